@@ -1,0 +1,54 @@
+#include "app/entry.h"
+
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "app/platform/system.h"
+#include "app/rvapp.h"
+
+namespace crv {
+namespace {
+
+void appendException(const char* text, bool withFormat)
+{
+    FILE* file = std::fopen("exceptions.log", "a");
+    if (!file) return;
+    if (withFormat)
+        std::fprintf(file, "Global exception occured: %s\n", text);
+    else
+        std::fwrite(text, 1, std::strlen(text), file);
+    std::fclose(file);
+}
+
+}  // namespace
+
+int runGuarded(const std::function<void(int& exitCode)>& body)
+{
+    int exitCode = -1;
+    try {
+        body(exitCode);
+    } catch (const std::exception& e) {
+        appendException(e.what(), true);
+    } catch (...) {
+        appendException("Unknown global exception occured", false);
+    }
+    return exitCode;
+}
+
+int runProgram(int argc, char** argv)
+{
+    return runGuarded([argc, argv](int& exitCode) mutable {
+        system::setApplicationDelegate();
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        qputenv("QMLSCENE_DEVICE", "softwarecontext");
+
+        RVApp app(argc, argv);
+        if (app.init()) exitCode = app.exec();
+        app.shutdown();
+    });
+}
+
+}  // namespace crv

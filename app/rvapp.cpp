@@ -1,0 +1,239 @@
+#include "app/rvapp.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QFileOpenEvent>
+#include <QLocale>
+#include <QMetaType>
+#include <QProcess>
+#include <QSysInfo>
+#include <QThread>
+#include <QUrl>
+
+#include "app/applink.h"
+#include "app/applog.h"
+#include "app/clock.h"
+#include "app/crashhandler.h"
+#include "app/platform/system.h"
+#include "app/rvtypes.h"
+#include "app/singleinstance.h"
+#include "app/uifacade.h"
+#include "app/numbers.h"
+#include "app/textutils.h"
+#include "config/globalconfig.h"
+
+namespace crv {
+namespace {
+
+const char* const kCategory = "app";
+const QString kProductName = QStringLiteral("Brivola");
+const QString kVersion = QStringLiteral("1.32.1 (Build 4833)");
+
+template <typename... Args>
+void logLine(AppLog::MessageType type, LogLevel level, const Args&... args)
+{
+    AppLog::instance()->msgv(kCategory, type, true, level, args...);
+}
+
+void registerMetaTypes()
+{
+    qRegisterMetaType<tint8>("tint8");
+    qRegisterMetaType<tint32>("tuint8");  // bound to the 32-bit type, as peers expect
+    qRegisterMetaType<tint16>("tint16");
+    qRegisterMetaType<tuint16>("tuint16");
+    qRegisterMetaType<tint32>("tint32");
+    qRegisterMetaType<tuint32>("tuint32");
+    qRegisterMetaType<tint64>("tint64");
+    qRegisterMetaType<tuint64>("tuint64");
+    qRegisterMetaType<tfloat32>("tfloat32");
+    qRegisterMetaType<tfloat64>("tfloat64");
+    qRegisterMetaType<ttime>("ttime");
+    qRegisterMetaType<ttime_ms>("ttime_ms");
+    qRegisterMetaType<tbyte>("tbyte");
+    qRegisterMetaType<treqid>("treqid");
+    qRegisterMetaType<tmsgid>("tmsgid");
+    qRegisterMetaType<taudioid>("taudioid");
+}
+
+}  // namespace
+
+RVApp* rvApp() { return qobject_cast<RVApp*>(QCoreApplication::instance()); }
+
+RVApp::RVApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    startedAfterCrash_ = false;
+    locked_ = true;
+    base::randomBytes(reinterpret_cast<unsigned char*>(&instanceId_), sizeof(instanceId_));
+    channel_ = new SingleInstanceChannel(kProductName, this);
+
+    setApplicationName(kProductName);
+    setOrganizationName(QStringLiteral("Tolvenar"));
+    setApplicationVersion(kVersion);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    registerMetaTypes();
+    setQuitOnLastWindowClosed(false);
+}
+
+RVApp::~RVApp() = default;
+
+bool RVApp::init()
+{
+    // 1. Built-in defaults.
+    config::resetConfiguration();
+
+    // 2. Command line; an unknown option ends the process with code 1.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kProductName);
+    const QCommandLineOption openOption(QStringList{QStringLiteral("o"), QStringLiteral("open")},
+                                        QStringLiteral("Link to open"), QStringLiteral("link"));
+    parser.addOption(openOption);
+    parser.process(arguments());
+    const QString linkText = parser.value(openOption);
+    if (parser.isSet(openOption)) AppLink::setPending(AppLink(linkText));
+
+    // 3. Words on the command line.
+    for (const QString& argument : arguments()) {
+        if (argument == QLatin1String("restart")) {
+            QThread::sleep(1);
+        } else if (argument == QLatin1String("crash")) {
+            QThread::sleep(2);
+            startedAfterCrash_ = true;
+        } else if (argument == QLatin1String("autoconferences")) {
+            config::setAutoConferences(true);
+        } else if (argument == QLatin1String("testmode")) {
+            config::setTestMode(true);
+        }
+    }
+
+    // 4-5. Hand over to a running copy.
+    connect(channel_, &SingleInstanceChannel::messageReceived, this, &RVApp::onAppMessageReceived);
+    if (channel_->isRunning()) {
+        channel_->sendMessage(QStringLiteral("wakeup"), kSendTimeoutMs);
+        if (!linkText.isEmpty())
+            channel_->sendMessage(QStringLiteral("%1,%2").arg(QStringLiteral("open"), linkText),
+                                  kSendTimeoutMs);
+        return false;
+    }
+
+    // 6. Storage folder.
+    initStorageRoot();
+
+    // 7. Log file and banner.
+    AppLog* log = AppLog::instance();
+    log->init(LogNormal, config::storageRootPath() + QLatin1Char('/') +
+                             QStringLiteral("%1.log").arg(kProductName));
+    log->setLogLevel(LogExtended);
+    writeBanner();
+
+    // 8. System set-up.
+    if (!system::initialize()) {
+        logLine(AppLog::Critical, LogNormal, "system initialization failed");
+        return false;
+    }
+
+    // 9. Crash-dump folder.
+    if (!initCrashHandler(config::storageRootPath() + QStringLiteral("/dumps"),
+                          applicationFilePath())) {
+        logLine(AppLog::Error, LogNormal, "crash handler initialization failed");
+    }
+
+    // 10. Clock origin and the C library's generator.
+    appClock()->start();
+
+    logLine(AppLog::Info, LogNormal, "initialization successful");
+    return true;
+}
+
+void RVApp::writeBanner()
+{
+    AppLog* log = AppLog::instance();
+    const QString stars(41, QLatin1Char('*'));
+    const QString star = QStringLiteral("* ");
+    log->msgv(nullptr, AppLog::None, false, LogNormal, "");
+    log->msgv(nullptr, AppLog::None, false, LogNormal, stars);
+    log->msgv(nullptr, AppLog::None, false, LogNormal, star,
+              base::formatDateTimeEnglish(QDateTime::currentDateTime(),
+                                          QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    log->msgv(nullptr, AppLog::None, false, LogNormal, star, applicationVersion());
+    log->msgv(nullptr, AppLog::None, false, LogNormal, star, QSysInfo::productType(),
+              QSysInfo::productVersion());
+    log->msgv(nullptr, AppLog::None, false, LogNormal, star, QSysInfo::kernelVersion());
+    log->msgv(nullptr, AppLog::None, false, LogNormal, stars);
+}
+
+void RVApp::initStorageRoot()
+{
+    // <root>/bin/brivola: the install root is one level above the program.
+    QDir bundle(applicationDirPath());
+    bundle.cdUp();
+    config::setBundlePath(QDir::toNativeSeparators(bundle.absolutePath()));
+
+    const QString support = system::applicationSupportFolder();
+    const QString root = support.isEmpty() ? QString() : support + QStringLiteral("/data");
+    config::setStorageRootPath(root);
+    if (root.isEmpty()) return;
+    if (!QDir(root).exists()) QDir().mkpath(root);
+    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner);
+}
+
+void RVApp::shutdown()
+{
+    const quint8 reason = config::exitReason();
+    if (reason == ExitReasonUpdateRestart || reason == ExitReasonRestart)
+        restart();
+    else
+        cleanup();
+}
+
+void RVApp::restart()
+{
+    logLine(AppLog::Info, LogNormal, "restarting...");
+    const QString program = applicationFilePath();
+    cleanup();
+    QProcess::startDetached(program, {QStringLiteral("restart")});
+}
+
+void RVApp::cleanup()
+{
+    logLine(AppLog::Info, LogNormal, "cleanup and finish");
+    AppLog::deleteInstance();
+    system::releaseDelegates();
+    const QString root = config::storageRootPath();
+    if (!root.isEmpty()) {
+        QDir tmp(root + QStringLiteral("/tmp"));
+        if (tmp.exists()) tmp.removeRecursively();
+    }
+}
+
+void RVApp::onAppMessageReceived(const QString& message)
+{
+    if (message == QLatin1String("wakeup")) {
+        UiFacade::instance()->activateMainWindow();
+        return;
+    }
+    if (message.startsWith(QLatin1String("open"))) {
+        const QStringList parts = message.split(QLatin1Char(','), Qt::KeepEmptyParts);
+        if (parts.size() != 2) return;
+        const AppLink link(parts.at(1));
+        if (!link.isEmpty()) AppLink::open(link);
+    }
+}
+
+bool RVApp::event(QEvent* event)
+{
+    if (event->type() == QEvent::FileOpen) {
+        const auto* open = static_cast<QFileOpenEvent*>(event);
+        const QString text =
+            QString::fromUtf8(open->url().toEncoded(QUrl::FullyEncoded).trimmed());
+        const AppLink link(text);
+        if (!link.isEmpty()) {
+            UiFacade::instance()->activateMainWindow();
+            AppLink::open(link);
+        }
+    }
+    return QApplication::event(event);
+}
+
+}  // namespace crv

@@ -1,0 +1,132 @@
+#include "app/singleinstance.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QtEndian>
+
+namespace crv {
+namespace {
+
+constexpr int kHeaderBytes = 4;
+constexpr char kAck = 'A';
+
+QString runtimeFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    return folder;
+}
+
+}  // namespace
+
+SingleInstanceChannel::SingleInstanceChannel(const QString& appId, QObject* parent)
+    : QObject(parent)
+{
+    const QString folder = runtimeFolder();
+    socketPath_ = folder + QLatin1Char('/') + appId + QStringLiteral(".sock");
+    lockPath_ = folder + QLatin1Char('/') + appId + QStringLiteral(".lock");
+}
+
+SingleInstanceChannel::~SingleInstanceChannel()
+{
+    if (server_) server_->close();
+}
+
+bool SingleInstanceChannel::isRunning()
+{
+    if (checked_) return otherRunning_;
+    checked_ = true;
+
+    QLockFile lock(lockPath_);
+    lock.setStaleLockTime(10000);
+    lock.lock();
+
+    {
+        QLocalSocket probe;
+        probe.connectToServer(socketPath_);
+        if (probe.waitForConnected(1000)) {
+            probe.disconnectFromServer();
+            otherRunning_ = true;
+            return true;
+        }
+    }
+
+    // Nobody answers: whatever socket file is left belongs to a dead copy.
+    QLocalServer::removeServer(socketPath_);
+    server_ = std::make_unique<QLocalServer>();
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (server_->listen(socketPath_)) {
+        connect(server_.get(), &QLocalServer::newConnection, this,
+                &SingleInstanceChannel::onNewConnection);
+    } else {
+        server_.reset();
+    }
+    otherRunning_ = false;
+    return false;
+}
+
+bool SingleInstanceChannel::isListening() const { return server_ && server_->isListening(); }
+
+bool SingleInstanceChannel::sendMessage(const QString& message, int timeoutMs)
+{
+    const QByteArray payload = message.toUtf8();
+    if (payload.size() > kMaxMessageBytes) return false;
+
+    QElapsedTimer timer;
+    timer.start();
+    auto left = [&] { return qMax<qint64>(0, timeoutMs - timer.elapsed()); };
+
+    QLocalSocket socket;
+    socket.connectToServer(socketPath_);
+    if (!socket.waitForConnected(int(left()))) return false;
+
+    QByteArray frame(kHeaderBytes, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(payload.size()), frame.data());
+    frame.append(payload);
+    socket.write(frame);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(int(left()))) return false;
+    }
+    // Wait for the receiver's acknowledgement.
+    while (socket.bytesAvailable() < 1) {
+        if (!socket.waitForReadyRead(int(left()))) return false;
+    }
+    const bool acked = socket.read(1) == QByteArray(1, kAck);
+    socket.disconnectFromServer();
+    return acked;
+}
+
+void SingleInstanceChannel::onNewConnection()
+{
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        if (socket->bytesAvailable() > 0) onReadyRead(socket);
+    }
+}
+
+void SingleInstanceChannel::onReadyRead(QLocalSocket* socket)
+{
+    while (socket->bytesAvailable() >= kHeaderBytes) {
+        char header[kHeaderBytes];
+        socket->peek(header, kHeaderBytes);
+        const quint32 length = qFromBigEndian<quint32>(header);
+        if (length > quint32(kMaxMessageBytes)) {
+            // Oversized messages are dropped together with their connection.
+            socket->abort();
+            return;
+        }
+        if (socket->bytesAvailable() < kHeaderBytes + qint64(length)) return;
+        socket->read(kHeaderBytes);
+        const QByteArray payload = socket->read(length);
+        socket->write(&kAck, 1);
+        socket->flush();
+        emit messageReceived(QString::fromUtf8(payload));
+    }
+}
+
+}  // namespace crv

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace crv {
+
+// The channel between copies of the program: the first copy listens on a
+// local socket in the per-user runtime folder, later copies send it messages
+// and end. Messages are length-prefixed UTF-8; the receiver acknowledges each
+// one with a single byte so that messages arrive in the order sent.
+class SingleInstanceChannel : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qint32 kMaxMessageBytes = 64 * 1024;
+
+    explicit SingleInstanceChannel(const QString& appId, QObject* parent = nullptr);
+    ~SingleInstanceChannel() override;
+
+    // Under the lock file: connects to a running copy (true) or, when none
+    // answers, replaces a stale socket and starts listening (false).
+    bool isRunning();
+    bool isListening() const;
+
+    // Sends one message to the running copy; false when it was not delivered
+    // within the time-out.
+    bool sendMessage(const QString& message, int timeoutMs);
+
+    QString socketPath() const { return socketPath_; }
+
+signals:
+    void messageReceived(const QString& message);
+
+private:
+    void onNewConnection();
+    void onReadyRead(QLocalSocket* socket);
+
+    QString socketPath_;
+    QString lockPath_;
+    std::unique_ptr<QLocalServer> server_;
+    bool otherRunning_ = false;
+    bool checked_ = false;
+};
+
+}  // namespace crv

@@ -1,0 +1,41 @@
+#include "app/uifacade.h"
+
+#include "app/applog.h"
+
+namespace crv {
+namespace {
+
+UiFacade* registered = nullptr;
+
+class UnregisteredUiFacade final : public UiFacade {
+public:
+    void activateMainWindow() override { missing("activateMainWindow"); }
+
+private:
+    static void missing(const char* operation)
+    {
+        AppLog::instance()->msgv("ui", AppLog::Warn, true, LogNormal,
+                                 QStringLiteral("UiFacade::%1: no interface registered")
+                                     .arg(QLatin1String(operation)));
+    }
+};
+
+}  // namespace
+
+UiFacade::~UiFacade()
+{
+    if (registered == this) registered = nullptr;
+}
+
+UiFacade* UiFacade::instance()
+{
+    if (registered) return registered;
+    static UnregisteredUiFacade standIn;
+    return &standIn;
+}
+
+bool UiFacade::isRegistered() { return registered != nullptr; }
+
+void UiFacade::registerImplementation(UiFacade* facade) { registered = facade; }
+
+}  // namespace crv

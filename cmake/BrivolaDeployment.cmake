@@ -1,0 +1,8 @@
+# The service's own values. None is built in: each defaults to empty, and an
+# empty value switches its feature off.
+set(BRIVOLA_LINK_HOST "" CACHE STRING "Host name of the service's short links")
+set(BRIVOLA_WEB_MAP_HOST "" CACHE STRING "Host of the public web-map service used for shared locations")
+
+set(BRIVOLA_DEPLOYMENT_HEADER_DIR "${PROJECT_BINARY_DIR}/generated/deployment")
+configure_file("${PROJECT_SOURCE_DIR}/config/deployment_defaults.h.in"
+               "${BRIVOLA_DEPLOYMENT_HEADER_DIR}/deployment_defaults.h" @ONLY)

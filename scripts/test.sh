@@ -1,0 +1,46 @@
+#!/bin/sh
+# Installs what is missing, builds the test configuration (AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs every test with CTest.
+set -eu
+cd "$(dirname "$0")/.."
+ROOT="$(pwd)"
+./scripts/setup-debian.sh
+
+BUILD_DIR="${BUILD_DIR:-build-test}"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DBRIVOLA_BUILD_TESTS=ON -DBRIVOLA_SANITIZE=ON
+cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+
+# Tests never touch the user's own files, devices or display.
+SANDBOX="$(mktemp -d)"
+XVFB_PID=""
+cleanup() {
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  rm -rf "$SANDBOX"
+}
+trap cleanup EXIT INT TERM
+mkdir -p "$SANDBOX/home" "$SANDBOX/runtime"
+chmod 700 "$SANDBOX/runtime"
+export HOME="$SANDBOX/home"
+export XDG_RUNTIME_DIR="$SANDBOX/runtime"
+export XDG_DATA_HOME="$SANDBOX/home/.local/share"
+export XDG_CONFIG_HOME="$SANDBOX/home/.config"
+export XDG_CACHE_HOME="$SANDBOX/home/.cache"
+export BRIVOLA_TEST_ARTIFACTS="${BRIVOLA_TEST_ARTIFACTS:-$ROOT/$BUILD_DIR/test-artifacts}"
+mkdir -p "$BRIVOLA_TEST_ARTIFACTS"
+
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+
+# One X server for the tests that need a real one.
+DISPLAY_NUM=97
+while [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] || [ -e "/tmp/.X$DISPLAY_NUM-lock" ]; do
+  DISPLAY_NUM=$((DISPLAY_NUM + 1))
+done
+Xvfb ":$DISPLAY_NUM" -screen 0 1920x1080x24 -nolisten tcp >"$SANDBOX/xvfb.log" 2>&1 &
+XVFB_PID=$!
+export DISPLAY=":$DISPLAY_NUM"
+
+cd "$BUILD_DIR"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -1,0 +1,205 @@
+#include <QtTest>
+
+#include <QFileOpenEvent>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+#include "app/applink.h"
+#include "app/entry.h"
+#include "app/guiscale.h"
+#include "app/rvapp.h"
+#include "app/uifacade.h"
+#include "config/globalconfig.h"
+
+namespace {
+
+class RecordingFacade : public crv::UiFacade {
+public:
+    void activateMainWindow() override { ++activations; }
+    int activations = 0;
+};
+
+}  // namespace
+
+class TestRVApp : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestRVApp(QTemporaryDir* sandbox) : sandbox_(sandbox) {}
+
+private slots:
+    void initTestCase() { crv::UiFacade::registerImplementation(&facade_); }
+    void cleanupTestCase() { crv::UiFacade::registerImplementation(nullptr); }
+
+    void init()
+    {
+        crv::AppLink::setPending(crv::AppLink());
+        facade_.activations = 0;
+    }
+
+    void identity()
+    {
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Brivola"));
+        QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Tolvenar"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.32.1 (Build 4833)"));
+        QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
+        QVERIFY(!qApp->quitOnLastWindowClosed());
+        QVERIFY(crv::rvApp()->isLocked());
+        QCOMPARE(QMetaType::fromName("tuint8"), QMetaType::fromType<qint32>());
+        QCOMPARE(QMetaType::fromName("ttime_ms"), QMetaType::fromType<qint64>());
+        QCOMPARE(QMetaType::fromName("taudioid"), QMetaType::fromType<quint64>());
+    }
+
+    // Runs with "crash" on the command line (see main): waits two seconds,
+    // sets the flag, and prepares the storage folder and log.
+    void initWithCrashWord()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(crv::rvApp()->init());
+        QVERIFY(timer.elapsed() >= 2000);
+        QVERIFY(crv::rvApp()->startedAfterCrash());
+
+        const QString root = sandbox_->path() + QStringLiteral("/data/Brivola/data");
+        QCOMPARE(crv::config::storageRootPath(), root);
+        QVERIFY(QFileInfo(root).isDir());
+        QCOMPARE(QFileInfo(root).permissions() & (QFile::ReadGroup | QFile::ReadOther |
+                                                  QFile::WriteGroup | QFile::ExeOther),
+                 QFileDevice::Permissions());
+        QVERIFY(QFileInfo(root + QStringLiteral("/dumps")).isDir());
+        QFile log(root + QStringLiteral("/Brivola.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY(text.contains("ERROR - app - crash handler initialization failed\n"));
+        QVERIFY(text.contains("INFO - app - initialization successful\n"));
+    }
+
+    void messagesFromSecondCopy_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("activations");
+        QTest::addColumn<QString>("pendingToken");
+
+        QTest::newRow("wakeup") << "wakeup" << 1 << "";
+        QTest::newRow("capital wakeup") << "WAKEUP" << 0 << "";
+        QTest::newRow("open") << "open,brivola:///org/12/abc" << 0 << "abc";
+        QTest::newRow("link with comma") << "open,brivola:///org/12/a,b" << 0 << "";
+        QTest::newRow("three parts") << "open,a,b" << 0 << "";
+        QTest::newRow("empty link") << "open," << 0 << "";
+        QTest::newRow("not a link") << "open,https://127.0.0.1/1/a" << 0 << "";
+        QTest::newRow("other") << "hello" << 0 << "";
+    }
+
+    void messagesFromSecondCopy()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, activations);
+        QFETCH(QString, pendingToken);
+        crv::rvApp()->onAppMessageReceived(message);
+        QCOMPARE(facade_.activations, activations);
+        QCOMPARE(crv::AppLink::pending().token(), pendingToken);
+        QCOMPARE(crv::AppLink::pending().isEmpty(), pendingToken.isEmpty());
+    }
+
+    void fileOpenEvent()
+    {
+        QFileOpenEvent notALink(QUrl(QStringLiteral("https://127.0.0.1/1/abc")));
+        QCoreApplication::sendEvent(qApp, &notALink);
+        QCOMPARE(facade_.activations, 0);
+        QVERIFY(crv::AppLink::pending().isEmpty());
+
+        QFileOpenEvent link(QUrl(QStringLiteral("brivola:///org/12/joinchat/xyz")));
+        QCoreApplication::sendEvent(qApp, &link);
+        QCOMPARE(facade_.activations, 1);
+        QCOMPARE(crv::AppLink::pending().type(), int(crv::AppLink::JoinChat));
+    }
+
+    void guiScaleRule_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<float>("dpi");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<double>("factor");
+
+        QTest::newRow("96 dpi") << 0 << 1.0 << 96.0f << 1 << 1.0;
+        QTest::newRow("108 dpi") << 0 << 1.0 << 108.0f << 1 << 1.0;
+        QTest::newRow("108.5 dpi") << 0 << 1.0 << 108.5f << 2 << 1.25;
+        QTest::newRow("132 dpi") << 0 << 1.0 << 132.0f << 2 << 1.25;
+        QTest::newRow("168 dpi") << 0 << 1.0 << 168.0f << 3 << 1.5;
+        QTest::newRow("169 dpi") << 0 << 1.0 << 169.0f << 4 << 2.0;
+        QTest::newRow("ratio 2 ignores dpi") << 0 << 2.0 << 200.0f << 1 << 1.0;
+        QTest::newRow("stored 150%") << 3 << 1.0 << 96.0f << 3 << 1.5;
+        QTest::newRow("stored 200% on ratio 2") << 4 << 2.0 << 96.0f << 4 << 2.0;
+    }
+
+    void guiScaleRule()
+    {
+        QFETCH(int, choice);
+        QFETCH(double, ratio);
+        QFETCH(float, dpi);
+        QFETCH(int, index);
+        QFETCH(double, factor);
+        const quint8 result = crv::guiScaleIndexFor(quint8(choice), ratio, dpi);
+        QCOMPARE(int(result), index);
+        QCOMPARE(crv::guiScaleFactor(result), factor);
+    }
+
+    void exceptionGuard()
+    {
+        QTemporaryDir work;
+        const QString old = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+
+        int code = crv::runGuarded([](int& exitCode) {
+            exitCode = 7;  // the loop returned, then something threw
+            throw std::runtime_error("boom");
+        });
+        QCOMPARE(code, 7);
+        code = crv::runGuarded([](int&) { throw 42; });
+        QCOMPARE(code, -1);
+        code = crv::runGuarded([](int& exitCode) { exitCode = 0; });
+        QCOMPARE(code, 0);
+
+        QFile file(work.path() + QStringLiteral("/exceptions.log"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 QByteArray("Global exception occured: boom\nUnknown global exception occured"));
+        QDir::setCurrent(old);
+    }
+
+    void cleanupRemovesTemporaryFolder()
+    {
+        const QString tmp = crv::config::storageRootPath() + QStringLiteral("/tmp/sub");
+        QVERIFY(QDir().mkpath(tmp));
+        crv::config::setExitReason(crv::ExitReasonQuit);
+        crv::rvApp()->shutdown();
+        QVERIFY(!QFileInfo::exists(crv::config::storageRootPath() + QStringLiteral("/tmp")));
+    }
+
+private:
+    QTemporaryDir* sandbox_;
+    RecordingFacade facade_;
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir sandbox;
+    QDir().mkpath(sandbox.path() + QStringLiteral("/runtime"));
+    QFile::setPermissions(sandbox.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_DATA_HOME", (sandbox.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (sandbox.path() + QStringLiteral("/runtime")).toUtf8());
+
+    // The application sees only the program name and the "crash" word; the
+    // test runner's own options are passed to QTest separately.
+    int appArgc = 2;
+    char crashWord[] = "crash";
+    char* appArgv[] = {argv[0], crashWord, nullptr};
+    crv::RVApp app(appArgc, appArgv);
+    TestRVApp test(&sandbox);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_rvapp.moc"
