@@ -1,0 +1,46 @@
+#include "tl/core/interfaces.h"
+
+namespace tl {
+
+bool RVLError::isError() const
+{
+    return true;
+}
+
+bool RVLAuthorizationResponse::isAuthorizationResponse() const
+{
+    return true;
+}
+
+bool RVLTempAuthorizationResponse::isTempAuthorizationResponse() const
+{
+    return true;
+}
+
+bool RVLLogoutResponse::isLogoutResponse() const
+{
+    return true;
+}
+
+bool RVLTempPermission::isTempPermission() const
+{
+    return true;
+}
+
+bool RVLTempPermissionSet::isTempPermissionSet() const
+{
+    return true;
+}
+
+bool RVLTempUserAuthorizationResponse::isTempUserAuthorizationResponse() const
+{
+    return true;
+}
+
+RVLAccount::~RVLAccount() = default;
+
+RVLUser::~RVLUser() = default;
+
+RVLInstantUpdate::~RVLInstantUpdate() = default;
+
+}  // namespace tl

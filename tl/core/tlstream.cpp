@@ -1,0 +1,197 @@
+#include "tl/core/tlstream.h"
+
+#include "tl/core/rvexception.h"
+
+#include <cstring>
+
+namespace tl::core {
+
+namespace {
+
+constexpr qsizetype kMaxStringLength = 1 << 24;
+
+}  // namespace
+
+TLstream::TLstream(int units) : words_(qMax(units, 0), 0) {}
+
+TLstream::TLstream(const void* bytes, quint32 byteCount)
+    : words_(static_cast<qsizetype>((quint64(byteCount) + 3) / 4), 0)
+{
+    if (byteCount > 0)
+        std::memcpy(words_.data(), bytes, byteCount);
+}
+
+TLstream::TLstream(TLstream&& other) noexcept
+    : readCursor_(other.readCursor_),
+      writeCursor_(other.writeCursor_),
+      words_(std::move(other.words_))
+{
+    other.words_ = QList<int>();
+    other.readCursor_ = 0;
+    other.writeCursor_ = 0;
+}
+
+TLstream& TLstream::operator=(TLstream&& other) noexcept
+{
+    if (this != &other) {
+        readCursor_ = other.readCursor_;
+        writeCursor_ = other.writeCursor_;
+        words_ = std::move(other.words_);
+        other.words_ = QList<int>();
+        other.readCursor_ = 0;
+        other.writeCursor_ = 0;
+    }
+    return *this;
+}
+
+void TLstream::fail(const char* location, const char* message)
+{
+    throw RVException(location, message);
+}
+
+QByteArray TLstream::toByteArray() const
+{
+    return QByteArray(reinterpret_cast<const char*>(words_.constData()), words_.size() * 4);
+}
+
+void TLstream::fromByteArray(const QByteArray& bytes)
+{
+    if (bytes.size() % 4 != 0)
+        fail("TLstream::fromByteArray", "bad data alignment");
+    QList<int> words(bytes.size() / 4);
+    if (!bytes.isEmpty())
+        std::memcpy(words.data(), bytes.constData(), bytes.size());
+    words_ = std::move(words);
+    readCursor_ = 0;
+    writeCursor_ = 0;
+}
+
+QString TLstream::toHexString(bool pretty) const
+{
+    static const char digits[] = "0123456789abcdef";
+    const qsizetype n = words_.size();
+    if (n == 0)
+        return QString();
+    const qsizetype length = pretty ? n * 9 - 1 : n * 8;
+    QString out(length, Qt::Uninitialized);
+    QChar* p = out.data();
+    const int* w = words_.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (pretty && i > 0)
+            *p++ = QLatin1Char(i % 4 == 0 ? '\n' : ' ');
+        const quint32 v = static_cast<quint32>(w[i]);
+        for (int shift = 28; shift >= 0; shift -= 4)
+            *p++ = QLatin1Char(digits[(v >> shift) & 0xF]);
+    }
+    return out;
+}
+
+void TLstream::resize(int units)
+{
+    Q_ASSERT(units >= 0);
+    words_.resize(qMax(units, 0));
+}
+
+int* TLstream::data()
+{
+    return words_.data();
+}
+
+void TLstream::moveReadCursor(int position)
+{
+    if (position < 0 || position > size())
+        fail("TLstream::moveReadCursor", "invalid position");
+    readCursor_ = position;
+}
+
+void TLstream::moveWriteCursor(int position)
+{
+    if (position < 0 || position > size())
+        fail("TLstream::moveWriteCursor", "invalid position");
+    writeCursor_ = position;
+}
+
+void TLstream::reset()
+{
+    moveWriteCursor(0);
+    moveReadCursor(0);
+}
+
+TLstream TLstream::subStream(int from, int to) const
+{
+    if (from < 0 || to > size() || to < from)
+        fail("TLstream::subStream", "invalid position");
+    TLstream result(to - from);
+    if (to > from) {
+        std::memcpy(result.words_.data(), words_.constData() + from,
+                    static_cast<std::size_t>(to - from) * 4);
+    }
+    return result;
+}
+
+int& TLstream::operator[](int index)
+{
+    if (index < 0 || index >= size())
+        fail("TLstream::operator[]", "invalid position");
+    return words_[index];
+}
+
+int TLstream::appendWord(int word)
+{
+    // A cursor left beyond the end by a shrinking resize lands the word at
+    // the cursor's index.
+    if (writeCursor_ > words_.size())
+        words_.resize(writeCursor_);
+    words_.append(word);
+    return writeCursor_ + 1;
+}
+
+TLstream& TLstream::operator<<(const std::string& bytes)
+{
+    const qsizetype n = static_cast<qsizetype>(bytes.size());
+    if (n >= kMaxStringLength)
+        fail("TLstream::operator<<(string)", "string too long");
+    const qsizetype header = n <= 253 ? 1 : 4;
+    const int units = static_cast<int>((header + n + 3) / 4);
+    const int end = writeCursor_ + units;
+    if (end > words_.size())
+        words_.resize(end);
+    unsigned char* p = reinterpret_cast<unsigned char*>(words_.data() + writeCursor_);
+    if (header == 1) {
+        *p++ = static_cast<unsigned char>(n);
+    } else {
+        *p++ = 254;
+        *p++ = static_cast<unsigned char>(n & 0xFF);
+        *p++ = static_cast<unsigned char>((n >> 8) & 0xFF);
+        *p++ = static_cast<unsigned char>((n >> 16) & 0xFF);
+    }
+    if (n > 0)
+        std::memcpy(p, bytes.data(), static_cast<std::size_t>(n));
+    writeCursor_ = end;
+    return *this;
+}
+
+TLstream& TLstream::operator>>(std::string& bytes)
+{
+    const char* location = "TLstream::operator>>(string)";
+    if (readCursor_ >= words_.size())
+        fail(location, "EOS");
+    const unsigned char* p =
+        reinterpret_cast<const unsigned char*>(words_.constData() + readCursor_);
+    qsizetype length = p[0];
+    qsizetype header = 1;
+    if (length == 255)
+        fail(location, "bad first byte");
+    if (length == 254) {
+        length = qsizetype(p[1]) | (qsizetype(p[2]) << 8) | (qsizetype(p[3]) << 16);
+        header = 4;
+    }
+    const qsizetype available = (words_.size() - readCursor_) * 4;
+    if (header + length > available)
+        fail(location, "EOS");
+    bytes.assign(reinterpret_cast<const char*>(p + header), static_cast<std::size_t>(length));
+    readCursor_ += static_cast<int>((header + length + 3) / 4);
+    return *this;
+}
+
+}  // namespace tl::core

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <bit>
+#include <string>
+
+static_assert(std::endian::native == std::endian::little,
+              "the protocol's byte image assumes a little-endian host");
+
+namespace tl::core {
+
+// The buffer protocol objects are written to and read from: 32-bit words with
+// independent read and write cursors, both counted in words. Byte k of the
+// byte image is byte (k mod 4) of word (k div 4), in host (little-endian) order.
+//
+// Copies share the words until one of them changes them (copy-on-write).
+// Every failure throws RVException by value and leaves the stream as it was.
+//
+// Factories peek the constructor id with the read-only operator[], which
+// never detaches: `std::as_const(stream)[stream.readCursor()]`.
+class TLstream {
+public:
+    TLstream() = default;
+    // `units` zero words.
+    explicit TLstream(int units);
+    // A copy of `byteCount` bytes, zero-padded to whole words.
+    TLstream(const void* bytes, quint32 byteCount);
+
+    TLstream(const TLstream& other) = default;
+    // The source is left with no words and both cursors 0.
+    TLstream(TLstream&& other) noexcept;
+    TLstream& operator=(const TLstream& other) = default;
+    TLstream& operator=(TLstream&& other) noexcept;
+    ~TLstream() = default;
+
+    // All words as bytes, regardless of the cursors.
+    QByteArray toByteArray() const;
+    // Replaces the words with `bytes` and resets both cursors; the length must
+    // be a multiple of 4 ("bad data alignment").
+    void fromByteArray(const QByteArray& bytes);
+    // Words as 8 lower-case hex digits; pretty: four to a line, joined by
+    // blanks, lines joined by "\n"; compact: one unbroken run.
+    QString toHexString(bool pretty) const;
+
+    // Sets the number of words (new words zero). Leaves the cursors alone:
+    // a caller that shrinks the stream moves them first.
+    void resize(int units);
+    int* data();
+    const int* constData() const { return words_.constData(); }
+    int size() const { return static_cast<int>(words_.size()); }
+    int byteSize() const { return size() * 4; }
+
+    int readCursor() const { return readCursor_; }
+    int writeCursor() const { return writeCursor_; }
+    void moveReadCursor(int position);
+    void moveWriteCursor(int position);
+    // Write cursor to 0, then read cursor to 0.
+    void reset();
+    // Copies of words [from, to), both cursors 0.
+    TLstream subStream(int from, int to) const;
+
+    // The word at `index` (0 <= index < size); does not move any cursor.
+    int operator[](int index) const;
+    // Writable word at `index`; detaches shared words first.
+    int& operator[](int index);
+
+    // Writes one word at the write cursor (appending at the end).
+    TLstream& operator<<(int word);
+    // Reads the word at the read cursor ("EOS" at the end).
+    TLstream& operator>>(int& word);
+    // As operator>>, with its own failure location.
+    int readOneUnit();
+
+    // Byte string: length header (1 byte below 254, else 0xFE and 24 bits),
+    // the bytes, padded to whole words. Strings of 2^24 bytes or more throw.
+    TLstream& operator<<(const std::string& bytes);
+    // Reads a byte string; on failure the string and the cursor are unchanged.
+    TLstream& operator>>(std::string& bytes);
+
+    // Byte size of the encoding of a byte string of `length` bytes.
+    static int stringByteSize(qsizetype length)
+    {
+        const qsizetype header = length <= 253 ? 1 : 4;
+        return static_cast<int>((header + length + 3) / 4 * 4);
+    }
+
+private:
+    [[noreturn]] static void fail(const char* location, const char* message);
+    // Stores a word at a write cursor at or past the end; returns the new
+    // write cursor.
+    int appendWord(int word);
+
+    int readCursor_ = 0;
+    int writeCursor_ = 0;
+    QList<int> words_;
+};
+
+inline int TLstream::operator[](int index) const
+{
+    if (Q_UNLIKELY(index < 0 || index >= size()))
+        fail("TLstream::operator[]", "invalid position");
+    return words_.constData()[index];
+}
+
+inline TLstream& TLstream::operator<<(int word)
+{
+    // The cursor is read once and stored after the word (which may alias
+    // it), so a loop of writes can keep it in a register.
+    const int cursor = writeCursor_;
+    if (Q_LIKELY(cursor < words_.size())) {
+        words_.data()[cursor] = word;  // detaches shared words first
+        writeCursor_ = cursor + 1;
+        return *this;
+    }
+    writeCursor_ = appendWord(word);
+    return *this;
+}
+
+inline TLstream& TLstream::operator>>(int& word)
+{
+    const int cursor = readCursor_;
+    if (Q_UNLIKELY(cursor >= words_.size()))
+        fail("TLstream::operator>>", "EOS");
+    readCursor_ = cursor + 1;
+    word = words_.constData()[cursor];
+    return *this;
+}
+
+inline int TLstream::readOneUnit()
+{
+    const int cursor = readCursor_;
+    if (Q_UNLIKELY(cursor >= words_.size()))
+        fail("TLstream::readOneUnit", "EOS");
+    readCursor_ = cursor + 1;
+    return words_.constData()[cursor];
+}
+
+}  // namespace tl::core
