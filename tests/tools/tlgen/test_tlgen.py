@@ -1,0 +1,375 @@
+"""Parser, model and build-time checks of tools/tlgen."""
+
+import io
+import os
+import sys
+import tempfile
+import unittest
+from contextlib import redirect_stderr
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_DIR = os.environ.get("BRIVOLA_SOURCE_DIR",
+                            os.path.abspath(os.path.join(HERE, "..", "..", "..")))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "tlgen"))
+
+import model  # noqa: E402
+import tlgen  # noqa: E402
+from schema import SchemaErrors  # noqa: E402
+
+ROOT = "namespace tl\n"
+
+
+def read(path):
+    with open(path, encoding="utf-8") as fh:
+        return fh.read()
+
+
+def load(*texts):
+    """Loads schema texts as files a.tl, b.tl, ... (namespace line included)."""
+    sources = []
+    for i, text in enumerate(texts):
+        name = chr(ord("a") + i)
+        sources.append((f"{name}.tl", name, text, True))
+    return model.load_model(sources)
+
+
+def errors_of(*texts):
+    try:
+        load(*texts)
+    except SchemaErrors as e:
+        return [str(x) for x in e.errors]
+    return []
+
+
+class ParseTest(unittest.TestCase):
+    SCHEMA = ROOT + """
+// comment
+interface NonEmpty { stamp:int64 };
+interface Marker;
+type Thing nohoist : Marker;
+type Base extends(tl::core::RVLModel);
+thing#00000011 stamp:int64 name:string = Thing : NonEmpty;
+thingEmpty#00000012 = Thing;
+base#00000013 a:int32
+    b:double c:Bool d:vector<int32> e:vector<Base> f:map<string, string>
+    g:map<int64, Base> h:Thing = Base;
+signIn#00000014 email:string password:string@secret => vector<Thing> : AuthorizationRequest;
+wrap#00000015 q:request x:any => ? : OrganizationRequest UnauthorizedRequest;
+"""
+
+    def test_declarations(self):
+        m = load(self.SCHEMA)
+        thing = m.types[(("tl",), "Thing")]
+        self.assertEqual([c.cls for c in thing.constructors], ["TL_thing", "TL_thingEmpty"])
+        self.assertTrue(thing.nohoist)
+        self.assertEqual(thing.cxx, "tl::TLThing")
+        base = m.types[(("tl",), "Base")]
+        self.assertEqual([a.cxx for a in m.direct_bases(base)], ["tl::core::RVLModel"])
+        b = base.constructors[0]
+        self.assertEqual([f.type.canonical() for f in b.fields],
+                         ["int32", "double", "Bool", "vector<int32>", "vector<object:tl::TLBase>",
+                          "map<string,string>", "map<int64,object:tl::TLBase>",
+                          "object:tl::TLThing"])
+        sign_in = m.requests[0]
+        self.assertEqual(sign_in.cls, "TLPSignIn")
+        self.assertEqual([(f.name, f.secret) for f in sign_in.fields],
+                         [("email", False), ("password", True)])
+        self.assertEqual(sign_in.answer.canonical(), "vector<object:tl::TLThing>")
+        self.assertEqual([r.target.cxx for r in sign_in.bases], ["tl::TLAuthorizationRequest"])
+        wrap = m.requests[1]
+        self.assertIsNone(wrap.answer)
+        self.assertEqual([r.target.cxx for r in wrap.bases],
+                         ["tl::TLOrganizationRequest", "tl::TLUnauthorizedRequest"])
+        self.assertEqual(b.fields[0].line, 10)
+        self.assertEqual(b.fields[1].line, 11)
+
+    def test_names(self):
+        m = load("namespace tl::calls::conference\nprefix MT\n"
+                 "pong#00000021 msgId:int64 = Pong;\nping#00000022 id:int64 => Pong;\n")
+        c, r = m.constructors[0], m.requests[0]
+        self.assertEqual(c.cxx, "tl::calls::conference::MT_pong")
+        self.assertEqual(c.result.target.cxx, "tl::calls::conference::MTPong")
+        self.assertEqual(r.cxx, "tl::calls::conference::MTPPing")
+        self.assertEqual([b.cxx for b in m.direct_bases(r)], ["tl::MTRequest"])
+        self.assertEqual([b.cxx for b in m.direct_bases(c.result.target)], ["tl::MTModel"])
+        self.assertEqual(model.accessor_name("dateTimeEmpty"), "asDateTimeEmpty")
+
+    def test_resolution_own_namespace_then_root(self):
+        m = load(ROOT + "time#00000031 h:int32 = Time;\n",
+                 "namespace tl::calls\ntime#00000032 h:int32 = Time;\n"
+                 "call#00000033 at:Time root:calls::Time = Call;\n",
+                 "namespace tl::other\nuse#00000034 t:Time c:calls::Time = Use;\n")
+        call = next(c for c in m.constructors if c.name == "call")
+        self.assertEqual([f.type.ref.target.cxx for f in call.fields],
+                         ["tl::calls::TLTime", "tl::calls::TLTime"])
+        use = next(c for c in m.constructors if c.name == "use")
+        self.assertEqual([f.type.ref.target.cxx for f in use.fields],
+                         ["tl::TLTime", "tl::calls::TLTime"])
+
+    def test_hoisting(self):
+        m = load(ROOT + """
+a#00000041 seq:int32 x:string org:int32 = Upd;
+b#00000042 org:int32 y:Bool seq:int32 = Upd;
+c#00000043 org:int64 seq:int32 = Upd;
+type Kept nohoist;
+k1#00000044 n:int32 = Kept;
+k2#00000045 n:int32 = Kept;
+one#00000046 n:int32 = One;
+""")
+        self.assertEqual([f.name for f in m.types[(("tl",), "Upd")].hoisted], ["seq"])
+        self.assertEqual(m.types[(("tl",), "Kept")].hoisted, [])
+        self.assertEqual(m.types[(("tl",), "One")].hoisted, [])
+
+    def test_member_names(self):
+        m = load(ROOT + """
+interface HasId { id:int32 };
+u#00000051 id:int32 text:string = User : HasId;
+v#00000052 id:int32 class:int32 signals:Bool isRequest:Bool write:int32 = User;
+w#00000053 id:int32 = Other;
+""")
+        u, v, w = m.constructors
+        self.assertEqual([f.member for f in u.fields], ["id_", "text"])
+        # One rule per type: v does not implement HasId but shares its type with u.
+        self.assertEqual([f.member for f in v.fields],
+                         ["id_", "class_", "signals_", "isRequest_", "write_"])
+        self.assertEqual([f.member for f in w.fields], ["id"])
+
+    def test_getters_and_mappings(self):
+        m = load(ROOT + """
+interface ConvRequest extends(OrganizationRequest) { conversationPeer:Peer };
+peer#00000061 id:int32 = Peer;
+get#00000062 offset:int32 peer:Peer => ? : ConvRequest @conversationPeer=peer;
+""")
+        r = m.requests[0]
+        self.assertEqual(list(r.getter_impl), ["conversationPeer"])
+        self.assertEqual(r.getter_impl["conversationPeer"][1].name, "peer")
+        iface = m.interfaces[(("tl",), "ConvRequest")]
+        self.assertTrue(m.is_request(iface))
+        self.assertEqual(m.accepted_set(iface), [])
+
+    def test_accepted_sets(self):
+        m = load(ROOT + """
+interface NonEmptyDate { timestamp:int64 };
+date#00000071 timestamp:int64 = Date : NonEmptyDate;
+dateEmpty#00000072 = Date;
+type RealDate : NonEmptyDate;
+realDate#00000073 timestamp:int64 = RealDate;
+""")
+        iface = m.interfaces[(("tl",), "NonEmptyDate")]
+        self.assertEqual([c.name for c in m.accepted_set(iface)], ["date", "realDate"])
+        date = m.types[(("tl",), "Date")]
+        self.assertEqual([c.name for c in m.accepted_set(date)], ["date", "dateEmpty"])
+
+    def test_explicit_order_across_files(self):
+        m = load(ROOT + "type Act order(actC actA actB);\nactA#00000081 = Act;\n",
+                 ROOT + "actB#00000082 = Act;\nactC#00000083 = Act;\n")
+        act = m.types[(("tl",), "Act")]
+        self.assertEqual([c.name for c in act.constructors], ["actC", "actA", "actB"])
+        self.assertEqual(m.hard_deps["b.tl"][0].path, "a.tl")
+
+    def test_real_schema_loads(self):
+        root = os.path.join(SOURCE_DIR, "tl", "schema")
+        sources = [(p, r, read(p), True)
+                   for p, r in model.find_schema_files(root)]
+        m = model.load_model(sources)
+        ids = {c.cxx: c.id for c in m.constructors}
+        self.assertEqual(ids["tl::TL_dateTime"], 0xa73f9ba1)
+        self.assertEqual(ids["tl::TL_compositeUserIdEmail"], 0x68f08a4c)
+
+
+class CheckTest(unittest.TestCase):
+    """Each bad schema fails with "file:line: reason"."""
+
+    CASES = [
+        # (name, files, expected "file:line:" and a part of the reason)
+        ("duplicate constructor id", [ROOT + "a#00000001 = A;\nb#00000001 = A;\n"],
+         "a.tl:3:", "duplicate id 0x00000001: 'b' and 'a'"),
+        ("duplicate id of a request", [ROOT + "a#0000000a = A;\nr#0000000A => A;\n"],
+         "a.tl:3:", "duplicate id 0x0000000a"),
+        ("duplicate id across files", [ROOT + "a#00000002 = A;\n", ROOT + "b#00000002 = B;\n"],
+         "b.tl:2:", "duplicate id"),
+        ("vector id reserved", [ROOT + "a#1cb5c415 = A;\n"], "a.tl:2:", "the vector id"),
+        ("map id reserved", [ROOT + "a#2dc6d526 = A;\n"], "a.tl:2:", "the map id"),
+        ("Bool true reserved", [ROOT + "a#997275b5 = A;\n"], "a.tl:2:", "the Bool true id"),
+        ("Bool false reserved", [ROOT + "\n\na#bc799737 = A;\n"], "a.tl:4:", "Bool false"),
+        ("duplicate constructor name", [ROOT + "a#00000003 = A;\na#00000004 = B;\n"],
+         "a.tl:3:", "duplicate name: constructor 'a' makes the class 'tl::TL_a'"),
+        ("duplicate request name", [ROOT + "r#00000005 => ?;\n", ROOT + "r#00000006 => ?;\n"],
+         "b.tl:2:", "duplicate name: request 'r'"),
+        ("duplicate type", [ROOT + "type A;\ntype A;\na#00000007 = A;\n"],
+         "a.tl:3:", "duplicate type 'A'"),
+        ("type and interface share a class", [ROOT + "interface A;\na#00000008 = B;\ntype A;\n"],
+         "a.tl:4:", "duplicate name"),
+        ("class of tl/core", [ROOT + "interface Request;\n"], "a.tl:2:", "class of tl/core"),
+        ("unknown field type", [ROOT + "a#00000009 x:Nope = A;\n"],
+         "a.tl:2:", "unknown type 'Nope'"),
+        ("unknown qualified type", [ROOT + "a#00000009 x:calls::Time = A;\n"],
+         "a.tl:2:", "unknown type 'calls::Time'"),
+        ("unknown interface", [ROOT + "a#0000000b = A : Nope;\n"],
+         "a.tl:2:", "unknown interface 'Nope'"),
+        ("unknown core class", [ROOT + "a#0000000b = A : tl::RVLNope;\n"],
+         "a.tl:2:", "unknown interface 'tl::RVLNope' (not a class of tl/core)"),
+        ("unknown request base", [ROOT + "r#0000000c => ? : Nope;\n"],
+         "a.tl:2:", "unknown request base 'Nope'"),
+        ("unknown answer", [ROOT + "r#0000000d => Nope;\n"], "a.tl:2:", "unknown type 'Nope'"),
+        ("unknown base of a type", [ROOT + "type A extends(Nope);\na#0000000e = A;\n"],
+         "a.tl:2:", "unknown base 'Nope'"),
+        ("missing semicolon", [ROOT + "a#0000000f x:int32 = A\nb#00000010 = A;\n"],
+         "a.tl:3:", "missing ';' after the declaration of line 2"),
+        ("missing semicolon at the end", [ROOT + "a#0000000f x:int32 = A\n"],
+         "a.tl:2:", "missing ';'"),
+        ("short id", [ROOT + "a#1234567 = A;\n"], "a.tl:2:", "malformed id '#1234567'"),
+        ("field without a type", [ROOT + "a#00000011 x int32 = A;\n"],
+         "a.tl:2:", "expected ':' after field 'x'"),
+        ("upper-case constructor", [ROOT + "Abc#00000012 = A;\n"],
+         "a.tl:2:", "malformed name 'Abc'"),
+        ("field name with a trailing underscore", [ROOT + "a#00000012 x_:int32 = A;\n"],
+         "a.tl:2:", "malformed field name 'x_'"),
+        ("unknown field kind", [ROOT + "a#00000013 x:int = A;\n"],
+         "a.tl:2:", "unknown field type 'int'"),
+        ("no namespace", ["a#00000014 = A;\n"], "a.tl:1:", "starts with 'namespace tl'"),
+        ("bad namespace", ["namespace calls\n"], "a.tl:1:", "bad namespace 'calls'"),
+        ("namespace twice", [ROOT + "namespace tl\n"], "a.tl:2:", "top of the file"),
+        ("bad character", [ROOT + "a#00000015 x:int32 = A; $\n"],
+         "a.tl:2:", "unexpected character '$'"),
+        ("stray word", [ROOT + "hello world;\n"], "a.tl:2:", "expected 'type', 'interface'"),
+        ("getter named like a method", [ROOT + "interface I { write:int32 };\n"],
+         "a.tl:2:", "getter 'write' collides with a generated method"),
+        ("getter named like an accessor", [ROOT + "interface I { asFoo:int32 };\n"],
+         "a.tl:2:", "getter 'asFoo' collides with a generated method"),
+        ("getter named like a keyword", [ROOT + "interface I { class:int32 };\n"],
+         "a.tl:2:", "getter 'class' collides with a C++ keyword or macro"),
+        ("getter named like a Qt macro", [ROOT + "interface I { emit:int32 };\n"],
+         "a.tl:2:", "getter 'emit' collides"),
+        ("getter without its field", [ROOT + "interface I { stamp:int64 };\na#00000016 = A : I;\n"],
+         "a.tl:3:", "'a' has no field for the getter 'stamp' of 'I'"),
+        ("getter of another type", [ROOT + "interface I { stamp:int64 };\n"
+                                           "a#00000017 stamp:int32 = A : I;\n"],
+         "a.tl:3:", "field 'stamp' of 'a' is int32, but the getter 'stamp' of 'I' returns int64"),
+        ("mapping to a missing field", [ROOT + "interface I { p:int32 };\n"
+                                               "a#00000018 q:int32 = A : I @p=r;\n"],
+         "a.tl:3:", "'a' has no field 'r'"),
+        ("mapping of a missing getter", [ROOT + "a#00000019 q:int32 = A @p=q;\n"],
+         "a.tl:2:", "'a' has no getter 'p'"),
+        ("duplicate field", [ROOT + "a#0000001a x:int32 x:int64 = A;\n"],
+         "a.tl:2:", "duplicate field 'x'"),
+        ("spread without order", [ROOT + "a#0000001b = A;\n", ROOT + "b#0000001c = A;\n"],
+         "a.tl:2:", "spread over a.tl, b.tl"),
+        ("order lacks a constructor", [ROOT + "type A order(a);\na#0000001d = A;\nb#0000001e = A;\n"],
+         "a.tl:2:", "order(...) of 'A' lacks its constructor 'b'"),
+        ("order names a stranger", [ROOT + "type A order(a z);\na#0000001f = A;\n"],
+         "a.tl:2:", "names 'z', which is not a constructor of 'A'"),
+        ("type without constructors as a field", [ROOT + "type E;\na#00000020 e:E = A;\n"],
+         "a.tl:3:", "type 'E' has no constructors to read"),
+        ("any in a model", [ROOT + "a#00000021 x:any = A;\n"], "a.tl:2:", "'any' is a request"),
+        ("any in a transport file", ["namespace tl\nprefix MT\nr#00000031 x:any => ?;\n"],
+         "a.tl:3:", "not available in a 'prefix MT' file"),
+        ("vector of vectors", [ROOT + "a#00000022 x:vector<vector<int32>> = A;\n"],
+         "a.tl:2:", "cannot hold another vector"),
+        ("map with a double key", [ROOT + "a#00000023 x:map<double, int32> = A;\n"],
+         "a.tl:2:", "a key is int32, int64 or string"),
+        ("types deriving in a cycle", [ROOT + "type A extends(B);\ntype B extends(A);\n"
+                                              "a#00000024 = A;\nb#00000025 = B;\n"],
+         "a.tl:2:", "derives from itself"),
+        ("files deriving from each other", [ROOT + "interface IA;\nx#00000032 = X : IB;\n",
+                                            ROOT + "interface IB;\ny#00000033 = Y : IA;\n"],
+         "a.tl:1:", "derive from each other in a cycle: a.tl -> b.tl -> a.tl"),
+        ("constructor of an interface", [ROOT + "interface I;\na#00000026 = I;\n"],
+         "a.tl:3:", "'I' is an interface"),
+        ("type named as a base of a constructor", [ROOT + "b#00000027 = B;\na#00000028 = A : B;\n"],
+         "a.tl:3:", "'B' is a type"),
+        ("request base on a constructor", [ROOT + "a#00000029 = A : OrganizationRequest;\n"],
+         "a.tl:2:", "':' lists interfaces"),
+        ("model base on a request", [ROOT + "r#0000002a => ? : Model;\n"],
+         "a.tl:2:", "'Model' is not a request base"),
+        ("type that is no model", [ROOT + "type A extends(tl::RVLUser);\na#0000002b = A;\n"],
+         "a.tl:2:", "type 'A' is no model"),
+        ("constructor of a type in another namespace", [ROOT + "a#0000002c = calls::A;\n"],
+         "a.tl:2:", "in the constructor's own namespace"),
+        ("plain interface as a field", [ROOT + "interface I;\na#0000002d x:I = A;\n"],
+         "a.tl:3:", "has no object operations"),
+        ("type and request share a class", [ROOT + "a#0000002e = PFoo;\nfoo#0000002f => ?;\n"],
+         "a.tl:3:", "duplicate name: request 'foo' makes the class 'tl::TLPFoo'"),
+    ]
+
+    def test_bad_schemas(self):
+        for name, files, where, reason in self.CASES:
+            with self.subTest(name):
+                errors = errors_of(*files)
+                self.assertTrue(errors, "no error")
+                self.assertTrue(any(e.startswith(where) and reason in e for e in errors),
+                                f"expected {where} ... {reason!r}, got {errors}")
+
+    def test_every_error_is_reported(self):
+        errors = errors_of(ROOT + "a#00000001 = A;\nb#00000001 = A;\nc#00000001 = A;\n")
+        self.assertEqual([e.split(" ")[0] for e in errors], ["a.tl:3:", "a.tl:4:"])
+
+    def test_keyword_fields_are_renamed(self):
+        m = load(ROOT + "a#00000030 default:int32 foreach:int32 typeId:int32 = A;\n")
+        self.assertEqual([f.member for f in m.constructors[0].fields],
+                         ["default_", "foreach_", "typeId_"])
+
+
+class OutputTest(unittest.TestCase):
+    def setUp(self):
+        self.src = tempfile.mkdtemp()
+        self.out = tempfile.mkdtemp()
+
+    def write(self, files):
+        for rel, text in files.items():
+            path = os.path.join(self.src, "schema", rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as fh:
+                fh.write(text)
+
+    def run_tool(self):
+        err = io.StringIO()
+        with redirect_stderr(err):
+            rc = tlgen.main(["--source-root", self.src, "--out", self.out, "--schema", "schema",
+                             "--all-header", "schema/all.h"])
+        written = sorted(os.path.relpath(os.path.join(d, f), self.out)
+                         for d, _, fs in os.walk(self.out) for f in fs)
+        return rc, err.getvalue(), written
+
+    def test_failure_writes_nothing(self):
+        self.write({"root/good.tl": ROOT + "a#00000001 = A;\n",
+                    "root/bad.tl": ROOT + "b#00000001 = B;\n"})
+        rc, err, written = self.run_tool()
+        self.assertEqual(rc, 1)
+        self.assertEqual(err, "schema/root/good.tl:2: duplicate id 0x00000001: 'a' and 'b' at "
+                              "schema/root/bad.tl:2\n")
+        self.assertEqual(written, [])
+
+    def test_success_writes_one_header_and_source_per_file(self):
+        self.write({"root/a.tl": ROOT + "a#00000001 x:int32 = A;\n",
+                    "calls/b.tl": "namespace tl::calls\nb#00000002 a:A = B;\n"})
+        rc, err, written = self.run_tool()
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(written, ["schema/all.h", "schema/calls/b.cpp", "schema/calls/b.h",
+                                   "schema/root/a.cpp", "schema/root/a.h"])
+        header = read(os.path.join(self.out, "schema/calls/b.h"))
+        self.assertIn("class TL_b final : public ::tl::calls::TLB {", header)
+        self.assertIn("QSharedPointer<::tl::TLA> a;", header)
+        # Field types are forward-declared, not included.
+        self.assertNotIn('#include "schema/root/a.h"', header)
+        self.assertIn('#include "schema/root/a.h"', read(os.path.join(self.out,
+                                                                     "schema/calls/b.cpp")))
+
+    def test_failed_run_keeps_earlier_output_and_unchanged_files_are_not_rewritten(self):
+        self.write({"root/a.tl": ROOT + "a#00000001 x:int32 = A;\n"})
+        self.assertEqual(self.run_tool()[0], 0)
+        path = os.path.join(self.out, "schema/root/a.h")
+        os.utime(path, (1, 1))
+        self.write({"root/b.tl": ROOT + "b#00000002 = B;\n"})
+        rc, _, written = self.run_tool()
+        self.assertEqual(rc, 0)
+        self.assertIn("schema/root/b.h", written)
+        self.assertEqual(os.stat(path).st_mtime, 1)
+        self.write({"root/b.tl": ROOT + "b#00000001 = B;\n"})
+        before = read(os.path.join(self.out, "schema/root/b.h"))
+        self.assertEqual(self.run_tool()[0], 1)
+        self.assertEqual(read(os.path.join(self.out, "schema/root/b.h")), before)
+
+
+if __name__ == "__main__":
+    unittest.main()
