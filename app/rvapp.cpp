@@ -6,6 +6,10 @@
 #include <QFileOpenEvent>
 #include <QLocale>
 #include <QMetaType>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
 #include <QProcess>
 #include <QSysInfo>
 #include <QThread>
@@ -13,8 +17,11 @@
 
 #include "app/applink.h"
 #include "app/applog.h"
+#include "app/appupdater.h"
 #include "app/clock.h"
 #include "app/crashhandler.h"
+#include "app/dumpssender.h"
+#include "app/logsender.h"
 #include "app/platform/system.h"
 #include "app/rvtypes.h"
 #include "app/singleinstance.h"
@@ -29,6 +36,8 @@ namespace {
 const char* const kCategory = "app";
 const QString kProductName = QStringLiteral("Brivola");
 const QString kVersion = QStringLiteral("1.32.1 (Build 4833)");
+
+QPointer<QNetworkAccessManager> sharedNetworkManager;
 
 template <typename... Args>
 void logLine(AppLog::MessageType type, LogLevel level, const Args&... args)
@@ -199,6 +208,13 @@ void RVApp::cleanup()
 {
     logLine(AppLog::Info, LogNormal, "cleanup and finish");
     AppLog::deleteInstance();
+    // 12-14. The maintenance services; a reply still running is aborted by
+    // the updater and ends with the network manager for the two senders.
+    autoupdate::AppUpdater::deleteInstance();
+    AppLogSender::deleteInstance();
+    crashdumps::DumpsSender::deleteInstance();
+    // 16. The shared network access manager, with any reply still open.
+    delete sharedNetworkManager.data();
     system::releaseDelegates();
     const QString root = config::storageRootPath();
     if (!root.isEmpty()) {
@@ -219,6 +235,36 @@ void RVApp::onAppMessageReceived(const QString& message)
         const AppLink link(parts.at(1));
         if (!link.isEmpty()) AppLink::open(link);
     }
+}
+
+QNetworkAccessManager* RVApp::networkAccessManager()
+{
+    if (!sharedNetworkManager) sharedNetworkManager = new QNetworkAccessManager();
+    return sharedNetworkManager;
+}
+
+QNetworkReply* RVApp::httpGet(const QUrl& url)
+{
+    return networkAccessManager()->get(QNetworkRequest(url));
+}
+
+QNetworkReply* RVApp::httpPost(const QUrl& url, QHttpMultiPart* body)
+{
+    return networkAccessManager()->post(QNetworkRequest(url), body);
+}
+
+void RVApp::checkUpdates() { autoupdate::AppUpdater::instance()->checkUpdates(); }
+
+void RVApp::installUpdate() { autoupdate::AppUpdater::instance()->installUpdate(); }
+
+void RVApp::onLogSenderStateChanged(tint32 state)
+{
+    if (state == 2)
+        UiFacade::instance()->showInfo(tr("Log file was successfully sent to %1 team.")
+                                           .arg(kProductName),
+                                       QString());
+    else if (state == 3)
+        UiFacade::instance()->showError(tr("Failed to send log file."), QString());
 }
 
 bool RVApp::event(QEvent* event)

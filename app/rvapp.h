@@ -4,6 +4,13 @@
 #include <QString>
 #include <QTranslator>
 
+#include "app/rvtypes.h"
+
+class QHttpMultiPart;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+
 namespace crv {
 
 class SingleInstanceChannel;
@@ -32,8 +39,20 @@ public:
 
     SingleInstanceChannel* channel() const { return channel_; }
 
+    // The shared network access manager (no Qt parent), created on first use
+    // and deleted by the clean-up. GUI thread only.
+    static QNetworkAccessManager* networkAccessManager();
+    // Start a request; the caller owns the reply and connects to it.
+    static QNetworkReply* httpGet(const QUrl& url);
+    static QNetworkReply* httpPost(const QUrl& url, QHttpMultiPart* body);
+
 public slots:
     void onAppMessageReceived(const QString& message);
+    // Forward to the updater, which is created on first use.
+    void checkUpdates();
+    void installUpdate();
+    // Shows the outcome of a log upload.
+    void onLogSenderStateChanged(tint32 state);
 
 protected:
     bool event(QEvent* event) override;

@@ -9,18 +9,21 @@ UiFacade* registered = nullptr;
 
 class UnregisteredUiFacade final : public UiFacade {
 public:
-    void activateMainWindow() override { missing("activateMainWindow"); }
-
-private:
-    static void missing(const char* operation)
-    {
-        AppLog::instance()->msgv("ui", AppLog::Warn, true, LogNormal,
-                                 QStringLiteral("UiFacade::%1: no interface registered")
-                                     .arg(QLatin1String(operation)));
-    }
+    void activateMainWindow() override { logMissing("activateMainWindow"); }
 };
 
 }  // namespace
+
+void UiFacade::logMissing(const char* operation)
+{
+    AppLog::instance()->msgv(
+        "ui", AppLog::Warn, true, LogNormal,
+        QStringLiteral("UiFacade::%1: no interface registered").arg(QLatin1String(operation)));
+}
+
+void UiFacade::showInfo(const QString&, const QString&) { logMissing("showInfo"); }
+
+void UiFacade::showError(const QString&, const QString&) { logMissing("showError"); }
 
 UiFacade::~UiFacade()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 namespace crv {
 
@@ -23,11 +24,21 @@ public:
     // Restores, raises and focuses the main window.
     virtual void activateMainWindow() = 0;
 
+    // A message box without buttons in the normal or the error text colour. A
+    // non-empty dialog name keeps a second box of that name from appearing.
+    // Not pure yet: implementations written before these existed still build;
+    // the base writes the stand-in's WARN line.
+    virtual void showInfo(const QString& text, const QString& dialogName);
+    virtual void showError(const QString& text, const QString& dialogName);
+
 signals:
     void mainWndStateChanged();
 
 protected:
     UiFacade() = default;
+
+    // The stand-in's line: one WARN naming the operation.
+    static void logMissing(const char* operation);
 };
 
 }  // namespace crv

@@ -9,7 +9,7 @@ qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
 libqt6opengl6-dev qt6-svg-dev qt6-pdf-dev qt6-webengine-dev qt6-webengine-dev-tools
 libqt6webenginecore6-bin qt6-webchannel-dev qt6-5compat-dev qt6-networkauth-dev
 libgl-dev libxkbcommon-dev
-libssl-dev zlib1g-dev
+libssl-dev zlib1g-dev openssl
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
 libopenal-dev libqrcodegencpp-dev libtgowt-dev
 libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxdamage-dev libxcomposite-dev libxtst-dev
@@ -18,6 +18,7 @@ shared-mime-info dbus dbus-x11 xvfb xauth fonts-open-sans
 pulseaudio pulseaudio-utils
 clang-14 libclang-rt-14-dev
 locales
+unicode-data
 "
 
 SUDO=""

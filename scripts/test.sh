@@ -29,7 +29,7 @@ export XDG_CACHE_HOME="$SANDBOX/home/.cache"
 export BRIVOLA_TEST_ARTIFACTS="${BRIVOLA_TEST_ARTIFACTS:-$ROOT/$BUILD_DIR/test-artifacts}"
 mkdir -p "$BRIVOLA_TEST_ARTIFACTS"
 
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 

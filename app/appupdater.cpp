@@ -1,0 +1,652 @@
+#include "app/appupdater.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaType>
+#include <QNetworkReply>
+#include <QRegularExpression>
+
+#include "app/applog.h"
+#include "app/hashing.h"
+#include "app/numbers.h"
+#include "app/rvapp.h"
+#include "app/textutils.h"
+#include "config/deployment.h"
+#include "config/globalconfig.h"
+
+namespace crv::autoupdate {
+namespace {
+
+const char* const kCategory = "app::updater";
+const QString kBackupExtension = QStringLiteral("rvbak");
+
+constexpr int kCheckIntervalMs = 1800000;
+constexpr int kCheckSpreadMs = 300000;
+constexpr qint64 kMaxFileSize = 0x3FFFFFFF;
+
+// Feed permissions never grant more than rwxr-xr-x.
+constexpr qint32 kPermissionMask =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+    QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser | QFileDevice::ReadGroup |
+    QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+
+QPointer<AppUpdater> theUpdater;
+
+template <typename... Args>
+void logLine(AppLog::MessageType type, LogLevel level, const Args&... args)
+{
+    AppLog::instance()->msgv(kCategory, type, true, level, args...);
+}
+
+// A backup copy's name ends in ".rvbak" and nine digits.
+const QRegularExpression& backupPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\.%1\\d{9}$").arg(QRegularExpression::escape(kBackupExtension)));
+    return pattern;
+}
+
+AppVersion readVersion(const QJsonArray& array)
+{
+    AppVersion version;
+    if (array.size() != 4)
+        return version;
+    version.major = array.at(0).toInt();
+    version.minor = array.at(1).toInt();
+    version.patch = array.at(2).toInt();
+    version.build = array.at(3).toInt();
+    return version;
+}
+
+bool isSetVersion(const AppVersion& v)
+{
+    return v.major >= 0 && v.minor >= 0 && v.patch >= 0 && v.build >= 0;
+}
+
+bool isPlainName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QChar(0));
+}
+
+// "/" or "/a/b/": no empty, "." or ".." folder.
+bool isRelativeFolder(const QString& path)
+{
+    if (!path.startsWith(QLatin1Char('/')) || !path.endsWith(QLatin1Char('/')))
+        return false;
+    if (path.size() == 1)
+        return true;
+    const QStringList segments = path.mid(1, path.size() - 2).split(QLatin1Char('/'));
+    for (const QString& segment : segments) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..") ||
+            segment.contains(QChar(0)))
+            return false;
+    }
+    return true;
+}
+
+bool isInside(const QString& root, const QString& target)
+{
+    const QString base = QDir::cleanPath(root);
+    const QString cleaned = QDir::cleanPath(target);
+    return cleaned.startsWith(base + QLatin1Char('/')) && cleaned.size() > base.size() + 1;
+}
+
+bool readFile(const QJsonValue& value, UpdateFile& file)
+{
+    const QJsonObject object = value.toObject();
+    const QJsonValue name = object.value(QLatin1String("name"));
+    const QJsonValue path = object.value(QLatin1String("path"));
+    const QJsonValue checksum = object.value(QLatin1String("checksum"));
+    if (!name.isString() || !path.isString() || !checksum.isString())
+        return false;
+    if (!object.contains(QLatin1String("size")) || !object.contains(QLatin1String("permissions")))
+        return false;
+
+    file.name = name.toString();
+    file.path = path.toString();
+    file.checksum = checksum.toString();
+    file.size = object.value(QLatin1String("size")).toVariant().toLongLong();
+    file.permissions = object.value(QLatin1String("permissions")).toInt() & kPermissionMask;
+
+    if (file.checksum.isEmpty() || quint64(file.size) > quint64(kMaxFileSize))
+        return false;
+    return isPlainName(file.name) && isRelativeFolder(file.path);
+}
+
+}  // namespace
+
+AppVersion AppVersion::current()
+{
+    return AppVersion{1, 32, 1, 4833};
+}
+
+QString AppVersion::toString() const
+{
+    return QStringLiteral("%1.%2.%3 (%4)").arg(major).arg(minor).arg(patch).arg(build);
+}
+
+QString AppVersion::folderName() const
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(patch).arg(build);
+}
+
+void UpdateInfo::clear()
+{
+    version = AppVersion();
+    backCompatibility = AppVersion();
+    files.clear();
+    isMandatory = false;
+}
+
+bool UpdateInfo::fromJson(const QByteArray& body)
+{
+    clear();
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return false;
+    const QJsonObject root = document.object();
+
+    const QJsonValue versionValue = root.value(QLatin1String("version"));
+    const QJsonValue backValue = root.value(QLatin1String("backCompatibility"));
+    const QJsonValue filesValue = root.value(QLatin1String("files"));
+    if (!versionValue.isArray() || !backValue.isArray() || !filesValue.isArray())
+        return false;
+
+    version = readVersion(versionValue.toArray());
+    backCompatibility = readVersion(backValue.toArray());
+    const QJsonValue mandatory = root.value(QLatin1String("isMandatory"));
+    isMandatory = mandatory.isBool() && mandatory.toBool();
+    if (!isSetVersion(version) || !isSetVersion(backCompatibility))
+        return false;
+
+    for (const QJsonValue& value : filesValue.toArray()) {
+        UpdateFile file;
+        if (!readFile(value, file))
+            return false;
+        files.append(file);
+    }
+    return true;
+}
+
+AppUpdater* AppUpdater::instance()
+{
+    if (!theUpdater)
+        theUpdater = new AppUpdater(QCoreApplication::instance());
+    return theUpdater;
+}
+
+bool AppUpdater::exists()
+{
+    return !theUpdater.isNull();
+}
+
+void AppUpdater::deleteInstance()
+{
+    delete theUpdater.data();
+}
+
+AppUpdater::AppUpdater(QObject* parent)
+    : AppUpdater(config::autoUpdateUrl(), config::storageRootPath(), config::contentsPath(), parent)
+{
+}
+
+AppUpdater::AppUpdater(const QString& feedUrl, const QString& storageRoot,
+                       const QString& installRoot, QObject* parent)
+    : QObject(parent),
+      feedUrl_(feedUrl),
+      updatesFolder_(storageRoot + QStringLiteral("/updates")),
+      installRoot_(installRoot)
+{
+    qRegisterMetaType<States>("autoupdate::States");
+    qRegisterMetaType<tint64>("tint64");
+
+    checkTimer_.setParent(this);
+    checkTimer_.setSingleShot(true);
+    // randomInt can return the smallest int, which stays negative: take the
+    // remainder of its unsigned form.
+    checkTimer_.setInterval(kCheckIntervalMs +
+                            int(quint32(base::randomInt()) % quint32(kCheckSpreadMs)));
+    connect(&checkTimer_, &QTimer::timeout, this, &AppUpdater::checkUpdates);
+}
+
+AppUpdater::~AppUpdater()
+{
+    reset();
+}
+
+bool AppUpdater::hasUsableFeedUrl() const
+{
+    // Installed code is only as trustworthy as the channel it came over.
+    if (feedUrl_.isEmpty())
+        return false;
+    const QUrl url(feedUrl_, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+void AppUpdater::checkUpdates()
+{
+    checkTimer_.start();
+
+    if (!hasUsableFeedUrl()) {
+        logLine(AppLog::Warn, LogNormal, "autoupdate url not found (seems dev version)");
+        setState(Idle);
+        return;
+    }
+
+    switch (state_) {
+        case Checking:
+            reset();
+            state_ = Idle;
+            reset();
+            emit stateChanged(Idle);
+            [[fallthrough]];
+        case Idle:
+        case Failed:
+            reset();
+            if (!scanLocalFiles()) {
+                setState(Failed);
+                return;
+            }
+            state_ = Checking;
+            emit stateChanged(Checking);
+            takeReply(RVApp::httpGet(QUrl(feedUrl_ + QStringLiteral("/version.json"))));
+            break;
+        case ReadyToInstall:
+            emit readyToUpdate(info_.version.toString(), info_.isMandatory);
+            break;
+        case Downloading:
+        case Installing:
+        case Restarting:
+            logLine(AppLog::Error, LogNormal,
+                    QStringLiteral("failed to check, incorrect state (%1)").arg(int(state_)));
+            break;
+    }
+}
+
+void AppUpdater::reset()
+{
+    bytesTotal_ = 0;
+    bytesLoaded_ = 0;
+    localFiles_.clear();
+    updateFiles_.clear();
+    downloadQueue_.clear();
+    info_.clear();
+    if (file_.isOpen())
+        file_.close();
+    dropReply();
+}
+
+void AppUpdater::dropReply()
+{
+    if (!reply_)
+        return;
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void AppUpdater::takeReply(QNetworkReply* reply)
+{
+    dropReply();
+    reply_ = reply;
+    if (!reply)
+        return;
+    connect(reply, &QNetworkReply::finished, this, &AppUpdater::onReplyFinished);
+    connect(reply, &QNetworkReply::readyRead, this, &AppUpdater::onReplyReadyRead);
+}
+
+void AppUpdater::setState(States state)
+{
+    state_ = state;
+    if (state == Idle || state == Restarting || state == Failed)
+        reset();
+    if (state == ReadyToInstall)
+        emit readyToUpdate(info_.version.toString(), info_.isMandatory);
+    emit stateChanged(state);
+}
+
+void AppUpdater::onReplyFinished()
+{
+    if (!reply_) {
+        logLine(AppLog::Error, LogNormal, "unknown reply finished");
+        setState(Failed);
+        return;
+    }
+
+    // Bytes that arrived with the end of the reply still belong to the file.
+    if (state_ == Downloading && reply_->error() == QNetworkReply::NoError &&
+        reply_->bytesAvailable() > 0 && !writeReceived())
+        return;
+
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    const QNetworkReply::NetworkError error = reply->error();
+    const QByteArray body = error == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    disconnect(reply, nullptr, this, nullptr);
+    reply->deleteLater();
+
+    if (error != QNetworkReply::NoError) {
+        logLine(AppLog::Error, LogNormal, "network error:", int(error));
+        setState(Failed);
+        return;
+    }
+
+    switch (state_) {
+        case Downloading:
+            finishDownload();
+            break;
+        case Checking:
+            processUpdateInfo(body);
+            break;
+        default:
+            setState(Failed);
+            break;
+    }
+}
+
+void AppUpdater::processUpdateInfo(const QByteArray& body)
+{
+    bool valid = info_.fromJson(body);
+    const QString downloads = updatesFolder_ + QLatin1Char('/') + info_.version.folderName();
+    for (const UpdateFile& file : std::as_const(info_.files)) {
+        if (!valid)
+            break;
+        valid = isInside(installRoot_, installRoot_ + file.path + file.name) &&
+                isInside(downloads, downloads + file.path + file.name);
+    }
+    if (!valid) {
+        logLine(AppLog::Error, LogNormal, "bad format of update info");
+        setState(Failed);
+        return;
+    }
+
+    const AppVersion own = AppVersion::current();
+    if (!(info_.version > own)) {
+        logLine(AppLog::Info, LogExtended, "no updates available");
+        setState(Idle);
+        return;
+    }
+    if (info_.backCompatibility > own) {
+        logLine(AppLog::Warn, LogNormal, "new version isn't back compatible");
+        emit notifyNewVersion(info_.version.toString());
+        setState(Idle);
+        return;
+    }
+
+    bytesTotal_ = 0;
+    bytesLoaded_ = 0;
+    downloadQueue_.clear();
+    updateFiles_.clear();
+    downloadsFolder_ = downloads;
+    for (const UpdateFile& file : std::as_const(info_.files)) {
+        if (localFiles_.contains(file))
+            continue;
+        updateFiles_.append(file);
+        if (!isDownloaded(file) || !checkDownloadedFile(file)) {
+            downloadQueue_.append(file);
+            bytesTotal_ += file.size;
+        }
+    }
+
+    if (updateFiles_.isEmpty()) {
+        logLine(AppLog::Warn, LogNormal, "nothing to update");
+        setState(Idle);
+    } else if (downloadQueue_.isEmpty()) {
+        setState(ReadyToInstall);
+    } else {
+        state_ = Downloading;
+        emit stateChanged(Downloading);
+        downloadNextFile();
+    }
+}
+
+bool AppUpdater::scanLocalFiles()
+{
+    const QFileInfo rootInfo(installRoot_);
+    if (!rootInfo.isDir()) {
+        logLine(AppLog::Error, LogNormal, "root path not exists");
+        return false;
+    }
+    // Cut against the resolved root, since file paths are resolved too.
+    const QString root = rootInfo.canonicalFilePath();
+
+    QDirIterator it(installRoot_, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (backupPattern().match(info.fileName()).hasMatch()) {
+            QFile::remove(info.filePath());
+            continue;
+        }
+        const QString canonical = info.canonicalFilePath();
+        const QString folder = canonical.left(canonical.size() - info.fileName().size());
+        UpdateFile file;
+        file.name = info.fileName();
+        file.path = folder.mid(root.size());
+        file.checksum = base::fileMd5(info.filePath());
+        file.size = info.size();
+        file.permissions = qint32(info.permissions().toInt());
+        localFiles_.append(file);
+    }
+    return !localFiles_.isEmpty();
+}
+
+bool AppUpdater::downloadNextFile()
+{
+    const UpdateFile file = downloadQueue_.takeFirst();
+    const QString path = downloadedPath(file);
+
+    const QString folder = downloadsFolder_ + file.path;
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        logLine(AppLog::Error, LogNormal, "failed to create local file:", path);
+        setState(Failed);
+        return false;
+    }
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        logLine(AppLog::Error, LogNormal, "failed to create local file:", path);
+        setState(Failed);
+        return false;
+    }
+    if (file.permissions != 0 &&
+        !file_.setPermissions(QFileDevice::Permissions::fromInt(file.permissions))) {
+        logLine(AppLog::Error, LogNormal, "failed to set file permissions:", path);
+        setState(Failed);
+        return false;
+    }
+
+    takeReply(RVApp::httpGet(fileUrl(file)));
+    return true;
+}
+
+void AppUpdater::onReplyReadyRead()
+{
+    if (state_ != Downloading)
+        return;
+    if (!reply_ || sender() != reply_) {
+        logLine(AppLog::Error, LogNormal, "unknown data were received");
+        setState(Failed);
+        return;
+    }
+    writeReceived();
+}
+
+bool AppUpdater::writeReceived()
+{
+    const QByteArray data = reply_->readAll();
+    const qint64 written = file_.write(data);
+    if (written < data.size() || !file_.flush()) {
+        file_.remove();
+        logLine(AppLog::Error, LogNormal, "file write failed");
+        setState(Failed);
+        return false;
+    }
+    bytesLoaded_ += data.size();
+    if (bytesLoaded_ > bytesTotal_) {
+        logLine(AppLog::Error, LogNormal, "loaded more bytes than needed");
+        setState(Failed);
+        return false;
+    }
+    emit notifyDownloadProgress(bytesLoaded_, bytesTotal_);
+    return true;
+}
+
+void AppUpdater::finishDownload()
+{
+    file_.close();
+    if (!downloadQueue_.isEmpty())
+        downloadNextFile();
+    else
+        setState(ReadyToInstall);
+}
+
+bool AppUpdater::isDownloaded(const UpdateFile& file) const
+{
+    return QFileInfo::exists(downloadedPath(file));
+}
+
+bool AppUpdater::checkDownloadedFile(const UpdateFile& file)
+{
+    const QString path = downloadedPath(file);
+    const auto discard = [&path]() {
+        if (!QFile::remove(path))
+            logLine(AppLog::Error, LogNormal, "failed to remove:", path);
+    };
+
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        logLine(AppLog::Error, LogNormal, "file not exists:", path);
+        return false;
+    }
+    if (info.size() != file.size) {
+        logLine(AppLog::Error, LogNormal, "bad size:", path);
+        discard();
+        return false;
+    }
+    // 0 gives no bits to compare with; the file keeps those it has.
+    if (file.permissions != 0 && qint32(info.permissions().toInt()) != file.permissions &&
+        !QFile::setPermissions(path, QFileDevice::Permissions::fromInt(file.permissions))) {
+        logLine(AppLog::Error, LogNormal, "bad permissions:", path);
+        discard();
+        return false;
+    }
+    if (base::fileMd5(path) != file.checksum) {
+        logLine(AppLog::Error, LogNormal, "bad checksum:", path);
+        discard();
+        return false;
+    }
+    return true;
+}
+
+void AppUpdater::installUpdate()
+{
+    if (state_ != ReadyToInstall) {
+        logLine(AppLog::Error, LogNormal,
+                QStringLiteral("incorrect state for update installation (%1)").arg(int(state_)));
+        setState(Failed);
+        return;
+    }
+    if (installFiles()) {
+        logLine(AppLog::Info, LogNormal, "restarting app...");
+        setState(Restarting);
+    } else {
+        logLine(AppLog::Error, LogNormal, "updates installation failed");
+        setState(Failed);
+    }
+}
+
+bool AppUpdater::installFiles()
+{
+    state_ = Installing;
+    emit stateChanged(Installing);
+
+    bool allGood = true;
+    for (const UpdateFile& file : std::as_const(updateFiles_)) {
+        if (!checkDownloadedFile(file)) {
+            logLine(AppLog::Error, LogNormal, "bad update file:", file.path + file.name);
+            allGood = false;
+        }
+    }
+    if (!allGood)
+        return false;
+
+    const QString suffix = QStringLiteral(".%1%2").arg(
+        kBackupExtension,
+        base::formatDateTimeEnglish(QDateTime::currentDateTime(), QStringLiteral("hhmmsszzz")));
+
+    bool installed = true;
+    for (const UpdateFile& file : std::as_const(updateFiles_)) {
+        const QString folder = QDir::toNativeSeparators(installRoot_ + file.path);
+        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+            logLine(AppLog::Error, LogNormal, "failed to create folder:", folder);
+            installed = false;
+            break;
+        }
+        const QString target = installedPath(file);
+        const QString backup = target + suffix;
+        if (QFileInfo::exists(target) && !QFile::rename(target, backup)) {
+            logLine(AppLog::Error, LogNormal,
+                    QStringLiteral("unable to rename %1 => %2").arg(target, backup));
+            installed = false;
+            break;
+        }
+        const QString source = downloadedPath(file);
+        if (!QFile::rename(source, target)) {
+            logLine(AppLog::Error, LogNormal,
+                    QStringLiteral("unable to rename %1 => %2").arg(source, target));
+            installed = false;
+            break;
+        }
+    }
+
+    if (installed) {
+        if (!QDir(updatesFolder_).removeRecursively())
+            logLine(AppLog::Warn, LogNormal, "failed to remove downloads folder");
+        return true;
+    }
+
+    logLine(AppLog::Warn, LogNormal, "rollback...");
+    for (const UpdateFile& file : std::as_const(updateFiles_)) {
+        const QString target = installedPath(file);
+        const QString backup = target + suffix;
+        if (QFileInfo::exists(backup)) {
+            QFile::remove(target);
+            QFile::rename(backup, target);
+        }
+    }
+    return false;
+}
+
+QUrl AppUpdater::fileUrl(const UpdateFile& file) const
+{
+    // Every folder and the name are percent-encoded, so nothing in them can
+    // change the structure of the address.
+    QByteArray tail = "/version/" + info_.version.folderName().toLatin1() + '/';
+    const QStringList segments = file.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& segment : segments)
+        tail += QUrl::toPercentEncoding(segment) + '/';
+    tail += QUrl::toPercentEncoding(file.name);
+    const QByteArray base = QUrl(feedUrl_).toEncoded(QUrl::StripTrailingSlash);
+    return QUrl::fromEncoded(base + tail, QUrl::StrictMode);
+}
+
+QString AppUpdater::installedPath(const UpdateFile& file) const
+{
+    return QDir::toNativeSeparators(installRoot_ + file.path + file.name);
+}
+
+QString AppUpdater::downloadedPath(const UpdateFile& file) const
+{
+    return QDir::toNativeSeparators(downloadsFolder_ + file.path + file.name);
+}
+
+}  // namespace crv::autoupdate

@@ -1,0 +1,1174 @@
+// The fake random source below replaces OpenSSL's generator through the
+// (deprecated) method table, to reach the smallest value of randomInt.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <openssl/rand.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "app/applog.h"
+#include "app/appupdater.h"
+#include "app/rvapp.h"
+
+using crv::autoupdate::AppUpdater;
+using crv::autoupdate::AppVersion;
+using crv::autoupdate::States;
+using crv::autoupdate::UpdateFile;
+using crv::autoupdate::UpdateInfo;
+
+namespace {
+
+// Qt permission flags of a Unix mode (user bits mirror the owner's on Unix).
+qint32 qtPermissions(int mode)
+{
+    const int owner = (mode >> 6) & 7, group = (mode >> 3) & 7, other = mode & 7;
+    return (owner << 12) | (owner << 8) | (group << 4) | other;
+}
+
+QString md5Hex(const QByteArray& data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+UpdateFile record(const QString& path, const QString& name, const QByteArray& content, int mode)
+{
+    return UpdateFile{name, path, md5Hex(content), content.size(), qtPermissions(mode)};
+}
+
+bool writeFile(const QString& path, const QByteArray& content, int mode)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (file.write(content) != content.size())
+        return false;
+    file.close();
+    return QFile::setPermissions(path, QFileDevice::Permissions::fromInt(qtPermissions(mode)));
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QJsonObject fileObject(const UpdateFile& file)
+{
+    return QJsonObject{{"name", file.name},
+                       {"path", file.path},
+                       {"checksum", file.checksum},
+                       {"size", file.size},
+                       {"permissions", file.permissions}};
+}
+
+QByteArray feedJson(const QList<int>& version, const QList<int>& back,
+                    const QList<UpdateFile>& files, const QJsonValue& mandatory = QJsonValue())
+{
+    QJsonArray list;
+    for (const UpdateFile& file : files)
+        list.append(fileObject(file));
+    QJsonObject root{
+        {"version", QJsonArray::fromVariantList({version[0], version[1], version[2], version[3]})},
+        {"backCompatibility", QJsonArray::fromVariantList({back[0], back[1], back[2], back[3]})},
+        {"files", list}};
+    if (!mandatory.isNull())
+        root.insert("isMandatory", mandatory);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+// Random source handing out prepared bytes.
+QByteArray fakeRandom;
+int fakeRandomBytes(unsigned char* buffer, int length)
+{
+    if (fakeRandom.size() < length)
+        return 0;
+    std::memcpy(buffer, fakeRandom.constData(), size_t(length));
+    fakeRandom.remove(0, length);
+    return 1;
+}
+int fakeRandomStatus()
+{
+    return 1;
+}
+const RAND_METHOD fakeRandMethod = {nullptr, fakeRandomBytes, nullptr,
+                                    nullptr, fakeRandomBytes, fakeRandomStatus};
+
+const QList<int> kNewVersion{1, 32, 2, 0};
+const QList<int> kOwnVersion{1, 32, 1, 4833};
+const QString kNewFolder = QStringLiteral("1.32.2.0");
+const QString kNewDisplay = QStringLiteral("1.32.2 (0)");
+
+// A test CA and a server certificate for 127.0.0.1, made with the openssl
+// command-line tool.
+struct TlsMaterial {
+    QSslCertificate ca;
+    QSslCertificate certificate;
+    QSslKey key;
+
+    static bool run(const QString& dir, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir);
+        process.start(QStringLiteral("openssl"), arguments);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+
+    bool create(const QString& dir)
+    {
+        const QStringList ec{"ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out"};
+        QFile ext(dir + "/ext.cnf");
+        if (!ext.open(QIODevice::WriteOnly))
+            return false;
+        ext.write(
+            "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+            "keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n");
+        ext.close();
+        if (!run(dir, ec + QStringList{"ca.key"}) ||
+            !run(dir,
+                 {"req", "-x509", "-new", "-key", "ca.key", "-subj", "/CN=Brivola Test CA", "-days",
+                  "2", "-out", "ca.crt", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                  "keyUsage=critical,keyCertSign,cRLSign"}) ||
+            !run(dir, ec + QStringList{"server.key"}) ||
+            !run(dir, {"req", "-new", "-key", "server.key", "-subj", "/CN=127.0.0.1", "-out",
+                       "server.csr"}) ||
+            !run(dir,
+                 {"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                  "-CAcreateserial", "-days", "2", "-out", "server.crt", "-extfile", "ext.cnf"}))
+            return false;
+        const auto cas = QSslCertificate::fromPath(dir + "/ca.crt");
+        const auto certs = QSslCertificate::fromPath(dir + "/server.crt");
+        QFile keyFile(dir + "/server.key");
+        if (cas.isEmpty() || certs.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
+            return false;
+        ca = cas.first();
+        certificate = certs.first();
+        key = QSslKey(keyFile.readAll(), QSsl::Ec);
+        return !key.isNull();
+    }
+};
+
+// HTTPS server on 127.0.0.1 serving fixed answers by path. One request per
+// connection; every answer closes it.
+class FeedServer : public QObject {
+    Q_OBJECT
+
+public:
+    struct Route {
+        int status = 200;
+        QByteArray body;
+        QByteArray extra;       // sent after the body and counted in its length
+        qint64 holdAfter = -1;  // bytes sent before waiting for release()
+    };
+
+    bool start(const TlsMaterial& tls)
+    {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(tls.certificate);
+        config.setPrivateKey(tls.key);
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server_.setSslConfiguration(config);
+        connect(&server_, &QSslServer::pendingConnectionAvailable, this, &FeedServer::accept);
+        return server_.listen(QHostAddress::LocalHost, 0);
+    }
+
+    QString url(const QString& path = QString()) const
+    {
+        return QStringLiteral("https://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
+    }
+
+    void clear()
+    {
+        routes.clear();
+        targets.clear();
+        release();
+    }
+
+    // Sends the rest of every held answer.
+    void release()
+    {
+        const auto held = std::exchange(held_, {});
+        for (const auto& [socket, rest] : held) {
+            if (!socket)
+                continue;
+            socket->write(rest);
+            socket->disconnectFromHost();
+        }
+    }
+
+    bool hasHeld() const { return !held_.isEmpty(); }
+
+    QHash<QString, Route> routes;  // by decoded path
+    QStringList targets;           // request targets as received, in order
+
+private:
+    void accept()
+    {
+        while (server_.hasPendingConnections()) {
+            auto* socket = qobject_cast<QSslSocket*>(server_.nextPendingConnection());
+            if (!socket)
+                continue;
+            connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QSslSocket::readyRead, this, [this, socket]() { read(socket); });
+            read(socket);
+        }
+    }
+
+    void read(QSslSocket* socket)
+    {
+        QByteArray& buffer = buffers_[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        buffers_.remove(socket);
+        if (requestLine.size() < 2) {
+            socket->disconnectFromHost();
+            return;
+        }
+        const QString target = QString::fromLatin1(requestLine.at(1));
+        targets.append(target);
+        const QString path = QUrl::fromPercentEncoding(requestLine.at(1));
+
+        const auto it = routes.constFind(path);
+        const Route route = it != routes.constEnd() ? *it : Route{404, {}, {}, -1};
+        const QByteArray payload = route.body + route.extra;
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) +
+                                (route.status == 200 ? " OK" : " Error") +
+                                "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                                QByteArray::number(payload.size()) +
+                                "\r\nConnection: close\r\n\r\n";
+        if (route.holdAfter >= 0) {
+            socket->write(head + payload.left(route.holdAfter));
+            held_.append({QPointer<QSslSocket>(socket), payload.mid(route.holdAfter)});
+            return;
+        }
+        socket->write(head + payload);
+        socket->disconnectFromHost();
+    }
+
+    QSslServer server_;
+    QHash<QSslSocket*, QByteArray> buffers_;
+    QList<std::pair<QPointer<QSslSocket>, QByteArray>> held_;
+};
+
+}  // namespace
+
+class TestAppUpdater : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void versionText();
+    void feedParsing_data();
+    void feedParsing();
+    void feedRejected_data();
+    void feedRejected();
+
+    void versionRules_data();
+    void versionRules();
+    void badFeedFails();
+    void feedAddressRefused_data();
+    void feedAddressRefused();
+    void nothingToUpdate();
+    void permissionsOnlyDifference();
+    void alreadyDownloaded_data();
+    void alreadyDownloaded();
+    void checkWhileChecking();
+    void checkWhileReadyOrDownloading();
+    void checkTimer();
+    void checkTimerSpread_data();
+    void checkTimerSpread();
+    void scanFailures_data();
+    void scanFailures();
+    void scanRemovesBackups();
+
+    void downloadStreamsToDisk();
+    void moreBytesThanTotal();
+    void badCopyReplaced_data();
+    void badCopyReplaced();
+    void errorReplyThenRetry();
+    void downloadFolderBlocked();
+    void downloadFileBlocked();
+    void strayReplySignals();
+
+    void installReplacesFiles();
+    void installRollsBack();
+    void installRenameFails();
+    void installPreCheckFails();
+    void installOutsideReadyToInstall();
+
+private:
+    std::unique_ptr<AppUpdater> makeUpdater(const QString& feed = QString());
+    bool settle(AppUpdater& updater, int timeout = 20000);
+    bool logged(const QString& type, const QString& text) const;
+    QString installPath(const UpdateFile& file) const
+    {
+        return install_->path() + file.path + file.name;
+    }
+    QString downloadPath(const UpdateFile& file, const QString& folder = kNewFolder) const
+    {
+        return storage_->path() + "/updates/" + folder + file.path + file.name;
+    }
+    QString feedPath(const UpdateFile& file) const
+    {
+        return "/feed/version/" + kNewFolder + file.path + file.name;
+    }
+    void serve(const QByteArray& feed) { server_.routes["/feed/version.json"].body = feed; }
+    void serveFile(const UpdateFile& file, const QByteArray& content)
+    {
+        server_.routes[feedPath(file)].body = content;
+    }
+
+    QTemporaryDir tlsDir_;
+    TlsMaterial tls_;
+    FeedServer server_;
+    std::unique_ptr<QTemporaryDir> install_;
+    std::unique_ptr<QTemporaryDir> storage_;
+    QStringList log_;
+    QStringList events_;
+
+    // The installed bundle of every test.
+    const QByteArray oldProgram_ = "old program";
+    const QByteArray oldTranslation_ = "old translation";
+    UpdateFile program_ = record("/bin/", "brivola", oldProgram_, 0755);
+    UpdateFile translation_ = record("/lang/", "im.en.qm", oldTranslation_, 0644);
+};
+
+void TestAppUpdater::initTestCase()
+{
+    QVERIFY(tlsDir_.isValid());
+    QVERIFY2(tls_.create(tlsDir_.path()), "openssl could not make the test certificates");
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.addCaCertificate(tls_.ca);
+    QSslConfiguration::setDefaultConfiguration(config);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    QVERIFY(server_.start(tls_));
+
+    crv::AppLog::instance()->setLogLevel(crv::LogExtended);
+    connect(crv::AppLog::instance(), &crv::AppLog::newMessage, this,
+            [this](const QString& line) { log_.append(line); });
+}
+
+void TestAppUpdater::cleanupTestCase()
+{
+    delete crv::RVApp::networkAccessManager();
+    crv::AppLog::deleteInstance();
+}
+
+void TestAppUpdater::init()
+{
+    install_ = std::make_unique<QTemporaryDir>();
+    storage_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(install_->isValid() && storage_->isValid());
+    QVERIFY(writeFile(installPath(program_), oldProgram_, 0755));
+    QVERIFY(writeFile(installPath(translation_), oldTranslation_, 0644));
+    server_.clear();
+    log_.clear();
+    events_.clear();
+}
+
+void TestAppUpdater::cleanup()
+{
+    server_.release();
+}
+
+std::unique_ptr<AppUpdater> TestAppUpdater::makeUpdater(const QString& feed)
+{
+    auto updater = std::make_unique<AppUpdater>(feed.isNull() ? server_.url("/feed") : feed,
+                                                storage_->path(), install_->path());
+    AppUpdater* u = updater.get();
+    connect(u, &AppUpdater::stateChanged, this,
+            [this](States state) { events_.append(QStringLiteral("state:%1").arg(int(state))); });
+    connect(u, &AppUpdater::readyToUpdate, this, [this](const QString& version, bool mandatory) {
+        events_.append(QStringLiteral("ready:%1:%2").arg(version).arg(mandatory));
+    });
+    connect(u, &AppUpdater::notifyNewVersion, this,
+            [this](const QString& version) { events_.append("new:" + version); });
+    return updater;
+}
+
+bool TestAppUpdater::settle(AppUpdater& updater, int timeout)
+{
+    return QTest::qWaitFor(
+        [&updater]() {
+            return updater.state() != crv::autoupdate::Checking &&
+                   updater.state() != crv::autoupdate::Downloading;
+        },
+        timeout);
+}
+
+bool TestAppUpdater::logged(const QString& type, const QString& text) const
+{
+    const QString tail = type + " - app::updater - " + text + "\n";
+    for (const QString& line : log_)
+        if (line.endsWith(tail))
+            return true;
+    return false;
+}
+
+void TestAppUpdater::versionText()
+{
+    const AppVersion own = AppVersion::current();
+    QCOMPARE(own.toString(), QStringLiteral("1.32.1 (4833)"));
+    QCOMPARE(own.folderName(), QStringLiteral("1.32.1.4833"));
+    QCOMPARE(AppVersion().toString(), QStringLiteral("-1.-1.-1 (-1)"));
+}
+
+void TestAppUpdater::feedParsing_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("mandatory");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint32>("permissions");
+
+    const QByteArray head = R"({"version":[1,32,2,0],"backCompatibility":[1,0,0,0],)";
+    const QByteArray file = R"({"name":"a","path":"/","checksum":"c","size":%S,"permissions":%P})";
+    auto make = [&](const char* mandatory, const char* size, const char* permissions) {
+        QByteArray entry = file;
+        entry.replace("%S", size).replace("%P", permissions);
+        return head + mandatory + R"("files":[)" + entry + "]}";
+    };
+    QTest::newRow("mandatory true")
+        << make(R"("isMandatory":true,)", "5", "16384") << true << qint64(5) << qint32(0x4000);
+    QTest::newRow("mandatory as a string")
+        << make(R"("isMandatory":"true",)", "5", "0") << false << qint64(5) << qint32(0);
+    QTest::newRow("mandatory absent") << make("", "5", "0") << false << qint64(5) << qint32(0);
+    QTest::newRow("size as a numeric string")
+        << make("", "\"1234\"", "0") << false << qint64(1234) << qint32(0);
+    QTest::newRow("largest size") << make("", "1073741823", "0") << false << qint64(1073741823)
+                                  << qint32(0);
+    QTest::newRow("permissions not a number")
+        << make("", "5", "\"493\"") << false << qint64(5) << qint32(0);
+    // rwsrwsrwt and group/other write bits are dropped: at most rwxr-xr-x.
+    QTest::newRow("permissions masked")
+        << make("", "5", "65535") << false << qint64(5) << qint32(0x7755);
+}
+
+void TestAppUpdater::feedParsing()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, mandatory);
+    QFETCH(qint64, size);
+    QFETCH(qint32, permissions);
+    UpdateInfo info;
+    QVERIFY(info.fromJson(json));
+    QCOMPARE(info.version, (AppVersion{1, 32, 2, 0}));
+    QCOMPARE(info.backCompatibility, (AppVersion{1, 0, 0, 0}));
+    QCOMPARE(info.isMandatory, mandatory);
+    QCOMPARE(info.files.size(), 1);
+    QCOMPARE(info.files.first().size, size);
+    QCOMPARE(info.files.first().permissions, permissions);
+}
+
+void TestAppUpdater::feedRejected_data()
+{
+    QTest::addColumn<QByteArray>("json");
+
+    const QByteArray ok = R"("backCompatibility":[1,0,0,0],)";
+    auto withVersion = [&](const char* version) {
+        return QByteArray(R"({"version":)") + version + "," + ok + R"("files":[]})";
+    };
+    auto withFile = [&](const char* entry) {
+        return QByteArray(R"({"version":[1,32,2,0],)") + ok + R"("files":[)" + entry + "]}";
+    };
+    QTest::newRow("not JSON") << QByteArray("version 1.32.2");
+    QTest::newRow("top level array") << QByteArray("[1,32,2,0]");
+    QTest::newRow("three numbers") << withVersion("[1,32,2]");
+    QTest::newRow("five numbers") << withVersion("[1,32,2,0,1]");
+    QTest::newRow("negative number") << withVersion("[1,32,-2,0]");
+    QTest::newRow("version not an array") << withVersion("\"1.32.2.0\"");
+    QTest::newRow("back compatibility missing")
+        << QByteArray(R"({"version":[1,32,2,0],"files":[]})");
+    QTest::newRow("files missing") << QByteArray(R"({"version":[1,32,2,0],)" + ok.chopped(1) + "}");
+    QTest::newRow("files not an array")
+        << QByteArray(R"({"version":[1,32,2,0],)" + ok + R"("files":{}})");
+    QTest::newRow("entry not an object") << withFile("7");
+    QTest::newRow("empty path") << withFile(
+        R"({"name":"a","path":"","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("empty name") << withFile(
+        R"({"name":"","path":"/","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("empty checksum")
+        << withFile(R"({"name":"a","path":"/","checksum":"","size":1,"permissions":0})");
+    QTest::newRow("checksum not a string")
+        << withFile(R"({"name":"a","path":"/","checksum":5,"size":1,"permissions":0})");
+    QTest::newRow("size too large")
+        << withFile(R"({"name":"a","path":"/","checksum":"c","size":1073741824,"permissions":0})");
+    QTest::newRow("negative size")
+        << withFile(R"({"name":"a","path":"/","checksum":"c","size":-1,"permissions":0})");
+    QTest::newRow("size missing") << withFile(
+        R"({"name":"a","path":"/","checksum":"c","permissions":0})");
+    QTest::newRow("permissions missing")
+        << withFile(R"({"name":"a","path":"/","checksum":"c","size":1})");
+    QTest::newRow("name with a slash")
+        << withFile(R"({"name":"../a","path":"/","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("name with a backslash")
+        << withFile(R"({"name":"a\\b","path":"/","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("name with NUL")
+        << withFile(R"({"name":"a\u0000b","path":"/","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("name dot dot") << withFile(
+        R"({"name":"..","path":"/","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("name dot") << withFile(
+        R"({"name":".","path":"/","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("path without leading slash")
+        << withFile(R"({"name":"a","path":"bin/","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("path without trailing slash")
+        << withFile(R"({"name":"a","path":"/bin","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("path with dot dot")
+        << withFile(R"({"name":"a","path":"/bin/../../","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("path with dot")
+        << withFile(R"({"name":"a","path":"/./","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("path with empty folder")
+        << withFile(R"({"name":"a","path":"/bin//","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("second entry bad")
+        << withFile(R"({"name":"a","path":"/","checksum":"c","size":1,"permissions":0},)"
+                    R"({"name":"b","path":"","checksum":"c","size":1,"permissions":0})");
+}
+
+void TestAppUpdater::feedRejected()
+{
+    QFETCH(QByteArray, json);
+    UpdateInfo info;
+    QVERIFY(!info.fromJson(json));
+}
+
+void TestAppUpdater::versionRules_data()
+{
+    QTest::addColumn<QList<int>>("version");
+    QTest::addColumn<QList<int>>("back");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("logType");
+    QTest::addColumn<QString>("logText");
+
+    const QList<int> back{1, 0, 0, 0};
+    QTest::newRow("same version") << kOwnVersion << back << QStringList{"state:1", "state:0"}
+                                  << "INFO"
+                                  << "no updates available";
+    QTest::newRow("smaller patch, larger build")
+        << QList<int>{1, 32, 0, 9999} << back << QStringList{"state:1", "state:0"} << "INFO"
+        << "no updates available";
+    QTest::newRow("larger build only")
+        << QList<int>{1, 32, 1, 4834} << back
+        << QStringList{"state:1", "state:2", "ready:1.32.1 (4834):0", "state:3"} << QString()
+        << QString();
+    QTest::newRow("back compatibility equal")
+        << kNewVersion << kOwnVersion
+        << QStringList{"state:1", "state:2", "ready:" + kNewDisplay + ":0", "state:3"} << QString()
+        << QString();
+    QTest::newRow("back compatibility newer by build")
+        << kNewVersion << QList<int>{1, 32, 1, 4834}
+        << QStringList{"state:1", "new:" + kNewDisplay, "state:0"} << "WARN"
+        << "new version isn't back compatible";
+}
+
+void TestAppUpdater::versionRules()
+{
+    QFETCH(QList<int>, version);
+    QFETCH(QList<int>, back);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, logType);
+    QFETCH(QString, logText);
+    const QString folder = QStringLiteral("%1.%2.%3.%4")
+                               .arg(version[0])
+                               .arg(version[1])
+                               .arg(version[2])
+                               .arg(version[3]);
+    const QByteArray content = "new program";
+    const UpdateFile file = record("/bin/", "brivola", content, 0755);
+    serve(feedJson(version, back, {file, translation_}));
+    server_.routes["/feed/version/" + folder + "/bin/brivola"].body = content;
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(events_, expected);
+    if (!logType.isEmpty())
+        QVERIFY(logged(logType, logText));
+    QCOMPARE(server_.targets.first(), QStringLiteral("/feed/version.json"));
+}
+
+void TestAppUpdater::badFeedFails()
+{
+    serve(R"({"version":[1,32,2],"backCompatibility":[1,0,0,0],"files":[]})");
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(events_, (QStringList{"state:1", "state:6"}));
+    QVERIFY(logged("ERROR", "bad format of update info"));
+    QCOMPARE(updater->availableVersion(), AppVersion().toString());
+}
+
+void TestAppUpdater::feedAddressRefused_data()
+{
+    QTest::addColumn<QString>("feed");
+    QTest::newRow("empty") << QString("");
+    QTest::newRow("plain http") << QStringLiteral("http://127.0.0.1:1/feed");
+    QTest::newRow("no scheme") << QStringLiteral("127.0.0.1/feed");
+}
+
+void TestAppUpdater::feedAddressRefused()
+{
+    QFETCH(QString, feed);
+    auto updater = makeUpdater(feed);
+    updater->checkUpdates();
+    QCOMPARE(events_, QStringList{"state:0"});
+    QVERIFY(logged("WARN", "autoupdate url not found (seems dev version)"));
+    QTest::qWait(50);
+    QVERIFY(server_.targets.isEmpty());
+}
+
+void TestAppUpdater::nothingToUpdate()
+{
+    serve(feedJson(kNewVersion, kOwnVersion, {program_, translation_}));
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(events_, (QStringList{"state:1", "state:0"}));
+    QVERIFY(logged("WARN", "nothing to update"));
+}
+
+void TestAppUpdater::permissionsOnlyDifference()
+{
+    UpdateFile executable = translation_;
+    executable.permissions = qtPermissions(0755);
+    serve(feedJson(kNewVersion, kOwnVersion, {program_, executable}));
+    serveFile(executable, oldTranslation_);
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    QCOMPARE(server_.targets, (QStringList{"/feed/version.json", feedPath(executable)}));
+    QCOMPARE(QFileInfo(downloadPath(executable)).permissions().toInt(), qtPermissions(0755));
+}
+
+void TestAppUpdater::alreadyDownloaded_data()
+{
+    QTest::addColumn<QJsonValue>("mandatory");
+    QTest::addColumn<QString>("ready");
+    QTest::newRow("mandatory") << QJsonValue(true) << "ready:" + kNewDisplay + ":1";
+    QTest::newRow("mandatory as a string") << QJsonValue("true") << "ready:" + kNewDisplay + ":0";
+}
+
+void TestAppUpdater::alreadyDownloaded()
+{
+    QFETCH(QJsonValue, mandatory);
+    QFETCH(QString, ready);
+    const QByteArray content = "new program";
+    const UpdateFile file = record("/bin/", "brivola", content, 0755);
+    const UpdateFile added = record("/lib/", "extra.so", "library", 0644);
+    QVERIFY(writeFile(downloadPath(file), content, 0755));
+    QVERIFY(writeFile(downloadPath(added), "library", 0644));
+    serve(feedJson(kNewVersion, kOwnVersion, {file, translation_, added}, mandatory));
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(events_, (QStringList{"state:1", ready, "state:3"}));
+    QCOMPARE(server_.targets, QStringList{"/feed/version.json"});
+    QCOMPARE(updater->availableVersion(), kNewDisplay);
+    QCOMPARE(updater->bytesTotal(), 0);
+}
+
+void TestAppUpdater::checkWhileChecking()
+{
+    serve(feedJson(kOwnVersion, kOwnVersion, {}));
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(events_, (QStringList{"state:1", "state:0", "state:1", "state:0"}));
+}
+
+void TestAppUpdater::checkWhileReadyOrDownloading()
+{
+    const QByteArray content(50000, 'p');
+    const UpdateFile file = record("/bin/", "brivola", content, 0755);
+    serve(feedJson(kNewVersion, kOwnVersion, {file}));
+    serveFile(file, content);
+    server_.routes[feedPath(file)].holdAfter = 1000;
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(QTest::qWaitFor([&]() { return updater->bytesLoaded() == 1000; }, 20000));
+    QCOMPARE(updater->state(), crv::autoupdate::Downloading);
+    events_.clear();
+    updater->checkUpdates();
+    QVERIFY(events_.isEmpty());
+    QVERIFY(logged("ERROR", "failed to check, incorrect state (2)"));
+    QCOMPARE(updater->state(), crv::autoupdate::Downloading);
+
+    server_.release();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    events_.clear();
+    const int requests = server_.targets.size();
+    updater->checkUpdates();
+    QCOMPARE(events_, QStringList{"ready:" + kNewDisplay + ":0"});
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    QTest::qWait(50);
+    QCOMPARE(server_.targets.size(), requests);
+}
+
+void TestAppUpdater::checkTimer()
+{
+    auto updater = makeUpdater(QString(""));
+    auto* timer = updater->findChild<QTimer*>();
+    QVERIFY(timer);
+    QVERIFY(timer->isSingleShot());
+    QVERIFY(!timer->isActive());
+    const int interval = timer->interval();
+    QVERIFY2(interval >= 1800000 && interval <= 2099999, qPrintable(QString::number(interval)));
+    updater->checkUpdates();
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), interval);
+    QVERIFY(timer->remainingTime() > interval - 1000);
+}
+
+void TestAppUpdater::checkTimerSpread_data()
+{
+    QTest::addColumn<qint32>("random");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("zero") << qint32(0) << 1800000;
+    QTest::newRow("largest") << qint32(INT_MAX) << 1800000 + INT_MAX % 300000;
+    QTest::newRow("smallest") << qint32(INT_MIN) << 1800000 + int(2147483648u % 300000u);
+}
+
+void TestAppUpdater::checkTimerSpread()
+{
+    QFETCH(qint32, random);
+    QFETCH(int, interval);
+    const RAND_METHOD* original = RAND_get_rand_method();
+    fakeRandom = QByteArray(reinterpret_cast<const char*>(&random), sizeof(random));
+    QVERIFY(RAND_set_rand_method(&fakeRandMethod));
+    auto updater = makeUpdater(QString(""));
+    const bool used = fakeRandom.isEmpty();
+    RAND_set_rand_method(original);
+    QVERIFY(used);
+    QCOMPARE(updater->findChild<QTimer*>()->interval(), interval);
+}
+
+void TestAppUpdater::scanFailures_data()
+{
+    QTest::addColumn<bool>("rootExists");
+    QTest::addColumn<QString>("logText");
+    QTest::newRow("missing root") << false << "root path not exists";
+    QTest::newRow("root without files") << true << QString();
+}
+
+void TestAppUpdater::scanFailures()
+{
+    QFETCH(bool, rootExists);
+    QVERIFY(install_->remove());
+    if (rootExists)
+        QVERIFY(QDir().mkpath(install_->path() + "/empty"));
+    serve(feedJson(kNewVersion, kOwnVersion, {}));
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QCOMPARE(events_, QStringList{"state:6"});
+    QFETCH(QString, logText);
+    if (!logText.isEmpty())
+        QVERIFY(logged("ERROR", logText));
+    QTest::qWait(50);
+    QVERIFY(server_.targets.isEmpty());
+}
+
+void TestAppUpdater::scanRemovesBackups()
+{
+    const QString backup = installPath(program_) + ".rvbak123456789";
+    const UpdateFile kept = record("/lang/", "notes.rvbak123456789.txt", "notes", 0644);
+    QVERIFY(writeFile(backup, "backup", 0755));
+    QVERIFY(writeFile(installPath(kept), "notes", 0644));
+    // Every installed file is in the feed unchanged.
+    serve(feedJson(kNewVersion, kOwnVersion, {program_, translation_, kept}));
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QVERIFY(logged("WARN", "nothing to update"));
+    QVERIFY(!QFileInfo::exists(backup));
+    QVERIFY(QFileInfo::exists(installPath(kept)));
+}
+
+void TestAppUpdater::downloadStreamsToDisk()
+{
+    const QByteArray big = QByteArray(300000, Qt::Uninitialized).fill('x').replace(0, 5, "head!");
+    const QByteArray odd = "odd name";
+    const UpdateFile first = record("/bin/", "brivola", big, 0755);
+    const UpdateFile second = record("/sub dir/", "a b#c%.txt", odd, 0600);
+    serve(feedJson(kNewVersion, kOwnVersion, {first, translation_, second}));
+    serveFile(first, big);
+    serveFile(second, odd);
+    server_.routes[feedPath(first)].holdAfter = 1000;
+
+    auto updater = makeUpdater();
+    QSignalSpy progress(updater.get(), &AppUpdater::notifyDownloadProgress);
+    updater->checkUpdates();
+    QVERIFY(QTest::qWaitFor([&]() { return updater->bytesLoaded() == 1000; }, 20000));
+    QCOMPARE(updater->state(), crv::autoupdate::Downloading);
+    QCOMPARE(updater->bytesTotal(), big.size() + odd.size());
+    QCOMPARE(QFileInfo(downloadPath(first)).size(), 1000);
+    QCOMPARE(progress.last().at(0).toLongLong(), 1000);
+    QCOMPARE(progress.last().at(1).toLongLong(), big.size() + odd.size());
+    QCOMPARE(QFileInfo(downloadPath(first)).permissions().toInt(), qtPermissions(0755));
+
+    server_.release();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    QCOMPARE(events_,
+             (QStringList{"state:1", "state:2", "ready:" + kNewDisplay + ":0", "state:3"}));
+    QCOMPARE(readFile(downloadPath(first)), big);
+    QCOMPARE(readFile(downloadPath(second)), odd);
+    QCOMPARE(progress.last().at(0).toLongLong(), big.size() + odd.size());
+    QCOMPARE(server_.targets,
+             (QStringList{"/feed/version.json", "/feed/version/1.32.2.0/bin/brivola",
+                          "/feed/version/1.32.2.0/sub%20dir/a%20b%23c%25.txt"}));
+}
+
+void TestAppUpdater::moreBytesThanTotal()
+{
+    const QByteArray content = "new program";
+    const UpdateFile file = record("/bin/", "brivola", content, 0755);
+    serve(feedJson(kNewVersion, kOwnVersion, {file}));
+    serveFile(file, content);
+    server_.routes[feedPath(file)].extra = "!";
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(events_, (QStringList{"state:1", "state:2", "state:6"}));
+    QVERIFY(logged("ERROR", "loaded more bytes than needed"));
+    QCOMPARE(updater->bytesLoaded(), 0);
+}
+
+void TestAppUpdater::badCopyReplaced_data()
+{
+    QTest::addColumn<QByteArray>("placed");
+    QTest::addColumn<int>("placedMode");
+    QTest::addColumn<bool>("upperCaseChecksum");
+    QTest::addColumn<QString>("logText");
+    QTest::addColumn<bool>("fetchedAgain");
+    QTest::addColumn<bool>("feedGivesPermissions");
+    QTest::addColumn<int>("finalMode");
+
+    const QByteArray content = "new program";
+    QTest::newRow("wrong size") << QByteArray("new") << 0755 << false << "bad size:" << true << true
+                                << 0755;
+    QTest::newRow("wrong checksum")
+        << QByteArray("old program") << 0755 << false << "bad checksum:" << true << true << 0755;
+    QTest::newRow("upper-case checksum")
+        << content << 0755 << true << "bad checksum:" << true << true << 0755;
+    QTest::newRow("wrong permissions")
+        << content << 0600 << false << QString() << false << true << 0755;
+    // Permissions 0 give nothing to compare with: the copy keeps its own.
+    QTest::newRow("no permissions given")
+        << content << 0640 << false << QString() << false << false << 0640;
+}
+
+void TestAppUpdater::badCopyReplaced()
+{
+    QFETCH(QByteArray, placed);
+    QFETCH(int, placedMode);
+    QFETCH(bool, upperCaseChecksum);
+    QFETCH(QString, logText);
+    QFETCH(bool, fetchedAgain);
+    QFETCH(bool, feedGivesPermissions);
+    QFETCH(int, finalMode);
+    const QByteArray content = "new program";
+    UpdateFile file = record("/bin/", "brivola", content, 0755);
+    if (upperCaseChecksum)
+        file.checksum = file.checksum.toUpper();
+    if (!feedGivesPermissions)
+        file.permissions = 0;
+    QVERIFY(writeFile(downloadPath(file), placed, placedMode));
+    serve(feedJson(kNewVersion, kOwnVersion, {file}));
+    serveFile(file, content);
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    if (!logText.isEmpty())
+        QVERIFY(logged("ERROR", logText + " " + QDir::toNativeSeparators(downloadPath(file))));
+    QCOMPARE(server_.targets.contains(feedPath(file)), fetchedAgain);
+    QCOMPARE(readFile(downloadPath(file)), content);
+    QCOMPARE(QFileInfo(downloadPath(file)).permissions().toInt(), qtPermissions(finalMode));
+}
+
+void TestAppUpdater::errorReplyThenRetry()
+{
+    const UpdateFile first = record("/bin/", "brivola", "new program", 0755);
+    const UpdateFile second = record("/lang/", "im.en.qm", "new translation", 0644);
+    serve(feedJson(kNewVersion, kOwnVersion, {first, second}));
+    serveFile(first, "new program");  // the second is not there: 404
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(events_, (QStringList{"state:1", "state:2", "state:6"}));
+    QVERIFY(
+        logged("ERROR",
+               QStringLiteral("network error: %1").arg(int(QNetworkReply::ContentNotFoundError))));
+    QCOMPARE(readFile(downloadPath(first)), QByteArray("new program"));
+
+    serveFile(second, "new translation");
+    server_.targets.clear();
+    events_.clear();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    QCOMPARE(server_.targets, (QStringList{"/feed/version.json", feedPath(second)}));
+}
+
+void TestAppUpdater::downloadFolderBlocked()
+{
+    QVERIFY(writeFile(storage_->path() + "/updates", "not a folder", 0644));
+    const UpdateFile file = record("/bin/", "brivola", "new program", 0755);
+    serve(feedJson(kNewVersion, kOwnVersion, {file}));
+    serveFile(file, "new program");
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(events_, (QStringList{"state:1", "state:2", "state:6"}));
+    QVERIFY(logged("ERROR",
+                   "failed to create local file: " + QDir::toNativeSeparators(downloadPath(file))));
+    QCOMPARE(server_.targets, QStringList{"/feed/version.json"});
+}
+
+void TestAppUpdater::downloadFileBlocked()
+{
+    // A non-empty folder stands where the downloaded file goes: the bad copy
+    // cannot be removed, and the file cannot be opened for writing.
+    const UpdateFile file = record("/bin/", "brivola", "new program", 0755);
+    QVERIFY(writeFile(downloadPath(file) + "/inner", "x", 0644));
+    serve(feedJson(kNewVersion, kOwnVersion, {file}));
+    serveFile(file, "new program");
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(events_, (QStringList{"state:1", "state:2", "state:6"}));
+    const QString path = QDir::toNativeSeparators(downloadPath(file));
+    QVERIFY(logged("ERROR", "bad size: " + path));
+    QVERIFY(logged("ERROR", "failed to remove: " + path));
+    QVERIFY(logged("ERROR", "failed to create local file: " + path));
+    QCOMPARE(server_.targets, QStringList{"/feed/version.json"});
+}
+
+void TestAppUpdater::strayReplySignals()
+{
+    auto updater = makeUpdater();
+    updater->onReplyFinished();
+    QCOMPARE(events_, QStringList{"state:6"});
+    QVERIFY(logged("ERROR", "unknown reply finished"));
+
+    const QByteArray content(50000, 'p');
+    const UpdateFile file = record("/bin/", "brivola", content, 0755);
+    serve(feedJson(kNewVersion, kOwnVersion, {file}));
+    serveFile(file, content);
+    server_.routes[feedPath(file)].holdAfter = 1000;
+    events_.clear();
+    updater->checkUpdates();
+    QVERIFY(QTest::qWaitFor([&]() { return updater->bytesLoaded() == 1000; }, 20000));
+    updater->onReplyReadyRead();  // not from the current reply
+    QCOMPARE(events_, (QStringList{"state:1", "state:2", "state:6"}));
+    QVERIFY(logged("ERROR", "unknown data were received"));
+    QCOMPARE(updater->bytesLoaded(), 0);
+}
+
+void TestAppUpdater::installReplacesFiles()
+{
+    const QByteArray program = "new program";
+    const UpdateFile file = record("/bin/", "brivola", program, 0755);
+    const UpdateFile added = record("/lib/", "extra.so", "library", 0644);
+    serve(feedJson(kNewVersion, kOwnVersion, {file, translation_, added}));
+    serveFile(file, program);
+    serveFile(added, "library");
+    QVERIFY(writeFile(storage_->path() + "/updates/1.30.0.1/bin/brivola", "older", 0755));
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    events_.clear();
+    updater->installUpdate();
+    QCOMPARE(events_, (QStringList{"state:4", "state:5"}));
+    QVERIFY(logged("INFO", "restarting app..."));
+    QCOMPARE(readFile(installPath(file)), program);
+    QCOMPARE(QFileInfo(installPath(file)).permissions().toInt(), qtPermissions(0755));
+    QCOMPARE(readFile(installPath(added)), QByteArray("library"));
+    QCOMPARE(readFile(installPath(translation_)), oldTranslation_);
+    QVERIFY(!QFileInfo::exists(storage_->path() + "/updates"));
+
+    const QStringList bin = QDir(install_->path() + "/bin").entryList(QDir::Files);
+    QCOMPARE(bin.size(), 2);
+    const QRegularExpression backupName(QStringLiteral("^brivola\\.rvbak\\d{9}$"));
+    const QString backup = bin.filter(backupName).value(0);
+    QVERIFY2(!backup.isEmpty(), qPrintable(bin.join(',')));
+    QCOMPARE(readFile(install_->path() + "/bin/" + backup), oldProgram_);
+    QCOMPARE(QDir(install_->path() + "/lib").entryList(QDir::Files), QStringList{"extra.so"});
+
+    // The first check of the new version removes the backups.
+    QCOMPARE(updater->state(), crv::autoupdate::Restarting);
+    updater->checkUpdates();
+    QVERIFY(logged("ERROR", "failed to check, incorrect state (5)"));
+    auto restarted = makeUpdater();
+    serve(feedJson(kNewVersion, kOwnVersion, {file, translation_, added}));
+    restarted->checkUpdates();
+    QVERIFY(settle(*restarted));
+    QVERIFY(logged("WARN", "nothing to update"));
+    QCOMPARE(QDir(install_->path() + "/bin").entryList(QDir::Files), QStringList{"brivola"});
+}
+
+void TestAppUpdater::installRollsBack()
+{
+    // A new file, a replaced one, one whose folder cannot be made (a plain
+    // file has its name) and one that is never reached.
+    const UpdateFile added = record("/", "added.txt", "added", 0644);
+    const UpdateFile first = record("/bin/", "brivola", "new program", 0755);
+    const UpdateFile blocked = record("/sub/", "b.txt", "blocked", 0644);
+    const UpdateFile last = record("/lang/", "im.en.qm", "new translation", 0644);
+    QVERIFY(writeFile(install_->path() + "/sub", "plain file", 0644));
+    serve(feedJson(kNewVersion, kOwnVersion, {added, first, blocked, last}));
+    serveFile(added, "added");
+    serveFile(first, "new program");
+    serveFile(blocked, "blocked");
+    serveFile(last, "new translation");
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    events_.clear();
+    updater->installUpdate();
+    QCOMPARE(events_, (QStringList{"state:4", "state:6"}));
+    QVERIFY(logged("ERROR", "failed to create folder: " +
+                                QDir::toNativeSeparators(install_->path() + "/sub/")));
+    QVERIFY(logged("WARN", "rollback..."));
+    QVERIFY(logged("ERROR", "updates installation failed"));
+
+    QCOMPARE(readFile(installPath(first)), oldProgram_);
+    QCOMPARE(readFile(installPath(last)), oldTranslation_);
+    QCOMPARE(readFile(installPath(added)), QByteArray("added"));
+    QCOMPARE(readFile(install_->path() + "/sub"), QByteArray("plain file"));
+    QCOMPARE(QDir(install_->path() + "/bin").entryList(QDir::Files), QStringList{"brivola"});
+    QVERIFY(!QFileInfo::exists(downloadPath(first)));
+    QCOMPARE(readFile(downloadPath(blocked)), QByteArray("blocked"));
+    QCOMPARE(readFile(downloadPath(last)), QByteArray("new translation"));
+}
+
+void TestAppUpdater::installRenameFails()
+{
+    // "proc" links to a folder where no file can be created; the scan does not
+    // follow the link.
+    QVERIFY(QFile::link("/proc/self", install_->path() + "/proc"));
+    const UpdateFile first = record("/bin/", "brivola", "new program", 0755);
+    const UpdateFile stuck = record("/proc/", "stuck", "stuck", 0644);
+    serve(feedJson(kNewVersion, kOwnVersion, {first, stuck}));
+    serveFile(first, "new program");
+    serveFile(stuck, "stuck");
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    events_.clear();
+    updater->installUpdate();
+    QCOMPARE(events_, (QStringList{"state:4", "state:6"}));
+    QVERIFY(logged("ERROR", QStringLiteral("unable to rename %1 => %2")
+                                .arg(QDir::toNativeSeparators(downloadPath(stuck)),
+                                     QDir::toNativeSeparators(installPath(stuck)))));
+    QVERIFY(logged("WARN", "rollback..."));
+    QCOMPARE(readFile(installPath(first)), oldProgram_);
+    QCOMPARE(QDir(install_->path() + "/bin").entryList(QDir::Files), QStringList{"brivola"});
+    QCOMPARE(readFile(downloadPath(stuck)), QByteArray("stuck"));
+}
+
+void TestAppUpdater::installPreCheckFails()
+{
+    const UpdateFile file = record("/bin/", "brivola", "new program", 0755);
+    const UpdateFile second = record("/lang/", "im.en.qm", "new translation", 0644);
+    serve(feedJson(kNewVersion, kOwnVersion, {file, second}));
+    serveFile(file, "new program");
+    serveFile(second, "new translation");
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    QVERIFY(writeFile(downloadPath(file), "new prograM", 0755));
+    QVERIFY(QFile::remove(downloadPath(second)));
+    events_.clear();
+    updater->installUpdate();
+    QCOMPARE(events_, (QStringList{"state:4", "state:6"}));
+    QVERIFY(logged("ERROR", "bad checksum: " + QDir::toNativeSeparators(downloadPath(file))));
+    QVERIFY(logged("ERROR", "file not exists: " + QDir::toNativeSeparators(downloadPath(second))));
+    QVERIFY(logged("ERROR", "bad update file: /bin/brivola"));
+    QVERIFY(logged("ERROR", "bad update file: /lang/im.en.qm"));
+    QVERIFY(!logged("WARN", "rollback..."));
+    QVERIFY(logged("ERROR", "updates installation failed"));
+    QCOMPARE(readFile(installPath(file)), oldProgram_);
+    QCOMPARE(QDir(install_->path() + "/bin").entryList(QDir::Files), QStringList{"brivola"});
+}
+
+void TestAppUpdater::installOutsideReadyToInstall()
+{
+    auto updater = makeUpdater();
+    updater->installUpdate();
+    QCOMPARE(events_, QStringList{"state:6"});
+    QVERIFY(logged("ERROR", "incorrect state for update installation (0)"));
+
+    const QByteArray content(50000, 'p');
+    const UpdateFile file = record("/bin/", "brivola", content, 0755);
+    serve(feedJson(kNewVersion, kOwnVersion, {file}));
+    serveFile(file, content);
+    server_.routes[feedPath(file)].holdAfter = 1000;
+    events_.clear();
+    updater->checkUpdates();
+    QVERIFY(QTest::qWaitFor([&]() { return updater->bytesLoaded() == 1000; }, 20000));
+    updater->installUpdate();
+    QCOMPARE(events_, (QStringList{"state:1", "state:2", "state:6"}));
+    QVERIFY(logged("ERROR", "incorrect state for update installation (2)"));
+    server_.release();
+    QTest::qWait(100);
+    QCOMPARE(updater->state(), crv::autoupdate::Failed);
+    QCOMPARE(readFile(installPath(file)), oldProgram_);
+}
+
+QTEST_GUILESS_MAIN(TestAppUpdater)
+
+#include "tst_appupdater.moc"
