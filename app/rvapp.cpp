@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QSysInfo>
 #include <QThread>
 #include <QUrl>
@@ -21,6 +22,7 @@
 #include "app/clock.h"
 #include "app/crashhandler.h"
 #include "app/dumpssender.h"
+#include "app/guiscale.h"
 #include "app/logsender.h"
 #include "app/platform/system.h"
 #include "app/rvtypes.h"
@@ -28,7 +30,9 @@
 #include "app/uifacade.h"
 #include "app/numbers.h"
 #include "app/textutils.h"
+#include "config/appsettings.h"
 #include "config/globalconfig.h"
+#include "gui/theme/style.h"
 
 namespace crv {
 namespace {
@@ -150,6 +154,12 @@ bool RVApp::init()
     // 10. Clock origin and the C library's generator.
     appClock()->start();
 
+    // 16. GUI scale and theme.
+    if (!initGui()) {
+        logLine(AppLog::Critical, LogNormal, "initialization failed [GUI]");
+        return false;
+    }
+
     logLine(AppLog::Info, LogNormal, "initialization successful");
     return true;
 }
@@ -185,6 +195,35 @@ void RVApp::initStorageRoot()
     if (!QDir(root).exists()) QDir().mkpath(root);
     QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                     QFileDevice::ExeOwner);
+}
+
+bool RVApp::initGui()
+{
+    const qreal ratio = devicePixelRatio();
+    if (ratio > 1.0) {
+        logLine(AppLog::Info, LogNormal,
+                QStringLiteral("hidpi display found, devicePixelRatio(%1)").arg(ratio));
+        config::setHiDpi(true);
+        config::setDevicePixelRatio(float(ratio));
+        config::setIntegerDevicePixelRatio(int(ratio));
+    }
+
+    const quint8 choice = config::appSettings().guiScale();
+    const QScreen* screen = primaryScreen();
+    const float dpi = screen ? float(screen->logicalDotsPerInch()) : 0.0f;
+    const quint8 index = guiScaleIndexFor(choice, ratio, dpi);
+    if (choice < GuiScale100 || choice > GuiScale200)
+        logLine(AppLog::Info, LogExtended,
+                QStringLiteral("auto scale, dpi(%1), scale(%2)").arg(dpi).arg(int(index)));
+    config::setGuiScaleIndex(index);
+
+    if (index >= GuiScale100 && index <= GuiScale200) {
+        const gui::Style scaled(float(guiScaleFactor(index)));
+        gui::style = scaled;
+    }
+    gui::style.load();
+    // The interface facade and its main window come next, once they exist.
+    return true;
 }
 
 void RVApp::shutdown()

@@ -32,6 +32,8 @@ public:
     void cleanup();
 
     void initStorageRoot();
+    // GUI scale and theme, before any window exists.
+    bool initGui();
 
     quint64 instanceId() const { return instanceId_; }
     bool startedAfterCrash() const { return startedAfterCrash_; }

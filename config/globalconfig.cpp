@@ -1,5 +1,6 @@
 #include "config/globalconfig.h"
 
+#include "config/appsettings.h"
 #include "config/runtimeconfig.h"
 
 namespace crv::config {
@@ -72,6 +73,7 @@ void resetConfiguration()
     v.bundlePath = QString();
     v.storageRootPath = QString();
     v.exitReason = ExitReasonRunning;
+    setAppSettings(AppSettings());
     setRuntimeConfig(RuntimeConfig());
 }
 

@@ -124,7 +124,8 @@ private slots:
         const QColor edge(195, 217, 200);
         const crv::gui::Style s(scale);
         crv::gui::CornerImages set;
-        s.makeCorners(radius, fill, withEdge ? edge : QColor(), set);
+        s.makeCorners(radius, crv::gui::Color(fill),
+                      withEdge ? crv::gui::Color(edge) : crv::gui::Color(), set);
 
         QCOMPARE(set.image(0)->size(), top);
         QCOMPARE(set.image(1)->size(), top);
@@ -156,7 +157,7 @@ private slots:
     void makeCornersWithoutRadiusGivesEmptyImages()
     {
         crv::gui::CornerImages set;
-        crv::gui::style.makeCorners(0, Qt::white, QColor(), set);
+        crv::gui::style.makeCorners(0, crv::gui::Color(Qt::white), crv::gui::Color(), set);
         for (int i = 0; i < 4; ++i)
             QVERIFY(set.image(i)->isNull());
     }
@@ -189,7 +190,8 @@ private slots:
         QCOMPARE(s.smallWhiteCorners.image(3)->pixelColor(small - 1, small - 1).alpha(), 0);
 
         // Assignment to the global copies the sets.
-        const crv::gui::Style saved = crv::gui::style;
+        crv::gui::Style saved;
+        saved = crv::gui::style;
         crv::gui::style = s;
         QCOMPARE(crv::gui::style.scale, scale);
         QVERIFY(crv::gui::style.whiteCorners.image(0) != s.whiteCorners.image(0));

@@ -1,0 +1,36 @@
+#include "config/appsettings.h"
+
+namespace crv::config {
+namespace {
+
+AppSettings& storedSettings()
+{
+    static AppSettings settings;
+    return settings;
+}
+
+}  // namespace
+
+void AppSettings::setLanguage(QLocale::Language language)
+{
+    if (language == language_)
+        return;
+    language_ = language;
+}
+
+QList<QLocale::Language> supportedLanguages()
+{
+    return {QLocale::English, QLocale::Arabic};
+}
+
+AppSettings& appSettings()
+{
+    return storedSettings();
+}
+
+void setAppSettings(const AppSettings& settings)
+{
+    storedSettings() = settings;
+}
+
+}  // namespace crv::config

@@ -1,0 +1,218 @@
+// Starts the application's GUI set-up under an X server of its own: the
+// automatic scale choice at two logical resolutions and on a high-density
+// display, and the global style it leaves behind.
+#include <QtTest>
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <cstdio>
+
+#include "app/rvapp.h"
+#include "config/globalconfig.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
+
+namespace {
+
+const char* const kChildWord = "--gui-start-child";
+
+// In the child: the application's start-up, then what it left behind, one
+// "key=value" line each, then the stop path.
+int runChild(char* program)
+{
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    crv::RVApp app(argc, argv);
+    const bool started = app.init();
+    const crv::gui::Style& s = crv::gui::style;
+    const bool loaded =
+        !s.accent.isNull() && !s.peerColorsDark[7].isNull() && !s.fontRegular13.isNull() &&
+        !s.fontMono10.isNull() && !s.defaultTextStyle.font.isNull() &&
+        s.whiteCorners.image(0)->width() == crv::gui::scaled(9, s.scale) &&
+        s.incomingBubbleCorners.image(2)->height() == crv::gui::scaled(9, s.scale) + s.shadow.edge;
+    std::printf("started=%d\n", started ? 1 : 0);
+    std::printf("index=%d\n", int(crv::config::guiScaleIndex()));
+    std::printf("scale=%g\n", double(s.scale));
+    std::printf("shadow=%d\n", s.shadow.size);
+    std::printf("hidpi=%d\n", crv::config::isHiDpi() ? 1 : 0);
+    std::printf("ratio=%g\n", double(crv::config::devicePixelRatio()));
+    std::printf("intratio=%d\n", crv::config::integerDevicePixelRatio());
+    std::printf("emoji=%d/%d\n", s.emojiSizes.normal.logical, s.emojiSizes.normal.pixel);
+    std::printf("loaded=%d\n", loaded ? 1 : 0);
+    std::printf("windows=%d\n", int(QGuiApplication::allWindows().size()));
+    std::printf("platform=%s\n", qPrintable(QGuiApplication::platformName()));
+    std::fflush(stdout);
+    app.shutdown();
+    return started ? 0 : 1;
+}
+
+QMap<QString, QString> parseLines(const QByteArray& output)
+{
+    QMap<QString, QString> values;
+    for (const QByteArray& line : output.split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    return values;
+}
+
+// The log lines after the start banner, without their time stamps.
+QStringList logLinesAfterBanner(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QStringList out;
+    for (qsizetype i = 7; i < lines.size(); ++i) {
+        const qsizetype dash = lines.at(i).indexOf(QLatin1String(" - "));
+        if (dash >= 0)
+            out << lines.at(i).mid(dash + 3);
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestGuiStart : public QObject {
+    Q_OBJECT
+
+private:
+    QProcess xvfb_;
+    QString display_;
+
+private slots:
+    void initTestCase()
+    {
+        // The test command's X server; a server of our own when run by hand.
+        display_ = qEnvironmentVariable("DISPLAY");
+        if (!display_.isEmpty()) return;
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        QVERIFY2(!server.isEmpty(), "Xvfb is missing: install xvfb");
+        // The server picks a free display and writes its number when ready.
+        xvfb_.setProgram(server);
+        xvfb_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
+                            QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        xvfb_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        xvfb_.start();
+        QVERIFY(xvfb_.waitForStarted(5000));
+        QByteArray number;
+        QTRY_VERIFY_WITH_TIMEOUT((number += xvfb_.readAllStandardOutput()).contains('\n'), 15000);
+        display_ = QStringLiteral(":%1").arg(QString::fromLatin1(number.trimmed()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (xvfb_.state() != QProcess::NotRunning) {
+            xvfb_.terminate();
+            if (!xvfb_.waitForFinished(5000)) {
+                xvfb_.kill();
+                xvfb_.waitForFinished(5000);
+            }
+        }
+    }
+
+    void autoScale_data()
+    {
+        QTest::addColumn<QString>("fontDpi");      // QT_FONT_DPI, empty for none
+        QTest::addColumn<QString>("scaleFactor");  // QT_SCALE_FACTOR, empty for none
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<bool>("hiDpi");
+        QTest::addColumn<QString>("emoji");
+
+        const QString crash = QStringLiteral("ERROR - app - crash handler initialization failed");
+        const QString done = QStringLiteral("INFO - app - initialization successful");
+        QTest::newRow("96 dpi") << QString() << QString()
+                                << QStringList{crash, "INFO - app - auto scale, dpi(96), scale(1)",
+                                               done}
+                                << 1 << "1" << false << "22/22";
+        QTest::newRow("144 dpi") << "144" << QString()
+                                 << QStringList{crash,
+                                                "INFO - app - auto scale, dpi(144), scale(3)", done}
+                                 << 3 << "1.5" << false << "36/36";
+        QTest::newRow("ratio 2") << QString() << "2"
+                                 << QStringList{crash,
+                                                "INFO - app - hidpi display found, "
+                                                "devicePixelRatio(2)",
+                                                "INFO - app - auto scale, dpi(96), scale(1)", done}
+                                 << 1 << "1" << true << "22/45";
+    }
+    void autoScale()
+    {
+        QFETCH(QString, fontDpi);
+        QFETCH(QString, scaleFactor);
+        QFETCH(QStringList, lines);
+        QFETCH(int, index);
+        QFETCH(QString, scale);
+        QFETCH(bool, hiDpi);
+        QFETCH(QString, emoji);
+
+        QTemporaryDir sandbox;
+        QVERIFY(QDir().mkpath(sandbox.path() + QStringLiteral("/run")));
+        QFile::setPermissions(sandbox.path() + QStringLiteral("/run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // As the program entry sets it before the application object exists.
+        env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+        env.remove(QStringLiteral("QT_FONT_DPI"));
+        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+        if (!fontDpi.isEmpty())
+            env.insert(QStringLiteral("QT_FONT_DPI"), fontDpi);
+        if (!scaleFactor.isEmpty())
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), scaleFactor);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), sandbox.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), sandbox.path() + QStringLiteral("/run"));
+
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setWorkingDirectory(sandbox.path());
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildWord)});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray errors = child.readAllStandardError();
+        // The exit code also carries the sanitizers' verdict on the exit-time
+        // release of the style, its fonts and pixmaps.
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 errors.constData());
+        const QMap<QString, QString> values = parseLines(child.readAllStandardOutput());
+        QCOMPARE(values.value(QStringLiteral("platform")), QStringLiteral("xcb"));
+        QCOMPARE(values.value(QStringLiteral("started")), QStringLiteral("1"));
+        QCOMPARE(values.value(QStringLiteral("index")), QString::number(index));
+        QCOMPARE(values.value(QStringLiteral("scale")), scale);
+        QCOMPARE(values.value(QStringLiteral("hidpi")),
+                 hiDpi ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(values.value(QStringLiteral("ratio")),
+                 hiDpi ? QStringLiteral("2") : QStringLiteral("1"));
+        QCOMPARE(values.value(QStringLiteral("intratio")),
+                 hiDpi ? QStringLiteral("2") : QStringLiteral("1"));
+        QCOMPARE(values.value(QStringLiteral("emoji")), emoji);
+        QCOMPARE(values.value(QStringLiteral("shadow")), QString::number(index == 3 ? 12 : 8));
+        QCOMPARE(values.value(QStringLiteral("loaded")), QStringLiteral("1"));
+        QCOMPARE(values.value(QStringLiteral("windows")), QStringLiteral("0"));
+
+        const QStringList logged =
+            logLinesAfterBanner(sandbox.path() + QStringLiteral("/data/Brivola/data/Brivola.log"));
+        QCOMPARE(logged.mid(0, lines.size()), lines);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], kChildWord) == 0)
+        return runChild(argv[0]);
+    QCoreApplication app(argc, argv);
+    TestGuiStart test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_guistart.moc"
