@@ -26,8 +26,9 @@ inline quint32 peekId(const core::TLstream& stream)
 
 // A default-constructed T, object and counts in one allocation, filled by its
 // own fromStream. A failure releases the object and passes the exception on.
-template <class T>
-QSharedPointer<T> readObject(core::TLstream& stream)
+// The result is a pointer to its Result part (a base of T), built in place.
+template <class T, class Result = T>
+QSharedPointer<Result> readObject(core::TLstream& stream)
 {
     QSharedPointer<T> object = QSharedPointer<T>::create();
     object->fromStream(stream);

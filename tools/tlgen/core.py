@@ -16,6 +16,8 @@ class CoreClass:
     getters: tuple = ()
     has_create: bool = False
     kind = "core"
+    # A tl/core class hoists no fields into itself.
+    hoisted = ()
 
     @property
     def cls(self):
@@ -94,8 +96,9 @@ MODEL_ROOT = "tl::core::RVLModel"
 REQUEST_ROOT = "tl::core::RVLRequest"
 
 # Per class prefix: the default base of abstract types and of requests.
-FAMILY_MODEL = {"TL": "tl::TLModel", "MT": "tl::MTModel"}
-FAMILY_REQUEST = {"TL": "tl::TLRequest", "MT": "tl::MTRequest"}
+# "RVL" files hold the constructors of tl/core interfaces (tl::RVL_void).
+FAMILY_MODEL = {"TL": "tl::TLModel", "MT": "tl::MTModel", "RVL": "tl::core::RVLModel"}
+FAMILY_REQUEST = {"TL": "tl::TLRequest", "MT": "tl::MTRequest", "RVL": "tl::core::RVLRequest"}
 
 # Ids the core types use on the wire or as their typeId.
 RESERVED_IDS = {
@@ -107,6 +110,8 @@ RESERVED_IDS = {
     0x22076CBA: "the typeId of TLlong",
     0x2210C154: "the typeId of TLdouble",
     0xB5286E24: "the typeId of TLstring",
+    0x4BB5362B: "the typeId of TLint128",
+    0x0929C32F: "the typeId of TLint256",
 }
 
 # C++ value types of the schema's value kinds.
@@ -116,9 +121,17 @@ VALUE_CXX = {
     "double": "::tl::core::TLdouble",
     "Bool": "::tl::core::TLBool",
     "string": "::tl::core::TLstring",
+    "int128": "::tl::core::TLint128",
+    "int256": "::tl::core::TLint256",
 }
 # Fixed encoded sizes.
-VALUE_SIZE = {"int32": 4, "int64": 8, "double": 8, "Bool": 4}
+VALUE_SIZE = {"int32": 4, "int64": 8, "double": 8, "Bool": 4, "int128": 16, "int256": 32}
+# Value types declared outside tl/core/tlcore.h: the header a generated header
+# includes when one of its fields has that kind.
+VALUE_HEADER = {
+    "int128": "tl/schema/transport/wideint.h",
+    "int256": "tl/schema/transport/wideint.h",
+}
 
 # Member functions of the core bases: a field of one of these names gets a
 # data member "<name>_".

@@ -121,6 +121,11 @@ class SupportEmitter:
         if kind == "string":
             text = f"{'secret' if secret else name}-{s}"
             return f"::tl::core::TLstring({str_lit(text)})"
+        if kind in ("int128", "int256"):
+            n = 4 if kind == "int128" else 8
+            words = ", ".join(f"0x{(0x9E3779B9 * (s * 8 + i + 1)) & 0xFFFFFFFF:08x}u"
+                              for i in range(n))
+            return f"::tl::core::TL{kind}({{{words}}})"
         raise ValueError(kind)
 
     def sample_call(self, c):
@@ -348,6 +353,14 @@ class SupportEmitter:
                f'#include "{self.path}.h"', "", f"namespace {self.ns} {{", "", "namespace {", ""]
         for i, c in enumerate(self.ctors):
             t = c.result.target
+            if isinstance(t, core.CoreClass):
+                # The tl/core interface declares no accessors: only the own one.
+                a = accessor_name(c.name)
+                out += [f"QString accessors{i}(::tl::core::RVLModel* object)", "{",
+                        f"    auto* own = dynamic_cast<{q(c.cxx)}*>(object);",
+                        f'    if (!own || own->{a}() != own) return QStringLiteral("{a}");',
+                        "    return QString();", "}", ""]
+                continue
             out += [f"QString accessors{i}(::tl::core::RVLModel* object)", "{",
                     f"    auto* type = dynamic_cast<{q(t.cxx)}*>(object);",
                     f'    if (!type) return QStringLiteral("not a {t.cls}");',

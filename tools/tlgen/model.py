@@ -92,6 +92,9 @@ class Model:
                     self.requests.append(d)
                     continue
                 self.constructors.append(d)
+                if d.result.text.startswith("tl::"):
+                    self.core_result(d)
+                    continue
                 if "::" in d.result.text:
                     self.err(d, d.result.line,
                              f"the type of a constructor is in the constructor's own namespace: "
@@ -149,6 +152,28 @@ class Model:
                                        f"'{first.name}' at {first.where()}")
                 continue
             ids[c.id] = c
+
+    def core_result(self, c):
+        """A constructor of a tl/core interface (`= tl::RVLVoid`): the interface must be
+        a model with a factory of its own, which then reads the constructor."""
+        text = c.result.text
+        cc = core.CORE_CLASSES.get(text)
+        if cc is None:
+            self.err(c, c.result.line, f"unknown type '{text}' (not a class of tl/core)")
+            return
+        if cc.role != "interface" or not cc.has_create or \
+                not core_reaches(cc, core.MODEL_ROOT):
+            self.err(c, c.result.line, f"'{text}' cannot be the type of constructor '{c.name}': "
+                                       "a constructor belongs to a schema type or to a model "
+                                       "interface of tl/core with a factory")
+            return
+        c.result.target = cc
+
+    def constructors_of(self, t):
+        """The constructors of a schema type or of a tl/core interface, in accessor order."""
+        if isinstance(t, core.CoreClass):
+            return [c for c in self.constructors if c.result.target is t]
+        return t.constructors
 
     def lookup(self, ref, ns, allow_core=True, prefix="TL"):
         """Resolves a name: bare in `ns` and then in tl; a::B as tl::a::B; tl::... in tl/core."""
@@ -538,6 +563,14 @@ class Model:
                     f.member = f.name + "_" if f.name in funcs or f.name in bad else f.name
             for f in t.hoisted:
                 f.member = f.name + "_" if f.name in funcs or f.name in bad else f.name
+        for c in self.constructors:
+            t = c.result.target
+            if not isinstance(t, core.CoreClass):
+                continue
+            funcs = set(base) | set(self.getters_of(c))
+            funcs |= {accessor_name(x.name) for x in self.constructors_of(t)}
+            for f in c.fields:
+                f.member = f.name + "_" if f.name in funcs or f.name in bad else f.name
         for r in self.requests:
             funcs = set(base) | set(self.getters_of(r))
             for f in r.fields:
@@ -598,6 +631,13 @@ class Model:
 
         for f in self.files:
             visit(f, [])
+
+
+def core_reaches(cc, root):
+    """Whether the tl/core class cc is root or derives from it."""
+    if cc.cxx == root:
+        return True
+    return any(core_reaches(core.CORE_CLASSES[b], root) for b in cc.bases)
 
 
 class _Cycle(Exception):

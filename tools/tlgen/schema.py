@@ -33,7 +33,7 @@ class SchemaErrors(Exception):
 # Declarations
 
 
-VALUE_KINDS = ("int32", "int64", "double", "Bool", "string")
+VALUE_KINDS = ("int32", "int64", "double", "Bool", "string", "int128", "int256")
 KEY_KINDS = ("int32", "int64", "string")
 
 
@@ -229,7 +229,7 @@ _UPPER_NAME = re.compile(r"^[A-Z][A-Za-z0-9]*$")
 _NS_PART = re.compile(r"^[a-z][A-Za-z0-9]*$")
 _REF = re.compile(r"^(?:[a-z][A-Za-z0-9]*::)*[A-Z][A-Za-z0-9]*$")
 _CXX_REF = re.compile(r"^tl::(?:[A-Za-z][A-Za-z0-9]*::)*[A-Z][A-Za-z0-9_]*$")
-PREFIXES = ("TL", "MT")
+PREFIXES = ("TL", "MT", "RVL")
 
 
 class _Parser:
@@ -307,7 +307,7 @@ class _Parser:
             p = self.next()
             v = self.next()
             if v.line != p.line or v.text not in PREFIXES:
-                raise self.error(p, "expected 'prefix TL' or 'prefix MT'")
+                raise self.error(p, "expected 'prefix TL', 'prefix MT' or 'prefix RVL'")
             self.f.prefix = v.text
             if self.peek().line == p.line and self.peek().kind != "end":
                 raise self.error(self.peek(), f"unexpected {self.describe(self.peek())} "
@@ -467,10 +467,10 @@ class _Parser:
             value = self.parse_type_expr()
             self.expect(">", "to close 'map<'")
             return TypeExpr("map", t.line, key=key, item=value)
-        if t.text in ("bool", "int", "long", "int128", "int256", "bytes", "Vector", "Map"):
+        if t.text in ("bool", "int", "long", "bytes", "Vector", "Map"):
             raise self.error(t, f"unknown field type '{t.text}' (field types: int32, int64, "
-                                "double, Bool, string, vector<...>, map<...>, any, request "
-                                "or a type name)")
+                                "double, Bool, string, int128, int256, vector<...>, map<...>, "
+                                "any, request or a type name)")
         self.i -= 1
         ref = self.parse_ref()
         if ref.text.startswith("tl::"):
@@ -509,10 +509,9 @@ class _Parser:
             decl.fields.append(Field(t.text, ftype, secret, t.line))
         arrow = self.next()
         if arrow.text == "=":
+            # A schema type, or a tl/core interface with a factory of its own
+            # (checked by the model).
             decl.result = self.parse_ref()
-            if decl.result.text.startswith("tl::"):
-                raise self.error(arrow, "a constructor's type is a schema type, "
-                                        f"not the class '{decl.result.text}'")
         else:
             decl.is_request = True
             if self.is_punct("?"):

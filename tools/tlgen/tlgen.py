@@ -4,6 +4,7 @@
     tlgen.py --source-root SRC --out DIR --schema tl/schema [--schema DIR ...]
              [--emit DIR ...] [--all-header PATH] [--core-factories PATH]
              [--support PATH [--support-namespace NS] [--context-support HEADER]]
+             [--fuzz-dict PATH] [--no-sources]
 
 Every .tl file below the --schema folders is read and checked; the files
 below the --emit folders (default: all) get a header and a source
@@ -11,6 +12,9 @@ DIR/<path>.h and DIR/<path>.cpp, <path> being the schema file's path relative
 to SRC without ".tl". The others only give names to refer to. Any problem is
 printed as "file:line: reason" and nothing is written. Files whose content
 is unchanged are not touched.
+
+--fuzz-dict writes a libFuzzer dictionary of every constructor id of the
+schema to DIR/PATH; with --no-sources nothing else is written.
 """
 
 import argparse
@@ -20,6 +24,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import emit_cpp  # noqa: E402
+import emit_dict  # noqa: E402
 import emit_support  # noqa: E402
 import model  # noqa: E402
 from schema import SchemaErrors  # noqa: E402
@@ -47,11 +52,16 @@ def read_sources(source_root, schema_dirs, emit_dirs):
 
 
 def generate(sources, all_header=None, core_factories=None, support=None,
-             support_namespace="tl::testsupport", context_support=None):
+             support_namespace="tl::testsupport", context_support=None, fuzz_dict=None,
+             emit_sources=True):
     """Returns {relative output path: content}; raises SchemaErrors."""
     m = model.load_model(sources)
     em = emit_cpp.Emitter(m)
     out = {}
+    if fuzz_dict:
+        out[fuzz_dict] = emit_dict.dictionary(m)
+    if not emit_sources:
+        return out
     emitted = [f for f in m.files if f.emit]
     for f in emitted:
         out[emit_cpp.header_path(f)] = em.header(f)
@@ -95,12 +105,16 @@ def main(argv=None):
     p.add_argument("--support-namespace", default="tl::testsupport")
     p.add_argument("--context-support",
                    help="header of the support of the files not emitted here")
+    p.add_argument("--fuzz-dict", help="libFuzzer dictionary of the constructor ids")
+    p.add_argument("--no-sources", action="store_true",
+                   help="write only the dictionary, no C++")
     args = p.parse_args(argv)
 
     try:
         sources = read_sources(args.source_root, args.schema, args.emit)
         outputs = generate(sources, args.all_header, args.core_factories, args.support,
-                           args.support_namespace, args.context_support)
+                           args.support_namespace, args.context_support, args.fuzz_dict,
+                           emit_sources=not args.no_sources)
     except SchemaErrors as e:
         for err in e.errors:
             print(str(err), file=sys.stderr)

@@ -370,6 +370,64 @@ class OutputTest(unittest.TestCase):
         self.assertEqual(self.run_tool()[0], 1)
         self.assertEqual(read(os.path.join(self.out, "schema/root/b.h")), before)
 
+    def test_error_family_and_the_core_readers(self):
+        self.write({"root/e.tl": ROOT + "type Oops extends(tl::TLError);\n"
+                                        "oopsA#00000031 = Oops;\noopsB#00000032 n:int32 = Oops;\n"
+                                        "plain#00000033 = Plain;\n"})
+        with redirect_stderr(io.StringIO()):
+            rc = tlgen.main(["--source-root", self.src, "--out", self.out, "--schema", "schema",
+                             "--core-factories", "schema/core.cpp"])
+        self.assertEqual(rc, 0)
+        header = read(os.path.join(self.out, "schema/root/e.h"))
+        # A family on the error base, not on tl::TLModel; its constructors not virtual.
+        self.assertIn("class TLOops : public virtual ::tl::TLError {", header)
+        self.assertIn("class TL_oopsB final : public ::tl::TLOops {", header)
+        core_cpp = read(os.path.join(self.out, "schema/core.cpp"))
+        self.assertIn("QSharedPointer<TLError> TLError::create(::tl::core::TLstream& stream)",
+                      core_cpp)
+        self.assertIn("readObject<::tl::TL_oopsB, ::tl::TLError>(stream)", core_cpp)
+        self.assertNotIn("TL_plain", core_cpp)
+        # The core factories call the readers instantiated beside the classes.
+        for cls in ("TL_oopsA", "TL_oopsB"):
+            for base in ("TLError", "RVLError"):
+                line = (f"QSharedPointer<::tl::{base}>\n    tl::factories::readObject<::tl::{cls}, "
+                        f"::tl::{base}>(::tl::core::TLstream&);")
+                self.assertIn("extern template " + line, core_cpp)
+                self.assertIn("\ntemplate " + line,
+                              read(os.path.join(self.out, "schema/root/e.cpp")))
+
+    def test_fuzz_dictionary_alone(self):
+        self.write({"root/a.tl": ROOT + "a#0a0b0c0d x:int32 = A;\nget#00000002 => A;\n",
+                    "calls/b.tl": "namespace tl::calls\nb#f0000001 = B;\n"})
+        err = io.StringIO()
+        with redirect_stderr(err):
+            rc = tlgen.main(["--source-root", self.src, "--out", self.out, "--schema", "schema",
+                             "--fuzz-dict", "fuzz/ids.dict", "--no-sources"])
+        self.assertEqual((rc, err.getvalue()), (0, ""))
+        written = sorted(os.path.relpath(os.path.join(d, f), self.out)
+                         for d, _, fs in os.walk(self.out) for f in fs)
+        self.assertEqual(written, ["fuzz/ids.dict"])
+        lines = read(os.path.join(self.out, "fuzz/ids.dict")).splitlines()
+        self.assertTrue(lines[0].startswith("# "))
+        # The ids as they stand in the stream: little-endian; requests are left out.
+        self.assertEqual(lines[1:], [
+            'core_vector="\\x15\\xc4\\xb5\\x1c"',
+            'core_map="\\x26\\xd5\\xc6\\x2d"',
+            'core_Bool_true="\\xb5\\x75\\x72\\x99"',
+            'core_Bool_false="\\x37\\x97\\x79\\xbc"',
+            'tl_TL_a="\\x0d\\x0c\\x0b\\x0a"',
+            'tl_calls_TL_b="\\x01\\x00\\x00\\xf0"',
+        ])
+
+    def test_fuzz_dictionary_beside_sources(self):
+        self.write({"root/a.tl": ROOT + "a#00000001 = A;\n"})
+        with redirect_stderr(io.StringIO()):
+            rc = tlgen.main(["--source-root", self.src, "--out", self.out, "--schema", "schema",
+                             "--fuzz-dict", "ids.dict"])
+        self.assertEqual(rc, 0)
+        self.assertTrue(os.path.exists(os.path.join(self.out, "schema/root/a.h")))
+        self.assertIn('tl_TL_a="\\x01\\x00\\x00\\x00"', read(os.path.join(self.out, "ids.dict")))
+
 
 if __name__ == "__main__":
     unittest.main()
