@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QtGlobal>
 
 namespace crv::config {
 
@@ -12,6 +14,32 @@ struct Deployment {
     QString autoUpdateUrl;    // https base of the self-update feed, no trailing "/"
     QString reportServerUrl;  // base of the log and crash-dump collector, no trailing "/"
     QString webSiteUrl;       // the service's public web site
+
+    // The API host: looked up by the backend resolver, host of the
+    // endpoint-list download.
+    QString apiHost;
+    // IPv4 address of the default server, used when the API host cannot be
+    // resolved; empty: no default endpoints.
+    QString defaultServerAddress;
+    // Plain TCP ports of the default server, in the order they are tried.
+    QList<qint32> defaultServerPorts{8085, 995};
+    QString recaptchaSiteKey;  // site key of the sign-up reCAPTCHA page
+    // The server's RSA public key in hexadecimal: the modulus (514 digits, a
+    // leading zero byte and 2048 bits) and the exponent.
+    QString rsaModulus;
+    QString rsaExponent{QStringLiteral("010001")};
+    // 16 lower-case hexadecimal digits naming that key among those the
+    // server offers.
+    QString expectedKeyFingerprint;
+
+    // OAuth sign-in: the provider of this build ("azure", "ravelsko" or
+    // empty for none) and the two built-in providers' registrations.
+    QString oauthProviderName;
+    QString azureTenant;        // directory tenant id
+    QString azureClientId;      // application id, a GUID
+    QString ravelskoServerUrl;  // https base of the OpenID Connect server, no trailing "/"
+    QString ravelskoRealm;
+    QString ravelskoClientId;
 };
 
 Deployment& deployment();
@@ -20,5 +48,11 @@ Deployment& deployment();
 QString autoUpdateUrl();
 QString reportServerUrl();
 QString webSiteUrl();
+QString apiHost();
+QString defaultServerAddress();
+QString recaptchaSiteKey();
+QString rsaModulus();
+QString rsaExponent();
+QString expectedKeyFingerprint();
 
 }  // namespace crv::config
