@@ -537,7 +537,7 @@ class Model:
     def hoist(self):
         for t in self.types.values():
             t.hoisted = []
-            if t.nohoist or len(t.constructors) < 2:
+            if t.nohoist or len(t.constructors) < 2 and not t.hoist:
                 continue
             first = t.constructors[0]
             for f in first.fields:

@@ -126,6 +126,8 @@ class SchemaType(Decl):
     """An abstract type: `type Name ...;` or named by a constructor's `= Name`."""
     explicit: bool = False
     nohoist: bool = False
+    # Hoist the fields even of a single constructor into the abstract type.
+    hoist: bool = False
     extends: List[Ref] = dc_field(default_factory=list)
     interfaces: List[Ref] = dc_field(default_factory=list)
     order: List[Tuple[str, int]] = dc_field(default_factory=list)
@@ -363,7 +365,7 @@ class _Parser:
         refs = []
         while True:
             t = self.peek()
-            if t.kind == "name" and t.text not in ("nohoist", "extends", "order"):
+            if t.kind == "name" and t.text not in ("nohoist", "hoist", "extends", "order"):
                 refs.append(self.parse_ref())
             else:
                 break
@@ -404,13 +406,15 @@ class _Parser:
         seen = set()
         while True:
             t = self.peek()
-            if t.kind == "name" and t.text in ("nohoist", "extends", "order"):
+            if t.kind == "name" and t.text in ("nohoist", "hoist", "extends", "order"):
                 if t.text in seen:
                     raise self.error(t, f"option '{t.text}' given twice")
                 seen.add(t.text)
                 self.next()
                 if t.text == "nohoist":
                     decl.nohoist = True
+                elif t.text == "hoist":
+                    decl.hoist = True
                 elif t.text == "extends":
                     decl.extends = self.parse_paren_refs("extends")
                 else:
@@ -426,6 +430,8 @@ class _Parser:
                         raise self.error(close, "'order()' names nothing")
             else:
                 break
+        if decl.hoist and decl.nohoist:
+            raise self.error(kw, f"type '{name.text}' takes 'hoist' or 'nohoist', not both")
         if self.is_punct(":"):
             colon = self.next()
             while self.peek().kind == "name":
