@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <functional>
+#include "tests/tl/schema/wordutil.h"
 
 using tl::core::RVLModel;
 using tl::core::TLBool;
@@ -33,21 +34,9 @@ constexpr quint32 kFalse = 0xbc799737;
 constexpr quint32 kAbc = 0x63626103;
 const QString kVectorHead = QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = ");
 
-QList<quint32> words(const TLstream& stream)
-{
-    QList<quint32> out;
-    for (int i = 0; i < stream.size(); ++i)
-        out.append(static_cast<quint32>(stream[i]));
-    return out;
-}
+using schematest::words;
 
-TLstream streamOf(const QList<quint32>& list)
-{
-    TLstream stream;
-    for (quint32 w : list)
-        stream << static_cast<int>(w);
-    return stream;
-}
+using schematest::streamOf;
 
 template <class T, class... Args>
 Maker make(Args... args)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <tuple>
 #include <type_traits>
+#include "tests/tl/schema/wordutil.h"
 
 using tl::core::RVLModel;
 using tl::core::TLBool;
@@ -45,21 +46,9 @@ constexpr quint32 kAb = 0x00626102;
 const QString kVectorHead = QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = ");
 const QString kEmptyVector = kVectorHead + QStringLiteral("0\n\t{\n\n\t}");
 
-QList<quint32> words(const TLstream& stream)
-{
-    QList<quint32> out;
-    for (int i = 0; i < stream.size(); ++i)
-        out.append(static_cast<quint32>(stream[i]));
-    return out;
-}
+using schematest::words;
 
-TLstream streamOf(const QList<quint32>& list)
-{
-    TLstream stream;
-    for (quint32 w : list)
-        stream << static_cast<int>(w);
-    return stream;
-}
+using schematest::streamOf;
 
 template <class T, class... Args>
 Maker make(Args... args)

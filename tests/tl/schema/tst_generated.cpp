@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <type_traits>
+#include "tests/tl/schema/wordutil.h"
 
 using namespace tl::gentest;
 using tl::core::TLBool;
@@ -36,13 +37,7 @@ concept HasOrg = requires(T& t)
     t.org;
 };
 
-QList<quint32> words(const TLstream& stream)
-{
-    QList<quint32> out;
-    for (int i = 0; i < stream.size(); ++i)
-        out.append(static_cast<quint32>(stream[i]));
-    return out;
-}
+using schematest::words;
 
 template <class Object>
 TLstream written(const Object& object)

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <functional>
+#include "tests/tl/schema/wordutil.h"
 
 using tl::core::RVLModel;
 using tl::core::TLstream;
@@ -39,21 +40,9 @@ const Words kOpus = {0x64756116, 0x6f2f6f69, 0x203b6767, 0x65646f63, 0x6f3d7363,
 const QString kOpusValue = QStringLiteral("64756116 6f2f6f69 203b6767 65646f63\n6f3d7363 00737570");
 const QString kVectorHead = QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = ");
 
-QList<quint32> words(const TLstream& stream)
-{
-    QList<quint32> out;
-    for (int i = 0; i < stream.size(); ++i)
-        out.append(static_cast<quint32>(stream[i]));
-    return out;
-}
+using schematest::words;
 
-TLstream streamOf(const QList<quint32>& list)
-{
-    TLstream stream;
-    for (quint32 w : list)
-        stream << static_cast<int>(w);
-    return stream;
-}
+using schematest::streamOf;
 
 template <class T, class... Args>
 Maker make(Args... args)

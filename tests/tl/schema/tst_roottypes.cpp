@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <functional>
+#include "tests/tl/schema/wordutil.h"
 
 using tl::core::RVLModel;
 using tl::core::TLstream;
@@ -18,21 +19,9 @@ Q_DECLARE_METATYPE(Reader)
 
 namespace {
 
-QList<quint32> words(const TLstream& stream)
-{
-    QList<quint32> out;
-    for (int i = 0; i < stream.size(); ++i)
-        out.append(static_cast<quint32>(stream[i]));
-    return out;
-}
+using schematest::words;
 
-TLstream streamOf(const QList<quint32>& list)
-{
-    TLstream stream;
-    for (quint32 w : list)
-        stream << static_cast<int>(w);
-    return stream;
-}
+using schematest::streamOf;
 
 QSharedPointer<tl::TL_time> timeOf(int h, int m, int s)
 {

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <functional>
+#include "tests/tl/schema/wordutil.h"
 
 using tl::core::RVLModel;
 using tl::core::RVLObject;
@@ -46,13 +47,7 @@ constexpr quint32 kAbc = 0x63626103;
 constexpr quint32 kAb = 0x00626102;
 constexpr quint32 kVector = 0x1cb5c415;
 
-QList<quint32> words(const TLstream& stream)
-{
-    QList<quint32> out;
-    for (int i = 0; i < stream.size(); ++i)
-        out.append(static_cast<quint32>(stream[i]));
-    return out;
-}
+using schematest::words;
 
 TLstream written(const RVLObject& object)
 {
@@ -61,13 +56,7 @@ TLstream written(const RVLObject& object)
     return stream;
 }
 
-TLstream streamOf(const QList<quint32>& list)
-{
-    TLstream stream;
-    for (quint32 w : list)
-        stream << static_cast<int>(w);
-    return stream;
-}
+using schematest::streamOf;
 
 Fingerprints fingerprints(const QList<quint64>& values)
 {

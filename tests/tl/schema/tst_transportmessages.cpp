@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <functional>
+#include "tests/tl/schema/wordutil.h"
 
 using tl::core::RVLModel;
 using tl::core::TLint128;
@@ -29,13 +30,7 @@ constexpr quint64 kAllBits = Q_UINT64_C(0xffffffffffffffff);
 // "abc": the length byte and the letters in one word.
 constexpr quint32 kAbc = 0x63626103;
 
-QList<quint32> words(const TLstream& stream)
-{
-    QList<quint32> out;
-    for (int i = 0; i < stream.size(); ++i)
-        out.append(static_cast<quint32>(stream[i]));
-    return out;
-}
+using schematest::words;
 
 TLstream written(const tl::core::RVLObject& object)
 {
@@ -44,13 +39,7 @@ TLstream written(const tl::core::RVLObject& object)
     return stream;
 }
 
-TLstream streamOf(const QList<quint32>& list)
-{
-    TLstream stream;
-    for (quint32 w : list)
-        stream << static_cast<int>(w);
-    return stream;
-}
+using schematest::streamOf;
 
 template <class T>
 Reader reader()

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <type_traits>
+#include "tests/tl/schema/wordutil.h"
 
 using tl::core::RVLRequest;
 using tl::core::TLlong;
@@ -20,13 +21,7 @@ Q_DECLARE_METATYPE(Maker)
 
 namespace {
 
-QList<quint32> words(const TLstream& stream)
-{
-    QList<quint32> out;
-    for (int i = 0; i < stream.size(); ++i)
-        out.append(static_cast<quint32>(stream[i]));
-    return out;
-}
+using schematest::words;
 
 TLstream written(const tl::core::RVLObject& object)
 {
@@ -35,13 +30,7 @@ TLstream written(const tl::core::RVLObject& object)
     return stream;
 }
 
-TLstream streamOf(const QList<quint32>& list)
-{
-    TLstream stream;
-    for (quint32 w : list)
-        stream << static_cast<int>(w);
-    return stream;
-}
+using schematest::streamOf;
 
 }  // namespace
 

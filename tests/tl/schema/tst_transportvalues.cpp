@@ -5,6 +5,7 @@
 #include "tl/schema/transport/wideint.h"
 
 #include <QTest>
+#include "tests/tl/schema/wordutil.h"
 
 using tl::core::RVLObject;
 using tl::core::TLint128;
@@ -13,21 +14,9 @@ using tl::core::TLstream;
 
 namespace {
 
-QList<quint32> words(const TLstream& stream)
-{
-    QList<quint32> out;
-    for (int i = 0; i < stream.size(); ++i)
-        out.append(static_cast<quint32>(stream[i]));
-    return out;
-}
+using schematest::words;
 
-TLstream streamOf(const QList<quint32>& list)
-{
-    TLstream stream;
-    for (quint32 w : list)
-        stream << static_cast<int>(w);
-    return stream;
-}
+using schematest::streamOf;
 
 QString zeros(int groups)
 {

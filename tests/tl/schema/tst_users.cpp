@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <functional>
+#include "tests/tl/schema/wordutil.h"
 
 using tl::core::RVLModel;
 using tl::core::TLBool;
@@ -43,21 +44,9 @@ const QList<quint32> kUserIds = {0x5ea4c3bb, 0x5a611771, 0x55bb490b, 0xb355c138,
                                  0x53b00d4a, 0x29f4b1dc, 0xf26087d8};
 const QList<quint32> kBlockableIds = {0xb355c138, 0xf26087d8, 0x5ea4c3bb};
 
-QList<quint32> words(const TLstream& stream)
-{
-    QList<quint32> out;
-    for (int i = 0; i < stream.size(); ++i)
-        out.append(static_cast<quint32>(stream[i]));
-    return out;
-}
+using schematest::words;
 
-TLstream streamOf(const QList<quint32>& list)
-{
-    TLstream stream;
-    for (quint32 w : list)
-        stream << static_cast<int>(w);
-    return stream;
-}
+using schematest::streamOf;
 
 template <class T, class... Args>
 Maker make(Args... args)
