@@ -17,6 +17,17 @@ struct GlobalValues {
     QString lastOpenFolder;
     quint8 previousExitReason = ExitReasonRunning;
     quint8 exitReason = ExitReasonRunning;
+    CallsConfig callsConfig;
+    TurnConfig customTurnConfig;
+    qint32 failedPasscodeAttempts = 0;
+    WindowPlacement windowPlacement;
+    float mainSplitterRatio = 0.35f;
+    quint32 messageIdCounter = 0;
+    QString signInPhone;
+    DcEndpoints dcEndpoints;
+    DcEndpoint savedEndpoint;
+    QString oauthToken;
+    AuthKeyRecord authKeyRecord;
 };
 
 GlobalValues& values()
@@ -56,6 +67,33 @@ void setPreviousExitReason(quint8 reason) { values().previousExitReason = reason
 quint8 exitReason() { return values().exitReason; }
 void setExitReason(quint8 reason) { values().exitReason = reason; }
 
+const CallsConfig& callsConfig() { return values().callsConfig; }
+void setCallsConfig(const CallsConfig& config) { values().callsConfig = config; }
+const TurnConfig& customTurnConfig() { return values().customTurnConfig; }
+void setCustomTurnConfig(const TurnConfig& config) { values().customTurnConfig = config; }
+
+qint32 failedPasscodeAttempts() { return values().failedPasscodeAttempts; }
+void setFailedPasscodeAttempts(qint32 attempts) { values().failedPasscodeAttempts = attempts; }
+const WindowPlacement& windowPlacement() { return values().windowPlacement; }
+void setWindowPlacement(const WindowPlacement& placement) { values().windowPlacement = placement; }
+float mainSplitterRatio() { return values().mainSplitterRatio; }
+void setMainSplitterRatio(float ratio) { values().mainSplitterRatio = ratio; }
+
+quint32 messageIdCounter() { return values().messageIdCounter; }
+void setMessageIdCounter(quint32 counter) { values().messageIdCounter = counter; }
+QString signInPhone() { return values().signInPhone; }
+void setSignInPhone(const QString& phone) { values().signInPhone = phone; }
+
+const DcEndpoints& dcEndpoints() { return values().dcEndpoints; }
+void setDcEndpoints(const DcEndpoints& endpoints) { values().dcEndpoints = endpoints; }
+const DcEndpoint& savedEndpoint() { return values().savedEndpoint; }
+void setSavedEndpoint(const DcEndpoint& endpoint) { values().savedEndpoint = endpoint; }
+
+QString oauthToken() { return values().oauthToken; }
+void setOAuthToken(const QString& token) { values().oauthToken = token; }
+
+AuthKeyRecord& authKeyRecord() { return values().authKeyRecord; }
+
 qint32 backendEnvironment() { return 0; }
 void setBackendEnvironment(qint32) {}
 bool autoConferences() { return false; }
@@ -66,6 +104,7 @@ void setTestMode(bool) {}
 void resetConfiguration()
 {
     GlobalValues& v = values();
+    v.dcEndpoints.clear();
     v.guiScaleIndex = 1;
     v.hiDpi = false;
     v.devicePixelRatio = 1.0f;
@@ -73,8 +112,12 @@ void resetConfiguration()
     v.bundlePath = QString();
     v.storageRootPath = QString();
     v.exitReason = ExitReasonRunning;
+    v.messageIdCounter = 0;
+    v.windowPlacement = WindowPlacement();
+    v.signInPhone = QString();
     setAppSettings(AppSettings());
     setRuntimeConfig(RuntimeConfig());
+    v.callsConfig = CallsConfig();
 }
 
 }  // namespace crv::config

@@ -1,0 +1,7 @@
+#include "base/organizationcontext.h"
+
+namespace crv::base {
+
+IOrganizationContext::~IOrganizationContext() = default;
+
+}  // namespace crv::base

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QtGlobal>
+
+namespace crv::base {
+class IOrganizationContext;
+}
+
+namespace crv {
+
+// One organisation's media cache under <storage root>/cache/<organisation id>:
+// the index "files.db" (media id -> local file path) and the sub-caches
+// "audio", "photos" and "giphy" holding bare bytes in files named by the id
+// in lower-case hex. GUI thread only.
+class DataCache {
+public:
+    explicit DataCache(base::IOrganizationContext* owner);
+
+    DataCache(const DataCache&) = delete;
+    DataCache& operator=(const DataCache&) = delete;
+
+    // Sets the paths, makes the organisation folder and loads the index;
+    // false for organisation 0.
+    bool initialize();
+    bool load();
+    bool save();
+    // Removes this organisation's folder; the index in memory is kept.
+    void cleanup();
+    // Removes the whole cache of every organisation.
+    static void cleanupAll();
+
+    // In memory until the next save.
+    void setLocation(quint64 id, const QString& path);
+    QString location(quint64 id) const;
+    QByteArray readFile(quint64 id) const;
+    bool moveLocation(quint64 from, quint64 to);
+
+    bool putAudio(quint64 id, const QByteArray& bytes);
+    QByteArray readAudio(quint64 id) const;
+    bool hasAudio(quint64 id) const;
+    bool updateCachedAudioId(quint64 oldId, quint64 newId);
+
+    // Refuses id 0.
+    bool putImage(quint64 id, const QByteArray& bytes);
+    QByteArray readImage(quint64 id) const;
+
+    bool putGiphy(quint64 id, const QByteArray& bytes);
+    QByteArray readGiphy(quint64 id) const;
+    bool hasGiphy(quint64 id) const;
+
+    static constexpr quint32 kDbMagic = 0xFF03AD55;
+    static constexpr quint32 kDbVersion = 1;
+
+private:
+    bool put(const QString& folder, quint64 id, const QByteArray& bytes, const char* makeError,
+             const char* writeError);
+
+    base::IOrganizationContext* owner_;
+    QString rootPath_;
+    QString dbPath_;
+    QString audioPath_;
+    QString photosPath_;
+    QString giphyPath_;
+    QMap<quint64, QString> locations_;
+};
+
+}  // namespace crv
