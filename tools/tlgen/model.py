@@ -401,7 +401,19 @@ class Model:
     def check_object_ref(self, owner, texpr, line):
         t = texpr.ref.target
         if isinstance(t, core.CoreClass):
-            self.err(owner, line, f"'{texpr.ref.text}' is a class of tl/core, not a schema type")
+            if not texpr.ref.text.startswith("tl::"):
+                self.err(owner, line, f"'{texpr.ref.text}' is a class of tl/core, not a schema "
+                                      "type")
+            elif t.role != "interface" or not t.has_create or \
+                    not core_reaches(t, core.MODEL_ROOT):
+                self.err(owner, line, f"a field's type is a schema type or a model interface of "
+                                      f"tl/core with a factory, not the class '{texpr.ref.text}'")
+            elif not self.accepted_set(t):
+                self.err(owner, line, f"'{texpr.ref.text}' has no constructors to read")
+            return
+        if texpr.ref.text.startswith("tl::"):
+            self.err(owner, line, f"'{texpr.ref.text}' names a schema type by its class: write "
+                                  f"'{t.name}' or '<namespace>::{t.name}'")
             return
         if isinstance(t, Interface) and not self.is_model(t):
             self.err(owner, line, f"interface '{texpr.ref.text}' has no object operations "

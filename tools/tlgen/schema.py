@@ -228,6 +228,9 @@ def tokenize(path, text):
 
 _LOWER_NAME = re.compile(r"^[a-z][A-Za-z0-9]*$")
 _UPPER_NAME = re.compile(r"^[A-Z][A-Za-z0-9]*$")
+# Constructors and requests: lower-case first letter, or an opening acronym of
+# two or more capitals (APNSTopicBeta).
+_COMB_NAME = re.compile(r"^(?:[a-z]|[A-Z][A-Z0-9]*[A-Z])[A-Za-z0-9]*$")
 _NS_PART = re.compile(r"^[a-z][A-Za-z0-9]*$")
 _REF = re.compile(r"^(?:[a-z][A-Za-z0-9]*::)*[A-Z][A-Za-z0-9]*$")
 _CXX_REF = re.compile(r"^tl::(?:[A-Za-z][A-Za-z0-9]*::)*[A-Z][A-Za-z0-9_]*$")
@@ -479,16 +482,17 @@ class _Parser:
                                 "any, request or a type name)")
         self.i -= 1
         ref = self.parse_ref()
-        if ref.text.startswith("tl::"):
-            raise self.error(t, f"a field's type is a schema type, not the class '{ref.text}'")
+        # A tl::... class is checked by the model: only a model interface of
+        # tl/core with a factory of its own (tl::TLError) can be a field type.
         return TypeExpr("object", t.line, ref=ref)
 
     def parse_combinator(self):
         name = self.next()
         idtok = self.next()
-        if not _LOWER_NAME.match(name.text):
+        if not _COMB_NAME.match(name.text):
             raise self.error(name, f"malformed name '{name.text}': constructors and requests "
-                                   "start with a lower-case letter (letters and digits)")
+                                   "start with a lower-case letter or an acronym in capitals "
+                                   "(letters and digits)")
         if not re.match(r"^#[0-9a-fA-F]{8}$", idtok.text):
             raise self.error(idtok, f"malformed id '{idtok.text}': expected '#' and "
                                     "8 hexadecimal digits")

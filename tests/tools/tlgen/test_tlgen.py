@@ -94,6 +94,23 @@ wrap#00000015 q:request x:any => ? : OrganizationRequest UnauthorizedRequest;
         self.assertEqual([b.cxx for b in m.direct_bases(c.result.target)], ["tl::MTModel"])
         self.assertEqual(model.accessor_name("dateTimeEmpty"), "asDateTimeEmpty")
 
+    def test_acronym_constructors(self):
+        m = load("namespace tl::push\nAPNSTopicBeta#00000061 = APNSTopic;\n"
+                 "APNSPing#00000062 => ?;\n")
+        c, r = m.constructors[0], m.requests[0]
+        self.assertEqual(c.cxx, "tl::push::TL_APNSTopicBeta")
+        self.assertEqual(model.accessor_name(c.name), "asAPNSTopicBeta")
+        self.assertEqual(r.cxx, "tl::push::TLPAPNSPing")
+
+    def test_core_model_interface_as_field(self):
+        m = load(ROOT + "type Oops extends(tl::TLError);\noops#00000071 = Oops;\n"
+                        "echo#00000072 error:tl::TLError => ?;\n"
+                        "held#00000073 error:tl::RVLError = Held;\n")
+        echo = m.requests[0]
+        self.assertEqual(echo.fields[0].type.canonical(), "object:tl::TLError")
+        self.assertEqual([c.name for c in m.accepted_set(echo.fields[0].type.ref.target)],
+                         ["oops"])
+
     def test_resolution_own_namespace_then_root(self):
         m = load(ROOT + "time#00000031 h:int32 = Time;\n",
                  "namespace tl::calls\ntime#00000032 h:int32 = Time;\n"
@@ -223,6 +240,18 @@ class CheckTest(unittest.TestCase):
          "a.tl:2:", "expected ':' after field 'x'"),
         ("upper-case constructor", [ROOT + "Abc#00000012 = A;\n"],
          "a.tl:2:", "malformed name 'Abc'"),
+        ("capital then lower case", [ROOT + "ABc#00000012 = A;\n", ROOT + "Ab1#00000013 = B;\n"],
+         "b.tl:2:", "malformed name 'Ab1'"),
+        ("core class without a factory as a field", [ROOT + "a#00000012 x:tl::RVLUser = A;\n"],
+         "a.tl:2:", "not the class 'tl::RVLUser'"),
+        ("core request base as a field", [ROOT + "a#00000012 x:tl::TLRequest = A;\n"],
+         "a.tl:2:", "not the class 'tl::TLRequest'"),
+        ("bare core name as a field", [ROOT + "a#00000012 x:Error = A;\n"],
+         "a.tl:2:", "'Error' is a class of tl/core, not a schema type"),
+        ("core interface nobody implements", [ROOT + "a#00000012 x:tl::RVLLogoutResponse = A;\n"],
+         "a.tl:2:", "'tl::RVLLogoutResponse' has no constructors to read"),
+        ("schema type named by its class", [ROOT + "b#00000013 = B;\na#00000012 x:tl::TLB = A;\n"],
+         "a.tl:3:", "names a schema type by its class: write 'B'"),
         ("field name with a trailing underscore", [ROOT + "a#00000012 x_:int32 = A;\n"],
          "a.tl:2:", "malformed field name 'x_'"),
         ("unknown field kind", [ROOT + "a#00000013 x:int = A;\n"],

@@ -1,0 +1,148 @@
+// A message list as the history loads bring it: a TL_messages page of 40
+// TL_message records, each with a rich text of 200 characters, a photo media
+// with three sizes and reactions with two counters, and its mentioned
+// entities with 40 users. Decoding the page through TLMessages::create is
+// measured against writing the same page in one run; each side runs once
+// untimed before it is timed, and the median ratio of several repetitions is
+// printed with its target. Exits 1 when the target is missed.
+
+#include "tl/schema/contacts/link.h"
+#include "tl/schema/messages/messagelists.h"
+#include "tl/schema/messages/richtext.h"
+#include "tl/schema/reactions/reactions.h"
+#include "tl/schema/root/datetime.h"
+#include "tl/schema/root/mentioned.h"
+#include "tl/schema/root/messagemedia.h"
+#include "tl/schema/root/messages.h"
+#include "tl/schema/root/peers.h"
+#include "tl/schema/root/photos.h"
+#include "tl/schema/root/senders.h"
+#include "tl/schema/root/userid.h"
+#include "tl/schema/root/users.h"
+#include "tl/schema/root/userstatus.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using tl::core::TLBool;
+using tl::core::TLstream;
+using tl::core::TLstring;
+using Messages = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLMessage>>;
+
+namespace {
+
+constexpr int kPage = 40;
+constexpr int kRepetitions = 51;
+constexpr double kReadTarget = 3.0;
+
+qint64 timed(const std::function<void()>& run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return timer.nsecsElapsed();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QSharedPointer<tl::TLPhotoSize> size(const char* type, int i, int side)
+{
+    return QSharedPointer<tl::TL_photoSize>::create(
+        TLstring(type), QSharedPointer<tl::TL_fileLocation>::create(quint64(i) << 4, 1, quint64(i)),
+        side, side, side * 100);
+}
+
+QSharedPointer<tl::TLMessage> messageOf(int i)
+{
+    const QString text = QString(200, QChar(u'a' + i % 26));
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
+    sizes.append(size("s", i, 90));
+    sizes.append(size("m", i, 320));
+    sizes.append(size("x", i, 800));
+    const auto photo = QSharedPointer<tl::TL_photo>::create(
+        quint64(i), quint64(i) * 3, 1700000000 + i, TLstring("caption"),
+        QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::reactions::TLReactionCounter>> counters;
+    for (int k = 0; k < 2; ++k) {
+        counters.append(QSharedPointer<tl::reactions::TL_reactionCounter>::create(
+            QSharedPointer<tl::reactions::TL_reactionEmoji>::create(TLstring("+1")), k + 1,
+            QSharedPointer<tl::TL_realDateTime>::create(quint64(1700000000 + k))));
+    }
+    const auto sender = QSharedPointer<tl::TL_senderIdUser>::create(
+        QSharedPointer<tl::TL_compositeUserIdCorvanto>::create(
+            QSharedPointer<tl::TL_corvantoUserId>::create(i)));
+    return QSharedPointer<tl::TL_message>::create(
+        TLBool(true), TLBool(false), TLBool(false), TLBool(false), i, sender,
+        QSharedPointer<tl::TL_peerChat>::create(7), 1700000000 + i,
+        QSharedPointer<tl::messages::TL_richText>::create(
+            TLstring(text),
+            tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>()),
+        QSharedPointer<tl::TL_messageMediaPhoto>::create(photo), 3,
+        QSharedPointer<tl::reactions::TL_messageReactions>::create(counters));
+}
+
+QSharedPointer<tl::TL_mentionedUserEntities> mentionedOf(int count)
+{
+    auto entities = QSharedPointer<tl::TL_mentionedUserEntities>::create();
+    for (int i = 0; i < count; ++i) {
+        entities->users.append(QSharedPointer<tl::TL_user>::create(
+            i, 1, TLstring("First"), TLstring("Last"), TLstring("user"), quint64(i) * 11,
+            TLstring("+10000000000"), TLstring("user@example.org"),
+            QSharedPointer<tl::TL_photoEmpty>::create(),
+            QSharedPointer<tl::TL_userStatusOnline>::create(1700000000),
+            QSharedPointer<tl::contacts::TL_link>::create(TLBool(true), TLBool(false),
+                                                          TLBool(false)),
+            TLBool(false), QSharedPointer<tl::TL_accountTypeRegular>::create()));
+    }
+    return entities;
+}
+
+}  // namespace
+
+int main()
+{
+    Messages items;
+    for (int i = 0; i < kPage; ++i)
+        items.append(messageOf(i));
+    const auto page = QSharedPointer<tl::messages::TL_messages>::create(items, mentionedOf(kPage));
+    TLstream pageStream;
+    page->write(pageStream);
+
+    volatile int sink = 0;
+    // The decoded page is kept until after the timer stops: its release is
+    // not part of decoding.
+    QSharedPointer<tl::messages::TLMessages> decoded;
+    const auto writePage = [&] {
+        TLstream out;
+        page->write(out);
+        sink = sink + out.size();
+    };
+    const auto readPage = [&] {
+        pageStream.moveReadCursor(0);
+        decoded = tl::messages::TLMessages::create(pageStream);
+    };
+
+    std::vector<double> ratios;
+    for (int r = 0; r < kRepetitions; ++r) {
+        writePage();
+        const qint64 write = timed(writePage);
+        readPage();
+        decoded.reset();
+        const qint64 read = timed(readPage);
+        sink = sink + int(decoded->messages.size());
+        decoded.reset();
+        ratios.push_back(double(read) / double(std::max<qint64>(write, 1)));
+    }
+    const double ratio = median(ratios);
+    std::printf("decode a page of %d messages / write it: %.2f (target <= %.1f)\n", kPage, ratio,
+                kReadTarget);
+    return ratio <= kReadTarget ? 0 : 1;
+}
