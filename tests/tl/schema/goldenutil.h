@@ -1,8 +1,8 @@
 #pragma once
 
-// Golden-case helpers of the sign-in, role, contact and user schema tests:
-// objects and requests as RVLObject makers and readers, the words check with
-// the read-back round trip, the refusal check and the secret check.
+// Golden-case helpers of the schema tests: objects and requests as RVLObject
+// makers and readers, the words check with the read-back round trip, the
+// text, refusal and secret checks.
 
 #include <QList>
 #include <QSharedPointer>
@@ -13,6 +13,7 @@
 
 #include "tests/tl/schema/wordutil.h"
 #include "tl/core/tlcore.h"
+#include "tl/schema/root/datetime.h"
 #include "tl/schema/testsupport.h"
 
 namespace schematest {
@@ -27,6 +28,16 @@ constexpr quint32 kFalse = 0xbc799737;
 // "abc" and "ab": the length byte and the letters in one word.
 constexpr quint32 kAbc = 0x63626103;
 constexpr quint32 kAb = 0x00626102;
+// Written after an object, so that a read running past it shows.
+constexpr quint32 kSentinel = 0xdeadbeef;
+
+// An empty mentioned-entities record: 52 bytes, six empty vectors.
+const QList<quint32> kNoEntities = {0xc7ee96ed, kVector, 0,       kVector, 0,       kVector, 0,
+                                    kVector,    0,       kVector, 0,       kVector, 0};
+
+// How a vector prints: the head up to its count, and an empty one whole.
+const QString kVectorHead = QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = ");
+const QString kEmptyVector = kVectorHead + QStringLiteral("0\n\t{\n\n\t}");
 
 template <class T, class... Args>
 Maker make(Args... args)
@@ -57,6 +68,11 @@ inline Reader requestReader()
     };
 }
 
+inline QSharedPointer<tl::TL_realDateTime> realDateTime(quint64 seconds)
+{
+    return QSharedPointer<tl::TL_realDateTime>::create(tl::core::TLlong(seconds));
+}
+
 template <class T>
 QSharedPointer<T> obj()
 {
@@ -69,6 +85,12 @@ inline bool isTLModel(const tl::core::RVLObject& object)
     return dynamic_cast<const tl::TLModel*>(&object) != nullptr;
 }
 
+// Through the request root, as the request sender tells the kinds apart.
+inline bool isOrganizationRequest(const tl::core::RVLRequest& request)
+{
+    return dynamic_cast<const tl::TLOrganizationRequest*>(&request) != nullptr;
+}
+
 inline QString exceptionText(const std::function<void()>& run)
 {
     try {
@@ -79,11 +101,12 @@ inline QString exceptionText(const std::function<void()>& run)
     return QStringLiteral("no exception");
 }
 
-// The object's words, sizes and texts (a null text is not checked), then the
-// read back: the reader stops after the object, and writing what it read
-// gives the same words.
+// The object's words, sizes and texts (a null text is not checked). A model
+// is read back: the reader stops before the sentinel after it, and what it
+// read gives the same words and texts. With no reader the object is a
+// request: never a model, its two texts alike, and never read.
 inline void checkGolden(const Maker& make, const Reader& read, const QList<quint32>& wire,
-                        const QString& text, const QString& value)
+                        const QString& text = QString(), const QString& value = QString())
 {
     const Object object = make();
     tl::core::TLstream stream;
@@ -96,23 +119,52 @@ inline void checkGolden(const Maker& make, const Reader& read, const QList<quint
     if (!value.isNull())
         QCOMPARE(object->valueString(), value);
 
-    stream << static_cast<int>(0xdeadbeef);
+    if (!read) {
+        QVERIFY(object->isRequest());
+        QVERIFY(!object->isModel());
+        QCOMPARE(object->toString(), object->valueString());
+        tl::core::TLstream again = streamOf(wire);
+        QCOMPARE(exceptionText([&] { object->fromStream(again); }),
+                 QStringLiteral("RVLRequest::fromStream : [not implemented]"));
+        return;
+    }
+    stream << static_cast<int>(kSentinel);
     const Object back = read(stream);
+    QVERIFY(back);
     QCOMPARE(stream.readCursor(), wire.size());
     QCOMPARE(back->typeId(), wire.first());
     QCOMPARE(back->toString(), object->toString());
+    QCOMPARE(back->valueString(), object->valueString());
     tl::core::TLstream again;
     back->write(again);
     QCOMPARE(words(again), wire);
 }
 
-// A refused read: the exception's text, and where the cursor stopped.
+// checkGolden with both texts checked, a null text standing for an empty one.
+inline void checkGoldenTexts(const Maker& make, const Reader& read, const QList<quint32>& wire,
+                             const QString& text, const QString& value)
+{
+    checkGolden(make, read, wire, text.isNull() ? QStringLiteral("") : text,
+                value.isNull() ? QStringLiteral("") : value);
+}
+
+// Both printed forms of a made object.
+inline void checkTexts(const Maker& make, const QString& text, const QString& value)
+{
+    const Object object = make();
+    QCOMPARE(object->toString(), text);
+    QCOMPARE(object->valueString(), value);
+}
+
+// A refused read: the exception's text, and where the cursor stopped (a
+// negative cursor is not checked).
 inline void checkRefusal(const Reader& read, const QList<quint32>& wire, const QString& what,
                          int cursor)
 {
     tl::core::TLstream stream = streamOf(wire);
     QCOMPARE(exceptionText([&] { read(stream); }), what);
-    QCOMPARE(stream.readCursor(), cursor);
+    if (cursor >= 0)
+        QCOMPARE(stream.readCursor(), cursor);
 }
 
 // The words of a string value as written, and their value-string digits.

@@ -30,8 +30,6 @@ constexpr quint32 kCd = 0x00646302;       // "cd"
 constexpr quint32 kSms = 0x19384cec;
 constexpr quint32 kPhoneCall = 0x86d36c76;
 constexpr quint32 kInService = 0xab306da1;
-const QString kEmptyVector =
-    QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = 0\n\t{\n\n\t}");
 const TLstring kNone("");
 
 using Types = tl::core::TLTypeBoxed<tl::core::TLptrVector<TLAuthCodeDeliveryType>>;
@@ -411,10 +409,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-        TLstream stream = streamOf(wire);
-        QCOMPARE(exceptionText([&] { read(stream); }), what);
-        if (cursor >= 0)
-            QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // Over every model of the schema: the sign-in replies and the temporary

@@ -21,9 +21,6 @@ using tl::core::TLstring;
 
 namespace {
 
-const QString kEmptyVector =
-    QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = 0\n\t{\n\n\t}");
-
 using Permissions = tl::core::TLTypeBoxed<tl::core::TLptrVector<TLPermission>>;
 using TempPermissions = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::acl::TLTempPermission>>;
 
@@ -370,10 +367,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-        TLstream stream = streamOf(wire);
-        QCOMPARE(exceptionText([&] { read(stream); }), what);
-        if (cursor >= 0)
-            QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     void interfaceCreates()

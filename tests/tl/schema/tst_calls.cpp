@@ -17,47 +17,18 @@
 #include <functional>
 #include <type_traits>
 
-#include "tests/tl/schema/wordutil.h"
+#include "tests/tl/schema/goldenutil.h"
 
-using tl::core::RVLModel;
 using tl::core::RVLObject;
 using tl::core::TLBool;
 using tl::core::TLlong;
 using tl::core::TLstream;
 using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLObject>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
 
 namespace calls = tl::calls;
-
-using schematest::streamOf;
-using schematest::words;
-
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-constexpr quint32 kVector = 0x1cb5c415;
-constexpr quint32 kSentinel = 0xdeadbeef;
-// "abc": the length byte 3 and the three letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLObject>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
 
 // The user at the other end: user 3 with access hash 4, 16 bytes.
 QSharedPointer<tl::TLInputPeer> peer()
@@ -102,19 +73,6 @@ QSharedPointer<calls::TL_call> ongoing(qint32 org, quint64 id)
         org, TLlong(id), QSharedPointer<tl::TL_peerUser>::create(3),
         QSharedPointer<calls::TL_callTypeRegular>::create(), TLstring(), true, false);
 }
-
-QString failure(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const RVException& e) {
-        return QString::fromLatin1(e.what());
-    }
-    return QString();
-}
-
-const QString kVectorEmpty =
-    QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = 0\n\t{\n\n\t}");
 
 }  // namespace
 
@@ -296,28 +254,7 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(Reader, read);
         QFETCH(QList<quint32>, wire);
-
-        const QSharedPointer<RVLObject> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        if (!read) {
-            QVERIFY(object->isRequest());
-            QVERIFY(!object->isModel());
-            QCOMPARE(object->typeId(), wire.first());
-            QCOMPARE(object->toString(), object->valueString());
-            return;
-        }
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-        QCOMPARE(back->toString(), object->toString());
-        QCOMPARE(back->valueString(), object->valueString());
+        checkGolden(make, read, wire);
     }
 
     void texts_data()
@@ -335,7 +272,7 @@ private slots:
         QTest::newRow("drop: busy") << make<calls::TL_dropReasonBusy>() << QString() << QString();
         QTest::newRow("no turns") << Maker([] {
             return QSharedPointer<RVLObject>(turns(false, 0));
-        }) << QStringLiteral("\t[relayOnly] = false\n\t[turns] = ") + kVectorEmpty
+        }) << QStringLiteral("\t[relayOnly] = false\n\t[turns] = ") + kEmptyVector
                                   << QStringLiteral("bc799737 1cb5c415 00000000");
         QTest::newRow("answer") << Maker([] { return QSharedPointer<RVLObject>(answer()); })
                                 << QStringLiteral("\t[audioOnly] = false\n\t[payload] = \"abc\"")
@@ -387,10 +324,7 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLObject> object = make();
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
+        checkTexts(make, text, value);
     }
 
     void refusals_data()
@@ -446,15 +380,13 @@ private slots:
         QFETCH(QString, what);
         QFETCH(int, cursor);
 
-        TLstream stream = streamOf(wire);
-        const QString thrown = failure([&] { read(stream); });
-        QVERIFY2(!thrown.isEmpty(), "read succeeded");
-        if (cursor < 0)
-            QVERIFY2(thrown.endsWith(QStringLiteral("[EOS]")), qPrintable(thrown));
-        else {
-            QCOMPARE(thrown, what);
-            QCOMPARE(stream.readCursor(), cursor);
+        if (cursor >= 0) {
+            checkRefusal(read, wire, what, cursor);
+            return;
         }
+        TLstream stream = streamOf(wire);
+        const QString thrown = exceptionText([&] { read(stream); });
+        QVERIFY2(thrown.endsWith(QStringLiteral("[EOS]")), qPrintable(thrown));
     }
 
     // Every drop reason builds its own class, a new object on every read,
@@ -562,12 +494,12 @@ private slots:
         // A request is never read.
         for (const auto& request : conversation) {
             TLstream stream = streamOf({request->typeId()});
-            QCOMPARE(failure([&] { request->fromStream(stream); }),
+            QCOMPARE(exceptionText([&] { request->fromStream(stream); }),
                      QStringLiteral("RVLRequest::fromStream : [not implemented]"));
         }
         calls::TLPGetOngoingCalls ongoingCalls;
         TLstream stream = streamOf({0x2a9f225e});
-        QCOMPARE(failure([&] { ongoingCalls.fromStream(stream); }),
+        QCOMPARE(exceptionText([&] { ongoingCalls.fromStream(stream); }),
                  QStringLiteral("RVLRequest::fromStream : [not implemented]"));
     }
 

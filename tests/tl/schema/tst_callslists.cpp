@@ -15,18 +15,13 @@
 #include <functional>
 #include <type_traits>
 
-#include "tests/tl/schema/wordutil.h"
+#include "tests/tl/schema/goldenutil.h"
 
-using tl::core::RVLModel;
 using tl::core::RVLObject;
 using tl::core::TLlong;
 using tl::core::TLstream;
 using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLObject>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
 
@@ -34,54 +29,16 @@ namespace sc = tl::calls::scheduled;
 namespace rc = tl::calls::recent;
 namespace rec = tl::calls::records;
 
-using schematest::streamOf;
-using schematest::words;
-
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-constexpr quint32 kVector = 0x1cb5c415;
-constexpr quint32 kSentinel = 0xdeadbeef;
-// "abc": the length byte 3 and the three letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLObject>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Maker made(std::function<QSharedPointer<T>()> build)
-{
-    return [=] { return QSharedPointer<RVLObject>(build()); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
-
-QSharedPointer<tl::TL_realDateTime> at(quint64 seconds)
-{
-    return QSharedPointer<tl::TL_realDateTime>::create(TLlong(seconds));
-}
-
 QSharedPointer<tl::TL_peerUser> user3()
 {
     return QSharedPointer<tl::TL_peerUser>::create(3);
 }
 
-const QList<quint32> kNoEntities = {0xc7ee96ed, kVector, 0,       kVector, 0,       kVector, 0,
-                                    kVector,    0,       kVector, 0,       kVector, 0};
-
 // Call `id` with user 3, by `by`, empty title, at `start`, not audio only.
 QSharedPointer<sc::TL_scheduledCall> scheduledCall(quint64 id, qint32 by, quint64 start)
 {
     return QSharedPointer<sc::TL_scheduledCall>::create(TLlong(id), user3(), by, TLstring(),
-                                                        at(start), false);
+                                                        realDateTime(start), false);
 }
 
 QList<quint32> scheduledCallWords(quint32 id, quint32 start)
@@ -109,7 +66,7 @@ QSharedPointer<rc::TL_recentCall> recentCall(quint64 id, qint32 duration)
 {
     return QSharedPointer<rc::TL_recentCall>::create(
         TLlong(id), user3(), QSharedPointer<tl::calls::TL_callTypeRegular>::create(), TLstring(),
-        false, at(5), duration, true);
+        false, realDateTime(5), duration, true);
 }
 
 QList<quint32> recentCallWords(quint32 id)
@@ -127,16 +84,6 @@ QSharedPointer<Page> recentPage(QList<quint64> ids)
     return out;
 }
 
-QString failure(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const RVException& e) {
-        return QString::fromLatin1(e.what());
-    }
-    return QString();
-}
-
 }  // namespace
 
 class CallListsTest : public QObject {
@@ -151,20 +98,20 @@ private slots:
 
         // Scheduled calls.
         QTest::newRow("scheduled call with a user, empty title, 44 bytes")
-            << made<sc::TL_scheduledCall>([] { return scheduledCall(1, 2, 5); })
+            << from<sc::TL_scheduledCall>([] { return scheduledCall(1, 2, 5); })
             << reader<sc::TLScheduledCall>() << scheduledCallWords(1, 5);
         QTest::newRow("schedule response") << make<sc::TL_scheduleCallResponse>(TLlong(1), user3())
                                            << reader<sc::TLScheduleCallResponse>()
                                            << QList<quint32>{0xaba9432b, 1, 0, 0xe18f6db2, 3};
         QTest::newRow("cancel input, 20 bytes")
-            << made<sc::TL_cancelScheduledCallInput>(cancelInput)
+            << from<sc::TL_cancelScheduledCallInput>(cancelInput)
             << reader<sc::TLCancelScheduledCallInput>()
             << QList<quint32>{0x309b771d, 1, 0, 0xe18f6db2, 3};
-        QTest::newRow("last page, empty") << made<sc::TL_getScheduledCallsResponse>([] {
+        QTest::newRow("last page, empty") << from<sc::TL_getScheduledCallsResponse>([] {
             return scheduledPage<sc::TL_getScheduledCallsResponse>({});
         }) << reader<sc::TLGetScheduledCallsResponse>()
                                           << QList<quint32>{0x521f6610, kVector, 0} + kNoEntities;
-        QTest::newRow("slice, two calls") << made<sc::TL_getScheduledCallsResponseSlice>([] {
+        QTest::newRow("slice, two calls") << from<sc::TL_getScheduledCallsResponseSlice>([] {
             return scheduledPage<sc::TL_getScheduledCallsResponseSlice>({1, 2});
         }) << reader<sc::TLGetScheduledCallsResponse>()
                                           << QList<quint32>{0x583bb3e7, kVector, 2} +
@@ -174,7 +121,7 @@ private slots:
             << make<sc::TLPScheduleCall>(
                    QSharedPointer<tl::TLInputPeer>(
                        QSharedPointer<tl::TL_inputPeerUser>::create(3, TLlong(4))),
-                   at(5), TLstring(), false)
+                   realDateTime(5), TLstring(), false)
             << Reader()
             << QList<quint32>{0xff4664b2, 0x65ddcb5d, 3, 4, 0, 0x05f87329, 5, 0, 0, kFalse};
         QTest::newRow("cancelScheduledCall, one, 32 bytes") << Maker([] {
@@ -193,21 +140,21 @@ private slots:
             << make<sc::TLPDeclineScheduledCallRequest>(TLlong(1), user3()) << Reader()
             << QList<quint32>{0x63f7bc34, 1, 0, 0xe18f6db2, 3};
         QTest::newRow("getScheduledCalls, first page")
-            << make<sc::TLPGetScheduledCalls>(at(0), 15) << Reader()
+            << make<sc::TLPGetScheduledCalls>(realDateTime(0), 15) << Reader()
             << QList<quint32>{0x574e8674, 0x05f87329, 0, 0, 15};
         QTest::newRow("getScheduledCallsRequests, from 102")
-            << make<sc::TLPGetScheduledCallsRequests>(at(102), 15) << Reader()
+            << make<sc::TLPGetScheduledCallsRequests>(realDateTime(102), 15) << Reader()
             << QList<quint32>{0x0f2ea9c5, 0x05f87329, 102, 0, 15};
 
         // The call history.
         QTest::newRow("recent call, 52 bytes")
-            << made<rc::TL_recentCall>([] { return recentCall(1, 60); })
+            << from<rc::TL_recentCall>([] { return recentCall(1, 60); })
             << reader<rc::TLRecentCall>() << recentCallWords(1);
         QTest::newRow("history complete, empty")
-            << made<rc::TL_recentCalls>([] { return recentPage<rc::TL_recentCalls>({}); })
+            << from<rc::TL_recentCalls>([] { return recentPage<rc::TL_recentCalls>({}); })
             << reader<rc::TLRecentCalls>() << QList<quint32>{0xee2b7c15, kVector, 0} + kNoEntities;
         QTest::newRow("history slice, one call")
-            << made<rc::TL_recentCallsSlice>(
+            << from<rc::TL_recentCallsSlice>(
                    [] { return recentPage<rc::TL_recentCallsSlice>({1}); })
             << reader<rc::TLRecentCalls>()
             << QList<quint32>{0x688956e0, kVector, 1} + recentCallWords(1) + kNoEntities;
@@ -242,31 +189,12 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(Reader, read);
         QFETCH(QList<quint32>, wire);
-
-        const QSharedPointer<RVLObject> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
+        checkGolden(make, read, wire);
         if (!read) {
-            QVERIFY(object->isRequest());
+            const Object object = make();
             QVERIFY(dynamic_cast<tl::TLOrganizationRequest*>(object.data()));
             QVERIFY(!dynamic_cast<tl::TLConversationRequest*>(object.data()));
-            QCOMPARE(object->toString(), object->valueString());
-            TLstream again = streamOf(wire);
-            QCOMPARE(failure([&] { object->fromStream(again); }),
-                     QStringLiteral("RVLRequest::fromStream : [not implemented]"));
-            return;
         }
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-        QCOMPARE(back->toString(), object->toString());
-        QCOMPARE(back->valueString(), object->valueString());
     }
 
     void texts_data()
@@ -276,7 +204,7 @@ private slots:
         QTest::addColumn<QString>("value");
 
         QTest::newRow("scheduled call, id -1, by -1")
-            << made<sc::TL_scheduledCall>([] { return scheduledCall(~quint64(0), -1, 5); })
+            << from<sc::TL_scheduledCall>([] { return scheduledCall(~quint64(0), -1, 5); })
             << QStringLiteral(
                    "\t[id] = 18446744073709551615\n\t[peer] = \t[userId] = 3\n"
                    "\t[scheduledBy] = -1\n\t[title] = \"\"\n"
@@ -285,7 +213,7 @@ private slots:
                    "ffffffff ffffffff 00000003 ffffffff 00000000 00000005 00000000 "
                    "bc799737");
         QTest::newRow("recent call, id -1, duration -1")
-            << made<rc::TL_recentCall>([] { return recentCall(~quint64(0), -1); })
+            << from<rc::TL_recentCall>([] { return recentCall(~quint64(0), -1); })
             << QStringLiteral(
                    "\t[callId] = 18446744073709551615\n\t[peer] = \t[userId] = 3\n"
                    "\t[type] = \n\t[title] = \"\"\n\t[isOutgoing] = false\n"
@@ -316,10 +244,7 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLObject> object = make();
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
+        checkTexts(make, text, value);
     }
 
     // A page that fails anywhere yields nothing; nested types fail with
@@ -406,10 +331,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        QCOMPARE(failure([&] { read(stream); }), what);
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // The two page constructors differ in their first word only, come from

@@ -16,51 +16,17 @@
 #include <functional>
 #include <type_traits>
 
-#include "tests/tl/schema/wordutil.h"
+#include "tests/tl/schema/goldenutil.h"
 
-using tl::core::RVLModel;
-using tl::core::RVLObject;
 using tl::core::TLBool;
 using tl::core::TLlong;
 using tl::core::TLstream;
 using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLObject>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
 
 namespace conf = tl::calls::conference;
-
-using schematest::streamOf;
-using schematest::words;
-
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-constexpr quint32 kVector = 0x1cb5c415;
-constexpr quint32 kSentinel = 0xdeadbeef;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLObject>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Maker made(std::function<QSharedPointer<T>()> build)
-{
-    return [=] { return QSharedPointer<RVLObject>(build()); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
 
 QSharedPointer<conf::TL_callParticipantState> state(quint32 bits)
 {
@@ -94,9 +60,6 @@ QList<quint32> callWords(quint32 org, quint32 lo, quint32 hi)
             9,          100, 0x631c00e4, kTrue, kFalse,     0xfe776461};
 }
 
-const QList<quint32> kNoEntities = {0xc7ee96ed, kVector, 0,       kVector, 0,       kVector, 0,
-                                    kVector,    0,       kVector, 0,       kVector, 0};
-
 QSharedPointer<conf::TL_conferenceCallParticipant> userParticipant(qint32 userId, quint32 bits)
 {
     return QSharedPointer<conf::TL_conferenceCallParticipant>::create(
@@ -117,19 +80,6 @@ const QList<quint32> kFullInfoWords = QList<quint32>{0xe8e609bb} + callWords(1, 
                                       QList<quint32>{kVector, 1, 0x503bcfff, 0x4db8459a, 9} +
                                       stateWords(1) + kNoEntities + QList<quint32>{3};
 
-const QString kVectorEmpty =
-    QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = 0\n\t{\n\n\t}");
-
-QString failure(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const RVException& e) {
-        return QString::fromLatin1(e.what());
-    }
-    return QString();
-}
-
 }  // namespace
 
 class ConferenceTest : public QObject {
@@ -145,13 +95,13 @@ private slots:
 
         // Call objects.
         QTest::newRow("call in a chat, 52 bytes")
-            << made<conf::TL_conferenceCall>([] { return call(1, 2); })
+            << from<conf::TL_conferenceCall>([] { return call(1, 2); })
             << reader<conf::TLConferenceCall>() << callWords(1, 2, 0);
         QTest::newRow("call id -1, organisation -1")
-            << made<conf::TL_conferenceCall>([] { return call(-1, ~quint64(0)); })
+            << from<conf::TL_conferenceCall>([] { return call(-1, ~quint64(0)); })
             << reader<conf::TLConferenceCall>() << callWords(0xffffffff, 0xffffffff, 0xffffffff);
         QTest::newRow("call in an anonymous chat by an anonymous participant, moderated")
-            << made<conf::TL_conferenceCall>([] {
+            << from<conf::TL_conferenceCall>([] {
                    return QSharedPointer<conf::TL_conferenceCall>::create(
                        0, TLlong(5),
                        QSharedPointer<conf::TL_conferencePeerAnonymousChat>::create(
@@ -172,7 +122,7 @@ private slots:
             << make<conf::TL_conferenceCallTypeBroadcast>() << reader<conf::TLConferenceCallType>()
             << QList<quint32>{0xf289c01f};
         QTest::newRow("info moderated on Zoom Video, 28 bytes")
-            << made<conf::TL_conferenceCallInfo>([] {
+            << from<conf::TL_conferenceCallInfo>([] {
                    return QSharedPointer<conf::TL_conferenceCallInfo>::create(
                        TLlong(5),
                        QSharedPointer<conf::TL_conferenceCallTypeModerated>::create(true, false),
@@ -184,7 +134,7 @@ private slots:
             << make<conf::TL_conferenceCallInfoEmpty>() << reader<conf::TLConferenceCallInfo>()
             << QList<quint32>{0x60f4d411};
         QTest::newRow("full info, one participant")
-            << made<conf::TL_conferenceCallFullInfo>(fullInfo)
+            << from<conf::TL_conferenceCallFullInfo>(fullInfo)
             << reader<conf::TLConferenceCallFullInfo>() << kFullInfoWords;
         QTest::newRow("full info not changed")
             << make<conf::TL_conferenceCallFullInfoNotChanged>()
@@ -199,7 +149,7 @@ private slots:
                                                     << reader<conf::TLGetConferenceCallsResponse>()
                                                     << QList<quint32>{0xb8fb9786, kVector, 0};
         QTest::newRow("two calls of one chat")
-            << made<conf::TL_getConferenceCallsResponse>([] {
+            << from<conf::TL_getConferenceCallsResponse>([] {
                    auto list = QSharedPointer<conf::TL_getConferenceCallsResponse>::create();
                    list->calls.append(call(1, 2));
                    list->calls.append(call(1, 3));
@@ -223,20 +173,20 @@ private slots:
 
         // Participants: 56 and 60 bytes, the state 44.
         QTest::newRow("state, none set")
-            << made<conf::TL_callParticipantState>([] { return state(0); })
+            << from<conf::TL_callParticipantState>([] { return state(0); })
             << reader<conf::TLCallParticipantState>() << stateWords(0);
         QTest::newRow("state, only isSpeaking")
-            << made<conf::TL_callParticipantState>([] { return state(1u << 9); })
+            << from<conf::TL_callParticipantState>([] { return state(1u << 9); })
             << reader<conf::TLCallParticipantState>() << stateWords(1u << 9);
         QTest::newRow("state, all set")
-            << made<conf::TL_callParticipantState>([] { return state(0x3ff); })
+            << from<conf::TL_callParticipantState>([] { return state(0x3ff); })
             << reader<conf::TLCallParticipantState>() << stateWords(0x3ff);
         QTest::newRow("participant, user id")
-            << made<conf::TL_conferenceCallParticipant>([] { return userParticipant(9, 0); })
+            << from<conf::TL_conferenceCallParticipant>([] { return userParticipant(9, 0); })
             << reader<conf::TLConferenceCallParticipant>()
             << QList<quint32>{0x503bcfff, 0x4db8459a, 9} + stateWords(0);
         QTest::newRow("participant, temporary user id")
-            << made<conf::TL_conferenceCallParticipant>([] {
+            << from<conf::TL_conferenceCallParticipant>([] {
                    return QSharedPointer<conf::TL_conferenceCallParticipant>::create(
                        QSharedPointer<tl::TL_corvantoUserIdTemp>::create(
                            TLlong(Q_UINT64_C(0x200000001))),
@@ -245,14 +195,14 @@ private slots:
             << reader<conf::TLConferenceCallParticipant>()
             << QList<quint32>{0x503bcfff, 0xf0470226, 1, 2} + stateWords(0);
         QTest::newRow("participant anonymous")
-            << made<conf::TL_conferenceCallParticipantAnonymous>([] {
+            << from<conf::TL_conferenceCallParticipantAnonymous>([] {
                    return QSharedPointer<conf::TL_conferenceCallParticipantAnonymous>::create(
                        QSharedPointer<tl::TL_anonymousParticipantId>::create(TLlong(8)), state(1));
                })
             << reader<conf::TLConferenceCallParticipant>()
             << QList<quint32>{0x0e373c10, 0xe35a700f, 8, 0} + stateWords(1);
         QTest::newRow("participant temp")
-            << made<conf::TL_conferenceCallParticipantTemp>([] {
+            << from<conf::TL_conferenceCallParticipantTemp>([] {
                    return QSharedPointer<conf::TL_conferenceCallParticipantTemp>::create(
                        QSharedPointer<tl::TL_anonymousParticipantId>::create(TLlong(8)), state(1));
                })
@@ -262,7 +212,7 @@ private slots:
             << make<conf::TL_conferenceParticipantId>(9)
             << reader<conf::TLConferenceParticipantId>() << QList<quint32>{0x5b47bd28, 9};
         QTest::newRow("participant id anonymous")
-            << made<conf::TL_conferenceParticipantIdAnonymous>([] {
+            << from<conf::TL_conferenceParticipantIdAnonymous>([] {
                    return QSharedPointer<conf::TL_conferenceParticipantIdAnonymous>::create(
                        QSharedPointer<tl::TL_anonymousParticipantId>::create(TLlong(8)));
                })
@@ -341,22 +291,7 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(Reader, read);
         QFETCH(QList<quint32>, wire);
-
-        const QSharedPointer<RVLObject> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-        QCOMPARE(back->toString(), object->toString());
-        QCOMPARE(back->valueString(), object->valueString());
+        checkGolden(make, read, wire);
     }
 
     void texts_data()
@@ -366,7 +301,7 @@ private slots:
         QTest::addColumn<QString>("value");
 
         QTest::newRow("call id -1, organisation -1")
-            << made<conf::TL_conferenceCall>([] { return call(-1, ~quint64(0)); })
+            << from<conf::TL_conferenceCall>([] { return call(-1, ~quint64(0)); })
             << QStringLiteral(
                    "\t[organizationId] = -1\n\t[callId] = 18446744073709551615\n"
                    "\t[peer] = \t[chatId] = 7\n\t[createdBy] = \t[userId] = 9\n"
@@ -381,9 +316,9 @@ private slots:
             << make<conf::TL_conferenceCallDropReasonTimeout>() << QString() << QString();
         QTest::newRow("no running calls")
             << make<conf::TL_getConferenceCallsResponse>()
-            << QStringLiteral("\t[calls] = ") + kVectorEmpty << QStringLiteral("1cb5c415 00000000");
+            << QStringLiteral("\t[calls] = ") + kEmptyVector << QStringLiteral("1cb5c415 00000000");
         QTest::newRow("state, only isLeaving")
-            << made<conf::TL_callParticipantState>([] { return state(1u << 5); })
+            << from<conf::TL_callParticipantState>([] { return state(1u << 5); })
             << QStringLiteral(
                    "\t[isConnected] = false\n\t[audioMuted] = false\n"
                    "\t[videoPublished] = false\n\t[videoMuted] = false\n"
@@ -404,10 +339,7 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLObject> object = make();
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
+        checkTexts(make, text, value);
     }
 
     // Every refused read throws with the location of the type asked for
@@ -508,10 +440,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        QCOMPARE(failure([&] { read(stream); }), what);
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // create picks the constructor: one word consumed for a field-less one,

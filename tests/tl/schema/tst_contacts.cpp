@@ -30,8 +30,6 @@ using InputContacts = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputCon
 using Ints = tl::core::TLTypeBoxed<tl::core::TLvector<tl::core::TLint>>;
 using Longs = tl::core::TLTypeBoxed<tl::core::TLvector<tl::core::TLlong>>;
 
-const QString kEmptyVector =
-    QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = 0\n\t{\n\n\t}");
 constexpr quint32 kUserEmpty = 0x55bb490b;
 constexpr quint32 kPlusOne = 0x00312b02;  // "+1"
 constexpr quint32 kZz = 0x005a5a02;       // "ZZ"
@@ -268,10 +266,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-        TLstream stream = streamOf(wire);
-        QCOMPARE(exceptionText([&] { read(stream); }), what);
-        if (cursor >= 0)
-            QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     void decodedContents()

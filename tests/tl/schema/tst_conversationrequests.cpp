@@ -19,36 +19,21 @@
 
 #include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
+#include "tests/tl/schema/goldenutil.h"
 
 using tl::core::RVLRequest;
 using tl::core::TLlong;
 using tl::core::TLstream;
 using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLRequest>()>;
-
-Q_DECLARE_METATYPE(Maker)
+using namespace schematest;
 
 namespace {
 
 namespace cv = tl::conversation;
 
-constexpr quint32 kVector = 0x1cb5c415;
-// "abc": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-
 template <class T>
 using Vector = tl::core::TLTypeBoxed<tl::core::TLptrVector<T>>;
 using Ints = tl::core::TLTypeBoxed<tl::core::TLvector<tl::core::TLint>>;
-
-using schematest::streamOf;
-using schematest::words;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLRequest>(QSharedPointer<T>::create(args...)); };
-}
 
 QSharedPointer<tl::TLInputPeer> channelPeer()
 {
@@ -162,24 +147,8 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLRequest> request = make();
-        QVERIFY(request->isRequest());
-        TLstream stream;
-        request->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(request->byteSize(), wire.size() * 4);
-        QCOMPARE(request->typeId(), wire.first());
-        QCOMPARE(request->valueString(), value);
-        QCOMPARE(request->toString(), value);
-
-        const QSharedPointer<RVLRequest> back = tl::testsupport::readRequest(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->valueString(), value);
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
+        QVERIFY(make()->isRequest());
+        checkGolden(make, requestReader(), wire, value, value);
     }
 
     // The request bases, and the conversation both conversation requests

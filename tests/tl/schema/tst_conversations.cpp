@@ -28,56 +28,22 @@
 #include <QTest>
 
 #include <functional>
-#include "tests/tl/schema/wordutil.h"
+#include "tests/tl/schema/goldenutil.h"
 
 using tl::core::RVLModel;
 using tl::core::TLBool;
 using tl::core::TLlong;
 using tl::core::TLstream;
 using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
 
 namespace cv = tl::conversation;
 namespace cc = tl::calls::conference;
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-constexpr quint32 kVector = 0x1cb5c415;
-// "abc": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-const QString kVectorHead = QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = ");
-const QString kEmptyVector = kVectorHead + QStringLiteral("0\n\t{\n\n\t}");
-
-// An empty mentioned-entities record: 52 bytes, six empty vectors.
-const QList<quint32> kEntities = {0xc7ee96ed, kVector, 0,       kVector, 0,       kVector, 0,
-                                  kVector,    0,       kVector, 0,       kVector, 0};
-
 template <class T>
 using Vector = tl::core::TLTypeBoxed<tl::core::TLptrVector<T>>;
-
-using schematest::streamOf;
-using schematest::words;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
 
 QSharedPointer<tl::TL_mentionedUserEntities> entities()
 {
@@ -187,18 +153,18 @@ private slots:
         // 28 bytes plus the entities.
         QTest::newRow("conversations empty")
             << emptyConversations<cv::TL_conversations>() << lists
-            << QList<quint32>{0x2e5d28e2, kVector, 0, kVector, 0, kVector, 0} + kEntities;
+            << QList<quint32>{0x2e5d28e2, kVector, 0, kVector, 0, kVector, 0} + kNoEntities;
         QTest::newRow("conversationsSlice empty")
             << emptyConversations<cv::TL_conversationsSlice>() << lists
-            << QList<quint32>{0x16462254, kVector, 0, kVector, 0, kVector, 0} + kEntities;
+            << QList<quint32>{0x16462254, kVector, 0, kVector, 0, kVector, 0} + kNoEntities;
         QTest::newRow("conversations one entry")
             << conversationsWithEntry<cv::TL_conversations>() << lists
             << QList<quint32>{0x2e5d28e2, kVector, 1} + kEntry +
-                   QList<quint32>{kVector, 0, kVector, 0} + kEntities;
+                   QList<quint32>{kVector, 0, kVector, 0} + kNoEntities;
         QTest::newRow("conversationsSlice one entry")
             << conversationsWithEntry<cv::TL_conversationsSlice>() << lists
             << QList<quint32>{0x16462254, kVector, 1} + kEntry +
-                   QList<quint32>{kVector, 0, kVector, 0} + kEntities;
+                   QList<quint32>{kVector, 0, kVector, 0} + kNoEntities;
 
         QTest::newRow("conversationFullChat") << Maker([] {
             return QSharedPointer<RVLModel>(QSharedPointer<cv::TL_conversationFullChat>::create(
@@ -369,7 +335,7 @@ private slots:
             return QSharedPointer<RVLModel>(
                 QSharedPointer<cv::TL_getPeersResponse>::create(entities()));
         }) << reader<cv::TLGetPeersResponse>()
-                                          << QList<quint32>{0x51a50237} + kEntities;
+                                          << QList<quint32>{0x51a50237} + kNoEntities;
         // 8 bytes each with an empty token.
         QTest::newRow("updateChatInvitationTokenResponse empty")
             << make<cv::TL_updateChatInvitationTokenResponse>()
@@ -407,23 +373,7 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(Reader, read);
         QFETCH(QList<quint32>, wire);
-
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QVERIFY(back);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), object->toString());
-        QCOMPARE(back->valueString(), object->valueString());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
+        checkGolden(make, read, wire);
     }
 
     // Printed texts: labels in wire order, empty records empty, tokens redacted.
@@ -486,10 +436,7 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLModel> object = make();
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
+        checkTexts(make, text, value);
     }
 
     void failures_data()
@@ -658,15 +605,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // The factories of neighbouring types that these records and requests
@@ -721,7 +660,7 @@ private slots:
 
         for (quint32 id : accepted) {
             TLstream stream = streamOf({id, kSentinel});
-            const QSharedPointer<RVLModel> object = read(stream);
+            const Object object = read(stream);
             QCOMPARE(object->typeId(), id);
             QCOMPARE(stream.readCursor(), 1);
             QCOMPARE(object->toString(), QString());

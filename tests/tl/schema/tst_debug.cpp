@@ -10,7 +10,7 @@
 
 #include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
+#include "tests/tl/schema/goldenutil.h"
 
 using tl::core::TLstream;
 using tl::core::TLstring;
@@ -21,8 +21,7 @@ Q_DECLARE_METATYPE(FailureMaker)
 namespace {
 
 using namespace tl::debug;
-using schematest::streamOf;
-using schematest::words;
+using namespace schematest;
 
 template <class T>
 FailureMaker failure()
@@ -34,22 +33,6 @@ QList<const void*> accessors(TLFailure* f)
 {
     return {f->asFailureRequestDropped(), f->asFailureAnswerDropped(),
             f->asFailureWrongAnswerEncoding()};
-}
-
-QString failureOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const RVException& e) {
-        return QString::fromLatin1(e.what());
-    }
-    return QStringLiteral("no exception");
-}
-
-// Through the request root, as the request sender tells the kinds apart.
-bool isOrganizationRequest(const tl::core::RVLRequest& request)
-{
-    return dynamic_cast<const tl::TLOrganizationRequest*>(&request) != nullptr;
 }
 
 }  // namespace
@@ -88,7 +71,7 @@ private slots:
         QVERIFY(object->toString().isEmpty() && object->valueString().isEmpty());
         QVERIFY(dynamic_cast<tl::TLModel*>(object.data()));
 
-        stream << static_cast<int>(0xdeadbeef);
+        stream << static_cast<int>(kSentinel);
         const QSharedPointer<TLFailure> back = TLFailure::create(stream);
         QCOMPARE(stream.readCursor(), 1);
         QCOMPARE(back->typeId(), id);
@@ -118,10 +101,7 @@ private slots:
     {
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
-
-        TLstream stream = streamOf(wire);
-        QCOMPARE(failureOf([&] { TLFailure::create(stream); }), what);
-        QCOMPARE(stream.readCursor(), 0);
+        checkRefusal(reader<TLFailure>(), wire, what, 0);
     }
 
     void enableFailure()
@@ -182,17 +162,20 @@ private slots:
     {
         TLPEnableFailure unset;
         TLstream out;
-        QVERIFY(
-            failureOf([&] { unset.write(out); }).contains(QStringLiteral("null field failure")));
-        QVERIFY(
-            failureOf([&] { unset.byteSize(); }).contains(QStringLiteral("null field failure")));
+        QVERIFY(exceptionText([&] {
+                    unset.write(out);
+                }).contains(QStringLiteral("null field failure")));
+        QVERIFY(exceptionText([&] {
+                    unset.byteSize();
+                }).contains(QStringLiteral("null field failure")));
         QCOMPARE(unset.value.value, 0.0);
         TLPEchoError noError;
-        QVERIFY(
-            failureOf([&] { noError.byteSize(); }).contains(QStringLiteral("null field error")));
+        QVERIFY(exceptionText([&] {
+                    noError.byteSize();
+                }).contains(QStringLiteral("null field error")));
 
         TLstream in = streamOf({0x782bb3aa, 0x41a639a4, 0, 0x3fe00000});
-        QCOMPARE(failureOf([&] { unset.fromStream(in); }),
+        QCOMPARE(exceptionText([&] { unset.fromStream(in); }),
                  QStringLiteral("RVLRequest::fromStream : [not implemented]"));
     }
 };

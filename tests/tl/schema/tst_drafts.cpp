@@ -10,34 +10,20 @@
 #include <QTest>
 
 #include <functional>
-#include "tests/tl/schema/wordutil.h"
+#include "tests/tl/schema/goldenutil.h"
 
 using tl::core::RVLModel;
 using tl::core::TLBool;
 using tl::core::TLstream;
 using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-
-Q_DECLARE_METATYPE(Maker)
+using namespace schematest;
 
 namespace {
 
 namespace msg = tl::messages;
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-constexpr quint32 kVector = 0x1cb5c415;
-// "abc": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-const QString kVectorHead = QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = ");
-const QString kEmptyVector = kVectorHead + QStringLiteral("0\n\t{\n\n\t}");
-
 using Messages = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLMessage>>;
 using Styles = tl::core::TLTypeBoxed<tl::core::TLptrVector<msg::TLTextStyle>>;
-
-using schematest::streamOf;
-using schematest::words;
 
 QSharedPointer<msg::TLRichText> richText()
 {
@@ -150,24 +136,11 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, nonEmpty);
 
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
+        checkGoldenTexts(make, reader<msg::TLMessageDraft>(), wire, text, value);
+        if (QTest::currentTestFailed())
+            return;
+        const Object object = make();
         QCOMPARE(dynamic_cast<msg::TLNonEmptyDraft*>(object.data()) != nullptr, nonEmpty);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<msg::TLMessageDraft> back = msg::TLMessageDraft::create(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), text);
-        QCOMPARE(back->valueString(), value);
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
 
         TLstream second = streamOf(wire);
         if (!nonEmpty) {

@@ -13,64 +13,24 @@
 
 #include <functional>
 
-#include "tests/tl/schema/wordutil.h"
+#include "tests/tl/schema/goldenutil.h"
 
-using tl::core::RVLModel;
 using tl::core::RVLObject;
 using tl::core::TLlong;
 using tl::core::TLstream;
 using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLObject>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
 
 namespace mt = tl::calls::scheduled::meeting;
 namespace conf = tl::calls::conference;
 
-using schematest::streamOf;
-using schematest::words;
-
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-constexpr quint32 kVector = 0x1cb5c415;
-constexpr quint32 kSentinel = 0xdeadbeef;
-// "abc": the length byte 3 and the three letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLObject>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Maker made(std::function<QSharedPointer<T>()> build)
-{
-    return [=] { return QSharedPointer<RVLObject>(build()); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
-
-QSharedPointer<tl::TL_realDateTime> at(quint64 seconds)
-{
-    return QSharedPointer<tl::TL_realDateTime>::create(TLlong(seconds));
-}
-
 // Meeting `id` by user 2 at `start`, own, no guests, empty title and token.
 QSharedPointer<mt::TL_scheduledMeeting> meeting(quint64 id, quint64 start)
 {
-    return QSharedPointer<mt::TL_scheduledMeeting>::create(TLlong(id), 2, TLstring(), at(start),
-                                                           TLstring(), 0, true, false);
+    return QSharedPointer<mt::TL_scheduledMeeting>::create(
+        TLlong(id), 2, TLstring(), realDateTime(start), TLstring(), 0, true, false);
 }
 
 QList<quint32> meetingWords(quint32 id, quint32 start)
@@ -85,9 +45,6 @@ QSharedPointer<mt::TL_scheduledMeetingParticipant> participant(int userId)
         QSharedPointer<mt::TL_invitationStatusAccepted>::create());
 }
 
-const QList<quint32> kNoEntities = {0xc7ee96ed, kVector, 0,       kVector, 0,       kVector, 0,
-                                    kVector,    0,       kVector, 0,       kVector, 0};
-
 template <class Page>
 QSharedPointer<Page> page(QList<quint64> ids)
 {
@@ -101,18 +58,8 @@ QSharedPointer<Page> page(QList<quint64> ids)
 QSharedPointer<mt::TL_invitationInfo> invitation()
 {
     return QSharedPointer<mt::TL_invitationInfo>::create(
-        TLlong(5), TLstring(), false, at(6), 7,
+        TLlong(5), TLstring(), false, realDateTime(6), 7,
         QSharedPointer<conf::TL_conferenceCallInfoEmpty>::create());
-}
-
-QString failure(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const RVException& e) {
-        return QString::fromLatin1(e.what());
-    }
-    return QString();
 }
 
 }  // namespace
@@ -129,17 +76,17 @@ private slots:
         QTest::addColumn<QList<quint32>>("wire");
 
         QTest::newRow("meeting, empty title and token, 48 bytes")
-            << made<mt::TL_scheduledMeeting>([] { return meeting(1, 3); })
+            << from<mt::TL_scheduledMeeting>([] { return meeting(1, 3); })
             << reader<mt::TLScheduledMeeting>() << meetingWords(1, 3);
         QTest::newRow("meeting abc in chat 4, guests allowed")
             << make<mt::TL_scheduledMeeting>(TLlong(~quint64(0)), -1, TLstring("abc"),
-                                             at(Q_UINT64_C(0x100000000)), TLstring("abc"), 4, false,
-                                             true)
+                                             realDateTime(Q_UINT64_C(0x100000000)), TLstring("abc"),
+                                             4, false, true)
             << reader<mt::TLScheduledMeeting>()
             << QList<quint32>{0x0be311f1, 0xffffffff, 0xffffffff, 0xffffffff, kAbc,   0x05f87329,
                               0,          1,          kAbc,       4,          kFalse, kTrue};
         QTest::newRow("participant, admin, accepted")
-            << made<mt::TL_scheduledMeetingParticipant>([] { return participant(5); })
+            << from<mt::TL_scheduledMeetingParticipant>([] { return participant(5); })
             << reader<mt::TLScheduledMeetingParticipant>()
             << QList<quint32>{0x54e167de, 5, 0x3333420c, 0xb86d50ab};
         QTest::newRow("status pending")
@@ -152,7 +99,7 @@ private slots:
             << make<mt::TL_invitationStatusDeclined>() << reader<mt::TLInvitationStatus>()
             << QList<quint32>{0xb9ede6ed};
         QTest::newRow("input participant, regular")
-            << made<mt::TL_inputScheduledMeetingParticipant>([] {
+            << from<mt::TL_inputScheduledMeetingParticipant>([] {
                    return QSharedPointer<mt::TL_inputScheduledMeetingParticipant>::create(
                        5, QSharedPointer<tl::TL_inputRoleRegular>::create());
                })
@@ -162,22 +109,22 @@ private slots:
             << make<mt::TL_scheduleMeetingResponse>(TLlong(9), TLstring("abc"))
             << reader<mt::TLScheduleMeetingResponse>() << QList<quint32>{0x415aca81, 9, 0, kAbc};
         QTest::newRow("last page, no meetings")
-            << made<mt::TL_getScheduledMeetingsResponse>(
+            << from<mt::TL_getScheduledMeetingsResponse>(
                    [] { return page<mt::TL_getScheduledMeetingsResponse>({}); })
             << reader<mt::TLGetScheduledMeetingsResponse>()
             << QList<quint32>{0x18ddb88d, kVector, 0} + kNoEntities;
-        QTest::newRow("slice, no meetings") << made<mt::TL_getScheduledMeetingsResponseSlice>([] {
+        QTest::newRow("slice, no meetings") << from<mt::TL_getScheduledMeetingsResponseSlice>([] {
             return page<mt::TL_getScheduledMeetingsResponseSlice>({});
         }) << reader<mt::TLGetScheduledMeetingsResponse>()
                                             << QList<quint32>{0xc7f2dff5, kVector, 0} + kNoEntities;
-        QTest::newRow("slice, two meetings") << made<mt::TL_getScheduledMeetingsResponseSlice>([] {
+        QTest::newRow("slice, two meetings") << from<mt::TL_getScheduledMeetingsResponseSlice>([] {
             return page<mt::TL_getScheduledMeetingsResponseSlice>({1, 2});
         }) << reader<mt::TLGetScheduledMeetingsResponse>()
                                              << QList<quint32>{0xc7f2dff5, kVector, 2} +
                                                     meetingWords(1, 1001) + meetingWords(2, 1002) +
                                                     kNoEntities;
         QTest::newRow("participants, one")
-            << made<mt::TL_scheduledMeetingParticipants>([] {
+            << from<mt::TL_scheduledMeetingParticipants>([] {
                    auto list = QSharedPointer<mt::TL_scheduledMeetingParticipants>::create();
                    list->participants.append(participant(5));
                    list->mentionedUserEntities =
@@ -191,12 +138,12 @@ private slots:
             << make<mt::TL_invitationTokenResponse>(TLstring("abc"))
             << reader<mt::TLInvitationTokenResponse>() << QList<quint32>{0x51a7f8d0, kAbc};
         QTest::newRow("invitation, no call, 40 bytes")
-            << made<mt::TL_invitationInfo>(invitation) << reader<mt::TLInvitationInfo>()
+            << from<mt::TL_invitationInfo>(invitation) << reader<mt::TLInvitationInfo>()
             << QList<quint32>{0x1736852b, 5, 0, 0, kFalse, 0x05f87329, 6, 0, 7, 0x60f4d411};
         QTest::newRow("invitation to a running moderated call")
-            << made<mt::TL_invitationInfo>([] {
+            << from<mt::TL_invitationInfo>([] {
                    return QSharedPointer<mt::TL_invitationInfo>::create(
-                       TLlong(5), TLstring("abc"), true, at(6), 7,
+                       TLlong(5), TLstring("abc"), true, realDateTime(6), 7,
                        QSharedPointer<conf::TL_conferenceCallInfo>::create(
                            TLlong(8),
                            QSharedPointer<conf::TL_conferenceCallTypeModerated>::create(true, true),
@@ -212,22 +159,7 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(Reader, read);
         QFETCH(QList<quint32>, wire);
-
-        const QSharedPointer<RVLObject> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-        QCOMPARE(back->toString(), object->toString());
-        QCOMPARE(back->valueString(), object->valueString());
+        checkGolden(make, read, wire);
     }
 
     void texts_data()
@@ -238,11 +170,11 @@ private slots:
 
         // Roles and statuses have no fields: their lines end right after " = ".
         QTest::newRow("participant")
-            << made<mt::TL_scheduledMeetingParticipant>([] { return participant(5); })
+            << from<mt::TL_scheduledMeetingParticipant>([] { return participant(5); })
             << QStringLiteral("\t[userId] = 5\n\t[role] = \n\t[invitationStatus] = ")
             << QStringLiteral("00000005  ");
         QTest::newRow("meeting")
-            << made<mt::TL_scheduledMeeting>([] { return meeting(1, 3); })
+            << from<mt::TL_scheduledMeeting>([] { return meeting(1, 3); })
             << QStringLiteral(
                    "\t[id] = 1\n\t[scheduledBy] = 2\n\t[title] = \"\"\n"
                    "\t[startAt] = \t[timestamp] = 3\n"
@@ -254,7 +186,7 @@ private slots:
         QTest::newRow("status declined")
             << make<mt::TL_invitationStatusDeclined>() << QString() << QString();
         QTest::newRow("invitation")
-            << made<mt::TL_invitationInfo>(invitation)
+            << from<mt::TL_invitationInfo>(invitation)
             << QStringLiteral(
                    "\t[meetingId] = 5\n\t[title] = \"\"\n\t[isJoined] = false\n"
                    "\t[startAt] = \t[timestamp] = 6\n\t[chatId] = 7\n\t[callInfo] = ")
@@ -266,10 +198,7 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLObject> object = make();
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
+        checkTexts(make, text, value);
     }
 
     // A refused read throws with the location of the type asked for (nested
@@ -349,13 +278,13 @@ private slots:
         QFETCH(QString, what);
         QFETCH(int, cursor);
 
+        if (!what.isEmpty()) {
+            checkRefusal(read, wire, what, cursor);
+            return;
+        }
         TLstream stream = streamOf(wire);
-        const QString thrown = failure([&] { read(stream); });
-        QVERIFY2(!thrown.isEmpty(), "read succeeded");
-        if (!what.isEmpty())
-            QCOMPARE(thrown, what);
-        if (cursor >= 0)
-            QCOMPARE(stream.readCursor(), cursor);
+        QVERIFY2(exceptionText([&] { read(stream); }) != QStringLiteral("no exception"),
+                 "read succeeded");
     }
 
     // The two page constructors differ in their first word only; both come
@@ -400,7 +329,8 @@ private slots:
 
         const TLstring token("inv-51e0b7d2");
         QTest::newRow("meeting") << make<mt::TL_scheduledMeeting>(TLlong(1), 2, TLstring("t"),
-                                                                  at(3), token, 0, true, false)
+                                                                  realDateTime(3), token, 0, true,
+                                                                  false)
                                  << reader<mt::TLScheduledMeeting>();
         QTest::newRow("schedule response") << make<mt::TL_scheduleMeetingResponse>(TLlong(9), token)
                                            << reader<mt::TLScheduleMeetingResponse>();

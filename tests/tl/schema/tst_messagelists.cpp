@@ -13,34 +13,18 @@
 #include <QTest>
 
 #include <functional>
-#include "tests/tl/schema/wordutil.h"
+#include "tests/tl/schema/goldenutil.h"
 
 using tl::core::RVLModel;
 using tl::core::TLBool;
 using tl::core::TLstream;
 using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
 
 namespace msg = tl::messages;
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-constexpr quint32 kVector = 0x1cb5c415;
-// "abc": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-const QString kVectorHead = QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = ");
-const QString kEmptyVector = kVectorHead + QStringLiteral("0\n\t{\n\n\t}");
-
-// An empty mentioned-entities record: 52 bytes, six empty vectors.
-const QList<quint32> kEntities = {0xc7ee96ed, kVector, 0,       kVector, 0,       kVector, 0,
-                                  kVector,    0,       kVector, 0,       kVector, 0};
 const QString kEntitiesText =
     QStringLiteral("\t[users] = ") + kEmptyVector + QStringLiteral("\n\t[extUsers] = ") +
     kEmptyVector + QStringLiteral("\n\t[chats] = ") + kEmptyVector +
@@ -54,17 +38,6 @@ using Messages = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLMessage>>;
 using Chats = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLChat>>;
 using Styles = tl::core::TLTypeBoxed<tl::core::TLptrVector<msg::TLTextStyle>>;
 using Attributes = tl::core::TLTypeBoxed<tl::core::TLptrVector<msg::TLTextAttribute>>;
-
-using schematest::streamOf;
-using schematest::words;
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
 
 QSharedPointer<tl::TL_mentionedUserEntities> entities()
 {
@@ -151,7 +124,7 @@ private slots:
                    return QSharedPointer<RVLModel>(
                        QSharedPointer<msg::TL_messagesSlice>::create(7, Messages(), entities()));
                })
-            << lists << QList<quint32>{0xd16612cb, 7, kVector, 0} + kEntities
+            << lists << QList<quint32>{0xd16612cb, 7, kVector, 0} + kNoEntities
             << QStringLiteral("\t[count] = 7\n\t[messages] = ") + kEmptyVector +
                    QStringLiteral("\n\t[mentionedUserEntities] = ") + kEntitiesText
             << QStringLiteral("00000007 1cb5c415 00000000 ") + kEntitiesValue;
@@ -161,7 +134,7 @@ private slots:
                        QSharedPointer<msg::TL_messagesSlice>::create(-1, oneMessage(), entities()));
                })
             << lists
-            << QList<quint32>{0xd16612cb, 0xffffffff, kVector, 1} + kEmptyMessage + kEntities
+            << QList<quint32>{0xd16612cb, 0xffffffff, kVector, 1} + kEmptyMessage + kNoEntities
             << QStringLiteral("\t[count] = -1\n\t[messages] = ") + kVectorHead +
                    QStringLiteral(
                        "1\n\t{\n\t[isUnread] = true\n\t[isOutgoing] = false\n"
@@ -177,7 +150,7 @@ private slots:
         QTest::newRow("messages empty") << Maker([] {
             return QSharedPointer<RVLModel>(
                 QSharedPointer<msg::TL_messages>::create(Messages(), entities()));
-        }) << lists << QList<quint32>{0x356c2d32, kVector, 0} + kEntities
+        }) << lists << QList<quint32>{0x356c2d32, kVector, 0} + kNoEntities
                                         << QStringLiteral("\t[messages] = ") + kEmptyVector +
                                                QStringLiteral("\n\t[mentionedUserEntities] = ") +
                                                kEntitiesText
@@ -190,7 +163,7 @@ private slots:
                        QSharedPointer<msg::TL_chats>::create(chats, entities()));
                })
             << reader<msg::TLChats>()
-            << QList<quint32>{0x13b35bcc, kVector, 1, 0x2963da50, 5} + kEntities
+            << QList<quint32>{0x13b35bcc, kVector, 1, 0x2963da50, 5} + kNoEntities
             << QStringLiteral("\t[chats] = ") + kVectorHead +
                    QStringLiteral("1\n\t{\n\t[id] = 5\n\t}\n\t[mentionedUserEntities] = ") +
                    kEntitiesText
@@ -278,25 +251,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QVERIFY(back);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), text);
-        QCOMPARE(back->valueString(), value);
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
+        checkGoldenTexts(make, read, wire, text, value);
     }
 
     void failures_data()
@@ -324,10 +279,10 @@ private slots:
                 << 0;
         }
         QTest::newRow("a chat list is no message list")
-            << reader<msg::TLMessages>() << QList<quint32>{0x13b35bcc, kVector, 0} + kEntities
+            << reader<msg::TLMessages>() << QList<quint32>{0x13b35bcc, kVector, 0} + kNoEntities
             << QStringLiteral("TLMessages::create : [bad type id : 0x13b35bcc]") << 0;
         QTest::newRow("a message list is no chat list")
-            << reader<msg::TLChats>() << QList<quint32>{0x356c2d32, kVector, 0} + kEntities
+            << reader<msg::TLChats>() << QList<quint32>{0x356c2d32, kVector, 0} + kNoEntities
             << QStringLiteral("TLChats::create : [bad type id : 0x356c2d32]") << 0;
         QTest::newRow("an attribute id in a style list")
             << reader<msg::TLRichText>() << QList<quint32>{0xaa94bb43, kAbc, kVector, 1, 0x80c2ce00}
@@ -363,15 +318,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // A reader holding the abstract type reaches the shared fields without a
@@ -381,10 +328,10 @@ private slots:
         QTest::addColumn<QList<quint32>>("wire");
         QTest::addColumn<bool>("last");
         QTest::newRow("slice") << QList<quint32>{0xd16612cb, 40, kVector, 1} + kEmptyMessage +
-                                      kEntities
+                                      kNoEntities
                                << false;
         QTest::newRow("last part")
-            << QList<quint32>{0x356c2d32, kVector, 1} + kEmptyMessage + kEntities << true;
+            << QList<quint32>{0x356c2d32, kVector, 1} + kEmptyMessage + kNoEntities << true;
     }
 
     void listKinds()

@@ -8,39 +8,16 @@
 
 #include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
+#include "tests/tl/schema/goldenutil.h"
 
 using tl::core::RVLModel;
 using tl::core::TLstream;
 using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
 
 using namespace tl::push;
-using schematest::streamOf;
-using schematest::words;
-
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kAbc = 0x63626103;
-
-template <class T>
-Maker make()
-{
-    return [] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create()); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
 
 QSharedPointer<TL_tokenTypeAPNS> apns(QSharedPointer<TLAPNSPushType> type,
                                       QSharedPointer<TLAPNSTopic> topic)
@@ -83,12 +60,6 @@ QList<const void*> accessors(TLAPNSTopic* t)
 {
     return {t->asAPNSTopicBeta(), t->asAPNSTopicAlpha(), t->asAPNSTopicAlphaTestEnv(),
             t->asAPNSTopicBetaDevEnv(), t->asAPNSTopicAppStore()};
-}
-
-// Through the request root, as the request sender tells the kinds apart.
-bool isOrganizationRequest(const tl::core::RVLRequest& request)
-{
-    return dynamic_cast<const tl::TLOrganizationRequest*>(&request) != nullptr;
 }
 
 }  // namespace
@@ -146,23 +117,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), text);
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
+        checkGoldenTexts(make, read, wire, text, value);
     }
 
     void failures_data()
@@ -204,15 +159,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // The topics stand on RVLModel alone: no tl::TLModel, every interface

@@ -26,8 +26,6 @@ using UserList = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLUser>>;
 using BlockedList = tl::core::TLTypeBoxed<tl::core::TLptrVector<TLBlockedUser>>;
 using InputUsers = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>>;
 
-const QString kEmptyVector =
-    QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = 0\n\t{\n\n\t}");
 constexpr quint32 kUserEmpty = 0x55bb490b;
 constexpr quint32 kInputSelf = 0x0d248c94;
 
