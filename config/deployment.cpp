@@ -2,6 +2,9 @@
 
 #include "deployment_defaults.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 namespace crv::config {
 namespace {
 
@@ -59,17 +62,51 @@ QString recaptchaSiteKey()
 {
     return deployment().recaptchaSiteKey;
 }
+namespace {
+
+struct TestServerKey {
+    QMutex mutex;
+    QString modulus;
+    QString exponent;
+    QString fingerprint;
+};
+
+TestServerKey& testServerKey()
+{
+    static TestServerKey key;
+    return key;
+}
+
+QString overridden(QString TestServerKey::*field, const QString& own)
+{
+    TestServerKey& key = testServerKey();
+    QMutexLocker lock(&key.mutex);
+    const QString& value = key.*field;
+    return value.isEmpty() ? own : value;
+}
+
+}  // namespace
+
 QString rsaModulus()
 {
-    return deployment().rsaModulus;
+    return overridden(&TestServerKey::modulus, deployment().rsaModulus);
 }
 QString rsaExponent()
 {
-    return deployment().rsaExponent;
+    return overridden(&TestServerKey::exponent, deployment().rsaExponent);
 }
 QString expectedKeyFingerprint()
 {
-    return deployment().expectedKeyFingerprint;
+    return overridden(&TestServerKey::fingerprint, deployment().expectedKeyFingerprint);
+}
+
+void setTestServerKey(const QString& modulus, const QString& exponent, const QString& fingerprint)
+{
+    TestServerKey& key = testServerKey();
+    QMutexLocker lock(&key.mutex);
+    key.modulus = modulus;
+    key.exponent = exponent;
+    key.fingerprint = fingerprint;
 }
 
 }  // namespace crv::config

@@ -51,8 +51,14 @@ QString webSiteUrl();
 QString apiHost();
 QString defaultServerAddress();
 QString recaptchaSiteKey();
+// The server key: the test override's texts where set, else the table's.
 QString rsaModulus();
 QString rsaExponent();
 QString expectedKeyFingerprint();
+
+// A test server's key for the client to accept instead of the deployment's;
+// empty texts mean the deployment's own. Only test fixtures set it, before
+// any connection starts.
+void setTestServerKey(const QString& modulus, const QString& exponent, const QString& fingerprint);
 
 }  // namespace crv::config

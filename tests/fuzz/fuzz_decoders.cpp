@@ -3,6 +3,7 @@
 // to whole words). Road numbers never change: new roads are appended.
 //
 //   0  a server error: tl::TLError::create
+//   1  a transport message: tl::MTModel::create
 //
 // A decoded object is written, decoded again and written again: both writes
 // must give the same bytes, byteSize their length, and its texts must print.
@@ -84,13 +85,48 @@ void checkOtherFactories(const TLstream& input, const QByteArray& bytes, quint32
         finding("the family's create reads otherwise", id);
 }
 
+QSharedPointer<RVLModel> decodeTransport(TLstream& stream)
+{
+    const int start = stream.readCursor();
+    const QSharedPointer<tl::MTModel> message = tl::MTModel::create(stream);
+    const quint32 id = static_cast<quint32>(std::as_const(stream)[start]);
+    if (!message)
+        finding("null transport message", id);
+    if (message->typeId() != id)
+        finding("typeId differs from the id read", id);
+    if (stream.readCursor() <= start || stream.readCursor() > stream.size())
+        finding("read cursor out of place", id);
+    return message;
+}
+
+// The same words through the transport's object factory and the message's
+// own abstract type; its downcast accessors answer for its class only.
+void checkTransportFactories(const TLstream& input, const QByteArray& bytes, quint32 id)
+{
+    TLstream copy = input;
+    const QSharedPointer<tl::MTObject> viaObject = tl::MTObject::create(copy);
+    const auto* model = dynamic_cast<const RVLModel*>(viaObject.data());
+    if (!model || bytesOf(*model) != bytes)
+        finding("MTObject::create reads otherwise", id);
+    const tl::testsupport::ModelCase* c = modelCase(id);
+    if (!c)
+        finding("a transport id without its class in the tables", id);
+    TLstream again = input;
+    const QSharedPointer<RVLModel> own = c->create(again);
+    if (bytesOf(*own) != bytes)
+        finding("the abstract type's create reads otherwise", id);
+    if (!c->checkAccessors(own.data()).isEmpty())
+        finding("a downcast accessor answers for another class", id);
+}
+
 struct Road {
     QSharedPointer<RVLModel> (*decode)(TLstream&);
     void (*alsoCheck)(const TLstream& input, const QByteArray& bytes, quint32 id);
 };
 
 const Road kRoads[] = {
-    {&decodeError, &checkOtherFactories},  // 0
+    {&decodeError, &checkOtherFactories},          // 0
+    {&decodeTransport, &checkTransportFactories},  // 1
 };
 
 }  // namespace

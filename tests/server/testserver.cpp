@@ -15,6 +15,8 @@
 
 #include <map>
 
+#include <openssl/crypto.h>
+
 namespace testserver {
 
 namespace {
@@ -551,6 +553,10 @@ bool TestServer::start(const QHostAddress& address, quint16 port)
     core_ = new ServerCore(state_);
     core_->moveToThread(thread_);
     QObject::connect(thread_, &QThread::finished, core_, &QObject::deleteLater);
+    // OpenSSL's per-thread state goes with the loop: the thread's own exit
+    // handlers may run only after wait() has returned, too late at exit.
+    QObject::connect(
+        thread_, &QThread::finished, thread_, [] { OPENSSL_thread_stop(); }, Qt::DirectConnection);
     thread_->start();
     bool ok = false;
     ServerCore* core = core_;

@@ -12,4 +12,8 @@ inline QString hexWord(quint32 value)
     return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
 }
 
+// The value of one lower-case hex digit ('0'-'9', 'a'-'f'); anything else
+// throws RVException("hexCharToByte()", "bad hex char").
+quint8 hexCharToByte(char c);
+
 }  // namespace tl::core

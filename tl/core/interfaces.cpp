@@ -2,6 +2,11 @@
 
 namespace tl {
 
+RVL_void* RVLVoid::asVoid()
+{
+    return nullptr;
+}
+
 bool RVLError::isError() const
 {
     return true;

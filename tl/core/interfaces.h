@@ -10,6 +10,8 @@
 
 namespace tl {
 
+class RVL_void;
+
 // Every server error.
 class RVLError : public virtual core::RVLModel {
 public:
@@ -62,6 +64,8 @@ public:
 // The result of every request that returns nothing.
 class RVLVoid : public virtual core::RVLModel {
 public:
+    // The object itself when it is tl::RVL_void, else null.
+    virtual RVL_void* asVoid();
     static QSharedPointer<RVLVoid> create(core::TLstream& stream);
 };
 

@@ -17,6 +17,27 @@ QString TLint::valueString() const
     return hexWord(static_cast<quint32>(value));
 }
 
+quint8 hexCharToByte(char c)
+{
+    if (c >= '0' && c <= '9')
+        return quint8(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return quint8(c - 'a' + 10);
+    throw RVException("hexCharToByte()", "bad hex char");
+}
+
+TLlong TLlong::fromHexBigEndian(const QByteArray& hex)
+{
+    if (hex.size() > 16) {
+        const QString text = QStringLiteral("bad hex string size \"%1\"").arg(QLatin1String(hex));
+        throw RVException("TLlong::fromHexBigEndian", text.toStdString());
+    }
+    quint64 value = 0;
+    for (char c : hex)
+        value = (value << 4) | hexCharToByte(c);
+    return TLlong(value);
+}
+
 QString TLlong::toString() const
 {
     return QString::number(value);

@@ -3,6 +3,8 @@
 #include "tl/core/rvlobject.h"
 #include "tl/core/tlstream.h"
 
+#include <QByteArray>
+
 #include <QTypeInfo>
 
 #include <compare>
@@ -68,6 +70,10 @@ public:
     QString toString() const override;
     // Low word and high word as 8 hex digits each, joined by one blank.
     QString valueString() const override;
+
+    // A text of up to 16 lower-case hex digits, most significant first; empty
+    // gives 0. Longer texts and other characters throw RVException.
+    static TLlong fromHexBigEndian(const QByteArray& hex);
 
     friend bool operator==(const TLlong& a, const TLlong& b) { return a.value == b.value; }
     friend std::strong_ordering operator<=>(const TLlong& a, const TLlong& b)

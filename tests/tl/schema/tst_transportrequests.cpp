@@ -137,7 +137,8 @@ private slots:
         QCOMPARE(stream.readCursor(), stream.size());
         auto* own = dynamic_cast<tl::RVL_void*>(result.data());
         QVERIFY(own);
-        QCOMPARE(own->asVoid(), own);
+        // The accessor of the interface reaches the object.
+        QCOMPARE(result->asVoid(), own);
     }
 
     void voidFactoryRefusesOtherIds_data()

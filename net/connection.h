@@ -1,0 +1,166 @@
+#pragma once
+
+#include "app/authkey.h"
+#include "app/rvtypes.h"
+#include "net/connectionstate.h"
+#include "net/packet.h"
+#include "net/request.h"
+
+#include <QAbstractSocket>
+#include <QList>
+#include <QObject>
+#include <QQueue>
+#include <QSslError>
+#include <QSslSocket>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace crv {
+class SingleQueuedCall;
+}
+
+namespace crv::net {
+
+class AuthImpl;
+class ConnectionImpl;
+class ConnectionService;
+class ConnectionSession;
+
+// The session's handle of one connection: its thread and the worker on it.
+class Connection {
+public:
+    Connection(ConnectionSession* session, qint32 reconnectAttempts);
+    // Waits for the thread at most the timing record's threadWait; a thread
+    // still running then deletes itself when it ends.
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void start();
+    // Cuts the worker's signals and ends the thread's event loop.
+    void stop();
+    // Queues connectToServer() on the worker; false without one.
+    bool connectToServer();
+
+    // Null after stop(). Touch it only on its own thread.
+    ConnectionImpl* impl() const { return impl_; }
+    QThread* thread() const { return thread_; }
+
+private:
+    ConnectionImpl* impl_ = nullptr;
+    QThread* thread_ = nullptr;
+};
+
+// The worker on the connection thread: socket, framing, encryption and
+// authorisation-key creation.
+class ConnectionImpl : public QObject {
+    Q_OBJECT
+
+public:
+    // Called on the connection thread with each decrypted message's body
+    // (read cursor at the body), its message id and sequence number.
+    using IncomingHook = std::function<void(tl::core::TLstream& body, quint64 msgId, qint32 seqNo)>;
+
+    // Built on the creating thread, then moved (with its socket and timers)
+    // to `thread`; it deletes itself when the thread ends.
+    ConnectionImpl(ConnectionSession* session, qint32 reconnectAttempts, QThread* thread);
+    ~ConnectionImpl() override;
+
+    ConnectionSession* session() const { return session_; }
+    ConnectionService* service() const;
+    qint32 kind() const;
+    ConnectionState state() const { return state_; }
+    const base::AuthKeyPtr& authKey() const { return authKey_; }
+
+    // Set before the thread starts.
+    void setIncomingHook(IncomingHook hook) { incomingHook_ = std::move(hook); }
+    // Packets go to `device` instead of the socket (null: the socket again);
+    // for measuring encryption without a network. Connection thread only.
+    void setOutputDevice(QIODevice* device) { output_ = device; }
+
+    // Connection thread only, from here on.
+
+    // (server time << 32) | counter, the counter first grown by 4.
+    quint64 nextMessageId();
+    // Restarts the old-connection timer when it runs, then frames the packet.
+    void writePacket(const tl::core::TLstream& payload, quint64 prefix);
+    void writePacket(const QByteArray& payload, quint64 prefix);
+    // Stamps ids (first send only), marks the request sent, sets its seqno,
+    // encrypts and writes it; returns its message id.
+    quint64 sendEncrypted(const RequestPtr& request);
+    // One packet in state 6 or 7 (prefix words first).
+    void receiveEncrypted(tl::core::TLstream& packet);
+
+signals:
+    void newAuthKey(crv::base::AuthKeyPtr key);
+    void stateChanged(crv::net::ConnectionState newState, crv::net::ConnectionState oldState);
+    void errorHappens(tint32 errorCode);
+    void haveResponse();
+    void haveRequests();
+    void remoteSessionCreated();
+    void remoteSessionDestroyed();
+
+public slots:
+    void connectToServer();
+    void onSocketConnected();
+    void onSocketDisconnected();
+    void onSocketReadyRead();
+    void onSocketSslErrors(const QList<QSslError>& errors);
+    void onSocketError(QAbstractSocket::SocketError error);
+    void processQueuedRequests();
+    void processInputPackets();
+    void onAuthKeyUpdated();
+    void socketConnectTimeout();
+    void pingTimeout();
+    void oldConnectionTimeout();
+    void initConnectionTimeout();
+    void onPauseSendTimeout();
+
+private:
+    void onThreadStarted();
+    void onThreadFinished();
+    void setState(ConnectionState state);
+    void fail();
+    void reset();
+    void enterState(ConnectionState state);
+    void disconnectPolicy();
+    void handleProtocolError(qint32 code);
+    void sendPing();
+    void preProcessMsg(tl::core::TLstream& body, quint64 msgId, qint32 seqNo);
+    quint64 sessionIdForLog();
+
+    ConnectionSession* session_;
+    qint32 reconnectAttempts_;
+    QSslSocket socket_;
+    ConnectionState state_ = Stopped;
+    qint64 initMessageId_ = 0;
+    QTimer initConnectionTimer_;
+    bool sendPaused_ = false;
+    QTimer pauseSendTimer_;
+    QTimer socketConnectTimer_;
+    QTimer oldConnectionTimer_;
+    QTimer pingTimer_;
+    qint64 pendingPingId_ = 0;
+    qint64 pingCounter_ = 0;
+    qint64 connectedAt_ = 0;
+    qint32 retriesLeft_ = 0;
+    qint32 endpointSwitchesLeft_ = 0;
+    QTimer reconnectTimer_;
+    QQueue<tl::core::TLstream> inputQueue_;
+    SingleQueuedCall* processInputCall_;
+    QQueue<RequestPtr> outputQueue_;
+    quint32 messageCounter_ = 0;
+    QTimer ackTimer_;
+    QList<quint64> pendingAcks_;
+    PacketReader packetReader_;
+    std::unique_ptr<AuthImpl> authImpl_;
+    base::AuthKeyPtr authKey_;
+    IncomingHook incomingHook_;
+    QIODevice* output_ = nullptr;
+};
+
+}  // namespace crv::net

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "tl/core/rvlobject.h"
+#include "tl/core/tlstream.h"
+
+#include <QList>
+#include <QSharedPointer>
+#include <QtGlobal>
+
+namespace crv::net {
+
+// One message to send: the object, its send bookkeeping and the plaintext
+// (salt, session id, message id, seqno, body length, body, zero padding to
+// 16 bytes) exactly as it goes into encryption.
+class Request {
+public:
+    // `object` may be any protocol object (schema or transport).
+    Request(quint64 id, QSharedPointer<tl::core::RVLObject> object, bool contentRelated,
+            qint64 timeout, qint32 maxSends);
+    virtual ~Request();
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+
+    virtual bool isContainer() const { return false; }
+    // Builds the plaintext in stream(): header words 4, 5 zero, word 7 the
+    // body length, the body from word 8, padding. Nothing without an object.
+    virtual void serialize();
+
+    // serialize(), then the message id (words 4-5), salt (0-1) and session id (2-3).
+    void setIds(quint64 messageId, quint64 salt, quint64 sessionId);
+    void setSeqNo(qint32 seqNo);
+    quint64 messageId() const;
+    // Plaintext bytes without the padding (32 + body length).
+    qint32 dataSize() const;
+    void markSent();
+    void setAcknowledged() { acknowledged_ = true; }
+    // Not acknowledged, never sent, ids and seqno zero; the body stays.
+    void resetSending();
+    // timeout × max(sendCount, 1).
+    qint64 deadline() const { return timeout_ * qMax(sendCount_, 1); }
+
+    quint64 id() const { return id_; }
+    const QSharedPointer<tl::core::RVLObject>& object() const { return object_; }
+    bool contentRelated() const { return contentRelated_; }
+    qint64 timeout() const { return timeout_; }
+    qint32 maxSends() const { return maxSends_; }
+    qint64 lastSendTime() const { return lastSendTime_; }
+    qint32 sendCount() const { return sendCount_; }
+    bool acknowledged() const { return acknowledged_; }
+    qint32 paddingSize() const { return paddingSize_; }
+    tl::core::TLstream& stream() { return stream_; }
+    const tl::core::TLstream& stream() const { return stream_; }
+
+protected:
+    quint64 id_ = 0;
+    QSharedPointer<tl::core::RVLObject> object_;
+    bool contentRelated_ = false;
+    qint64 timeout_ = 0;
+    qint32 maxSends_ = 0;
+    tl::core::TLstream stream_;
+    qint32 paddingSize_ = 0;
+    qint64 lastSendTime_ = 0;
+    qint32 sendCount_ = 0;
+    bool acknowledged_ = false;
+};
+
+using RequestPtr = QSharedPointer<Request>;
+
+// Several requests whose ids are written already, sent as one msgContainer.
+class RequestsContainer final : public Request {
+public:
+    RequestsContainer();
+    ~RequestsContainer() override;
+
+    bool isContainer() const override { return true; }
+    void serialize() override;
+    void add(const RequestPtr& request);
+
+    qint32 itemsSize() const { return itemsSize_; }
+    const QList<RequestPtr>& requests() const { return requests_; }
+
+private:
+    qint32 itemsSize_ = 0;
+    QList<RequestPtr> requests_;
+};
+
+// One received object (its words) and whether it answers with an error.
+struct Response {
+    Response() = default;
+    // Takes ownership of `stream`.
+    Response(tl::core::TLstream* stream, bool isError) : stream(stream), isError(isError) {}
+
+    QSharedPointer<tl::core::TLstream> stream;
+    bool isError = false;
+};
+
+}  // namespace crv::net

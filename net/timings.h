@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace crv::net {
+
+// The long intervals of a connection, in milliseconds. Read when a
+// connection is made; tests may shrink them before.
+struct ConnectionTimings {
+    qint32 socketConnect = 6000;      // connect plus key creation
+    qint32 initConnection = 8000;     // the initialisation request's answer
+    qint32 ping = 45000;              // keep-alive ping period
+    qint32 oldConnection = 200000;    // a connection that sends nothing
+    qint32 reconnect = 5000;          // a quick retry
+    qint32 endpointSwitch = 2000;     // a retry on the next endpoint
+    qint32 ack = 3000;                // pending acknowledgements wait at most
+    qint32 stableConnection = 30000;  // up this long earns fresh retries
+    qint32 threadWait = 4000;         // a stopped connection's thread may take
+};
+
+// The process-wide record.
+ConnectionTimings& connectionTimings();
+
+}  // namespace crv::net
