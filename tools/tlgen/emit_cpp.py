@@ -48,6 +48,28 @@ def str_lit(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
+# The reader of Bool fields in the sources that have them: TLBool::fromStream
+# inlined, with no branch on the value read (Bools in a row mispredict).
+BOOL_READER = [
+    "namespace {",
+    "",
+    "// Accepts the two Bool ids alone and throws as TLBool::fromStream does, the",
+    "// field unchanged. The product of the two differences (each below 2^32) is",
+    "// 0 only for one of the ids: one branch, taken for a bad word alone.",
+    "inline void readBoolField(::tl::core::TLstream& stream, ::tl::core::TLBool& field)",
+    "{",
+    "    const quint32 word = static_cast<quint32>(stream.readOneUnit());",
+    "    const quint64 miss = quint64(word ^ ::tl::core::TLBool::kTrueId) *",
+    "                         quint64(word ^ ::tl::core::TLBool::kFalseId);",
+    "    if (Q_UNLIKELY(miss != 0))",
+    "        ::tl::factories::badTypeId(\"TLBool::fromStream\", word);",
+    "    field.value = word == ::tl::core::TLBool::kTrueId;",
+    "}",
+    "",
+    "}  // namespace",
+    "",
+]
+
 # Up to this many ids a switch on the id itself is cheap; above, its binary
 # search mispredicts on mixed ids, and the switch goes on a hash of the id.
 PLAIN_SWITCH_MAX = 8
@@ -183,6 +205,8 @@ class Emitter:
             return f"::tl::factories::refuse({str_lit(base + '::create')});"
         if k == "any":
             raise AssertionError("'any' fields are request parameters")
+        if k == "Bool":
+            return f"::readBoolField(stream, {m});"
         return f"{m}.fromStream(stream);"
 
     def size_expr(self, f, location):
@@ -372,10 +396,14 @@ class Emitter:
 
     def interface_decl(self, d):
         out = self.class_head(d)
+        # Abstract classes define their destructors in the class: inlined into
+        # the destructor of each constructor class, the vptr stores of the
+        # virtual bases become a few constant stores instead of one call per
+        # base that reloads the base offsets from the vtable.
         if self.m.direct_bases(d):
-            out.append(f"    ~{d.cls}() override;")
+            out.append(f"    ~{d.cls}() override = default;")
         else:
-            out.append(f"    virtual ~{d.cls}();")
+            out.append(f"    virtual ~{d.cls}() = default;")
         out += self.getter_decls(d)
         out.append(f"    static QSharedPointer<{d.cls}> create(::tl::core::TLstream& stream);")
         out.append("};")
@@ -383,7 +411,7 @@ class Emitter:
 
     def type_decl(self, t):
         out = self.class_head(t)
-        out.append(f"    ~{t.cls}() override;")
+        out.append(f"    ~{t.cls}() override = default;")
         out.append("")
         for c in t.constructors:
             out.append(f"    virtual {q(c.cxx)}* {accessor_name(c.name)}();")
@@ -495,6 +523,8 @@ class Emitter:
         lines.append("")
         if not (ifaces or types or combs):
             return "\n".join(lines) + "\n"
+        if any(fl.type.kind == "Bool" for c in combs if not c.is_request for fl in c.fields):
+            lines += BOOL_READER
         lines.append(ns_open(f.namespace))
         for d in ifaces:
             lines += [""] + self.interface_def(d)
@@ -529,12 +559,11 @@ class Emitter:
         return out
 
     def interface_def(self, d):
-        out = [f"{d.cls}::~{d.cls}() = default;", ""]
-        out += self.factory_body(d.cls, d.cls + "::create", self.m.accepted_set(d), q(d.cxx))
+        out = self.factory_body(d.cls, d.cls + "::create", self.m.accepted_set(d), q(d.cxx))
         return out
 
     def type_def(self, t):
-        out = [f"{t.cls}::~{t.cls}() = default;", ""]
+        out = []
         if t.hoisted:
             out += [f"{t.cls}::{t.cls}() = default;", ""]
             params = [f"const {self.cxx_type(h.type, t.prefix)}& {self.param(h)}"

@@ -1,9 +1,12 @@
 // Decoding the full information of a conference call with 1,000
 // participants, against a baseline in the same run: reading the same number
-// of words with readOneUnit plus one new/delete per object decoded (all
-// objects alive until the end, as the decoded tree is). Each
-// repetition times both back to back after one untimed run; the median ratio
-// is printed with its target. Exits 1 when the target is missed.
+// of words with readOneUnit plus one new/delete per object decoded, each of
+// that object's own size (its class and the counts that QSharedPointer::create
+// keeps in the same block), all alive until the end, as the decoded tree is.
+// Each repetition times both back to back after one untimed run; the median
+// ratio is printed with its target. Exits 1 when the target is missed. For
+// comparison it also prints the ratio against blocks of 24 bytes, whose
+// allocator path is cheaper than that of the larger participant states.
 
 #include "tl/schema/calls/conference/calltypes.h"
 #include "tl/schema/calls/conference/conference.h"
@@ -15,6 +18,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -83,37 +87,72 @@ void decode(const TLstream& words)
         std::abort();
 }
 
-struct Node {
-    quint64 a = 0;
-    quint64 b = 0;
-    Node* next = nullptr;
-};
+// What QSharedPointer::create allocates for a T: the counts and the deleter,
+// then the object.
+template <class T>
+constexpr std::size_t blockSize()
+{
+    return 2 * sizeof(int) + sizeof(void*) + sizeof(T);
+}
+
+// The blocks of the decoded tree, in reading order.
+std::vector<std::size_t> treeBlocks()
+{
+    std::vector<std::size_t> sizes = {
+        blockSize<conf::TL_conferenceCallFullInfo>(),
+        blockSize<conf::TL_conferenceCall>(),
+        blockSize<conf::TL_conferencePeerChat>(),
+        blockSize<conf::TL_conferenceParticipantId>(),
+        blockSize<conf::TL_conferenceCallTypeModerated>(),
+        blockSize<conf::TL_conferenceCallServiceJanus>(),
+    };
+    for (int i = 0; i < kParticipants; ++i) {
+        sizes.push_back(blockSize<conf::TL_conferenceCallParticipant>());
+        sizes.push_back(blockSize<tl::TL_corvantoUserId>());
+        sizes.push_back(blockSize<conf::TL_callParticipantState>());
+    }
+    sizes.push_back(blockSize<tl::TL_mentionedUserEntities>());
+    if (sizes.size() != std::size_t(kObjects))
+        std::abort();
+    return sizes;
+}
 
 volatile quint32 sink;
 
 // The least a decoder of the tree does: every word read once, every object
 // allocated, kept until the whole reply is read, then freed.
-void baseline(const TLstream& words)
+void baseline(const TLstream& words, const std::vector<std::size_t>& sizes,
+              std::vector<void*>& blocks)
 {
     TLstream stream = words;
     quint32 sum = 0;
     const int count = stream.size();
     for (int i = 0; i < count; ++i)
         sum += static_cast<quint32>(stream.readOneUnit());
-    Node* head = nullptr;
-    for (int i = 0; i < kObjects; ++i) {
-        Node* node = new Node;
-        node->a = sum + quint32(i);
-        node->next = head;
-        head = node;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        void* block = ::operator new(sizes[i]);
+        *static_cast<quint32*>(block) = sum + quint32(i);
+        blocks[i] = block;
     }
-    while (head) {
-        Node* next = head->next;
-        sum += static_cast<quint32>(head->a);
-        delete head;
-        head = next;
+    for (void* block : blocks) {
+        sum += *static_cast<quint32*>(block);
+        ::operator delete(block);
     }
     sink = sum;
+}
+
+double medianRatio(const TLstream& words, const std::vector<std::size_t>& sizes)
+{
+    std::vector<void*> blocks(sizes.size());
+    std::vector<double> ratios;
+    for (int i = 0; i < kRepetitions; ++i) {
+        decode(words);
+        baseline(words, sizes, blocks);
+        const qint64 base = timed([&] { baseline(words, sizes, blocks); });
+        const qint64 full = timed([&] { decode(words); });
+        ratios.push_back(double(full) / double(std::max<qint64>(base, 1)));
+    }
+    return median(ratios);
 }
 
 }  // namespace
@@ -121,18 +160,16 @@ void baseline(const TLstream& words)
 int main()
 {
     const TLstream words = fullInfoWords();
-    std::vector<double> ratios;
-    for (int i = 0; i < kRepetitions; ++i) {
-        decode(words);
-        baseline(words);
-        const qint64 base = timed([&] { baseline(words); });
-        const qint64 full = timed([&] { decode(words); });
-        ratios.push_back(double(full) / double(std::max<qint64>(base, 1)));
-    }
-    const double ratio = median(ratios);
+    const std::vector<std::size_t> sizes = treeBlocks();
+    const double ratio = medianRatio(words, sizes);
+    const double small = medianRatio(words, std::vector<std::size_t>(sizes.size(), 24));
+    std::size_t bytes = 0;
+    for (std::size_t size : sizes)
+        bytes += size;
     std::printf(
-        "full info with %d participants (%d words, %d objects) against reading the words "
-        "and %d new/delete: %.2fx (target at most %.0fx)\n",
-        kParticipants, words.size(), kObjects, kObjects, ratio, kTarget);
+        "full info with %d participants (%d words, %d objects, %zu bytes) against reading the "
+        "words and %d new/delete of the same sizes: %.2fx (target at most %.0fx); against "
+        "blocks of 24 bytes: %.2fx\n",
+        kParticipants, words.size(), kObjects, bytes, kObjects, ratio, kTarget, small);
     return ratio <= kTarget ? 0 : 1;
 }

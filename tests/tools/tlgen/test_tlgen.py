@@ -458,5 +458,86 @@ class OutputTest(unittest.TestCase):
         self.assertIn('tl_TL_a="\\x01\\x00\\x00\\x00"', read(os.path.join(self.out, "ids.dict")))
 
 
+class UpdateTreeTest(unittest.TestCase):
+    """Virtual bases per type and per constructor, getters implemented from the field of
+    their name wherever it stands, members renamed beside them, a string map, and the
+    accessor order of order(...) within one file."""
+
+    SCHEMA = """namespace tl::updates
+interface Update extends(Model);
+interface PersistUpdate extends(Update) { seq:int32 };
+interface OrganizationUpdate extends(Update) { organizationId:int32 };
+type UserUpdate nohoist extends(OrganizationUpdate PersistUpdate) order(second first third);
+first#00000101 organizationId:int32 meta:map<string, string> seq:int32
+    = UserUpdate : tl::RVLInstantUpdate;
+second#00000102 organizationId:int32 seq:int32 botId:int32 = UserUpdate;
+third#00000103 organizationId:int32 seq:int32 = UserUpdate;
+"""
+
+    def test_model(self):
+        m = load(self.SCHEMA)
+        ns = ("tl", "updates")
+        user = m.types[(ns, "UserUpdate")]
+        self.assertEqual([b.cxx for b in m.direct_bases(user)],
+                         ["tl::updates::TLOrganizationUpdate", "tl::updates::TLPersistUpdate"])
+        self.assertEqual([c.name for c in user.constructors], ["second", "first", "third"])
+        self.assertEqual(user.hoisted, [])
+        instant = model.core.CORE_CLASSES["tl::RVLInstantUpdate"]
+        self.assertEqual([c.name for c in m.accepted_set(instant)], ["first"])
+        organization = m.interfaces[(ns, "OrganizationUpdate")]
+        self.assertEqual([c.name for c in m.accepted_set(organization)],
+                         ["first", "second", "third"])
+        for c in user.constructors:
+            self.assertEqual(list(c.getter_impl), ["organizationId", "seq"])
+            self.assertEqual(c.getter_impl["seq"][1].name, "seq")
+        first, second = user.constructors[1], user.constructors[0]
+        self.assertEqual([f.member for f in first.fields], ["organizationId_", "meta", "seq_"])
+        self.assertEqual([f.member for f in second.fields], ["organizationId_", "seq_", "botId"])
+
+    def test_output(self):
+        src, out = tempfile.mkdtemp(), tempfile.mkdtemp()
+        path = os.path.join(src, "schema", "updates", "u.tl")
+        os.makedirs(os.path.dirname(path))
+        with open(path, "w", encoding="utf-8") as fh:
+            fh.write(self.SCHEMA)
+        with redirect_stderr(io.StringIO()):
+            rc = tlgen.main(["--source-root", src, "--out", out, "--schema", "schema",
+                             "--core-factories", "schema/core.cpp"])
+        self.assertEqual(rc, 0)
+        header = read(os.path.join(out, "schema/updates/u.h"))
+        self.assertIn("class TLUpdate : public virtual ::tl::TLModel {", header)
+        self.assertIn("class TLUserUpdate : public virtual ::tl::updates::TLOrganizationUpdate, "
+                      "public virtual ::tl::updates::TLPersistUpdate {", header)
+        self.assertIn("class TL_first final : public ::tl::updates::TLUserUpdate, "
+                      "public virtual ::tl::RVLInstantUpdate {", header)
+        self.assertIn("class TL_second final : public ::tl::updates::TLUserUpdate {", header)
+        self.assertIn("::tl::core::TLTypeBoxed<::tl::core::TLmap<::tl::core::TLstring, "
+                      "::tl::core::TLstring>> meta;", header)
+        self.assertIn("    ::tl::core::TLint seq() const override;\n\n"
+                      "    ::tl::core::TLint organizationId_;\n"
+                      "    ::tl::core::TLint seq_;\n"
+                      "    ::tl::core::TLint botId;", header)
+        accessors = [header.index(f"virtual ::tl::updates::TL_{n}* as{n.capitalize()}();")
+                     for n in ("second", "first", "third")]
+        self.assertEqual(accessors, sorted(accessors))
+        # Abstract destructors in the class, so that they inline.
+        self.assertIn("    ~TLUpdate() override = default;", header)
+        self.assertIn("    ~TLUserUpdate() override = default;", header)
+        self.assertIn("    ~TL_second() override;", header)
+        source = read(os.path.join(out, "schema/updates/u.cpp"))
+        self.assertNotIn("TLUserUpdate::~TLUserUpdate", source)
+        self.assertIn("TL_second::~TL_second() = default;", source)
+        self.assertIn("::tl::core::TLint TL_second::seq() const\n{\n    return seq_;\n}",
+                      source)
+        self.assertIn("    this->organizationId_.write(stream);\n"
+                      "    this->seq_.write(stream);\n"
+                      "    this->botId.write(stream);", source)
+        core_cpp = read(os.path.join(out, "schema/core.cpp"))
+        start = core_cpp.index("RVLInstantUpdate::create(::tl::core::TLstream& stream)")
+        body = core_cpp[start:core_cpp.index("\n}\n", start)]
+        self.assertIn("readObject<::tl::updates::TL_first, ::tl::RVLInstantUpdate>", body)
+        self.assertNotIn("TL_second", body)
+
+
 if __name__ == "__main__":
     unittest.main()
