@@ -190,6 +190,8 @@ void ConnectionImpl::onThreadStarted()
     }
     connect(&socket_, &QSslSocket::connected, this, &ConnectionImpl::onSocketConnected,
             Qt::QueuedConnection);
+    connect(&socket_, &QSslSocket::encrypted, this, &ConnectionImpl::onSocketConnected,
+            Qt::QueuedConnection);
     connect(&socket_, &QSslSocket::sslErrors, this, &ConnectionImpl::onSocketSslErrors,
             Qt::DirectConnection);
     connect(&socket_, &QSslSocket::disconnected, this, &ConnectionImpl::onSocketDisconnected,
@@ -259,6 +261,7 @@ void ConnectionImpl::enterState(ConnectionState state)
         case Initialization:
             socketConnectTimer_.stop();
             initConnectionTimer_.start();
+            sendInitConnection();
             break;
         case Connected:
             connectedAt_ = platform::clock()->elapsedMs();
@@ -350,6 +353,11 @@ void ConnectionImpl::connectToServer()
 
 void ConnectionImpl::onSocketConnected()
 {
+    // A TLS socket is connected once its handshake is done.
+    if (socket_.mode() != QSslSocket::UnencryptedMode && !socket_.isEncrypted())
+        return;
+    if (state_ != Connecting)
+        return;
     PacketWriter::writePreamble(&socket_);
     setState(authKey_->keyId() == 0 ? Authorization : Initialization);
 }
@@ -369,6 +377,13 @@ void ConnectionImpl::disconnectPolicy()
         endpointSwitchesLeft_ = qMax(0, svc ? svc->endpointsCount() - 1 : 0);
     }
     if (state_ >= Reconnecting && retriesLeft_ > 0) {
+        setState(Reconnecting);
+    } else if (kind() == 0 && state_ == Connecting && endpointSwitchesLeft_ > 0) {
+        // A failed connect counts toward the endpoint switch too: the next
+        // attempt dials the next endpoint instead of this one again.
+        --endpointSwitchesLeft_;
+        if (svc)
+            svc->switchToNextEndpoint();
         setState(Reconnecting);
     } else if (kind() != 0 || state_ < Reconnecting) {
         setState(Disconnected);
@@ -457,12 +472,6 @@ void ConnectionImpl::onPauseSendTimeout()
 {
     sendPaused_ = false;
     processQueuedRequests();
-}
-
-void ConnectionImpl::processQueuedRequests()
-{
-    // Message assembly (ids, acknowledgements, containers, the sending
-    // limit) joins with the session's request queue.
 }
 
 void ConnectionImpl::sendPing()
@@ -645,18 +654,14 @@ void ConnectionImpl::receiveEncrypted(tl::core::TLstream& packet)
         log(AppLog::Error, LogNormal, "bad msgKey");
         return;
     }
+    // The body without the padding, read from its start.
+    plain.resize(8 + int((length + 3) / 4));
     plain.moveReadCursor(8);
     try {
         preProcessMsg(plain, msgId, seqNo);
     } catch (const RVException& e) {
         log(AppLog::Critical, LogNormal, e.what());
     }
-}
-
-void ConnectionImpl::preProcessMsg(tl::core::TLstream& body, quint64 msgId, qint32 seqNo)
-{
-    if (incomingHook_)
-        incomingHook_(body, msgId, seqNo);
 }
 
 }  // namespace crv::net

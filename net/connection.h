@@ -23,6 +23,10 @@ namespace crv {
 class SingleQueuedCall;
 }
 
+namespace tl {
+class MTBadMsg;
+}
+
 namespace crv::net {
 
 class AuthImpl;
@@ -94,6 +98,20 @@ public:
     quint64 sendEncrypted(const RequestPtr& request);
     // One packet in state 6 or 7 (prefix words first).
     void receiveEncrypted(tl::core::TLstream& packet);
+    // One decrypted message body: a container's entries or one message,
+    // each handled and acknowledged as it asks. Throws RVException on a
+    // malformed container (the entries before stay handled).
+    void preProcessMsg(tl::core::TLstream& body, quint64 msgId, qint32 seqNo);
+    // One message; true when it is to be acknowledged.
+    bool processMsg(tl::core::TLstream& message, quint64 msgId);
+    // The sent request under `messageId` goes out again under a new id.
+    void resendMessage(quint64 messageId);
+    // Nothing is sent for `ms` (a running pause with more left stays).
+    void pauseSending(qint32 ms);
+    // Connected, not paused, and a key.
+    bool canSend() const;
+    void addAck(quint64 msgId);
+    void sendInitConnection();
 
 signals:
     void newAuthKey(crv::base::AuthKeyPtr key);
@@ -130,7 +148,12 @@ private:
     void disconnectPolicy();
     void handleProtocolError(qint32 code);
     void sendPing();
-    void preProcessMsg(tl::core::TLstream& body, quint64 msgId, qint32 seqNo);
+    void handleBadMsg(tl::MTBadMsg& notice, quint64 msgId);
+    void handleRpcResult(quint64 reqMsgId, quint32 resultId);
+    // Into sentRequests and messageIds.
+    void recordSent(const RequestPtr& request, quint64 messageId);
+    // haveResponse() now, or once at the end of the message being handled.
+    void notifyResponse();
     quint64 sessionIdForLog();
 
     ConnectionSession* session_;
@@ -160,6 +183,8 @@ private:
     std::unique_ptr<AuthImpl> authImpl_;
     base::AuthKeyPtr authKey_;
     IncomingHook incomingHook_;
+    bool batchResponses_ = false;
+    bool responsesWaiting_ = false;
     QIODevice* output_ = nullptr;
 };
 

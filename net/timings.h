@@ -4,7 +4,7 @@
 
 namespace crv::net {
 
-// The long intervals of a connection, in milliseconds. Read when a
+// The long intervals of a connection and its session, in milliseconds. Read when a
 // connection is made; tests may shrink them before.
 struct ConnectionTimings {
     qint32 socketConnect = 6000;      // connect plus key creation
@@ -16,6 +16,11 @@ struct ConnectionTimings {
     qint32 ack = 3000;                // pending acknowledgements wait at most
     qint32 stableConnection = 30000;  // up this long earns fresh retries
     qint32 threadWait = 4000;         // a stopped connection's thread may take
+    qint32 limitPause = 4000;         // sending waits at 20 unanswered requests
+    qint32 floodPause = 15000;        // sending waits after a flood error
+    qint32 timeoutCheck = 500;        // a session checks its sent requests
+    qint32 sessionIdle = 120000;      // a file session without work destroys itself
+    qint32 destroyWait = 1000;        // a destroyed session waits for the server
 };
 
 // The process-wide record.

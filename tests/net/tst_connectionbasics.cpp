@@ -109,6 +109,11 @@ void TestConnectionBasics::timingDefaults()
     QCOMPARE(t.ack, 3000);
     QCOMPARE(t.stableConnection, 30000);
     QCOMPARE(t.threadWait, 4000);
+    QCOMPARE(t.limitPause, 4000);
+    QCOMPARE(t.floodPause, 15000);
+    QCOMPARE(t.timeoutCheck, 500);
+    QCOMPARE(t.sessionIdle, 120000);
+    QCOMPARE(t.destroyWait, 1000);
     QCOMPARE(crv::net::connectionTimings().socketConnect, 6000);
 }
 

@@ -139,9 +139,18 @@ void TestEncryptedMessages::connectClient()
         received_.append({msgId, seqNo, all.mid(body.readCursor() * 4)});
     });
     QTRY_COMPARE_WITH_TIMEOUT(client_->session.state, int(crv::net::Initialization), 60000);
-    const int before = server_->count(EventKind::Message);
+    // The initialisation request goes out on entry; it stays unanswered, and
+    // the messages below count from a fresh start.
+    QTRY_COMPARE_WITH_TIMEOUT(server_->count(EventKind::Message), 1, 20000);
+    QCOMPARE(server_->last(EventKind::Message).message.constructorId(), 0x4fafaf7eu);
+    {
+        crv::net::SessionData& data = client_->session.data();
+        QWriteLocker lock(&data.idsLock);
+        data.contentMessageCount = 0;
+    }
+    server_->clearEvents();
     send(pingRequest(99, false));
-    QTRY_COMPARE_WITH_TIMEOUT(server_->count(EventKind::Message), before + 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(server_->count(EventKind::Message), 1, 20000);
 }
 
 void TestEncryptedMessages::clientMessagesDecrypt()

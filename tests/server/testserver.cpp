@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -99,6 +101,8 @@ struct SharedState {
     std::function<void(const ClientMessage&)> handler;
     QHostAddress address;
     quint16 port = 0;
+    QSslCertificate tlsCertificate;
+    QSslKey tlsKey;
     int connections = 0;
 };
 
@@ -158,8 +162,27 @@ private:
 
 bool ServerCore::listen(const QHostAddress& address, quint16 port)
 {
-    server_ = new QTcpServer(this);
-    connect(server_, &QTcpServer::newConnection, this, &ServerCore::onNewConnection);
+    QSslCertificate certificate;
+    QSslKey key;
+    {
+        QMutexLocker lock(&state_->mutex);
+        certificate = state_->tlsCertificate;
+        key = state_->tlsKey;
+    }
+    if (certificate.isNull()) {
+        server_ = new QTcpServer(this);
+    } else {
+        auto* tls = new QSslServer(this);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(certificate);
+        configuration.setPrivateKey(key);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        tls->setSslConfiguration(configuration);
+        server_ = tls;
+    }
+    // A TLS connection is pending only once its handshake is done.
+    connect(server_, &QTcpServer::pendingConnectionAvailable, this,
+            &ServerCore::onNewConnection);
     if (!server_->listen(address, port)) {
         delete server_;
         server_ = nullptr;
@@ -612,6 +635,13 @@ quint64 TestServer::keyFingerprint() const
 QString TestServer::keyFingerprintText() const
 {
     return crypto::fingerprintText(keyFingerprint());
+}
+
+void TestServer::setTls(const QSslCertificate& certificate, const QSslKey& key)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->tlsCertificate = certificate;
+    state_->tlsKey = key;
 }
 
 void TestServer::setFingerprints(const QList<quint64>& fingerprints)

@@ -25,6 +25,8 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 
 #include <functional>
@@ -67,6 +69,9 @@ public:
     // Listens on `address` (127.0.0.1 or another 127.x.y.z) at `port` (0: any
     // free port). False when the port cannot be had.
     bool start(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+    // From the next start() on, connections are TLS with this leaf (a null
+    // certificate: plain TCP again).
+    void setTls(const QSslCertificate& certificate, const QSslKey& key);
     // Closes every connection and ends the thread; start() may follow.
     void stop();
     QHostAddress address() const;

@@ -10,7 +10,8 @@
 
 namespace testsupport {
 
-// A test CA and a server certificate for 127.0.0.1, made with the openssl
+// A test CA and a server certificate, for 127.0.0.1 unless other subject
+// names are given ("IP:<address>", "DNS:<name>"), made with the openssl
 // command-line tool.
 struct TlsMaterial {
     QSslCertificate ca;
@@ -26,15 +27,16 @@ struct TlsMaterial {
                process.exitCode() == 0;
     }
 
-    bool create(const QString& dir)
+    bool create(const QString& dir,
+                const QStringList& altNames = QStringList{QStringLiteral("IP:127.0.0.1")})
     {
         const QStringList ec{"ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out"};
         QFile ext(dir + "/ext.cnf");
         if (!ext.open(QIODevice::WriteOnly))
             return false;
-        ext.write(
-            "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
-            "keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n");
+        ext.write("subjectAltName=" + altNames.join(QLatin1Char(',')).toUtf8() +
+                  "\nbasicConstraints=CA:FALSE\n"
+                  "keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n");
         ext.close();
         if (!run(dir, ec + QStringList{"ca.key"}) ||
             !run(dir,

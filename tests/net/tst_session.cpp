@@ -1,0 +1,487 @@
+// A session against the loopback test server: reaching "connected", the
+// wire rules of ids, sequence numbers, containers and acknowledgements,
+// time-outs and resends, the sending limit and the flood pause, service
+// notices, cancelling and destroying.
+
+#include "tests/net/sessionrig.h"
+#include "tl/schema/transport/requests.h"
+
+#include <QLocale>
+#include <QSysInfo>
+#include <QTest>
+
+using crv::net::ConnectionTimings;
+using crv::net::Session;
+using nettest::LogRecorder;
+using nettest::RecordingCallback;
+using nettest::SessionRig;
+using nettest::testPing;
+using testserver::ClientItem;
+using testserver::Notice;
+using testserver::Reply;
+using testserver::RequestRule;
+
+namespace {
+
+constexpr quint32 kInit = 0x4fafaf7e;
+constexpr quint32 kPingDelay = 0x0a52a845;
+constexpr quint32 kTestPing = 0xbfbdd23c;
+constexpr quint32 kMsgsAck = 0x71caa815;
+constexpr quint32 kPong = 0xe86aa18d;
+constexpr quint32 kRpcAnswer = 0x0a581e0b;
+constexpr quint32 kNewSession = 0x0f341918;
+constexpr quint32 kDropAnswer = 0xf886c4fa;
+constexpr quint32 kDestroySession = 0xe976c5e1;
+constexpr quint32 kFloodWait = 0xc8a4f8ac;
+constexpr int kWait = 20000;
+
+quint64 word64(const QByteArray& bytes, int offset)
+{
+    quint64 value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = value << 8 | quint8(bytes[offset + i]);
+    return value;
+}
+
+quint32 word32(const QByteArray& bytes, int offset)
+{
+    return quint32(word64(bytes + QByteArray(8, 0), offset) & 0xffffffffu);
+}
+
+}  // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void reachesConnected_data();
+    void reachesConnected();
+    void wireRules();
+    void answersAndPushes();
+    void timeoutsAndResends_data();
+    void timeoutsAndResends();
+    void sendingLimit();
+    void floodPause_data();
+    void floodPause();
+    void badSaltOnInit();
+    void clockSkew();
+    void badMsgForRequest();
+    void forgottenSession();
+    void cancelSent();
+    void cancelQueued();
+    void destroy_data();
+    void destroy();
+    void refusedWhileDestroying();
+
+private:
+    bool connectSession(qint32 kind = 0);
+
+    std::unique_ptr<SessionRig> rig_;
+    ConnectionTimings saved_;
+};
+
+void TestSession::initTestCase()
+{
+    saved_ = crv::net::connectionTimings();
+    ConnectionTimings& t = crv::net::connectionTimings();
+    t.ack = 300;
+    t.limitPause = 600;
+    t.floodPause = 1500;
+    crv::net::connectionTimings().timeoutCheck = 50;
+}
+
+void TestSession::cleanupTestCase()
+{
+    crv::net::connectionTimings() = saved_;
+}
+
+void TestSession::init()
+{
+    rig_ = std::make_unique<SessionRig>();
+    QVERIFY(rig_->startServer());
+}
+
+void TestSession::cleanup()
+{
+    rig_.reset();
+    nettest::resetClock();
+    QLocale::setDefault(QLocale::c());
+}
+
+bool TestSession::connectSession(qint32 kind)
+{
+    rig_->startSession(kind);
+    return QTest::qWaitFor([&] { return rig_->connectionState() == 7; }, kWait);
+}
+
+void TestSession::reachesConnected_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<quint32>("sessionType");
+    QTest::newRow("main") << 0 << "de_DE"
+                          << "de" << 0x3b2866c1u;
+    QTest::newRow("file") << 20 << "C"
+                          << "C" << 0x31a71faau;
+}
+
+void TestSession::reachesConnected()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
+    QFETCH(quint32, sessionType);
+    QLocale::setDefault(QLocale(locale));
+    rig_->startSession(kind);
+    QSignalSpy created(rig_->session.get(), &Session::sessionCreated);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), 7, kWait);
+    QVERIFY(rig_->reached(6));
+    QTRY_COMPARE_WITH_TIMEOUT(created.size(), 1, kWait);
+
+    const QList<testserver::InitRecord> inits = rig_->sessions->inits();
+    QCOMPARE(inits.size(), 1);
+    const testserver::InitRecord& init = inits.first();
+    QCOMPARE(init.layer, 9010);
+    QCOMPARE(init.language, language);
+    QCOMPARE(init.sessionType, sessionType);
+    QCOMPARE(init.plugins, 0);
+    QCOMPARE(init.platform, 0x3a61486cu);
+    QCOMPARE(init.deviceModel, QStringLiteral("PC (Linux)"));
+    QCOMPARE(init.systemName, QSysInfo::productType());
+    QCOMPARE(init.systemVersion, QSysInfo::productVersion());
+
+    // The first ping goes out on entry, with the disconnect delay 105.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_->sessions->items(kPingDelay).isEmpty(), kWait);
+    const ClientItem ping = rig_->sessions->items(kPingDelay).first();
+    QCOMPARE(word64(ping.body, 4), quint64(1));
+    QCOMPARE(word32(ping.body, 12), 105u);
+    QTest::qWait(200);
+    QCOMPARE(created.size(), 1);
+}
+
+void TestSession::wireRules()
+{
+    QVERIFY(connectSession());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_->sessions->items(kPingDelay).isEmpty(), kWait);
+    const QList<ClientItem> first = rig_->sessions->items();
+    QVERIFY(first.size() >= 2);
+    QCOMPARE(first.at(0).constructorId, kInit);
+    QCOMPARE(first.at(0).msgId & 0xffffffffu, 0x4u);
+    QCOMPARE(first.at(0).seqNo, 1u);
+    QCOMPARE(first.at(1).constructorId, kPingDelay);
+    QCOMPARE(first.at(1).msgId & 0xffffffffu, 0x8u);
+    QCOMPARE(first.at(1).seqNo % 2, 0u);
+
+    // The answers to init and the notice are acknowledged within the ack
+    // time; the pong is not.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_->sessions->items(kMsgsAck).isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_->sessions->sent(kPong).isEmpty(), kWait);
+    QTest::qWait(crv::net::connectionTimings().ack + 300);
+    const QList<quint64> acked = rig_->sessions->acked();
+    for (const auto& sent : rig_->sessions->sent()) {
+        if (sent.constructorId == kRpcAnswer || sent.constructorId == kNewSession)
+            QVERIFY2(acked.contains(sent.msgId), qPrintable(QString::number(sent.msgId, 16)));
+        if (sent.constructorId == kPong)
+            QVERIFY(!acked.contains(sent.msgId));
+    }
+    QCOMPARE(rig_->sessions->items(kMsgsAck).first().seqNo % 2, 0u);
+
+    // Nothing pending: one request goes alone, with an odd seqno.
+    rig_->sessions->clearRecords();
+    rig_->session->sendRequest(testPing(1), {}, 5000, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->sessions->items(kTestPing).size(), 1, kWait);
+    const ClientItem alone = rig_->sessions->items(kTestPing).first();
+    QCOMPARE(alone.containerId, quint64(0));
+    QCOMPARE(alone.seqNo % 2, 1u);
+
+    // Its answer waits to be acknowledged: the next request travels with the
+    // acknowledgement in one container.
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->sessions->sent(kRpcAnswer).size(), 1, kWait);
+    QTest::qWait(50);
+    rig_->session->sendRequest(testPing(2), {}, 5000, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->sessions->items(kTestPing).size(), 2, kWait);
+    const ClientItem packed = rig_->sessions->items(kTestPing).last();
+    QVERIFY(packed.containerId != 0);
+    QCOMPARE(packed.containerSize, 2);
+    QCOMPARE(packed.seqNo, alone.seqNo + 2);
+    QVERIFY(packed.containerSeqNo >= packed.seqNo);
+    bool ackInside = false;
+    for (const ClientItem& item : rig_->sessions->items(kMsgsAck))
+        ackInside = ackInside || item.containerId == packed.containerId;
+    QVERIFY(ackInside);
+    QVERIFY2(rig_->sessions->seqNoAnomalies().isEmpty(),
+             qPrintable(rig_->sessions->seqNoAnomalies().join(QLatin1String("; "))));
+}
+
+void TestSession::answersAndPushes()
+{
+    QVERIFY(connectSession());
+    const quint64 id = rig_->session->sendRequest(testPing(7), {}, 5000, 3);
+    QVERIFY(id != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_->hasAnswer(id), kWait);
+    rig_->sessions->push(nettest::serializedBytes(tl::TLPTestPingRequest(tl::core::TLlong(3))));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->unsolicitedCount(), 1, kWait);
+    // The push is acknowledged.
+    const quint64 pushId = rig_->sessions->sent().last().msgId;
+    QTRY_VERIFY_WITH_TIMEOUT(rig_->sessions->acked().contains(pushId), kWait);
+}
+
+void TestSession::timeoutsAndResends_data()
+{
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<int>("maxSends");
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<int>("resendLines");
+    QTest::newRow("silent") << int(Reply::Silence) << 3 << 3 << 2;
+    QTest::newRow("ack only") << int(Reply::AckOnly) << 3 << 1 << 0;
+    QTest::newRow("one send") << int(Reply::Silence) << 1 << 1 << 0;
+}
+
+void TestSession::timeoutsAndResends()
+{
+    QFETCH(int, reply);
+    QFETCH(int, maxSends);
+    QFETCH(int, sends);
+    QFETCH(int, resendLines);
+    constexpr int kTimeout = 400;
+    QVERIFY(connectSession());
+    LogRecorder log;
+    rig_->sessions->setRule(kTestPing, {Reply(reply)});
+    auto callback = QSharedPointer<RecordingCallback>::create();
+    const quint64 id = rig_->session->sendRequest(testPing(5), callback, kTimeout, maxSends);
+    QTRY_COMPARE_WITH_TIMEOUT(callback->errors.size(), 1, kWait);
+    QCOMPARE(callback->errors.first(), 1);
+    // The whole wait: T, then 2T, then 3T.
+    const int total = kTimeout * maxSends * (maxSends + 1) / 2;
+    QVERIFY2(callback->errorAt >= total - 100, qPrintable(QString::number(callback->errorAt)));
+
+    const QList<ClientItem> items = rig_->sessions->items(kTestPing);
+    QCOMPARE(items.size(), sends);
+    for (int i = 1; i < items.size(); ++i) {
+        QCOMPARE(items.at(i).msgId, items.at(0).msgId);
+        QVERIFY(items.at(i).seqNo != items.at(i - 1).seqNo);
+        QVERIFY(items.at(i).containerId != 0);
+    }
+    QCOMPARE(log.count(QStringLiteral("resend request:")), resendLines);
+    if (resendLines == 2) {
+        QCOMPARE(log.count(QStringLiteral("resend request: %1 timeout: %2")
+                               .arg(QString::number(id, 16))
+                               .arg(kTimeout)),
+                 1);
+        QCOMPARE(log.count(QStringLiteral("timeout: %1").arg(2 * kTimeout)), 1);
+    }
+    QVERIFY(!rig_->session->hasRequests());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_->session->timeoutTimerActive(), kWait);
+    QTest::qWait(100);
+    QCOMPARE(callback->errors.size(), 1);
+}
+
+void TestSession::sendingLimit()
+{
+    QVERIFY(connectSession());
+    LogRecorder log;
+    rig_->sessions->setRule(kTestPing, {Reply::Hold});
+    for (int i = 0; i < 21; ++i)
+        rig_->session->sendRequest(testPing(quint64(i)), {}, 60000, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->sessions->heldCount(), 20, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("simultaneous requests limit reached")) >= 1,
+                             kWait);
+    QTest::qWait(200);
+    QCOMPARE(rig_->sessions->items(kTestPing).size(), 20);
+
+    QElapsedTimer clock;
+    clock.start();
+    rig_->sessions->clearRules();
+    rig_->sessions->releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->sessions->items(kTestPing).size(), 21, kWait);
+    // The 21st waited for the end of a pause.
+    QVERIFY(log.count(QStringLiteral("simultaneous requests limit reached")) >= 1);
+}
+
+void TestSession::floodPause_data()
+{
+    QTest::addColumn<bool>("knownRequest");
+    QTest::newRow("answer to a request") << true;
+    QTest::newRow("unknown request id") << false;
+}
+
+void TestSession::floodPause()
+{
+    QFETCH(bool, knownRequest);
+    QVERIFY(connectSession());
+    LogRecorder log;
+    const QByteArray flood = testserver::wordBytes({kFloodWait});
+    if (knownRequest) {
+        rig_->sessions->setRule(kTestPing, {Reply::Error, flood, 0, 1});
+        const quint64 id = rig_->session->sendRequest(testPing(1), {}, 5000, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(rig_->hasAnswer(id), kWait);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_->sessions->uniqueIds().isEmpty(), kWait);
+        testserver::SendOptions options;
+        options.salt = rig_->sessions->sessionSalt(rig_->sessions->uniqueIds().last());
+        options.seqNo = 101;
+        rig_->server.sendMessage(testserver::rpcAnswerBody(0x1234, flood, true), options);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("flood detected")) == 1, kWait);
+    QElapsedTimer clock;
+    clock.start();
+    rig_->session->sendRequest(testPing(2), {}, 5000, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !rig_->sessions->items(kTestPing).isEmpty() &&
+            rig_->sessions->items(kTestPing).last().body ==
+                nettest::serializedBytes(tl::TLPTestPingRequest(tl::core::TLlong(2))),
+        kWait);
+    QVERIFY2(clock.elapsed() >= crv::net::connectionTimings().floodPause - 400,
+             qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestSession::badSaltOnInit()
+{
+    rig_->sessions->setNotice(kInit, Notice::BadSalt);
+    QVERIFY(connectSession());
+    const QList<ClientItem> inits = rig_->sessions->items(kInit);
+    QCOMPARE(inits.size(), 2);
+    const QList<testserver::ServerItem> notices = rig_->sessions->sent(0x89ea50db);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(inits.at(1).salt, notices.first().newSalt);
+    QVERIFY(inits.at(1).msgId != inits.at(0).msgId);
+}
+
+void TestSession::clockSkew()
+{
+    rig_->sessions->setTimeSkew(3600);
+    rig_->sessions->setClockCheck(true);
+    QVERIFY(connectSession());
+    const QList<ClientItem> inits = rig_->sessions->items(kInit);
+    QCOMPARE(inits.size(), 2);
+    QCOMPARE(rig_->sessions->sent(0xb2e7762b).size(), 1);
+    const qint64 serverNow = QDateTime::currentSecsSinceEpoch() + 3600;
+    QVERIFY(qAbs(qint64(inits.at(1).msgId >> 32) - serverNow) <= 5);
+    QVERIFY(qAbs(crv::platform::clock()->serverTime() - serverNow) <= 5);
+}
+
+void TestSession::badMsgForRequest()
+{
+    QVERIFY(connectSession());
+    rig_->sessions->setNotice(kTestPing, Notice::BadMsg16);
+    const quint64 id = rig_->session->sendRequest(testPing(9), {}, 5000, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_->hasAnswer(id), kWait);
+    const QList<ClientItem> items = rig_->sessions->items(kTestPing);
+    QCOMPARE(items.size(), 2);
+    QVERIFY(items.at(1).msgId != items.at(0).msgId);
+    QVERIFY(items.at(1).containerId != 0);
+}
+
+void TestSession::forgottenSession()
+{
+    QVERIFY(connectSession());
+    rig_->sessions->setRule(kTestPing, {Reply::Silence, {}, 0, 1});
+    const quint64 silent = rig_->session->sendRequest(testPing(1), {}, 60000, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->sessions->items(kTestPing).size(), 1, kWait);
+    const quint64 firstId = rig_->sessions->items(kTestPing).first().msgId;
+    QSignalSpy created(rig_->session.get(), &Session::sessionCreated);
+    rig_->sessions->forgetSessions();
+    const quint64 other = rig_->session->sendRequest(testPing(2), {}, 60000, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(created.size(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_->hasAnswer(silent) && rig_->hasAnswer(other), kWait);
+    const QList<quint64> unique = rig_->sessions->uniqueIds();
+    QCOMPARE(unique.size(), 2);
+    QVERIFY(unique.at(0) != unique.at(1));
+    bool resentUnderNewId = false;
+    for (const ClientItem& item : rig_->sessions->items(kTestPing)) {
+        if (word64(item.body, 4) == 1 && item.msgId != firstId)
+            resentUnderNewId = true;
+    }
+    QVERIFY(resentUnderNewId);
+}
+
+void TestSession::cancelSent()
+{
+    QVERIFY(connectSession());
+    LogRecorder log;
+    rig_->sessions->setRule(kTestPing, {Reply::Answer, {}, 800, 1});
+    auto callback = QSharedPointer<RecordingCallback>::create();
+    const quint64 id = rig_->session->sendRequest(testPing(4), callback, 5000, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->sessions->items(kTestPing).size(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_->messageIdOf(id) != 0, kWait);
+    const quint64 msgId = rig_->messageIdOf(id);
+    rig_->session->cancel(id);
+    QCOMPARE(rig_->droppedCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->sessions->items(kDropAnswer).size(), 1, kWait);
+    QCOMPARE(word64(rig_->sessions->items(kDropAnswer).first().body, 4), msgId);
+    // The late answer is dropped without a word.
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->droppedCount(), 0, kWait);
+    QVERIFY(!rig_->hasAnswer(id));
+    QCOMPARE(log.count(QStringLiteral("unknown rpc")), 0);
+    QVERIFY(callback->errors.isEmpty());
+}
+
+void TestSession::cancelQueued()
+{
+    rig_->startSession();
+    auto callback = QSharedPointer<RecordingCallback>::create();
+    const quint64 id = rig_->session->sendRequest(testPing(4), callback, 5000, 1);
+    QVERIFY(id != 0);
+    rig_->session->cancel(id);
+    QVERIFY(!rig_->session->hasRequests());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), 7, kWait);
+    QTest::qWait(300);
+    QVERIFY(rig_->sessions->items(kTestPing).isEmpty());
+    QVERIFY(rig_->sessions->items(kDropAnswer).isEmpty());
+    QVERIFY(callback->errors.isEmpty());
+}
+
+void TestSession::destroy_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("no answer") << false;
+}
+
+void TestSession::destroy()
+{
+    QFETCH(bool, confirmed);
+    QVERIFY(connectSession());
+    if (!confirmed)
+        rig_->sessions->setRule(kDestroySession, {Reply::Silence});
+    rig_->sessions->setRule(kTestPing, {Reply::Silence});
+    auto callback = QSharedPointer<RecordingCallback>::create();
+    rig_->session->sendRequest(testPing(1), callback, 60000, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->sessions->items(kTestPing).size(), 1, kWait);
+    QSignalSpy stateSpy(rig_->session.get(), &Session::stateChanged);
+    QElapsedTimer clock;
+    clock.start();
+    rig_->session->destroy();
+    QCOMPARE(rig_->session->state(), int(Session::Destroying));
+    QCOMPARE(callback->errors, QList<int>{2});
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->session->state(), int(Session::Stopped), kWait);
+    const qint64 took = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->sessions->items(kDestroySession).size(), 1, kWait);
+    QCOMPARE(word64(rig_->sessions->items(kDestroySession).first().body, 4),
+             rig_->sessions->uniqueIds().last());
+    if (confirmed)
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+    else
+        QVERIFY2(took >= 950, qPrintable(QString::number(took)));
+    QCOMPARE(stateSpy.size(), 2);
+    QCOMPARE(callback->errors.size(), 1);
+}
+
+void TestSession::refusedWhileDestroying()
+{
+    QVERIFY(connectSession());
+    rig_->session->destroy();
+    auto callback = QSharedPointer<RecordingCallback>::create();
+    QCOMPARE(rig_->session->sendRequest(testPing(1), callback, 5000, 1), quint64(0));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->session->state(), int(Session::Stopped), kWait);
+    QVERIFY(callback->errors.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"

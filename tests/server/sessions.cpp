@@ -1,0 +1,755 @@
+#include "tests/server/sessions.h"
+
+#include "tests/server/crypto.h"
+#include "tests/server/testserver.h"
+#include "tl/core/rvexception.h"
+#include "tl/core/tlstream.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+#include <QTimer>
+
+#include <string>
+#include <utility>
+
+namespace testserver {
+
+namespace {
+
+constexpr quint32 kContainer = 0x8d5f4276;
+constexpr quint32 kVector = 0x1cb5c415;
+constexpr quint32 kMsg = 0xe80337ea;
+constexpr quint32 kMsgsAck = 0x71caa815;
+constexpr quint32 kPingDelayDisconnect = 0x0a52a845;
+constexpr quint32 kPing = 0x78b0d208;
+constexpr quint32 kPong = 0xe86aa18d;
+constexpr quint32 kDestroySession = 0xe976c5e1;
+constexpr quint32 kDestroySessionOk = 0x39daf958;
+constexpr quint32 kDestroySessionNone = 0x79ec4d27;
+constexpr quint32 kRpcDropAnswer = 0xf886c4fa;
+constexpr quint32 kRpcDropAnswerDropped = 0x239076c8;
+constexpr quint32 kRpcAnswer = 0x0a581e0b;
+constexpr quint32 kRpcAnswerError = 0x9fcb503b;
+constexpr quint32 kNewSessionCreated = 0x0f341918;
+constexpr quint32 kBadMsg = 0xb2e7762b;
+constexpr quint32 kBadMsgServerSalt = 0x89ea50db;
+constexpr quint32 kInitConnection = 0x4fafaf7e;
+constexpr quint32 kTestPingRequest = 0xbfbdd23c;
+constexpr quint32 kTestPingResponse = 0x56e0b8f4;
+constexpr quint32 kVoid = 0x356ad5b9;
+constexpr quint32 kErrorUnsupportedLayer = 0xdf615e35;
+constexpr qint32 kLayer = 9010;
+
+quint32 firstWord(const QByteArray& bytes)
+{
+    if (bytes.size() < 4)
+        return 0;
+    return quint32(quint8(bytes[0])) | quint32(quint8(bytes[1])) << 8 |
+           quint32(quint8(bytes[2])) << 16 | quint32(quint8(bytes[3])) << 24;
+}
+
+quint64 randomNonZero()
+{
+    quint64 value = 0;
+    while (value == 0) {
+        const QByteArray bytes = crypto::randomBytes(8);
+        for (int i = 7; i >= 0; --i)
+            value = value << 8 | quint8(bytes[i]);
+    }
+    return value;
+}
+
+quint64 read64(tl::core::TLstream& s)
+{
+    const quint64 low = quint32(s.readOneUnit());
+    return low | quint64(quint32(s.readOneUnit())) << 32;
+}
+
+void write64(tl::core::TLstream& s, quint64 value)
+{
+    s << int(quint32(value)) << int(quint32(value >> 32));
+}
+
+QByteArray bytesOf(const tl::core::TLstream& s)
+{
+    return s.toByteArray();
+}
+
+QString readText(tl::core::TLstream& s)
+{
+    std::string text;
+    s >> text;
+    return QString::fromStdString(text);
+}
+
+struct Outgoing {
+    QByteArray body;
+    bool content = false;
+};
+
+struct SessionKey {
+    quint64 keyId = 0;
+    quint64 sessionId = 0;
+    friend bool operator<(const SessionKey& a, const SessionKey& b)
+    {
+        return a.keyId != b.keyId ? a.keyId < b.keyId : a.sessionId < b.sessionId;
+    }
+    friend bool operator==(const SessionKey& a, const SessionKey& b)
+    {
+        return a.keyId == b.keyId && a.sessionId == b.sessionId;
+    }
+};
+
+struct ServerSession {
+    quint64 uniqueId = 0;
+    quint64 salt = 0;
+    int connection = 0;
+    qint32 contentCount = 0;        // the server's content messages
+    qint32 clientContentCount = 0;  // the client's, for the anomaly record
+};
+
+struct Delayed {
+    qint64 due = 0;
+    SessionKey key;
+    Outgoing message;
+};
+
+}  // namespace
+
+struct SessionServerState {
+    mutable QMutex mutex;
+    TestServer* server = nullptr;
+    QElapsedTimer clock;
+    QMap<SessionKey, ServerSession> sessions;
+    QHash<quint64, quint64> keySalts;
+    SessionKey newest;
+    bool haveNewest = false;
+    QHash<quint32, RequestRule> rules;
+    QHash<quint32, QPair<Notice, int>> notices;
+    QByteArray initError;
+    bool clockCheck = false;
+    qint32 skew = 0;
+    bool pack = false;
+    quint32 counter = 1;
+    QList<QPair<SessionKey, Outgoing>> held;
+    QList<Delayed> delayed;
+
+    QList<ClientItem> items;
+    QList<InitRecord> inits;
+    QList<quint64> acked;
+    QList<ServerItem> sent;
+    QList<quint64> uniqueIds;
+    QStringList anomalies;
+
+    qint64 serverTime() const { return QDateTime::currentSecsSinceEpoch() + skew; }
+    quint64 nextId()
+    {
+        const quint64 id = quint64(serverTime()) << 32 | counter;
+        counter += 4;
+        return id;
+    }
+
+    // Called with the mutex held.
+    void handle(const ClientMessage& message);
+    void handleItem(const SessionKey& key, ClientItem item, QList<Outgoing>& out);
+    void handleRequest(const SessionKey& key, const ClientItem& item, QList<Outgoing>& out);
+    void send(const SessionKey& key, const QList<Outgoing>& out);
+    void record(const ServerItem& base, const QByteArray& body);
+};
+
+void SessionServerState::record(const ServerItem& base, const QByteArray& body)
+{
+    ServerItem item = base;
+    item.constructorId = firstWord(body);
+    item.msecs = clock.elapsed();
+    if (item.constructorId == kBadMsgServerSalt && body.size() >= 28) {
+        tl::core::TLstream s(body.constData(), quint32(body.size()));
+        s.moveReadCursor(5);
+        item.newSalt = read64(s);
+    }
+    if (item.constructorId == kRpcAnswer || item.constructorId == kRpcAnswerError) {
+        try {
+            tl::core::TLstream s(body.constData(), quint32(body.size()));
+            s.readOneUnit();
+            item.reqMsgId = read64(s);
+            std::string result;
+            s >> result;
+            item.resultId = firstWord(QByteArray::fromStdString(result));
+        } catch (const RVException&) {
+        }
+    }
+    sent.append(item);
+}
+
+void SessionServerState::send(const SessionKey& key, const QList<Outgoing>& out)
+{
+    auto it = sessions.find(key);
+    if (it == sessions.end() || out.isEmpty())
+        return;
+    ServerSession& session = it.value();
+    auto stamp = [&](const Outgoing& o, quint64* msgId, quint32* seqNo) {
+        *msgId = nextId();
+        if (o.content)
+            *seqNo = quint32(2 * session.contentCount++ + 1);
+        else
+            *seqNo = quint32(2 * session.contentCount);
+    };
+    SendOptions options;
+    options.connection = session.connection;
+    options.salt = session.salt;
+    options.sessionId = key.sessionId;
+    options.keyId = key.keyId;
+    if (!pack) {
+        for (const Outgoing& o : out) {
+            stamp(o, &options.msgId, &options.seqNo);
+            server->sendMessage(o.body, options);
+            ServerItem item;
+            item.msgId = options.msgId;
+            item.seqNo = options.seqNo;
+            record(item, o.body);
+        }
+        return;
+    }
+    QList<ContainerEntry> entries;
+    quint32 maxSeqNo = 0;
+    for (const Outgoing& o : out) {
+        ContainerEntry entry;
+        stamp(o, &entry.msgId, &entry.seqNo);
+        entry.body = o.body;
+        maxSeqNo = qMax(maxSeqNo, entry.seqNo);
+        entries.append(entry);
+        ServerItem item;
+        item.msgId = entry.msgId;
+        item.seqNo = entry.seqNo;
+        item.inContainer = true;
+        record(item, o.body);
+    }
+    options.msgId = nextId();
+    options.seqNo = maxSeqNo;
+    server->sendMessage(containerBody(entries), options);
+}
+
+void SessionServerState::handle(const ClientMessage& message)
+{
+    const SessionKey key{message.keyId, message.sessionId};
+    QList<Outgoing> out;
+    auto it = sessions.find(key);
+    const bool created = it == sessions.end();
+    if (created) {
+        ServerSession session;
+        session.uniqueId = randomNonZero();
+        // The salt belongs to the key: a new session keeps it.
+        session.salt = keySalts.value(key.keyId);
+        if (session.salt == 0) {
+            session.salt = randomNonZero();
+            keySalts.insert(key.keyId, session.salt);
+        }
+        it = sessions.insert(key, session);
+        uniqueIds.append(session.uniqueId);
+        tl::core::TLstream s;
+        s << int(kNewSessionCreated);
+        write64(s, message.msgId);
+        write64(s, session.uniqueId);
+        write64(s, session.salt);
+        out.append({bytesOf(s), false});
+    }
+    it->connection = message.connection;
+    newest = key;
+    haveNewest = true;
+
+    ClientItem item;
+    item.connection = message.connection;
+    item.keyId = message.keyId;
+    item.sessionId = message.sessionId;
+    item.salt = message.salt;
+    item.msgId = message.msgId;
+    item.seqNo = message.seqNo;
+    item.body = message.body;
+    item.constructorId = message.constructorId();
+    item.msecs = clock.elapsed();
+
+    // The client counts its content messages anew once it hears of the
+    // new session.
+    auto restartCount = [&] {
+        if (created && sessions.contains(key))
+            sessions[key].clientContentCount = 0;
+    };
+    if (item.constructorId != kContainer) {
+        handleItem(key, item, out);
+        restartCount();
+        send(key, out);
+        return;
+    }
+    // Entries handled before a malformed one stay handled.
+    try {
+        tl::core::TLstream s(message.body.constData(), quint32(message.body.size()));
+        s.readOneUnit();
+        if (quint32(s.readOneUnit()) != kVector) {
+            anomalies.append(QStringLiteral("container without a vector"));
+        } else {
+            const int count = s.readOneUnit();
+            for (int i = 0; i < count; ++i) {
+                if (quint32(s.readOneUnit()) != kMsg) {
+                    anomalies.append(QStringLiteral("container entry is not a msg"));
+                    break;
+                }
+                ClientItem entry = item;
+                entry.containerId = message.msgId;
+                entry.containerSeqNo = message.seqNo;
+                entry.containerSize = count;
+                entry.msgId = read64(s);
+                entry.seqNo = quint32(s.readOneUnit());
+                std::string body;
+                s >> body;
+                entry.body = QByteArray::fromStdString(body);
+                entry.constructorId = firstWord(entry.body);
+                if (entry.seqNo > message.seqNo)
+                    anomalies.append(QStringLiteral("entry seqno %1 above its container's %2")
+                                         .arg(entry.seqNo)
+                                         .arg(message.seqNo));
+                handleItem(key, entry, out);
+            }
+        }
+    } catch (const RVException& e) {
+        anomalies.append(QStringLiteral("container: ") + QString::fromUtf8(e.what()));
+    }
+    restartCount();
+    send(key, out);
+}
+
+void SessionServerState::handleItem(const SessionKey& key, ClientItem item, QList<Outgoing>& out)
+{
+    items.append(item);
+    ServerSession& session = sessions[key];
+    if (item.seqNo % 2 == 1) {
+        const quint32 expected = quint32(2 * session.clientContentCount + 1);
+        if (item.seqNo != expected)
+            anomalies.append(
+                QStringLiteral("content seqno %1, expected %2").arg(item.seqNo).arg(expected));
+        session.clientContentCount = qint32(item.seqNo / 2 + 1);
+    } else if (item.seqNo != quint32(2 * session.clientContentCount)) {
+        anomalies.append(QStringLiteral("service seqno %1, expected %2")
+                             .arg(item.seqNo)
+                             .arg(2 * session.clientContentCount));
+    }
+
+    auto badMsg = [&](qint32 code) {
+        tl::core::TLstream s;
+        s << int(kBadMsg);
+        write64(s, item.msgId);
+        s << int(item.seqNo) << code;
+        out.append({bytesOf(s), false});
+    };
+    if (clockCheck) {
+        const qint64 t = qint64(item.msgId >> 32);
+        const qint64 now = serverTime();
+        if (t < now - 300) {
+            badMsg(16);
+            return;
+        }
+        if (t > now + 30) {
+            badMsg(17);
+            return;
+        }
+    }
+
+    // Service requests obey a silence rule too.
+    auto rule = rules.constFind(item.constructorId);
+    const bool service = item.constructorId == kPingDelayDisconnect ||
+                         item.constructorId == kPing || item.constructorId == kDestroySession ||
+                         item.constructorId == kRpcDropAnswer;
+    if (service && rule != rules.constEnd() && rule->reply == Reply::Silence)
+        return;
+
+    try {
+        tl::core::TLstream s(item.body.constData(), quint32(item.body.size()));
+        s.readOneUnit();
+        switch (item.constructorId) {
+            case kMsgsAck: {
+                s.readOneUnit();
+                const int count = s.readOneUnit();
+                for (int i = 0; i < count; ++i)
+                    acked.append(read64(s));
+                return;
+            }
+            case kPingDelayDisconnect:
+            case kPing: {
+                const quint64 pingId = read64(s);
+                tl::core::TLstream pong;
+                pong << int(kPong);
+                write64(pong, item.msgId);
+                write64(pong, pingId);
+                out.append({bytesOf(pong), false});
+                return;
+            }
+            case kDestroySession: {
+                const quint64 id = read64(s);
+                const bool known = id == session.uniqueId;
+                tl::core::TLstream result;
+                result << int(known ? kDestroySessionOk : kDestroySessionNone);
+                write64(result, id);
+                out.append({rpcAnswerBody(item.msgId, bytesOf(result)), true});
+                return;
+            }
+            case kRpcDropAnswer: {
+                const quint64 reqMsgId = read64(s);
+                tl::core::TLstream result;
+                result << int(kRpcDropAnswerDropped);
+                write64(result, reqMsgId);
+                out.append({rpcAnswerBody(item.msgId, bytesOf(result)), true});
+                return;
+            }
+            default:
+                break;
+        }
+    } catch (const RVException& e) {
+        anomalies.append(QStringLiteral("message: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    handleRequest(key, item, out);
+}
+
+void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& item,
+                                       QList<Outgoing>& out)
+{
+    const quint32 cid = item.constructorId;
+    auto notice = notices.find(cid);
+    if (notice != notices.end() && notice->second > 0) {
+        const Notice kind = notice->first;
+        if (--notice->second == 0)
+            notices.erase(notice);
+        tl::core::TLstream s;
+        if (kind == Notice::BadSalt) {
+            s << int(kBadMsgServerSalt);
+            write64(s, item.msgId);
+            s << int(item.seqNo) << 48;
+            write64(s, randomNonZero());
+        } else {
+            s << int(kBadMsg);
+            write64(s, item.msgId);
+            s << int(item.seqNo) << (kind == Notice::BadMsg16 ? 16 : 17);
+        }
+        out.append({bytesOf(s), false});
+        return;
+    }
+
+    QByteArray result;
+    bool error = false;
+    try {
+        tl::core::TLstream s(item.body.constData(), quint32(item.body.size()));
+        s.readOneUnit();
+        if (cid == kInitConnection) {
+            InitRecord init;
+            init.msgId = item.msgId;
+            init.deviceModel = readText(s);
+            init.systemName = readText(s);
+            init.systemVersion = readText(s);
+            init.deviceName = readText(s);
+            init.appVersion = readText(s);
+            init.platform = quint32(s.readOneUnit());
+            init.layer = s.readOneUnit();
+            s.readOneUnit();
+            init.plugins = s.readOneUnit();
+            for (int i = 0; i < init.plugins; ++i) {
+                s.readOneUnit();
+                readText(s);
+                s.readOneUnit();
+            }
+            init.language = readText(s);
+            init.sessionType = quint32(s.readOneUnit());
+            inits.append(init);
+            if (!initError.isEmpty()) {
+                result = initError;
+                error = true;
+            } else if (init.layer != kLayer) {
+                result = wordBytes({kErrorUnsupportedLayer});
+                error = true;
+            } else {
+                result = wordBytes({kVoid});
+            }
+        } else if (cid == kTestPingRequest) {
+            tl::core::TLstream r;
+            r << int(kTestPingResponse);
+            write64(r, read64(s));
+            result = bytesOf(r);
+        } else {
+            result = wordBytes({kVoid});
+        }
+    } catch (const RVException& e) {
+        anomalies.append(QStringLiteral("request: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+
+    RequestRule rule;
+    auto found = rules.find(cid);
+    if (found != rules.end()) {
+        rule = found.value();
+        if (found->times > 0 && --found->times == 0)
+            rules.erase(found);
+    }
+    Outgoing answer;
+    answer.content = true;
+    switch (rule.reply) {
+        case Reply::Silence:
+            return;
+        case Reply::AckOnly:
+            out.append(
+                {wordBytes({kMsgsAck, kVector, 1, quint32(item.msgId), quint32(item.msgId >> 32)}),
+                 false});
+            return;
+        case Reply::Answer:
+            if (!rule.body.isEmpty()) {
+                result = rule.body;
+                error = false;
+            }
+            answer.body = rpcAnswerBody(item.msgId, result, error);
+            break;
+        case Reply::Error:
+            answer.body = rpcAnswerBody(item.msgId, rule.body, true);
+            break;
+        case Reply::Hold:
+            held.append({key, {rpcAnswerBody(item.msgId, result, error), true}});
+            return;
+    }
+    if (rule.delayMs > 0)
+        delayed.append({clock.elapsed() + rule.delayMs, key, answer});
+    else
+        out.append(answer);
+}
+
+SessionServer::SessionServer(TestServer& server)
+    : server_(server), state_(std::make_shared<SessionServerState>())
+{
+    state_->server = &server;
+    state_->clock.start();
+    std::weak_ptr<SessionServerState> weak = state_;
+    server_.setMessageHandler([weak](const ClientMessage& message) {
+        if (auto state = weak.lock()) {
+            QMutexLocker lock(&state->mutex);
+            state->handle(message);
+            // Delayed answers that are due go out with the next message too.
+        }
+    });
+    // Delayed answers leave from a timer of the creating thread.
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [weak] {
+        auto state = weak.lock();
+        if (!state)
+            return;
+        QMutexLocker lock(&state->mutex);
+        const qint64 now = state->clock.elapsed();
+        for (int i = 0; i < state->delayed.size();) {
+            if (state->delayed[i].due <= now) {
+                const Delayed d = state->delayed.takeAt(i);
+                state->send(d.key, {d.message});
+            } else {
+                ++i;
+            }
+        }
+    });
+    timer->start();
+    timer_ = timer;
+}
+
+SessionServer::~SessionServer()
+{
+    server_.setMessageHandler({});
+    delete timer_;
+}
+
+void SessionServer::setRule(quint32 constructorId, const RequestRule& rule)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->rules.insert(constructorId, rule);
+}
+
+void SessionServer::clearRules()
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->rules.clear();
+}
+
+void SessionServer::setInitError(const QByteArray& errorBody)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->initError = errorBody;
+}
+
+void SessionServer::setNotice(quint32 constructorId, Notice notice, int count)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->notices.insert(constructorId, {notice, count});
+}
+
+void SessionServer::setClockCheck(bool on)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->clockCheck = on;
+}
+
+void SessionServer::setTimeSkew(qint32 seconds)
+{
+    {
+        QMutexLocker lock(&state_->mutex);
+        state_->skew = seconds;
+    }
+    server_.setTimeSkew(seconds);
+}
+
+void SessionServer::setPackContainers(bool on)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->pack = on;
+}
+
+void SessionServer::push(const QByteArray& body)
+{
+    QMutexLocker lock(&state_->mutex);
+    if (state_->haveNewest)
+        state_->send(state_->newest, {{body, true}});
+}
+
+void SessionServer::releaseHeld()
+{
+    QMutexLocker lock(&state_->mutex);
+    const auto held = std::exchange(state_->held, {});
+    for (const auto& [key, message] : held)
+        state_->send(key, {message});
+}
+
+int SessionServer::heldCount() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return int(state_->held.size());
+}
+
+void SessionServer::setKeySalt(quint64 keyId, quint64 salt)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->keySalts.insert(keyId, salt);
+}
+
+void SessionServer::forgetSessions()
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->sessions.clear();
+    state_->haveNewest = false;
+}
+
+QList<ClientItem> SessionServer::items() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->items;
+}
+
+QList<ClientItem> SessionServer::items(quint32 constructorId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    QList<ClientItem> out;
+    for (const ClientItem& item : state_->items) {
+        if (item.constructorId == constructorId)
+            out.append(item);
+    }
+    return out;
+}
+
+QList<InitRecord> SessionServer::inits() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->inits;
+}
+
+QList<quint64> SessionServer::acked() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->acked;
+}
+
+QList<ServerItem> SessionServer::sent() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->sent;
+}
+
+QList<ServerItem> SessionServer::sent(quint32 constructorId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    QList<ServerItem> out;
+    for (const ServerItem& item : state_->sent) {
+        if (item.constructorId == constructorId)
+            out.append(item);
+    }
+    return out;
+}
+
+QList<quint64> SessionServer::uniqueIds() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->uniqueIds;
+}
+
+quint64 SessionServer::sessionSalt(quint64 uniqueId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    for (const ServerSession& s : std::as_const(state_->sessions)) {
+        if (s.uniqueId == uniqueId)
+            return s.salt;
+    }
+    return 0;
+}
+
+QStringList SessionServer::seqNoAnomalies() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->anomalies;
+}
+
+void SessionServer::clearRecords()
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->items.clear();
+    state_->inits.clear();
+    state_->acked.clear();
+    state_->sent.clear();
+    state_->anomalies.clear();
+}
+
+QByteArray wordBytes(const QList<quint32>& words)
+{
+    QByteArray out;
+    for (quint32 w : words) {
+        for (int i = 0; i < 4; ++i)
+            out.append(char(w >> (8 * i)));
+    }
+    return out;
+}
+
+QByteArray rpcAnswerBody(quint64 reqMsgId, const QByteArray& result, bool error)
+{
+    tl::core::TLstream s;
+    s << int(error ? kRpcAnswerError : kRpcAnswer);
+    write64(s, reqMsgId);
+    s << result.toStdString();
+    return bytesOf(s);
+}
+
+QByteArray containerBody(const QList<ContainerEntry>& entries)
+{
+    tl::core::TLstream s;
+    s << int(kContainer) << int(kVector) << int(entries.size());
+    for (const ContainerEntry& e : entries) {
+        s << int(kMsg);
+        write64(s, e.msgId);
+        s << int(e.seqNo);
+        s << e.body.toStdString();
+    }
+    return bytesOf(s);
+}
+
+}  // namespace testserver

@@ -1,0 +1,169 @@
+#pragma once
+
+// The protocol sessions of the test server: it takes over the server's
+// message handler, keeps one session per (key id, session id) with a random
+// unique id and salt, announces new ones, opens client containers, answers
+// the connection initialisation, pings, destroy-session and drop-answer
+// requests, and answers every other request by its rule. Everything it sees
+// and sends is recorded for tests:
+//
+//     testserver::SessionServer sessions(server);
+//     sessions.setRule(tl::TLPTestPingRequest::kTypeId, {testserver::Reply::Silence});
+//     QTRY_COMPARE_WITH_TIMEOUT(sessions.inits().size(), 1, 10000);
+//
+// Server messages get ids (server time << 32) | (4k + 1), odd sequence
+// numbers for answers and pushes and even ones for the rest. Every member
+// function may be called from any thread.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <memory>
+
+class QTimer;
+
+namespace testserver {
+
+class TestServer;
+struct SessionServerState;
+
+enum class Reply {
+    Answer,   // the rule's result (empty: the default result)
+    Silence,  // never answered
+    AckOnly,  // acknowledged, never answered
+    Error,    // rpcAnswerError with the rule's body
+    Hold,     // answered by releaseHeld()
+};
+
+struct RequestRule {
+    RequestRule() = default;
+    RequestRule(Reply reply, const QByteArray& body = {}, int delayMs = 0, int times = -1)
+        : reply(reply), body(body), delayMs(delayMs), times(times)
+    {
+    }
+
+    Reply reply = Reply::Answer;
+    QByteArray body;  // Answer: the result object; Error: the error object
+    int delayMs = 0;  // the answer (or error) waits this long
+    int times = -1;   // requests the rule serves before it is dropped; -1 all
+};
+
+enum class Notice {
+    BadMsg16,  // MT_badMsg code 16 (message id too low)
+    BadMsg17,  // MT_badMsg code 17 (message id too high)
+    BadSalt,   // MT_badMsgServerSalt with a new salt
+};
+
+// One message from the client: a whole message or a container entry.
+struct ClientItem {
+    int connection = 0;
+    quint64 keyId = 0;
+    quint64 sessionId = 0;
+    quint64 salt = 0;
+    quint64 msgId = 0;
+    quint32 seqNo = 0;
+    quint32 constructorId = 0;
+    QByteArray body;
+    quint64 containerId = 0;  // 0: sent alone
+    quint32 containerSeqNo = 0;
+    int containerSize = 0;  // entries of its container
+    qint64 msecs = 0;       // since the session server was made
+};
+
+// The values of one connection-initialisation request.
+struct InitRecord {
+    quint64 msgId = 0;
+    QString deviceModel;
+    QString systemName;
+    QString systemVersion;
+    QString deviceName;
+    QString appVersion;
+    quint32 platform = 0;
+    qint32 layer = 0;
+    int plugins = 0;
+    QString language;
+    quint32 sessionType = 0;
+};
+
+// One message the server sent.
+struct ServerItem {
+    quint64 msgId = 0;
+    quint32 seqNo = 0;
+    quint32 constructorId = 0;
+    quint64 reqMsgId = 0;  // rpc answers
+    quint32 resultId = 0;  // rpc answers: the result's constructor id
+    quint64 newSalt = 0;   // badMsgServerSalt
+    bool inContainer = false;
+    qint64 msecs = 0;
+};
+
+class SessionServer {
+public:
+    explicit SessionServer(TestServer& server);
+    // Gives the message handler back (empty).
+    ~SessionServer();
+    SessionServer(const SessionServer&) = delete;
+    SessionServer& operator=(const SessionServer&) = delete;
+
+    // How requests with that constructor id are answered.
+    void setRule(quint32 constructorId, const RequestRule& rule);
+    void clearRules();
+    // The init request is answered with this error object (empty: void, or
+    // errorUnsupportedLayer when the layer is not 9010).
+    void setInitError(const QByteArray& errorBody);
+    // The next `count` requests with that constructor id get the notice
+    // instead of their answer (they are answered when sent again).
+    void setNotice(quint32 constructorId, Notice notice, int count = 1);
+    // Every client message whose id is over 300 s behind or 30 s ahead of the
+    // server time gets MT_badMsg 16 or 17.
+    void setClockCheck(bool on);
+    // Also sets the server's skew.
+    void setTimeSkew(qint32 seconds);
+    // Everything answering one client message goes in one container.
+    void setPackContainers(bool on);
+    // An object to the newest session, as a push.
+    void push(const QByteArray& body);
+    // Answers every held request.
+    void releaseHeld();
+    int heldCount() const;
+    // The salt of the sessions opened under that key from now on (by default
+    // each key gets a random one, kept by its later sessions).
+    void setKeySalt(quint64 keyId, quint64 salt);
+    // Every session is forgotten; the next message opens a new one.
+    void forgetSessions();
+
+    QList<ClientItem> items() const;
+    QList<ClientItem> items(quint32 constructorId) const;
+    QList<InitRecord> inits() const;
+    // Message ids the client acknowledged, in order.
+    QList<quint64> acked() const;
+    QList<ServerItem> sent() const;
+    QList<ServerItem> sent(quint32 constructorId) const;
+    // Unique ids of the sessions opened, in order.
+    QList<quint64> uniqueIds() const;
+    quint64 sessionSalt(quint64 uniqueId) const;
+    // Sequence numbers that were not the expected ones (never enforced).
+    QStringList seqNoAnomalies() const;
+    void clearRecords();
+
+private:
+    TestServer& server_;
+    std::shared_ptr<SessionServerState> state_;
+    QTimer* timer_ = nullptr;
+};
+
+// Bodies for tests that write messages themselves.
+QByteArray wordBytes(const QList<quint32>& words);
+// rpcAnswer or rpcAnswerError: reqMsgId, then the result as a byte string.
+QByteArray rpcAnswerBody(quint64 reqMsgId, const QByteArray& result, bool error = false);
+struct ContainerEntry {
+    quint64 msgId = 0;
+    quint32 seqNo = 0;
+    QByteArray body;
+};
+QByteArray containerBody(const QList<ContainerEntry>& entries);
+
+}  // namespace testserver
