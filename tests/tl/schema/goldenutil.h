@@ -18,6 +18,14 @@
 
 namespace schematest {
 
+// The core types the schema tests name.
+using tl::core::RVLModel;
+using tl::core::RVLRequest;
+using tl::core::TLBool;
+using tl::core::TLlong;
+using tl::core::TLstream;
+using tl::core::TLstring;
+
 using Object = QSharedPointer<tl::core::RVLObject>;
 using Maker = std::function<Object()>;
 using Reader = std::function<Object(tl::core::TLstream&)>;
@@ -148,6 +156,42 @@ inline void checkGoldenTexts(const Maker& make, const Reader& read, const QList<
                 value.isNull() ? QStringLiteral("") : value);
 }
 
+// A request's words, size and value string (a null value is not checked),
+// the request checks of checkGolden, and the test server's reader getting
+// back a request of the same words and texts.
+inline void checkRequest(const Maker& make, const QList<quint32>& wire,
+                         const QString& value = QString())
+{
+    checkGolden(make, Reader(), wire, QString(), value);
+    if (QTest::currentTestFailed())
+        return;
+    checkGolden(make, requestReader(), wire, QString(), value);
+}
+
+// The columns of golden object rows (make, read, wire, text), of refused
+// reads (read, wire, what) and of request rows (make, wire, value).
+inline void addGoldenColumns()
+{
+    QTest::addColumn<Maker>("make");
+    QTest::addColumn<Reader>("read");
+    QTest::addColumn<QList<quint32>>("wire");
+    QTest::addColumn<QString>("text");
+}
+
+inline void addRefusalColumns()
+{
+    QTest::addColumn<Reader>("read");
+    QTest::addColumn<QList<quint32>>("wire");
+    QTest::addColumn<QString>("what");
+}
+
+inline void addRequestColumns()
+{
+    QTest::addColumn<Maker>("make");
+    QTest::addColumn<QList<quint32>>("wire");
+    QTest::addColumn<QString>("value");
+}
+
 // Both printed forms of a made object.
 inline void checkTexts(const Maker& make, const QString& text, const QString& value)
 {
@@ -165,6 +209,33 @@ inline void checkRefusal(const Reader& read, const QList<quint32>& wire, const Q
     QCOMPARE(exceptionText([&] { read(stream); }), what);
     if (cursor >= 0)
         QCOMPARE(stream.readCursor(), cursor);
+}
+
+// The current row of those columns through checkGolden, checkRefusal (the
+// cursor not checked) and checkRequest.
+inline void checkGoldenRow()
+{
+    QFETCH(Maker, make);
+    QFETCH(Reader, read);
+    QFETCH(QList<quint32>, wire);
+    QFETCH(QString, text);
+    checkGolden(make, read, wire, text);
+}
+
+inline void checkRefusalRow()
+{
+    QFETCH(Reader, read);
+    QFETCH(QList<quint32>, wire);
+    QFETCH(QString, what);
+    checkRefusal(read, wire, what, -1);
+}
+
+inline void checkRequestRow()
+{
+    QFETCH(Maker, make);
+    QFETCH(QList<quint32>, wire);
+    QFETCH(QString, value);
+    checkRequest(make, wire, value);
 }
 
 // The words of a string value as written, and their value-string digits.

@@ -8,56 +8,15 @@
 
 #include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
-using tl::core::RVLRequest;
-using tl::core::TLBool;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using RequestMaker = std::function<QSharedPointer<RVLRequest>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
+#include "tests/tl/schema/goldenutil.h"
 
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(RequestMaker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kVector = 0x1cb5c415;
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-// "abc": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-
 template <class T>
 using Vector = tl::core::TLTypeBoxed<tl::core::TLptrVector<T>>;
-
-using schematest::streamOf;
-using schematest::words;
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T, class... Args>
-RequestMaker request(Args... args)
-{
-    return [=] { return QSharedPointer<RVLRequest>(QSharedPointer<T>::create(args...)); };
-}
 
 namespace gf = tl::gif;
 
@@ -85,10 +44,7 @@ class GifsTest : public QObject {
 private slots:
     void records_data()
     {
-        QTest::addColumn<Maker>("make");
-        QTest::addColumn<Reader>("read");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("text");
+        addGoldenColumns();
 
         // 20 bytes.
         QTest::newRow("no GIFs") << make<gf::TL_foundGifs>(Vector<gf::TLFoundGif>(), 0, 0)
@@ -121,9 +77,7 @@ private slots:
 
     void failures_data()
     {
-        QTest::addColumn<Reader>("read");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("what");
+        addRefusalColumns();
 
         QTest::newRow("a size among the GIFs")
             << reader<gf::TLFoundGifs>()
@@ -140,92 +94,34 @@ private slots:
 
     void requests_data()
     {
-        QTest::addColumn<RequestMaker>("make");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("value");
+        addRequestColumns();
 
         QTest::newRow("searchGifs first page")
-            << request<gf::TLPSearchGifs>(TLstring("abc"), TLstring("abc"), 20, 0)
+            << make<gf::TLPSearchGifs>(TLstring("abc"), TLstring("abc"), 20, 0)
             << QList<quint32>{0x25b06c6f, kAbc, kAbc, 20, 0}
             << QStringLiteral("25b06c6f 63626103 63626103 00000014 00000000");
         // 12 bytes.
         QTest::newRow("searchTrendingGifs next page")
-            << request<gf::TLPSearchTrendingGifs>(10, 20) << QList<quint32>{0xc497125c, 10, 20}
+            << make<gf::TLPSearchTrendingGifs>(10, 20) << QList<quint32>{0xc497125c, 10, 20}
             << QStringLiteral("c497125c 0000000a 00000014");
         QTest::newRow("searchStickers")
-            << request<gf::TLPSearchStickers>(TLstring("abc"), TLstring(), 10, 30)
+            << make<gf::TLPSearchStickers>(TLstring("abc"), TLstring(), 10, 30)
             << QList<quint32>{0xff89087f, kAbc, 0, 10, 30}
             << QStringLiteral("ff89087f 63626103 00000000 0000000a 0000001e");
         QTest::newRow("searchTrendingStickers")
-            << request<gf::TLPSearchTrendingStickers>(20, 0) << QList<quint32>{0xa14b96db, 20, 0}
+            << make<gf::TLPSearchTrendingStickers>(20, 0) << QList<quint32>{0xa14b96db, 20, 0}
             << QStringLiteral("a14b96db 00000014 00000000");
     }
 
     // Written words and size; the factory reads the same record back, stops
     // at its end and writes the same words again.
-    void records()
-    {
-        QFETCH(Maker, make);
-        QFETCH(Reader, read);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, text);
-
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        if (!text.isNull())
-            QCOMPARE(object->toString(), text);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), object->toString());
-        QCOMPARE(back->valueString(), object->valueString());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-    }
+    void records() { checkGoldenRow(); }
 
     // A failing field ends the whole read.
-    void failures()
-    {
-        QFETCH(Reader, read);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, what);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-    }
+    void failures() { checkRefusalRow(); }
 
     // Written words and size; the server-side reader gets the same request.
-    void requests()
-    {
-        QFETCH(RequestMaker, make);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, value);
-
-        const QSharedPointer<RVLRequest> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->valueString(), value);
-
-        const QSharedPointer<RVLRequest> back = tl::testsupport::readRequest(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->valueString(), value);
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-    }
+    void requests() { checkRequestRow(); }
 };
 
 QTEST_GUILESS_MAIN(GifsTest)

@@ -11,48 +11,17 @@
 #include <QTest>
 
 #include <functional>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
+#include "tests/tl/schema/goldenutil.h"
 
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
 
 namespace msg = tl::messages;
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kVector = 0x1cb5c415;
-// "abc": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-const QString kEmptyVector =
-    QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = 0\n\t{\n\n\t}");
-
 using Styles = tl::core::TLTypeBoxed<tl::core::TLptrVector<msg::TLTextStyle>>;
 using Ints = tl::core::TLTypeBoxed<tl::core::TLvector<tl::core::TLint>>;
-
-using schematest::streamOf;
-using schematest::words;
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
 
 QSharedPointer<msg::TLRichText> abc()
 {
@@ -83,10 +52,7 @@ class InputContentTest : public QObject {
 private slots:
     void encodings_data()
     {
-        QTest::addColumn<Maker>("make");
-        QTest::addColumn<Reader>("read");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("text");
+        addGoldenColumns();
         QTest::addColumn<QString>("value");
 
         const Reader content = reader<msg::TLInputMessageContent>();
@@ -154,26 +120,11 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, value);
 
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        if (!text.isNull() || wire.size() == 1) {
-            QCOMPARE(object->toString(), text);
-            QCOMPARE(object->valueString(), value);
-        }
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QVERIFY(back);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), object->toString());
-        QCOMPARE(back->valueString(), object->valueString());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
+        // A bare constructor's texts are checked, empty as they are.
+        if (!text.isNull() || wire.size() == 1)
+            checkGoldenTexts(make, read, wire, text, value);
+        else
+            checkGolden(make, read, wire);
     }
 
     // The text is the abstract content's own member; the downcasts follow
@@ -255,14 +206,7 @@ private slots:
         QFETCH(QString, what);
         QFETCH(int, cursor);
 
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // A record without its object fields is refused on writing and sizing.

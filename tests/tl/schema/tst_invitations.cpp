@@ -9,56 +9,15 @@
 
 #include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
-using tl::core::RVLRequest;
-using tl::core::TLBool;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using RequestMaker = std::function<QSharedPointer<RVLRequest>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
+#include "tests/tl/schema/goldenutil.h"
 
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(RequestMaker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kVector = 0x1cb5c415;
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-// "abc": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-
 template <class T>
 using Vector = tl::core::TLTypeBoxed<tl::core::TLptrVector<T>>;
-
-using schematest::streamOf;
-using schematest::words;
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T, class... Args>
-RequestMaker request(Args... args)
-{
-    return [=] { return QSharedPointer<RVLRequest>(QSharedPointer<T>::create(args...)); };
-}
 
 namespace inv = tl::invites;
 
@@ -77,10 +36,7 @@ class InvitationsTest : public QObject {
 private slots:
     void records_data()
     {
-        QTest::addColumn<Maker>("make");
-        QTest::addColumn<Reader>("read");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("text");
+        addGoldenColumns();
 
         QTest::newRow("invitation without date and user information")
             << make<inv::TL_invitation>(
@@ -105,9 +61,7 @@ private slots:
 
     void failures_data()
     {
-        QTest::addColumn<Reader>("read");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("what");
+        addRefusalColumns();
 
         QTest::newRow("user information where the date belongs")
             << reader<inv::TLInvitation>() << QList<quint32>{0x642d2b4b, 7, 0x592289cc, 0x592289cc}
@@ -122,86 +76,28 @@ private slots:
 
     void requests_data()
     {
-        QTest::addColumn<RequestMaker>("make");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("value");
+        addRequestColumns();
 
         // 8 bytes.
         QTest::newRow("getInvitation")
-            << request<inv::TLPGetInvitation>(3) << QList<quint32>{0x956b6634, 3}
+            << make<inv::TLPGetInvitation>(3) << QList<quint32>{0x956b6634, 3}
             << QStringLiteral("956b6634 00000003");
         // 12 bytes, ending with false.
         QTest::newRow("declineInvitation of organisation 7")
-            << request<inv::TLPDeclineInvitation>(7, TLBool(false))
+            << make<inv::TLPDeclineInvitation>(7, TLBool(false))
             << QList<quint32>{0x8e36f707, 7, kFalse}
             << QStringLiteral("8e36f707 00000007 bc799737");
     }
 
     // Written words and size; the factory reads the same record back, stops
     // at its end and writes the same words again.
-    void records()
-    {
-        QFETCH(Maker, make);
-        QFETCH(Reader, read);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, text);
-
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        if (!text.isNull())
-            QCOMPARE(object->toString(), text);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), object->toString());
-        QCOMPARE(back->valueString(), object->valueString());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-    }
+    void records() { checkGoldenRow(); }
 
     // A failing field ends the whole read.
-    void failures()
-    {
-        QFETCH(Reader, read);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, what);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-    }
+    void failures() { checkRefusalRow(); }
 
     // Written words and size; the server-side reader gets the same request.
-    void requests()
-    {
-        QFETCH(RequestMaker, make);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, value);
-
-        const QSharedPointer<RVLRequest> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->valueString(), value);
-
-        const QSharedPointer<RVLRequest> back = tl::testsupport::readRequest(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->valueString(), value);
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-    }
+    void requests() { checkRequestRow(); }
 };
 
 QTEST_GUILESS_MAIN(InvitationsTest)

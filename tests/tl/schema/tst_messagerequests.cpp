@@ -18,40 +18,21 @@
 
 #include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLRequest;
-using tl::core::TLBool;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLRequest>()>;
+#include "tests/tl/schema/goldenutil.h"
 
-Q_DECLARE_METATYPE(Maker)
+using namespace schematest;
 
 namespace {
 
 namespace msg = tl::messages;
 
-constexpr quint32 kVector = 0x1cb5c415;
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-// "abc": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
 constexpr quint64 kRandomId = Q_UINT64_C(0x0000000500000001);
 
 template <class T>
 using Vector = tl::core::TLTypeBoxed<tl::core::TLptrVector<T>>;
 using Ints = tl::core::TLTypeBoxed<tl::core::TLvector<tl::core::TLint>>;
 using Styles = Vector<msg::TLTextStyle>;
-
-using schematest::words;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLRequest>(QSharedPointer<T>::create(args...)); };
-}
 
 QSharedPointer<tl::TLInputPeer> chat4()
 {
@@ -139,9 +120,7 @@ class MessageRequestsTest : public QObject {
 private slots:
     void encodings_data()
     {
-        QTest::addColumn<Maker>("make");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("value");
+        addRequestColumns();
 
         // The random id low word first; flag true last.
         QTest::newRow("sendMessage")
@@ -247,31 +226,7 @@ private slots:
 
     // Written words and size; the server-side reader gets back a request of
     // the same id and value text, and leaves nothing unread.
-    void encodings()
-    {
-        QFETCH(Maker, make);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, value);
-
-        const QSharedPointer<RVLRequest> request = make();
-        QVERIFY(request->isRequest());
-        TLstream stream;
-        request->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(request->byteSize(), wire.size() * 4);
-        QCOMPARE(request->typeId(), wire.first());
-        if (!value.isNull())
-            QCOMPARE(request->valueString(), value);
-        QCOMPARE(request->toString(), request->valueString());
-
-        const QSharedPointer<RVLRequest> back = tl::testsupport::readRequest(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->valueString(), request->valueString());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-    }
+    void encodings() { checkRequestRow(); }
 
     // Every conversation request names the very peer object of its `peer`
     // parameter; a forward names its destination.

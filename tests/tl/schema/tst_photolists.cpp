@@ -10,56 +10,15 @@
 
 #include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
-using tl::core::RVLRequest;
-using tl::core::TLBool;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using RequestMaker = std::function<QSharedPointer<RVLRequest>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
+#include "tests/tl/schema/goldenutil.h"
 
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(RequestMaker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kVector = 0x1cb5c415;
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-// "abc": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-
 template <class T>
 using Vector = tl::core::TLTypeBoxed<tl::core::TLptrVector<T>>;
-
-using schematest::streamOf;
-using schematest::words;
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T, class... Args>
-RequestMaker request(Args... args)
-{
-    return [=] { return QSharedPointer<RVLRequest>(QSharedPointer<T>::create(args...)); };
-}
 
 namespace ph = tl::photos;
 
@@ -91,10 +50,7 @@ class PhotoListsTest : public QObject {
 private slots:
     void records_data()
     {
-        QTest::addColumn<Maker>("make");
-        QTest::addColumn<Reader>("read");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("text");
+        addGoldenColumns();
 
         const Reader photos = reader<ph::TLPhotos>();
         // 16 and 12 bytes.
@@ -126,9 +82,7 @@ private slots:
 
     void failures_data()
     {
-        QTest::addColumn<Reader>("read");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("what");
+        addRefusalColumns();
 
         QTest::newRow("an input photo among the photos")
             << reader<ph::TLPhotos>() << QList<quint32>{0xb853800f, kVector, 1, 0x56956298}
@@ -140,27 +94,25 @@ private slots:
 
     void requests_data()
     {
-        QTest::addColumn<RequestMaker>("make");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("value");
+        addRequestColumns();
 
         // 16 bytes beside the user object.
         QTest::newRow("getUserPhotos of self")
-            << request<ph::TLPGetUserPhotos>(
+            << make<ph::TLPGetUserPhotos>(
                    QSharedPointer<tl::TLModel>(QSharedPointer<tl::TL_inputUserSelf>::create()), 0,
                    10, -1)
             << QList<quint32>{0xef530dc1, 0x0d248c94, 0, 10, 0xffffffff}
             << QStringLiteral("ef530dc1  00000000 0000000a ffffffff");
         // 4 bytes beside the two objects.
         QTest::newRow("editProfilePhoto: remove")
-            << request<ph::TLPEditProfilePhoto>(
+            << make<ph::TLPEditProfilePhoto>(
                    QSharedPointer<tl::TLInputPhoto>(
                        QSharedPointer<tl::TL_inputPhotoEmpty>::create()),
                    QSharedPointer<tl::TLInputPhotoCrop>(
                        QSharedPointer<tl::TL_inputPhotoCropAuto>::create()))
             << QList<quint32>{0xa4f00618, 0x56956298, 0xfaf3d6e8} << QStringLiteral("a4f00618  ");
         QTest::newRow("editProfilePhoto: a photo on the server")
-            << request<ph::TLPEditProfilePhoto>(
+            << make<ph::TLPEditProfilePhoto>(
                    QSharedPointer<tl::TLInputPhoto>(
                        QSharedPointer<tl::TL_inputPhoto>::create(TLlong(5), TLlong(6))),
                    QSharedPointer<tl::TLInputPhotoCrop>(
@@ -171,69 +123,13 @@ private slots:
 
     // Written words and size; the factory reads the same record back, stops
     // at its end and writes the same words again.
-    void records()
-    {
-        QFETCH(Maker, make);
-        QFETCH(Reader, read);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, text);
-
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        if (!text.isNull())
-            QCOMPARE(object->toString(), text);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), object->toString());
-        QCOMPARE(back->valueString(), object->valueString());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-    }
+    void records() { checkGoldenRow(); }
 
     // A failing field ends the whole read.
-    void failures()
-    {
-        QFETCH(Reader, read);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, what);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-    }
+    void failures() { checkRefusalRow(); }
 
     // Written words and size; the server-side reader gets the same request.
-    void requests()
-    {
-        QFETCH(RequestMaker, make);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, value);
-
-        const QSharedPointer<RVLRequest> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->valueString(), value);
-
-        const QSharedPointer<RVLRequest> back = tl::testsupport::readRequest(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->valueString(), value);
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-    }
+    void requests() { checkRequestRow(); }
 };
 
 QTEST_GUILESS_MAIN(PhotoListsTest)

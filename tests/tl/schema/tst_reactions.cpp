@@ -13,53 +13,22 @@
 #include <QTest>
 
 #include <functional>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
+#include "tests/tl/schema/goldenutil.h"
 
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
 
 namespace msg = tl::messages;
 namespace rx = tl::reactions;
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kVector = 0x1cb5c415;
 constexpr quint32 kMap = 0x2dc6d526;
-// "abc": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-const QString kEmptyVector =
-    QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = 0\n\t{\n\n\t}");
-
 using Counters = tl::core::TLTypeBoxed<tl::core::TLptrVector<rx::TLReactionCounter>>;
 using ByMessage =
     tl::core::TLTypeBoxed<tl::core::TLptrMap<tl::core::TLint, rx::TLMessageReactions>>;
 using Readers = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLCorvantoUserId>>;
 using Infos = tl::core::TLTypeBoxed<tl::core::TLptrVector<msg::TLMessageInfo>>;
-
-using schematest::streamOf;
-using schematest::words;
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
 
 QSharedPointer<rx::TLReactionCounter> counter(int count, quint64 chosenAt)
 {
@@ -84,8 +53,6 @@ QSharedPointer<tl::TLMentionedUserEntities> noPeers()
 {
     return QSharedPointer<tl::TL_mentionedUserEntities>::create();
 }
-const QList<quint32> kNoPeers = {0xc7ee96ed, kVector, 0,       kVector, 0,       kVector, 0,
-                                 kVector,    0,       kVector, 0,       kVector, 0};
 
 }  // namespace
 
@@ -142,7 +109,7 @@ private slots:
                                                                        0x91c99c73, 7};
         QTest::newRow("read by nobody") << make<msg::TL_messageReadStatus>(Readers(), noPeers())
                                         << reader<msg::TLMessageReadStatus>()
-                                        << QList<quint32>{0x8793354d, kVector, 0} + kNoPeers;
+                                        << QList<quint32>{0x8793354d, kVector, 0} + kNoEntities;
         QTest::newRow("read by a user and a temporary user")
             << Maker([] {
                    Readers readers;
@@ -153,7 +120,8 @@ private slots:
                        QSharedPointer<msg::TL_messageReadStatus>::create(readers, noPeers()));
                })
             << reader<msg::TLMessageReadStatus>()
-            << QList<quint32>{0x8793354d, kVector, 2, 0x4db8459a, 5, 0xf0470226, 6, 1} + kNoPeers;
+            << QList<quint32>{0x8793354d, kVector, 2, 0x4db8459a, 5, 0xf0470226, 6, 1} +
+                   kNoEntities;
         // 12 bytes.
         QTest::newRow("reactions of no message")
             << make<msg::TL_getMessagesReactionsResponse>(ByMessage())
@@ -180,22 +148,7 @@ private slots:
         QFETCH(Reader, read);
         QFETCH(QList<quint32>, wire);
 
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QVERIFY(back);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), object->toString());
-        QCOMPARE(back->valueString(), object->valueString());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
+        checkGolden(make, read, wire);
     }
 
     // A counter's fields, the chosen-at time among them, as the reader of
@@ -223,7 +176,7 @@ private slots:
     void readers()
     {
         TLstream stream = streamOf(
-            QList<quint32>{0x8793354d, kVector, 2, 0x4db8459a, 5, 0xf0470226, 6, 1} + kNoPeers);
+            QList<quint32>{0x8793354d, kVector, 2, 0x4db8459a, 5, 0xf0470226, 6, 1} + kNoEntities);
         const QSharedPointer<msg::TLMessageReadStatus> status =
             msg::TLMessageReadStatus::create(stream);
         QCOMPARE(status->readBy.size(), 2);
@@ -264,9 +217,7 @@ private slots:
 
     void failures_data()
     {
-        QTest::addColumn<Reader>("read");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("what");
+        addRefusalColumns();
 
         const Reader answer = reader<msg::TLGetMessagesReactionsResponse>();
         QTest::newRow("a date-time where the chosen-at time belongs")
@@ -304,7 +255,7 @@ private slots:
                    "0x2dc6d526]");
         QTest::newRow("an input user among the readers")
             << reader<msg::TLMessageReadStatus>()
-            << QList<quint32>{0x8793354d, kVector, 1, 0x0d248c94} + kNoPeers
+            << QList<quint32>{0x8793354d, kVector, 1, 0x0d248c94} + kNoEntities
             << QStringLiteral("TLCorvantoUserId::create : [bad type id : 0x0d248c94]");
         QTest::newRow("read status without its peers")
             << reader<msg::TLMessageReadStatus>()
@@ -330,20 +281,7 @@ private slots:
     }
 
     // A failing field ends the whole read.
-    void failures()
-    {
-        QFETCH(Reader, read);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, what);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-    }
+    void failures() { checkRefusalRow(); }
 
     // A map entry without its value is refused on writing and sizing, and
     // prints as an empty value.

@@ -14,66 +14,23 @@
 
 #include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
-using tl::core::RVLRequest;
-using tl::core::TLBool;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using RequestMaker = std::function<QSharedPointer<RVLRequest>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
+#include "tests/tl/schema/goldenutil.h"
 
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(RequestMaker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
 
 namespace se = tl::search;
 namespace meeting = tl::calls::scheduled::meeting;
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kVector = 0x1cb5c415;
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-// "abc": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-
 template <class T>
 using Vector = tl::core::TLTypeBoxed<tl::core::TLptrVector<T>>;
-
-using schematest::streamOf;
-using schematest::words;
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T, class... Args>
-RequestMaker request(Args... args)
-{
-    return [=] { return QSharedPointer<RVLRequest>(QSharedPointer<T>::create(args...)); };
-}
 
 QSharedPointer<tl::TLMentionedUserEntities> noPeers()
 {
     return QSharedPointer<tl::TL_mentionedUserEntities>::create();
 }
-const QList<quint32> kNoPeers = {0xc7ee96ed, kVector, 0,       kVector, 0,       kVector, 0,
-                                 kVector,    0,       kVector, 0,       kVector, 0};
 
 QList<quint32> wordsOf(const RVLModel& object)
 {
@@ -128,7 +85,7 @@ private slots:
         const Reader found = reader<se::TLFoundMessages>();
         QTest::newRow("no messages")
             << make<se::TL_foundMessages>(Vector<tl::TLMessage>(), noPeers(), 0) << found
-            << QList<quint32>{0x474a4494, kVector, 0} + kNoPeers + QList<quint32>{0};
+            << QList<quint32>{0x474a4494, kVector, 0} + kNoEntities + QList<quint32>{0};
         QTest::newRow("one message of 12 hits")
             << Maker([] {
                    Vector<tl::TLMessage> messages;
@@ -138,7 +95,7 @@ private slots:
                })
             << found
             << QList<quint32>{0x474a4494, kVector, 1} +
-                   wordsOf(*tl::testsupport::sample<tl::TL_messageEmpty>()) + kNoPeers +
+                   wordsOf(*tl::testsupport::sample<tl::TL_messageEmpty>()) + kNoEntities +
                    QList<quint32>{12};
         // 16 bytes.
         QTest::newRow("no users, no more")
@@ -164,7 +121,7 @@ private slots:
                })
             << reader<se::TLSearchScheduledMeetingsResponse>()
             << QList<quint32>{0xbe6f335e, kVector, 1} +
-                   wordsOf(*tl::testsupport::sample<meeting::TL_scheduledMeeting>()) + kNoPeers +
+                   wordsOf(*tl::testsupport::sample<meeting::TL_scheduledMeeting>()) + kNoEntities +
                    QList<quint32>{3};
         const Reader filter = reader<se::TLSearchMessagesFilter>();
         QTest::newRow("channels filter")
@@ -183,21 +140,7 @@ private slots:
         QFETCH(Reader, read);
         QFETCH(QList<quint32>, wire);
 
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), object->toString());
-        QCOMPARE(back->valueString(), object->valueString());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
+        checkGolden(make, read, wire);
     }
 
     // What the searchers take from a page.
@@ -211,7 +154,7 @@ private slots:
         QCOMPARE(users->moreAvailable.value, true);
 
         TLstream found =
-            streamOf(QList<quint32>{0x474a4494, kVector, 0} + kNoPeers + QList<quint32>{40});
+            streamOf(QList<quint32>{0x474a4494, kVector, 0} + kNoEntities + QList<quint32>{40});
         const QSharedPointer<se::TLFoundMessages> page = se::TLFoundMessages::create(found);
         QCOMPARE(page->totalHits.value, 40);
         QVERIFY(page->messages.isEmpty());
@@ -220,13 +163,11 @@ private slots:
 
     void failures_data()
     {
-        QTest::addColumn<Reader>("read");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("what");
+        addRefusalColumns();
 
         QTest::newRow("found messages id at the filter factory")
             << reader<se::TLSearchMessagesFilter>()
-            << QList<quint32>{0x474a4494, kVector, 0} + kNoPeers + QList<quint32>{0}
+            << QList<quint32>{0x474a4494, kVector, 0} + kNoEntities + QList<quint32>{0}
             << QStringLiteral("TLSearchMessagesFilter::create : [bad type id : 0x474a4494]");
         QTest::newRow("users answer id at the found messages factory")
             << reader<se::TLFoundMessages>() << QList<quint32>{0x88b8a73e, kVector, 0, kFalse}
@@ -240,7 +181,8 @@ private slots:
                    "TLSearchScheduledMeetingsResponse::create : [bad type id : 0x88b8a73e]");
         QTest::newRow("a peer among the messages")
             << reader<se::TLFoundMessages>()
-            << QList<quint32>{0x474a4494, kVector, 1, 0x050dd725, 4} + kNoPeers + QList<quint32>{0}
+            << QList<quint32>{0x474a4494, kVector, 1, 0x050dd725, 4} + kNoEntities +
+                   QList<quint32>{0}
             << QStringLiteral("TLMessage::create : [bad type id : 0x050dd725]");
         QTest::newRow("a user id among the users")
             << reader<se::TLSearchUsersResponse>()
@@ -248,7 +190,7 @@ private slots:
             << QStringLiteral("TLUser::create : [bad type id : 0x4db8459a]");
         QTest::newRow("a filter among the meetings")
             << reader<se::TLSearchScheduledMeetingsResponse>()
-            << QList<quint32>{0xbe6f335e, kVector, 1, 0x73aa5327} + kNoPeers + QList<quint32>{0}
+            << QList<quint32>{0xbe6f335e, kVector, 1, 0x73aa5327} + kNoEntities + QList<quint32>{0}
             << QStringLiteral("TLScheduledMeeting::create : [bad type id : 0x73aa5327]");
         QTest::newRow("more hits than words")
             << reader<se::TLSearchUsersResponse>()
@@ -256,80 +198,45 @@ private slots:
             << QStringLiteral("TLptrVector::fromStream : [items count > available]");
     }
 
-    void failures()
-    {
-        QFETCH(Reader, read);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, what);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-    }
+    void failures() { checkRefusalRow(); }
 
     void requests_data()
     {
-        QTest::addColumn<RequestMaker>("make");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("value");
+        addRequestColumns();
 
         // 12 bytes beside the text.
         QTest::newRow("searchUsers abc, first page of 5")
-            << request<se::TLPSearchUsers>(TLstring("abc"), 5, 0)
+            << make<se::TLPSearchUsers>(TLstring("abc"), 5, 0)
             << QList<quint32>{0x4f2dff73, kAbc, 5, 0}
             << QStringLiteral("4f2dff73 63626103 00000005 00000000");
         QTest::newRow("searchUsersAdvanced")
-            << request<se::TLPSearchUsersAdvanced>(TLstring("abc"), TLstring(), TLstring(),
-                                                   TLstring(), TLstring("abc"), 1, -1)
+            << make<se::TLPSearchUsersAdvanced>(TLstring("abc"), TLstring(), TLstring(), TLstring(),
+                                                TLstring("abc"), 1, -1)
             << QList<quint32>{0x41da71d8, kAbc, 0, 0, 0, kAbc, 1, 0xffffffff} << QString();
         QTest::newRow("searchMessages kind 0: three filters")
-            << request<se::TLPSearchMessages>(TLstring("abc"), 10, 20, filtersOfKind(0))
+            << make<se::TLPSearchMessages>(TLstring("abc"), 10, 20, filtersOfKind(0))
             << QList<quint32>{0xe13d3cdc, kAbc,       10,         20,        kVector,
                               3,          0x5cc41e30, 0x8bd8ee88, 0xd22d69a6}
             << QStringLiteral("e13d3cdc 63626103 0000000a 00000014 1cb5c415 00000003   ");
         QTest::newRow("searchMessages kind 1: channels")
-            << request<se::TLPSearchMessages>(TLstring("abc"), 10, 0, filtersOfKind(1))
+            << make<se::TLPSearchMessages>(TLstring("abc"), 10, 0, filtersOfKind(1))
             << QList<quint32>{0xe13d3cdc, kAbc, 10, 0, kVector, 1, 0x73aa5327} << QString();
         QTest::newRow("searchMessages kind 2: anonymous chats")
-            << request<se::TLPSearchMessages>(TLstring("abc"), 10, 0, filtersOfKind(2))
+            << make<se::TLPSearchMessages>(TLstring("abc"), 10, 0, filtersOfKind(2))
             << QList<quint32>{0xe13d3cdc, kAbc, 10, 0, kVector, 1, 0xd22d69a6} << QString();
         QTest::newRow("searchConversationMessages")
-            << request<se::TLPSearchConversationMessages>(
+            << make<se::TLPSearchConversationMessages>(
                    QSharedPointer<tl::TLInputPeer>(QSharedPointer<tl::TL_inputPeerChat>::create(4)),
                    TLstring("abc"), 10, 10)
             << QList<quint32>{0x39668077, 0xe678ace1, 4, kAbc, 10, 10}
             << QStringLiteral("39668077 00000004 63626103 0000000a 0000000a");
         QTest::newRow("searchScheduledMeetings")
-            << request<se::TLPSearchScheduledMeetings>(TLstring("abc"), 10, 0)
+            << make<se::TLPSearchScheduledMeetings>(TLstring("abc"), 10, 0)
             << QList<quint32>{0xa593830e, kAbc, 10, 0} << QString();
     }
 
     // Written words and size; the server-side reader gets the same request.
-    void requests()
-    {
-        QFETCH(RequestMaker, make);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, value);
-
-        const QSharedPointer<RVLRequest> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        if (!value.isNull())
-            QCOMPARE(object->valueString(), value);
-
-        const QSharedPointer<RVLRequest> back = tl::testsupport::readRequest(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->valueString(), object->valueString());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-    }
+    void requests() { checkRequestRow(); }
 
     void conversationPeer()
     {

@@ -14,51 +14,14 @@
 #include <functional>
 #include <string>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
-using tl::core::RVLRequest;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using RequestMaker = std::function<QSharedPointer<RVLRequest>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
+#include "tests/tl/schema/goldenutil.h"
 
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(RequestMaker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
 
 namespace st = tl::storage;
-
-constexpr quint32 kSentinel = 0xdeadbeef;
-// "abc": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-
-using schematest::streamOf;
-using schematest::words;
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T, class... Args>
-RequestMaker request(Args... args)
-{
-    return [=] { return QSharedPointer<RVLRequest>(QSharedPointer<T>::create(args...)); };
-}
 
 // `size` bytes counting up from 0, wrapping at 256.
 std::string countingBytes(int size)
@@ -114,10 +77,7 @@ class StorageTest : public QObject {
 private slots:
     void records_data()
     {
-        QTest::addColumn<Maker>("make");
-        QTest::addColumn<Reader>("read");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("text");
+        addGoldenColumns();
 
         // 16 bytes.
         QTest::newRow("empty jpeg part")
@@ -142,29 +102,7 @@ private slots:
             << QStringLiteral("\t[location] = \t[fileId] = 1\n\t[accessHash] = 2");
     }
 
-    void records()
-    {
-        QFETCH(Maker, make);
-        QFETCH(Reader, read);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, text);
-
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->toString(), text);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), text);
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-    }
+    void records() { checkGoldenRow(); }
 
     // Each of the field-less types, through its factory: the matching
     // constructor, its id alone, empty texts; the other family is refused.
@@ -242,9 +180,7 @@ private slots:
 
     void failures_data()
     {
-        QTest::addColumn<Reader>("read");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("what");
+        addRefusalColumns();
 
         QTest::newRow("an upload type where the file type belongs")
             << reader<st::TLFile>() << QList<quint32>{0x6cfd5758, 0x54465b99, 0, 0}
@@ -269,54 +205,39 @@ private slots:
             << QStringLiteral("TLInputFileLocation::create : [bad type id : 0xe678ace1]");
     }
 
-    void failures()
-    {
-        QFETCH(Reader, read);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, what);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-    }
+    void failures() { checkRefusalRow(); }
 
     void requests_data()
     {
-        QTest::addColumn<RequestMaker>("make");
-        QTest::addColumn<QList<quint32>>("wire");
-        QTest::addColumn<QString>("value");
+        addRequestColumns();
 
         // 20 bytes beside the upload type.
         QTest::newRow("initUpload document in 128 KiB parts")
-            << request<st::TLPInitUpload>(TLlong(Q_UINT64_C(0x0000000500000001)), 300000,
-                                          QSharedPointer<st::TLUploadType>(
-                                              QSharedPointer<st::TL_uploadTypeDocument>::create()),
-                                          131072)
+            << make<st::TLPInitUpload>(TLlong(Q_UINT64_C(0x0000000500000001)), 300000,
+                                       QSharedPointer<st::TLUploadType>(
+                                           QSharedPointer<st::TL_uploadTypeDocument>::create()),
+                                       131072)
             << QList<quint32>{0xde1c7d6f, 1, 5, 300000, 0x54465b99, 131072}
             << QStringLiteral("de1c7d6f 00000001 00000005 000493e0  00020000");
         QTest::newRow("saveFilePart 2 of abc")
-            << request<st::TLPSaveFilePart>(TLlong(9), 2, TLstring("abc"))
+            << make<st::TLPSaveFilePart>(TLlong(9), 2, TLstring("abc"))
             << QList<quint32>{0xb3c10b69, 9, 0, 2, kAbc} << QString();
         QTest::newRow("getFile 7/(1,2)/65536/65536")
-            << request<st::TLPGetFile>(7, location12(), 65536, 65536)
+            << make<st::TLPGetFile>(7, location12(), 65536, 65536)
             << QList<quint32>{0xfb2e764b, 7, 0xd3361a6f, 1, 0, 2, 0, 65536, 65536}
             << QStringLiteral(
                    "fb2e764b 00000007 00000001 00000000 00000002 00000000 00010000 "
                    "00010000");
         QTest::newRow("getFileLink of a location")
-            << request<st::TLPGetFileLink>(7, QSharedPointer<tl::TLModel>(location12()))
+            << make<st::TLPGetFileLink>(7, QSharedPointer<tl::TLModel>(location12()))
             << QList<quint32>{0x6df60163, 7, 0xd3361a6f, 1, 0, 2, 0} << QString();
         // Always 16 bytes.
         QTest::newRow("uploadFileLink")
-            << request<st::TLPUploadFileLink>(7, TLlong(Q_UINT64_C(0xffffffff00000003)))
+            << make<st::TLPUploadFileLink>(7, TLlong(Q_UINT64_C(0xffffffff00000003)))
             << QList<quint32>{0x884638cd, 7, 3, 0xffffffff}
             << QStringLiteral("884638cd 00000007 00000003 ffffffff");
         QTest::newRow("freshFileUpload")
-            << request<st::TLPFreshFileUpload>(7, TLstring("abc"), TLstring())
+            << make<st::TLPFreshFileUpload>(7, TLstring("abc"), TLstring())
             << QList<quint32>{0xcddf8c6f, 7, kAbc, 0}
             << QStringLiteral("cddf8c6f 00000007 63626103 00000000");
     }
@@ -324,25 +245,9 @@ private slots:
     // Written words and size; the server-side reader gets the same request.
     void requests()
     {
-        QFETCH(RequestMaker, make);
-        QFETCH(QList<quint32>, wire);
-        QFETCH(QString, value);
-
-        const QSharedPointer<RVLRequest> object = make();
-        QVERIFY(dynamic_cast<st::TLStorageRequest*>(object.data()));
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        if (!value.isNull())
-            QCOMPARE(object->valueString(), value);
-
-        const QSharedPointer<RVLRequest> back = tl::testsupport::readRequest(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->valueString(), object->valueString());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
+        QFETCH(Maker, make);
+        QVERIFY(dynamic_cast<st::TLStorageRequest*>(make().data()));
+        checkRequestRow();
     }
 
     // A part holding all 256 byte values goes out in the long string form
