@@ -1,5 +1,6 @@
 #include "config/deployment.h"
 
+#include "config/defaults.h"
 #include "deployment_defaults.h"
 
 #include <QMutex>
@@ -50,36 +51,33 @@ QString webSiteUrl()
 {
     return deployment().webSiteUrl;
 }
-QString apiHost()
-{
-    return deployment().apiHost;
-}
-QString defaultServerAddress()
-{
-    return deployment().defaultServerAddress;
-}
 QString recaptchaSiteKey()
 {
     return deployment().recaptchaSiteKey;
 }
 namespace {
 
-struct TestServerKey {
+struct TestOverrides {
     QMutex mutex;
     QString modulus;
     QString exponent;
     QString fingerprint;
+    QString apiHost;
+    QString defaultServerAddress;
+    QString webArchiveUrl;
+    QString webArchiveSnapshotUrl;
+    QList<DnsResolver> resolvers;
 };
 
-TestServerKey& testServerKey()
+TestOverrides& testOverrides()
 {
-    static TestServerKey key;
+    static TestOverrides key;
     return key;
 }
 
-QString overridden(QString TestServerKey::*field, const QString& own)
+QString overridden(QString TestOverrides::*field, const QString& own)
 {
-    TestServerKey& key = testServerKey();
+    TestOverrides& key = testOverrides();
     QMutexLocker lock(&key.mutex);
     const QString& value = key.*field;
     return value.isEmpty() ? own : value;
@@ -89,24 +87,81 @@ QString overridden(QString TestServerKey::*field, const QString& own)
 
 QString rsaModulus()
 {
-    return overridden(&TestServerKey::modulus, deployment().rsaModulus);
+    return overridden(&TestOverrides::modulus, deployment().rsaModulus);
 }
 QString rsaExponent()
 {
-    return overridden(&TestServerKey::exponent, deployment().rsaExponent);
+    return overridden(&TestOverrides::exponent, deployment().rsaExponent);
 }
 QString expectedKeyFingerprint()
 {
-    return overridden(&TestServerKey::fingerprint, deployment().expectedKeyFingerprint);
+    return overridden(&TestOverrides::fingerprint, deployment().expectedKeyFingerprint);
+}
+
+QString apiHost()
+{
+    return overridden(&TestOverrides::apiHost, deployment().apiHost);
+}
+QString defaultServerAddress()
+{
+    return overridden(&TestOverrides::defaultServerAddress, deployment().defaultServerAddress);
+}
+QString webArchiveUrl()
+{
+    return overridden(&TestOverrides::webArchiveUrl, deployment().webArchiveUrl);
+}
+QString webArchiveSnapshotUrl()
+{
+    return overridden(&TestOverrides::webArchiveSnapshotUrl, deployment().webArchiveSnapshotUrl);
+}
+
+QList<DnsResolver> backendDnsResolvers()
+{
+    {
+        TestOverrides& key = testOverrides();
+        QMutexLocker lock(&key.mutex);
+        if (!key.resolvers.isEmpty())
+            return key.resolvers;
+    }
+    return dnsResolvers();
 }
 
 void setTestServerKey(const QString& modulus, const QString& exponent, const QString& fingerprint)
 {
-    TestServerKey& key = testServerKey();
+    TestOverrides& key = testOverrides();
     QMutexLocker lock(&key.mutex);
     key.modulus = modulus;
     key.exponent = exponent;
     key.fingerprint = fingerprint;
+}
+
+void setTestApiHost(const QString& host)
+{
+    TestOverrides& key = testOverrides();
+    QMutexLocker lock(&key.mutex);
+    key.apiHost = host;
+}
+
+void setTestDefaultServerAddress(const QString& address)
+{
+    TestOverrides& key = testOverrides();
+    QMutexLocker lock(&key.mutex);
+    key.defaultServerAddress = address;
+}
+
+void setTestDnsResolvers(const QList<DnsResolver>& resolvers)
+{
+    TestOverrides& key = testOverrides();
+    QMutexLocker lock(&key.mutex);
+    key.resolvers = resolvers;
+}
+
+void setTestWebArchive(const QString& archiveUrl, const QString& snapshotUrl)
+{
+    TestOverrides& key = testOverrides();
+    QMutexLocker lock(&key.mutex);
+    key.webArchiveUrl = archiveUrl;
+    key.webArchiveSnapshotUrl = snapshotUrl;
 }
 
 }  // namespace crv::config

@@ -6,6 +6,8 @@
 
 namespace crv::config {
 
+struct DnsResolver;
+
 // Values of the service this build talks to. They start from the build
 // options and may be replaced at run time (tests set loopback values).
 struct Deployment {
@@ -23,6 +25,10 @@ struct Deployment {
     QString defaultServerAddress;
     // Plain TCP ports of the default server, in the order they are tried.
     QList<qint32> defaultServerPorts{8085, 995};
+    // Base address of the public web archive (plain http, no trailing "/")
+    // and of its snapshot service (https); empty: no archive fallback.
+    QString webArchiveUrl;
+    QString webArchiveSnapshotUrl;
     QString recaptchaSiteKey;  // site key of the sign-up reCAPTCHA page
     // The server's RSA public key in hexadecimal: the modulus (514 digits, a
     // leading zero byte and 2048 bits) and the exponent.
@@ -48,8 +54,15 @@ Deployment& deployment();
 QString autoUpdateUrl();
 QString reportServerUrl();
 QString webSiteUrl();
+// The API host and the default server address: the test override's value
+// where set, else the table's.
 QString apiHost();
 QString defaultServerAddress();
+QString webArchiveUrl();
+QString webArchiveSnapshotUrl();
+// The resolvers the backend host is looked up with: the test list where set,
+// else the built-in list (defaults.h).
+QList<DnsResolver> backendDnsResolvers();
 QString recaptchaSiteKey();
 // The server key: the test override's texts where set, else the table's.
 QString rsaModulus();
@@ -60,5 +73,13 @@ QString expectedKeyFingerprint();
 // empty texts mean the deployment's own. Only test fixtures set it, before
 // any connection starts.
 void setTestServerKey(const QString& modulus, const QString& exponent, const QString& fingerprint);
+
+// Loopback stand-ins for the discovery addresses; an empty value (or list)
+// means the deployment's own. Only test fixtures set them, before discovery
+// starts.
+void setTestApiHost(const QString& host);
+void setTestDefaultServerAddress(const QString& address);
+void setTestDnsResolvers(const QList<DnsResolver>& resolvers);
+void setTestWebArchive(const QString& archiveUrl, const QString& snapshotUrl);
 
 }  // namespace crv::config

@@ -1,0 +1,499 @@
+#include "config/globalconfig.h"
+#include "net/backendipresolver.h"
+#include "net/dcendpointsmanager.h"
+#include "net/discoverytimings.h"
+#include "tests/support/discoveryservers.h"
+#include "tests/support/logrecorder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using crv::config::DcEndpoint;
+using crv::config::DcEndpoints;
+using crv::net::DcEndpointsManager;
+using testsupport::ConfigEndpoint;
+using testsupport::HttpRequest;
+using testsupport::HttpResponse;
+
+namespace {
+
+constexpr int kWait = 30000;
+
+DcEndpoints list(std::initializer_list<DcEndpoint> items)
+{
+    DcEndpoints out;
+    for (const DcEndpoint& e : items)
+        out.append(e);
+    return out;
+}
+DcEndpoints operator+(const DcEndpoints& a, const DcEndpoints& b)
+{
+    DcEndpoints out = a;
+    out.append(b);
+    return out;
+}
+
+QStringList paths(const QList<HttpRequest>& requests)
+{
+    QStringList out;
+    for (const HttpRequest& r : requests)
+        out << QString::fromLatin1(r.method + ' ' + r.target);
+    return out;
+}
+
+}  // namespace
+
+class TestDiscovery : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        QVERIFY2(servers_.start(&reason), qPrintable(reason));
+        QVERIFY(crv::initPlatform(&environment_));
+        resolved_ = servers_.resolvedAddress();
+        defaults_ = list({DcEndpoint(servers_.defaultAddress(), 8085, 0),
+                          DcEndpoint(servers_.defaultAddress(), 995, 0)});
+    }
+    void cleanupTestCase()
+    {
+        testsupport::DiscoveryServers::clearOverrides();
+        crv::shutdownPlatform();
+    }
+    void init()
+    {
+        servers_.resetRoutes();
+        servers_.installOverrides();
+        servers_.setConfiguration(configuration(true));
+        crv::config::setDcEndpoints({});
+        crv::config::setSavedEndpoint({});
+        crv::net::discoveryTimings() = crv::net::DiscoveryTimings();
+    }
+
+    // The resolver's first provider answers; the list comes from the
+    // address it gave, without the TLS endpoint, followed by the defaults.
+    void resolvedAddress_data()
+    {
+        QTest::addColumn<bool>("gzip");
+        QTest::newRow("gzip") << true;
+        QTest::newRow("zlib") << false;
+    }
+    void resolvedAddress()
+    {
+        QFETCH(bool, gzip);
+        servers_.setConfiguration(configuration(gzip));
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QCOMPARE(manager.state(), DcEndpointsManager::Resolving);
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+
+        const QList<HttpRequest> doh = servers_.doh.requests();
+        QCOMPARE(doh.size(), 1);
+        QCOMPARE(doh[0].path, QStringLiteral("/resolve"));
+        QCOMPARE(doh[0].queryValue("name"), testsupport::DiscoveryServers::apiHost());
+        QCOMPARE(doh[0].queryValue("type"), QStringLiteral("A"));
+        QCOMPARE(doh[0].headers.value("accept"), QByteArray("application/dns-json"));
+        QCOMPARE(paths(servers_.resolvedList.requests()), QStringList{"GET /endpoints/9010"});
+        QVERIFY(servers_.defaultList.requests().isEmpty());
+
+        const DcEndpoints downloaded =
+            list({DcEndpoint(resolved_, 7001, 0), DcEndpoint(resolved_, 7002, 0)});
+        QCOMPARE(crv::config::dcEndpoints(), downloaded);
+        QCOMPARE(manager.endpoints(), downloaded + defaults_);
+        QCOMPARE(manager.endpointsCount(), 4);
+        QCOMPARE(manager.currentEndpoint(), downloaded[0]);
+        QCOMPARE(manager.state(), DcEndpointsManager::Idle);
+        QCOMPARE(log.count("updateEndpoints()"), 1);
+        QCOMPARE(log.count("ERROR"), 0);
+    }
+
+    // DoH answers that are no usable answer move to the next provider.
+    void dohFailures_data()
+    {
+        QTest::addColumn<QByteArray>("first");  // empty: HTTP 500
+        QTest::addColumn<QString>("line");
+        QTest::newRow("error status") << QByteArray() << "reply failed: 401";
+        QTest::newRow("invalid json") << QByteArray("{not json") << "invalid json format";
+        QTest::newRow("cname only")
+            << testsupport::dohAnswer("alias.", 60, 5) << "invalid json format";
+        QTest::newRow("ttl 0") << testsupport::dohAnswer("127.0.0.9", 0) << "";
+        QTest::newRow("not an address") << testsupport::dohAnswer("evil.example/x?", 60) << "";
+        QTest::newRow("ipv6") << testsupport::dohAnswer("::1", 60) << "";
+    }
+    void dohFailures()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QString, line);
+        servers_.doh.route("/resolve", [first](const HttpRequest&) {
+            return first.isEmpty() ? HttpResponse::error(500) : HttpResponse::json(first);
+        });
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        QStringList asked;
+        for (const HttpRequest& r : servers_.doh.requests())
+            asked << r.path;
+        QCOMPARE(asked, QStringList({"/resolve", "/dns-query"}));
+        QCOMPARE(paths(servers_.resolvedList.requests()), QStringList{"GET /endpoints/9010"});
+        QVERIFY(servers_.defaultList.requests().isEmpty());
+        if (!line.isEmpty())
+            QCOMPARE(log.count(line), 1);
+        QCOMPARE(log.count("net::ipresolver"), line.isEmpty() ? 0 : 1);
+        QCOMPARE(manager.endpointsCount(), 4);
+    }
+
+    // Every DoH service failing, the plain DNS server answers.
+    void plainDns_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("record") << true;
+        QTest::newRow("no record") << false;
+    }
+    void plainDns()
+    {
+        QFETCH(bool, answers);
+        if (!servers_.dnsAvailable)
+            QSKIP("port 53 cannot be bound here");
+        for (const char* path : {"/resolve", "/dns-query", "/A/"})
+            servers_.doh.route(path, [](const HttpRequest&) { return HttpResponse::error(503); });
+        if (!answers)
+            servers_.dns.setRecords({});
+        const QStringList namesBefore = servers_.dns.names();
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        QCOMPARE(servers_.doh.requests().size(), 3);
+        QCOMPARE(log.count("reply failed:"), 3);
+        QCOMPARE(servers_.dns.names().mid(namesBefore.size()),
+                 QStringList{testsupport::DiscoveryServers::apiHost()});
+        if (answers) {
+            QCOMPARE(paths(servers_.resolvedList.requests()), QStringList{"GET /endpoints/9010"});
+            QVERIFY(servers_.defaultList.requests().isEmpty());
+            QCOMPARE(log.count("BE ip resolve failed"), 0);
+        } else {
+            QVERIFY(servers_.resolvedList.requests().isEmpty());
+            QCOMPARE(paths(servers_.defaultList.requests()), QStringList{"GET /endpoints/9010"});
+            QCOMPARE(log.count("BE ip resolve failed"), 1);
+        }
+        QCOMPARE(manager.endpointsCount(), 4);
+    }
+
+    // A provider of an unknown kind is skipped; with the list exhausted the
+    // default address serves the list.
+    void defaultAddress()
+    {
+        crv::config::setTestDnsResolvers(
+            {{QStringLiteral("whatever"), 2}, {servers_.doh.baseUrl() + "/gone?name=%0", 1}});
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        QCOMPARE(log.count("unknown provider type"), 1);
+        QCOMPARE(log.count("reply failed: 203"), 1);  // 404: content not found
+        QCOMPARE(log.count("BE ip resolve failed"), 1);
+        QVERIFY(servers_.resolvedList.requests().isEmpty());
+        QCOMPARE(paths(servers_.defaultList.requests()), QStringList{"GET /endpoints/9010"});
+        QCOMPARE(manager.endpointsCount(), 4);
+    }
+
+    // The 45 s of an attempt (shrunk) end a stalled query: one failed(),
+    // no further provider.
+    void resolverTimeout()
+    {
+        crv::net::discoveryTimings().backendResolve = 1500;
+        servers_.doh.route("/resolve", [](const HttpRequest&) { return HttpResponse::stall(); });
+        testsupport::LogRecorder log;
+        crv::net::BackendIpResolver resolver;
+        QSignalSpy failed(&resolver, &crv::net::BackendIpResolver::failed);
+        QSignalSpy resolvedSpy(&resolver, &crv::net::BackendIpResolver::resolved);
+        resolver.resolve();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, kWait);
+        QTest::qWait(500);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(resolvedSpy.size(), 0);
+        QCOMPARE(servers_.doh.requests().size(), 1);
+        QCOMPARE(log.count("net::ipresolver"), 0);
+    }
+
+    // The archive holds a copy: the CDX query, then the copy.
+    void archiveCopy()
+    {
+        failDirectSources();
+        const QString stamp = QStringLiteral("20240102030405");
+        servers_.archive.route("/cdx/search/cdx", [stamp](const HttpRequest&) {
+            return HttpResponse::json("[[\"timestamp\"],[\"" + stamp.toUtf8() + "\"]]");
+        });
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        const QString target = "https://api.brivola.test:8090/endpoints/9010";
+        const QList<HttpRequest> archive = servers_.archive.requests();
+        QCOMPARE(archive.size(), 2);
+        QCOMPARE(archive[0].path, QStringLiteral("/cdx/search/cdx"));
+        QCOMPARE(archive[0].queryValue("url"), target);
+        QCOMPARE(archive[0].queryValue("fl"), QStringLiteral("timestamp"));
+        QCOMPARE(archive[0].queryValue("output"), QStringLiteral("json"));
+        QCOMPARE(archive[0].queryValue("limit"), QStringLiteral("-1"));
+        QCOMPARE(archive[1].path, "/web/" + stamp + "if_/" + target);
+        QVERIFY(servers_.snapshot.requests().isEmpty());
+        QCOMPARE(paths(servers_.defaultList.requests()), QStringList{"GET /endpoints/9010"});
+        QCOMPARE(log.count("loadNetworkConfiguration() network error #401"), 1);
+        QCOMPARE(log.count("failed to retrieve"), 0);
+        QCOMPARE(manager.endpointsCount(), 4);
+    }
+
+    // No copy: one snapshot request (500 counts as done), then a second
+    // CDX query, which finds one or not.
+    void archiveSnapshot_data()
+    {
+        QTest::addColumn<bool>("copyAfterSnapshot");
+        QTest::newRow("copy") << true;
+        QTest::newRow("still none") << false;
+    }
+    void archiveSnapshot()
+    {
+        QFETCH(bool, copyAfterSnapshot);
+        failDirectSources();
+        int lookups = 0;
+        servers_.archive.route("/cdx/search/cdx",
+                               [&lookups, copyAfterSnapshot](const HttpRequest&) {
+                                   ++lookups;
+                                   if (lookups == 2 && copyAfterSnapshot)
+                                       return HttpResponse::json(R"([["timestamp"],["7"]])");
+                                   return HttpResponse::json(R"([["timestamp"]])");
+                               });
+        servers_.snapshot.route("/", [](const HttpRequest&) { return HttpResponse::error(500); });
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        const QList<HttpRequest> snapshot = servers_.snapshot.requests();
+        QCOMPARE(snapshot.size(), 1);
+        QCOMPARE(snapshot[0].method, QByteArray("POST"));
+        QCOMPARE(snapshot[0].path, QStringLiteral("/"));
+        QCOMPARE(snapshot[0].headers.value("content-type"), QByteArray("application/json"));
+        QCOMPARE(snapshot[0].body,
+                 QByteArray("{\"url\": \"https://api.brivola.test:8090/endpoints/9010\"}"));
+        QCOMPARE(lookups, 2);
+        QCOMPARE(log.count("createWebArchiveSnapshot()"), 0);
+        if (copyAfterSnapshot) {
+            QCOMPARE(servers_.archive.requests().size(), 3);
+            QVERIFY(servers_.archive.requests()[2].path.startsWith("/web/7if_/https://"));
+            QCOMPARE(log.count("failed to retrieve network configuration"), 0);
+            QCOMPARE(crv::config::dcEndpoints().size(), 2);
+        } else {
+            QCOMPARE(servers_.archive.requests().size(), 2);
+            QCOMPARE(log.count("failed to retrieve network configuration"), 1);
+            QVERIFY(crv::config::dcEndpoints().isEmpty());
+        }
+    }
+
+    // Every source failing: the stored list and the defaults, one updated().
+    void everySourceFails()
+    {
+        failDirectSources();
+        servers_.snapshot.route("/", [](const HttpRequest&) { return HttpResponse::error(403); });
+        const DcEndpoints stored =
+            list({DcEndpoint("10.0.0.9", 443, 1), DcEndpoint(servers_.defaultAddress(), 8085, 0)});
+        crv::config::setDcEndpoints(stored);
+        crv::config::setSavedEndpoint(DcEndpoint("10.0.0.10", 1, 0));
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        QTest::qWait(200);
+        QCOMPARE(updated.size(), 1);
+        QCOMPARE(log.count("createWebArchiveSnapshot() network error #201"), 1);
+        QCOMPARE(log.count("WARN - net::dcepmanager - failed to retrieve network configuration"),
+                 1);
+        // Only the 995 default is missing from the stored list.
+        QCOMPARE(manager.endpoints(), stored + list({defaults_[1]}));
+        QCOMPARE(manager.currentEndpoint(), stored[0]);
+        QCOMPARE(crv::config::savedEndpoint(), DcEndpoint());
+        QCOMPARE(crv::config::dcEndpoints(), stored);
+    }
+
+    // A certificate of an unknown CA fails like a network error.
+    void untrustedCertificate()
+    {
+        servers_.resolvedList.setTls(servers_.untrustedTls.certificate, servers_.untrustedTls.key);
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        servers_.resolvedList.setTls(servers_.tls.certificate, servers_.tls.key);
+        QVERIFY(log.count("WARN - net::dcepmanager - onSslErrors()") >= 1);
+        QCOMPARE(log.count("loadNetworkConfiguration() network error #6"), 1);
+        QCOMPARE(paths(servers_.defaultList.requests()), QStringList{"GET /endpoints/9010"});
+        QCOMPARE(manager.endpointsCount(), 4);
+    }
+
+    // A server reached by address must prove the API host's name: a
+    // certificate for the address alone is not enough.
+    void certificateWithoutApiHost()
+    {
+        QTemporaryDir dir;
+        testsupport::TlsMaterial addressOnly;
+        QVERIFY(addressOnly.create(dir.path(), {"IP:" + resolved_}));
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.addCaCertificate(addressOnly.ca);
+        QSslConfiguration::setDefaultConfiguration(config);
+        servers_.resolvedList.setTls(addressOnly.certificate, addressOnly.key);
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        servers_.resolvedList.setTls(servers_.tls.certificate, servers_.tls.key);
+        QVERIFY(log.count("onSslErrors()") >= 1);
+        QCOMPARE(log.count("loadNetworkConfiguration() network error #6"), 1);
+        QCOMPARE(paths(servers_.defaultList.requests()), QStringList{"GET /endpoints/9010"});
+    }
+
+    // A manager deleted with a request in flight leaves nothing behind.
+    void destroyedDuringRun()
+    {
+        servers_.resolvedList.route("/endpoints/9010",
+                                    [](const HttpRequest&) { return HttpResponse::stall(); });
+        auto manager = std::make_unique<DcEndpointsManager>();
+        QSignalSpy updated(manager.get(), &DcEndpointsManager::updated);
+        manager->updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(servers_.resolvedList.requests().size(), 1, kWait);
+        manager.reset();
+        QTest::qWait(200);
+        QCOMPARE(updated.size(), 0);
+    }
+
+    // The bad answers of the resolved address's server.
+    void badList_data()
+    {
+        QTest::addColumn<int>("kind");  // 0 stall, 1 not gzip, 2 wrong object, 3 no plain endpoint
+        QTest::addColumn<QString>("line");
+        QTest::newRow("stall") << 0 << "network error #5";
+        QTest::newRow("not gzip")
+            << 1 << "ERROR - net::dcepmanager - loadNetworkConfiguration() uncompress failed";
+        QTest::newRow("wrong object") << 2 << "CRITICAL - net::dcepmanager -";
+        QTest::newRow("no plain endpoint")
+            << 3 << "loadNetworkConfiguration() endpoints list is empty";
+    }
+    void badList()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, line);
+        crv::net::discoveryTimings().request = 4000;
+        const DcEndpoints stored = list({DcEndpoint("10.0.0.9", 443, 0)});
+        crv::config::setDcEndpoints(stored);
+        servers_.resolvedList.route("/endpoints/9010", [kind](const HttpRequest&) {
+            HttpResponse r;
+            if (kind == 0)
+                return HttpResponse::stall();
+            if (kind == 1)
+                r.body = "plain text, not compressed";
+            if (kind == 2)
+                r.body = testsupport::deflated(QByteArray::fromHex("0100000002000000"), true);
+            if (kind == 3)
+                r.body = testsupport::deflated(
+                    testsupport::networkConfigurationBytes({{{testsupport::kTlsEndpoint, "h", 1}}}),
+                    true);
+            return r;
+        });
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        QCOMPARE(log.count(line), 1);
+        if (kind == 0)
+            QCOMPARE(log.count("ERROR - net::dcepmanager - timeout"), 1);
+        if (kind == 3) {
+            // Applied as it is: no further source.
+            QVERIFY(servers_.defaultList.requests().isEmpty());
+            QCOMPARE(crv::config::dcEndpoints(), stored);
+            QCOMPARE(manager.endpoints(), stored + defaults_);
+        } else {
+            QCOMPARE(paths(servers_.defaultList.requests()), QStringList{"GET /endpoints/9010"});
+            QCOMPARE(manager.endpointsCount(), 4);
+        }
+    }
+
+    // A second run request during a run is ignored.
+    void alreadyInProgress()
+    {
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        QTest::qWait(300);
+        QCOMPARE(updated.size(), 1);
+        QCOMPARE(log.count("already in-progress"), 1);
+        QCOMPARE(servers_.doh.requests().size(), 1);
+        QCOMPARE(servers_.resolvedList.requests().size(), 1);
+    }
+
+    // The saved endpoint picks the current index and is used once.
+    void savedEndpoint()
+    {
+        crv::config::setSavedEndpoint(DcEndpoint(resolved_, 7002, 0));
+        DcEndpointsManager manager;
+        QCOMPARE(manager.currentEndpoint(), DcEndpoint());
+        QVERIFY(!manager.currentEndpoint().isValid());
+        manager.switchToNextEndpoint();
+        QCOMPARE(manager.currentEndpoint(), DcEndpoint());
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        QCOMPARE(manager.currentEndpoint(), DcEndpoint(resolved_, 7002, 0));
+        QCOMPARE(crv::config::savedEndpoint(), DcEndpoint());
+        manager.switchToNextEndpoint();
+        manager.switchToNextEndpoint();
+        QCOMPARE(manager.currentEndpoint(), defaults_[1]);
+        manager.switchToNextEndpoint();
+        QCOMPARE(manager.currentEndpoint(), DcEndpoint(resolved_, 7001, 0));
+        // The index survives a run without a saved endpoint.
+        manager.switchToNextEndpoint();
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 2, kWait);
+        QCOMPARE(manager.currentEndpoint(), DcEndpoint(resolved_, 7002, 0));
+    }
+
+private:
+    QByteArray configuration(bool gzip) const
+    {
+        const QByteArray host = resolved_.toUtf8();
+        return testsupport::deflated(
+            testsupport::networkConfigurationBytes({{{testsupport::kTlsEndpoint, host, 443},
+                                                     {testsupport::kPlainEndpoint, host, 7001}},
+                                                    {{testsupport::kPlainEndpoint, host, 7002}}}),
+            gzip);
+    }
+    // The resolver fails at once and the default address answers 500.
+    void failDirectSources()
+    {
+        crv::config::setTestDnsResolvers({{QStringLiteral("x"), 7}});
+        servers_.defaultList.route("/endpoints/9010",
+                                   [](const HttpRequest&) { return HttpResponse::error(500); });
+    }
+
+    testsupport::DiscoveryServers servers_;
+    testsupport::DiscoveryEnvironment environment_;
+    QString resolved_;
+    DcEndpoints defaults_;
+};
+
+QTEST_GUILESS_MAIN(TestDiscovery)
+#include "tst_discovery.moc"

@@ -1,0 +1,208 @@
+#pragma once
+
+// A small HTTP/1.1 server for the discovery tests: plain or TLS, routes by
+// path (exact or prefix), answers, delays, stalls or closes, and records
+// every request it read.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+
+namespace testsupport {
+
+struct HttpRequest {
+    QByteArray method;
+    QString path;                          // decoded
+    QByteArray target;                     // as sent
+    QUrlQuery query;                       // values read with QUrl::FullyDecoded
+    QMap<QByteArray, QByteArray> headers;  // lower-case names
+    QByteArray body;
+
+    QString queryValue(const QString& key) const
+    {
+        return query.queryItemValue(key, QUrl::FullyDecoded);
+    }
+};
+
+struct HttpResponse {
+    enum Action { Answer, Stall, Close };
+    Action action = Answer;
+    int status = 200;
+    QByteArray contentType = "application/octet-stream";
+    QByteArray body;
+    int delayMs = 0;
+
+    static HttpResponse json(const QByteArray& body, int status = 200)
+    {
+        HttpResponse r;
+        r.status = status;
+        r.contentType = "application/json";
+        r.body = body;
+        return r;
+    }
+    static HttpResponse error(int status)
+    {
+        HttpResponse r;
+        r.status = status;
+        r.contentType = "text/plain";
+        r.body = "error";
+        return r;
+    }
+    static HttpResponse stall()
+    {
+        HttpResponse r;
+        r.action = Stall;
+        return r;
+    }
+    static HttpResponse close()
+    {
+        HttpResponse r;
+        r.action = Close;
+        return r;
+    }
+};
+
+using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+class HttpServer : public QTcpServer {
+public:
+    // TLS with this certificate and key when given; plain HTTP otherwise.
+    void setTls(const QSslCertificate& certificate, const QSslKey& key)
+    {
+        certificate_ = certificate;
+        key_ = key;
+    }
+    bool isTls() const { return !certificate_.isNull(); }
+
+    // A path served exactly, or every path under a prefix ending in "/".
+    void route(const QString& path, HttpHandler handler) { routes_[path] = std::move(handler); }
+    void clearRoutes() { routes_.clear(); }
+
+    QList<HttpRequest> requests() const { return requests_; }
+    void clearRequests() { requests_.clear(); }
+
+    QString baseUrl() const
+    {
+        return QStringLiteral("%1://%2:%3")
+            .arg(isTls() ? "https" : "http", serverAddress().toString())
+            .arg(serverPort());
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket] { read(socket); });
+        QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QSslSocket::sslErrors, socket, [] {});
+        if (isTls()) {
+            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+            config.setLocalCertificate(certificate_);
+            config.setPrivateKey(key_);
+            config.setPeerVerifyMode(QSslSocket::VerifyNone);
+            socket->setSslConfiguration(config);
+            QObject::connect(socket, &QSslSocket::errorOccurred, socket, [socket] {
+                socket->abort();
+                socket->deleteLater();
+            });
+            socket->startServerEncryption();
+        }
+    }
+
+private:
+    void read(QSslSocket* socket)
+    {
+        QByteArray& buffer = buffers_[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        HttpRequest request;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.target = first.value(1);
+        qsizetype length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = lines[i].left(colon).trimmed().toLower();
+            const QByteArray value = lines[i].mid(colon + 1).trimmed();
+            request.headers[name] = value;
+            if (name == "content-length")
+                length = value.toLongLong();
+        }
+        if (buffer.size() < end + 4 + length)
+            return;
+        request.body = buffer.mid(end + 4, length);
+        buffers_.remove(socket);
+        const QUrl url = QUrl::fromEncoded("http://host" + request.target);
+        request.path = url.path(QUrl::FullyDecoded);
+        request.query = QUrlQuery(url.query(QUrl::FullyEncoded));
+        requests_.append(request);
+
+        HttpResponse response = HttpResponse::error(404);
+        if (routes_.contains(request.path)) {
+            response = routes_[request.path](request);
+        } else {
+            for (auto it = routes_.cbegin(); it != routes_.cend(); ++it) {
+                if (it.key().endsWith(QLatin1Char('/')) && request.path.startsWith(it.key())) {
+                    response = it.value()(request);
+                    break;
+                }
+            }
+        }
+        QObject::disconnect(socket, &QSslSocket::readyRead, nullptr, nullptr);
+        switch (response.action) {
+            case HttpResponse::Stall:
+                return;
+            case HttpResponse::Close:
+                socket->abort();
+                socket->deleteLater();
+                return;
+            case HttpResponse::Answer:
+                break;
+        }
+        QPointer<QSslSocket> guarded(socket);
+        auto send = [guarded, response] {
+            if (!guarded)
+                return;
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
+            out += "Content-Type: " + response.contentType + "\r\n";
+            out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+            out += "Connection: close\r\n\r\n";
+            out += response.body;
+            guarded->write(out);
+            guarded->disconnectFromHost();
+        };
+        if (response.delayMs > 0)
+            QTimer::singleShot(response.delayMs, socket, send);
+        else
+            send();
+    }
+
+    QSslCertificate certificate_;
+    QSslKey key_;
+    QMap<QString, HttpHandler> routes_;
+    QMap<QSslSocket*, QByteArray> buffers_;
+    QList<HttpRequest> requests_;
+};
+
+}  // namespace testsupport
