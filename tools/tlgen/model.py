@@ -9,8 +9,8 @@ import os
 from collections import OrderedDict
 
 import core
-from schema import (Combinator, Interface, SchemaError, SchemaErrors, SchemaType, KEY_KINDS,
-                    parse_file)
+from schema import (Combinator, Dispatcher, Interface, SchemaError, SchemaErrors, SchemaType,
+                    KEY_KINDS, parse_file)
 
 
 def cap(name):
@@ -30,6 +30,7 @@ class Model:
         self.constructors = []
         self.requests = []
         self.by_cxx = {}  # qualified C++ name -> declaration
+        self.dispatchers = []
         self.errors = []
 
     # -- helpers ----------------------------------------------------------
@@ -140,6 +141,25 @@ class Model:
                 continue
             self.by_cxx[d.cxx] = d
 
+        # Dispatchers, and the types they route (for the duplicate-id message).
+        seen = {}
+        for f in self.files:
+            for d in f.decls:
+                if not isinstance(d, Dispatcher):
+                    continue
+                first = seen.get(d.cxx)
+                if first is not None:
+                    self.err(d, d.line, f"duplicate dispatcher '{d.cxx}' (first declared at "
+                                        f"{first.where()})")
+                    continue
+                seen[d.cxx] = d
+                self.dispatchers.append(d)
+        routed = {}
+        for d in self.dispatchers:
+            t = self.lookup(d.type_ref, d.namespace, allow_core=False)
+            if isinstance(t, SchemaType):
+                routed.setdefault(id(t), d)
+
         ids = {}
         for c in sorted(self.constructors + self.requests, key=lambda d: (d.file.path, d.line)):
             if c.id in core.RESERVED_IDS:
@@ -148,8 +168,15 @@ class Model:
                 continue
             first = ids.get(c.id)
             if first is not None:
-                self.err(c, c.id_line, f"duplicate id 0x{c.id:08x}: '{c.name}' and "
-                                       f"'{first.name}' at {first.where()}")
+                reason = (f"duplicate id 0x{c.id:08x}: '{c.name}' and '{first.name}' at "
+                          f"{first.where()}")
+                via = [routed[id(x.result.target)] for x in (c, first)
+                       if not x.is_request and id(x.result.target) in routed]
+                if via:
+                    # The dispatcher's switch would route both classes by that id.
+                    reason += (f" (classes '{first.cxx}' and '{c.cxx}', routed by "
+                               f"'{via[0].cxx}')")
+                self.err(c, c.id_line, reason)
                 continue
             ids[c.id] = c
 
@@ -240,6 +267,20 @@ class Model:
                 self.resolve_type_expr(f.type, c)
             if c.is_request:
                 self.resolve_type_expr(c.answer, c)
+        for d in self.dispatchers:
+            t = self.lookup(d.type_ref, d.namespace, allow_core=False)
+            if t is None:
+                self.err(d, d.type_ref.line, f"unknown type '{d.type_ref.text}' of dispatcher "
+                                             f"'{d.cxx}'")
+            elif not isinstance(t, SchemaType):
+                self.err(d, d.type_ref.line, f"dispatcher '{d.cxx}' routes the constructors of a "
+                                             f"type; '{d.type_ref.text}' is an interface")
+            elif not t.constructors:
+                self.err(d, d.type_ref.line, f"type '{d.type_ref.text}' of dispatcher '{d.cxx}' "
+                                             "has no constructors")
+            else:
+                d.type_ref.target = t
+                d.target = t
 
     # -- class tree -------------------------------------------------------
     def direct_bases(self, d):

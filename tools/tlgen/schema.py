@@ -172,6 +172,26 @@ class Combinator(Decl):
 
 
 @dataclass
+class Dispatcher(Decl):
+    """`dispatcher ns::ClassName = Type log(category);`: an interface with one pure
+    handler per constructor of Type and a process() that routes by typeId."""
+    type_ref: Optional[Ref] = None
+    category: str = ""
+    cxx: str = ""  # the qualified class name, without the leading "::"
+    target: object = None  # the SchemaType, set by the model
+
+    kind = "dispatcher"
+
+    @property
+    def cls(self):
+        return self.cxx.rsplit("::", 1)[1]
+
+    @property
+    def cxx_namespace(self):
+        return tuple(self.cxx.split("::")[:-1])
+
+
+@dataclass
 class SchemaFile:
     path: str  # as reported in messages, e.g. tl/schema/root/dates.tl
     rel: str  # below the schema root, without ".tl", e.g. root/dates
@@ -233,6 +253,8 @@ _UPPER_NAME = re.compile(r"^[A-Z][A-Za-z0-9]*$")
 _COMB_NAME = re.compile(r"^(?:[a-z]|[A-Z][A-Z0-9]*[A-Z])[A-Za-z0-9]*$")
 _NS_PART = re.compile(r"^[a-z][A-Za-z0-9]*$")
 _REF = re.compile(r"^(?:[a-z][A-Za-z0-9]*::)*[A-Z][A-Za-z0-9]*$")
+_DISPATCHER = re.compile(r"^[a-z][a-z0-9]*(?:::[a-z][a-z0-9]*)*::[A-Z][A-Za-z0-9]*$")
+_CATEGORY = re.compile(r"^[a-z][a-z0-9]*(?:::[a-z][a-z0-9]*)*$")
 _CXX_REF = re.compile(r"^tl::(?:[A-Za-z][A-Za-z0-9]*::)*[A-Z][A-Za-z0-9_]*$")
 PREFIXES = ("TL", "MT", "RVL")
 
@@ -326,10 +348,12 @@ class _Parser:
             self.parse_type()
         elif t.kind == "name" and t.text == "interface":
             self.parse_interface()
+        elif t.kind == "name" and t.text == "dispatcher":
+            self.parse_dispatcher()
         elif t.kind == "name" and self.peek(1).kind == "id":
             self.parse_combinator()
         elif t.kind == "name":
-            raise self.error(t, f"expected 'type', 'interface' or a declaration "
+            raise self.error(t, f"expected 'type', 'interface', 'dispatcher' or a declaration "
                                 f"'name#<id> ...;', found '{t.text}'")
         else:
             raise self.error(t, f"unexpected {self.describe(t)}")
@@ -455,6 +479,30 @@ class _Parser:
             decl.extends = self.parse_paren_refs("extends")
         if self.is_punct("{"):
             decl.getters = self.parse_getters()
+        self.end_statement(kw)
+        self.f.decls.append(decl)
+
+    def parse_dispatcher(self):
+        kw = self.next()
+        name = self.next()
+        if name.kind != "name" or not _DISPATCHER.match(name.text) or \
+                name.text.startswith("tl::"):
+            raise self.error(name, f"expected the dispatcher's class 'ns::Name' (a namespace "
+                                   f"other than tl), found {self.describe(name)}")
+        self.expect("=", "after the dispatcher's class")
+        ref = self.parse_ref()
+        t = self.next()
+        if t.kind != "name" or t.text != "log":
+            raise self.error(t, f"expected 'log(<category>)' after the dispatcher's type, "
+                                f"found {self.describe(t)}")
+        self.expect("(", "after 'log'")
+        cat = self.next()
+        if cat.kind != "name" or not _CATEGORY.match(cat.text):
+            raise self.error(cat, f"expected a log category (lower-case words joined by '::'), "
+                                  f"found {self.describe(cat)}")
+        self.expect(")", "after the log category")
+        decl = Dispatcher(name.text.rsplit("::", 1)[1], self.f, kw.line, type_ref=ref,
+                          category=cat.text, cxx=name.text)
         self.end_statement(kw)
         self.f.decls.append(decl)
 

@@ -4,7 +4,7 @@
     tlgen.py --source-root SRC --out DIR --schema tl/schema [--schema DIR ...]
              [--emit DIR ...] [--all-header PATH] [--core-factories PATH]
              [--support PATH [--support-namespace NS] [--context-support HEADER]]
-             [--fuzz-dict PATH] [--no-sources]
+             [--dispatchers PATH] [--fuzz-dict PATH] [--no-sources]
 
 Every .tl file below the --schema folders is read and checked; the files
 below the --emit folders (default: all) get a header and a source
@@ -12,6 +12,9 @@ DIR/<path>.h and DIR/<path>.cpp, <path> being the schema file's path relative
 to SRC without ".tl". The others only give names to refer to. Any problem is
 printed as "file:line: reason" and nothing is written. Files whose content
 is unchanged are not touched.
+
+--dispatchers writes the dispatchers the emitted files declare to DIR/PATH.h,
+DIR/PATH.cpp and the test-only DIR/PATH_recording.h.
 
 --fuzz-dict writes a libFuzzer dictionary of every constructor id of the
 schema to DIR/PATH; with --no-sources nothing else is written.
@@ -25,6 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import emit_cpp  # noqa: E402
 import emit_dict  # noqa: E402
+import emit_dispatch  # noqa: E402
 import emit_support  # noqa: E402
 import model  # noqa: E402
 from schema import SchemaErrors  # noqa: E402
@@ -53,7 +57,7 @@ def read_sources(source_root, schema_dirs, emit_dirs):
 
 def generate(sources, all_header=None, core_factories=None, support=None,
              support_namespace="tl::testsupport", context_support=None, fuzz_dict=None,
-             emit_sources=True):
+             emit_sources=True, dispatchers=None):
     """Returns {relative output path: content}; raises SchemaErrors."""
     m = model.load_model(sources)
     em = emit_cpp.Emitter(m)
@@ -70,6 +74,8 @@ def generate(sources, all_header=None, core_factories=None, support=None,
         out[all_header] = em.all_header(emitted, all_header)
     if core_factories:
         out[core_factories] = em.core_factories()
+    if dispatchers:
+        out.update(emit_dispatch.DispatchEmitter(m, dispatchers).files())
     if support:
         out.update(emit_support.SupportEmitter(
             m, em, support, support_namespace, context_header=context_support,
@@ -105,6 +111,7 @@ def main(argv=None):
     p.add_argument("--support-namespace", default="tl::testsupport")
     p.add_argument("--context-support",
                    help="header of the support of the files not emitted here")
+    p.add_argument("--dispatchers", help="path (without extension) of the dispatchers")
     p.add_argument("--fuzz-dict", help="libFuzzer dictionary of the constructor ids")
     p.add_argument("--no-sources", action="store_true",
                    help="write only the dictionary, no C++")
@@ -114,7 +121,7 @@ def main(argv=None):
         sources = read_sources(args.source_root, args.schema, args.emit)
         outputs = generate(sources, args.all_header, args.core_factories, args.support,
                            args.support_namespace, args.context_support, args.fuzz_dict,
-                           emit_sources=not args.no_sources)
+                           emit_sources=not args.no_sources, dispatchers=args.dispatchers)
     except SchemaErrors as e:
         for err in e.errors:
             print(str(err), file=sys.stderr)

@@ -539,5 +539,139 @@ third#00000103 organizationId:int32 seq:int32 = UserUpdate;
         self.assertNotIn("TL_second", body)
 
 
+class DispatcherTest(unittest.TestCase):
+    """`dispatcher ns::Name = Type log(category);`: the handlers in byte order of the
+    class names, the switch over the type's factory set, the log line, the checks."""
+
+    SCHEMA = """namespace tl::updates
+interface Update extends(Model);
+type Upd extends(Update);
+zeta#00000201 n:int32 = Upd;
+alpha#00000202 = Upd;
+ABeta#00000203 n:int32 = Upd;
+dispatcher crv::AbstractUpdHandler = Upd log(updates::api);
+"""
+
+    def generate(self, schema):
+        src, out = tempfile.mkdtemp(), tempfile.mkdtemp()
+        path = os.path.join(src, "schema", "updates", "u.tl")
+        os.makedirs(os.path.dirname(path))
+        with open(path, "w", encoding="utf-8") as fh:
+            fh.write(schema)
+        err = io.StringIO()
+        with redirect_stderr(err):
+            rc = tlgen.main(["--source-root", src, "--out", out, "--schema", "schema",
+                             "--dispatchers", "schema/updates/dispatchers"])
+        return rc, err.getvalue(), out
+
+    def test_model(self):
+        m = load(self.SCHEMA)
+        d = m.dispatchers[0]
+        self.assertEqual((d.cxx, d.cls, d.cxx_namespace, d.category),
+                         ("crv::AbstractUpdHandler", "AbstractUpdHandler", ("crv",),
+                          "updates::api"))
+        self.assertEqual(d.target.cxx, "tl::updates::TLUpd")
+
+    def test_output(self):
+        rc, err, out = self.generate(self.SCHEMA)
+        self.assertEqual((rc, err), (0, ""))
+        header = read(os.path.join(out, "schema/updates/dispatchers.h"))
+        self.assertIn("class AbstractUpdHandler {\npublic:\n    virtual ~AbstractUpdHandler() {}",
+                      header)
+        # Byte order of the class names: capitals first.
+        handlers = [header.index(f"virtual void handler(const ::tl::updates::TL_{n}* update) "
+                                 "const = 0;") for n in ("ABeta", "alpha", "zeta")]
+        self.assertEqual(handlers, sorted(handlers))
+        self.assertIn("    void process(::tl::updates::TLUpd* update) const;", header)
+        self.assertNotIn("#include", header)
+        self.assertIn("class TL_zeta;", header)
+        source = read(os.path.join(out, "schema/updates/dispatchers.cpp"))
+        self.assertIn('#include "app/applog.h"', source)
+        self.assertIn('#include "schema/updates/u.h"', source)
+        for n in ("zeta", "alpha", "ABeta"):
+            cap = n[0].upper() + n[1:]
+            self.assertIn(f"case ::tl::updates::TL_{n}::kTypeId:\n"
+                          f"        return handler(update->as{cap}());", source)
+        self.assertIn('msgv("updates::api", ::crv::AppLog::Error, true, ::crv::LogNormal,',
+                      source)
+        self.assertIn('QStringLiteral("AbstractUpdHandler::process() unknown tid(0x%1)")'
+                      ".arg(id, 0, 16)", source)
+        recording = read(os.path.join(out, "schema/updates/dispatchers_recording.h"))
+        self.assertIn("namespace crv::testsupport {", recording)
+        self.assertIn("class RecordingUpdHandler final : public ::crv::AbstractUpdHandler {",
+                      recording)
+        self.assertIn("inline QList<DispatchInstance<::tl::updates::TLUpd>> updHandlerInstances()",
+                      recording)
+        instances = [recording.index(f'{{"tl::updates::TL_{n}", '
+                                     f"QSharedPointer<::tl::updates::TL_{n}>::create()}}")
+                     for n in ("ABeta", "alpha", "zeta")]
+        self.assertEqual(instances, sorted(instances))
+
+    def test_many_constructors_switch_on_a_hash(self):
+        ctors = "".join(f"c{i}#{0x300 + i * 0x01010101:08x} = Upd;\n" for i in range(12))
+        rc, _, out = self.generate("namespace tl::updates\n" + ctors +
+                                   "dispatcher crv::UpdHandler = Upd log(x);\n")
+        self.assertEqual(rc, 0)
+        source = read(os.path.join(out, "schema/updates/dispatchers.cpp"))
+        self.assertIn("switch ((id * 0x", source)
+        for i in range(12):
+            self.assertEqual(source.count(f"if (id == ::tl::updates::TL_c{i}::kTypeId) "
+                                          f"return handler(update->asC{i}());"), 1)
+        recording = read(os.path.join(out, "schema/updates/dispatchers_recording.h"))
+        self.assertIn("class RecordingUpdHandler final", recording)
+
+    def test_nothing_without_the_option(self):
+        src, out = tempfile.mkdtemp(), tempfile.mkdtemp()
+        path = os.path.join(src, "schema", "u.tl")
+        os.makedirs(os.path.dirname(path))
+        with open(path, "w", encoding="utf-8") as fh:
+            fh.write(self.SCHEMA)
+        with redirect_stderr(io.StringIO()):
+            self.assertEqual(tlgen.main(["--source-root", src, "--out", out, "--schema",
+                                         "schema"]), 0)
+        written = sorted(f for _, _, fs in os.walk(out) for f in fs)
+        self.assertEqual(written, ["u.cpp", "u.h"])
+
+    UP = "namespace tl::updates\n"
+    CASES = [
+        ("duplicate id of a routed constructor",
+         [UP + "a#00000001 = Upd;\nb#00000001 = Upd;\ndispatcher crv::H = Upd log(x);\n"],
+         "a.tl:3:", "duplicate id 0x00000001: 'b' and 'a' at a.tl:2 (classes "
+                    "'tl::updates::TL_a' and 'tl::updates::TL_b', routed by 'crv::H')"),
+        ("unknown type", [UP + "a#00000002 = Upd;\ndispatcher crv::H = Nope log(x);\n"],
+         "a.tl:3:", "unknown type 'Nope' of dispatcher 'crv::H'"),
+        ("interface", [UP + "interface I extends(Model);\na#00000003 = Upd : I;\n"
+                            "dispatcher crv::H = I log(x);\n"],
+         "a.tl:4:", "'I' is an interface"),
+        ("type without constructors", [UP + "type E;\ndispatcher crv::H = E log(x);\n"],
+         "a.tl:3:", "type 'E' of dispatcher 'crv::H' has no constructors"),
+        ("duplicate dispatcher", [UP + "a#00000004 = Upd;\ndispatcher crv::H = Upd log(x);\n"
+                                       "dispatcher crv::H = Upd log(y);\n"],
+         "a.tl:4:", "duplicate dispatcher 'crv::H' (first declared at a.tl:3)"),
+        ("class without a namespace", [UP + "a#00000005 = Upd;\ndispatcher H = Upd log(x);\n"],
+         "a.tl:3:", "expected the dispatcher's class 'ns::Name'"),
+        ("class in tl", [UP + "a#00000006 = Upd;\ndispatcher tl::H = Upd log(x);\n"],
+         "a.tl:3:", "a namespace other than tl"),
+        ("no log", [UP + "a#00000007 = Upd;\ndispatcher crv::H = Upd;\n"],
+         "a.tl:3:", "expected 'log(<category>)'"),
+        ("bad category", [UP + "a#00000008 = Upd;\ndispatcher crv::H = Upd log(Api);\n"],
+         "a.tl:3:", "expected a log category"),
+    ]
+
+    def test_bad_schemas(self):
+        for name, files, where, reason in self.CASES:
+            with self.subTest(name):
+                errors = errors_of(*files)
+                self.assertTrue(any(e.startswith(where) and reason in e for e in errors),
+                                f"expected {where} ... {reason!r}, got {errors}")
+
+    def test_real_schema_dispatchers(self):
+        root = os.path.join(SOURCE_DIR, "tl", "schema")
+        m = model.load_model([(p, r, read(p), True) for p, r in model.find_schema_files(root)])
+        counts = {d.cxx: len(m.accepted_set(d.target)) for d in m.dispatchers}
+        self.assertEqual(counts, {"crv::AbstractAccountUpdatesHandler": 19,
+                                  "crv::AbstractUserUpdatesHandler": 63})
+
+
 if __name__ == "__main__":
     unittest.main()
