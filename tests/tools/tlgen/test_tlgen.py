@@ -670,6 +670,7 @@ dispatcher crv::AbstractUpdHandler = Upd log(updates::api);
         m = model.load_model([(p, r, read(p), True) for p, r in model.find_schema_files(root)])
         counts = {d.cxx: len(m.accepted_set(d.target)) for d in m.dispatchers}
         self.assertEqual(counts, {"crv::AbstractAccountUpdatesHandler": 19,
+                                  "crv::AbstractTransientUpdatesHandler": 37,
                                   "crv::AbstractUserUpdatesHandler": 63})
 
 
