@@ -4,4 +4,9 @@ namespace crv::base {
 
 IOrganizationContext::~IOrganizationContext() = default;
 
+QString IOrganizationContext::organizationToken() const
+{
+    return QString();
+}
+
 }  // namespace crv::base

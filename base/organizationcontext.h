@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace crv::base {
 
 // The organisation a context's work belongs to.
@@ -9,6 +11,9 @@ public:
 
     // The organisation's id; 0 means no organisation.
     virtual int organizationId() const = 0;
+    // The token that authorises requests within the organisation; empty by
+    // default.
+    virtual QString organizationToken() const;
 };
 
 }  // namespace crv::base

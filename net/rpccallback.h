@@ -25,8 +25,9 @@ public:
     // The reply; the callback decodes it itself.
     virtual void onResult(tl::core::TLstream& stream) = 0;
     virtual void onError(const crv::Error& error) = 0;
-    // Whether the reply may still be delivered: queued under a request id by a
-    // sender.
+    // Whether the reply may still be delivered: its sender still holds the
+    // request id, which this takes from the sender's table, so only the first
+    // delivery passes.
     virtual bool isReceiverAlive();
 
     // Set by the sender when it queues the request.
@@ -36,6 +37,10 @@ public:
     RpcSender* sender() const { return sender_; }
 
 protected:
+    // The alive test for an error; the code-3 notice of a request that was
+    // never queued (no id, no sender) passes too.
+    bool acceptsError() { return (requestId_ == 0 && !sender_) || isReceiverAlive(); }
+
     treqid requestId_ = 0;
     RpcSender* sender_ = nullptr;
 };

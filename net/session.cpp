@@ -173,12 +173,7 @@ void Session::onConnectionError(tint32 errorCode)
     }
 }
 
-void Session::responseReceived()
-{
-    // Answers and unsolicited objects wait in their tables for dispatch.
-    if (!hasRequests())
-        timeoutTimer_.stop();
-}
+// responseReceived() is in replydispatch.cpp.
 
 void Session::onRemoteSessionCreated()
 {

@@ -342,8 +342,9 @@ void TestConnectionFlow::malformedMessages()
     QTRY_COMPARE_WITH_TIMEOUT(log.count(line), 1, kWait);
     QVERIFY(log.lines().filter(line).first().contains(QStringLiteral("CRITICAL")));
     // The connection goes on.
-    const quint64 id = rig_->session->sendRequest(testPing(3), {}, 5000, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(rig_->hasAnswer(id), kWait);
+    auto callback = QSharedPointer<nettest::RecordingCallback>::create();
+    rig_->session->sendRequest(testPing(3), callback, 5000, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(callback->results, 1, kWait);
     QCOMPARE(rig_->connectionState(), 7);
 }
 
@@ -351,6 +352,8 @@ void TestConnectionFlow::badSeqnoInsideContainer()
 {
     QVERIFY(connectSession());
     LogRecorder log;
+    auto pushes = QSharedPointer<nettest::RecordingCallback>::create();
+    rig_->session->setGlobalCallback(pushes);
     const quint64 base = quint64(QDateTime::currentSecsSinceEpoch()) << 32;
     const QList<testserver::ContainerEntry> entries{
         {base | 0x10001, 1, pongObject(1)},
@@ -363,7 +366,7 @@ void TestConnectionFlow::badSeqnoInsideContainer()
     options.msgId = base | 0x1000d;
     rig_->server.sendMessage(testserver::containerBody(entries), options);
     QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("bad seqno inside container")), 1, kWait);
-    QCOMPARE(rig_->unsolicitedCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(pushes->results, 2, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(rig_->sessions->acked().contains(entries.at(0).msgId) &&
                                  rig_->sessions->acked().contains(entries.at(1).msgId),
                              kWait);

@@ -222,11 +222,15 @@ void TestSession::wireRules()
 void TestSession::answersAndPushes()
 {
     QVERIFY(connectSession());
-    const quint64 id = rig_->session->sendRequest(testPing(7), {}, 5000, 3);
+    auto callback = QSharedPointer<RecordingCallback>::create();
+    auto pushes = QSharedPointer<RecordingCallback>::create();
+    rig_->session->setGlobalCallback(pushes);
+    const quint64 id = rig_->session->sendRequest(testPing(7), callback, 5000, 3);
     QVERIFY(id != 0);
-    QTRY_VERIFY_WITH_TIMEOUT(rig_->hasAnswer(id), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(callback->results, 1, kWait);
+    QVERIFY(callback->errors.isEmpty());
     rig_->sessions->push(nettest::serializedBytes(tl::TLPTestPingRequest(tl::core::TLlong(3))));
-    QTRY_COMPARE_WITH_TIMEOUT(rig_->unsolicitedCount(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushes->results, 1, kWait);
     // The push is acknowledged.
     const quint64 pushId = rig_->sessions->sent().last().msgId;
     QTRY_VERIFY_WITH_TIMEOUT(rig_->sessions->acked().contains(pushId), kWait);
@@ -319,8 +323,9 @@ void TestSession::floodPause()
     const QByteArray flood = testserver::wordBytes({kFloodWait});
     if (knownRequest) {
         rig_->sessions->setRule(kTestPing, {Reply::Error, flood, 0, 1});
-        const quint64 id = rig_->session->sendRequest(testPing(1), {}, 5000, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(rig_->hasAnswer(id), kWait);
+        auto callback = QSharedPointer<RecordingCallback>::create();
+        rig_->session->sendRequest(testPing(1), callback, 5000, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(callback->errors.size(), 1, kWait);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!rig_->sessions->uniqueIds().isEmpty(), kWait);
         testserver::SendOptions options;
@@ -370,8 +375,9 @@ void TestSession::badMsgForRequest()
 {
     QVERIFY(connectSession());
     rig_->sessions->setNotice(kTestPing, Notice::BadMsg16);
-    const quint64 id = rig_->session->sendRequest(testPing(9), {}, 5000, 3);
-    QTRY_VERIFY_WITH_TIMEOUT(rig_->hasAnswer(id), kWait);
+    auto callback = QSharedPointer<RecordingCallback>::create();
+    rig_->session->sendRequest(testPing(9), callback, 5000, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(callback->results, 1, kWait);
     const QList<ClientItem> items = rig_->sessions->items(kTestPing);
     QCOMPARE(items.size(), 2);
     QVERIFY(items.at(1).msgId != items.at(0).msgId);
@@ -382,14 +388,16 @@ void TestSession::forgottenSession()
 {
     QVERIFY(connectSession());
     rig_->sessions->setRule(kTestPing, {Reply::Silence, {}, 0, 1});
-    const quint64 silent = rig_->session->sendRequest(testPing(1), {}, 60000, 3);
+    auto silent = QSharedPointer<RecordingCallback>::create();
+    auto other = QSharedPointer<RecordingCallback>::create();
+    rig_->session->sendRequest(testPing(1), silent, 60000, 3);
     QTRY_COMPARE_WITH_TIMEOUT(rig_->sessions->items(kTestPing).size(), 1, kWait);
     const quint64 firstId = rig_->sessions->items(kTestPing).first().msgId;
     QSignalSpy created(rig_->session.get(), &Session::sessionCreated);
     rig_->sessions->forgetSessions();
-    const quint64 other = rig_->session->sendRequest(testPing(2), {}, 60000, 3);
+    rig_->session->sendRequest(testPing(2), other, 60000, 3);
     QTRY_COMPARE_WITH_TIMEOUT(created.size(), 1, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(rig_->hasAnswer(silent) && rig_->hasAnswer(other), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(silent->results == 1 && other->results == 1, kWait);
     const QList<quint64> unique = rig_->sessions->uniqueIds();
     QCOMPARE(unique.size(), 2);
     QVERIFY(unique.at(0) != unique.at(1));
@@ -418,6 +426,7 @@ void TestSession::cancelSent()
     // The late answer is dropped without a word.
     QTRY_COMPARE_WITH_TIMEOUT(rig_->droppedCount(), 0, kWait);
     QVERIFY(!rig_->hasAnswer(id));
+    QCOMPARE(callback->results, 0);
     QCOMPARE(log.count(QStringLiteral("unknown rpc")), 0);
     QVERIFY(callback->errors.isEmpty());
 }

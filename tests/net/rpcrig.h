@@ -1,0 +1,98 @@
+#pragma once
+
+// A network service over real sessions to the loopback test server, for the
+// request-sender and dispatch tests: one session per kind, made on first use.
+
+#include "base/organizationcontext.h"
+#include "net/networkservice.h"
+#include "net/rpcsender.h"
+#include "tests/net/sessionrig.h"
+
+#include <map>
+
+namespace nettest {
+
+class RigNetworkService : public crv::NetworkService {
+public:
+    explicit RigNetworkService(crv::net::ConnectionService* connections) : connections_(connections)
+    {
+    }
+    ~RigNetworkService() override { sessions_.clear(); }
+
+    void start() override { state_ = crv::net::ServiceConnecting; }
+    void stop(bool) override { state_ = crv::net::ServiceStopped; }
+    void reconnect() override {}
+    void setGlobalCallback(const crv::rpc::RpcAbstractCallbackPtr& callback) override
+    {
+        global_ = callback;
+    }
+    qint32 state() const override { return state_; }
+    qint32 reconnectDelay() const override { return 5; }
+    void setAuthKey(const crv::base::AuthKeyPtr&) override {}
+    crv::base::AuthKeyPtr authKey() const override { return connections_->authKey(); }
+    crv::net::Session* session(qint32 kind) override
+    {
+        auto& slot = sessions_[kind];
+        if (!slot) {
+            slot = std::make_unique<crv::net::Session>(kind, 9010, connections_);
+            slot->setGlobalCallback(global_);
+        }
+        return slot.get();
+    }
+    void subscribe(crv::NetworkServiceSubscriber*) override {}
+    void unsubscribe(crv::NetworkServiceSubscriber*) override {}
+    crv::config::DcEndpoint currentEndpoint() const override
+    {
+        return connections_->currentEndpoint();
+    }
+
+    int sessionCount() const { return int(sessions_.size()); }
+
+private:
+    crv::net::ConnectionService* connections_;
+    qint32 state_ = crv::net::ServiceConnecting;
+    crv::rpc::RpcAbstractCallbackPtr global_;
+    std::map<qint32, std::unique_ptr<crv::net::Session>> sessions_;
+};
+
+// An organisation with an id and a token.
+class TestOrganization : public crv::base::IOrganizationContext {
+public:
+    TestOrganization(int id, const QString& token) : id_(id), token_(token) {}
+    int organizationId() const override { return id_; }
+    QString organizationToken() const override { return token_; }
+
+private:
+    int id_;
+    QString token_;
+};
+
+class TestSender : public crv::rpc::RpcSenderInContext {
+public:
+    crv::base::IOrganizationContext* organizationContext() override { return context; }
+    crv::base::IOrganizationContext* context = nullptr;
+};
+
+// The server, its session layer and the rpc layer's service, set for the
+// lifetime of the rig.
+struct RpcRig {
+    RpcRig() = default;
+    ~RpcRig()
+    {
+        crv::rpc::setNetworkService(nullptr);
+        service.reset();
+    }
+    bool start()
+    {
+        if (!rig.startServer())
+            return false;
+        service = std::make_unique<RigNetworkService>(&rig.service);
+        crv::rpc::setNetworkService(service.get());
+        return true;
+    }
+
+    SessionRig rig;
+    std::unique_ptr<RigNetworkService> service;
+};
+
+}  // namespace nettest
