@@ -89,12 +89,12 @@ const QList<DnsResolver>& dnsResolvers()
 
 DcEndpoints defaultDcEndpoints()
 {
-    const Deployment& d = deployment();
+    const QString address = defaultServerAddress();
     DcEndpoints list;
-    if (d.defaultServerAddress.isEmpty())
+    if (address.isEmpty())
         return list;
-    for (qint32 port : d.defaultServerPorts)
-        list.append(DcEndpoint(d.defaultServerAddress, port, DcEndpoint::Plain));
+    for (qint32 port : deployment().defaultServerPorts)
+        list.append(DcEndpoint(address, port, DcEndpoint::Plain));
     return list;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/applog.h"
 #include "app/gzip.h"
+#include "config/defaults.h"
 #include "config/deployment.h"
 #include "config/globalconfig.h"
 #include "net/backendipresolver.h"
@@ -30,19 +31,6 @@ template <typename... Args>
 void log(AppLog::MessageType type, LogLevel level, const Args&... args)
 {
     AppLog::instance()->msgv(kCategory, type, true, level, args...);
-}
-
-// The built-in endpoints: the default server address on each of the
-// deployment's ports, plain TCP.
-config::DcEndpoints builtInEndpoints()
-{
-    config::DcEndpoints list;
-    const QString address = config::defaultServerAddress();
-    if (address.isEmpty())
-        return list;
-    for (qint32 port : config::deployment().defaultServerPorts)
-        list.append(config::DcEndpoint(address, port, config::DcEndpoint::Plain));
-    return list;
 }
 
 }  // namespace
@@ -211,7 +199,7 @@ void DcEndpointsManager::applyEndpoints()
     {
         QMutexLocker lock(&mutex_);
         endpoints_ = config::dcEndpoints();
-        for (const config::DcEndpoint& endpoint : builtInEndpoints()) {
+        for (const config::DcEndpoint& endpoint : config::defaultDcEndpoints()) {
             if (!endpoints_.contains(endpoint))
                 endpoints_.append(endpoint);
         }
