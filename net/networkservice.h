@@ -19,14 +19,23 @@ public:
 };
 
 // Told about the service's state, new sessions, stops and new keys.
+// Subscribes itself with its service and unsubscribes when destroyed.
 class NetworkServiceSubscriber {
 public:
+    explicit NetworkServiceSubscriber(NetworkService* service = nullptr);
     virtual ~NetworkServiceSubscriber();
+    NetworkServiceSubscriber(const NetworkServiceSubscriber&) = delete;
+    NetworkServiceSubscriber& operator=(const NetworkServiceSubscriber&) = delete;
+
+    NetworkService* networkService() const { return service_; }
+    void setNetworkService(NetworkService* service);
+
     virtual void onNetworkStateChanged(qint32 state);
     virtual void onSessionCreated();
     virtual void onNetworkStopped();
     virtual void onAuthKeyUpdated(base::AuthKeyPtr key);
 
+private:
     NetworkService* service_ = nullptr;
 };
 
@@ -43,6 +52,8 @@ enum NetworkServiceState : qint32 {
 // The protocol sessions of the client, one per kind.
 class NetworkService : public Service {
 public:
+    static constexpr qint32 kServiceId = 1;
+
     virtual void start() = 0;
     virtual void stop(bool destroy) = 0;
     virtual void reconnect() = 0;

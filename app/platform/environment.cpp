@@ -1,9 +1,6 @@
 #include "app/platform/environment.h"
 
-#include "app/authkey.h"
 #include "app/clock.h"
-
-#include <QMetaType>
 
 #include <atomic>
 
@@ -30,20 +27,11 @@ Clock* clock()
     return env ? env->clock() : appClock();
 }
 
-}  // namespace platform
-
-bool initPlatform(platform::IPlatformEnvironment* environment)
+void setEnvironment(IPlatformEnvironment* environment)
 {
-    if (storedEnvironment.load(std::memory_order_acquire))
-        return false;
-    qRegisterMetaType<base::AuthKeyPtr>("base::AuthKeyPtr");
     storedEnvironment.store(environment, std::memory_order_release);
-    return environment != nullptr;
 }
 
-void shutdownPlatform()
-{
-    storedEnvironment.store(nullptr, std::memory_order_release);
-}
+}  // namespace platform
 
 }  // namespace crv

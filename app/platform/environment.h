@@ -41,13 +41,9 @@ IPlatformEnvironment* environment();
 // The environment's clock, or the application clock while none is stored.
 Clock* clock();
 
-}  // namespace platform
+// Only the platform start-up and clean-up call this.
+void setEnvironment(IPlatformEnvironment* environment);
 
-// Stores the environment and registers the meta type "base::AuthKeyPtr".
-// False, changing nothing, when one is stored already; false for null (which
-// is stored all the same).
-bool initPlatform(platform::IPlatformEnvironment* environment);
-// Forgets the environment.
-void shutdownPlatform();
+}  // namespace platform
 
 }  // namespace crv

@@ -5,12 +5,56 @@
 
 #include "base/organizationcontext.h"
 #include "net/networkservice.h"
+#include "net/rpccallbacks.h"
 #include "net/rpcsender.h"
 #include "tests/net/sessionrig.h"
+#include "tl/schema/root/connection.h"
+#include "tl/schema/storage/storage.h"
 
 #include <map>
 
 namespace nettest {
+
+inline QSharedPointer<tl::core::RVLRequest> ping(quint64 value)
+{
+    return QSharedPointer<tl::TLPTestPingRequest>::create(tl::core::TLlong(value));
+}
+
+// A request of an organisation.
+inline QSharedPointer<tl::core::RVLRequest> initUpload()
+{
+    return QSharedPointer<tl::storage::TLPInitUpload>::create(
+        tl::core::TLlong(77), tl::core::TLint(1000),
+        QSharedPointer<tl::storage::TL_uploadTypeDocument>::create(), tl::core::TLint(512));
+}
+
+// The little-endian word at `index`.
+inline quint32 word(const QByteArray& bytes, int index)
+{
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | quint8(bytes[index * 4 + i]);
+    return value;
+}
+
+// Results and errors of pings as they reach a callback.
+struct Outcome {
+    QList<quint64> pongs;
+    QList<int> errors;
+    QList<crv::Error> errorValues;
+
+    crv::rpc::RpcAbstractCallbackPtr callback()
+    {
+        return crv::rpc::RpcCallbackEx<tl::TLTestPingResponse>::create(
+            [this](QSharedPointer<tl::TLTestPingResponse> r) {
+                pongs.append(r->asTestPingResponse()->pong.value);
+            },
+            [this](crv::Error e) {
+                errors.append(e.code());
+                errorValues.append(e);
+            });
+    }
+};
 
 class RigNetworkService : public crv::NetworkService {
 public:

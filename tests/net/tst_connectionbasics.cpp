@@ -6,6 +6,7 @@
 #include "app/platform/environment.h"
 #include "net/connectionstate.h"
 #include "net/request.h"
+#include "net/servicelocator.h"
 #include "net/sessiondata.h"
 #include "net/timings.h"
 #include "tests/net/netrig.h"

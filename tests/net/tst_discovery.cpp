@@ -2,6 +2,7 @@
 #include "net/backendipresolver.h"
 #include "net/dcendpointsmanager.h"
 #include "net/discoverytimings.h"
+#include "net/servicelocator.h"
 #include "tests/support/discoveryservers.h"
 #include "tests/support/logrecorder.h"
 

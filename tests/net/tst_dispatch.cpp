@@ -17,6 +17,7 @@ using crv::rpc::RequestOptions;
 using nettest::LogRecorder;
 using nettest::RpcRig;
 using nettest::TestSender;
+using nettest::ping;
 using testserver::Reply;
 using testserver::RequestRule;
 
@@ -25,10 +26,6 @@ namespace {
 constexpr quint32 kTestPing = 0xbfbdd23c;
 constexpr int kWait = 20000;
 
-QSharedPointer<tl::core::RVLRequest> ping(quint64 value)
-{
-    return QSharedPointer<tl::TLPTestPingRequest>::create(tl::core::TLlong(value));
-}
 
 crv::net::Response response(const tl::core::RVLObject& object, bool isError = false)
 {

@@ -14,10 +14,14 @@
 
 using crv::Error;
 using crv::rpc::RequestOptions;
+using nettest::initUpload;
 using nettest::LogRecorder;
+using nettest::Outcome;
+using nettest::ping;
 using nettest::RpcRig;
 using nettest::TestOrganization;
 using nettest::TestSender;
+using nettest::word;
 using testserver::Reply;
 using testserver::RequestRule;
 
@@ -29,44 +33,9 @@ constexpr quint32 kInitUpload = 0xde1c7d6f;
 constexpr quint32 kDropAnswer = 0xf886c4fa;
 constexpr int kWait = 20000;
 
-QSharedPointer<tl::core::RVLRequest> ping(quint64 value)
-{
-    return QSharedPointer<tl::TLPTestPingRequest>::create(tl::core::TLlong(value));
-}
 
-QSharedPointer<tl::core::RVLRequest> initUpload()
-{
-    return QSharedPointer<tl::storage::TLPInitUpload>::create(
-        tl::core::TLlong(77), tl::core::TLint(1000),
-        QSharedPointer<tl::storage::TL_uploadTypeDocument>::create(), tl::core::TLint(512));
-}
 
-quint32 word(const QByteArray& bytes, int index)
-{
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | quint8(bytes[index * 4 + i]);
-    return value;
-}
 
-// Results and errors as they reach a callback.
-struct Outcome {
-    QList<quint64> pongs;
-    QList<int> errors;
-    QList<Error> errorValues;
-
-    crv::rpc::RpcAbstractCallbackPtr callback()
-    {
-        return crv::rpc::RpcCallbackEx<tl::TLTestPingResponse>::create(
-            [this](QSharedPointer<tl::TLTestPingResponse> r) {
-                pongs.append(r->asTestPingResponse()->pong.value);
-            },
-            [this](Error e) {
-                errors.append(e.code());
-                errorValues.append(e);
-            });
-    }
-};
 
 }  // namespace
 

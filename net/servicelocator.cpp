@@ -1,0 +1,30 @@
+#include "net/servicelocator.h"
+
+#include "app/authkey.h"
+#include "app/platform/environment.h"
+#include "net/rpcsender.h"
+
+#include <QMetaType>
+
+namespace crv {
+
+ServiceLocator::~ServiceLocator() = default;
+
+bool initPlatform(platform::IPlatformEnvironment* environment)
+{
+    if (platform::environment())
+        return false;
+    qRegisterMetaType<base::AuthKeyPtr>("base::AuthKeyPtr");
+    rpc::setNetworkService(ServiceLocator::instance()->service<NetworkService>());
+    platform::setEnvironment(environment);
+    return environment != nullptr;
+}
+
+void shutdownPlatform()
+{
+    platform::setEnvironment(nullptr);
+    rpc::setNetworkService(nullptr);
+    ServiceLocator::deleteInstance();
+}
+
+}  // namespace crv
