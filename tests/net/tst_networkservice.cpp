@@ -13,6 +13,7 @@
 #include "net/session.h"
 #include "net/timings.h"
 #include "tests/net/rpcrig.h"
+#include "tests/net/servicerig.h"
 #include "tests/support/discoveryservers.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/root/connection.h"
@@ -29,10 +30,11 @@ using crv::net::Session;
 using crv::rpc::RequestOptions;
 using testserver::Reply;
 using testserver::RequestRule;
-using testsupport::ConfigEndpoint;
 using nettest::initUpload;
 using nettest::Outcome;
 using nettest::ping;
+using nettest::RecordingEnvironment;
+using nettest::RecordingSubscriber;
 using nettest::word;
 using testsupport::LogRecorder;
 
@@ -46,37 +48,6 @@ constexpr quint32 kInvokeInOrganization = 0x99ed7f32;
 constexpr quint32 kDestroySession = 0xe976c5e1;
 constexpr quint32 kErrorUnsupportedLayer = 0xdf615e35;
 constexpr int kWait = 30000;
-
-
-
-
-// Records the fatal-error reactions.
-class RecordingEnvironment : public testsupport::DiscoveryEnvironment {
-public:
-    void onAuthError() override { ++authErrors; }
-    void onUnsupportedLayerError() override { ++layerErrors; }
-    void onStreamError() override { ++streamErrors; }
-
-    int authErrors = 0;
-    int layerErrors = 0;
-    int streamErrors = 0;
-};
-
-// Records every notice of the service.
-class RecordingSubscriber : public crv::NetworkServiceSubscriber {
-public:
-    using NetworkServiceSubscriber::NetworkServiceSubscriber;
-    void onNetworkStateChanged(qint32 state) override { states.append(state); }
-    void onSessionCreated() override { ++sessionsCreated; }
-    void onNetworkStopped() override { ++stopped; }
-    void onAuthKeyUpdated(crv::base::AuthKeyPtr key) override { keys.append(key); }
-
-    QList<qint32> states;
-    int sessionsCreated = 0;
-    int stopped = 0;
-    QList<crv::base::AuthKeyPtr> keys;
-};
-
 
 }  // namespace
 
@@ -106,16 +77,15 @@ private slots:
     void shutdownDropsRequests();
 
 private:
-    // Starts the service and waits until it is connected.
-    bool startConnected();
-    QByteArray configuration() const;
-    QString sidText(qint32 kind);
+    bool startConnected() { return rig_.startConnected(kWait); }
+    QString sidText(qint32 kind) { return rig_.sidText(kind); }
 
-    testsupport::DiscoveryServers servers_;
-    testserver::TestServer server_;
-    std::unique_ptr<testserver::SessionServer> sessions_;
-    RecordingEnvironment environment_;
-    NetworkServiceImpl* service_ = nullptr;
+    nettest::ServiceRig rig_;
+    testsupport::DiscoveryServers& servers_ = rig_.servers;
+    testserver::TestServer& server_ = rig_.server;
+    std::unique_ptr<testserver::SessionServer>& sessions_ = rig_.sessions;
+    RecordingEnvironment& environment_ = rig_.environment;
+    NetworkServiceImpl*& service_ = rig_.service;
     std::unique_ptr<RecordingSubscriber> subscriber_;
     crv::net::ConnectionTimings savedTimings_;
 };
@@ -123,14 +93,12 @@ private:
 void TestNetworkService::initTestCase()
 {
     QString reason;
-    QVERIFY2(servers_.start(&reason), qPrintable(reason));
+    QVERIFY2(rig_.startServers(&reason), qPrintable(reason));
     savedTimings_ = crv::net::connectionTimings();
 }
 
 void TestNetworkService::cleanupTestCase()
 {
-    testsupport::DiscoveryServers::clearOverrides();
-    crv::config::setTestServerKey({}, {}, {});
     crv::net::connectionTimings() = savedTimings_;
 }
 
@@ -152,62 +120,15 @@ void TestNetworkService::init()
     if (failsOver)
         t.socketConnect = name == "reconnectDelays" ? 300 : 1000;
 
-    QVERIFY(server_.start(QHostAddress(servers_.resolvedAddress())));
-    sessions_ = std::make_unique<testserver::SessionServer>(server_);
-    crv::config::setTestServerKey(server_.rsaModulusHex(), server_.rsaExponentHex(),
-                                  server_.keyFingerprintText());
-    servers_.resetRoutes();
-    servers_.installOverrides();
-    servers_.setConfiguration(testsupport::deflated(configuration(), true));
-    crv::config::setDcEndpoints({});
-    crv::config::setSavedEndpoint({});
-    environment_.authErrors = environment_.layerErrors = environment_.streamErrors = 0;
-
     // The application's order: register the service, then start the platform.
-    service_ = new NetworkServiceImpl();
-    QVERIFY(crv::ServiceLocator::instance()->registerService(service_));
-    QVERIFY(crv::initPlatform(&environment_));
+    QVERIFY(rig_.setUp(failsOver));
     subscriber_ = std::make_unique<RecordingSubscriber>(service_);
-    if (failsOver) {
-        QByteArray key(crv::base::AuthKey::kSize, Qt::Uninitialized);
-        crv::base::randomBytes(key.data(), int(key.size()));
-        server_.registerKey(key);
-        service_->setAuthKey(crv::base::makeAuthKey(key.constData()));
-    }
 }
 
 void TestNetworkService::cleanup()
 {
     subscriber_.reset();
-    if (crv::ServiceLocator::exists() && service_)
-        service_->stop(false);
-    crv::shutdownPlatform();
-    service_ = nullptr;
-    sessions_.reset();
-    server_.stop();
-    nettest::resetClock();
-}
-
-QByteArray TestNetworkService::configuration() const
-{
-    const QByteArray host = servers_.resolvedAddress().toLatin1();
-    return testsupport::networkConfigurationBytes(
-        {{ConfigEndpoint{testsupport::kPlainEndpoint, host, qint32(server_.port())},
-          ConfigEndpoint{testsupport::kTlsEndpoint, host, qint32(server_.port()) + 1}}});
-}
-
-QString TestNetworkService::sidText(qint32 kind)
-{
-    return QStringLiteral("sid(%1, 0x%2)")
-        .arg(kind)
-        .arg(QString::number(service_->session(kind)->sessionId(), 16));
-}
-
-bool TestNetworkService::startConnected()
-{
-    service_->start();
-    return QTest::qWaitFor([this] { return service_->state() == crv::net::ServiceConnected; },
-                           kWait);
+    rig_.tearDown();
 }
 
 // The application's start-up order leaves the environment and the senders'
