@@ -216,7 +216,7 @@ void TestNetworkService::startAndRequests()
     // An organisation's request goes out wrapped with its id and token.
     nettest::TestOrganization organization(4242, QStringLiteral("token-1"));
     sender.context = &organization;
-    sender.send(initUpload(), crv::rpc::RpcErrorCallbackEx::create(), RequestOptions{});
+    sender.send(initUpload(), crv::rpc::RpcErrorCallbackEx::create(), RequestOptions{60000, 1});
     QTRY_COMPARE_WITH_TIMEOUT(sessions_->items(kInvokeInOrganization).size(), 1, kWait);
     const QList<testserver::ClientItem> wrapped = sessions_->items(kInvokeInOrganization);
     QCOMPARE(qint32(word(wrapped.first().body, 1)), 4242);

@@ -32,6 +32,8 @@ constexpr quint32 kInvokeInOrganization = 0x99ed7f32;
 constexpr quint32 kInitUpload = 0xde1c7d6f;
 constexpr quint32 kDropAnswer = 0xf886c4fa;
 constexpr int kWait = 20000;
+// Tests that count arrivals: a loaded machine must not make the session send again.
+constexpr RequestOptions kNoResend{60000, 1};
 
 
 
@@ -160,7 +162,7 @@ void TestRpcSender::organizationRequest()
     sender.send(initUpload(),
                 crv::rpc::RpcCallbackEx<tl::RVLVoid>::create(
                     [&](QSharedPointer<tl::RVLVoid>) { done = true; }),
-                RequestOptions{});
+                kNoResend);
     QTRY_VERIFY_WITH_TIMEOUT(done, kWait);
     const QList<testserver::ClientItem> items = rpc_->rig.sessions->items(kInvokeInOrganization);
     QCOMPARE(items.size(), 1);
@@ -215,7 +217,7 @@ void TestRpcSender::stoppedService()
 void TestRpcSender::nullCallback()
 {
     auto sender = std::make_unique<TestSender>();
-    crv::AbstractAsyncOp op = sender->send(ping(1), {}, RequestOptions{});
+    crv::AbstractAsyncOp op = sender->send(ping(1), {}, kNoResend);
     QVERIFY(!op.isNull());
     QVERIFY(op.isFinished());
     QVERIFY(!sender->hasPendingRequests());
