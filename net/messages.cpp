@@ -281,8 +281,8 @@ void ConnectionImpl::preProcessMsg(tl::core::TLstream& body, quint64 msgId, qint
         int words = 0;
         if (!byteString(w, pos, &offset, &length, &words))
             throw RVException(where, "bad sub-message inside container");
-        tl::core::TLstream message(reinterpret_cast<const char*>(w.constData()) + offset,
-                                   quint32(length));
+        // Shares the container's words where the entry starts on a word boundary.
+        tl::core::TLstream message = w.bytesAt(offset, length);
         if (processMsg(message, entryId))
             addAck(entryId);
         pos += words;
@@ -308,10 +308,10 @@ bool ConnectionImpl::processMsg(tl::core::TLstream& message, quint64 msgId)
             if (start + 3 > w.size() || !byteString(w, start + 3, &offset, &length, &words))
                 throw RVException(where, "bad rpcAnswer format");
             const quint64 reqMsgId = word64(w, start + 1);
-            auto* result = new tl::core::TLstream(
-                reinterpret_cast<const char*>(w.constData()) + offset, quint32(length));
-            Response response(result, isError);
-            const quint32 resultId = firstWordOf(*result);
+            Response response;
+            response.stream = QSharedPointer<tl::core::TLstream>::create(w.bytesAt(offset, length));
+            response.isError = isError;
+            const quint32 resultId = firstWordOf(*response.stream);
             if (isError && resultId == kFloodWaitId) {
                 log(AppLog::Error, LogExtended, "flood detected");
                 pauseSending(connectionTimings().floodPause);
@@ -408,12 +408,11 @@ bool ConnectionImpl::processMsg(tl::core::TLstream& message, quint64 msgId)
             break;
     }
     {
-        QWriteLocker lock(&data.unsolicitedLock);
         // A stream of the message alone shares its words.
-        auto* copy = start == 0 ? new tl::core::TLstream(message)
-                                : new tl::core::TLstream(message.subStream(start, w.size()));
-        copy->moveReadCursor(0);
-        data.unsolicited.append(Response(copy, false));
+        Response response;
+        response.stream = QSharedPointer<tl::core::TLstream>::create(message.view(start, w.size()));
+        QWriteLocker lock(&data.unsolicitedLock);
+        data.unsolicited.append(std::move(response));
     }
     notifyResponse();
     return true;

@@ -7,6 +7,7 @@
 #include "tl/schema/transport/requests.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTest>
 
@@ -65,6 +66,7 @@ private slots:
     void answersAndPushes();
     void timeoutsAndResends_data();
     void timeoutsAndResends();
+    void sendingLimit_data();
     void sendingLimit();
     void floodPause_data();
     void floodPause();
@@ -286,8 +288,21 @@ void TestSession::timeoutsAndResends()
     QCOMPARE(callback->errors.size(), 1);
 }
 
+void TestSession::sendingLimit_data()
+{
+    QTest::addColumn<int>("pause");
+    QTest::newRow("shrunk") << 1500;
+    QTest::newRow("default") << ConnectionTimings().limitPause;
+}
+
 void TestSession::sendingLimit()
 {
+    QFETCH(int, pause);
+    ConnectionTimings& timings = crv::net::connectionTimings();
+    const auto restore = qScopeGuard([&, shrunk = timings.limitPause] {
+        crv::net::connectionTimings().limitPause = shrunk;
+    });
+    timings.limitPause = pause;
     QVERIFY(connectSession());
     LogRecorder log;
     rig_->sessions->setRule(kTestPing, {Reply::Hold});
@@ -299,13 +314,20 @@ void TestSession::sendingLimit()
     QTest::qWait(200);
     QCOMPARE(rig_->sessions->items(kTestPing).size(), 20);
 
-    QElapsedTimer clock;
-    clock.start();
+    // The answers arrive during the pause; the 21st still waits for its end.
     rig_->sessions->clearRules();
     rig_->sessions->releaseHeld();
-    QTRY_COMPARE_WITH_TIMEOUT(rig_->sessions->items(kTestPing).size(), 21, kWait);
-    // The 21st waited for the end of a pause.
-    QVERIFY(log.count(QStringLiteral("simultaneous requests limit reached")) >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->sessions->items(kTestPing).size(), 21, kWait + pause);
+    const QList<ClientItem> items = rig_->sessions->items(kTestPing);
+    qint64 limitAt = 0;
+    for (int i = 0; i < 20; ++i)
+        limitAt = qMax(limitAt, items.at(i).msecs);
+    const qint64 waited = items.at(20).msecs - limitAt;
+    // The pause timer may fire up to 5% early or late; the two deliveries add
+    // a little.
+    QVERIFY2(waited >= pause - pause / 20 - 100 && waited <= pause + pause / 20 + 1000,
+             qPrintable(QStringLiteral("waited %1 ms").arg(waited)));
+    QCOMPARE(log.count(QStringLiteral("simultaneous requests limit reached")), 1);
 }
 
 void TestSession::floodPause_data()

@@ -12,21 +12,26 @@ constexpr qsizetype kMaxStringLength = 1 << 24;
 
 }  // namespace
 
-TLstream::TLstream(int units) : words_(qMax(units, 0), 0) {}
+TLstream::TLstream(int units) : words_(qMax(units, 0), 0), size_(qMax(units, 0)) {}
 
 TLstream::TLstream(const void* bytes, quint32 byteCount)
-    : words_(static_cast<qsizetype>((quint64(byteCount) + 3) / 4), 0)
+    : words_(static_cast<qsizetype>((quint64(byteCount) + 3) / 4), 0),
+      size_(static_cast<int>(words_.size()))
 {
     if (byteCount > 0)
         std::memcpy(words_.data(), bytes, byteCount);
 }
 
 TLstream::TLstream(TLstream&& other) noexcept
-    : readCursor_(other.readCursor_),
-      writeCursor_(other.writeCursor_),
-      words_(std::move(other.words_))
+    : words_(std::move(other.words_)),
+      offset_(other.offset_),
+      size_(other.size_),
+      readCursor_(other.readCursor_),
+      writeCursor_(other.writeCursor_)
 {
     other.words_ = QList<int>();
+    other.offset_ = 0;
+    other.size_ = 0;
     other.readCursor_ = 0;
     other.writeCursor_ = 0;
 }
@@ -34,10 +39,14 @@ TLstream::TLstream(TLstream&& other) noexcept
 TLstream& TLstream::operator=(TLstream&& other) noexcept
 {
     if (this != &other) {
+        words_ = std::move(other.words_);
+        offset_ = other.offset_;
+        size_ = other.size_;
         readCursor_ = other.readCursor_;
         writeCursor_ = other.writeCursor_;
-        words_ = std::move(other.words_);
         other.words_ = QList<int>();
+        other.offset_ = 0;
+        other.size_ = 0;
         other.readCursor_ = 0;
         other.writeCursor_ = 0;
     }
@@ -51,7 +60,7 @@ void TLstream::fail(const char* location, const char* message)
 
 QByteArray TLstream::toByteArray() const
 {
-    return QByteArray(reinterpret_cast<const char*>(words_.constData()), words_.size() * 4);
+    return QByteArray(reinterpret_cast<const char*>(constData()), qsizetype(size_) * 4);
 }
 
 void TLstream::fromByteArray(const QByteArray& bytes)
@@ -62,6 +71,8 @@ void TLstream::fromByteArray(const QByteArray& bytes)
     if (!bytes.isEmpty())
         std::memcpy(words.data(), bytes.constData(), bytes.size());
     words_ = std::move(words);
+    offset_ = 0;
+    size_ = static_cast<int>(words_.size());
     readCursor_ = 0;
     writeCursor_ = 0;
 }
@@ -69,13 +80,13 @@ void TLstream::fromByteArray(const QByteArray& bytes)
 QString TLstream::toHexString(bool pretty) const
 {
     static const char digits[] = "0123456789abcdef";
-    const qsizetype n = words_.size();
+    const qsizetype n = size_;
     if (n == 0)
         return QString();
     const qsizetype length = pretty ? n * 9 - 1 : n * 8;
     QString out(length, Qt::Uninitialized);
     QChar* p = out.data();
-    const int* w = words_.constData();
+    const int* w = constData();
     for (qsizetype i = 0; i < n; ++i) {
         if (pretty && i > 0)
             *p++ = QLatin1Char(i % 4 == 0 ? '\n' : ' ');
@@ -89,12 +100,20 @@ QString TLstream::toHexString(bool pretty) const
 void TLstream::resize(int units)
 {
     Q_ASSERT(units >= 0);
+    ownWords();
     words_.resize(qMax(units, 0));
+    size_ = static_cast<int>(words_.size());
 }
 
 int* TLstream::data()
 {
-    return words_.data();
+    return words_.data() + offset_;  // detaches shared words first
+}
+
+void TLstream::copyRange()
+{
+    words_ = words_.mid(offset_, size_);
+    offset_ = 0;
 }
 
 void TLstream::moveReadCursor(int position)
@@ -123,26 +142,50 @@ TLstream TLstream::subStream(int from, int to) const
         fail("TLstream::subStream", "invalid position");
     TLstream result(to - from);
     if (to > from) {
-        std::memcpy(result.words_.data(), words_.constData() + from,
+        std::memcpy(result.words_.data(), constData() + from,
                     static_cast<std::size_t>(to - from) * 4);
     }
     return result;
 }
 
+TLstream TLstream::view(int from, int to) const
+{
+    if (from < 0 || to > size_ || to < from)
+        fail("TLstream::view", "invalid position");
+    TLstream result;
+    if (to > from) {
+        result.words_ = words_;
+        result.offset_ = offset_ + from;
+        result.size_ = to - from;
+    }
+    return result;
+}
+
+TLstream TLstream::bytesAt(qsizetype byteOffset, qsizetype byteCount) const
+{
+    if (byteOffset < 0 || byteCount < 0 || byteCount > qsizetype(size_) * 4 - byteOffset)
+        fail("TLstream::bytesAt", "invalid position");
+    if (byteOffset % 4 == 0 && byteCount % 4 == 0)
+        return view(int(byteOffset / 4), int((byteOffset + byteCount) / 4));
+    return TLstream(reinterpret_cast<const char*>(constData()) + byteOffset, quint32(byteCount));
+}
+
 int& TLstream::operator[](int index)
 {
-    if (index < 0 || index >= size())
+    if (index < 0 || index >= size_)
         fail("TLstream::operator[]", "invalid position");
-    return words_[index];
+    return words_[offset_ + index];  // detaches shared words first
 }
 
 int TLstream::appendWord(int word)
 {
     // A cursor left beyond the end by a shrinking resize lands the word at
     // the cursor's index.
+    ownWords();
     if (writeCursor_ > words_.size())
         words_.resize(writeCursor_);
     words_.append(word);
+    size_ = static_cast<int>(words_.size());
     return writeCursor_ + 1;
 }
 
@@ -154,9 +197,12 @@ TLstream& TLstream::operator<<(const std::string& bytes)
     const qsizetype header = n <= 253 ? 1 : 4;
     const int units = static_cast<int>((header + n + 3) / 4);
     const int end = writeCursor_ + units;
-    if (end > words_.size())
+    if (end > size_) {
+        ownWords();
         words_.resize(end);
-    unsigned char* p = reinterpret_cast<unsigned char*>(words_.data() + writeCursor_);
+        size_ = end;
+    }
+    unsigned char* p = reinterpret_cast<unsigned char*>(data() + writeCursor_);
     if (header == 1) {
         *p++ = static_cast<unsigned char>(n);
     } else {
@@ -174,10 +220,9 @@ TLstream& TLstream::operator<<(const std::string& bytes)
 TLstream& TLstream::operator>>(std::string& bytes)
 {
     const char* location = "TLstream::operator>>(string)";
-    if (readCursor_ >= words_.size())
+    if (readCursor_ >= size_)
         fail(location, "EOS");
-    const unsigned char* p =
-        reinterpret_cast<const unsigned char*>(words_.constData() + readCursor_);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(constData() + readCursor_);
     qsizetype length = p[0];
     qsizetype header = 1;
     if (length == 255)
@@ -186,7 +231,7 @@ TLstream& TLstream::operator>>(std::string& bytes)
         length = qsizetype(p[1]) | (qsizetype(p[2]) << 8) | (qsizetype(p[3]) << 16);
         header = 4;
     }
-    const qsizetype available = (words_.size() - readCursor_) * 4;
+    const qsizetype available = qsizetype(size_ - readCursor_) * 4;
     if (header + length > available)
         fail(location, "EOS");
     bytes.assign(reinterpret_cast<const char*>(p + header), static_cast<std::size_t>(length));

@@ -18,6 +18,8 @@ namespace tl::core {
 // byte image is byte (k mod 4) of word (k div 4), in host (little-endian) order.
 //
 // Copies share the words until one of them changes them (copy-on-write).
+// A view (view(), bytesAt()) shares a range of another stream's words the same
+// way and never reaches words outside its range.
 // Every failure throws RVException by value and leaves the stream as it was.
 //
 // Factories peek the constructor id with the read-only operator[], which
@@ -50,8 +52,8 @@ public:
     // a caller that shrinks the stream moves them first.
     void resize(int units);
     int* data();
-    const int* constData() const { return words_.constData(); }
-    int size() const { return static_cast<int>(words_.size()); }
+    const int* constData() const { return words_.constData() + offset_; }
+    int size() const { return size_; }
     int byteSize() const { return size() * 4; }
 
     int readCursor() const { return readCursor_; }
@@ -62,6 +64,14 @@ public:
     void reset();
     // Copies of words [from, to), both cursors 0.
     TLstream subStream(int from, int to) const;
+    // Words [from, to) without copying them: the result shares this stream's
+    // words (and keeps them all alive) until one side changes them; both
+    // cursors 0.
+    TLstream view(int from, int to) const;
+    // The `byteCount` bytes at `byteOffset` of the byte image as a stream of
+    // their own, zero-padded to whole words: a view when they start on a word
+    // boundary and fill whole words, else a copy; both cursors 0.
+    TLstream bytesAt(qsizetype byteOffset, qsizetype byteCount) const;
 
     // The word at `index` (0 <= index < size); does not move any cursor.
     int operator[](int index) const;
@@ -93,17 +103,30 @@ private:
     // Stores a word at a write cursor at or past the end; returns the new
     // write cursor.
     int appendWord(int word);
+    // Makes words_ hold exactly this stream's words (a view copies its range),
+    // before the stream grows or shrinks. Writes in place leave a view's
+    // range where it is.
+    void ownWords()
+    {
+        if (Q_UNLIKELY(offset_ != 0 || size_ != words_.size()))
+            copyRange();
+    }
+    void copyRange();
 
+    // The stream's words are words_[offset_, offset_ + size_): all of words_
+    // unless this is a view.
+    QList<int> words_;
+    int offset_ = 0;
+    int size_ = 0;
     int readCursor_ = 0;
     int writeCursor_ = 0;
-    QList<int> words_;
 };
 
 inline int TLstream::operator[](int index) const
 {
-    if (Q_UNLIKELY(index < 0 || index >= size()))
+    if (Q_UNLIKELY(index < 0 || index >= size_))
         fail("TLstream::operator[]", "invalid position");
-    return words_.constData()[index];
+    return words_.constData()[offset_ + index];
 }
 
 inline TLstream& TLstream::operator<<(int word)
@@ -111,8 +134,8 @@ inline TLstream& TLstream::operator<<(int word)
     // The cursor is read once and stored after the word (which may alias
     // it), so a loop of writes can keep it in a register.
     const int cursor = writeCursor_;
-    if (Q_LIKELY(cursor < words_.size())) {
-        words_.data()[cursor] = word;  // detaches shared words first
+    if (Q_LIKELY(cursor < size_)) {
+        words_.data()[offset_ + cursor] = word;  // detaches shared words first
         writeCursor_ = cursor + 1;
         return *this;
     }
@@ -123,20 +146,20 @@ inline TLstream& TLstream::operator<<(int word)
 inline TLstream& TLstream::operator>>(int& word)
 {
     const int cursor = readCursor_;
-    if (Q_UNLIKELY(cursor >= words_.size()))
+    if (Q_UNLIKELY(cursor >= size_))
         fail("TLstream::operator>>", "EOS");
     readCursor_ = cursor + 1;
-    word = words_.constData()[cursor];
+    word = words_.constData()[offset_ + cursor];
     return *this;
 }
 
 inline int TLstream::readOneUnit()
 {
     const int cursor = readCursor_;
-    if (Q_UNLIKELY(cursor >= words_.size()))
+    if (Q_UNLIKELY(cursor >= size_))
         fail("TLstream::readOneUnit", "EOS");
     readCursor_ = cursor + 1;
-    return words_.constData()[cursor];
+    return words_.constData()[offset_ + cursor];
 }
 
 }  // namespace tl::core

@@ -42,6 +42,14 @@ private slots:
     void moveLeavesSourceEmpty();
     void resizeKeepsCursors();
     void writeAfterShrinkBelowCursor();
+    void view_data();
+    void view();
+    void viewStaysInItsRange();
+    void viewWrites_data();
+    void viewWrites();
+    void viewOfView();
+    void bytesAt_data();
+    void bytesAt();
 };
 
 void TestTLstream::constructFromBytes_data()
@@ -220,6 +228,27 @@ void TestTLstream::failures_data()
     QTest::newRow("subStream to < from")
         << QList<quint32>{1, 2, 3, 4} << 0 << StreamOp([](TLstream& s) { s.subStream(3, 2); })
         << "TLstream::subStream : [invalid position]";
+    QTest::newRow("view from < 0")
+        << QList<quint32>{1, 2} << 0 << StreamOp([](TLstream& s) { s.view(-1, 1); })
+        << "TLstream::view : [invalid position]";
+    QTest::newRow("view to > size")
+        << QList<quint32>{1, 2} << 0 << StreamOp([](TLstream& s) { s.view(0, 3); })
+        << "TLstream::view : [invalid position]";
+    QTest::newRow("view to < from")
+        << QList<quint32>{1, 2, 3, 4} << 0 << StreamOp([](TLstream& s) { s.view(3, 2); })
+        << "TLstream::view : [invalid position]";
+    QTest::newRow("bytesAt offset < 0")
+        << QList<quint32>{1, 2} << 0 << StreamOp([](TLstream& s) { s.bytesAt(-1, 2); })
+        << "TLstream::bytesAt : [invalid position]";
+    QTest::newRow("bytesAt one byte past the end")
+        << QList<quint32>{1, 2} << 0 << StreamOp([](TLstream& s) { s.bytesAt(1, 8); })
+        << "TLstream::bytesAt : [invalid position]";
+    QTest::newRow("bytesAt count < 0")
+        << QList<quint32>{1, 2} << 0 << StreamOp([](TLstream& s) { s.bytesAt(4, -1); })
+        << "TLstream::bytesAt : [invalid position]";
+    QTest::newRow("bytesAt offset past the end")
+        << QList<quint32>{1, 2} << 0 << StreamOp([](TLstream& s) { s.bytesAt(12, 0); })
+        << "TLstream::bytesAt : [invalid position]";
     QTest::newRow("index -1 read-only")
         << QList<quint32>{1} << 0 << StreamOp([](TLstream& s) { (void)std::as_const(s)[-1]; })
         << pos;
@@ -542,6 +571,168 @@ void TestTLstream::writeAfterShrinkBelowCursor()
     CHECK_THROWS(s >> x, "TLstream::operator>>(string) : [EOS]");
     s << 9;
     QCOMPARE(words(s), (QList<quint32>{1, 0, 0, 0, 9}));
+}
+
+void TestTLstream::view_data()
+{
+    subStream_data();
+}
+
+void TestTLstream::view()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QList<quint32>, expected);
+    TLstream s = streamOf({10, 20, 30, 40});
+    s.moveReadCursor(1);
+    const TLstream v = s.view(from, to);
+    QCOMPARE(words(v), expected);
+    QCOMPARE(v.size(), to - from);
+    QCOMPARE(v.byteSize(), (to - from) * 4);
+    QCOMPARE(v.readCursor(), 0);
+    QCOMPARE(v.writeCursor(), 0);
+    if (v.size() > 0)
+        QCOMPARE(v.constData(), s.constData() + from);  // nothing copied
+    QCOMPARE(s.readCursor(), 1);
+    QCOMPARE(words(s), (QList<quint32>{10, 20, 30, 40}));
+}
+
+// Reads, peeks, byte strings and dumps of a view end at its last word, though
+// the shared words go on.
+void TestTLstream::viewStaysInItsRange()
+{
+    // Word 1 starts a byte string of 8 bytes that runs into word 3.
+    const TLstream s = streamOf({0x11, 0x00636208u, 0x22, 0x33, 0x44});
+    TLstream v = s.view(1, 3);
+    QCOMPARE(v.toByteArray(), s.toByteArray().mid(4, 8));
+    QCOMPARE(v.toHexString(false), QStringLiteral("0063620800000022"));
+    CHECK_THROWS((void)std::as_const(v)[2], "TLstream::operator[] : [invalid position]");
+    CHECK_THROWS(v.moveReadCursor(3), "TLstream::moveReadCursor : [invalid position]");
+    std::string x = "keep";
+    CHECK_THROWS(v >> x, "TLstream::operator>>(string) : [EOS]");
+    QCOMPARE(x, std::string("keep"));
+    QCOMPARE(v.readCursor(), 0);
+    int w = 0;
+    v >> w;
+    QCOMPARE(quint32(w), 0x00636208u);
+    QCOMPARE(v.readOneUnit(), 0x22);
+    CHECK_THROWS(v >> w, "TLstream::operator>> : [EOS]");
+    CHECK_THROWS(v.readOneUnit(), "TLstream::readOneUnit : [EOS]");
+    // The whole string fits in a wider view.
+    TLstream wide = s.view(1, 4);
+    wide >> x;
+    QCOMPARE(x, std::string("bc\0\x22\0\0\0\x33", 8));
+    QCOMPARE(wide.readCursor(), 3);
+}
+
+// Every change to a view leaves the source alone, and changes to the source
+// leave the view alone.
+void TestTLstream::viewWrites_data()
+{
+    QTest::addColumn<StreamOp>("op");
+    QTest::addColumn<QList<quint32>>("expected");
+    QTest::newRow("word in place") << StreamOp([](TLstream& v) { v << 7; })
+                                   << QList<quint32>{7, 30};
+    QTest::newRow("word appended") << StreamOp([](TLstream& v) {
+        v.moveWriteCursor(2);
+        v << 7;
+    }) << QList<quint32>{20, 30, 7};
+    QTest::newRow("byte string") << StreamOp([](TLstream& v) { v << std::string("ab"); })
+                                 << QList<quint32>{0x00626102u, 30};
+    QTest::newRow("byte string appended") << StreamOp([](TLstream& v) {
+        v.moveWriteCursor(1);
+        v << std::string("abcd");
+    }) << QList<quint32>{20, 0x63626104u, 0x64u};
+    QTest::newRow("writable index") << StreamOp([](TLstream& v) { v[1] = 7; })
+                                    << QList<quint32>{20, 7};
+    QTest::newRow("data()") << StreamOp([](TLstream& v) { v.data()[0] = 7; })
+                            << QList<quint32>{7, 30};
+    QTest::newRow("resize larger") << StreamOp([](TLstream& v) { v.resize(3); })
+                                   << QList<quint32>{20, 30, 0};
+    QTest::newRow("resize smaller, then append") << StreamOp([](TLstream& v) {
+        v.resize(1);
+        v.moveWriteCursor(1);
+        v << 7;
+    }) << QList<quint32>{20, 7};
+    QTest::newRow("fromByteArray") << StreamOp([](TLstream& v) {
+        v.fromByteArray(QByteArray("\x07\0\0\0", 4));
+    }) << QList<quint32>{7};
+}
+
+void TestTLstream::viewWrites()
+{
+    QFETCH(StreamOp, op);
+    QFETCH(QList<quint32>, expected);
+    const QList<quint32> source{10, 20, 30, 40};
+    TLstream s = streamOf(source);
+    TLstream v = s.view(1, 3);
+    op(v);
+    QCOMPARE(words(v), expected);
+    QCOMPARE(words(s), source);
+    // The other way round.
+    TLstream t = streamOf(source);
+    TLstream u = t.view(1, 3);
+    op(t);
+    QCOMPARE(words(u), (QList<quint32>{20, 30}));
+    // A view that outlives its source keeps its words.
+    TLstream kept;
+    {
+        const TLstream gone = streamOf(source);
+        kept = gone.view(2, 4);
+    }
+    kept << 7;
+    QCOMPARE(words(kept), (QList<quint32>{7, 40}));
+}
+
+void TestTLstream::viewOfView()
+{
+    const TLstream s = streamOf({10, 20, 30, 40, 50});
+    const TLstream outer = s.view(1, 5);
+    const TLstream inner = outer.view(1, 3);
+    QCOMPARE(words(inner), (QList<quint32>{30, 40}));
+    QCOMPARE(inner.constData(), s.constData() + 2);
+    CHECK_THROWS(outer.view(2, 5), "TLstream::view : [invalid position]");
+    QCOMPARE(words(inner.subStream(1, 2)), (QList<quint32>{40}));
+    // A copy of a view is the same view.
+    TLstream copy = inner;
+    QCOMPARE(words(copy), (QList<quint32>{30, 40}));
+    QCOMPARE(copy.constData(), inner.constData());
+}
+
+void TestTLstream::bytesAt_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<quint32>>("expected");
+    QTest::addColumn<bool>("shared");
+    // Source words 0x04030201 0x08070605 0x0c0b0a09 0x100f0e0d.
+    QTest::newRow("whole words") << 4 << 8 << QList<quint32>{0x08070605u, 0x0c0b0a09u} << true;
+    QTest::newRow("everything") << 0 << 16
+                                << QList<quint32>{0x04030201u, 0x08070605u, 0x0c0b0a09u,
+                                                  0x100f0e0du}
+                                << true;
+    QTest::newRow("part of a word, zero-padded")
+        << 4 << 6 << QList<quint32>{0x08070605u, 0x00000a09u} << false;
+    QTest::newRow("off a word boundary")
+        << 1 << 8 << QList<quint32>{0x05040302u, 0x09080706u} << false;
+    QTest::newRow("last byte") << 15 << 1 << QList<quint32>{0x10u} << false;
+    QTest::newRow("nothing") << 16 << 0 << QList<quint32>{} << false;
+}
+
+void TestTLstream::bytesAt()
+{
+    QFETCH(int, offset);
+    QFETCH(int, count);
+    QFETCH(QList<quint32>, expected);
+    QFETCH(bool, shared);
+    TLstream s = streamOf({0x04030201u, 0x08070605u, 0x0c0b0a09u, 0x100f0e0du});
+    s.moveReadCursor(2);
+    const TLstream b = s.bytesAt(offset, count);
+    QCOMPARE(words(b), expected);
+    QCOMPARE(b.readCursor(), 0);
+    QCOMPARE(b.writeCursor(), 0);
+    QCOMPARE(b.size() > 0 && b.constData() == s.constData() + offset / 4, shared);
+    QCOMPARE(s.readCursor(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestTLstream)
