@@ -12,6 +12,10 @@ set(BRIVOLA_API_HOST "" CACHE STRING
     "The service's API host name: looked up by the backend resolver, host of the endpoint-list download")
 set(BRIVOLA_DEFAULT_SERVER_ADDRESS "" CACHE STRING
     "IPv4 address of the default server (plain TCP on ports 8085 and 995), used when the API host cannot be resolved")
+set(BRIVOLA_WEB_ARCHIVE_URL "" CACHE STRING
+    "Base address of the public web archive that may hold a copy of the endpoint list (plain http, without a trailing slash)")
+set(BRIVOLA_WEB_ARCHIVE_SNAPSHOT_URL "" CACHE STRING
+    "https address of that archive's snapshot service")
 set(BRIVOLA_RECAPTCHA_SITE_KEY "" CACHE STRING "reCAPTCHA site key of the sign-up page")
 set(BRIVOLA_RSA_MODULUS "" CACHE STRING
     "Modulus of the server's RSA public key in hexadecimal (514 digits: a leading zero byte and 2048 bits); the exponent is 010001")

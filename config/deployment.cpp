@@ -19,6 +19,8 @@ Deployment fromBuildOptions()
     d.webSiteUrl = QStringLiteral(BRIVOLA_DEFAULT_WEB_SITE_URL);
     d.apiHost = QStringLiteral(BRIVOLA_DEFAULT_API_HOST);
     d.defaultServerAddress = QStringLiteral(BRIVOLA_DEFAULT_SERVER_ADDRESS);
+    d.webArchiveUrl = QStringLiteral(BRIVOLA_DEFAULT_WEB_ARCHIVE_URL);
+    d.webArchiveSnapshotUrl = QStringLiteral(BRIVOLA_DEFAULT_WEB_ARCHIVE_SNAPSHOT_URL);
     d.recaptchaSiteKey = QStringLiteral(BRIVOLA_DEFAULT_RECAPTCHA_SITE_KEY);
     d.rsaModulus = QStringLiteral(BRIVOLA_DEFAULT_RSA_MODULUS);
     d.expectedKeyFingerprint = QStringLiteral(BRIVOLA_DEFAULT_RSA_FINGERPRINT);
