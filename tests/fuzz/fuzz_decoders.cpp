@@ -4,6 +4,14 @@
 //
 //   0  a server error: tl::TLError::create
 //   1  a transport message: tl::MTModel::create
+//   2  a one-update transient container as the application manager reads an
+//      unsolicited one: a default-built TL_transientUpdatesShort, fromStream
+//   3  the same for the list container TL_transientUpdates
+//   4  a transient update: tl::updates::TLTransientUpdate::create
+//   5  an account state: tl::updates::TLAccountState::create
+//   6  an account difference: tl::updates::TLAccountDifference::create
+//   7  any object: tl::TLObject::create
+//   8  any transport object: tl::MTObject::create
 //
 // A decoded object is written, decoded again and written again: both writes
 // must give the same bytes, byteSize their length, and its texts must print.
@@ -54,19 +62,26 @@ const tl::testsupport::ModelCase* modelCase(quint32 id)
     return byId.value(id);
 }
 
+// What every decoder returns: an object of the id it began at, the read
+// cursor moved on and still inside the stream.
+void checkRead(const RVLModel* object, const TLstream& stream, int start, const char* null)
+{
+    const quint32 id = static_cast<quint32>(stream[start]);
+    if (!object)
+        finding(null, id);
+    if (object->typeId() != id)
+        finding("typeId differs from the id read", id);
+    if (stream.readCursor() <= start || stream.readCursor() > stream.size())
+        finding("read cursor out of place", id);
+}
+
 QSharedPointer<RVLModel> decodeError(TLstream& stream)
 {
     const int start = stream.readCursor();
     const QSharedPointer<tl::TLError> error = tl::TLError::create(stream);
-    const quint32 id = static_cast<quint32>(std::as_const(stream)[start]);
-    if (!error)
-        finding("null error", id);
-    if (error->typeId() != id)
-        finding("typeId differs from the id read", id);
+    checkRead(error.data(), std::as_const(stream), start, "null error");
     if (!error->isError())
-        finding("an error that is no error", id);
-    if (stream.readCursor() <= start || stream.readCursor() > stream.size())
-        finding("read cursor out of place", id);
+        finding("an error that is no error", error->typeId());
     return error;
 }
 
@@ -89,18 +104,28 @@ QSharedPointer<RVLModel> decodeTransport(TLstream& stream)
 {
     const int start = stream.readCursor();
     const QSharedPointer<tl::MTModel> message = tl::MTModel::create(stream);
-    const quint32 id = static_cast<quint32>(std::as_const(stream)[start]);
-    if (!message)
-        finding("null transport message", id);
-    if (message->typeId() != id)
-        finding("typeId differs from the id read", id);
-    if (stream.readCursor() <= start || stream.readCursor() > stream.size())
-        finding("read cursor out of place", id);
+    checkRead(message.data(), std::as_const(stream), start, "null transport message");
     return message;
 }
 
+// The same words through the abstract type's own create (the generated
+// tables name it); the downcast accessors answer for the object's class only.
+QSharedPointer<RVLModel> checkOwnCase(const TLstream& input, const QByteArray& bytes, quint32 id)
+{
+    const tl::testsupport::ModelCase* c = modelCase(id);
+    if (!c)
+        finding("an id without its class in the tables", id);
+    TLstream again = input;
+    const QSharedPointer<RVLModel> own = c->create(again);
+    if (bytesOf(*own) != bytes)
+        finding("the abstract type's create reads otherwise", id);
+    if (!c->checkAccessors(own.data()).isEmpty())
+        finding("a downcast accessor answers for another class", id);
+    return own;
+}
+
 // The same words through the transport's object factory and the message's
-// own abstract type; its downcast accessors answer for its class only.
+// own abstract type.
 void checkTransportFactories(const TLstream& input, const QByteArray& bytes, quint32 id)
 {
     TLstream copy = input;
@@ -108,15 +133,98 @@ void checkTransportFactories(const TLstream& input, const QByteArray& bytes, qui
     const auto* model = dynamic_cast<const RVLModel*>(viaObject.data());
     if (!model || bytesOf(*model) != bytes)
         finding("MTObject::create reads otherwise", id);
-    const tl::testsupport::ModelCase* c = modelCase(id);
-    if (!c)
-        finding("a transport id without its class in the tables", id);
-    TLstream again = input;
-    const QSharedPointer<RVLModel> own = c->create(again);
-    if (bytesOf(*own) != bytes)
-        finding("the abstract type's create reads otherwise", id);
-    if (!c->checkAccessors(own.data()).isEmpty())
-        finding("a downcast accessor answers for another class", id);
+    checkOwnCase(input, bytes, id);
+}
+
+// As the application manager reads an unsolicited container: a default-built
+// object that reads itself (its fromStream checks the id).
+template <class Container>
+QSharedPointer<RVLModel> decodeContainer(TLstream& stream)
+{
+    const int start = stream.readCursor();
+    const auto container = QSharedPointer<Container>::create();
+    container->fromStream(stream);
+    checkRead(container.data(), std::as_const(stream), start, "null container");
+    return container;
+}
+
+// Through an abstract type's factory.
+template <class Type>
+QSharedPointer<RVLModel> decodeWith(TLstream& stream)
+{
+    const int start = stream.readCursor();
+    const QSharedPointer<Type> object = Type::create(stream);
+    checkRead(object.data(), std::as_const(stream), start, "null object");
+    return object;
+}
+
+void checkOwnFactory(const TLstream& input, const QByteArray& bytes, quint32 id)
+{
+    checkOwnCase(input, bytes, id);
+}
+
+// A transient update names its organisation in the word after its id; the
+// instant update factory reads exactly the instant ones, to the same object.
+void checkTransientFactories(const TLstream& input, const QByteArray& bytes, quint32 id)
+{
+    const QSharedPointer<RVLModel> own = checkOwnCase(input, bytes, id);
+    const auto* update = dynamic_cast<const tl::updates::TLTransientUpdate*>(own.data());
+    if (!update)
+        finding("a transient update of another type", id);
+    if (input.size() < 2 || update->organizationId().value != input[1])
+        finding("organizationId is not the word after the id", id);
+    const bool instant = dynamic_cast<const tl::RVLInstantUpdate*>(own.data()) != nullptr;
+    TLstream copy = input;
+    QSharedPointer<tl::RVLInstantUpdate> viaInstant;
+    try {
+        viaInstant = tl::RVLInstantUpdate::create(copy);
+    } catch (const RVException&) {
+        if (instant)
+            finding("the instant update factory refuses an instant update", id);
+        return;
+    }
+    const auto* model = dynamic_cast<const RVLModel*>(viaInstant.data());
+    if (!instant || !model || bytesOf(*model) != bytes)
+        finding("the instant update factory reads otherwise", id);
+}
+
+// Through a root factory whose type is no model itself (TLObject, MTObject):
+// every object it builds is one.
+template <class Root>
+QSharedPointer<RVLModel> decodeRoot(TLstream& stream)
+{
+    const int start = stream.readCursor();
+    const QSharedPointer<Root> object = Root::create(stream);
+    const QSharedPointer<RVLModel> model = object.template dynamicCast<RVLModel>();
+    checkRead(model.data(), std::as_const(stream), start, "an object that is no model");
+    return model;
+}
+
+// The generic model factory reads the same object, except the logout
+// response, the one object that is no model, which it refuses unread; so does
+// the abstract type's own create.
+void checkGenericFactories(const TLstream& input, const QByteArray& bytes, quint32 id)
+{
+    checkOwnCase(input, bytes, id);
+    const bool isModel = id != tl::auth::TL_logoutResponse::kTypeId;
+    TLstream copy = input;
+    try {
+        const QSharedPointer<tl::TLModel> viaModel = tl::TLModel::create(copy);
+        if (!isModel || bytesOf(*viaModel) != bytes)
+            finding("TLModel::create reads otherwise", id);
+    } catch (const tl::core::TLBadTypeIdException& e) {
+        if (isModel || e.location() != "TLModel::create" || copy.readCursor() != 0)
+            finding("TLModel::create refuses otherwise", id);
+    }
+}
+
+// The transport's model factory and the message's own type read the same.
+void checkTransportModel(const TLstream& input, const QByteArray& bytes, quint32 id)
+{
+    TLstream copy = input;
+    if (bytesOf(*tl::MTModel::create(copy)) != bytes)
+        finding("MTModel::create reads otherwise", id);
+    checkOwnCase(input, bytes, id);
 }
 
 struct Road {
@@ -125,8 +233,15 @@ struct Road {
 };
 
 const Road kRoads[] = {
-    {&decodeError, &checkOtherFactories},          // 0
-    {&decodeTransport, &checkTransportFactories},  // 1
+    {&decodeError, &checkOtherFactories},                                         // 0
+    {&decodeTransport, &checkTransportFactories},                                 // 1
+    {&decodeContainer<tl::updates::TL_transientUpdatesShort>, &checkOwnFactory},  // 2
+    {&decodeContainer<tl::updates::TL_transientUpdates>, &checkOwnFactory},       // 3
+    {&decodeWith<tl::updates::TLTransientUpdate>, &checkTransientFactories},      // 4
+    {&decodeWith<tl::updates::TLAccountState>, &checkOwnFactory},                 // 5
+    {&decodeWith<tl::updates::TLAccountDifference>, &checkOwnFactory},            // 6
+    {&decodeRoot<tl::TLObject>, &checkGenericFactories},                          // 7
+    {&decodeRoot<tl::MTObject>, &checkTransportModel},                            // 8
 };
 
 }  // namespace

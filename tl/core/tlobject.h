@@ -17,13 +17,26 @@
 namespace tl {
 
 // Marker of the application protocol's objects.
-class TLObject : public virtual core::RVLObject {};
+class TLObject : public virtual core::RVLObject {
+public:
+    // Reads any model object that is a TLObject. Generated with the schema.
+    static QSharedPointer<TLObject> create(core::TLstream& stream);
+};
 
 // Base of the application's abstract model types.
-class TLModel : public virtual TLObject, public virtual core::RVLModel {};
+class TLModel : public virtual TLObject, public virtual core::RVLModel {
+public:
+    // Reads any model object that is a TLModel. Generated with the schema.
+    static QSharedPointer<TLModel> create(core::TLstream& stream);
+};
 
 // Base of the application's requests.
-class TLRequest : public virtual TLObject, public virtual core::RVLRequest {};
+class TLRequest : public virtual TLObject, public virtual core::RVLRequest {
+public:
+    // Requests are never read: throws RVException("TLRequest::create",
+    // "not implemented") with the stream untouched.
+    static QSharedPointer<TLRequest> create(core::TLstream& stream);
+};
 
 // The same three for the transport protocol's own objects.
 class MTObject : public virtual core::RVLObject {

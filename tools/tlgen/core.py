@@ -36,9 +36,13 @@ _CLASSES = [
     CoreClass("tl::core::RVLObject", _OBJ, (), "object"),
     CoreClass("tl::core::RVLModel", _OBJ, ("tl::core::RVLObject",), "object"),
     CoreClass("tl::core::RVLRequest", _OBJ, ("tl::core::RVLObject",), "object"),
-    CoreClass("tl::TLObject", _TL, ("tl::core::RVLObject",), "object"),
-    CoreClass("tl::TLModel", _TL, ("tl::TLObject", "tl::core::RVLModel"), "object"),
-    CoreClass("tl::TLRequest", _TL, ("tl::TLObject", "tl::core::RVLRequest"), "object"),
+    # The generic factories: every model constructor below tl::TLObject (the
+    # logout response included) and below tl::TLModel; requests refuse.
+    CoreClass("tl::TLObject", _TL, ("tl::core::RVLObject",), "object", has_create=True),
+    CoreClass("tl::TLModel", _TL, ("tl::TLObject", "tl::core::RVLModel"), "object",
+              has_create=True),
+    CoreClass("tl::TLRequest", _TL, ("tl::TLObject", "tl::core::RVLRequest"), "object",
+              has_create=True),
     CoreClass("tl::MTObject", _TL, ("tl::core::RVLObject",), "object", has_create=True),
     CoreClass("tl::MTModel", _TL, ("tl::MTObject", "tl::core::RVLModel"), "object",
               has_create=True),
@@ -143,7 +147,7 @@ CORE_METHODS = {
     "create", "cdata", "data", "hasPayload", "payload",
 }
 # Names the generator gives to members of generated classes.
-GENERATED_MEMBERS = {"kTypeId", "Answer"}
+GENERATED_MEMBERS = {"kTypeId", "kClassName", "Answer"}
 
 CXX_KEYWORDS = set("""
 alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t

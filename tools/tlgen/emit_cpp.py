@@ -474,6 +474,7 @@ class Emitter:
     def request_decl(self, r):
         out = self.class_head(r, final=True)
         out.append(f"    static constexpr quint32 kTypeId = 0x{r.id:08x}u;")
+        out.append(f"    static constexpr const char kClassName[] = \"{r.cls}\";")
         out.append(f"    using Answer = {self.answer_type(r)};")
         out.append("")
         if r.fields:

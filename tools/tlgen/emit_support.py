@@ -237,9 +237,30 @@ class SupportEmitter:
             "    QList<quint32> accepted;",
             "};",
             "",
+            "// How the root classes take an id: what the generic factories make of it.",
+            "enum class IdKind {",
+            "    Model,             // below tl::TLModel",
+            "    Object,            // a tl::TLObject model that is no tl::TLModel",
+            "    Error,             // below tl::RVLError",
+            "    Transport,         // below tl::MTModel",
+            "    ModelOnly,         // below tl::core::RVLModel alone",
+            "    Request,           // a request below tl::TLRequest",
+            "    TransportRequest,  // a request below tl::MTRequest",
+            "    Reserved           // an id of tl/core (vector, map, Bool, values)",
+            "};",
+            "",
+            "struct ManifestEntry {",
+            "    quint32 id;",
+            "    const char* name;",
+            "    IdKind kind;",
+            "};",
+            "",
             "const QList<ModelCase>& modelCases();",
             "const QList<RequestCase>& requestCases();",
             "const QList<FactoryCase>& factoryCases();",
+            "// Every constructor and request id of the emitted files, by class name"
+            + ("." if self.ctx_header else ", and the reserved ids."),
+            "const QList<ManifestEntry>& manifest();",
             "",
             f"}}  // namespace {self.ns}",
         ]
@@ -413,5 +434,25 @@ class SupportEmitter:
                        "(*object).typeId();")
             out.append("         },")
             out.append(f"         {{{ids}}}}},")
-        out += ["    };", "    return cases;", "}", "", f"}}  // namespace {self.ns}"]
+        out += ["    };", "    return cases;", "}", ""]
+        out += self.manifest()
+        out.append(f"}}  // namespace {self.ns}")
         return "\n".join(out) + "\n"
+
+    KIND_ENUM = {"model": "Model", "object": "Object", "error": "Error",
+                 "transport": "Transport", "model only": "ModelOnly", "request": "Request",
+                 "transport request": "TransportRequest"}
+
+    def manifest(self):
+        rows = [(c.id, c.cxx, self.KIND_ENUM[self.m.root_kind(c)])
+                for c in self.ctors + self.requests]
+        rows.sort(key=lambda r: r[1])
+        if not self.ctx_header:
+            rows += [(i, "tl::core (" + what + ")", "Reserved")
+                     for i, what in sorted(core.RESERVED_IDS.items())]
+        out = ["const QList<ManifestEntry>& manifest()", "{",
+               "    static const QList<ManifestEntry> entries = {"]
+        out += [f"        {{0x{i:08x}u, {str_lit(name)}, IdKind::{kind}}},"
+                for i, name, kind in rows]
+        out += ["    };", "    return entries;", "}", ""]
+        return out

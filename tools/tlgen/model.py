@@ -521,6 +521,25 @@ class Model:
         return [c for c in self.constructors if x is c.result.target or
                 any(a is x for a in self.ancestors(c))]
 
+    # What the root classes make of a constructor or request, most specific first.
+    ROOT_KINDS = (
+        ("tl::TLModel", "model"),
+        ("tl::MTRequest", "transport request"),
+        ("tl::core::RVLRequest", "request"),
+        ("tl::TLObject", "object"),  # a TLObject model that is no TLModel
+        ("tl::RVLError", "error"),
+        ("tl::MTModel", "transport"),
+        ("tl::core::RVLModel", "model only"),  # no TLObject: read by its own type alone
+    )
+
+    def root_kind(self, c):
+        """The kind of a constructor or request by the root classes it derives from."""
+        roots = {getattr(a, "cxx", None) for a in self.ancestors(c)}
+        for root, kind in self.ROOT_KINDS:
+            if root in roots:
+                return kind
+        raise AssertionError(c.cxx)
+
     def getters_of(self, d):
         """Getters that d must implement or inherits: name -> Getter."""
         out = OrderedDict()

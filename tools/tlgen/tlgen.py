@@ -4,7 +4,7 @@
     tlgen.py --source-root SRC --out DIR --schema tl/schema [--schema DIR ...]
              [--emit DIR ...] [--all-header PATH] [--core-factories PATH]
              [--support PATH [--support-namespace NS] [--context-support HEADER]]
-             [--dispatchers PATH] [--fuzz-dict PATH] [--no-sources]
+             [--dispatchers PATH] [--fuzz-dict PATH] [--no-sources] [--report]
 
 Every .tl file below the --schema folders is read and checked; the files
 below the --emit folders (default: all) get a header and a source
@@ -18,6 +18,10 @@ DIR/PATH.cpp and the test-only DIR/PATH_recording.h.
 
 --fuzz-dict writes a libFuzzer dictionary of every constructor id of the
 schema to DIR/PATH; with --no-sources nothing else is written.
+
+--report prints every factory's case count ("refuses" for a factory that
+reads nothing), the cases of tl::TLObject::create per namespace and the
+constructors and requests by root kind.
 """
 
 import argparse
@@ -31,6 +35,7 @@ import emit_dict  # noqa: E402
 import emit_dispatch  # noqa: E402
 import emit_support  # noqa: E402
 import model  # noqa: E402
+import report  # noqa: E402
 from schema import SchemaErrors  # noqa: E402
 
 
@@ -57,9 +62,12 @@ def read_sources(source_root, schema_dirs, emit_dirs):
 
 def generate(sources, all_header=None, core_factories=None, support=None,
              support_namespace="tl::testsupport", context_support=None, fuzz_dict=None,
-             emit_sources=True, dispatchers=None):
-    """Returns {relative output path: content}; raises SchemaErrors."""
+             emit_sources=True, dispatchers=None, report_to=None):
+    """Returns {relative output path: content}; raises SchemaErrors. With
+    report_to, the factory report is written to that stream."""
     m = model.load_model(sources)
+    if report_to is not None:
+        report_to.write(report.report(m))
     em = emit_cpp.Emitter(m)
     out = {}
     if fuzz_dict:
@@ -115,13 +123,16 @@ def main(argv=None):
     p.add_argument("--fuzz-dict", help="libFuzzer dictionary of the constructor ids")
     p.add_argument("--no-sources", action="store_true",
                    help="write only the dictionary, no C++")
+    p.add_argument("--report", action="store_true",
+                   help="print the case count of every factory")
     args = p.parse_args(argv)
 
     try:
         sources = read_sources(args.source_root, args.schema, args.emit)
         outputs = generate(sources, args.all_header, args.core_factories, args.support,
                            args.support_namespace, args.context_support, args.fuzz_dict,
-                           emit_sources=not args.no_sources, dispatchers=args.dispatchers)
+                           emit_sources=not args.no_sources, dispatchers=args.dispatchers,
+                           report_to=sys.stdout if args.report else None)
     except SchemaErrors as e:
         for err in e.errors:
             print(str(err), file=sys.stderr)

@@ -355,6 +355,17 @@ private slots:
                    "\t[organizationId] = 1\n\t[callParticipant] = \t[userId] = 2\n"
                    "\t[callId] = 3\n\t[date] = 4\n\t[reason] = ")
             << QStringLiteral("00000001 00000002 00000003 00000000 00000004 ");
+        QTest::newRow("conference drop, field-less reason inside")
+            << from<up::TL_transientUpdateConferenceCallDrop>([] {
+                   return QSharedPointer<up::TL_transientUpdateConferenceCallDrop>::create(
+                       1, chat(2), TLlong(3),
+                       QSharedPointer<conf::TL_conferenceCallDropReasonFinished>::create(), 4);
+               })
+            << read << QList<quint32>{0xfd5fc1e4, 1, kConferencePeerChat, 2, 3, 0, 0x004ecf4d, 4}
+            << QStringLiteral(
+                   "\t[organizationId] = 1\n\t[peer] = \t[chatId] = 2\n\t[callId] = 3\n"
+                   "\t[reason] = \n\t[date] = 4")
+            << QStringLiteral("00000001 00000002 00000003 00000000  00000004");
         QTest::newRow("slow link, participant second")
             << from<up::TL_transientUpdateSlowLink>([] {
                    return QSharedPointer<up::TL_transientUpdateSlowLink>::create(
@@ -494,6 +505,12 @@ private slots:
                                           << QStringLiteral("TLstream::operator>> : [EOS]") << 4;
         QTest::newRow("ends in an int64") << update << QList<quint32>{0xf635c5e4, 7, 5, 0, 9}
                                           << QStringLiteral("TLstream::readOneUnit : [EOS]") << -1;
+        QTest::newRow("ends before a string")
+            << update << QList<quint32>{0x77c4dcfe, 1, 0xf7b9190c, 2, 3, 0}
+            << QStringLiteral("TLstream::operator>>(string) : [EOS]") << -1;
+        QTest::newRow("ends inside a string")
+            << update << QList<quint32>{0x77c4dcfe, 1, 0xf7b9190c, 2, 3, 0, 0x00636205}
+            << QStringLiteral("TLstream::operator>>(string) : [EOS]") << -1;
         QTest::newRow("container id as an update")
             << update << QList<quint32>{kShort, 3, kEmpty, 5, 9}
             << QStringLiteral("TLTransientUpdate::create : [bad type id : 0xef5b87a3]") << 0;

@@ -5,7 +5,7 @@ import os
 import sys
 import tempfile
 import unittest
-from contextlib import redirect_stderr
+from contextlib import redirect_stderr, redirect_stdout
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.environ.get("BRIVOLA_SOURCE_DIR",
@@ -384,6 +384,16 @@ class OutputTest(unittest.TestCase):
         self.assertIn('#include "schema/root/a.h"', read(os.path.join(self.out,
                                                                      "schema/calls/b.cpp")))
 
+    def test_request_names_its_class(self):
+        self.write({"account/r.tl": "namespace tl::account\n"
+                                    "block#f13c3406 userId:int32 => ?;\n"})
+        rc, err, _ = self.run_tool()
+        self.assertEqual((rc, err), (0, ""))
+        header = read(os.path.join(self.out, "schema/account/r.h"))
+        self.assertIn("    static constexpr quint32 kTypeId = 0xf13c3406u;\n"
+                      "    static constexpr const char kClassName[] = \"TLPBlock\";\n"
+                      "    using Answer = void;\n", header)
+
     def test_failed_run_keeps_earlier_output_and_unchanged_files_are_not_rewritten(self):
         self.write({"root/a.tl": ROOT + "a#00000001 x:int32 = A;\n"})
         self.assertEqual(self.run_tool()[0], 0)
@@ -415,7 +425,10 @@ class OutputTest(unittest.TestCase):
         self.assertIn("QSharedPointer<TLError> TLError::create(::tl::core::TLstream& stream)",
                       core_cpp)
         self.assertIn("readObject<::tl::TL_oopsB, ::tl::TLError>(stream)", core_cpp)
-        self.assertNotIn("TL_plain", core_cpp)
+        # A model is no error: the generic factories alone read it.
+        self.assertNotIn("readObject<::tl::TL_plain, ::tl::RVLError>", core_cpp)
+        self.assertNotIn("readObject<::tl::TL_plain, ::tl::TLError>", core_cpp)
+        self.assertIn("readObject<::tl::TL_plain, ::tl::TLObject>(stream)", core_cpp)
         # The core factories call the readers instantiated beside the classes.
         for cls in ("TL_oopsA", "TL_oopsB"):
             for base in ("TLError", "RVLError"):
@@ -456,6 +469,130 @@ class OutputTest(unittest.TestCase):
         self.assertEqual(rc, 0)
         self.assertTrue(os.path.exists(os.path.join(self.out, "schema/root/a.h")))
         self.assertIn('tl_TL_a="\\x01\\x00\\x00\\x00"', read(os.path.join(self.out, "ids.dict")))
+
+
+class GenericFactoryTest(unittest.TestCase):
+    """The generic factories by the one rule, the root kinds, the report and the manifest."""
+
+    FILES = {
+        "root/a.tl": ROOT + """
+type Plain;
+plain#00000001 n:int32 = Plain;
+plainEmpty#00000002 = Plain;
+type Day extends(tl::core::RVLModel);
+monday#00000003 = Day;
+type Bye extends(tl::RVLLogoutResponse tl::TLObject);
+bye#00000004 = Bye;
+type Oops extends(tl::TLError);
+oops#00000005 = Oops;
+get#00000006 => Plain;
+""",
+        "calls/b.tl": "namespace tl::calls\ncall#00000007 p:Plain = Call;\n",
+        "transport/t.tl": "namespace tl\nprefix MT\npong#00000008 = Pong;\nping#00000009 => Pong;\n",
+    }
+
+    def setUp(self):
+        self.src = tempfile.mkdtemp()
+        self.out = tempfile.mkdtemp()
+        for rel, text in self.FILES.items():
+            path = os.path.join(self.src, "schema", rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as fh:
+                fh.write(text)
+
+    def model(self):
+        return load(*[self.FILES[k] for k in sorted(self.FILES)])
+
+    def test_sets_and_kinds(self):
+        m = self.model()
+        core_classes = model.core.CORE_CLASSES
+
+        def names(cxx):
+            return sorted(c.cls for c in m.accepted_set(core_classes[cxx]))
+
+        self.assertEqual(names("tl::TLObject"),
+                         ["TL_bye", "TL_call", "TL_plain", "TL_plainEmpty"])
+        self.assertEqual(names("tl::TLModel"), ["TL_call", "TL_plain", "TL_plainEmpty"])
+        self.assertEqual(names("tl::MTObject"), ["MT_pong"])
+        self.assertEqual(names("tl::TLRequest"), [])
+        kinds = {c.cls: m.root_kind(c) for c in m.constructors + m.requests}
+        self.assertEqual(kinds, {
+            "TL_plain": "model", "TL_plainEmpty": "model", "TL_call": "model",
+            "TL_monday": "model only", "TL_bye": "object", "TL_oops": "error",
+            "TLPGet": "request", "MT_pong": "transport", "MTPPing": "transport request"})
+
+    def test_report(self):
+        out = io.StringIO()
+        with redirect_stdout(out), redirect_stderr(io.StringIO()):
+            rc = tlgen.main(["--source-root", self.src, "--out", self.out, "--schema", "schema",
+                             "--no-sources", "--report"])
+        self.assertEqual(rc, 0)
+        lines = out.getvalue().splitlines()
+        for line in ["tl::TLObject::create 4", "tl::TLModel::create 3",
+                     "tl::TLRequest::create refuses", "tl::MTObject::create 1",
+                     "tl::MTModel::create 1", "tl::MTRequest::create refuses",
+                     "tl::TLError::create 1", "tl::TLPlain::create 2", "tl::TLDay::create 1",
+                     "tl::calls::TLCall::create 1"]:
+            self.assertIn(line, lines)
+        at = lines.index("tl::TLObject::create by namespace (4)")
+        self.assertEqual(lines[at + 1:at + 4], ["tl 3", "tl::calls 1", ""])
+        self.assertEqual(lines[lines.index("ids by kind") + 1:],
+                         ["model 3", "transport request 1", "request 1", "object 1", "error 1",
+                          "transport 1", "model only 1"])
+        self.assertEqual(os.listdir(self.out), [])
+
+    def test_generic_factories_and_manifest(self):
+        with redirect_stderr(io.StringIO()):
+            rc = tlgen.main(["--source-root", self.src, "--out", self.out, "--schema", "schema",
+                             "--core-factories", "schema/core.cpp", "--support", "schema/ts"])
+        self.assertEqual(rc, 0)
+        core_cpp = read(os.path.join(self.out, "schema/core.cpp"))
+        body = core_cpp[core_cpp.index("TLObject::create(::tl::core::TLstream& stream)"):
+                        core_cpp.index("TLModel::create(::tl::core::TLstream& stream)")]
+        for cls in ("TL_bye", "TL_call", "TL_plain", "TL_plainEmpty"):
+            self.assertIn(f"readObject<::tl::{'calls::' if cls == 'TL_call' else ''}{cls}, "
+                          "::tl::TLObject>(stream)", body)
+        self.assertNotIn("TL_monday", body)
+        self.assertNotIn("TL_oops", body)
+        self.assertNotIn("MT_pong", body)
+        self.assertIn('badTypeId("TLObject::create", id);', body)
+        self.assertIn('refuse("TLRequest::create");', core_cpp)
+        # The readers are instantiated beside the classes.
+        self.assertIn("\ntemplate QSharedPointer<::tl::TLObject>\n    tl::factories::readObject<"
+                      "::tl::TL_bye, ::tl::TLObject>(::tl::core::TLstream&);",
+                      read(os.path.join(self.out, "schema/root/a.cpp")))
+        cases = read(os.path.join(self.out, "schema/ts_cases.cpp"))
+        manifest = cases[cases.index("manifest()"):]
+        for row in ['{0x00000004u, "tl::TL_bye", IdKind::Object}',
+                    '{0x00000003u, "tl::TL_monday", IdKind::ModelOnly}',
+                    '{0x00000005u, "tl::TL_oops", IdKind::Error}',
+                    '{0x00000006u, "tl::TLPGet", IdKind::Request}',
+                    '{0x00000008u, "tl::MT_pong", IdKind::Transport}',
+                    '{0x00000009u, "tl::MTPPing", IdKind::TransportRequest}',
+                    '{0x00000007u, "tl::calls::TL_call", IdKind::Model}',
+                    '{0x1cb5c415u, "tl::core (the vector id)", IdKind::Reserved}']:
+            self.assertIn(row, manifest)
+
+    def test_real_schema_counts(self):
+        root = os.path.join(SOURCE_DIR, "tl", "schema")
+        m = model.load_model([(p, r, read(p), True) for p, r in model.find_schema_files(root)])
+        core_classes = model.core.CORE_CLASSES
+
+        def count(ns, name):
+            key = (tuple(ns.split("::")), name)
+            return len(m.accepted_set(core_classes.get(f"{ns}::{name}") or
+                                      m.types.get(key) or m.interfaces[key]))
+
+        self.assertEqual(count("tl", "TLObject"), 735)
+        self.assertEqual(count("tl", "TLModel"), 734)
+        self.assertEqual(count("tl", "MTObject"), 27)
+        self.assertEqual(count("tl", "MTModel"), 27)
+        self.assertEqual(count("tl", "RVLInstantUpdate"), 26)
+        self.assertEqual(count("tl::updates", "Update"), 119)
+        self.assertEqual(count("tl::updates", "PersistUpdate"), 82)
+        self.assertEqual(count("tl::updates", "OrganizationUpdate"), 100)
+        self.assertEqual(count("tl::updates", "Updates"), 4)
+        self.assertEqual(count("tl::storage", "StorageRequest"), 0)
 
 
 class UpdateTreeTest(unittest.TestCase):
