@@ -276,6 +276,14 @@ void RVApp::onAppMessageReceived(const QString& message)
     }
 }
 
+bool RVApp::isInForeground()
+{
+    if (!QApplication::activeWindow())
+        return false;
+    UiFacade* facade = UiFacade::instance();
+    return facade->mainWindowHandle() && !facade->isMainWindowMinimized();
+}
+
 QNetworkAccessManager* RVApp::networkAccessManager()
 {
     if (!sharedNetworkManager) sharedNetworkManager = new QNetworkAccessManager();

@@ -38,6 +38,9 @@ public:
     quint64 instanceId() const { return instanceId_; }
     bool startedAfterCrash() const { return startedAfterCrash_; }
     bool isLocked() const { return locked_; }
+    // True while the application has an active window and the main window
+    // exists and is neither minimised nor hidden.
+    static bool isInForeground();
 
     SingleInstanceChannel* channel() const { return channel_; }
 

@@ -25,6 +25,18 @@ void UiFacade::showInfo(const QString&, const QString&) { logMissing("showInfo")
 
 void UiFacade::showError(const QString&, const QString&) { logMissing("showError"); }
 
+QWindow* UiFacade::mainWindowHandle()
+{
+    logMissing("mainWindowHandle");
+    return nullptr;
+}
+
+bool UiFacade::isMainWindowMinimized()
+{
+    logMissing("isMainWindowMinimized");
+    return false;
+}
+
 UiFacade::~UiFacade()
 {
     if (registered == this) registered = nullptr;

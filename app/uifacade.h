@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class QWindow;
+
 namespace crv {
 
 // The one way the core asks the interface to show things. The GUI registers
@@ -30,6 +32,11 @@ public:
     // the base writes the stand-in's WARN line.
     virtual void showInfo(const QString& text, const QString& dialogName);
     virtual void showError(const QString& text, const QString& dialogName);
+
+    // The main window's native window; null without a main window.
+    virtual QWindow* mainWindowHandle();
+    // True when the main window is minimised or hidden.
+    virtual bool isMainWindowMinimized();
 
 signals:
     void mainWndStateChanged();

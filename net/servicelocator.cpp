@@ -2,6 +2,7 @@
 
 #include "app/authkey.h"
 #include "app/platform/environment.h"
+#include "net/httploadmanager.h"
 #include "net/rpcsender.h"
 
 #include <QMetaType>
@@ -24,6 +25,7 @@ void shutdownPlatform()
 {
     platform::setEnvironment(nullptr);
     rpc::setNetworkService(nullptr);
+    net::HttpLoadManager::deleteInstance();
     ServiceLocator::deleteInstance();
 }
 

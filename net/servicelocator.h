@@ -45,8 +45,9 @@ private:
 // changing nothing, when an environment is stored already; false for null
 // (the senders are pointed all the same).
 bool initPlatform(platform::IPlatformEnvironment* environment);
-// Forgets the environment, detaches the senders and deletes the locator
-// with its services. Run once, after the network service has stopped.
+// Forgets the environment, detaches the senders, deletes the HTTP download
+// manager and the locator with its services. Run once, after the network
+// service has stopped.
 void shutdownPlatform();
 
 }  // namespace crv

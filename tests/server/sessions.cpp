@@ -1,9 +1,11 @@
 #include "tests/server/sessions.h"
 
 #include "tests/server/crypto.h"
+#include "tests/server/filestore.h"
 #include "tests/server/testserver.h"
 #include "tl/core/rvexception.h"
 #include "tl/core/tlstream.h"
+#include "tl/schema/testsupport.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -39,6 +41,7 @@ constexpr quint32 kNewSessionCreated = 0x0f341918;
 constexpr quint32 kBadMsg = 0xb2e7762b;
 constexpr quint32 kBadMsgServerSalt = 0x89ea50db;
 constexpr quint32 kInitConnection = 0x4fafaf7e;
+constexpr quint32 kInvokeInOrganization = 0x99ed7f32;
 constexpr quint32 kTestPingRequest = 0xbfbdd23c;
 constexpr quint32 kTestPingResponse = 0x56e0b8f4;
 constexpr quint32 kVoid = 0x356ad5b9;
@@ -111,6 +114,7 @@ struct ServerSession {
     int connection = 0;
     qint32 contentCount = 0;        // the server's content messages
     qint32 clientContentCount = 0;  // the client's, for the anomaly record
+    quint32 sessionType = 0;        // of its init request
 };
 
 struct Delayed {
@@ -130,6 +134,10 @@ struct SessionServerState {
     SessionKey newest;
     bool haveNewest = false;
     QHash<quint32, RequestRule> rules;
+    bool strict = false;
+    qint32 organizationId = 0;
+    QByteArray organizationToken;
+    QStringList faults;
     QHash<quint32, QPair<Notice, int>> notices;
     QByteArray initError;
     bool clockCheck = false;
@@ -138,6 +146,7 @@ struct SessionServerState {
     quint32 counter = 1;
     QList<QPair<SessionKey, Outgoing>> held;
     QList<Delayed> delayed;
+    FileStore files;
 
     QList<ClientItem> items;
     QList<InitRecord> inits;
@@ -158,6 +167,8 @@ struct SessionServerState {
     void handle(const ClientMessage& message);
     void handleItem(const SessionKey& key, ClientItem item, QList<Outgoing>& out);
     void handleRequest(const SessionKey& key, const ClientItem& item, QList<Outgoing>& out);
+    // The strict checks of a request; false after recording a fault.
+    bool checkStrict(const ClientItem& item);
     void send(const SessionKey& key, const QList<Outgoing>& out);
     void record(const ServerItem& base, const QByteArray& body);
 };
@@ -324,6 +335,23 @@ void SessionServerState::handle(const ClientMessage& message)
 
 void SessionServerState::handleItem(const SessionKey& key, ClientItem item, QList<Outgoing>& out)
 {
+    item.methodId = item.constructorId;
+    item.method = item.body;
+    if (item.constructorId == kInvokeInOrganization) {
+        try {
+            tl::core::TLstream s(item.body.constData(), quint32(item.body.size()));
+            s.readOneUnit();
+            item.organizationId = s.readOneUnit();
+            std::string token;
+            s >> token;
+            item.organizationToken = QByteArray::fromStdString(token);
+            item.method = item.body.mid(int(s.readCursor()) * 4);
+            item.methodId = firstWord(item.method);
+            item.inOrganization = true;
+        } catch (const RVException& e) {
+            anomalies.append(QStringLiteral("envelope: ") + QString::fromUtf8(e.what()));
+        }
+    }
     items.append(item);
     ServerSession& session = sessions[key];
     if (item.seqNo % 2 == 1) {
@@ -462,6 +490,8 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
             }
             init.language = readText(s);
             init.sessionType = quint32(s.readOneUnit());
+            init.sessionId = key.sessionId;
+            sessions[key].sessionType = init.sessionType;
             inits.append(init);
             if (!initError.isEmpty()) {
                 result = initError;
@@ -477,6 +507,8 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
             r << int(kTestPingResponse);
             write64(r, read64(s));
             result = bytesOf(r);
+        } else if (cid == FileStore::kGetFile) {
+            result = files.answer(s, key.sessionId, sessions.value(key).sessionType, &error);
         } else {
             result = wordBytes({kVoid});
         }
@@ -485,8 +517,12 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
         return;
     }
 
+    if (strict && !checkStrict(item))
+        return;
     RequestRule rule;
-    auto found = rules.find(cid);
+    auto found = rules.find(item.methodId);
+    if (found == rules.end())
+        found = rules.find(cid);
     if (found != rules.end()) {
         rule = found.value();
         if (found->times > 0 && --found->times == 0)
@@ -520,6 +556,39 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
         delayed.append({clock.elapsed() + rule.delayMs, key, answer});
     else
         out.append(answer);
+}
+
+bool SessionServerState::checkStrict(const ClientItem& item)
+{
+    const quint32 id = item.methodId;
+    if (id == kInitConnection || id == kTestPingRequest || id == FileStore::kGetFile)
+        return true;
+    const QString method = QStringLiteral("0x%1").arg(id, 8, 16, QLatin1Char('0'));
+    if (item.inOrganization &&
+        (item.organizationId != organizationId || item.organizationToken != organizationToken)) {
+        faults.append(
+            method +
+            QStringLiteral(" in organisation %1 with another token").arg(item.organizationId));
+        return false;
+    }
+    if (!rules.contains(id)) {
+        faults.append(method + QStringLiteral(" has no responder"));
+        return false;
+    }
+    try {
+        tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
+        const QSharedPointer<tl::core::RVLRequest> request = tl::testsupport::readRequest(in);
+        tl::core::TLstream written;
+        request->write(written);
+        if (written.toByteArray() != item.method) {
+            faults.append(method + QStringLiteral(" does not read back to its words"));
+            return false;
+        }
+    } catch (const RVException& e) {
+        faults.append(method + QStringLiteral(" unreadable: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
 }
 
 SessionServer::SessionServer(TestServer& server)
@@ -650,13 +719,37 @@ QList<ClientItem> SessionServer::items() const
 
 QList<ClientItem> SessionServer::items(quint32 constructorId) const
 {
+    return itemsWith(&ClientItem::constructorId, constructorId);
+}
+
+QList<ClientItem> SessionServer::arrivals(quint32 methodId) const
+{
+    return itemsWith(&ClientItem::methodId, methodId);
+}
+
+QList<ClientItem> SessionServer::itemsWith(quint32 ClientItem::*id, quint32 value) const
+{
     QMutexLocker lock(&state_->mutex);
     QList<ClientItem> out;
     for (const ClientItem& item : state_->items) {
-        if (item.constructorId == constructorId)
+        if (item.*id == value)
             out.append(item);
     }
     return out;
+}
+
+void SessionServer::setStrict(qint32 organizationId, const QByteArray& organizationToken)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->strict = true;
+    state_->organizationId = organizationId;
+    state_->organizationToken = organizationToken;
+}
+
+QStringList SessionServer::faults() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->faults;
 }
 
 QList<InitRecord> SessionServer::inits() const
@@ -718,6 +811,26 @@ void SessionServer::clearRecords()
     state_->acked.clear();
     state_->sent.clear();
     state_->anomalies.clear();
+    state_->faults.clear();
+    state_->files.clearParts();
+}
+
+void SessionServer::addFile(quint64 fileId, quint64 accessHash, const QByteArray& bytes)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->files.addFile(fileId, accessHash, bytes);
+}
+
+void SessionServer::setPartFault(quint64 fileId, qint32 offset, PartFault fault, int times)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->files.setFault(fileId, offset, fault, times);
+}
+
+QList<FilePartRecord> SessionServer::fileParts() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->files.parts();
 }
 
 QByteArray wordBytes(const QList<quint32>& words)

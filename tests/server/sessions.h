@@ -4,7 +4,8 @@
 // message handler, keeps one session per (key id, session id) with a random
 // unique id and salt, announces new ones, opens client containers, answers
 // the connection initialisation, pings, destroy-session and drop-answer
-// requests, and answers every other request by its rule. Everything it sees
+// requests, answers getFile from its file store, and every other request by
+// its rule. Everything it sees
 // and sends is recorded for tests:
 //
 //     testserver::SessionServer sessions(server);
@@ -14,6 +15,8 @@
 // Server messages get ids (server time << 32) | (4k + 1), odd sequence
 // numbers for answers and pushes and even ones for the rest. Every member
 // function may be called from any thread.
+
+#include "tests/server/filestore.h"
 
 #include <QByteArray>
 #include <QList>
@@ -71,6 +74,13 @@ struct ClientItem {
     quint32 containerSeqNo = 0;
     int containerSize = 0;  // entries of its container
     qint64 msecs = 0;       // since the session server was made
+    // The method the message carries and its own words: for a request within
+    // an organisation those inside the envelope, else the whole body.
+    quint32 methodId = 0;
+    QByteArray method;
+    bool inOrganization = false;
+    qint32 organizationId = 0;
+    QByteArray organizationToken;
 };
 
 // The values of one connection-initialisation request.
@@ -86,6 +96,7 @@ struct InitRecord {
     int plugins = 0;
     QString language;
     quint32 sessionType = 0;
+    quint64 sessionId = 0;  // the client's session that sent it
 };
 
 // One message the server sent.
@@ -108,7 +119,9 @@ public:
     SessionServer(const SessionServer&) = delete;
     SessionServer& operator=(const SessionServer&) = delete;
 
-    // How requests with that constructor id are answered.
+    // How requests with that constructor id are answered. A request within an
+    // organisation takes the rule of its method id, if there is one, before
+    // that of the envelope.
     void setRule(quint32 constructorId, const RequestRule& rule);
     void clearRules();
     // The init request is answered with this error object (empty: void, or
@@ -135,8 +148,24 @@ public:
     // Every session is forgotten; the next message opens a new one.
     void forgetSessions();
 
+    // Files for getFile (tests/server/filestore.h): the store, its faults and
+    // the parts asked for, each with the session id and type that carried it.
+    void addFile(quint64 fileId, quint64 accessHash, const QByteArray& bytes);
+    void setPartFault(quint64 fileId, qint32 offset, PartFault fault, int times = 1);
+    QList<FilePartRecord> fileParts() const;
+
+    // Strict requests: a request within an organisation must carry this id
+    // and token; every request but the connection's own (initialisation,
+    // test pings, files) needs a rule for its method id, and the generated
+    // reader must read its method back to the same words. A request that
+    // fails a check goes unanswered and is listed in faults().
+    void setStrict(qint32 organizationId, const QByteArray& organizationToken);
+    QStringList faults() const;
+
     QList<ClientItem> items() const;
     QList<ClientItem> items(quint32 constructorId) const;
+    // By method id, within an organisation or not.
+    QList<ClientItem> arrivals(quint32 methodId) const;
     QList<InitRecord> inits() const;
     // Message ids the client acknowledged, in order.
     QList<quint64> acked() const;
@@ -150,6 +179,8 @@ public:
     void clearRecords();
 
 private:
+    QList<ClientItem> itemsWith(quint32 ClientItem::*id, quint32 value) const;
+
     TestServer& server_;
     std::shared_ptr<SessionServerState> state_;
     QTimer* timer_ = nullptr;

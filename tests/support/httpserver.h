@@ -1,8 +1,9 @@
 #pragma once
 
 // A small HTTP/1.1 server for the discovery tests: plain or TLS, routes by
-// path (exact or prefix), answers, delays, stalls or closes, and records
-// every request it read.
+// path (exact or prefix), answers, delays, stalls or closes, sends a body in
+// timed chunks (and may stall after some of them), and records every request
+// it read.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -43,6 +44,12 @@ struct HttpResponse {
     QByteArray contentType = "application/octet-stream";
     QByteArray body;
     int delayMs = 0;
+    // With chunkSize > 0 the head goes first and the body follows in chunks
+    // of that size, chunkDelayMs apart; with stallAfterChunks >= 0 the server
+    // falls silent after that many chunks, the connection staying open.
+    int chunkSize = 0;
+    int chunkDelayMs = 0;
+    int stallAfterChunks = -1;
 
     static HttpResponse json(const QByteArray& body, int status = 200)
     {
@@ -188,6 +195,12 @@ private:
             out += "Content-Type: " + response.contentType + "\r\n";
             out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
             out += "Connection: close\r\n\r\n";
+            if (response.chunkSize > 0) {
+                guarded->write(out);
+                guarded->flush();
+                sendChunk(guarded, response, 0);
+                return;
+            }
             out += response.body;
             guarded->write(out);
             guarded->disconnectFromHost();
@@ -196,6 +209,23 @@ private:
             QTimer::singleShot(response.delayMs, socket, send);
         else
             send();
+    }
+
+    static void sendChunk(QPointer<QSslSocket> socket, const HttpResponse& response, int index)
+    {
+        if (!socket)
+            return;
+        const qsizetype from = qsizetype(index) * response.chunkSize;
+        if (from >= response.body.size()) {
+            socket->disconnectFromHost();
+            return;
+        }
+        if (response.stallAfterChunks >= 0 && index >= response.stallAfterChunks)
+            return;
+        socket->write(response.body.mid(from, response.chunkSize));
+        socket->flush();
+        QTimer::singleShot(response.chunkDelayMs, socket,
+                           [socket, response, index] { sendChunk(socket, response, index + 1); });
     }
 
     QSslCertificate certificate_;

@@ -1,0 +1,340 @@
+#include "base/context.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+#include "app/platform/environment.h"
+#include "app/platform/peeravatar.h"
+#include "app/rvapp.h"
+#include "app/singlequeuedcall.h"
+#include "app/uifacade.h"
+#include "base/api/apiwrapper.h"
+#include "base/contextmember.h"
+#include "base/pendingrequests.h"
+#include "base/timerange.h"
+#include "config/datacache.h"
+#include "tl/schema/updates/transientupdates.h"
+#include "tl/schema/updates/userupdates.h"
+
+namespace crv::base {
+
+namespace {
+
+// The peer-update flag of a changed avatar.
+constexpr int kPeerPhotoChanged = 0x2;
+
+}  // namespace
+
+Context::Context()
+{
+    peersUpdateCall_ = std::make_unique<SingleQueuedCall>(this, "handlePeersUpdate");
+    historiesUpdateCall_ = std::make_unique<SingleQueuedCall>(this, "handleHistoriesUpdate");
+    messagesReceivedCall_ = std::make_unique<SingleQueuedCall>(this, "handleMessagesReceived");
+
+    // The owned objects, in their order of creation.
+    apiWrapper_ = std::make_unique<ApiWrapper>(this);
+    dataCache_ = std::make_unique<DataCache>(this);
+}
+
+Context::~Context()
+{
+    // Members first, while everything still stands; then the owned objects,
+    // in reverse declaration order.
+    forEachMember([](ContextMember* member) { member->onContextDestroyed(); });
+
+    messagesReceivedCall_.reset();
+    pendingMessages_.clear();
+    historiesUpdateCall_.reset();
+    pendingHistoryItems_.clear();
+    pendingHistories_.clear();
+    peersUpdateCall_.reset();
+    pendingPeers_.clear();
+    members_.clear();
+
+    pendingRequests_.reset();
+    dataCache_.reset();
+    apiWrapper_.reset();
+    organizationToken_.clear();
+}
+
+template <typename Call>
+void Context::forEachMember(Call&& call)
+{
+    const QList<ContextMember*> members = members_.values();
+    for (ContextMember* member : members) {
+        if (members_.contains(member))
+            call(member);
+    }
+}
+
+template <typename Call>
+void Context::forEachHistoriesSubscriber(Call&& call)
+{
+    forEachMember([&call](ContextMember* member) {
+        if (member->isHistoriesSubscriber())
+            call(member);
+    });
+}
+
+void Context::sendNavigationState() {}
+
+QString Context::organizationToken() const
+{
+    return organizationToken_;
+}
+
+void Context::onUnreadCountChanged() {}
+
+bool Context::isCurrent() const
+{
+    platform::IPlatformEnvironment* environment = platform::environment();
+    return environment && environment->activeContext() == this;
+}
+
+void Context::setOrganizationToken(const QString& token)
+{
+    organizationToken_ = token;
+}
+
+PendingRequests* Context::pendingRequests()
+{
+    if (!pendingRequests_)
+        pendingRequests_ = std::make_unique<PendingRequests>();
+    return pendingRequests_.get();
+}
+
+void Context::addMember(ContextMember* member)
+{
+    members_.insert(member);
+}
+
+void Context::removeMember(ContextMember* member)
+{
+    members_.remove(member);
+}
+
+void Context::initialize()
+{
+    dataCache_->initialize();
+}
+
+void Context::start()
+{
+    load();
+}
+
+// The update streams and the calls data join these three when they exist.
+void Context::startUpdates() {}
+
+void Context::pauseUpdates() {}
+
+void Context::restartUpdates() {}
+
+void Context::reset()
+{
+    cancelRequests();
+
+    pendingPeers_.clear();
+    pendingHistories_.clear();
+    pendingHistoryItems_.clear();
+    pendingMessages_.clear();
+
+    apiWrapper_->reset();
+
+    // Lazily made services that exist are emptied, none is made.
+    if (pendingRequests_)
+        pendingRequests_->clear();
+
+    forEachMember([](ContextMember* member) { member->onContextReset(); });
+}
+
+// A container that passes the test goes to its update stream once that
+// exists; until then both are dropped.
+void Context::handleUserUpdates(const QSharedPointer<tl::updates::TLUserUpdates>&)
+{
+    if (!canHandleUpdates())
+        return;
+}
+
+void Context::handleTransientUpdates(const QSharedPointer<tl::updates::TLTransientUpdates>&)
+{
+    if (!canHandleUpdates())
+        return;
+}
+
+void Context::peerUpdated(RVPeerData* peer, int flags)
+{
+    pendingPeers_[peer] |= flags;
+    peersUpdateCall_->schedule();
+}
+
+void Context::historyUpdated(History* history, int flags)
+{
+    if (!isCurrent())
+        return;
+    pendingHistories_[history] |= flags;
+    historiesUpdateCall_->schedule();
+}
+
+void Context::historyItemUpdated(HistoryItem* item)
+{
+    if (!isCurrent())
+        return;
+    pendingHistoryItems_.insert(item);
+    historiesUpdateCall_->schedule();
+}
+
+void Context::historyItemRemoved(HistoryItem* item)
+{
+    pendingHistoryItems_.remove(item);
+}
+
+void Context::messageReceived(RVPeerData* peer, int maxId)
+{
+    pendingMessages_.insert(peer, maxId);
+    messagesReceivedCall_->schedule();
+}
+
+void Context::handlePeersUpdate()
+{
+    // Taken first: reports made by members during delivery form the next
+    // batch. Members are walked as they were at the start, skipping those
+    // that left meanwhile.
+    const QMap<RVPeerData*, int> peers = std::exchange(pendingPeers_, {});
+    const QList<ContextMember*> members = members_.values();
+    for (auto it = peers.cbegin(); it != peers.cend(); ++it) {
+        RVPeerData* peer = it.key();
+        const int flags = it.value();
+        if (flags & kPeerPhotoChanged)
+            platform::onPeerAvatarChanged(peer);
+        for (ContextMember* member : members) {
+            if (members_.contains(member))
+                member->onPeerUpdated(peer, flags);
+        }
+    }
+}
+
+void Context::handleHistoriesUpdate()
+{
+    const QMap<History*, int> histories = std::exchange(pendingHistories_, {});
+    const QSet<HistoryItem*> items = std::exchange(pendingHistoryItems_, {});
+    forEachHistoriesSubscriber([&](ContextMember* member) {
+        // A handler may delete its own member: stop at once then.
+        for (auto it = histories.cbegin(); it != histories.cend(); ++it) {
+            if (!members_.contains(member))
+                return;
+            member->onHistoryUpdated(it.key(), it.value());
+        }
+        for (HistoryItem* item : items) {
+            if (!members_.contains(member))
+                return;
+            member->onHistoryItemUpdated(item);
+        }
+    });
+}
+
+void Context::handleMessagesReceived()
+{
+    const QMap<RVPeerData*, int> received = std::exchange(pendingMessages_, {});
+    if (!RVApp::isInForeground())
+        return;
+    for (auto it = received.cbegin(); it != received.cend(); ++it)
+        onMessageReceived(it.key(), it.value());
+}
+
+void Context::notifyAvatarPhotoLoaded(quint64 photoId)
+{
+    forEachMember([photoId](ContextMember* member) { member->onAvatarPhotoLoaded(photoId); });
+}
+
+void Context::notifyFileMediaLoaded(RVMediaData* media)
+{
+    forEachMember([media](ContextMember* member) { member->onFileMediaLoaded(media); });
+}
+
+void Context::notifyFileMediaLoadFailed(RVMediaData* media)
+{
+    forEachMember([media](ContextMember* member) { member->onFileMediaLoadFailed(media); });
+    if (isCurrent())
+        UiFacade::instance()->showError(
+            QCoreApplication::translate("QApplication", "Download failed"), QString());
+}
+
+void Context::notifyMessageSent(RVPeerData* peer)
+{
+    forEachMember([peer](ContextMember* member) { member->onMessageSent(peer); });
+}
+
+void Context::notifyUserAdded(RVUser* user)
+{
+    forEachMember([user](ContextMember* member) { member->onUserAdded(user); });
+}
+
+void Context::notifyScheduledCallAdded(ScheduledEvent* call)
+{
+    forEachMember([call](ContextMember* member) { member->onScheduledCallAdded(call); });
+}
+
+void Context::notifyScheduledCallChanged(ScheduledEvent* call)
+{
+    forEachMember([call](ContextMember* member) { member->onScheduledCallUpdated(call); });
+}
+
+void Context::notifyScheduledCallsChanged()
+{
+    forEachMember([](ContextMember* member) { member->onScheduledCallsChanged(); });
+}
+
+void Context::notifyRecentCallAdded(RecentCall* call)
+{
+    forEachMember([call](ContextMember* member) { member->onRecentCallAdded(call); });
+}
+
+void Context::notifyScheduledMeetingAdded(meetings::ScheduledMeeting* meeting)
+{
+    forEachMember([meeting](ContextMember* member) { member->onScheduledMeetingAdded(meeting); });
+}
+
+void Context::notifyScheduledMeetingChanged(ScheduledEvent* meeting)
+{
+    forEachMember([meeting](ContextMember* member) { member->onScheduledMeetingUpdated(meeting); });
+}
+
+void Context::notifyScheduledMeetingsChanged()
+{
+    forEachMember([](ContextMember* member) { member->onScheduledMeetingsChanged(); });
+}
+
+void Context::notifyCalendarEventsLoaded(const TimeRange& range)
+{
+    forEachMember([&range](ContextMember* member) { member->onCalendarEventsLoaded(range); });
+}
+
+void Context::notifyBusinessProfileLoaded(anonymous::RVAnonymousUser* user)
+{
+    forEachMember([user](ContextMember* member) { member->onBusinessProfileLoaded(user); });
+}
+
+void Context::notifyRolesChanged()
+{
+    forEachMember([](ContextMember* member) { member->onRolesChanged(); });
+}
+
+void Context::notifyHistoryCreated(const History* history)
+{
+    forEachHistoriesSubscriber([history](ContextMember* member) { member->onHistoryCreated(history); });
+}
+
+void Context::notifyHistoryCleared(History* history)
+{
+    forEachHistoriesSubscriber([history](ContextMember* member) { member->onHistoryCleared(history); });
+}
+
+void Context::notifyMessageDeleted(HistoryBaseMessage* message)
+{
+    forEachHistoriesSubscriber(
+        [message](ContextMember* member) { member->onMessageDeleted(message); });
+}
+
+}  // namespace crv::base

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QSharedPointer>
+#include <QString>
+
+#include <memory>
+
+#include "base/contextmember.h"
+#include "base/organizationcontext.h"
+
+namespace tl::updates {
+class TLTransientUpdates;
+class TLUserUpdates;
+}  // namespace tl::updates
+
+namespace crv {
+
+class DataCache;
+class SingleQueuedCall;
+
+namespace base {
+
+class ApiWrapper;
+class PendingRequests;
+class RVOrganization;
+
+// The session of one organisation of the account: owns what belongs to it,
+// keeps its members informed (the frequent changes merged once per turn of the
+// event loop) and takes the update containers pushed for the organisation.
+// Abstract: the organisation context and the temporary one supply the
+// pure operations. GUI thread only, no locks.
+class Context : public QObject, public IOrganizationContext {
+    Q_OBJECT
+
+public:
+    Context();
+    ~Context() override;
+
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // The concrete kinds' operations.
+    virtual void sendNavigationState();
+    virtual bool hasEditableProfiles() const = 0;
+    virtual QString organizationName() const = 0;
+    virtual RVOrganization* organization() const = 0;
+    virtual bool isFeature8Available() const = 0;
+    virtual bool isTemporary() const = 0;
+    QString organizationToken() const override;
+    // Called by the model whenever one of its unread counters changes.
+    virtual void onUnreadCountChanged();
+    virtual void load() = 0;
+    virtual void cancelRequests() = 0;
+    virtual bool canHandleUpdates() const = 0;
+    // Acknowledges the messages of a peer up to maxId.
+    virtual void onMessageReceived(const RVPeerData* peer, int maxId) = 0;
+
+    ApiWrapper* apiWrapper() const { return apiWrapper_.get(); }
+    DataCache* dataCache() const { return dataCache_.get(); }
+    // True while this is the active context of the application.
+    bool isCurrent() const;
+    void setOrganizationToken(const QString& token);
+
+    // Created on first use; lives as long as the Context.
+    PendingRequests* pendingRequests();
+
+    // Called by ContextMember only.
+    void addMember(ContextMember* member);
+    void removeMember(ContextMember* member);
+
+    // Life: see the operations' definitions for their ordered steps.
+    void initialize();
+    void start();
+    void startUpdates();
+    void pauseUpdates();
+    void restartUpdates();
+    // Empties the Context; token and members stay.
+    void reset();
+    // Dropped silently unless canHandleUpdates.
+    void handleUserUpdates(const QSharedPointer<tl::updates::TLUserUpdates>& updates);
+    void handleTransientUpdates(const QSharedPointer<tl::updates::TLTransientUpdates>& updates);
+
+    // Batched reports: delivered once per turn of the event loop.
+    void peerUpdated(RVPeerData* peer, int flags);
+    // Taken by the active Context only.
+    void historyUpdated(History* history, int flags);
+    void historyItemUpdated(HistoryItem* item);
+    // Keeps a pending item from being delivered.
+    void historyItemRemoved(HistoryItem* item);
+    // The latest maxId of a peer replaces an earlier one.
+    void messageReceived(RVPeerData* peer, int maxId);
+
+    // Passed on to every member at once.
+    void notifyAvatarPhotoLoaded(quint64 photoId);
+    void notifyFileMediaLoaded(RVMediaData* media);
+    void notifyFileMediaLoadFailed(RVMediaData* media);
+    void notifyMessageSent(RVPeerData* peer);
+    void notifyUserAdded(RVUser* user);
+    void notifyScheduledCallAdded(ScheduledEvent* call);
+    void notifyScheduledCallChanged(ScheduledEvent* call);
+    void notifyScheduledCallsChanged();
+    void notifyRecentCallAdded(RecentCall* call);
+    void notifyScheduledMeetingAdded(meetings::ScheduledMeeting* meeting);
+    void notifyScheduledMeetingChanged(ScheduledEvent* meeting);
+    void notifyScheduledMeetingsChanged();
+    void notifyCalendarEventsLoaded(const TimeRange& range);
+    void notifyBusinessProfileLoaded(anonymous::RVAnonymousUser* user);
+    void notifyRolesChanged();
+    // To history subscribers only.
+    void notifyHistoryCreated(const History* history);
+    void notifyHistoryCleared(History* history);
+    void notifyMessageDeleted(HistoryBaseMessage* message);
+
+private slots:
+    // The three batches, run by the queued calls.
+    void handlePeersUpdate();
+    void handleHistoriesUpdate();
+    void handleMessagesReceived();
+
+protected:
+    // In declaration order; construction and destruction follow their own
+    // lists (see the constructor and the destructor).
+    QString organizationToken_;
+    std::unique_ptr<ApiWrapper> apiWrapper_;
+    std::unique_ptr<DataCache> dataCache_;
+    std::unique_ptr<PendingRequests> pendingRequests_;
+    QSet<ContextMember*> members_;
+    QMap<RVPeerData*, int> pendingPeers_;
+    std::unique_ptr<SingleQueuedCall> peersUpdateCall_;
+    QMap<History*, int> pendingHistories_;
+    QSet<HistoryItem*> pendingHistoryItems_;
+    std::unique_ptr<SingleQueuedCall> historiesUpdateCall_;
+    QMap<RVPeerData*, int> pendingMessages_;
+    std::unique_ptr<SingleQueuedCall> messagesReceivedCall_;
+
+private:
+    // Calls `call` on every member of the set as it was at the start, skipping
+    // those that left it meanwhile (a handler may delete or rebind members).
+    template <typename Call>
+    void forEachMember(Call&& call);
+    template <typename Call>
+    void forEachHistoriesSubscriber(Call&& call);
+};
+
+}  // namespace base
+}  // namespace crv

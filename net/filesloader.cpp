@@ -1,0 +1,325 @@
+#include "net/filesloader.h"
+
+#include "app/applog.h"
+#include "config/datacache.h"
+#include "net/rpccallbacks.h"
+#include "tl/schema/root/files.h"
+#include "tl/schema/root/photos.h"
+#include "tl/schema/storage/storage.h"
+
+#include <cstring>
+
+namespace crv::net {
+
+namespace {
+
+constexpr const char* kCategory = "net::loader";
+
+// Shared by every loader, so the parts of all downloads take the four
+// download sessions in turn. GUI thread only.
+quint64 g_partCounter = 0;
+
+void logError(const char* text)
+{
+    AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal, text);
+}
+
+const QString& startFailed()
+{
+    static const QString text = QStringLiteral("LOADER_START_FAILED");
+    return text;
+}
+
+}  // namespace
+
+FilesLoader::FilesLoader(qint32 organizationId, qint64 fileId, qint64 accessHash, qint32 size,
+                         const QString& path, DataCache* cache, qint32 kind)
+    : organizationId_(organizationId),
+      fileId_(fileId),
+      accessHash_(accessHash),
+      size_(size),
+      path_(path),
+      kind_(kind),
+      cache_(cache)
+{
+}
+
+FilesLoader::FilesLoader(const tl::TL_fileLocation& location, qint32 size, const QString& path,
+                         DataCache* cache)
+    : FilesLoader(location.organizationId.value, qint64(location.fileId.value),
+                  qint64(location.accessHash.value), size, path, cache, Photo)
+{
+}
+
+FilesLoader::~FilesLoader() = default;
+
+void FilesLoader::setCallbacks(ProgressFn progress, FinishedFn finished)
+{
+    progress_ = std::move(progress);
+    finished_ = std::move(finished);
+}
+
+QList<qint32> FilesLoader::pendingOffsets() const
+{
+    QList<qint32> offsets;
+    for (const PartRequestPtr& part : parts_)
+        offsets.append(part->offset);
+    return offsets;
+}
+
+qint32 FilesLoader::start(bool localOnly)
+{
+    loadedBytes_ = 0;
+    status_ = Idle;
+    reported_ = false;
+    writeToFile_ = !path_.isEmpty() && kind_ == File;
+    if (writeToFile_) {
+        if (file_.isOpen())
+            file_.close();
+        file_.setFileName(path_);
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            status_ = Failed;
+            finish(true, startFailed());
+            return status_;
+        }
+    }
+
+    if (!tryLocalLoad() && !localOnly) {
+        status_ = Loading;
+        requestFirstParts();
+        if (progress_)
+            progress_();
+    }
+
+    // A part refused at once may have ended the load already.
+    if (!reported_) {
+        if (status_ == Failed)
+            finish(true, startFailed());
+        else if (status_ == Done)
+            finish(false, QString());
+    }
+    return status_;
+}
+
+bool FilesLoader::tryLocalLoad()
+{
+    if (!cache_)
+        return false;
+    QByteArray bytes;
+    bool looked = false;
+    if (kind_ == Photo && size_ > 0) {
+        bytes = cache_->readImage(quint64(fileId_));
+        looked = true;
+    } else if (kind_ == Gif) {
+        if (path_.isEmpty()) {
+            bytes = cache_->readGiphy(quint64(fileId_));
+            looked = true;
+        }
+    } else if (path_.isEmpty()) {
+        bytes = cache_->readAudio(quint64(fileId_));
+        looked = true;
+    }
+
+    if (kind_ == Gif) {
+        if (looked && !bytes.isEmpty()) {
+            data_ = bytes;
+            status_ = Done;
+        } else {
+            status_ = Failed;
+        }
+    } else if (looked && !bytes.isEmpty()) {
+        if (bytes.size() == size_) {
+            data_ = bytes;
+            status_ = Done;
+        } else {
+            status_ = Failed;
+            logError("tryLocalLoad() files sizes mismatch");
+        }
+    }
+    return status_ == Done;
+}
+
+void FilesLoader::requestFirstParts()
+{
+    qint32 count = 1;
+    if (size_ > 0) {
+        if (writeToFile_)
+            file_.resize(size_);
+        else
+            data_.reserve(size_);
+        count = qMin((size_ + kPartSize - 1) / kPartSize, kMaxParts);
+    }
+    nextOffset_ = 0;
+    for (qint32 i = 0; i < count; ++i) {
+        auto part = PartRequestPtr::create();
+        part->offset = nextOffset_;
+        nextOffset_ += kPartSize;
+        requestPart(part);
+    }
+}
+
+void FilesLoader::requestPart(const PartRequestPtr& part)
+{
+    const qint32 kind = kFirstSessionKind + qint32(g_partCounter++ % 4);
+    auto request = QSharedPointer<tl::storage::TLPGetFile>::create(
+        tl::core::TLint(organizationId_),
+        QSharedPointer<tl::TL_inputFileLocation>::create(tl::core::TLlong(quint64(fileId_)),
+                                                         tl::core::TLlong(quint64(accessHash_))),
+        tl::core::TLint(part->offset), tl::core::TLint(kPartSize));
+    auto callback =
+        rpc::RpcResultCallbackWithParam<FilesLoader, tl::storage::TLFile, qint32>::create(
+            this, &FilesLoader::onPartResult, &FilesLoader::onPartError, part->offset);
+    // Listed before sending: a send refused at once reports its error
+    // inside send, and that error must find its part.
+    parts_.append(part);
+    send(request, callback, rpc::RequestOptions{5000, 3}, kind, nullptr);
+}
+
+FilesLoader::PartRequestPtr FilesLoader::takePart(qint32 offset)
+{
+    for (qsizetype i = 0; i < parts_.size(); ++i) {
+        if (parts_.at(i)->offset == offset)
+            return parts_.takeAt(i);
+    }
+    return {};
+}
+
+bool FilesLoader::storeBytes(const char* bytes, qint32 count, qint32 offset)
+{
+    if (writeToFile_ && file_.isOpen() && file_.isWritable()) {
+        if (!file_.seek(offset) || file_.write(bytes, count) != count) {
+            logError("write failed");
+            return false;
+        }
+        return true;
+    }
+    const qsizetype end = qsizetype(offset) + count;
+    if (data_.size() < end)
+        data_.resize(end);
+    if (count > 0)
+        std::memcpy(data_.data() + offset, bytes, size_t(count));
+    return true;
+}
+
+void FilesLoader::onPartResult(QSharedPointer<tl::storage::TLFile> file, qint32 offset)
+{
+    const PartRequestPtr part = takePart(offset);
+    if (!part) {
+        logError("part request not found");
+        status_ = Failed;
+    } else {
+        const std::string& bytes = file->bytes.cdata(tl::core::TLstring::kTypeId)->value;
+        const qint64 count = qint64(bytes.size());
+        // A part longer than asked for, or one running past the known size,
+        // cannot be placed.
+        if (count > kPartSize || (size_ > 0 && offset + count > size_)) {
+            logError("unknown error");
+            status_ = Failed;
+        } else if (count > 0 && !storeBytes(bytes.data(), qint32(count), offset)) {
+            // An empty part stores nothing: at the end of a download of
+            // unknown size it must not grow the buffer to its offset.
+            status_ = Failed;
+        } else {
+            loadedBytes_ += qint32(count);
+            // Only a running load goes on; after a failure the bytes are
+            // still kept and counted.
+            if (status_ == Loading) {
+                // An empty part ends a download of unknown size.
+                const bool complete =
+                    size_ > 0 ? loadedBytes_ == size_ : (count == 0 || count % 1024 != 0);
+                const qint64 inFlight = qint64(parts_.size()) * kPartSize + loadedBytes_;
+                if (complete) {
+                    if (cache_ && path_.isEmpty()) {
+                        const quint64 key = quint64(cacheKey_ != 0 ? cacheKey_ : fileId_);
+                        if (kind_ == Gif)
+                            cache_->putGiphy(key, data_);
+                        else if (kind_ == Photo)
+                            cache_->putImage(key, data_);
+                        else
+                            cache_->putAudio(key, data_);
+                    }
+                    status_ = Done;
+                } else if (size_ == 0 || (inFlight < size_ && nextOffset_ < size_)) {
+                    // Never past a known size.
+                    auto next = PartRequestPtr::create();
+                    next->offset = nextOffset_;
+                    nextOffset_ += kPartSize;
+                    requestPart(next);
+                    if (progress_)
+                        progress_();
+                } else if (!parts_.isEmpty() && loadedBytes_ <= size_) {
+                    // The parts in flight bring the rest.
+                } else {
+                    logError("unknown error");
+                    status_ = Failed;
+                }
+            }
+        }
+    }
+
+    if (reported_)
+        return;
+    if (status_ == Failed) {
+        finish(true, QStringLiteral("LOADER_LOCAL_ERROR"));
+    } else if (status_ == Done) {
+        if (writeToFile_)
+            file_.close();
+        finish(false, QString());
+    }
+}
+
+void FilesLoader::onPartError(Error error, qint32 offset)
+{
+    AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal, "TLPGetFile",
+                             error.toString());
+    const PartRequestPtr part = takePart(offset);
+    if (!part) {
+        fail(QStringLiteral("LOCAL_UNKNOWN_PART"));
+        return;
+    }
+    if (++part->attempts >= 2) {
+        fail(error.toString());
+        return;
+    }
+    requestPart(part);
+}
+
+void FilesLoader::fail(const QString& errorText)
+{
+    status_ = Failed;
+    if (!reported_)
+        finish(true, errorText);
+}
+
+void FilesLoader::stop()
+{
+    cancelAllRequests();
+    parts_.clear();
+    status_ = Stopped;
+    if (progress_)
+        progress_();
+    finish(false, QString());
+}
+
+void FilesLoader::cancel()
+{
+    cancelAllRequests();
+    parts_.clear();
+    if (writeToFile_) {
+        // Only a file this load opened (and truncated) is ours to remove; one
+        // that could not be opened is left as it is.
+        const bool opened = file_.isOpen();
+        file_.close();
+        if (opened && status_ != Done)
+            file_.remove();
+    }
+}
+
+void FilesLoader::finish(bool failed, const QString& errorText)
+{
+    reported_ = true;
+    if (finished_)
+        finished_(failed, errorText);
+}
+
+}  // namespace crv::net

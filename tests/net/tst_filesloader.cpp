@@ -1,0 +1,742 @@
+// File downloads in parts end to end: the real network service on loopback,
+// the download sessions 20-23 to the test server's file store, real files
+// in a temporary folder and a real media cache over a temporary root.
+
+#include "config/datacache.h"
+#include "config/globalconfig.h"
+#include "net/filesloader.h"
+#include "net/timings.h"
+#include "tests/net/servicerig.h"
+#include "tests/support/logrecorder.h"
+#include "tl/schema/root/photos.h"
+#include "tl/schema/storage/storage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <unistd.h>
+
+using crv::net::FilesLoader;
+using testserver::PartFault;
+using testsupport::LogRecorder;
+
+namespace {
+
+constexpr int kWait = 30000;
+constexpr quint32 kGetFile = 0xfb2e764b;
+constexpr quint32 kDestroySession = 0xe976c5e1;
+constexpr quint32 kSessionTypeFile = 0x31a71faa;
+constexpr qint32 kOrganization = 7;
+constexpr quint64 kFileId = 0x1122334455667788ull;
+constexpr quint64 kAccessHash = 0x99aabbccddeeff00ull;
+constexpr qint32 kPart = FilesLoader::kPartSize;
+
+class Organization : public crv::base::IOrganizationContext {
+public:
+    int organizationId() const override { return kOrganization; }
+};
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+// What the loader reported, in order.
+struct Events {
+    int progress = 0;
+    QList<QPair<bool, QString>> finished;
+    QStringList order;
+
+    void attach(FilesLoader& loader)
+    {
+        loader.setCallbacks(
+            [this] {
+                ++progress;
+                order << QStringLiteral("progress");
+            },
+            [this](bool failed, const QString& text) {
+                finished.append({failed, text});
+                order << QStringLiteral("finished");
+            });
+    }
+};
+
+using Finished = QList<QPair<bool, QString>>;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class TestFilesLoader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstPartsThenTheFifth();
+    void knownSizeToFile_data();
+    void knownSizeToFile();
+    void unknownSizeInMemory_data();
+    void unknownSizeInMemory();
+    void cachedPhotoFinishesInStart();
+    void localOnlyMiss_data();
+    void localOnlyMiss();
+    void sizeMismatch_data();
+    void sizeMismatch();
+    void partFailures_data();
+    void partFailures();
+    void failureKeepsOtherParts();
+    void badParts_data();
+    void badParts();
+    void unopenablePath();
+    void writeFails();
+    void unknownPart_data();
+    void unknownPart();
+    void cancel_data();
+    void cancel();
+    void stopReportsStopped();
+    void idleSessionsDestroyAndRestart();
+
+private:
+    QString pathOf(const QString& name) const { return dir_->path() + QLatin1Char('/') + name; }
+    // Serves `bytes` as the test file.
+    QByteArray serve(qsizetype size)
+    {
+        const QByteArray bytes = randomBytes(size);
+        rig_.sessions->addFile(kFileId, kAccessHash, bytes);
+        return bytes;
+    }
+    std::unique_ptr<FilesLoader> loader(qint32 size, const QString& path, qint32 kind,
+                                        quint64 accessHash = kAccessHash)
+    {
+        return std::make_unique<FilesLoader>(kOrganization, qint64(kFileId), qint64(accessHash),
+                                             size, path, cache_.get(), kind);
+    }
+    int getFileCount() const { return int(rig_.sessions->items(kGetFile).size()); }
+    // The parts asked for, without the resends of a session.
+    QList<testserver::FilePartRecord> requests() const
+    {
+        QList<testserver::FilePartRecord> out;
+        for (const testserver::FilePartRecord& part : rig_.sessions->fileParts()) {
+            if (!part.repeat)
+                out.append(part);
+        }
+        return out;
+    }
+    QSet<qint32> requestedOffsets() const
+    {
+        QSet<qint32> offsets;
+        for (const testserver::FilePartRecord& part : requests())
+            offsets.insert(part.offset);
+        return offsets;
+    }
+
+    nettest::ServiceRig rig_;
+    crv::net::ConnectionTimings savedTimings_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    Organization organization_;
+    std::unique_ptr<crv::DataCache> cache_;
+};
+
+void TestFilesLoader::initTestCase()
+{
+    QString reason;
+    QVERIFY2(rig_.startServers(&reason), qPrintable(reason));
+    savedTimings_ = crv::net::connectionTimings();
+}
+
+void TestFilesLoader::init()
+{
+    crv::net::ConnectionTimings& t = crv::net::connectionTimings();
+    t = savedTimings_;
+    t.timeoutCheck = 50;
+    // Read when a session is made, so before the service makes them.
+    if (QByteArray(QTest::currentTestFunction()) == "idleSessionsDestroyAndRestart") {
+        t.sessionIdle = 1500;
+        t.destroyWait = 300;
+    }
+    QVERIFY(rig_.setUp(true));
+    QVERIFY(rig_.startConnected(kWait));
+
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    crv::config::setStorageRootPath(dir_->path() + QStringLiteral("/data"));
+    cache_ = std::make_unique<crv::DataCache>(&organization_);
+    QVERIFY(cache_->initialize());
+}
+
+void TestFilesLoader::cleanup()
+{
+    cache_.reset();
+    rig_.tearDown();
+    crv::config::setStorageRootPath(QString());
+    dir_.reset();
+    crv::net::connectionTimings() = savedTimings_;
+}
+
+// Four parts go out at once; the fifth only after an answer. The parts
+// travel over four download sessions, each opened as a file session.
+void TestFilesLoader::firstPartsThenTheFifth()
+{
+    const QByteArray bytes = serve(300000);
+    rig_.sessions->setRule(kGetFile, testserver::RequestRule(testserver::Reply::Hold));
+    const QString path = pathOf(QStringLiteral("big.bin"));
+    auto l = loader(300000, path, FilesLoader::File);
+    Events events;
+    events.attach(*l);
+
+    QCOMPARE(l->start(false), qint32(FilesLoader::Loading));
+    QCOMPARE(l->pendingOffsets(), (QList<qint32>{0, kPart, 2 * kPart, 3 * kPart}));
+    QCOMPARE(events.progress, 1);
+    QCOMPARE(QFileInfo(path).size(), 300000);  // resized before the first part
+    const QSet<qint32> first{0, kPart, 2 * kPart, 3 * kPart};
+    QTRY_COMPARE_WITH_TIMEOUT(requestedOffsets(), first, kWait);
+    QTest::qWait(300);
+    QCOMPARE(requests().size(), 4);
+
+    rig_.sessions->clearRules();
+    rig_.sessions->releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(events.finished.size(), 1, kWait);
+    QCOMPARE(events.finished, (Finished{{false, QString()}}));
+    QCOMPARE(l->status(), qint32(FilesLoader::Done));
+    QCOMPARE(l->loadedBytes(), 300000);
+    QVERIFY(fileBytes(path) == bytes);
+
+    const QList<testserver::FilePartRecord> parts = requests();
+    QCOMPARE(parts.size(), 5);
+    QCOMPARE(parts.last().offset, 4 * kPart);
+    QSet<quint64> sessionIds;
+    for (const auto& part : parts) {
+        QCOMPARE(part.organizationId, kOrganization);
+        QCOMPARE(part.fileId, kFileId);
+        QCOMPARE(part.accessHash, kAccessHash);
+        QCOMPARE(part.limit, kPart);
+        QCOMPARE(part.sessionType, kSessionTypeFile);
+        sessionIds.insert(part.sessionId);
+    }
+    QCOMPARE(sessionIds.size(), 4);
+    QVERIFY(!sessionIds.contains(rig_.service->session(0)->sessionId()));
+    int fileInits = 0;
+    for (const testserver::InitRecord& init : rig_.sessions->inits()) {
+        if (sessionIds.contains(init.sessionId)) {
+            QCOMPARE(init.sessionType, kSessionTypeFile);
+            ++fileInits;
+        }
+    }
+    QCOMPARE(fileInits, 4);
+    QTest::qWait(200);
+    QCOMPARE(events.finished.size(), 1);
+}
+
+void TestFilesLoader::knownSizeToFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("parts");
+    QTest::newRow("one part") << 65536 << 1;
+    QTest::newRow("one byte") << 1 << 1;
+    QTest::newRow("two parts") << 65537 << 2;
+    QTest::newRow("five parts") << 300000 << 5;
+    QTest::newRow("nine parts") << 9 * 65536 << 9;
+}
+
+void TestFilesLoader::knownSizeToFile()
+{
+    QFETCH(int, size);
+    QFETCH(int, parts);
+    const QByteArray bytes = serve(size);
+    const QString path = pathOf(QStringLiteral("file.bin"));
+    auto l = loader(size, path, FilesLoader::File);
+    Events events;
+    events.attach(*l);
+    QCOMPARE(l->start(false), qint32(FilesLoader::Loading));
+    QTRY_COMPARE_WITH_TIMEOUT(events.finished.size(), 1, kWait);
+    QCOMPARE(events.finished, (Finished{{false, QString()}}));
+    QVERIFY(fileBytes(path) == bytes);
+    QVERIFY(l->data().isEmpty());
+    QCOMPARE(int(requests().size()), parts);
+    // A file written to a path is not cached.
+    QVERIFY(cache_->readAudio(kFileId).isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(events.finished.size(), 1);
+}
+
+// With size 0 the parts follow one another until one is not a multiple of
+// 1024 bytes (an empty one ends it too); the bytes go to the cache of the
+// loader's kind.
+void TestFilesLoader::unknownSizeInMemory_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<qint64>("cacheKey");
+    QTest::newRow("file, short last part") << int(FilesLoader::File) << 200000 << 4 << qint64(0);
+    QTest::newRow("file, empty last part") << int(FilesLoader::File) << 131072 << 3 << qint64(0);
+    QTest::newRow("file, one small part") << int(FilesLoader::File) << 1000 << 1 << qint64(0);
+    QTest::newRow("file, 1024 bytes") << int(FilesLoader::File) << 1024 << 2 << qint64(0);
+    QTest::newRow("photo") << int(FilesLoader::Photo) << 70000 << 2 << qint64(0);
+    QTest::newRow("gif with key") << int(FilesLoader::Gif) << 70000 << 2 << qint64(0x4242);
+    QTest::newRow("file with key") << int(FilesLoader::File) << 5000 << 1 << qint64(0x77);
+}
+
+void TestFilesLoader::unknownSizeInMemory()
+{
+    QFETCH(int, kind);
+    QFETCH(int, size);
+    QFETCH(int, parts);
+    QFETCH(qint64, cacheKey);
+    const QByteArray bytes = serve(size);
+    auto l = loader(0, QString(), kind);
+    l->setCacheKey(cacheKey);
+    Events events;
+    events.attach(*l);
+    QCOMPARE(l->start(false), qint32(FilesLoader::Loading));
+    QCOMPARE(l->pendingOffsets(), QList<qint32>{0});
+    QTRY_COMPARE_WITH_TIMEOUT(events.finished.size(), 1, kWait);
+    QCOMPARE(events.finished, (Finished{{false, QString()}}));
+    QCOMPARE(l->status(), qint32(FilesLoader::Done));
+    QVERIFY(l->data() == bytes);
+    QCOMPARE(l->loadedBytes(), size);
+
+    const QList<testserver::FilePartRecord> records = requests();
+    QCOMPARE(int(records.size()), parts);
+    for (int i = 0; i < parts; ++i)
+        QCOMPARE(records.at(i).offset, i * kPart);
+
+    const quint64 key = cacheKey != 0 ? quint64(cacheKey) : kFileId;
+    const QByteArray audio = cache_->readAudio(key);
+    const QByteArray image = cache_->readImage(key);
+    const QByteArray giphy = cache_->readGiphy(key);
+    switch (kind) {
+        case FilesLoader::File:
+            QVERIFY(audio == bytes);
+            QVERIFY(image.isEmpty() && giphy.isEmpty());
+            break;
+        case FilesLoader::Photo:
+            QVERIFY(image == bytes);
+            QVERIFY(audio.isEmpty() && giphy.isEmpty());
+            break;
+        default:
+            QVERIFY(giphy == bytes);
+            QVERIFY(audio.isEmpty() && image.isEmpty());
+            break;
+    }
+    if (cacheKey != 0)
+        QVERIFY(cache_->readAudio(kFileId).isEmpty() && cache_->readGiphy(kFileId).isEmpty());
+}
+
+void TestFilesLoader::cachedPhotoFinishesInStart()
+{
+    const QByteArray bytes = randomBytes(5000);
+    QVERIFY(cache_->putImage(kFileId, bytes));
+    const tl::TL_fileLocation location{tl::core::TLlong(kFileId), tl::core::TLint(kOrganization),
+                                       tl::core::TLlong(kAccessHash)};
+    FilesLoader l(location, 5000, QString(), cache_.get());
+    QCOMPARE(l.kind(), qint32(FilesLoader::Photo));
+    QCOMPARE(l.fileId(), qint64(kFileId));
+    Events events;
+    events.attach(l);
+    QCOMPARE(l.start(false), qint32(FilesLoader::Done));
+    QCOMPARE(events.finished, (Finished{{false, QString()}}));
+    QCOMPARE(events.progress, 0);
+    QVERIFY(l.data() == bytes);
+    QTest::qWait(300);
+    QCOMPARE(getFileCount(), 0);
+}
+
+void TestFilesLoader::localOnlyMiss_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<Finished>("finished");
+    QTest::newRow("gif") << int(FilesLoader::Gif) << 0 << int(FilesLoader::Failed)
+                         << Finished{{true, QStringLiteral("LOADER_START_FAILED")}};
+    QTest::newRow("photo") << int(FilesLoader::Photo) << 100 << int(FilesLoader::Idle)
+                           << Finished{};
+    QTest::newRow("file") << int(FilesLoader::File) << 100 << int(FilesLoader::Idle) << Finished{};
+}
+
+void TestFilesLoader::localOnlyMiss()
+{
+    QFETCH(int, kind);
+    QFETCH(int, size);
+    QFETCH(int, status);
+    QFETCH(Finished, finished);
+    serve(100);
+    auto l = loader(size, QString(), kind);
+    Events events;
+    events.attach(*l);
+    QCOMPARE(l->start(true), qint32(status));
+    QCOMPARE(events.finished, finished);
+    QCOMPARE(events.progress, 0);
+    QTest::qWait(300);
+    QCOMPARE(getFileCount(), 0);
+}
+
+// Cached bytes of another size: downloaded again, or a failed start when
+// only the cache may be used.
+void TestFilesLoader::sizeMismatch_data()
+{
+    QTest::addColumn<bool>("localOnly");
+    QTest::newRow("download") << false;
+    QTest::newRow("local only") << true;
+}
+
+void TestFilesLoader::sizeMismatch()
+{
+    QFETCH(bool, localOnly);
+    const QByteArray bytes = serve(3000);
+    QVERIFY(cache_->putAudio(kFileId, randomBytes(2000)));
+    auto l = loader(3000, QString(), FilesLoader::File);
+    Events events;
+    events.attach(*l);
+    LogRecorder log;
+    const qint32 status = l->start(localOnly);
+    QCOMPARE(log.count(QStringLiteral("ERROR - net::loader - tryLocalLoad() files sizes mismatch")),
+             1);
+    if (localOnly) {
+        QCOMPARE(status, qint32(FilesLoader::Failed));
+        QCOMPARE(events.finished, (Finished{{true, QStringLiteral("LOADER_START_FAILED")}}));
+        QTest::qWait(300);
+        QCOMPARE(getFileCount(), 0);
+        return;
+    }
+    QCOMPARE(status, qint32(FilesLoader::Loading));
+    QTRY_COMPARE_WITH_TIMEOUT(events.finished.size(), 1, kWait);
+    QCOMPARE(events.finished, (Finished{{false, QString()}}));
+    QVERIFY(l->data() == bytes);
+    QVERIFY(cache_->readAudio(kFileId) == bytes);
+}
+
+// A part that fails once is asked for again; twice ends the download with
+// the error's name. An unknown file or hash is answered errorNotFoundFile.
+void TestFilesLoader::partFailures_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<bool>("wrongHash");
+    QTest::addColumn<QString>("finished");
+    QTest::addColumn<int>("requestsOfPart");
+    QTest::newRow("once") << 1 << false << QString() << 2;
+    QTest::newRow("twice") << 2 << false << QStringLiteral("Error::InternalServerError") << 2;
+    QTest::newRow("unknown hash") << 0 << true << QStringLiteral("Error::NotFoundFile") << 2;
+}
+
+void TestFilesLoader::partFailures()
+{
+    QFETCH(int, failures);
+    QFETCH(bool, wrongHash);
+    QFETCH(QString, finished);
+    QFETCH(int, requestsOfPart);
+    const QByteArray bytes = serve(65536);
+    if (failures > 0)
+        rig_.sessions->setPartFault(kFileId, 0, PartFault::Fail, failures);
+    LogRecorder log;
+    auto l = loader(65536, QString(), FilesLoader::File, wrongHash ? 1 : kAccessHash);
+    Events events;
+    events.attach(*l);
+    l->start(false);
+    QTRY_COMPARE_WITH_TIMEOUT(events.finished.size(), 1, kWait);
+    QTest::qWait(200);
+    QCOMPARE(events.finished.size(), 1);
+    QCOMPARE(int(requests().size()), requestsOfPart);
+    const QString errorName = wrongHash ? QStringLiteral("Error::NotFoundFile")
+                                        : QStringLiteral("Error::InternalServerError");
+    QCOMPARE(log.count(QStringLiteral("ERROR - net::loader - TLPGetFile ") + errorName),
+             wrongHash ? 2 : failures);
+    if (finished.isEmpty()) {
+        QCOMPARE(events.finished.first(), qMakePair(false, QString()));
+        QVERIFY(l->data() == bytes);
+        QCOMPARE(l->status(), qint32(FilesLoader::Done));
+    } else {
+        QCOMPARE(events.finished.first(), qMakePair(true, finished));
+        QCOMPARE(l->status(), qint32(FilesLoader::Failed));
+        QVERIFY(cache_->readAudio(kFileId).isEmpty());
+    }
+}
+
+// A part failing for good leaves the parts in flight running; their bytes
+// are still written and counted, and nothing is reported again.
+void TestFilesLoader::failureKeepsOtherParts()
+{
+    const QByteArray bytes = serve(4 * kPart);
+    rig_.sessions->setPartFault(kFileId, kPart, PartFault::Fail, 2);
+    const QString path = pathOf(QStringLiteral("partial.bin"));
+    auto l = loader(4 * kPart, path, FilesLoader::File);
+    Events events;
+    events.attach(*l);
+    l->start(false);
+    QTRY_COMPARE_WITH_TIMEOUT(events.finished.size(), 1, kWait);
+    QCOMPARE(events.finished.first(), qMakePair(true, QStringLiteral("Error::InternalServerError")));
+    QTRY_COMPARE_WITH_TIMEOUT(l->loadedBytes(), 3 * kPart, kWait);
+    QTest::qWait(200);
+    QCOMPARE(events.finished.size(), 1);
+    QCOMPARE(l->status(), qint32(FilesLoader::Failed));
+    const QByteArray written = fileBytes(path);
+    QVERIFY(written.left(kPart) == bytes.left(kPart));
+    QVERIFY(written.mid(2 * kPart) == bytes.mid(2 * kPart));
+    QVERIFY(written.mid(kPart, kPart) == QByteArray(kPart, '\0'));
+    // Nothing beyond the four parts was asked for.
+    for (const auto& part : rig_.sessions->fileParts())
+        QVERIFY(part.offset < 4 * kPart);
+    QCOMPARE(requests().size(), 5);
+}
+
+// Parts that cannot be placed end the download as a local error; nothing at
+// or past a known size is ever asked for.
+void TestFilesLoader::badParts_data()
+{
+    QTest::addColumn<int>("served");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("faultOffset");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("toFile");
+    QTest::newRow("oversized") << 65536 << 65536 << 0 << int(PartFault::Oversized) << true;
+    QTest::newRow("oversized, size 0") << 65536 << 0 << 0 << int(PartFault::Oversized) << false;
+    QTest::newRow("short last part") << 300000 << 300000 << 4 * kPart << int(PartFault::Short)
+                                     << true;
+    QTest::newRow("short middle part") << 300000 << 300000 << kPart << int(PartFault::Short)
+                                       << false;
+    QTest::newRow("empty last part") << 300000 << 300000 << 4 * kPart << int(PartFault::Empty)
+                                     << true;
+    QTest::newRow("past the size") << 131072 << 100000 << -1 << -1 << true;
+}
+
+void TestFilesLoader::badParts()
+{
+    QFETCH(int, served);
+    QFETCH(int, expected);
+    QFETCH(int, faultOffset);
+    QFETCH(int, fault);
+    QFETCH(bool, toFile);
+    serve(served);
+    if (faultOffset >= 0)
+        rig_.sessions->setPartFault(kFileId, faultOffset, PartFault(fault));
+    LogRecorder log;
+    auto l = loader(expected, toFile ? pathOf(QStringLiteral("bad.bin")) : QString(),
+                    FilesLoader::File);
+    Events events;
+    events.attach(*l);
+    l->start(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!events.finished.isEmpty(), kWait);
+    QTest::qWait(300);
+    QCOMPARE(events.finished, (Finished{{true, QStringLiteral("LOADER_LOCAL_ERROR")}}));
+    QCOMPARE(l->status(), qint32(FilesLoader::Failed));
+    QVERIFY(log.count(QStringLiteral("ERROR - net::loader - unknown error")) >= 1);
+    if (expected > 0) {
+        for (const auto& part : rig_.sessions->fileParts())
+            QVERIFY2(part.offset < expected, qPrintable(QString::number(part.offset)));
+    }
+    QVERIFY(cache_->readAudio(kFileId).isEmpty());
+}
+
+void TestFilesLoader::unopenablePath()
+{
+    serve(1000);
+    auto l = loader(1000, pathOf(QStringLiteral("missing/folder/file.bin")), FilesLoader::File);
+    Events events;
+    events.attach(*l);
+    QCOMPARE(l->start(false), qint32(FilesLoader::Failed));
+    QCOMPARE(events.finished, (Finished{{true, QStringLiteral("LOADER_START_FAILED")}}));
+    QTest::qWait(300);
+    QCOMPARE(getFileCount(), 0);
+
+    // A file that exists but cannot be opened survives the owner's cancel.
+    if (geteuid() == 0)
+        return;  // root opens it all the same
+    const QString readOnly = pathOf(QStringLiteral("readonly.bin"));
+    QFile existing(readOnly);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("keep");
+    existing.close();
+    QVERIFY(existing.setPermissions(QFileDevice::ReadOwner));
+    auto other = loader(1000, readOnly, FilesLoader::File);
+    QCOMPARE(other->start(false), qint32(FilesLoader::Failed));
+    other->cancel();
+    QVERIFY(fileBytes(readOnly) == "keep");
+}
+
+// A write that fails ends the download as a local error. /dev/full refuses
+// every write; the loader is never cancelled here, which would remove it.
+void TestFilesLoader::writeFails()
+{
+    const QString full = QStringLiteral("/dev/full");
+    if (!QFileInfo(full).isWritable())
+        QSKIP("no writable /dev/full");
+    serve(2 * kPart);
+    LogRecorder log;
+    FilesLoader l(kOrganization, qint64(kFileId), qint64(kAccessHash), 2 * kPart, full,
+                  cache_.get(), FilesLoader::File);
+    Events events;
+    events.attach(l);
+    // A character device cannot seek: each part's write fails there.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot call seek")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot call seek")));
+    QCOMPARE(l.start(false), qint32(FilesLoader::Loading));
+    QTRY_VERIFY_WITH_TIMEOUT(!events.finished.isEmpty(), kWait);
+    QTest::qWait(300);
+    QCOMPARE(events.finished, (Finished{{true, QStringLiteral("LOADER_LOCAL_ERROR")}}));
+    QCOMPARE(l.status(), qint32(FilesLoader::Failed));
+    QCOMPARE(log.count(QStringLiteral("ERROR - net::loader - write failed")), 2);
+    QCOMPARE(l.loadedBytes(), 0);
+}
+
+// An answer whose part is not in flight fails the download.
+void TestFilesLoader::unknownPart_data()
+{
+    QTest::addColumn<bool>("asError");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("finished");
+    QTest::newRow("result") << false << QStringLiteral("ERROR - net::loader - part request not found")
+                            << QStringLiteral("LOADER_LOCAL_ERROR");
+    QTest::newRow("error") << true << QStringLiteral("ERROR - net::loader - TLPGetFile Error::RequestTimeout")
+                           << QStringLiteral("LOCAL_UNKNOWN_PART");
+}
+
+void TestFilesLoader::unknownPart()
+{
+    QFETCH(bool, asError);
+    QFETCH(QString, line);
+    QFETCH(QString, finished);
+    serve(2 * kPart);
+    rig_.sessions->setRule(kGetFile, testserver::RequestRule(testserver::Reply::Hold));
+    auto l = loader(2 * kPart, QString(), FilesLoader::File);
+    Events events;
+    events.attach(*l);
+    l->start(false);
+    LogRecorder log;
+    if (asError) {
+        l->onPartError(crv::Error(1), 12345);
+    } else {
+        l->onPartResult(QSharedPointer<tl::storage::TL_file>::create(
+                            QSharedPointer<tl::storage::TL_fileTypeJpeg>::create(),
+                            tl::core::TLint(0), tl::core::TLstring(std::string(100, 'x'))),
+                        12345);
+    }
+    QCOMPARE(events.finished, (Finished{{true, finished}}));
+    QCOMPARE(l->status(), qint32(FilesLoader::Failed));
+    QCOMPARE(log.count(line), 1);
+    QCOMPARE(l->loadedBytes(), 0);
+    QCOMPARE(l->pendingOffsets(), (QList<qint32>{0, kPart}));
+}
+
+// cancel removes a file not yet complete and keeps a finished one.
+void TestFilesLoader::cancel_data()
+{
+    QTest::addColumn<bool>("partial");
+    QTest::newRow("partial") << true;
+    QTest::newRow("done") << false;
+}
+
+void TestFilesLoader::cancel()
+{
+    QFETCH(bool, partial);
+    const QByteArray bytes = serve(300000);
+    const QString path = pathOf(QStringLiteral("cancel.bin"));
+    auto l = loader(300000, path, FilesLoader::File);
+    int finishedCount = 0;
+    FilesLoader* raw = l.get();
+    bool cancelled = false;
+    l->setCallbacks(
+        [raw, partial, &cancelled] {
+            // The first part has arrived when the next one is asked for.
+            if (partial && raw->loadedBytes() > 0 && !cancelled) {
+                cancelled = true;
+                raw->cancel();
+            }
+        },
+        [&finishedCount](bool, const QString&) { ++finishedCount; });
+    l->start(false);
+    if (partial) {
+        QTRY_VERIFY_WITH_TIMEOUT(cancelled, kWait);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(l->pendingOffsets().isEmpty());
+        QTest::qWait(300);
+        QCOMPARE(finishedCount, 0);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(l->loadedBytes() < 300000);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(finishedCount, 1, kWait);
+        l->cancel();
+        QVERIFY(fileBytes(path) == bytes);
+    }
+}
+
+void TestFilesLoader::stopReportsStopped()
+{
+    serve(300000);
+    rig_.sessions->setRule(kGetFile, testserver::RequestRule(testserver::Reply::Hold));
+    auto l = loader(300000, QString(), FilesLoader::File);
+    Events events;
+    events.attach(*l);
+    l->start(false);
+    QTRY_COMPARE_WITH_TIMEOUT(requestedOffsets().size(), 4, kWait);
+    events.order.clear();
+    l->stop();
+    QCOMPARE(l->status(), qint32(FilesLoader::Stopped));
+    QCOMPARE(events.order, (QStringList{QStringLiteral("progress"), QStringLiteral("finished")}));
+    QCOMPARE(events.finished, (Finished{{false, QString()}}));
+    QVERIFY(l->pendingOffsets().isEmpty());
+    rig_.sessions->releaseHeld();
+    QTest::qWait(300);
+    QCOMPARE(l->loadedBytes(), 0);
+    QCOMPARE(events.finished.size(), 1);
+}
+
+// Download sessions without work destroy themselves; the next download
+// opens them again.
+void TestFilesLoader::idleSessionsDestroyAndRestart()
+{
+    const QByteArray bytes = serve(4 * kPart);
+    auto first = loader(4 * kPart, QString(), FilesLoader::File);
+    Events events;
+    events.attach(*first);
+    first->start(false);
+    QTRY_COMPARE_WITH_TIMEOUT(events.finished.size(), 1, kWait);
+    QSet<quint64> firstIds;
+    for (const auto& part : requests())
+        firstIds.insert(part.sessionId);
+    QCOMPARE(firstIds.size(), 4);
+
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->items(kDestroySession).size(), 4, kWait);
+    for (qint32 kind = 20; kind <= 23; ++kind)
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.service->session(kind)->state(),
+                                  qint32(crv::net::Session::Stopped), kWait);
+    QCOMPARE(rig_.service->session(0)->state(), qint32(crv::net::Session::Started));
+
+    rig_.sessions->clearRecords();
+    auto second = loader(4 * kPart, QString(), FilesLoader::Gif);
+    Events again;
+    again.attach(*second);
+    second->start(false);
+    QTRY_COMPARE_WITH_TIMEOUT(again.finished.size(), 1, kWait);
+    QCOMPARE(again.finished, (Finished{{false, QString()}}));
+    QVERIFY(second->data() == bytes);
+    QSet<quint64> secondIds;
+    for (const auto& part : requests())
+        secondIds.insert(part.sessionId);
+    QCOMPARE(secondIds.size(), 4);
+    QVERIFY(!secondIds.intersects(firstIds));
+    int fileInits = 0;
+    for (const testserver::InitRecord& init : rig_.sessions->inits())
+        fileInits += init.sessionType == kSessionTypeFile ? 1 : 0;
+    QCOMPARE(fileInits, 4);
+}
+
+QTEST_GUILESS_MAIN(TestFilesLoader)
+#include "tst_filesloader.moc"
