@@ -79,8 +79,8 @@ qint32 FilesLoader::start(bool localOnly)
         file_.setFileName(path_);
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             status_ = Failed;
-            finish(true, startFailed());
-            return status_;
+            finish(true, startFailed());  // the owner may delete this loader here
+            return Failed;
         }
     }
 
@@ -91,14 +91,17 @@ qint32 FilesLoader::start(bool localOnly)
             progress_();
     }
 
-    // A part refused at once may have ended the load already.
+    // A part refused at once may have ended the load already. The owner may
+    // delete this loader in its finished function, so nothing of it is read
+    // after that.
+    const qint32 status = status_;
     if (!reported_) {
-        if (status_ == Failed)
+        if (status == Failed)
             finish(true, startFailed());
-        else if (status_ == Done)
+        else if (status == Done)
             finish(false, QString());
     }
-    return status_;
+    return status;
 }
 
 bool FilesLoader::tryLocalLoad()

@@ -105,6 +105,7 @@ private slots:
     void badParts_data();
     void badParts();
     void unopenablePath();
+    void ownerDeletesInFinished();
     void writeFails();
     void unknownPart_data();
     void unknownPart();
@@ -543,6 +544,33 @@ void TestFilesLoader::badParts()
             QVERIFY2(part.offset < expected, qPrintable(QString::number(part.offset)));
     }
     QVERIFY(cache_->readAudio(kFileId).isEmpty());
+}
+
+// The owner may delete the loader in its finished function, also when that
+// runs inside start(); start() then still gives the status.
+void TestFilesLoader::ownerDeletesInFinished()
+{
+    QVERIFY(cache_->putImage(kFileId, randomBytes(5000)));
+    const tl::TL_fileLocation location{tl::core::TLlong(kFileId), tl::core::TLint(kOrganization),
+                                       tl::core::TLlong(kAccessHash)};
+    auto* cached = new FilesLoader(location, 5000, QString(), cache_.get());
+    int calls = 0;
+    cached->setCallbacks({}, [&](bool, const QString&) {
+        ++calls;
+        delete cached;
+    });
+    QCOMPARE(cached->start(false), qint32(FilesLoader::Done));
+    QCOMPARE(calls, 1);
+
+    auto* unopenable =
+        loader(1000, pathOf(QStringLiteral("missing/folder/file.bin")), FilesLoader::File)
+            .release();
+    unopenable->setCallbacks({}, [&](bool, const QString&) {
+        ++calls;
+        delete unopenable;
+    });
+    QCOMPARE(unopenable->start(false), qint32(FilesLoader::Failed));
+    QCOMPARE(calls, 2);
 }
 
 void TestFilesLoader::unopenablePath()
