@@ -71,4 +71,21 @@ qint64 nextLocalId()
     return next.fetch_sub(1, std::memory_order_relaxed);
 }
 
+qint64 firstLocalFileId(qint32 drawn)
+{
+    // The absolute value in 64 bits, so the minimum does not overflow.
+    const qint64 magnitude = drawn < 0 ? -qint64(drawn) : qint64(drawn);
+    return qint64(qint32(~quint32(magnitude) | 0xFFFFF800u));
+}
+
+qint64 nextLocalFileId()
+{
+    static std::atomic<qint64> next{[] {
+        qint32 drawn = 0;
+        randomBytes(&drawn, sizeof(drawn));
+        return firstLocalFileId(drawn);
+    }()};
+    return next.fetch_sub(1, std::memory_order_relaxed);
+}
+
 }  // namespace crv::base

@@ -19,5 +19,10 @@ int randomBytes(void* buffer, qint32 length);
 qint32 randomInt();
 // Next identifier for locally built objects: negative and decreasing.
 qint64 nextLocalId();
+// The first local file id made from a drawn 32-bit number: from -2048 to -1.
+qint64 firstLocalFileId(qint32 drawn);
+// Next local file id for uploads: process-wide, negative and decreasing,
+// safe to call from several threads.
+qint64 nextLocalFileId();
 
 }  // namespace crv::base

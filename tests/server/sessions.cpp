@@ -147,6 +147,7 @@ struct SessionServerState {
     QList<QPair<SessionKey, Outgoing>> held;
     QList<Delayed> delayed;
     FileStore files;
+    UploadStore uploads;
 
     QList<ClientItem> items;
     QList<InitRecord> inits;
@@ -510,6 +511,7 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
         } else if (cid == FileStore::kGetFile) {
             result = files.answer(s, key.sessionId, sessions.value(key).sessionType, &error);
         } else {
+            uploads.record(item.methodId, item.method, key.sessionId);
             result = wordBytes({kVoid});
         }
     } catch (const RVException& e) {
@@ -831,6 +833,36 @@ QList<FilePartRecord> SessionServer::fileParts() const
 {
     QMutexLocker lock(&state_->mutex);
     return state_->files.parts();
+}
+
+QList<UploadInitRecord> SessionServer::uploadInits() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->uploads.inits();
+}
+
+QList<UploadPartRecord> SessionServer::uploadParts() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->uploads.parts();
+}
+
+QStringList SessionServer::uploadFaults() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->uploads.faults();
+}
+
+QByteArray SessionServer::uploadedFile(quint64 fileId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->uploads.assembled(fileId);
+}
+
+void SessionServer::clearUploads()
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->uploads.clear();
 }
 
 QByteArray wordBytes(const QList<quint32>& words)

@@ -17,6 +17,7 @@
 // function may be called from any thread.
 
 #include "tests/server/filestore.h"
+#include "tests/server/uploadstore.h"
 
 #include <QByteArray>
 #include <QList>
@@ -153,6 +154,16 @@ public:
     void addFile(quint64 fileId, quint64 accessHash, const QByteArray& bytes);
     void setPartFault(quint64 fileId, qint32 offset, PartFault fault, int times = 1);
     QList<FilePartRecord> fileParts() const;
+
+    // Uploads in parts (tests/server/uploadstore.h): the files announced, the
+    // parts received with the session that carried them, layout faults and
+    // the reassembled bytes of a file. Answers follow the rules of initUpload
+    // and saveFilePart (void by default).
+    QList<UploadInitRecord> uploadInits() const;
+    QList<UploadPartRecord> uploadParts() const;
+    QStringList uploadFaults() const;
+    QByteArray uploadedFile(quint64 fileId) const;
+    void clearUploads();
 
     // Strict requests: a request within an organisation must carry this id
     // and token; every request but the connection's own (initialisation,

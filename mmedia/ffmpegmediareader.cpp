@@ -1,0 +1,486 @@
+#include "mmedia/ffmpegmediareader.h"
+
+#include "app/applog.h"
+
+#include <QIODevice>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTransform>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+#include <libswscale/swscale.h>
+}
+
+namespace crv::mmedia {
+
+namespace {
+
+constexpr const char* kCategory = "mmedia";
+constexpr int kIoBufferSize = 8192;
+constexpr qint64 kAnimationMaxBytes = 10485760;
+constexpr qint64 kAnimationMaxMs = 30000;
+
+void logError(const char* text)
+{
+    AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal, text);
+}
+
+}  // namespace
+
+QImage allocateAlignedImage(int width, int height)
+{
+    const int bytesPerLine = 4 * ((width + 3) / 4 * 4);
+    const size_t total = size_t(bytesPerLine) * size_t(height) + 16;
+    auto* raw = static_cast<uchar*>(std::calloc(total, 1));
+    if (!raw)
+        return QImage();
+    const quintptr aligned = (quintptr(raw) + 15) & ~quintptr(15);
+    return QImage(reinterpret_cast<uchar*>(aligned), width, height, bytesPerLine,
+                  QImage::Format_ARGB32_Premultiplied, [](void* p) { std::free(p); }, raw);
+}
+
+bool isImageAligned(const QImage& image)
+{
+    return quintptr(image.constBits()) % 16 == 0 && image.bytesPerLine() % 16 == 0;
+}
+
+void logFFmpegError(qint32 code, const char* text)
+{
+    if (code == 0) {
+        AppLog::instance()->msgv("calls:audiomixer", AppLog::Error, true, LogNormal, text);
+        return;
+    }
+    char description[64] = {0};
+    av_strerror(code, description, sizeof(description));
+    const QString line = QStringLiteral("%0 (AV errno: 0x%1) %2")
+                             .arg(QString::fromUtf8(text), QString::number(code, 16),
+                                  QString::fromUtf8(description));
+    AppLog::instance()->msgv("calls:audiomixer", AppLog::Error, true, LogNormal, line);
+}
+
+class FFmpegMediaReader::Impl : public MediaReader {
+public:
+    explicit Impl(const QByteArray& bytes) : data(bytes) {}
+    explicit Impl(QIODevice* dev) : device(dev) {}
+    ~Impl() override { close(); }
+
+    bool open() override;
+    void close() override;
+    ttime_ms duration() const override { return durationMs; }
+    QImage previewImage() override;
+    qint32 rotation() const override { return rotationDegrees; }
+    bool isAnimation() const override;
+    bool hasVideo() const override { return opened && videoStream >= 0; }
+    bool hasAudio() const override { return opened && audioStream >= 0; }
+    qint32 readVideoFrame(VideoFrame* frame, bool fromQueue) override;
+
+    static int _readData(void* opaque, uint8_t* buf, int size);
+    static int64_t _seekData(void* opaque, int64_t offset, int whence);
+    static int _readDevice(void* opaque, uint8_t* buf, int size);
+    static int64_t _seekDevice(void* opaque, int64_t offset, int whence);
+
+private:
+    bool fail(const char* text)
+    {
+        logError(text);
+        close();
+        return false;
+    }
+    bool failCode(int code, const char* text)
+    {
+        logFFmpegError(code, text);
+        close();
+        return false;
+    }
+    bool openDecoder(int streamIndex, const AVCodec* codec, AVCodecContext** context,
+                     AVFrame** frame, const char* allocText);
+    bool frameToImage(QImage* image);
+
+    QByteArray data;
+    qint64 dataPos = 0;
+    QIODevice* device = nullptr;
+    qint64 deviceSize = 0;
+    uchar* ioBuffer = nullptr;
+    AVIOContext* ioContext = nullptr;
+    AVFormatContext* formatContext = nullptr;
+    const AVCodec* audioDecoder = nullptr;
+    int videoStream = AVERROR_STREAM_NOT_FOUND;
+    int audioStream = AVERROR_STREAM_NOT_FOUND;
+    bool inputOpened = false;
+    bool opened = false;
+    qint64 audioSamples = 0;
+    qint32 inRate = 0;
+    AVCodecContext* videoContext = nullptr;
+    AVCodecContext* audioContext = nullptr;
+    SwsContext* scaler = nullptr;
+    QMutex decoderMutex;
+    AVFrame* videoFrameBuffer = nullptr;
+    AVFrame* audioFrameBuffer = nullptr;
+    double nextVideoPts = 0.0;
+    qint64 durationMs = 0;
+    qint32 rotationDegrees = 0;
+    QImage preview;
+};
+
+int FFmpegMediaReader::Impl::_readData(void* opaque, uint8_t* buf, int size)
+{
+    auto* d = static_cast<Impl*>(opaque);
+    const qint64 count = qMin<qint64>(size, d->data.size() - d->dataPos);
+    if (count <= 0)
+        return AVERROR_EOF;
+    std::memcpy(buf, d->data.constData() + d->dataPos, size_t(count));
+    d->dataPos += count;
+    return int(count);
+}
+
+int64_t FFmpegMediaReader::Impl::_seekData(void* opaque, int64_t offset, int whence)
+{
+    auto* d = static_cast<Impl*>(opaque);
+    qint64 target = 0;
+    switch (whence) {
+    case SEEK_SET: target = offset; break;
+    case SEEK_CUR: target = d->dataPos + offset; break;
+    case SEEK_END: target = d->data.size() + offset; break;
+    case AVSEEK_SIZE: return d->data.size();
+    default: return -1;
+    }
+    if (target < 0 || target > d->data.size())
+        return -1;
+    d->dataPos = target;
+    return target;
+}
+
+int FFmpegMediaReader::Impl::_readDevice(void* opaque, uint8_t* buf, int size)
+{
+    auto* d = static_cast<Impl*>(opaque);
+    const qint64 count = d->device->read(reinterpret_cast<char*>(buf), size);
+    if (count < 0) {
+        AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal,
+                                 "FFmpegPlayerCore::Impl::_read() return -1 (buf_size =", size, ")");
+        return -1;
+    }
+    // FFmpeg 5 wants the end of input as an error code, not as 0 bytes.
+    return count == 0 ? AVERROR_EOF : int(count);
+}
+
+int64_t FFmpegMediaReader::Impl::_seekDevice(void* opaque, int64_t offset, int whence)
+{
+    auto* d = static_cast<Impl*>(opaque);
+    bool ok = false;
+    switch (whence) {
+    case SEEK_SET: ok = d->device->seek(offset); break;
+    case SEEK_CUR: ok = d->device->seek(d->device->pos() + offset); break;
+    case SEEK_END: ok = d->device->seek(d->device->size() + offset); break;
+    case AVSEEK_SIZE: return d->deviceSize;
+    default: break;
+    }
+    if (!ok || d->device->pos() == -1) {
+        AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal,
+                                 "FFmpegPlayerCore::Impl::_seek() return -1 (offset =", qint64(offset),
+                                 ", whence =", whence, ")");
+        return -1;
+    }
+    return d->device->pos();
+}
+
+bool FFmpegMediaReader::Impl::openDecoder(int streamIndex, const AVCodec* codec,
+                                          AVCodecContext** context, AVFrame** frame,
+                                          const char* allocText)
+{
+    *context = avcodec_alloc_context3(nullptr);
+    if (!*context)
+        return fail(allocText);
+    int res = avcodec_parameters_to_context(*context, formatContext->streams[streamIndex]->codecpar);
+    if (res < 0)
+        return failCode(res, "FFmpeg: avcodec_parameters_to_context");
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "refcounted_frames", "1", 0);
+    if (!codec)
+        codec = avcodec_find_decoder((*context)->codec_id);
+    if (!codec) {
+        av_dict_free(&options);
+        return failCode(0, "FFmpeg: avcodec_find_decoder");
+    }
+    res = avcodec_open2(*context, codec, &options);
+    av_dict_free(&options);
+    if (res < 0)
+        return failCode(res, "FFmpeg: avcodec_open2");
+    *frame = av_frame_alloc();
+    if (!*frame)
+        return fail("FFmpeg: av_frame_alloc");
+    return true;
+}
+
+bool FFmpegMediaReader::Impl::open()
+{
+    if (opened)
+        return true;
+    if (data.isEmpty() && !device)
+        return fail("FFmpeg: both data and device are null");
+    if (device) {
+        if (device->isOpen())
+            device->reset();
+        else if (!device->open(QIODevice::ReadOnly))
+            return fail("FFmpeg: unable to open device");
+        deviceSize = device->bytesAvailable();
+    }
+    dataPos = 0;
+    ioBuffer = static_cast<uchar*>(av_malloc(kIoBufferSize));
+    if (!ioBuffer)
+        return fail("FFmpeg: av_malloc");
+    const bool fromData = !data.isEmpty();
+    ioContext = avio_alloc_context(ioBuffer, kIoBufferSize, 0, this, fromData ? &_readData : &_readDevice,
+                                   nullptr, fromData ? &_seekData : &_seekDevice);
+    if (!ioContext)
+        return fail("FFmpeg: avio_alloc_context");
+    formatContext = avformat_alloc_context();
+    if (!formatContext)
+        return fail("FFmpeg: avformat_alloc_context");
+    formatContext->pb = ioContext;
+    int res = avformat_open_input(&formatContext, nullptr, nullptr, nullptr);
+    if (res < 0) {
+        formatContext = nullptr;
+        return failCode(res, "FFmpeg: avformat_open_input");
+    }
+    inputOpened = true;
+    res = avformat_find_stream_info(formatContext, nullptr);
+    if (res < 0)
+        return failCode(res, "FFmpeg: avformat_find_stream_info");
+
+    videoStream = av_find_best_stream(formatContext, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (videoStream >= 0) {
+        AVStream* stream = formatContext->streams[videoStream];
+        rotationDegrees = 0;
+        if (const AVDictionaryEntry* rotate = av_dict_get(stream->metadata, "rotate", nullptr, 0)) {
+            if (rotate->value && *rotate->value) {
+                bool ok = false;
+                const int value = QByteArray(rotate->value).toInt(&ok, 10);
+                rotationDegrees = ok ? value : 0;
+            }
+        }
+        if (!openDecoder(videoStream, nullptr, &videoContext, &videoFrameBuffer,
+                         "FFmpeg: avcodec_alloc_context"))
+            return false;
+    }
+
+    audioStream = av_find_best_stream(formatContext, AVMEDIA_TYPE_AUDIO, -1, -1, &audioDecoder, 0);
+    if (audioStream < 0) {
+        if (videoStream < 0)
+            return failCode(audioStream, "FFmpeg: av_find_best_stream");
+    } else {
+        AVStream* stream = formatContext->streams[audioStream];
+        inRate = stream->codecpar->sample_rate;
+        if (stream->duration != AV_NOPTS_VALUE)
+            audioSamples = qint64(inRate) * stream->duration * stream->time_base.num / stream->time_base.den;
+        else
+            audioSamples = qint64(inRate) * formatContext->duration / 1000000;
+        if (!openDecoder(audioStream, audioDecoder, &audioContext, &audioFrameBuffer,
+                         "FFmpeg: avcodec_alloc_context3"))
+            return false;
+    }
+
+    if (videoStream >= 0) {
+        AVStream* stream = formatContext->streams[videoStream];
+        durationMs = stream->duration != AV_NOPTS_VALUE
+                         ? stream->duration * stream->time_base.num * 1000 / stream->time_base.den
+                         : 0;
+    } else {
+        durationMs = inRate > 0 ? audioSamples * 1000 / inRate : 0;
+    }
+    opened = true;
+    return true;
+}
+
+void FFmpegMediaReader::Impl::close()
+{
+    if (videoFrameBuffer)
+        av_frame_free(&videoFrameBuffer);
+    if (audioFrameBuffer)
+        av_frame_free(&audioFrameBuffer);
+    if (videoContext)
+        avcodec_free_context(&videoContext);
+    if (audioContext)
+        avcodec_free_context(&audioContext);
+    if (inputOpened) {
+        avformat_close_input(&formatContext);
+        inputOpened = false;
+    } else if (formatContext) {
+        avformat_free_context(formatContext);
+        formatContext = nullptr;
+    }
+    if (ioContext) {
+        av_freep(&ioContext->buffer);
+        avio_context_free(&ioContext);
+    } else if (ioBuffer) {
+        av_free(ioBuffer);
+    }
+    ioBuffer = nullptr;
+    if (scaler) {
+        sws_freeContext(scaler);
+        scaler = nullptr;
+    }
+    audioDecoder = nullptr;
+    videoStream = AVERROR_STREAM_NOT_FOUND;
+    audioStream = AVERROR_STREAM_NOT_FOUND;
+    preview = QImage();
+    dataPos = 0;
+    nextVideoPts = 0.0;
+    opened = false;
+}
+
+bool FFmpegMediaReader::Impl::isAnimation() const
+{
+    if (!opened || audioStream >= 0 || durationMs > kAnimationMaxMs || !videoContext)
+        return false;
+    const qint64 size = !data.isEmpty() ? data.size() : (device ? deviceSize : 0);
+    return size <= kAnimationMaxBytes && videoContext->codec_id == AV_CODEC_ID_H264;
+}
+
+QImage FFmpegMediaReader::Impl::previewImage()
+{
+    if (!opened)
+        return QImage();
+    if (preview.isNull() && videoStream >= 0 && durationMs > 0) {
+        const AVRational tb = formatContext->streams[videoStream]->time_base;
+        const float seconds = float(durationMs / 1000) * 0.5f;
+        const qint64 target = qint64(std::round(seconds * float(tb.den) / float(tb.num)));
+        if (av_seek_frame(formatContext, videoStream, target, 0) < 0)
+            av_seek_frame(formatContext, videoStream, target, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(videoContext);
+        VideoFrame frame;
+        if (readVideoFrame(&frame, false) != Ok)
+            return QImage();
+        preview = frame.image;
+    }
+    return preview;
+}
+
+qint32 FFmpegMediaReader::Impl::readVideoFrame(VideoFrame* frame, bool fromQueue)
+{
+    if (!opened)
+        return NotOpen;
+    AVPacket* packet = av_packet_alloc();
+    int received = 0;
+    while (true) {
+        QMutexLocker lock(&decoderMutex);
+        if (fromQueue) {
+            // Packets are queued only while audio is read for playback.
+            av_packet_free(&packet);
+            return NoData;
+        }
+        const int res = av_read_frame(formatContext, packet);
+        if (res == AVERROR_EOF) {
+            // Drain what the decoder still holds.
+            avcodec_send_packet(videoContext, nullptr);
+            received = avcodec_receive_frame(videoContext, videoFrameBuffer);
+            if (received < 0) {
+                av_packet_free(&packet);
+                return EndOfStream;
+            }
+            break;
+        }
+        if (res < 0) {
+            av_packet_free(&packet);
+            logFFmpegError(res, "FFmpeg: av_read_frame");
+            return Error;
+        }
+        if (packet->stream_index != videoStream) {
+            av_packet_unref(packet);
+            continue;
+        }
+        const int sent = avcodec_send_packet(videoContext, packet);
+        if (sent < 0) {
+            av_packet_free(&packet);
+            logFFmpegError(sent, "FFmpeg: avcodec_send_packet");
+            return Error;
+        }
+        received = avcodec_receive_frame(videoContext, videoFrameBuffer);
+        av_packet_unref(packet);
+        if (received != AVERROR(EAGAIN))
+            break;
+    }
+    av_packet_free(&packet);
+    QMutexLocker lock(&decoderMutex);
+    if (received < 0) {
+        av_frame_unref(videoFrameBuffer);
+        logFFmpegError(received, "FFmpeg: avcodec_receive_frame");
+        return Error;
+    }
+    if (!frameToImage(&frame->image))
+        return Error;
+    qint64 t = videoFrameBuffer->pkt_dts;
+    if (t == AV_NOPTS_VALUE)
+        t = videoFrameBuffer->pts;
+    if (t == AV_NOPTS_VALUE)
+        t = 0;
+    double seconds = double(t) * av_q2d(formatContext->streams[videoStream]->time_base);
+    if (seconds != 0.0)
+        nextVideoPts = seconds;
+    else
+        seconds = nextVideoPts;
+    const double d = av_q2d(videoContext->time_base);
+    nextVideoPts = seconds + d + 0.5 * d * videoFrameBuffer->repeat_pict;
+    frame->pts = seconds;
+    frame->state = 2;
+    av_frame_unref(videoFrameBuffer);
+    return Ok;
+}
+
+bool FFmpegMediaReader::Impl::frameToImage(QImage* image)
+{
+    AVFrame* f = videoFrameBuffer;
+    if (image->isNull() || image->width() != f->width || image->height() != f->height ||
+        image->format() != QImage::Format_ARGB32_Premultiplied || !isImageAligned(*image))
+        *image = allocateAlignedImage(f->width, f->height);
+    if (image->isNull())
+        return false;
+    const bool bgra = f->format == AV_PIX_FMT_BGRA ||
+                      (f->format == AV_PIX_FMT_NONE && videoContext->pix_fmt == AV_PIX_FMT_BGRA);
+    if (bgra) {
+        const int bytes = qMin(f->linesize[0], int(image->bytesPerLine()));
+        for (int y = 0; y < f->height; ++y)
+            std::memcpy(image->scanLine(y), f->data[0] + qint64(y) * f->linesize[0], size_t(bytes));
+    } else {
+        scaler = sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), f->width,
+                                      f->height, AV_PIX_FMT_BGRA, 0, nullptr, nullptr, nullptr);
+        if (!scaler)
+            return false;
+        uint8_t* dst[4] = {image->bits(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {int(image->bytesPerLine()), 0, 0, 0};
+        const int rows = sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+        if (rows != f->height) {
+            logFFmpegError(rows, "FFmpeg: sws_scale");
+            return false;
+        }
+    }
+    if (rotationDegrees != 0 && rotationDegrees % 90 == 0)
+        *image = image->transformed(QTransform().rotate(rotationDegrees), Qt::FastTransformation);
+    return true;
+}
+
+FFmpegMediaReader::FFmpegMediaReader(const QByteArray& data) : impl_(std::make_unique<Impl>(data)) {}
+FFmpegMediaReader::FFmpegMediaReader(QIODevice* device) : impl_(std::make_unique<Impl>(device)) {}
+FFmpegMediaReader::~FFmpegMediaReader() = default;
+
+bool FFmpegMediaReader::open() { return impl_->open(); }
+void FFmpegMediaReader::close() { impl_->close(); }
+ttime_ms FFmpegMediaReader::duration() const { return impl_->duration(); }
+QImage FFmpegMediaReader::previewImage() { return impl_->previewImage(); }
+qint32 FFmpegMediaReader::rotation() const { return impl_->rotation(); }
+bool FFmpegMediaReader::isAnimation() const { return impl_->isAnimation(); }
+bool FFmpegMediaReader::hasVideo() const { return impl_->hasVideo(); }
+bool FFmpegMediaReader::hasAudio() const { return impl_->hasAudio(); }
+qint32 FFmpegMediaReader::readVideoFrame(VideoFrame* frame, bool fromQueue)
+{
+    return impl_->readVideoFrame(frame, fromQueue);
+}
+
+}  // namespace crv::mmedia

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "mmedia/mediareader.h"
+
+#include <QByteArray>
+#include <memory>
+
+class QIODevice;
+
+namespace crv::mmedia {
+
+// Media reader over FFmpeg, from bytes in memory or from a device (not owned).
+class FFmpegMediaReader : public MediaReader {
+public:
+    explicit FFmpegMediaReader(const QByteArray& data);
+    explicit FFmpegMediaReader(QIODevice* device);
+    ~FFmpegMediaReader() override;
+
+    bool open() override;
+    void close() override;
+    ttime_ms duration() const override;
+    QImage previewImage() override;
+    qint32 rotation() const override;
+    bool isAnimation() const override;
+    bool hasVideo() const override;
+    bool hasAudio() const override;
+    qint32 readVideoFrame(VideoFrame* frame, bool fromQueue) override;
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace crv::mmedia

@@ -1,0 +1,517 @@
+#include "filetasks/filereader.h"
+#include "filetasks/qexifmetadata.h"
+#include "app/applog.h"
+#include "config/appsettings.h"
+#include "config/runtimeconfig.h"
+#include "tests/support/mediafiles.h"
+#include "tests/support/logrecorder.h"
+#include "tl/schema/root/documents.h"
+#include "tl/schema/root/messagemedia.h"
+#include "tl/schema/root/photos.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using crv::FileReader;
+using crv::QExifMetadata;
+using crv::QExifRational;
+using crv::QExifValue;
+
+namespace {
+
+QString text(const tl::core::TLstring& s)
+{
+    return QString::fromStdString(s.cdata(tl::core::TLstring::kTypeId)->value);
+}
+
+// A short name per attribute, with its numbers.
+QStringList describe(const FileReader::Attributes& attributes)
+{
+    QStringList out;
+    for (const auto& a : attributes) {
+        if (auto* f = a->asDocumentAttributeFilename())
+            out << "Filename " + text(f->fileName);
+        else if (auto* s = a->asDocumentAttributeImageSize())
+            out << QStringLiteral("ImageSize %1x%2").arg(s->w.value).arg(s->h.value);
+        else if (auto* v = a->asDocumentAttributeVideo())
+            out << QStringLiteral("Video %1 %2x%3").arg(v->duration.value).arg(v->w.value).arg(v->h.value);
+        else if (a->asDocumentAttributeAnimated())
+            out << "Animated";
+        else if (auto* au = a->asDocumentAttributeAudio())
+            out << QStringLiteral("Audio %1").arg(au->duration.value);
+        else if (auto* t = a->asDocumentAttributeTextPreview())
+            out << "TextPreview " + text(t->text);
+    }
+    return out;
+}
+
+QString sizeText(const QSharedPointer<tl::TLPhotoSize>& size)
+{
+    if (!size)
+        return "null";
+    if (auto* c = size->asPhotoSizeCached())
+        return QStringLiteral("%1 %2x%3").arg(text(c->type)).arg(c->width.value).arg(c->height.value);
+    return text(size->type) + " empty";
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QImage testImage(int w, int h, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(w, h, format);
+    image.fill(QColor(30, 90, 160));
+    QPainter p(&image);
+    p.fillRect(0, 0, w / 2, h / 2, Qt::yellow);
+    return image;
+}
+
+}  // namespace
+
+class TestFileReader : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    // A JPEG with GPS tags written into it.
+    QString geotagged(const QString& name, const QString& latRef, const QString& lonRef,
+                      const QVector<QExifRational>& latitude)
+    {
+        const QString p = path(name);
+        testImage(200, 100).save(p, "JPG");
+        QExifMetadata meta;
+        meta.setValue(QExifMetadata::GpsLatitudeRef, QExifValue(latRef));
+        meta.setValue(QExifMetadata::GpsLatitude, QExifValue(latitude));
+        meta.setValue(QExifMetadata::GpsLongitudeRef, QExifValue(lonRef));
+        meta.setValue(QExifMetadata::GpsLongitude, QExifValue(QVector<QExifRational>{{13, 1}, {24, 1}, {0, 1}}));
+        meta.saveToJpeg(p);
+        return p;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        crv::config::appSettings().setGeotagging(true);
+    }
+
+    void largeJpeg()
+    {
+        const QString p = path("big.jpg");
+        QVERIFY(testImage(4000, 3000).save(p, "JPG"));
+        FileReader reader(p);
+        QVERIFY(reader.initialize(FileReader::Automatic));
+        QCOMPARE(reader.type(), int(FileReader::Photo));
+        QCOMPARE(reader.mimeType(), QStringLiteral("image/jpeg"));
+        QCOMPARE(reader.fileName(), QStringLiteral("big.jpg"));
+        QCOMPARE(describe(reader.documentAttributes()), (QStringList{"Filename big.jpg", "ImageSize 4000x3000"}));
+        QCOMPARE(reader.image().size(), QSize(1280, 960));
+        QCOMPARE(reader.thumbnail().size(), QSize(320, 240));
+        auto* photo = reader.photo()->asPhoto();
+        QVERIFY(photo);
+        QCOMPARE(photo->sizes.size(), 2);
+        QCOMPARE(sizeText(photo->sizes[0]), QStringLiteral("m 320x240"));
+        QCOMPARE(sizeText(photo->sizes[1]), QStringLiteral("full 1280x960"));
+        QCOMPARE(photo->id.value, reader.fileId().value);
+        QCOMPARE(QImage::fromData(reader.data(), "JPG").size(), QSize(1280, 960));
+        QCOMPARE(QImage::fromData(reader.thumbData(), "JPG").size(), QSize(320, 240));
+        auto* doc = reader.document()->asDocument();
+        QVERIFY(doc);
+        QCOMPARE(sizeText(doc->thumb), QStringLiteral("m 320x240"));
+        QCOMPARE(doc->size.value, qint32(QFileInfo(p).size()));
+        QCOMPARE(doc->dcId.value, crv::config::runtimeConfig().thisDc);
+        QVERIFY(doc->doctype->asDocumentTypeFile());
+        QCOMPARE(reader.size(), qint64(reader.data().size()));
+        QVERIFY(reader.messageMedia()->asMessageMediaPhoto());
+        QVERIFY(reader.geoPoint()->asGeoPointEmpty());
+    }
+
+    void images_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<QSize>("thumb");
+        QTest::newRow("1280 square") << "square.png" << QSize(1280, 1280) << QSize(1280, 1280) << QSize(320, 320);
+        QTest::newRow("capital suffix") << "CAPS.JPG" << QSize(640, 480) << QSize(640, 480) << QSize(320, 240);
+        QTest::newRow("bmp") << "small.bmp" << QSize(100, 50) << QSize(100, 50) << QSize(100, 50);
+    }
+
+    void images()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(QSize, image);
+        QFETCH(QSize, thumb);
+        const QString p = path(name);
+        QVERIFY(testImage(size.width(), size.height()).save(p, QFileInfo(p).suffix().toUpper().toLatin1()));
+        FileReader reader(p);
+        QVERIFY(reader.initialize(FileReader::Automatic));
+        QCOMPARE(reader.type(), int(FileReader::Photo));
+        QCOMPARE(reader.image().size(), image);
+        QCOMPARE(reader.thumbnail().size(), thumb);
+    }
+
+    void alphaTurnsWhite()
+    {
+        const QString p = path("alpha.png");
+        QImage image(100, 100, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter(&image).fillRect(0, 0, 50, 100, Qt::black);
+        QVERIFY(image.save(p, "PNG"));
+        FileReader reader(p);
+        QVERIFY(reader.initialize(FileReader::Automatic));
+        for (const QByteArray& jpeg : {reader.data(), reader.thumbData()}) {
+            const QImage back = QImage::fromData(jpeg, "JPG");
+            QVERIFY(qGray(back.pixel(90, 50)) > 240);
+            QVERIFY(qGray(back.pixel(10, 50)) < 20);
+        }
+    }
+
+    void documentsNotPhotos_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("mime");
+        QTest::newRow("tiff") << "scan.tiff" << QByteArray("II*\0\x08\0\0\0\0\0\0\0", 12) << "image/tiff";
+        QTest::newRow("webp") << "pic.webp" << QByteArray("RIFF\x1a\0\0\0WEBPVP8 \x0e\0\0\0", 20) << "image/webp";
+        QTest::newRow("text") << "notes.txt" << QByteArray("words\n") << "text/plain";
+    }
+
+    void documentsNotPhotos()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, mime);
+        writeFile(path(name), bytes);
+        FileReader reader(path(name));
+        QVERIFY(reader.initialize(FileReader::Automatic));
+        QCOMPARE(reader.type(), int(FileReader::Document));
+        QCOMPARE(reader.mimeType(), mime);
+        QVERIFY(reader.thumbnail().isNull());
+        QVERIFY(reader.photo()->asPhotoEmpty());
+        QCOMPARE(sizeText(reader.document()->asDocument()->thumb), QStringLiteral("m empty"));
+        QCOMPARE(describe(reader.documentAttributes()), QStringList{"Filename " + name});
+        QCOMPARE(reader.size(), qint64(bytes.size()));
+        QVERIFY(reader.messageMedia()->asMessageMediaDocument());
+    }
+
+    void unreadableImage()
+    {
+        const QString p = path("broken.jpg");
+        writeFile(p, QByteArray("not really a picture"));
+        testsupport::LogRecorder log;
+        FileReader photoOnly(p);
+        QVERIFY(!photoOnly.initialize(FileReader::PhotoOnly));
+        QCOMPARE(log.count("FileReader::initialize() photo load error"), 1);
+        QCOMPARE(photoOnly.type(), int(FileReader::None));
+        QVERIFY(photoOnly.mimeType().isEmpty());
+        QVERIFY(photoOnly.documentAttributes().isEmpty());
+        QVERIFY(!photoOnly.document());
+
+        FileReader automatic(p);
+        QVERIFY(automatic.initialize(FileReader::Automatic));
+        QCOMPARE(automatic.type(), int(FileReader::Document));
+        QVERIFY(automatic.thumbnail().isNull());
+    }
+
+    void missingPath_data()
+    {
+        QTest::addColumn<QString>("p");
+        QTest::newRow("missing") << "/nonexistent/file.jpg";
+        QTest::newRow("directory") << QDir::tempPath();
+    }
+
+    void missingPath()
+    {
+        QFETCH(QString, p);
+        FileReader reader(p);
+        QVERIFY(!reader.initialize(FileReader::Automatic));
+        QCOMPARE(reader.type(), int(FileReader::None));
+        QVERIFY(!reader.document());
+    }
+
+    void geotag_data()
+    {
+        QTest::addColumn<QString>("latRef");
+        QTest::addColumn<QString>("lonRef");
+        QTest::addColumn<QVector<QExifRational>>("latitude");
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        const QVector<QExifRational> dms{{52, 1}, {30, 1}, {3600, 100}};
+        const double value = 52 + 30 / 60.0 + 36 / 3600.0;
+        QTest::newRow("N E") << "N" << "E" << dms << value << 13.4;
+        QTest::newRow("S W") << "S" << "W" << dms << -value << -13.4;
+        QTest::newRow("other reference") << "n" << "" << dms << -value << -13.4;
+        QTest::newRow("two rationals") << "N" << "E" << QVector<QExifRational>{{52, 1}, {30, 1}} << 0.0 << 13.4;
+    }
+
+    void geotag()
+    {
+        QFETCH(QString, latRef);
+        QFETCH(QString, lonRef);
+        QFETCH(QVector<QExifRational>, latitude);
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        FileReader reader(geotagged("geo.jpg", latRef, lonRef, latitude));
+        QVERIFY(reader.initialize(FileReader::Automatic));
+        auto* point = reader.geoPoint()->asGeoPoint();
+        QVERIFY(point);
+        QVERIFY(qAbs(point->latitude.value - lat) < 1e-9);
+        QVERIFY(qAbs(point->longitude.value - lon) < 1e-9);
+        QVERIFY(reader.photo()->asPhoto()->geo->asGeoPoint());
+    }
+
+    void geotaggingOff()
+    {
+        crv::config::appSettings().setGeotagging(false);
+        FileReader reader(geotagged("off.jpg", "S", "W", {{1, 1}, {2, 1}, {3, 1}}));
+        const bool ok = reader.initialize(FileReader::Automatic);
+        crv::config::appSettings().setGeotagging(true);
+        QVERIFY(ok);
+        QVERIFY(reader.geoPoint()->asGeoPointEmpty());
+    }
+
+    void pdf()
+    {
+        const QString p = path("paper.pdf");
+        {
+            QPdfWriter writer(p);
+            writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter(&writer);
+            painter.fillRect(QRect(0, 0, writer.width() / 2, writer.height() / 2), Qt::black);
+        }
+        FileReader reader(p);
+        QVERIFY(reader.initialize(FileReader::Automatic));
+        QCOMPARE(reader.type(), int(FileReader::Document));
+        QCOMPARE(reader.mimeType(), QStringLiteral("application/pdf"));
+        const QSize fitted = QSize(1280, 1811).scaled(1280, 1280, Qt::KeepAspectRatio);
+        QCOMPARE(reader.thumbnail().size(), fitted);
+        QCOMPARE(sizeText(reader.document()->asDocument()->thumb),
+                 QStringLiteral("m %1x%2").arg(fitted.width()).arg(fitted.height()));
+        const QImage thumb = reader.thumbnail().toImage();
+        QVERIFY(qGray(thumb.pixel(10, 10)) < 40);
+        QVERIFY(qGray(thumb.pixel(fitted.width() - 10, fitted.height() - 10)) > 220);
+    }
+
+    void media_data()
+    {
+        using namespace testsupport;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("mime");
+        QTest::addColumn<QStringList>("attributes");
+        QTest::addColumn<QSize>("thumb");
+        QTest::newRow("mp4 with sound")
+            << "sound.mp4" << testPicture("160x120", 2) + testTone(2) + h264() + QStringList{"-c:a", "aac", "-shortest"}
+            << "video/mp4" << QStringList{"Filename sound.mp4", "Video 2 160x120"} << QSize(160, 120);
+        QTest::newRow("silent h264")
+            << "silent.mp4" << testPicture("640x480", 2) + h264() << "video/mp4"
+            << QStringList{"Filename silent.mp4", "Video 2 640x480", "Animated"} << QSize(320, 240);
+        QTest::newRow("gif") << "anim.gif" << testPicture("64x48", 1, 10) << "image/gif"
+                             << QStringList{"Filename anim.gif", "Video 0 64x48", "Animated"} << QSize(64, 48);
+        QTest::newRow("audio") << "tone.wav" << testTone(3) << "audio/x-wav"
+                               << QStringList{"Filename tone.wav", "Audio 3"} << QSize(0, 0);
+    }
+
+    void media()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, args);
+        QFETCH(QString, mime);
+        QFETCH(QStringList, attributes);
+        QFETCH(QSize, thumb);
+        if (testsupport::ffmpegProgram().isEmpty())
+            QSKIP("the ffmpeg program is not installed");
+        QVERIFY(testsupport::makeMedia(args, path(name)));
+        FileReader reader(path(name));
+        QVERIFY(reader.initialize(FileReader::Automatic));
+        QCOMPARE(reader.type(), int(FileReader::Document));
+        QCOMPARE(reader.mimeType(), mime);
+        QCOMPARE(describe(reader.documentAttributes()), attributes);
+        QCOMPARE(reader.thumbnail().size(), thumb);
+        QCOMPARE(reader.thumbData().isEmpty(), thumb.isEmpty());
+    }
+
+    void unmeasurableMedia_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("video") << "zero.mp4";
+        QTest::newRow("audio") << "zero.mp3";
+    }
+
+    void unmeasurableMedia()
+    {
+        QFETCH(QString, name);
+        writeFile(path(name), QByteArray(64, '\x01'));
+        FileReader reader(path(name));
+        QVERIFY(reader.initialize(FileReader::Automatic));
+        QCOMPARE(reader.mimeType(), QStringLiteral("application/octet-stream"));
+        QCOMPARE(describe(reader.documentAttributes()), QStringList{"Filename " + name});
+        QCOMPARE(text(reader.document()->asDocument()->mimeType), QStringLiteral("application/octet-stream"));
+    }
+
+    void longText_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("trimmed");
+        const int limit = crv::config::runtimeConfig().maxTextFilePreviewLength;
+        QTest::newRow("at the limit") << limit << true;
+        QTest::newRow("one shorter") << limit - 1 << false;
+    }
+
+    void longText()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, trimmed);
+        const QString body = QStringLiteral("  ") + QString(length - 4, QLatin1Char('x')) + QStringLiteral("  ");
+        FileReader reader;
+        QVERIFY(reader.initLongText(body));
+        QCOMPARE(reader.type(), int(FileReader::LongText));
+        QCOMPARE(reader.mimeType(), QStringLiteral("text/plain"));
+        QCOMPARE(reader.data(), body.toUtf8());
+        QCOMPARE(describe(reader.documentAttributes()),
+                 QStringList{"TextPreview " + (trimmed ? body.trimmed() : body)});
+        auto* doc = reader.document()->asDocument();
+        QCOMPARE(sizeText(doc->thumb), QStringLiteral("full empty"));
+        QCOMPARE(doc->size.value, qint32(body.toUtf8().size()));
+        QCOMPARE(reader.size(), qint64(body.toUtf8().size()));
+        QVERIFY(!FileReader().initLongText(QString()));
+    }
+
+    void voice()
+    {
+        FileReader empty;
+        QVERIFY(!empty.initVoice(QByteArray(), 1000));
+        QCOMPARE(empty.type(), int(FileReader::None));
+
+        const QByteArray bytes(5000, 'v');
+        FileReader reader;
+        QVERIFY(reader.initVoice(bytes, 4999));
+        QCOMPARE(reader.type(), int(FileReader::Voice));
+        QCOMPARE(reader.mimeType(), QStringLiteral("audio/ogg; codecs=opus"));
+        QCOMPARE(reader.fileName(), QStringLiteral("Voice message"));
+        auto* audio = reader.audio()->asAudio();
+        QVERIFY(audio);
+        QCOMPARE(audio->duration.value, 4);
+        QCOMPARE(audio->size.value, 5000);
+        QCOMPARE(audio->dcId.value, 2);
+        QCOMPARE(audio->id.value, reader.fileId().value);
+        QVERIFY(!reader.document());
+        QCOMPARE(reader.size(), 5000);
+        auto media = reader.messageMedia();
+        QVERIFY(media->asMessageMediaAudio());
+    }
+
+    void captions()
+    {
+        const QString p = path("cap.png");
+        QVERIFY(testImage(50, 50).save(p, "PNG"));
+        FileReader reader(p);
+        QVERIFY(reader.initialize(FileReader::Automatic));
+        const auto before = reader.photo();
+        reader.setCaption(QStringLiteral("hello"), false);
+        QCOMPARE(reader.type(), int(FileReader::Photo));
+        auto* photo = reader.photo()->asPhoto();
+        QCOMPARE(text(photo->caption), QStringLiteral("hello"));
+        QCOMPARE(photo->id.value, before->asPhoto()->id.value);
+        QCOMPARE(photo->sizes.size(), 2);
+        reader.setCaption(QString(), true);
+        QCOMPARE(reader.type(), int(FileReader::Photo));
+        reader.setCaption(QString(), false);
+        QCOMPARE(reader.type(), int(FileReader::Document));
+        QVERIFY(reader.messageMedia()->asMessageMediaDocument());
+        QCOMPARE(reader.size(), QFileInfo(p).size());
+
+        FileReader text;
+        QVERIFY(text.initLongText(QStringLiteral("words")));
+        text.setCaption(QStringLiteral("ignored"), true);
+        QVERIFY(text.caption().isEmpty());
+        QCOMPARE(text.type(), int(FileReader::LongText));
+    }
+
+    void documentModes()
+    {
+        const QString p = path("doc.png");
+        QVERIFY(testImage(50, 40).save(p, "PNG"));
+        FileReader reader(p);
+        QVERIFY(reader.initDocument(1));
+        QCOMPARE(reader.type(), int(FileReader::Document));
+        QVERIFY(reader.photo()->asPhoto());
+        QCOMPARE(reader.thumbnail().size(), QSize(50, 40));
+        QVERIFY(reader.document()->asDocument()->doctype->asDocumentTypeMeetingPresentation());
+        QVERIFY(reader.documentType()->asDocumentTypeMeetingPresentation());
+        reader.setAsDocument(3);
+        QVERIFY(reader.documentType()->asDocumentTypeMeetingKPI());
+        reader.setAsDocument(9);
+        QVERIFY(reader.documentType()->asDocumentTypeFile());
+    }
+
+    void sizeFollowsDisk()
+    {
+        const QString p = path("grow.bin");
+        writeFile(p, QByteArray(10, 'a'));
+        FileReader reader(p);
+        QVERIFY(reader.initialize(FileReader::Automatic));
+        QCOMPARE(reader.size(), 10);
+        writeFile(p, QByteArray(25, 'a'));
+        QCOMPARE(reader.size(), 25);
+    }
+
+    void fileIds()
+    {
+        FileReader a;
+        FileReader b;
+        const quint64 first = a.fileId().value;
+        QVERIFY(first != 0);
+        QCOMPARE(a.fileId().value, first);
+        QVERIFY(a.thumbFileId().value != first);
+        QVERIFY(b.fileId().value != first);
+        QVERIFY(qint64(first) < 0);
+    }
+
+    void sizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("2^31 - 1") << Q_INT64_C(2147483647) << true;
+        QTest::newRow("2^31") << Q_INT64_C(2147483648) << false;
+    }
+
+    void sizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, accepted);
+        const QString p = path("sparse.bin");
+        {
+            QFile f(p);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(size));
+        }
+        testsupport::LogRecorder log;
+        FileReader reader(p);
+        QCOMPARE(reader.initialize(FileReader::Automatic), accepted);
+        if (accepted) {
+            QCOMPARE(reader.document()->asDocument()->size.value, 2147483647);
+        } else {
+            QCOMPARE(log.count(QStringLiteral("FileReader::initialize() file too large %1").arg(size)), 1);
+            QCOMPARE(reader.type(), int(FileReader::None));
+            QVERIFY(!reader.document());
+        }
+        QFile::remove(p);
+    }
+};
+
+QTEST_MAIN(TestFileReader)
+#include "tst_filereader.moc"
