@@ -262,15 +262,6 @@ PhotoRemote::~PhotoRemote()
     loader_.reset();
 }
 
-template <typename Call>
-void PhotoRemote::callLoader(Call&& call)
-{
-    callingLoader_ = true;
-    call(loader_.get());
-    callingLoader_ = false;
-    retiredLoader_.reset();
-}
-
 bool PhotoRemote::load(bool localOnly, const QString& cachePath)
 {
     if (!bytes_.isEmpty())
@@ -287,14 +278,14 @@ bool PhotoRemote::load(bool localOnly, const QString& cachePath)
     }
     const qint32 status = loader_->status();
     if (status == net::FilesLoader::Idle || status == net::FilesLoader::Stopped)
-        callLoader([localOnly](net::FilesLoader* loader) { loader->start(localOnly); });
+        loader_->start(localOnly);
     return !bytes_.isEmpty();
 }
 
 void PhotoRemote::cancel()
 {
     if (loader_ && loader_->status() == net::FilesLoader::Loading)
-        callLoader([](net::FilesLoader* loader) { loader->stop(); });
+        loader_->stop();
 }
 
 bool PhotoRemote::isLoading() const
@@ -354,12 +345,9 @@ void PhotoRemote::onLoadFinished(bool error, const QString& errorText)
         logError(QStringLiteral("RVRemotePhoto::onLoadFinished() location(%1) error(%2)")
                      .arg(location_.toString(), errorText));
     }
-    // The loader may still be inside its own call; it goes once that returns.
+    // The loader touches nothing of itself after its finished function.
     loader_->cancel();
-    if (callingLoader_)
-        retiredLoader_ = std::move(loader_);
-    else
-        loader_.reset();
+    loader_.reset();
 }
 
 }  // namespace crv

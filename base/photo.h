@@ -158,16 +158,9 @@ public:
     void onLoadFinished(bool error, const QString& errorText);
 
 private:
-    // Runs a loader call that may end the load (and so retire the loader)
-    // before it returns.
-    template <typename Call>
-    void callLoader(Call&& call);
-
     qint32 size_;
     std::unique_ptr<net::FilesLoader> loader_;
     LoadedCallback loadedCallback_;
-    bool callingLoader_ = false;
-    std::unique_ptr<net::FilesLoader> retiredLoader_;
 };
 
 }  // namespace crv

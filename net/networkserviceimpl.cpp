@@ -52,7 +52,7 @@ NetworkServiceImpl::~NetworkServiceImpl()
 {
     validateTimer_.stop();
     // A subscriber that outlives the service must not reach back into it.
-    for (NetworkServiceSubscriber* subscriber : subscriberList())
+    for (NetworkServiceSubscriber* subscriber : subscribers_.values())
         subscriber->setNetworkService(nullptr);
     // Sessions report to this object while they go; nothing of it may run now.
     for (const QSharedPointer<Session>& session : std::as_const(sessions_))
@@ -190,10 +190,7 @@ QList<QSharedPointer<Session>> NetworkServiceImpl::sessions() const
 void NetworkServiceImpl::updateAuthKeyAsync(crv::base::AuthKeyPtr authKey)
 {
     setAuthKey(authKey);
-    for (NetworkServiceSubscriber* subscriber : subscriberList()) {
-        if (isSubscribed(subscriber))
-            subscriber->onAuthKeyUpdated(authKey);
-    }
+    notify([&](NetworkServiceSubscriber* s) { s->onAuthKeyUpdated(authKey); });
     emit authKeyUpdated();
 }
 
@@ -209,10 +206,7 @@ void NetworkServiceImpl::onSessionStateChanged()
     if (stoppedNotified_)
         return;
     stoppedNotified_ = true;
-    for (NetworkServiceSubscriber* subscriber : subscriberList()) {
-        if (isSubscribed(subscriber))
-            subscriber->onNetworkStopped();
-    }
+    notify([&](NetworkServiceSubscriber* s) { s->onNetworkStopped(); });
 }
 
 void NetworkServiceImpl::onSessionConnectionStateChanged(crv::net::ConnectionState state)
@@ -301,10 +295,7 @@ void NetworkServiceImpl::setState(qint32 state)
     if (state == state_)
         return;
     state_ = state;
-    for (NetworkServiceSubscriber* subscriber : subscriberList()) {
-        if (isSubscribed(subscriber))
-            subscriber->onNetworkStateChanged(state);
-    }
+    notify([&](NetworkServiceSubscriber* s) { s->onNetworkStateChanged(state); });
     if (state_ == ServiceConnected)
         validateTimer_.start();
     else
@@ -313,20 +304,18 @@ void NetworkServiceImpl::setState(qint32 state)
 
 void NetworkServiceImpl::notifySessionCreated()
 {
-    for (NetworkServiceSubscriber* subscriber : subscriberList()) {
-        if (isSubscribed(subscriber))
-            subscriber->onSessionCreated();
+    notify([&](NetworkServiceSubscriber* s) { s->onSessionCreated(); });
+}
+
+void NetworkServiceImpl::notify(const std::function<void(NetworkServiceSubscriber*)>& call)
+{
+    // A subscriber may unsubscribe itself or another meanwhile: walk a copy
+    // and skip the ones that left.
+    const QList<NetworkServiceSubscriber*> subscribers = subscribers_.values();
+    for (NetworkServiceSubscriber* subscriber : subscribers) {
+        if (subscribers_.contains(subscriber))
+            call(subscriber);
     }
-}
-
-QList<NetworkServiceSubscriber*> NetworkServiceImpl::subscriberList() const
-{
-    return subscribers_.values();
-}
-
-bool NetworkServiceImpl::isSubscribed(NetworkServiceSubscriber* subscriber) const
-{
-    return subscribers_.contains(subscriber);
 }
 
 Session* NetworkServiceImpl::sendingSession() const

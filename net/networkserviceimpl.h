@@ -10,6 +10,8 @@
 #include <QSharedPointer>
 #include <QTimer>
 
+#include <functional>
+
 namespace crv::net {
 
 class DcEndpointsManager;
@@ -62,9 +64,8 @@ public slots:
 private:
     void setState(qint32 state);
     void notifySessionCreated();
-    // The subscribers as they are now; one may unsubscribe another meanwhile.
-    QList<NetworkServiceSubscriber*> subscriberList() const;
-    bool isSubscribed(NetworkServiceSubscriber* subscriber) const;
+    // Calls every subscriber that is still subscribed when its turn comes.
+    void notify(const std::function<void(NetworkServiceSubscriber*)>& call);
     Session* sendingSession() const;
 
     QSet<NetworkServiceSubscriber*> subscribers_;
