@@ -146,6 +146,14 @@ struct SessionServerState {
     quint32 counter = 1;
     QList<QPair<SessionKey, Outgoing>> held;
     QList<Delayed> delayed;
+    // Answers by session and message id: a message sent again gets the same
+    // answer, like a real server's, and is not handled twice. `due` is when a
+    // delayed answer leaves.
+    struct Answered {
+        QByteArray body;
+        qint64 due = 0;
+    };
+    QMap<std::pair<SessionKey, quint64>, Answered> answered;
     FileStore files;
     UploadStore uploads;
 
@@ -447,6 +455,12 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
                                        QList<Outgoing>& out)
 {
     const quint32 cid = item.constructorId;
+    const auto again = answered.constFind({key, item.msgId});
+    if (again != answered.constEnd()) {
+        if (again->due <= clock.elapsed())
+            out.append({again->body, true});
+        return;
+    }
     auto notice = notices.find(cid);
     if (notice != notices.end() && notice->second > 0) {
         const Notice kind = notice->first;
@@ -554,8 +568,10 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
             held.append({key, {rpcAnswerBody(item.msgId, result, error), true}});
             return;
     }
+    const qint64 due = clock.elapsed() + qMax(0, rule.delayMs);
+    answered.insert({key, item.msgId}, {answer.body, due});
     if (rule.delayMs > 0)
-        delayed.append({clock.elapsed() + rule.delayMs, key, answer});
+        delayed.append({due, key, answer});
     else
         out.append(answer);
 }
