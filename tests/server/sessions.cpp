@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -134,6 +135,7 @@ struct SessionServerState {
     SessionKey newest;
     bool haveNewest = false;
     QHash<quint32, RequestRule> rules;
+    QHash<quint32, Responder> responders;
     bool strict = false;
     qint32 organizationId = 0;
     QByteArray organizationToken;
@@ -176,6 +178,8 @@ struct SessionServerState {
     void handle(const ClientMessage& message);
     void handleItem(const SessionKey& key, ClientItem item, QList<Outgoing>& out);
     void handleRequest(const SessionKey& key, const ClientItem& item, QList<Outgoing>& out);
+    void respond(const SessionKey& key, const ClientItem& item, const Response& response,
+                 QList<Outgoing>& out);
     // The strict checks of a request; false after recording a fault.
     bool checkStrict(const ClientItem& item);
     void send(const SessionKey& key, const QList<Outgoing>& out);
@@ -535,6 +539,11 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
 
     if (strict && !checkStrict(item))
         return;
+    const auto responder = responders.constFind(item.methodId);
+    if (responder != responders.constEnd()) {
+        respond(key, item, (*responder)(item), out);
+        return;
+    }
     RequestRule rule;
     auto found = rules.find(item.methodId);
     if (found == rules.end())
@@ -576,6 +585,32 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
         out.append(answer);
 }
 
+void SessionServerState::respond(const SessionKey& key, const ClientItem& item,
+                                 const Response& response, QList<Outgoing>& out)
+{
+    if (response.silence)
+        return;
+    const Outgoing answer{rpcAnswerBody(item.msgId, response.body, response.error), true};
+    const qint64 due = clock.elapsed() + qMax(0, response.delayMs);
+    answered.insert({key, item.msgId}, {answer.body, due});
+    QList<Delayed> later;
+    if (response.delayMs > 0)
+        later.append({due, key, answer});
+    else
+        out.append(answer);
+    for (const Response::Push& push : response.pushes) {
+        const Outgoing message{push.body, true};
+        if (response.delayMs <= 0 && push.delayMs <= 0)
+            out.append(message);
+        else
+            later.append({due + qMax(0, push.delayMs), key, message});
+    }
+    // Sent in due order; equal times keep this order.
+    std::stable_sort(later.begin(), later.end(),
+                     [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
+    delayed.append(later);
+}
+
 bool SessionServerState::checkStrict(const ClientItem& item)
 {
     const quint32 id = item.methodId;
@@ -589,7 +624,7 @@ bool SessionServerState::checkStrict(const ClientItem& item)
             QStringLiteral(" in organisation %1 with another token").arg(item.organizationId));
         return false;
     }
-    if (!rules.contains(id)) {
+    if (!rules.contains(id) && !responders.contains(id)) {
         faults.append(method + QStringLiteral(" has no responder"));
         return false;
     }
@@ -700,6 +735,26 @@ void SessionServer::push(const QByteArray& body)
     QMutexLocker lock(&state_->mutex);
     if (state_->haveNewest)
         state_->send(state_->newest, {{body, true}});
+}
+
+void SessionServer::push(const QByteArray& body, int delayMs)
+{
+    QMutexLocker lock(&state_->mutex);
+    if (!state_->haveNewest)
+        return;
+    if (delayMs <= 0)
+        state_->send(state_->newest, {{body, true}});
+    else
+        state_->delayed.append({state_->clock.elapsed() + delayMs, state_->newest, {body, true}});
+}
+
+void SessionServer::setResponder(quint32 methodId, const Responder& responder)
+{
+    QMutexLocker lock(&state_->mutex);
+    if (responder)
+        state_->responders.insert(methodId, responder);
+    else
+        state_->responders.remove(methodId);
 }
 
 void SessionServer::releaseHeld()

@@ -5,7 +5,7 @@
 // unique id and salt, announces new ones, opens client containers, answers
 // the connection initialisation, pings, destroy-session and drop-answer
 // requests, answers getFile from its file store, and every other request by
-// its rule. Everything it sees
+// its responder or its rule. Everything it sees
 // and sends is recorded for tests:
 //
 //     testserver::SessionServer sessions(server);
@@ -25,6 +25,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -100,6 +101,25 @@ struct InitRecord {
     quint64 sessionId = 0;  // the client's session that sent it
 };
 
+// What a responder gives for one request.
+struct Response {
+    bool silence = false;  // never answered
+    bool error = false;    // `body` is an error object
+    QByteArray body;       // the result (or error) object
+    int delayMs = 0;       // the answer waits this long
+    // Objects pushed to the same session after the answer, each that much
+    // later than the answer.
+    struct Push {
+        QByteArray body;
+        int delayMs = 0;
+    };
+    QList<Push> pushes;
+};
+
+// Answers the requests of one method id. Called on the server thread with the
+// session server's lock held: it must not call back into the session server.
+using Responder = std::function<Response(const ClientItem& request)>;
+
 // One message the server sent.
 struct ServerItem {
     quint64 msgId = 0;
@@ -140,6 +160,12 @@ public:
     void setPackContainers(bool on);
     // An object to the newest session, as a push.
     void push(const QByteArray& body);
+    // The same, leaving `delayMs` later (to the session newest now).
+    void push(const QByteArray& body, int delayMs);
+    // Requests with that method id (within an organisation or not) go to the
+    // responder, after the strict checks and before any rule; an empty one
+    // removes it.
+    void setResponder(quint32 methodId, const Responder& responder);
     // Answers every held request.
     void releaseHeld();
     int heldCount() const;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace crv::base {
+
+// Who takes part in a conference call: a registered user (type 0, the user
+// id), an anonymous participant (type 1) or the current user taking part
+// anonymously (type 2), both with the anonymous participant id.
+class CallParticipantId {
+public:
+    enum Type : qint32 { User = 0, Anonymous = 1, AnonymousSelf = 2 };
+
+    constexpr CallParticipantId() = default;
+    constexpr CallParticipantId(qint32 type, qint64 id) : type_(type), id_(id) {}
+
+    constexpr qint32 type() const { return type_; }
+    constexpr qint64 id() const { return id_; }
+    constexpr bool isNull() const { return id_ == 0; }
+
+    friend constexpr bool operator==(const CallParticipantId& a, const CallParticipantId& b)
+    {
+        return a.type_ == b.type_ && a.id_ == b.id_;
+    }
+    friend constexpr bool operator!=(const CallParticipantId& a, const CallParticipantId& b)
+    {
+        return !(a == b);
+    }
+    // By type, then by id.
+    friend constexpr bool operator<(const CallParticipantId& a, const CallParticipantId& b)
+    {
+        return a.type_ != b.type_ ? a.type_ < b.type_ : a.id_ < b.id_;
+    }
+
+private:
+    qint32 type_ = User;
+    qint64 id_ = 0;
+};
+
+}  // namespace crv::base

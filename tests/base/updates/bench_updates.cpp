@@ -1,0 +1,105 @@
+// Same-run cost ratio of seq ordering: 100,000 updates in containers of
+// 1,000, seqs shuffled within windows of 500, through the processor, against
+// a std::map insert and ordered walk of the same seqs, container by
+// container (target: at most 2x).
+
+#include "base/updatesprocessor.h"
+#include "tests/tl/core/benchutil.h"
+#include "tl/schema/updates/userupdates.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace up = tl::updates;
+
+namespace {
+
+constexpr int kUpdates = 100000;
+constexpr int kContainer = 1000;
+constexpr int kWindow = 500;
+constexpr int kRounds = 31;
+
+using UpdatePtr = QSharedPointer<up::TLUserUpdate>;
+
+// What both sides do with an update in its turn.
+inline quintptr touch(const UpdatePtr& update)
+{
+    return quintptr(update.data());
+}
+
+class BenchStream : public crv::base::UpdatesProcessor<up::TLUserUpdate> {
+public:
+    BenchStream() { localSeq_ = 0; }
+    void applyUpdate(const UpdatePtr& update) override
+    {
+        sum += touch(update);
+        ++applied;
+    }
+    void onGapTimeout() override {}
+    qint32 localSeq() const { return localSeq_; }
+
+    quintptr sum = 0;
+    int applied = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+
+    // Seqs 1..100,000, each window of 500 in random order.
+    std::vector<qint32> seqs(kUpdates);
+    for (int i = 0; i < kUpdates; ++i)
+        seqs[i] = i + 1;
+    std::mt19937 random(42);
+    for (int i = 0; i < kUpdates; i += kWindow)
+        std::shuffle(seqs.begin() + i, seqs.begin() + i + kWindow, random);
+    std::vector<UpdatePtr> updates(kUpdates);
+    for (int i = 0; i < kUpdates; ++i)
+        updates[i] = QSharedPointer<up::TL_userUpdateEmpty>::create(1, seqs[i]);
+
+    bool wrong = false;
+    auto subject = [&] {
+        BenchStream stream;
+        QElapsedTimer timer;
+        timer.start();
+        for (int c = 0; c < kUpdates; c += kContainer) {
+            for (int i = c; i < c + kContainer; ++i)
+                stream.addUpdate(seqs[i], updates[i]);
+            stream.processPending(false);
+        }
+        const qint64 ns = timer.nsecsElapsed();
+        bench::keep(stream.sum);
+        wrong = wrong || stream.applied != kUpdates || stream.localSeq() != kUpdates;
+        return ns;
+    };
+    auto baseline = [&] {
+        quintptr sum = 0;
+        QElapsedTimer timer;
+        timer.start();
+        for (int c = 0; c < kUpdates; c += kContainer) {
+            std::map<qint32, UpdatePtr> held;
+            for (int i = c; i < c + kContainer; ++i)
+                held[seqs[i]] = updates[i];
+            for (const auto& entry : held)
+                sum += touch(entry.second);
+        }
+        const qint64 ns = timer.nsecsElapsed();
+        bench::keep(sum);
+        return ns;
+    };
+
+    const bench::Result result = bench::compare(kRounds, subject, baseline);
+    if (wrong) {
+        std::printf("wrong order: not every update applied once\n");
+        return 2;
+    }
+    return bench::report("100,000 updates in containers of 1,000", result, 2.0);
+}
