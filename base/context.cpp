@@ -12,8 +12,11 @@
 #include "base/api/apiwrapper.h"
 #include "base/contextmember.h"
 #include "base/pendingrequests.h"
+#include "base/rvmodel.h"
+#include "base/webpagesmanager.h"
 #include "base/timerange.h"
 #include "config/datacache.h"
+#include "filetasks/uploads.h"
 #include "tl/schema/updates/transientupdates.h"
 #include "tl/schema/updates/userupdates.h"
 
@@ -34,6 +37,7 @@ Context::Context()
 
     // The owned objects, in their order of creation.
     apiWrapper_ = std::make_unique<ApiWrapper>(this);
+    model_ = std::make_unique<RVModel>(this);
     dataCache_ = std::make_unique<DataCache>(this);
 }
 
@@ -52,8 +56,11 @@ Context::~Context()
     pendingPeers_.clear();
     members_.clear();
 
+    webpagesManager_.reset();
     pendingRequests_.reset();
+    uploadsManager_.reset();
     dataCache_.reset();
+    model_.reset();
     apiWrapper_.reset();
     organizationToken_.clear();
 }
@@ -97,11 +104,30 @@ void Context::setOrganizationToken(const QString& token)
     organizationToken_ = token;
 }
 
+bool Context::isUploading(quint64 fileId) const
+{
+    return uploadsManager_ && uploadsManager_->isUploading(fileId);
+}
+
+net::UploadsManager* Context::uploadsManager()
+{
+    if (!uploadsManager_)
+        uploadsManager_ = std::make_unique<net::UploadsManager>(this);
+    return uploadsManager_.get();
+}
+
 PendingRequests* Context::pendingRequests()
 {
     if (!pendingRequests_)
         pendingRequests_ = std::make_unique<PendingRequests>();
     return pendingRequests_.get();
+}
+
+WebpagesManager* Context::webpagesManager()
+{
+    if (!webpagesManager_)
+        webpagesManager_ = std::make_unique<WebpagesManager>(this);
+    return webpagesManager_.get();
 }
 
 void Context::addMember(ContextMember* member)
@@ -116,6 +142,7 @@ void Context::removeMember(ContextMember* member)
 
 void Context::initialize()
 {
+    model_->init();
     dataCache_->initialize();
 }
 
@@ -147,6 +174,8 @@ void Context::reset()
         pendingRequests_->clear();
 
     forEachMember([](ContextMember* member) { member->onContextReset(); });
+
+    model_->reset();
 }
 
 // A container that passes the test goes to its update stream once that
@@ -269,6 +298,12 @@ void Context::notifyMessageSent(RVPeerData* peer)
 void Context::notifyUserAdded(RVUser* user)
 {
     forEachMember([user](ContextMember* member) { member->onUserAdded(user); });
+}
+
+void Context::notifyStatusPrivacyChanged()
+{
+    const int value = model_->statusPrivacy();
+    forEachMember([value](ContextMember* member) { member->onStatusPrivacyChanged(value); });
 }
 
 void Context::notifyScheduledCallAdded(ScheduledEvent* call)

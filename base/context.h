@@ -21,11 +21,17 @@ namespace crv {
 class DataCache;
 class SingleQueuedCall;
 
+namespace net {
+class UploadsManager;
+}
+
 namespace base {
 
 class ApiWrapper;
 class PendingRequests;
+class RVModel;
 class RVOrganization;
+class WebpagesManager;
 
 // The session of one organisation of the account: owns what belongs to it,
 // keeps its members informed (the frequent changes merged once per turn of the
@@ -59,13 +65,19 @@ public:
     virtual void onMessageReceived(const RVPeerData* peer, int maxId) = 0;
 
     ApiWrapper* apiWrapper() const { return apiWrapper_.get(); }
+    RVModel* model() const { return model_.get(); }
     DataCache* dataCache() const { return dataCache_.get(); }
     // True while this is the active context of the application.
     bool isCurrent() const;
     void setOrganizationToken(const QString& token);
 
-    // Created on first use; lives as long as the Context.
+    // False while the uploads manager was never made; makes none.
+    bool isUploading(quint64 fileId) const;
+
+    // Created on first use; live as long as the Context.
+    net::UploadsManager* uploadsManager();
     PendingRequests* pendingRequests();
+    WebpagesManager* webpagesManager();
 
     // Called by ContextMember only.
     void addMember(ContextMember* member);
@@ -99,6 +111,8 @@ public:
     void notifyFileMediaLoadFailed(RVMediaData* media);
     void notifyMessageSent(RVPeerData* peer);
     void notifyUserAdded(RVUser* user);
+    // Every member gets the model's current status privacy.
+    void notifyStatusPrivacyChanged();
     void notifyScheduledCallAdded(ScheduledEvent* call);
     void notifyScheduledCallChanged(ScheduledEvent* call);
     void notifyScheduledCallsChanged();
@@ -125,8 +139,11 @@ protected:
     // lists (see the constructor and the destructor).
     QString organizationToken_;
     std::unique_ptr<ApiWrapper> apiWrapper_;
+    std::unique_ptr<RVModel> model_;
     std::unique_ptr<DataCache> dataCache_;
+    std::unique_ptr<net::UploadsManager> uploadsManager_;
     std::unique_ptr<PendingRequests> pendingRequests_;
+    std::unique_ptr<WebpagesManager> webpagesManager_;
     QSet<ContextMember*> members_;
     QMap<RVPeerData*, int> pendingPeers_;
     std::unique_ptr<SingleQueuedCall> peersUpdateCall_;

@@ -99,6 +99,11 @@ qint64 drawn(qint64& id)
 
 }  // namespace
 
+QSharedPointer<tl::TLDocumentType> base::createDocumentType(qint32 code)
+{
+    return documentTypeObject(code);
+}
+
 FileReader::FileReader(const QString& path)
 {
     s_.path = path;

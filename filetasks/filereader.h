@@ -21,6 +21,12 @@ class TLMessageMedia;
 
 namespace crv {
 
+namespace base {
+// A new document type of a code: 0 meeting minutes, 1 presentation, 2 report,
+// 3 KPI, any other a plain file.
+QSharedPointer<tl::TLDocumentType> createDocumentType(qint32 code);
+}  // namespace base
+
 // One thing to send (a local file, a voice message or a long text) prepared
 // for upload: its kind, bytes, thumbnail, local file ids and protocol objects.
 class FileReader {

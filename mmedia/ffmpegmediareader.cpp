@@ -38,7 +38,9 @@ void logError(const char* text)
 QImage allocateAlignedImage(int width, int height)
 {
     const int bytesPerLine = 4 * ((width + 3) / 4 * 4);
-    const size_t total = size_t(bytesPerLine) * size_t(height) + 16;
+    // The scaler writes whole blocks of pixels and may run past the end of
+    // the last line: room for 64 more pixels, besides the alignment.
+    const size_t total = size_t(bytesPerLine) * size_t(height) + 16 + 4 * 64;
     auto* raw = static_cast<uchar*>(std::calloc(total, 1));
     if (!raw)
         return QImage();

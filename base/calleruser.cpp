@@ -1,0 +1,7 @@
+#include "base/calleruser.h"
+
+namespace crv::base {
+
+CallerUser::~CallerUser() = default;
+
+}  // namespace crv::base
