@@ -194,8 +194,9 @@ HistoryItem* HistoryBase::itemAt(int y) const
 {
     if (y < 0 || y >= height_ || blocks_.isEmpty())
         return nullptr;
-    const auto blockIt = std::find_if(blocks_.cbegin(), blocks_.cend(), [y](HistoryBlock* b) {
-        return b->top() + b->height() > y;
+    // Block tops grow with the index: the first block reaching below y.
+    const auto blockIt = std::partition_point(blocks_.cbegin(), blocks_.cend(), [y](HistoryBlock* b) {
+        return b->top() + b->height() <= y;
     });
     if (blockIt == blocks_.cend())
         return nullptr;

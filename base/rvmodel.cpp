@@ -5,6 +5,9 @@
 #include "base/context.h"
 #include "base/documentmedia.h"
 #include "base/giphymedia.h"
+#include "base/history.h"
+#include "base/historymessage.h"
+#include "base/historyservice.h"
 #include "base/participants.h"
 #include "base/rvchannel.h"
 #include "base/rvchat.h"
@@ -26,6 +29,7 @@
 #include "tl/schema/root/inputusers.h"
 #include "tl/schema/root/mentioned.h"
 #include "tl/schema/root/messagemedia.h"
+#include "tl/schema/root/messages.h"
 #include "tl/schema/root/notify.h"
 #include "tl/schema/root/peers.h"
 #include "tl/schema/root/photos.h"
@@ -114,6 +118,7 @@ void RVModel::init()
 {
     if (!context_ || !context_->isTemporary()) {
         findOrCreatePeer(PeerId::Bookmarks, 1);
+        history(PeerId::Bookmarks, 1, true);
         return;
     }
     RVUser* self = findOrCreateUser(std::numeric_limits<qint64>::max());
@@ -137,7 +142,19 @@ void RVModel::reset()
 void RVModel::clear()
 {
     mediaMessages_.clear();
+    linkedMessages_.clear();
     sentMessages_.clear();
+    // A message leaves its block when destroyed, so the histories deleted
+    // next never meet it.
+    const QMap<PeerId, QHash<qint32, HistoryBaseMessage*>*> tables =
+        std::exchange(messageTables_, {});
+    for (QHash<qint32, HistoryBaseMessage*>* table : tables) {
+        qDeleteAll(*table);
+        delete table;
+    }
+    deleteAll(histories_);
+    for (QList<History*>& list : historyLists_)
+        list.clear();
     // Holds no call yet (nothing adds one), so there is nothing to delete.
     conferenceCalls_.clear();
     deleteAll(peers_);
@@ -402,7 +419,11 @@ RVUser* RVModel::addUser(const QSharedPointer<tl::TLUser>& record, bool update)
                                  "addUser() unknown type id");
     }
 
-    if (applied && update && context_)
+    if (!applied || !update)
+        return user;
+    if (user->isContact())
+        history(user->peerId(), true);
+    if (context_)
         context_->peerUpdated(user, RVPeerData::UserUpdateFlags);
     return user;
 }
@@ -577,6 +598,13 @@ void RVModel::parseConversations(
         }
         const PeerId id = toPeerId(conversation->peer);
         updateConversationsOffset(conversation->topMessageDate.value, index);
+        if (History* chatHistory = history(id, true)) {
+            chatHistory->setDialogState(conversation->topMessage.value,
+                                        conversation->unreadCount.value);
+            // The draft joins here once drafts are kept by the history.
+            chatHistory->setLastMessageTime(conversation->topMessageDate.value);
+            chatHistory->setLoaded();
+        }
         if (id.type == PeerId::User) {
             if (RVUser* user = this->user(id.id))
                 user->setReportSpamBarHidden(true);
@@ -602,11 +630,196 @@ void RVModel::forEachMediaMessage(RVMediaData* media,
         call(message);
 }
 
-// The messages that show a medium link themselves here from their history
-// items; with none linked there is nothing to refresh or delete.
-void RVModel::updateMessages(RVMediaData*, bool) {}
+void RVModel::updateMessages(RVMediaData* media, bool relayout)
+{
+    const QList<HistoryMessage*> messages = mediaMessages_.values(media);
+    for (HistoryMessage* message : messages) {
+        message->mediaUpdated();
+        if (relayout && message->history())
+            message->history()->itemResized(message, true);
+    }
+}
 
-void RVModel::deleteMediaMessages(RVMediaData*) {}
+void RVModel::deleteMediaMessages(RVMediaData* media)
+{
+    const QList<HistoryMessage*> messages = mediaMessages_.values(media);
+    for (HistoryMessage* message : messages)
+        markMessageDeleted(message);
+}
+
+History* RVModel::history(qint8 type, qint64 id, bool create)
+{
+    const PeerId key{type, id};
+    if (History* known = histories_.value(key))
+        return known;
+    if (!create)
+        return nullptr;
+    RVPeerData* peer = peers_.value(key);
+    if (!peer) {
+        AppLog::instance()->msgv(kLog, AppLog::Error, true, LogNormal, "history() => null peer");
+        return nullptr;
+    }
+    auto* created = new History(this, peer);
+    histories_.insert(key, created);
+    const qint32 index = std::clamp(RVPeerData::historyListIndex(peer), 0, kListCount - 1);
+    QList<History*>& list = historyLists_[size_t(index)];
+    created->setListRow(int(list.size()));
+    list.append(created);
+    if (context_)
+        context_->notifyHistoryCreated(created);
+    return created;
+}
+
+const QList<History*>& RVModel::historyList(uint index) const
+{
+    return historyLists_[std::min<size_t>(index, kListCount - 1)];
+}
+
+HistoryBaseMessage* RVModel::addMessage(const QSharedPointer<tl::TLMessage>& message,
+                                        bool keepUnplaced)
+{
+    if (!message)
+        return nullptr;
+    PeerId key = toPeerId(message->toId);
+    if (selfUser_ && key == selfUser_->peerId())
+        key = peerIdFromSenderId(message->fromId);
+    if (key.type == PeerId::None)
+        return nullptr;
+    History* target = history(key, true);
+    return target ? target->addMessage(message, keepUnplaced) : nullptr;
+}
+
+void RVModel::addMessages(const tl::core::TLptrVector<tl::TLMessage>& messages, bool keepUnplaced)
+{
+    for (const QSharedPointer<tl::TLMessage>& message : messages)
+        addMessage(message, keepUnplaced);
+}
+
+HistoryMessage* RVModel::addForwardedMessage(qint8 type, qint64 id, int localId,
+                                             HistoryMessage* source)
+{
+    History* target = history(type, id, true);
+    return target ? target->addForwardCopy(localId, source) : nullptr;
+}
+
+HistoryMessage* RVModel::addForwardedMessage(qint8 type, qint64 id, int localId,
+                                             RVSender* forwardSource, HistoryMessage* source)
+{
+    History* target = history(type, id, true);
+    return target ? target->addForwardCopy(localId, forwardSource, source) : nullptr;
+}
+
+bool RVModel::registerMessage(HistoryBaseMessage* message)
+{
+    QHash<qint32, HistoryBaseMessage*>*& table = messageTables_[message->peerId()];
+    if (!table)
+        table = new QHash<qint32, HistoryBaseMessage*>;
+    if (table->contains(message->id())) {
+        AppLog::instance()->msgv(
+            kLog, AppLog::Error, true, LogNormal,
+            QStringLiteral("registerMessage: message(%1) already exists").arg(message->id()));
+        return false;
+    }
+    table->insert(message->id(), message);
+    return true;
+}
+
+bool RVModel::unregisterMessage(HistoryBaseMessage* message)
+{
+    const PeerId key = message->peerId();
+    auto found = messageTables_.find(key);
+    if (found == messageTables_.end()) {
+        AppLog::instance()->msgv(
+            kLog, AppLog::Error, true, LogNormal,
+            QStringLiteral("unregisterMessage: rid(%1) messages table not exists").arg(key.id));
+        return false;
+    }
+    QHash<qint32, HistoryBaseMessage*>* table = found.value();
+    if (!table->remove(message->id())) {
+        AppLog::instance()->msgv(
+            kLog, AppLog::Error, true, LogNormal,
+            QStringLiteral("unregisterMessage: message(%1) not exists").arg(message->id()));
+        return false;
+    }
+    if (table->isEmpty()) {
+        messageTables_.erase(found);
+        delete table;
+    }
+    return true;
+}
+
+HistoryBaseMessage* RVModel::message(const MessageKey& key) const
+{
+    const QHash<qint32, HistoryBaseMessage*>* table = messageTables_.value(key.peer);
+    return table ? table->value(key.id) : nullptr;
+}
+
+QList<HistoryBaseMessage*> RVModel::messages(const PeerId& peer) const
+{
+    const QHash<qint32, HistoryBaseMessage*>* table = messageTables_.value(peer);
+    return table ? table->values() : QList<HistoryBaseMessage*>();
+}
+
+void RVModel::markMessageDeleted(HistoryBaseMessage* message)
+{
+    message->setDeleted(true);
+    message->setText(QString(), false);
+    message->setFailed(false);
+    HistoryMessage* item = message->toHistoryMessage();
+    if (item)
+        item->mediaUpdated();
+    auto* owner = static_cast<History*>(message->history());
+    if (owner)
+        owner->itemResized(message, true);
+    if (item)
+        item->setMedia(static_cast<HistoryMedia*>(nullptr));
+    if (owner && !message->isRead())
+        owner->updateUnreadBar();
+    if (context_)
+        context_->notifyMessageDeleted(message);
+}
+
+void RVModel::deleteMessage(const MessageKey& key)
+{
+    if (HistoryBaseMessage* found = message(key))
+        markMessageDeleted(found);
+}
+
+void RVModel::deleteMessages(qint8 type, qint64 id, const tl::core::TLvector<tl::core::TLint>& ids)
+{
+    for (const tl::core::TLint& messageId : ids) {
+        const MessageKey key{PeerId{type, id}, messageId.value};
+        deleteMessage(key);
+        updateLinkedMessages(key);
+    }
+}
+
+void RVModel::addLinkedMessage(const MessageKey& key, HistoryMessage* reply)
+{
+    linkedMessages_.insert(key, reply);
+}
+
+bool RVModel::removeLinkedMessage(const MessageKey& key, HistoryMessage* reply)
+{
+    if (linkedMessages_.remove(key, reply) > 0)
+        return true;
+    AppLog::instance()->msgv(kLog, AppLog::Error, true, LogNormal,
+                             "removeLinkedMessage() message not found");
+    return false;
+}
+
+bool RVModel::updateLinkedMessages(const MessageKey& key)
+{
+    const QList<HistoryMessage*> replies = linkedMessages_.values(key);
+    if (replies.isEmpty())
+        return false;
+    for (HistoryMessage* reply : replies) {
+        reply->updateReplyBlock(false);
+        if (reply->history())
+            reply->history()->itemResized(reply, true);
+    }
+    return true;
+}
 
 void RVModel::registerSentMessage(const SentMessage& sent)
 {
@@ -616,6 +829,28 @@ void RVModel::registerSentMessage(const SentMessage& sent)
 SentMessage RVModel::sentMessage(qint64 randomId) const
 {
     return sentMessages_.value(randomId);
+}
+
+SentMessage RVModel::sentMessageFor(const HistoryMessage* message) const
+{
+    for (const SentMessage& sent : sentMessages_) {
+        if (sent.message == message)
+            return sent;
+    }
+    return {};
+}
+
+QList<SentMessage> RVModel::sentMessages(const PeerId& peer) const
+{
+    QList<SentMessage> found;
+    for (const SentMessage& sent : sentMessages_) {
+        if (sent.message && sent.message->peerId() == peer)
+            found.append(sent);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const SentMessage& a, const SentMessage& b) {
+        return a.message->id() < b.message->id();
+    });
+    return found;
 }
 
 void RVModel::unregisterSentMessage(qint64 randomId)

@@ -21,6 +21,7 @@ class TLChannel;
 class TLChat;
 class TLCompositeUserId;
 class TLExternalUser;
+class TLMessage;
 class TLPhoto;
 class TLSenderId;
 class TLUser;
@@ -43,6 +44,8 @@ namespace crv::base {
 
 class ConferenceCall;
 class Context;
+class History;
+class HistoryBaseMessage;
 class HistoryMessage;
 class RVAudioMedia;
 class RVChannel;
@@ -73,6 +76,22 @@ public:
 private:
     RVModel* model_;
 };
+
+// A message of a peer's history, by the history's peer and the message id.
+struct MessageKey {
+    PeerId peer;
+    qint32 id = 0;
+
+    friend bool operator==(const MessageKey& a, const MessageKey& b)
+    {
+        return a.peer == b.peer && a.id == b.id;
+    }
+};
+
+inline size_t qHash(const MessageKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.peer.type, key.peer.id, key.id);
+}
 
 // A message on its way to the server, found again by its random id when the
 // echo comes back. All zero and null stands for none.
@@ -164,6 +183,40 @@ public:
     // Made on first use and kept.
     RVSenderUnknownUser* unknownUserSender(qint64 id);
 
+    // The history of a peer; with create, a peer of the model without one
+    // gets it, filed at the end of its list.
+    History* history(qint8 type, qint64 id, bool create);
+    History* history(const PeerId& peer, bool create) { return history(peer.type, peer.id, create); }
+    const QList<History*>& historyList(uint index) const;
+
+    // Files the message in its peer's history (a private message to the own
+    // user in its sender's); null when dropped.
+    HistoryBaseMessage* addMessage(const QSharedPointer<tl::TLMessage>& message, bool keepUnplaced);
+    void addMessages(const tl::core::TLptrVector<tl::TLMessage>& messages, bool keepUnplaced);
+    // The own user's pending copy of a message in the peer's history.
+    HistoryMessage* addForwardedMessage(qint8 type, qint64 id, int localId, HistoryMessage* source);
+    HistoryMessage* addForwardedMessage(qint8 type, qint64 id, int localId, RVSender* forwardSource,
+                                        HistoryMessage* source);
+
+    // Message tables: the first registration of a key wins.
+    bool registerMessage(HistoryBaseMessage* message);
+    // Removes the key's entry, whatever object it holds.
+    bool unregisterMessage(HistoryBaseMessage* message);
+    HistoryBaseMessage* message(const MessageKey& key) const;
+    // Turns the message into a deleted one in place; it stays registered and
+    // in its history.
+    void markMessageDeleted(HistoryBaseMessage* message);
+    void deleteMessage(const MessageKey& key);
+    void deleteMessages(qint8 type, qint64 id, const tl::core::TLvector<tl::core::TLint>& ids);
+    // Every message of a peer, unordered.
+    QList<HistoryBaseMessage*> messages(const PeerId& peer) const;
+
+    // Replies, by the key of the message they quote.
+    void addLinkedMessage(const MessageKey& key, HistoryMessage* reply);
+    bool removeLinkedMessage(const MessageKey& key, HistoryMessage* reply);
+    // Redraws the replies to the key's message; false when there is none.
+    bool updateLinkedMessages(const MessageKey& key);
+
     // Conversation lists, indexes 0 to 2: the oldest top message date seen,
     // and the unread counts.
     qint32 conversationsOffset(uint index) const;
@@ -192,6 +245,10 @@ public:
     void registerSentMessage(const SentMessage& sent);
     SentMessage sentMessage(qint64 randomId) const;
     void unregisterSentMessage(qint64 randomId);
+    // The first record, by random id, of the message; else the empty record.
+    SentMessage sentMessageFor(const HistoryMessage* message) const;
+    // The records of a peer's messages, smallest message id first.
+    QList<SentMessage> sentMessages(const PeerId& peer) const;
 
     // A known id is updated from the document; a new one is made by its MIME
     // type (null when no kind takes it).
@@ -242,6 +299,10 @@ private:
     std::array<qint32, kListCount> conversationsOffsets_;
     std::array<qint32, kListCount> unreadCounts_;
     QMap<PeerId, RVPeerData*> peers_;
+    std::array<QList<History*>, kListCount> historyLists_;
+    QMap<PeerId, History*> histories_;
+    QMap<PeerId, QHash<qint32, HistoryBaseMessage*>*> messageTables_;
+    QMultiHash<MessageKey, HistoryMessage*> linkedMessages_;
     // Filled by the history items that show a medium.
     QMultiHash<RVMediaData*, HistoryMessage*> mediaMessages_;
     QMap<qint64, SentMessage> sentMessages_;

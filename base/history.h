@@ -1,0 +1,174 @@
+#pragma once
+
+#include "base/historybase.h"
+#include "base/rvmodel.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSharedPointer>
+#include <QtGlobal>
+
+#include <array>
+#include <climits>
+
+namespace tl {
+class TLMessage;
+class TLSenderId;
+}  // namespace tl
+
+namespace crv::base {
+
+class HistoryBaseMessage;
+class HistoryItem;
+class HistoryMessage;
+class RVPeerData;
+class RVSender;
+
+// The message list of one peer. Decides which item a server message
+// becomes, places live messages and loaded pages, keeps the loaded id range,
+// the read marks, the unread count and the unread bar, and reports every
+// change to its context. Made only by RVModel::history. Message items belong
+// to the model; the history only places them. GUI thread only.
+class History : public HistoryBase, public RVModelObject {
+public:
+    // Bits of Context::historyUpdated.
+    enum HistoryUpdateFlag {
+        HeightChanged = 1,
+        ItemsChanged = 2,
+        UnreadMessageAdded = 8,
+        ReadMarksChanged = 20,
+        LocalDraftChanged = 32,
+        ServerDraftChanged = 64,
+    };
+    // Bits of Context::peerUpdated sent by a history.
+    enum PeerUpdateFlag {
+        HistoryChanged = 0x20000,
+        HistoryLoaded = 0x28000,
+        HistoryReset = 0x38000,
+    };
+    // Indexes of readMark.
+    enum ReadMark {
+        ReadByPeer = 0,
+        ServerInbox = 1,
+        LocalRead = 2,
+        DeletedUpTo = 3,
+    };
+    static constexpr qint32 kNoAroundMessage = INT_MAX;
+
+    History(RVModel* model, RVPeerData* peer);
+    // Leaves the peer and detaches every item.
+    ~History() override;
+
+    RVPeerData* peer() const { return peer_; }
+    PeerId peerId() const;
+    void setListRow(int row) { listRow_ = row; }
+    int listRow() const { return listRow_; }
+    bool isLoaded() const { return loaded_; }
+    // Reports 0x28000 the first time.
+    void setLoaded();
+    // The context is not temporary.
+    bool isPersistent() const;
+
+    // Messages from the server.
+    HistoryBaseMessage* addMessage(const QSharedPointer<tl::TLMessage>& message, bool keepUnplaced);
+    // The registered item of this peer with the message id, else a new one,
+    // registered.
+    HistoryBaseMessage* createMessage(const QSharedPointer<tl::TLMessage>& message);
+    // Pages newest first.
+    void prependTlMessages(const QList<QSharedPointer<tl::TLMessage>>& messages);
+    void appendTlMessages(const QList<QSharedPointer<tl::TLMessage>>& messages);
+    void prependMessages(const QList<HistoryBaseMessage*>& items);
+    void appendMessages(const QList<HistoryBaseMessage*>& items);
+    // Places one live message (only while bottom loaded) and notes it.
+    void insertNewMessage(HistoryBaseMessage* item);
+    // The own user's pending copy of a message under a negative local id.
+    HistoryMessage* addForwardCopy(int localId, HistoryMessage* source);
+    HistoryMessage* addForwardCopy(int localId, RVSender* forwardSource, HistoryMessage* source);
+    HistoryBaseMessage* findMessage(int id) const;
+
+    // Loaded window.
+    int topLoaded() const { return topLoaded_; }
+    void setTopLoaded(int value) { topLoaded_ = value; }
+    int bottomLoaded() const { return bottomLoaded_; }
+    // With 1, pulls in the newer messages the model already holds and the
+    // messages still being sent.
+    void setBottomLoaded(int value);
+    void setDialogState(int topMessageId, int unreadCount);
+    int aroundMessageId() const { return aroundMessageId_; }
+    void setAroundMessageId(int id);
+    int topMessageId() const { return topMessageId_; }
+    int minLoadedId() const { return minLoadedId_; }
+    int maxLoadedId() const { return maxLoadedId_; }
+    bool isLoadedId(int id) const;
+    bool isUnreadLoaded() const;
+    bool needsBottomLoad() const;
+    // Back to the state after construction, peer and list row kept.
+    void reset();
+    void clearItems();
+
+    // Read state.
+    int readMark(int index) const;
+    int localReadMark() const { return readMarks_[LocalRead]; }
+    void raiseLocalReadMark(int id);
+    void applyReadHistory(int maxId, bool inbox);
+    void deleteHistoryUpTo(int maxId);
+    int deletedUpToId() const { return readMarks_[DeletedUpTo]; }
+    int unreadCount() const { return unreadCount_; }
+    void updateUnreadCount();
+    void updateUnreadBar();
+    HistoryItem* unreadBarItem() const { return unreadBarItem_; }
+
+    // Chat list support.
+    HistoryBaseMessage* lastMessage() const { return lastMessage_; }
+    QDateTime lastActivityTime() const;
+    const QDateTime& lastMessageTime() const { return lastMessageTime_; }
+    void setLastMessageTime(int seconds);
+    bool hasSendingMessages() const;
+    bool canOfferContact() const;
+
+    // Searches.
+    HistoryBaseMessage* firstMessageItem() const;
+    HistoryBaseMessage* lastMessageItem() const;
+    HistoryItem* findMessageAbove(int y) const;
+    HistoryMessage* lastEditableMessage() const;
+
+    // HistoryBase notifications.
+    void heightChanged() override;
+    void itemsChanged() override;
+    void itemChanged(HistoryItem* item) override;
+    void itemRemoved(HistoryItem* item) override;
+
+private:
+    // createMessage for each, in order.
+    QList<HistoryBaseMessage*> createMessages(const QList<QSharedPointer<tl::TLMessage>>& messages);
+    void noteMessage(HistoryBaseMessage* item, bool force);
+    // Raises the server inbox mark and the local read mark; true when maxId
+    // is the top message id.
+    bool raiseInboxMarks(int maxId);
+    // A message of this history with id, sender, date and the two flags of
+    // the server message.
+    HistoryMessage* newMessageItem(const tl::TLMessage& message);
+    void reportHistory(int flags);
+    void reportPeer(int flags);
+
+    RVPeerData* peer_;
+    // Set while the destructor runs: a dying history reports nothing that
+    // the context would deliver after it is gone.
+    bool destroying_ = false;
+    qint32 listRow_ = -1;
+    bool loaded_ = false;
+    qint32 topLoaded_ = 0;
+    qint32 bottomLoaded_ = 0;
+    qint32 unreadCount_ = 0;
+    qint32 aroundMessageId_ = kNoAroundMessage;
+    qint32 topMessageId_ = -1;
+    qint32 minLoadedId_ = -1;
+    qint32 maxLoadedId_ = -1;
+    HistoryBaseMessage* lastMessage_ = nullptr;
+    bool lastMessageReported_ = false;
+    HistoryItem* unreadBarItem_ = nullptr;
+    std::array<qint32, 4> readMarks_{-1, -1, -1, -1};
+    QDateTime lastMessageTime_;
+};
+
+}  // namespace crv::base
