@@ -25,6 +25,27 @@ bool isPlaced(const HistoryItem* item)
     return item->block() != nullptr;
 }
 
+// The local day of item dates, converted once per day: a page's items mostly
+// share their day, and each local-time conversion is costly.
+class DayOfDate {
+public:
+    QDate operator()(const HistoryItem* item)
+    {
+        const qint64 date = item->date();
+        if (date < from_ || date >= to_) {
+            day_ = item->day();
+            from_ = day_.startOfDay().toSecsSinceEpoch();
+            to_ = day_.addDays(1).startOfDay().toSecsSinceEpoch();
+        }
+        return day_;
+    }
+
+private:
+    QDate day_;
+    qint64 from_ = 1;
+    qint64 to_ = 0;
+};
+
 }  // namespace
 
 History::History(RVModel* model, RVPeerData* peer) : RVModelObject(model), peer_(peer)
@@ -162,6 +183,7 @@ void History::prependMessages(const QList<HistoryBaseMessage*>& items)
     auto* block = new HistoryBlock(int(items.size()));
     HistoryBaseMessage* previous = nullptr;
     QDate previousDay;
+    DayOfDate dayOf;
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         HistoryBaseMessage* item = *it;
         if (isPlaced(item))
@@ -170,7 +192,7 @@ void History::prependMessages(const QList<HistoryBaseMessage*>& items)
             noteMessage(item, true);
             continue;
         }
-        const QDate day = item->day();
+        const QDate day = dayOf(item);
         if (previous && previousDay != day)
             item->setComponent(HistoryItemComponent::DateHeader, true, false);
         item->attachToBlock(block);
@@ -201,6 +223,7 @@ void History::appendMessages(const QList<HistoryBaseMessage*>& items)
         return;
     HistoryItem* previous = lastMessageItem();
     QDate previousDay = previous ? previous->day() : QDate();
+    DayOfDate dayOf;
     auto* block = new HistoryBlock(int(items.size()));
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         HistoryBaseMessage* item = *it;
@@ -210,7 +233,7 @@ void History::appendMessages(const QList<HistoryBaseMessage*>& items)
             noteMessage(item, true);
             continue;
         }
-        const QDate day = item->day();
+        const QDate day = dayOf(item);
         if (!previous || previousDay != day)
             item->setComponent(HistoryItemComponent::DateHeader, true, false);
         item->attachToBlock(block);

@@ -197,6 +197,7 @@ private slots:
     void unreadBar_data();
     void unreadBar();
     void resetHistory();
+    void loadedWindow();
     void lastEditableMessage();
     void reportsOncePerBurst();
 
@@ -626,6 +627,44 @@ void TestHistory::resetHistory()
     QCOMPARE(rig.history->unreadCount(), 0);
     QCOMPARE(rig.model->unreadCount(0), 0);
     QCOMPARE(rig.history->listRow(), 1);
+}
+
+void TestHistory::loadedWindow()
+{
+    Rig rig;
+    QVERIFY(rig.history->needsBottomLoad());
+    QVERIFY(rig.history->isUnreadLoaded());
+    rig.history->setDialogState(100, 5);
+    QVERIFY(!rig.history->needsBottomLoad());
+    QVERIFY(rig.history->isLoadedId(100));
+    QVERIFY(!rig.history->isLoadedId(99));
+    // Read up to 95 on the server; only 100 is loaded.
+    QVERIFY(!rig.history->isUnreadLoaded());
+    rig.history->setTopLoaded(1);
+    QVERIFY(rig.history->isUnreadLoaded());
+
+    // A jump to a distant message drops the window but keeps the marks.
+    rig.live(textMessage(101, kNoon));
+    QVERIFY(!rig.history->isEmpty());
+    rig.history->setAroundMessageId(40);
+    QVERIFY(rig.history->isEmpty());
+    QCOMPARE(rig.history->aroundMessageId(), 40);
+    QCOMPARE(rig.history->bottomLoaded(), 0);
+    QCOMPARE(rig.history->topLoaded(), 0);
+    QCOMPARE(rig.history->minLoadedId(), -1);
+    QCOMPARE(rig.history->topMessageId(), 101);
+    QCOMPARE(rig.history->readMark(History::ServerInbox), 95);
+    QVERIFY(!rig.history->isLoadedId(101));
+
+    // Loaded, a user, no bot, no contact, no 0x800 flag.
+    QVERIFY(rig.history->canOfferContact());
+    rig.live(textMessage(102, kNoon, true));
+    QVERIFY(rig.history->canOfferContact());
+    RVUser* user = rig.history->peer()->toUser();
+    user->setReportSpamBarHidden(true);
+    QVERIFY(!rig.history->canOfferContact());
+    History* fresh = rig.model->history(PeerId::User, kSelf, true);
+    QVERIFY(!fresh->canOfferContact());
 }
 
 void TestHistory::lastEditableMessage()
