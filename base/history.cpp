@@ -176,13 +176,13 @@ void History::appendTlMessages(const QList<QSharedPointer<tl::TLMessage>>& messa
     appendMessages(createMessages(messages));
 }
 
-void History::prependMessages(const QList<HistoryBaseMessage*>& items)
+// Files the unplaced visible items of a page (newest first) into `block`,
+// oldest first, with a date header where the day changes from `previousDay`;
+// with no previous day the first one gets a header when `headerOnFirst`.
+// `previousDay` ends as the day of the last one filed.
+void History::fillBlock(HistoryBlock* block, const QList<HistoryBaseMessage*>& items,
+                        bool headerOnFirst, QDate& previousDay)
 {
-    if (items.isEmpty())
-        return;
-    auto* block = new HistoryBlock(int(items.size()));
-    HistoryBaseMessage* previous = nullptr;
-    QDate previousDay;
     DayOfDate dayOf;
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         HistoryBaseMessage* item = *it;
@@ -193,13 +193,21 @@ void History::prependMessages(const QList<HistoryBaseMessage*>& items)
             continue;
         }
         const QDate day = dayOf(item);
-        if (previous && previousDay != day)
+        if (previousDay.isValid() ? previousDay != day : headerOnFirst)
             item->setComponent(HistoryItemComponent::DateHeader, true, false);
         item->attachToBlock(block);
-        previous = item;
         previousDay = day;
         noteMessage(item, true);
     }
+}
+
+void History::prependMessages(const QList<HistoryBaseMessage*>& items)
+{
+    if (items.isEmpty())
+        return;
+    auto* block = new HistoryBlock(int(items.size()));
+    QDate previousDay;
+    fillBlock(block, items, false, previousDay);
     if (block->isEmpty()) {
         delete block;
         return;
@@ -221,26 +229,10 @@ void History::appendMessages(const QList<HistoryBaseMessage*>& items)
 {
     if (items.isEmpty())
         return;
-    HistoryItem* previous = lastMessageItem();
-    QDate previousDay = previous ? previous->day() : QDate();
-    DayOfDate dayOf;
+    const HistoryItem* last = lastMessageItem();
+    QDate previousDay = last ? last->day() : QDate();
     auto* block = new HistoryBlock(int(items.size()));
-    for (auto it = items.crbegin(); it != items.crend(); ++it) {
-        HistoryBaseMessage* item = *it;
-        if (isPlaced(item))
-            continue;
-        if (item->isDeleted()) {
-            noteMessage(item, true);
-            continue;
-        }
-        const QDate day = dayOf(item);
-        if (!previous || previousDay != day)
-            item->setComponent(HistoryItemComponent::DateHeader, true, false);
-        item->attachToBlock(block);
-        previous = item;
-        previousDay = day;
-        noteMessage(item, true);
-    }
+    fillBlock(block, items, last == nullptr, previousDay);
     if (block->isEmpty()) {
         delete block;
         return;

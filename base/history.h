@@ -142,6 +142,8 @@ private:
     // createMessage for each, in order.
     QList<HistoryBaseMessage*> createMessages(const QList<QSharedPointer<tl::TLMessage>>& messages);
     void noteMessage(HistoryBaseMessage* item, bool force);
+    void fillBlock(HistoryBlock* block, const QList<HistoryBaseMessage*>& items, bool headerOnFirst,
+                   QDate& previousDay);
     // Raises the server inbox mark and the local read mark; true when maxId
     // is the top message id.
     bool raiseInboxMarks(int maxId);
