@@ -28,6 +28,7 @@
 #include "app/rvtypes.h"
 #include "app/singleinstance.h"
 #include "app/uifacade.h"
+#include "base/desktopnotifier.h"
 #include "app/numbers.h"
 #include "app/textutils.h"
 #include "config/appsettings.h"
@@ -246,6 +247,8 @@ void RVApp::restart()
 void RVApp::cleanup()
 {
     logLine(AppLog::Info, LogNormal, "cleanup and finish");
+    // 3. The desktop notifier; its destructor withdraws every notification.
+    DesktopNotifier::deleteInstance();
     AppLog::deleteInstance();
     // 12-14. The maintenance services; a reply still running is aborted by
     // the updater and ends with the network manager for the two senders.

@@ -37,6 +37,27 @@ bool UiFacade::isMainWindowMinimized()
     return false;
 }
 
+bool UiFacade::isHistoryViewActive()
+{
+    logMissing("isHistoryViewActive");
+    return false;
+}
+
+void UiFacade::animateTrayBadge() { logMissing("animateTrayBadge"); }
+
+QObject* UiFacade::createNotificationPopup(DesktopNotifier*)
+{
+    logMissing("createNotificationPopup");
+    return nullptr;
+}
+
+void UiFacade::setNotification(QObject*, const DesktopNotification&)
+{
+    logMissing("setNotification");
+}
+
+void UiFacade::playSound(int, int) { logMissing("playSound"); }
+
 UiFacade::~UiFacade()
 {
     if (registered == this) registered = nullptr;

@@ -7,6 +7,9 @@ class QWindow;
 
 namespace crv {
 
+class DesktopNotifier;
+struct DesktopNotification;
+
 // The one way the core asks the interface to show things. The GUI registers
 // its implementation at start-up; until then (and in programs without a GUI)
 // every call writes one WARN line naming the operation and does what a
@@ -37,6 +40,19 @@ public:
     virtual QWindow* mainWindowHandle();
     // True when the main window is minimised or hidden.
     virtual bool isMainWindowMinimized();
+
+    // True when the main window shows its main screen with the history view.
+    virtual bool isHistoryViewActive();
+    // Starts the tray icon's animation again once it has finished.
+    virtual void animateTrayBadge();
+    // The desktop notifier's popup window: a new top-level window that
+    // reports every answer to the notifier's onPopupResult (null without an
+    // interface), and the record it is to show.
+    virtual QObject* createNotificationPopup(DesktopNotifier* notifier);
+    virtual void setNotification(QObject* popup, const DesktopNotification& record);
+    // Plays a built-in sound `loopCount` more times; stands in for the media
+    // player until it exists.
+    virtual void playSound(int sound, int loopCount);
 
 signals:
     void mainWndStateChanged();

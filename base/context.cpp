@@ -9,12 +9,20 @@
 #include "app/rvapp.h"
 #include "app/singlequeuedcall.h"
 #include "app/uifacade.h"
+#include "base/actingpeersmanager.h"
 #include "base/api/apiwrapper.h"
+#include "base/contextcontroller.h"
 #include "base/contextmember.h"
+#include "base/desktopnotifier.h"
+#include "base/historiesmanager.h"
+#include "base/history.h"
+#include "base/peerclickcallback.h"
 #include "base/pendingrequests.h"
 #include "base/rvmodel.h"
 #include "base/webpagesmanager.h"
 #include "base/timerange.h"
+#include "base/transientupdateshandler.h"
+#include "base/userupdateshandler.h"
 #include "config/datacache.h"
 #include "filetasks/uploads.h"
 #include "tl/schema/updates/transientupdates.h"
@@ -39,10 +47,14 @@ Context::Context()
     apiWrapper_ = std::make_unique<ApiWrapper>(this);
     model_ = std::make_unique<RVModel>(this);
     dataCache_ = std::make_unique<DataCache>(this);
+    controller_ = std::make_unique<ContextController>(this);
+    transientUpdatesHandler_ = std::make_unique<TransientUpdatesHandler>(this);
+    userUpdatesHandler_ = std::make_unique<UserUpdatesHandler>(this);
 }
 
 Context::~Context()
 {
+    destroying_ = true;
     // Members first, while everything still stands; then the owned objects,
     // in reverse declaration order.
     forEachMember([](ContextMember* member) { member->onContextDestroyed(); });
@@ -56,9 +68,15 @@ Context::~Context()
     pendingPeers_.clear();
     members_.clear();
 
+    peerClickCallback_.reset();
+    historiesManager_.reset();
+    userUpdatesHandler_.reset();
+    transientUpdatesHandler_.reset();
     webpagesManager_.reset();
     pendingRequests_.reset();
+    actingPeersManager_.reset();
     uploadsManager_.reset();
+    controller_.reset();
     dataCache_.reset();
     model_.reset();
     apiWrapper_.reset();
@@ -130,6 +148,67 @@ WebpagesManager* Context::webpagesManager()
     return webpagesManager_.get();
 }
 
+ActingPeersManager* Context::actingPeersManager()
+{
+    if (!actingPeersManager_)
+        actingPeersManager_ = std::make_unique<ActingPeersManager>(this);
+    return actingPeersManager_.get();
+}
+
+HistoriesManager* Context::historiesManager()
+{
+    if (!historiesManager_)
+        historiesManager_ = std::make_unique<HistoriesManager>(this);
+    return historiesManager_.get();
+}
+
+void Context::setCurrentPeer(const PeerId& peer, bool byClick)
+{
+    if (peer == currentPeer_)
+        return;
+    currentPeer_ = peer;
+    RVPeerData* record = peer.isEmpty() ? nullptr : model_->findPeer(peer.type, peer.id);
+    forEachMember([record, byClick](ContextMember* member) {
+        member->onCurrentPeerChanged(record, byClick);
+    });
+    model_->trimMedia();
+    if (!peer.isEmpty())
+        DesktopNotifier::instance()->removeNotifications(organizationId(), peer, 0x7fffffff);
+}
+
+void Context::clearCurrentPeer()
+{
+    resetPeerClickCallback();
+    setCurrentPeer(PeerId{}, false);
+}
+
+void Context::peerClicked(const PeerId& peer)
+{
+    if (!peerClickCallback_) {
+        setCurrentPeer(peer, true);
+        return;
+    }
+    // Held here while it runs: whatever the click sets off may reset the
+    // pending action.
+    const std::unique_ptr<PeerClickCallback> action = std::move(peerClickCallback_);
+    action->onPeerClicked(peer);
+    resetPeerClickCallback();
+}
+
+void Context::setPeerClickCallback(std::unique_ptr<PeerClickCallback> callback)
+{
+    peerClickCallback_ = std::move(callback);
+    if (!peerClickCallback_)
+        return;
+    forEachMember([](ContextMember* member) { member->onPeerClickCallbackChanged(true); });
+}
+
+void Context::resetPeerClickCallback()
+{
+    peerClickCallback_.reset();
+    forEachMember([](ContextMember* member) { member->onPeerClickCallbackChanged(false); });
+}
+
 void Context::addMember(ContextMember* member)
 {
     members_.insert(member);
@@ -151,15 +230,33 @@ void Context::start()
     load();
 }
 
-// The update streams and the calls data join these three when they exist.
-void Context::startUpdates() {}
+// The calls data joins the streams here when it exists.
+void Context::startUpdates()
+{
+    userUpdatesHandler_->start();
+    transientUpdatesHandler_->start();
+}
 
-void Context::pauseUpdates() {}
+void Context::pauseUpdates()
+{
+    userUpdatesHandler_->pause();
+    transientUpdatesHandler_->pause();
+}
 
-void Context::restartUpdates() {}
+void Context::restartUpdates()
+{
+    userUpdatesHandler_->restart();
+    transientUpdatesHandler_->restart();
+}
+
+bool Context::isUpdating() const
+{
+    return userUpdatesHandler_->isUpdating();
+}
 
 void Context::reset()
 {
+    resetPeerClickCallback();
     cancelRequests();
 
     pendingPeers_.clear();
@@ -167,29 +264,37 @@ void Context::reset()
     pendingHistoryItems_.clear();
     pendingMessages_.clear();
 
+    controller_->reset();
     apiWrapper_->reset();
 
+    userUpdatesHandler_->reset();
+    transientUpdatesHandler_->reset();
+
     // Lazily made services that exist are emptied, none is made.
+    if (actingPeersManager_)
+        actingPeersManager_->reset();
     if (pendingRequests_)
         pendingRequests_->clear();
+    if (webpagesManager_)
+        webpagesManager_->reset();
 
     forEachMember([](ContextMember* member) { member->onContextReset(); });
 
     model_->reset();
 }
 
-// A container that passes the test goes to its update stream once that
-// exists; until then both are dropped.
-void Context::handleUserUpdates(const QSharedPointer<tl::updates::TLUserUpdates>&)
+void Context::handleUserUpdates(const QSharedPointer<tl::updates::TLUserUpdates>& updates)
 {
     if (!canHandleUpdates())
         return;
+    userUpdatesHandler_->onUpdates(updates);
 }
 
-void Context::handleTransientUpdates(const QSharedPointer<tl::updates::TLTransientUpdates>&)
+void Context::handleTransientUpdates(const QSharedPointer<tl::updates::TLTransientUpdates>& updates)
 {
     if (!canHandleUpdates())
         return;
+    transientUpdatesHandler_->onUpdates(updates);
 }
 
 void Context::peerUpdated(RVPeerData* peer, int flags)
@@ -363,6 +468,11 @@ void Context::notifyHistoryCreated(const History* history)
 
 void Context::notifyHistoryCleared(History* history)
 {
+    // Nothing is queued before the notifier exists. A Context is reset, which
+    // withdraws its notifications, before it is destroyed.
+    if (!destroying_ && history && history->peer() && DesktopNotifier::exists())
+        DesktopNotifier::instance()->removeNotifications(organizationId(), history->peerId(),
+                                                         0x7fffffff);
     forEachHistoriesSubscriber([history](ContextMember* member) { member->onHistoryCleared(history); });
 }
 

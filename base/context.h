@@ -10,6 +10,7 @@
 
 #include "base/contextmember.h"
 #include "base/organizationcontext.h"
+#include "base/peerid.h"
 
 namespace tl::updates {
 class TLTransientUpdates;
@@ -28,10 +29,16 @@ class UploadsManager;
 namespace base {
 
 class ApiWrapper;
+class ContextController;
+class HistoriesManager;
 class PendingRequests;
 class RVModel;
 class RVOrganization;
+class TransientUpdatesHandler;
+class UserUpdatesHandler;
 class WebpagesManager;
+class ActingPeersManager;
+class PeerClickCallback;
 
 // The session of one organisation of the account: owns what belongs to it,
 // keeps its members informed (the frequent changes merged once per turn of the
@@ -66,7 +73,15 @@ public:
 
     ApiWrapper* apiWrapper() const { return apiWrapper_.get(); }
     RVModel* model() const { return model_.get(); }
+    ContextController* controller() const { return controller_.get(); }
     DataCache* dataCache() const { return dataCache_.get(); }
+    UserUpdatesHandler* userUpdatesHandler() const { return userUpdatesHandler_.get(); }
+    TransientUpdatesHandler* transientUpdatesHandler() const
+    {
+        return transientUpdatesHandler_.get();
+    }
+    // True while the user update stream fetches a difference.
+    bool isUpdating() const;
     // True while this is the active context of the application.
     bool isCurrent() const;
     void setOrganizationToken(const QString& token);
@@ -78,6 +93,27 @@ public:
     net::UploadsManager* uploadsManager();
     PendingRequests* pendingRequests();
     WebpagesManager* webpagesManager();
+    ActingPeersManager* actingPeersManager();
+    // Whether the acting peers manager was made; makes none.
+    bool hasActingPeersManager() const { return actingPeersManager_ != nullptr; }
+    HistoriesManager* historiesManager();
+
+    // The peer whose conversation is open; type 255 for none.
+    const PeerId& currentPeer() const { return currentPeer_; }
+    // An equal peer changes nothing; otherwise members hear of it and the
+    // peer's desktop notifications are withdrawn.
+    void setCurrentPeer(const PeerId& peer, bool byClick);
+    // Drops the pending click action, then no peer is current.
+    void clearCurrentPeer();
+    // A click on a peer in a list: the pending action takes it (and is then
+    // dropped), otherwise the peer becomes current.
+    void peerClicked(const PeerId& peer);
+    // Replaces the pending action (the one before goes silently); members
+    // hear of a new one.
+    void setPeerClickCallback(std::unique_ptr<PeerClickCallback> callback);
+    // Deletes the pending action, if any; members are told in any case.
+    void resetPeerClickCallback();
+    PeerClickCallback* peerClickCallback() const { return peerClickCallback_.get(); }
 
     // Called by ContextMember only.
     void addMember(ContextMember* member);
@@ -141,9 +177,19 @@ protected:
     std::unique_ptr<ApiWrapper> apiWrapper_;
     std::unique_ptr<RVModel> model_;
     std::unique_ptr<DataCache> dataCache_;
+    std::unique_ptr<ContextController> controller_;
     std::unique_ptr<net::UploadsManager> uploadsManager_;
+    std::unique_ptr<ActingPeersManager> actingPeersManager_;
     std::unique_ptr<PendingRequests> pendingRequests_;
     std::unique_ptr<WebpagesManager> webpagesManager_;
+    std::unique_ptr<TransientUpdatesHandler> transientUpdatesHandler_;
+    std::unique_ptr<UserUpdatesHandler> userUpdatesHandler_;
+    std::unique_ptr<HistoriesManager> historiesManager_;
+    // Set while the destructor runs: the concrete kind is gone, so its
+    // organisation id can no longer be asked for.
+    bool destroying_ = false;
+    PeerId currentPeer_;
+    std::unique_ptr<PeerClickCallback> peerClickCallback_;
     QSet<ContextMember*> members_;
     QMap<RVPeerData*, int> pendingPeers_;
     std::unique_ptr<SingleQueuedCall> peersUpdateCall_;

@@ -74,6 +74,10 @@ public:
     void setUploadedBytes(qint32 bytes) { uploadedBytes_ = bytes; }
     bool failed() const { return failed_; }
     void setFailed(bool failed) { failed_ = failed; }
+    // Set when the medium's preview gave up loading, so that its messages
+    // show it as loaded.
+    bool loaded() const { return loaded_; }
+    void setLoaded(bool loaded) { loaded_ = loaded; }
 
     // Whether the context's uploads hold one of this id.
     bool isUploading() const;
@@ -92,6 +96,7 @@ private:
     QString mimeType_;
     qint32 uploadedBytes_ = 0;
     bool failed_ = false;
+    bool loaded_ = false;
 };
 
 // A medium backed by one server file, downloaded in parts into the media

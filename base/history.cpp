@@ -2,7 +2,11 @@
 
 #include "app/applog.h"
 #include "app/clock.h"
+#include "base/actingpeersmanager.h"
+#include "base/api/apiwrapper.h"
 #include "base/context.h"
+#include "base/draft.h"
+#include "base/historiesmanager.h"
 #include "base/historymedia.h"
 #include "base/historymessage.h"
 #include "base/historyservice.h"
@@ -12,6 +16,8 @@
 #include "config/runtimeconfig.h"
 #include "tl/schema/root/messages.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace crv::base {
@@ -20,31 +26,15 @@ namespace {
 
 constexpr const char* kLog = "chat::history";
 
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("History", text);
+}
+
 bool isPlaced(const HistoryItem* item)
 {
     return item->block() != nullptr;
 }
-
-// The local day of item dates, converted once per day: a page's items mostly
-// share their day, and each local-time conversion is costly.
-class DayOfDate {
-public:
-    QDate operator()(const HistoryItem* item)
-    {
-        const qint64 date = item->date();
-        if (date < from_ || date >= to_) {
-            day_ = item->day();
-            from_ = day_.startOfDay().toSecsSinceEpoch();
-            to_ = day_.addDays(1).startOfDay().toSecsSinceEpoch();
-        }
-        return day_;
-    }
-
-private:
-    QDate day_;
-    qint64 from_ = 1;
-    qint64 to_ = 0;
-};
 
 }  // namespace
 
@@ -183,7 +173,6 @@ void History::appendTlMessages(const QList<QSharedPointer<tl::TLMessage>>& messa
 void History::fillBlock(HistoryBlock* block, const QList<HistoryBaseMessage*>& items,
                         bool headerOnFirst, QDate& previousDay)
 {
-    DayOfDate dayOf;
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         HistoryBaseMessage* item = *it;
         if (isPlaced(item))
@@ -192,7 +181,7 @@ void History::fillBlock(HistoryBlock* block, const QList<HistoryBaseMessage*>& i
             noteMessage(item, true);
             continue;
         }
-        const QDate day = dayOf(item);
+        const QDate day = item->day();
         if (previousDay.isValid() ? previousDay != day : headerOnFirst)
             item->setComponent(HistoryItemComponent::DateHeader, true, false);
         item->attachToBlock(block);
@@ -280,8 +269,8 @@ void History::noteMessage(HistoryBaseMessage* item, bool force)
     }
     lastMessage_ = item;
     lastMessageReported_ = false;
-    if (lastMessageTime_.isNull() || lastMessageTime_.toSecsSinceEpoch() < item->date()) {
-        lastMessageTime_ = item->dateTime();
+    if (!hasLastMessageTime_ || lastMessageSecs_ < item->date()) {
+        storeLastMessageTime(item->date());
         reportPeer(HistoryChanged);
     }
 }
@@ -385,8 +374,13 @@ void History::reset()
     topLoaded_ = bottomLoaded_ = 0;
     aroundMessageId_ = kNoAroundMessage;
     topMessageId_ = minLoadedId_ = maxLoadedId_ = -1;
+    hasLastMessageTime_ = false;
     lastMessageTime_ = QDateTime();
     readMarks_.fill(-1);
+    actingText_.clear();
+    actingUsers_.clear();
+    draft_.reset();
+    serverDraft_.reset();
     loaded_ = false;
     updateUnreadCount();
     reportPeer(HistoryReset);
@@ -397,6 +391,7 @@ void History::clearItems()
     HistoryBase::clear();
     if (Context* owner = context())
         owner->notifyHistoryCleared(this);
+    clearMediaIndexes();
     lastMessage_ = nullptr;
     unreadBarItem_ = nullptr;
 }
@@ -494,17 +489,85 @@ void History::updateUnreadBar()
 
 QDateTime History::lastActivityTime() const
 {
-    // The server draft's date takes over once drafts are kept here.
-    return lastMessageTime_;
+    if (serverDraft_)
+        return QDateTime::fromSecsSinceEpoch(serverDraft_->date());
+    return lastMessageTime();
+}
+
+void History::setDraft(std::unique_ptr<Draft> draft)
+{
+    draft_ = std::move(draft);
+    reportHistory(LocalDraftChanged);
+}
+
+void History::restoreDraft()
+{
+    draft_ = serverDraft_ ? serverDraft_->clone() : nullptr;
+    reportHistory(LocalDraftChanged);
+}
+
+void History::setDraftText(const QString& text)
+{
+    if (!draft_) {
+        if (text.isEmpty())
+            return;
+        draft_ = std::make_unique<DraftMessage>(text);
+        reportHistory(LocalDraftChanged);
+        return;
+    }
+    if (text.isEmpty() && draft_->type() == Draft::MessageType) {
+        draft_.reset();
+        reportHistory(LocalDraftChanged);
+        return;
+    }
+    if (draft_->setText(text))
+        reportHistory(LocalDraftChanged);
+}
+
+void History::setServerDraft(std::unique_ptr<Draft> draft)
+{
+    serverDraft_ = std::move(draft);
+    reportHistory(ServerDraftChanged);
+}
+
+void History::saveDraftIfChanged()
+{
+    if (!draft_ && !serverDraft_)
+        return;
+    if (draft_ && serverDraft_ &&
+        (draft_->date() < serverDraft_->date() || draft_->equals(serverDraft_.get())))
+        return;
+    if (Context* owner = context())
+        owner->historiesManager()->saveDraft(this);
+}
+
+bool History::isDraftSynced() const
+{
+    if (!serverDraft_)
+        return true;
+    return draft_ && draft_->equals(serverDraft_.get());
 }
 
 void History::setLastMessageTime(int seconds)
 {
-    const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds);
-    if (!lastMessageTime_.isNull() && lastMessageTime_ >= time)
+    if (hasLastMessageTime_ && lastMessageSecs_ >= seconds)
         return;
-    lastMessageTime_ = time;
+    storeLastMessageTime(seconds);
     reportPeer(HistoryChanged);
+}
+
+void History::storeLastMessageTime(qint64 seconds)
+{
+    lastMessageSecs_ = seconds;
+    hasLastMessageTime_ = true;
+    lastMessageTime_ = QDateTime();
+}
+
+const QDateTime& History::lastMessageTime() const
+{
+    if (hasLastMessageTime_ && lastMessageTime_.isNull())
+        lastMessageTime_ = QDateTime::fromSecsSinceEpoch(lastMessageSecs_);
+    return lastMessageTime_;
 }
 
 bool History::hasSendingMessages() const
@@ -591,6 +654,168 @@ void History::itemRemoved(HistoryItem* item)
         lastMessage_ = nullptr;
     if (Context* owner = context())
         owner->historyItemRemoved(item);
+}
+
+}  // namespace crv::base
+
+namespace crv::base {
+
+// Acting users.
+
+void History::setUserAction(RVUser* user, const RVUserAction& action)
+{
+    if (!user || peer_->isChannel() || peer_->isExternalUser() || peer_->isBookmarks()
+        || peer_->isReadOnly())
+        return;
+    if (!user->isSelf()) {
+        if (action.kind() == RVUserAction::Cancel)
+            actingUsers_.remove(user);
+        else
+            actingUsers_.insert(user, action);
+        return;
+    }
+    const qint32 halfLifetime = config::runtimeConfig().typingExpireTimeout / 2;
+    if (action.kind() >= RVUserAction::UploadPhoto
+        && qint64(action.time()) - ownLastAction_.time() < halfLifetime)
+        return;
+    if (Context* owner = context()) {
+        if (ApiWrapper* api = owner->apiWrapper())
+            api->updateUserTyping(peer_, action);
+    }
+    ownLastAction_ = action;
+}
+
+bool History::updateUserActions(int now)
+{
+    const qint64 expired = qint64(now) - config::runtimeConfig().typingExpireTimeout;
+    for (auto it = actingUsers_.begin(); it != actingUsers_.end();) {
+        if (it->time() <= expired)
+            it = actingUsers_.erase(it);
+        else
+            ++it;
+    }
+
+    QString text;
+    if (!actingUsers_.isEmpty()) {
+        const qint32 kind = actingUsers_.first().kind();
+        const bool sameKind =
+            std::all_of(actingUsers_.cbegin(), actingUsers_.cend(),
+                        [kind](const RVUserAction& action) { return action.kind() == kind; });
+        const QString action = sameKind ? actingUsers_.first().text() : tr("acting");
+        if (actingUsers_.size() == 1) {
+            text = peer_->isUser()
+                       ? action
+                       : tr("%0 is %1").arg(actingUsers_.firstKey()->firstName(), action);
+        } else if (actingUsers_.size() == 2) {
+            text = tr("%0, %1 are %2")
+                       .arg(actingUsers_.firstKey()->firstName(),
+                            std::next(actingUsers_.cbegin()).key()->firstName(), action);
+        } else {
+            text = tr("%0 are %1").arg(QString::number(actingUsers_.size()), action);
+        }
+    }
+    if (text == actingText_)
+        return false;
+    actingText_ = text;
+    reportPeer(HistoryChanged);
+    return true;
+}
+
+QString History::actingText() const
+{
+    return actingText_ + actingDots();
+}
+
+QString History::actingDots() const
+{
+    // The context's acting-peers manager animates the dots; until a context
+    // has one there are none.
+    Context* owner = context();
+    return owner && owner->hasActingPeersManager() ? owner->actingPeersManager()->dots()
+                                                   : QString();
+}
+
+// Media indexes.
+
+namespace {
+
+bool isMediaKind(int kind)
+{
+    return kind >= 0 && kind < History::kMediaKindCount;
+}
+
+}  // namespace
+
+const QMap<qint32, qint32>& History::mediaIndex(int kind) const
+{
+    static const QMap<qint32, qint32> none;
+    return isMediaKind(kind) ? mediaIndexes_[size_t(kind)] : none;
+}
+
+void History::addMediaId(int kind, int id)
+{
+    if (isMediaKind(kind))
+        mediaIndexes_[size_t(kind)].insert(id, id);
+}
+
+void History::removeMediaId(int id)
+{
+    for (QMap<qint32, qint32>& index : mediaIndexes_)
+        index.remove(id);
+}
+
+int History::mediaCount(int kind) const
+{
+    return int(mediaIndex(kind).size());
+}
+
+int History::firstMediaId(int kind) const
+{
+    const QMap<qint32, qint32>& index = mediaIndex(kind);
+    return index.isEmpty() ? -1 : index.first();
+}
+
+int History::lastMediaId(int kind) const
+{
+    const QMap<qint32, qint32>& index = mediaIndex(kind);
+    return index.isEmpty() ? -1 : index.last();
+}
+
+int History::nextMediaId(int kind, int id) const
+{
+    const QMap<qint32, qint32>& index = mediaIndex(kind);
+    auto it = index.constFind(id);
+    if (it == index.cend())
+        return lastMediaId(kind);
+    ++it;
+    return it == index.cend() ? -1 : it.value();
+}
+
+int History::previousMediaId(int kind, int id) const
+{
+    const QMap<qint32, qint32>& index = mediaIndex(kind);
+    auto it = index.constFind(id);
+    if (it == index.cend())
+        return lastMediaId(kind);
+    return it == index.cbegin() ? -1 : std::prev(it).value();
+}
+
+bool History::isMediaLoaded(int kind) const
+{
+    return isMediaKind(kind) && mediaLoaded_[size_t(kind)];
+}
+
+void History::setMediaLoaded(int kind, bool loaded)
+{
+    if (isMediaKind(kind))
+        mediaLoaded_[size_t(kind)] = loaded;
+}
+
+void History::clearMediaIndexes()
+{
+    for (QMap<qint32, qint32>& index : mediaIndexes_)
+        index.clear();
+    mediaLoaded_.fill(false);
 }
 
 }  // namespace crv::base

@@ -2,14 +2,17 @@
 
 #include "base/historybase.h"
 #include "base/rvmodel.h"
+#include "base/useraction.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QSharedPointer>
 #include <QtGlobal>
 
 #include <array>
 #include <climits>
+#include <memory>
 
 namespace tl {
 class TLMessage;
@@ -18,11 +21,13 @@ class TLSenderId;
 
 namespace crv::base {
 
+class Draft;
 class HistoryBaseMessage;
 class HistoryItem;
 class HistoryMessage;
 class RVPeerData;
 class RVSender;
+class RVUser;
 
 // The message list of one peer. Decides which item a server message
 // becomes, places live messages and loaded pages, keeps the loaded id range,
@@ -54,6 +59,10 @@ public:
         DeletedUpTo = 3,
     };
     static constexpr qint32 kNoAroundMessage = INT_MAX;
+    // Media kinds of the shared-media lists (MediaPreview): 0 photos, 1 files,
+    // 2-5 meeting minutes, presentations, reports and KPIs, 6 voice
+    // messages, 7 web links, 8 contacts, 9 GIFs, 10 geo points.
+    static constexpr int kMediaKindCount = 11;
 
     History(RVModel* model, RVPeerData* peer);
     // Leaves the peer and detaches every item.
@@ -85,6 +94,9 @@ public:
     HistoryMessage* addForwardCopy(int localId, HistoryMessage* source);
     HistoryMessage* addForwardCopy(int localId, RVSender* forwardSource, HistoryMessage* source);
     HistoryBaseMessage* findMessage(int id) const;
+    // Extends the loaded id range (placed items, or any with force) and
+    // makes the message the last one when it is not older.
+    void updateLastMessage(HistoryBaseMessage* item, bool force) { noteMessage(item, force); }
 
     // Loaded window.
     int topLoaded() const { return topLoaded_; }
@@ -121,7 +133,7 @@ public:
     // Chat list support.
     HistoryBaseMessage* lastMessage() const { return lastMessage_; }
     QDateTime lastActivityTime() const;
-    const QDateTime& lastMessageTime() const { return lastMessageTime_; }
+    const QDateTime& lastMessageTime() const;
     void setLastMessageTime(int seconds);
     bool hasSendingMessages() const;
     bool canOfferContact() const;
@@ -131,6 +143,57 @@ public:
     HistoryBaseMessage* lastMessageItem() const;
     HistoryItem* findMessageAbove(int y) const;
     HistoryMessage* lastEditableMessage() const;
+
+    // Other users acting in this conversation. The own user's actions go to
+    // the server instead: typing and cancel every time, the others at most
+    // once per half the typing lifetime. Nothing in channels, external
+    // users' and bookmarks' histories, read-only peers, or for a null user.
+    void setUserAction(RVUser* user, const RVUserAction& action);
+    // Drops the actions at or below now - typingExpireTimeout and rebuilds
+    // the acting text; true (and reported) when the text changed.
+    bool updateUserActions(int now);
+    bool hasUserActions() const { return !actingUsers_.isEmpty(); }
+    const QMap<RVUser*, RVUserAction>& actingUsers() const { return actingUsers_; }
+    // The acting text followed by the animated dots.
+    QString actingText() const;
+    const RVUserAction& ownLastAction() const { return ownLastAction_; }
+
+    // Ids of the messages carrying media, per media kind, and whether
+    // a kind's list is complete. A kind outside 0..10 reads as empty and is
+    // never stored.
+    const QMap<qint32, qint32>& mediaIndex(int kind) const;
+    void addMediaId(int kind, int id);
+    // From every kind.
+    void removeMediaId(int id);
+    int mediaCount(int kind) const;
+    // -1 when the kind has none.
+    int firstMediaId(int kind) const;
+    int lastMediaId(int kind) const;
+    // The neighbour of an indexed id (-1 past either end); for an id not in
+    // the index, the newest one.
+    int nextMediaId(int kind, int id) const;
+    int previousMediaId(int kind, int id) const;
+    bool isMediaLoaded(int kind) const;
+    void setMediaLoaded(int kind, bool loaded);
+
+    // Drafts: the composer's local draft and the last one known from the
+    // server. Every change of the local one reports LocalDraftChanged, of the
+    // server one ServerDraftChanged.
+    Draft* draft() const { return draft_.get(); }
+    // Replaces (and deletes) the local draft; reported even when both are
+    // null.
+    void setDraft(std::unique_ptr<Draft> draft);
+    // The local draft becomes a copy of the server draft, or none.
+    void restoreDraft();
+    // Typed text: a plain draft is made, changed or deleted; an edit, reply
+    // or forward draft keeps its target.
+    void setDraftText(const QString& text);
+    Draft* serverDraft() const { return serverDraft_.get(); }
+    void setServerDraft(std::unique_ptr<Draft> draft);
+    // Hands the history to the histories manager when the local draft
+    // differs from the server's and is not older.
+    void saveDraftIfChanged();
+    bool isDraftSynced() const;
 
     // HistoryBase notifications.
     void heightChanged() override;
@@ -152,6 +215,11 @@ private:
     HistoryMessage* newMessageItem(const tl::TLMessage& message);
     void reportHistory(int flags);
     void reportPeer(int flags);
+    void storeLastMessageTime(qint64 seconds);
+    // The acting-peers manager's current dots; none while the context has no
+    // such manager.
+    QString actingDots() const;
+    void clearMediaIndexes();
 
     RVPeerData* peer_;
     // Set while the destructor runs: a dying history reports nothing that
@@ -170,7 +238,18 @@ private:
     bool lastMessageReported_ = false;
     HistoryItem* unreadBarItem_ = nullptr;
     std::array<qint32, 4> readMarks_{-1, -1, -1, -1};
-    QDateTime lastMessageTime_;
+    // Kept in seconds; the local date-time is built when first read, since
+    // every local-time conversion is costly.
+    qint64 lastMessageSecs_ = 0;
+    bool hasLastMessageTime_ = false;
+    mutable QDateTime lastMessageTime_;
+    QMap<RVUser*, RVUserAction> actingUsers_;
+    QString actingText_;
+    RVUserAction ownLastAction_;
+    std::array<QMap<qint32, qint32>, kMediaKindCount> mediaIndexes_;
+    std::array<bool, kMediaKindCount> mediaLoaded_{};
+    std::unique_ptr<Draft> draft_;
+    std::unique_ptr<Draft> serverDraft_;
 };
 
 }  // namespace crv::base

@@ -30,9 +30,13 @@ HistoryMetrics& historyMetrics()
     return metrics;
 }
 
-HistoryDateComponent::HistoryDateComponent(qint32 date)
-    : text_(formatDateTime(QDateTime::fromSecsSinceEpoch(date), QStringLiteral("MMMM d")))
+const QString& HistoryDateComponent::text() const
 {
+    if (!formatted_) {
+        text_ = formatDateTime(QDateTime::fromSecsSinceEpoch(date_), QStringLiteral("MMMM d"));
+        formatted_ = true;
+    }
+    return text_;
 }
 
 int HistoryDateComponent::height() const
@@ -161,7 +165,17 @@ QDateTime HistoryItem::dateTime() const
 
 QDate HistoryItem::day() const
 {
-    return dateTime().date();
+    // Items are mostly asked in runs of one day, and every local-time
+    // conversion is costly: the bounds of the last day found are kept.
+    static QDate lastDay;
+    static qint64 dayStart = 1;
+    static qint64 dayEnd = 0;
+    if (date_ < dayStart || date_ >= dayEnd) {
+        lastDay = dateTime().date();
+        dayStart = lastDay.startOfDay().toSecsSinceEpoch();
+        dayEnd = lastDay.addDays(1).startOfDay().toSecsSinceEpoch();
+    }
+    return lastDay;
 }
 
 void HistoryItem::attachToBlock(HistoryBlock* block)

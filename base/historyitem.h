@@ -46,20 +46,23 @@ public:
     virtual void paint(QPainter* painter, int top, int width) const = 0;
 };
 
-// The day header: the item's date as "MMMM d" in the interface locale.
+// The day header: the item's date as "MMMM d" in the interface locale,
+// formatted when first read.
 class HistoryDateComponent final : public HistoryItemComponent {
 public:
-    explicit HistoryDateComponent(qint32 date);
+    explicit HistoryDateComponent(qint32 date) : date_(date) {}
 
     int type() const override { return DateHeader; }
     int height() const override;
     // Drawn by the chat view's item layout, which is not in yet.
     void paint(QPainter* painter, int top, int width) const override;
 
-    const QString& text() const { return text_; }
+    const QString& text() const;
 
 private:
-    QString text_;
+    qint32 date_;
+    mutable QString text_;
+    mutable bool formatted_ = false;
 };
 
 // The "Unread Messages" bar.

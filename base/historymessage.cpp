@@ -4,8 +4,10 @@
 #include "app/clock.h"
 #include "app/textutils.h"
 #include "base/audiomedia.h"
+#include "base/context.h"
 #include "base/documentmedia.h"
 #include "base/giphymedia.h"
+#include "base/historiesmanager.h"
 #include "base/history.h"
 #include "base/historymedia.h"
 #include "base/participants.h"
@@ -42,6 +44,16 @@ QString tr(const char* text)
 QString richTextOf(const QSharedPointer<tl::messages::TLRichText>& text)
 {
     return text ? fromTLstring(text->text) : QString();
+}
+
+// Most messages carry no reactions: an empty list over an empty one is
+// skipped without building anything.
+void applyReactions(HistoryMessage& message,
+                    const QSharedPointer<tl::reactions::TLMessageReactions>& reactions)
+{
+    if (!reactions || (reactions->reactionCounters.isEmpty() && message.reactions().isEmpty()))
+        return;
+    message.setReactions(MessageReactionList::fromProtocol(*reactions));
 }
 
 // The message's media kind in the history's media indexes; -1 for none.
@@ -275,8 +287,17 @@ void HistoryMessage::mouseReleased(const QPoint& point)
 
 void HistoryMessage::updateDateText()
 {
-    const QString time = crv::formatDateTime(dateTime(), QStringLiteral("hh:mm"));
-    timeText_ = isEdited() ? tr("edited ") + time : time;
+    timeTextValid_ = false;
+}
+
+const QString& HistoryMessage::timeText() const
+{
+    if (!timeTextValid_) {
+        const QString time = crv::formatDateTime(dateTime(), QStringLiteral("hh:mm"));
+        timeText_ = isEdited() ? tr("edited ") + time : time;
+        timeTextValid_ = true;
+    }
+    return timeText_;
 }
 
 void HistoryMessage::updateEditedMark()
@@ -312,13 +333,21 @@ QString HistoryMessage::mediaText() const
 
 void HistoryMessage::updateMediaIndex()
 {
-    // The history's media indexes are not kept yet; the test of what is
-    // indexed stays here for them.
-    const History* owner = history();
-    const bool indexed = hasMedia() && id() >= 0 && !(flags() & (DeletedFlag | HiddenFlag))
-                         && owner && id() > owner->deletedUpToId()
-                         && mediaPreviewKind(media_->type()) >= 0;
-    Q_UNUSED(indexed);
+    History* owner = history();
+    if (!owner)
+        return;
+    // isDeleted covers the deleted and hidden flags and the deleted-up-to id.
+    const bool indexable = hasMedia() && id() >= 0 && !isDeleted();
+    const int kind = indexable ? mediaPreviewKind(media_->type()) : -1;
+    if (kind >= 0) {
+        if (indexedKind_ >= 0 && indexedKind_ != kind)
+            owner->removeMediaId(id());
+        owner->addMediaId(kind, id());
+    } else if ((!indexable && media_) || indexedKind_ >= 0) {
+        // Also once the media item itself is gone or no longer indexed.
+        owner->removeMediaId(id());
+    }
+    indexedKind_ = qint8(kind);
 }
 
 RVSender* HistoryMessage::author() const
@@ -354,21 +383,18 @@ void HistoryMessage::setFromMessage(const tl::TLMessage& message)
         setText(richTextOf(reply->message), false);
         setEdited(reply->isEdited.value);
         setMedia(reply->media);
-        if (reply->reactions)
-            setReactions(MessageReactionList::fromProtocol(*reply->reactions));
+        applyReactions(*this, reply->reactions);
     } else if (tl::TL_message* plain = source.asMessage()) {
         setText(richTextOf(plain->message), false);
         setEdited(plain->isEdited.value);
         setMedia(plain->media);
-        if (plain->reactions)
-            setReactions(MessageReactionList::fromProtocol(*plain->reactions));
+        applyReactions(*this, plain->reactions);
     } else if (tl::TL_messageForwarded* forwarded = source.asMessageForwarded()) {
         setText(richTextOf(forwarded->message), false);
         setMedia(forwarded->media);
         RVModel* model = history() ? history()->model() : nullptr;
         setForwardSource(model ? model->sender(forwarded->originalFrom, false) : nullptr);
-        if (forwarded->reactions)
-            setReactions(MessageReactionList::fromProtocol(*forwarded->reactions));
+        applyReactions(*this, forwarded->reactions);
     } else if (tl::TL_messageEmpty* empty = source.asMessageEmpty()) {
         setDeleted(empty->isDeleted.value);
         setHidden(empty->isHidden.value);
@@ -546,14 +572,14 @@ void HistoryMessage::updateReplyBlock(bool load)
     if (!reply_)
         return;
     RVModel* model = history() ? history()->model() : nullptr;
-    const HistoryBaseMessage* quoted =
+    const HistoryBaseMessage* found =
         model ? model->message(MessageKey{peerId(), replyToId_}) : nullptr;
-    if (quoted && quoted->isServiceMessage())
-        quoted = nullptr;
-    fillReplyBlock(quoted);
-    // Loading a missing message goes through the histories manager, which
-    // is not built yet.
-    Q_UNUSED(load);
+    // A service message is quoted as a missing one, but not loaded again.
+    fillReplyBlock(found && !found->isServiceMessage() ? found : nullptr);
+    if (!found && load) {
+        if (Context* owner = history() ? history()->context() : nullptr)
+            owner->historiesManager()->getHistoryMessage(history(), replyToId_);
+    }
 }
 
 void HistoryMessage::fillReplyBlock(const HistoryBaseMessage* quoted)

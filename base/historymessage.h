@@ -210,7 +210,8 @@ public:
     // True when the stored list changed; callers repaint.
     bool setReactions(const MessageReactionList& list) { return reactions_.replaceWith(list); }
 
-    const QString& timeText() const { return timeText_; }
+    // "hh:mm", after "edited " once edited; formatted when first read.
+    const QString& timeText() const;
     int infoWidth() const { return infoWidth_; }
     int infoHeight() const { return infoHeight_; }
 
@@ -219,10 +220,13 @@ private:
 
     qint32 infoWidth_ = 0;
     qint32 infoHeight_ = 0;
-    QString timeText_;
+    mutable QString timeText_;
+    mutable bool timeTextValid_ = false;
     std::unique_ptr<HistoryMedia> media_;
     std::unique_ptr<HistoryForwardBlock> forward_;
     qint32 replyToId_ = -1;
+    // The media index this message's id was last added to; -1 for none.
+    qint8 indexedKind_ = -1;
     std::unique_ptr<HistoryReplyBlock> reply_;
     MessageReactionList reactions_;
 };

@@ -2,6 +2,7 @@
 
 #include "app/applink.h"
 #include "base/context.h"
+#include "base/history.h"
 #include "base/participants.h"
 #include "base/photo.h"
 #include "base/photomedia.h"
@@ -225,6 +226,11 @@ bool RVPeerData::hasUsableHistory() const
 {
     const Context* owner = context();
     return history_ && owner && !owner->isTemporary();
+}
+
+bool RVPeerData::isHistoryLoaded() const
+{
+    return history_ && history_->isLoaded();
 }
 
 qint32 RVPeerData::historyListIndex(const RVPeerData* peer)

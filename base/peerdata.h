@@ -205,6 +205,8 @@ public:
     void resetHistory() { history_ = nullptr; }
     // A history outside a temporary context.
     bool hasUsableHistory() const;
+    // A history that has loaded messages at least once.
+    bool isHistoryLoaded() const;
 
     // The conversation list of a peer (0 for null).
     static qint32 historyListIndex(const RVPeerData* peer);

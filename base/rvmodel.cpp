@@ -635,6 +635,7 @@ void RVModel::updateMessages(RVMediaData* media, bool relayout)
     const QList<HistoryMessage*> messages = mediaMessages_.values(media);
     for (HistoryMessage* message : messages) {
         message->mediaUpdated();
+        message->updateMediaIndex();
         if (relayout && message->history())
             message->history()->itemResized(message, true);
     }
@@ -687,6 +688,14 @@ HistoryBaseMessage* RVModel::addMessage(const QSharedPointer<tl::TLMessage>& mes
         return nullptr;
     History* target = history(key, true);
     return target ? target->addMessage(message, keepUnplaced) : nullptr;
+}
+
+PeerId RVModel::messagePeerId(const tl::TLMessage& message) const
+{
+    const PeerId target = toPeerId(message.toId);
+    if (selfUser_ && target == selfUser_->peerId())
+        return peerIdFromSenderId(message.fromId);
+    return target;
 }
 
 void RVModel::addMessages(const tl::core::TLptrVector<tl::TLMessage>& messages, bool keepUnplaced)
@@ -766,8 +775,10 @@ void RVModel::markMessageDeleted(HistoryBaseMessage* message)
     message->setText(QString(), false);
     message->setFailed(false);
     HistoryMessage* item = message->toHistoryMessage();
-    if (item)
+    if (item) {
         item->mediaUpdated();
+        item->updateMediaIndex();
+    }
     auto* owner = static_cast<History*>(message->history());
     if (owner)
         owner->itemResized(message, true);

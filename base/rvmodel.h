@@ -100,6 +100,8 @@ struct SentMessage {
     HistoryMessage* message = nullptr;
     // The peer a forwarded copy comes from; null for an ordinary send.
     RVPeerData* forwardedFrom = nullptr;
+    // The id of the forwarded message in that peer's history.
+    qint32 forwardedMessageId = 0;
 };
 
 // The in-memory registry of one Context: its peers keyed by PeerId, the own
@@ -193,6 +195,9 @@ public:
     // user in its sender's); null when dropped.
     HistoryBaseMessage* addMessage(const QSharedPointer<tl::TLMessage>& message, bool keepUnplaced);
     void addMessages(const tl::core::TLptrVector<tl::TLMessage>& messages, bool keepUnplaced);
+    // The conversation addMessage files the message in; type None when it
+    // has none.
+    PeerId messagePeerId(const tl::TLMessage& message) const;
     // The own user's pending copy of a message in the peer's history.
     HistoryMessage* addForwardedMessage(qint8 type, qint64 id, int localId, HistoryMessage* source);
     HistoryMessage* addForwardedMessage(qint8 type, qint64 id, int localId, RVSender* forwardSource,

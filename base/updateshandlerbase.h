@@ -2,8 +2,8 @@
 
 #include <QSharedPointer>
 
-namespace tl::updates {
-class TLUpdates;
+namespace tl {
+class TLModel;
 }
 
 namespace crv::base {
@@ -20,8 +20,9 @@ public:
     UpdatesHandlerBase& operator=(const UpdatesHandlerBase&) = delete;
 
     virtual void restart() = 0;
-    // A pushed container of the stream's type; true when it was taken.
-    virtual bool onUpdates(const QSharedPointer<tl::updates::TLUpdates>& updates) = 0;
+    // A pushed container; the stream tells its kinds apart by constructor id
+    // and refuses others. True when it was taken.
+    virtual bool onUpdates(const QSharedPointer<tl::TLModel>& updates) = 0;
     virtual void onStart() = 0;
     virtual void onPause() = 0;
     virtual void onReset() = 0;

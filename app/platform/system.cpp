@@ -1,16 +1,41 @@
 #include "app/platform/system.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QList>
 #include <QStandardPaths>
 
 #include <atomic>
+#include <utility>
 
 #include "app/clock.h"
+#include "app/rvapp.h"
 
 namespace crv::system {
 namespace {
 
 bool initialized = false;
+QList<DeliveredNotification> delivered;
+
+const QString kNotificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+
+quint64 runInstanceId()
+{
+    const RVApp* app = rvApp();
+    return app ? app->instanceId() : 0;
+}
+
+void closeNotification(quint32 id)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath,
+                                                       kNotificationsService,
+                                                       QStringLiteral("CloseNotification"));
+    call << id;
+    QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+}
 std::atomic<qint64> lastInputMs{0};
 
 }  // namespace
@@ -37,6 +62,42 @@ QString applicationSupportFolder()
 void touchInputTime() { lastInputMs.store(appClock()->elapsedMs(), std::memory_order_relaxed); }
 
 qint64 idleTime() { return appClock()->elapsedMs() - lastInputMs.load(std::memory_order_relaxed); }
+
+bool hasNotificationCenter()
+{
+    if (!initialized)
+        return false;
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface* busInterface = bus.isConnected() ? bus.interface() : nullptr;
+    return busInterface && busInterface->isServiceRegistered(kNotificationsService).value();
+}
+
+void noteDeliveredNotification(const DeliveredNotification& entry)
+{
+    delivered.append(entry);
+}
+
+void removeDeliveredNotifications(qint32 organizationId, quint8 peerType, qint64 chatId)
+{
+    if (!hasNotificationCenter())
+        return;
+    const bool filtered = organizationId != 0 && peerType != 255;
+    const quint64 run = runInstanceId();
+    delivered.removeIf([&](const DeliveredNotification& entry) {
+        if (entry.appInstId != run)
+            return false;
+        if (filtered && (entry.peerType != peerType || entry.chatId != chatId))
+            return false;
+        closeNotification(entry.id);
+        return true;
+    });
+    if (filtered)
+        return;
+    // The centre lists nothing back: the application's entries it can reach
+    // are those this process delivered, of any run.
+    for (const DeliveredNotification& entry : std::exchange(delivered, {}))
+        closeNotification(entry.id);
+}
 
 QString deviceModel() { return QStringLiteral("PC (Linux)"); }
 QString deviceName() { return QStringLiteral("Brivola Desktop"); }

@@ -21,6 +21,28 @@ QString applicationSupportFolder();
 void touchInputTime();
 qint64 idleTime();
 
+// The desktop's notification centre (org.freedesktop.Notifications on the
+// session bus): available once system set-up has run and a notification
+// service is on the bus.
+bool hasNotificationCenter();
+// An entry this process delivered to the centre, under the server's id, with
+// the run and the chat it belongs to (peer type 255 and chat 0 for a plain
+// notice).
+struct DeliveredNotification {
+    quint32 id = 0;
+    quint64 appInstId = 0;
+    qint32 organizationId = 0;
+    quint8 peerType = 255;
+    qint64 chatId = 0;
+    qint32 messageId = -1;
+};
+// Called by whatever delivers an entry, so that it can be withdrawn later.
+void noteDeliveredNotification(const DeliveredNotification& entry);
+// Withdraws this run's delivered entries of one chat (peer type and chat id
+// compared, the organisation not), or, when the organisation is 0 or the peer
+// type 255, every delivered entry. Nothing without a centre.
+void removeDeliveredNotifications(qint32 organizationId, quint8 peerType, qint64 chatId);
+
 QString deviceModel();
 QString deviceName();
 

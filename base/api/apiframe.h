@@ -44,4 +44,18 @@ void ApiWrapper::fireAndForget(Args&&... args)
     send(make<Request>(std::forward<Args>(args)...), errorLine(QLatin1String(Request::kClassName)));
 }
 
+template <typename Request, typename... Args>
+AbstractAsyncOp ApiWrapper::sendAnswerIgnored(Args&&... args)
+{
+    using Answer = typename Request::Answer;
+    return send(make<Request>(std::forward<Args>(args)...),
+                answerIgnored<Answer>(QLatin1String(Request::kClassName)));
+}
+
+template <typename Request>
+ApiWrapper::Failed ApiWrapper::commonErrorLine()
+{
+    return [](const Error& error) { logError(QLatin1String(Request::kClassName), error); };
+}
+
 }  // namespace crv::base

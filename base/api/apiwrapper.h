@@ -24,6 +24,14 @@ class Error;
 namespace base {
 
 class Context;
+class RVBusinessAvailability;
+class RVBusinessExtendedAvailability;
+class RVBusinessInfo;
+class RVBusinessSchedule;
+class RVUser;
+class RVUserInfo;
+class RVPeerData;
+class RVUserAction;
 class IOrganizationContext;
 
 // The options word of a request: the time-out in milliseconds in the low 32
@@ -57,7 +65,32 @@ public:
     // navigation state.
     void reset();
 
-    // Business profile.
+    // Told whether an answer was stored (false on any failure); not called
+    // when the user has left the model by the time of the answer. May be
+    // empty.
+    using Completion = std::function<void(bool)>;
+    using AvailabilityFn = std::function<void(const RVBusinessAvailability&)>;
+
+    // User profile and availability. Answers go to the user looked up again
+    // by id; a user gone by then is dropped without a trace.
+    void requestFullUserInfo(const RVUser* user);
+    void editUserProfile(const RVUserInfo& info);
+    AbstractAsyncOp requestExtendedUserProfile(const RVUser* user, Completion done);
+    AbstractAsyncOp requestExtendedUserAvailablity(const RVUser* user, Completion done);
+    // A kind outside 0-3 has no protocol form: nothing is sent, an ERROR line
+    // is written and the handle is empty.
+    AbstractAsyncOp setExtendedUserAvailablity(const RVBusinessExtendedAvailability& availability);
+
+    // Business profile: the readers store into the model, except the current
+    // availability, which only the callback gets (not on a failure).
+    AbstractAsyncOp requestBusinessProfile(const RVUser* user, Completion done);
+    void requestBusinessPhotoGallery(const RVUser* user);
+    AbstractAsyncOp requestBusinessCurrentAvalability(const RVUser* user,
+                                                      AvailabilityFn callback);
+    // The editors change nothing locally.
+    void editBusinessInfo(const RVBusinessInfo& info);
+    void editBusinessSchedule(const RVBusinessSchedule& schedule);
+    void setBusinessAvailability(const RVBusinessAvailability& availability);
     void editBusinessProfilePhoto(const QSharedPointer<tl::TLInputPhoto>& photo);
     void addBusinessProfileGalleryPhoto(const QSharedPointer<tl::TLInputPhoto>& photo);
     void delBusinessProfileGalleryPhoto(quint64 photoId);
@@ -85,6 +118,10 @@ public:
     // Nothing on a temporary Context; otherwise cancels the previous one.
     void updateNavigationState(const QSharedPointer<tl::account::TLNavigationState>& state);
 
+    // What the own user is doing in the conversation, stamped with the
+    // server time of the call.
+    void updateUserTyping(const RVPeerData* peer, const RVUserAction& action);
+
     // Settings announced back through updates.
     void editChatHistoryVisibility(const QSharedPointer<tl::TLInputPeer>& peer, bool visible);
     void resetNotifySettings();
@@ -100,6 +137,14 @@ private:
     // The frame (base/api/apiframe.h).
     static qint32 low32(qint64 id) { return qint32(quint32(quint64(id))); }
     static void logError(const QString& text, const Error& error);
+    // The model's user of a 32-bit id; null without a Context or user.
+    RVUser* userById(qint32 id) const;
+    // A user's 32-bit id, as the handlers keep it.
+    static qint32 userKey(const RVUser* user);
+    // With the user of `id` still in the model: `store` fills it, the
+    // completion gets true, then the user's business profile is reported.
+    void storeForUser(qint32 id, const std::function<void(RVUser*)>& store,
+                      const Completion& done);
 
     template <typename Request, typename... Args>
     static QSharedPointer<Request> make(Args&&... args);
@@ -119,6 +164,12 @@ private:
     // class name, the handle dropped.
     template <typename Request, typename... Args>
     void fireAndForget(Args&&... args);
+    // The same with the answer decoded and dropped; the handle is returned.
+    template <typename Request, typename... Args>
+    AbstractAsyncOp sendAnswerIgnored(Args&&... args);
+    // The common error line under the request's class name.
+    template <typename Request>
+    static Failed commonErrorLine();
 
     Context* context_;
     AbstractAsyncOp navigationStateRequest_;

@@ -1,9 +1,88 @@
 // Business profile requests.
 
 #include "base/api/apiframe.h"
+#include "base/businessavailability.h"
+#include "base/businessinfo.h"
+#include "base/context.h"
+#include "base/photocollection.h"
+#include "base/rvmodel.h"
+#include "base/rvuser.h"
+#include "tl/schema/business/profile.h"
 #include "tl/schema/business/requests.h"
+#include "tl/schema/business/schedule.h"
+#include "tl/schema/photos/photos.h"
 
 namespace crv::base {
+
+AbstractAsyncOp ApiWrapper::requestBusinessProfile(const RVUser* user, Completion done)
+{
+    using Request = tl::business::TLPGetBusinessProfile;
+    const qint32 id = userKey(user);
+    const auto onAnswer = [this, id, done](QSharedPointer<Request::Answer> answer) {
+        storeForUser(
+            id,
+            [&answer](RVUser* owner) {
+                if (tl::business::TL_businessProfile* profile = answer->asBusinessProfile())
+                    owner->setBusinessProfile(*profile);
+            },
+            done);
+    };
+    // Failures reach the caller only.
+    const auto onError = [done](const Error&) {
+        if (done)
+            done(false);
+    };
+    return send(make<Request>(user->inputUser()),
+                rpc::makeCallback<Request::Answer>(onAnswer, onError));
+}
+
+void ApiWrapper::requestBusinessPhotoGallery(const RVUser* user)
+{
+    using Request = tl::business::TLPGetBusinessGallery;
+    const qint32 id = userKey(user);
+    const auto onAnswer = [this, id](QSharedPointer<Request::Answer> answer) {
+        RVUser* owner = userById(id);
+        if (!owner)
+            return;
+        // A photo the model makes no media for (not a full photo) is left
+        // out, so that the gallery holds no empty places.
+        QList<RVPhotoMedia*> photos;
+        for (const QSharedPointer<tl::TLPhoto>& photo : answer->photos) {
+            if (RVPhotoMedia* media = context_->model()->addPhoto(photo))
+                photos.append(media);
+        }
+        owner->photoGallery()->setPhotos(photos);
+    };
+    send(make<Request>(user->inputUser()),
+         rpc::makeCallback<Request::Answer>(onAnswer, commonErrorLine<Request>()));
+}
+
+AbstractAsyncOp ApiWrapper::requestBusinessCurrentAvalability(const RVUser* user,
+                                                              AvailabilityFn callback)
+{
+    using Request = tl::business::TLPGetBusinessCurrentAvailability;
+    const auto onAnswer = [callback](QSharedPointer<Request::Answer> answer) {
+        if (callback)
+            callback(RVBusinessAvailability(answer));
+    };
+    return send(make<Request>(user->inputUser()),
+                rpc::makeCallback<Request::Answer>(onAnswer, commonErrorLine<Request>()));
+}
+
+void ApiWrapper::editBusinessInfo(const RVBusinessInfo& info)
+{
+    sendAnswerIgnored<tl::business::TLPEditBusinessInfo>(info.toTL());
+}
+
+void ApiWrapper::editBusinessSchedule(const RVBusinessSchedule& schedule)
+{
+    sendAnswerIgnored<tl::business::TLPEditBusinessSchedule>(schedule.toTL());
+}
+
+void ApiWrapper::setBusinessAvailability(const RVBusinessAvailability& availability)
+{
+    sendAnswerIgnored<tl::business::TLPSetBusinessAvailability>(availability.toTL());
+}
 
 void ApiWrapper::editBusinessProfilePhoto(const QSharedPointer<tl::TLInputPhoto>& photo)
 {

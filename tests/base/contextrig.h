@@ -8,6 +8,7 @@
 #include "app/platform/environment.h"
 #include "app/uifacade.h"
 #include "base/context.h"
+#include "base/contextcontroller.h"
 #include "base/contextmember.h"
 #include "base/pendingrequests.h"
 #include "base/timerange.h"
@@ -92,7 +93,13 @@ public:
     int pendingItemCount() const { return int(pendingHistoryItems_.size()); }
     int pendingMessageCount() const { return int(pendingMessages_.size()); }
     bool hasPendingRequestsObject() const { return pendingRequests_ != nullptr; }
-    int memberCount() const { return int(members_.size()); }
+    bool hasWebpagesManagerObject() const { return webpagesManager_ != nullptr; }
+    // Members other than the Context's own controller.
+    int memberCount() const
+    {
+        return int(members_.size())
+               - int(members_.contains(static_cast<ContextMember*>(controller())));
+    }
 
     bool canHandle = true;
     mutable int canHandleUpdatesAsked = 0;

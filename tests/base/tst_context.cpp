@@ -75,6 +75,7 @@ private slots:
 
     void resetOrder();
     void requestObjectStaysThroughReset();
+    void controllerStaysThroughReset();
     void resetKeepsTokenMembersAndServices();
     void resetMakesNoLazyService();
     void peersBatchQueuedBeforeResetCallsNobody();
@@ -471,13 +472,41 @@ void TestContextFrame::resetOrder()
     };
     context.reset();
 
-    QCOMPARE(log_.lines, (QStringList{"cancelRequests", "m:onContextReset"}));
+    // The pending peer-click action goes first, with word to the members.
+    QCOMPARE(log_.lines, (QStringList{"m:onPeerClickCallbackChanged", "cancelRequests",
+                                      "m:onContextReset"}));
     // Requests are cancelled while everything is still pending; members are
     // told once the collections and the services are empty.
     QCOMPARE(atCancel, (QList<int>{1, 1, 1, 1, 1}));
     QCOMPARE(atMemberReset, (QList<int>{0, 0, 0, 0, 0}));
     QCOMPARE(context.pendingRequests(), requests);
     QCOMPARE(requests->add(), 1);
+}
+
+// Made with the Context as one of its members, requests in its organisation,
+// reset with the Context and kept.
+void TestContextFrame::controllerStaysThroughReset()
+{
+    auto context = std::make_unique<TestContext>();
+    crv::base::ContextController* controller = context->controller();
+    QVERIFY(controller);
+    QCOMPARE(controller->context(), context.get());
+    QCOMPARE(controller->organizationContext(),
+             static_cast<IOrganizationContext*>(context.get()));
+    context->reset();
+    QCOMPARE(context->controller(), controller);
+    QCOMPARE(controller->contactsLoadState(), 0);
+    QVERIFY(!controller->hasPendingRequests());
+
+    RecordingMember member(context.get());
+    TestContext* dying = context.get();
+    bool presentAtDestroyed = false;
+    member.onCall = [&](const Call& call) {
+        if (call.name == "onContextDestroyed")
+            presentAtDestroyed = dying->controller() == controller;
+    };
+    context.reset();
+    QVERIFY(presentAtDestroyed);
 }
 
 // Made with the Context, kept by its reset, there while members hear of the
@@ -521,7 +550,8 @@ void TestContextFrame::resetKeepsTokenMembersAndServices()
     QVERIFY(!requests->timer().isActive());
     QCOMPARE(requests->add(), 1);
     context.notifyRolesChanged();
-    QCOMPARE(member.names(), (QStringList{"onContextReset", "onRolesChanged"}));
+    QCOMPARE(member.names(),
+             (QStringList{"onPeerClickCallbackChanged", "onContextReset", "onRolesChanged"}));
 }
 
 void TestContextFrame::resetMakesNoLazyService()
@@ -529,6 +559,8 @@ void TestContextFrame::resetMakesNoLazyService()
     TestContext context;
     context.reset();
     QVERIFY(!context.hasPendingRequestsObject());
+    QVERIFY(!context.hasActingPeersManager());
+    QVERIFY(!context.hasWebpagesManagerObject());
 }
 
 void TestContextFrame::peersBatchQueuedBeforeResetCallsNobody()
@@ -539,7 +571,7 @@ void TestContextFrame::peersBatchQueuedBeforeResetCallsNobody()
     context.messageReceived(token<RVPeerData>(0), 5);
     context.reset();
     drainQueuedCalls();
-    QCOMPARE(member.names(), QStringList{"onContextReset"});
+    QCOMPARE(member.names(), (QStringList{"onPeerClickCallbackChanged", "onContextReset"}));
     QVERIFY(context.acknowledged.isEmpty());
 
     // The queued call is not stuck: the next report is delivered.
@@ -565,7 +597,11 @@ void TestContextFrame::containersDroppedUnlessHandled()
     context.handleTransientUpdates(
         QSharedPointer<tl::updates::TL_transientUpdatesShort>::create());
     QCOMPARE(context.canHandleUpdatesAsked, 2);
-    QVERIFY(recorder.lines().isEmpty());
+    // Accepted, both reach their streams, which are paused until started.
+    const QStringList lines = recorder.lines();
+    QCOMPARE(lines.size(), canHandle ? 2 : 0);
+    for (const QString& line : lines)
+        QVERIFY(line.contains(QStringLiteral("update skipped because of pause")));
 }
 
 void TestContextFrame::initializeOpensTheMediaCache()

@@ -12,6 +12,17 @@
 
 using namespace rig;
 
+namespace {
+
+// Members the Context makes for itself (its update streams).
+int ownMembers()
+{
+    static const int count = TestContext().memberCount();
+    return count;
+}
+
+}  // namespace
+
 class TestContextMember : public QObject {
     Q_OBJECT
 
@@ -60,7 +71,7 @@ void TestContextMember::setContextToSameChangesNothing()
     RecordingMember member(&context);
     member.setContext(&context);
     QVERIFY(member.calls.isEmpty());
-    QCOMPARE(context.memberCount(), 1);
+    QCOMPARE(context.memberCount() - ownMembers(), 1);
     context.notifyRolesChanged();
     QCOMPARE(member.names(), QStringList{"onRolesChanged"});
 }
@@ -72,7 +83,7 @@ void TestContextMember::setContextToNullUnbinds()
     member.setContext(nullptr);
     QCOMPARE(member.context(), nullptr);
     QCOMPARE(member.calls, (QList<Call>{{"onContextChanged", &context, 0}}));
-    QCOMPARE(context.memberCount(), 0);
+    QCOMPARE(context.memberCount() - ownMembers(), 0);
     context.notifyRolesChanged();
     QCOMPARE(member.calls.size(), 1);
 }
@@ -85,8 +96,8 @@ void TestContextMember::setContextMovesToAnotherContext()
     member.setContext(&second);
     QCOMPARE(member.context(), &second);
     QCOMPARE(member.calls, (QList<Call>{{"onContextChanged", &first, 0}}));
-    QCOMPARE(first.memberCount(), 0);
-    QCOMPARE(second.memberCount(), 1);
+    QCOMPARE(first.memberCount() - ownMembers(), 0);
+    QCOMPARE(second.memberCount() - ownMembers(), 1);
 
     first.notifyRolesChanged();
     QCOMPARE(member.calls.size(), 1);
@@ -99,9 +110,9 @@ void TestContextMember::memberDestroyedFirstLeavesTheSet()
     TestContext context;
     auto member = std::make_unique<RecordingMember>(&context);
     RecordingMember other(&context);
-    QCOMPARE(context.memberCount(), 2);
+    QCOMPARE(context.memberCount() - ownMembers(), 2);
     member.reset();
-    QCOMPARE(context.memberCount(), 1);
+    QCOMPARE(context.memberCount() - ownMembers(), 1);
     context.notifyRolesChanged();
     QCOMPARE(other.names(), QStringList{"onRolesChanged"});
 }
@@ -189,7 +200,7 @@ void TestContextMember::handlerDeletesMemberMidBroadcast()
     }
     QCOMPARE(alive, deletesItself ? 2 : 1);
     QCOMPARE(told, deletesItself ? 3 : 1);
-    QCOMPARE(context.memberCount(), alive);
+    QCOMPARE(context.memberCount() - ownMembers(), alive);
 }
 
 void TestContextMember::handlerRebindsMemberMidBroadcast()

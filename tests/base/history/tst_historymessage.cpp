@@ -57,6 +57,10 @@ constexpr qint32 kOrganization = 7;
 constexpr qint32 kSelf = 1;
 constexpr qint32 kFriend = 2;
 constexpr qint32 kNoon = 1700049600;
+// Media kinds of the history's indexes.
+constexpr int kPhotos = 0;
+constexpr int kFiles = 1;
+constexpr int kContacts = 8;
 
 QSharedPointer<tl::reactions::TLMessageReactions> reactionsOf(const QString& emoticon, int count)
 {
@@ -271,7 +275,11 @@ private slots:
     void videoIsLogged();
     void updateMediaRekeys();
     void updateMediaWithoutItem();
-    void updateMediaIndexTest();
+    void updateMediaIndexPerKind_data();
+    void updateMediaIndexPerKind();
+    void updateMediaIndexFollowsTheMedia();
+    void timeTextFollowsDateAndEditedMark();
+    void dayAcrossMidnight();
     void replyQuote();
     void forwardAndReactions();
     void mediaPairs();
@@ -598,15 +606,115 @@ void TestHistoryMessage::updateMediaWithoutItem()
     QCOMPARE(log.count(QStringLiteral("unknown media type received")), 0);
 }
 
-void TestHistoryMessage::updateMediaIndexTest()
+// The media kind (-1: in no index) each message files itself under.
+void TestHistoryMessage::updateMediaIndexPerKind_data()
 {
-    // The indexes themselves are kept by the history; the call is safe for
-    // every state.
-    HistoryMessage* item = file(textMessage(10, QStringLiteral("t"), photoMedia(5)));
-    item->updateMediaIndex();
-    item->setDeleted(true);
-    item->updateMediaIndex();
-    QVERIFY(item->media());
+    QTest::addColumn<MediaFactory>("media");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<int>("kind");
+
+    QTest::newRow("photo") << MediaFactory([] { return photoMedia(5); }) << false << 0;
+    QTest::newRow("gallery") << MediaFactory([] { return galleryMedia({5, 6}); }) << false << 0;
+    QTest::newRow("document") << MediaFactory([] { return documentMedia(7); }) << false << 1;
+    QTest::newRow("audio") << MediaFactory([] { return audioMedia(8); }) << false << 6;
+    QTest::newRow("web page") << MediaFactory([] { return webpageMedia(9); }) << false << 7;
+    QTest::newRow("contact") << MediaFactory(contactMedia) << false << 8;
+    QTest::newRow("GIF") << MediaFactory([] { return giphyMedia(QStringLiteral("g")); }) << false
+                         << 9;
+    QTest::newRow("geo point") << MediaFactory([] { return geoMedia(true); }) << false << 10;
+    QTest::newRow("long message") << MediaFactory([] {
+        return documentMedia(7, QStringLiteral("text/plain"), "long");
+    }) << false << -1;
+    QTest::newRow("keyboard") << MediaFactory(keyboardMedia) << false << -1;
+    QTest::newRow("multiple choice")
+        << MediaFactory([] { return multiChoiceMedia({QStringLiteral("a")}); }) << false << -1;
+    QTest::newRow("no media") << MediaFactory(noMedia) << false << -1;
+    QTest::newRow("empty photo") << MediaFactory([] { return photoMedia(0); }) << false << -1;
+    QTest::newRow("photo, below the deleted-up-to id")
+        << MediaFactory([] { return photoMedia(5); }) << true << -1;
+}
+
+void TestHistoryMessage::updateMediaIndexPerKind()
+{
+    QFETCH(MediaFactory, media);
+    QFETCH(bool, deleted);
+    QFETCH(int, kind);
+
+    if (deleted)
+        history_->deleteHistoryUpTo(10);
+    QVERIFY(file(textMessage(10, QStringLiteral("t"), media())));
+    for (int each = 0; each < History::kMediaKindCount; ++each) {
+        QCOMPARE(history_->mediaIndex(each).contains(10), each == kind);
+        QCOMPARE(history_->lastMediaId(each), each == kind ? 10 : -1);
+    }
+}
+
+// The id leaves the indexes when the message is deleted or loses its media,
+// and moves when the media changes kind.
+void TestHistoryMessage::updateMediaIndexFollowsTheMedia()
+{
+    HistoryMessage* photo = file(textMessage(10, QStringLiteral("t"), photoMedia(5)));
+    HistoryMessage* other = file(textMessage(11, QStringLiteral("t"), photoMedia(6)));
+    QCOMPARE(history_->mediaIndex(kPhotos).keys(), (QList<qint32>{10, 11}));
+
+    photo->updateMedia(noMedia());
+    QVERIFY(!photo->media());
+    photo->updateMediaIndex();
+    QCOMPARE(history_->mediaIndex(kPhotos).keys(), QList<qint32>{11});
+
+    photo->setMedia(documentMedia(7));
+    photo->updateMediaIndex();
+    QCOMPARE(history_->mediaIndex(kFiles).keys(), QList<qint32>{10});
+    photo->setMedia(contactMedia());
+    photo->updateMediaIndex();
+    QCOMPARE(history_->mediaCount(kFiles), 0);
+    QCOMPARE(history_->mediaIndex(kContacts).keys(), QList<qint32>{10});
+
+    other->setHidden(true);
+    other->updateMediaIndex();
+    QCOMPARE(history_->mediaCount(kPhotos), 0);
+    other->setHidden(false);
+    other->updateMediaIndex();
+    QCOMPARE(history_->mediaIndex(kPhotos).keys(), QList<qint32>{11});
+
+    // The model's deletion takes the message out while its media is there.
+    model_->deleteMessage(MessageKey{history_->peerId(), 11});
+    QVERIFY(!other->media());
+    QCOMPARE(history_->mediaCount(kPhotos), 0);
+    model_->deleteMessage(MessageKey{history_->peerId(), 10});
+    QCOMPARE(history_->mediaCount(kContacts), 0);
+}
+
+// The time text is formatted when read, after every change of the date or
+// the edited mark.
+void TestHistoryMessage::timeTextFollowsDateAndEditedMark()
+{
+    const auto hhmm = [](qint32 date) {
+        return QDateTime::fromSecsSinceEpoch(date).toString(QStringLiteral("hh:mm"));
+    };
+    HistoryMessage* item = file(textMessage(10, QStringLiteral("t")));
+    QCOMPARE(item->timeText(), hhmm(kNoon));
+    item->setDate(kNoon + 3600);
+    QCOMPARE(item->timeText(), hhmm(kNoon + 3600));
+    item->setEdited(true);
+    QCOMPARE(item->timeText(), QStringLiteral("edited ") + hhmm(kNoon + 3600));
+    item->setEdited(false);
+    QCOMPARE(item->timeText(), hhmm(kNoon + 3600));
+}
+
+// Days asked in turn on both sides of local midnights and back.
+void TestHistoryMessage::dayAcrossMidnight()
+{
+    const QDate first = QDateTime::fromSecsSinceEpoch(kNoon).date();
+    const qint32 midnight = qint32(first.addDays(1).startOfDay().toSecsSinceEpoch());
+    const QList<qint32> dates{kNoon,        midnight - 1,     midnight,
+                              midnight - 1, midnight + 86399, midnight + 86400,
+                              kNoon,        midnight};
+    HistoryMessage* item = file(textMessage(10, QStringLiteral("t")));
+    for (qint32 date : dates) {
+        item->setDate(date);
+        QCOMPARE(item->day(), QDateTime::fromSecsSinceEpoch(date).date());
+    }
 }
 
 void TestHistoryMessage::replyQuote()

@@ -96,7 +96,7 @@ private:
 class TestHandler : public crv::base::UpdatesHandlerBase {
 public:
     void restart() override { calls.append(QStringLiteral("restart")); }
-    bool onUpdates(const QSharedPointer<up::TLUpdates>&) override { return false; }
+    bool onUpdates(const QSharedPointer<tl::TLModel>&) override { return false; }
     void onStart() override { calls.append(QStringLiteral("onStart ") + state()); }
     void onPause() override { calls.append(QStringLiteral("onPause ") + state()); }
     void onReset() override { calls.append(QStringLiteral("onReset ") + state()); }
@@ -138,7 +138,10 @@ void TestUpdateSequencing::cleanup()
 
 void TestUpdateSequencing::defaultTimings()
 {
-    QCOMPARE(crv::base::UpdatesTimings().gap, 2500);
+    const crv::base::UpdatesTimings defaults;
+    QCOMPARE(defaults.gap, 2500);
+    QCOMPARE(defaults.retry, 10000);
+    QCOMPARE(defaults.poll, 600000);
 }
 
 // steps: one container each ("force": processPending(true); "timeout": wait
