@@ -233,6 +233,12 @@ bool RVPeerData::isHistoryLoaded() const
     return history_ && history_->isLoaded();
 }
 
+bool RVPeerData::isActive() const
+{
+    const Context* owner = context();
+    return owner && owner->currentPeer() == peerId();
+}
+
 qint32 RVPeerData::historyListIndex(const RVPeerData* peer)
 {
     if (!peer)

@@ -207,6 +207,8 @@ public:
     bool hasUsableHistory() const;
     // A history that has loaded messages at least once.
     bool isHistoryLoaded() const;
+    // This peer is its context's current peer.
+    bool isActive() const;
 
     // The conversation list of a peer (0 for null).
     static qint32 historyListIndex(const RVPeerData* peer);

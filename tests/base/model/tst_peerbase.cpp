@@ -150,6 +150,7 @@ private slots:
     void filters_data();
     void filters();
     void usableHistory();
+    void activeFollowsCurrentPeer();
     void avatarPhotoLoadedReports();
     void avatarPhotoFromProfilePhoto();
     void senderIdIsTheOwnUser();
@@ -642,6 +643,25 @@ void TestPeerBase::usableHistory()
     TestConversation inTemporary(temporary.model(), 1, 1);
     inTemporary.setHistory(history);
     QVERIFY(!inTemporary.hasUsableHistory());
+}
+
+void TestPeerBase::activeFollowsCurrentPeer()
+{
+    rig::TestContext context(kOrganization);
+    rig::TestContext other(kOrganization);
+    TestConversation chat(context.model(), 1, 7);
+    TestConversation sameIdOtherType(context.model(), 2, 7);
+    TestConversation elsewhere(other.model(), 1, 7);
+    QVERIFY(!chat.isActive());
+
+    context.setCurrentPeer(PeerId{1, 7}, false);
+    QVERIFY(chat.isActive());
+    QVERIFY(!sameIdOtherType.isActive());
+    QVERIFY(!elsewhere.isActive());
+
+    context.setCurrentPeer(PeerId{2, 7}, true);
+    QVERIFY(!chat.isActive());
+    QVERIFY(sameIdOtherType.isActive());
 }
 
 void TestPeerBase::avatarPhotoLoadedReports()
