@@ -470,7 +470,7 @@ void Context::notifyHistoryCleared(History* history)
 {
     // Nothing is queued before the notifier exists. A Context is reset, which
     // withdraws its notifications, before it is destroyed.
-    if (!destroying_ && history && history->peer() && DesktopNotifier::exists())
+    if (!destroying_ && DesktopNotifier::exists() && history && history->peer())
         DesktopNotifier::instance()->removeNotifications(organizationId(), history->peerId(),
                                                          0x7fffffff);
     forEachHistoriesSubscriber([history](ContextMember* member) { member->onHistoryCleared(history); });
