@@ -7,7 +7,9 @@
 #include <exception>
 
 #include "app/platform/system.h"
+#include "app/applog.h"
 #include "app/rvapp.h"
+#include "base/rvappmanager.h"
 
 namespace crv {
 namespace {
@@ -46,7 +48,16 @@ int runProgram(int argc, char** argv)
         qputenv("QMLSCENE_DEVICE", "softwarecontext");
 
         RVApp app(argc, argv);
-        if (app.init()) exitCode = app.exec();
+        if (app.init()) {
+            // 5. The application manager's start-up.
+            if (!app.appManager()->init()) {
+                AppLog::instance()->msgv(nullptr, AppLog::Error, true, LogNormal,
+                                         "application manager init failed");
+            } else {
+                exitCode = app.exec();
+                base::RVAppManager::cleanup();
+            }
+        }
         app.shutdown();
     });
 }

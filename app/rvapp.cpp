@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <limits>
+
 #include "app/applink.h"
 #include "app/applog.h"
 #include "app/appupdater.h"
@@ -28,12 +30,19 @@
 #include "app/rvtypes.h"
 #include "app/singleinstance.h"
 #include "app/uifacade.h"
+#include "base/context.h"
 #include "base/desktopnotifier.h"
+#include "base/rvappmanager.h"
 #include "app/numbers.h"
+#include "app/platform/environment.h"
+#include "app/platformenvironment.h"
 #include "app/textutils.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
+#include "config/settingsfiles.h"
 #include "gui/theme/style.h"
+#include "net/networkserviceimpl.h"
+#include "net/servicelocator.h"
 
 namespace crv {
 namespace {
@@ -80,6 +89,9 @@ RVApp::RVApp(int& argc, char** argv) : QApplication(argc, argv)
     locked_ = true;
     base::randomBytes(reinterpret_cast<unsigned char*>(&instanceId_), sizeof(instanceId_));
     channel_ = new SingleInstanceChannel(kProductName, this);
+    secureSettings_ = new config::SecureSettingsStorage();
+    settings_ = new config::UnsecureSettingsStorage();
+    environment_ = new PlatformEnvironment();
 
     setApplicationName(kProductName);
     setOrganizationName(QStringLiteral("Tolvenar"));
@@ -87,9 +99,20 @@ RVApp::RVApp(int& argc, char** argv) : QApplication(argc, argv)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     registerMetaTypes();
     setQuitOnLastWindowClosed(false);
+    // The system quits the application: stop with reason 3.
+    connect(this, &QCoreApplication::aboutToQuit, this, [this] {
+        if (appManager_) appManager_->stop(ExitReasonSystemQuit);
+    });
 }
 
-RVApp::~RVApp() = default;
+RVApp::~RVApp()
+{
+    delete appManager_;
+    if (platform::environment() == environment_) platform::setEnvironment(nullptr);
+    delete environment_;
+    delete settings_;
+    delete secureSettings_;
+}
 
 bool RVApp::init()
 {
@@ -155,11 +178,38 @@ bool RVApp::init()
     // 10. Clock origin and the C library's generator.
     appClock()->start();
 
+    // 11. The network service under its id.
+    if (!ServiceLocator::instance()->registerService<NetworkService>(new net::NetworkServiceImpl())) {
+        logLine(AppLog::Critical, LogNormal, "failed to register services");
+        return false;
+    }
+
+    // 12. The platform layer with this application's environment.
+    if (!initPlatform(environment_)) {
+        logLine(AppLog::Critical, LogNormal, "platform initialization failed");
+        return false;
+    }
+
+    // 13. The unencrypted settings.
+    loadSettings();
+
     // 16. GUI scale and theme.
     if (!initGui()) {
         logLine(AppLog::Critical, LogNormal, "initialization failed [GUI]");
         return false;
     }
+
+    // 17. The application manager on the registered service.
+    NetworkService* service =
+        ServiceLocator::exists() ? ServiceLocator::instance()->service<NetworkService>() : nullptr;
+    if (!service) {
+        logLine(AppLog::Critical, LogNormal, "unable to find network service");
+        return false;
+    }
+    appManager_ = new base::RVAppManager(this, service);
+
+    // 18. Unlocks unless a passcode protects the encrypted settings.
+    unlock(QString());
 
     logLine(AppLog::Info, LogNormal, "initialization successful");
     return true;
@@ -224,11 +274,25 @@ bool RVApp::initGui()
     }
     gui::style.load();
     // The interface facade and its main window come next, once they exist.
+
+    // 5. A change of the main window: the open conversation's notifications
+    // go, and the status is evaluated within a second.
+    connect(UiFacade::instance(), &UiFacade::mainWndStateChanged, this, [this] {
+        base::Context* context = base::Context::current();
+        if (context && !context->currentPeer().isEmpty() && DesktopNotifier::exists())
+            DesktopNotifier::instance()->removeNotifications(
+                context->organizationId(), context->currentPeer(),
+                std::numeric_limits<qint32>::max());
+        if (appManager_) appManager_->startStatusTimer(1000);
+    });
     return true;
 }
 
 void RVApp::shutdown()
 {
+    // 2. Both settings files; the encrypted one only while unlocked.
+    saveSettings(0);
+    saveSettings(1);
     const quint8 reason = config::exitReason();
     if (reason == ExitReasonUpdateRestart || reason == ExitReasonRestart)
         restart();
@@ -257,12 +321,128 @@ void RVApp::cleanup()
     crashdumps::DumpsSender::deleteInstance();
     // 16. The shared network access manager, with any reply still open.
     delete sharedNetworkManager.data();
+    // 17. The application manager, with its contexts.
+    delete appManager_;
+    appManager_ = nullptr;
+    // 18-19. The settings stores; 20. the platform environment, forgotten
+    // by the platform layer (24) before it goes.
+    delete secureSettings_;
+    secureSettings_ = nullptr;
+    delete settings_;
+    settings_ = nullptr;
+    shutdownPlatform();
+    delete environment_;
+    environment_ = nullptr;
     system::releaseDelegates();
     const QString root = config::storageRootPath();
     if (!root.isEmpty()) {
         QDir tmp(root + QStringLiteral("/tmp"));
         if (tmp.exists()) tmp.removeRecursively();
     }
+}
+
+void RVApp::loadSettings()
+{
+    switch (settings_->load()) {
+    case config::SettingsLoadResult::NotFound:
+        logLine(AppLog::Warn, LogNormal, "settings not exists");
+        break;
+    case config::SettingsLoadResult::BadPassword:
+        logLine(AppLog::Warn, LogNormal, "failed to load settings bad pass");
+        settings_->remove();
+        break;
+    case config::SettingsLoadResult::Failed:
+        logLine(AppLog::Warn, LogNormal, "failed to load settings");
+        settings_->remove();
+        break;
+    case config::SettingsLoadResult::Loaded:
+        logLine(AppLog::Info, LogExtended, "settings loaded");
+        break;
+    }
+    config::setPreviousExitReason(config::exitReason());
+    config::setExitReason(ExitReasonRunning);
+    settings_->save();
+}
+
+bool RVApp::saveSettings(int index)
+{
+    if (index == 0) return settings_ && settings_->save();
+    if (index == 1) return !locked_ && secureSettings_ && secureSettings_->save();
+    return false;
+}
+
+void RVApp::setLocked(bool locked)
+{
+    if (locked_ == locked) return;
+    locked_ = locked;
+    if (appManager_) appManager_->startStatusTimer(1000);
+}
+
+bool RVApp::unlock(const QString& passcode)
+{
+    secureSettings_->setPassword(passcode.toUtf8());
+    switch (secureSettings_->load()) {
+    case config::SettingsLoadResult::NotFound:
+        secureSettings_->setPassword(QByteArray());
+        setLocked(false);
+        emit passcodeChanged(QString());
+        break;
+    case config::SettingsLoadResult::BadPassword:
+        logLine(AppLog::Warn, LogNormal, "unable to unlock app");
+        setLocked(true);
+        break;
+    case config::SettingsLoadResult::Failed:
+        logLine(AppLog::Warn, LogNormal, "failed to load secure settings");
+        secureSettings_->setPassword(QByteArray());
+        secureSettings_->remove();
+        setLocked(false);
+        emit passcodeChanged(QString());
+        break;
+    case config::SettingsLoadResult::Loaded:
+        logLine(AppLog::Info, LogExtended, "unlocked");
+        setLocked(false);
+        break;
+    }
+    return !locked_;
+}
+
+void RVApp::lock()
+{
+    if (!hasPasscode()) return;
+    if (locked_) {
+        logLine(AppLog::Warn, LogExtended, "already locked");
+        return;
+    }
+    secureSettings_->save();
+    UiFacade::instance()->showScreen(2);
+    setLocked(true);
+}
+
+void RVApp::setPasscode(const QString& passcode)
+{
+    if (locked_) {
+        logLine(AppLog::Error, LogExtended, "unable to set local passcode, because app is locked");
+        return;
+    }
+    secureSettings_->setPassword(passcode.toUtf8());
+    secureSettings_->save();
+    emit passcodeChanged(passcode);
+}
+
+void RVApp::removePasscode()
+{
+    secureSettings_->setPassword(QByteArray());
+    if (locked_) {
+        secureSettings_->remove();
+        setLocked(false);
+    }
+    secureSettings_->save();
+    emit passcodeChanged(QString());
+}
+
+bool RVApp::hasPasscode() const
+{
+    return secureSettings_ && !secureSettings_->password().isEmpty();
 }
 
 void RVApp::onAppMessageReceived(const QString& message)

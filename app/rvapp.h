@@ -13,7 +13,15 @@ class QUrl;
 
 namespace crv {
 
+class PlatformEnvironment;
+namespace config {
+class SecureSettingsStorage;
+class UnsecureSettingsStorage;
+}
 class SingleInstanceChannel;
+namespace base {
+class RVAppManager;
+}
 
 // The application object: product identity, command line, the channel to a
 // running copy, the storage folder, and the start-up and stop steps.
@@ -38,11 +46,26 @@ public:
     quint64 instanceId() const { return instanceId_; }
     bool startedAfterCrash() const { return startedAfterCrash_; }
     bool isLocked() const { return locked_; }
+
+    // The two settings files: "settings" (index 0) and the passcode-protected
+    // "settings1" (index 1).
+    void loadSettings();
+    // False for another index, and for index 1 while locked.
+    bool saveSettings(int index);
+    // True when unlocked afterwards.
+    bool unlock(const QString& passcode);
+    void lock();
+    void setPasscode(const QString& passcode);
+    void removePasscode();
+    bool hasPasscode() const;
     // True while the application has an active window and the main window
     // exists and is neither minimised nor hidden.
     static bool isInForeground();
 
     SingleInstanceChannel* channel() const { return channel_; }
+    PlatformEnvironment* platformEnvironment() const { return environment_; }
+    // The application manager made by start-up; null before and after.
+    base::RVAppManager* appManager() const { return appManager_; }
 
     // The shared network access manager (no Qt parent), created on first use
     // and deleted by the clean-up. GUI thread only.
@@ -50,6 +73,10 @@ public:
     // Start a request; the caller owns the reply and connects to it.
     static QNetworkReply* httpGet(const QUrl& url);
     static QNetworkReply* httpPost(const QUrl& url, QHttpMultiPart* body);
+
+signals:
+    void languageChanged();
+    void passcodeChanged(const QString& passcode);
 
 public slots:
     void onAppMessageReceived(const QString& message);
@@ -70,6 +97,12 @@ private:
     bool locked_ = true;
     QTranslator translator_;
     SingleInstanceChannel* channel_ = nullptr;
+    void setLocked(bool locked);
+
+    config::SecureSettingsStorage* secureSettings_ = nullptr;
+    config::UnsecureSettingsStorage* settings_ = nullptr;
+    PlatformEnvironment* environment_ = nullptr;
+    base::RVAppManager* appManager_ = nullptr;
 };
 
 RVApp* rvApp();

@@ -2,6 +2,8 @@
 
 #include "app/applog.h"
 
+#include <QWidget>
+
 namespace crv {
 namespace {
 
@@ -57,6 +59,46 @@ void UiFacade::setNotification(QObject*, const DesktopNotification&)
 }
 
 void UiFacade::playSound(int, int) { logMissing("playSound"); }
+
+void UiFacade::showScreen(int) { logMissing("showScreen"); }
+
+void UiFacade::showMainWindow() { logMissing("showMainWindow"); }
+
+void UiFacade::resetWindows() { logMissing("resetWindows"); }
+
+void UiFacade::showConnectionStateDialog() { logMissing("showConnectionStateDialog"); }
+
+void UiFacade::showAboutDialog(bool) { logMissing("showAboutDialog"); }
+
+void UiFacade::updateCallGuiMode() { logMissing("updateCallGuiMode"); }
+
+void UiFacade::showPeerInfo(base::RVPeerData*, bool) { logMissing("showPeerInfo"); }
+
+void UiFacade::askAccountPassword(std::function<void(const QString&)>)
+{
+    logMissing("askAccountPassword");
+}
+
+void UiFacade::confirmLeaveOrganization(bool, const QString&)
+{
+    logMissing("confirmLeaveOrganization");
+}
+
+void UiFacade::requestConfirmation(const ConfirmationRequest&)
+{
+    logMissing("requestConfirmation");
+}
+
+void UiFacade::showDialog(QWidget* dialog, bool, bool)
+{
+    logMissing("showDialog");
+    delete dialog;
+}
+
+void UiFacade::showConversationMembersDialog(base::RVConversationPeer*, int, bool, bool)
+{
+    logMissing("showConversationMembersDialog");
+}
 
 UiFacade::~UiFacade()
 {

@@ -3,12 +3,31 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
+class QWidget;
 class QWindow;
 
 namespace crv {
 
 class DesktopNotifier;
+namespace base {
+class RVPeerData;
+class RVConversationPeer;
+}
 struct DesktopNotification;
+
+// A message box that asks the user to confirm: its text, button set, text
+// colour, whether only its buttons close it, whether it replaces every dialog
+// shown so far, and what runs on confirmation.
+struct ConfirmationRequest {
+    QString text;
+    int buttons = 0;
+    int colorIndex = 0;
+    bool cancelDisabled = false;
+    bool replaceAll = false;
+    std::function<void()> onConfirm;
+};
 
 // The one way the core asks the interface to show things. The GUI registers
 // its implementation at start-up; until then (and in programs without a GUI)
@@ -53,6 +72,32 @@ public:
     // Plays a built-in sound `loopCount` more times; stands in for the media
     // player until it exists.
     virtual void playSound(int sound, int loopCount);
+
+    // Screens of the main window: 0 empty, 1 sign-in, 2 lock, 3 home, 4 main.
+    virtual void showScreen(int screen);
+    virtual void showMainWindow();
+    virtual void resetWindows();
+    virtual void showConnectionStateDialog();
+    virtual void showAboutDialog(bool checkUpdates);
+    virtual void updateCallGuiMode();
+    // A confirmation box; the stand-in never confirms.
+    virtual void requestConfirmation(const ConfirmationRequest& request);
+
+    // Opens a peer's profile (a model peer; null is ignored).
+    virtual void showPeerInfo(base::RVPeerData* peer, bool reload);
+    // Asks for the account's password; the typed one goes to `onPassword`.
+    // The stand-in never calls it.
+    virtual void askAccountPassword(std::function<void(const QString&)> onPassword);
+    // Asks whether to leave the organisation; yes leaves it through the
+    // current Context's request object with `creator` and `password`.
+    virtual void confirmLeaveOrganization(bool creator, const QString& password);
+
+    // Hosts an in-window dialog, taking ownership; the stand-in deletes it.
+    virtual void showDialog(QWidget* dialog, bool closeOnClickOutside, bool replaceAll);
+    // Opens the members dialog of a conversation in `mode` (1: adding
+    // members) through showDialog with the two flags.
+    virtual void showConversationMembersDialog(base::RVConversationPeer* conversation, int mode,
+                                               bool closeOnClickOutside, bool replaceAll);
 
 signals:
     void mainWndStateChanged();

@@ -18,6 +18,7 @@
 #include "base/history.h"
 #include "base/peerclickcallback.h"
 #include "base/pendingrequests.h"
+#include "base/rvappmanager.h"
 #include "base/rvmodel.h"
 #include "base/webpagesmanager.h"
 #include "base/timerange.h"
@@ -50,6 +51,9 @@ Context::Context()
     controller_ = std::make_unique<ContextController>(this);
     transientUpdatesHandler_ = std::make_unique<TransientUpdatesHandler>(this);
     userUpdatesHandler_ = std::make_unique<UserUpdatesHandler>(this);
+    userUpdatesHandler_->setStateCallback([] {
+        if (RVAppManager* manager = RVAppManager::instance()) manager->onUpdatesStateChanged();
+    });
 }
 
 Context::~Context()
@@ -110,6 +114,18 @@ QString Context::organizationToken() const
 }
 
 void Context::onUnreadCountChanged() {}
+
+Context* Context::find(int organizationId)
+{
+    RVAppManager* manager = RVAppManager::instance();
+    return manager ? manager->findContext(organizationId) : nullptr;
+}
+
+Context* Context::current()
+{
+    RVAppManager* manager = RVAppManager::instance();
+    return manager ? manager->activeContext() : nullptr;
+}
 
 bool Context::isCurrent() const
 {

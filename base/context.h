@@ -119,6 +119,11 @@ public:
     void addMember(ContextMember* member);
     void removeMember(ContextMember* member);
 
+    // The application manager's context of `organizationId`, and its active
+    // one; null without a manager or context.
+    static Context* find(int organizationId);
+    static Context* current();
+
     // Life: see the operations' definitions for their ordered steps.
     void initialize();
     void start();

@@ -71,7 +71,7 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateNewMessage* update) cons
     if (!m || !message)
         return;
     if (tl::TL_messageService* service = message->asMessageService())
-        applyMessageAction(service->action.data());
+        applyMessageAction(*service);
 
     const qint64 randomId = qint64(update->randomId.value);
     HistoryBaseMessage* item = nullptr;

@@ -150,9 +150,23 @@ void UserNotificationsController::updateState(int peerType, const NotificationsS
         logVerboseError("UserNotificationsController::updateState() unknown peer type");
         return;
     }
-    // The request goes out through the context's request object once it
-    // offers the user-level update; nothing is sent until then.
-    Q_UNUSED(state);
+    QSharedPointer<tl::TLNotifyPeer> peer;
+    switch (peerType) {
+    case 0:
+        peer = QSharedPointer<tl::TL_notifyPeerUsers>::create();
+        break;
+    case 1:
+        peer = QSharedPointer<tl::TL_notifyPeerChats>::create();
+        break;
+    case 2:
+        peer = QSharedPointer<tl::TL_notifyPeerChannels>::create();
+        break;
+    default:
+        peer = QSharedPointer<tl::TL_notifyPeerEmails>::create();
+        break;
+    }
+    if (context_ && context_->apiWrapper())
+        context_->apiWrapper()->updateNotifySettings(peer, state);
 }
 
 void UserNotificationsController::resetAll()

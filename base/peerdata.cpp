@@ -1,6 +1,7 @@
 #include "base/peerdata.h"
 
 #include "app/applink.h"
+#include "base/anonymoususer.h"
 #include "base/context.h"
 #include "base/history.h"
 #include "base/participants.h"
@@ -440,21 +441,34 @@ qint32 RVConversationPeer::participantRole(qint64 userId) const
     return it == participants_.constEnd() ? qint32(RVChatParticipant::Regular) : it.value()->role();
 }
 
-QSharedPointer<RVChatParticipant> RVConversationPeer::addParticipant(RVUser* user, qint32 role,
-                                                                    bool updateCount)
+template <typename Participant, typename Person>
+QSharedPointer<RVChatParticipant> RVConversationPeer::addParticipantOf(Person* person, qint32 role,
+                                                                      bool updateCount)
 {
-    const qint64 userId = user->id();
+    const qint64 userId = person->id();
     const auto it = participants_.constFind(userId);
     if (it != participants_.constEnd())
         return it.value();
     QSharedPointer<RVChatParticipant> participant =
-        QSharedPointer<RVChatParticipantUser>::create(user, role);
+        QSharedPointer<Participant>::create(person, role);
     participants_.insert(userId, participant);
     if (role == RVChatParticipant::Creator && !creator_)
         creator_ = participant;
     if (updateCount)
         membersCount_ = qint32(participants_.size());
     return participant;
+}
+
+QSharedPointer<RVChatParticipant> RVConversationPeer::addParticipant(RVUser* user, qint32 role,
+                                                                    bool updateCount)
+{
+    return addParticipantOf<RVChatParticipantUser>(user, role, updateCount);
+}
+
+QSharedPointer<RVChatParticipant> RVConversationPeer::addParticipant(
+    anonymous::RVAnonymousUser* user, qint32 role, bool updateCount)
+{
+    return addParticipantOf<RVChatParticipantAnonymousUser>(user, role, updateCount);
 }
 
 void RVConversationPeer::removeParticipant(qint64 userId, bool updateCount)

@@ -45,6 +45,7 @@ class RVUser;
 
 namespace anonymous {
 class RVAnonymousChat;
+class RVAnonymousUser;
 }
 
 // Which conversation list a peer, a page or a history belongs to.
@@ -308,6 +309,8 @@ public:
     // A user already present is returned as it is, its role untouched. With
     // updateCount the members count becomes the number of participants.
     QSharedPointer<RVChatParticipant> addParticipant(RVUser* user, qint32 role, bool updateCount);
+    QSharedPointer<RVChatParticipant> addParticipant(anonymous::RVAnonymousUser* user, qint32 role,
+                                                     bool updateCount);
     void removeParticipant(qint64 userId, bool updateCount);
     // False for an id that is no participant.
     bool setParticipantRole(qint64 userId, qint32 role);
@@ -315,6 +318,10 @@ public:
     void clearParticipants();
 
 private:
+    template <typename Participant, typename Person>
+    QSharedPointer<RVChatParticipant> addParticipantOf(Person* person, qint32 role,
+                                                       bool updateCount);
+
     QString title_;
     qint32 version_ = -1;
     qint32 membersCount_ = 0;

@@ -1,6 +1,8 @@
 #include "base/rvmodel.h"
 
 #include "app/applog.h"
+#include "base/anonymouschat.h"
+#include "base/anonymoususer.h"
 #include "base/audiomedia.h"
 #include "base/context.h"
 #include "base/documentmedia.h"
@@ -20,6 +22,7 @@
 #include "base/userstatustext.h"
 #include "base/webpagemedia.h"
 #include "config/datacache.h"
+#include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/bot/bot.h"
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/conversation/conversations.h"
@@ -158,6 +161,7 @@ void RVModel::clear()
     // Holds no call yet (nothing adds one), so there is nothing to delete.
     conferenceCalls_.clear();
     deleteAll(peers_);
+    deleteAll(anonymousUsers_);
     deleteAll(unknownUserSenders_);
     deleteAll(documentMedia_);
     deleteAll(photoMedia_);
@@ -242,6 +246,22 @@ RVExternalUser* RVModel::externalUser(const QString& email) const
     return peer ? peer->toExternalUser() : nullptr;
 }
 
+anonymous::RVAnonymousChat* RVModel::anonymousChat(qint64 id) const
+{
+    RVPeerData* peer = findPeer(PeerId::AnonymousChat, id);
+    return peer ? peer->toAnonymousChat() : nullptr;
+}
+
+anonymous::RVAnonymousUser* RVModel::anonymousUser(qint64 id) const
+{
+    return anonymousUsers_.value(id);
+}
+
+QList<anonymous::RVAnonymousUser*> RVModel::anonymousUsers() const
+{
+    return anonymousUsers_.values();
+}
+
 QList<RVUser*> RVModel::users() const
 {
     QList<RVUser*> out;
@@ -274,6 +294,9 @@ RVPeerData* RVModel::findOrCreatePeer(qint8 type, qint64 id)
         break;
     case PeerId::Bookmarks:
         peer = new RVBookmarks(this);
+        break;
+    case PeerId::AnonymousChat:
+        peer = new anonymous::RVAnonymousChat(this, type, id);
         break;
     default:
         return nullptr;
@@ -489,12 +512,59 @@ void RVModel::addExternalUsers(const tl::core::TLptrVector<tl::TLExternalUser>& 
     }
 }
 
+anonymous::RVAnonymousChat* RVModel::addAnonymousChat(
+    const QSharedPointer<tl::anonymous::TLAnonymousChat>& record)
+{
+    if (!record)
+        return nullptr;
+    const qint64 id = qint64(record->id.value);
+    anonymous::RVAnonymousChat* chat = anonymousChat(id);
+    if (!chat) {
+        RVPeerData* peer = findOrCreatePeer(PeerId::AnonymousChat, id);
+        chat = peer ? peer->toAnonymousChat() : nullptr;
+        if (!chat)
+            return nullptr;
+        chat->setInputPeer(QSharedPointer<tl::TL_inputPeerAnonymousChat>::create(record->id));
+    }
+    chat->update(record, false);
+    return chat;
+}
+
+void RVModel::addAnonymousChats(const tl::core::TLptrVector<tl::anonymous::TLAnonymousChat>& chats)
+{
+    for (const QSharedPointer<tl::anonymous::TLAnonymousChat>& chat : chats)
+        addAnonymousChat(chat);
+}
+
+anonymous::RVAnonymousUser* RVModel::addAnonymousUser(
+    const QSharedPointer<tl::anonymous::TLAnonymousUser>& record)
+{
+    if (!record)
+        return nullptr;
+    const qint64 id = qint64(record->id_.value);
+    anonymous::RVAnonymousUser* user = anonymousUsers_.value(id);
+    if (!user) {
+        user = new anonymous::RVAnonymousUser(this, id);
+        anonymousUsers_.insert(id, user);
+    }
+    user->update(record);
+    return user;
+}
+
+void RVModel::addAnonymousUsers(const tl::core::TLptrVector<tl::anonymous::TLAnonymousUser>& users)
+{
+    for (const QSharedPointer<tl::anonymous::TLAnonymousUser>& user : users)
+        addAnonymousUser(user);
+}
+
 void RVModel::addPeers(const tl::TL_mentionedUserEntities& entities)
 {
     addUsers(entities.users, false);
     addChats(entities.chats);
     addChannels(entities.channels);
     addExternalUsers(entities.extUsers);
+    addAnonymousUsers(entities.anonUsers);
+    addAnonymousChats(entities.anonChats);
 }
 
 void RVModel::addConversationFull(const tl::conversation::TLConversationFull& full)
@@ -512,6 +582,14 @@ void RVModel::addConversationFull(const tl::conversation::TLConversationFull& fu
             channelFull->basicInfo ? channel(qint64(channelFull->basicInfo->id.value)) : nullptr;
         if (known && RVChannelData::update(known, channelFull->basicInfo, true))
             known->setParticipants(channelFull->participants, channelFull->admins);
+    } else if (tl::conversation::TL_conversationFullAnonymousChat* anonymousFull =
+                   answer.asConversationFullAnonymousChat()) {
+        addAnonymousUsers(anonymousFull->users);
+        anonymous::RVAnonymousChat* known =
+            anonymousFull->basicInfo ? anonymousChat(qint64(anonymousFull->basicInfo->id.value))
+                                     : nullptr;
+        if (known && known->update(anonymousFull->basicInfo, true))
+            known->setParticipants(anonymousFull->participants);
     }
 }
 
@@ -527,6 +605,8 @@ RVSender* RVModel::sender(const QSharedPointer<tl::TLSenderId>& senderId, bool c
     }
     if (tl::TL_senderIdChannelSigned* signedBy = senderId->asSenderIdChannelSigned())
         return userSender(signedBy->userId, createUnknown);
+    if (tl::TL_senderIdAnonymousUser* anonymousId = senderId->asSenderIdAnonymousUser())
+        return anonymousUser(qint64(anonymousId->anonUserId.value));
     return nullptr;
 }
 

@@ -36,11 +36,20 @@ namespace tl::conversation {
 class TLConversation;
 class TLConversationFull;
 }  // namespace tl::conversation
+namespace tl::anonymous {
+class TLAnonymousChat;
+class TLAnonymousUser;
+}  // namespace tl::anonymous
 namespace tl::opengraph {
 class TLWebPage;
 }
 
 namespace crv::base {
+
+namespace anonymous {
+class RVAnonymousChat;
+class RVAnonymousUser;
+}  // namespace anonymous
 
 class ConferenceCall;
 class Context;
@@ -151,6 +160,10 @@ public:
     RVChat* chat(qint64 id) const;
     RVChannel* channel(qint64 id) const;
     RVExternalUser* externalUser(const QString& email) const;
+    anonymous::RVAnonymousChat* anonymousChat(qint64 id) const;
+    anonymous::RVAnonymousUser* anonymousUser(qint64 id) const;
+    // Every anonymous user, in id order.
+    QList<anonymous::RVAnonymousUser*> anonymousUsers() const;
     // Every user, in peer order.
     QList<RVUser*> users() const;
 
@@ -173,6 +186,15 @@ public:
     // A known address is returned unchanged.
     RVExternalUser* addExternalUser(const tl::TL_externalUserEmail& user);
     void addExternalUsers(const tl::core::TLptrVector<tl::TLExternalUser>& users);
+    // A new chat gets its input peer; the record is applied without storing
+    // its version.
+    anonymous::RVAnonymousChat* addAnonymousChat(
+        const QSharedPointer<tl::anonymous::TLAnonymousChat>& chat);
+    void addAnonymousChats(const tl::core::TLptrVector<tl::anonymous::TLAnonymousChat>& chats);
+    // Made and kept on first sight; tells nobody.
+    anonymous::RVAnonymousUser* addAnonymousUser(
+        const QSharedPointer<tl::anonymous::TLAnonymousUser>& user);
+    void addAnonymousUsers(const tl::core::TLptrVector<tl::anonymous::TLAnonymousUser>& users);
     // The peers an answer or update names beside its content.
     void addPeers(const tl::TL_mentionedUserEntities& entities);
     // The users, then the conversation's record and its members when the
@@ -322,6 +344,7 @@ private:
     RVBusinessCategoryList businessCategories_;
     NotificationsSettings notificationsSettings_;
     QMap<qint64, RVSenderUnknownUser*> unknownUserSenders_;
+    QMap<qint64, anonymous::RVAnonymousUser*> anonymousUsers_;
 };
 
 }  // namespace crv::base

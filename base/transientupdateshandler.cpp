@@ -167,11 +167,6 @@ void TransientUpdatesHandler::handler(const up::TL_transientUpdateAnswer*) const
     updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateAnswer");
 }
 
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateButtonClickResult*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateButtonClickResult");
-}
-
 void TransientUpdatesHandler::handler(const up::TL_transientUpdateCallParticipantConnected*) const
 {
     updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateCallParticipantConnected");
@@ -192,16 +187,6 @@ void TransientUpdatesHandler::handler(
 void TransientUpdatesHandler::handler(const up::TL_transientUpdateCandidate*) const
 {
     updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateCandidate");
-}
-
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateChannelParticipantsCount*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateChannelParticipantsCount");
-}
-
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateChoiceSubmitResult*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateChoiceSubmitResult");
 }
 
 void TransientUpdatesHandler::handler(const up::TL_transientUpdateConferenceCallAnswerAudio*) const
@@ -260,11 +245,6 @@ void TransientUpdatesHandler::handler(const up::TL_transientUpdateOffer*) const
     updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateOffer");
 }
 
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateReactedToMessage*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateReactedToMessage");
-}
-
 void TransientUpdatesHandler::handler(const up::TL_transientUpdateRequestCallRenegotiation*) const
 {
     updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateRequestCallRenegotiation");
@@ -299,19 +279,9 @@ void TransientUpdatesHandler::handler(const up::TL_transientUpdateStartScheduled
     updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateStartScheduledCall");
 }
 
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateUserStatus*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateUserStatus");
-}
-
 void TransientUpdatesHandler::handler(const up::TL_transientUpdateVideoDisabled*) const
 {
     updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateVideoDisabled");
-}
-
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateWebPage*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateWebPage");
 }
 
 // Updates this client has no use for.

@@ -213,11 +213,6 @@ void UserUpdatesHandler::onUpdatesDifferenceError(Error error)
     }
 }
 
-void UserUpdatesHandler::applyMessageAction(const tl::TLMessageAction*) const
-{
-    updateslog::notHandled(kUser, orgId(), "applyMessageAction");
-}
-
 void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateAcceptScheduledCallRequest*) const
 {
     updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateAcceptScheduledCallRequest");
@@ -228,83 +223,6 @@ void UserUpdatesHandler::handler(
 {
     updateslog::notHandled(updateslog::kUser, orgId(),
                            "TL_userUpdateAcceptScheduledMeetingRequest");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateAlias*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateAlias");
-}
-
-void UserUpdatesHandler::handler(
-    const tl::updates::TL_userUpdateAnonymousChatMetadataChanged*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateAnonymousChatMetadataChanged");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateAnonymousChatStateChanged*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateAnonymousChatStateChanged");
-}
-
-void UserUpdatesHandler::handler(
-    const tl::updates::TL_userUpdateAnonymousConversationParticipants*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(),
-                           "TL_userUpdateAnonymousConversationParticipants");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateAssignContactGroup*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateAssignContactGroup");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateAvailabilityStatus*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateAvailabilityStatus");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateBotStarted*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateBotStarted");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateBotStopped*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateBotStopped");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateBusinessAvailabilityChanged*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateBusinessAvailabilityChanged");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateBusinessInfoChanged*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateBusinessInfoChanged");
-}
-
-void UserUpdatesHandler::handler(
-    const tl::updates::TL_userUpdateBusinessProfileGalleryPhotoAdded*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(),
-                           "TL_userUpdateBusinessProfileGalleryPhotoAdded");
-}
-
-void UserUpdatesHandler::handler(
-    const tl::updates::TL_userUpdateBusinessProfileGalleryPhotoRemoved*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(),
-                           "TL_userUpdateBusinessProfileGalleryPhotoRemoved");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateBusinessProfilePhotoChanged*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateBusinessProfilePhotoChanged");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateBusinessScheduleChanged*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateBusinessScheduleChanged");
 }
 
 void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateCallAccepted*) const
@@ -334,76 +252,6 @@ void UserUpdatesHandler::handler(
                            "TL_userUpdateChangeScheduledMeetingInvitationToken");
 }
 
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateChannelDeleted*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateChannelDeleted");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateChannelFavorite*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateChannelFavorite");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateChannelLiked*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateChannelLiked");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateChannelListed*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateChannelListed");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateChannelSignatures*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateChannelSignatures");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateChatHistoryVisibility*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateChatHistoryVisibility");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateContactLink*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateContactLink");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateConversationParticipants*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateConversationParticipants");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateConversationRole*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateConversationRole");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateConversationToken*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateConversationToken");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateDeleteContactGroup*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateDeleteContactGroup");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateEditContact*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateEditContact");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateEditContactGroup*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateEditContactGroup");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateNewContactGroup*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateNewContactGroup");
-}
-
 void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateNewRecentCall*) const
 {
     updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateNewRecentCall");
@@ -419,11 +267,6 @@ void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateNotifyScheduled
     updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateNotifyScheduledMeeting");
 }
 
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateNotifySettings*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateNotifySettings");
-}
-
 void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateRequestScheduledCall*) const
 {
     updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateRequestScheduledCall");
@@ -432,11 +275,6 @@ void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateRequestSchedule
 void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateRequestScheduledMeeting*) const
 {
     updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateRequestScheduledMeeting");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateResetNotifySettings*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateResetNotifySettings");
 }
 
 void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateScheduledCallExpired*) const
@@ -454,43 +292,4 @@ void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateScheduledMeetin
     updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateScheduledMeetingStarted");
 }
 
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateStatusPrivacyChanged*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateStatusPrivacyChanged");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateUnassignContactGroup*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateUnassignContactGroup");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateUserBlocked*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateUserBlocked");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateUserDeleted*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateUserDeleted");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateUserInfo*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateUserInfo");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateUserJoined*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateUserJoined");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateUserPhone*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateUserPhone");
-}
-
-void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateUserPhoto*) const
-{
-    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateUserPhoto");
-}
 }  // namespace crv::base

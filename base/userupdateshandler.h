@@ -10,7 +10,7 @@
 #include <QSharedPointer>
 
 namespace tl {
-class TLMessageAction;
+class TL_messageService;
 }
 
 namespace tl::updates {
@@ -55,9 +55,9 @@ public:
     void onUpdatesDifference(QSharedPointer<tl::updates::TLUserDifference> difference);
     void onUpdatesDifferenceError(Error error);
 
-    // The action a service message carries, applied before the message is
-    // filed.
-    void applyMessageAction(const tl::TLMessageAction* action) const;
+    // The action a service message carries, applied to its conversation
+    // before the message is filed.
+    void applyMessageAction(const tl::TL_messageService& message) const;
 
     void handler(const tl::updates::TL_userUpdateAcceptScheduledCallRequest* update) const override;
     void handler(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QtGlobal>
@@ -12,7 +14,12 @@
 namespace tl {
 class TLInputPeer;
 class TLInputPhoto;
+class TLNotifyPeer;
 }  // namespace tl
+namespace tl::conversation {
+class TLInputChat;
+class TL_createChannelResponse;
+}  // namespace tl::conversation
 namespace tl::account {
 class TLNavigationState;
 }
@@ -31,8 +38,17 @@ class RVBusinessSchedule;
 class RVUser;
 class RVUserInfo;
 class RVPeerData;
+class RVConversationPeer;
+class RVChat;
+class RVChannel;
 class RVUserAction;
+class NotificationsState;
 class IOrganizationContext;
+struct ChannelReqParams;
+namespace anonymous {
+class RVAnonymousChat;
+class RVAnonymousUser;
+}  // namespace anonymous
 
 // The options word of a request: the time-out in milliseconds in the low 32
 // bits, the number of sends (the first included) in the high 32 bits.
@@ -104,6 +120,49 @@ public:
     AbstractAsyncOp joinAnonymousConversationByToken(const QString& token, const QString& name,
                                                      Done onSuccess, Failed onFailure);
 
+    // Conversation information and membership. Only the first two use their
+    // answer; the others change nothing locally on success.
+    void requestFullConversationInfo(const RVConversationPeer* conversation);
+    void getPeer(const QSharedPointer<tl::TLInputPeer>& peer);
+    // Nothing is sent for a peer without loaded history items.
+    void clearPeerHistory(const RVPeerData* peer);
+    void deleteConversation(const RVPeerData* peer, qint32 messageId, bool flag);
+    // Nothing is sent for a channel without a channel input peer.
+    void deleteChannel(const RVChannel* channel);
+    void editChatDemocracy(const RVChat* chat, bool democracy);
+    // Ids the model does not know are skipped; the request goes even empty.
+    void addConversationUsers(const RVConversationPeer* conversation, const QSet<qint64>& userIds);
+    void deleteConversationUser(const RVConversationPeer* conversation, const RVUser* user);
+    void deleteAnonymousConversationUser(const RVConversationPeer* conversation,
+                                         const anonymous::RVAnonymousUser* user);
+    // Any failure shows an error box after the line.
+    void suspendAnonymousChat(const anonymous::RVAnonymousChat* chat);
+    void resumeAnonymousChat(const anonymous::RVAnonymousChat* chat);
+    // A public conversation adds the own user; a private chat joins by its
+    // invite hash; anything else sends nothing.
+    void joinConversation(const RVConversationPeer* conversation);
+
+    // Editing conversations: errors write one line, success changes nothing.
+    void editConversationAdmins(const RVConversationPeer* conversation,
+                                const QSet<qint64>& userIds, bool admin);
+    void editConversationTitle(const RVConversationPeer* conversation, const QString& title);
+    void editConversationPhoto(const RVConversationPeer* conversation,
+                               const QSharedPointer<tl::TLInputPhoto>& photo);
+    // Nothing is sent for a channel without a channel input peer.
+    void editChannelSignatures(const RVChannel* channel, bool signatures);
+    // Chats, channels and anonymous groups only; other peers send nothing.
+    void updateConversationAlias(const RVPeerData* conversation, const QString& alias);
+    // The created chat is added to the model, not selected.
+    void createPrivateChat(const QString& title, const QSet<qint64>& userIds);
+    void createPublicChat(const QString& title, const QSet<qint64>& userIds, const QString& alias);
+    // The created channel is added from what was asked; on the current
+    // Context it becomes the current peer and its members dialog opens.
+    void createChannel(const QString& title, const QString& about, bool isPrivate,
+                       const QString& alias);
+    // A newer version sets the title and description. Nothing is sent for a
+    // channel without a channel input peer.
+    void editChannelInfo(const RVChannel* channel, const QString& title, const QString& about);
+
     // Either function may be empty.
     void finishScheduledMeeting(quint64 meetingId, Done onDone, Failed onError);
 
@@ -117,6 +176,11 @@ public:
     void updateUserAlias(const QString& alias);
     // Nothing on a temporary Context; otherwise cancels the previous one.
     void updateNavigationState(const QSharedPointer<tl::account::TLNavigationState>& state);
+    // A new contact by phone ("+" put in front when missing) or a known user
+    // by id; the user found becomes the current peer on the current Context.
+    void importContact(const QString& firstName, const QString& lastName, const QString& phone,
+                       const QString& email);
+    void addContact(qint64 userId, const QString& firstName, const QString& lastName);
 
     // What the own user is doing in the conversation, stamped with the
     // server time of the call.
@@ -125,6 +189,23 @@ public:
     // Settings announced back through updates.
     void editChatHistoryVisibility(const QSharedPointer<tl::TLInputPeer>& peer, bool visible);
     void resetNotifySettings();
+    void updateNotifySettings(const QSharedPointer<tl::TLNotifyPeer>& peer,
+                              const NotificationsState& state);
+
+    // The peer owning an alias (given without its "@"): a conversation is
+    // opened, anything else shows its profile. A new call cancels the last.
+    void resolveAlias(const QString& alias);
+
+    // A bot message's button press or chosen items, under a fresh pending
+    // inline request id.
+    void inlineKeyboardButtonClick(const RVPeerData* peer, qint64 senderId, int messageId,
+                                   int buttonId);
+    void inlineMultiChoiceSubmit(const RVPeerData* peer, qint64 senderId, int messageId,
+                                 const QList<QString>& items);
+
+    // Leaves the Context's organisation; a failure may ask for the password
+    // or a confirmation, which call this again.
+    void leaveOrganization(bool force, const QString& password);
 
     // Blocking and bots.
     void blockUser(qint64 userId);
@@ -136,11 +217,19 @@ public:
 private:
     // The frame (base/api/apiframe.h).
     static qint32 low32(qint64 id) { return qint32(quint32(quint64(id))); }
+    // A new pending inline request id of the Context; 0 without one.
+    qint64 newInlineRequestId();
     static void logError(const QString& text, const Error& error);
     // The model's user of a 32-bit id; null without a Context or user.
     RVUser* userById(qint32 id) const;
     // A user's 32-bit id, as the handlers keep it.
     static qint32 userKey(const RVUser* user);
+    // Sends a chat creation; the created chat goes to the model.
+    void createChat(const QSharedPointer<tl::conversation::TLInputChat>& chat);
+    // Adds the provisional record of a created channel; on the current
+    // Context selects it and opens its members dialog.
+    void addCreatedChannel(const tl::conversation::TL_createChannelResponse& created,
+                           const ChannelReqParams& asked);
     // With the user of `id` still in the model: `store` fills it, the
     // completion gets true, then the user's business profile is reported.
     void storeForUser(qint32 id, const std::function<void(RVUser*)>& store,

@@ -112,7 +112,7 @@ private slots:
                  QFileDevice::Permissions());
 
         const QStringList lines = readAll(logPath()).split(QLatin1Char('\n'));
-        QVERIFY(lines.size() >= 10);
+        QVERIFY(lines.size() >= 11);
         const QString stars(41, QLatin1Char('*'));
         QCOMPARE(lines.at(0), QString());
         QCOMPARE(lines.at(1), stars);
@@ -126,9 +126,11 @@ private slots:
         QCOMPARE(lines.at(5), QStringLiteral("*  ") + QSysInfo::kernelVersion());
         QCOMPARE(lines.at(6), stars);
         QVERIFY(lines.at(7).endsWith(QLatin1String(" - ERROR - app - crash handler initialization failed")));
+        // First start: no settings file yet.
+        QVERIFY(lines.at(8).endsWith(QLatin1String(" - WARN - app - settings not exists")));
         // The offscreen screen: a ratio of 1 and 96 dots per inch.
-        QVERIFY(lines.at(8).endsWith(QLatin1String(" - INFO - app - auto scale, dpi(96), scale(1)")));
-        QVERIFY(lines.at(9).endsWith(QLatin1String(" - INFO - app - initialization successful")));
+        QVERIFY(lines.at(9).endsWith(QLatin1String(" - INFO - app - auto scale, dpi(96), scale(1)")));
+        QVERIFY(lines.at(10).endsWith(QLatin1String(" - INFO - app - initialization successful")));
         QVERIFY(QRegularExpression(QStringLiteral("^[A-Z][a-z]+ \\d{1,2} \\d\\d:\\d\\d:\\d\\d,\\d{3} - "))
                     .match(lines.at(7))
                     .hasMatch());

@@ -10,6 +10,7 @@
 #include "app/guiscale.h"
 #include "app/rvapp.h"
 #include "app/uifacade.h"
+#include "base/rvappmanager.h"
 #include "config/globalconfig.h"
 
 namespace {
@@ -73,6 +74,19 @@ private slots:
         const QByteArray text = log.readAll();
         QVERIFY(text.contains("ERROR - app - crash handler initialization failed\n"));
         QVERIFY(text.contains("INFO - app - initialization successful\n"));
+    }
+
+    // Start-up made the manager and unlocked; a main-window change asks for
+    // a status evaluation within a second.
+    void mainWindowChangeSchedulesStatus()
+    {
+        crv::base::RVAppManager* manager = crv::rvApp()->appManager();
+        QVERIFY(manager);
+        QVERIFY(!crv::rvApp()->isLocked());
+        QTRY_VERIFY_WITH_TIMEOUT(!manager->statusTimer().isActive(), 5000);
+        emit facade_.mainWndStateChanged();
+        QVERIFY(manager->statusTimer().isActive());
+        QCOMPARE(manager->statusTimer().interval(), 1000);
     }
 
     void messagesFromSecondCopy_data()

@@ -1,0 +1,557 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <limits>
+#include <utility>
+
+#include "app/clock.h"
+#include "app/platformenvironment.h"
+#include "app/uifacade.h"
+#include "base/context.h"
+#include "base/desktopnotifier.h"
+#include "base/organization.h"
+#include "base/rvappmanager.h"
+#include "app/authkey.h"
+#include "config/authkeyrecord.h"
+#include "config/globalconfig.h"
+#include "config/runtimeconfig.h"
+#include "tests/net/servicerig.h"
+#include "tests/support/logrecorder.h"
+#include "tl/core/tlstream.h"
+#include "tl/schema/account/account.h"
+#include "tl/schema/config/network.h"
+#include "tl/schema/root/errors.h"
+#include "tl/schema/updates/userupdates.h"
+
+using crv::base::RVAppManager;
+using testsupport::LogRecorder;
+
+namespace {
+
+class RecordingFacade : public crv::UiFacade {
+public:
+    void activateMainWindow() override {}
+    void showScreen(int screen) override { screens.append(screen); }
+    void showMainWindow() override { ++mainWindowShown; }
+    void resetWindows() override { ++windowResets; }
+    void showConnectionStateDialog() override { ++connectionDialogs; }
+    void updateCallGuiMode() override { ++callModeUpdates; }
+    void requestConfirmation(const crv::ConfirmationRequest& request) override
+    {
+        requests.append(request);
+    }
+    void clear()
+    {
+        screens.clear();
+        requests.clear();
+        mainWindowShown = windowResets = connectionDialogs = callModeUpdates = 0;
+    }
+
+    QList<int> screens;
+    QList<crv::ConfirmationRequest> requests;
+    int mainWindowShown = 0;
+    int windowResets = 0;
+    int connectionDialogs = 0;
+    int callModeUpdates = 0;
+};
+
+tl::core::TLstream wordsOf(std::initializer_list<quint32> words)
+{
+    tl::core::TLstream stream;
+    for (quint32 word : words) stream << int(word);
+    return stream;
+}
+
+std::unique_ptr<crv::base::RVOrganization> organization(qint32 id, qint32 registrationState)
+{
+    return std::make_unique<crv::base::RVOrganization>(
+        nullptr, id, QStringLiteral("Org %1").arg(id), QString(), QString(), QString(), false,
+        nullptr, nullptr, nullptr, registrationState);
+}
+
+}  // namespace
+
+class TestAppManager : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(sandbox_.isValid());
+        crv::config::setStorageRootPath(sandbox_.path());
+        crv::UiFacade::registerImplementation(&facade_);
+        QString reason;
+        QVERIFY2(rig_.startServers(&reason), qPrintable(reason));
+    }
+    void cleanupTestCase() { crv::UiFacade::registerImplementation(nullptr); }
+
+    void init()
+    {
+        QVERIFY(rig_.setUp(false));
+        crv::config::authKeyRecord().reset();
+        crv::config::setExitReason(crv::ExitReasonRunning);
+        manager_ = std::make_unique<RVAppManager>(nullptr, rig_.service);
+        facade_.clear();
+    }
+    void cleanup()
+    {
+        manager_.reset();
+        rig_.tearDown();
+    }
+
+    void instanceFollowsLifetime()
+    {
+        QCOMPARE(RVAppManager::instance(), manager_.get());
+        manager_.reset();
+        QCOMPARE(RVAppManager::instance(), nullptr);
+    }
+
+    // Only registered organisations get a context; a second one is refused.
+    void createContextByRegistration_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("not registered") << 0 << false;
+        QTest::newRow("state 1") << 1 << false;
+        QTest::newRow("state 2") << 2 << false;
+        QTest::newRow("registered") << 3 << true;
+    }
+    void createContextByRegistration()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, created);
+        LogRecorder log;
+        auto record = organization(3, state);
+        manager_->createContext(record.get());
+        QCOMPARE(manager_->findContext(3) != nullptr, created);
+        QCOMPARE(manager_->contexts().size(), created ? size_t(1) : size_t(0));
+        QCOMPARE(log.count("createContext()"), 0);
+        manager_.reset();
+    }
+
+    void duplicateContextsRefused()
+    {
+        auto record = organization(3, crv::base::RVOrganization::Registered);
+        manager_->createContext(record.get());
+        crv::base::Context* first = manager_->findContext(3);
+        QVERIFY(first);
+        LogRecorder log;
+        manager_->createContext(record.get());
+        manager_->createTempContext(3, QStringLiteral("t"));
+        QCOMPARE(manager_->findContext(3), first);
+        QCOMPARE(log.count("ERROR - app::manager - createContext() context already exist: 3"), 1);
+        QCOMPARE(log.count("ERROR - app::manager - createTempContext() context already exist: 3"),
+                 1);
+        manager_.reset();
+    }
+
+    void activateNothingOnlyChoosesScreen()
+    {
+        manager_->activateContext(0, ::PeerId(), false);
+        QCOMPARE(facade_.windowResets, 0);
+        QCOMPARE(facade_.callModeUpdates, 0);
+        QCOMPARE(facade_.screens, QList<int>{RVAppManager::ScreenEmpty});
+        QCOMPARE(manager_->activeContext(), nullptr);
+    }
+
+    void switchContexts()
+    {
+        manager_->createTempContext(3, QStringLiteral("token-3"));
+        manager_->createTempContext(5, QStringLiteral("token-5"));
+        crv::PlatformEnvironment environment;
+        QCOMPARE(environment.activeContext(), nullptr);
+
+        QCOMPARE(crv::base::Context::current(), nullptr);
+        QCOMPARE(crv::base::Context::find(5), manager_->findContext(5));
+        QCOMPARE(crv::base::Context::find(4), nullptr);
+        manager_->activateContext(3, ::PeerId(), false);
+        QCOMPARE(manager_->activeContext(), manager_->findContext(3));
+        QCOMPARE(crv::base::Context::current(), manager_->findContext(3));
+        QCOMPARE(environment.activeContext(),
+                 static_cast<crv::base::IOrganizationContext*>(manager_->findContext(3)));
+        QCOMPARE(facade_.windowResets, 1);
+        QCOMPARE(facade_.callModeUpdates, 1);
+
+        // The same organisation with a peer: only the current peer changes.
+        const ::PeerId peer{0, 42};
+        manager_->activateContext(3, peer, false);
+        QCOMPARE(manager_->findContext(3)->currentPeer(), peer);
+        QCOMPARE(facade_.windowResets, 1);
+        QCOMPARE(facade_.callModeUpdates, 1);
+
+        manager_->activateContext(5, ::PeerId(), false);
+        QCOMPARE(manager_->activeContext(), manager_->findContext(5));
+        QVERIFY(manager_->findContext(3)->currentPeer().isEmpty());
+        QCOMPARE(facade_.windowResets, 2);
+
+        // An unknown id leaves none active.
+        manager_->activateContext(9, ::PeerId(), false);
+        QCOMPARE(manager_->activeContext(), nullptr);
+        QCOMPARE(facade_.windowResets, 3);
+    }
+
+    // Connected, 3 → 5: 3 reports offline, 5 its status at once.
+    void switchSendsStatus()
+    {
+        QVERIFY(manager_->start());
+        QTRY_VERIFY_WITH_TIMEOUT(facade_.screens.contains(RVAppManager::ScreenStartup), 30000);
+        auto three = organization(3, crv::base::RVOrganization::Registered);
+        auto five = organization(5, crv::base::RVOrganization::Registered);
+        manager_->createContext(three.get());
+        manager_->createContext(five.get());
+        manager_->findContext(3)->setOrganizationToken(QStringLiteral("token-3"));
+        manager_->findContext(5)->setOrganizationToken(QStringLiteral("token-5"));
+
+        manager_->activateContext(3, ::PeerId(), false);
+        auto statusesOf = [this](qint32 organizationId) {
+            int n = 0;
+            const auto items = rig_.sessions->arrivals(tl::account::TLPUpdateStatus::kTypeId);
+            for (const testserver::ClientItem& item : items)
+                n += item.organizationId == organizationId ? 1 : 0;
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(statusesOf(3), 1, 10000);
+        manager_->activateContext(5, ::PeerId(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(statusesOf(3), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(statusesOf(5), 1, 10000);
+        QCOMPARE(manager_->lastStatus(), qint32(2));
+        QCOMPARE(facade_.windowResets, 2);
+        manager_.reset();
+    }
+
+    void removeActiveContext_data()
+    {
+        QTest::addColumn<bool>("clearCache");
+        QTest::newRow("keep cache") << false;
+        QTest::newRow("clear cache") << true;
+    }
+    void removeActiveContext()
+    {
+        QFETCH(bool, clearCache);
+        manager_->createTempContext(3, QStringLiteral("token-3"));
+        manager_->activateContext(3, ::PeerId(), false);
+        const QString folder = sandbox_.path() + QStringLiteral("/cache/3");
+        QVERIFY(QDir(folder).exists());
+
+        QPointer<crv::base::Context> context = manager_->findContext(3);
+        manager_->removeContext(3, clearCache);
+        QCOMPARE(manager_->activeContext(), nullptr);
+        QVERIFY(context.isNull());
+        QVERIFY(manager_->contexts().empty());
+        QCOMPARE(QDir(folder).exists(), !clearCache);
+        QDir(folder).removeRecursively();
+    }
+
+    void stopBeforeStartDoesNothing()
+    {
+        manager_->stop(crv::ExitReasonQuit);
+        QCOMPARE(manager_->runState(), qint32(RVAppManager::Stopped));
+        QCOMPARE(crv::config::exitReason(), quint8(crv::ExitReasonRunning));
+        QCOMPARE(facade_.windowResets, 0);
+    }
+
+    void secondResetIgnored()
+    {
+        QVERIFY(manager_->start());
+        QVERIFY(!manager_->start());
+        manager_->resetAuthorization(false);
+        QCOMPARE(manager_->runState(), qint32(RVAppManager::Resetting));
+        QVERIFY(manager_->restartTimer().isActive());
+        QCOMPARE(manager_->restartTimer().interval(), 1500);
+        const int screens = facade_.screens.size();
+        manager_->resetAuthorization(true);
+        QCOMPARE(facade_.screens.size(), screens);
+        QCOMPARE(facade_.windowResets, 0);
+        // The timer's start brings the manager back to running.
+        QTRY_COMPARE_WITH_TIMEOUT(manager_->runState(), qint32(RVAppManager::Running), 5000);
+    }
+
+    void stopWhileRunning_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::newRow("quit") << int(crv::ExitReasonQuit);
+        QTest::newRow("system quit") << int(crv::ExitReasonSystemQuit);
+    }
+    void stopWhileRunning()
+    {
+        QFETCH(int, reason);
+        QVERIFY(manager_->start());
+        manager_->stop(crv::AppExitReasons(reason));
+        QCOMPARE(manager_->runState(), qint32(RVAppManager::Stopped));
+        QCOMPARE(int(crv::config::exitReason()), reason);
+        QCOMPARE(rig_.service->state(), qint32(crv::net::ServiceStopped));
+        QVERIFY(facade_.windowResets >= 1);
+        crv::config::setExitReason(crv::ExitReasonRunning);
+    }
+
+    // Start with no sign-in: key exchange, connected, then the sign-in screen.
+    void connectWithoutSignIn()
+    {
+        LogRecorder log;
+        rig_.sessions->setRule(
+            tl::config::TLPGetConfig::kTypeId,
+            {testserver::Reply::Error, nettest::serializedBytes(tl::TL_errorUnauthorizedUser())});
+        QVERIFY(manager_->start());
+        QCOMPARE(facade_.screens.value(0), int(RVAppManager::ScreenEmpty));
+        QTRY_VERIFY_WITH_TIMEOUT(facade_.screens.contains(RVAppManager::ScreenStartup), 30000);
+        QVERIFY(crv::config::authKeyRecord().key->keyId() != 0);
+        QCOMPARE(manager_->activeContext(), nullptr);
+        // The configuration is asked for once connected; the server refuses
+        // it here, so the error is logged and not retried.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !rig_.sessions->arrivals(tl::config::TLPGetConfig::kTypeId).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count("ERROR - app::manager - TLPGetConfig Error::") == 1,
+                                 10000);
+        QCOMPARE(rig_.sessions->arrivals(tl::config::TLPGetConfig::kTypeId).size(), 1);
+    }
+
+    void expiredSignInResets()
+    {
+        crv::config::authKeyRecord().expiry = 1000;
+        crv::config::authKeyRecord().kind = 1;
+        QVERIFY(manager_->start());
+        // Past the expiry at start: the record is reset before connecting.
+        QCOMPARE(crv::config::authKeyRecord().expiry, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(facade_.screens.contains(RVAppManager::ScreenStartup), 30000);
+    }
+
+    void networkStates_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QList<int>>("screens");
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("stopped") << 0 << QList<int>{0} << 0 << "INFO - app::manager - network state: stopped";
+        QTest::newRow("disconnected")
+            << 1 << QList<int>{} << 1 << "INFO - app::manager - network state: disconnected";
+        QTest::newRow("connecting")
+            << 2 << QList<int>{} << 0 << "INFO - app::manager - network state: connecting";
+        QTest::newRow("unknown") << 7 << QList<int>{} << 0 << "ERROR - app::manager - network state: unknown";
+    }
+    void networkStates()
+    {
+        QFETCH(int, state);
+        QFETCH(QList<int>, screens);
+        QFETCH(int, dialogs);
+        QFETCH(QString, line);
+        LogRecorder log;
+        manager_->onNetworkStateChanged(state);
+        QCOMPARE(facade_.screens, screens);
+        QCOMPARE(facade_.connectionDialogs, dialogs);
+        QCOMPARE(log.count(line), 1);
+        QCOMPARE(log.count("deactivate account"), state == 0 || state == 1 ? 1 : 0);
+    }
+
+    // Connected: the stored record decides.
+    void connectedRecord_data()
+    {
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<qint32>("expiryOffset");
+        QTest::addColumn<qint32>("kind");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("no key") << false << -1 << 1 << "ERROR - app::manager - auth key invalid" << true;
+        QTest::newRow("expired") << true << -10 << 1 << "WARN - app::manager - authkey expired" << true;
+        QTest::newRow("temporary, unloaded")
+            << true << 3600 << 3 << "WARN - app::manager - authkey expired" << true;
+        QTest::newRow("valid") << true << 3600 << 1 << "INFO - app::manager - activate account" << false;
+    }
+    void connectedRecord()
+    {
+        QFETCH(bool, withKey);
+        QFETCH(qint32, expiryOffset);
+        QFETCH(qint32, kind);
+        QFETCH(QString, line);
+        QFETCH(bool, reset);
+        QVERIFY(manager_->start());
+        rig_.service->stop(false);
+        // Set after the start, which would drop an expired record itself.
+        crv::config::AuthKeyRecord& record = crv::config::authKeyRecord();
+        record.key = crv::base::createAuthKey();
+        if (withKey) {
+            QByteArray key(crv::base::AuthKey::kSize, 'k');
+            record.key = crv::base::makeAuthKey(key.constData());
+        }
+        record.expiry = crv::appClock()->serverTime() + expiryOffset;
+        record.kind = kind;
+        facade_.clear();
+        LogRecorder log;
+        manager_->onNetworkStateChanged(crv::net::ServiceConnected);
+        QCOMPARE(log.count(line), 1);
+        QCOMPARE(manager_->runState(),
+                 qint32(reset ? RVAppManager::Resetting : RVAppManager::Running));
+        QCOMPARE(record.expiry == -1, reset);
+        QCOMPARE(manager_->restartTimer().isActive(), reset);
+    }
+
+    // No stream fetching a difference: held notifications are let go.
+    void updatingStateReachesNotifier()
+    {
+        manager_->createTempContext(3, QStringLiteral("t3"));
+        QVERIFY(!manager_->findContext(3)->isUpdating());
+        crv::DesktopNotifier::instance()->setSuppressed(true);
+        manager_->onUpdatesStateChanged();
+        QVERIFY(!crv::DesktopNotifier::instance()->isSuppressed());
+        crv::DesktopNotifier::deleteInstance();
+    }
+
+    void routing_data()
+    {
+        QTest::addColumn<QByteArray>("words");
+        QTest::addColumn<QString>("line");
+
+        auto bytes = [](std::initializer_list<quint32> words) {
+            return wordsOf(words).toByteArray();
+        };
+        QTest::newRow("rpc answer")
+            << bytes({0x0A581E0Bu, 2u, 1u, 0x356AD5B9u})
+            << "WARN - app::manager - handlerGlobal() unhandled rpc answer, msg id: 00000002 00000001";
+        QTest::newRow("vector")
+            << bytes({0x1CB5C415u, 0u})
+            << "WARN - app::manager - handlerGlobal() unhandled global msg, type id: 1cb5c415";
+        QTest::newRow("account updates")
+            << bytes({0x7D30B265u, 0x1CB5C415u, 0u})
+            << "WARN - app::manager - handlerGlobal() unhandled account updates";
+        QTest::newRow("unauthorized")
+            << bytes({0x54049D6Cu}) << "ERROR - app::manager - handlerGlobal() errorUnauthorizedUser";
+        QTest::newRow("void") << bytes({0x356AD5B9u}) << QString();
+    }
+    void routing()
+    {
+        QFETCH(QByteArray, words);
+        QFETCH(QString, line);
+        LogRecorder log;
+        tl::core::TLstream stream(words.constData(), quint32(words.size()));
+        manager_->handlerGlobal(stream);
+        const QStringList lines = log.lines().filter(QStringLiteral("handlerGlobal()"));
+        if (line.isEmpty()) {
+            QVERIFY(lines.isEmpty());
+        } else {
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().trimmed().endsWith(line), qPrintable(lines.first()));
+        }
+    }
+
+    // Pushes for an organisation without a context are decoded and dropped.
+    void userUpdatesForUnknownOrganization()
+    {
+        manager_->createTempContext(3, QStringLiteral("t3"));
+        manager_->createTempContext(5, QStringLiteral("t5"));
+        const tl::updates::TL_userUpdatesShort push(
+            tl::core::TLint(7), QSharedPointer<tl::updates::TL_userUpdateEmpty>::create(
+                                    tl::core::TLint(7), tl::core::TLint(1)));
+        tl::core::TLstream stream;
+        push.write(stream);
+        LogRecorder log;
+        manager_->handlerGlobal(stream);
+        QVERIFY(log.lines().filter(QStringLiteral("app::manager")).isEmpty());
+        QCOMPARE(stream.readCursor(), stream.size());
+    }
+
+    void malformedContainerThrows()
+    {
+        tl::core::TLstream stream = wordsOf({0x33C962C4u, 7u});
+        QVERIFY_THROWS_EXCEPTION(std::exception, manager_->handlerGlobal(stream));
+    }
+
+    // A fresh configuration only schedules the next check.
+    void configTiming_data()
+    {
+        QTest::addColumn<qint32>("expires");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("an hour") << 3600 << 3510000;
+        QTest::newRow("long") << std::numeric_limits<qint32>::max() - 1700000000
+                              << std::numeric_limits<int>::max();
+    }
+    void configTiming()
+    {
+        QFETCH(qint32, expires);
+        QFETCH(int, interval);
+        crv::appClock()->setServerTime(1700000100);
+        crv::config::RuntimeConfig fresh;
+        fresh.date = 1700000000;
+        fresh.expires = expires;
+        crv::config::setRuntimeConfig(fresh);
+        bool fresher = false;
+        manager_->updateBackendConfig([&fresher](bool ok) { fresher = ok; });
+        QVERIFY(fresher);
+        QVERIFY(manager_->configTimer().isActive());
+        QCOMPARE(manager_->configTimer().interval(), interval);
+        crv::config::setRuntimeConfig(crv::config::RuntimeConfig());
+    }
+
+    void checkIntervals_data()
+    {
+        QTest::addColumn<qint32>("secondsLeft");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("expired") << 0 << 10000;
+        QTest::newRow("negative") << -5 << 10000;
+        QTest::newRow("3500 s") << 3500 << 3510000;
+        QTest::newRow("overflow") << std::numeric_limits<qint32>::max()
+                                  << std::numeric_limits<int>::max();
+    }
+    void checkIntervals()
+    {
+        QFETCH(qint32, secondsLeft);
+        QFETCH(int, interval);
+        QCOMPARE(RVAppManager::configCheckInterval(secondsLeft), interval);
+    }
+
+    void environmentTexts()
+    {
+        crv::PlatformEnvironment environment;
+        QCOMPARE(environment.deviceModel(), QStringLiteral("PC (Linux)"));
+        QCOMPARE(environment.deviceName(), QStringLiteral("Brivola Desktop"));
+        QCOMPARE(environment.applicationVersion(), QCoreApplication::applicationVersion());
+        QVERIFY(environment.clock());
+    }
+
+    void errorBoxes_data()
+    {
+        QTest::addColumn<bool>("stream");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("stream error") << true << "Network stream error";
+        QTest::newRow("unsupported layer")
+            << false << "Unsupported api version, please update application to latest build.";
+    }
+    void errorBoxes()
+    {
+        QFETCH(bool, stream);
+        QFETCH(QString, text);
+        QVERIFY(manager_->start());
+        crv::PlatformEnvironment environment;
+        for (int i = 0; i < 2; ++i)
+            stream ? environment.onStreamError() : environment.onUnsupportedLayerError();
+        QCOMPARE(facade_.requests.size(), 2);
+        for (const crv::ConfirmationRequest& request : std::as_const(facade_.requests)) {
+            QCOMPARE(request.text, text);
+            QCOMPARE(request.buttons, 2);
+            QCOMPARE(request.colorIndex, 0);
+            QVERIFY(request.cancelDisabled);
+            QVERIFY(request.replaceAll);
+            QVERIFY(request.onConfirm);
+        }
+        facade_.requests.last().onConfirm();
+        QCOMPARE(manager_->runState(),
+                 qint32(stream ? RVAppManager::Resetting : RVAppManager::Running));
+    }
+
+private:
+    QTemporaryDir sandbox_;
+    RecordingFacade facade_;
+    nettest::ServiceRig rig_;
+    std::unique_ptr<RVAppManager> manager_;
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    TestAppManager test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_appmanager.moc"

@@ -1,0 +1,243 @@
+// The transient updates of presence, channel member counts, inline results,
+// reactions and link previews, applied through the transient stream's
+// dispatcher of a real Context.
+
+#include "base/historymessage.h"
+#include "base/messagereactions.h"
+#include "base/peerdata.h"
+#include "base/peerid.h"
+#include "base/pendingrequests.h"
+#include "base/rvchannel.h"
+#include "base/rvmodel.h"
+#include "base/rvuser.h"
+#include "base/transientupdateshandler.h"
+#include "base/userupdateshandler.h"
+#include "base/webpagemedia.h"
+#include "config/globalconfig.h"
+#include "tests/base/updates/handlerrig.h"
+#include "tests/support/logrecorder.h"
+#include "tl/schema/opengraph/webpage.h"
+#include "tl/schema/reactions/reactions.h"
+#include "tl/schema/root/datetime.h"
+#include "tl/schema/root/messages.h"
+#include "tl/schema/root/userstatus.h"
+#include "tl/schema/updates/transientupdates.h"
+#include "tl/schema/updates/userupdates.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace streamrig;
+using handlerrig::peerOf;
+using crv::base::RVModel;
+using crv::base::RVPeerData;
+using testsupport::LogRecorder;
+using tl::core::TLstring;
+namespace up = tl::updates;
+
+namespace {
+
+constexpr qint32 kChannel = 44;
+
+QSharedPointer<tl::reactions::TL_messageReactions> reactionsOf(
+    const QList<QPair<QString, int>>& counters)
+{
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::reactions::TLReactionCounter>> list;
+    for (const auto& [text, count] : counters)
+        list.append(QSharedPointer<tl::reactions::TL_reactionCounter>::create(
+            QSharedPointer<tl::reactions::TL_reactionEmoji>::create(TLstring(text)), TLint(count),
+            QSharedPointer<tl::TL_realDateTime>::create(TLlong(0))));
+    return QSharedPointer<tl::reactions::TL_messageReactions>::create(list);
+}
+
+}  // namespace
+
+class TestPresenceUpdates : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void userStatus_data();
+    void userStatus();
+    void memberCount();
+    void inlineResults();
+    void reactions();
+    void webPage();
+
+private:
+    template <class U>
+    void apply(const QSharedPointer<U>& update)
+    {
+        rig_.applyTransient(update);
+    }
+    int delivered(RVPeerData* peer) { return rig_.delivered(peer); }
+
+    handlerrig::HandlerRig rig_;
+};
+
+void TestPresenceUpdates::initTestCase()
+{
+    QVERIFY(rig_.prepareStorage());
+}
+
+void TestPresenceUpdates::init()
+{
+    rig_.start();
+    rig_.model->addUser(msgrig::userRecord(kFriend, kOrganization, QStringLiteral("Friend")), true);
+    rig_.model->findOrCreateChannel(kChannel)->setVersion(5);
+    rig_.listen();
+}
+
+void TestPresenceUpdates::cleanup()
+{
+    rig_.stop();
+}
+
+void TestPresenceUpdates::userStatus_data()
+{
+    QTest::addColumn<bool>("self");
+    QTest::addColumn<int>("kind");  // 0 online, 1 offline, 2 other
+    QTest::addColumn<qint32>("time");
+    QTest::addColumn<int>("flags");
+
+    QTest::newRow("online") << false << 0 << 1900000000 << 0x40;
+    QTest::newRow("offline") << false << 1 << 1600000000 << 0x40;
+    QTest::newRow("other kind") << false << 2 << 0 << 0x40;
+    QTest::newRow("own user ignored") << true << 0 << 77 << 0;
+}
+
+void TestPresenceUpdates::userStatus()
+{
+    QFETCH(bool, self);
+    QFETCH(int, kind);
+    QFETCH(qint32, time);
+    QFETCH(int, flags);
+
+    crv::base::RVUser* user = rig_.model->user(self ? 1 : kFriend);
+    user->setStatus(77);
+    auto update = QSharedPointer<up::TL_transientUpdateUserStatus>::create();
+    update->userId = TLint(self ? 1 : kFriend);
+    if (kind == 0)
+        update->status = QSharedPointer<tl::TL_userStatusOnline>::create(TLint(1900000000));
+    else if (kind == 1)
+        update->status = QSharedPointer<tl::TL_userStatusOffline>::create(TLint(1600000000));
+    else
+        update->status = QSharedPointer<tl::TL_userStatusEmpty>::create();
+    LogRecorder log;
+    apply(update);
+    QCOMPARE(user->status(), time);
+    QCOMPARE(delivered(user), flags);
+    QVERIFY(log.lines().isEmpty());
+}
+
+void TestPresenceUpdates::memberCount()
+{
+    RVPeerData* channel = rig_.model->channel(kChannel);
+    auto* conversation = channel->toConversationPeer();
+    conversation->setMembersCount(10);
+    auto update = QSharedPointer<up::TL_transientUpdateChannelParticipantsCount>::create();
+    update->channelId = TLint(kChannel);
+    update->participantsCount = TLint(20);
+    update->version = TLint(5);
+    apply(update);
+    QCOMPARE(conversation->membersCount(), 10);
+    QCOMPARE(delivered(channel), 0);
+
+    update->version = TLint(6);
+    apply(update);
+    QCOMPARE(conversation->membersCount(), 20);
+    QCOMPARE(delivered(channel), 0x800);
+    // The stored version did not move: the same version applies again.
+    update->participantsCount = TLint(21);
+    apply(update);
+    QCOMPARE(conversation->membersCount(), 21);
+    QCOMPARE(delivered(channel), 0x800);
+    QCOMPARE(conversation->version(), 5);
+}
+
+void TestPresenceUpdates::inlineResults()
+{
+    crv::base::PendingRequests* pending = rig_.context->pendingRequests();
+    const qint64 button = pending->add();
+    const qint64 choice = pending->add();
+    const qint64 other = pending->add();
+
+    auto click = QSharedPointer<up::TL_transientUpdateButtonClickResult>::create();
+    click->randomId = TLlong(quint64(button));
+    click->result = TLstring(QStringLiteral("done"));
+    apply(click);
+    auto submit = QSharedPointer<up::TL_transientUpdateChoiceSubmitResult>::create();
+    submit->randomId = TLlong(quint64(choice));
+    apply(submit);
+    // Never registered: nothing changes.
+    click->randomId = TLlong(quint64(other + 100));
+    apply(click);
+
+    QVERIFY(!pending->remove(button));
+    QVERIFY(!pending->remove(choice));
+    QVERIFY(pending->remove(other));
+}
+
+void TestPresenceUpdates::reactions()
+{
+    auto message = QSharedPointer<tl::TL_message>::create(
+        TLBool(false), TLBool(false), TLBool(false), TLBool(false), TLint(70),
+        msgrig::senderOf(kFriend), msgrig::userPeer(1), TLint(1700000070),
+        msgrig::richText(QStringLiteral("hi")), QSharedPointer<tl::TL_messageMediaEmpty>::create(),
+        TLint(0), reactionsOf({{QStringLiteral("a"), 3}, {QStringLiteral("b"), 1}}));
+    rig_.context->userUpdatesHandler()->applyUpdate(QSharedPointer<up::TL_userUpdateNewMessage>::create(
+        TLint(kOrganization), message, TLlong(0), TLint(0)));
+    const auto peer = rig_.model->messagePeerId(*message);
+    auto* item = rig_.model->message(crv::base::MessageKey{peer, 70})->toHistoryMessage();
+    QVERIFY(item);
+    QCOMPARE(item->reactions().size(), 2);
+
+    auto update = QSharedPointer<up::TL_transientUpdateReactedToMessage>::create();
+    update->peer = msgrig::userPeer(kFriend);
+    update->messageId = TLint(70);
+    // The same counters in another order keep the stored list.
+    update->reactions = reactionsOf({{QStringLiteral("b"), 1}, {QStringLiteral("a"), 3}});
+    apply(update);
+    QCOMPARE(item->reactions().at(0).emoticon(), QStringLiteral("a"));
+    QCOMPARE(item->reactions().at(0).count(), 3);
+
+    update->reactions = reactionsOf({{QStringLiteral("b"), 4}, {QStringLiteral("a"), 3}});
+    apply(update);
+    QCOMPARE(item->reactions().at(0).emoticon(), QStringLiteral("b"));
+    QCOMPARE(item->reactions().at(0).count(), 4);
+
+    // A message the model does not hold.
+    update->messageId = TLint(71);
+    update->reactions = reactionsOf({{QStringLiteral("c"), 9}});
+    apply(update);
+    QCOMPARE(item->reactions().size(), 2);
+}
+
+void TestPresenceUpdates::webPage()
+{
+    auto pending = QSharedPointer<tl::opengraph::TL_webPagePending>::create(
+        TLlong(500), TLstring(QStringLiteral("https://example.test/a")));
+    auto update = QSharedPointer<up::TL_transientUpdateWebPage>::create();
+    update->webPage = pending;
+    apply(update);
+    crv::base::RVWebpageMedia* page = rig_.model->webpage(500);
+    QVERIFY(page);
+    QCOMPARE(page->state(), crv::base::RVWebpageMedia::Pending);
+
+    update->webPage = QSharedPointer<tl::opengraph::TL_webPage>::create(
+        TLlong(500), TLstring(QStringLiteral("Title")),
+        QSharedPointer<tl::TL_photoEmpty>::create(), TLstring(QStringLiteral("https://example.test/a")),
+        TLstring(QStringLiteral("About")));
+    apply(update);
+    QCOMPARE(rig_.model->webpage(500), page);
+    QCOMPARE(page->state(), crv::base::RVWebpageMedia::Loaded);
+}
+
+QTEST_MAIN(TestPresenceUpdates)
+#include "tst_presenceupdates.moc"
