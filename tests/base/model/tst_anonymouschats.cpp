@@ -298,13 +298,13 @@ void TestAnonymousChats::newChatIsSuspended()
     QVERIFY(chat->supportsConferenceCalls());
     QVERIFY(chat->canAddMembers());
 
-    auto* peer = chat->tlPeer().dynamicCast<tl::TL_peerAnonymousChat>().data();
+    const auto peer = chat->tlPeer().dynamicCast<tl::TL_peerAnonymousChat>();
     QVERIFY(peer);
     QCOMPARE(peer->anonChatId.value, quint64(50));
-    auto* alias = chat->aliasType().dynamicCast<tl::alias::TL_aliasTypeAnonymousChat>().data();
+    const auto alias = chat->aliasType().dynamicCast<tl::alias::TL_aliasTypeAnonymousChat>();
     QVERIFY(alias);
     QCOMPARE(alias->anonChatId.value, quint64(50));
-    auto* sender = chat->senderId().dynamicCast<tl::TL_senderIdAnonymousUser>().data();
+    const auto sender = chat->senderId().dynamicCast<tl::TL_senderIdAnonymousUser>();
     QVERIFY(sender);
     QCOMPARE(sender->anonUserId.value, quint64(0));
 }
@@ -525,7 +525,7 @@ void TestAnonymousChats::addParticipants()
     QCOMPARE(chat->participantRole(2), 6);
     QCOMPARE(chat->participantRole(3), 1);
     QCOMPARE(chat->participants().size(), 3);
-    auto* sender = chat->senderId().dynamicCast<tl::TL_senderIdAnonymousUser>().data();
+    const auto sender = chat->senderId().dynamicCast<tl::TL_senderIdAnonymousUser>();
     QVERIFY(sender);
     QCOMPARE(sender->anonUserId.value, quint64(3));
 }
@@ -747,7 +747,7 @@ void TestAnonymousChats::modelSide()
     record.version = 3;
     RVAnonymousChat* chat = model()->addAnonymousChat(chatRecord(record));
     QVERIFY(chat);
-    auto* input = chat->inputPeer().dynamicCast<tl::TL_inputPeerAnonymousChat>().data();
+    const auto input = chat->inputPeer().dynamicCast<tl::TL_inputPeerAnonymousChat>();
     QVERIFY(input);
     QCOMPARE(input->anonChatId.value, quint64(61));
     // Added without its version: the same version applies again.
