@@ -15,6 +15,7 @@
 #include "config/runtimeconfig.h"
 #include "tests/base/api/apirig.h"
 #include "tests/base/history/messagerig.h"
+#include "tests/support/runtimeconfigscope.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/root/peers.h"
 #include "tl/schema/root/userstatus.h"
@@ -42,16 +43,11 @@ constexpr qint32 kNow = 1700000000;
 const QStringList kNames{"Ann", "Bob", "Cid", "Dan"};
 constexpr quint32 kSetTyping = tl::messages::TLPSetTyping::kTypeId;
 
-struct TimeoutScope {
-    explicit TimeoutScope(qint32 seconds) : saved(crv::config::runtimeConfig())
-    {
-        crv::config::RuntimeConfig changed = saved;
-        changed.typingExpireTimeout = seconds;
-        crv::config::setRuntimeConfig(changed);
-    }
-    ~TimeoutScope() { crv::config::setRuntimeConfig(saved); }
-    crv::config::RuntimeConfig saved;
-};
+testsupport::RuntimeConfigScope typingTimeout(qint32 seconds)
+{
+    return testsupport::RuntimeConfigScope(
+        [seconds](crv::config::RuntimeConfig& config) { config.typingExpireTimeout = seconds; });
+}
 
 // The history of a group chat the own user writes in.
 History* memberChat(RVModel* model, qint64 id = kChat)
@@ -257,7 +253,7 @@ void TestActingUsers::expiryBoundary_data()
 void TestActingUsers::expiryBoundary()
 {
     QFETCH(qint32, timeout);
-    const TimeoutScope scope(timeout);
+    const auto scope = typingTimeout(timeout);
 
     History* history = memberChat(model());
     history->setUserAction(user(0), RVUserAction(RVUserAction::Typing, kNow - timeout));
@@ -349,7 +345,7 @@ void TestActingUsers::ownTypingSentEveryTime()
 // last action sent.
 void TestActingUsers::ownUploadSentOncePerHalfLifetime()
 {
-    const TimeoutScope scope(5);
+    const auto scope = typingTimeout(5);
     History* history = model()->history(PeerId::User, 10, true);
     history->setUserAction(self(), RVUserAction(RVUserAction::UploadPhoto, 200));
     history->setUserAction(self(), RVUserAction(RVUserAction::UploadPhoto, 201));
