@@ -30,6 +30,9 @@
 #include "app/rvtypes.h"
 #include "app/singleinstance.h"
 #include "app/uifacade.h"
+#include "filetasks/filetasksmanager.h"
+#include "base/account.h"
+#include "base/accountmanager.h"
 #include "base/context.h"
 #include "base/desktopnotifier.h"
 #include "base/rvappmanager.h"
@@ -107,6 +110,7 @@ RVApp::RVApp(int& argc, char** argv) : QApplication(argc, argv)
 
 RVApp::~RVApp()
 {
+    delete accountManager_;
     delete appManager_;
     if (platform::environment() == environment_) platform::setEnvironment(nullptr);
     delete environment_;
@@ -207,6 +211,7 @@ bool RVApp::init()
         return false;
     }
     appManager_ = new base::RVAppManager(this, service);
+    accountManager_ = new base::AccountManager();
 
     // 18. Unlocks unless a passcode protects the encrypted settings.
     unlock(QString());
@@ -313,7 +318,12 @@ void RVApp::cleanup()
     logLine(AppLog::Info, LogNormal, "cleanup and finish");
     // 3. The desktop notifier; its destructor withdraws every notification.
     DesktopNotifier::deleteInstance();
+    // 6. The file-task manager, with every queued task.
+    FileTasksManager::deleteInstance();
     AppLog::deleteInstance();
+    // 11. The account manager, with its account and update stream.
+    delete accountManager_;
+    accountManager_ = nullptr;
     // 12-14. The maintenance services; a reply still running is aborted by
     // the updater and ends with the network manager for the two senders.
     autoupdate::AppUpdater::deleteInstance();
@@ -362,6 +372,26 @@ void RVApp::loadSettings()
     config::setPreviousExitReason(config::exitReason());
     config::setExitReason(ExitReasonRunning);
     settings_->save();
+    loadTranslation();
+}
+
+void RVApp::loadTranslation()
+{
+    // 4. The preferred language with the current territory.
+    const QLocale locale(config::appSettings().language(), QLocale().territory());
+    QLocale::setDefault(locale);
+    // 5. The language part of the locale's name.
+    const QString name = locale.name();
+    languageCode_ = name.section(QLatin1Char('_'), 0, 0);
+    if (languageCode_.isEmpty()) languageCode_ = QStringLiteral("en");
+    // 6. "im.<code>.qm" from <root>/lang, shorter names tried by the translator.
+    removeTranslator(&translator_);
+    const QString fileName = QStringLiteral("im.%1.qm").arg(languageCode_);
+    translationLoaded_ = translator_.load(fileName, config::bundlePath() + QStringLiteral("/lang"));
+    if (translationLoaded_)
+        installTranslator(&translator_);
+    else
+        logLine(AppLog::Warn, LogNormal, "failed to load translation file:", fileName);
 }
 
 bool RVApp::saveSettings(int index)
@@ -486,6 +516,22 @@ QNetworkReply* RVApp::httpPost(const QUrl& url, QHttpMultiPart* body)
 void RVApp::checkUpdates() { autoupdate::AppUpdater::instance()->checkUpdates(); }
 
 void RVApp::installUpdate() { autoupdate::AppUpdater::instance()->installUpdate(); }
+
+QString RVApp::appLogName(bool afterCrash)
+{
+    base::AccountManager* accounts = base::AccountManager::instance();
+    const qint64 id = accounts ? accounts->account()->id() : 0;
+    QString name = QStringLiteral("uid-") +
+                   (id != 0 ? QString::number(id) : QStringLiteral("unknown"));
+    if (afterCrash) name += QStringLiteral("-crash");
+    return name;
+}
+
+void RVApp::sendAppLog(bool afterCrash)
+{
+    AppLogSender* sender = AppLogSender::instance();
+    sender->send(AppLog::instance()->logContent(), appLogName(afterCrash));
+}
 
 void RVApp::onLogSenderStateChanged(tint32 state)
 {

@@ -20,6 +20,7 @@ class UnsecureSettingsStorage;
 }
 class SingleInstanceChannel;
 namespace base {
+class AccountManager;
 class RVAppManager;
 }
 
@@ -52,6 +53,10 @@ public:
     void loadSettings();
     // False for another index, and for index 1 while locked.
     bool saveSettings(int index);
+    // The interface language's code ("de") and the translation loaded for it,
+    // chosen by the settings load; empty code "en".
+    QString languageCode() const { return languageCode_; }
+    bool isTranslationLoaded() const { return translationLoaded_; }
     // True when unlocked afterwards.
     bool unlock(const QString& passcode);
     void lock();
@@ -83,6 +88,11 @@ public slots:
     // Forward to the updater, which is created on first use.
     void checkUpdates();
     void installUpdate();
+    // Uploads the log file, named after the current account; `afterCrash`
+    // marks the upload as following a crash.
+    void sendAppLog(bool afterCrash);
+    // "uid-<account id or unknown>", with "-crash" after a crash.
+    static QString appLogName(bool afterCrash);
     // Shows the outcome of a log upload.
     void onLogSenderStateChanged(tint32 state);
 
@@ -96,6 +106,10 @@ private:
     quint64 instanceId_ = 0;
     bool locked_ = true;
     QTranslator translator_;
+    QString languageCode_;
+    bool translationLoaded_ = false;
+    // Default locale, language code and translation from the preferences.
+    void loadTranslation();
     SingleInstanceChannel* channel_ = nullptr;
     void setLocked(bool locked);
 
@@ -103,6 +117,7 @@ private:
     config::UnsecureSettingsStorage* settings_ = nullptr;
     PlatformEnvironment* environment_ = nullptr;
     base::RVAppManager* appManager_ = nullptr;
+    base::AccountManager* accountManager_ = nullptr;
 };
 
 RVApp* rvApp();

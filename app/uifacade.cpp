@@ -74,9 +74,27 @@ void UiFacade::updateCallGuiMode() { logMissing("updateCallGuiMode"); }
 
 void UiFacade::showPeerInfo(base::RVPeerData*, bool) { logMissing("showPeerInfo"); }
 
+void UiFacade::showPeerHistory(base::RVPeerData*) { logMissing("showPeerHistory"); }
+
+void UiFacade::showWaitingRoom(const base::MeetingInvitationInfo&) { logMissing("showWaitingRoom"); }
+
+void UiFacade::showMainPage(int) { logMissing("showMainPage"); }
+
+void UiFacade::showJoinAnonymousChatDialog(base::anonymous::RVAnonymousChat*)
+{
+    logMissing("showJoinAnonymousChatDialog");
+}
+
+void UiFacade::requestUnreadCounterRefresh() { logMissing("requestUnreadCounterRefresh"); }
+
 void UiFacade::askAccountPassword(std::function<void(const QString&)>)
 {
     logMissing("askAccountPassword");
+}
+
+void UiFacade::confirmDeleteAccount(bool, const QString&)
+{
+    logMissing("confirmDeleteAccount");
 }
 
 void UiFacade::confirmLeaveOrganization(bool, const QString&)
@@ -98,6 +116,38 @@ void UiFacade::showDialog(QWidget* dialog, bool, bool)
 void UiFacade::showConversationMembersDialog(base::RVConversationPeer*, int, bool, bool)
 {
     logMissing("showConversationMembersDialog");
+}
+
+void UiFacade::showOrganizationInvitation(int, const QString&, std::function<void()>)
+{
+    logMissing("showOrganizationInvitation");
+}
+
+void UiFacade::showOrganizationRegistration(int, const QString&)
+{
+    logMissing("showOrganizationRegistration");
+}
+
+void UiFacade::showPhotoUploadDialog(int, const QSharedPointer<FileReader>&, qint8, qint64)
+{
+    logMissing("showPhotoUploadDialog");
+}
+
+QWidget* UiFacade::createScreenshotEditWindow(QObject*)
+{
+    logMissing("createScreenshotEditWindow");
+    return nullptr;
+}
+
+void UiFacade::setScreenshotBackground(QWidget*, const QPixmap&)
+{
+    logMissing("setScreenshotBackground");
+}
+
+QPixmap UiFacade::screenshotImage(QWidget*)
+{
+    logMissing("screenshotImage");
+    return QPixmap();
 }
 
 UiFacade::~UiFacade()

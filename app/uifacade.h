@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPixmap>
+#include <QSharedPointer>
 #include <QString>
 
 #include <functional>
@@ -11,7 +13,12 @@ class QWindow;
 namespace crv {
 
 class DesktopNotifier;
+class FileReader;
 namespace base {
+namespace anonymous {
+class RVAnonymousChat;
+}
+class MeetingInvitationInfo;
 class RVPeerData;
 class RVConversationPeer;
 }
@@ -27,6 +34,8 @@ struct ConfirmationRequest {
     bool cancelDisabled = false;
     bool replaceAll = false;
     std::function<void()> onConfirm;
+    // Runs when the box is answered with its second button ("No").
+    std::function<void()> onCancel;
 };
 
 // The one way the core asks the interface to show things. The GUI registers
@@ -83,6 +92,31 @@ public:
     // A confirmation box; the stand-in never confirms.
     virtual void requestConfirmation(const ConfirmationRequest& request);
 
+    // The photo dialog of a prepared photo, shown modal: purpose 0 sends it
+    // to the peer, 1 sets the peer's photo, 2 the business profile photo, 3
+    // the organisation photo (peer type 255). The stand-in shows nothing.
+    virtual void showPhotoUploadDialog(int purpose, const QSharedPointer<FileReader>& reader,
+                                       qint8 peerType, qint64 peerId);
+    // A new full-screen screenshot edit window without a parent, holding the
+    // drawing tool bar (may be null); it has the signals accepted() and
+    // canceled(). The stand-in makes none.
+    virtual QWidget* createScreenshotEditWindow(QObject* toolBar);
+    // The grabbed picture the window shows, and the picture as edited.
+    virtual void setScreenshotBackground(QWidget* window, const QPixmap& picture);
+    virtual QPixmap screenshotImage(QWidget* window);
+
+    // The meeting waiting room (screen 6) for a meeting known by its
+    // invitation; nothing while locked.
+    virtual void showWaitingRoom(const base::MeetingInvitationInfo& invitation);
+    // A page of the main screen: 0 the chats.
+    virtual void showMainPage(int page);
+    // The join dialog of an anonymous chat the user is not a member of.
+    virtual void showJoinAnonymousChatDialog(base::anonymous::RVAnonymousChat* chat);
+    // Opens a peer's conversation (a model peer; null is ignored).
+    virtual void showPeerHistory(base::RVPeerData* peer);
+    // Asks the main window to count its unread conversations again; repeated
+    // requests before control returns to the event loop give one count.
+    virtual void requestUnreadCounterRefresh();
     // Opens a peer's profile (a model peer; null is ignored).
     virtual void showPeerInfo(base::RVPeerData* peer, bool reload);
     // Asks for the account's password; the typed one goes to `onPassword`.
@@ -91,6 +125,9 @@ public:
     // Asks whether to leave the organisation; yes leaves it through the
     // current Context's request object with `creator` and `password`.
     virtual void confirmLeaveOrganization(bool creator, const QString& password);
+    // Asks whether to delete the account (`force`: the question for a creator
+    // of chats); yes deletes it through the account manager with both values.
+    virtual void confirmDeleteAccount(bool force, const QString& password);
 
     // Hosts an in-window dialog, taking ownership; the stand-in deletes it.
     virtual void showDialog(QWidget* dialog, bool closeOnClickOutside, bool replaceAll);
@@ -98,6 +135,13 @@ public:
     // members) through showDialog with the two flags.
     virtual void showConversationMembersDialog(base::RVConversationPeer* conversation, int mode,
                                                bool closeOnClickOutside, bool replaceAll);
+    // The invitation to an organisation, shown modally without a nested
+    // event loop; accepting it runs `onAccept`. The stand-in shows nothing
+    // and never accepts.
+    virtual void showOrganizationInvitation(int organizationId, const QString& name,
+                                            std::function<void()> onAccept);
+    // The registration in an organisation, shown modally.
+    virtual void showOrganizationRegistration(int organizationId, const QString& name);
 
 signals:
     void mainWndStateChanged();

@@ -1,14 +1,34 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QWeakPointer>
 #include <QtGlobal>
 
+#include "base/notificationsettings.h"
+
+namespace tl {
+class TL_account;
+class TLAccountNotifySettings;
+class TLPhoto;
+}  // namespace tl
+namespace tl::core {
+template <class T>
+class TLptrVector;
+}
+namespace tl::acl {
+class TLTempPermissionSet;
+}
 namespace tl::administration {
 class TL_accountRole;
 }
+namespace tl::organization {
+class TL_organization;
+class TL_organizationFull;
+}  // namespace tl::organization
 
 namespace crv::base {
 
@@ -16,6 +36,7 @@ class AccountSubscriber;
 class PersistentAccount;
 class PersistentAccountSubscriber;
 class RVOrganization;
+class RVTempOrganization;
 class TempAccount;
 
 // One role of the account and the permissions it grants.
@@ -69,6 +90,13 @@ public:
     virtual PersistentAccount* asPersistent() { return nullptr; }
     virtual bool isTemp() const { return false; }
     virtual TempAccount* asTemp() { return nullptr; }
+    // Gates the meetings features.
+    virtual bool isRegisteredInDefaultOrganization() const = 0;
+    // Gates the business-profile views.
+    virtual bool isBusinessFeatureAvailable() const = 0;
+    virtual bool isFeature5Available() const = 0;
+    // Home screen or main screen at start.
+    virtual bool isHomeScreenAvailable() const = 0;
 
     qint64 id() const { return id_; }
     bool isNull() const { return id_ == 0; }
@@ -133,17 +161,111 @@ public:
     PersistentAccount* account() const;
 };
 
-// The account of a registered user.
+// The account of a registered user: its organisations (joined, invited or
+// left) with the registration state in each, the global roles, the business
+// flag, the account-level notification settings and the unread counter. The
+// contexts of member organisations come and go through the application
+// manager. GUI thread only.
 class PersistentAccount : public Account {
 public:
-    explicit PersistentAccount(qint64 id = 0) : Account(id) {}
+    using OrganizationMap = QMap<qint32, QSharedPointer<RVOrganization>>;
+
+    explicit PersistentAccount(qint64 id = 0);
+    // Closes every organisation's context (caches stay), telling persistent
+    // subscribers of each organisation removed.
+    ~PersistentAccount() override;
 
     bool isPersistent() const override { return true; }
     PersistentAccount* asPersistent() override { return this; }
+    bool isRegisteredInDefaultOrganization() const override;
+    bool isBusinessFeatureAvailable() const override;
+    bool isFeature5Available() const override;
+    bool isHomeScreenAvailable() const override;
+
+    // The whole account record; one for another account id changes nothing.
+    void update(const tl::TL_account& record);
+    // An id already held changes nothing.
+    void addOrganization(const tl::organization::TL_organization& record);
+    // The operations below do nothing for an organisation not held.
+    void updateOrganization(const tl::organization::TL_organization& record);
+    void updateOrganizationFull(const tl::organization::TL_organizationFull& record);
+    void joinOrganization(qint32 id, const QString& token);
+    // The record stays; its context goes with its cache.
+    void leaveOrganization(qint32 id);
+    void updateOrganizationName(qint32 id, const QString& name);
+    void updateOrganizationPhoto(qint32 id, const QSharedPointer<tl::TLPhoto>& photo);
+    void setOrganizationRegistrationState(qint32 id, qint32 state);
+    void setOrganizationRegistrationType(qint32 id, qint32 type);
+    void setOrganizationSearchable(qint32 id, bool searchable);
+
+    // A record of `record` bound to this account but not held by it (search
+    // results); the context is not touched.
+    QSharedPointer<RVOrganization> makeRecord(
+        const tl::organization::TL_organization& record);
+    QSharedPointer<RVOrganization> organization(qint32 id) const;
+    // Ascending by id.
+    QList<QSharedPointer<RVOrganization>> organizations() const;
+    QSharedPointer<RVOrganization> defaultOrganization() const;
+
+    NotificationsSettings& notificationsSettings() { return notificationsSettings_; }
+    const NotificationsSettings& notificationsSettings() const { return notificationsSettings_; }
+    // Stores one account-level state; every subscriber hears of it, also for
+    // a kind it does not map.
+    void updateNotifySettings(const QSharedPointer<tl::TLAccountNotifySettings>& settings);
+    // Only the settings' subscribers hear of it.
+    void resetNotificationsSettings();
+
+    bool isBusiness() const;
+    void setBusiness(bool business);
+
+    // Global roles; no notification.
+    void addGlobalRole(const QSharedPointer<AccountRole>& role);
+    void removeGlobalRole(qint64 id);
+    void clearGlobalRoles();
+    bool hasGlobalPermission(qint32 code) const;
+
+    // No notification.
+    void setUnreadCount(qint32 count) { unreadCount_ = count; }
+    qint32 unreadCount() const { return unreadCount_; }
 
     // Persistent subscribers hear that the record changed; for the default
     // organisation every subscriber also hears that the account changed.
     void notifyOrganizationUpdated(RVOrganization* organization);
+
+private:
+    // The organisation of `id` when the map holds a non-null one.
+    RVOrganization* known(qint32 id) const;
+    template <class Call>
+    void notifyPersistent(Call call);
+
+    QMap<qint64, QSharedPointer<AccountRole>> globalRoles_;
+    bool business_ = false;
+    NotificationsSettings notificationsSettings_;
+    OrganizationMap organizations_;
+    qint32 unreadCount_ = 0;
+};
+
+// The account of a visitor let in by a link: what it may do in each
+// organisation, and a temporary context per organisation.
+class TempAccount : public Account {
+public:
+    explicit TempAccount(qint64 id = 0) : Account(id) {}
+    // Closes every temporary context with its cache.
+    ~TempAccount() override;
+
+    bool isTemp() const override { return true; }
+    TempAccount* asTemp() override { return this; }
+    bool isRegisteredInDefaultOrganization() const override;
+    bool isBusinessFeatureAvailable() const override { return false; }
+    bool isFeature5Available() const override { return false; }
+    bool isHomeScreenAvailable() const override { return false; }
+
+    // A set for an organisation already held replaces it.
+    void addOrganizations(const tl::core::TLptrVector<tl::acl::TLTempPermissionSet>& sets);
+    QSharedPointer<RVTempOrganization> organization(qint32 id) const;
+
+private:
+    QMap<qint32, QSharedPointer<RVTempOrganization>> organizations_;
 };
 
 }  // namespace crv::base

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QSharedPointer>
 #include <QtGlobal>
+
+namespace tl::calls::conference {
+class TLInputConferenceParticipant;
+}
 
 namespace crv::base {
 
@@ -17,6 +22,11 @@ public:
     constexpr qint32 type() const { return type_; }
     constexpr qint64 id() const { return id_; }
     constexpr bool isNull() const { return id_ == 0; }
+
+    // Type 1: the anonymous participant (64-bit id); type 2: the own
+    // anonymous self; any other type: the user (the id as int32).
+    QSharedPointer<tl::calls::conference::TLInputConferenceParticipant>
+    toInputConferenceParticipant() const;
 
     friend constexpr bool operator==(const CallParticipantId& a, const CallParticipantId& b)
     {

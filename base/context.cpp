@@ -63,6 +63,9 @@ Context::~Context()
     // in reverse declaration order.
     forEachMember([](ContextMember* member) { member->onContextDestroyed(); });
 
+    photoGalleryFiles_.clear();
+    photoGalleryMessages_.clear();
+    fileQueue_.clear();
     messagesReceivedCall_.reset();
     pendingMessages_.clear();
     historiesUpdateCall_.reset();
@@ -286,7 +289,13 @@ void Context::reset()
     userUpdatesHandler_->reset();
     transientUpdatesHandler_->reset();
 
+    // Galleries still uploading end with the uploads; the file queue stays.
+    photoGalleryMessages_.clear();
+    photoGalleryFiles_.clear();
+
     // Lazily made services that exist are emptied, none is made.
+    if (uploadsManager_)
+        uploadsManager_->clear();
     if (actingPeersManager_)
         actingPeersManager_->reset();
     if (pendingRequests_)

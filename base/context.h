@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -8,9 +9,15 @@
 
 #include <memory>
 
+#include "base/callsnapshotparams.h"
 #include "base/contextmember.h"
 #include "base/organizationcontext.h"
 #include "base/peerid.h"
+
+namespace tl {
+class TLInputFile;
+class TLPhoto;
+}  // namespace tl
 
 namespace tl::updates {
 class TLTransientUpdates;
@@ -19,10 +26,13 @@ class TLUserUpdates;
 
 namespace crv {
 
+class AbstractPhoto;
 class DataCache;
+class FileReader;
 class SingleQueuedCall;
 
 namespace net {
+class Upload;
 class UploadsManager;
 }
 
@@ -39,6 +49,9 @@ class UserUpdatesHandler;
 class WebpagesManager;
 class ActingPeersManager;
 class PeerClickCallback;
+class RVDocumentMedia;
+class RVUserAction;
+class HistoryMessage;
 
 // The session of one organisation of the account: owns what belongs to it,
 // keeps its members informed (the frequent changes merged once per turn of the
@@ -123,6 +136,8 @@ public:
     // one; null without a manager or context.
     static Context* find(int organizationId);
     static Context* current();
+    // find() of the runtime configuration's default organisation id.
+    static Context* findDefault();
 
     // Life: see the operations' definitions for their ordered steps.
     void initialize();
@@ -169,6 +184,59 @@ public:
     void notifyHistoryCleared(History* history);
     void notifyMessageDeleted(HistoryBaseMessage* message);
 
+    // Sending files (base/contextfiles.cpp). A file becomes a pending
+    // message at once and is sent when its upload has finished.
+    void sendFile(const PeerId& peer, const QSharedPointer<FileReader>& file);
+    // Replaces the queue; its files go one by one, one per ended upload.
+    void sendFileQueue(const PeerId& peer, const QList<QSharedPointer<FileReader>>& files);
+    // The upload callbacks of message files; failures of every upload but
+    // gallery photos come to onUploadFailed.
+    void onUploadProgress(net::Upload* upload);
+    void onUploadFailed(net::Upload* upload);
+    const PeerId& fileQueuePeer() const { return fileQueuePeer_; }
+    qsizetype fileQueueSize() const { return fileQueue_.size(); }
+
+    // Photo galleries (base/photogallery.cpp): photos grouped into messages
+    // of at most the configured gallery size, uploaded one gallery at a time.
+    struct PhotoGalleryMessage {
+        qint32 messageId = 0;
+        // Photos whose uploads have not ended, in list order.
+        QList<QSharedPointer<FileReader>> files;
+        QList<QSharedPointer<tl::TLPhoto>> photos;
+        // Uploaded files of the photos finished so far, in finishing order.
+        QList<QSharedPointer<tl::TLInputFile>> inputFiles;
+    };
+    void sendPhotoGallery(const PeerId& peer, const QList<QSharedPointer<FileReader>>& files);
+    void startPhotoGalleryMessageUploading(const QSharedPointer<PhotoGalleryMessage>& gallery);
+    void onPhotoGalleryUploadProgress(net::Upload* upload);
+    void onPhotoGalleryUploadFailed(net::Upload* upload);
+    qsizetype photoGalleryCount() const { return photoGalleryMessages_.size(); }
+
+    // Profile, business, gallery and organisation photos, and call snapshots
+    // (base/contextphotos.cpp): checked, uploaded, then handed to the request
+    // object.
+    void selectPeerPhoto(const PeerId& peer);
+    void selectBusinessProfilePhoto();
+    void addBusinessGalleryPhoto();
+    void uploadPeerPhoto(const PeerId& peer, const QSharedPointer<FileReader>& file);
+    void uploadBusinessProfilePhoto(const QSharedPointer<FileReader>& file);
+    void uploadBusinessGalleryPhoto(const QSharedPointer<FileReader>& file);
+    void uploadOrganizationPhoto(const QSharedPointer<FileReader>& file);
+    void uploadCallSnapshot(const CallSnapshotParams& params, const QSharedPointer<FileReader>& file);
+    void onPeerPhotoUploadProgress(net::Upload* upload, const PeerId& peer);
+    void onBusinessProfilePhotoUploadProgress(net::Upload* upload);
+    void onBusinessGalleryPhotoUploadProgress(net::Upload* upload);
+    void onOrganizationPhotoUploadProgress(net::Upload* upload);
+    void onCallSnapshotUploadProgress(net::Upload* upload, const CallSnapshotParams& params);
+
+    // Saving and opening media (base/contextmedia.cpp).
+    void savePhoto(const QSharedPointer<AbstractPhoto>& photo, const QString& name) const;
+    void openPhoto(const QSharedPointer<AbstractPhoto>& photo) const;
+    // Writes a loaded photo into the storage's "tmp" folder and opens it
+    // with the desktop's default application.
+    void openPhotoFile(const AbstractPhoto& photo) const;
+    void saveDocument(RVDocumentMedia* document, const QString& path);
+
 private slots:
     // The three batches, run by the queued calls.
     void handlePeersUpdate();
@@ -203,6 +271,12 @@ protected:
     std::unique_ptr<SingleQueuedCall> historiesUpdateCall_;
     QMap<RVPeerData*, int> pendingMessages_;
     std::unique_ptr<SingleQueuedCall> messagesReceivedCall_;
+    // File sending state: the queue lives as long as the Context; the
+    // galleries are emptied by a reset.
+    PeerId fileQueuePeer_;
+    QList<QSharedPointer<FileReader>> fileQueue_;
+    QMap<qint32, QSharedPointer<PhotoGalleryMessage>> photoGalleryMessages_;
+    QMap<quint64, qint32> photoGalleryFiles_;
 
 private:
     // Calls `call` on every member of the set as it was at the start, skipping
@@ -211,6 +285,17 @@ private:
     void forEachMember(Call&& call);
     template <typename Call>
     void forEachHistoriesSubscriber(Call&& call);
+
+    // The medium a message-file upload fills (null when the model holds
+    // none) and the own action kind it shows.
+    RVMediaData* uploadMedia(net::Upload* upload, qint32* actionKind) const;
+    void setOwnUploadAction(HistoryMessage* message, const RVUserAction& action);
+    void sendNextQueuedFile();
+    // Drops a gallery that has no photo left to upload; the next one starts.
+    void finishPhotoGallery(qint32 messageId);
+    // False, after showing `text` with the limit as its %1, for a file at
+    // or above the file size limit.
+    bool checkFileSize(const FileReader& file, const char* text, bool translated);
 };
 
 }  // namespace base

@@ -2,6 +2,8 @@
 
 #include "app/applog.h"
 #include "app/uifacade.h"
+#include "base/account.h"
+#include "base/accountmanager.h"
 #include "base/api/apiwrapper.h"
 #include "base/api/callbacks.h"
 #include "base/contextcontroller.h"
@@ -80,9 +82,14 @@ bool ContextImpl::isTemporary() const
     return false;
 }
 
-// The account's organisation notice and the main window's counter refresh
-// join here with the account and the main window.
-void ContextImpl::onUnreadCountChanged() {}
+// Organisation lists redraw their badges; the main window counts again once.
+void ContextImpl::onUnreadCountChanged()
+{
+    AccountManager* accounts = AccountManager::instance();
+    PersistentAccount* account = accounts ? accounts->account()->asPersistent() : nullptr;
+    if (account && organization_) account->notifyOrganizationUpdated(organization_);
+    if (UiFacade::isRegistered()) UiFacade::instance()->requestUnreadCounterRefresh();
+}
 
 void ContextImpl::load()
 {

@@ -1,5 +1,7 @@
 #include "base/draft.h"
 
+#include "base/historyinputcommand.h"
+
 #include "app/clock.h"
 #include "base/context.h"
 #include "base/historymessage.h"
@@ -196,6 +198,26 @@ QSharedPointer<tl::messages::TLInputMessageDraft> DraftForward::toInputMessageDr
 bool DraftForward::equals(const Draft* other) const
 {
     return Draft::equals(other) && static_cast<const DraftForward*>(other)->messages_ == messages_;
+}
+
+std::unique_ptr<HistoryInputCommand> DraftMessage::createCommand() const
+{
+    return std::make_unique<HistoryCommandSendMessage>();
+}
+
+std::unique_ptr<HistoryInputCommand> DraftEdit::createCommand() const
+{
+    return std::make_unique<HistoryCommandEdit>(message_);
+}
+
+std::unique_ptr<HistoryInputCommand> DraftReply::createCommand() const
+{
+    return std::make_unique<HistoryCommandReplyTo>(message_);
+}
+
+std::unique_ptr<HistoryInputCommand> DraftForward::createCommand() const
+{
+    return std::make_unique<HistoryCommandForward>(messages_);
 }
 
 }  // namespace crv::base

@@ -16,6 +16,7 @@ class TL_richText;
 namespace crv::base {
 
 class Context;
+class HistoryInputCommand;
 class HistoryMessage;
 class RVPeerData;
 
@@ -42,6 +43,8 @@ public:
     virtual QSharedPointer<tl::messages::TLInputMessageDraft> toInputMessageDraft() const = 0;
     // Same kind, same text and same targets; dates never count.
     virtual bool equals(const Draft* other) const;
+    // The command that sends this draft; it does not refer back to it.
+    virtual std::unique_ptr<HistoryInputCommand> createCommand() const = 0;
 
     const QString& text() const { return text_; }
     qint32 date() const { return date_; }
@@ -71,6 +74,7 @@ public:
 
     int type() const override { return MessageType; }
     std::unique_ptr<Draft> clone() const override;
+    std::unique_ptr<HistoryInputCommand> createCommand() const override;
     QSharedPointer<tl::messages::TLInputMessageDraft> toInputMessageDraft() const override;
 };
 
@@ -81,6 +85,7 @@ public:
 
     int type() const override { return EditType; }
     std::unique_ptr<Draft> clone() const override;
+    std::unique_ptr<HistoryInputCommand> createCommand() const override;
     QSharedPointer<tl::messages::TLInputMessageDraft> toInputMessageDraft() const override;
     bool equals(const Draft* other) const override;
 
@@ -98,6 +103,7 @@ public:
 
     int type() const override { return ReplyType; }
     std::unique_ptr<Draft> clone() const override;
+    std::unique_ptr<HistoryInputCommand> createCommand() const override;
     QSharedPointer<tl::messages::TLInputMessageDraft> toInputMessageDraft() const override;
     bool equals(const Draft* other) const override;
 
@@ -116,6 +122,7 @@ public:
 
     int type() const override { return ForwardType; }
     std::unique_ptr<Draft> clone() const override;
+    std::unique_ptr<HistoryInputCommand> createCommand() const override;
     QSharedPointer<tl::messages::TLInputMessageDraft> toInputMessageDraft() const override;
     // The same messages in the same order; the source is not compared.
     bool equals(const Draft* other) const override;

@@ -8,6 +8,8 @@
 #include "base/tltext.h"
 #include "config/defaults.h"
 #include "config/runtimeconfig.h"
+#include "tl/schema/acl/permissions.h"
+#include "tl/schema/calls/conference/conference.h"
 #include "tl/schema/categories/categories.h"
 #include "tl/schema/root/photos.h"
 
@@ -197,6 +199,50 @@ bool RVOrganization::operator==(const RVOrganization& other) const
            registrationState_ == other.registrationState_ &&
            registrationType_ == other.registrationType_ && searchable_ == other.searchable_ &&
            roles_ == other.roles_;
+}
+
+RVTempOrganization::RVTempOrganization(
+    qint32 id, const QString& token,
+    const tl::core::TLptrVector<tl::acl::TLTempPermission>& permissions)
+    : id_(id), token_(token)
+{
+    namespace conference = tl::calls::conference;
+    for (const QSharedPointer<tl::acl::TLTempPermission>& permission : permissions) {
+        if (!permission)
+            continue;
+        if (tl::acl::TL_tempPermissionJoinMeeting* meeting =
+                permission->asTempPermissionJoinMeeting()) {
+            permissions_.append({JoinMeeting, QVariant::fromValue(quint64(meeting->meetingId.value))});
+        } else if (tl::acl::TL_tempPermissionJoinConferenceCall* call =
+                       permission->asTempPermissionJoinConferenceCall()) {
+            qint64 chatId = 0;
+            if (conference::TL_conferencePeerChat* chat =
+                    call->peer ? call->peer->asConferencePeerChat() : nullptr)
+                chatId = chat->chatId.value;
+            else if (conference::TL_conferencePeerAnonymousChat* anonymous =
+                         call->peer ? call->peer->asConferencePeerAnonymousChat() : nullptr)
+                chatId = qint64(anonymous->anonChatId.value);
+            permissions_.append({JoinConferenceCall, QVariant::fromValue(chatId)});
+        }
+    }
+}
+
+bool RVTempOrganization::canJoinMeeting(quint64 meetingId) const
+{
+    for (const Permission& permission : permissions_) {
+        if (permission.first == JoinMeeting && permission.second.toULongLong() == meetingId)
+            return true;
+    }
+    return false;
+}
+
+bool RVTempOrganization::canJoinConferenceCall(qint64 chatId) const
+{
+    for (const Permission& permission : permissions_) {
+        if (permission.first == JoinConferenceCall && permission.second.toLongLong() == chatId)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace crv::base

@@ -1,15 +1,25 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QSharedPointer>
 #include <QString>
 #include <QWeakPointer>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <array>
 
 namespace tl {
 class TLPhoto;
+}
+namespace tl::core {
+template <class T>
+class TLptrVector;
+}
+namespace tl::acl {
+class TLTempPermission;
 }
 namespace tl::categories {
 class TLOrganizationCategory;
@@ -181,6 +191,30 @@ private:
     std::array<QSharedPointer<AbstractPhoto>, kSlotCount> photos_;
     QSharedPointer<Anchor> anchor_;
     QWeakPointer<Account*> accountLifetime_;
+};
+
+// What a visitor without an account may do in one organisation: the
+// granted permissions in protocol order, {1, meeting id} or {2, chat id}.
+class RVTempOrganization {
+public:
+    enum PermissionKind : int { JoinMeeting = 1, JoinConferenceCall = 2 };
+    using Permission = QPair<int, QVariant>;
+
+    // Permissions of other kinds are skipped.
+    RVTempOrganization(qint32 id, const QString& token,
+                       const tl::core::TLptrVector<tl::acl::TLTempPermission>& permissions);
+
+    qint32 id() const { return id_; }
+    const QString& token() const { return token_; }
+    const QList<Permission>& permissions() const { return permissions_; }
+
+    bool canJoinMeeting(quint64 meetingId) const;
+    bool canJoinConferenceCall(qint64 chatId) const;
+
+private:
+    QList<Permission> permissions_;
+    qint32 id_;
+    QString token_;
 };
 
 }  // namespace crv::base

@@ -1,6 +1,7 @@
 #include "base/rvappmanager.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSharedPointer>
 
 #include <limits>
@@ -8,25 +9,33 @@
 
 #include "app/applink.h"
 #include "app/applog.h"
+#include "app/dumpssender.h"
 #include "app/clock.h"
 #include "app/platform/system.h"
 #include "app/rvapp.h"
 #include "app/uifacade.h"
+#include "base/account.h"
+#include "base/accountmanager.h"
+#include "base/accountupdateshandler.h"
 #include "base/context.h"
 #include "base/contextcontroller.h"
 #include "base/contextimpl.h"
 #include "base/desktopnotifier.h"
 #include "base/organization.h"
 #include "base/randommessageid.h"
+#include "base/rvmodel.h"
 #include "base/tempcontextimpl.h"
 #include "base/userupdateshandler.h"
 #include "config/authkeyrecord.h"
 #include "config/datacache.h"
 #include "config/runtimeconfig.h"
+#include "filetasks/filetasksmanager.h"
+#include "gui/widgets/animation.h"
 #include "net/rpccallbacks.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/config/config.h"
 #include "tl/schema/config/network.h"
+#include "tl/schema/updates/accountupdates.h"
 #include "tl/schema/updates/transientupdates.h"
 #include "tl/schema/updates/userupdates.h"
 
@@ -91,17 +100,40 @@ RVAppManager::~RVAppManager()
 
 int RVAppManager::accountScreen() const
 {
-    // The home screen comes with the account's query; until then the main one.
-    return ScreenMain;
+    AccountManager* accounts = AccountManager::instance();
+    return accounts && accounts->account()->isHomeScreenAvailable() ? ScreenHome : ScreenMain;
+}
+
+AccountUpdatesHandler* RVAppManager::accountUpdatesHandler()
+{
+    AccountManager* accounts = AccountManager::instance();
+    return accounts ? accounts->updatesHandler() : nullptr;
 }
 
 void RVAppManager::showScreen(int screen) { UiFacade::instance()->showScreen(screen); }
 
 bool RVAppManager::init()
 {
+    AnimationManager::instance()->init();
     UiFacade::instance()->showMainWindow();
-    if (app_ && app_->startedAfterCrash())
+    if (config::previousExitReason() == ExitReasonUpdateRestart)
+        DesktopNotifier::instance()->showMessageNotification(
+            QStringLiteral("%1 updated: %2")
+                .arg(QStringLiteral("Brivola"), QCoreApplication::applicationVersion()));
+    crashdumps::DumpsSender::instance()->send();
+    if (app_ && app_->startedAfterCrash()) {
         logLine(AppLog::Warn, LogNormal, "startup after crash");
+        ConfirmationRequest request;
+        request.text = tr("Unfortunately %1 crashed due to some unexpected error. Do you want to "
+                          "send application log to %1 team?")
+                           .arg(QStringLiteral("Brivola"));
+        request.buttons = 1;  // Yes/No
+        request.colorIndex = 1;
+        RVApp* app = app_;
+        request.onConfirm = [app] { app->sendAppLog(true); };
+        UiFacade::instance()->requestConfirmation(request);
+    }
+    if (app_) app_->checkUpdates();
     if (appLocked())
         showScreen(ScreenLock);
     else
@@ -153,6 +185,7 @@ void RVAppManager::stop(AppExitReasons reason)
 {
     if (runState_ == Stopped) return;
     runState_ = Stopped;
+    if (AnimationManager::exists()) AnimationManager::instance()->shutdown();
 
     NetworkService* service = networkService();
     if (service && service->state() == net::ServiceConnected) {
@@ -194,6 +227,7 @@ void RVAppManager::reset(bool clearAuth)
 
     UiFacade::instance()->resetWindows();
     if (DesktopNotifier::exists()) DesktopNotifier::instance()->clear();
+    FileTasksManager::deleteInstance();
 
     for (auto& entry : contexts_)
         entry.second->reset();
@@ -211,6 +245,8 @@ void RVAppManager::reset(bool clearAuth)
             app->saveSettings(1);
         }
     }
+
+    if (AccountManager* accounts = AccountManager::instance()) accounts->reset();
 }
 
 void RVAppManager::logout()
@@ -218,10 +254,16 @@ void RVAppManager::logout()
     logLine(AppLog::Info, LogExtended, "logout");
     reset(true);
     showScreen(ScreenEmpty);
-    // The server-side sign-out comes with the account manager; until then the
-    // authorisation is reset as its completion would.
     NetworkService* service = networkService();
-    resetAuthorization(service && service->state() == net::ServiceConnected);
+    AccountManager* accounts = AccountManager::instance();
+    if (!service || service->state() != net::ServiceConnected || !accounts) {
+        resetAuthorization(false);
+        return;
+    }
+    QPointer<RVAppManager> self(this);
+    accounts->logout([self] {
+        if (self) self->resetAuthorization(true);
+    });
 }
 
 void RVAppManager::onNetworkStateChanged(qint32 state)
@@ -263,13 +305,17 @@ void RVAppManager::onNetworkStateChanged(qint32 state)
     const qint32 expiry = record.expiry;
     const qint32 now = appClock()->serverTime();
     if (expiry <= 0) {
-        // Sign-in by a pending link comes with the link handling.
-        showScreen(ScreenStartup);
+        showScreen(tryAuthorizationByLink(AppLink::pending()) ? ScreenEmpty : ScreenStartup);
+        return;
+    }
+    AccountManager* accounts = AccountManager::instance();
+    const bool loaded = accounts && !accounts->account()->isNull();
+    if (now < expiry && loaded) {
+        activateAccount();
         return;
     }
     if (now < expiry && record.kind != config::AuthKeyRecord::Temporary) {
-        // The account is fetched and applied by the account manager.
-        activateAccount();
+        if (accounts) accounts->getAccount();
         return;
     }
     logLine(AppLog::Warn, LogNormal, "authkey expired");
@@ -278,6 +324,7 @@ void RVAppManager::onNetworkStateChanged(qint32 state)
 
 void RVAppManager::onSessionCreated()
 {
+    if (AccountUpdatesHandler* handler = accountUpdatesHandler()) handler->restart();
     for (auto& entry : contexts_)
         entry.second->restartUpdates();
 }
@@ -300,6 +347,7 @@ void RVAppManager::activateAccount()
     logLine(AppLog::Info, LogExtended, "activate account");
     for (auto& entry : contexts_)
         entry.second->start();
+    if (AccountUpdatesHandler* handler = accountUpdatesHandler()) handler->start();
     lastStatusSentMs_ = 0;
     lastStatus_ = 0;
     AppLink::open(AppLink());
@@ -311,6 +359,7 @@ void RVAppManager::deactivateAccount()
     statusTimer_.stop();
     lastStatusSentMs_ = 0;
     lastStatus_ = 0;
+    if (AccountUpdatesHandler* handler = accountUpdatesHandler()) handler->pause();
     for (auto& entry : contexts_) {
         entry.second->pauseUpdates();
         entry.second->dataCache()->save();
@@ -327,6 +376,7 @@ void RVAppManager::activateContext(int organizationId, const PeerId& peer, bool 
             activeContext_->controller()->updateMyStatus(Offline);
             activeContext_->clearCurrentPeer();
         }
+        FileTasksManager::deleteInstance();
         UiFacade::instance()->resetWindows();
 
         activeContext_ = findContext(organizationId);
@@ -339,21 +389,29 @@ void RVAppManager::activateContext(int organizationId, const PeerId& peer, bool 
         }
     }
 
-    if (activeContext_) {
+    if (isTempAccount() && AccountManager::instance()) {
+        // A temporary account keeps its screen.
+    } else if (activeContext_) {
+        RVPeerData* shown = nullptr;
         if (!peer.isEmpty()) {
             activeContext_->setCurrentPeer(peer, false);
-            // Opening the conversation comes with the facade's history view.
-            Q_UNUSED(openHistory);
-        } else {
-            showScreen(accountScreen());
+            if (openHistory && !appLocked())
+                shown = activeContext_->model()->findPeer(peer.type, peer.id);
         }
+        if (shown)
+            UiFacade::instance()->showPeerHistory(shown);
+        else
+            showScreen(accountScreen());
     } else {
         NetworkService* service = networkService();
         showScreen(service && service->state() == net::ServiceConnected ? ScreenStartup
                                                                         : ScreenEmpty);
     }
 
-    if (!unchanged) UiFacade::instance()->updateCallGuiMode();
+    if (!unchanged) {
+        UiFacade::instance()->updateCallGuiMode();
+        UiFacade::instance()->requestUnreadCounterRefresh();
+    }
 }
 
 void RVAppManager::createContext(RVOrganization* organization)
@@ -416,7 +474,8 @@ Context* RVAppManager::findContext(int organizationId) const
 
 void RVAppManager::onUpdatesStateChanged()
 {
-    bool updating = false;
+    AccountUpdatesHandler* handler = accountUpdatesHandler();
+    bool updating = handler && handler->isUpdating();
     for (const auto& entry : contexts_)
         updating = updating || entry.second->isUpdating();
     if (DesktopNotifier::exists())
@@ -453,10 +512,18 @@ void RVAppManager::handlerGlobal(tl::core::TLstream& stream)
         routeTransient(decode<tl::updates::TL_transientUpdatesShort>(stream));
         return;
     case 0x7D30B265u:
-    case 0xD28773FAu:
-        // No account update stream yet: the message stays undecoded.
-        logLine(AppLog::Warn, LogExtended, "handlerGlobal() unhandled account updates");
+    case 0xD28773FAu: {
+        AccountUpdatesHandler* handler = accountUpdatesHandler();
+        if (!handler) {
+            logLine(AppLog::Warn, LogExtended, "handlerGlobal() unhandled account updates");
+            return;
+        }
+        if (id == 0x7D30B265u)
+            handler->onUpdates(decode<tl::updates::TL_accountUpdates>(stream));
+        else
+            handler->onUpdates(decode<tl::updates::TL_accountUpdatesShort>(stream));
         return;
+    }
     case 0x0A581E0Bu: {
         stream.moveReadCursor(stream.readCursor() + 1);
         const quint32 low = quint32(stream.readOneUnit());

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "app/applink.h"
 #include "app/asyncop.h"
 #include "config/globalconfig.h"
 #include "base/peerid.h"
@@ -23,13 +24,17 @@ class RVApp;
 
 namespace base {
 
+class AccountUpdatesHandler;
 class Context;
 class RVOrganization;
 
 // The controller of the running application: the connection's lifecycle, the
 // contexts of the account's organisations (one of them active, or none), the
 // unsolicited server messages, the own online status. GUI thread only.
-class RVAppManager : public QObject, public rpc::RpcSender, public NetworkServiceSubscriber {
+class RVAppManager : public QObject,
+                     public rpc::RpcSender,
+                     public NetworkServiceSubscriber,
+                     public AppLinksListener {
     Q_OBJECT
 
 public:
@@ -91,6 +96,11 @@ public:
     // timer's range.
     static int configCheckInterval(qint32 secondsLeft);
 
+    // App links of the organisations: 0 not mine, 1 handled, 2 later, 3 failed.
+    int openAppLink(const AppLink& link) override;
+    // True when a temporary sign-in for a call or meeting link was started.
+    bool tryAuthorizationByLink(const AppLink& link);
+
     // Network service notices.
     void onNetworkStateChanged(qint32 state) override;
     void onSessionCreated() override;
@@ -111,6 +121,8 @@ private:
     template <class T>
     void routeTransient(const QSharedPointer<T>& updates);
     void showScreen(int screen);
+    // The account manager's update stream; null without one.
+    static AccountUpdatesHandler* accountUpdatesHandler();
 
     RVApp* app_;
     qint32 runState_ = Stopped;

@@ -2,6 +2,8 @@
 
 #include "app/applink.h"
 #include "app/clock.h"
+#include "base/account.h"
+#include "base/accountmanager.h"
 #include "base/userinfo.h"
 #include "base/userstatustext.h"
 #include "gui/theme/style.h"
@@ -215,6 +217,14 @@ void RVUser::replaceExtendedInfo(RVUserExtendedInfo* info)
 {
     delete extendedInfo_;
     extendedInfo_ = info;
+}
+
+qint32 RVUser::accountType() const
+{
+    AccountManager* accounts = isSelf() ? AccountManager::instance() : nullptr;
+    if (PersistentAccount* account = accounts ? accounts->account()->asPersistent() : nullptr)
+        return account->isBusiness() ? 1 : 0;
+    return accountType_;
 }
 
 bool isBusinessAccountType(const QSharedPointer<tl::TLAccountType>& type)

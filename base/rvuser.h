@@ -128,8 +128,9 @@ public:
     void setUserInfo(const RVUserInfo& info);
     void resetExtendedInfo();
 
-    // 1 for a business account.
-    qint32 accountType() const { return accountType_; }
+    // 1 for a business account. The own user follows the signed-in
+    // persistent account's business flag.
+    qint32 accountType() const;
     void setAccountType(qint32 type) { accountType_ = type; }
 
 private:

@@ -1,6 +1,8 @@
 #include "base/searchers.h"
 
 #include "app/applog.h"
+#include "base/account.h"
+#include "base/accountmanager.h"
 #include "base/api/apiwrapper.h"
 #include "base/businessavailability.h"
 #include "base/businessinfo.h"
@@ -176,6 +178,16 @@ void OrganizationsSearcher::onResult(
     // Only communities the signed-in account has not got yet are offered;
     // with no persistent account signed in, every item is left out (still
     // counted in the offset).
+    base::AccountManager* manager = base::AccountManager::instance();
+    base::PersistentAccount* account =
+        manager && manager->account() ? manager->account()->asPersistent() : nullptr;
+    if (response && account) {
+        for (const auto& item : std::as_const(response->organizations)) {
+            tl::organization::TL_organization* record = item ? item->asOrganization() : nullptr;
+            if (record && !account->organization(record->id.value))
+                list.append(account->makeRecord(*record));
+        }
+    }
     const qint32 count = response ? qint32(response->organizations.size()) : 0;
     pageArrived(count, response && response->moreAvailable.value);
     results_(list, hasMore());

@@ -6,6 +6,7 @@
 #include "app/platform/environment.h"
 #include "net/connection.h"
 #include "net/timings.h"
+#include "tl/core/rvexception.h"
 #include "tl/schema/transport/requests.h"
 
 #include <QReadLocker>
@@ -232,6 +233,16 @@ quint64 Session::sendRequest(const QSharedPointer<tl::core::RVLObject>& request,
 {
     if (state_ == Destroying)
         return 0;
+    // A request that cannot be written (a required field left empty) is
+    // refused here; on the connection thread it would end the program.
+    try {
+        if (request)
+            (void)request->byteSize();
+    } catch (const RVException& e) {
+        AppLog::instance()->msgv(kCategory, AppLog::Critical, true, LogNormal,
+                                 "sendRequest() unable to write request:", e.what());
+        return 0;
+    }
     const quint64 id = nextRequestId();
     auto entry = RequestPtr::create(id, request, true, qint64(timeout), maxSends);
     {

@@ -12,6 +12,7 @@
 #include "net/rpcsender.h"
 
 namespace tl {
+class TLInputFile;
 class TLInputPeer;
 class TLInputPhoto;
 class TLNotifyPeer;
@@ -23,6 +24,9 @@ class TL_createChannelResponse;
 namespace tl::account {
 class TLNavigationState;
 }
+namespace tl::photos {
+class TLPhotos;
+}
 
 namespace crv {
 
@@ -31,7 +35,9 @@ class Error;
 namespace base {
 
 class Context;
+class MeetingInvitationInfo;
 class RVBusinessAvailability;
+class RVBusinessProfileOwner;
 class RVBusinessExtendedAvailability;
 class RVBusinessInfo;
 class RVBusinessSchedule;
@@ -45,6 +51,7 @@ class RVUserAction;
 class NotificationsState;
 class IOrganizationContext;
 struct ChannelReqParams;
+struct CallSnapshotParams;
 namespace anonymous {
 class RVAnonymousChat;
 class RVAnonymousUser;
@@ -92,6 +99,9 @@ public:
     void requestFullUserInfo(const RVUser* user);
     void editUserProfile(const RVUserInfo& info);
     AbstractAsyncOp requestExtendedUserProfile(const RVUser* user, Completion done);
+    // The same for an anonymous user: nothing is reported to the Context.
+    AbstractAsyncOp requestExtendedUserProfile(const anonymous::RVAnonymousUser* user,
+                                               Completion done);
     AbstractAsyncOp requestExtendedUserAvailablity(const RVUser* user, Completion done);
     // A kind outside 0-3 has no protocol form: nothing is sent, an ERROR line
     // is written and the handle is empty.
@@ -100,7 +110,12 @@ public:
     // Business profile: the readers store into the model, except the current
     // availability, which only the callback gets (not on a failure).
     AbstractAsyncOp requestBusinessProfile(const RVUser* user, Completion done);
+    // For an anonymous user the members are told the profile loaded in place
+    // of a peer report.
+    AbstractAsyncOp requestBusinessProfile(const anonymous::RVAnonymousUser* user,
+                                           Completion done);
     void requestBusinessPhotoGallery(const RVUser* user);
+    void requestBusinessPhotoGallery(const anonymous::RVAnonymousUser* user);
     AbstractAsyncOp requestBusinessCurrentAvalability(const RVUser* user,
                                                       AvailabilityFn callback);
     // The editors change nothing locally.
@@ -196,6 +211,16 @@ public:
     // opened, anything else shows its profile. A new call cancels the last.
     void resolveAlias(const QString& alias);
 
+    // What a chat invitation token stands for; in the current context the
+    // conversation is added to the model and opened (its history when a
+    // member, else the join dialog or its profile).
+    void getInvitationInfo(const QString& token);
+    // What a meeting (`isScheduledMeeting`) or call invitation token stands
+    // for, handed to `onResult`; both handlers must be set.
+    AbstractAsyncOp getMeetingInvitationInfo(
+        bool isScheduledMeeting, const QString& token,
+        std::function<void(const MeetingInvitationInfo&)> onResult, Failed onError);
+
     // A bot message's button press or chosen items, under a fresh pending
     // inline request id.
     void inlineKeyboardButtonClick(const RVPeerData* peer, qint64 senderId, int messageId,
@@ -214,7 +239,18 @@ public:
     void startBot(qint64 userId);
     void stopBot(qint64 userId);
 
+    // Stores an uploaded call picture with its description. A peer the model
+    // does not know sends nothing and calls neither function; a peer that is
+    // neither a chat nor an anonymous chat calls `failed` and sends nothing.
+    void saveCallSnapshot(QSharedPointer<tl::TLInputFile> file, const CallSnapshotParams& params,
+                          std::function<void()> saved, std::function<void()> failed);
+
 private:
+    // One of the two invitation lookups of getMeetingInvitationInfo.
+    template <typename Request>
+    AbstractAsyncOp sendMeetingInvitationRequest(
+        const QString& token, std::function<void(const MeetingInvitationInfo&)> onResult,
+        Failed onError);
     // The frame (base/api/apiframe.h).
     static qint32 low32(qint64 id) { return qint32(quint32(quint64(id))); }
     // A new pending inline request id of the Context; 0 without one.
@@ -224,6 +260,13 @@ private:
     RVUser* userById(qint32 id) const;
     // A user's 32-bit id, as the handlers keep it.
     static qint32 userKey(const RVUser* user);
+    // The model's anonymous user of an id; null without a Context or user.
+    anonymous::RVAnonymousUser* anonymousUserById(qint64 id) const;
+    // With the anonymous user of `id` still in the model: `store` fills it and
+    // the completion gets true.
+    void storeForAnonymousUser(qint64 id,
+                               const std::function<void(anonymous::RVAnonymousUser*)>& store,
+                               const Completion& done);
     // Sends a chat creation; the created chat goes to the model.
     void createChat(const QSharedPointer<tl::conversation::TLInputChat>& chat);
     // Adds the provisional record of a created channel; on the current
@@ -234,6 +277,8 @@ private:
     // completion gets true, then the user's business profile is reported.
     void storeForUser(qint32 id, const std::function<void(RVUser*)>& store,
                       const Completion& done);
+    // The owner's gallery replaced by the model's media of the answer's photos.
+    void replaceGallery(RVBusinessProfileOwner* owner, const tl::photos::TLPhotos& answer);
 
     template <typename Request, typename... Args>
     static QSharedPointer<Request> make(Args&&... args);
@@ -259,6 +304,10 @@ private:
     // The common error line under the request's class name.
     template <typename Request>
     static Failed commonErrorLine();
+    // The extended-profile readers' failure: the line unless the user has no
+    // extended profile, then false to the caller.
+    template <typename Request>
+    static Failed extendedProfileFailure(const Completion& done);
 
     Context* context_;
     AbstractAsyncOp navigationStateRequest_;

@@ -1,5 +1,6 @@
 // Business profile requests.
 
+#include "base/anonymoususer.h"
 #include "base/api/apiframe.h"
 #include "base/businessavailability.h"
 #include "base/businessinfo.h"
@@ -36,24 +37,65 @@ AbstractAsyncOp ApiWrapper::requestBusinessProfile(const RVUser* user, Completio
                 rpc::makeCallback<Request::Answer>(onAnswer, onError));
 }
 
+AbstractAsyncOp ApiWrapper::requestBusinessProfile(const anonymous::RVAnonymousUser* user,
+                                                   Completion done)
+{
+    using Request = tl::business::TLPGetBusinessProfileOfAnonUser;
+    const qint64 id = user->id();
+    const auto onAnswer = [this, id, done](QSharedPointer<Request::Answer> answer) {
+        storeForAnonymousUser(
+            id,
+            [&answer](anonymous::RVAnonymousUser* owner) {
+                if (tl::business::TL_businessProfile* profile = answer->asBusinessProfile())
+                    owner->setBusinessProfile(*profile);
+            },
+            done);
+        // Not a peer: the members hear of it instead. Looked up again, as
+        // the completion may have changed the model.
+        if (anonymous::RVAnonymousUser* again = anonymousUserById(id))
+            context_->notifyBusinessProfileLoaded(again);
+    };
+    const auto onError = [done](const Error&) {
+        if (done)
+            done(false);
+    };
+    return send(make<Request>(tl::core::TLlong(quint64(id))),
+                rpc::makeCallback<Request::Answer>(onAnswer, onError));
+}
+
+void ApiWrapper::replaceGallery(RVBusinessProfileOwner* owner, const tl::photos::TLPhotos& answer)
+{
+    // A photo the model makes no media for (not a full photo) is left out,
+    // so that the gallery holds no empty places.
+    QList<RVPhotoMedia*> photos;
+    for (const QSharedPointer<tl::TLPhoto>& photo : answer.photos) {
+        if (RVPhotoMedia* media = context_->model()->addPhoto(photo))
+            photos.append(media);
+    }
+    owner->photoGallery()->setPhotos(photos);
+}
+
 void ApiWrapper::requestBusinessPhotoGallery(const RVUser* user)
 {
     using Request = tl::business::TLPGetBusinessGallery;
     const qint32 id = userKey(user);
     const auto onAnswer = [this, id](QSharedPointer<Request::Answer> answer) {
-        RVUser* owner = userById(id);
-        if (!owner)
-            return;
-        // A photo the model makes no media for (not a full photo) is left
-        // out, so that the gallery holds no empty places.
-        QList<RVPhotoMedia*> photos;
-        for (const QSharedPointer<tl::TLPhoto>& photo : answer->photos) {
-            if (RVPhotoMedia* media = context_->model()->addPhoto(photo))
-                photos.append(media);
-        }
-        owner->photoGallery()->setPhotos(photos);
+        if (RVUser* owner = userById(id))
+            replaceGallery(owner, *answer);
     };
     send(make<Request>(user->inputUser()),
+         rpc::makeCallback<Request::Answer>(onAnswer, commonErrorLine<Request>()));
+}
+
+void ApiWrapper::requestBusinessPhotoGallery(const anonymous::RVAnonymousUser* user)
+{
+    using Request = tl::business::TLPGetBusinessGalleryOfAnonUser;
+    const qint64 id = user->id();
+    const auto onAnswer = [this, id](QSharedPointer<Request::Answer> answer) {
+        if (anonymous::RVAnonymousUser* owner = anonymousUserById(id))
+            replaceGallery(owner, *answer);
+    };
+    send(make<Request>(tl::core::TLlong(quint64(id))),
          rpc::makeCallback<Request::Answer>(onAnswer, commonErrorLine<Request>()));
 }
 

@@ -1,6 +1,7 @@
 // User profile, extended profile and availability requests.
 
 #include "app/applog.h"
+#include "base/anonymoususer.h"
 #include "base/api/apiframe.h"
 #include "base/context.h"
 #include "base/rvmodel.h"
@@ -23,6 +24,19 @@ constexpr int kNoExtendedProfile = 135;
 
 }  // namespace
 
+// Both extended-profile readers: no line for a user without one, false to
+// the caller on every failure.
+template <typename Request>
+ApiWrapper::Failed ApiWrapper::extendedProfileFailure(const Completion& done)
+{
+    return [done](const Error& error) {
+        if (error.code() != kNoExtendedProfile)
+            logError(QLatin1String(Request::kClassName), error);
+        if (done)
+            done(false);
+    };
+}
+
 RVUser* ApiWrapper::userById(qint32 id) const
 {
     if (!context_ || !context_->model())
@@ -33,6 +47,25 @@ RVUser* ApiWrapper::userById(qint32 id) const
 qint32 ApiWrapper::userKey(const RVUser* user)
 {
     return low32(user->id());
+}
+
+anonymous::RVAnonymousUser* ApiWrapper::anonymousUserById(qint64 id) const
+{
+    if (!context_ || !context_->model())
+        return nullptr;
+    return context_->model()->anonymousUser(id);
+}
+
+void ApiWrapper::storeForAnonymousUser(
+    qint64 id, const std::function<void(anonymous::RVAnonymousUser*)>& store,
+    const Completion& done)
+{
+    anonymous::RVAnonymousUser* owner = anonymousUserById(id);
+    if (!owner)
+        return;
+    store(owner);
+    if (done)
+        done(true);
 }
 
 void ApiWrapper::requestFullUserInfo(const RVUser* user)
@@ -88,14 +121,26 @@ AbstractAsyncOp ApiWrapper::requestExtendedUserProfile(const RVUser* user, Compl
             },
             done);
     };
-    const auto onError = [done](const Error& error) {
-        if (error.code() != kNoExtendedProfile)
-            logError(QLatin1String(Request::kClassName), error);
-        if (done)
-            done(false);
-    };
     return send(make<Request>(user->inputUser()),
-                rpc::makeCallback<Request::Answer>(onAnswer, onError));
+                rpc::makeCallback<Request::Answer>(onAnswer, extendedProfileFailure<Request>(done)));
+}
+
+AbstractAsyncOp ApiWrapper::requestExtendedUserProfile(const anonymous::RVAnonymousUser* user,
+                                                       Completion done)
+{
+    using Request = tl::business::TLPGetExtendedUserProfileOfAnonUser;
+    const qint64 id = user->id();
+    const auto onAnswer = [this, id, done](QSharedPointer<Request::Answer> answer) {
+        storeForAnonymousUser(
+            id,
+            [&answer](anonymous::RVAnonymousUser* owner) {
+                tl::business::TL_extendedUserProfile* profile = answer->asExtendedUserProfile();
+                owner->setExtendedProfile(profile ? fromTLstring(profile->json) : QString());
+            },
+            done);
+    };
+    return send(make<Request>(tl::core::TLlong(quint64(id))),
+                rpc::makeCallback<Request::Answer>(onAnswer, extendedProfileFailure<Request>(done)));
 }
 
 AbstractAsyncOp ApiWrapper::requestExtendedUserAvailablity(const RVUser* user, Completion done)

@@ -112,7 +112,7 @@ private slots:
                  QFileDevice::Permissions());
 
         const QStringList lines = readAll(logPath()).split(QLatin1Char('\n'));
-        QVERIFY(lines.size() >= 11);
+        QVERIFY(lines.size() >= 12);
         const QString stars(41, QLatin1Char('*'));
         QCOMPARE(lines.at(0), QString());
         QCOMPARE(lines.at(1), stars);
@@ -128,9 +128,12 @@ private slots:
         QVERIFY(lines.at(7).endsWith(QLatin1String(" - ERROR - app - crash handler initialization failed")));
         // First start: no settings file yet.
         QVERIFY(lines.at(8).endsWith(QLatin1String(" - WARN - app - settings not exists")));
+        // No translations next to the built program.
+        QVERIFY(lines.at(9).endsWith(
+            QLatin1String(" - WARN - app - failed to load translation file: im.en.qm")));
         // The offscreen screen: a ratio of 1 and 96 dots per inch.
-        QVERIFY(lines.at(9).endsWith(QLatin1String(" - INFO - app - auto scale, dpi(96), scale(1)")));
-        QVERIFY(lines.at(10).endsWith(QLatin1String(" - INFO - app - initialization successful")));
+        QVERIFY(lines.at(10).endsWith(QLatin1String(" - INFO - app - auto scale, dpi(96), scale(1)")));
+        QVERIFY(lines.at(11).endsWith(QLatin1String(" - INFO - app - initialization successful")));
         QVERIFY(QRegularExpression(QStringLiteral("^[A-Z][a-z]+ \\d{1,2} \\d\\d:\\d\\d:\\d\\d,\\d{3} - "))
                     .match(lines.at(7))
                     .hasMatch());

@@ -12,13 +12,17 @@
 #include "app/uifacade.h"
 #include "base/rvappmanager.h"
 #include "config/globalconfig.h"
+#include "filetasks/filetasksmanager.h"
+#include "filetasks/uploadtasks.h"
 
 namespace {
 
 class RecordingFacade : public crv::UiFacade {
 public:
     void activateMainWindow() override { ++activations; }
+    void showError(const QString& text, const QString&) override { errors.append(text); }
     int activations = 0;
+    QStringList errors;
 };
 
 }  // namespace
@@ -187,9 +191,15 @@ private slots:
     {
         const QString tmp = crv::config::storageRootPath() + QStringLiteral("/tmp/sub");
         QVERIFY(QDir().mkpath(tmp));
+        crv::FileTasksManager::instance()->addTask(crv::FileTaskPtr(
+            new crv::FilesUploadTask(nullptr, ::PeerId{0, 1}, {}, crv::FilesUploadTask::Files)));
         crv::config::setExitReason(crv::ExitReasonQuit);
         crv::rvApp()->shutdown();
         QVERIFY(!QFileInfo::exists(crv::config::storageRootPath() + QStringLiteral("/tmp")));
+        // The file-task manager went with its queued task, which showed nothing.
+        QVERIFY(!crv::FileTasksManager::exists());
+        QTest::qWait(100);
+        QVERIFY(facade_.errors.isEmpty());
     }
 
 private:

@@ -6,7 +6,9 @@
 #include "net/rpccallbacks.h"
 #include "tests/net/rpcrig.h"
 #include "tl/core/tlstream.h"
+#include "tl/schema/account/account.h"
 #include "tl/schema/root/connection.h"
+#include "tl/schema/root/notify.h"
 #include "tl/schema/root/errorsnotfound.h"
 #include "tl/schema/storage/storage.h"
 
@@ -55,6 +57,7 @@ private slots:
     void errors();
     void organizationRequest();
     void nullContext();
+    void unwritableRequest();
     void stoppedService();
     void nullCallback();
     void cancel();
@@ -199,6 +202,28 @@ void TestRpcSender::nullContext()
     QVERIFY(rpc_->rig.sessions->items(kInvokeInOrganization).isEmpty());
     QVERIFY(rpc_->rig.sessions->items(kInitUpload).isEmpty());
     QCOMPARE(outcome.errors, QList<int>{3});
+}
+
+// A required field left empty: refused at once with code 3; the session
+// and the connection go on.
+void TestRpcSender::unwritableRequest()
+{
+    LogRecorder log;
+    TestSender sender;
+    Outcome outcome;
+    crv::AbstractAsyncOp op = sender.send(
+        QSharedPointer<tl::account::TLPUpdateAccountNotifySettings>::create(
+            QSharedPointer<tl::TLAccountNotifySettings>()),
+        outcome.callback(), RequestOptions{});
+    QCOMPARE(outcome.errors, QList<int>{3});
+    QCOMPARE(log.count("CRITICAL - net::session - sendRequest() unable to write request:"), 1);
+    QCOMPARE(log.count("null field settings"), 1);
+    QVERIFY(op.isFinished());
+    QVERIFY(!sender.hasPendingRequests());
+    sender.send(ping(7), outcome.callback(), RequestOptions{});
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.pongs, QList<quint64>{7}, kWait);
+    QVERIFY(rpc_->rig.sessions->items(tl::account::TLPUpdateAccountNotifySettings::kTypeId)
+                .isEmpty());
 }
 
 void TestRpcSender::stoppedService()

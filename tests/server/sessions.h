@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMutexLocker>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -222,6 +223,28 @@ private:
     std::shared_ptr<SessionServerState> state_;
     QTimer* timer_ = nullptr;
 };
+
+// Gives the requests of every id in `methods` to `state->answer`, with the
+// state's mutex held; once the state is gone they go unanswered. Removed with
+// setResponder(id, {}).
+template <class State, class Methods>
+void setStateResponders(SessionServer& sessions, const Methods& methods,
+                        const std::shared_ptr<State>& state)
+{
+    std::weak_ptr<State> weak = state;
+    for (quint32 method : methods) {
+        sessions.setResponder(method, [weak](const ClientItem& item) {
+            const auto alive = weak.lock();
+            if (!alive) {
+                Response none;
+                none.silence = true;
+                return none;
+            }
+            QMutexLocker lock(&alive->mutex);
+            return alive->answer(item);
+        });
+    }
+}
 
 // Bodies for tests that write messages themselves.
 QByteArray wordBytes(const QList<quint32>& words);

@@ -356,7 +356,8 @@ private slots:
         QTest::newRow("expired") << true << -10 << 1 << "WARN - app::manager - authkey expired" << true;
         QTest::newRow("temporary, unloaded")
             << true << 3600 << 3 << "WARN - app::manager - authkey expired" << true;
-        QTest::newRow("valid") << true << 3600 << 1 << "INFO - app::manager - activate account" << false;
+        // Without an account manager nothing is fetched or activated.
+        QTest::newRow("valid") << true << 3600 << 1 << "INFO - app::manager - network state: connected" << false;
     }
     void connectedRecord()
     {

@@ -4,9 +4,12 @@
 
 #include "contextimplrig.h"
 
+#include "base/account.h"
+#include "base/accountmanager.h"
 #include "base/businessinfo.h"
 #include "base/history.h"
 #include "base/historymessage.h"
+#include "base/organization.h"
 #include "base/searchers.h"
 #include "base/tltext.h"
 #include "tl/schema/bot/bot.h"
@@ -152,6 +155,7 @@ private slots:
     void businessRequests();
     void cardsWithoutUserAreLeftOut();
     void organisationsWithoutAccountAreLeftOut();
+    void organisationsOfTheAccountAreLeftOut();
 
 private:
     QSharedPointer<tl::search::TLPSearchUsers> lastUsersRequest()
@@ -568,13 +572,12 @@ void TestSearchers::cardsWithoutUserAreLeftOut()
     QVERIFY(searcher.hasMore());
 }
 
-void TestSearchers::organisationsWithoutAccountAreLeftOut()
+namespace {
+
+Vector<tl::organization::TLOrganization> clubRecords(std::initializer_list<qint32> ids)
 {
-    Owner owner;
-    OrganizationsSearcher searcher(owner.results<QSharedPointer<crv::base::RVOrganization>>(),
-                                   owner.reset());
     Vector<tl::organization::TLOrganization> found;
-    for (qint32 id : {31, 32})
+    for (qint32 id : ids)
         found.append(QSharedPointer<tl::organization::TL_organization>::create(
             TLint(id), QSharedPointer<tl::TL_email>::create(TLstring("c@example.org"), TLBool(true)),
             TLstring("Club"), TLstring(""), TLstring("club"),
@@ -584,8 +587,19 @@ void TestSearchers::organisationsWithoutAccountAreLeftOut()
                                                                             TLstring("C")),
             QSharedPointer<tl::categories::TL_organizationSubcategoryEmpty>::create(),
             TLBool(false)));
+    return found;
+}
+
+}  // namespace
+
+void TestSearchers::organisationsWithoutAccountAreLeftOut()
+{
+    Owner owner;
+    OrganizationsSearcher searcher(owner.results<QSharedPointer<crv::base::RVOrganization>>(),
+                                   owner.reset());
     rig_.answer(tl::organization::TLPSearchOrganizations::kTypeId,
-                tl::organization::TL_searchOrganizationsResponse(found, TLBool(true)));
+                tl::organization::TL_searchOrganizationsResponse(clubRecords({31, 32}),
+                                                                 TLBool(true)));
     searcher.search("club");
     QTRY_COMPARE_WITH_TIMEOUT(owner.pageSizes, QList<int>{0}, kWait);
     QCOMPARE(searcher.offset(), 2);
@@ -593,6 +607,33 @@ void TestSearchers::organisationsWithoutAccountAreLeftOut()
     const auto sent = rig_.arrivals(tl::organization::TLPSearchOrganizations::kTypeId);
     QCOMPARE(sent.size(), 1);
     QVERIFY(!sent.first().inOrganization);
+}
+
+void TestSearchers::organisationsOfTheAccountAreLeftOut()
+{
+    crv::base::AccountManager accounts;
+    crv::base::PersistentAccount* account = accounts.account()->asPersistent();
+    QVERIFY(account);
+    account->addOrganization(*clubRecords({31}).first()->asOrganization());
+
+    Owner owner;
+    QList<QSharedPointer<crv::base::RVOrganization>> offered;
+    OrganizationsSearcher searcher(
+        [&](QList<QSharedPointer<crv::base::RVOrganization>> list, bool) { offered = list; },
+        owner.reset());
+    rig_.answer(tl::organization::TLPSearchOrganizations::kTypeId,
+                tl::organization::TL_searchOrganizationsResponse(clubRecords({31, 32, 33}),
+                                                                 TLBool(false)));
+    searcher.search("club");
+    QTRY_COMPARE_WITH_TIMEOUT(offered.size(), 2, kWait);
+    QCOMPARE(offered[0]->id(), 32);
+    QCOMPARE(offered[1]->id(), 33);
+    QCOMPARE(offered[0]->registrationState(),
+             qint32(crv::base::RVOrganization::RegistrationOpen));
+    // Offered, not joined: the account still holds only its own one.
+    QVERIFY(!account->organization(32));
+    QCOMPARE(searcher.offset(), 3);
+    QVERIFY(!searcher.hasMore());
 }
 
 QTEST_MAIN(TestSearchers)

@@ -315,7 +315,7 @@ void TestMessageActions::actions()
         TLBool(false), TLBool(false), TLint(messageId), msgrig::senderOf(8),
         peerOf(peerType, kPeer), TLint(1700000070), actionOf(action, version));
     LogRecorder log;
-    rig_.context->userUpdatesHandler()->applyUpdate(QSharedPointer<up::TL_userUpdateNewMessage>::create(
+    rig_.applyUser(QSharedPointer<up::TL_userUpdateNewMessage>::create(
         TLint(kOrganization), message, TLlong(0), TLint(0)));
 
     QCOMPARE(stateOf(peer), state);

@@ -169,10 +169,12 @@ void TestPresenceUpdates::inlineResults()
     const qint64 other = pending->add();
 
     auto click = QSharedPointer<up::TL_transientUpdateButtonClickResult>::create();
+    click->peer = msgrig::userPeer(kFriend);
     click->randomId = TLlong(quint64(button));
     click->result = TLstring(QStringLiteral("done"));
     apply(click);
     auto submit = QSharedPointer<up::TL_transientUpdateChoiceSubmitResult>::create();
+    submit->peer = msgrig::userPeer(kFriend);
     submit->randomId = TLlong(quint64(choice));
     apply(submit);
     // Never registered: nothing changes.

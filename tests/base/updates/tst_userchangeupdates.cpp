@@ -23,6 +23,7 @@
 #include "tl/schema/root/photos.h"
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/root/chats.h"
+#include "tl/schema/root/datetime.h"
 #include "tl/schema/root/peers.h"
 #include "tl/schema/root/roles.h"
 #include "tl/schema/root/users.h"
@@ -195,6 +196,8 @@ void TestUserChangeUpdates::users()
         if (kind == QLatin1String("UserInfo")) {
             auto info = QSharedPointer<tl::TL_userInfo>::create();
             info->about = TLstring(QStringLiteral("about me"));
+            info->gender = QSharedPointer<tl::TL_genderNotSpecified>::create();
+            info->birthday = QSharedPointer<tl::TL_dateTime>::create(TLlong(0));
             update->info = info;
         } else {
             update->info = QSharedPointer<tl::TL_userInfoEmpty>::create();
@@ -499,8 +502,11 @@ void TestUserChangeUpdates::business()
     const auto infoOf = [](const QString& name) {
         auto info = QSharedPointer<tl::business::TL_businessInfo>::create();
         info->name = TLstring(name);
+        info->privacy = QSharedPointer<tl::business::TL_businessProfilePrivacy>::create();
+        info->updatedAt = QSharedPointer<tl::TL_dateTime>::create(TLlong(1700000000));
         return info;
     };
+    const auto updatedAt = QSharedPointer<tl::TL_dateTime>::create(TLlong(1700000001));
     if (profile) {
         auto record = QSharedPointer<tl::business::TL_businessProfile>::create();
         record->info = infoOf(QStringLiteral("Shop"));
@@ -517,21 +523,25 @@ void TestUserChangeUpdates::business()
         update->userId = id;
         update->info = infoOf(kind == QLatin1String("Info") ? QStringLiteral("Store")
                                                             : QStringLiteral("Shop"));
+        update->updatedAt = updatedAt;
         apply(update);
     } else if (kind == QLatin1String("Photo")) {
         auto update = QSharedPointer<up::TL_userUpdateBusinessProfilePhotoChanged>::create();
         update->userId = id;
         update->photo = msgrig::photoOf(800);
+        update->updatedAt = updatedAt;
         apply(update);
     } else if (kind == QLatin1String("GalleryAdd")) {
         auto update = QSharedPointer<up::TL_userUpdateBusinessProfileGalleryPhotoAdded>::create();
         update->userId = id;
         update->photo = msgrig::photoOf(802);
+        update->updatedAt = updatedAt;
         apply(update);
     } else {
         auto update = QSharedPointer<up::TL_userUpdateBusinessProfileGalleryPhotoRemoved>::create();
         update->userId = id;
         update->fileId = TLlong(kind == QLatin1String("GalleryRemove") ? 801 : 999);
+        update->updatedAt = updatedAt;
         apply(update);
     }
 

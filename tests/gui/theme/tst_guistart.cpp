@@ -130,17 +130,20 @@ private slots:
         // The crash-handler line, then the first start's missing settings file.
         const QString crash = QStringLiteral("ERROR - app - crash handler initialization failed");
         const QString noSettings = QStringLiteral("WARN - app - settings not exists");
+        // No translations next to the test program.
+        const QString noTranslation =
+            QStringLiteral("WARN - app - failed to load translation file: im.en.qm");
         const QString done = QStringLiteral("INFO - app - initialization successful");
         QTest::newRow("96 dpi") << QString() << QString()
-                                << QStringList{crash, noSettings,
+                                << QStringList{crash, noSettings, noTranslation,
                                                "INFO - app - auto scale, dpi(96), scale(1)", done}
                                 << 1 << "1" << false << "22/22";
         QTest::newRow("144 dpi") << "144" << QString()
-                                 << QStringList{crash, noSettings,
+                                 << QStringList{crash, noSettings, noTranslation,
                                                 "INFO - app - auto scale, dpi(144), scale(3)", done}
                                  << 3 << "1.5" << false << "36/36";
         QTest::newRow("ratio 2") << QString() << "2"
-                                 << QStringList{crash, noSettings,
+                                 << QStringList{crash, noSettings, noTranslation,
                                                 "INFO - app - hidpi display found, "
                                                 "devicePixelRatio(2)",
                                                 "INFO - app - auto scale, dpi(96), scale(1)", done}

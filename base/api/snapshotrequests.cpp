@@ -1,0 +1,51 @@
+// Call snapshots kept as audit records of a conference call.
+
+#include "base/api/apiframe.h"
+#include "base/callsnapshotparams.h"
+#include "base/context.h"
+#include "base/peerdata.h"
+#include "base/rvmodel.h"
+#include "tl/schema/audit/audit.h"
+#include "tl/schema/calls/conference/inputs.h"
+
+namespace crv::base {
+
+void ApiWrapper::saveCallSnapshot(QSharedPointer<tl::TLInputFile> file,
+                                  const CallSnapshotParams& params, std::function<void()> saved,
+                                  std::function<void()> failed)
+{
+    using Request = tl::audit::TLPSaveCallSnapshot;
+    if (!context_)
+        return;
+    const RVPeerData* peer = context_->model()->findPeer(params.peerId.type, params.peerId.id);
+    if (!peer)
+        return;
+    QSharedPointer<tl::calls::conference::TLInputConferencePeer> conferencePeer;
+    if (peer->isAnonymousChat())
+        conferencePeer = QSharedPointer<tl::calls::conference::TL_inputConferencePeerAnonymousChat>::create(
+            tl::core::TLlong(quint64(peer->id())));
+    else if (peer->isChat())
+        conferencePeer = QSharedPointer<tl::calls::conference::TL_inputConferencePeerChat>::create(
+            tl::core::TLint(qint32(peer->id())));
+    // Conference calls belong to chats and anonymous chats only.
+    if (!conferencePeer) {
+        if (failed)
+            failed();
+        return;
+    }
+    const auto onResult = [saved](QSharedPointer<Request::Answer>) {
+        if (saved)
+            saved();
+    };
+    const auto onError = [failed](const Error& error) {
+        logError(QLatin1String(Request::kClassName), error);
+        if (failed)
+            failed();
+    };
+    send(make<Request>(conferencePeer, params.participantId.toInputConferenceParticipant(),
+                       tl::core::TLlong(quint64(params.callId)), tl::core::TLstring(params.description),
+                       std::move(file)),
+         rpc::makeCallback<Request::Answer>(onResult, onError));
+}
+
+}  // namespace crv::base

@@ -1,0 +1,189 @@
+#include "base/context.h"
+
+#include "app/applog.h"
+#include "app/clock.h"
+#include "app/filedialogs.h"
+#include "app/textutils.h"
+#include "app/uifacade.h"
+#include "base/documentmedia.h"
+#include "base/peerdata.h"
+#include "base/photo.h"
+#include "base/rvmodel.h"
+#include "config/datacache.h"
+#include "filetasks/filetasksmanager.h"
+#include "filetasks/uploadtasks.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+
+namespace crv::base {
+
+namespace {
+
+constexpr const char kLog[] = "context";
+constexpr qint32 kPeerPhotoPurpose = 1;
+constexpr qint32 kBusinessPhotoPurpose = 2;
+
+QString photosFilter()
+{
+    return Context::tr("Photos (*.jpg *.jpeg *.png *.bmp)");
+}
+
+}  // namespace
+
+// The camera choice comes with the call library's device list; until then
+// the file dialog is the only source.
+void Context::selectPeerPhoto(const PeerId& peer)
+{
+    const QPointer<Context> self(this);
+    system::selectFile(photosFilter(), [self, peer](const QString& path) {
+        if (!self || path.isEmpty())
+            return;
+        FileTasksManager::instance()->addTask(FileTaskPtr(
+            new PeerPhotoUploadTask(self.data(), peer, path, kPeerPhotoPurpose)));
+    });
+}
+
+void Context::selectBusinessProfilePhoto()
+{
+    const QPointer<Context> self(this);
+    system::selectFile(photosFilter(), [self](const QString& path) {
+        if (!self || path.isEmpty())
+            return;
+        RVPeerData* own = self->model()->selfUser();
+        const PeerId peer = own ? PeerId{PeerId::User, own->id()} : PeerId{};
+        FileTasksManager::instance()->addTask(FileTaskPtr(
+            new PeerPhotoUploadTask(self.data(), peer, path, kBusinessPhotoPurpose)));
+    });
+}
+
+void Context::addBusinessGalleryPhoto()
+{
+    const QPointer<Context> self(this);
+    system::selectFiles(photosFilter(), [self](const QStringList& paths) {
+        if (!self || paths.isEmpty())
+            return;
+        FileTasksManager::instance()->addTask(
+            FileTaskPtr(new BusinessGalleryPhotosUploadTask(self.data(), paths)));
+    });
+}
+
+void Context::savePhoto(const QSharedPointer<AbstractPhoto>& photo, const QString& name) const
+{
+    if (!photo)
+        return;
+    const QString base =
+        name.isEmpty()
+            ? QStringLiteral("photo_")
+                  + formatDateTimeEnglish(QDateTime::currentDateTime(),
+                                          QStringLiteral("yyyy-MM-dd_hh-mm-ss"))
+            : splitFileName(name).first;
+    const QWeakPointer<AbstractPhoto> weak = photo;
+    system::selectSaveFileName(
+        base + QStringLiteral(".jpg"), tr("Photo (*.jpg)"), [weak](const QString& path) {
+            const QSharedPointer<AbstractPhoto> target = weak.toStrongRef();
+            if (!target || path.isEmpty())
+                return;
+            if (target->isLoaded()) {
+                QFile file(path);
+                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    file.write(target->data());
+            } else {
+                target->load(false, path);
+            }
+        });
+}
+
+void Context::openPhoto(const QSharedPointer<AbstractPhoto>& photo) const
+{
+    if (!photo)
+        return;
+    if (photo->isLoaded()) {
+        openPhotoFile(*photo);
+        return;
+    }
+    const QWeakPointer<AbstractPhoto> weak = photo;
+    const QPointer<const Context> self(this);
+    // The photo calls this from its loader's finish: the callback is cleared
+    // and the photo opened from the event loop, outside that call.
+    photo->setLoadedCallback([weak, self](quint64) {
+        QTimer::singleShot(0, self.data(), [weak, self] {
+            const QSharedPointer<AbstractPhoto> loaded = weak.toStrongRef();
+            if (!loaded || !self)
+                return;
+            loaded->setLoadedCallback({});
+            self->openPhotoFile(*loaded);
+        });
+    });
+    if (!photo->load(false, QString()))
+        UiFacade::instance()->showInfo(tr("Failed to load photo."), QString());
+}
+
+void Context::openPhotoFile(const AbstractPhoto& photo) const
+{
+    const QString folder = temporaryFilesFolder();
+    const QByteArray bytes = photo.data();
+    const QMimeType type = QMimeDatabase().mimeTypeForData(bytes);
+    bool opened = false;
+    if (!folder.isEmpty() && QDir().mkpath(folder) && type.isValid()
+        && type.name().startsWith(QLatin1String("image"))
+        && !type.preferredSuffix().isEmpty()) {
+        const QString stamp =
+            formatDateTimeEnglish(QDateTime::fromSecsSinceEpoch(appClock()->localTime()),
+                                  QStringLiteral("yyyyMMdd_hhmmss"));
+        QFile file(folder + QStringLiteral("/photo-%1.%2").arg(stamp, type.preferredSuffix()));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(bytes);
+            file.close();
+            opened = QDesktopServices::openUrl(QUrl::fromLocalFile(file.fileName()));
+        }
+    }
+    if (!opened)
+        UiFacade::instance()->showInfo(tr("Failed to open photo."), QString());
+}
+
+void Context::saveDocument(RVDocumentMedia* document, const QString& path)
+{
+    if (!document)
+        return;
+    const QString cached = dataCache_->location(quint64(document->id()));
+    if (cached.isEmpty() || !QFileInfo::exists(cached)) {
+        document->download(path);
+        return;
+    }
+    if (path.isEmpty())
+        return;
+    // The same file under another spelling of its path is still the cached
+    // file: never replaced by itself.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (!target.isEmpty() && target == QFileInfo(cached).canonicalFilePath()) {
+        UiFacade::instance()->showInfo(tr("File already exists."), QString());
+        return;
+    }
+    // Written beside the target and put in its place only when complete, so
+    // a failed copy leaves an existing file as it was.
+    QFile source(cached);
+    QSaveFile copy(path);
+    bool done = source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly);
+    while (done && !source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        done = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
+    }
+    if (done)
+        done = copy.commit();
+    else
+        copy.cancelWriting();
+    if (!done)
+        AppLog::instance()->msgv(kLog, AppLog::Warn, true, LogNormal,
+                                 "saveDocument() copy failed:", path);
+}
+
+}  // namespace crv::base

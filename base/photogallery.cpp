@@ -1,0 +1,188 @@
+#include "base/context.h"
+
+#include "app/applog.h"
+#include "app/clock.h"
+#include "app/uifacade.h"
+#include "base/contextcontroller.h"
+#include "base/filemedia.h"
+#include "base/filesize.h"
+#include "base/historymessage.h"
+#include "base/photomedia.h"
+#include "base/rvmodel.h"
+#include "base/useraction.h"
+#include "config/runtimeconfig.h"
+#include "filetasks/filereader.h"
+#include "filetasks/uploads.h"
+#include "tl/schema/root/inputmedia.h"
+#include "tl/schema/root/messagemedia.h"
+#include "tl/schema/root/photos.h"
+
+#include <QFileInfo>
+
+namespace crv::base {
+
+namespace {
+
+constexpr const char kLog[] = "context";
+constexpr qint32 kDefaultGallerySize = 10;
+
+qint32 gallerySize()
+{
+    const qint32 size = config::runtimeConfig().maxImageGallerySize;
+    return size < 1 ? kDefaultGallerySize : size;
+}
+
+}  // namespace
+
+void Context::sendPhotoGallery(const PeerId& peer, const QList<QSharedPointer<FileReader>>& files)
+{
+    RVPeerData* target = model_->findPeer(peer.type, peer.id);
+    if (!target || target->isReadOnly())
+        return;
+    // Galleries of an earlier call are uploading already; the new ones wait
+    // for them.
+    const bool wasPending = !photoGalleryMessages_.isEmpty();
+    const qint64 limit = config::runtimeConfig().fileSizeLimit;
+    const qint32 size = gallerySize();
+    const qsizetype count = files.size();
+    QSharedPointer<PhotoGalleryMessage> current;
+    for (qsizetype i = 0; i < count; ++i) {
+        // Each group has its own gallery: a photo never joins the one before.
+        if (i % size == 0)
+            current.reset();
+        const QSharedPointer<FileReader>& file = files[i];
+        if (!file || file->type() != FileReader::Photo)
+            continue;
+        if (file->size() >= limit) {
+            UiFacade::instance()->showInfo(
+                QStringLiteral("Couldn't upload \"%1\" image, because it is too large (max size = %2)")
+                    .arg(QFileInfo(file->filePath()).fileName(), formatFileSize(limit)),
+                QString());
+            break;
+        }
+        if (i % size == 0) {
+            auto media = QSharedPointer<tl::TL_messageMediaPhotoGallery>::create();
+            QList<QSharedPointer<tl::TLPhoto>> photos;
+            const qsizetype end = i + qMin(count - i, qsizetype(size));
+            for (qsizetype j = i; j < end; ++j) {
+                if (files[j] && files[j]->photo()) {
+                    photos.append(files[j]->photo());
+                    media->photos.append(files[j]->photo());
+                }
+            }
+            const QString caption = files.first() ? files.first()->caption() : QString();
+            HistoryBaseMessage* message = controller_->createPendingMessage(target, caption, media);
+            if (!message) {
+                UiFacade::instance()->showInfo(tr("Couldn't upload images to this chat"), QString());
+                break;
+            }
+            current = QSharedPointer<PhotoGalleryMessage>::create();
+            current->messageId = message->id();
+            current->photos = photos;
+            photoGalleryMessages_.insert(current->messageId, current);
+        }
+        // A group that opened on another kind of file has no gallery (its
+        // message would not show the photo, so the upload could never end it).
+        if (!current)
+            continue;
+        photoGalleryFiles_.insert(file->fileId().value, current->messageId);
+        current->files.append(file);
+    }
+    if (!wasPending && !photoGalleryMessages_.isEmpty())
+        startPhotoGalleryMessageUploading(photoGalleryMessages_.first());
+}
+
+void Context::startPhotoGalleryMessageUploading(const QSharedPointer<PhotoGalleryMessage>& gallery)
+{
+    if (!gallery)
+        return;
+    for (const QSharedPointer<FileReader>& file : std::as_const(gallery->files)) {
+        uploadsManager()->upload(
+            file, [this](net::Upload* upload) { onPhotoGalleryUploadProgress(upload); },
+            [this](net::Upload* upload) { onPhotoGalleryUploadFailed(upload); });
+    }
+}
+
+void Context::finishPhotoGallery(qint32 messageId)
+{
+    photoGalleryMessages_.remove(messageId);
+    if (!photoGalleryMessages_.isEmpty())
+        startPhotoGalleryMessageUploading(photoGalleryMessages_.first());
+}
+
+void Context::onPhotoGalleryUploadProgress(net::Upload* upload)
+{
+    const quint64 fileId = upload->fileId();
+    const qint32 messageId = photoGalleryFiles_.value(fileId, 0);
+    if (messageId == 0)
+        return;
+    const QSharedPointer<PhotoGalleryMessage> gallery = photoGalleryMessages_.value(messageId);
+    if (!gallery)
+        return;
+    RVPhotoMedia* media = model_->photo(qint64(fileId));
+    if (!media)
+        return;
+    media->setUploadedBytes(qint32(upload->uploadedBytes()));
+    const bool finished = upload->isFinished();
+    if (finished) {
+        photoGalleryFiles_.remove(fileId);
+        gallery->inputFiles.append(upload->inputFile());
+        const QSharedPointer<FileReader> reader = upload->reader();
+        gallery->files.removeIf(
+            [&](const QSharedPointer<FileReader>& file) { return file == reader; });
+    }
+    const RVUserAction action(finished ? qint32(RVUserAction::Cancel)
+                                       : qint32(RVUserAction::UploadPhoto),
+                              appClock()->serverTime());
+    model_->forEachMediaMessage(media, [&](HistoryMessage* message) {
+        if (finished && gallery->files.isEmpty()) {
+            auto inputMedia = QSharedPointer<tl::TL_inputMediaUploadedPhotoGallery>::create();
+            for (const QSharedPointer<tl::TLInputFile>& file : std::as_const(gallery->inputFiles))
+                inputMedia->files.append(file);
+            if (!controller_->sendMediaMessage(message, inputMedia)) {
+                AppLog::instance()->msgv(kLog, AppLog::Error, true, LogNormal,
+                                         "onUploadProgress() sendMessage failed");
+                message->setFailed(true);
+            }
+        }
+        setOwnUploadAction(message, action);
+    });
+    if (finished) {
+        AppLog::instance()->msgv(kLog, AppLog::Info, true, LogNormal,
+                                 "onPhotoGalleryUploadProgress() -> upload->finished()");
+        if (gallery->files.isEmpty())
+            finishPhotoGallery(messageId);
+    }
+}
+
+void Context::onPhotoGalleryUploadFailed(net::Upload* upload)
+{
+    const quint64 fileId = upload->fileId();
+    const qint32 messageId = photoGalleryFiles_.value(fileId, 0);
+    if (messageId == 0)
+        return;
+    RVPhotoMedia* media = model_->photo(qint64(fileId));
+    if (!media)
+        return;
+    AppLog::instance()->msgv(kLog, AppLog::Info, true, LogNormal, "onPhotoGalleryUploadFailed()");
+    media->setFailed(true);
+    model_->forEachMediaMessage(media, [&](HistoryMessage* message) {
+        setOwnUploadAction(message, RVUserAction(RVUserAction::Cancel, 0));
+    });
+    photoGalleryFiles_.remove(fileId);
+    const QSharedPointer<PhotoGalleryMessage> gallery = photoGalleryMessages_.value(messageId);
+    if (!gallery)
+        return;
+    const QSharedPointer<FileReader> reader = upload->reader();
+    gallery->files.removeIf([&](const QSharedPointer<FileReader>& file) { return file == reader; });
+    if (gallery->files.isEmpty()) {
+        finishPhotoGallery(messageId);
+        return;
+    }
+    // A failed upload leaves the ones behind it waiting; the gallery's other
+    // photos go on (cancelling an id held nowhere starts the next waiting
+    // upload and keeps the failed one for a retry).
+    uploadsManager()->cancelUpload(0);
+}
+
+}  // namespace crv::base

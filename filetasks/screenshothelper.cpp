@@ -1,0 +1,119 @@
+#include "filetasks/screenshothelper.h"
+
+#include "app/uifacade.h"
+#include "base/context.h"
+#include "filetasks/filetasksmanager.h"
+#include "filetasks/uploadtasks.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <utility>
+
+namespace crv {
+
+ScreenshotHelper::ScreenshotHelper(QObject* toolBar) : toolBar_(toolBar)
+{
+    if (toolBar)
+        connect(toolBar, SIGNAL(hidden()), this, SLOT(finish()));
+}
+
+ScreenshotHelper::~ScreenshotHelper() = default;
+
+QList<QWidget*> ScreenshotHelper::editWindows() const
+{
+    QList<QWidget*> out;
+    for (const QPointer<QWidget>& window : editWindows_)
+        if (window)
+            out.append(window.data());
+    return out;
+}
+
+void ScreenshotHelper::start(int screen)
+{
+    base::Context* context = base::Context::current();
+    if (context && !context->currentPeer().isEmpty()) {
+        if (screen == -1) {
+            for (int i = 0; i < QGuiApplication::screens().size(); ++i)
+                openEditWindow(i);
+        } else if (screen >= 0 && screen < QGuiApplication::screens().size()) {
+            openEditWindow(screen);
+        }
+    }
+    // Nothing will ever finish a helper without windows.
+    if (editWindows_.isEmpty())
+        deleteLater();
+}
+
+void ScreenshotHelper::openEditWindow(int index)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (index < 0 || index >= screens.size())
+        return;
+    QScreen* screen = screens.at(index);
+    const QRect geometry = screen->geometry();
+
+    QWidget* window = UiFacade::instance()->createScreenshotEditWindow(toolBar_.data());
+    if (!window)
+        return;
+    const QPixmap picture =
+        screen->grabWindow(0, geometry.x(), geometry.y(), geometry.width(), geometry.height());
+    UiFacade::instance()->setScreenshotBackground(window, picture);
+    // Separate X screens do not share one coordinate space: place the
+    // window on its screen before moving it there.
+    window->setScreen(screen);
+    window->resize(geometry.size());
+    window->move(geometry.topLeft());
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->setFocus(Qt::OtherFocusReason);
+
+    if (!toolBar_) {
+        connect(window, SIGNAL(accepted()), this, SLOT(onAccepted()));
+        connect(window, SIGNAL(canceled()), this, SLOT(finish()));
+    }
+    editWindows_.append(window);
+}
+
+void ScreenshotHelper::onAccepted()
+{
+    auto* window = qobject_cast<QWidget*>(sender());
+    send(window ? UiFacade::instance()->screenshotImage(window) : QPixmap());
+}
+
+void ScreenshotHelper::send(const QPixmap& picture)
+{
+    base::Context* context = base::Context::current();
+    if (!picture.isNull() && context && !context->currentPeer().isEmpty())
+        FileTasksManager::instance()->addTask(QSharedPointer<PixmapUploadTask>::create(
+            context, context->currentPeer(), picture, PixmapUploadTask::ScreenshotMode));
+    finish();
+}
+
+void ScreenshotHelper::finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (toolBar_)
+        disconnect(toolBar_.data(), nullptr, this, nullptr);
+    closeEditWindows();
+    UiFacade::instance()->activateMainWindow();
+    deleteLater();
+}
+
+void ScreenshotHelper::closeEditWindows()
+{
+    const QList<QPointer<QWidget>> windows = std::exchange(editWindows_, {});
+    for (const QPointer<QWidget>& window : windows) {
+        if (!window)
+            continue;
+        disconnect(window.data(), nullptr, this, nullptr);
+        window->close();
+        window->deleteLater();
+    }
+}
+
+}  // namespace crv

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "app/rvapp.h"
+#include "app/uifacade.h"
+#include "base/rvappmanager.h"
+#include "config/authkeyrecord.h"
+#include "config/globalconfig.h"
+#include "tests/net/servicerig.h"
+
+namespace appmanagertest {
+
+// A fresh application manager per test on the real network service, against
+// the loopback server; storage in a temporary folder.
+class ManagerTestBase : public QObject {
+protected:
+    // Once per test case.
+    void startCase(crv::UiFacade* ui)
+    {
+        QVERIFY(sandbox_.isValid());
+        crv::config::setStorageRootPath(sandbox_.path());
+        crv::UiFacade::registerImplementation(ui);
+        QString reason;
+        QVERIFY2(rig_.startServers(&reason), qPrintable(reason));
+    }
+    void endCase() { crv::UiFacade::registerImplementation(nullptr); }
+
+    // Per test: a new service, no stored sign-in, a new manager (of the
+    // application object, when there is one).
+    void startTest()
+    {
+        QVERIFY(rig_.setUp(false));
+        crv::config::authKeyRecord().reset();
+        crv::config::setExitReason(crv::ExitReasonRunning);
+        manager_ = std::make_unique<crv::base::RVAppManager>(crv::rvApp(), rig_.service);
+    }
+    void endTest()
+    {
+        manager_.reset();
+        rig_.tearDown();
+    }
+
+    QTemporaryDir sandbox_;
+    nettest::ServiceRig rig_;
+    std::unique_ptr<crv::base::RVAppManager> manager_;
+};
+
+}  // namespace appmanagertest

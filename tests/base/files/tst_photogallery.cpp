@@ -1,0 +1,316 @@
+// Photos grouped into gallery messages on loopback: the grouping by the
+// configured size, one gallery uploading at a time, the send with the files
+// that finished, failed photos, the size stop, resets and repeated calls.
+
+#include "filesrig.h"
+
+#include "tests/support/runtimeconfigscope.h"
+#include "tl/schema/root/inputmedia.h"
+#include "tl/schema/root/photos.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+using crv::base::HistoryMessage;
+using filesrig::kFriendPeer;
+using filesrig::Reader;
+using testsupport::RuntimeConfigScope;
+
+namespace {
+
+constexpr int kWait = 30000;
+
+// The file ids of a sent gallery, in their order.
+QList<quint64> galleryFileIds(const QSharedPointer<tl::TLInputMedia>& media)
+{
+    QList<quint64> out;
+    auto* gallery = media ? media->asInputMediaUploadedPhotoGallery() : nullptr;
+    if (!gallery)
+        return {quint64(-1)};
+    for (const auto& file : gallery->files) {
+        auto* input = file ? file->asInputFile() : nullptr;
+        out.append(input ? input->id.value : 0);
+    }
+    return out;
+}
+
+QList<quint64> idsOf(const QList<Reader>& readers)
+{
+    QList<quint64> out;
+    for (const Reader& reader : readers)
+        out.append(reader->fileId().value);
+    return out;
+}
+
+}  // namespace
+
+class TestPhotoGallery : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void groups_data();
+    void groups();
+    void failedPhotoIsLeftOut();
+    void lastPhotoFailingDropsTheGallery();
+    void tooLargePhotoStopsTheWalk();
+    void otherFilesArePassedOver();
+    void nothingFiled_data();
+    void nothingFiled();
+    void resetDropsPendingGalleries();
+    void secondCallDoesNotUploadAgain();
+
+private:
+    QList<Reader> photos(int count, const QString& prefix = QStringLiteral("p"));
+    // The pending message that shows a photo; null without one.
+    HistoryMessage* messageOf(const Reader& reader);
+    QList<QList<quint64>> sentGalleries();
+
+    filesrig::FilesRig rig_;
+};
+
+void TestPhotoGallery::initTestCase()
+{
+    QString reason;
+    if (!rig_.start(&reason))
+        QSKIP(qPrintable(reason));
+}
+
+void TestPhotoGallery::cleanupTestCase()
+{
+    rig_.finish();
+}
+
+void TestPhotoGallery::init()
+{
+    rig_.begin();
+}
+
+void TestPhotoGallery::cleanup()
+{
+    const QString faults = rig_.end();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+}
+
+QList<Reader> TestPhotoGallery::photos(int count, const QString& prefix)
+{
+    QList<Reader> out;
+    for (int i = 0; i < count; ++i)
+        out.append(rig_.photo(QStringLiteral("%1%2.png").arg(prefix).arg(i), false,
+                              QStringLiteral("caption %1").arg(i)));
+    return out;
+}
+
+HistoryMessage* TestPhotoGallery::messageOf(const Reader& reader)
+{
+    return rig_.messagesOf(rig_.model()->photo(qint64(reader->fileId().value))).value(0);
+}
+
+QList<QList<quint64>> TestPhotoGallery::sentGalleries()
+{
+    QList<QList<quint64>> out;
+    for (const auto& request : rig_.sentMessages())
+        out.append(galleryFileIds(rig_.mediaOf(*request)));
+    return out;
+}
+
+void TestPhotoGallery::groups_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("gallerySize");
+    QTest::addColumn<QList<int>>("groups");
+    QTest::newRow("25 by 10") << 25 << 10 << QList<int>{10, 10, 5};
+    QTest::newRow("one photo") << 1 << 10 << QList<int>{1};
+    QTest::newRow("5 by 2") << 5 << 2 << QList<int>{2, 2, 1};
+    // A size below 1 is the built-in 10.
+    QTest::newRow("12 by 0") << 12 << 0 << QList<int>{10, 2};
+    QTest::newRow("3 by -4") << 3 << -4 << QList<int>{3};
+}
+
+void TestPhotoGallery::groups()
+{
+    QFETCH(int, count);
+    QFETCH(int, gallerySize);
+    QFETCH(QList<int>, groups);
+    const RuntimeConfigScope scope(
+        [&](crv::config::RuntimeConfig& config) { config.maxImageGallerySize = gallerySize; });
+    const QList<Reader> files = photos(count);
+    rig_.ctx()->sendPhotoGallery(kFriendPeer, files);
+    QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(groups.size()));
+
+    // One pending message per group, showing its photos, each with the
+    // caption of the first photo; only the first group is uploading.
+    QList<QList<Reader>> expected;
+    int at = 0;
+    for (int size : groups) {
+        expected.append(files.mid(at, size));
+        at += size;
+    }
+    for (int g = 0; g < expected.size(); ++g) {
+        HistoryMessage* message = messageOf(expected[g].first());
+        QVERIFY(message);
+        QVERIFY(message->id() < 0);
+        QCOMPARE(message->text(), QStringLiteral("caption 0"));
+        for (const Reader& reader : expected[g]) {
+            QCOMPARE(messageOf(reader), message);
+            QCOMPARE(rig_.ctx()->isUploading(reader->fileId().value), g == 0);
+        }
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), groups.size(), kWait);
+    QList<QList<quint64>> sent;
+    QList<quint64> announcedInOrder;
+    for (const auto& group : expected) {
+        sent.append(idsOf(group));
+        announcedInOrder += idsOf(group);
+    }
+    QCOMPARE(sentGalleries(), sent);
+    // Every photo of a gallery was announced before the next gallery's.
+    QCOMPARE(rig_.announced(), announcedInOrder);
+    QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(0));
+    QVERIFY(rig_.context.facade.shown.isEmpty());
+}
+
+void TestPhotoGallery::failedPhotoIsLeftOut()
+{
+    const QList<Reader> files = photos(3);
+    rig_.failInitsOf({files[1]->fileId().value});
+    rig_.ctx()->sendPhotoGallery(kFriendPeer, files);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), 1, kWait);
+    QCOMPARE(sentGalleries().first(), (QList<quint64>{files[0]->fileId().value,
+                                                      files[2]->fileId().value}));
+    QVERIFY(rig_.model()->photo(qint64(files[1]->fileId().value))->failed());
+    // A gallery photo reports no failure box.
+    QVERIFY(rig_.context.facade.shown.isEmpty());
+}
+
+void TestPhotoGallery::lastPhotoFailingDropsTheGallery()
+{
+    const RuntimeConfigScope scope(
+        [](crv::config::RuntimeConfig& config) { config.maxImageGallerySize = 2; });
+    const QList<Reader> files = photos(3);
+    rig_.failInitsOf({files[1]->fileId().value});
+    rig_.ctx()->sendPhotoGallery(kFriendPeer, files);
+    // The first gallery goes unsent; the second is sent.
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), 1, kWait);
+    QCOMPARE(sentGalleries().first(), QList<quint64>{files[2]->fileId().value});
+    QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(0));
+    HistoryMessage* dropped = messageOf(files[0]);
+    QVERIFY(dropped);
+
+    // Retried later, the failed photo uploads and changes nothing.
+    rig_.failInitsOf({});
+    crv::base::RVMediaData* media = rig_.model()->photo(qint64(files[1]->fileId().value));
+    media->retryUpload();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.context.server().uploadedFile(files[1]->fileId().value).isEmpty(),
+                             kWait);
+    QTest::qWait(300);
+    QCOMPARE(rig_.sentMessages().size(), 1);
+    QVERIFY(rig_.context.facade.shown.isEmpty());
+}
+
+void TestPhotoGallery::tooLargePhotoStopsTheWalk()
+{
+    QList<Reader> files = photos(25);
+    files[12] = rig_.photo(QStringLiteral("large.png"), true);
+    QVERIFY(files[12]);
+    const qint64 limit = 20000;
+    QVERIFY(files[12]->size() >= limit);
+    QVERIFY(files[11]->size() < limit);
+    const RuntimeConfigScope scope(
+        [&](crv::config::RuntimeConfig& config) { config.fileSizeLimit = limit; });
+    rig_.ctx()->sendPhotoGallery(kFriendPeer, files);
+    QCOMPARE(rig_.shownTexts(),
+             QStringList{"showInfo:Couldn't upload \"large.png\" image, because it is too large "
+                         "(max size = 19 Kb)"});
+    QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(2));
+    // The second message shows positions 10 to 19; only 10 and 11 go up.
+    HistoryMessage* second = messageOf(files[10]);
+    QVERIFY(second);
+    QCOMPARE(messageOf(files[19]), second);
+    QVERIFY(messageOf(files[20]) == nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), 2, kWait);
+    QCOMPARE(sentGalleries().last(), idsOf(files.mid(10, 2)));
+    QVERIFY(!rig_.announced().contains(files[12]->fileId().value));
+    QVERIFY(!rig_.announced().contains(files[13]->fileId().value));
+}
+
+void TestPhotoGallery::otherFilesArePassedOver()
+{
+    const RuntimeConfigScope scope(
+        [](crv::config::RuntimeConfig& config) { config.maxImageGallerySize = 2; });
+    const QList<Reader> pictures = photos(3);
+    Reader document = rig_.document(QStringLiteral("notes.txt"), "notes");
+    // Positions: photo, document | photo, photo. A group whose first place
+    // holds no photo opens no gallery, so its photos are left out too.
+    Reader opening = rig_.document(QStringLiteral("first.txt"), "first");
+    rig_.ctx()->sendPhotoGallery(kFriendPeer,
+                                 {pictures[0], document, opening, pictures[1], pictures[2]});
+    QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(2));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), 2, kWait);
+    QCOMPARE(sentGalleries(), (QList<QList<quint64>>{idsOf({pictures[0]}), idsOf({pictures[2]})}));
+    QVERIFY(!rig_.announced().contains(document->fileId().value));
+    QVERIFY(!rig_.announced().contains(pictures[1]->fileId().value));
+}
+
+void TestPhotoGallery::nothingFiled_data()
+{
+    QTest::addColumn<qint64>("peerId");
+    QTest::addColumn<int>("count");
+    QTest::newRow("empty list") << qint64(filesrig::kFriend) << 0;
+    QTest::newRow("missing peer") << qint64(777) << 2;
+    QTest::newRow("read-only peer") << qint64(ctxtest::kSelfId) << 2;
+}
+
+void TestPhotoGallery::nothingFiled()
+{
+    QFETCH(qint64, peerId);
+    QFETCH(int, count);
+    const QList<Reader> files = photos(count);
+    rig_.ctx()->sendPhotoGallery(PeerId{PeerId::User, peerId}, files);
+    QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(0));
+    for (const Reader& reader : files) {
+        QVERIFY(!messageOf(reader));
+        QVERIFY(!rig_.ctx()->isUploading(reader->fileId().value));
+    }
+    QVERIFY(rig_.context.facade.shown.isEmpty());
+}
+
+void TestPhotoGallery::resetDropsPendingGalleries()
+{
+    rig_.context.silence(filesrig::kInitUpload);
+    rig_.ctx()->sendPhotoGallery(kFriendPeer, photos(2, QStringLiteral("old")));
+    QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(1));
+    rig_.ctx()->reset();
+    QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(0));
+
+    // A later gallery is not held up by the one the reset dropped.
+    rig_.context.addUser(filesrig::kFriend);
+    const QList<Reader> fresh = photos(1, QStringLiteral("new"));
+    rig_.ctx()->sendPhotoGallery(kFriendPeer, fresh);
+    QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(1));
+    QVERIFY(rig_.ctx()->isUploading(fresh.first()->fileId().value));
+}
+
+void TestPhotoGallery::secondCallDoesNotUploadAgain()
+{
+    rig_.context.answerDefault(filesrig::kInitUpload, 300);
+    const QList<Reader> first = photos(2, QStringLiteral("a"));
+    const QList<Reader> second = photos(1, QStringLiteral("b"));
+    rig_.ctx()->sendPhotoGallery(kFriendPeer, first);
+    rig_.ctx()->sendPhotoGallery(kFriendPeer, second);
+    QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(2));
+    QVERIFY(!rig_.ctx()->isUploading(second.first()->fileId().value));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), 2, kWait);
+    QCOMPARE(sentGalleries(), (QList<QList<quint64>>{idsOf(first), idsOf(second)}));
+    QTest::qWait(700);
+    QCOMPARE(rig_.announced(), idsOf(first) + idsOf(second));
+}
+
+QTEST_MAIN(TestPhotoGallery)
+#include "tst_photogallery.moc"

@@ -1,0 +1,402 @@
+#include "tests/server/signinservice.h"
+
+#include "tl/core/rvexception.h"
+#include "tl/core/tlstream.h"
+#include "tl/schema/account/account.h"
+#include "tl/schema/acl/permissions.h"
+#include "tl/schema/auth/email.h"
+#include "tl/schema/auth/phone.h"
+#include "tl/schema/auth/sessions.h"
+#include "tl/schema/business/profile.h"
+#include "tl/schema/business/requests.h"
+#include "tl/schema/business/cards.h"
+#include "tl/schema/categories/categories.h"
+#include "tl/schema/contacts/contacts.h"
+#include "tl/schema/messages/requests.h"
+#include "tl/schema/organization/organization.h"
+#include "tl/schema/organization/requests.h"
+#include "tl/schema/root/account.h"
+#include "tl/schema/root/email.h"
+#include "tl/schema/root/errors.h"
+#include "tl/schema/root/errorsbadrequest.h"
+#include "tl/schema/root/errorsnotfound.h"
+#include "tl/schema/root/photos.h"
+#include "tl/schema/root/users.h"
+#include "tl/schema/root/userstatus.h"
+#include "tl/schema/testsupport.h"
+#include "tl/schema/transport/void.h"
+#include "tl/schema/users/users.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+#include <QSet>
+
+namespace testserver {
+
+namespace {
+
+using tl::core::TLBool;
+using tl::core::TLint;
+using tl::core::TLlong;
+using tl::core::TLstring;
+
+const quint32 kMethods[] = {
+    tl::auth::TLPCheckPhone::kTypeId,
+    tl::auth::TLPSendCode::kTypeId,
+    tl::auth::TLPAuthorizeAccount::kTypeId,
+    tl::auth::TLPCancelCodeDelivery::kTypeId,
+    tl::account::TLPGetCurrentAccount::kTypeId,
+    tl::auth::TLPLogOut::kTypeId,
+    tl::account::TLPGetNotifySettings::kTypeId,
+    tl::business::TLPGetBusinessProfileStatus::kTypeId,
+    tl::auth::TLPGetOAuthToken::kTypeId,
+    tl::organization::TLPGetPublicOrganizations::kTypeId,
+    tl::auth::TLPAuthorizeTempAccount::kTypeId,
+    tl::account::TLPUpdateNavigationState::kTypeId,
+    tl::account::TLPUpdateStatus::kTypeId,
+    tl::users::TLPGetFullUser::kTypeId,
+    tl::contacts::TLPGetContacts::kTypeId,
+    tl::business::TLPGetBusinessCategories::kTypeId,
+    tl::business::TLPGetExtendedUserProfile::kTypeId,
+    tl::business::TLPGetBusinessProfile::kTypeId,
+    tl::messages::TLPReceiveMessages::kTypeId,
+};
+
+// Requests of an organisation: answered only with the token issued for it.
+const QSet<quint32> kOrganizationMethods = {
+    tl::account::TLPUpdateNavigationState::kTypeId,  tl::account::TLPUpdateStatus::kTypeId,
+    tl::users::TLPGetFullUser::kTypeId,              tl::contacts::TLPGetContacts::kTypeId,
+    tl::business::TLPGetBusinessCategories::kTypeId, tl::business::TLPGetExtendedUserProfile::kTypeId,
+    tl::business::TLPGetBusinessProfile::kTypeId,   tl::messages::TLPReceiveMessages::kTypeId,
+};
+
+QByteArray bytesOf(const tl::core::RVLObject& object)
+{
+    tl::core::TLstream s;
+    object.write(s);
+    return s.toByteArray();
+}
+
+std::string text(const TLstring& value) { return value.cdata(TLstring::kTypeId)->value; }
+
+QByteArray freshToken()
+{
+    QByteArray bytes(16, Qt::Uninitialized);
+    for (char& c : bytes) c = char(QRandomGenerator::global()->bounded(256));
+    return bytes.toHex();
+}
+
+QSharedPointer<tl::organization::TL_organization> organizationRecord(qint32 id, qint32 state)
+{
+    QSharedPointer<tl::organization::TLRegistrationState> registration;
+    switch (state) {
+    case 1:
+        registration = QSharedPointer<tl::organization::TL_registrationStateRegistrationOpen>::create();
+        break;
+    case 2:
+        registration =
+            QSharedPointer<tl::organization::TL_registrationStateRegistrationInvited>::create();
+        break;
+    default:
+        registration = QSharedPointer<tl::organization::TL_registrationStateRegistered>::create();
+        break;
+    }
+    return QSharedPointer<tl::organization::TL_organization>::create(
+        TLint(id), QSharedPointer<tl::TL_email>::create(TLstring(), TLBool(false)),
+        TLstring(QStringLiteral("Org %1").arg(id)), TLstring(), TLstring(),
+        QSharedPointer<tl::TL_photoEmpty>::create(), registration,
+        QSharedPointer<tl::categories::TL_organizationCategory>::create(TLlong(1), TLint(0),
+                                                                        TLstring("C")),
+        QSharedPointer<tl::categories::TL_organizationSubcategoryEmpty>::create(), TLBool(false));
+}
+
+}  // namespace
+
+struct SignInServiceState {
+    Response answer(const ClientItem& item);
+    Response error(const tl::core::RVLObject& object) const;
+    Response result(const tl::core::RVLObject& object) const;
+    QSharedPointer<tl::TL_account> accountRecord() const;
+    QSharedPointer<tl::TL_userSelf> selfUser(qint32 organizationId) const;
+    Response organizationAnswer(const ClientItem& item) const;
+
+    QMutex mutex;
+    QString phone = QStringLiteral("+15550100");
+    QString code = QStringLiteral("12345");
+    QByteArray hash;
+    qint32 accountId = 42;
+    QList<AccountOrganization> organizations;
+    QMap<qint32, QByteArray> tokens;
+    QSet<quint64> signedIn;
+    QString tempToken;
+    qint64 tempAccountId = 0;
+    QList<qint32> tempOrganizations;
+    QList<PublicPage> pages;
+    QString oauthToken = QStringLiteral("oauth");
+    struct Fault {
+        bool silence = false;
+        QByteArray body;
+        int times = 0;
+    };
+    QHash<quint32, Fault> faults;
+};
+
+Response SignInServiceState::error(const tl::core::RVLObject& object) const
+{
+    Response response;
+    response.error = true;
+    response.body = bytesOf(object);
+    return response;
+}
+
+Response SignInServiceState::result(const tl::core::RVLObject& object) const
+{
+    Response response;
+    response.body = bytesOf(object);
+    return response;
+}
+
+QSharedPointer<tl::TL_account> SignInServiceState::accountRecord() const
+{
+    auto record = QSharedPointer<tl::TL_account>::create();
+    record->id = TLint(accountId);
+    record->phone = TLstring(phone);
+    record->email = TLstring();
+    for (const AccountOrganization& organization : organizations) {
+        auto fields = organizationRecord(organization.id, organization.registrationState);
+        if (organization.registrationState == 2)
+            record->invitedOrganizations.append(fields);
+        else
+            record->joinedOrganizations.append(fields);
+        if (organization.registrationState == 3) record->users.append(selfUser(organization.id));
+    }
+    return record;
+}
+
+QSharedPointer<tl::TL_userSelf> SignInServiceState::selfUser(qint32 organizationId) const
+{
+    return QSharedPointer<tl::TL_userSelf>::create(
+        TLint(accountId + organizationId), TLint(organizationId), TLstring("Own"),
+        TLstring(QStringLiteral("User %1").arg(organizationId)), TLstring(), TLstring(phone),
+        TLstring(), QSharedPointer<tl::TL_photoEmpty>::create(),
+        QSharedPointer<tl::TL_userStatusEmpty>::create(), TLBool(false),
+        TLstring(std::string(tokens.value(organizationId).constData())),
+        QSharedPointer<tl::TL_userStatusPrivacyForAll>::create());
+}
+
+Response SignInServiceState::organizationAnswer(const ClientItem& item) const
+{
+    const QByteArray token = tokens.value(item.organizationId);
+    if (!item.inOrganization || token.isEmpty() || item.organizationToken != token)
+        return error(tl::TL_errorUnauthorizedUser(TLint(item.organizationId)));
+    switch (item.methodId) {
+    case tl::users::TLPGetFullUser::kTypeId:
+        return result(tl::TL_userFull(selfUser(item.organizationId),
+                                      QSharedPointer<tl::TL_userInfoEmpty>::create()));
+    case tl::contacts::TLPGetContacts::kTypeId:
+        return result(tl::contacts::TL_contactsNotModified());
+    case tl::business::TLPGetBusinessCategories::kTypeId:
+        return result(tl::business::TL_businessCategoriesResponse());
+    case tl::business::TLPGetExtendedUserProfile::kTypeId:
+        return result(tl::business::TL_extendedUserProfile(TLstring("{}")));
+    case tl::business::TLPGetBusinessProfile::kTypeId:
+        return error(tl::TL_errorNotFound());
+    default:
+        return result(tl::RVL_void());
+    }
+}
+
+Response SignInServiceState::answer(const ClientItem& item)
+{
+    auto fault = faults.find(item.methodId);
+    if (fault != faults.end()) {
+        const Fault f = fault.value();
+        if (--fault->times <= 0) faults.erase(fault);
+        Response response;
+        response.silence = f.silence;
+        response.error = true;
+        response.body = f.body;
+        return response;
+    }
+
+    QSharedPointer<tl::core::RVLRequest> request;
+    try {
+        tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
+        request = tl::testsupport::readRequest(in);
+    } catch (const RVException&) {
+        return error(tl::TL_errorInternalServerError());
+    }
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+
+    if (kOrganizationMethods.contains(item.methodId)) return organizationAnswer(item);
+
+    switch (item.methodId) {
+    case tl::auth::TLPCheckPhone::kTypeId:
+        return result(tl::auth::TL_checkedPhone(TLBool(true), TLBool(false)));
+    case tl::auth::TLPSendCode::kTypeId: {
+        hash = freshToken();
+        return result(tl::auth::TL_sentCode(TLBool(true), TLstring(std::string(hash.constData())),
+                                            {}, TLint(60)));
+    }
+    case tl::auth::TLPCancelCodeDelivery::kTypeId:
+        return result(tl::RVL_void());
+    case tl::auth::TLPAuthorizeAccount::kTypeId: {
+        auto fields = request.dynamicCast<tl::auth::TLPAuthorizeAccount>();
+        if (!fields || hash.isEmpty() || text(fields->phoneNumber) != phone.toStdString() ||
+            text(fields->phoneCodeHash) != hash.toStdString() ||
+            text(fields->phoneCode) != code.toStdString())
+            return error(tl::TL_errorBadRequestCodeInvalid());
+        signedIn.insert(item.keyId);
+        return result(tl::auth::TL_authorization(TLint(now + SignInService::kSignInSeconds),
+                                                 accountRecord()));
+    }
+    case tl::account::TLPGetCurrentAccount::kTypeId:
+        if (!signedIn.contains(item.keyId)) return error(tl::TL_errorUnauthorizedUser(TLint(0)));
+        return result(*accountRecord());
+    case tl::auth::TLPLogOut::kTypeId:
+        signedIn.remove(item.keyId);
+        return result(tl::auth::TL_logoutResponse());
+    case tl::account::TLPGetNotifySettings::kTypeId:
+        if (!signedIn.contains(item.keyId)) return error(tl::TL_errorUnauthorizedUser(TLint(0)));
+        return result(tl::account::TL_getNotifySettingsResponse());
+    case tl::business::TLPGetBusinessProfileStatus::kTypeId:
+        if (!signedIn.contains(item.keyId)) return error(tl::TL_errorUnauthorizedUser(TLint(0)));
+        return result(tl::business::TL_businessProfileStatusInactive());
+    case tl::auth::TLPGetOAuthToken::kTypeId:
+        if (!signedIn.contains(item.keyId)) return error(tl::TL_errorUnauthorizedUser(TLint(0)));
+        return result(tl::auth::TL_oAuthToken(TLstring(oauthToken)));
+    case tl::organization::TLPGetPublicOrganizations::kTypeId: {
+        auto fields = request.dynamicCast<tl::organization::TLPGetPublicOrganizations>();
+        int start = 0;
+        for (const PublicPage& page : std::as_const(pages)) {
+            if (fields && fields->offset.value == start) {
+                tl::organization::TL_searchOrganizationsResponse answer;
+                for (int i = 0; i < page.count; ++i)
+                    answer.organizations.append(organizationRecord(1000 + start + i, 1));
+                answer.moreAvailable = TLBool(page.moreAvailable);
+                return result(answer);
+            }
+            start += page.count;
+        }
+        return error(tl::TL_errorBadRequest());
+    }
+    case tl::auth::TLPAuthorizeTempAccount::kTypeId: {
+        auto fields = request.dynamicCast<tl::auth::TLPAuthorizeTempAccount>();
+        if (!fields || tempToken.isEmpty() || text(fields->token) != tempToken.toStdString())
+            return error(tl::TL_errorBadRequestCodeInvalid());
+        tl::auth::TL_tempAuthorization answer;
+        answer.expires = TLint(now + SignInService::kSignInSeconds);
+        answer.tempAccountId = TLlong(quint64(tempAccountId));
+        for (qint32 organization : std::as_const(tempOrganizations)) {
+            tokens.insert(organization, freshToken());
+            answer.permissions.append(QSharedPointer<tl::acl::TL_tempPermissionSet>::create(
+                tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::acl::TLTempPermission>>(),
+                TLint(organization), TLstring(std::string(tokens.value(organization).constData()))));
+        }
+        return result(answer);
+    }
+    default:
+        return error(tl::TL_errorBadRequest());
+    }
+}
+
+SignInService::SignInService(SessionServer& sessions)
+    : sessions_(sessions), state_(std::make_shared<SignInServiceState>())
+{
+    setStateResponders(sessions_, kMethods, state_);
+}
+
+SignInService::~SignInService()
+{
+    for (quint32 method : kMethods)
+        sessions_.setResponder(method, {});
+}
+
+void SignInService::setCredentials(const QString& phone, const QString& code)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->phone = phone;
+    state_->code = code;
+}
+
+void SignInService::setAccount(qint32 id, const QList<AccountOrganization>& organizations)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->accountId = id;
+    state_->organizations = organizations;
+    for (const AccountOrganization& organization : organizations) {
+        if (organization.registrationState == 3 && !state_->tokens.contains(organization.id))
+            state_->tokens.insert(organization.id, freshToken());
+    }
+}
+
+void SignInService::setTempAccount(const QString& token, qint64 tempAccountId,
+                                   const QList<qint32>& organizations)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->tempToken = token;
+    state_->tempAccountId = tempAccountId;
+    state_->tempOrganizations = organizations;
+}
+
+void SignInService::setPublicPages(const QList<PublicPage>& pages)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->pages = pages;
+}
+
+void SignInService::setOAuthToken(const QString& token)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->oauthToken = token;
+}
+
+void SignInService::setError(quint32 methodId, const QByteArray& errorBody, int times)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->faults.insert(methodId, {false, errorBody, times});
+}
+
+void SignInService::setSilence(quint32 methodId, int times)
+{
+    QMutexLocker lock(&state_->mutex);
+    if (times <= 0)
+        state_->faults.remove(methodId);
+    else
+        state_->faults.insert(methodId, {true, {}, times});
+}
+
+void SignInService::signIn(quint64 keyId)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->signedIn.insert(keyId);
+}
+
+bool SignInService::isSignedIn(quint64 keyId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->signedIn.contains(keyId);
+}
+
+QByteArray SignInService::organizationToken(qint32 organizationId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->tokens.value(organizationId);
+}
+
+QByteArray SignInService::codeHash() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->hash;
+}
+
+qint32 SignInService::accountId() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->accountId;
+}
+
+}  // namespace testserver

@@ -1,0 +1,89 @@
+#pragma once
+
+// The account side of the test server, over its session layer: sign-in by
+// phone code with a sign-in state per key id, the account record it gives
+// (organisations with a registration state and, for each registered one, the
+// own user with a token issued per organisation), the current account, sign-
+// out, temporary sign-in by link token, and the account-wide reads (notify
+// settings, business status, OAuth token, public organisations in pages); an
+// organisation's loads (own full user, contacts, business categories and
+// profiles), navigation state, status and receipts only with the token issued
+// for it.
+// A request it cannot answer gets an error object, never another type:
+//
+//     testserver::SignInService signIn(sessions);
+//     signIn.setAccount(42, {{3, 3}, {7, 3}, {9, 2}});
+//     QTRY_VERIFY(signIn.isSignedIn(keyId));
+//
+// The service must go before its session server. Every member function may be
+// called from any thread.
+
+#include "tests/server/sessions.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace testserver {
+
+struct SignInServiceState;
+
+// One organisation of the account record: its id and registration state
+// (1 open, 2 invited, 3 registered).
+struct AccountOrganization {
+    qint32 id = 0;
+    qint32 registrationState = 3;
+};
+
+// One page of public organisations: how many records it holds and whether
+// more are announced.
+struct PublicPage {
+    int count = 0;
+    bool moreAvailable = false;
+};
+
+class SignInService {
+public:
+    // The phone and code it accepts; expiry of a sign-in one day after the
+    // server's clock.
+    static constexpr qint32 kSignInSeconds = 86400;
+
+    explicit SignInService(SessionServer& sessions);
+    // Takes its responders away.
+    ~SignInService();
+    SignInService(const SignInService&) = delete;
+    SignInService& operator=(const SignInService&) = delete;
+
+    void setCredentials(const QString& phone, const QString& code);
+    // The account a sign-in gives; its own user in each registered
+    // organisation gets id `id` + organisation id and a fresh token.
+    void setAccount(qint32 id, const QList<AccountOrganization>& organizations);
+    // The link token of a temporary sign-in and the organisations it grants.
+    void setTempAccount(const QString& token, qint64 tempAccountId,
+                        const QList<qint32>& organizations);
+    void setPublicPages(const QList<PublicPage>& pages);
+    void setOAuthToken(const QString& token);
+    // The next `times` requests of that method id get this error object.
+    void setError(quint32 methodId, const QByteArray& errorBody, int times = 1);
+    // The next `times` requests of that method id get no answer (0: answered again).
+    void setSilence(quint32 methodId, int times = 1);
+
+    // Marks a key signed in (as a stored sign-in from an earlier run would be).
+    void signIn(quint64 keyId);
+    bool isSignedIn(quint64 keyId) const;
+    // The token issued for the own user in an organisation; empty for none.
+    QByteArray organizationToken(qint32 organizationId) const;
+    // The hash of the last code sent.
+    QByteArray codeHash() const;
+    qint32 accountId() const;
+
+private:
+    SessionServer& sessions_;
+    std::shared_ptr<SignInServiceState> state_;
+};
+
+}  // namespace testserver
