@@ -295,6 +295,8 @@ void TestPhotoGallery::resetDropsPendingGalleries()
     rig_.ctx()->sendPhotoGallery(kFriendPeer, fresh);
     QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(1));
     QVERIFY(rig_.ctx()->isUploading(fresh.first()->fileId().value));
+    // Announced at the server, and so not left to arrive during the next test.
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.announced().contains(fresh.first()->fileId().value), kWait);
 }
 
 void TestPhotoGallery::secondCallDoesNotUploadAgain()
