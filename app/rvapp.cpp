@@ -44,6 +44,7 @@
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
 #include "gui/theme/style.h"
+#include "gui/widgets/animation.h"
 #include "net/networkserviceimpl.h"
 #include "net/servicelocator.h"
 
@@ -318,6 +319,8 @@ void RVApp::cleanup()
     logLine(AppLog::Info, LogNormal, "cleanup and finish");
     // 3. The desktop notifier; its destructor withdraws every notification.
     DesktopNotifier::deleteInstance();
+    // 5. The animation manager the application manager's start-up made.
+    AnimationManager::deleteInstance();
     // 6. The file-task manager, with every queued task.
     FileTasksManager::deleteInstance();
     AppLog::deleteInstance();

@@ -68,7 +68,6 @@ public:
     static bool isInForeground();
 
     SingleInstanceChannel* channel() const { return channel_; }
-    PlatformEnvironment* platformEnvironment() const { return environment_; }
     // The application manager made by start-up; null before and after.
     base::RVAppManager* appManager() const { return appManager_; }
 

@@ -100,9 +100,8 @@ AccountManager::~AccountManager()
 
 void AccountManager::setAccount(std::unique_ptr<Account> account)
 {
-    std::unique_ptr<Account> previous = std::move(account_);
+    // A move assignment stores the new account before deleting the old one.
     account_ = std::move(account);
-    previous.reset();
 }
 
 void AccountManager::updateAuthorization(
@@ -176,9 +175,7 @@ void AccountManager::applyAuthorization(const QSharedPointer<tl::TLAccount>& rec
     setAccount(std::move(account));
     persistent->update(*fields);
 
-    auto handler = std::make_unique<AccountUpdatesHandler>(persistent);
-    std::swap(updatesHandler_, handler);
-    handler.reset();
+    updatesHandler_ = std::make_unique<AccountUpdatesHandler>(persistent);
     updatesHandler_->setStateCallback([] {
         if (RVAppManager* manager = RVAppManager::instance()) manager->onUpdatesStateChanged();
     });

@@ -55,9 +55,6 @@ bool isTempAccount();
 // process, GUI thread only; handlers run only while their request is pending.
 class AccountManager : public rpc::RpcSender {
 public:
-    // Kinds of the stored authorisation.
-    enum AuthKind : int { KindPhone = 1, KindEmail = 2, KindTemporary = 3 };
-
     // The last manager made, until it is destroyed.
     static AccountManager* instance();
 
@@ -69,7 +66,7 @@ public:
     // Null until a persistent account is signed in, and after reset().
     AccountUpdatesHandler* updatesHandler() const { return updatesHandler_.get(); }
 
-    // Sign-in answers.
+    // Sign-in answers; `kind` is a config::AuthKeyRecord::Kind.
     void updateAuthorization(const QSharedPointer<tl::auth::TLAuthorization>& authorization,
                              int kind);
     void updateAuthorization(const QSharedPointer<tl::auth::TLTempAuthorization>& authorization);

@@ -11,6 +11,7 @@
 #include "base/rvmodel.h"
 #include "base/rvuser.h"
 #include "base/tltext.h"
+#include "base/updateslog.h"
 #include "base/userinfo.h"
 #include "config/globalconfig.h"
 #include "tl/schema/administration/roles.h"
@@ -21,22 +22,21 @@
 namespace crv::base {
 
 namespace up = tl::updates;
+using updateslog::kAccount;
 
 namespace {
-
-constexpr const char* kCategory = "updates::account";
 
 // "[update] <what>", for the extended log.
 void logUpdate(const char* what)
 {
-    AppLog::instance()->msgv(kCategory, AppLog::Info, true, LogExtended,
+    AppLog::instance()->msgv(kAccount, AppLog::Info, true, LogExtended,
                              QStringLiteral("[update] %1").arg(QLatin1String(what)));
 }
 
 // An update naming an organisation the account does not hold.
 void logNotFound(const char* update, qint32 organizationId)
 {
-    AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal,
+    AppLog::instance()->msgv(kAccount, AppLog::Error, true, LogNormal,
                              QStringLiteral("[update] %1, organization with id = %2 not found")
                                  .arg(QLatin1String(update))
                                  .arg(organizationId));
@@ -89,7 +89,7 @@ void AccountUpdatesHandler::handler(const up::TL_accountUpdateBusinessProfileUpg
 
 void AccountUpdatesHandler::handler(const up::TL_accountUpdateEmpty*) const
 {
-    AppLog::instance()->msgv(kCategory, AppLog::Warn, true, LogNormal, "[update] empty update");
+    AppLog::instance()->msgv(kAccount, AppLog::Warn, true, LogNormal, "[update] empty update");
 }
 
 void AccountUpdatesHandler::handler(const up::TL_accountUpdateInvitationDeclined* update) const

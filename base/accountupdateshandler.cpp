@@ -14,10 +14,9 @@
 namespace crv::base {
 
 namespace up = tl::updates;
+using updateslog::kAccount;
 
 namespace {
-
-constexpr const char* kCategory = "updates::account";
 
 // The code of a difference request that the server can no longer answer.
 constexpr int kMissedAccountUpdates = 103;
@@ -87,7 +86,7 @@ bool AccountUpdatesHandler::handleUpdates(const QSharedPointer<tl::TLModel>& upd
                 addUpdate(update->seq().value, update);
         }
     } else {
-        AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal,
+        AppLog::instance()->msgv(kAccount, AppLog::Error, true, LogNormal,
                                  QStringLiteral("handleUpdates() unknown type id (0x%1)")
                                      .arg(updateslog::typeIdText(updates ? updates->typeId() : 0)));
         return false;
@@ -99,8 +98,7 @@ bool AccountUpdatesHandler::handleUpdates(const QSharedPointer<tl::TLModel>& upd
 void AccountUpdatesHandler::clearPending()
 {
     cancelAllRequests();
-    pendingUpdates_.clear();
-    gapTimer_.stop();
+    dropPending();
 }
 
 void AccountUpdatesHandler::applyUpdate(const UpdatePtr& update)
@@ -119,7 +117,7 @@ void AccountUpdatesHandler::onUpdatesState(QSharedPointer<up::TLAccountState> re
     const up::TL_accountState* state = reply ? reply->asAccountState() : nullptr;
     if (!state)
         return;
-    AppLog::instance()->msgv(kCategory, AppLog::Info, true, LogExtended,
+    AppLog::instance()->msgv(kAccount, AppLog::Info, true, LogExtended,
                              QStringLiteral("updates state -> seq(%1), local seq(%2), unreadCount(%3)")
                                  .arg(state->seq.value)
                                  .arg(localSeq_)
@@ -132,7 +130,7 @@ void AccountUpdatesHandler::onUpdatesState(QSharedPointer<up::TLAccountState> re
 
 void AccountUpdatesHandler::onUpdatesStateError(Error error)
 {
-    AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal, "TLPGetAccountState",
+    AppLog::instance()->msgv(kAccount, AppLog::Error, true, LogNormal, "TLPGetAccountState",
                              error.toString());
     retryTimer_.start();
 }
@@ -160,7 +158,7 @@ void AccountUpdatesHandler::onUpdatesDifference(QSharedPointer<up::TLAccountDiff
 {
     const quint32 id = difference ? difference->typeId() : 0;
     if (difference && difference->asAccountDifferenceEmpty()) {
-        AppLog::instance()->msgv(kCategory, AppLog::Info, true, LogExtended, "no differences");
+        AppLog::instance()->msgv(kAccount, AppLog::Info, true, LogExtended, "no differences");
     } else if (up::TL_accountDifferenceSlice* slice =
                    difference ? difference->asAccountDifferenceSlice() : nullptr) {
         if (applyDifference(slice->updates, slice->organizations, slice->intermediateState)) {
@@ -171,7 +169,7 @@ void AccountUpdatesHandler::onUpdatesDifference(QSharedPointer<up::TLAccountDiff
                    difference ? difference->asAccountDifference() : nullptr) {
         applyDifference(full->updates, full->organizations, full->state);
     } else {
-        AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal,
+        AppLog::instance()->msgv(kAccount, AppLog::Error, true, LogNormal,
                                  QStringLiteral("onUpdatesDifference() unknown type id (0x%1)")
                                      .arg(updateslog::typeIdText(id)));
     }
@@ -180,7 +178,7 @@ void AccountUpdatesHandler::onUpdatesDifference(QSharedPointer<up::TLAccountDiff
 
 void AccountUpdatesHandler::onUpdatesDifferenceError(Error error)
 {
-    AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal, "TLPGetAccountDifference",
+    AppLog::instance()->msgv(kAccount, AppLog::Error, true, LogNormal, "TLPGetAccountDifference",
                              error.toString());
     if (error.isTemporary()) {
         requestDifference();
@@ -189,8 +187,7 @@ void AccountUpdatesHandler::onUpdatesDifferenceError(Error error)
     setUpdating(false);
     if (error.code() != kMissedAccountUpdates)
         return;
-    AppLog::instance()->msgv(kCategory, AppLog::Critical, true, LogNormal,
-                             "missed account updates");
+    AppLog::instance()->msgv(kAccount, AppLog::Critical, true, LogNormal, "missed account updates");
     // Signing out resets the account and may delete this handler: it runs
     // after this call has returned, and not at all once the manager is gone.
     if (RVAppManager* manager = RVAppManager::instance())

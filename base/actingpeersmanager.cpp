@@ -12,9 +12,6 @@ namespace crv::base {
 
 namespace {
 
-// The peer-update flag of a changed history.
-constexpr int kPeerHistoryChanged = 0x20000;
-
 const std::array<QString, 4>& dotsTexts()
 {
     static const std::array<QString, 4> texts{QString(), QStringLiteral("."),
@@ -104,7 +101,7 @@ void ActingPeersManager::onDotsChanged()
         return;
     const QList<RVPeerData*> peers = actingPeers_.values();
     for (RVPeerData* peer : peers)
-        context_->peerUpdated(peer, kPeerHistoryChanged);
+        context_->peerUpdated(peer, RVPeerData::History);
 }
 
 }  // namespace crv::base

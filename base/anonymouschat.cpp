@@ -191,8 +191,8 @@ void RVAnonymousChat::setMetadata(const MetaData& data)
 void RVAnonymousChat::setParticipants(const ParticipantList& participants)
 {
     clearParticipants();
+    // addParticipants reports the change.
     addParticipants(participants);
-    report(this, Participants);
 }
 
 void RVAnonymousChat::addParticipants(const ParticipantList& participants)

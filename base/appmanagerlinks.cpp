@@ -68,13 +68,11 @@ RVChatPeer* invitedConversation(RVModel* model, const MeetingInvitationInfo& inf
 // The answer about a call or meeting link opened in `context`.
 void openInvitation(RVAppManager* manager, Context* context, const MeetingInvitationInfo& info)
 {
-    const int organizationId = context->organizationId();
+    manager->activateContext(context->organizationId(), PeerId(), false);
     if (info.isMeeting() && info.isJoined() && info.chatId() == 0) {
-        manager->activateContext(organizationId, PeerId(), false);
         UiFacade::instance()->showWaitingRoom(info);
         return;
     }
-    manager->activateContext(organizationId, PeerId(), false);
     if (info.isMeeting() && !info.isJoined()) {
         // Joining comes with the calls controller.
         linkLog(AppLog::Warn, LogNormal, "joinScheduledMeeting not handled");
@@ -108,6 +106,13 @@ bool isRegistered(const PersistentAccount* account, qint32 organizationId)
 {
     const QSharedPointer<RVOrganization> organization = account->organization(organizationId);
     return organization && organization->registrationState() == RVOrganization::Registered;
+}
+
+int contextNotFound()
+{
+    linkLog(AppLog::Error, LogNormal, "context for community not found");
+    UiFacade::instance()->showError(RVAppManager::tr("Error happened"), QString());
+    return AppLinksListener::Failed;
 }
 
 }  // namespace
@@ -156,9 +161,7 @@ int RVAppManager::openAppLink(const AppLink& link)
                 invitationFailed);
             return Handled;
         }
-        linkLog(AppLog::Error, LogNormal, "context for community not found");
-        UiFacade::instance()->showError(tr("Error happened"), QString());
-        return Failed;
+        return contextNotFound();
     }
 
     if (type == AppLink::PeerAlias || type == AppLink::JoinChat) {
@@ -182,11 +185,7 @@ int RVAppManager::openAppLink(const AppLink& link)
             return Later;
         }
         Context* context = findContext(organizationId);
-        if (!context) {
-            linkLog(AppLog::Error, LogNormal, "context for community not found");
-            UiFacade::instance()->showError(tr("Error happened"), QString());
-            return Failed;
-        }
+        if (!context) return contextNotFound();
         activateContext(organizationId, PeerId(), false);
         if (type == AppLink::PeerAlias)
             context->apiWrapper()->resolveAlias(link.token());

@@ -7,6 +7,7 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "base/callsnapshotparams.h"
@@ -16,6 +17,7 @@
 
 namespace tl {
 class TLInputFile;
+class TLInputMedia;
 class TLPhoto;
 }  // namespace tl
 
@@ -296,6 +298,12 @@ private:
     // False, after showing `text` with the limit as its %1, for a file at
     // or above the file size limit.
     bool checkFileSize(const FileReader& file, const char* text, bool translated);
+    // Uploads a photo within the size limit; anything else is left alone.
+    void uploadPhotoFile(const QSharedPointer<FileReader>& file, bool translated,
+                         std::function<void(net::Upload*)> progress);
+    // Sends a message whose file has been uploaded; a refusal marks it failed.
+    void sendUploadedMessage(HistoryMessage* message,
+                             const QSharedPointer<tl::TLInputMedia>& inputMedia);
 };
 
 }  // namespace base

@@ -181,6 +181,22 @@ void ContextController::sendReply(RVPeerData* peer, qint32 replyToId,
          sendOptions());
 }
 
+void ContextController::sendForward(RVPeerData* from, RVPeerData* to, const QList<qint32>& ids,
+                                    const QList<quint64>& randomIds)
+{
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLInputMessageForwarded>> items;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        items.append(QSharedPointer<tl::messages::TL_inputMessageForwarded>::create(
+            TLint(ids[i]), TLlong(randomIds[i])));
+    auto request = QSharedPointer<tl::messages::TLPForwardMessages>::create(
+        from->inputPeer(), to->inputPeer(), items,
+        TLBool(config::appSettings().anonymousForwarding()), TLBool(true));
+    send(request,
+         rpc::RpcResultCallbackWithParam<ContextController, tl::RVLVoid, QList<quint64>>::create(
+             this, nullptr, &ContextController::onForwardMessagesError, randomIds),
+         sendOptions());
+}
+
 bool ContextController::sendMessage(const PeerId& peer, const QString& text,
                                     const QSharedPointer<tl::TLMessageMedia>& media,
                                     const QSharedPointer<tl::TLInputMedia>& inputMedia)
@@ -283,10 +299,10 @@ void ContextController::forwardMessages(const PeerId& source, const PeerId& dest
     RVPeerData* to = model->findPeer(destination.type, destination.id);
     if (!from || !to || to->isReadOnly())
         return;
-    const bool anonymous = config::appSettings().anonymousForwarding();
-    const bool showSource = !anonymous && !from->isAnonymousChat();
+    const bool showSource =
+        !config::appSettings().anonymousForwarding() && !from->isAnonymousChat();
 
-    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLInputMessageForwarded>> items;
+    QList<qint32> ids;
     QList<quint64> randomIds;
     for (HistoryMessage* message : messages) {
         if (!message)
@@ -298,17 +314,10 @@ void ContextController::forwardMessages(const PeerId& source, const PeerId& dest
                        : model->addForwardedMessage(to->type(), to->id(), localId, message);
         if (!copy)
             continue;
-        const quint64 randomId = registerSent(copy, from, message->id());
-        randomIds.append(randomId);
-        items.append(QSharedPointer<tl::messages::TL_inputMessageForwarded>::create(
-            TLint(message->id()), TLlong(randomId)));
+        ids.append(message->id());
+        randomIds.append(registerSent(copy, from, message->id()));
     }
-    auto request = QSharedPointer<tl::messages::TLPForwardMessages>::create(
-        from->inputPeer(), to->inputPeer(), items, TLBool(anonymous), TLBool(true));
-    send(request,
-         rpc::RpcResultCallbackWithParam<ContextController, tl::RVLVoid, QList<quint64>>::create(
-             this, nullptr, &ContextController::onForwardMessagesError, randomIds),
-         sendOptions());
+    sendForward(from, to, ids, randomIds);
     context()->notifyMessageSent(to);
 }
 
@@ -337,19 +346,8 @@ bool ContextController::resendMessage(HistoryMessage* message)
         // had there; neither is ever guessed.
         if (!known || !record.forwardedFrom || record.forwardedMessageId == 0)
             return false;
-        message->setFailed(false);
-        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLInputMessageForwarded>> items;
-        items.append(QSharedPointer<tl::messages::TL_inputMessageForwarded>::create(
-            TLint(record.forwardedMessageId), TLlong(quint64(record.randomId))));
-        auto request = QSharedPointer<tl::messages::TLPForwardMessages>::create(
-            record.forwardedFrom->inputPeer(), target->inputPeer(), items,
-            TLBool(config::appSettings().anonymousForwarding()), TLBool(true));
-        send(request,
-             rpc::RpcResultCallbackWithParam<ContextController, tl::RVLVoid,
-                                             QList<quint64>>::create(
-                 this, nullptr, &ContextController::onForwardMessagesError,
-                 QList<quint64>{quint64(record.randomId)}),
-             sendOptions());
+        sendForward(record.forwardedFrom, target, {record.forwardedMessageId},
+                    {quint64(record.randomId)});
     } else {
         const quint64 randomId =
             known ? quint64(record.randomId) : registerSent(message, nullptr, 0);
@@ -525,10 +523,7 @@ void ContextController::onConversationsLoaded(
         return;
     RVModel* model = context()->model();
     const qint32 before = model->conversationsOffset(uint(index));
-    if (page->mentionedUserEntities)
-        if (tl::TL_mentionedUserEntities* entities =
-                page->mentionedUserEntities->asMentionedUserEntities())
-            model->addPeers(*entities);
+    model->addPeers(page->mentionedUserEntities);
     model->parseConversations(page->conversations, uint(index));
     model->addMessages(page->messages, false);
     for (const auto& settings : page->notifySettings) {

@@ -146,6 +146,10 @@ private:
     void sendReply(RVPeerData* peer, qint32 replyToId,
                    const QSharedPointer<tl::messages::TLInputMessageContent>& body,
                    quint64 randomId);
+    // One forward request for the messages `ids` of `from`, each with its
+    // random id, in the current forwarding mode.
+    void sendForward(RVPeerData* from, RVPeerData* to, const QList<qint32>& ids,
+                     const QList<quint64>& randomIds);
     // The failed mark and, after a lasting error, the record.
     void markFailed(const Error& error, quint64 randomId);
     void sendStatuses();

@@ -120,16 +120,23 @@ void Context::onUploadProgress(net::Upload* upload)
         if (finished)
             inputMedia = upload->inputMedia();
         model_->forEachMediaMessage(media, [&](HistoryMessage* message) {
-            if (finished && !controller_->sendMediaMessage(message, inputMedia)) {
-                AppLog::instance()->msgv(kLog, AppLog::Error, true, LogNormal,
-                                         "onUploadProgress() sendMessage failed");
-                message->setFailed(true);
-            }
+            if (finished)
+                sendUploadedMessage(message, inputMedia);
             setOwnUploadAction(message, action);
         });
     }
     if (finished)
         sendNextQueuedFile();
+}
+
+void Context::sendUploadedMessage(HistoryMessage* message,
+                                  const QSharedPointer<tl::TLInputMedia>& inputMedia)
+{
+    if (controller_->sendMediaMessage(message, inputMedia))
+        return;
+    AppLog::instance()->msgv(kLog, AppLog::Error, true, LogNormal,
+                             "onUploadProgress() sendMessage failed");
+    message->setFailed(true);
 }
 
 void Context::onUploadFailed(net::Upload* upload)

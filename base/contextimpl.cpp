@@ -86,7 +86,8 @@ bool ContextImpl::isTemporary() const
 void ContextImpl::onUnreadCountChanged()
 {
     AccountManager* accounts = AccountManager::instance();
-    PersistentAccount* account = accounts ? accounts->account()->asPersistent() : nullptr;
+    PersistentAccount* account =
+        accounts && accounts->account() ? accounts->account()->asPersistent() : nullptr;
     if (account && organization_) account->notifyOrganizationUpdated(organization_);
     if (UiFacade::isRegistered()) UiFacade::instance()->requestUnreadCounterRefresh();
 }

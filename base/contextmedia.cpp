@@ -80,26 +80,25 @@ void Context::savePhoto(const QSharedPointer<AbstractPhoto>& photo, const QStrin
 {
     if (!photo)
         return;
-    const QString base =
+    const QString suggested =
         name.isEmpty()
-            ? QStringLiteral("photo_")
-                  + formatDateTimeEnglish(QDateTime::currentDateTime(),
-                                          QStringLiteral("yyyy-MM-dd_hh-mm-ss"))
-            : splitFileName(name).first;
+            ? timestampedFilePath(QString(), QStringLiteral("photo"), QStringLiteral("jpg"),
+                                  QDateTime::currentSecsSinceEpoch())
+                  .mid(1)
+            : splitFileName(name).first + QStringLiteral(".jpg");
     const QWeakPointer<AbstractPhoto> weak = photo;
-    system::selectSaveFileName(
-        base + QStringLiteral(".jpg"), tr("Photo (*.jpg)"), [weak](const QString& path) {
-            const QSharedPointer<AbstractPhoto> target = weak.toStrongRef();
-            if (!target || path.isEmpty())
-                return;
-            if (target->isLoaded()) {
-                QFile file(path);
-                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                    file.write(target->data());
-            } else {
-                target->load(false, path);
-            }
-        });
+    system::selectSaveFileName(suggested, tr("Photo (*.jpg)"), [weak](const QString& path) {
+        const QSharedPointer<AbstractPhoto> target = weak.toStrongRef();
+        if (!target || path.isEmpty())
+            return;
+        if (target->isLoaded()) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(target->data());
+        } else {
+            target->load(false, path);
+        }
+    });
 }
 
 void Context::openPhoto(const QSharedPointer<AbstractPhoto>& photo) const

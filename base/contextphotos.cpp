@@ -39,40 +39,37 @@ constexpr char kUploadTooLarge[] =
 
 }  // namespace
 
+void Context::uploadPhotoFile(const QSharedPointer<FileReader>& file, bool translated,
+                              std::function<void(net::Upload*)> progress)
+{
+    if (!file || !checkFileSize(*file, kSendTooLarge, translated) || file->type() != FileReader::Photo)
+        return;
+    uploadsManager()->upload(file, std::move(progress),
+                             [this](net::Upload* upload) { onUploadFailed(upload); });
+}
+
 void Context::uploadPeerPhoto(const PeerId& peer, const QSharedPointer<FileReader>& file)
 {
-    if (!file || !checkFileSize(*file, kSendTooLarge, true) || file->type() != FileReader::Photo)
-        return;
-    uploadsManager()->upload(
-        file, [this, peer](net::Upload* upload) { onPeerPhotoUploadProgress(upload, peer); },
-        [this](net::Upload* upload) { onUploadFailed(upload); });
+    uploadPhotoFile(file, true,
+                    [this, peer](net::Upload* upload) { onPeerPhotoUploadProgress(upload, peer); });
 }
 
 void Context::uploadBusinessProfilePhoto(const QSharedPointer<FileReader>& file)
 {
-    if (!file || !checkFileSize(*file, kSendTooLarge, false) || file->type() != FileReader::Photo)
-        return;
-    uploadsManager()->upload(
-        file, [this](net::Upload* upload) { onBusinessProfilePhotoUploadProgress(upload); },
-        [this](net::Upload* upload) { onUploadFailed(upload); });
+    uploadPhotoFile(file, false,
+                    [this](net::Upload* upload) { onBusinessProfilePhotoUploadProgress(upload); });
 }
 
 void Context::uploadBusinessGalleryPhoto(const QSharedPointer<FileReader>& file)
 {
-    if (!file || !checkFileSize(*file, kSendTooLarge, false) || file->type() != FileReader::Photo)
-        return;
-    uploadsManager()->upload(
-        file, [this](net::Upload* upload) { onBusinessGalleryPhotoUploadProgress(upload); },
-        [this](net::Upload* upload) { onUploadFailed(upload); });
+    uploadPhotoFile(file, false,
+                    [this](net::Upload* upload) { onBusinessGalleryPhotoUploadProgress(upload); });
 }
 
 void Context::uploadOrganizationPhoto(const QSharedPointer<FileReader>& file)
 {
-    if (!file || !checkFileSize(*file, kSendTooLarge, false) || file->type() != FileReader::Photo)
-        return;
-    uploadsManager()->upload(
-        file, [this](net::Upload* upload) { onOrganizationPhotoUploadProgress(upload); },
-        [this](net::Upload* upload) { onUploadFailed(upload); });
+    uploadPhotoFile(file, false,
+                    [this](net::Upload* upload) { onOrganizationPhotoUploadProgress(upload); });
 }
 
 void Context::onPeerPhotoUploadProgress(net::Upload* upload, const PeerId& peer)

@@ -98,15 +98,9 @@ bool DesktopNotifier::notifyMessage(base::HistoryBaseMessage* message, bool with
 void DesktopNotifier::showMessageNotification(const QString& text,
                                               DesktopNotification::ResultFn onResult)
 {
-    clearQueue();
-    sweep(0, kNoPeer);
-    if (config::appSettings().playSound())
-        playSound();
-    UiFacade::instance()->animateTrayBadge();
     DesktopNotification record;
     record.text = text;
-    record.onResult = std::move(onResult);
-    showPopup(record);
+    notify(record, true, std::move(onResult), QString());
 }
 
 void DesktopNotifier::notify(const QString& text, const QString& title, const QString& subtitle,
@@ -187,7 +181,6 @@ void DesktopNotifier::clear()
     clearQueue();
     sweep(0, kNoPeer);
     releasePopup();
-    clearQueue();
     showing_ = false;
 }
 
@@ -251,9 +244,8 @@ void DesktopNotifier::clearQueue()
 
 void DesktopNotifier::sweep(qint32 organizationId, const PeerId& peer)
 {
-    if (system::hasNotificationCenter())
-        system::removeDeliveredNotifications(organizationId, quint8(peer.type), peer.id);
-    else if (queue_.isEmpty())
+    if (!system::removeDeliveredNotifications(organizationId, quint8(peer.type), peer.id) &&
+        queue_.isEmpty())
         releasePopup();
     if (showing_)
         showing_ = !queue_.isEmpty();

@@ -4,6 +4,7 @@
 
 #include "app/clock.h"
 #include "base/context.h"
+#include "base/contextcontroller.h"
 #include "base/historymessage.h"
 #include "base/peerdata.h"
 #include "base/peerid.h"
@@ -60,11 +61,9 @@ bool Draft::setText(const QString& text)
     return true;
 }
 
-QSharedPointer<tl::messages::TL_richText> Draft::richText() const
+QSharedPointer<tl::messages::TLRichText> Draft::richText() const
 {
-    return QSharedPointer<tl::messages::TL_richText>::create(
-        tl::core::TLstring(text_),
-        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>());
+    return ContextController::makeRichText(text_);
 }
 
 std::unique_ptr<Draft> Draft::fromTL(const QSharedPointer<tl::messages::TLMessageDraft>& draft,
@@ -117,56 +116,61 @@ QSharedPointer<tl::messages::TLInputMessageDraft> DraftMessage::toInputMessageDr
     return QSharedPointer<tl::messages::TL_inputMessageDraft>::create(richText());
 }
 
+DraftOnMessage::DraftOnMessage(const QString& text, qint32 date, HistoryMessage* message)
+    : Draft(text, date), message_(message)
+{
+}
+
+bool DraftOnMessage::equals(const Draft* other) const
+{
+    return Draft::equals(other) && static_cast<const DraftOnMessage*>(other)->message_ == message_;
+}
+
+qint32 DraftOnMessage::messageId() const
+{
+    return message_ ? message_->id() : 0;
+}
+
 DraftEdit::DraftEdit(const QString& text, HistoryMessage* message)
-    : Draft(text, now()), message_(message)
+    : DraftOnMessage(text, now(), message)
 {
 }
 
 DraftEdit::DraftEdit(const QString& text, qint32 date, HistoryMessage* message)
-    : Draft(text, date), message_(message)
+    : DraftOnMessage(text, date, message)
 {
 }
 
 std::unique_ptr<Draft> DraftEdit::clone() const
 {
-    return std::make_unique<DraftEdit>(text(), date(), message_);
+    return std::make_unique<DraftEdit>(text(), date(), message());
 }
 
 QSharedPointer<tl::messages::TLInputMessageDraft> DraftEdit::toInputMessageDraft() const
 {
     return QSharedPointer<tl::messages::TL_inputMessageDraftEdit>::create(
-        richText(), tl::core::TLint(message_ ? message_->id() : 0));
-}
-
-bool DraftEdit::equals(const Draft* other) const
-{
-    return Draft::equals(other) && static_cast<const DraftEdit*>(other)->message_ == message_;
+        richText(), tl::core::TLint(messageId()));
 }
 
 DraftReply::DraftReply(const QString& text, HistoryMessage* message)
-    : Draft(text, now()), message_(message)
+    : DraftOnMessage(text, now(), message)
 {
 }
 
 DraftReply::DraftReply(const QString& text, qint32 date, HistoryMessage* message)
-    : Draft(text, date), message_(message)
+    : DraftOnMessage(text, date, message)
 {
 }
 
 std::unique_ptr<Draft> DraftReply::clone() const
 {
-    return std::make_unique<DraftReply>(text(), date(), message_);
+    return std::make_unique<DraftReply>(text(), date(), message());
 }
 
 QSharedPointer<tl::messages::TLInputMessageDraft> DraftReply::toInputMessageDraft() const
 {
     return QSharedPointer<tl::messages::TL_inputMessageDraftReply>::create(
-        richText(), tl::core::TLint(message_ ? message_->id() : 0));
-}
-
-bool DraftReply::equals(const Draft* other) const
-{
-    return Draft::equals(other) && static_cast<const DraftReply*>(other)->message_ == message_;
+        richText(), tl::core::TLint(messageId()));
 }
 
 DraftForward::DraftForward(const QString& text, RVPeerData* source,
@@ -207,12 +211,12 @@ std::unique_ptr<HistoryInputCommand> DraftMessage::createCommand() const
 
 std::unique_ptr<HistoryInputCommand> DraftEdit::createCommand() const
 {
-    return std::make_unique<HistoryCommandEdit>(message_);
+    return std::make_unique<HistoryCommandEdit>(message());
 }
 
 std::unique_ptr<HistoryInputCommand> DraftReply::createCommand() const
 {
-    return std::make_unique<HistoryCommandReplyTo>(message_);
+    return std::make_unique<HistoryCommandReplyTo>(message());
 }
 
 std::unique_ptr<HistoryInputCommand> DraftForward::createCommand() const

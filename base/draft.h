@@ -10,7 +10,7 @@
 namespace tl::messages {
 class TLInputMessageDraft;
 class TLMessageDraft;
-class TL_richText;
+class TLRichText;
 }  // namespace tl::messages
 
 namespace crv::base {
@@ -60,7 +60,7 @@ public:
 protected:
     Draft(const QString& text, qint32 date);
     // The text as a protocol rich text with no styles.
-    QSharedPointer<tl::messages::TL_richText> richText() const;
+    QSharedPointer<tl::messages::TLRichText> richText() const;
 
 private:
     QString text_;
@@ -78,7 +78,24 @@ public:
     QSharedPointer<tl::messages::TLInputMessageDraft> toInputMessageDraft() const override;
 };
 
-class DraftEdit final : public Draft {
+// A draft aimed at one message: the one edited or replied to.
+class DraftOnMessage : public Draft {
+public:
+    // Also the same message.
+    bool equals(const Draft* other) const override;
+
+    HistoryMessage* message() const { return message_; }
+
+protected:
+    DraftOnMessage(const QString& text, qint32 date, HistoryMessage* message);
+    // The message's id; 0 without a message.
+    qint32 messageId() const;
+
+private:
+    HistoryMessage* message_;
+};
+
+class DraftEdit final : public DraftOnMessage {
 public:
     DraftEdit(const QString& text, HistoryMessage* message);
     DraftEdit(const QString& text, qint32 date, HistoryMessage* message);
@@ -87,16 +104,9 @@ public:
     std::unique_ptr<Draft> clone() const override;
     std::unique_ptr<HistoryInputCommand> createCommand() const override;
     QSharedPointer<tl::messages::TLInputMessageDraft> toInputMessageDraft() const override;
-    bool equals(const Draft* other) const override;
-
-    // The message being edited.
-    HistoryMessage* message() const { return message_; }
-
-private:
-    HistoryMessage* message_;
 };
 
-class DraftReply final : public Draft {
+class DraftReply final : public DraftOnMessage {
 public:
     DraftReply(const QString& text, HistoryMessage* message);
     DraftReply(const QString& text, qint32 date, HistoryMessage* message);
@@ -105,13 +115,6 @@ public:
     std::unique_ptr<Draft> clone() const override;
     std::unique_ptr<HistoryInputCommand> createCommand() const override;
     QSharedPointer<tl::messages::TLInputMessageDraft> toInputMessageDraft() const override;
-    bool equals(const Draft* other) const override;
-
-    // The message replied to.
-    HistoryMessage* message() const { return message_; }
-
-private:
-    HistoryMessage* message_;
 };
 
 class DraftForward final : public Draft {

@@ -135,12 +135,8 @@ HistoriesManager::Loads& HistoriesManager::loads(Direction direction)
 
 void HistoriesManager::addMentioned(const tl::messages::TLMessages& answer)
 {
-    Context* owner = context();
-    if (!owner || !answer.mentionedUserEntities)
-        return;
-    if (const tl::TL_mentionedUserEntities* entities =
-            answer.mentionedUserEntities->asMentionedUserEntities())
-        owner->model()->addPeers(*entities);
+    if (Context* owner = context())
+        owner->model()->addPeers(answer.mentionedUserEntities);
 }
 
 // Slices.

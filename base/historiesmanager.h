@@ -2,6 +2,7 @@
 
 #include "app/asyncop.h"
 #include "base/contextmember.h"
+#include "base/history.h"
 #include "net/error.h"
 #include "net/rpcsender.h"
 #include "tl/core/containers.h"
@@ -27,12 +28,10 @@ class TLGetMessagesReactionsResponse;
 
 namespace crv::base {
 
-class History;
 class HistoryMessage;
 
-// The media kind of a chat's shared-media lists, 0 to 10: photos, files,
-// meeting minutes, presentations, reports and KPIs, voice messages, web
-// links, contacts, GIFs, geo points.
+// The media kind of a chat's shared-media lists, 0 to
+// History::kMediaKindCount - 1 (the kinds are listed there).
 using MediaPreview = qint32;
 
 // Told by the histories manager what its loads did. Every handler must be
@@ -60,7 +59,7 @@ public:
 // cancelled request. Owned by its Context. GUI thread only.
 class HistoriesManager : public ContextMember, public rpc::RpcSenderInContext {
 public:
-    static constexpr int kMediaKinds = 11;
+    static constexpr int kMediaKinds = History::kMediaKindCount;
     static constexpr int kSliceSize = 40;
     static constexpr int kAroundSize = 81;
     static constexpr int kMediaPageSize = 15;

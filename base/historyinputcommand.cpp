@@ -29,6 +29,18 @@ ContextController* controllerOf(History* history)
     return context ? context->controller() : nullptr;
 }
 
+// A history that still has its peer.
+bool hasPeer(const History* history)
+{
+    return history && history->peer();
+}
+
+// One whose peer also takes new messages.
+bool isWritable(const History* history)
+{
+    return hasPeer(history) && !history->peer()->isReadOnly();
+}
+
 // The history of `peer` in `context` as it stands now; null once either
 // is gone.
 History* historyAgain(const QPointer<Context>& context, const PeerId& peer)
@@ -36,7 +48,7 @@ History* historyAgain(const QPointer<Context>& context, const PeerId& peer)
     if (!context || !context->model())
         return nullptr;
     History* history = context->model()->history(peer, false);
-    return history && history->peer() ? history : nullptr;
+    return hasPeer(history) ? history : nullptr;
 }
 
 }  // namespace
@@ -65,16 +77,16 @@ void HistoryCommandSendMessage::sendText(History* history, const QString& text,
                                          const QSharedPointer<tl::TLMessageMedia>& media,
                                          const QSharedPointer<tl::TLInputMedia>& inputMedia)
 {
-    if (!history || !history->peer() || text.isEmpty())
+    if (!hasPeer(history) || text.isEmpty())
+        return;
+    ContextController* controller = controllerOf(history);
+    if (!controller)
         return;
     const QList<qsizetype> starts = pieceStarts(text, lengthLimit());
     const PeerId peer = history->peerId();
     for (qsizetype i = 0; i < starts.size(); ++i) {
         const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : text.size();
         const QString piece = text.mid(starts[i], end - starts[i]);
-        ContextController* controller = controllerOf(history);
-        if (!controller)
-            return;
         if (i == 0)
             controller->sendMessage(peer, piece, media, inputMedia);
         else
@@ -85,7 +97,7 @@ void HistoryCommandSendMessage::sendText(History* history, const QString& text,
 
 void HistoryCommandSendMessage::sendAsDocument(History* history, const QString& text)
 {
-    if (!history || !history->peer())
+    if (!hasPeer(history))
         return;
     FileTasksManager::instance()->addTask(
         QSharedPointer<LongTextUploadTask>::create(history->context(), history->peerId(), text));
@@ -95,7 +107,7 @@ HistoryInputCommand::Result HistoryCommandSendMessage::execute(
     History* history, const QString& text, const QSharedPointer<tl::TLMessageMedia>& media,
     const QSharedPointer<tl::TLInputMedia>& inputMedia)
 {
-    if (!history || !history->peer())
+    if (!hasPeer(history))
         return NotPossible;
     if (text.isEmpty())
         return Done;
@@ -134,7 +146,7 @@ HistoryInputCommand::Result HistoryCommandForward::execute(
     History* history, const QString& text, const QSharedPointer<tl::TLMessageMedia>& media,
     const QSharedPointer<tl::TLInputMedia>& inputMedia)
 {
-    if (!history || !history->peer() || history->peer()->isReadOnly() || messages_.isEmpty())
+    if (!isWritable(history) || messages_.isEmpty())
         return NotPossible;
     if (ContextController* controller = controllerOf(history))
         controller->forwardMessages(messages_.first()->peerId(), history->peerId(), messages_);
@@ -148,7 +160,7 @@ HistoryInputCommand::Result HistoryCommandEdit::execute(
     History* history, const QString& text, const QSharedPointer<tl::TLMessageMedia>&,
     const QSharedPointer<tl::TLInputMedia>& inputMedia)
 {
-    if (!history || !history->peer() || history->peer()->isReadOnly() || !message_)
+    if (!isWritable(history) || !message_)
         return NotPossible;
     if (text.size() > lengthLimit())
         return TextTooLong;
@@ -163,7 +175,7 @@ HistoryInputCommand::Result HistoryCommandReplyTo::execute(
     History* history, const QString& text, const QSharedPointer<tl::TLMessageMedia>& media,
     const QSharedPointer<tl::TLInputMedia>& inputMedia)
 {
-    if (!history || !history->peer() || history->peer()->isReadOnly() || !message_)
+    if (!isWritable(history) || !message_)
         return NotPossible;
     if (text.isEmpty())
         return Done;

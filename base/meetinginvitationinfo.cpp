@@ -21,6 +21,16 @@ InvitationCallInfo callOf(const QSharedPointer<conf::TLConferenceCallInfo>& info
 
 }  // namespace
 
+PeerId conferencePeerId(const QSharedPointer<conf::TLConferencePeer>& peer)
+{
+    if (conf::TL_conferencePeerChat* chat = peer ? peer->asConferencePeerChat() : nullptr)
+        return PeerId{PeerId::Chat, qint64(chat->chatId.value)};
+    if (conf::TL_conferencePeerAnonymousChat* anonymous =
+            peer ? peer->asConferencePeerAnonymousChat() : nullptr)
+        return PeerId{PeerId::AnonymousChat, qint64(anonymous->anonChatId.value)};
+    return PeerId{};
+}
+
 ConferenceCallType::ConferenceCallType(const QSharedPointer<conf::TLConferenceCallType>& type)
     : type_(Broadcast), videoAllowed_(true), defaultAllowedToSpeak_(false)
 {
@@ -52,13 +62,11 @@ MeetingInvitationInfo::MeetingInvitationInfo(
 
 MeetingInvitationInfo::MeetingInvitationInfo(
     const QString& token, const tl::conversation::TL_conferenceCallInvitationTokenInfo& info)
-    : token_(token), title_(fromTLstring(info.chatTitle)), call_(callOf(info.callInfo))
+    : token_(token),
+      title_(fromTLstring(info.chatTitle)),
+      peer_(conferencePeerId(info.peer)),
+      call_(callOf(info.callInfo))
 {
-    if (conf::TL_conferencePeerChat* chat = info.peer ? info.peer->asConferencePeerChat() : nullptr)
-        peer_ = PeerId{PeerId::Chat, qint64(chat->chatId.value)};
-    else if (conf::TL_conferencePeerAnonymousChat* anonymous =
-                 info.peer ? info.peer->asConferencePeerAnonymousChat() : nullptr)
-        peer_ = PeerId{PeerId::AnonymousChat, qint64(anonymous->anonChatId.value)};
 }
 
 }  // namespace crv::base

@@ -8,6 +8,7 @@
 namespace tl::calls::conference {
 class TLConferenceCallInfo;
 class TLConferenceCallType;
+class TLConferencePeer;
 }  // namespace tl::calls::conference
 namespace tl::calls::scheduled::meeting {
 class TL_invitationInfo;
@@ -17,6 +18,10 @@ class TL_conferenceCallInvitationTokenInfo;
 }
 
 namespace crv::base {
+
+// The conversation a conference call runs in: a chat or an anonymous chat;
+// an empty id for any other peer.
+PeerId conferencePeerId(const QSharedPointer<tl::calls::conference::TLConferencePeer>& peer);
 
 // How a conference call lets its participants speak and show video.
 class ConferenceCallType {

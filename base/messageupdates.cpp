@@ -25,9 +25,6 @@ using updateslog::kUser;
 
 namespace {
 
-// The peer flag of a history change (last message, unread count).
-constexpr int kHistoryChanged = 0x20000;
-
 // The server's copy of a message this client sent: the pending item takes
 // its id, sender, date, flags and content in place.
 void completePending(RVModel* model, HistoryMessage* pending, tl::TLMessage& message)
@@ -136,7 +133,7 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateEditMessage* update) con
     m->updateLinkedMessages(key);
     History* history = item->history();
     if (history && history->lastMessage() == item && context())
-        context()->peerUpdated(history->peer(), kHistoryChanged);
+        context()->peerUpdated(history->peer(), RVPeerData::History);
 }
 
 void UserUpdatesHandler::handler(const up::TL_userUpdateDeleteMessages* update) const

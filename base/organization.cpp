@@ -2,6 +2,7 @@
 
 #include "app/platform/environment.h"
 #include "base/account.h"
+#include "base/meetinginvitationinfo.h"
 #include "base/organizationcontext.h"
 #include "base/photo.h"
 #include "base/photomedia.h"
@@ -206,7 +207,6 @@ RVTempOrganization::RVTempOrganization(
     const tl::core::TLptrVector<tl::acl::TLTempPermission>& permissions)
     : id_(id), token_(token)
 {
-    namespace conference = tl::calls::conference;
     for (const QSharedPointer<tl::acl::TLTempPermission>& permission : permissions) {
         if (!permission)
             continue;
@@ -215,13 +215,7 @@ RVTempOrganization::RVTempOrganization(
             permissions_.append({JoinMeeting, QVariant::fromValue(quint64(meeting->meetingId.value))});
         } else if (tl::acl::TL_tempPermissionJoinConferenceCall* call =
                        permission->asTempPermissionJoinConferenceCall()) {
-            qint64 chatId = 0;
-            if (conference::TL_conferencePeerChat* chat =
-                    call->peer ? call->peer->asConferencePeerChat() : nullptr)
-                chatId = chat->chatId.value;
-            else if (conference::TL_conferencePeerAnonymousChat* anonymous =
-                         call->peer ? call->peer->asConferencePeerAnonymousChat() : nullptr)
-                chatId = qint64(anonymous->anonChatId.value);
+            const qint64 chatId = conferencePeerId(call->peer).id;
             permissions_.append({JoinConferenceCall, QVariant::fromValue(chatId)});
         }
     }

@@ -53,7 +53,7 @@ ForwardMessagesCallback::ForwardMessagesCallback(const QList<HistoryMessage*>& m
 {
     for (HistoryMessage* message : messages) {
         if (message)
-            keys_.append(Key{message->peerId(), message->id()});
+            keys_.append(MessageKey{message->peerId(), message->id()});
     }
 }
 
@@ -63,8 +63,8 @@ QList<HistoryMessage*> ForwardMessagesCallback::liveMessages() const
     RVModel* model = context_ ? context_->model() : nullptr;
     if (!model)
         return out;
-    for (const Key& key : keys_) {
-        HistoryBaseMessage* item = model->message(MessageKey{key.peer, key.id});
+    for (const MessageKey& key : keys_) {
+        HistoryBaseMessage* item = model->message(key);
         if (item && item->isMessage() && item->history())
             out.append(static_cast<HistoryMessage*>(item));
     }

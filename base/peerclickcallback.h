@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/peerid.h"
+#include "base/rvmodel.h"
 
 #include <QList>
 #include <QtGlobal>
@@ -38,24 +39,18 @@ private:
 // otherwise as the target history's forward draft.
 class ForwardMessagesCallback final : public PeerClickCallback {
 public:
-    struct Key {
-        PeerId peer;
-        qint32 id = 0;
-        friend bool operator==(const Key&, const Key&) = default;
-    };
-
     // The messages are kept by conversation and id, in the order given, and
     // looked up again at the click; those gone by then are skipped.
     ForwardMessagesCallback(const QList<HistoryMessage*>& messages, Context* context);
 
     void onPeerClicked(const PeerId& target) override;
 
-    const QList<Key>& keys() const { return keys_; }
+    const QList<MessageKey>& keys() const { return keys_; }
 
 private:
     QList<HistoryMessage*> liveMessages() const;
 
-    QList<Key> keys_;
+    QList<MessageKey> keys_;
     Context* context_;
 };
 

@@ -27,11 +27,7 @@ void PersistUpdatesHandler::restart()
 {
     if (!hasState())
         return;
-    clearPending();
-    stateOp_.cancel();
-    stateOp_ = AbstractAsyncOp();
-    differenceOp_.cancel();
-    differenceOp_ = AbstractAsyncOp();
+    cancelRequests();
     if (!paused_)
         requestDifference();
 }
@@ -54,6 +50,15 @@ bool PersistUpdatesHandler::onUpdates(const QSharedPointer<tl::TLModel>& updates
     return true;
 }
 
+void PersistUpdatesHandler::cancelRequests()
+{
+    clearPending();
+    stateOp_.cancel();
+    stateOp_ = AbstractAsyncOp();
+    differenceOp_.cancel();
+    differenceOp_ = AbstractAsyncOp();
+}
+
 void PersistUpdatesHandler::onStart()
 {
     if (hasState())
@@ -64,11 +69,7 @@ void PersistUpdatesHandler::onStart()
 
 void PersistUpdatesHandler::onPause()
 {
-    clearPending();
-    stateOp_.cancel();
-    stateOp_ = AbstractAsyncOp();
-    differenceOp_.cancel();
-    differenceOp_ = AbstractAsyncOp();
+    cancelRequests();
     retryTimer_.stop();
     pollTimer_.stop();
 }
@@ -97,11 +98,7 @@ void PersistUpdatesHandler::requestDifference()
     pollTimer_.start();
     gap_ = false;
     differenceOp_ = makeDifferenceRequest();
-    if (!updating_) {
-        updating_ = true;
-        if (stateCallback_)
-            stateCallback_();
-    }
+    setUpdating(true);
 }
 
 void PersistUpdatesHandler::setUpdating(bool value)

@@ -82,6 +82,9 @@ protected:
     QTimer pollTimer_;
 
 private:
+    // Drops what is held and cancels both requests.
+    void cancelRequests();
+
     bool applyingDifference_ = false;
 };
 

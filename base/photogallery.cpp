@@ -139,11 +139,7 @@ void Context::onPhotoGalleryUploadProgress(net::Upload* upload)
             auto inputMedia = QSharedPointer<tl::TL_inputMediaUploadedPhotoGallery>::create();
             for (const QSharedPointer<tl::TLInputFile>& file : std::as_const(gallery->inputFiles))
                 inputMedia->files.append(file);
-            if (!controller_->sendMediaMessage(message, inputMedia)) {
-                AppLog::instance()->msgv(kLog, AppLog::Error, true, LogNormal,
-                                         "onUploadProgress() sendMessage failed");
-                message->setFailed(true);
-            }
+            sendUploadedMessage(message, inputMedia);
         }
         setOwnUploadAction(message, action);
     });

@@ -69,6 +69,14 @@ QSharedPointer<T> decode(tl::core::TLstream& stream)
     return container;
 }
 
+// Offers the pending app link again when it belongs to the organisation.
+void reopenPendingLink(int organizationId)
+{
+    const AppLink pending = AppLink::pending();
+    if (!pending.isEmpty() && pending.organizationId() == organizationId)
+        AppLink::open(AppLink());
+}
+
 }  // namespace
 
 RVAppManager* RVAppManager::instance() { return current; }
@@ -434,9 +442,7 @@ void RVAppManager::onOrganizationJoined(int organizationId, const QString& token
     if (!context) return;
     context->setOrganizationToken(token);
     context->start();
-    const AppLink pending = AppLink::pending();
-    if (!pending.isEmpty() && pending.organizationId() == organizationId)
-        AppLink::open(AppLink());
+    reopenPendingLink(organizationId);
 }
 
 void RVAppManager::createTempContext(int organizationId, const QString& token)
@@ -450,9 +456,7 @@ void RVAppManager::createTempContext(int organizationId, const QString& token)
     context->initialize();
     context->start();
     contexts_.emplace(organizationId, std::move(context));
-    const AppLink pending = AppLink::pending();
-    if (!pending.isEmpty() && pending.organizationId() == organizationId)
-        AppLink::open(AppLink());
+    reopenPendingLink(organizationId);
 }
 
 void RVAppManager::removeContext(int organizationId, bool clearCache)
@@ -571,10 +575,6 @@ void RVAppManager::startStatusTimer(int ms)
     if (statusTimer_.isActive() && statusTimer_.remainingTime() <= ms) return;
     statusTimer_.start(ms);
 }
-
-}  // namespace crv::base
-
-namespace crv::base {
 
 int RVAppManager::configCheckInterval(qint32 secondsLeft)
 {

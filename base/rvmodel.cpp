@@ -557,6 +557,13 @@ void RVModel::addAnonymousUsers(const tl::core::TLptrVector<tl::anonymous::TLAno
         addAnonymousUser(user);
 }
 
+void RVModel::addPeers(const QSharedPointer<tl::TLMentionedUserEntities>& entities)
+{
+    if (const tl::TL_mentionedUserEntities* fields =
+            entities ? entities->asMentionedUserEntities() : nullptr)
+        addPeers(*fields);
+}
+
 void RVModel::addPeers(const tl::TL_mentionedUserEntities& entities)
 {
     addUsers(entities.users, false);

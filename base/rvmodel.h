@@ -29,6 +29,7 @@ class TL_audio;
 class TL_document;
 class TL_externalUserEmail;
 class TL_mentionedUserEntities;
+class TLMentionedUserEntities;
 class TL_messageMediaGiphy;
 class TL_userNotifySettings;
 }  // namespace tl
@@ -197,6 +198,8 @@ public:
     void addAnonymousUsers(const tl::core::TLptrVector<tl::anonymous::TLAnonymousUser>& users);
     // The peers an answer or update names beside its content.
     void addPeers(const tl::TL_mentionedUserEntities& entities);
+    // The same for a field that may be empty: null adds nothing.
+    void addPeers(const QSharedPointer<tl::TLMentionedUserEntities>& entities);
     // The users, then the conversation's record and its members when the
     // conversation is known.
     void addConversationFull(const tl::conversation::TLConversationFull& full);

@@ -200,17 +200,29 @@ void OrganizationsSearcher::onError(Error error)
 
 // Users.
 
-UsersSearcher::UsersSearcher(base::Context* context, Results results, Callback resetCallback,
-                             bool exclude)
+AbstractUsersSearcher::AbstractUsersSearcher(base::Context* context, Results results,
+                                             Callback resetCallback, bool exclude)
     : AbstractSearcher(std::move(resetCallback), context, kSmallPage, 1),
       results_(std::move(results)),
       exclude_(exclude)
 {
 }
 
-void UsersSearcher::search(const QString& text)
+void AbstractUsersSearcher::search(const QString& text)
 {
     AbstractSearcher::search(text.startsWith(QLatin1Char('@')) ? text.mid(1) : text);
+}
+
+void AbstractUsersSearcher::usersArrived(const QList<QSharedPointer<tl::TLUser>>& items,
+                                         bool botsOnly, bool more)
+{
+    QList<const base::RVUser*> list;
+    for (const auto& item : items) {
+        if (const base::RVUser* user = searchedUser(context(), item, botsOnly, exclude_))
+            list.append(user);
+    }
+    pageArrived(qint32(items.size()), more);
+    results_(list, hasMore());
 }
 
 QSharedPointer<tl::core::RVLRequest> UsersSearcher::createRequest()
@@ -229,17 +241,10 @@ void UsersSearcher::onResult(QSharedPointer<tl::search::TLSearchUsersResponse> a
 {
     tl::search::TL_searchUsersResponse* response =
         answer ? answer->asSearchUsersResponse() : nullptr;
-    QList<const base::RVUser*> list;
-    qint32 count = 0;
-    if (response) {
-        count = qint32(response->users.size());
-        for (const auto& item : response->users) {
-            if (const base::RVUser* user = searchedUser(context(), item, false, exclude_))
-                list.append(user);
-        }
-    }
-    pageArrived(count, response && response->moreAvailable.value);
-    results_(list, hasMore());
+    if (response)
+        usersArrived(response->users, false, response->moreAvailable.value);
+    else
+        usersArrived({}, false, false);
 }
 
 void UsersSearcher::onError(Error error)
@@ -294,19 +299,6 @@ void LocationSearcher::onError(Error error)
 
 // Bots.
 
-BotsSearcher::BotsSearcher(base::Context* context, Results results, Callback resetCallback,
-                           bool exclude)
-    : AbstractSearcher(std::move(resetCallback), context, kSmallPage, 1),
-      results_(std::move(results)),
-      exclude_(exclude)
-{
-}
-
-void BotsSearcher::search(const QString& text)
-{
-    AbstractSearcher::search(text.startsWith(QLatin1Char('@')) ? text.mid(1) : text);
-}
-
 QSharedPointer<tl::core::RVLRequest> BotsSearcher::createRequest()
 {
     return QSharedPointer<tl::bot::TLPSearchBots>::create(TLstring(query()), TLint(pageSize()),
@@ -322,18 +314,13 @@ rpc::RpcAbstractCallbackPtr BotsSearcher::createResultHandler()
 void BotsSearcher::onResult(QSharedPointer<tl::bot::TLSearchBotsResponse> answer)
 {
     tl::bot::TL_searchBotsResponse* response = answer ? answer->asSearchBotsResponse() : nullptr;
-    QList<const base::RVUser*> list;
-    qint32 count = 0;
-    if (response) {
-        count = qint32(response->bots.size());
-        for (const auto& item : response->bots) {
-            if (const base::RVUser* user = searchedUser(context(), item, true, exclude_))
-                list.append(user);
-        }
+    if (!response) {
+        usersArrived({}, true, false);
+        return;
     }
-    const qint32 total = response ? response->totalHits.value : 0;
-    pageArrived(count, total > offset() + count);
-    results_(list, hasMore());
+    // Compared with the new offset: the page's own items count toward it.
+    const qint32 count = qint32(response->bots.size());
+    usersArrived(response->bots, true, response->totalHits.value > offset() + count);
 }
 
 void BotsSearcher::onError(Error error)
@@ -370,10 +357,7 @@ void AbstractMessagesSearcher::onResult(QSharedPointer<tl::search::TLFoundMessag
     qint32 total = 0;
     if (found && context()) {
         base::RVModel* model = context()->model();
-        if (found->mentionedUserEntities)
-            if (tl::TL_mentionedUserEntities* entities =
-                    found->mentionedUserEntities->asMentionedUserEntities())
-                model->addPeers(*entities);
+        model->addPeers(found->mentionedUserEntities);
         count = qint32(found->messages.size());
         for (const auto& item : found->messages) {
             if (!item

@@ -12,7 +12,8 @@
 
 namespace tl {
 class TLInputPeer;
-}
+class TLUser;
+}  // namespace tl
 namespace tl::bot {
 class TLSearchBotsResponse;
 }
@@ -133,16 +134,31 @@ private:
     Results results_;
 };
 
-// Users of the organisation, registered in the context's model; with the
-// exclude flag those whose history was loaded or holds items are left out.
-class UsersSearcher : public AbstractSearcher {
+// Users found by name, registered in the context's model; with the exclude
+// flag those whose history was loaded or holds items are left out.
+class AbstractUsersSearcher : public AbstractSearcher {
 public:
     using Results = std::function<void(QList<const base::RVUser*>, bool)>;
 
-    UsersSearcher(base::Context* context, Results results, Callback resetCallback, bool exclude);
+    AbstractUsersSearcher(base::Context* context, Results results, Callback resetCallback,
+                          bool exclude);
 
     // One leading "@" is dropped.
     void search(const QString& text) override;
+
+protected:
+    // Hands the page's kept users on; `botsOnly` leaves out every other kind.
+    void usersArrived(const QList<QSharedPointer<tl::TLUser>>& items, bool botsOnly, bool more);
+
+private:
+    Results results_;
+    bool exclude_;
+};
+
+// Users of the organisation.
+class UsersSearcher : public AbstractUsersSearcher {
+public:
+    using AbstractUsersSearcher::AbstractUsersSearcher;
 
     void onResult(QSharedPointer<tl::search::TLSearchUsersResponse> answer);
     void onError(Error error);
@@ -150,10 +166,6 @@ public:
 protected:
     QSharedPointer<tl::core::RVLRequest> createRequest() override;
     rpc::RpcAbstractCallbackPtr createResultHandler() override;
-
-private:
-    Results results_;
-    bool exclude_;
 };
 
 struct Location {
@@ -185,14 +197,9 @@ private:
 };
 
 // Bots, as users; the search ends at the answer's total.
-class BotsSearcher : public AbstractSearcher {
+class BotsSearcher : public AbstractUsersSearcher {
 public:
-    using Results = std::function<void(QList<const base::RVUser*>, bool)>;
-
-    BotsSearcher(base::Context* context, Results results, Callback resetCallback, bool exclude);
-
-    // One leading "@" is dropped.
-    void search(const QString& text) override;
+    using AbstractUsersSearcher::AbstractUsersSearcher;
 
     void onResult(QSharedPointer<tl::bot::TLSearchBotsResponse> answer);
     void onError(Error error);
@@ -200,10 +207,6 @@ public:
 protected:
     QSharedPointer<tl::core::RVLRequest> createRequest() override;
     rpc::RpcAbstractCallbackPtr createResultHandler() override;
-
-private:
-    Results results_;
-    bool exclude_;
 };
 
 // Found messages, registered in the model without joining their histories'

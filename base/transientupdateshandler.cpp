@@ -31,12 +31,6 @@ qint32 TransientUpdatesHandler::orgId() const
     return context() ? context()->organizationId() : 0;
 }
 
-void TransientUpdatesHandler::clearHeld()
-{
-    pendingUpdates_.clear();
-    gapTimer_.stop();
-}
-
 void TransientUpdatesHandler::restart()
 {
     const bool wasPaused = paused_;
@@ -76,11 +70,8 @@ bool TransientUpdatesHandler::onUpdates(const QSharedPointer<tl::TLModel>& updat
         }
         if (full) {
             RVModel* m = model();
-            if (m && full->mentionedUserEntities) {
-                if (const tl::TL_mentionedUserEntities* entities =
-                        full->mentionedUserEntities->asMentionedUserEntities())
-                    m->addPeers(*entities);
-            }
+            if (m)
+                m->addPeers(full->mentionedUserEntities);
             addUpdates(useq, full->updates);
         } else {
             addUpdate(useq, one->update);
@@ -106,7 +97,7 @@ void TransientUpdatesHandler::onPause()
 {
     updateslog::write(kTransient, AppLog::Info, LogExtended, orgId(),
                       QStringLiteral("onPause, lseq(%1)").arg(localSeq_));
-    clearHeld();
+    dropPending();
 }
 
 void TransientUpdatesHandler::onReset()
@@ -114,7 +105,7 @@ void TransientUpdatesHandler::onReset()
     updateslog::write(kTransient, AppLog::Info, LogExtended, orgId(),
                       QStringLiteral("onReset, lseq(%1)").arg(localSeq_));
     localSeq_ = -1;
-    clearHeld();
+    dropPending();
 }
 
 void TransientUpdatesHandler::applyUpdate(const UpdatePtr& update)

@@ -92,7 +92,6 @@ public:
 private:
     RVModel* model() const;
     qint32 orgId() const;
-    void clearHeld();
 };
 
 }  // namespace crv::base

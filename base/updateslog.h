@@ -8,6 +8,7 @@ namespace crv::base::updateslog {
 
 inline constexpr const char* kUser = "updates::user";
 inline constexpr const char* kTransient = "updates::t";
+inline constexpr const char* kAccount = "updates::account";
 
 // "<%0>": the lines of a Context's streams start with its organisation id.
 inline QString prefix(qint32 organizationId)

@@ -135,6 +135,13 @@ protected:
 
     ~UpdatesProcessor() = default;
 
+    // Drops every held update and stops the gap timer.
+    void dropPending()
+    {
+        pendingUpdates_.clear();
+        gapTimer_.stop();
+    }
+
     // The seq of the last applied update; -1: no state.
     qint32 localSeq_ = -1;
     QTimer gapTimer_;

@@ -20,10 +20,8 @@ constexpr int kMissedUserUpdates = 104;
 
 void addMentioned(RVModel* model, const QSharedPointer<tl::TLMentionedUserEntities>& mentioned)
 {
-    if (!model || !mentioned)
-        return;
-    if (const tl::TL_mentionedUserEntities* entities = mentioned->asMentionedUserEntities())
-        model->addPeers(*entities);
+    if (model)
+        model->addPeers(mentioned);
 }
 
 }  // namespace
@@ -104,8 +102,7 @@ bool UserUpdatesHandler::handleUpdates(const QSharedPointer<tl::TLModel>& update
 void UserUpdatesHandler::clearPending()
 {
     cancelAllRequests();
-    pendingUpdates_.clear();
-    gapTimer_.stop();
+    dropPending();
 }
 
 IOrganizationContext* UserUpdatesHandler::organizationContext()
@@ -151,6 +148,23 @@ void UserUpdatesHandler::onUpdatesStateError(Error error)
     retryTimer_.start();
 }
 
+bool UserUpdatesHandler::applyDifference(
+    const UpdateList& updates, const QSharedPointer<tl::TLMentionedUserEntities>& mentioned,
+    const QSharedPointer<up::TLUserState>& reached)
+{
+    const up::TL_userState* state = reached ? reached->asUserState() : nullptr;
+    if (!state || state->seq.value <= localSeq_)
+        return false;
+    {
+        const DifferenceScope scope(this);
+        addMentioned(model(), mentioned);
+        for (const QSharedPointer<up::TLUserUpdate>& update : updates)
+            applyUpdate(update);
+    }
+    localSeq_ = state->seq.value;
+    return true;
+}
+
 void UserUpdatesHandler::onUpdatesDifference(QSharedPointer<up::TLUserDifference> difference)
 {
     const quint32 id = difference ? difference->typeId() : 0;
@@ -158,31 +172,14 @@ void UserUpdatesHandler::onUpdatesDifference(QSharedPointer<up::TLUserDifference
         // Nothing missed.
     } else if (up::TL_userDifferenceSlice* slice =
                    difference ? difference->asUserDifferenceSlice() : nullptr) {
-        const up::TL_userState* state =
-            slice->intermediateState ? slice->intermediateState->asUserState() : nullptr;
-        if (state && state->seq.value > localSeq_) {
-            {
-                const DifferenceScope scope(this);
-                addMentioned(model(), slice->mentionedUserEntities);
-                for (const QSharedPointer<up::TLUserUpdate>& update : std::as_const(slice->updates))
-                    applyUpdate(update);
-            }
-            localSeq_ = state->seq.value;
+        if (applyDifference(slice->updates, slice->mentionedUserEntities,
+                            slice->intermediateState)) {
             requestDifference();
             return;
         }
     } else if (up::TL_userDifference* full =
                    difference ? difference->asUserDifference() : nullptr) {
-        const up::TL_userState* state = full->state ? full->state->asUserState() : nullptr;
-        if (state && state->seq.value > localSeq_) {
-            {
-                const DifferenceScope scope(this);
-                addMentioned(model(), full->mentionedUserEntities);
-                for (const QSharedPointer<up::TLUserUpdate>& update : std::as_const(full->updates))
-                    applyUpdate(update);
-            }
-            localSeq_ = state->seq.value;
-        }
+        applyDifference(full->updates, full->mentionedUserEntities, full->state);
     } else {
         updateslog::write(kUser, AppLog::Error, LogNormal, orgId(),
                           QStringLiteral("onUpdatesDifference() unknown type id (0x%1)")

@@ -10,8 +10,9 @@
 #include <QSharedPointer>
 
 namespace tl {
+class TLMentionedUserEntities;
 class TL_messageService;
-}
+}  // namespace tl
 
 namespace tl::updates {
 class TLUserDifference;
@@ -134,6 +135,11 @@ public:
 private:
     RVModel* model() const;
     qint32 orgId() const;
+    // Applies one difference when `reached` is ahead of the local seq; false
+    // when it is not (nothing applied).
+    bool applyDifference(const UpdateList& updates,
+                         const QSharedPointer<tl::TLMentionedUserEntities>& mentioned,
+                         const QSharedPointer<tl::updates::TLUserState>& reached);
 };
 
 }  // namespace crv::base

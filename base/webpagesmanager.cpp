@@ -176,7 +176,10 @@ void WebpagesManager::onPageByUrlError(const Error& error, const QString& url)
 void WebpagesManager::onPageById(QSharedPointer<tl::opengraph::TLWebPage> page, quint64 id)
 {
     idRequests_.remove(id);
-    if (RVWebpageMedia* media = storePage(page))
+    // webpageUpdated() refreshes the page's messages.
+    if (!context_)
+        return;
+    if (RVWebpageMedia* media = context_->model()->addWebpage(page, true))
         webpageUpdated(media);
 }
 

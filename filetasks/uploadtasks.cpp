@@ -82,6 +82,12 @@ QList<FileReaderPtr> prepareReaders(const QStringList& paths,
     return readers;
 }
 
+// Prepares the reader of a picture file; true when it reads as a photo.
+bool readsAsPhoto(FileReader& reader)
+{
+    return reader.initialize(FileReader::Automatic) && reader.type() == FileReader::Photo;
+}
+
 QImage imageOf(const QPixmap& picture)
 {
     return picture.isNull() ? QImage() : picture.toImage();
@@ -192,7 +198,7 @@ void PixmapUploadTask::process()
     }
     // Any other mode writes no file, so its reader fails.
     reader_ = FileReaderPtr::create(path);
-    if (!reader_->initialize(FileReader::Automatic) || reader_->type() != FileReader::Photo) {
+    if (!readsAsPhoto(*reader_)) {
         logError(QStringLiteral("PixmapUploadTask::process() failed"));
         setStatus(Failed);
         return;
@@ -221,9 +227,7 @@ void CallSnapshotUploadTask::process()
         return;
     }
     reader_ = FileReaderPtr::create(path);
-    const bool photo =
-        reader_->initialize(FileReader::Automatic) && reader_->type() == FileReader::Photo;
-    setStatus(photo ? Processed : Failed);
+    setStatus(readsAsPhoto(*reader_) ? Processed : Failed);
 }
 
 void CallSnapshotUploadTask::onProcessed()
@@ -279,7 +283,7 @@ void PhotoUploadTask::process()
         }
     }
     reader_ = FileReaderPtr::create(path);
-    if (!reader_->initialize(FileReader::Automatic) || reader_->type() != FileReader::Photo) {
+    if (!readsAsPhoto(*reader_)) {
         logError(QStringLiteral("PhotoUploadTask::process() failed"));
         setStatus(Failed);
         return;

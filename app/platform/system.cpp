@@ -77,10 +77,12 @@ void noteDeliveredNotification(const DeliveredNotification& entry)
     delivered.append(entry);
 }
 
-void removeDeliveredNotifications(qint32 organizationId, quint8 peerType, qint64 chatId)
+bool removeDeliveredNotifications(qint32 organizationId, quint8 peerType, qint64 chatId)
 {
-    if (!hasNotificationCenter())
-        return;
+    // Nothing of this process is in the centre: its notices are its own
+    // popups, and the bus is not asked.
+    if (delivered.isEmpty() || !hasNotificationCenter())
+        return false;
     const bool filtered = organizationId != 0 && peerType != 255;
     const quint64 run = runInstanceId();
     delivered.removeIf([&](const DeliveredNotification& entry) {
@@ -92,11 +94,12 @@ void removeDeliveredNotifications(qint32 organizationId, quint8 peerType, qint64
         return true;
     });
     if (filtered)
-        return;
+        return true;
     // The centre lists nothing back: the application's entries it can reach
     // are those this process delivered, of any run.
     for (const DeliveredNotification& entry : std::exchange(delivered, {}))
         closeNotification(entry.id);
+    return true;
 }
 
 QString deviceModel() { return QStringLiteral("PC (Linux)"); }

@@ -40,8 +40,9 @@ struct DeliveredNotification {
 void noteDeliveredNotification(const DeliveredNotification& entry);
 // Withdraws this run's delivered entries of one chat (peer type and chat id
 // compared, the organisation not), or, when the organisation is 0 or the peer
-// type 255, every delivered entry. Nothing without a centre.
-void removeDeliveredNotifications(qint32 organizationId, quint8 peerType, qint64 chatId);
+// type 255, every delivered entry. False, doing nothing, without a centre or
+// while it holds nothing this process delivered.
+bool removeDeliveredNotifications(qint32 organizationId, quint8 peerType, qint64 chatId);
 
 QString deviceModel();
 QString deviceName();

@@ -16,9 +16,6 @@ namespace crv::base {
 
 namespace {
 
-// The code the session gives the server's "not found" error.
-constexpr int kNotFoundCode = 109;
-
 void showNotFound()
 {
     UiFacade::instance()->showInfo(QCoreApplication::translate("ApiWrapper", "Not found"),
@@ -40,11 +37,7 @@ void ApiWrapper::resolveAlias(const QString& alias)
                      if (!response || !context_)
                          return;
                      RVModel* model = context_->model();
-                     if (response->mentionedUserEntities) {
-                         if (tl::TL_mentionedUserEntities* entities =
-                                 response->mentionedUserEntities->asMentionedUserEntities())
-                             model->addPeers(*entities);
-                     }
+                     model->addPeers(response->mentionedUserEntities);
                      const PeerId id = toPeerId(response->resolvedPeer);
                      RVPeerData* peer = model->findPeer(id.type, id.id);
                      if (!context_->isCurrent())

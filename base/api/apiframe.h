@@ -11,6 +11,9 @@
 
 namespace crv::base {
 
+// The code the session gives the server's "not found" error.
+constexpr int kNotFoundCode = 109;
+
 // Every photo the request object sends is cropped by the server.
 inline QSharedPointer<tl::TLInputPhotoCrop> automaticCrop()
 {

@@ -15,6 +15,19 @@
 
 namespace crv::base {
 
+namespace {
+
+// Failures reach the caller only.
+ApiWrapper::Failed failureToCaller(ApiWrapper::Completion done)
+{
+    return [done = std::move(done)](const Error&) {
+        if (done)
+            done(false);
+    };
+}
+
+}  // namespace
+
 AbstractAsyncOp ApiWrapper::requestBusinessProfile(const RVUser* user, Completion done)
 {
     using Request = tl::business::TLPGetBusinessProfile;
@@ -28,13 +41,8 @@ AbstractAsyncOp ApiWrapper::requestBusinessProfile(const RVUser* user, Completio
             },
             done);
     };
-    // Failures reach the caller only.
-    const auto onError = [done](const Error&) {
-        if (done)
-            done(false);
-    };
     return send(make<Request>(user->inputUser()),
-                rpc::makeCallback<Request::Answer>(onAnswer, onError));
+                rpc::makeCallback<Request::Answer>(onAnswer, failureToCaller(done)));
 }
 
 AbstractAsyncOp ApiWrapper::requestBusinessProfile(const anonymous::RVAnonymousUser* user,
@@ -55,12 +63,8 @@ AbstractAsyncOp ApiWrapper::requestBusinessProfile(const anonymous::RVAnonymousU
         if (anonymous::RVAnonymousUser* again = anonymousUserById(id))
             context_->notifyBusinessProfileLoaded(again);
     };
-    const auto onError = [done](const Error&) {
-        if (done)
-            done(false);
-    };
     return send(make<Request>(tl::core::TLlong(quint64(id))),
-                rpc::makeCallback<Request::Answer>(onAnswer, onError));
+                rpc::makeCallback<Request::Answer>(onAnswer, failureToCaller(done)));
 }
 
 void ApiWrapper::replaceGallery(RVBusinessProfileOwner* owner, const tl::photos::TLPhotos& answer)

@@ -111,8 +111,7 @@ void ApiWrapper::updateNavigationState(const QSharedPointer<tl::account::TLNavig
     tl::core::TLptrVector<tl::account::TLNavigationState> states;
     states.append(state);
     navigationStateRequest_ =
-        send(make<Request>(std::move(states), tl::core::TLptrVector<tl::TLInputUser>()),
-             answerIgnored<Request::Answer>(QLatin1String(Request::kClassName)));
+        sendAnswerIgnored<Request>(std::move(states), tl::core::TLptrVector<tl::TLInputUser>());
 }
 
 }  // namespace crv::base

@@ -87,6 +87,15 @@ void writeError(const char* line)
     AppLog::instance()->msgv("api", AppLog::Error, true, LogNormal, line);
 }
 
+// Writes the line, then shows `message` in an error box.
+ApiWrapper::Failed withErrorBox(ApiWrapper::Failed line, const char* message)
+{
+    return [line = std::move(line), message](const Error& error) {
+        line(error);
+        UiFacade::instance()->showError(text(message), QString());
+    };
+}
+
 }  // namespace
 
 void ApiWrapper::requestFullConversationInfo(const RVConversationPeer* conversation)
@@ -113,12 +122,8 @@ void ApiWrapper::getPeer(const QSharedPointer<tl::TLInputPeer>& peer)
              [this](QSharedPointer<Answer> answer) {
                  tl::conversation::TL_getPeersResponse* response =
                      answer ? answer->asGetPeersResponse() : nullptr;
-                 tl::TL_mentionedUserEntities* entities =
-                     response && response->mentionedUserEntities
-                         ? response->mentionedUserEntities->asMentionedUserEntities()
-                         : nullptr;
-                 if (entities && context_)
-                     context_->model()->addPeers(*entities);
+                 if (response && context_)
+                     context_->model()->addPeers(response->mentionedUserEntities);
              },
              commonErrorLine<Request>()));
 }
@@ -310,9 +315,7 @@ void ApiWrapper::createChat(const QSharedPointer<tl::conversation::TLInputChat>&
 
 void ApiWrapper::getMessageReadStatus(const QSharedPointer<tl::TLInputPeer>& peer, int messageId)
 {
-    using Request = tl::messages::TLPGetMessageReadStatus;
-    send(make<Request>(peer, tl::core::TLint(messageId)),
-         answerIgnored<Request::Answer>(QLatin1String(Request::kClassName)));
+    sendAnswerIgnored<tl::messages::TLPGetMessageReadStatus>(peer, tl::core::TLint(messageId));
 }
 
 AbstractAsyncOp ApiWrapper::joinConversationByToken(const QString& token, Done onSuccess,
@@ -345,26 +348,18 @@ void ApiWrapper::suspendAnonymousChat(const anonymous::RVAnonymousChat* chat)
 {
     using Request = tl::anonymous::TLPSuspendAnonymousChat;
     send(make<Request>(chat->inputPeer()),
-         rpc::makeCallback<Request::Answer>([](QSharedPointer<Request::Answer>) {},
-                                            [](const Error& error) {
-                                                logError(QLatin1String(Request::kClassName), error);
-                                                UiFacade::instance()->showError(
-                                                    text("Failed to suspend anonymous chat."),
-                                                    QString());
-                                            }));
+         rpc::makeCallback<Request::Answer>(
+             [](QSharedPointer<Request::Answer>) {},
+             withErrorBox(commonErrorLine<Request>(), "Failed to suspend anonymous chat.")));
 }
 
 void ApiWrapper::resumeAnonymousChat(const anonymous::RVAnonymousChat* chat)
 {
     using Request = tl::anonymous::TLPResumeAnonymousChat;
     send(make<Request>(chat->inputPeer()),
-         rpc::makeCallback<Request::Answer>([](QSharedPointer<Request::Answer>) {},
-                                            [](const Error& error) {
-                                                logError(QLatin1String(Request::kClassName), error);
-                                                UiFacade::instance()->showError(
-                                                    text("Failed to resume anonymous chat."),
-                                                    QString());
-                                            }));
+         rpc::makeCallback<Request::Answer>(
+             [](QSharedPointer<Request::Answer>) {},
+             withErrorBox(commonErrorLine<Request>(), "Failed to resume anonymous chat.")));
 }
 
 void ApiWrapper::createChannel(const QString& title, const QString& about, bool isPrivate,

@@ -21,9 +21,6 @@ namespace crv::base {
 
 namespace {
 
-// The code the session gives the server's "not found" error.
-constexpr int kInvitationNotFound = 109;
-
 void showChatDeleted()
 {
     UiFacade::instance()->showInfo(
@@ -68,7 +65,7 @@ void ApiWrapper::getInvitationInfo(const QString& token)
                      UiFacade::instance()->showPeerInfo(peer, false);
              },
              [](const Error& error) {
-                 if (error.code() == kInvitationNotFound)
+                 if (error.code() == kNotFoundCode)
                      UiFacade::instance()->showInfo(
                          QCoreApplication::translate(
                              "ApiWrapper",

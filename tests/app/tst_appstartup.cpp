@@ -50,6 +50,7 @@ private slots:
     void cleanupTestCase()
     {
         crv::rvApp()->cleanup();
+        QVERIFY(!crv::AnimationManager::exists());
         crv::UiFacade::registerImplementation(nullptr);
     }
 

@@ -27,13 +27,6 @@ namespace {
 
 using tl::core::TLint;
 
-QByteArray bytesOf(const tl::core::RVLObject& object)
-{
-    tl::core::TLstream s;
-    object.write(s);
-    return s.toByteArray();
-}
-
 QSharedPointer<tl::TLMessage> messageOf(const QByteArray& body)
 {
     tl::core::TLstream in(body.constData(), quint32(body.size()));
@@ -78,9 +71,9 @@ Response HistoryStoreState::messagesAnswer(const QList<QByteArray>& bodies, bool
     const auto mentioned = QSharedPointer<tl::TL_mentionedUserEntities>::create();
     Response response;
     if (complete)
-        response.body = bytesOf(tl::messages::TL_messages(messages, mentioned));
+        response.body = objectBytes(tl::messages::TL_messages(messages, mentioned));
     else
-        response.body = bytesOf(tl::messages::TL_messagesSlice(TLint(count), messages, mentioned));
+        response.body = objectBytes(tl::messages::TL_messagesSlice(TLint(count), messages, mentioned));
     return response;
 }
 
@@ -158,14 +151,14 @@ Response HistoryStoreState::answer(const ClientItem& item)
             record.ids.append(id.value);
     };
     Response response;
-    const QByteArray voidAnswer = bytesOf(tl::RVL_void());
+    const QByteArray voidAnswer = objectBytes(tl::RVL_void());
     if (auto* r = dynamic_cast<tl::messages::TLPGetHistory*>(request.data())) {
-        record.peer = bytesOf(*r->peer);
+        record.peer = objectBytes(*r->peer);
         record.offset = r->offsetId.value;
         record.limit = r->limit.value;
         response = history(record.peer, record.offset, record.limit);
     } else if (auto* r = dynamic_cast<tl::messages::TLPGetMessages*>(request.data())) {
-        record.peer = bytesOf(*r->peer);
+        record.peer = objectBytes(*r->peer);
         idsOf(r->messageIds);
         const QMap<qint32, StoredMessage> stored = peers.value(record.peer);
         QList<QByteArray> bodies;
@@ -175,18 +168,18 @@ Response HistoryStoreState::answer(const ClientItem& item)
         }
         response = messagesAnswer(bodies, true, int(bodies.size()));
     } else if (auto* r = dynamic_cast<tl::conversation::TLPGetMedia*>(request.data())) {
-        record.peer = bytesOf(*r->peer);
+        record.peer = objectBytes(*r->peer);
         record.offset = r->offsetId.value;
         record.limit = r->limit.value;
         for (const auto& type : r->mediaTypes)
-            record.mediaTypes.append(bytesOf(*type));
+            record.mediaTypes.append(objectBytes(*type));
         response = media(record.peer, record.mediaTypes, record.offset, record.limit);
     } else if (auto* r = dynamic_cast<tl::conversation::TLPUpdateDraft*>(request.data())) {
-        record.peer = bytesOf(*r->peer);
-        record.draft = bytesOf(*r->draft);
+        record.peer = objectBytes(*r->peer);
+        record.draft = objectBytes(*r->draft);
         response.body = voidAnswer;
     } else if (auto* r = dynamic_cast<tl::messages::TLPGetMessagesReactions*>(request.data())) {
-        record.peer = bytesOf(*r->peer);
+        record.peer = objectBytes(*r->peer);
         idsOf(r->messageIds);
         const QMap<qint32, QByteArray> stored = reactions.value(record.peer);
         tl::core::TLTypeBoxed<tl::core::TLptrMap<TLint, tl::reactions::TLMessageReactions>> map;
@@ -197,17 +190,17 @@ Response HistoryStoreState::answer(const ClientItem& item)
             tl::core::TLstream in(body.constData(), quint32(body.size()));
             map.insert(TLint(id), tl::reactions::TLMessageReactions::create(in));
         }
-        response.body = bytesOf(tl::messages::TL_getMessagesReactionsResponse(map));
+        response.body = objectBytes(tl::messages::TL_getMessagesReactionsResponse(map));
     } else if (auto* r = dynamic_cast<tl::messages::TLPDeleteMessages*>(request.data())) {
-        record.peer = bytesOf(*r->peer);
+        record.peer = objectBytes(*r->peer);
         idsOf(r->messageIds);
         response.body = voidAnswer;
     } else if (auto* r = dynamic_cast<tl::messages::TLPHideMessages*>(request.data())) {
-        record.peer = bytesOf(*r->peer);
+        record.peer = objectBytes(*r->peer);
         idsOf(r->messageIds);
         response.body = voidAnswer;
     } else if (auto* r = dynamic_cast<tl::messages::TLPReadHistory*>(request.data())) {
-        record.peer = bytesOf(*r->peer);
+        record.peer = objectBytes(*r->peer);
         record.maxId = r->maxId.value;
         response.body = voidAnswer;
     }
@@ -247,19 +240,7 @@ HistoryStore::HistoryStore(SessionServer& sessions)
     : sessions_(sessions), state_(std::make_shared<HistoryStoreState>())
 {
     state_->clock.start();
-    std::weak_ptr<HistoryStoreState> weak = state_;
-    for (quint32 method : methods()) {
-        sessions_.setResponder(method, [weak](const ClientItem& item) {
-            const auto state = weak.lock();
-            if (!state) {
-                Response none;
-                none.silence = true;
-                return none;
-            }
-            QMutexLocker lock(&state->mutex);
-            return state->answer(item);
-        });
-    }
+    setStateResponders(sessions_, methods(), state_);
 }
 
 HistoryStore::~HistoryStore()

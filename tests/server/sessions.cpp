@@ -936,6 +936,13 @@ void SessionServer::clearUploads()
     state_->uploads.clear();
 }
 
+QByteArray objectBytes(const tl::core::RVLObject& object)
+{
+    tl::core::TLstream s;
+    object.write(s);
+    return s.toByteArray();
+}
+
 QByteArray wordBytes(const QList<quint32>& words)
 {
     QByteArray out;

@@ -31,6 +31,10 @@
 
 class QTimer;
 
+namespace tl::core {
+class RVLObject;
+}  // namespace tl::core
+
 namespace testserver {
 
 class TestServer;
@@ -248,6 +252,8 @@ void setStateResponders(SessionServer& sessions, const Methods& methods,
 
 // Bodies for tests that write messages themselves.
 QByteArray wordBytes(const QList<quint32>& words);
+// The wire form of one protocol object.
+QByteArray objectBytes(const tl::core::RVLObject& object);
 // rpcAnswer or rpcAnswerError: reqMsgId, then the result as a byte string.
 QByteArray rpcAnswerBody(quint64 reqMsgId, const QByteArray& result, bool error = false);
 struct ContainerEntry {

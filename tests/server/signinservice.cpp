@@ -73,13 +73,6 @@ const QSet<quint32> kOrganizationMethods = {
     tl::business::TLPGetBusinessProfile::kTypeId,   tl::messages::TLPReceiveMessages::kTypeId,
 };
 
-QByteArray bytesOf(const tl::core::RVLObject& object)
-{
-    tl::core::TLstream s;
-    object.write(s);
-    return s.toByteArray();
-}
-
 std::string text(const TLstring& value) { return value.cdata(TLstring::kTypeId)->value; }
 
 QByteArray freshToken()
@@ -148,14 +141,14 @@ Response SignInServiceState::error(const tl::core::RVLObject& object) const
 {
     Response response;
     response.error = true;
-    response.body = bytesOf(object);
+    response.body = objectBytes(object);
     return response;
 }
 
 Response SignInServiceState::result(const tl::core::RVLObject& object) const
 {
     Response response;
-    response.body = bytesOf(object);
+    response.body = objectBytes(object);
     return response;
 }
 

@@ -48,13 +48,6 @@ const quint32 kMethods[] = {
     up::TLPGetAccountDifference::kTypeId,
 };
 
-QByteArray bytesOf(const tl::core::RVLObject& object)
-{
-    tl::core::TLstream s;
-    object.write(s);
-    return s.toByteArray();
-}
-
 struct UserEntry {
     QSharedPointer<up::TLUserUpdate> update;
     QSharedPointer<tl::TLMentionedUserEntities> mentioned;
@@ -172,7 +165,7 @@ QByteArray UpdateServiceState::userContainer(qint32 organizationId, const QList<
 {
     const Organization& organization = organizations[organizationId];
     if (container == Container::Short && seqs.size() == 1)
-        return bytesOf(
+        return objectBytes(
             up::TL_userUpdatesShort(organizationId, organization.log.value(seqs.front()).update));
     up::TL_userUpdates full;
     full.organizationId = organizationId;
@@ -183,21 +176,21 @@ QByteArray UpdateServiceState::userContainer(qint32 organizationId, const QList<
         merge(*mentioned, entry.mentioned);
     }
     full.mentionedUserEntities = mentioned;
-    return bytesOf(full);
+    return objectBytes(full);
 }
 
 QByteArray UpdateServiceState::accountContainer(const QList<qint32>& seqs,
                                                 Container container) const
 {
     if (container == Container::Short && seqs.size() == 1)
-        return bytesOf(up::TL_accountUpdatesShort(accountLog.value(seqs.front()).update));
+        return objectBytes(up::TL_accountUpdatesShort(accountLog.value(seqs.front()).update));
     up::TL_accountUpdates full;
     for (qint32 seq : seqs) {
         const AccountEntry entry = accountLog.value(seq);
         full.updates.append(entry.update);
         full.organizations.append(entry.organizations);
     }
-    return bytesOf(full);
+    return objectBytes(full);
 }
 
 qint32 UpdateServiceState::appendUser(qint32 organizationId,
@@ -245,7 +238,7 @@ Response UpdateServiceState::answer(const ClientItem& item)
                 record.seq = difference->seq.value;
             requests.append(record);
             response.error = true;
-            response.body = bytesOf(tl::TL_errorUnauthorizedUser(item.organizationId));
+            response.body = objectBytes(tl::TL_errorUnauthorizedUser(item.organizationId));
             return response;
         }
         response = userAnswer(item, *request, *organization, record);
@@ -268,7 +261,7 @@ Response UpdateServiceState::answer(const ClientItem& item)
             break;
         case FaultKind::Flood:
             faulted.error = true;
-            faulted.body = bytesOf(tl::TL_errorBadRequestFloodWait20());
+            faulted.body = objectBytes(tl::TL_errorBadRequestFloodWait20());
             break;
         case FaultKind::Error:
             faulted.error = true;
@@ -304,18 +297,18 @@ Response UpdateServiceState::userAnswer(const ClientItem& item, const tl::core::
     };
     Response response;
     if (dynamic_cast<const up::TLPGetUserState*>(&request)) {
-        response.body = bytesOf(*state(organization.last));
+        response.body = objectBytes(*state(organization.last));
         return response;
     }
     if (const auto* ask = dynamic_cast<const up::TLPGetUserDifference*>(&request)) {
         const qint32 s = ask->seq.value;
         record.seq = s;
         if (s >= organization.last) {
-            response.body = bytesOf(up::TL_userDifferenceEmpty());
+            response.body = objectBytes(up::TL_userDifferenceEmpty());
         } else if (s < organization.floor) {
             response.error = true;
             response.body =
-                bytesOf(tl::TL_errorInternalServerErrorMissedUserUpdates(organizationId));
+                objectBytes(tl::TL_errorInternalServerErrorMissedUserUpdates(organizationId));
         } else {
             const qint32 end = qint32(std::min<qint64>(qint64(s) + sliceSize, organization.last));
             TLTypeBoxed<TLptrVector<up::TLUserUpdate>> updates;
@@ -326,14 +319,14 @@ Response UpdateServiceState::userAnswer(const ClientItem& item, const tl::core::
                 merge(*mentioned, it->mentioned);
             }
             if (end < organization.last)
-                response.body = bytesOf(up::TL_userDifferenceSlice(updates, mentioned, state(end)));
+                response.body = objectBytes(up::TL_userDifferenceSlice(updates, mentioned, state(end)));
             else
-                response.body = bytesOf(up::TL_userDifference(updates, mentioned, state(end)));
+                response.body = objectBytes(up::TL_userDifference(updates, mentioned, state(end)));
         }
         return response;
     }
     if (const auto* send = dynamic_cast<const tl::messages::TLPSendMessage*>(&request)) {
-        response.body = bytesOf(tl::RVL_void());
+        response.body = objectBytes(tl::RVL_void());
         auto from = QSharedPointer<tl::TL_senderIdUser>::create(
             QSharedPointer<tl::TL_compositeUserIdCorvanto>::create(
                 QSharedPointer<tl::TL_corvantoUserId>::create(organization.ownUserId)));
@@ -351,7 +344,7 @@ Response UpdateServiceState::userAnswer(const ClientItem& item, const tl::core::
         return response;
     }
     response.error = true;
-    response.body = bytesOf(tl::TL_errorInternalServerError());
+    response.body = objectBytes(tl::TL_errorInternalServerError());
     return response;
 }
 
@@ -363,17 +356,17 @@ Response UpdateServiceState::accountAnswer(const tl::core::RVLRequest& request,
     };
     Response response;
     if (dynamic_cast<const up::TLPGetAccountState*>(&request)) {
-        response.body = bytesOf(*state(accountLast));
+        response.body = objectBytes(*state(accountLast));
         return response;
     }
     const auto* ask = dynamic_cast<const up::TLPGetAccountDifference*>(&request);
     const qint32 s = ask ? ask->seq.value : 0;
     record.seq = s;
     if (s >= accountLast) {
-        response.body = bytesOf(up::TL_accountDifferenceEmpty());
+        response.body = objectBytes(up::TL_accountDifferenceEmpty());
     } else if (s < accountFloor) {
         response.error = true;
-        response.body = bytesOf(tl::TL_errorInternalServerErrorMissedAccountUpdates());
+        response.body = objectBytes(tl::TL_errorInternalServerErrorMissedAccountUpdates());
     } else {
         const qint32 end = qint32(std::min<qint64>(qint64(s) + sliceSize, accountLast));
         TLTypeBoxed<TLptrVector<up::TLAccountUpdate>> updates;
@@ -384,9 +377,9 @@ Response UpdateServiceState::accountAnswer(const tl::core::RVLRequest& request,
         }
         if (end < accountLast)
             response.body =
-                bytesOf(up::TL_accountDifferenceSlice(updates, organizations, state(end)));
+                objectBytes(up::TL_accountDifferenceSlice(updates, organizations, state(end)));
         else
-            response.body = bytesOf(up::TL_accountDifference(updates, organizations, state(end)));
+            response.body = objectBytes(up::TL_accountDifference(updates, organizations, state(end)));
     }
     return response;
 }
@@ -395,19 +388,7 @@ UpdateService::UpdateService(SessionServer& sessions)
     : sessions_(sessions), state_(std::make_shared<UpdateServiceState>())
 {
     state_->clock.start();
-    std::weak_ptr<UpdateServiceState> weak = state_;
-    for (quint32 method : kMethods) {
-        sessions_.setResponder(method, [weak](const ClientItem& item) {
-            const auto state = weak.lock();
-            if (!state) {
-                Response none;
-                none.silence = true;
-                return none;
-            }
-            QMutexLocker lock(&state->mutex);
-            return state->answer(item);
-        });
-    }
+    setStateResponders(sessions_, kMethods, state_);
 }
 
 UpdateService::~UpdateService()
@@ -555,7 +536,7 @@ void UpdateService::pushTransient(qint32 organizationId, qint32 useq,
 {
     QByteArray body;
     if (policy.container == Container::Short) {
-        body = bytesOf(up::TL_transientUpdatesShort(organizationId, update, useq));
+        body = objectBytes(up::TL_transientUpdatesShort(organizationId, update, useq));
     } else {
         up::TL_transientUpdates full;
         full.organizationId = organizationId;
@@ -564,7 +545,7 @@ void UpdateService::pushTransient(qint32 organizationId, qint32 useq,
         merge(*all, mentioned);
         full.mentionedUserEntities = all;
         full.useq = useq;
-        body = bytesOf(full);
+        body = objectBytes(full);
     }
     QList<Response::Push> pushes;
     {

@@ -145,7 +145,7 @@ private slots:
 
     void temporaryKindSendsNothing()
     {
-        crv::config::authKeyRecord().kind = AccountManager::KindTemporary;
+        crv::config::authKeyRecord().kind = crv::config::AuthKeyRecord::Temporary;
         rig_.accounts->getAccount();
         QTest::qWait(300);
         QCOMPARE(rig_.arrivals(tl::account::TLPGetCurrentAccount::kTypeId), 0);

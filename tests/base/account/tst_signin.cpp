@@ -156,7 +156,7 @@ private slots:
     {
         QVERIFY(rig_.startToSignIn());
         signIn();
-        crv::config::authKeyRecord().kind = AccountManager::KindTemporary;
+        crv::config::authKeyRecord().kind = crv::config::AuthKeyRecord::Temporary;
         QVERIFY(crv::rvApp()->saveSettings(1));
         LogRecorder log;
         restart();
@@ -375,7 +375,7 @@ private:
             QSharedPointer<tl::auth::TLPAuthorizeAccount>::create(TLstring(kPhone), hash,
                                                                   TLstring(kCode), TLstring()));
         QVERIFY(authorization && authorization->asAuthorization());
-        rig_.accounts->updateAuthorization(authorization, AccountManager::KindPhone);
+        rig_.accounts->updateAuthorization(authorization, crv::config::AuthKeyRecord::ByPhone);
         auto cancelled = pages.call<tl::RVLVoid>(
             QSharedPointer<tl::auth::TLPCancelCodeDelivery>::create(TLstring(kPhone), hash));
         QVERIFY(cancelled);

@@ -12,6 +12,7 @@
 #include "tests/net/rpcrig.h"
 #include "tests/net/servicerig.h"
 #include "tests/support/logrecorder.h"
+#include "tl/schema/root/errorsnotfound.h"
 
 #include <QStringList>
 
@@ -32,6 +33,24 @@ inline QByteArray organizationToken()
 inline QByteArray bytesOf(const tl::core::RVLObject& object)
 {
     return nettest::serializedBytes(object);
+}
+
+inline QList<quint32> words(const QByteArray& bytes)
+{
+    QList<quint32> out;
+    for (int i = 0; i + 4 <= bytes.size(); i += 4)
+        out.append(nettest::word(bytes, i / 4));
+    return out;
+}
+
+inline QByteArray wordBytes(const QList<quint32>& list)
+{
+    return testserver::wordBytes(list);
+}
+
+inline QByteArray notFound()
+{
+    return bytesOf(tl::TL_errorNotFound());
 }
 
 // "LEVEL text" of every line under the category "api".

@@ -17,7 +17,6 @@
 #include "tl/schema/root/photos.h"
 #include "tl/schema/root/users.h"
 #include "config/globalconfig.h"
-#include "tl/schema/root/errorsnotfound.h"
 #include "tl/schema/root/userstatus.h"
 
 #include <QCoreApplication>
@@ -46,18 +45,9 @@ constexpr quint32 kInputUser = 0x78e80271;
 constexpr quint32 kInputUserSelf = 0x0d248c94;
 constexpr quint32 kVector = 0x1cb5c415;
 
-inline QList<quint32> words(const QByteArray& bytes)
-{
-    QList<quint32> out;
-    for (int i = 0; i + 4 <= bytes.size(); i += 4)
-        out.append(nettest::word(bytes, i / 4));
-    return out;
-}
-
-inline QByteArray wordBytes(const QList<quint32>& list)
-{
-    return testserver::wordBytes(list);
-}
+using apitest::notFound;
+using apitest::wordBytes;
+using apitest::words;
 
 inline QByteArray text(const char* value)
 {
@@ -69,11 +59,6 @@ inline QByteArray inputPerson()
 {
     return wordBytes({kInputUser, quint32(kPersonId), quint32(quint64(kPersonHash)),
                       quint32(quint64(kPersonHash) >> 32)});
-}
-
-inline QByteArray notFound()
-{
-    return apitest::bytesOf(tl::TL_errorNotFound());
 }
 
 inline QSharedPointer<tl::TL_userSelf> selfRecord()

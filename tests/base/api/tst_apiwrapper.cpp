@@ -39,6 +39,9 @@ using apitest::ApiRig;
 using apitest::bytesOf;
 using apitest::Events;
 using apitest::kWait;
+using apitest::notFound;
+using apitest::wordBytes;
+using apitest::words;
 using crv::base::ApiWrapper;
 using testserver::Reply;
 using testserver::RequestRule;
@@ -53,19 +56,6 @@ Q_DECLARE_METATYPE(testserver::RequestRule)
 
 namespace {
 
-QList<quint32> words(const QByteArray& bytes)
-{
-    QList<quint32> out;
-    for (int i = 0; i + 4 <= bytes.size(); i += 4)
-        out.append(nettest::word(bytes, i / 4));
-    return out;
-}
-
-QByteArray wordBytes(const QList<quint32>& list)
-{
-    return testserver::wordBytes(list);
-}
-
 QSharedPointer<tl::TLInputPhoto> photo()
 {
     return QSharedPointer<tl::TL_inputPhoto>::create(TLlong(0x1122334455667788ull), TLlong(0x99));
@@ -79,11 +69,6 @@ QSharedPointer<tl::TLInputPeer> peer()
 QSharedPointer<tl::TLInputPhotoCrop> autoCrop()
 {
     return QSharedPointer<tl::TL_inputPhotoCropAuto>::create();
-}
-
-QByteArray notFound()
-{
-    return bytesOf(tl::TL_errorNotFound());
 }
 
 QByteArray readStatus()

@@ -39,6 +39,7 @@ using apitest::kWait;
 using crv::base::ApiWrapper;
 using crv::base::NotificationsState;
 using crv::base::RVPeerData;
+using profiletest::notFound;
 using profiletest::personRecord;
 using profiletest::wordBytes;
 using profiletest::words;
@@ -158,11 +159,6 @@ QByteArray importAnswer(const QList<QSharedPointer<tl::TLUser>>& list)
     for (const QSharedPointer<tl::TLUser>& user : list)
         users.append(user);
     return bytesOf(tl::contacts::TL_importedContacts({}, users));
-}
-
-QByteArray notFound()
-{
-    return profiletest::notFound();
 }
 
 using UserList = QList<QSharedPointer<tl::TLUser>>;

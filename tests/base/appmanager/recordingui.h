@@ -22,6 +22,7 @@ public:
     void showScreen(int screen) override { screens.append(screen); }
     void showMainWindow() override { ++mainWindowShown; }
     void resetWindows() override { ++windowResets; }
+    void showConnectionStateDialog() override { ++connectionDialogs; }
     void updateCallGuiMode() override { ++callModeUpdates; }
     void showInfo(const QString& text, const QString& name) override { infos.append({text, name}); }
     void showError(const QString& text, const QString& name) override
@@ -54,7 +55,8 @@ public:
         confirmations.clear();
         mainPages.clear();
         waitingRooms.clear();
-        mainWindowShown = windowResets = callModeUpdates = unreadRefreshes = profiles = joinDialogs = 0;
+        mainWindowShown = windowResets = connectionDialogs = callModeUpdates = unreadRefreshes =
+            profiles = joinDialogs = 0;
     }
 
     QList<int> screens;
@@ -66,6 +68,7 @@ public:
     QList<crv::base::MeetingInvitationInfo> waitingRooms;
     int mainWindowShown = 0;
     int windowResets = 0;
+    int connectionDialogs = 0;
     int callModeUpdates = 0;
     int unreadRefreshes = 0;
     int profiles = 0;

@@ -17,6 +17,8 @@
 #include "config/authkeyrecord.h"
 #include "config/globalconfig.h"
 #include "config/runtimeconfig.h"
+#include "tests/base/appmanager/managertestbase.h"
+#include "tests/base/appmanager/recordingui.h"
 #include "tests/net/servicerig.h"
 #include "tests/support/logrecorder.h"
 #include "tl/core/tlstream.h"
@@ -29,33 +31,6 @@ using crv::base::RVAppManager;
 using testsupport::LogRecorder;
 
 namespace {
-
-class RecordingFacade : public crv::UiFacade {
-public:
-    void activateMainWindow() override {}
-    void showScreen(int screen) override { screens.append(screen); }
-    void showMainWindow() override { ++mainWindowShown; }
-    void resetWindows() override { ++windowResets; }
-    void showConnectionStateDialog() override { ++connectionDialogs; }
-    void updateCallGuiMode() override { ++callModeUpdates; }
-    void requestConfirmation(const crv::ConfirmationRequest& request) override
-    {
-        requests.append(request);
-    }
-    void clear()
-    {
-        screens.clear();
-        requests.clear();
-        mainWindowShown = windowResets = connectionDialogs = callModeUpdates = 0;
-    }
-
-    QList<int> screens;
-    QList<crv::ConfirmationRequest> requests;
-    int mainWindowShown = 0;
-    int windowResets = 0;
-    int connectionDialogs = 0;
-    int callModeUpdates = 0;
-};
 
 tl::core::TLstream wordsOf(std::initializer_list<quint32> words)
 {
@@ -73,33 +48,19 @@ std::unique_ptr<crv::base::RVOrganization> organization(qint32 id, qint32 regist
 
 }  // namespace
 
-class TestAppManager : public QObject {
+class TestAppManager : public appmanagertest::ManagerTestBase {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(sandbox_.isValid());
-        crv::config::setStorageRootPath(sandbox_.path());
-        crv::UiFacade::registerImplementation(&facade_);
-        QString reason;
-        QVERIFY2(rig_.startServers(&reason), qPrintable(reason));
-    }
-    void cleanupTestCase() { crv::UiFacade::registerImplementation(nullptr); }
+    void initTestCase() { startCase(&facade_); }
+    void cleanupTestCase() { endCase(); }
 
     void init()
     {
-        QVERIFY(rig_.setUp(false));
-        crv::config::authKeyRecord().reset();
-        crv::config::setExitReason(crv::ExitReasonRunning);
-        manager_ = std::make_unique<RVAppManager>(nullptr, rig_.service);
+        startTest();
         facade_.clear();
     }
-    void cleanup()
-    {
-        manager_.reset();
-        rig_.tearDown();
-    }
+    void cleanup() { endTest(); }
 
     void instanceFollowsLifetime()
     {
@@ -525,8 +486,8 @@ private slots:
         crv::PlatformEnvironment environment;
         for (int i = 0; i < 2; ++i)
             stream ? environment.onStreamError() : environment.onUnsupportedLayerError();
-        QCOMPARE(facade_.requests.size(), 2);
-        for (const crv::ConfirmationRequest& request : std::as_const(facade_.requests)) {
+        QCOMPARE(facade_.confirmations.size(), 2);
+        for (const crv::ConfirmationRequest& request : std::as_const(facade_.confirmations)) {
             QCOMPARE(request.text, text);
             QCOMPARE(request.buttons, 2);
             QCOMPARE(request.colorIndex, 0);
@@ -534,16 +495,13 @@ private slots:
             QVERIFY(request.replaceAll);
             QVERIFY(request.onConfirm);
         }
-        facade_.requests.last().onConfirm();
+        facade_.confirmations.last().onConfirm();
         QCOMPARE(manager_->runState(),
                  qint32(stream ? RVAppManager::Resetting : RVAppManager::Running));
     }
 
 private:
-    QTemporaryDir sandbox_;
-    RecordingFacade facade_;
-    nettest::ServiceRig rig_;
-    std::unique_ptr<RVAppManager> manager_;
+    appmanagertest::RecordingUi facade_;
 };
 
 int main(int argc, char** argv)
@@ -555,4 +513,5 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
+#include "moc_recordingui.cpp"
 #include "tst_appmanager.moc"

@@ -152,6 +152,7 @@ private slots:
     void popupReleasedWhenQueueEmpty();
     void sweepWithoutService();
     void sweepWithService();
+    void sweepWithServiceNothingDelivered();
     void historyClearedAndCurrentPeer();
     void contextResetThenDestroyed();
     void cleanupDeletesNotifier();
@@ -587,6 +588,24 @@ void TestDesktopNotifier::sweepWithService()
     notifier->clear();
     QTest::qWait(50);
     QCOMPARE(service_.closed.size(), 3);
+}
+
+// The centre holds nothing of this process: the popup is the only notice,
+// and the sweep closes it as it does without a centre.
+void TestDesktopNotifier::sweepWithServiceNothingDelivered()
+{
+    startService();
+    QVERIFY(system::hasNotificationCenter());
+    DesktopNotifier* notifier = DesktopNotifier::instance();
+    notifier->notifyMessage(incoming(kFriend, 1), false);
+    QPointer<QObject> popup = notifier->popup();
+    QVERIFY(popup);
+    notifier->removeNotifications(kOrganization, PeerId{PeerId::User, kFriend}, 0x7fffffff);
+    flushDeletes();
+    QVERIFY(popup.isNull());
+    QVERIFY(!notifier->isShowing());
+    QTest::qWait(50);
+    QVERIFY(service_.closed.isEmpty());
 }
 
 void TestDesktopNotifier::historyClearedAndCurrentPeer()

@@ -11,6 +11,7 @@
 #include "gui/theme/style.h"
 #include "tests/base/contextrig.h"
 #include "tests/support/logrecorder.h"
+#include "tests/support/unknownrecord.h"
 #include "tl/schema/alias/alias.h"
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/conversation/conversations.h"
@@ -49,27 +50,10 @@ public:
     bool isTemporary() const override { return true; }
 };
 
-class UnknownAnonymousChat final : public tl::anonymous::TLAnonymousChat {
-public:
-    UnknownAnonymousChat() : tl::anonymous::TLAnonymousChat(TLlong(3)) {}
-    quint32 typeId() const override { return 0x0badc0deu; }
-    int byteSize() const override { return 8; }
-    void write(tl::core::TLstream&) const override {}
-    void fromStream(tl::core::TLstream&) override {}
-    QString toString() const override { return QString(); }
-    QString valueString() const override { return QString(); }
-};
-
-class UnknownAnonymousUser final : public tl::anonymous::TLAnonymousUser {
-public:
-    UnknownAnonymousUser() : tl::anonymous::TLAnonymousUser(TLlong(3)) {}
-    quint32 typeId() const override { return 0x0badc0dfu; }
-    int byteSize() const override { return 8; }
-    void write(tl::core::TLstream&) const override {}
-    void fromStream(tl::core::TLstream&) override {}
-    QString toString() const override { return QString(); }
-    QString valueString() const override { return QString(); }
-};
+using UnknownAnonymousChat =
+    testsupport::UnknownRecord<tl::anonymous::TLAnonymousChat, 0x0badc0deu>;
+using UnknownAnonymousUser =
+    testsupport::UnknownRecord<tl::anonymous::TLAnonymousUser, 0x0badc0dfu>;
 
 QSharedPointer<tl::TLRole> roleOf(int role)
 {
@@ -478,9 +462,9 @@ void TestAnonymousChats::unknownRecords()
     RVAnonymousUser* user = model()->addAnonymousUser(userRecord(2, QStringLiteral("Ann"), true));
 
     LogRecorder log;
-    QVERIFY(!chat->update(QSharedPointer<UnknownAnonymousChat>::create(), true));
+    QVERIFY(!chat->update(QSharedPointer<UnknownAnonymousChat>::create(TLlong(3)), true));
     QVERIFY(!chat->update(QSharedPointer<tl::anonymous::TLAnonymousChat>(), true));
-    user->update(QSharedPointer<UnknownAnonymousUser>::create());
+    user->update(QSharedPointer<UnknownAnonymousUser>::create(TLlong(3)));
     chat->addParticipants(participants({{9, 1, false}}));
 
     QCOMPARE(log.count(QStringLiteral("ERROR RVAnonymousChat::update() unknown anon chat type id")),

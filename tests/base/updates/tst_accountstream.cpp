@@ -30,6 +30,7 @@
 #include "tests/base/updates/streamrig.h"
 #include "tests/net/servicerig.h"
 #include "tests/server/updateservice.h"
+#include "tests/support/unknownrecord.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/root/account.h"
 #include "tl/schema/administration/roles.h"
@@ -118,15 +119,7 @@ public:
 };
 
 // A difference of a kind the stream does not know.
-class OtherDifference final : public up::TLAccountDifference {
-public:
-    quint32 typeId() const override { return 0x0badf00du; }
-    int byteSize() const override { return 4; }
-    void write(tl::core::TLstream&) const override {}
-    void fromStream(tl::core::TLstream&) override {}
-    QString toString() const override { return QString(); }
-    QString valueString() const override { return QString(); }
-};
+using OtherDifference = testsupport::UnknownRecord<up::TLAccountDifference>;
 
 // Pushed account containers to the stream, as the application routes them.
 class AccountRouter : public crv::rpc::RpcAbstractCallback {

@@ -17,6 +17,7 @@
 #include "tests/base/updates/streamrig.h"
 #include "tests/net/servicerig.h"
 #include "tests/server/updateservice.h"
+#include "tests/support/unknownrecord.h"
 #include "tl/schema/root/errors.h"
 #include "tl/schema/updates/difference.h"
 
@@ -54,15 +55,7 @@ public:
 };
 
 // A difference of a kind the stream does not know.
-class OtherDifference final : public up::TLUserDifference {
-public:
-    quint32 typeId() const override { return 0x0badf00du; }
-    int byteSize() const override { return 4; }
-    void write(tl::core::TLstream&) const override {}
-    void fromStream(tl::core::TLstream&) override {}
-    QString toString() const override { return QString(); }
-    QString valueString() const override { return QString(); }
-};
+using OtherDifference = testsupport::UnknownRecord<up::TLUserDifference>;
 
 PushPolicy withheld()
 {
