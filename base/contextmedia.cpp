@@ -21,6 +21,7 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -167,22 +168,25 @@ void Context::saveDocument(RVDocumentMedia* document, const QString& path)
         UiFacade::instance()->showInfo(tr("File already exists."), QString());
         return;
     }
-    // Written beside the target and put in its place only when complete, so
-    // a failed copy leaves an existing file as it was.
-    QFile source(cached);
-    QSaveFile copy(path);
-    bool done = source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly);
-    while (done && !source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        done = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
-    }
-    if (done)
-        done = copy.commit();
-    else
-        copy.cancelWriting();
-    if (!done)
-        AppLog::instance()->msgv(kLog, AppLog::Warn, true, LogNormal,
-                                 "saveDocument() copy failed:", path);
+    // A document may be large: copied on a pool thread, never on this one.
+    QThreadPool::globalInstance()->start([cached, path] {
+        // Written beside the target and put in its place only when complete,
+        // so a failed copy leaves an existing file as it was.
+        QFile source(cached);
+        QSaveFile copy(path);
+        bool done = source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly);
+        while (done && !source.atEnd()) {
+            const QByteArray chunk = source.read(1 << 20);
+            done = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
+        }
+        if (done)
+            done = copy.commit();
+        else
+            copy.cancelWriting();
+        if (!done)
+            AppLog::instance()->msgv(kLog, AppLog::Warn, true, LogNormal,
+                                     "saveDocument() copy failed:", path);
+    });
 }
 
 }  // namespace crv::base

@@ -291,7 +291,7 @@ void TestMediaSaving::saveDocumentReplacesAnotherFile()
     rig_.ctx()->dataCache()->setLocation(quint64(media->id()), cached);
     const QString target = rig_.writeFile(QStringLiteral("target.pdf"), "old contents, longer");
     rig_.ctx()->saveDocument(media, target);
-    QCOMPARE(readAll(target), QByteArray("new contents"));
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(target), QByteArray("new contents"), kWait);
     QCOMPARE(readAll(cached), QByteArray("new contents"));
     QVERIFY(rig_.context.facade.shown.isEmpty());
     // An empty target does nothing.
@@ -325,7 +325,7 @@ void TestMediaSaving::failedCopyKeepsTheTarget()
     rig_.writeFile(QStringLiteral("folder.pdf/inside.txt"), "kept");
     testsupport::LogRecorder log;
     rig_.ctx()->saveDocument(media, target);
-    QCOMPARE(log.count("saveDocument() copy failed:"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("saveDocument() copy failed:"), 1, kWait);
     QVERIFY(QFileInfo(target).isDir());
     QCOMPARE(readAll(target + QStringLiteral("/inside.txt")), QByteArray("kept"));
 }
