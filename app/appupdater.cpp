@@ -12,11 +12,11 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 
-#include "app/applog.h"
-#include "app/hashing.h"
-#include "app/numbers.h"
+#include "app/core/applog.h"
+#include "app/core/hashing.h"
+#include "app/core/numbers.h"
+#include "app/core/textutils.h"
 #include "app/rvapp.h"
-#include "app/textutils.h"
 #include "config/deployment.h"
 #include "config/globalconfig.h"
 

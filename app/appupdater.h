@@ -11,7 +11,7 @@
 
 #include <compare>
 
-#include "app/rvtypes.h"
+#include "app/core/rvtypes.h"
 
 class QNetworkReply;
 

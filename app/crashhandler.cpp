@@ -27,7 +27,13 @@ bool initCrashHandler(const QString& dumpsPath, const QString& executablePath)
     return false;
 }
 
-QString crashDumpsPath() { return dumpsFolder(); }
-QString crashExecutablePath() { return executable(); }
+QString crashDumpsPath()
+{
+    return dumpsFolder();
+}
+QString crashExecutablePath()
+{
+    return executable();
+}
 
 }  // namespace crv

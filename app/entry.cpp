@@ -6,10 +6,10 @@
 #include <cstring>
 #include <exception>
 
+#include "app/core/applog.h"
 #include "app/platform/system.h"
-#include "app/applog.h"
 #include "app/rvapp.h"
-#include "base/rvappmanager.h"
+#include "base/appmanager/rvappmanager.h"
 
 namespace crv {
 namespace {
@@ -17,7 +17,8 @@ namespace {
 void appendException(const char* text, bool withFormat)
 {
     FILE* file = std::fopen("exceptions.log", "a");
-    if (!file) return;
+    if (!file)
+        return;
     if (withFormat)
         std::fprintf(file, "Global exception occured: %s\n", text);
     else

@@ -8,14 +8,13 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "app/platform/system.h"
 #include "app/rvapp.h"
 #include "config/deployment.h"
 #include "config/globalconfig.h"
 
 namespace crv::system {
 namespace {
-
-const QString kProductName = QStringLiteral("Brivola");
 
 QString openStartFolder()
 {
@@ -75,15 +74,6 @@ void selectSaveFileName(const QString& suggestedName, const QString& filter,
         return;
     config::setLastSaveFolder(QFileInfo(path).absolutePath());
     callback(path);
-}
-
-QString downloadFolder()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) +
-                           QLatin1Char('/') + kProductName;
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        return QDir::toNativeSeparators(QDir::homePath());
-    return QDir::toNativeSeparators(folder);
 }
 
 void openWebSite()

@@ -17,10 +17,6 @@ void selectFiles(const QString& filter, const std::function<void(const QStringLi
 void selectSaveFileName(const QString& suggestedName, const QString& filter,
                         const std::function<void(const QString&)>& callback);
 
-// "<Downloads>/Brivola", created when missing; the home folder when it cannot
-// be made.
-QString downloadFolder();
-
 // Opens the service's web site with the desktop's default browser; nothing
 // while no address is configured.
 void openWebSite();

@@ -6,7 +6,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "app/rvapp.h"
 #include "config/deployment.h"
 

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "app/rvtypes.h"
+#include "app/core/rvtypes.h"
 
 class QNetworkReply;
 

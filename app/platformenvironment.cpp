@@ -5,12 +5,12 @@
 #include <functional>
 #include <utility>
 
-#include "app/clock.h"
+#include "app/core/clock.h"
+#include "app/core/uifacade.h"
 #include "app/platform/system.h"
 #include "app/rvapp.h"
-#include "app/uifacade.h"
-#include "base/context.h"
-#include "base/rvappmanager.h"
+#include "base/appmanager/rvappmanager.h"
+#include "base/context/context.h"
 
 namespace crv {
 namespace {
@@ -38,7 +38,10 @@ void showErrorBox(const char* text, std::function<void()> onConfirm)
 
 PlatformEnvironment::~PlatformEnvironment() = default;
 
-Clock* PlatformEnvironment::clock() { return appClock(); }
+Clock* PlatformEnvironment::clock()
+{
+    return appClock();
+}
 
 QNetworkAccessManager* PlatformEnvironment::networkAccessManager()
 {
@@ -52,13 +55,25 @@ base::IOrganizationContext* PlatformEnvironment::activeContext()
     return context;
 }
 
-QString PlatformEnvironment::deviceModel() { return system::deviceModel(); }
+QString PlatformEnvironment::deviceModel()
+{
+    return system::deviceModel();
+}
 
-QString PlatformEnvironment::deviceName() { return system::deviceName(); }
+QString PlatformEnvironment::deviceName()
+{
+    return system::deviceName();
+}
 
-QString PlatformEnvironment::applicationVersion() { return QCoreApplication::applicationVersion(); }
+QString PlatformEnvironment::applicationVersion()
+{
+    return QCoreApplication::applicationVersion();
+}
 
-void PlatformEnvironment::onAuthError() { resetAuthorization(); }
+void PlatformEnvironment::onAuthError()
+{
+    resetAuthorization();
+}
 
 void PlatformEnvironment::onUnsupportedLayerError()
 {
@@ -73,7 +88,8 @@ void PlatformEnvironment::onStreamError()
 
 void PlatformEnvironment::notifyLanguageChanged()
 {
-    if (RVApp* app = rvApp()) emit app->languageChanged();
+    if (RVApp* app = rvApp())
+        emit app->languageChanged();
 }
 
 }  // namespace crv

@@ -1,5 +1,7 @@
 #include "app/rvapp.h"
 
+#include "app/appservicesimpl.h"
+
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
@@ -18,33 +20,33 @@
 
 #include <limits>
 
-#include "app/applink.h"
-#include "app/applog.h"
 #include "app/appupdater.h"
-#include "app/clock.h"
+#include "app/core/applog.h"
+#include "app/core/clock.h"
+#include "app/core/guiscale.h"
+#include "app/core/numbers.h"
+#include "app/core/rvtypes.h"
+#include "app/core/textutils.h"
+#include "app/core/uifacade.h"
 #include "app/crashhandler.h"
 #include "app/dumpssender.h"
-#include "app/guiscale.h"
 #include "app/logsender.h"
-#include "app/platform/system.h"
-#include "app/rvtypes.h"
-#include "app/singleinstance.h"
-#include "app/uifacade.h"
-#include "filetasks/filetasksmanager.h"
-#include "base/account.h"
-#include "base/accountmanager.h"
-#include "base/context.h"
-#include "base/desktopnotifier.h"
-#include "base/rvappmanager.h"
-#include "app/numbers.h"
 #include "app/platform/environment.h"
+#include "app/platform/system.h"
 #include "app/platformenvironment.h"
-#include "app/textutils.h"
+#include "app/singleinstance.h"
+#include "base/account/account.h"
+#include "base/account/accountmanager.h"
+#include "base/appmanager/applink.h"
+#include "base/appmanager/rvappmanager.h"
+#include "base/context/context.h"
+#include "base/history/desktopnotifier.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
+#include "filetasks/filetasksmanager.h"
+#include "gui/core/animation.h"
 #include "gui/theme/style.h"
-#include "gui/widgets/animation.h"
 #include "net/networkserviceimpl.h"
 #include "net/servicelocator.h"
 
@@ -85,10 +87,25 @@ void registerMetaTypes()
 
 }  // namespace
 
-RVApp* rvApp() { return qobject_cast<RVApp*>(QCoreApplication::instance()); }
+namespace {
+
+RVAppServices& appServices()
+{
+    static RVAppServices services;
+    return services;
+}
+
+}  // namespace
+
+RVApp* rvApp()
+{
+    return qobject_cast<RVApp*>(QCoreApplication::instance());
+}
 
 RVApp::RVApp(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // The core reaches this object through its service seam.
+    AppServices::registerImplementation(&appServices());
     startedAfterCrash_ = false;
     locked_ = true;
     base::randomBytes(reinterpret_cast<unsigned char*>(&instanceId_), sizeof(instanceId_));
@@ -105,15 +122,19 @@ RVApp::RVApp(int& argc, char** argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(false);
     // The system quits the application: stop with reason 3.
     connect(this, &QCoreApplication::aboutToQuit, this, [this] {
-        if (appManager_) appManager_->stop(ExitReasonSystemQuit);
+        if (appManager_)
+            appManager_->stop(ExitReasonSystemQuit);
     });
 }
 
 RVApp::~RVApp()
 {
+    if (AppServices::instance() == &appServices())
+        AppServices::registerImplementation(nullptr);
     delete accountManager_;
     delete appManager_;
-    if (platform::environment() == environment_) platform::setEnvironment(nullptr);
+    if (platform::environment() == environment_)
+        platform::setEnvironment(nullptr);
     delete environment_;
     delete settings_;
     delete secureSettings_;
@@ -132,7 +153,8 @@ bool RVApp::init()
     parser.addOption(openOption);
     parser.process(arguments());
     const QString linkText = parser.value(openOption);
-    if (parser.isSet(openOption)) AppLink::setPending(AppLink(linkText));
+    if (parser.isSet(openOption))
+        AppLink::setPending(AppLink(linkText));
 
     // 3. Words on the command line.
     for (const QString& argument : arguments()) {
@@ -184,7 +206,8 @@ bool RVApp::init()
     appClock()->start();
 
     // 11. The network service under its id.
-    if (!ServiceLocator::instance()->registerService<NetworkService>(new net::NetworkServiceImpl())) {
+    if (!ServiceLocator::instance()->registerService<NetworkService>(
+            new net::NetworkServiceImpl())) {
         logLine(AppLog::Critical, LogNormal, "failed to register services");
         return false;
     }
@@ -211,7 +234,7 @@ bool RVApp::init()
         logLine(AppLog::Critical, LogNormal, "unable to find network service");
         return false;
     }
-    appManager_ = new base::RVAppManager(this, service);
+    appManager_ = new base::RVAppManager(&appServices(), service);
     accountManager_ = new base::AccountManager();
 
     // 18. Unlocks unless a passcode protects the encrypted settings.
@@ -248,10 +271,12 @@ void RVApp::initStorageRoot()
     const QString support = system::applicationSupportFolder();
     const QString root = support.isEmpty() ? QString() : support + QStringLiteral("/data");
     config::setStorageRootPath(root);
-    if (root.isEmpty()) return;
-    if (!QDir(root).exists()) QDir().mkpath(root);
-    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner);
+    if (root.isEmpty())
+        return;
+    if (!QDir(root).exists())
+        QDir().mkpath(root);
+    QFile::setPermissions(root,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 bool RVApp::initGui()
@@ -286,10 +311,11 @@ bool RVApp::initGui()
     connect(UiFacade::instance(), &UiFacade::mainWndStateChanged, this, [this] {
         base::Context* context = base::Context::current();
         if (context && !context->currentPeer().isEmpty() && DesktopNotifier::exists())
-            DesktopNotifier::instance()->removeNotifications(
-                context->organizationId(), context->currentPeer(),
-                std::numeric_limits<qint32>::max());
-        if (appManager_) appManager_->startStatusTimer(1000);
+            DesktopNotifier::instance()->removeNotifications(context->organizationId(),
+                                                             context->currentPeer(),
+                                                             std::numeric_limits<qint32>::max());
+        if (appManager_)
+            appManager_->startStatusTimer(1000);
     });
     return true;
 }
@@ -297,8 +323,8 @@ bool RVApp::initGui()
 void RVApp::shutdown()
 {
     // 2. Both settings files; the encrypted one only while unlocked.
-    saveSettings(0);
-    saveSettings(1);
+    saveSettings(AppServices::Settings);
+    saveSettings(AppServices::SecureSettings);
     const quint8 reason = config::exitReason();
     if (reason == ExitReasonUpdateRestart || reason == ExitReasonRestart)
         restart();
@@ -350,27 +376,28 @@ void RVApp::cleanup()
     const QString root = config::storageRootPath();
     if (!root.isEmpty()) {
         QDir tmp(root + QStringLiteral("/tmp"));
-        if (tmp.exists()) tmp.removeRecursively();
+        if (tmp.exists())
+            tmp.removeRecursively();
     }
 }
 
 void RVApp::loadSettings()
 {
     switch (settings_->load()) {
-    case config::SettingsLoadResult::NotFound:
-        logLine(AppLog::Warn, LogNormal, "settings not exists");
-        break;
-    case config::SettingsLoadResult::BadPassword:
-        logLine(AppLog::Warn, LogNormal, "failed to load settings bad pass");
-        settings_->remove();
-        break;
-    case config::SettingsLoadResult::Failed:
-        logLine(AppLog::Warn, LogNormal, "failed to load settings");
-        settings_->remove();
-        break;
-    case config::SettingsLoadResult::Loaded:
-        logLine(AppLog::Info, LogExtended, "settings loaded");
-        break;
+        case config::SettingsLoadResult::NotFound:
+            logLine(AppLog::Warn, LogNormal, "settings not exists");
+            break;
+        case config::SettingsLoadResult::BadPassword:
+            logLine(AppLog::Warn, LogNormal, "failed to load settings bad pass");
+            settings_->remove();
+            break;
+        case config::SettingsLoadResult::Failed:
+            logLine(AppLog::Warn, LogNormal, "failed to load settings");
+            settings_->remove();
+            break;
+        case config::SettingsLoadResult::Loaded:
+            logLine(AppLog::Info, LogExtended, "settings loaded");
+            break;
     }
     config::setPreviousExitReason(config::exitReason());
     config::setExitReason(ExitReasonRunning);
@@ -386,7 +413,8 @@ void RVApp::loadTranslation()
     // 5. The language part of the locale's name.
     const QString name = locale.name();
     languageCode_ = name.section(QLatin1Char('_'), 0, 0);
-    if (languageCode_.isEmpty()) languageCode_ = QStringLiteral("en");
+    if (languageCode_.isEmpty())
+        languageCode_ = QStringLiteral("en");
     // 6. "im.<code>.qm" from <root>/lang, shorter names tried by the translator.
     removeTranslator(&translator_);
     const QString fileName = QStringLiteral("im.%1.qm").arg(languageCode_);
@@ -399,49 +427,54 @@ void RVApp::loadTranslation()
 
 bool RVApp::saveSettings(int index)
 {
-    if (index == 0) return settings_ && settings_->save();
-    if (index == 1) return !locked_ && secureSettings_ && secureSettings_->save();
+    if (index == 0)
+        return settings_ && settings_->save();
+    if (index == 1)
+        return !locked_ && secureSettings_ && secureSettings_->save();
     return false;
 }
 
 void RVApp::setLocked(bool locked)
 {
-    if (locked_ == locked) return;
+    if (locked_ == locked)
+        return;
     locked_ = locked;
-    if (appManager_) appManager_->startStatusTimer(1000);
+    if (appManager_)
+        appManager_->startStatusTimer(1000);
 }
 
 bool RVApp::unlock(const QString& passcode)
 {
     secureSettings_->setPassword(passcode.toUtf8());
     switch (secureSettings_->load()) {
-    case config::SettingsLoadResult::NotFound:
-        secureSettings_->setPassword(QByteArray());
-        setLocked(false);
-        emit passcodeChanged(QString());
-        break;
-    case config::SettingsLoadResult::BadPassword:
-        logLine(AppLog::Warn, LogNormal, "unable to unlock app");
-        setLocked(true);
-        break;
-    case config::SettingsLoadResult::Failed:
-        logLine(AppLog::Warn, LogNormal, "failed to load secure settings");
-        secureSettings_->setPassword(QByteArray());
-        secureSettings_->remove();
-        setLocked(false);
-        emit passcodeChanged(QString());
-        break;
-    case config::SettingsLoadResult::Loaded:
-        logLine(AppLog::Info, LogExtended, "unlocked");
-        setLocked(false);
-        break;
+        case config::SettingsLoadResult::NotFound:
+            secureSettings_->setPassword(QByteArray());
+            setLocked(false);
+            emit passcodeChanged(QString());
+            break;
+        case config::SettingsLoadResult::BadPassword:
+            logLine(AppLog::Warn, LogNormal, "unable to unlock app");
+            setLocked(true);
+            break;
+        case config::SettingsLoadResult::Failed:
+            logLine(AppLog::Warn, LogNormal, "failed to load secure settings");
+            secureSettings_->setPassword(QByteArray());
+            secureSettings_->remove();
+            setLocked(false);
+            emit passcodeChanged(QString());
+            break;
+        case config::SettingsLoadResult::Loaded:
+            logLine(AppLog::Info, LogExtended, "unlocked");
+            setLocked(false);
+            break;
     }
     return !locked_;
 }
 
 void RVApp::lock()
 {
-    if (!hasPasscode()) return;
+    if (!hasPasscode())
+        return;
     if (locked_) {
         logLine(AppLog::Warn, LogExtended, "already locked");
         return;
@@ -486,23 +519,23 @@ void RVApp::onAppMessageReceived(const QString& message)
     }
     if (message.startsWith(QLatin1String("open"))) {
         const QStringList parts = message.split(QLatin1Char(','), Qt::KeepEmptyParts);
-        if (parts.size() != 2) return;
+        if (parts.size() != 2)
+            return;
         const AppLink link(parts.at(1));
-        if (!link.isEmpty()) AppLink::open(link);
+        if (!link.isEmpty())
+            AppLink::open(link);
     }
 }
 
 bool RVApp::isInForeground()
 {
-    if (!QApplication::activeWindow())
-        return false;
-    UiFacade* facade = UiFacade::instance();
-    return facade->mainWindowHandle() && !facade->isMainWindowMinimized();
+    return AppServices::instance()->isInForeground();
 }
 
 QNetworkAccessManager* RVApp::networkAccessManager()
 {
-    if (!sharedNetworkManager) sharedNetworkManager = new QNetworkAccessManager();
+    if (!sharedNetworkManager)
+        sharedNetworkManager = new QNetworkAccessManager();
     return sharedNetworkManager;
 }
 
@@ -516,17 +549,24 @@ QNetworkReply* RVApp::httpPost(const QUrl& url, QHttpMultiPart* body)
     return networkAccessManager()->post(QNetworkRequest(url), body);
 }
 
-void RVApp::checkUpdates() { autoupdate::AppUpdater::instance()->checkUpdates(); }
+void RVApp::checkUpdates()
+{
+    autoupdate::AppUpdater::instance()->checkUpdates();
+}
 
-void RVApp::installUpdate() { autoupdate::AppUpdater::instance()->installUpdate(); }
+void RVApp::installUpdate()
+{
+    autoupdate::AppUpdater::instance()->installUpdate();
+}
 
 QString RVApp::appLogName(bool afterCrash)
 {
     base::AccountManager* accounts = base::AccountManager::instance();
     const qint64 id = accounts ? accounts->account()->id() : 0;
-    QString name = QStringLiteral("uid-") +
-                   (id != 0 ? QString::number(id) : QStringLiteral("unknown"));
-    if (afterCrash) name += QStringLiteral("-crash");
+    QString name =
+        QStringLiteral("uid-") + (id != 0 ? QString::number(id) : QStringLiteral("unknown"));
+    if (afterCrash)
+        name += QStringLiteral("-crash");
     return name;
 }
 
@@ -539,9 +579,8 @@ void RVApp::sendAppLog(bool afterCrash)
 void RVApp::onLogSenderStateChanged(tint32 state)
 {
     if (state == 2)
-        UiFacade::instance()->showInfo(tr("Log file was successfully sent to %1 team.")
-                                           .arg(kProductName),
-                                       QString());
+        UiFacade::instance()->showInfo(
+            tr("Log file was successfully sent to %1 team.").arg(kProductName), QString());
     else if (state == 3)
         UiFacade::instance()->showError(tr("Failed to send log file."), QString());
 }
@@ -550,8 +589,7 @@ bool RVApp::event(QEvent* event)
 {
     if (event->type() == QEvent::FileOpen) {
         const auto* open = static_cast<QFileOpenEvent*>(event);
-        const QString text =
-            QString::fromUtf8(open->url().toEncoded(QUrl::FullyEncoded).trimmed());
+        const QString text = QString::fromUtf8(open->url().toEncoded(QUrl::FullyEncoded).trimmed());
         const AppLink link(text);
         if (!link.isEmpty()) {
             UiFacade::instance()->activateMainWindow();

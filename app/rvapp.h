@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTranslator>
 
-#include "app/rvtypes.h"
+#include "app/core/rvtypes.h"
 
 class QHttpMultiPart;
 class QNetworkAccessManager;
@@ -17,12 +17,12 @@ class PlatformEnvironment;
 namespace config {
 class SecureSettingsStorage;
 class UnsecureSettingsStorage;
-}
+}  // namespace config
 class SingleInstanceChannel;
 namespace base {
 class AccountManager;
 class RVAppManager;
-}
+}  // namespace base
 
 // The application object: product identity, command line, the channel to a
 // running copy, the storage folder, and the start-up and stop steps.

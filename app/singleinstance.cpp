@@ -17,7 +17,8 @@ constexpr char kAck = 'A';
 QString runtimeFolder()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
     return folder;
 }
 
@@ -33,12 +34,14 @@ SingleInstanceChannel::SingleInstanceChannel(const QString& appId, QObject* pare
 
 SingleInstanceChannel::~SingleInstanceChannel()
 {
-    if (server_) server_->close();
+    if (server_)
+        server_->close();
 }
 
 bool SingleInstanceChannel::isRunning()
 {
-    if (checked_) return otherRunning_;
+    if (checked_)
+        return otherRunning_;
     checked_ = true;
 
     QLockFile lock(lockPath_);
@@ -69,12 +72,16 @@ bool SingleInstanceChannel::isRunning()
     return false;
 }
 
-bool SingleInstanceChannel::isListening() const { return server_ && server_->isListening(); }
+bool SingleInstanceChannel::isListening() const
+{
+    return server_ && server_->isListening();
+}
 
 bool SingleInstanceChannel::sendMessage(const QString& message, int timeoutMs)
 {
     const QByteArray payload = message.toUtf8();
-    if (payload.size() > kMaxMessageBytes) return false;
+    if (payload.size() > kMaxMessageBytes)
+        return false;
 
     QElapsedTimer timer;
     timer.start();
@@ -82,18 +89,21 @@ bool SingleInstanceChannel::sendMessage(const QString& message, int timeoutMs)
 
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(int(left()))) return false;
+    if (!socket.waitForConnected(int(left())))
+        return false;
 
     QByteArray frame(kHeaderBytes, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(payload.size()), frame.data());
     frame.append(payload);
     socket.write(frame);
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(int(left()))) return false;
+        if (!socket.waitForBytesWritten(int(left())))
+            return false;
     }
     // Wait for the receiver's acknowledgement.
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(int(left()))) return false;
+        if (!socket.waitForReadyRead(int(left())))
+            return false;
     }
     const bool acked = socket.read(1) == QByteArray(1, kAck);
     socket.disconnectFromServer();
@@ -105,7 +115,8 @@ void SingleInstanceChannel::onNewConnection()
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        if (socket->bytesAvailable() > 0) onReadyRead(socket);
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
     }
 }
 
@@ -120,7 +131,8 @@ void SingleInstanceChannel::onReadyRead(QLocalSocket* socket)
             socket->abort();
             return;
         }
-        if (socket->bytesAvailable() < kHeaderBytes + qint64(length)) return;
+        if (socket->bytesAvailable() < kHeaderBytes + qint64(length))
+            return;
         socket->read(kHeaderBytes);
         const QByteArray payload = socket->read(length);
         socket->write(&kAck, 1);

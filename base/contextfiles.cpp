@@ -1,18 +1,18 @@
-#include "base/context.h"
+#include "base/context/context.h"
 
-#include "app/applog.h"
-#include "app/clock.h"
-#include "app/uifacade.h"
-#include "base/audiomedia.h"
-#include "base/contextcontroller.h"
-#include "base/filemedia.h"
-#include "base/filesize.h"
-#include "base/history.h"
-#include "base/historymessage.h"
-#include "base/photomedia.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
-#include "base/useraction.h"
+#include "app/core/applog.h"
+#include "app/core/clock.h"
+#include "app/core/uifacade.h"
+#include "base/context/contextcontroller.h"
+#include "base/history/history.h"
+#include "base/history/historymessage.h"
+#include "base/model/audiomedia.h"
+#include "base/model/filemedia.h"
+#include "base/model/filesize.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "base/model/useraction.h"
 #include "config/datacache.h"
 #include "config/runtimeconfig.h"
 #include "filetasks/filereader.h"
@@ -74,9 +74,9 @@ void Context::setOwnUploadAction(HistoryMessage* message, const RVUserAction& ac
 
 void Context::sendFile(const PeerId& peer, const QSharedPointer<FileReader>& file)
 {
-    if (!file
-        || !checkFileSize(*file, "Couldn't upload a file, because it is too large (max size = %1)",
-                          false))
+    if (!file ||
+        !checkFileSize(*file, "Couldn't upload a file, because it is too large (max size = %1)",
+                       false))
         return;
     RVPeerData* target = model_->findPeer(peer.type, peer.id);
     if (!target || target->isReadOnly()) {

@@ -1,4 +1,4 @@
-#include "base/context.h"
+#include "base/context/context.h"
 
 #include "config/runtimeconfig.h"
 

@@ -1,14 +1,14 @@
-#include "base/context.h"
+#include "base/context/context.h"
 
-#include "app/applog.h"
-#include "app/clock.h"
-#include "app/filedialogs.h"
-#include "app/textutils.h"
-#include "app/uifacade.h"
-#include "base/documentmedia.h"
-#include "base/peerdata.h"
-#include "base/photo.h"
-#include "base/rvmodel.h"
+#include "app/core/applog.h"
+#include "app/core/appservices.h"
+#include "app/core/clock.h"
+#include "app/core/textutils.h"
+#include "app/core/uifacade.h"
+#include "base/model/documentmedia.h"
+#include "base/model/peerdata.h"
+#include "base/model/photo.h"
+#include "base/model/rvmodel.h"
 #include "config/datacache.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
@@ -45,31 +45,31 @@ QString photosFilter()
 void Context::selectPeerPhoto(const PeerId& peer)
 {
     const QPointer<Context> self(this);
-    system::selectFile(photosFilter(), [self, peer](const QString& path) {
+    AppServices::instance()->selectFile(photosFilter(), [self, peer](const QString& path) {
         if (!self || path.isEmpty())
             return;
-        FileTasksManager::instance()->addTask(FileTaskPtr(
-            new PeerPhotoUploadTask(self.data(), peer, path, kPeerPhotoPurpose)));
+        FileTasksManager::instance()->addTask(
+            FileTaskPtr(new PeerPhotoUploadTask(self.data(), peer, path, kPeerPhotoPurpose)));
     });
 }
 
 void Context::selectBusinessProfilePhoto()
 {
     const QPointer<Context> self(this);
-    system::selectFile(photosFilter(), [self](const QString& path) {
+    AppServices::instance()->selectFile(photosFilter(), [self](const QString& path) {
         if (!self || path.isEmpty())
             return;
         RVPeerData* own = self->model()->selfUser();
         const PeerId peer = own ? PeerId{PeerId::User, own->id()} : PeerId{};
-        FileTasksManager::instance()->addTask(FileTaskPtr(
-            new PeerPhotoUploadTask(self.data(), peer, path, kBusinessPhotoPurpose)));
+        FileTasksManager::instance()->addTask(
+            FileTaskPtr(new PeerPhotoUploadTask(self.data(), peer, path, kBusinessPhotoPurpose)));
     });
 }
 
 void Context::addBusinessGalleryPhoto()
 {
     const QPointer<Context> self(this);
-    system::selectFiles(photosFilter(), [self](const QStringList& paths) {
+    AppServices::instance()->selectFiles(photosFilter(), [self](const QStringList& paths) {
         if (!self || paths.isEmpty())
             return;
         FileTasksManager::instance()->addTask(
@@ -88,18 +88,19 @@ void Context::savePhoto(const QSharedPointer<AbstractPhoto>& photo, const QStrin
                   .mid(1)
             : splitFileName(name).first + QStringLiteral(".jpg");
     const QWeakPointer<AbstractPhoto> weak = photo;
-    system::selectSaveFileName(suggested, tr("Photo (*.jpg)"), [weak](const QString& path) {
-        const QSharedPointer<AbstractPhoto> target = weak.toStrongRef();
-        if (!target || path.isEmpty())
-            return;
-        if (target->isLoaded()) {
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                file.write(target->data());
-        } else {
-            target->load(false, path);
-        }
-    });
+    AppServices::instance()->selectSaveFileName(
+        suggested, tr("Photo (*.jpg)"), [weak](const QString& path) {
+            const QSharedPointer<AbstractPhoto> target = weak.toStrongRef();
+            if (!target || path.isEmpty())
+                return;
+            if (target->isLoaded()) {
+                QFile file(path);
+                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    file.write(target->data());
+            } else {
+                target->load(false, path);
+            }
+        });
 }
 
 void Context::openPhoto(const QSharedPointer<AbstractPhoto>& photo) const
@@ -133,9 +134,8 @@ void Context::openPhotoFile(const AbstractPhoto& photo) const
     const QByteArray bytes = photo.data();
     const QMimeType type = QMimeDatabase().mimeTypeForData(bytes);
     bool opened = false;
-    if (!folder.isEmpty() && QDir().mkpath(folder) && type.isValid()
-        && type.name().startsWith(QLatin1String("image"))
-        && !type.preferredSuffix().isEmpty()) {
+    if (!folder.isEmpty() && QDir().mkpath(folder) && type.isValid() &&
+        type.name().startsWith(QLatin1String("image")) && !type.preferredSuffix().isEmpty()) {
         const QString stamp =
             formatDateTimeEnglish(QDateTime::fromSecsSinceEpoch(appClock()->localTime()),
                                   QStringLiteral("yyyyMMdd_hhmmss"));

@@ -1,10 +1,10 @@
-#include "base/context.h"
+#include "base/context/context.h"
 
-#include "app/uifacade.h"
+#include "app/core/uifacade.h"
 #include "base/api/apiwrapper.h"
-#include "base/peerdata.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
+#include "base/model/peerdata.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
 #include "filetasks/filereader.h"
 #include "filetasks/uploads.h"
 #include "tl/schema/root/inputmedia.h"
@@ -42,7 +42,8 @@ constexpr char kUploadTooLarge[] =
 void Context::uploadPhotoFile(const QSharedPointer<FileReader>& file, bool translated,
                               std::function<void(net::Upload*)> progress)
 {
-    if (!file || !checkFileSize(*file, kSendTooLarge, translated) || file->type() != FileReader::Photo)
+    if (!file || !checkFileSize(*file, kSendTooLarge, translated) ||
+        file->type() != FileReader::Photo)
         return;
     uploadsManager()->upload(file, std::move(progress),
                              [this](net::Upload* upload) { onUploadFailed(upload); });

@@ -1,15 +1,15 @@
-#include "base/context.h"
+#include "base/context/context.h"
 
-#include "app/applog.h"
-#include "app/clock.h"
-#include "app/uifacade.h"
-#include "base/contextcontroller.h"
-#include "base/filemedia.h"
-#include "base/filesize.h"
-#include "base/historymessage.h"
-#include "base/photomedia.h"
-#include "base/rvmodel.h"
-#include "base/useraction.h"
+#include "app/core/applog.h"
+#include "app/core/clock.h"
+#include "app/core/uifacade.h"
+#include "base/context/contextcontroller.h"
+#include "base/history/historymessage.h"
+#include "base/model/filemedia.h"
+#include "base/model/filesize.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvmodel.h"
+#include "base/model/useraction.h"
 #include "config/runtimeconfig.h"
 #include "filetasks/filereader.h"
 #include "filetasks/uploads.h"
@@ -55,7 +55,8 @@ void Context::sendPhotoGallery(const PeerId& peer, const QList<QSharedPointer<Fi
             continue;
         if (file->size() >= limit) {
             UiFacade::instance()->showInfo(
-                QStringLiteral("Couldn't upload \"%1\" image, because it is too large (max size = %2)")
+                QStringLiteral(
+                    "Couldn't upload \"%1\" image, because it is too large (max size = %2)")
                     .arg(QFileInfo(file->filePath()).fileName(), formatFileSize(limit)),
                 QString());
             break;
@@ -73,7 +74,8 @@ void Context::sendPhotoGallery(const PeerId& peer, const QList<QSharedPointer<Fi
             const QString caption = files.first() ? files.first()->caption() : QString();
             HistoryBaseMessage* message = controller_->createPendingMessage(target, caption, media);
             if (!message) {
-                UiFacade::instance()->showInfo(tr("Couldn't upload images to this chat"), QString());
+                UiFacade::instance()->showInfo(tr("Couldn't upload images to this chat"),
+                                               QString());
                 break;
             }
             current = QSharedPointer<PhotoGalleryMessage>::create();
@@ -131,9 +133,9 @@ void Context::onPhotoGalleryUploadProgress(net::Upload* upload)
         gallery->files.removeIf(
             [&](const QSharedPointer<FileReader>& file) { return file == reader; });
     }
-    const RVUserAction action(finished ? qint32(RVUserAction::Cancel)
-                                       : qint32(RVUserAction::UploadPhoto),
-                              appClock()->serverTime());
+    const RVUserAction action(
+        finished ? qint32(RVUserAction::Cancel) : qint32(RVUserAction::UploadPhoto),
+        appClock()->serverTime());
     model_->forEachMediaMessage(media, [&](HistoryMessage* message) {
         if (finished && gallery->files.isEmpty()) {
             auto inputMedia = QSharedPointer<tl::TL_inputMediaUploadedPhotoGallery>::create();

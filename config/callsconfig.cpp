@@ -1,6 +1,6 @@
 #include "config/callsconfig.h"
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "tl/schema/calls/ringpolicy.h"
 
 #include <QRegularExpression>

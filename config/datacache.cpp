@@ -1,7 +1,7 @@
 #include "config/datacache.h"
 
-#include "app/applog.h"
-#include "base/organizationcontext.h"
+#include "app/core/applog.h"
+#include "app/core/organizationcontext.h"
 #include "config/globalconfig.h"
 #include "config/privatefiles.h"
 

@@ -1,6 +1,6 @@
 #include "config/dcendpoints.h"
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "tl/schema/config/network.h"
 
 namespace crv::config {

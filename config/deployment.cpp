@@ -167,3 +167,17 @@ void setTestWebArchive(const QString& archiveUrl, const QString& snapshotUrl)
 }
 
 }  // namespace crv::config
+
+namespace crv::base {
+
+QString mapLink(const std::pair<double, double>& point)
+{
+    const QString host = config::deployment().webMapHost;
+    if (host.isEmpty())
+        return QString();
+    const QString where = QStringLiteral("%1,%2").arg(QString::number(point.first, 'g', 6),
+                                                      QString::number(point.second, 'g', 6));
+    return QStringLiteral("https://%1/maps?q=%2&ll=%2&z=16").arg(host, where);
+}
+
+}  // namespace crv::base

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <utility>
+
 namespace crv::config {
 
 struct DnsResolver;
@@ -83,3 +85,10 @@ void setTestDnsResolvers(const QList<DnsResolver>& resolvers);
 void setTestWebArchive(const QString& archiveUrl, const QString& snapshotUrl);
 
 }  // namespace crv::config
+
+namespace crv::base {
+
+// Web-map link of a point; empty while no web-map host is configured.
+QString mapLink(const std::pair<double, double>& point);
+
+}  // namespace crv::base

@@ -38,67 +38,202 @@ GlobalValues& values()
 
 }  // namespace
 
-quint8 guiScaleIndex() { return values().guiScaleIndex; }
-void setGuiScaleIndex(quint8 index) { values().guiScaleIndex = index; }
-bool isHiDpi() { return values().hiDpi; }
-void setHiDpi(bool on) { values().hiDpi = on; }
-float devicePixelRatio() { return values().devicePixelRatio; }
-void setDevicePixelRatio(float ratio) { values().devicePixelRatio = ratio; }
-qint32 integerDevicePixelRatio() { return values().integerDevicePixelRatio; }
-void setIntegerDevicePixelRatio(qint32 ratio) { values().integerDevicePixelRatio = ratio; }
+quint8 guiScaleIndex()
+{
+    return values().guiScaleIndex;
+}
+void setGuiScaleIndex(quint8 index)
+{
+    values().guiScaleIndex = index;
+}
+bool isHiDpi()
+{
+    return values().hiDpi;
+}
+void setHiDpi(bool on)
+{
+    values().hiDpi = on;
+}
+float devicePixelRatio()
+{
+    return values().devicePixelRatio;
+}
+void setDevicePixelRatio(float ratio)
+{
+    values().devicePixelRatio = ratio;
+}
+qint32 integerDevicePixelRatio()
+{
+    return values().integerDevicePixelRatio;
+}
+void setIntegerDevicePixelRatio(qint32 ratio)
+{
+    values().integerDevicePixelRatio = ratio;
+}
 
-QString bundlePath() { return values().bundlePath; }
-void setBundlePath(const QString& path) { values().bundlePath = path; }
+QString bundlePath()
+{
+    return values().bundlePath;
+}
+void setBundlePath(const QString& path)
+{
+    values().bundlePath = path;
+}
 
 // The install root holds bin/ and lang/ side by side, so the contents folder
 // is the bundle folder itself.
-QString contentsPath() { return values().bundlePath; }
+QString contentsPath()
+{
+    return values().bundlePath;
+}
 
-QString storageRootPath() { return values().storageRootPath; }
-void setStorageRootPath(const QString& path) { values().storageRootPath = path; }
+QString storageRootPath()
+{
+    return values().storageRootPath;
+}
+void setStorageRootPath(const QString& path)
+{
+    values().storageRootPath = path;
+}
 
-QString lastSaveFolder() { return values().lastSaveFolder; }
-void setLastSaveFolder(const QString& path) { values().lastSaveFolder = path; }
-QString lastOpenFolder() { return values().lastOpenFolder; }
-void setLastOpenFolder(const QString& path) { values().lastOpenFolder = path; }
+QString lastSaveFolder()
+{
+    return values().lastSaveFolder;
+}
+void setLastSaveFolder(const QString& path)
+{
+    values().lastSaveFolder = path;
+}
+QString lastOpenFolder()
+{
+    return values().lastOpenFolder;
+}
+void setLastOpenFolder(const QString& path)
+{
+    values().lastOpenFolder = path;
+}
 
-quint8 previousExitReason() { return values().previousExitReason; }
-void setPreviousExitReason(quint8 reason) { values().previousExitReason = reason; }
-quint8 exitReason() { return values().exitReason; }
-void setExitReason(quint8 reason) { values().exitReason = reason; }
+quint8 previousExitReason()
+{
+    return values().previousExitReason;
+}
+void setPreviousExitReason(quint8 reason)
+{
+    values().previousExitReason = reason;
+}
+quint8 exitReason()
+{
+    return values().exitReason;
+}
+void setExitReason(quint8 reason)
+{
+    values().exitReason = reason;
+}
 
-const CallsConfig& callsConfig() { return values().callsConfig; }
-void setCallsConfig(const CallsConfig& config) { values().callsConfig = config; }
-const TurnConfig& customTurnConfig() { return values().customTurnConfig; }
-void setCustomTurnConfig(const TurnConfig& config) { values().customTurnConfig = config; }
+const CallsConfig& callsConfig()
+{
+    return values().callsConfig;
+}
+void setCallsConfig(const CallsConfig& config)
+{
+    values().callsConfig = config;
+}
+const TurnConfig& customTurnConfig()
+{
+    return values().customTurnConfig;
+}
+void setCustomTurnConfig(const TurnConfig& config)
+{
+    values().customTurnConfig = config;
+}
 
-qint32 failedPasscodeAttempts() { return values().failedPasscodeAttempts; }
-void setFailedPasscodeAttempts(qint32 attempts) { values().failedPasscodeAttempts = attempts; }
-const WindowPlacement& windowPlacement() { return values().windowPlacement; }
-void setWindowPlacement(const WindowPlacement& placement) { values().windowPlacement = placement; }
-float mainSplitterRatio() { return values().mainSplitterRatio; }
-void setMainSplitterRatio(float ratio) { values().mainSplitterRatio = ratio; }
+qint32 failedPasscodeAttempts()
+{
+    return values().failedPasscodeAttempts;
+}
+void setFailedPasscodeAttempts(qint32 attempts)
+{
+    values().failedPasscodeAttempts = attempts;
+}
+const WindowPlacement& windowPlacement()
+{
+    return values().windowPlacement;
+}
+void setWindowPlacement(const WindowPlacement& placement)
+{
+    values().windowPlacement = placement;
+}
+float mainSplitterRatio()
+{
+    return values().mainSplitterRatio;
+}
+void setMainSplitterRatio(float ratio)
+{
+    values().mainSplitterRatio = ratio;
+}
 
-quint32 messageIdCounter() { return values().messageIdCounter; }
-void setMessageIdCounter(quint32 counter) { values().messageIdCounter = counter; }
-QString signInPhone() { return values().signInPhone; }
-void setSignInPhone(const QString& phone) { values().signInPhone = phone; }
+quint32 messageIdCounter()
+{
+    return values().messageIdCounter;
+}
+void setMessageIdCounter(quint32 counter)
+{
+    values().messageIdCounter = counter;
+}
+QString signInPhone()
+{
+    return values().signInPhone;
+}
+void setSignInPhone(const QString& phone)
+{
+    values().signInPhone = phone;
+}
 
-const DcEndpoints& dcEndpoints() { return values().dcEndpoints; }
-void setDcEndpoints(const DcEndpoints& endpoints) { values().dcEndpoints = endpoints; }
-const DcEndpoint& savedEndpoint() { return values().savedEndpoint; }
-void setSavedEndpoint(const DcEndpoint& endpoint) { values().savedEndpoint = endpoint; }
+const DcEndpoints& dcEndpoints()
+{
+    return values().dcEndpoints;
+}
+void setDcEndpoints(const DcEndpoints& endpoints)
+{
+    values().dcEndpoints = endpoints;
+}
+const DcEndpoint& savedEndpoint()
+{
+    return values().savedEndpoint;
+}
+void setSavedEndpoint(const DcEndpoint& endpoint)
+{
+    values().savedEndpoint = endpoint;
+}
 
-QString oauthToken() { return values().oauthToken; }
-void setOAuthToken(const QString& token) { values().oauthToken = token; }
+QString oauthToken()
+{
+    return values().oauthToken;
+}
+void setOAuthToken(const QString& token)
+{
+    values().oauthToken = token;
+}
 
-AuthKeyRecord& authKeyRecord() { return values().authKeyRecord; }
+AuthKeyRecord& authKeyRecord()
+{
+    return values().authKeyRecord;
+}
 
-qint32 backendEnvironment() { return 0; }
+qint32 backendEnvironment()
+{
+    return 0;
+}
 void setBackendEnvironment(qint32) {}
-bool autoConferences() { return false; }
+bool autoConferences()
+{
+    return false;
+}
 void setAutoConferences(bool) {}
-bool testMode() { return false; }
+bool testMode()
+{
+    return false;
+}
 void setTestMode(bool) {}
 
 void resetConfiguration()

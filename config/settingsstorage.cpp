@@ -1,9 +1,9 @@
 #include "config/settingsstorage.h"
 
-#include "app/aesige.h"
-#include "app/applog.h"
-#include "app/hashing.h"
-#include "app/numbers.h"
+#include "app/core/aesige.h"
+#include "app/core/applog.h"
+#include "app/core/hashing.h"
+#include "app/core/numbers.h"
 #include "config/globalconfig.h"
 #include "config/privatefiles.h"
 

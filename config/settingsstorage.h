@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/authkey.h"
+#include "app/core/authkey.h"
 
 #include <QByteArray>
 #include <QMap>

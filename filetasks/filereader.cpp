@@ -1,9 +1,9 @@
 #include "filetasks/filereader.h"
 
-#include "app/applog.h"
-#include "app/clock.h"
-#include "app/mimetypes.h"
-#include "app/numbers.h"
+#include "app/core/applog.h"
+#include "app/core/clock.h"
+#include "app/core/mimetypes.h"
+#include "app/core/numbers.h"
 #include "config/appsettings.h"
 #include "config/runtimeconfig.h"
 #include "filetasks/qexifmetadata.h"
@@ -36,7 +36,10 @@ void logError(const Args&... args)
     AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal, args...);
 }
 
-qint32 serverNow() { return appClock()->serverTime(); }
+qint32 serverNow()
+{
+    return appClock()->serverTime();
+}
 
 QSharedPointer<tl::TLFileLocation> emptyLocation()
 {
@@ -55,11 +58,12 @@ bool encodeJpeg(const QImage& image, QByteArray* out)
     return image.save(&buffer, "JPG", kJpegQuality);
 }
 
-QSharedPointer<tl::TLPhotoSize> cachedSize(const char* type, const QImage& image, const QByteArray& jpeg)
+QSharedPointer<tl::TLPhotoSize> cachedSize(const char* type, const QImage& image,
+                                           const QByteArray& jpeg)
 {
-    return QSharedPointer<tl::TL_photoSizeCached>::create(
-        tl::core::TLstring(type), emptyLocation(), image.width(), image.height(),
-        tl::core::TLstring(jpeg.toStdString()));
+    return QSharedPointer<tl::TL_photoSizeCached>::create(tl::core::TLstring(type), emptyLocation(),
+                                                          image.width(), image.height(),
+                                                          tl::core::TLstring(jpeg.toStdString()));
 }
 
 QImage fitted(const QImage& image, int limit)
@@ -82,11 +86,16 @@ double coordinate(const QExifValue& value)
 QSharedPointer<tl::TLDocumentType> documentTypeObject(qint32 code)
 {
     switch (code) {
-    case 0: return QSharedPointer<tl::TL_documentTypeMeetingMinutes>::create();
-    case 1: return QSharedPointer<tl::TL_documentTypeMeetingPresentation>::create();
-    case 2: return QSharedPointer<tl::TL_documentTypeMeetingReport>::create();
-    case 3: return QSharedPointer<tl::TL_documentTypeMeetingKPI>::create();
-    default: return QSharedPointer<tl::TL_documentTypeFile>::create();
+        case 0:
+            return QSharedPointer<tl::TL_documentTypeMeetingMinutes>::create();
+        case 1:
+            return QSharedPointer<tl::TL_documentTypeMeetingPresentation>::create();
+        case 2:
+            return QSharedPointer<tl::TL_documentTypeMeetingReport>::create();
+        case 3:
+            return QSharedPointer<tl::TL_documentTypeMeetingKPI>::create();
+        default:
+            return QSharedPointer<tl::TL_documentTypeFile>::create();
     }
 }
 
@@ -111,9 +120,15 @@ FileReader::FileReader(const QString& path)
     s_.geoPoint = QSharedPointer<tl::TL_geoPointEmpty>::create();
 }
 
-tl::core::TLlong FileReader::fileId() const { return quint64(drawn(s_.fileId)); }
+tl::core::TLlong FileReader::fileId() const
+{
+    return quint64(drawn(s_.fileId));
+}
 
-tl::core::TLlong FileReader::thumbFileId() const { return quint64(drawn(s_.thumbFileId)); }
+tl::core::TLlong FileReader::thumbFileId() const
+{
+    return quint64(drawn(s_.thumbFileId));
+}
 
 QSharedPointer<tl::TLDocumentType> FileReader::documentType() const
 {
@@ -151,7 +166,8 @@ bool FileReader::initialize(qint32 mode)
 
     const QString suffix = info.suffix().toLower();
     const QString& mime = next.mimeType;
-    if (mime.startsWith(QLatin1String("video"), Qt::CaseInsensitive) || mime == QLatin1String("image/gif")) {
+    if (mime.startsWith(QLatin1String("video"), Qt::CaseInsensitive) ||
+        mime == QLatin1String("image/gif")) {
         const bool isVideo = mime.startsWith(QLatin1String("video"), Qt::CaseInsensitive);
         const mmedia::VideoAttributes video = mmedia::Player::getVideoAttributes(s_.path);
         if (isVideo && video.duration == 0) {
@@ -201,10 +217,12 @@ bool FileReader::initialize(qint32 mode)
             next.fullSize = cachedSize("full", full, jpeg);
             makeThumbnail(full, kThumbLimit);
 
-            if (config::appSettings().geotagging() && (suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg"))) {
+            if (config::appSettings().geotagging() &&
+                (suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg"))) {
                 QExifMetadata exif;
-                const QExifMetadata::GpsTag tags[] = {QExifMetadata::GpsLatitudeRef, QExifMetadata::GpsLatitude,
-                                                      QExifMetadata::GpsLongitudeRef, QExifMetadata::GpsLongitude};
+                const QExifMetadata::GpsTag tags[] = {
+                    QExifMetadata::GpsLatitudeRef, QExifMetadata::GpsLatitude,
+                    QExifMetadata::GpsLongitudeRef, QExifMetadata::GpsLongitude};
                 bool complete = exif.loadFromJpeg(s_.path);
                 for (QExifMetadata::GpsTag tag : tags)
                     complete = complete && exif.contains(tag) && !exif.value(tag).isNull();
@@ -222,9 +240,9 @@ bool FileReader::initialize(qint32 mode)
             tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
             sizes.append(next.thumbSize);
             sizes.append(next.fullSize);
-            next.photo = QSharedPointer<tl::TL_photo>::create(tl::core::TLlong(quint64(drawn(next.fileId))),
-                                                             tl::core::TLlong(0), serverNow(),
-                                                             tl::core::TLstring(), next.geoPoint, sizes);
+            next.photo = QSharedPointer<tl::TL_photo>::create(
+                tl::core::TLlong(quint64(drawn(next.fileId))), tl::core::TLlong(0), serverNow(),
+                tl::core::TLstring(), next.geoPoint, sizes);
             if (mode == Automatic || mode == PhotoOnly)
                 next.type = Photo;
         }
@@ -249,9 +267,9 @@ bool FileReader::initialize(qint32 mode)
     }
 
     next.document = QSharedPointer<tl::TL_document>::create(
-        tl::core::TLlong(quint64(drawn(next.fileId))), tl::core::TLlong(0), serverNow(), next.mimeType,
-        qint32(info.size()), next.thumbSize, config::runtimeConfig().thisDc, next.attributes,
-        documentTypeObject(next.documentType));
+        tl::core::TLlong(quint64(drawn(next.fileId))), tl::core::TLlong(0), serverNow(),
+        next.mimeType, qint32(info.size()), next.thumbSize, config::runtimeConfig().thisDc,
+        next.attributes, documentTypeObject(next.documentType));
     if (next.type == None)
         next.type = Document;
     s_ = next;
@@ -272,9 +290,9 @@ bool FileReader::initVoice(const QByteArray& data, qint64 durationMs)
     s_.mimeType = QStringLiteral("audio/ogg; codecs=opus");
     s_.fileName = QCoreApplication::translate("crv::FileReader", "Voice message");
     drawn(s_.fileId);
-    s_.audio = QSharedPointer<tl::TL_audio>::create(tl::core::TLlong(quint64(s_.fileId)), tl::core::TLlong(0),
-                                                    serverNow(), qint32(durationMs / 1000), s_.mimeType,
-                                                    qint32(data.size()), 2);
+    s_.audio = QSharedPointer<tl::TL_audio>::create(
+        tl::core::TLlong(quint64(s_.fileId)), tl::core::TLlong(0), serverNow(),
+        qint32(durationMs / 1000), s_.mimeType, qint32(data.size()), 2);
     s_.data = data;
     return true;
 }
@@ -304,8 +322,8 @@ void FileReader::setCaption(const QString& text, bool keepPhoto)
         return;
     s_.type = keepPhoto || !text.isEmpty() ? Photo : Document;
     s_.caption = text;
-    s_.photo = QSharedPointer<tl::TL_photo>::create(old->id, old->accessHash, old->date, text, old->geo,
-                                                    old->sizes);
+    s_.photo = QSharedPointer<tl::TL_photo>::create(old->id, old->accessHash, old->date, text,
+                                                    old->geo, old->sizes);
 }
 
 void FileReader::setAsDocument(qint32 documentType)

@@ -1,16 +1,21 @@
 #include "filetasks/filetask.h"
 
-#include "base/context.h"
+#include "filetasks/filetaskowner.h"
+
+#include <QObject>
 
 namespace crv {
 
-FileTask::FileTask(base::Context* context) : context_(context) {}
+FileTask::FileTask(FileTaskOwner* owner)
+    : owner_(owner), ownerObject_(owner ? owner->fileTaskOwnerObject() : nullptr)
+{
+}
 
 FileTask::~FileTask() = default;
 
-base::Context* FileTask::context() const
+FileTaskOwner* FileTask::context() const
 {
-    return context_.data();
+    return ownerObject_ ? owner_ : nullptr;
 }
 
 }  // namespace crv

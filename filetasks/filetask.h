@@ -7,9 +7,7 @@
 
 namespace crv {
 
-namespace base {
-class Context;
-}
+class FileTaskOwner;
 
 // One user action that sends or sets something from local data, in two
 // halves: `process` does the slow work on the file-task worker thread and
@@ -20,7 +18,7 @@ class FileTask {
 public:
     enum Status : qint32 { New = 0, Processed = 1, Failed = 2 };
 
-    explicit FileTask(base::Context* context);
+    explicit FileTask(FileTaskOwner* owner);
     virtual ~FileTask();
     FileTask(const FileTask&) = delete;
     FileTask& operator=(const FileTask&) = delete;
@@ -28,14 +26,16 @@ public:
     virtual void process() = 0;
     virtual void onProcessed() = 0;
 
-    // The account context the result goes to; null once it is gone.
-    base::Context* context() const;
+    // The owner the result goes to (the account context); null once it is
+    // gone.
+    FileTaskOwner* context() const;
     qint32 status() const { return status_; }
     void setStatus(qint32 status) { status_ = status; }
 
 private:
     qint32 status_ = New;
-    QPointer<base::Context> context_;
+    FileTaskOwner* owner_ = nullptr;
+    QPointer<QObject> ownerObject_;
 };
 
 using FileTaskPtr = QSharedPointer<FileTask>;

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "app/rvsingleton.h"
+#include "app/core/rvsingleton.h"
 #include "filetasks/filetask.h"
 
 class QThread;

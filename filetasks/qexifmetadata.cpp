@@ -25,39 +25,51 @@ const quint16 kThumbOrientation = 274;
 const quint16 kThumbOffset = 513;
 const quint16 kThumbLength = 514;
 
-QByteArray exifPrefix() { return QByteArray("Exif\0\0", 6); }
+QByteArray exifPrefix()
+{
+    return QByteArray("Exif\0\0", 6);
+}
 
 // Bytes of one element of a type, 0 for an unknown type.
 qint64 elementSize(int type)
 {
     switch (type) {
-    case QExifValue::Byte:
-    case QExifValue::Ascii:
-    case QExifValue::Undefined: return 1;
-    case QExifValue::Short: return 2;
-    case QExifValue::Long:
-    case QExifValue::SignedLong: return 4;
-    case QExifValue::Rational:
-    case QExifValue::SignedRational: return 8;
-    default: return 0;
+        case QExifValue::Byte:
+        case QExifValue::Ascii:
+        case QExifValue::Undefined:
+            return 1;
+        case QExifValue::Short:
+            return 2;
+        case QExifValue::Long:
+        case QExifValue::SignedLong:
+            return 4;
+        case QExifValue::Rational:
+        case QExifValue::SignedRational:
+            return 8;
+        default:
+            return 0;
     }
 }
 
 bool fitsInline(int type, quint32 count)
 {
     switch (type) {
-    case QExifValue::Byte:
-    case QExifValue::Ascii:
-    case QExifValue::Undefined: return count <= 4;
-    case QExifValue::Short: return count <= 2;
-    case QExifValue::Long:
-    case QExifValue::SignedLong: return count <= 1;
-    default: return false;
+        case QExifValue::Byte:
+        case QExifValue::Ascii:
+        case QExifValue::Undefined:
+            return count <= 4;
+        case QExifValue::Short:
+            return count <= 2;
+        case QExifValue::Long:
+        case QExifValue::SignedLong:
+            return count <= 1;
+        default:
+            return false;
     }
 }
 
 // Bytes a value takes outside its entry when written.
-qint64 dataSize(const QExifValue &v)
+qint64 dataSize(const QExifValue& v)
 {
     if (elementSize(v.type()) == 0 || fitsInline(v.type(), quint32(v.count())))
         return 0;
@@ -66,15 +78,15 @@ qint64 dataSize(const QExifValue &v)
 
 using Entries = QList<QPair<quint16, QExifValue>>;
 
-qint64 directorySize(const Entries &entries)
+qint64 directorySize(const Entries& entries)
 {
     qint64 total = 2 + kEntrySize * qint64(entries.size()) + 4;
-    for (const auto &e : entries)
+    for (const auto& e : entries)
         total += dataSize(e.second);
     return total;
 }
 
-Entries entriesOf(const QMap<quint16, QExifValue> &map)
+Entries entriesOf(const QMap<quint16, QExifValue>& map)
 {
     Entries entries;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
@@ -85,7 +97,9 @@ Entries entriesOf(const QMap<quint16, QExifValue> &map)
 // Bounds-checked reader over one TIFF block held in memory.
 class BlockReader {
 public:
-    BlockReader(const QByteArray &block, bool littleEndian) : block_(block), little_(littleEndian) {}
+    BlockReader(const QByteArray& block, bool littleEndian) : block_(block), little_(littleEndian)
+    {
+    }
 
     bool has(qint64 offset, qint64 length) const
     {
@@ -94,12 +108,12 @@ public:
     }
     quint16 u16(qint64 offset) const
     {
-        const auto *p = reinterpret_cast<const uchar *>(block_.constData() + offset);
+        const auto* p = reinterpret_cast<const uchar*>(block_.constData() + offset);
         return little_ ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p);
     }
     quint32 u32(qint64 offset) const
     {
-        const auto *p = reinterpret_cast<const uchar *>(block_.constData() + offset);
+        const auto* p = reinterpret_cast<const uchar*>(block_.constData() + offset);
         return little_ ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
     }
     QByteArray bytes(qint64 offset, qint64 length) const { return block_.mid(offset, length); }
@@ -144,7 +158,7 @@ private:
         return list;
     }
 
-    QExifValue value(qint64 entry, bool *ok) const
+    QExifValue value(qint64 entry, bool* ok) const
     {
         const quint16 type = u16(entry + 2);
         const quint32 count = u32(entry + 4);
@@ -159,53 +173,52 @@ private:
             }
         }
         switch (type) {
-        case QExifValue::Byte:
-            return QExifValue(elements<quint8>(at, count, 1, [this](qint64 o) {
-                return quint8(block_.at(o));
-            }));
-        case QExifValue::Ascii: {
-            const QByteArray raw = bytes(at, count > 0 ? count - 1 : 0);
-            return QExifValue(QString::fromUtf8(raw));
-        }
-        case QExifValue::Short:
-            return QExifValue(elements<quint16>(at, count, 2, [this](qint64 o) { return u16(o); }));
-        case QExifValue::Long:
-            return QExifValue(elements<quint32>(at, count, 4, [this](qint64 o) { return u32(o); }));
-        case QExifValue::SignedLong:
-            return QExifValue(elements<qint32>(at, count, 4, [this](qint64 o) {
-                return qint32(u32(o));
-            }));
-        case QExifValue::Rational:
-            return QExifValue(elements<QExifRational>(at, count, 8, [this](qint64 o) {
-                return QExifRational(u32(o), u32(o + 4));
-            }));
-        case QExifValue::SignedRational:
-            return QExifValue(elements<QExifSignedRational>(at, count, 8, [this](qint64 o) {
-                return QExifSignedRational(qint32(u32(o)), qint32(u32(o + 4)));
-            }));
-        case QExifValue::Undefined:
-            return QExifValue(bytes(at, count));
-        default:
-            qWarning() << "Invalid Ifd Type" << type;
-            return QExifValue();
+            case QExifValue::Byte:
+                return QExifValue(elements<quint8>(
+                    at, count, 1, [this](qint64 o) { return quint8(block_.at(o)); }));
+            case QExifValue::Ascii: {
+                const QByteArray raw = bytes(at, count > 0 ? count - 1 : 0);
+                return QExifValue(QString::fromUtf8(raw));
+            }
+            case QExifValue::Short:
+                return QExifValue(
+                    elements<quint16>(at, count, 2, [this](qint64 o) { return u16(o); }));
+            case QExifValue::Long:
+                return QExifValue(
+                    elements<quint32>(at, count, 4, [this](qint64 o) { return u32(o); }));
+            case QExifValue::SignedLong:
+                return QExifValue(
+                    elements<qint32>(at, count, 4, [this](qint64 o) { return qint32(u32(o)); }));
+            case QExifValue::Rational:
+                return QExifValue(elements<QExifRational>(
+                    at, count, 8, [this](qint64 o) { return QExifRational(u32(o), u32(o + 4)); }));
+            case QExifValue::SignedRational:
+                return QExifValue(elements<QExifSignedRational>(at, count, 8, [this](qint64 o) {
+                    return QExifSignedRational(qint32(u32(o)), qint32(u32(o + 4)));
+                }));
+            case QExifValue::Undefined:
+                return QExifValue(bytes(at, count));
+            default:
+                qWarning() << "Invalid Ifd Type" << type;
+                return QExifValue();
         }
     }
 
-    const QByteArray &block_;
+    const QByteArray& block_;
     bool little_;
 };
 
 // Writes directories laid out from a known offset.
 class BlockWriter {
 public:
-    explicit BlockWriter(QDataStream &stream) : s_(stream) {}
+    explicit BlockWriter(QDataStream& stream) : s_(stream) {}
 
-    void directory(const Entries &entries, quint32 offset, quint32 next)
+    void directory(const Entries& entries, quint32 offset, quint32 next)
     {
         s_ << quint16(entries.size());
         quint32 dataAt = offset + 2 + kEntrySize * quint32(entries.size()) + 4;
-        for (const auto &e : entries) {
-            const QExifValue &v = e.second;
+        for (const auto& e : entries) {
+            const QExifValue& v = e.second;
             s_ << e.first << quint16(v.type()) << quint32(v.count());
             if (elementSize(v.type()) == 0) {
                 qWarning() << "Invalid Ifd Type" << v.type();
@@ -220,61 +233,61 @@ public:
             }
         }
         s_ << next;
-        for (const auto &e : entries) {
+        for (const auto& e : entries) {
             if (dataSize(e.second) > 0)
                 data(e.second);
         }
     }
 
 private:
-    qint64 data(const QExifValue &v)
+    qint64 data(const QExifValue& v)
     {
         switch (v.type()) {
-        case QExifValue::Byte:
-            for (quint8 b : v.toByteVector())
-                s_ << b;
-            return v.count();
-        case QExifValue::Ascii: {
-            const QByteArray text = v.toByteArray();
-            s_.writeRawData(text.constData(), int(text.size()));
-            s_ << quint8(0);
-            return text.size() + 1;
-        }
-        case QExifValue::Short:
-            for (quint16 x : v.toShortVector())
-                s_ << x;
-            return 2 * qint64(v.count());
-        case QExifValue::Long:
-            for (quint32 x : v.toLongVector())
-                s_ << x;
-            return 4 * qint64(v.count());
-        case QExifValue::SignedLong:
-            for (qint32 x : v.toSignedLongVector())
-                s_ << x;
-            return 4 * qint64(v.count());
-        case QExifValue::Rational:
-            for (const auto &r : v.toRationalVector())
-                s_ << r.first << r.second;
-            return 8 * qint64(v.count());
-        case QExifValue::SignedRational:
-            for (const auto &r : v.toSignedRationalVector())
-                s_ << r.first << r.second;
-            return 8 * qint64(v.count());
-        case QExifValue::Undefined: {
-            const QByteArray raw = v.toByteArray();
-            s_.writeRawData(raw.constData(), int(raw.size()));
-            return raw.size();
-        }
-        default:
-            return 0;
+            case QExifValue::Byte:
+                for (quint8 b : v.toByteVector())
+                    s_ << b;
+                return v.count();
+            case QExifValue::Ascii: {
+                const QByteArray text = v.toByteArray();
+                s_.writeRawData(text.constData(), int(text.size()));
+                s_ << quint8(0);
+                return text.size() + 1;
+            }
+            case QExifValue::Short:
+                for (quint16 x : v.toShortVector())
+                    s_ << x;
+                return 2 * qint64(v.count());
+            case QExifValue::Long:
+                for (quint32 x : v.toLongVector())
+                    s_ << x;
+                return 4 * qint64(v.count());
+            case QExifValue::SignedLong:
+                for (qint32 x : v.toSignedLongVector())
+                    s_ << x;
+                return 4 * qint64(v.count());
+            case QExifValue::Rational:
+                for (const auto& r : v.toRationalVector())
+                    s_ << r.first << r.second;
+                return 8 * qint64(v.count());
+            case QExifValue::SignedRational:
+                for (const auto& r : v.toSignedRationalVector())
+                    s_ << r.first << r.second;
+                return 8 * qint64(v.count());
+            case QExifValue::Undefined: {
+                const QByteArray raw = v.toByteArray();
+                s_.writeRawData(raw.constData(), int(raw.size()));
+                return raw.size();
+            }
+            default:
+                return 0;
         }
     }
 
-    QDataStream &s_;
+    QDataStream& s_;
 };
 
 template <typename Tag>
-QList<Tag> keysAs(const QMap<quint16, QExifValue> &map)
+QList<Tag> keysAs(const QMap<quint16, QExifValue>& map)
 {
     QList<Tag> tags;
     for (quint16 key : map.keys())
@@ -282,18 +295,21 @@ QList<Tag> keysAs(const QMap<quint16, QExifValue> &map)
     return tags;
 }
 
-QExifValue orDefault(const QExifValue &v, const QExifValue &fallback)
+QExifValue orDefault(const QExifValue& v, const QExifValue& fallback)
 {
     return v.isNull() ? fallback : v;
 }
 
-} // namespace
+}  // namespace
 
 QExifMetadata::QExifMetadata() = default;
 
-QExifMetadata::QExifMetadata(const QString &fileName) { loadFromJpeg(fileName); }
+QExifMetadata::QExifMetadata(const QString& fileName)
+{
+    loadFromJpeg(fileName);
+}
 
-bool QExifMetadata::loadFromJpeg(const QString &fileName)
+bool QExifMetadata::loadFromJpeg(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -301,7 +317,7 @@ bool QExifMetadata::loadFromJpeg(const QString &fileName)
     return loadFromJpeg(&file);
 }
 
-bool QExifMetadata::loadFromJpeg(QIODevice *device)
+bool QExifMetadata::loadFromJpeg(QIODevice* device)
 {
     clear();
     QByteArray block = extractExifBlock(device);
@@ -312,7 +328,7 @@ bool QExifMetadata::loadFromJpeg(QIODevice *device)
     return read(&buffer);
 }
 
-QByteArray QExifMetadata::extractExifBlock(QIODevice *device)
+QByteArray QExifMetadata::extractExifBlock(QIODevice* device)
 {
     QDataStream stream(device);
     stream.setByteOrder(QDataStream::BigEndian);
@@ -344,7 +360,7 @@ QByteArray QExifMetadata::extractExifBlock(QIODevice *device)
     }
 }
 
-bool QExifMetadata::read(QIODevice *device)
+bool QExifMetadata::read(QIODevice* device)
 {
     clear();
     const QByteArray block = device->readAll();
@@ -388,7 +404,7 @@ bool QExifMetadata::read(QIODevice *device)
     return true;
 }
 
-bool QExifMetadata::saveToJpeg(const QString &fileName) const
+bool QExifMetadata::saveToJpeg(const QString& fileName) const
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadWrite))
@@ -396,7 +412,7 @@ bool QExifMetadata::saveToJpeg(const QString &fileName) const
     return saveToJpeg(&file);
 }
 
-bool QExifMetadata::saveToJpeg(QIODevice *device) const
+bool QExifMetadata::saveToJpeg(QIODevice* device) const
 {
     if (device->isSequential())
         return false;
@@ -416,7 +432,7 @@ bool QExifMetadata::saveToJpeg(QIODevice *device) const
         if (oldSize > payload.size())
             payload.append(QByteArray(oldSize - payload.size(), '\0'));
     };
-    auto writeSegment = [&stream](quint16 marker, const QByteArray &body) {
+    auto writeSegment = [&stream](quint16 marker, const QByteArray& body) {
         stream << marker << quint16(body.size() + 2);
         stream.writeRawData(body.constData(), int(body.size()));
     };
@@ -487,7 +503,7 @@ bool QExifMetadata::saveToJpeg(QIODevice *device) const
     return true;
 }
 
-void QExifMetadata::write(QIODevice *device) const
+void QExifMetadata::write(QIODevice* device) const
 {
     QDataStream stream(device);
     stream.setByteOrder(byteOrder_ == 1 ? QDataStream::LittleEndian : QDataStream::BigEndian);
@@ -551,32 +567,56 @@ void QExifMetadata::clear()
     size_ = -1;
 }
 
-QList<QExifMetadata::ImageTag> QExifMetadata::imageTags() const { return keysAs<ImageTag>(imageTags_); }
+QList<QExifMetadata::ImageTag> QExifMetadata::imageTags() const
+{
+    return keysAs<ImageTag>(imageTags_);
+}
 QList<QExifMetadata::ExifExtendedTag> QExifMetadata::exifTags() const
 {
     return keysAs<ExifExtendedTag>(exifTags_);
 }
-QList<QExifMetadata::GpsTag> QExifMetadata::gpsTags() const { return keysAs<GpsTag>(gpsTags_); }
+QList<QExifMetadata::GpsTag> QExifMetadata::gpsTags() const
+{
+    return keysAs<GpsTag>(gpsTags_);
+}
 
-bool QExifMetadata::contains(ImageTag tag) const { return imageTags_.contains(tag); }
-bool QExifMetadata::contains(ExifExtendedTag tag) const { return exifTags_.contains(tag); }
-bool QExifMetadata::contains(GpsTag tag) const { return gpsTags_.contains(tag); }
+bool QExifMetadata::contains(ImageTag tag) const
+{
+    return imageTags_.contains(tag);
+}
+bool QExifMetadata::contains(ExifExtendedTag tag) const
+{
+    return exifTags_.contains(tag);
+}
+bool QExifMetadata::contains(GpsTag tag) const
+{
+    return gpsTags_.contains(tag);
+}
 
-QExifValue QExifMetadata::value(ImageTag tag) const { return imageTags_.value(tag); }
-QExifValue QExifMetadata::value(ExifExtendedTag tag) const { return exifTags_.value(tag); }
-QExifValue QExifMetadata::value(GpsTag tag) const { return gpsTags_.value(tag); }
+QExifValue QExifMetadata::value(ImageTag tag) const
+{
+    return imageTags_.value(tag);
+}
+QExifValue QExifMetadata::value(ExifExtendedTag tag) const
+{
+    return exifTags_.value(tag);
+}
+QExifValue QExifMetadata::value(GpsTag tag) const
+{
+    return gpsTags_.value(tag);
+}
 
-void QExifMetadata::setValue(ImageTag tag, const QExifValue &value)
+void QExifMetadata::setValue(ImageTag tag, const QExifValue& value)
 {
     imageTags_.insert(tag, value);
     size_ = -1;
 }
-void QExifMetadata::setValue(ExifExtendedTag tag, const QExifValue &value)
+void QExifMetadata::setValue(ExifExtendedTag tag, const QExifValue& value)
 {
     exifTags_.insert(tag, value);
     size_ = -1;
 }
-void QExifMetadata::setValue(GpsTag tag, const QExifValue &value)
+void QExifMetadata::setValue(GpsTag tag, const QExifValue& value)
 {
     gpsTags_.insert(tag, value);
     size_ = -1;
@@ -601,25 +641,42 @@ void QExifMetadata::remove(GpsTag tag)
 QImage QExifMetadata::thumbnail() const
 {
     QImage image = QImage::fromData(thumbnailData_, "JPG");
-    const QExifValue &o = thumbnailOrientation_;
+    const QExifValue& o = thumbnailOrientation_;
     if (image.isNull() || o.isNull() || o.count() != 1 ||
         (o.type() != QExifValue::Short && o.type() != QExifValue::Byte))
         return image;
     QTransform t;
     switch (o.toShort()) {
-    case 2: t.rotate(180, Qt::YAxis); break;
-    case 3: t.rotate(180, Qt::ZAxis); break;
-    case 4: t.rotate(180, Qt::XAxis); break;
-    case 5: t.rotate(180, Qt::YAxis); t.rotate(90, Qt::ZAxis); break;
-    case 6: t.rotate(90, Qt::ZAxis); break;
-    case 7: t.rotate(180, Qt::XAxis); t.rotate(90, Qt::ZAxis); break;
-    case 8: t.rotate(270, Qt::ZAxis); break;
-    default: return image;
+        case 2:
+            t.rotate(180, Qt::YAxis);
+            break;
+        case 3:
+            t.rotate(180, Qt::ZAxis);
+            break;
+        case 4:
+            t.rotate(180, Qt::XAxis);
+            break;
+        case 5:
+            t.rotate(180, Qt::YAxis);
+            t.rotate(90, Qt::ZAxis);
+            break;
+        case 6:
+            t.rotate(90, Qt::ZAxis);
+            break;
+        case 7:
+            t.rotate(180, Qt::XAxis);
+            t.rotate(90, Qt::ZAxis);
+            break;
+        case 8:
+            t.rotate(270, Qt::ZAxis);
+            break;
+        default:
+            return image;
     }
     return image.transformed(t, Qt::FastTransformation);
 }
 
-void QExifMetadata::setThumbnail(const QImage &image)
+void QExifMetadata::setThumbnail(const QImage& image)
 {
     size_ = -1;
     if (image.isNull()) {
@@ -634,4 +691,4 @@ void QExifMetadata::setThumbnail(const QImage &image)
     }
 }
 
-} // namespace crv
+}  // namespace crv

@@ -20,9 +20,7 @@ public:
         ExifIfdPointer = 0x8769,
         GpsInfoIfdPointer = 0x8825
     };
-    enum ExifExtendedTag : quint16 {
-        InteroperabilityIfdPointer = 0xA005
-    };
+    enum ExifExtendedTag : quint16 { InteroperabilityIfdPointer = 0xA005 };
     enum GpsTag : quint16 {
         GpsLatitudeRef = 1,
         GpsLatitude = 2,
@@ -31,18 +29,18 @@ public:
     };
 
     QExifMetadata();
-    explicit QExifMetadata(const QString &fileName);
-    QExifMetadata(const QExifMetadata &) = delete;
-    QExifMetadata &operator=(const QExifMetadata &) = delete;
+    explicit QExifMetadata(const QString& fileName);
+    QExifMetadata(const QExifMetadata&) = delete;
+    QExifMetadata& operator=(const QExifMetadata&) = delete;
 
-    bool loadFromJpeg(const QString &fileName);
-    bool loadFromJpeg(QIODevice *device);
-    static QByteArray extractExifBlock(QIODevice *device);
-    bool read(QIODevice *device);
+    bool loadFromJpeg(const QString& fileName);
+    bool loadFromJpeg(QIODevice* device);
+    static QByteArray extractExifBlock(QIODevice* device);
+    bool read(QIODevice* device);
 
-    bool saveToJpeg(const QString &fileName) const;
-    bool saveToJpeg(QIODevice *device) const;
-    void write(QIODevice *device) const;
+    bool saveToJpeg(const QString& fileName) const;
+    bool saveToJpeg(QIODevice* device) const;
+    void write(QIODevice* device) const;
     qint64 size() const;
 
     void clear();
@@ -60,16 +58,16 @@ public:
     QExifValue value(ExifExtendedTag tag) const;
     QExifValue value(GpsTag tag) const;
 
-    void setValue(ImageTag tag, const QExifValue &value);
-    void setValue(ExifExtendedTag tag, const QExifValue &value);
-    void setValue(GpsTag tag, const QExifValue &value);
+    void setValue(ImageTag tag, const QExifValue& value);
+    void setValue(ExifExtendedTag tag, const QExifValue& value);
+    void setValue(GpsTag tag, const QExifValue& value);
 
     void remove(ImageTag tag);
     void remove(ExifExtendedTag tag);
     void remove(GpsTag tag);
 
     QImage thumbnail() const;
-    void setThumbnail(const QImage &image);
+    void setThumbnail(const QImage& image);
 
 private:
     using TagMap = QMap<quint16, QExifValue>;
@@ -86,4 +84,4 @@ private:
     QExifValue thumbnailOrientation_;
 };
 
-} // namespace crv
+}  // namespace crv

@@ -39,27 +39,27 @@ public:
 
     QExifValue();
     explicit QExifValue(quint8 value);
-    explicit QExifValue(const QVector<quint8> &value);
-    explicit QExifValue(const QString &value, TextEncoding encoding = PlainText);
+    explicit QExifValue(const QVector<quint8>& value);
+    explicit QExifValue(const QString& value, TextEncoding encoding = PlainText);
     explicit QExifValue(quint16 value);
-    explicit QExifValue(const QVector<quint16> &value);
+    explicit QExifValue(const QVector<quint16>& value);
     explicit QExifValue(quint32 value);
-    explicit QExifValue(const QVector<quint32> &value);
-    explicit QExifValue(const QExifRational &value);
-    explicit QExifValue(const QVector<QExifRational> &value);
-    explicit QExifValue(const QByteArray &value);
+    explicit QExifValue(const QVector<quint32>& value);
+    explicit QExifValue(const QExifRational& value);
+    explicit QExifValue(const QVector<QExifRational>& value);
+    explicit QExifValue(const QByteArray& value);
     explicit QExifValue(qint32 value);
-    explicit QExifValue(const QVector<qint32> &value);
-    explicit QExifValue(const QExifSignedRational &value);
-    explicit QExifValue(const QVector<QExifSignedRational> &value);
-    explicit QExifValue(const QDateTime &value);
+    explicit QExifValue(const QVector<qint32>& value);
+    explicit QExifValue(const QExifSignedRational& value);
+    explicit QExifValue(const QVector<QExifSignedRational>& value);
+    explicit QExifValue(const QDateTime& value);
 
-    QExifValue(const QExifValue &other);
-    QExifValue &operator=(const QExifValue &other);
+    QExifValue(const QExifValue& other);
+    QExifValue& operator=(const QExifValue& other);
     ~QExifValue();
 
-    bool operator==(const QExifValue &other) const;
-    bool operator!=(const QExifValue &other) const { return !(*this == other); }
+    bool operator==(const QExifValue& other) const;
+    bool operator!=(const QExifValue& other) const { return !(*this == other); }
 
     bool isNull() const;
     int type() const;
@@ -86,4 +86,4 @@ private:
     QExplicitlySharedDataPointer<QExifValuePrivate> d;
 };
 
-} // namespace crv
+}  // namespace crv

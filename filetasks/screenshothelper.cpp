@@ -1,7 +1,7 @@
 #include "filetasks/screenshothelper.h"
 
-#include "app/uifacade.h"
-#include "base/context.h"
+#include "app/core/uifacade.h"
+#include "filetasks/filetaskowner.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
 
@@ -32,7 +32,7 @@ QList<QWidget*> ScreenshotHelper::editWindows() const
 
 void ScreenshotHelper::start(int screen)
 {
-    base::Context* context = base::Context::current();
+    FileTaskOwner* context = FileTaskOwner::current();
     if (context && !context->currentPeer().isEmpty()) {
         if (screen == -1) {
             for (int i = 0; i < QGuiApplication::screens().size(); ++i)
@@ -85,7 +85,7 @@ void ScreenshotHelper::onAccepted()
 
 void ScreenshotHelper::send(const QPixmap& picture)
 {
-    base::Context* context = base::Context::current();
+    FileTaskOwner* context = FileTaskOwner::current();
     if (!picture.isNull() && context && !context->currentPeer().isEmpty())
         FileTasksManager::instance()->addTask(QSharedPointer<PixmapUploadTask>::create(
             context, context->currentPeer(), picture, PixmapUploadTask::ScreenshotMode));

@@ -1,6 +1,6 @@
 #include "filetasks/uploads.h"
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "filetasks/filereader.h"
 #include "net/rpccallbacks.h"
 #include "tl/schema/root/documents.h"
@@ -49,8 +49,8 @@ tl::core::TLstring bytesString(const QByteArray& bytes)
 
 QSharedPointer<tl::TLInputFile> inputFileOf(const UploadFile& file, const QString& name)
 {
-    return QSharedPointer<tl::TL_inputFile>::create(tl::core::TLlong(file.fileId), file.partsCount, name,
-                                                    bytesString(file.md5Result()));
+    return QSharedPointer<tl::TL_inputFile>::create(tl::core::TLlong(file.fileId), file.partsCount,
+                                                    name, bytesString(file.md5Result()));
 }
 
 }  // namespace
@@ -89,7 +89,8 @@ QByteArray UploadFile::readNextPart()
     return bytes;
 }
 
-Upload::PartRequest::PartRequest(const Upload& upload, const UploadFilePtr& f, qint32 i, const QByteArray& bytes)
+Upload::PartRequest::PartRequest(const Upload& upload, const UploadFilePtr& f, qint32 i,
+                                 const QByteArray& bytes)
     : uploadId(upload.fileId()), file(f), index(i), size(qint32(bytes.size())), data(bytes)
 {
 }
@@ -99,7 +100,10 @@ Upload::Upload(const QSharedPointer<FileReader>& reader, Callback progress, Call
 {
 }
 
-quint64 Upload::fileId() const { return reader_->fileId().value; }
+quint64 Upload::fileId() const
+{
+    return reader_->fileId().value;
+}
 
 qint64 Upload::totalSize() const
 {
@@ -139,19 +143,22 @@ bool Upload::prepare()
     files_.clear();
     const FileReader& r = *reader_;
     switch (r.type()) {
-    case FileReader::Photo:
-        files_.append(UploadFilePtr::create(fileId(), UploadFile::kLargePart, r.data(), r.fileName()));
-        break;
-    case FileReader::Voice:
-    case FileReader::LongText:
-        files_.append(UploadFilePtr::create(fileId(), UploadFile::kSmallPart, r.data(), r.fileName()));
-        break;
-    default:
-        files_.append(UploadFilePtr::create(fileId(), UploadFile::kLargePart, r.filePath(), r.fileName()));
-        if (!r.thumbData().isEmpty())
+        case FileReader::Photo:
             files_.append(
-                UploadFilePtr::create(r.thumbFileId().value, UploadFile::kSmallPart, r.thumbData(), QString()));
-        break;
+                UploadFilePtr::create(fileId(), UploadFile::kLargePart, r.data(), r.fileName()));
+            break;
+        case FileReader::Voice:
+        case FileReader::LongText:
+            files_.append(
+                UploadFilePtr::create(fileId(), UploadFile::kSmallPart, r.data(), r.fileName()));
+            break;
+        default:
+            files_.append(UploadFilePtr::create(fileId(), UploadFile::kLargePart, r.filePath(),
+                                                r.fileName()));
+            if (!r.thumbData().isEmpty())
+                files_.append(UploadFilePtr::create(r.thumbFileId().value, UploadFile::kSmallPart,
+                                                    r.thumbData(), QString()));
+            break;
     }
     for (const auto& file : files_) {
         if (file->partsCount < 1 || (file->parts.isEmpty() && !file->file.isReadable())) {
@@ -174,22 +181,24 @@ QSharedPointer<tl::TLInputMedia> Upload::inputMedia() const
         if (tl::TL_photo* photo = r.photo() ? r.photo()->asPhoto() : nullptr) {
             QSharedPointer<tl::TLInputGeoPoint> geo;
             if (tl::TL_geoPoint* point = r.geoPoint() ? r.geoPoint()->asGeoPoint() : nullptr)
-                geo = QSharedPointer<tl::TL_inputGeoPoint>::create(point->latitude, point->longitude);
+                geo =
+                    QSharedPointer<tl::TL_inputGeoPoint>::create(point->latitude, point->longitude);
             else
                 geo = QSharedPointer<tl::TL_inputGeoPointEmpty>::create();
-            return QSharedPointer<tl::TL_inputMediaUploadedPhotoExt>::create(inputFile(), photo->caption, geo);
+            return QSharedPointer<tl::TL_inputMediaUploadedPhotoExt>::create(inputFile(),
+                                                                             photo->caption, geo);
         }
     } else if (r.type() == FileReader::Voice) {
         const tl::TL_audio* audio = r.audio() ? r.audio()->asAudio() : nullptr;
-        return QSharedPointer<tl::TL_inputMediaUploadedAudio>::create(inputFile(), audio ? audio->duration.value : 0,
-                                                                     r.mimeType());
+        return QSharedPointer<tl::TL_inputMediaUploadedAudio>::create(
+            inputFile(), audio ? audio->duration.value : 0, r.mimeType());
     } else if (!r.thumbData().isEmpty() && files_.size() >= 2) {
         return QSharedPointer<tl::TL_inputMediaUploadedThumbDocument>::create(
-            inputFile(), inputFileOf(*files_.last(), QString()), r.mimeType(), r.documentAttributes(),
-            r.documentType());
+            inputFile(), inputFileOf(*files_.last(), QString()), r.mimeType(),
+            r.documentAttributes(), r.documentType());
     }
-    return QSharedPointer<tl::TL_inputMediaUploadedDocument>::create(inputFile(), r.mimeType(), r.documentType(),
-                                                                    r.documentAttributes());
+    return QSharedPointer<tl::TL_inputMediaUploadedDocument>::create(
+        inputFile(), r.mimeType(), r.documentType(), r.documentAttributes());
 }
 
 QString Upload::caption() const
@@ -252,11 +261,12 @@ void UploadsManager::sendInit(const UploadPtr& upload)
 {
     const UploadFilePtr file = upload->currentFile();
     auto request = QSharedPointer<tl::storage::TLPInitUpload>::create(
-        tl::core::TLlong(file->fileId), qint32(file->size), QSharedPointer<tl::storage::TL_uploadTypeDocument>::create(),
-        file->partSize);
+        tl::core::TLlong(file->fileId), qint32(file->size),
+        QSharedPointer<tl::storage::TL_uploadTypeDocument>::create(), file->partSize);
     send(request,
          rpc::RpcResultCallbackWithParam<UploadsManager, tl::RVLVoid, quint64>::create(
-             this, &UploadsManager::handleInitUpload, &UploadsManager::onInitUploadError, upload->fileId()),
+             this, &UploadsManager::handleInitUpload, &UploadsManager::onInitUploadError,
+             upload->fileId()),
          requestOptions(), 0);
 }
 
@@ -321,12 +331,13 @@ void UploadsManager::sendPart(const UploadPtr& upload, const Upload::PartRequest
 {
     const qint32 kind = kFirstPartSession + partCounter_ % kPartSessions;
     ++partCounter_;
-    auto request = QSharedPointer<tl::storage::TLPSaveFilePart>::create(tl::core::TLlong(part->file->fileId),
-                                                                       part->index, bytesString(part->data));
-    part->op = send(request,
-                    rpc::RpcResultCallbackWithParam<UploadsManager, tl::RVLVoid, Upload::PartRequestPtr>::create(
-                        this, &UploadsManager::onPartFinished, &UploadsManager::onPartError, part),
-                    requestOptions(), kind);
+    auto request = QSharedPointer<tl::storage::TLPSaveFilePart>::create(
+        tl::core::TLlong(part->file->fileId), part->index, bytesString(part->data));
+    part->op =
+        send(request,
+             rpc::RpcResultCallbackWithParam<UploadsManager, tl::RVLVoid, Upload::PartRequestPtr>::
+                 create(this, &UploadsManager::onPartFinished, &UploadsManager::onPartError, part),
+             requestOptions(), kind);
     ++part->sendCount;
     upload->requests.append(part);
     upload->notifyProgress();

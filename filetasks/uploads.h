@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/asyncop.h"
+#include "app/core/asyncop.h"
 #include "net/error.h"
 #include "net/rpcsender.h"
 
@@ -65,7 +65,8 @@ public:
     using Callback = std::function<void(Upload*)>;
 
     struct PartRequest {
-        PartRequest(const Upload& upload, const UploadFilePtr& file, qint32 index, const QByteArray& data);
+        PartRequest(const Upload& upload, const UploadFilePtr& file, qint32 index,
+                    const QByteArray& data);
 
         quint64 uploadId = 0;
         UploadFilePtr file;
@@ -90,8 +91,16 @@ public:
     UploadFilePtr currentFile() const { return files_.value(currentIndex_); }
     bool nextFile();
     bool prepare();
-    void notifyProgress() { if (progressCallback_) progressCallback_(this); }
-    void notifyFailed() { if (failureCallback_) failureCallback_(this); }
+    void notifyProgress()
+    {
+        if (progressCallback_)
+            progressCallback_(this);
+    }
+    void notifyFailed()
+    {
+        if (failureCallback_)
+            failureCallback_(this);
+    }
     const QList<UploadFilePtr>& files() const { return files_; }
 
     QSharedPointer<tl::TLInputFile> inputFile() const;
@@ -119,7 +128,8 @@ public:
 
     base::IOrganizationContext* organizationContext() override { return context_; }
 
-    void upload(const QSharedPointer<FileReader>& reader, Upload::Callback progress, Upload::Callback failure);
+    void upload(const QSharedPointer<FileReader>& reader, Upload::Callback progress,
+                Upload::Callback failure);
     void process(const UploadPtr& upload);
     void retryUpload(quint64 fileId);
     void cancelUpload(quint64 fileId);

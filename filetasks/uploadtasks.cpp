@@ -1,12 +1,12 @@
 #include "filetasks/uploadtasks.h"
 
-#include "app/applog.h"
-#include "app/clock.h"
-#include "app/textutils.h"
-#include "app/uifacade.h"
-#include "base/context.h"
+#include "app/core/applog.h"
+#include "app/core/clock.h"
+#include "app/core/textutils.h"
+#include "app/core/uifacade.h"
 #include "config/globalconfig.h"
 #include "filetasks/filereader.h"
+#include "filetasks/filetaskowner.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -27,7 +27,8 @@ void logError(const QString& line)
 // failed.
 bool failed(const FileTask& task, const char* text)
 {
-    if (task.status() == FileTask::Processed) return false;
+    if (task.status() == FileTask::Processed)
+        return false;
     UiFacade::instance()->showError(QCoreApplication::translate("crv::FileTask", text), QString());
     return true;
 }
@@ -101,7 +102,7 @@ QString temporaryFilesFolder()
     return root.isEmpty() ? QString() : root + QStringLiteral("/tmp");
 }
 
-FilesUploadTask::FilesUploadTask(base::Context* context, const PeerId& peer,
+FilesUploadTask::FilesUploadTask(FileTaskOwner* context, const PeerId& peer,
                                  const QStringList& paths, qint32 mode)
     : FileTask(context), peer_(peer), paths_(paths), mode_(mode)
 {
@@ -117,12 +118,13 @@ void FilesUploadTask::process()
 
 void FilesUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process files.")) return;
+    if (failed(*this, "Failed to process files."))
+        return;
     if (mode_ == Photo) {
         UiFacade::instance()->showPhotoUploadDialog(0, readers_.first(), peer_.type, peer_.id);
         return;
     }
-    base::Context* target = context();
+    FileTaskOwner* target = context();
     for (const FileReaderPtr& reader : readers_) {
         reader->setAsDocument(4);
         if (target)
@@ -130,7 +132,7 @@ void FilesUploadTask::onProcessed()
     }
 }
 
-DocumentsUploadTask::DocumentsUploadTask(base::Context* context, const PeerId& peer,
+DocumentsUploadTask::DocumentsUploadTask(FileTaskOwner* context, const PeerId& peer,
                                          const QStringList& paths, qint32 documentType)
     : FileTask(context), peer_(peer), paths_(paths), documentType_(documentType)
 {
@@ -146,13 +148,14 @@ void DocumentsUploadTask::process()
 
 void DocumentsUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process files.")) return;
-    if (base::Context* target = context())
+    if (failed(*this, "Failed to process files."))
+        return;
+    if (FileTaskOwner* target = context())
         for (const FileReaderPtr& reader : readers_)
             target->sendFile(peer_, reader);
 }
 
-LongTextUploadTask::LongTextUploadTask(base::Context* context, const PeerId& peer,
+LongTextUploadTask::LongTextUploadTask(FileTaskOwner* context, const PeerId& peer,
                                        const QString& text)
     : FileTask(context), peer_(peer), text_(text)
 {
@@ -171,12 +174,13 @@ void LongTextUploadTask::process()
 
 void LongTextUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process long text.")) return;
-    if (base::Context* target = context())
+    if (failed(*this, "Failed to process long text."))
+        return;
+    if (FileTaskOwner* target = context())
         target->sendFile(peer_, reader_);
 }
 
-PixmapUploadTask::PixmapUploadTask(base::Context* context, const PeerId& peer,
+PixmapUploadTask::PixmapUploadTask(FileTaskOwner* context, const PeerId& peer,
                                    const QPixmap& picture, qint32 mode)
     : FileTask(context), peer_(peer), image_(imageOf(picture)), mode_(mode)
 {
@@ -208,11 +212,12 @@ void PixmapUploadTask::process()
 
 void PixmapUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process image.")) return;
+    if (failed(*this, "Failed to process image."))
+        return;
     UiFacade::instance()->showPhotoUploadDialog(0, reader_, peer_.type, peer_.id);
 }
 
-CallSnapshotUploadTask::CallSnapshotUploadTask(base::Context* context, const QPixmap& picture,
+CallSnapshotUploadTask::CallSnapshotUploadTask(FileTaskOwner* context, const QPixmap& picture,
                                                const base::CallSnapshotParams& params)
     : FileTask(context), image_(imageOf(picture)), params_(params)
 {
@@ -232,13 +237,14 @@ void CallSnapshotUploadTask::process()
 
 void CallSnapshotUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process call snapshot.")) return;
+    if (failed(*this, "Failed to process call snapshot."))
+        return;
     reader_->setCaption(QString(), false);
-    if (base::Context* target = context())
+    if (FileTaskOwner* target = context())
         target->uploadCallSnapshot(params_, reader_);
 }
 
-AudioUploadTask::AudioUploadTask(base::Context* context, const PeerId& peer, const QByteArray& data,
+AudioUploadTask::AudioUploadTask(FileTaskOwner* context, const PeerId& peer, const QByteArray& data,
                                  qint64 durationMs)
     : FileTask(context), peer_(peer), data_(data), durationMs_(durationMs)
 {
@@ -257,12 +263,13 @@ void AudioUploadTask::process()
 
 void AudioUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process audio.")) return;
-    if (base::Context* target = context())
+    if (failed(*this, "Failed to process audio."))
+        return;
+    if (FileTaskOwner* target = context())
         target->sendFile(peer_, reader_);
 }
 
-PhotoUploadTask::PhotoUploadTask(base::Context* context, const QPixmap& picture,
+PhotoUploadTask::PhotoUploadTask(FileTaskOwner* context, const QPixmap& picture,
                                  const QString& path)
     : FileTask(context), image_(imageOf(picture)), path_(path)
 {
@@ -291,13 +298,13 @@ void PhotoUploadTask::process()
     setStatus(Processed);
 }
 
-PeerPhotoUploadTask::PeerPhotoUploadTask(base::Context* context, const PeerId& peer,
+PeerPhotoUploadTask::PeerPhotoUploadTask(FileTaskOwner* context, const PeerId& peer,
                                          const QPixmap& picture, qint32 purpose)
     : PhotoUploadTask(context, picture, QString()), peer_(peer), purpose_(purpose)
 {
 }
 
-PeerPhotoUploadTask::PeerPhotoUploadTask(base::Context* context, const PeerId& peer,
+PeerPhotoUploadTask::PeerPhotoUploadTask(FileTaskOwner* context, const PeerId& peer,
                                          const QString& path, qint32 purpose)
     : PhotoUploadTask(context, QPixmap(), path), peer_(peer), purpose_(purpose)
 {
@@ -305,17 +312,18 @@ PeerPhotoUploadTask::PeerPhotoUploadTask(base::Context* context, const PeerId& p
 
 void PeerPhotoUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process photo.")) return;
+    if (failed(*this, "Failed to process photo."))
+        return;
     UiFacade::instance()->showPhotoUploadDialog(purpose_, reader_, peer_.type, peer_.id);
 }
 
-OrganizationPhotoUploadTask::OrganizationPhotoUploadTask(base::Context* context,
+OrganizationPhotoUploadTask::OrganizationPhotoUploadTask(FileTaskOwner* context,
                                                          const QPixmap& picture)
     : PhotoUploadTask(context, picture, QString())
 {
 }
 
-OrganizationPhotoUploadTask::OrganizationPhotoUploadTask(base::Context* context,
+OrganizationPhotoUploadTask::OrganizationPhotoUploadTask(FileTaskOwner* context,
                                                          const QString& path)
     : PhotoUploadTask(context, QPixmap(), path)
 {
@@ -323,11 +331,12 @@ OrganizationPhotoUploadTask::OrganizationPhotoUploadTask(base::Context* context,
 
 void OrganizationPhotoUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process photo.")) return;
+    if (failed(*this, "Failed to process photo."))
+        return;
     UiFacade::instance()->showPhotoUploadDialog(3, reader_, PeerId::None, 0);
 }
 
-BusinessGalleryPhotosUploadTask::BusinessGalleryPhotosUploadTask(base::Context* context,
+BusinessGalleryPhotosUploadTask::BusinessGalleryPhotosUploadTask(FileTaskOwner* context,
                                                                  const QStringList& paths)
     : FileTask(context), paths_(paths)
 {
@@ -351,8 +360,9 @@ void BusinessGalleryPhotosUploadTask::process()
 
 void BusinessGalleryPhotosUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process photos.")) return;
-    if (base::Context* target = context())
+    if (failed(*this, "Failed to process photos."))
+        return;
+    if (FileTaskOwner* target = context())
         for (const FileReaderPtr& reader : readers_)
             target->uploadBusinessGalleryPhoto(reader);
 }

@@ -8,8 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "base/callsnapshotparams.h"
-#include "base/peerid.h"
+#include "base/values/callsnapshotparams.h"
+#include "base/values/peerid.h"
 #include "filetasks/filetask.h"
 
 namespace crv {
@@ -27,7 +27,7 @@ class FilesUploadTask : public FileTask {
 public:
     enum Mode : qint32 { Files = 0, Photo = 1 };
 
-    FilesUploadTask(base::Context* context, const PeerId& peer, const QStringList& paths,
+    FilesUploadTask(FileTaskOwner* context, const PeerId& peer, const QStringList& paths,
                     qint32 mode);
 
     void process() override;
@@ -45,7 +45,7 @@ private:
 // Files sent as documents of one document type.
 class DocumentsUploadTask : public FileTask {
 public:
-    DocumentsUploadTask(base::Context* context, const PeerId& peer, const QStringList& paths,
+    DocumentsUploadTask(FileTaskOwner* context, const PeerId& peer, const QStringList& paths,
                         qint32 documentType);
 
     void process() override;
@@ -63,7 +63,7 @@ private:
 // A text too long for a message, sent as a text document.
 class LongTextUploadTask : public FileTask {
 public:
-    LongTextUploadTask(base::Context* context, const PeerId& peer, const QString& text);
+    LongTextUploadTask(FileTaskOwner* context, const PeerId& peer, const QString& text);
 
     void process() override;
     void onProcessed() override;
@@ -84,7 +84,7 @@ class PixmapUploadTask : public FileTask {
 public:
     enum Mode : qint32 { PhotoMode = 0, ScreenshotMode = 1 };
 
-    PixmapUploadTask(base::Context* context, const PeerId& peer, const QPixmap& picture,
+    PixmapUploadTask(FileTaskOwner* context, const PeerId& peer, const QPixmap& picture,
                      qint32 mode);
 
     void process() override;
@@ -106,7 +106,7 @@ private:
 // A picture taken in a call, stored as the call's snapshot.
 class CallSnapshotUploadTask : public FileTask {
 public:
-    CallSnapshotUploadTask(base::Context* context, const QPixmap& picture,
+    CallSnapshotUploadTask(FileTaskOwner* context, const QPixmap& picture,
                            const base::CallSnapshotParams& params);
 
     void process() override;
@@ -123,7 +123,7 @@ private:
 // A recorded voice message.
 class AudioUploadTask : public FileTask {
 public:
-    AudioUploadTask(base::Context* context, const PeerId& peer, const QByteArray& data,
+    AudioUploadTask(FileTaskOwner* context, const PeerId& peer, const QByteArray& data,
                     qint64 durationMs);
 
     void process() override;
@@ -147,7 +147,7 @@ public:
     FileReaderPtr reader() const { return reader_; }
 
 protected:
-    PhotoUploadTask(base::Context* context, const QPixmap& picture, const QString& path);
+    PhotoUploadTask(FileTaskOwner* context, const QPixmap& picture, const QString& path);
 
     FileReaderPtr reader_;
 
@@ -159,9 +159,9 @@ private:
 // The photo of a peer (purpose 1) or the business profile photo (2).
 class PeerPhotoUploadTask : public PhotoUploadTask {
 public:
-    PeerPhotoUploadTask(base::Context* context, const PeerId& peer, const QPixmap& picture,
+    PeerPhotoUploadTask(FileTaskOwner* context, const PeerId& peer, const QPixmap& picture,
                         qint32 purpose);
-    PeerPhotoUploadTask(base::Context* context, const PeerId& peer, const QString& path,
+    PeerPhotoUploadTask(FileTaskOwner* context, const PeerId& peer, const QString& path,
                         qint32 purpose);
 
     void onProcessed() override;
@@ -174,8 +174,8 @@ private:
 // The photo of the organisation.
 class OrganizationPhotoUploadTask : public PhotoUploadTask {
 public:
-    OrganizationPhotoUploadTask(base::Context* context, const QPixmap& picture);
-    OrganizationPhotoUploadTask(base::Context* context, const QString& path);
+    OrganizationPhotoUploadTask(FileTaskOwner* context, const QPixmap& picture);
+    OrganizationPhotoUploadTask(FileTaskOwner* context, const QString& path);
 
     void onProcessed() override;
 };
@@ -183,7 +183,7 @@ public:
 // Photos for the business gallery; one that fails fails them all.
 class BusinessGalleryPhotosUploadTask : public FileTask {
 public:
-    BusinessGalleryPhotosUploadTask(base::Context* context, const QStringList& paths);
+    BusinessGalleryPhotosUploadTask(FileTaskOwner* context, const QStringList& paths);
 
     void process() override;
     void onProcessed() override;

@@ -1,6 +1,6 @@
 #include "mmedia/ffmpegmediareader.h"
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 
 #include <QIODevice>
 #include <QMutex>
@@ -45,8 +45,9 @@ QImage allocateAlignedImage(int width, int height)
     if (!raw)
         return QImage();
     const quintptr aligned = (quintptr(raw) + 15) & ~quintptr(15);
-    return QImage(reinterpret_cast<uchar*>(aligned), width, height, bytesPerLine,
-                  QImage::Format_ARGB32_Premultiplied, [](void* p) { std::free(p); }, raw);
+    return QImage(
+        reinterpret_cast<uchar*>(aligned), width, height, bytesPerLine,
+        QImage::Format_ARGB32_Premultiplied, [](void* p) { std::free(p); }, raw);
 }
 
 bool isImageAligned(const QImage& image)
@@ -148,11 +149,19 @@ int64_t FFmpegMediaReader::Impl::_seekData(void* opaque, int64_t offset, int whe
     auto* d = static_cast<Impl*>(opaque);
     qint64 target = 0;
     switch (whence) {
-    case SEEK_SET: target = offset; break;
-    case SEEK_CUR: target = d->dataPos + offset; break;
-    case SEEK_END: target = d->data.size() + offset; break;
-    case AVSEEK_SIZE: return d->data.size();
-    default: return -1;
+        case SEEK_SET:
+            target = offset;
+            break;
+        case SEEK_CUR:
+            target = d->dataPos + offset;
+            break;
+        case SEEK_END:
+            target = d->data.size() + offset;
+            break;
+        case AVSEEK_SIZE:
+            return d->data.size();
+        default:
+            return -1;
     }
     if (target < 0 || target > d->data.size())
         return -1;
@@ -166,7 +175,8 @@ int FFmpegMediaReader::Impl::_readDevice(void* opaque, uint8_t* buf, int size)
     const qint64 count = d->device->read(reinterpret_cast<char*>(buf), size);
     if (count < 0) {
         AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal,
-                                 "FFmpegPlayerCore::Impl::_read() return -1 (buf_size =", size, ")");
+                                 "FFmpegPlayerCore::Impl::_read() return -1 (buf_size =", size,
+                                 ")");
         return -1;
     }
     // FFmpeg 5 wants the end of input as an error code, not as 0 bytes.
@@ -178,16 +188,24 @@ int64_t FFmpegMediaReader::Impl::_seekDevice(void* opaque, int64_t offset, int w
     auto* d = static_cast<Impl*>(opaque);
     bool ok = false;
     switch (whence) {
-    case SEEK_SET: ok = d->device->seek(offset); break;
-    case SEEK_CUR: ok = d->device->seek(d->device->pos() + offset); break;
-    case SEEK_END: ok = d->device->seek(d->device->size() + offset); break;
-    case AVSEEK_SIZE: return d->deviceSize;
-    default: break;
+        case SEEK_SET:
+            ok = d->device->seek(offset);
+            break;
+        case SEEK_CUR:
+            ok = d->device->seek(d->device->pos() + offset);
+            break;
+        case SEEK_END:
+            ok = d->device->seek(d->device->size() + offset);
+            break;
+        case AVSEEK_SIZE:
+            return d->deviceSize;
+        default:
+            break;
     }
     if (!ok || d->device->pos() == -1) {
         AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal,
-                                 "FFmpegPlayerCore::Impl::_seek() return -1 (offset =", qint64(offset),
-                                 ", whence =", whence, ")");
+                                 "FFmpegPlayerCore::Impl::_seek() return -1 (offset =",
+                                 qint64(offset), ", whence =", whence, ")");
         return -1;
     }
     return d->device->pos();
@@ -200,7 +218,8 @@ bool FFmpegMediaReader::Impl::openDecoder(int streamIndex, const AVCodec* codec,
     *context = avcodec_alloc_context3(nullptr);
     if (!*context)
         return fail(allocText);
-    int res = avcodec_parameters_to_context(*context, formatContext->streams[streamIndex]->codecpar);
+    int res =
+        avcodec_parameters_to_context(*context, formatContext->streams[streamIndex]->codecpar);
     if (res < 0)
         return failCode(res, "FFmpeg: avcodec_parameters_to_context");
     AVDictionary* options = nullptr;
@@ -239,8 +258,9 @@ bool FFmpegMediaReader::Impl::open()
     if (!ioBuffer)
         return fail("FFmpeg: av_malloc");
     const bool fromData = !data.isEmpty();
-    ioContext = avio_alloc_context(ioBuffer, kIoBufferSize, 0, this, fromData ? &_readData : &_readDevice,
-                                   nullptr, fromData ? &_seekData : &_seekDevice);
+    ioContext =
+        avio_alloc_context(ioBuffer, kIoBufferSize, 0, this, fromData ? &_readData : &_readDevice,
+                           nullptr, fromData ? &_seekData : &_seekDevice);
     if (!ioContext)
         return fail("FFmpeg: avio_alloc_context");
     formatContext = avformat_alloc_context();
@@ -281,7 +301,8 @@ bool FFmpegMediaReader::Impl::open()
         AVStream* stream = formatContext->streams[audioStream];
         inRate = stream->codecpar->sample_rate;
         if (stream->duration != AV_NOPTS_VALUE)
-            audioSamples = qint64(inRate) * stream->duration * stream->time_base.num / stream->time_base.den;
+            audioSamples =
+                qint64(inRate) * stream->duration * stream->time_base.num / stream->time_base.den;
         else
             audioSamples = qint64(inRate) * formatContext->duration / 1000000;
         if (!openDecoder(audioStream, audioDecoder, &audioContext, &audioFrameBuffer,
@@ -451,8 +472,9 @@ bool FFmpegMediaReader::Impl::frameToImage(QImage* image)
         for (int y = 0; y < f->height; ++y)
             std::memcpy(image->scanLine(y), f->data[0] + qint64(y) * f->linesize[0], size_t(bytes));
     } else {
-        scaler = sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), f->width,
-                                      f->height, AV_PIX_FMT_BGRA, 0, nullptr, nullptr, nullptr);
+        scaler =
+            sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), f->width,
+                                 f->height, AV_PIX_FMT_BGRA, 0, nullptr, nullptr, nullptr);
         if (!scaler)
             return false;
         uint8_t* dst[4] = {image->bits(), nullptr, nullptr, nullptr};
@@ -468,18 +490,44 @@ bool FFmpegMediaReader::Impl::frameToImage(QImage* image)
     return true;
 }
 
-FFmpegMediaReader::FFmpegMediaReader(const QByteArray& data) : impl_(std::make_unique<Impl>(data)) {}
+FFmpegMediaReader::FFmpegMediaReader(const QByteArray& data) : impl_(std::make_unique<Impl>(data))
+{
+}
 FFmpegMediaReader::FFmpegMediaReader(QIODevice* device) : impl_(std::make_unique<Impl>(device)) {}
 FFmpegMediaReader::~FFmpegMediaReader() = default;
 
-bool FFmpegMediaReader::open() { return impl_->open(); }
-void FFmpegMediaReader::close() { impl_->close(); }
-ttime_ms FFmpegMediaReader::duration() const { return impl_->duration(); }
-QImage FFmpegMediaReader::previewImage() { return impl_->previewImage(); }
-qint32 FFmpegMediaReader::rotation() const { return impl_->rotation(); }
-bool FFmpegMediaReader::isAnimation() const { return impl_->isAnimation(); }
-bool FFmpegMediaReader::hasVideo() const { return impl_->hasVideo(); }
-bool FFmpegMediaReader::hasAudio() const { return impl_->hasAudio(); }
+bool FFmpegMediaReader::open()
+{
+    return impl_->open();
+}
+void FFmpegMediaReader::close()
+{
+    impl_->close();
+}
+ttime_ms FFmpegMediaReader::duration() const
+{
+    return impl_->duration();
+}
+QImage FFmpegMediaReader::previewImage()
+{
+    return impl_->previewImage();
+}
+qint32 FFmpegMediaReader::rotation() const
+{
+    return impl_->rotation();
+}
+bool FFmpegMediaReader::isAnimation() const
+{
+    return impl_->isAnimation();
+}
+bool FFmpegMediaReader::hasVideo() const
+{
+    return impl_->hasVideo();
+}
+bool FFmpegMediaReader::hasAudio() const
+{
+    return impl_->hasAudio();
+}
 qint32 FFmpegMediaReader::readVideoFrame(VideoFrame* frame, bool fromQueue)
 {
     return impl_->readVideoFrame(frame, fromQueue);

@@ -1,7 +1,7 @@
 #include "mmedia/gifmediareader.h"
 
-#include <QImageReader>
 #include <QIODevice>
+#include <QImageReader>
 
 namespace crv::mmedia {
 
@@ -16,7 +16,10 @@ GifMediaReader::GifMediaReader(QIODevice* device, bool scanDuration) : scanDurat
         data_ = device->readAll();
 }
 
-GifMediaReader::~GifMediaReader() { close(); }
+GifMediaReader::~GifMediaReader()
+{
+    close();
+}
 
 bool GifMediaReader::open()
 {

@@ -1,7 +1,7 @@
 #include "mmedia/player.h"
 
-#include "app/applog.h"
-#include "app/mimetypes.h"
+#include "app/core/applog.h"
+#include "app/core/mimetypes.h"
 #include "mmedia/ffmpegmediareader.h"
 #include "mmedia/gifmediareader.h"
 

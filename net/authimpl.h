@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/authkey.h"
+#include "app/core/authkey.h"
 #include "tl/core/tlstring.h"
 #include "tl/core/values.h"
 #include "tl/schema/transport/wideint.h"

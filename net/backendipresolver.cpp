@@ -1,6 +1,6 @@
 #include "net/backendipresolver.h"
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "app/platform/environment.h"
 #include "config/defaults.h"
 #include "config/deployment.h"

@@ -1,11 +1,11 @@
 #include "net/connection.h"
 
-#include "app/aesige.h"
-#include "app/applog.h"
-#include "app/clock.h"
-#include "app/hashing.h"
+#include "app/core/aesige.h"
+#include "app/core/applog.h"
+#include "app/core/clock.h"
+#include "app/core/hashing.h"
+#include "app/core/singlequeuedcall.h"
 #include "app/platform/environment.h"
-#include "app/singlequeuedcall.h"
 #include "net/authimpl.h"
 #include "net/connectionowner.h"
 #include "net/sessiondata.h"
@@ -15,7 +15,6 @@
 
 #include <QReadLocker>
 #include <QThread>
-#include <QWriteLocker>
 
 #include <openssl/crypto.h>
 
@@ -568,19 +567,7 @@ void ConnectionImpl::processInputPackets()
 
 quint64 ConnectionImpl::sendEncrypted(const RequestPtr& request)
 {
-    SessionData& data = session_->data();
-    {
-        QWriteLocker lock(&data.idsLock);
-        if (request->sendCount() == 0)
-            request->setIds(nextMessageId(), data.salt, data.sessionId);
-        request->markSent();
-        if (request->contentRelated()) {
-            request->setSeqNo(2 * data.contentMessageCount + 1);
-            ++data.contentMessageCount;
-        } else {
-            request->setSeqNo(2 * data.contentMessageCount);
-        }
-    }
+    stampOutgoing(request, IdsLocking::Whole);
     const tl::core::TLstream& plain = request->stream();
     quint8 digest[20];
     base::sha1(plain.constData(), request->dataSize(), digest);

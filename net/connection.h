@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/authkey.h"
-#include "app/rvtypes.h"
+#include "app/core/authkey.h"
+#include "app/core/rvtypes.h"
 #include "net/connectionstate.h"
 #include "net/packet.h"
 #include "net/request.h"
@@ -152,6 +152,13 @@ private:
     void handleRpcResult(quint64 reqMsgId, quint32 resultId);
     // Into sentRequests and messageIds.
     void recordSent(const RequestPtr& request, quint64 messageId);
+    // How stampOutgoing() holds idsLock: for writing throughout, or for
+    // reading around the ids and for writing around the seqno.
+    enum class IdsLocking { Whole, Split };
+    // A new message id with the session's salt and id (first send only),
+    // markSent(), then the seqno: odd and counted when content-related, even
+    // otherwise.
+    void stampOutgoing(const RequestPtr& request, IdsLocking locking);
     // haveResponse() now, or once at the end of the message being handled.
     void notifyResponse();
     quint64 sessionIdForLog();

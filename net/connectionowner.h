@@ -4,8 +4,8 @@
 // the endpoints) and its session (kind, layer, the shared record and the
 // slots its signals reach). Both live on the GUI thread.
 
-#include "app/authkey.h"
-#include "app/rvtypes.h"
+#include "app/core/authkey.h"
+#include "app/core/rvtypes.h"
 #include "config/dcendpoints.h"
 #include "net/connectionstate.h"
 

@@ -1,7 +1,7 @@
 #include "net/dcendpointsmanager.h"
 
-#include "app/applog.h"
-#include "app/gzip.h"
+#include "app/core/applog.h"
+#include "app/core/gzip.h"
 #include "config/defaults.h"
 #include "config/deployment.h"
 #include "config/globalconfig.h"

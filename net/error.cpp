@@ -23,7 +23,7 @@ const QString& Error::toString() const
 
 bool Error::isTemporary() const
 {
-    static const std::set<int> temporary = {1, 2, 34};
+    static const std::set<int> temporary = {RequestTimeout, SessionCleanup, 34};
     return temporary.count(code_) != 0;
 }
 

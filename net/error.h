@@ -14,10 +14,20 @@ namespace crv {
 // copies share. Never changes after construction.
 class Error {
 public:
+    // The client's own codes; the server's errors follow from 4 on.
+    enum Code : int {
+        Unknown = 0,
+        // A request's last allowed send timed out.
+        RequestTimeout = 1,
+        // The session went away with the request pending.
+        SessionCleanup = 2,
+        // The request could not be queued.
+        RpcCallFailed = 3,
+    };
+
     // Code 0, no error object.
     Error();
-    // One of the client's own codes (1 time-out, 2 session clean-up, 3 not
-    // sent); no error object.
+    // One of the client's own codes; no error object.
     explicit Error(int code);
     // A server error: the code of the object's constructor id. A null pointer
     // gives code 0.

@@ -1,6 +1,6 @@
 #include "net/filesloader.h"
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "config/datacache.h"
 #include "net/rpccallbacks.h"
 #include "tl/schema/root/files.h"

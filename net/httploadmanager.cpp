@@ -15,8 +15,7 @@ namespace crv::net {
 // ---------------------------------------------------------------------------
 // HttpLoader
 
-HttpLoader::HttpLoader(const QString& url, Callback progress, Callback finished,
-                       qint32 timeoutMs)
+HttpLoader::HttpLoader(const QString& url, Callback progress, Callback finished, qint32 timeoutMs)
     : url_(url), progress_(std::move(progress)), finished_(std::move(finished))
 {
     timer_.setSingleShot(true);
@@ -195,8 +194,7 @@ HttpLoaderPtr HttpLoadManager::load(const QString& url, HttpLoader::Callback pro
         worker_ = new HttpLoadWorker(this);
         connect(this, &HttpLoadManager::loaderAdded, worker_, &HttpLoadWorker::processTasks);
     }
-    auto loader =
-        HttpLoaderPtr::create(url, std::move(progress), std::move(finished), timeoutMs);
+    auto loader = HttpLoaderPtr::create(url, std::move(progress), std::move(finished), timeoutMs);
     {
         QMutexLocker lock(&mutex_);
         queue_.append(loader);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/rvsingleton.h"
+#include "app/core/rvsingleton.h"
 
 #include <QByteArray>
 #include <QList>

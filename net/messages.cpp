@@ -3,8 +3,8 @@
 
 #include "net/connection.h"
 
-#include "app/applog.h"
-#include "app/clock.h"
+#include "app/core/applog.h"
+#include "app/core/clock.h"
 #include "app/platform/environment.h"
 #include "net/connectionowner.h"
 #include "net/initconnection.h"
@@ -113,6 +113,26 @@ void ConnectionImpl::recordSent(const RequestPtr& request, quint64 messageId)
     data.messageIds.insert(request->id(), messageId);
 }
 
+void ConnectionImpl::stampOutgoing(const RequestPtr& request, IdsLocking locking)
+{
+    SessionData& data = session_->data();
+    // A locker given null takes nothing.
+    const bool split = locking == IdsLocking::Split;
+    QWriteLocker whole(split ? nullptr : &data.idsLock);
+    if (request->sendCount() == 0) {
+        QReadLocker lock(split ? &data.idsLock : nullptr);
+        request->setIds(nextMessageId(), data.salt, data.sessionId);
+    }
+    request->markSent();
+    QWriteLocker lock(split ? &data.idsLock : nullptr);
+    if (request->contentRelated()) {
+        request->setSeqNo(2 * data.contentMessageCount + 1);
+        ++data.contentMessageCount;
+    } else {
+        request->setSeqNo(2 * data.contentMessageCount);
+    }
+}
+
 void ConnectionImpl::processQueuedRequests()
 {
     if (!canSend())
@@ -161,20 +181,7 @@ void ConnectionImpl::processQueuedRequests()
         auto container = QSharedPointer<RequestsContainer>::create();
         while (!outputQueue_.isEmpty()) {
             const RequestPtr request = outputQueue_.dequeue();
-            if (request->sendCount() == 0) {
-                QReadLocker lock(&data.idsLock);
-                request->setIds(nextMessageId(), data.salt, data.sessionId);
-            }
-            request->markSent();
-            {
-                QWriteLocker lock(&data.idsLock);
-                if (request->contentRelated()) {
-                    request->setSeqNo(2 * data.contentMessageCount + 1);
-                    ++data.contentMessageCount;
-                } else {
-                    request->setSeqNo(2 * data.contentMessageCount);
-                }
-            }
+            stampOutgoing(request, IdsLocking::Split);
             if (request->contentRelated())
                 recordSent(request, request->messageId());
             container->add(request);

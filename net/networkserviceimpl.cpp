@@ -1,6 +1,6 @@
 #include "net/networkserviceimpl.h"
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "app/platform/environment.h"
 #include "config/globalconfig.h"
 #include "net/dcendpointsmanager.h"
@@ -222,21 +222,21 @@ void NetworkServiceImpl::onSessionConnectionStateChanged(crv::net::ConnectionSta
         return;
     }
     switch (state) {
-    case Disconnected:
-    case Error:
-        setState(ServiceDisconnected);
-        break;
-    case Connecting:
-    case Reconnecting:
-        setState(ServiceConnecting);
-        break;
-    case Connected:
-        setState(ServiceConnected);
-        break;
-    case Stopped:
-    case Authorization:
-    case Initialization:
-        break;
+        case Disconnected:
+        case Error:
+            setState(ServiceDisconnected);
+            break;
+        case Connecting:
+        case Reconnecting:
+            setState(ServiceConnecting);
+            break;
+        case Connected:
+            setState(ServiceConnected);
+            break;
+        case Stopped:
+        case Authorization:
+        case Initialization:
+            break;
     }
 }
 

@@ -1,7 +1,7 @@
 #include "net/packet.h"
 
-#include "app/applog.h"
-#include "app/numbers.h"
+#include "app/core/applog.h"
+#include "app/core/numbers.h"
 #include "config/runtimeconfig.h"
 
 #include <QIODevice>

@@ -1,7 +1,7 @@
 // The session's reply dispatch: answers to their callbacks, unsolicited
 // objects to the global callback, on the GUI thread.
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "net/error.h"
 #include "net/session.h"
 #include "tl/core/interfaces.h"

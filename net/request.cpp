@@ -1,6 +1,6 @@
 #include "net/request.h"
 
-#include "app/clock.h"
+#include "app/core/clock.h"
 #include "app/platform/environment.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/rvtypes.h"
+#include "app/core/rvtypes.h"
 #include "net/error.h"
 
 #include <QSharedPointer>

@@ -5,7 +5,7 @@
 // result is decoded with T::create, whose decoding exception leaves onResult
 // for the session's dispatch to report.
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "net/rpccallback.h"
 #include "tl/core/tlstream.h"
 

@@ -1,8 +1,8 @@
 #include "net/rpcsender.h"
 
-#include "app/applog.h"
+#include "app/core/applog.h"
+#include "app/core/organizationcontext.h"
 #include "app/platform/environment.h"
-#include "base/organizationcontext.h"
 #include "net/networkservice.h"
 #include "net/session.h"
 #include "tl/core/requests.h"
@@ -99,7 +99,7 @@ AbstractAsyncOp RpcSender::send(const QSharedPointer<tl::core::RVLRequest>& requ
         // sender later, which may be gone by then.
         op->detach();
         if (callback)
-            callback->onError(Error(3));
+            callback->onError(Error(Error::RpcCallFailed));
     }
     return AbstractAsyncOp(new SharedOp(op));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/asyncop.h"
-#include "app/rvtypes.h"
+#include "app/core/asyncop.h"
+#include "app/core/rvtypes.h"
 #include "net/rpccallback.h"
 
 #include <QMap>

@@ -1,6 +1,6 @@
 #include "net/servicelocator.h"
 
-#include "app/authkey.h"
+#include "app/core/authkey.h"
 #include "app/platform/environment.h"
 #include "net/httploadmanager.h"
 #include "net/rpcsender.h"

@@ -1,8 +1,8 @@
 #include "net/session.h"
 
-#include "app/applog.h"
-#include "app/clock.h"
-#include "app/numbers.h"
+#include "app/core/applog.h"
+#include "app/core/clock.h"
+#include "app/core/numbers.h"
 #include "app/platform/environment.h"
 #include "net/connection.h"
 #include "net/timings.h"
@@ -378,7 +378,7 @@ void Session::checkTimeouts()
     }
     for (quint64 id : std::as_const(timedOut)) {
         if (rpc::RpcAbstractCallbackPtr callback = takeCallback(id))
-            callback->onError(crv::Error(1));
+            callback->onError(crv::Error(crv::Error::RequestTimeout));
     }
 }
 
@@ -405,7 +405,7 @@ void Session::cleanup()
     }
     for (quint64 id : std::as_const(ids)) {
         if (rpc::RpcAbstractCallbackPtr callback = takeCallback(id))
-            callback->onError(crv::Error(2));
+            callback->onError(crv::Error(crv::Error::SessionCleanup));
     }
     callbacks_.clear();
 }

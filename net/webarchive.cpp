@@ -2,7 +2,7 @@
 // copy of the endpoint-list document, asking once for a snapshot when it has
 // none.
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "config/deployment.h"
 #include "net/dcendpointsmanager.h"
 

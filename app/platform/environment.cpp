@@ -1,6 +1,6 @@
 #include "app/platform/environment.h"
 
-#include "app/clock.h"
+#include "app/core/clock.h"
 
 #include <atomic>
 

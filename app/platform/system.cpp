@@ -4,14 +4,16 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
 #include <QStandardPaths>
 
 #include <atomic>
 #include <utility>
 
-#include "app/clock.h"
-#include "app/rvapp.h"
+#include "app/core/appservices.h"
+#include "app/core/clock.h"
 
 namespace crv::system {
 namespace {
@@ -24,15 +26,14 @@ const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notification
 
 quint64 runInstanceId()
 {
-    const RVApp* app = rvApp();
-    return app ? app->instanceId() : 0;
+    return AppServices::instance()->instanceId();
 }
 
 void closeNotification(quint32 id)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath,
-                                                       kNotificationsService,
-                                                       QStringLiteral("CloseNotification"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath,
+                                       kNotificationsService, QStringLiteral("CloseNotification"));
     call << id;
     QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
 }
@@ -40,7 +41,10 @@ std::atomic<qint64> lastInputMs{0};
 
 }  // namespace
 
-bool setApplicationDelegate() { return true; }
+bool setApplicationDelegate()
+{
+    return true;
+}
 
 bool initialize()
 {
@@ -48,20 +52,33 @@ bool initialize()
     return true;
 }
 
-bool isInitialized() { return initialized; }
+bool isInitialized()
+{
+    return initialized;
+}
 
-void releaseDelegates() { initialized = false; }
+void releaseDelegates()
+{
+    initialized = false;
+}
 
 QString applicationSupportFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (folder.isEmpty()) return QString();
+    if (folder.isEmpty())
+        return QString();
     return folder + QLatin1Char('/') + QCoreApplication::applicationName();
 }
 
-void touchInputTime() { lastInputMs.store(appClock()->elapsedMs(), std::memory_order_relaxed); }
+void touchInputTime()
+{
+    lastInputMs.store(appClock()->elapsedMs(), std::memory_order_relaxed);
+}
 
-qint64 idleTime() { return appClock()->elapsedMs() - lastInputMs.load(std::memory_order_relaxed); }
+qint64 idleTime()
+{
+    return appClock()->elapsedMs() - lastInputMs.load(std::memory_order_relaxed);
+}
 
 bool hasNotificationCenter()
 {
@@ -102,18 +119,45 @@ bool removeDeliveredNotifications(qint32 organizationId, quint8 peerType, qint64
     return true;
 }
 
-QString deviceModel() { return QStringLiteral("PC (Linux)"); }
-QString deviceName() { return QStringLiteral("Brivola Desktop"); }
+QString deviceModel()
+{
+    return QStringLiteral("PC (Linux)");
+}
+QString deviceName()
+{
+    return QStringLiteral("Brivola Desktop");
+}
 
-bool isAutostartSupported() { return false; }
-bool isAutostartEnabled() { return false; }
+bool isAutostartSupported()
+{
+    return false;
+}
+bool isAutostartEnabled()
+{
+    return false;
+}
 void setAutostart(bool) {}
-bool canAddToCalendar() { return false; }
-bool canShareByOutlook() { return false; }
+bool canAddToCalendar()
+{
+    return false;
+}
+bool canShareByOutlook()
+{
+    return false;
+}
 bool sendMailWithAttachment(const QString&, const QString&, const QString&, const QString&)
 {
     return false;
 }
 void prepareManagerStart() {}
+
+QString downloadFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) +
+                           QStringLiteral("/Brivola");
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        return QDir::toNativeSeparators(QDir::homePath());
+    return QDir::toNativeSeparators(folder);
+}
 
 }  // namespace crv::system

@@ -44,6 +44,10 @@ void noteDeliveredNotification(const DeliveredNotification& entry);
 // while it holds nothing this process delivered.
 bool removeDeliveredNotifications(qint32 organizationId, quint8 peerType, qint64 chatId);
 
+// "<Downloads>/Brivola", created when missing; the home folder when it cannot
+// be made.
+QString downloadFolder();
+
 QString deviceModel();
 QString deviceName();
 

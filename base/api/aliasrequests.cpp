@@ -1,11 +1,11 @@
 // Who owns an alias, and opening what it names.
 
-#include "app/uifacade.h"
+#include "app/core/uifacade.h"
 #include "base/api/apiframe.h"
-#include "base/context.h"
-#include "base/peerdata.h"
-#include "base/peerid.h"
-#include "base/rvmodel.h"
+#include "base/context/context.h"
+#include "base/model/peerdata.h"
+#include "base/model/rvmodel.h"
+#include "base/values/peerid.h"
 #include "tl/schema/alias/alias.h"
 #include "tl/schema/root/mentioned.h"
 #include "tl/schema/root/peers.h"

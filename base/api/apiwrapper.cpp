@@ -1,8 +1,8 @@
 #include "base/api/apiwrapper.h"
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "base/api/apiframe.h"
-#include "base/context.h"
+#include "base/context/context.h"
 
 namespace crv::base {
 

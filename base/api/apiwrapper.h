@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "app/asyncop.h"
+#include "app/core/asyncop.h"
 #include "net/rpcsender.h"
 
 namespace tl {
@@ -112,12 +112,10 @@ public:
     AbstractAsyncOp requestBusinessProfile(const RVUser* user, Completion done);
     // For an anonymous user the members are told the profile loaded in place
     // of a peer report.
-    AbstractAsyncOp requestBusinessProfile(const anonymous::RVAnonymousUser* user,
-                                           Completion done);
+    AbstractAsyncOp requestBusinessProfile(const anonymous::RVAnonymousUser* user, Completion done);
     void requestBusinessPhotoGallery(const RVUser* user);
     void requestBusinessPhotoGallery(const anonymous::RVAnonymousUser* user);
-    AbstractAsyncOp requestBusinessCurrentAvalability(const RVUser* user,
-                                                      AvailabilityFn callback);
+    AbstractAsyncOp requestBusinessCurrentAvalability(const RVUser* user, AvailabilityFn callback);
     // The editors change nothing locally.
     void editBusinessInfo(const RVBusinessInfo& info);
     void editBusinessSchedule(const RVBusinessSchedule& schedule);
@@ -158,8 +156,8 @@ public:
     void joinConversation(const RVConversationPeer* conversation);
 
     // Editing conversations: errors write one line, success changes nothing.
-    void editConversationAdmins(const RVConversationPeer* conversation,
-                                const QSet<qint64>& userIds, bool admin);
+    void editConversationAdmins(const RVConversationPeer* conversation, const QSet<qint64>& userIds,
+                                bool admin);
     void editConversationTitle(const RVConversationPeer* conversation, const QString& title);
     void editConversationPhoto(const RVConversationPeer* conversation,
                                const QSharedPointer<tl::TLInputPhoto>& photo);
@@ -275,8 +273,7 @@ private:
                            const ChannelReqParams& asked);
     // With the user of `id` still in the model: `store` fills it, the
     // completion gets true, then the user's business profile is reported.
-    void storeForUser(qint32 id, const std::function<void(RVUser*)>& store,
-                      const Completion& done);
+    void storeForUser(qint32 id, const std::function<void(RVUser*)>& store, const Completion& done);
     // The owner's gallery replaced by the model's media of the answer's photos.
     void replaceGallery(RVBusinessProfileOwner* owner, const tl::photos::TLPhotos& answer);
 

@@ -1,10 +1,10 @@
 // Contacts, profile photo, alias and navigation state.
 
-#include "app/numbers.h"
-#include "app/uifacade.h"
+#include "app/core/numbers.h"
+#include "app/core/uifacade.h"
 #include "base/api/apiframe.h"
-#include "base/context.h"
-#include "base/rvmodel.h"
+#include "base/context/context.h"
+#include "base/model/rvmodel.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/alias/alias.h"
 #include "tl/schema/contacts/contacts.h"

@@ -1,9 +1,9 @@
 // Answers to a bot message: a button press and chosen items.
 
 #include "base/api/apiframe.h"
-#include "base/context.h"
-#include "base/peerdata.h"
-#include "base/pendingrequests.h"
+#include "base/context/context.h"
+#include "base/context/pendingrequests.h"
+#include "base/model/peerdata.h"
 #include "tl/schema/ui/requests.h"
 
 namespace crv::base {

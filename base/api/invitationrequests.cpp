@@ -1,17 +1,17 @@
 // What a chat invitation stands for, and opening the conversation it names.
 
-#include "app/uifacade.h"
-#include "base/anonymouschat.h"
+#include "app/core/uifacade.h"
 #include "base/api/apiframe.h"
-#include "base/context.h"
-#include "base/meetinginvitationinfo.h"
-#include "base/peerdata.h"
-#include "base/rvchat.h"
-#include "base/rvmodel.h"
+#include "base/appmanager/meetinginvitationinfo.h"
+#include "base/context/context.h"
+#include "base/model/anonymouschat.h"
+#include "base/model/peerdata.h"
+#include "base/model/rvchat.h"
+#include "base/model/rvmodel.h"
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
-#include "tl/schema/conversation/lookups.h"
 #include "tl/schema/conversation/creation.h"
+#include "tl/schema/conversation/lookups.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/root/chats.h"
 
@@ -36,7 +36,8 @@ void ApiWrapper::getInvitationInfo(const QString& token)
     send(make<Request>(tl::core::TLstring(token)),
          rpc::makeCallback<Answer>(
              [this, token](QSharedPointer<Answer> answer) {
-                 if (!context_ || !context_->isCurrent() || !answer) return;
+                 if (!context_ || !context_->isCurrent() || !answer)
+                     return;
                  RVModel* model = context_->model();
                  RVChatPeer* peer = nullptr;
                  if (tl::conversation::TL_invitationInfoChat* info =
@@ -54,7 +55,8 @@ void ApiWrapper::getInvitationInfo(const QString& token)
                      }
                      peer = model->addAnonymousChat(info->anonChat);
                  }
-                 if (!peer) return;
+                 if (!peer)
+                     return;
                  peer->setInviteHash(token);
                  context_->setCurrentPeer(peer->peerId(), false);
                  if (!peer->isNotJoined())
@@ -85,7 +87,8 @@ template <>
 MeetingInvitationInfo infoOf(const QString& token,
                              tl::calls::scheduled::meeting::TLInvitationInfo& answer)
 {
-    if (auto* info = answer.asInvitationInfo()) return MeetingInvitationInfo(token, *info);
+    if (auto* info = answer.asInvitationInfo())
+        return MeetingInvitationInfo(token, *info);
     return MeetingInvitationInfo();
 }
 
@@ -109,7 +112,8 @@ AbstractAsyncOp ApiWrapper::sendMeetingInvitationRequest(
     return send(make<Request>(tl::core::TLstring(token)),
                 rpc::makeCallback<Answer>(
                     [token, onResult](QSharedPointer<Answer> answer) {
-                        if (answer) onResult(infoOf(token, *answer));
+                        if (answer)
+                            onResult(infoOf(token, *answer));
                     },
                     [onError](const Error& error) {
                         logError(QLatin1String(Request::kClassName), error);

@@ -1,6 +1,6 @@
 // Scheduled meeting requests.
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "base/api/apiframe.h"
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 

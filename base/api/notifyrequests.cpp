@@ -1,7 +1,7 @@
 // Notification settings of one peer or peer class.
 
 #include "base/api/apiframe.h"
-#include "base/notificationsettings.h"
+#include "base/model/notificationsettings.h"
 #include "tl/schema/root/notify.h"
 #include "tl/schema/users/users.h"
 

@@ -1,8 +1,8 @@
 // Leaving the Context's organisation.
 
-#include "app/uifacade.h"
+#include "app/core/uifacade.h"
 #include "base/api/apiframe.h"
-#include "base/context.h"
+#include "base/context/context.h"
 #include "tl/schema/organization/requests.h"
 
 #include <QCoreApplication>

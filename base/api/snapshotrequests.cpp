@@ -1,10 +1,10 @@
 // Call snapshots kept as audit records of a conference call.
 
 #include "base/api/apiframe.h"
-#include "base/callsnapshotparams.h"
-#include "base/context.h"
-#include "base/peerdata.h"
-#include "base/rvmodel.h"
+#include "base/context/context.h"
+#include "base/model/peerdata.h"
+#include "base/model/rvmodel.h"
+#include "base/values/callsnapshotparams.h"
 #include "tl/schema/audit/audit.h"
 #include "tl/schema/calls/conference/inputs.h"
 
@@ -22,8 +22,9 @@ void ApiWrapper::saveCallSnapshot(QSharedPointer<tl::TLInputFile> file,
         return;
     QSharedPointer<tl::calls::conference::TLInputConferencePeer> conferencePeer;
     if (peer->isAnonymousChat())
-        conferencePeer = QSharedPointer<tl::calls::conference::TL_inputConferencePeerAnonymousChat>::create(
-            tl::core::TLlong(quint64(peer->id())));
+        conferencePeer =
+            QSharedPointer<tl::calls::conference::TL_inputConferencePeerAnonymousChat>::create(
+                tl::core::TLlong(quint64(peer->id())));
     else if (peer->isChat())
         conferencePeer = QSharedPointer<tl::calls::conference::TL_inputConferencePeerChat>::create(
             tl::core::TLint(qint32(peer->id())));
@@ -43,8 +44,8 @@ void ApiWrapper::saveCallSnapshot(QSharedPointer<tl::TLInputFile> file,
             failed();
     };
     send(make<Request>(conferencePeer, params.participantId.toInputConferenceParticipant(),
-                       tl::core::TLlong(quint64(params.callId)), tl::core::TLstring(params.description),
-                       std::move(file)),
+                       tl::core::TLlong(quint64(params.callId)),
+                       tl::core::TLstring(params.description), std::move(file)),
          rpc::makeCallback<Request::Answer>(onResult, onError));
 }
 

@@ -1,9 +1,9 @@
 // The own user's typing and upload actions.
 
-#include "app/clock.h"
+#include "app/core/clock.h"
 #include "base/api/apiframe.h"
-#include "base/peerdata.h"
-#include "base/useraction.h"
+#include "base/model/peerdata.h"
+#include "base/model/useraction.h"
 #include "tl/schema/messages/requests.h"
 
 namespace crv::base {

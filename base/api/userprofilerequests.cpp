@@ -1,14 +1,14 @@
 // User profile, extended profile and availability requests.
 
-#include "app/applog.h"
-#include "base/anonymoususer.h"
+#include "app/core/applog.h"
 #include "base/api/apiframe.h"
-#include "base/context.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
-#include "base/tltext.h"
-#include "base/userinfo.h"
-#include "base/userstatustext.h"
+#include "base/context/context.h"
+#include "base/model/anonymoususer.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "base/model/tltext.h"
+#include "base/model/userinfo.h"
+#include "base/model/userstatustext.h"
 #include "tl/schema/business/profile.h"
 #include "tl/schema/business/requests.h"
 #include "tl/schema/root/users.h"
@@ -121,8 +121,9 @@ AbstractAsyncOp ApiWrapper::requestExtendedUserProfile(const RVUser* user, Compl
             },
             done);
     };
-    return send(make<Request>(user->inputUser()),
-                rpc::makeCallback<Request::Answer>(onAnswer, extendedProfileFailure<Request>(done)));
+    return send(
+        make<Request>(user->inputUser()),
+        rpc::makeCallback<Request::Answer>(onAnswer, extendedProfileFailure<Request>(done)));
 }
 
 AbstractAsyncOp ApiWrapper::requestExtendedUserProfile(const anonymous::RVAnonymousUser* user,
@@ -139,8 +140,9 @@ AbstractAsyncOp ApiWrapper::requestExtendedUserProfile(const anonymous::RVAnonym
             },
             done);
     };
-    return send(make<Request>(tl::core::TLlong(quint64(id))),
-                rpc::makeCallback<Request::Answer>(onAnswer, extendedProfileFailure<Request>(done)));
+    return send(
+        make<Request>(tl::core::TLlong(quint64(id))),
+        rpc::makeCallback<Request::Answer>(onAnswer, extendedProfileFailure<Request>(done)));
 }
 
 AbstractAsyncOp ApiWrapper::requestExtendedUserAvailablity(const RVUser* user, Completion done)
@@ -169,7 +171,8 @@ AbstractAsyncOp ApiWrapper::requestExtendedUserAvailablity(const RVUser* user, C
 AbstractAsyncOp ApiWrapper::setExtendedUserAvailablity(
     const RVBusinessExtendedAvailability& availability)
 {
-    const QSharedPointer<tl::users::availability::TLAvailabilityStatus> status = availability.toTL();
+    const QSharedPointer<tl::users::availability::TLAvailabilityStatus> status =
+        availability.toTL();
     if (!status) {
         AppLog::instance()->msgv("api", AppLog::Error, true, LogNormal,
                                  "setExtendedUserAvailablity() unknown availability kind");

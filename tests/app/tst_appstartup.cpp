@@ -2,13 +2,13 @@
 
 #include <QTemporaryDir>
 
+#include "app/core/uifacade.h"
 #include "app/rvapp.h"
-#include "app/uifacade.h"
-#include "base/account.h"
-#include "base/accountmanager.h"
-#include "base/rvappmanager.h"
+#include "base/account/account.h"
+#include "base/account/accountmanager.h"
+#include "base/appmanager/rvappmanager.h"
 #include "config/globalconfig.h"
-#include "gui/widgets/animation.h"
+#include "gui/core/animation.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/root/account.h"
 
@@ -78,8 +78,8 @@ private slots:
         // Yes uploads the log; without a report server the upload fails and
         // says so.
         box.onConfirm();
-        QTRY_COMPARE_WITH_TIMEOUT(facade_.errors, QStringList{QStringLiteral("Failed to send log file.")},
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(facade_.errors,
+                                  QStringList{QStringLiteral("Failed to send log file.")}, 10000);
     }
 
     // Locking and unlocking each ask for a status evaluation within a second.

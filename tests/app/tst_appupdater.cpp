@@ -33,8 +33,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/applog.h"
 #include "app/appupdater.h"
+#include "app/core/applog.h"
 #include "app/rvapp.h"
 #include "tests/support/testtls.h"
 

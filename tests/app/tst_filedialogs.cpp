@@ -12,8 +12,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "app/filedialogs.h"
+#include "app/platform/system.h"
 #include "config/deployment.h"
 #include "config/globalconfig.h"
 

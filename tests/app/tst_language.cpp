@@ -4,8 +4,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "app/core/uifacade.h"
 #include "app/rvapp.h"
-#include "app/uifacade.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
 #include "tests/support/logrecorder.h"
@@ -25,21 +25,26 @@ QByteArray germanTranslation(const QString& folder)
 {
     const QString tool =
         QLibraryInfo::path(QLibraryInfo::BinariesPath) + QStringLiteral("/lrelease");
-    if (!QFileInfo(tool).isExecutable()) return {};
+    if (!QFileInfo(tool).isExecutable())
+        return {};
     const QString source = folder + QStringLiteral("/im.de.ts");
     QFile ts(source);
-    if (!ts.open(QIODevice::WriteOnly)) return {};
-    ts.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
-             "<TS version=\"2.1\" language=\"de\"><context><name>crv::RVApp</name>"
-             "<message><source>Failed to send log file.</source>"
-             "<translation>Protokolldatei konnte nicht gesendet werden.</translation>"
-             "</message></context></TS>\n");
+    if (!ts.open(QIODevice::WriteOnly))
+        return {};
+    ts.write(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+        "<TS version=\"2.1\" language=\"de\"><context><name>crv::RVApp</name>"
+        "<message><source>Failed to send log file.</source>"
+        "<translation>Protokolldatei konnte nicht gesendet werden.</translation>"
+        "</message></context></TS>\n");
     ts.close();
     const QString target = folder + QStringLiteral("/im.de.qm");
-    if (QProcess::execute(tool, {QStringLiteral("-silent"), source, QStringLiteral("-qm"), target}) != 0)
+    if (QProcess::execute(tool,
+                          {QStringLiteral("-silent"), source, QStringLiteral("-qm"), target}) != 0)
         return {};
     QFile qm(target);
-    if (!qm.open(QIODevice::ReadOnly)) return {};
+    if (!qm.open(QIODevice::ReadOnly))
+        return {};
     const QByteArray bytes = qm.readAll();
     qm.close();
     QFile::remove(target);
@@ -81,10 +86,14 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("locale");
         // A pair the locale data lacks takes the language's own territory.
-        QTest::newRow("English") << int(QLocale::English) << "en" << "en_US";
-        QTest::newRow("German") << int(QLocale::German) << "de" << "de_DE";
-        QTest::newRow("French") << int(QLocale::French) << "fr" << "fr_FR";
-        QTest::newRow("Spanish") << int(QLocale::Spanish) << "es" << "es_US";
+        QTest::newRow("English") << int(QLocale::English) << "en"
+                                 << "en_US";
+        QTest::newRow("German") << int(QLocale::German) << "de"
+                                << "de_DE";
+        QTest::newRow("French") << int(QLocale::French) << "fr"
+                                << "fr_FR";
+        QTest::newRow("Spanish") << int(QLocale::Spanish) << "es"
+                                 << "es_US";
     }
     // The preference read back from the "settings" file decides; the
     // territory is kept where the locale data has it; no file: a warning
@@ -97,21 +106,23 @@ private slots:
         crv::config::appSettings().setLanguage(QLocale::Language(language));
         QVERIFY(crv::rvApp()->saveSettings(0));
         crv::config::appSettings().setLanguage(language == QLocale::English ? QLocale::German
-                                                                           : QLocale::English);
+                                                                            : QLocale::English);
         LogRecorder log;
         crv::rvApp()->loadSettings();
         QCOMPARE(crv::rvApp()->languageCode(), code);
         QCOMPARE(QLocale().name(), locale);
         QVERIFY(!crv::rvApp()->isTranslationLoaded());
-        QCOMPARE(log.count(QStringLiteral("WARN - app - failed to load translation file: im.%1.qm")
-                               .arg(code)),
-                 1);
+        QCOMPARE(
+            log.count(
+                QStringLiteral("WARN - app - failed to load translation file: im.%1.qm").arg(code)),
+            1);
     }
 
     void translationInstalled()
     {
         const QByteArray qm = germanTranslation(bundle_.path());
-        if (qm.isEmpty()) QSKIP("the Qt release tool is not available");
+        if (qm.isEmpty())
+            QSKIP("the Qt release tool is not available");
         QFile file(langFile(QStringLiteral("im.de.qm")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(qm);

@@ -17,13 +17,13 @@
 
 #include <memory>
 
-#include "app/applog.h"
 #include "app/appupdater.h"
+#include "app/core/applog.h"
+#include "app/core/uifacade.h"
 #include "app/crashhandler.h"
 #include "app/dumpssender.h"
 #include "app/logsender.h"
 #include "app/rvapp.h"
-#include "app/uifacade.h"
 #include "config/deployment.h"
 #include "tests/support/testtls.h"
 

@@ -3,8 +3,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "app/core/uifacade.h"
 #include "app/rvapp.h"
-#include "app/uifacade.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
 #include "tests/support/logrecorder.h"
@@ -20,7 +20,10 @@ public:
     QList<int> screens;
 };
 
-QString secureFile() { return crv::config::storageRootPath() + QStringLiteral("/settings1"); }
+QString secureFile()
+{
+    return crv::config::storageRootPath() + QStringLiteral("/settings1");
+}
 
 }  // namespace
 

@@ -15,7 +15,8 @@ const QString kProgram = QStringLiteral(BRIVOLA_EXE);
 QString readAll(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QString();
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
     return QString::fromUtf8(file.readAll());
 }
 
@@ -64,7 +65,8 @@ private:
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < timeoutMs) {
-            if (readAll(logPath()).count(line) >= count) return true;
+            if (readAll(logPath()).count(line) >= count)
+                return true;
             QTest::qWait(50);
         }
         return false;
@@ -116,25 +118,30 @@ private slots:
         const QString stars(41, QLatin1Char('*'));
         QCOMPARE(lines.at(0), QString());
         QCOMPARE(lines.at(1), stars);
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\*  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
-                     .match(lines.at(2))
-                     .hasMatch(),
-                 qPrintable(lines.at(2)));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^\\*  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                .match(lines.at(2))
+                .hasMatch(),
+            qPrintable(lines.at(2)));
         QCOMPARE(lines.at(3), QStringLiteral("*  1.32.1 (Build 4833)"));
-        QCOMPARE(lines.at(4), QStringLiteral("*  %1 %2").arg(QSysInfo::productType(),
-                                                             QSysInfo::productVersion()));
+        QCOMPARE(
+            lines.at(4),
+            QStringLiteral("*  %1 %2").arg(QSysInfo::productType(), QSysInfo::productVersion()));
         QCOMPARE(lines.at(5), QStringLiteral("*  ") + QSysInfo::kernelVersion());
         QCOMPARE(lines.at(6), stars);
-        QVERIFY(lines.at(7).endsWith(QLatin1String(" - ERROR - app - crash handler initialization failed")));
+        QVERIFY(lines.at(7).endsWith(
+            QLatin1String(" - ERROR - app - crash handler initialization failed")));
         // First start: no settings file yet.
         QVERIFY(lines.at(8).endsWith(QLatin1String(" - WARN - app - settings not exists")));
         // No translations next to the built program.
         QVERIFY(lines.at(9).endsWith(
             QLatin1String(" - WARN - app - failed to load translation file: im.en.qm")));
         // The offscreen screen: a ratio of 1 and 96 dots per inch.
-        QVERIFY(lines.at(10).endsWith(QLatin1String(" - INFO - app - auto scale, dpi(96), scale(1)")));
+        QVERIFY(
+            lines.at(10).endsWith(QLatin1String(" - INFO - app - auto scale, dpi(96), scale(1)")));
         QVERIFY(lines.at(11).endsWith(QLatin1String(" - INFO - app - initialization successful")));
-        QVERIFY(QRegularExpression(QStringLiteral("^[A-Z][a-z]+ \\d{1,2} \\d\\d:\\d\\d:\\d\\d,\\d{3} - "))
+        QVERIFY(QRegularExpression(
+                    QStringLiteral("^[A-Z][a-z]+ \\d{1,2} \\d\\d:\\d\\d:\\d\\d,\\d{3} - "))
                     .match(lines.at(7))
                     .hasMatch());
     }
@@ -205,10 +212,10 @@ private slots:
         QVERIFY(!server.isRunning());
         QElapsedTimer timer;
         qint64 arrival = -1;
-        connect(&server, &crv::SingleInstanceChannel::messageReceived, this,
-                [&](const QString&) {
-                    if (arrival < 0) arrival = timer.elapsed();
-                });
+        connect(&server, &crv::SingleInstanceChannel::messageReceived, this, [&](const QString&) {
+            if (arrival < 0)
+                arrival = timer.elapsed();
+        });
         timer.start();
         QProcess* second = start({word});
         QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 20000);
@@ -237,7 +244,8 @@ private slots:
         QProcess* process = start({QStringLiteral("--bogus")});
         QVERIFY(process->waitForFinished(15000));
         QCOMPARE(process->exitCode(), 1);
-        QVERIFY(QString::fromLocal8Bit(process->readAllStandardError()).contains(QLatin1String("bogus")));
+        QVERIFY(QString::fromLocal8Bit(process->readAllStandardError())
+                    .contains(QLatin1String("bogus")));
         QVERIFY(!QFileInfo::exists(dataHome()));
     }
 };

@@ -5,12 +5,12 @@
 
 #include <stdexcept>
 
-#include "app/applink.h"
+#include "app/core/guiscale.h"
+#include "app/core/uifacade.h"
 #include "app/entry.h"
-#include "app/guiscale.h"
 #include "app/rvapp.h"
-#include "app/uifacade.h"
-#include "base/rvappmanager.h"
+#include "base/appmanager/applink.h"
+#include "base/appmanager/rvappmanager.h"
 #include "config/globalconfig.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
@@ -69,8 +69,8 @@ private slots:
         const QString root = sandbox_->path() + QStringLiteral("/data/Brivola/data");
         QCOMPARE(crv::config::storageRootPath(), root);
         QVERIFY(QFileInfo(root).isDir());
-        QCOMPARE(QFileInfo(root).permissions() & (QFile::ReadGroup | QFile::ReadOther |
-                                                  QFile::WriteGroup | QFile::ExeOther),
+        QCOMPARE(QFileInfo(root).permissions() &
+                     (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::ExeOther),
                  QFileDevice::Permissions());
         QVERIFY(QFileInfo(root + QStringLiteral("/dumps")).isDir());
         QFile log(root + QStringLiteral("/Brivola.log"));

@@ -17,7 +17,8 @@ struct Listener {
 
     bool start()
     {
-        if (channel.isRunning()) return false;
+        if (channel.isRunning())
+            return false;
         QObject::connect(&channel, &crv::SingleInstanceChannel::messageReceived,
                          [this](const QString& m) { received << m; });
         return channel.isListening();
@@ -52,7 +53,8 @@ private:
         });
         QElapsedTimer timer;
         timer.start();
-        while (!done && timer.elapsed() < 10000) QTest::qWait(10);
+        while (!done && timer.elapsed() < 10000)
+            QTest::qWait(10);
         sender.join();
         return delivered;
     }
@@ -83,7 +85,8 @@ private slots:
         const QString message(size, QLatin1Char('x'));
         QCOMPARE(sendFromThread(message), delivered);
         QCOMPARE(received.size(), delivered ? 1 : 0);
-        if (delivered) QCOMPARE(received.first(), message);
+        if (delivered)
+            QCOMPARE(received.first(), message);
     }
 
     void oversizedFrameIsDroppedWithItsConnection()

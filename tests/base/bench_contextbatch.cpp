@@ -2,16 +2,14 @@
 // 500 peers, then the one batch to 20 members, against 10,000 QMap
 // insert-or-OR plus 500 x 20 direct virtual calls (target: at most 2x).
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMap>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "contextrig.h"
+#include "tests/tl/core/benchutil.h"
 
 using namespace rig;
 
@@ -36,25 +34,6 @@ public:
 RVPeerData* peerAt(int i)
 {
     return token<RVPeerData>(i % kPeers);
-}
-
-// Median nanoseconds of one round of each side, run in turn.
-std::pair<double, double> medianNs(int repetitions, const std::function<void()>& measured,
-                                   const std::function<void()>& baseline)
-{
-    std::vector<double> a, b;
-    for (int r = 0; r < repetitions; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        baseline();
-        b.push_back(double(timer.nsecsElapsed()));
-        timer.start();
-        measured();
-        a.push_back(double(timer.nsecsElapsed()));
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a[a.size() / 2], b[b.size() / 2]};
 }
 
 }  // namespace
@@ -88,7 +67,9 @@ int main(int argc, char** argv)
         }
     };
 
-    const auto [ns, baseNs] = medianNs(51, measured, baseline);
+    const bench::Samples samples = bench::inTurn(51, baseline, measured);
+    const double ns = bench::median(samples.second);
+    const double baseNs = bench::median(samples.first);
     const int expectedCalls = 2 * 51 * kPeers;
     if (members.front()->calls != expectedCalls) {
         std::printf("wrong delivery: %d calls per member, expected %d\n", members.front()->calls,

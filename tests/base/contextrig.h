@@ -4,14 +4,14 @@
 // environment whose active context the test sets, and an interface that
 // records what it is asked to show.
 
-#include "app/clock.h"
+#include "app/core/clock.h"
+#include "app/core/uifacade.h"
 #include "app/platform/environment.h"
-#include "app/uifacade.h"
-#include "base/context.h"
-#include "base/contextcontroller.h"
-#include "base/contextmember.h"
-#include "base/pendingrequests.h"
-#include "base/timerange.h"
+#include "base/context/context.h"
+#include "base/context/contextcontroller.h"
+#include "base/context/contextmember.h"
+#include "base/context/pendingrequests.h"
+#include "base/model/timerange.h"
 
 #include <QList>
 #include <QPointer>
@@ -97,8 +97,8 @@ public:
     // Members other than the Context's own controller.
     int memberCount() const
     {
-        return int(members_.size())
-               - int(members_.contains(static_cast<ContextMember*>(controller())));
+        return int(members_.size()) -
+               int(members_.contains(static_cast<ContextMember*>(controller())));
     }
 
     bool canHandle = true;
@@ -197,19 +197,13 @@ public:
     }
     void onScheduledMeetingsChanged() override { record("onScheduledMeetingsChanged"); }
     bool isHistoriesSubscriber() const override { return historiesSubscriber_; }
-    void onHistoryCreated(const History* history) override
-    {
-        record("onHistoryCreated", history);
-    }
+    void onHistoryCreated(const History* history) override { record("onHistoryCreated", history); }
     void onHistoryUpdated(History* history, int flags) override
     {
         record("onHistoryUpdated", history, flags);
     }
     void onHistoryCleared(History* history) override { record("onHistoryCleared", history); }
-    void onHistoryItemUpdated(HistoryItem* item) override
-    {
-        record("onHistoryItemUpdated", item);
-    }
+    void onHistoryItemUpdated(HistoryItem* item) override { record("onHistoryItemUpdated", item); }
     void onMessageDeleted(HistoryBaseMessage* message) override
     {
         record("onMessageDeleted", message);

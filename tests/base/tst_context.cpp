@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "app/platform/peeravatar.h"
 #include "base/api/apiwrapper.h"
 #include "config/datacache.h"
@@ -296,7 +296,8 @@ void TestContextFrame::withoutInterfaceNothingIsAcknowledged()
     drainQueuedCalls();
     QVERIFY(context.acknowledged.isEmpty());
     QCOMPARE(recorder.lines().size(), 1);
-    QVERIFY(recorder.lines().first().contains("UiFacade::mainWindowHandle: no interface registered"));
+    QVERIFY(
+        recorder.lines().first().contains("UiFacade::mainWindowHandle: no interface registered"));
 }
 
 void TestContextFrame::foregroundAcknowledges()
@@ -359,14 +360,12 @@ const QList<FanOut>& fanOutTable()
         {"onScheduledCallUpdated",
          [](Context& c) { c.notifyScheduledCallChanged(token<ScheduledEvent>(6)); },
          token<ScheduledEvent>(6), 0, false},
-        {"onScheduledCallsChanged", [](Context& c) { c.notifyScheduledCallsChanged(); }, nullptr,
-         0, false},
+        {"onScheduledCallsChanged", [](Context& c) { c.notifyScheduledCallsChanged(); }, nullptr, 0,
+         false},
         {"onRecentCallAdded", [](Context& c) { c.notifyRecentCallAdded(token<RecentCall>(7)); },
          token<RecentCall>(7), 0, false},
         {"onScheduledMeetingAdded",
-         [](Context& c) {
-             c.notifyScheduledMeetingAdded(token<meetings::ScheduledMeeting>(8));
-         },
+         [](Context& c) { c.notifyScheduledMeetingAdded(token<meetings::ScheduledMeeting>(8)); },
          token<meetings::ScheduledMeeting>(8), 0, false},
         {"onScheduledMeetingUpdated",
          [](Context& c) { c.notifyScheduledMeetingChanged(token<ScheduledEvent>(9)); },
@@ -376,9 +375,7 @@ const QList<FanOut>& fanOutTable()
         {"onCalendarEventsLoaded", [](Context& c) { c.notifyCalendarEventsLoaded(kRange); },
          &kRange, 100 * 1000 + 200, false},
         {"onBusinessProfileLoaded",
-         [](Context& c) {
-             c.notifyBusinessProfileLoaded(token<anonymous::RVAnonymousUser>(10));
-         },
+         [](Context& c) { c.notifyBusinessProfileLoaded(token<anonymous::RVAnonymousUser>(10)); },
          token<anonymous::RVAnonymousUser>(10), 0, false},
         {"onRolesChanged", [](Context& c) { c.notifyRolesChanged(); }, nullptr, 0, false},
         {"onHistoryCreated", [](Context& c) { c.notifyHistoryCreated(token<History>(11)); },
@@ -473,8 +470,8 @@ void TestContextFrame::resetOrder()
     context.reset();
 
     // The pending peer-click action goes first, with word to the members.
-    QCOMPARE(log_.lines, (QStringList{"m:onPeerClickCallbackChanged", "cancelRequests",
-                                      "m:onContextReset"}));
+    QCOMPARE(log_.lines,
+             (QStringList{"m:onPeerClickCallbackChanged", "cancelRequests", "m:onContextReset"}));
     // Requests are cancelled while everything is still pending; members are
     // told once the collections and the services are empty.
     QCOMPARE(atCancel, (QList<int>{1, 1, 1, 1, 1}));
@@ -491,8 +488,7 @@ void TestContextFrame::controllerStaysThroughReset()
     crv::base::ContextController* controller = context->controller();
     QVERIFY(controller);
     QCOMPARE(controller->context(), context.get());
-    QCOMPARE(controller->organizationContext(),
-             static_cast<IOrganizationContext*>(context.get()));
+    QCOMPARE(controller->organizationContext(), static_cast<IOrganizationContext*>(context.get()));
     context->reset();
     QCOMPARE(context->controller(), controller);
     QCOMPARE(controller->contactsLoadState(), 0);
@@ -594,8 +590,7 @@ void TestContextFrame::containersDroppedUnlessHandled()
     TestContext context;
     context.canHandle = canHandle;
     context.handleUserUpdates(QSharedPointer<tl::updates::TL_userUpdatesShort>::create());
-    context.handleTransientUpdates(
-        QSharedPointer<tl::updates::TL_transientUpdatesShort>::create());
+    context.handleTransientUpdates(QSharedPointer<tl::updates::TL_transientUpdatesShort>::create());
     QCOMPARE(context.canHandleUpdatesAsked, 2);
     // Accepted, both reach their streams, which are paused until started.
     const QStringList lines = recorder.lines();

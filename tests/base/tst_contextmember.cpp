@@ -14,6 +14,27 @@ using namespace rig;
 
 namespace {
 
+// A member made by a registered factory; writes its notice of the Context's
+// destruction and its own deletion to a shared log.
+class FactoryMember : public RecordingMember {
+public:
+    FactoryMember(Context* context, QString name, QStringList* log)
+        : RecordingMember(context), name_(std::move(name)), log_(log)
+    {
+        log_->append(QStringLiteral("made ") + name_);
+    }
+    ~FactoryMember() override { log_->append(QStringLiteral("deleted ") + name_); }
+    void onContextDestroyed() override
+    {
+        RecordingMember::onContextDestroyed();
+        log_->append(QStringLiteral("told ") + name_);
+    }
+
+private:
+    QString name_;
+    QStringList* log_;
+};
+
 // Members the Context makes for itself (its update streams).
 int ownMembers()
 {
@@ -40,6 +61,7 @@ private slots:
     void handlerRebindsMemberMidBroadcast();
     void deletionDuringPeerBatch();
     void deletionDuringHistoryBatch();
+    void factoryMembers();
 };
 
 void TestContextMember::boundAtConstructionIsTold()
@@ -263,6 +285,55 @@ void TestContextMember::deletionDuringHistoryBatch()
     context.historyItemUpdated(token<HistoryItem>(0));
     QTRY_COMPARE(other.calls.size(), 3);
     QVERIFY(!self);
+}
+
+void TestContextMember::factoryMembers()
+{
+    QStringList log;
+    const auto factory = [&log](const QString& name) {
+        return [&log, name](Context* context) -> std::unique_ptr<ContextMember> {
+            return std::make_unique<FactoryMember>(context, name, &log);
+        };
+    };
+    const auto cleanup = qScopeGuard([] {
+        for (const char* key : {"calls", "lists", "none"})
+            Context::registerMemberFactory(key, nullptr);
+    });
+    Context::registerMemberFactory("calls", factory(QStringLiteral("calls")));
+    Context::registerMemberFactory("lists", factory(QStringLiteral("lists")));
+    Context::registerMemberFactory("none",
+                                   [](Context*) { return std::unique_ptr<ContextMember>(); });
+
+    auto context = std::make_unique<TestContext>();
+    QCOMPARE(log, (QStringList{"made calls", "made lists"}));
+    auto* calls = static_cast<RecordingMember*>(context->factoryMember("calls"));
+    QVERIFY(calls);
+    QVERIFY(context->factoryMember("lists"));
+    QCOMPARE(context->factoryMember("none"), nullptr);
+    QCOMPARE(context->factoryMember("unknown"), nullptr);
+    QCOMPARE(calls->context(), context.get());
+    QCOMPARE(context->memberCount() - ownMembers(), 2);
+    context->notifyRolesChanged();
+    QCOMPARE(calls->names(), QStringList{"onRolesChanged"});
+
+    // Told first, while the Context still stands; then deleted, last made first.
+    log.clear();
+    context.reset();
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(QSet<QString>(log.begin(), log.begin() + 2),
+             (QSet<QString>{"told calls", "told lists"}));
+    QCOMPARE(log.mid(2), (QStringList{"deleted lists", "deleted calls"}));
+
+    // A new factory under a known key replaces it; a null one removes it.
+    Context::registerMemberFactory("calls", factory(QStringLiteral("calls2")));
+    Context::registerMemberFactory("lists", nullptr);
+    log.clear();
+    {
+        TestContext second;
+        QCOMPARE(log, QStringList{"made calls2"});
+        QCOMPARE(second.factoryMember("lists"), nullptr);
+    }
+    QCOMPARE(log.last(), QStringLiteral("deleted calls2"));
 }
 
 QTEST_MAIN(TestContextMember)

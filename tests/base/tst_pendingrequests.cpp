@@ -3,8 +3,8 @@
 // millisecond, so ages are exact.
 #include <QtTest>
 
-#include "app/clock.h"
-#include "base/pendingrequests.h"
+#include "app/core/clock.h"
+#include "base/context/pendingrequests.h"
 
 using crv::base::PendingRequests;
 using crv::base::PendingRequestsTimings;

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "config/callsconfig.h"
 #include "config/globalconfig.h"
 #include "tl/schema/calls/ringpolicy.h"

@@ -2,7 +2,7 @@
 // list built from a network configuration as the server sends it, with the
 // log lines of the endpoints it skips.
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "config/dcendpoints.h"
 #include "tests/support/serverconfig.h"
 #include "tl/schema/config/network.h"

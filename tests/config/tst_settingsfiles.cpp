@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"

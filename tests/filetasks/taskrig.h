@@ -4,7 +4,7 @@
 // place of the interface: error boxes, questions, photo dialogs and
 // main-window activations.
 
-#include "app/uifacade.h"
+#include "app/core/uifacade.h"
 #include "filetasks/filereader.h"
 
 #include <QList>

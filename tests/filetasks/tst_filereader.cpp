@@ -1,10 +1,10 @@
-#include "filetasks/filereader.h"
-#include "filetasks/qexifmetadata.h"
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "config/appsettings.h"
 #include "config/runtimeconfig.h"
-#include "tests/support/mediafiles.h"
+#include "filetasks/filereader.h"
+#include "filetasks/qexifmetadata.h"
 #include "tests/support/logrecorder.h"
+#include "tests/support/mediafiles.h"
 #include "tl/schema/root/documents.h"
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/photos.h"
@@ -38,7 +38,10 @@ QStringList describe(const FileReader::Attributes& attributes)
         else if (auto* s = a->asDocumentAttributeImageSize())
             out << QStringLiteral("ImageSize %1x%2").arg(s->w.value).arg(s->h.value);
         else if (auto* v = a->asDocumentAttributeVideo())
-            out << QStringLiteral("Video %1 %2x%3").arg(v->duration.value).arg(v->w.value).arg(v->h.value);
+            out << QStringLiteral("Video %1 %2x%3")
+                       .arg(v->duration.value)
+                       .arg(v->w.value)
+                       .arg(v->h.value);
         else if (a->asDocumentAttributeAnimated())
             out << "Animated";
         else if (auto* au = a->asDocumentAttributeAudio())
@@ -54,7 +57,10 @@ QString sizeText(const QSharedPointer<tl::TLPhotoSize>& size)
     if (!size)
         return "null";
     if (auto* c = size->asPhotoSizeCached())
-        return QStringLiteral("%1 %2x%3").arg(text(c->type)).arg(c->width.value).arg(c->height.value);
+        return QStringLiteral("%1 %2x%3")
+            .arg(text(c->type))
+            .arg(c->width.value)
+            .arg(c->height.value);
     return text(size->type) + " empty";
 }
 
@@ -93,7 +99,8 @@ private:
         meta.setValue(QExifMetadata::GpsLatitudeRef, QExifValue(latRef));
         meta.setValue(QExifMetadata::GpsLatitude, QExifValue(latitude));
         meta.setValue(QExifMetadata::GpsLongitudeRef, QExifValue(lonRef));
-        meta.setValue(QExifMetadata::GpsLongitude, QExifValue(QVector<QExifRational>{{13, 1}, {24, 1}, {0, 1}}));
+        meta.setValue(QExifMetadata::GpsLongitude,
+                      QExifValue(QVector<QExifRational>{{13, 1}, {24, 1}, {0, 1}}));
         meta.saveToJpeg(p);
         return p;
     }
@@ -114,7 +121,8 @@ private slots:
         QCOMPARE(reader.type(), int(FileReader::Photo));
         QCOMPARE(reader.mimeType(), QStringLiteral("image/jpeg"));
         QCOMPARE(reader.fileName(), QStringLiteral("big.jpg"));
-        QCOMPARE(describe(reader.documentAttributes()), (QStringList{"Filename big.jpg", "ImageSize 4000x3000"}));
+        QCOMPARE(describe(reader.documentAttributes()),
+                 (QStringList{"Filename big.jpg", "ImageSize 4000x3000"}));
         QCOMPARE(reader.image().size(), QSize(1280, 960));
         QCOMPARE(reader.thumbnail().size(), QSize(320, 240));
         auto* photo = reader.photo()->asPhoto();
@@ -142,8 +150,10 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QSize>("image");
         QTest::addColumn<QSize>("thumb");
-        QTest::newRow("1280 square") << "square.png" << QSize(1280, 1280) << QSize(1280, 1280) << QSize(320, 320);
-        QTest::newRow("capital suffix") << "CAPS.JPG" << QSize(640, 480) << QSize(640, 480) << QSize(320, 240);
+        QTest::newRow("1280 square")
+            << "square.png" << QSize(1280, 1280) << QSize(1280, 1280) << QSize(320, 320);
+        QTest::newRow("capital suffix")
+            << "CAPS.JPG" << QSize(640, 480) << QSize(640, 480) << QSize(320, 240);
         QTest::newRow("bmp") << "small.bmp" << QSize(100, 50) << QSize(100, 50) << QSize(100, 50);
     }
 
@@ -154,7 +164,8 @@ private slots:
         QFETCH(QSize, image);
         QFETCH(QSize, thumb);
         const QString p = path(name);
-        QVERIFY(testImage(size.width(), size.height()).save(p, QFileInfo(p).suffix().toUpper().toLatin1()));
+        QVERIFY(testImage(size.width(), size.height())
+                    .save(p, QFileInfo(p).suffix().toUpper().toLatin1()));
         FileReader reader(p);
         QVERIFY(reader.initialize(FileReader::Automatic));
         QCOMPARE(reader.type(), int(FileReader::Photo));
@@ -183,8 +194,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("mime");
-        QTest::newRow("tiff") << "scan.tiff" << QByteArray("II*\0\x08\0\0\0\0\0\0\0", 12) << "image/tiff";
-        QTest::newRow("webp") << "pic.webp" << QByteArray("RIFF\x1a\0\0\0WEBPVP8 \x0e\0\0\0", 20) << "image/webp";
+        QTest::newRow("tiff") << "scan.tiff" << QByteArray("II*\0\x08\0\0\0\0\0\0\0", 12)
+                              << "image/tiff";
+        QTest::newRow("webp") << "pic.webp" << QByteArray("RIFF\x1a\0\0\0WEBPVP8 \x0e\0\0\0", 20)
+                              << "image/webp";
         QTest::newRow("text") << "notes.txt" << QByteArray("words\n") << "text/plain";
     }
 
@@ -250,10 +263,15 @@ private slots:
         QTest::addColumn<double>("lon");
         const QVector<QExifRational> dms{{52, 1}, {30, 1}, {3600, 100}};
         const double value = 52 + 30 / 60.0 + 36 / 3600.0;
-        QTest::newRow("N E") << "N" << "E" << dms << value << 13.4;
-        QTest::newRow("S W") << "S" << "W" << dms << -value << -13.4;
-        QTest::newRow("other reference") << "n" << "" << dms << -value << -13.4;
-        QTest::newRow("two rationals") << "N" << "E" << QVector<QExifRational>{{52, 1}, {30, 1}} << 0.0 << 13.4;
+        QTest::newRow("N E") << "N"
+                             << "E" << dms << value << 13.4;
+        QTest::newRow("S W") << "S"
+                             << "W" << dms << -value << -13.4;
+        QTest::newRow("other reference") << "n"
+                                         << "" << dms << -value << -13.4;
+        QTest::newRow("two rationals")
+            << "N"
+            << "E" << QVector<QExifRational>{{52, 1}, {30, 1}} << 0.0 << 13.4;
     }
 
     void geotag()
@@ -314,13 +332,17 @@ private slots:
         QTest::addColumn<QStringList>("attributes");
         QTest::addColumn<QSize>("thumb");
         QTest::newRow("mp4 with sound")
-            << "sound.mp4" << testPicture("160x120", 2) + testTone(2) + h264() + QStringList{"-c:a", "aac", "-shortest"}
-            << "video/mp4" << QStringList{"Filename sound.mp4", "Video 2 160x120"} << QSize(160, 120);
+            << "sound.mp4"
+            << testPicture("160x120", 2) + testTone(2) + h264() +
+                   QStringList{"-c:a", "aac", "-shortest"}
+            << "video/mp4" << QStringList{"Filename sound.mp4", "Video 2 160x120"}
+            << QSize(160, 120);
         QTest::newRow("silent h264")
             << "silent.mp4" << testPicture("640x480", 2) + h264() << "video/mp4"
             << QStringList{"Filename silent.mp4", "Video 2 640x480", "Animated"} << QSize(320, 240);
         QTest::newRow("gif") << "anim.gif" << testPicture("64x48", 1, 10) << "image/gif"
-                             << QStringList{"Filename anim.gif", "Video 0 64x48", "Animated"} << QSize(64, 48);
+                             << QStringList{"Filename anim.gif", "Video 0 64x48", "Animated"}
+                             << QSize(64, 48);
         QTest::newRow("audio") << "tone.wav" << testTone(3) << "audio/x-wav"
                                << QStringList{"Filename tone.wav", "Audio 3"} << QSize(0, 0);
     }
@@ -359,7 +381,8 @@ private slots:
         QVERIFY(reader.initialize(FileReader::Automatic));
         QCOMPARE(reader.mimeType(), QStringLiteral("application/octet-stream"));
         QCOMPARE(describe(reader.documentAttributes()), QStringList{"Filename " + name});
-        QCOMPARE(text(reader.document()->asDocument()->mimeType), QStringLiteral("application/octet-stream"));
+        QCOMPARE(text(reader.document()->asDocument()->mimeType),
+                 QStringLiteral("application/octet-stream"));
     }
 
     void longText_data()
@@ -375,7 +398,8 @@ private slots:
     {
         QFETCH(int, length);
         QFETCH(bool, trimmed);
-        const QString body = QStringLiteral("  ") + QString(length - 4, QLatin1Char('x')) + QStringLiteral("  ");
+        const QString body =
+            QStringLiteral("  ") + QString(length - 4, QLatin1Char('x')) + QStringLiteral("  ");
         FileReader reader;
         QVERIFY(reader.initLongText(body));
         QCOMPARE(reader.type(), int(FileReader::LongText));
@@ -505,7 +529,9 @@ private slots:
         if (accepted) {
             QCOMPARE(reader.document()->asDocument()->size.value, 2147483647);
         } else {
-            QCOMPARE(log.count(QStringLiteral("FileReader::initialize() file too large %1").arg(size)), 1);
+            QCOMPARE(
+                log.count(QStringLiteral("FileReader::initialize() file too large %1").arg(size)),
+                1);
             QCOMPARE(reader.type(), int(FileReader::None));
             QVERIFY(!reader.document());
         }

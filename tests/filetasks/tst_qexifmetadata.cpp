@@ -18,32 +18,39 @@ namespace {
 class Block {
 public:
     explicit Block(bool little) : little_(little) { bytes_ = little ? "II" : "MM"; }
-    Block &u16(quint16 v)
+    Block& u16(quint16 v)
     {
-        if (little_) bytes_ += char(v & 0xFF), bytes_ += char(v >> 8);
-        else bytes_ += char(v >> 8), bytes_ += char(v & 0xFF);
+        if (little_)
+            bytes_ += char(v & 0xFF), bytes_ += char(v >> 8);
+        else
+            bytes_ += char(v >> 8), bytes_ += char(v & 0xFF);
         return *this;
     }
-    Block &u32(quint32 v)
+    Block& u32(quint32 v)
     {
-        if (little_) u16(v & 0xFFFF).u16(v >> 16);
-        else u16(v >> 16).u16(v & 0xFFFF);
+        if (little_)
+            u16(v & 0xFFFF).u16(v >> 16);
+        else
+            u16(v >> 16).u16(v & 0xFFFF);
         return *this;
     }
-    Block &raw(const QByteArray &b)
+    Block& raw(const QByteArray& b)
     {
         bytes_ += b;
         return *this;
     }
-    Block &entry(quint16 tag, quint16 type, quint32 count, quint32 value)
+    Block& entry(quint16 tag, quint16 type, quint32 count, quint32 value)
     {
         return u16(tag).u16(type).u32(count).u32(value);
     }
-    Block &entryRaw(quint16 tag, quint16 type, quint32 count, const QByteArray &four)
+    Block& entryRaw(quint16 tag, quint16 type, quint32 count, const QByteArray& four)
     {
         return u16(tag).u16(type).u32(count).raw(four);
     }
-    Block &shortEntry(quint16 tag, quint16 value) { return u16(tag).u16(3).u32(1).u16(value).u16(0); }
+    Block& shortEntry(quint16 tag, quint16 value)
+    {
+        return u16(tag).u16(3).u32(1).u16(value).u16(0);
+    }
     int size() const { return int(bytes_.size()); }
     QByteArray bytes() const { return bytes_; }
 
@@ -52,14 +59,14 @@ private:
     bool little_;
 };
 
-bool readBlock(QExifMetadata &meta, QByteArray block)
+bool readBlock(QExifMetadata& meta, QByteArray block)
 {
     QBuffer buffer(&block);
     buffer.open(QIODevice::ReadOnly);
     return meta.read(&buffer);
 }
 
-QByteArray writeBlock(const QExifMetadata &meta)
+QByteArray writeBlock(const QExifMetadata& meta)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -67,7 +74,7 @@ QByteArray writeBlock(const QExifMetadata &meta)
     return buffer.data();
 }
 
-QByteArray segment(quint8 marker, const QByteArray &payload)
+QByteArray segment(quint8 marker, const QByteArray& payload)
 {
     QByteArray s;
     s += char(0xFF);
@@ -77,7 +84,10 @@ QByteArray segment(quint8 marker, const QByteArray &payload)
     return s + payload;
 }
 
-QByteArray exifSegment(const QByteArray &tiff) { return segment(0xE1, QByteArray("Exif\0\0", 6) + tiff); }
+QByteArray exifSegment(const QByteArray& tiff)
+{
+    return segment(0xE1, QByteArray("Exif\0\0", 6) + tiff);
+}
 
 // A JPEG as Qt writes it: SOI, APP0 "JFIF", then the rest.
 QByteArray plainJpeg()
@@ -109,10 +119,16 @@ QByteArray canonBlock(bool little)
     return b.bytes();
 }
 
-QExifMetadata::ImageTag imageTag(quint16 t) { return QExifMetadata::ImageTag(t); }
-QExifMetadata::ExifExtendedTag exifTag(quint16 t) { return QExifMetadata::ExifExtendedTag(t); }
+QExifMetadata::ImageTag imageTag(quint16 t)
+{
+    return QExifMetadata::ImageTag(t);
+}
+QExifMetadata::ExifExtendedTag exifTag(quint16 t)
+{
+    return QExifMetadata::ExifExtendedTag(t);
+}
 
-} // namespace
+}  // namespace
 
 class TestQExifMetadata : public QObject {
     Q_OBJECT
@@ -131,7 +147,8 @@ private slots:
         QExifMetadata meta;
         QVERIFY(readBlock(meta, canonBlock(little)));
         QCOMPARE(meta.byteOrder(), little ? 1 : 0);
-        QCOMPARE(meta.imageTags(), (QList<QExifMetadata::ImageTag>{imageTag(0x010F), imageTag(0x0112)}));
+        QCOMPARE(meta.imageTags(),
+                 (QList<QExifMetadata::ImageTag>{imageTag(0x010F), imageTag(0x0112)}));
         QCOMPARE(meta.value(imageTag(0x010F)).toString(), QStringLiteral("Canon"));
         QCOMPARE(meta.value(imageTag(0x010F)).count(), 6);
         QCOMPARE(meta.value(QExifMetadata::Orientation).toShort(), quint16(6));
@@ -289,10 +306,12 @@ private slots:
         source.setValue(imageTag(0x0132), QExifValue(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))));
         source.setValue(exifTag(0x9000), QExifValue(QByteArray("0230")));
         source.setValue(exifTag(0x9204), QExifValue(crv::QExifSignedRational(-1, 3)));
-        source.setValue(exifTag(0x9286), QExifValue(QStringLiteral("comment"), QExifValue::AsciiText));
+        source.setValue(exifTag(0x9286),
+                        QExifValue(QStringLiteral("comment"), QExifValue::AsciiText));
         source.setValue(exifTag(0xA001), QExifValue(QVector<qint32>{-5, 6}));
         source.setValue(QExifMetadata::GpsLatitudeRef, QExifValue(QStringLiteral("S")));
-        source.setValue(QExifMetadata::GpsLatitude, QExifValue(QVector<QExifRational>{{33, 1}, {52, 1}, {840, 100}}));
+        source.setValue(QExifMetadata::GpsLatitude,
+                        QExifValue(QVector<QExifRational>{{33, 1}, {52, 1}, {840, 100}}));
         source.setValue(QExifMetadata::GpsTag(0), QExifValue(QVector<quint8>{2, 3, 0, 0, 1}));
         QImage thumb(32, 16, QImage::Format_RGB32);
         thumb.fill(Qt::red);
@@ -309,7 +328,8 @@ private slots:
         QCOMPARE(back.value(imageTag(0x010F)).toString(), QStringLiteral("Maker"));
         QCOMPARE(back.value(imageTag(0x0100)).toLong(), 4000u);
         QCOMPARE(back.value(imageTag(0x0102)).toShortVector(), (QVector<quint16>{8, 8, 8}));
-        QCOMPARE(back.value(imageTag(0x0132)).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+        QCOMPARE(back.value(imageTag(0x0132)).toDateTime(),
+                 QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
         QCOMPARE(back.value(exifTag(0x9000)).toByteArray(), QByteArray("0230"));
         QCOMPARE(back.value(exifTag(0x9204)).toSignedRational(), crv::QExifSignedRational(-1, 3));
         QCOMPARE(back.value(exifTag(0x9286)).toString(), QStringLiteral("comment"));
@@ -317,7 +337,8 @@ private slots:
         QCOMPARE(back.value(QExifMetadata::GpsLatitudeRef).toString(), QStringLiteral("S"));
         QCOMPARE(back.value(QExifMetadata::GpsLatitude).toRationalVector(),
                  (QVector<QExifRational>{{33, 1}, {52, 1}, {840, 100}}));
-        QCOMPARE(back.value(QExifMetadata::GpsTag(0)).toByteVector(), (QVector<quint8>{2, 3, 0, 0, 1}));
+        QCOMPARE(back.value(QExifMetadata::GpsTag(0)).toByteVector(),
+                 (QVector<quint8>{2, 3, 0, 0, 1}));
         QCOMPARE(back.thumbnail().size(), QSize(32, 16));
         QCOMPARE(writeBlock(back), block);
     }
@@ -375,7 +396,8 @@ private slots:
         countPastEnd.u16(42).u32(8).u16(1000);
         countPastEnd.shortEntry(0x0112, 6).shortEntry(0x0115, 3);
         QTest::newRow("entry count past the end")
-            << countPastEnd.bytes() << QList<QExifMetadata::ImageTag>{imageTag(0x0112), imageTag(0x0115)} << false;
+            << countPastEnd.bytes()
+            << QList<QExifMetadata::ImageTag>{imageTag(0x0112), imageTag(0x0115)} << false;
 
         Block offsetPastEnd(true);
         offsetPastEnd.u16(42).u32(8).u16(3);
@@ -437,12 +459,12 @@ private slots:
         QTest::addColumn<bool>("loads");
         const QByteArray jpeg = plainJpeg();
         const QByteArray tiff = canonBlock(true);
-        QTest::newRow("APP0 then APP1") << jpeg.left(2) + segment(0xE0, "JFIF\0\1\1") + exifSegment(tiff) + jpeg.mid(2)
-                                        << true;
+        QTest::newRow("APP0 then APP1")
+            << jpeg.left(2) + segment(0xE0, "JFIF\0\1\1") + exifSegment(tiff) + jpeg.mid(2) << true;
         QTest::newRow("APP1 first") << jpeg.left(2) + exifSegment(tiff) + jpeg.mid(2) << true;
         QTest::newRow("XMP then Exif")
-            << jpeg.left(2) + segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0x", 30)) + exifSegment(tiff) +
-                   jpeg.mid(2)
+            << jpeg.left(2) + segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0x", 30)) +
+                   exifSegment(tiff) + jpeg.mid(2)
             << false;
         QTest::newRow("no APP1") << jpeg << false;
         QTest::newRow("not a JPEG") << QByteArray("GIF89a....") << false;
@@ -483,13 +505,17 @@ private slots:
         QTest::newRow("APP0 only") << jpeg << 0;
         QTest::newRow("APP0 then APP1")
             << jpeg.left(2) + jpeg.mid(2, 2 + ((quint8(jpeg[4]) << 8) | quint8(jpeg[5]))) +
-                   exifSegment(canonBlock(false) + QByteArray(1000 - 6 - canonBlock(false).size(), 'x')) +
+                   exifSegment(canonBlock(false) +
+                               QByteArray(1000 - 6 - canonBlock(false).size(), 'x')) +
                    jpeg.mid(4 + ((quint8(jpeg[4]) << 8) | quint8(jpeg[5])))
             << 1000;
         const QByteArray bare = jpegWithoutApp0();
-        QTest::newRow("APP1 only") << bare.left(2) + exifSegment(canonBlock(true) + QByteArray(1000 - 6 - canonBlock(true).size(), 'y')) +
-                                          bare.mid(2)
-                                   << 1000;
+        QTest::newRow("APP1 only")
+            << bare.left(2) +
+                   exifSegment(canonBlock(true) +
+                               QByteArray(1000 - 6 - canonBlock(true).size(), 'y')) +
+                   bare.mid(2)
+            << 1000;
         QTest::newRow("neither") << bare << 0;
     }
 
@@ -507,7 +533,8 @@ private slots:
         }
         QExifMetadata meta;
         meta.setValue(QExifMetadata::GpsLatitudeRef, QExifValue(QStringLiteral("N")));
-        meta.setValue(QExifMetadata::GpsLatitude, QExifValue(QVector<QExifRational>{{10, 1}, {20, 1}, {30, 1}}));
+        meta.setValue(QExifMetadata::GpsLatitude,
+                      QExifValue(QVector<QExifRational>{{10, 1}, {20, 1}, {30, 1}}));
         QVERIFY(meta.saveToJpeg(path));
 
         QFile f(path);
@@ -543,8 +570,10 @@ private slots:
         const QByteArray bare = jpegWithoutApp0();
         const QByteArray xmp = segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0x", 30));
         QTest::newRow("XMP APP1") << bare.left(2) + xmp + bare.mid(2) << false;
-        QTest::newRow("XMP after JFIF") << jpeg.left(2) + segment(0xE0, "JFIF\0\1\1") + xmp + jpeg.mid(2) << false;
-        QTest::newRow("APP0 not JFIF") << bare.left(2) + segment(0xE0, "JFXX\0") + bare.mid(2) << false;
+        QTest::newRow("XMP after JFIF")
+            << jpeg.left(2) + segment(0xE0, "JFIF\0\1\1") + xmp + jpeg.mid(2) << false;
+        QTest::newRow("APP0 not JFIF")
+            << bare.left(2) + segment(0xE0, "JFXX\0") + bare.mid(2) << false;
         QTest::newRow("not a JPEG") << QByteArray("\x89PNG\r\n\x1a\n....", 12) << false;
         QTest::newRow("block too large") << jpeg << true;
     }
@@ -591,17 +620,20 @@ private slots:
         }
         QExifMetadata meta;
         meta.setValue(QExifMetadata::GpsLatitudeRef, QExifValue(QStringLiteral("S")));
-        meta.setValue(QExifMetadata::GpsLatitude, QExifValue(QVector<QExifRational>{{33, 1}, {51, 1}, {3000, 100}}));
+        meta.setValue(QExifMetadata::GpsLatitude,
+                      QExifValue(QVector<QExifRational>{{33, 1}, {51, 1}, {3000, 100}}));
         meta.setValue(QExifMetadata::GpsLongitudeRef, QExifValue(QStringLiteral("W")));
-        meta.setValue(QExifMetadata::GpsLongitude, QExifValue(QVector<QExifRational>{{70, 1}, {15, 1}, {0, 1}}));
+        meta.setValue(QExifMetadata::GpsLongitude,
+                      QExifValue(QVector<QExifRational>{{70, 1}, {15, 1}, {0, 1}}));
         QVERIFY(meta.saveToJpeg(path));
 
         QProcess p;
-        p.start(exiftool, {"-n", "-s", "-s", "-s", "-GPS:GPSLatitudeRef", "-GPS:GPSLatitude", "-GPS:GPSLongitudeRef",
-                           "-GPS:GPSLongitude", path});
+        p.start(exiftool, {"-n", "-s", "-s", "-s", "-GPS:GPSLatitudeRef", "-GPS:GPSLatitude",
+                           "-GPS:GPSLongitudeRef", "-GPS:GPSLongitude", path});
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0);
-        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines.at(0), QStringLiteral("S"));
         QVERIFY(qAbs(lines.at(1).toDouble() - (33 + 51 / 60.0 + 30 / 3600.0)) < 1e-6);

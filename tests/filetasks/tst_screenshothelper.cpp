@@ -4,8 +4,8 @@
 
 #include "filetasks/screenshothelper.h"
 
-#include "base/context.h"
-#include "base/rvappmanager.h"
+#include "base/appmanager/rvappmanager.h"
+#include "base/context/context.h"
 #include "config/globalconfig.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"

@@ -9,7 +9,6 @@
 #include "tl/schema/root/photos.h"
 
 #include <QBuffer>
-#include <algorithm>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
@@ -17,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using crv::FileReader;
 using crv::net::Upload;
@@ -58,7 +58,10 @@ QByteArray raw(const tl::core::TLstring& s)
     return QByteArray(v.data(), qsizetype(v.size()));
 }
 
-QByteArray md5(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Md5); }
+QByteArray md5(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+}
 
 // What an upload reported.
 struct Events {
@@ -130,7 +133,8 @@ private:
     QList<testserver::UploadPartRecord> partsByIndex(quint64 fileId) const
     {
         auto out = partsOf(fileId);
-        std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
+        std::stable_sort(out.begin(), out.end(),
+                         [](const auto& a, const auto& b) { return a.index < b.index; });
         return out;
     }
 
@@ -328,7 +332,8 @@ private slots:
     void initFailed()
     {
         QFETCH(QString, how);
-        auto reader = documentReader("gone.bin", how == "empty" ? QByteArray() : QByteArray(100, 'x'));
+        auto reader =
+            documentReader("gone.bin", how == "empty" ? QByteArray() : QByteArray(100, 'x'));
         QVERIFY(reader);
         if (how == "removed")
             QVERIFY(QFile::remove(reader->filePath()));
@@ -372,8 +377,9 @@ private slots:
 
     void partErrorOnceIsResent()
     {
-        rig_.sessions->setRule(kSaveFilePart,
-                               RequestRule(Reply::Error, testserver::wordBytes({kErrorInternal}), 0, 1));
+        rig_.sessions->setRule(
+            kSaveFilePart,
+            RequestRule(Reply::Error, testserver::wordBytes({kErrorInternal}), 0, 1));
         auto reader = voiceReader(1000);
         testsupport::LogRecorder log;
         Events events;
@@ -409,8 +415,9 @@ private slots:
 
     void partFailsTwiceThenRetry()
     {
-        rig_.sessions->setRule(kSaveFilePart,
-                               RequestRule(Reply::Error, testserver::wordBytes({kErrorInternal}), 0, 2));
+        rig_.sessions->setRule(
+            kSaveFilePart,
+            RequestRule(Reply::Error, testserver::wordBytes({kErrorInternal}), 0, 2));
         const QByteArray bytes = randomBytes(1000);
         auto reader = documentReader("twice.bin", bytes);
         testsupport::LogRecorder log;
@@ -433,8 +440,9 @@ private slots:
 
     void initAlreadyInitializedGoesOn()
     {
-        rig_.sessions->setRule(kInitUpload,
-                               RequestRule(Reply::Error, testserver::wordBytes({kErrorAlreadyInitialized}), 0, 1));
+        rig_.sessions->setRule(
+            kInitUpload,
+            RequestRule(Reply::Error, testserver::wordBytes({kErrorAlreadyInitialized}), 0, 1));
         auto reader = voiceReader(40000);
         testsupport::LogRecorder log;
         Events events;
@@ -446,8 +454,8 @@ private slots:
 
     void initErrorFails()
     {
-        rig_.sessions->setRule(kInitUpload,
-                               RequestRule(Reply::Error, testserver::wordBytes({kErrorInternal}), 0, 1));
+        rig_.sessions->setRule(
+            kInitUpload, RequestRule(Reply::Error, testserver::wordBytes({kErrorInternal}), 0, 1));
         auto reader = voiceReader(100);
         Events events;
         manager_->upload(reader, events.onProgress(), events.onFailure());
@@ -494,8 +502,9 @@ private slots:
 
     void failLeavesQueueWaiting()
     {
-        rig_.sessions->setRule(kSaveFilePart,
-                               RequestRule(Reply::Error, testserver::wordBytes({kErrorInternal}), 0, 2));
+        rig_.sessions->setRule(
+            kSaveFilePart,
+            RequestRule(Reply::Error, testserver::wordBytes({kErrorInternal}), 0, 2));
         auto first = voiceReader(100);
         auto second = voiceReader(100);
         Events a, b;

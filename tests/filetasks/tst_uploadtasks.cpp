@@ -9,7 +9,7 @@
 #include "tests/base/files/filesrig.h"
 #include "tests/support/logrecorder.h"
 
-#include "app/clock.h"
+#include "app/core/clock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -320,10 +320,11 @@ void TestUploadTasks::screenshotNamedByServerTime()
     for (int attempt = 0; attempt < 5; ++attempt) {
         const qint64 before = crv::appClock()->localTime();
         crv::appClock()->setServerTime(at);
-        task = QSharedPointer<crv::PixmapUploadTask>::create(
-            rig_.ctx(), kFriendPeer, picture(), crv::PixmapUploadTask::ScreenshotMode);
+        task = QSharedPointer<crv::PixmapUploadTask>::create(rig_.ctx(), kFriendPeer, picture(),
+                                                             crv::PixmapUploadTask::ScreenshotMode);
         QVERIFY(run(task));
-        if (crv::appClock()->localTime() == before) break;
+        if (crv::appClock()->localTime() == before)
+            break;
         facade_.clear();
     }
     QCOMPARE(task->status(), FileTask::Processed);
@@ -354,7 +355,8 @@ void TestUploadTasks::screenshotsOfOneSecondKeepTheirFiles()
                                                             picture(50, 20), 1);
         FileTasksManager::instance()->addTask(one);
         QVERIFY(run(two));
-        if (crv::appClock()->localTime() == before) break;
+        if (crv::appClock()->localTime() == before)
+            break;
     }
     const QString first = one->reader()->filePath();
     const QString second = two->reader()->filePath();

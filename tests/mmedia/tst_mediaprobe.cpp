@@ -1,6 +1,6 @@
 #include "mmedia/player.h"
-#include "tests/support/mediafiles.h"
 #include "tests/support/logrecorder.h"
+#include "tests/support/mediafiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,7 +27,8 @@ private slots:
         using namespace testsupport;
         if (ffmpegProgram().isEmpty())
             QSKIP("the ffmpeg program is not installed");
-        QVERIFY(makeMedia(testPicture("160x120", 2) + testTone(2) + h264() + QStringList{"-c:a", "aac", "-shortest"},
+        QVERIFY(makeMedia(testPicture("160x120", 2) + testTone(2) + h264() +
+                              QStringList{"-c:a", "aac", "-shortest"},
                           clip("sound.mp4")));
         QVERIFY(makeMedia(testPicture("160x120", 2) + h264(), clip("silent.mp4")));
         QVERIFY(makeMedia(testPicture("64x48", 1, 10), clip("anim.gif")));
@@ -39,10 +40,12 @@ private slots:
         testsupport::LogRecorder log;
         QCOMPARE(Player::getDuration(QStringLiteral("/nonexistent/clip.mp4")), 0);
         QCOMPARE(log.count("Player::getDuration() file /nonexistent/clip.mp4 is not exist"), 1);
-        const VideoAttributes a = Player::getVideoAttributes(QStringLiteral("/nonexistent/clip.mp4"));
+        const VideoAttributes a =
+            Player::getVideoAttributes(QStringLiteral("/nonexistent/clip.mp4"));
         QVERIFY(a.preview.isNull());
         QCOMPARE(a.duration, 0);
-        QCOMPARE(log.count("Player::getVideoAttributes() file /nonexistent/clip.mp4 is not exist"), 1);
+        QCOMPARE(log.count("Player::getVideoAttributes() file /nonexistent/clip.mp4 is not exist"),
+                 1);
         QCOMPARE(Player::getDuration(QByteArray()), 0);
         QCOMPARE(log.count("Player::getDuration() data is empty"), 1);
         QVERIFY(!Player::isAnimationData(QByteArray()));
@@ -67,7 +70,8 @@ private slots:
         QTest::addColumn<qint64>("duration");
         QTest::addColumn<bool>("animation");
         QTest::addColumn<bool>("audio");
-        QTest::newRow("with sound") << "sound.mp4" << QSize(160, 120) << qint64(2000) << false << true;
+        QTest::newRow("with sound")
+            << "sound.mp4" << QSize(160, 120) << qint64(2000) << false << true;
         QTest::newRow("silent") << "silent.mp4" << QSize(160, 120) << qint64(2000) << true << false;
         QTest::newRow("gif") << "anim.gif" << QSize(64, 48) << qint64(900) << false << false;
         QTest::newRow("audio only") << "tone.wav" << QSize(0, 0) << qint64(3000) << false << true;

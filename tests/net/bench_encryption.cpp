@@ -3,18 +3,18 @@
 // the same plaintext. Both sides are measured in the same run on the
 // connection thread; the median of several rounds is compared.
 
-#include "app/aesige.h"
-#include "app/hashing.h"
-#include "app/numbers.h"
+#include "app/core/aesige.h"
+#include "app/core/hashing.h"
+#include "app/core/numbers.h"
 #include "tests/net/netrig.h"
 #include "tests/server/encrypted.h"
+#include "tests/tl/core/benchutil.h"
 #include "tl/schema/transport/requests.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -28,12 +28,6 @@ constexpr int kMessages = 100;
 constexpr int kRounds = 7;
 constexpr int kBody = 65536;
 constexpr double kTarget = 1.3;
-
-qint64 median(std::vector<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // A request whose serialised body is exactly 64 KiB.
 RequestPtr bigRequest()
@@ -133,13 +127,14 @@ int main(int argc, char** argv)
         std::printf("encryption: a message was not delivered\n");
         return 2;
     }
-    const double sendRatio = double(median(sendTimes)) / double(median(sendBase));
-    const double receiveRatio = double(median(receiveTimes)) / double(median(receiveBase));
+    const double sendRatio = double(bench::median(sendTimes)) / double(bench::median(sendBase));
+    const double receiveRatio =
+        double(bench::median(receiveTimes)) / double(bench::median(receiveBase));
     std::printf("encryption: %d messages of %d bytes\n", kMessages, kBody);
     std::printf("  sendEncrypted %.2f ms, AES-IGE + SHA-1 %.2f ms, ratio %.2f (target <= %.2f)\n",
-                median(sendTimes) / 1e6, median(sendBase) / 1e6, sendRatio, kTarget);
+                bench::median(sendTimes) / 1e6, bench::median(sendBase) / 1e6, sendRatio, kTarget);
     std::printf(
         "  receiveEncrypted %.2f ms, AES-IGE + SHA-1 %.2f ms, ratio %.2f (target <= %.2f)\n",
-        median(receiveTimes) / 1e6, median(receiveBase) / 1e6, receiveRatio, kTarget);
+        bench::median(receiveTimes) / 1e6, bench::median(receiveBase) / 1e6, receiveRatio, kTarget);
     return sendRatio <= kTarget && receiveRatio <= kTarget ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 // are measured in the same run; the median of several rounds is compared.
 
 #include "net/filesloader.h"
+#include "tests/tl/core/benchutil.h"
 #include "tl/schema/storage/storage.h"
 
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <QSharedPointer>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -25,12 +25,6 @@ constexpr int kPartSize = FilesLoader::kPartSize;
 constexpr qint32 kTotal = kParts * kPartSize;
 constexpr int kRounds = 7;
 constexpr double kTarget = 2.0;
-
-qint64 median(std::vector<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 using Parts = std::vector<QSharedPointer<tl::storage::TLFile>>;
 
@@ -110,11 +104,12 @@ qint64 fileRound(const Parts& parts, const QString& path, quint64* check)
 // Prints the comparison; true when within the target.
 bool report(const char* what, const std::vector<qint64>& plain, const std::vector<qint64>& loader)
 {
-    const double ratio = double(median(loader)) / double(median(plain));
-    std::printf("files loader (%s): %d parts of %d bytes, plain %.2f ms, loader %.2f ms, "
-                "ratio %.2f (target <= %.2f)\n",
-                what, kParts, kPartSize, median(plain) / 1e6, median(loader) / 1e6, ratio,
-                kTarget);
+    const double ratio = double(bench::median(loader)) / double(bench::median(plain));
+    std::printf(
+        "files loader (%s): %d parts of %d bytes, plain %.2f ms, loader %.2f ms, "
+        "ratio %.2f (target <= %.2f)\n",
+        what, kParts, kPartSize, bench::median(plain) / 1e6, bench::median(loader) / 1e6, ratio,
+        kTarget);
     return ratio <= kTarget;
 }
 
@@ -157,7 +152,8 @@ int main()
     }
     QFile a(loaderPath);
     QFile b(plainPath);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll()) {
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) ||
+        a.readAll() != b.readAll()) {
         std::printf("files loader: the written files differ\n");
         return 2;
     }

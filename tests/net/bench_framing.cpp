@@ -4,11 +4,11 @@
 // median of several rounds is compared.
 
 #include "net/packet.h"
+#include "tests/tl/core/benchutil.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -22,12 +22,6 @@ constexpr int kPackets = 10000;
 constexpr int kWords = 1024;  // 4 KiB
 constexpr int kRounds = 7;
 constexpr double kTarget = 1.5;
-
-qint64 median(std::vector<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // The payload written and read back as it is.
 qint64 plainRound(const TLstream& payload, QBuffer& buffer, quint64* check)
@@ -99,10 +93,11 @@ int main()
         std::printf("framing: payloads differ\n");
         return 2;
     }
-    const double ratio = double(median(framedTimes)) / double(median(plainTimes));
+    const double ratio = double(bench::median(framedTimes)) / double(bench::median(plainTimes));
     std::printf(
         "framing: %d packets of %d bytes, plain %.2f ms, framed %.2f ms, ratio %.2f "
         "(target <= %.2f)\n",
-        kPackets, kWords * 4, median(plainTimes) / 1e6, median(framedTimes) / 1e6, ratio, kTarget);
+        kPackets, kWords * 4, bench::median(plainTimes) / 1e6, bench::median(framedTimes) / 1e6,
+        ratio, kTarget);
     return ratio <= kTarget ? 0 : 1;
 }

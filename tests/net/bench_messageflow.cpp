@@ -4,17 +4,17 @@
 // 3 times copying its bytes. Both sides are measured in the same run; the
 // median of several rounds is compared.
 
-#include "app/numbers.h"
+#include "app/core/numbers.h"
 #include "net/request.h"
 #include "tests/net/netrig.h"
 #include "tests/server/sessions.h"
+#include "tests/tl/core/benchutil.h"
 #include "tl/schema/transport/requests.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QWriteLocker>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -31,12 +31,6 @@ constexpr int kBody = 1024;
 constexpr int kRounds = 9;
 constexpr int kPasses = 2000;
 constexpr double kTarget = 3.0;
-
-qint64 median(std::vector<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // A request whose serialised body is exactly 1 KiB.
 RequestPtr request(quint64 id)
@@ -97,7 +91,8 @@ int main(int argc, char** argv)
             copyTimes.push_back(timer.nsecsElapsed() / kPasses);
         }
         std::printf("(check %llu)\n", static_cast<unsigned long long>(check));
-        ok = report("stamp and pack 20 x 1 KiB", median(packTimes), median(copyTimes)) && ok;
+        ok &=
+            report("stamp and pack 20 x 1 KiB", bench::median(packTimes), bench::median(copyTimes));
     }
 
     // Parsing a 20-entry container into the unsolicited table.
@@ -143,7 +138,8 @@ int main(int argc, char** argv)
             }
             std::printf("(check %llu)\n", static_cast<unsigned long long>(check));
         });
-        ok = report("parse a 20-entry container", median(parseTimes), median(copyTimes)) && ok;
+        ok &= report("parse a 20-entry container", bench::median(parseTimes),
+                     bench::median(copyTimes));
         client.stop();
     }
     return ok ? 0 : 1;

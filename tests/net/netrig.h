@@ -3,9 +3,9 @@
 // Test doubles for a connection's two sides and a log recorder, shared by
 // the network tests.
 
-#include "app/applog.h"
-#include "app/authkey.h"
-#include "app/clock.h"
+#include "app/core/applog.h"
+#include "app/core/authkey.h"
+#include "app/core/clock.h"
 #include "config/deployment.h"
 #include "net/connection.h"
 #include "net/connectionowner.h"

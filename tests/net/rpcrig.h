@@ -3,7 +3,7 @@
 // A network service over real sessions to the loopback test server, for the
 // request-sender and dispatch tests: one session per kind, made on first use.
 
-#include "base/organizationcontext.h"
+#include "app/core/organizationcontext.h"
 #include "net/networkservice.h"
 #include "net/rpccallbacks.h"
 #include "net/rpcsender.h"

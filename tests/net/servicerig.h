@@ -5,8 +5,8 @@
 // discovery servers resolve the test server's address and serve its endpoint
 // list, and the main session connects there.
 
-#include "app/numbers.h"
-#include "base/organizationcontext.h"
+#include "app/core/numbers.h"
+#include "app/core/organizationcontext.h"
 #include "config/globalconfig.h"
 #include "net/networkserviceimpl.h"
 #include "net/servicelocator.h"
@@ -116,8 +116,8 @@ public:
     bool startConnected(int timeoutMs = 30000)
     {
         service->start();
-        return QTest::qWaitFor(
-            [this] { return service->state() == crv::net::ServiceConnected; }, timeoutMs);
+        return QTest::qWaitFor([this] { return service->state() == crv::net::ServiceConnected; },
+                               timeoutMs);
     }
 
     // The list both endpoint-list servers serve: the test server's address
@@ -126,8 +126,7 @@ public:
     {
         const QByteArray host = servers.resolvedAddress().toLatin1();
         return testsupport::networkConfigurationBytes(
-            {{testsupport::ConfigEndpoint{testsupport::kPlainEndpoint, host,
-                                          qint32(server.port())},
+            {{testsupport::ConfigEndpoint{testsupport::kPlainEndpoint, host, qint32(server.port())},
               testsupport::ConfigEndpoint{testsupport::kTlsEndpoint, host,
                                           qint32(server.port()) + 1}}});
     }

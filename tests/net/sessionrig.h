@@ -4,8 +4,8 @@
 // for the session tests: the server knows the client's key beforehand, so a
 // session goes straight to initialisation.
 
-#include "app/clock.h"
-#include "app/numbers.h"
+#include "app/core/clock.h"
+#include "app/core/numbers.h"
 #include "app/platform/environment.h"
 #include "net/rpccallback.h"
 #include "net/session.h"

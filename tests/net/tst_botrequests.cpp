@@ -63,9 +63,8 @@ private slots:
         rig_.sessions->setRule(
             tl::bot::TLPSearchBots::kTypeId,
             RequestRule(Reply::Answer,
-                        testserver::wordBytes({tl::bot::TL_searchBotsResponse::kTypeId,
-                                               0x1cb5c415, 2, kUserEmpty, 77, 7, kUserEmpty,
-                                               78, 7, 12})));
+                        testserver::wordBytes({tl::bot::TL_searchBotsResponse::kTypeId, 0x1cb5c415,
+                                               2, kUserEmpty, 77, 7, kUserEmpty, 78, 7, 12})));
         QList<qint32> ids;
         qint32 hits = -1;
         sender_.send(QSharedPointer<tl::bot::TLPSearchBots>::create(request),
@@ -87,8 +86,8 @@ private slots:
     void clickButton()
     {
         tl::ui::TLPClickButton request(
-            QSharedPointer<tl::TL_inputPeerChat>::create(tl::core::TLint(31)),
-            tl::core::TLint(5), tl::core::TLint(900), tl::core::TLint(2),
+            QSharedPointer<tl::TL_inputPeerChat>::create(tl::core::TLint(31)), tl::core::TLint(5),
+            tl::core::TLint(900), tl::core::TLint(2),
             tl::core::TLlong(Q_INT64_C(0x1122334455667788)));
         bool done = false;
         sender_.send(QSharedPointer<tl::ui::TLPClickButton>::create(request),

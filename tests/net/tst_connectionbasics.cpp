@@ -14,8 +14,8 @@
 
 #include <QPointer>
 #include <QTcpServer>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 

@@ -119,7 +119,7 @@ void TestConnectionFlow::cleanup()
 bool TestConnectionFlow::connectSession()
 {
     rig_->startSession();
-    return QTest::qWaitFor([&] { return rig_->connectionState() == 7; }, kWait);
+    return QTest::qWaitFor([&] { return rig_->connectionState() == crv::net::Connected; }, kWait);
 }
 
 bool TestConnectionFlow::connectWithRetries()
@@ -129,7 +129,12 @@ bool TestConnectionFlow::connectWithRetries()
     QTest::qWait(crv::net::connectionTimings().stableConnection + 200);
     rig_->states->clear();
     rig_->server.closeConnection();
-    return QTest::qWaitFor([&] { return rig_->reached(4) && rig_->connectionState() == 7; }, kWait);
+    return QTest::qWaitFor(
+        [&] {
+            return rig_->reached(crv::net::Reconnecting) &&
+                   rig_->connectionState() == crv::net::Connected;
+        },
+        kWait);
 }
 
 void TestConnectionFlow::errorPacket_data()
@@ -138,9 +143,9 @@ void TestConnectionFlow::errorPacket_data()
     QTest::addColumn<int>("next");
     QTest::addColumn<int>("authErrors");
     QTest::addColumn<int>("layerErrors");
-    QTest::newRow("401 fails") << 401 << 2 << 1 << 0;
-    QTest::newRow("433 fails") << 433 << 2 << 0 << 1;
-    QTest::newRow("500 retries") << 500 << 4 << 0 << 0;
+    QTest::newRow("401 fails") << 401 << int(crv::net::Error) << 1 << 0;
+    QTest::newRow("433 fails") << 433 << int(crv::net::Error) << 0 << 1;
+    QTest::newRow("500 retries") << 500 << int(crv::net::Reconnecting) << 0 << 0;
 }
 
 void TestConnectionFlow::errorPacket()
@@ -159,10 +164,10 @@ void TestConnectionFlow::errorPacket()
     QCOMPARE(log.count(QStringLiteral("handleProtocolError() error code (%1)").arg(code)), 1);
     QCOMPARE(auth.size(), authErrors);
     QCOMPARE(layer.size(), layerErrors);
-    if (next == 4)
-        QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), 7, kWait);
+    if (next == crv::net::Reconnecting)
+        QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), crv::net::Connected, kWait);
     else
-        QVERIFY(!rig_->reached(4));
+        QVERIFY(!rig_->reached(crv::net::Reconnecting));
 }
 
 void TestConnectionFlow::initError_data()
@@ -181,10 +186,10 @@ void TestConnectionFlow::initError()
     LogRecorder log;
     rig_->startSession();
     QSignalSpy layerErrors(rig_->session.get(), &Session::unsupportedLayerError);
-    QTRY_VERIFY_WITH_TIMEOUT(rig_->reached(2), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_->reached(crv::net::Error), kWait);
     QCOMPARE(log.count(QStringLiteral("handleProtocolError() error code (%1)").arg(code)), 1);
     QTRY_COMPARE_WITH_TIMEOUT(layerErrors.size(), code == 433 ? 1 : 0, kWait);
-    QVERIFY(!rig_->reached(7));
+    QVERIFY(!rig_->reached(crv::net::Connected));
 }
 
 void TestConnectionFlow::noPong()
@@ -194,7 +199,8 @@ void TestConnectionFlow::noPong()
     LogRecorder log;
     QVERIFY(connectSession());
     QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("-- timeout (ping)")) >= 1, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(rig_->reached(4) || rig_->reached(1), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig_->reached(crv::net::Reconnecting) || rig_->reached(crv::net::Disconnected), kWait);
 }
 
 void TestConnectionFlow::initTimeout()
@@ -204,8 +210,8 @@ void TestConnectionFlow::initTimeout()
     LogRecorder log;
     rig_->startSession();
     QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("-- timeout (init connection)")) >= 1, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(rig_->reached(1), kWait);
-    QVERIFY(!rig_->reached(7));
+    QTRY_VERIFY_WITH_TIMEOUT(rig_->reached(crv::net::Disconnected), kWait);
+    QVERIFY(!rig_->reached(crv::net::Connected));
 }
 
 void TestConnectionFlow::socketConnectTimeout()
@@ -220,8 +226,8 @@ void TestConnectionFlow::socketConnectTimeout()
     LogRecorder log;
     rig_->startSession();
     QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("socket connect timeout")) >= 1, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), 1, kWait);
-    QVERIFY(rig_->reached(5));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), crv::net::Disconnected, kWait);
+    QVERIFY(rig_->reached(crv::net::Authorization));
 }
 
 void TestConnectionFlow::invalidEndpoint()
@@ -229,9 +235,9 @@ void TestConnectionFlow::invalidEndpoint()
     rig_->service.setEndpoints({DcEndpoint(QStringLiteral("127.0.0.1"), 0, DcEndpoint::Plain)});
     LogRecorder log;
     rig_->startSession();
-    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), crv::net::Error, kWait);
     QCOMPARE(log.count(QStringLiteral("connectToServer() incorrect dc endpoint address")), 1);
-    QVERIFY(!rig_->reached(3));
+    QVERIFY(!rig_->reached(crv::net::Connecting));
 }
 
 void TestConnectionFlow::deadEndpointThenLive()
@@ -240,9 +246,9 @@ void TestConnectionFlow::deadEndpointThenLive()
     rig_->service.setEndpoints({dead, endpointOf(rig_->server)});
     rig_->startSession();
     // The failed connect moves the client on to the live endpoint.
-    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), 7, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), crv::net::Connected, kWait);
     QCOMPARE(rig_->service.currentEndpoint().port, qint32(rig_->server.port()));
-    QVERIFY(rig_->reached(4));
+    QVERIFY(rig_->reached(crv::net::Reconnecting));
 }
 
 void TestConnectionFlow::unstableDropSwitchesEndpoint()
@@ -261,8 +267,8 @@ void TestConnectionFlow::unstableDropSwitchesEndpoint()
     QElapsedTimer clock;
     clock.start();
     rig_->server.closeConnection();
-    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), 7, kWait);
-    QVERIFY(rig_->reached(4));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), crv::net::Connected, kWait);
+    QVERIFY(rig_->reached(crv::net::Reconnecting));
     QCOMPARE(rig_->service.currentEndpoint().port, qint32(second.port()));
     QVERIFY(clock.elapsed() >= crv::net::connectionTimings().endpointSwitch - 50);
     QCOMPARE(secondSessions.inits().size(), 1);
@@ -295,11 +301,11 @@ void TestConnectionFlow::tlsEndpoint()
     LogRecorder log;
     rig_->startSession();
     if (trusted) {
-        QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), 7, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), crv::net::Connected, kWait);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("onSocketSslErrors()")) >= 1, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), 1, kWait);
-        QVERIFY(!rig_->reached(6));
+        QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), crv::net::Disconnected, kWait);
+        QVERIFY(!rig_->reached(crv::net::Initialization));
     }
     rig_->session.reset();
     QSslConfiguration::setDefaultConfiguration(saved);
@@ -345,7 +351,7 @@ void TestConnectionFlow::malformedMessages()
     auto callback = QSharedPointer<nettest::RecordingCallback>::create();
     rig_->session->sendRequest(testPing(3), callback, 5000, 1);
     QTRY_COMPARE_WITH_TIMEOUT(callback->results, 1, kWait);
-    QCOMPARE(rig_->connectionState(), 7);
+    QCOMPARE(rig_->connectionState(), crv::net::Connected);
 }
 
 void TestConnectionFlow::badSeqnoInsideContainer()
@@ -372,7 +378,7 @@ void TestConnectionFlow::badSeqnoInsideContainer()
                              kWait);
     QVERIFY(!rig_->sessions->acked().contains(entries.at(2).msgId));
     QVERIFY(!rig_->sessions->acked().contains(options.msgId));
-    QCOMPARE(rig_->connectionState(), 7);
+    QCOMPARE(rig_->connectionState(), crv::net::Connected);
 }
 
 QTEST_GUILESS_MAIN(TestConnectionFlow)

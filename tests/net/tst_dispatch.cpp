@@ -15,9 +15,9 @@
 
 using crv::rpc::RequestOptions;
 using nettest::LogRecorder;
+using nettest::ping;
 using nettest::RpcRig;
 using nettest::TestSender;
-using nettest::ping;
 using testserver::Reply;
 using testserver::RequestRule;
 
@@ -25,7 +25,6 @@ namespace {
 
 constexpr quint32 kTestPing = 0xbfbdd23c;
 constexpr int kWait = 20000;
-
 
 crv::net::Response response(const tl::core::RVLObject& object, bool isError = false)
 {

@@ -3,7 +3,7 @@
 // numbers, what the server sends reaches the incoming hook, and every damaged
 // message is dropped on its own.
 
-#include "app/numbers.h"
+#include "app/core/numbers.h"
 #include "net/timings.h"
 #include "tests/net/netrig.h"
 #include "tl/schema/transport/requests.h"

@@ -483,7 +483,8 @@ void TestFilesLoader::failureKeepsOtherParts()
     events.attach(*l);
     l->start(false);
     QTRY_COMPARE_WITH_TIMEOUT(events.finished.size(), 1, kWait);
-    QCOMPARE(events.finished.first(), qMakePair(true, QStringLiteral("Error::InternalServerError")));
+    QCOMPARE(events.finished.first(),
+             qMakePair(true, QStringLiteral("Error::InternalServerError")));
     QTRY_COMPARE_WITH_TIMEOUT(l->loadedBytes(), 3 * kPart, kWait);
     QTest::qWait(200);
     QCOMPARE(events.finished.size(), 1);
@@ -509,12 +510,12 @@ void TestFilesLoader::badParts_data()
     QTest::addColumn<bool>("toFile");
     QTest::newRow("oversized") << 65536 << 65536 << 0 << int(PartFault::Oversized) << true;
     QTest::newRow("oversized, size 0") << 65536 << 0 << 0 << int(PartFault::Oversized) << false;
-    QTest::newRow("short last part") << 300000 << 300000 << 4 * kPart << int(PartFault::Short)
-                                     << true;
-    QTest::newRow("short middle part") << 300000 << 300000 << kPart << int(PartFault::Short)
-                                       << false;
-    QTest::newRow("empty last part") << 300000 << 300000 << 4 * kPart << int(PartFault::Empty)
-                                     << true;
+    QTest::newRow("short last part")
+        << 300000 << 300000 << 4 * kPart << int(PartFault::Short) << true;
+    QTest::newRow("short middle part")
+        << 300000 << 300000 << kPart << int(PartFault::Short) << false;
+    QTest::newRow("empty last part")
+        << 300000 << 300000 << 4 * kPart << int(PartFault::Empty) << true;
     QTest::newRow("past the size") << 131072 << 100000 << -1 << -1 << true;
 }
 
@@ -529,8 +530,8 @@ void TestFilesLoader::badParts()
     if (faultOffset >= 0)
         rig_.sessions->setPartFault(kFileId, faultOffset, PartFault(fault));
     LogRecorder log;
-    auto l = loader(expected, toFile ? pathOf(QStringLiteral("bad.bin")) : QString(),
-                    FilesLoader::File);
+    auto l =
+        loader(expected, toFile ? pathOf(QStringLiteral("bad.bin")) : QString(), FilesLoader::File);
     Events events;
     events.attach(*l);
     l->start(false);
@@ -630,9 +631,12 @@ void TestFilesLoader::unknownPart_data()
     QTest::addColumn<bool>("asError");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("finished");
-    QTest::newRow("result") << false << QStringLiteral("ERROR - net::loader - part request not found")
+    QTest::newRow("result") << false
+                            << QStringLiteral("ERROR - net::loader - part request not found")
                             << QStringLiteral("LOADER_LOCAL_ERROR");
-    QTest::newRow("error") << true << QStringLiteral("ERROR - net::loader - TLPGetFile Error::RequestTimeout")
+    QTest::newRow("error") << true
+                           << QStringLiteral(
+                                  "ERROR - net::loader - TLPGetFile Error::RequestTimeout")
                            << QStringLiteral("LOCAL_UNKNOWN_PART");
 }
 
@@ -649,7 +653,7 @@ void TestFilesLoader::unknownPart()
     l->start(false);
     LogRecorder log;
     if (asError) {
-        l->onPartError(crv::Error(1), 12345);
+        l->onPartError(crv::Error(crv::Error::RequestTimeout), 12345);
     } else {
         l->onPartResult(QSharedPointer<tl::storage::TL_file>::create(
                             QSharedPointer<tl::storage::TL_fileTypeJpeg>::create(),

@@ -41,8 +41,14 @@ public:
 struct Calls {
     int progress = 0;
     int finished = 0;
-    HttpLoader::Callback onProgress() { return [this] { ++progress; }; }
-    HttpLoader::Callback onFinished() { return [this] { ++finished; }; }
+    HttpLoader::Callback onProgress()
+    {
+        return [this] { ++progress; };
+    }
+    HttpLoader::Callback onFinished()
+    {
+        return [this] { ++finished; };
+    }
 };
 
 }  // namespace
@@ -80,8 +86,8 @@ private:
     }
     HttpLoaderPtr load(const QString& path, Calls& calls, qint32 timeoutMs = 8000)
     {
-        return HttpLoadManager::instance()->load(url(path), calls.onProgress(),
-                                                 calls.onFinished(), timeoutMs);
+        return HttpLoadManager::instance()->load(url(path), calls.onProgress(), calls.onFinished(),
+                                                 timeoutMs);
     }
 
     testsupport::HttpServer server_;
@@ -173,7 +179,8 @@ void TestHttpLoader::httpError()
     QVERIFY(loader->data().isEmpty());
 
     QNetworkAccessManager reference;
-    QNetworkReply* reply = reference.get(QNetworkRequest(QUrl(url(QStringLiteral("/missing.gif")))));
+    QNetworkReply* reply =
+        reference.get(QNetworkRequest(QUrl(url(QStringLiteral("/missing.gif")))));
     QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kWait);
     QCOMPARE(loader->errorText(), reply->errorString());
     delete reply;

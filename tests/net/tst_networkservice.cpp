@@ -28,14 +28,14 @@ using crv::config::DcEndpoint;
 using crv::net::NetworkServiceImpl;
 using crv::net::Session;
 using crv::rpc::RequestOptions;
-using testserver::Reply;
-using testserver::RequestRule;
 using nettest::initUpload;
 using nettest::Outcome;
 using nettest::ping;
 using nettest::RecordingEnvironment;
 using nettest::RecordingSubscriber;
 using nettest::word;
+using testserver::Reply;
+using testserver::RequestRule;
 using testsupport::LogRecorder;
 
 // Signatures name the key type as the network code declares it.
@@ -199,9 +199,9 @@ void TestNetworkService::startAndRequests()
     QCOMPARE(outcome.pongs.size(), 1);
 
     // A server error reaches the error handler with its code and fields.
-    sessions_->setRule(kTestPing,
-                       RequestRule(Reply::Error, nettest::serializedBytes(
-                                                     tl::TL_errorNotFoundFile(tl::core::TLlong(9)))));
+    sessions_->setRule(
+        kTestPing, RequestRule(Reply::Error, nettest::serializedBytes(
+                                                 tl::TL_errorNotFoundFile(tl::core::TLlong(9)))));
     sender.send(ping(42), outcome.callback(), RequestOptions{});
     QTRY_COMPARE_WITH_TIMEOUT(outcome.errors, QList<int>{127}, kWait);
     QCOMPARE(outcome.errorValues.first().toString(), QStringLiteral("Error::NotFoundFile"));
@@ -364,8 +364,7 @@ void TestNetworkService::reconnectDelays()
     QCOMPARE(service_->reconnectDelay(), 5);
     const QList<qint32> expected{10, 15, 30, 60, 150, 300, 600, 600};
     for (qint32 delay : expected) {
-        QTRY_COMPARE_WITH_TIMEOUT(service_->state(), qint32(crv::net::ServiceDisconnected),
-                                  kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(service_->state(), qint32(crv::net::ServiceDisconnected), kWait);
         service_->reconnect();
         QCOMPARE(service_->reconnectDelay(), delay);
     }
@@ -376,8 +375,8 @@ void TestNetworkService::reconnectDelays()
 void TestNetworkService::updateAfterStopStartsMainSession()
 {
     servers_.doh.route(QStringLiteral("/resolve"), [this](const testsupport::HttpRequest&) {
-        testsupport::HttpResponse r =
-            testsupport::HttpResponse::json(testsupport::dohAnswer(servers_.resolvedAddress(), 300));
+        testsupport::HttpResponse r = testsupport::HttpResponse::json(
+            testsupport::dohAnswer(servers_.resolvedAddress(), 300));
         r.delayMs = 500;
         return r;
     });
@@ -425,10 +424,10 @@ void TestNetworkService::streamError()
     LogRecorder log;
     nettest::TestSender sender;
     Outcome outcome;
-    sessions_->setRule(kTestPing,
-                       RequestRule(Reply::Answer, nettest::serializedBytes(tl::TL_errorNotFoundFile(
-                                                      tl::core::TLlong(3))),
-                                   0, 1));
+    sessions_->setRule(
+        kTestPing,
+        RequestRule(Reply::Answer,
+                    nettest::serializedBytes(tl::TL_errorNotFoundFile(tl::core::TLlong(3))), 0, 1));
     sender.send(ping(1), outcome.callback(), RequestOptions{});
     QTRY_COMPARE_WITH_TIMEOUT(environment_.streamErrors, 1, kWait);
     QCOMPARE(log.count(QStringLiteral("ERROR - net::service - stream error ") + sidText(0)), 1);
@@ -477,8 +476,8 @@ void TestNetworkService::authKeyTravelsQueued()
     QMetaObject::invokeMethod(
         &sender,
         [this, key, &queued] {
-            queued = QMetaObject::invokeMethod(service_, "updateAuthKeyAsync",
-                                               Qt::QueuedConnection, Q_ARG(base::AuthKeyPtr, key));
+            queued = QMetaObject::invokeMethod(service_, "updateAuthKeyAsync", Qt::QueuedConnection,
+                                               Q_ARG(base::AuthKeyPtr, key));
         },
         Qt::BlockingQueuedConnection);
     thread.quit();

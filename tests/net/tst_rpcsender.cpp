@@ -8,8 +8,8 @@
 #include "tl/core/tlstream.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/root/connection.h"
-#include "tl/schema/root/notify.h"
 #include "tl/schema/root/errorsnotfound.h"
+#include "tl/schema/root/notify.h"
 #include "tl/schema/storage/storage.h"
 
 #include <QTest>
@@ -36,10 +36,6 @@ constexpr quint32 kDropAnswer = 0xf886c4fa;
 constexpr int kWait = 20000;
 // Tests that count arrivals: a loaded machine must not make the session send again.
 constexpr RequestOptions kNoResend{60000, 1};
-
-
-
-
 
 }  // namespace
 
@@ -211,10 +207,10 @@ void TestRpcSender::unwritableRequest()
     LogRecorder log;
     TestSender sender;
     Outcome outcome;
-    crv::AbstractAsyncOp op = sender.send(
-        QSharedPointer<tl::account::TLPUpdateAccountNotifySettings>::create(
-            QSharedPointer<tl::TLAccountNotifySettings>()),
-        outcome.callback(), RequestOptions{});
+    crv::AbstractAsyncOp op =
+        sender.send(QSharedPointer<tl::account::TLPUpdateAccountNotifySettings>::create(
+                        QSharedPointer<tl::TLAccountNotifySettings>()),
+                    outcome.callback(), RequestOptions{});
     QCOMPARE(outcome.errors, QList<int>{3});
     QCOMPARE(log.count("CRITICAL - net::session - sendRequest() unable to write request:"), 1);
     QCOMPARE(log.count("null field settings"), 1);
@@ -222,8 +218,8 @@ void TestRpcSender::unwritableRequest()
     QVERIFY(!sender.hasPendingRequests());
     sender.send(ping(7), outcome.callback(), RequestOptions{});
     QTRY_COMPARE_WITH_TIMEOUT(outcome.pongs, QList<quint64>{7}, kWait);
-    QVERIFY(rpc_->rig.sessions->items(tl::account::TLPUpdateAccountNotifySettings::kTypeId)
-                .isEmpty());
+    QVERIFY(
+        rpc_->rig.sessions->items(tl::account::TLPUpdateAccountNotifySettings::kTypeId).isEmpty());
 }
 
 void TestRpcSender::stoppedService()

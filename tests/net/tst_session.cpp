@@ -118,7 +118,7 @@ void TestSession::cleanup()
 bool TestSession::connectSession(qint32 kind)
 {
     rig_->startSession(kind);
-    return QTest::qWaitFor([&] { return rig_->connectionState() == 7; }, kWait);
+    return QTest::qWaitFor([&] { return rig_->connectionState() == crv::net::Connected; }, kWait);
 }
 
 void TestSession::reachesConnected_data()
@@ -142,8 +142,8 @@ void TestSession::reachesConnected()
     QLocale::setDefault(QLocale(locale));
     rig_->startSession(kind);
     QSignalSpy created(rig_->session.get(), &Session::sessionCreated);
-    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), 7, kWait);
-    QVERIFY(rig_->reached(6));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), crv::net::Connected, kWait);
+    QVERIFY(rig_->reached(crv::net::Initialization));
     QTRY_COMPARE_WITH_TIMEOUT(created.size(), 1, kWait);
 
     const QList<testserver::InitRecord> inits = rig_->sessions->inits();
@@ -299,9 +299,8 @@ void TestSession::sendingLimit()
 {
     QFETCH(int, pause);
     ConnectionTimings& timings = crv::net::connectionTimings();
-    const auto restore = qScopeGuard([&, shrunk = timings.limitPause] {
-        crv::net::connectionTimings().limitPause = shrunk;
-    });
+    const auto restore = qScopeGuard(
+        [&, shrunk = timings.limitPause] { crv::net::connectionTimings().limitPause = shrunk; });
     timings.limitPause = pause;
     QVERIFY(connectSession());
     LogRecorder log;
@@ -461,7 +460,7 @@ void TestSession::cancelQueued()
     QVERIFY(id != 0);
     rig_->session->cancel(id);
     QVERIFY(!rig_->session->hasRequests());
-    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), 7, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), crv::net::Connected, kWait);
     QTest::qWait(300);
     QVERIFY(rig_->sessions->items(kTestPing).isEmpty());
     QVERIFY(rig_->sessions->items(kDropAnswer).isEmpty());

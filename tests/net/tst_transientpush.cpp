@@ -24,7 +24,6 @@ namespace conf = tl::calls::conference;
 namespace {
 
 constexpr int kWait = 20000;
-constexpr int kConnected = 7;
 
 // The global callback of the test: what the application manager would hand
 // to the context, read here with the container factory.
@@ -59,7 +58,7 @@ private slots:
         rig_ = std::make_unique<SessionRig>();
         QVERIFY(rig_->startServer());
         rig_->startSession();
-        QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), kConnected, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), crv::net::Connected, kWait);
     }
 
     void cleanup()

@@ -47,15 +47,14 @@ QByteArray FileStore::answer(tl::core::TLstream& request, quint64 sessionId, qui
     record.accessHash = read64(request);
     record.offset = request.readOneUnit();
     record.limit = request.readOneUnit();
-    const QPair<quint64, QPair<quint64, qint32>> seenKey{sessionId,
-                                                         {record.fileId, record.offset}};
+    const QPair<quint64, QPair<quint64, qint32>> seenKey{sessionId, {record.fileId, record.offset}};
     record.repeat = seen_.contains(seenKey);
     seen_.insert(seenKey);
 
     tl::core::TLstream out;
     auto found = files_.constFind(record.fileId);
-    if (found == files_.constEnd() || found->accessHash != record.accessHash ||
-        record.offset < 0 || record.limit < 0) {
+    if (found == files_.constEnd() || found->accessHash != record.accessHash || record.offset < 0 ||
+        record.limit < 0) {
         out << int(kErrorNotFoundFile) << int(quint32(record.fileId))
             << int(quint32(record.fileId >> 32));
         *error = true;

@@ -73,7 +73,8 @@ Response HistoryStoreState::messagesAnswer(const QList<QByteArray>& bodies, bool
     if (complete)
         response.body = objectBytes(tl::messages::TL_messages(messages, mentioned));
     else
-        response.body = objectBytes(tl::messages::TL_messagesSlice(TLint(count), messages, mentioned));
+        response.body =
+            objectBytes(tl::messages::TL_messagesSlice(TLint(count), messages, mentioned));
     return response;
 }
 
@@ -226,14 +227,11 @@ Response HistoryStoreState::answer(const ClientItem& item)
 
 QList<quint32> HistoryStore::methods()
 {
-    return {tl::messages::TLPGetHistory::kTypeId,
-            tl::messages::TLPGetMessages::kTypeId,
-            tl::conversation::TLPGetMedia::kTypeId,
-            tl::conversation::TLPUpdateDraft::kTypeId,
-            tl::messages::TLPGetMessagesReactions::kTypeId,
-            tl::messages::TLPDeleteMessages::kTypeId,
-            tl::messages::TLPHideMessages::kTypeId,
-            tl::messages::TLPReadHistory::kTypeId};
+    return {
+        tl::messages::TLPGetHistory::kTypeId,           tl::messages::TLPGetMessages::kTypeId,
+        tl::conversation::TLPGetMedia::kTypeId,         tl::conversation::TLPUpdateDraft::kTypeId,
+        tl::messages::TLPGetMessagesReactions::kTypeId, tl::messages::TLPDeleteMessages::kTypeId,
+        tl::messages::TLPHideMessages::kTypeId,         tl::messages::TLPReadHistory::kTypeId};
 }
 
 HistoryStore::HistoryStore(SessionServer& sessions)

@@ -7,9 +7,9 @@
 #include "tl/schema/auth/email.h"
 #include "tl/schema/auth/phone.h"
 #include "tl/schema/auth/sessions.h"
+#include "tl/schema/business/cards.h"
 #include "tl/schema/business/profile.h"
 #include "tl/schema/business/requests.h"
-#include "tl/schema/business/cards.h"
 #include "tl/schema/categories/categories.h"
 #include "tl/schema/contacts/contacts.h"
 #include "tl/schema/messages/requests.h"
@@ -67,18 +67,26 @@ const quint32 kMethods[] = {
 
 // Requests of an organisation: answered only with the token issued for it.
 const QSet<quint32> kOrganizationMethods = {
-    tl::account::TLPUpdateNavigationState::kTypeId,  tl::account::TLPUpdateStatus::kTypeId,
-    tl::users::TLPGetFullUser::kTypeId,              tl::contacts::TLPGetContacts::kTypeId,
-    tl::business::TLPGetBusinessCategories::kTypeId, tl::business::TLPGetExtendedUserProfile::kTypeId,
-    tl::business::TLPGetBusinessProfile::kTypeId,   tl::messages::TLPReceiveMessages::kTypeId,
+    tl::account::TLPUpdateNavigationState::kTypeId,
+    tl::account::TLPUpdateStatus::kTypeId,
+    tl::users::TLPGetFullUser::kTypeId,
+    tl::contacts::TLPGetContacts::kTypeId,
+    tl::business::TLPGetBusinessCategories::kTypeId,
+    tl::business::TLPGetExtendedUserProfile::kTypeId,
+    tl::business::TLPGetBusinessProfile::kTypeId,
+    tl::messages::TLPReceiveMessages::kTypeId,
 };
 
-std::string text(const TLstring& value) { return value.cdata(TLstring::kTypeId)->value; }
+std::string text(const TLstring& value)
+{
+    return value.cdata(TLstring::kTypeId)->value;
+}
 
 QByteArray freshToken()
 {
     QByteArray bytes(16, Qt::Uninitialized);
-    for (char& c : bytes) c = char(QRandomGenerator::global()->bounded(256));
+    for (char& c : bytes)
+        c = char(QRandomGenerator::global()->bounded(256));
     return bytes.toHex();
 }
 
@@ -86,16 +94,18 @@ QSharedPointer<tl::organization::TL_organization> organizationRecord(qint32 id, 
 {
     QSharedPointer<tl::organization::TLRegistrationState> registration;
     switch (state) {
-    case 1:
-        registration = QSharedPointer<tl::organization::TL_registrationStateRegistrationOpen>::create();
-        break;
-    case 2:
-        registration =
-            QSharedPointer<tl::organization::TL_registrationStateRegistrationInvited>::create();
-        break;
-    default:
-        registration = QSharedPointer<tl::organization::TL_registrationStateRegistered>::create();
-        break;
+        case 1:
+            registration =
+                QSharedPointer<tl::organization::TL_registrationStateRegistrationOpen>::create();
+            break;
+        case 2:
+            registration =
+                QSharedPointer<tl::organization::TL_registrationStateRegistrationInvited>::create();
+            break;
+        default:
+            registration =
+                QSharedPointer<tl::organization::TL_registrationStateRegistered>::create();
+            break;
     }
     return QSharedPointer<tl::organization::TL_organization>::create(
         TLint(id), QSharedPointer<tl::TL_email>::create(TLstring(), TLBool(false)),
@@ -164,7 +174,8 @@ QSharedPointer<tl::TL_account> SignInServiceState::accountRecord() const
             record->invitedOrganizations.append(fields);
         else
             record->joinedOrganizations.append(fields);
-        if (organization.registrationState == 3) record->users.append(selfUser(organization.id));
+        if (organization.registrationState == 3)
+            record->users.append(selfUser(organization.id));
     }
     return record;
 }
@@ -186,19 +197,19 @@ Response SignInServiceState::organizationAnswer(const ClientItem& item) const
     if (!item.inOrganization || token.isEmpty() || item.organizationToken != token)
         return error(tl::TL_errorUnauthorizedUser(TLint(item.organizationId)));
     switch (item.methodId) {
-    case tl::users::TLPGetFullUser::kTypeId:
-        return result(tl::TL_userFull(selfUser(item.organizationId),
-                                      QSharedPointer<tl::TL_userInfoEmpty>::create()));
-    case tl::contacts::TLPGetContacts::kTypeId:
-        return result(tl::contacts::TL_contactsNotModified());
-    case tl::business::TLPGetBusinessCategories::kTypeId:
-        return result(tl::business::TL_businessCategoriesResponse());
-    case tl::business::TLPGetExtendedUserProfile::kTypeId:
-        return result(tl::business::TL_extendedUserProfile(TLstring("{}")));
-    case tl::business::TLPGetBusinessProfile::kTypeId:
-        return error(tl::TL_errorNotFound());
-    default:
-        return result(tl::RVL_void());
+        case tl::users::TLPGetFullUser::kTypeId:
+            return result(tl::TL_userFull(selfUser(item.organizationId),
+                                          QSharedPointer<tl::TL_userInfoEmpty>::create()));
+        case tl::contacts::TLPGetContacts::kTypeId:
+            return result(tl::contacts::TL_contactsNotModified());
+        case tl::business::TLPGetBusinessCategories::kTypeId:
+            return result(tl::business::TL_businessCategoriesResponse());
+        case tl::business::TLPGetExtendedUserProfile::kTypeId:
+            return result(tl::business::TL_extendedUserProfile(TLstring("{}")));
+        case tl::business::TLPGetBusinessProfile::kTypeId:
+            return error(tl::TL_errorNotFound());
+        default:
+            return result(tl::RVL_void());
     }
 }
 
@@ -207,7 +218,8 @@ Response SignInServiceState::answer(const ClientItem& item)
     auto fault = faults.find(item.methodId);
     if (fault != faults.end()) {
         const Fault f = fault.value();
-        if (--fault->times <= 0) faults.erase(fault);
+        if (--fault->times <= 0)
+            faults.erase(fault);
         Response response;
         response.silence = f.silence;
         response.error = true;
@@ -224,75 +236,81 @@ Response SignInServiceState::answer(const ClientItem& item)
     }
     const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
 
-    if (kOrganizationMethods.contains(item.methodId)) return organizationAnswer(item);
+    if (kOrganizationMethods.contains(item.methodId))
+        return organizationAnswer(item);
 
     switch (item.methodId) {
-    case tl::auth::TLPCheckPhone::kTypeId:
-        return result(tl::auth::TL_checkedPhone(TLBool(true), TLBool(false)));
-    case tl::auth::TLPSendCode::kTypeId: {
-        hash = freshToken();
-        return result(tl::auth::TL_sentCode(TLBool(true), TLstring(std::string(hash.constData())),
-                                            {}, TLint(60)));
-    }
-    case tl::auth::TLPCancelCodeDelivery::kTypeId:
-        return result(tl::RVL_void());
-    case tl::auth::TLPAuthorizeAccount::kTypeId: {
-        auto fields = request.dynamicCast<tl::auth::TLPAuthorizeAccount>();
-        if (!fields || hash.isEmpty() || text(fields->phoneNumber) != phone.toStdString() ||
-            text(fields->phoneCodeHash) != hash.toStdString() ||
-            text(fields->phoneCode) != code.toStdString())
-            return error(tl::TL_errorBadRequestCodeInvalid());
-        signedIn.insert(item.keyId);
-        return result(tl::auth::TL_authorization(TLint(now + SignInService::kSignInSeconds),
-                                                 accountRecord()));
-    }
-    case tl::account::TLPGetCurrentAccount::kTypeId:
-        if (!signedIn.contains(item.keyId)) return error(tl::TL_errorUnauthorizedUser(TLint(0)));
-        return result(*accountRecord());
-    case tl::auth::TLPLogOut::kTypeId:
-        signedIn.remove(item.keyId);
-        return result(tl::auth::TL_logoutResponse());
-    case tl::account::TLPGetNotifySettings::kTypeId:
-        if (!signedIn.contains(item.keyId)) return error(tl::TL_errorUnauthorizedUser(TLint(0)));
-        return result(tl::account::TL_getNotifySettingsResponse());
-    case tl::business::TLPGetBusinessProfileStatus::kTypeId:
-        if (!signedIn.contains(item.keyId)) return error(tl::TL_errorUnauthorizedUser(TLint(0)));
-        return result(tl::business::TL_businessProfileStatusInactive());
-    case tl::auth::TLPGetOAuthToken::kTypeId:
-        if (!signedIn.contains(item.keyId)) return error(tl::TL_errorUnauthorizedUser(TLint(0)));
-        return result(tl::auth::TL_oAuthToken(TLstring(oauthToken)));
-    case tl::organization::TLPGetPublicOrganizations::kTypeId: {
-        auto fields = request.dynamicCast<tl::organization::TLPGetPublicOrganizations>();
-        int start = 0;
-        for (const PublicPage& page : std::as_const(pages)) {
-            if (fields && fields->offset.value == start) {
-                tl::organization::TL_searchOrganizationsResponse answer;
-                for (int i = 0; i < page.count; ++i)
-                    answer.organizations.append(organizationRecord(1000 + start + i, 1));
-                answer.moreAvailable = TLBool(page.moreAvailable);
-                return result(answer);
+        case tl::auth::TLPCheckPhone::kTypeId:
+            return result(tl::auth::TL_checkedPhone(TLBool(true), TLBool(false)));
+        case tl::auth::TLPSendCode::kTypeId: {
+            hash = freshToken();
+            return result(tl::auth::TL_sentCode(
+                TLBool(true), TLstring(std::string(hash.constData())), {}, TLint(60)));
+        }
+        case tl::auth::TLPCancelCodeDelivery::kTypeId:
+            return result(tl::RVL_void());
+        case tl::auth::TLPAuthorizeAccount::kTypeId: {
+            auto fields = request.dynamicCast<tl::auth::TLPAuthorizeAccount>();
+            if (!fields || hash.isEmpty() || text(fields->phoneNumber) != phone.toStdString() ||
+                text(fields->phoneCodeHash) != hash.toStdString() ||
+                text(fields->phoneCode) != code.toStdString())
+                return error(tl::TL_errorBadRequestCodeInvalid());
+            signedIn.insert(item.keyId);
+            return result(tl::auth::TL_authorization(TLint(now + SignInService::kSignInSeconds),
+                                                     accountRecord()));
+        }
+        case tl::account::TLPGetCurrentAccount::kTypeId:
+            if (!signedIn.contains(item.keyId))
+                return error(tl::TL_errorUnauthorizedUser(TLint(0)));
+            return result(*accountRecord());
+        case tl::auth::TLPLogOut::kTypeId:
+            signedIn.remove(item.keyId);
+            return result(tl::auth::TL_logoutResponse());
+        case tl::account::TLPGetNotifySettings::kTypeId:
+            if (!signedIn.contains(item.keyId))
+                return error(tl::TL_errorUnauthorizedUser(TLint(0)));
+            return result(tl::account::TL_getNotifySettingsResponse());
+        case tl::business::TLPGetBusinessProfileStatus::kTypeId:
+            if (!signedIn.contains(item.keyId))
+                return error(tl::TL_errorUnauthorizedUser(TLint(0)));
+            return result(tl::business::TL_businessProfileStatusInactive());
+        case tl::auth::TLPGetOAuthToken::kTypeId:
+            if (!signedIn.contains(item.keyId))
+                return error(tl::TL_errorUnauthorizedUser(TLint(0)));
+            return result(tl::auth::TL_oAuthToken(TLstring(oauthToken)));
+        case tl::organization::TLPGetPublicOrganizations::kTypeId: {
+            auto fields = request.dynamicCast<tl::organization::TLPGetPublicOrganizations>();
+            int start = 0;
+            for (const PublicPage& page : std::as_const(pages)) {
+                if (fields && fields->offset.value == start) {
+                    tl::organization::TL_searchOrganizationsResponse answer;
+                    for (int i = 0; i < page.count; ++i)
+                        answer.organizations.append(organizationRecord(1000 + start + i, 1));
+                    answer.moreAvailable = TLBool(page.moreAvailable);
+                    return result(answer);
+                }
+                start += page.count;
             }
-            start += page.count;
+            return error(tl::TL_errorBadRequest());
         }
-        return error(tl::TL_errorBadRequest());
-    }
-    case tl::auth::TLPAuthorizeTempAccount::kTypeId: {
-        auto fields = request.dynamicCast<tl::auth::TLPAuthorizeTempAccount>();
-        if (!fields || tempToken.isEmpty() || text(fields->token) != tempToken.toStdString())
-            return error(tl::TL_errorBadRequestCodeInvalid());
-        tl::auth::TL_tempAuthorization answer;
-        answer.expires = TLint(now + SignInService::kSignInSeconds);
-        answer.tempAccountId = TLlong(quint64(tempAccountId));
-        for (qint32 organization : std::as_const(tempOrganizations)) {
-            tokens.insert(organization, freshToken());
-            answer.permissions.append(QSharedPointer<tl::acl::TL_tempPermissionSet>::create(
-                tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::acl::TLTempPermission>>(),
-                TLint(organization), TLstring(std::string(tokens.value(organization).constData()))));
+        case tl::auth::TLPAuthorizeTempAccount::kTypeId: {
+            auto fields = request.dynamicCast<tl::auth::TLPAuthorizeTempAccount>();
+            if (!fields || tempToken.isEmpty() || text(fields->token) != tempToken.toStdString())
+                return error(tl::TL_errorBadRequestCodeInvalid());
+            tl::auth::TL_tempAuthorization answer;
+            answer.expires = TLint(now + SignInService::kSignInSeconds);
+            answer.tempAccountId = TLlong(quint64(tempAccountId));
+            for (qint32 organization : std::as_const(tempOrganizations)) {
+                tokens.insert(organization, freshToken());
+                answer.permissions.append(QSharedPointer<tl::acl::TL_tempPermissionSet>::create(
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::acl::TLTempPermission>>(),
+                    TLint(organization),
+                    TLstring(std::string(tokens.value(organization).constData()))));
+            }
+            return result(answer);
         }
-        return result(answer);
-    }
-    default:
-        return error(tl::TL_errorBadRequest());
+        default:
+            return error(tl::TL_errorBadRequest());
     }
 }
 

@@ -181,8 +181,7 @@ bool ServerCore::listen(const QHostAddress& address, quint16 port)
         server_ = tls;
     }
     // A TLS connection is pending only once its handshake is done.
-    connect(server_, &QTcpServer::pendingConnectionAvailable, this,
-            &ServerCore::onNewConnection);
+    connect(server_, &QTcpServer::pendingConnectionAvailable, this, &ServerCore::onNewConnection);
     if (!server_->listen(address, port)) {
         delete server_;
         server_ = nullptr;

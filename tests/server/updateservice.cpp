@@ -319,7 +319,8 @@ Response UpdateServiceState::userAnswer(const ClientItem& item, const tl::core::
                 merge(*mentioned, it->mentioned);
             }
             if (end < organization.last)
-                response.body = objectBytes(up::TL_userDifferenceSlice(updates, mentioned, state(end)));
+                response.body =
+                    objectBytes(up::TL_userDifferenceSlice(updates, mentioned, state(end)));
             else
                 response.body = objectBytes(up::TL_userDifference(updates, mentioned, state(end)));
         }
@@ -379,7 +380,8 @@ Response UpdateServiceState::accountAnswer(const tl::core::RVLRequest& request,
             response.body =
                 objectBytes(up::TL_accountDifferenceSlice(updates, organizations, state(end)));
         else
-            response.body = objectBytes(up::TL_accountDifference(updates, organizations, state(end)));
+            response.body =
+                objectBytes(up::TL_accountDifference(updates, organizations, state(end)));
     }
     return response;
 }

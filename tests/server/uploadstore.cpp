@@ -44,7 +44,8 @@ void UploadStore::record(quint32 methodId, const QByteArray& method, quint64 ses
     const std::string& raw = bytes.cdata(tl::core::TLstring::kTypeId)->value;
     part.bytes = QByteArray(raw.data(), qsizetype(raw.size()));
     for (const UploadPartRecord& earlier : parts_) {
-        if (earlier.sessionId == part.sessionId && earlier.fileId == part.fileId && earlier.index == part.index)
+        if (earlier.sessionId == part.sessionId && earlier.fileId == part.fileId &&
+            earlier.index == part.index)
             part.repeat = true;
     }
     parts_.append(part);
@@ -58,13 +59,16 @@ void UploadStore::record(quint32 methodId, const QByteArray& method, quint64 ses
         return;
     }
     File& file = found.value();
-    const qint64 count = file.partSize > 0 ? (qint64(file.size) + file.partSize - 1) / file.partSize : 0;
-    const qint64 expected =
-        part.index == count - 1 ? qint64(file.size) - qint64(part.index) * file.partSize : file.partSize;
+    const qint64 count =
+        file.partSize > 0 ? (qint64(file.size) + file.partSize - 1) / file.partSize : 0;
+    const qint64 expected = part.index == count - 1
+                                ? qint64(file.size) - qint64(part.index) * file.partSize
+                                : file.partSize;
     if (part.index < 0 || part.index >= count)
         faults_.append(where + QStringLiteral(": index out of range"));
     else if (part.bytes.size() != expected)
-        faults_.append(where + QStringLiteral(": %1 bytes, %2 expected").arg(part.bytes.size()).arg(expected));
+        faults_.append(
+            where + QStringLiteral(": %1 bytes, %2 expected").arg(part.bytes.size()).arg(expected));
     else
         file.parts.insert(part.index, part.bytes);
 }

@@ -8,7 +8,7 @@
 // between tests run in parallel. The servers' certificate comes from a test
 // CA that the fixture adds to the process's default TLS configuration.
 
-#include "app/clock.h"
+#include "app/core/clock.h"
 #include "app/platform/environment.h"
 #include "config/defaults.h"
 #include "config/deployment.h"

@@ -2,7 +2,7 @@
 
 // Every log line written while it lives (extended lines included).
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -11,7 +11,10 @@
 
 namespace testsupport {
 
-inline QString ffmpegProgram() { return QStandardPaths::findExecutable(QStringLiteral("ffmpeg")); }
+inline QString ffmpegProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+}
 
 // Runs the ffmpeg program with the arguments; true when it wrote the file.
 inline bool makeMedia(const QStringList& arguments, const QString& output)
@@ -20,7 +23,8 @@ inline bool makeMedia(const QStringList& arguments, const QString& output)
     if (program.isEmpty())
         return false;
     QProcess p;
-    p.start(program, QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments + QStringList{output});
+    p.start(program, QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments +
+                         QStringList{output});
     return p.waitForFinished(60000) && p.exitCode() == 0 && QFileInfo(output).size() > 0;
 }
 
@@ -32,9 +36,13 @@ inline QStringList testPicture(const QString& size, double seconds, int rate = 2
 
 inline QStringList testTone(double seconds)
 {
-    return {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)};
+    return {"-f", "lavfi", "-i",
+            QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)};
 }
 
-inline QStringList h264() { return {"-c:v", "libx264", "-pix_fmt", "yuv420p"}; }
+inline QStringList h264()
+{
+    return {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+}
 
 }  // namespace testsupport

@@ -10,12 +10,13 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/appservices.h"
+#include "app/core/uifacade.h"
 #include "app/rvapp.h"
-#include "app/uifacade.h"
-#include "base/account.h"
-#include "base/accountmanager.h"
-#include "base/context.h"
-#include "base/rvappmanager.h"
+#include "base/account/account.h"
+#include "base/account/accountmanager.h"
+#include "base/appmanager/rvappmanager.h"
+#include "base/context/context.h"
 #include "config/authkeyrecord.h"
 #include "config/globalconfig.h"
 #include "net/error.h"
@@ -90,11 +91,13 @@ public:
                      done = true;
                  },
                  [&](const crv::Error& failure) {
-                     if (error) *error = failure;
+                     if (error)
+                         *error = failure;
                      done = true;
                  }),
              crv::rpc::RequestOptions{5000, 3}, 0, nullptr);
-        if (!QTest::qWaitFor([&] { return done; }, kWait)) cancelAllRequests();
+        if (!QTest::qWaitFor([&] { return done; }, kWait))
+            cancelAllRequests();
         return answer;
     }
 };
@@ -111,7 +114,8 @@ public:
 
     bool setUp()
     {
-        if (!service.setUp(false)) return false;
+        if (!service.setUp(false))
+            return false;
         crv::config::authKeyRecord().reset();
         crv::config::setExitReason(crv::ExitReasonRunning);
         service.sessions->setRule(
@@ -159,7 +163,8 @@ public:
     // Started and connected without a sign-in: the sign-in screen.
     bool startToSignIn()
     {
-        if (!appManager->start()) return false;
+        if (!appManager->start())
+            return false;
         return QTest::qWaitFor(
             [this] { return facade.screens.contains(crv::base::RVAppManager::ScreenStartup); },
             kWait);
@@ -177,9 +182,10 @@ public:
     {
         int n = 0;
         for (const testserver::ClientItem& item : service.sessions->arrivals(methodId))
-            n += organizationId < 0 || (item.inOrganization && item.organizationId == organizationId)
-                     ? 1
-                     : 0;
+            n +=
+                organizationId < 0 || (item.inOrganization && item.organizationId == organizationId)
+                    ? 1
+                    : 0;
         return n;
     }
 

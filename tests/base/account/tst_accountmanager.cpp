@@ -1,7 +1,7 @@
 #include "tests/base/account/signinrig.h"
 
-#include "base/accountupdateshandler.h"
-#include "base/businessinfo.h"
+#include "base/model/businessinfo.h"
+#include "base/updates/accountupdateshandler.h"
 #include "tests/support/logrecorder.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/account/account.h"
@@ -25,19 +25,30 @@ using tl::core::TLstring;
 
 namespace {
 
-QByteArray bytes(const tl::core::RVLObject& object) { return nettest::serializedBytes(object); }
+QByteArray bytes(const tl::core::RVLObject& object)
+{
+    return nettest::serializedBytes(object);
+}
 
 QByteArray errorBody(int code)
 {
     switch (code) {
-    case 20: return bytes(tl::TL_errorBadRequestAuthkeyProbationPeriod());
-    case 22: return bytes(tl::TL_errorBadRequestChannelNonEmpty());
-    case 23: return bytes(tl::TL_errorBadRequestChatNonEmpty());
-    case 34: return bytes(tl::TL_errorBadRequestFloodWait20());
-    case 51: return bytes(tl::TL_errorBadRequestPasswordInvalid(TLstring("hint")));
-    case 52: return bytes(tl::TL_errorBadRequestPasswordProbationPeriod());
-    case 53: return bytes(tl::TL_errorBadRequestPasswordUnset());
-    default: return bytes(tl::TL_errorBadRequest());
+        case 20:
+            return bytes(tl::TL_errorBadRequestAuthkeyProbationPeriod());
+        case 22:
+            return bytes(tl::TL_errorBadRequestChannelNonEmpty());
+        case 23:
+            return bytes(tl::TL_errorBadRequestChatNonEmpty());
+        case 34:
+            return bytes(tl::TL_errorBadRequestFloodWait20());
+        case 51:
+            return bytes(tl::TL_errorBadRequestPasswordInvalid(TLstring("hint")));
+        case 52:
+            return bytes(tl::TL_errorBadRequestPasswordProbationPeriod());
+        case 53:
+            return bytes(tl::TL_errorBadRequestPasswordUnset());
+        default:
+            return bytes(tl::TL_errorBadRequest());
     }
 }
 
@@ -110,7 +121,8 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(rig_.accounts->account()->id(), qint64(42), kWait);
             QCOMPARE(rig_.arrivals(tl::account::TLPGetCurrentAccount::kTypeId), 2);
             QCOMPARE(rig_.facade.boxes.size(), 1);
-            QCOMPARE(rig_.facade.boxes.first().text, QStringLiteral("Failed to retrieve the account"));
+            QCOMPARE(rig_.facade.boxes.first().text,
+                     QStringLiteral("Failed to retrieve the account"));
             QCOMPARE(rig_.facade.boxes.first().dialogName, QStringLiteral("dlg_failed_getaccount"));
             QVERIFY(rig_.facade.boxes.first().error);
             QCOMPARE(log.count("ERROR - account::manager - TLPGetCurrentAccount "
@@ -118,8 +130,8 @@ private slots:
                      1);
             QCOMPARE(rig_.appManager->runState(), qint32(RVAppManager::Running));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(rig_.appManager->runState(),
-                                      qint32(RVAppManager::Resetting), kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(rig_.appManager->runState(), qint32(RVAppManager::Resetting),
+                                      kWait);
             QCOMPARE(log.count("ERROR - account::manager - TLPGetCurrentAccount "
                                "Error::UnauthorizedUser"),
                      1);
@@ -163,8 +175,8 @@ private slots:
         QCOMPARE(rig_.accounts->updatesHandler(), handler);
         QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::account::TLPGetNotifySettings::kTypeId), 1,
                                   kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            rig_.arrivals(tl::business::TLPGetBusinessProfileStatus::kTypeId), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::business::TLPGetBusinessProfileStatus::kTypeId),
+                                  1, kWait);
 
         rig_.accounts->applyAuthorization(bareAccount(43));
         QCOMPARE(rig_.accounts->account()->id(), qint64(43));
@@ -258,7 +270,8 @@ private slots:
             QCOMPARE(rig_.facade.boxes.first().dialogName, dialog);
             QCOMPARE(rig_.facade.boxes.first().error, code == 0);
         }
-        if (questions) QCOMPARE(rig_.facade.deleteQuestions.first(), qMakePair(true, QStringLiteral("pw")));
+        if (questions)
+            QCOMPARE(rig_.facade.deleteQuestions.first(), qMakePair(true, QStringLiteral("pw")));
         QCOMPARE(rig_.appManager->runState(), qint32(RVAppManager::Running));
     }
 
@@ -301,8 +314,8 @@ private slots:
         QTest::newRow("set") << bytes(tl::account::TL_twoAuthPasswordSettings(
                                     TLstring("a***@example.org"), TLBool(true), TLstring("pet")))
                              << true << 1 << 0 << 0;
-        QTest::newRow("empty") << bytes(tl::account::TL_twoAuthPasswordSettingsEmpty()) << true
-                               << 0 << 1 << 0;
+        QTest::newRow("empty") << bytes(tl::account::TL_twoAuthPasswordSettingsEmpty()) << true << 0
+                               << 1 << 0;
         QTest::newRow("empty, no callback")
             << bytes(tl::account::TL_twoAuthPasswordSettingsEmpty()) << false << 0 << 0 << 0;
         QTest::newRow("error") << QByteArray() << true << 0 << 0 << 1;
@@ -323,7 +336,8 @@ private slots:
         QList<crv::base::AccountPasswordSettings> got;
         int none = 0;
         std::function<void()> onNone;
-        if (withNoPassword) onNone = [&none] { ++none; };
+        if (withNoPassword)
+            onNone = [&none] { ++none; };
         rig_.accounts->getPasswordSettings(
             [&got](const crv::base::AccountPasswordSettings& s) { got.append(s); }, onNone);
         QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(method), 1, kWait);
@@ -342,8 +356,9 @@ private slots:
         if (boxes) {
             QCOMPARE(rig_.facade.boxes.first().text, QStringLiteral("Error happened"));
             QCOMPARE(rig_.facade.boxes.first().dialogName, QString());
-            QCOMPARE(log.count("ERROR - account::manager - TLPGetPasswordSettings Error::BadRequest"),
-                     1);
+            QCOMPARE(
+                log.count("ERROR - account::manager - TLPGetPasswordSettings Error::BadRequest"),
+                1);
         }
     }
 
@@ -354,9 +369,8 @@ private slots:
         QTest::addColumn<int>("valid");
         QTest::addColumn<int>("invalid");
         QTest::addColumn<int>("boxes");
-        QTest::newRow("valid")
-            << bytes(tl::account::TL_verifyTwoAuthPasswordResponse(TLBool(true))) << 0 << 1 << 0
-            << 0;
+        QTest::newRow("valid") << bytes(tl::account::TL_verifyTwoAuthPasswordResponse(TLBool(true)))
+                               << 0 << 1 << 0 << 0;
         QTest::newRow("not valid")
             << bytes(tl::account::TL_verifyTwoAuthPasswordResponse(TLBool(false))) << 0 << 0 << 1
             << 0;
@@ -386,7 +400,8 @@ private slots:
         QCOMPARE(validCalls, valid);
         QCOMPARE(invalidCalls, invalid);
         QCOMPARE(rig_.facade.boxes.size(), boxes);
-        if (boxes) QCOMPARE(rig_.facade.boxes.first().text, QStringLiteral("Error happened"));
+        if (boxes)
+            QCOMPARE(rig_.facade.boxes.first().text, QStringLiteral("Error happened"));
     }
 
     void resetDropsRequestInFlight()
@@ -395,7 +410,8 @@ private slots:
         rig_.service.sessions->setRule(method, {testserver::Reply::Hold});
         int calls = 0;
         rig_.accounts->getPasswordSettings(
-            [&calls](const crv::base::AccountPasswordSettings&) { ++calls; }, [&calls] { ++calls; });
+            [&calls](const crv::base::AccountPasswordSettings&) { ++calls; },
+            [&calls] { ++calls; });
         QTRY_COMPARE_WITH_TIMEOUT(rig_.service.sessions->heldCount(), 1, kWait);
         rig_.accounts->reset();
         rig_.service.sessions->releaseHeld();
@@ -432,10 +448,10 @@ private slots:
         QTest::addColumn<int>("kept");
         QTest::newRow("three pages") << QList<int>{20, 20, 7} << QList<bool>{true, true, false}
                                      << QList<int>{0, 20, 40} << 47;
-        QTest::newRow("empty page") << QList<int>{20, 0, 5} << QList<bool>{true, true, false}
-                                    << QList<int>{0, 20} << 20;
-        QTest::newRow("error ends") << QList<int>{20, 20} << QList<bool>{true, true}
-                                    << QList<int>{0, 20, 40} << 40;
+        QTest::newRow("empty page")
+            << QList<int>{20, 0, 5} << QList<bool>{true, true, false} << QList<int>{0, 20} << 20;
+        QTest::newRow("error ends")
+            << QList<int>{20, 20} << QList<bool>{true, true} << QList<int>{0, 20, 40} << 40;
     }
     void publicOrganizations()
     {
@@ -444,15 +460,15 @@ private slots:
         QFETCH(QList<int>, offsets);
         QFETCH(int, kept);
         QList<testserver::PublicPage> pages;
-        for (int i = 0; i < counts.size(); ++i) pages.append({counts[i], more[i]});
+        for (int i = 0; i < counts.size(); ++i)
+            pages.append({counts[i], more[i]});
         rig_.signIn->setPublicPages(pages);
         LogRecorder log;
         rig_.accounts->getPublicOrganizations(0);
         const quint32 method = tl::organization::TLPGetPublicOrganizations::kTypeId;
         QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(method), int(offsets.size()), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            rig_.accounts->account()->asPersistent()->organizations().size(), qsizetype(kept),
-            kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.accounts->account()->asPersistent()->organizations().size(),
+                                  qsizetype(kept), kWait);
         QTest::qWait(300);
         QCOMPARE(rig_.arrivals(method), int(offsets.size()));
         const auto sent = rig_.service.sessions->arrivals(method);
@@ -567,8 +583,8 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<bool>("error");
         QTest::newRow("upgrade") << true << false << QString() << false;
-        QTest::newRow("downgrade") << false << false << "Account downgraded to Basic successfully"
-                                   << false;
+        QTest::newRow("downgrade")
+            << false << false << "Account downgraded to Basic successfully" << false;
         QTest::newRow("upgrade fails")
             << true << true << "Failed upgrade to Business account" << true;
         QTest::newRow("downgrade fails")
@@ -592,7 +608,8 @@ private slots:
         else
             rig_.accounts->deactivateBusinessProfile();
         QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(method), 1, kWait);
-        if (!box.isEmpty()) QTRY_COMPARE_WITH_TIMEOUT(rig_.facade.boxes.size(), 1, kWait);
+        if (!box.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(rig_.facade.boxes.size(), 1, kWait);
         QTest::qWait(300);
         QCOMPARE(rig_.arrivals(method), 1);
         QCOMPARE(rig_.facade.boxes.size(), box.isEmpty() ? 0 : 1);
@@ -611,6 +628,9 @@ private:
     signintest::SignInRig rig_;
 };
 
-int main(int argc, char** argv) { return signintest::runTests<TestAccountManager>(argc, argv); }
+int main(int argc, char** argv)
+{
+    return signintest::runTests<TestAccountManager>(argc, argv);
+}
 
 #include "tst_accountmanager.moc"

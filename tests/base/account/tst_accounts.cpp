@@ -9,13 +9,13 @@
 
 #include <memory>
 
-#include "base/account.h"
-#include "base/context.h"
-#include "base/notificationsettings.h"
-#include "base/organization.h"
-#include "base/rvappmanager.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
+#include "base/account/account.h"
+#include "base/appmanager/rvappmanager.h"
+#include "base/context/context.h"
+#include "base/model/notificationsettings.h"
+#include "base/model/organization.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
 #include "config/authkeyrecord.h"
 #include "config/globalconfig.h"
 #include "tests/net/servicerig.h"
@@ -343,8 +343,10 @@ private slots:
         other.joined = {record(3, kRegistered)};
         account.update(other.build());
         QCOMPARE(log.count(QStringLiteral("PersistentAccount::update() different account id")), 1);
-        QVERIFY(log.lines().filter(QStringLiteral("different account id")).value(0).contains(
-            QStringLiteral("CRITICAL")));
+        QVERIFY(log.lines()
+                    .filter(QStringLiteral("different account id"))
+                    .value(0)
+                    .contains(QStringLiteral("CRITICAL")));
         QVERIFY(account.organizations().isEmpty());
         QVERIFY(recorder.calls.isEmpty());
         QVERIFY(manager_->contexts().empty());
@@ -358,15 +360,14 @@ private slots:
         first.joined = {record(3, kRegistered), record(7, kRegistered)};
         first.invited = {record(9, kInvited)};
         first.users = {selfUser(100, 3), selfUser(101, 7), selfUser(102, 9)};
-        first.roles = {membership(1, {0x19c079c1}, 0),
-                       membership(2, {0xca67e5cb, 0x615505a0}, 3),
+        first.roles = {membership(1, {0x19c079c1}, 0), membership(2, {0xca67e5cb, 0x615505a0}, 3),
                        membership(3, {0x60bb9a93}, 99)};
         account.update(first.build());
 
         QCOMPARE(idsOf(account.organizations()), QList<qint32>({3, 7, 9}));
-        QCOMPARE(recorder.calls, QStringList({QStringLiteral("added 3"), QStringLiteral("added 7"),
-                                              QStringLiteral("added 9"),
-                                              QStringLiteral("account")}));
+        QCOMPARE(recorder.calls,
+                 QStringList({QStringLiteral("added 3"), QStringLiteral("added 7"),
+                              QStringLiteral("added 9"), QStringLiteral("account")}));
         const QSharedPointer<RVOrganization> three = account.organization(3);
         QCOMPARE(three->email(), QStringLiteral("org3@example.org"));
         QCOMPARE(three->alias(), QStringLiteral("org3"));
@@ -431,8 +432,7 @@ private slots:
             << 9 << qint32(RVOrganization::TypeNone) << qint32(RVOrganization::RegistrationOpen)
             << QStringList({QStringLiteral("updated 9"), QStringLiteral("joined 9")});
         QTest::newRow("invites only")
-            << 9 << qint32(RVOrganization::TypeInvitesOnly)
-            << qint32(RVOrganization::NotRegistered)
+            << 9 << qint32(RVOrganization::TypeInvitesOnly) << qint32(RVOrganization::NotRegistered)
             << QStringList({QStringLiteral("updated 9"), QStringLiteral("joined 9")});
         QTest::newRow("default organisation")
             << 3 << qint32(RVOrganization::TypeOpen) << qint32(RVOrganization::RegistrationOpen)
@@ -450,8 +450,7 @@ private slots:
         Recorder recorder(&account);
 
         account.joinOrganization(id, QStringLiteral("token-joined"));
-        QCOMPARE(account.organization(id)->registrationState(),
-                 qint32(RVOrganization::Registered));
+        QCOMPARE(account.organization(id)->registrationState(), qint32(RVOrganization::Registered));
         QTEST(recorder.calls, "joinCalls");
         crv::base::Context* context = manager_->findContext(id);
         QVERIFY(context);
@@ -540,10 +539,9 @@ private slots:
         QCOMPARE(manager_->contexts().size(), size_t(2));
         const QSharedPointer<RVOrganization> kept = account->organization(7);
         account.reset();
-        QCOMPARE(recorder.calls, QStringList({QStringLiteral("removed 3"),
-                                              QStringLiteral("removed 7"),
-                                              QStringLiteral("removed 9"),
-                                              QStringLiteral("destroyed")}));
+        QCOMPARE(recorder.calls,
+                 QStringList({QStringLiteral("removed 3"), QStringLiteral("removed 7"),
+                              QStringLiteral("removed 9"), QStringLiteral("destroyed")}));
         QCOMPARE(plain.calls, QStringList{QStringLiteral("destroyed")});
         QVERIFY(manager_->contexts().empty());
         QVERIFY(QDir(cacheFolder(3)).exists());
@@ -579,14 +577,18 @@ private slots:
         const auto state = [&muted] { return muted.toTL(); };
         QTest::newRow("all") << S(QSharedPointer<tl::TL_accountNotifySettingsAll>::create(state()))
                              << -1;
-        QTest::newRow("users")
-            << S(QSharedPointer<tl::TL_accountNotifySettingsUsers>::create(state())) << 0;
-        QTest::newRow("chats")
-            << S(QSharedPointer<tl::TL_accountNotifySettingsChats>::create(state())) << 1;
-        QTest::newRow("channels")
-            << S(QSharedPointer<tl::TL_accountNotifySettingsChannels>::create(state())) << 2;
-        QTest::newRow("emails")
-            << S(QSharedPointer<tl::TL_accountNotifySettingsEmails>::create(state())) << 3;
+        QTest::newRow("users") << S(QSharedPointer<tl::TL_accountNotifySettingsUsers>::create(
+                                      state()))
+                               << 0;
+        QTest::newRow("chats") << S(QSharedPointer<tl::TL_accountNotifySettingsChats>::create(
+                                      state()))
+                               << 1;
+        QTest::newRow("channels") << S(QSharedPointer<tl::TL_accountNotifySettingsChannels>::create(
+                                         state()))
+                                  << 2;
+        QTest::newRow("emails") << S(QSharedPointer<tl::TL_accountNotifySettingsEmails>::create(
+                                       state()))
+                                << 3;
         QTest::newRow("none") << S() << -2;
     }
     void notifySettings()
@@ -694,8 +696,8 @@ private slots:
             TLlong(quint64(0x7000000000000001))));
         permissions.append(QSharedPointer<tl::acl::TL_tempPermissionJoinConferenceCall>::create(
             QSharedPointer<conference::TL_conferencePeerChat>::create(TLint(77))));
-        permissions.append(QSharedPointer<tl::acl::TL_tempPermissionJoinMeeting>::create(
-            TLlong(quint64(-2))));
+        permissions.append(
+            QSharedPointer<tl::acl::TL_tempPermissionJoinMeeting>::create(TLlong(quint64(-2))));
         permissions.append(QSharedPointer<tl::acl::TL_tempPermissionJoinConferenceCall>::create(
             QSharedPointer<conference::TL_conferencePeerAnonymousChat>::create(
                 TLlong(quint64(5000000000)))));

@@ -2,13 +2,13 @@
 
 #include <QDir>
 
-#include "app/applink.h"
-#include "app/clock.h"
-#include "base/accountupdateshandler.h"
-#include "base/organization.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
-#include "base/tltext.h"
+#include "app/core/clock.h"
+#include "base/appmanager/applink.h"
+#include "base/model/organization.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "base/model/tltext.h"
+#include "base/updates/accountupdateshandler.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/auth/email.h"
@@ -33,7 +33,10 @@ namespace {
 const QString kPhone = QStringLiteral("+15550100");
 const QString kCode = QStringLiteral("12345");
 
-QString secureFile() { return crv::config::storageRootPath() + QStringLiteral("/settings1"); }
+QString secureFile()
+{
+    return crv::config::storageRootPath() + QStringLiteral("/settings1");
+}
 
 // The stored record as the secure settings file holds it.
 crv::config::AuthKeyRecord reread()
@@ -101,11 +104,12 @@ private slots:
                                   kWait);
         const auto settings =
             rig_.service.sessions->arrivals(tl::account::TLPGetNotifySettings::kTypeId);
-        QCOMPARE(settings.first().method,
-                 testserver::wordBytes({tl::account::TLPGetNotifySettings::kTypeId, 0x1cb5c415u, 0}));
+        QCOMPARE(
+            settings.first().method,
+            testserver::wordBytes({tl::account::TLPGetNotifySettings::kTypeId, 0x1cb5c415u, 0}));
         QVERIFY(!settings.first().inOrganization);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            rig_.arrivals(tl::business::TLPGetBusinessProfileStatus::kTypeId), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::business::TLPGetBusinessProfileStatus::kTypeId),
+                                  1, kWait);
         QCOMPARE(rig_.arrivals(tl::auth::TLPGetOAuthToken::kTypeId), 0);
 
         // No organisation is active yet: the sign-in screen's organisation page.
@@ -157,7 +161,7 @@ private slots:
         QVERIFY(rig_.startToSignIn());
         signIn();
         crv::config::authKeyRecord().kind = crv::config::AuthKeyRecord::Temporary;
-        QVERIFY(crv::rvApp()->saveSettings(1));
+        QVERIFY(crv::rvApp()->saveSettings(crv::AppServices::SecureSettings));
         LogRecorder log;
         restart();
         QTRY_COMPARE_WITH_TIMEOUT(log.count("WARN - app::manager - authkey expired"), 1, kWait);
@@ -217,8 +221,7 @@ private slots:
         QCOMPARE(reread().expiry, -1);
         // The restart makes a new key and lands on the sign-in screen.
         QTRY_VERIFY_WITH_TIMEOUT(rig_.keyId() != 0 && rig_.keyId() != oldKey, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(rig_.facade.screens.contains(RVAppManager::ScreenStartup),
-                                 kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig_.facade.screens.contains(RVAppManager::ScreenStartup), kWait);
         QCOMPARE(rig_.arrivals(tl::auth::TLPLogOut::kTypeId), 1);
     }
 
@@ -283,7 +286,8 @@ private slots:
         // The answer to each receipt, by its message id.
         auto answerTo = [this](const testserver::ClientItem& request) {
             for (const testserver::ServerItem& item : rig_.service.sessions->sent())
-                if (item.reqMsgId == request.msgId) return item.resultId;
+                if (item.reqMsgId == request.msgId)
+                    return item.resultId;
             return 0u;
         };
         QTRY_COMPARE_WITH_TIMEOUT(answerTo(rig_.service.sessions->arrivals(method).first()),
@@ -322,8 +326,8 @@ private slots:
     {
         QVERIFY(rig_.startToSignIn());
         signIn();
-        auto* self = dynamic_cast<crv::base::RVUser*>(
-            rig_.appManager->findContext(3)->model()->selfUser());
+        auto* self =
+            dynamic_cast<crv::base::RVUser*>(rig_.appManager->findContext(3)->model()->selfUser());
         QVERIFY(self);
         self->setAccountType(1);
         QCOMPARE(self->accountType(), 0);
@@ -340,9 +344,8 @@ private slots:
             crv::AppLink(crv::AppLink::prefix() + QStringLiteral("org/11/calls/call-token")));
         QVERIFY(!crv::AppLink::pending().isEmpty());
         QVERIFY(rig_.appManager->start());
-        QTRY_VERIFY_WITH_TIMEOUT(rig_.accounts->account()->asTemp() &&
-                                     rig_.accounts->account()->id() == 77,
-                                 kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig_.accounts->account()->asTemp() && rig_.accounts->account()->id() == 77, kWait);
         QCOMPARE(rig_.arrivals(tl::auth::TLPAuthorizeTempAccount::kTypeId), 1);
         QCOMPARE(crv::config::authKeyRecord().kind, 3);
         QVERIFY(rig_.appManager->findContext(11));
@@ -398,7 +401,8 @@ private:
                 [&] {
                     int n = 0;
                     for (const testserver::ClientItem& item : rig_.service.sessions->items()) {
-                        if (!item.inOrganization || item.organizationId != id) continue;
+                        if (!item.inOrganization || item.organizationId != id)
+                            continue;
                         if (item.organizationToken != rig_.signIn->organizationToken(id))
                             return false;
                         ++n;
@@ -411,7 +415,8 @@ private:
                 [&] {
                     for (const testserver::UpdateRequest& request :
                          rig_.updates->requests(tl::updates::TLPGetUserState::kTypeId)) {
-                        if (request.organizationId == id && !request.refused) return true;
+                        if (request.organizationId == id && !request.refused)
+                            return true;
                     }
                     return false;
                 }(),
@@ -436,6 +441,9 @@ private:
     signintest::SignInRig rig_;
 };
 
-int main(int argc, char** argv) { return signintest::runTests<TestSignIn>(argc, argv); }
+int main(int argc, char** argv)
+{
+    return signintest::runTests<TestSignIn>(argc, argv);
+}
 
 #include "tst_signin.moc"

@@ -6,17 +6,17 @@
 
 #include "apirig.h"
 
-#include "base/businessprofileowner.h"
-#include "base/photocollection.h"
-#include "base/photomedia.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
+#include "base/model/businessprofileowner.h"
+#include "base/model/photocollection.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "config/globalconfig.h"
 #include "tests/base/contextrig.h"
 #include "tl/schema/bot/bot.h"
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/root/users.h"
-#include "config/globalconfig.h"
 #include "tl/schema/root/userstatus.h"
 
 #include <QCoreApplication>
@@ -92,7 +92,7 @@ inline QSharedPointer<tl::TL_userBot> botRecord()
         TLstring(QStringLiteral("helper_bot")), TLstring(QStringLiteral("Helper")),
         TLstring(QString()), QSharedPointer<tl::TL_photoEmpty>::create(),
         QSharedPointer<tl::bot::TL_botInfo>::create(TLstring(QStringLiteral("about")),
-                                                   TLstring(QStringLiteral("helps")), commands),
+                                                    TLstring(QStringLiteral("helps")), commands),
         QSharedPointer<tl::bot::TL_botStateStarted>::create(), TLBool(false));
 }
 
@@ -223,8 +223,8 @@ public:
     // Waits until the request object has nothing pending, then delivers.
     bool settle()
     {
-        const bool done = QTest::qWaitFor([this] { return !wrapper()->hasPendingRequests(); },
-                                          apitest::kWait);
+        const bool done =
+            QTest::qWaitFor([this] { return !wrapper()->hasPendingRequests(); }, apitest::kWait);
         flush();
         return done;
     }

@@ -7,11 +7,11 @@
 
 #include "profilerig.h"
 
-#include "base/anonymoususer.h"
-#include "base/businessavailability.h"
-#include "base/businessextendedprofile.h"
-#include "base/businessinfo.h"
-#include "base/businessprofile.h"
+#include "base/model/anonymoususer.h"
+#include "base/model/businessavailability.h"
+#include "base/model/businessextendedprofile.h"
+#include "base/model/businessinfo.h"
+#include "base/model/businessprofile.h"
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/business/profile.h"
 #include "tl/schema/business/requests.h"
@@ -63,8 +63,8 @@ QByteArray profileOf(const QString& name, bool available)
     return bytesOf(biz::TL_businessProfile(
         QSharedPointer<biz::TL_businessInfo>::create(
             TLstring(name), TLstring(), TLstring(), TLstring(), TLstring(), TLlong(0), tags,
-            TLstring(), QSharedPointer<biz::TL_businessProfilePrivacy>::create(TLBool(false),
-                                                                              TLBool(true)),
+            TLstring(),
+            QSharedPointer<biz::TL_businessProfilePrivacy>::create(TLBool(false), TLBool(true)),
             when),
         QSharedPointer<tl::TL_photoEmpty>::create(),
         QSharedPointer<biz::TL_businessSchedule>::create(
@@ -74,8 +74,9 @@ QByteArray profileOf(const QString& name, bool available)
 
 QByteArray extendedOf(const QString& firstName)
 {
-    return bytesOf(biz::TL_extendedUserProfile(TLstring(
-        QStringLiteral("{\"data\":{\"doctor\":{\"user\":{\"firstName\":\"%1\"}}}}").arg(firstName))));
+    return bytesOf(biz::TL_extendedUserProfile(
+        TLstring(QStringLiteral("{\"data\":{\"doctor\":{\"user\":{\"firstName\":\"%1\"}}}}")
+                     .arg(firstName))));
 }
 
 QByteArray availabilityOf(bool available)
@@ -105,8 +106,7 @@ void anonymousReaders(const QList<qint64>& galleryIds)
 
     QTest::newRow("profile") << int(Profile) << biz::TLPGetBusinessProfileOfAnonUser::kTypeId
                              << profileOf(QStringLiteral("Shop"), true);
-    QTest::newRow("extended") << int(Extended)
-                              << biz::TLPGetExtendedUserProfileOfAnonUser::kTypeId
+    QTest::newRow("extended") << int(Extended) << biz::TLPGetExtendedUserProfileOfAnonUser::kTypeId
                               << extendedOf(QStringLiteral("Ann"));
     QTest::newRow("gallery") << int(Gallery) << biz::TLPGetBusinessGalleryOfAnonUser::kTypeId
                              << galleryOf(galleryIds);
@@ -178,17 +178,19 @@ private:
 void TestBusinessAnswers::init()
 {
     rig_.begin();
-    rig_.api.context->model()->addAnonymousUser(QSharedPointer<tl::anonymous::TL_anonymousUser>::create(
-        TLlong(quint64(kAnonymousId)), TLstring(QStringLiteral("masked")),
-        QSharedPointer<tl::TL_accountTypeBusiness>::create()));
+    rig_.api.context->model()->addAnonymousUser(
+        QSharedPointer<tl::anonymous::TL_anonymousUser>::create(
+            TLlong(quint64(kAnonymousId)), TLstring(QStringLiteral("masked")),
+            QSharedPointer<tl::TL_accountTypeBusiness>::create()));
     QVERIFY(anonymous());
     // The members' peer reports as the rig writes them, and the loaded
     // profiles of anonymous users.
     const auto peerReport = rig_.member->onCall;
     rig_.member->onCall = [this, peerReport](const rig::Call& call) {
         if (call.name == QLatin1String("onBusinessProfileLoaded"))
-            rig_.heard.append(QStringLiteral("loaded %1").arg(
-                call.object == anonymous() ? QStringLiteral("anonymous") : QStringLiteral("?")));
+            rig_.heard.append(QStringLiteral("loaded %1")
+                                  .arg(call.object == anonymous() ? QStringLiteral("anonymous")
+                                                                  : QStringLiteral("?")));
         else
             peerReport(call);
     };
@@ -240,19 +242,17 @@ void TestBusinessAnswers::answersReachOwner_data()
     // -1: no availability in the profile's text.
     QTest::newRow("user, profile")
         << int(Person) << int(Profile) << biz::TLPGetBusinessProfile::kTypeId << profiles
-        << "Store type 1"
-        << QStringList{"profile changed", "done true", "peer 201 80000", "profile changed",
-                       "done true", "peer 201 80000"};
+        << "Store type 1" << QStringList{"profile changed", "done true", "peer 201 80000",
+                                         "profile changed", "done true", "peer 201 80000"};
     QTest::newRow("anonymous, profile")
         << int(Anonymous) << int(Profile) << biz::TLPGetBusinessProfileOfAnonUser::kTypeId
         << profiles << "Store type 1"
-        << QStringList{"profile changed", "done true", "loaded anonymous", "profile changed",
-                       "done true", "loaded anonymous"};
+        << QStringList{"profile changed", "done true", "loaded anonymous",
+                       "profile changed", "done true", "loaded anonymous"};
     QTest::newRow("user, extended")
         << int(Person) << int(Extended) << biz::TLPGetExtendedUserProfile::kTypeId << extended
-        << "Eve kind -1"
-        << QStringList{"profile changed", "done true", "peer 201 80000", "profile changed",
-                       "done true", "peer 201 80000"};
+        << "Eve kind -1" << QStringList{"profile changed", "done true", "peer 201 80000",
+                                        "profile changed", "done true", "peer 201 80000"};
     QTest::newRow("anonymous, extended, nothing reported")
         << int(Anonymous) << int(Extended) << biz::TLPGetExtendedUserProfileOfAnonUser::kTypeId
         << extended << "Eve kind -1"
@@ -260,8 +260,8 @@ void TestBusinessAnswers::answersReachOwner_data()
     QTest::newRow("user, availability")
         << int(Person) << int(Availability) << av::TLPGetAvailabilityStatus::kTypeId
         << QList<QByteArray>{availabilityOf(true), availabilityOf(false)} << "Ann kind 3"
-        << QStringList{"profile changed", "done true", "peer 201 80000", "profile changed",
-                       "done true", "peer 201 80000"};
+        << QStringList{"profile changed", "done true", "peer 201 80000",
+                       "profile changed", "done true", "peer 201 80000"};
     QTest::newRow("user, gallery")
         << int(Person) << int(Gallery) << biz::TLPGetBusinessGallery::kTypeId << galleries << "13"
         << QStringList{"gallery 11,12", "gallery 13"};
@@ -284,7 +284,8 @@ void TestBusinessAnswers::answersReachOwner()
     RVBusinessProfileOwner* target = this->owner(owner);
     QVERIFY(target);
     if (answer == Availability)
-        target->setExtendedProfile(QStringLiteral("{\"data\":{\"doctor\":{\"user\":{\"firstName\":\"Ann\"}}}}"));
+        target->setExtendedProfile(
+            QStringLiteral("{\"data\":{\"doctor\":{\"user\":{\"firstName\":\"Ann\"}}}}"));
     profiletest::ProfileWatcher profileWatcher(&rig_.heard);
     profileWatcher.setBusinessProfileOwner(target);
     profiletest::GalleryWatcher galleryWatcher(&rig_.heard);
@@ -331,18 +332,18 @@ void TestBusinessAnswers::anonymousFailures_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("heard");
 
-    QTest::newRow("profile, no line") << int(Profile)
-                                      << biz::TLPGetBusinessProfileOfAnonUser::kTypeId
-                                      << profiletest::notFound() << QStringList()
-                                      << QStringList{"done false"};
-    QTest::newRow("extended") << int(Extended) << biz::TLPGetExtendedUserProfileOfAnonUser::kTypeId
-                              << profiletest::notFound()
-                              << QStringList{"ERROR TLPGetExtendedUserProfileOfAnonUser Error::NotFound"}
-                              << QStringList{"done false"};
+    QTest::newRow("profile, no line")
+        << int(Profile) << biz::TLPGetBusinessProfileOfAnonUser::kTypeId << profiletest::notFound()
+        << QStringList() << QStringList{"done false"};
+    QTest::newRow("extended")
+        << int(Extended) << biz::TLPGetExtendedUserProfileOfAnonUser::kTypeId
+        << profiletest::notFound()
+        << QStringList{"ERROR TLPGetExtendedUserProfileOfAnonUser Error::NotFound"}
+        << QStringList{"done false"};
     QTest::newRow("extended, none kept, no line")
         << int(Extended) << biz::TLPGetExtendedUserProfileOfAnonUser::kTypeId
-        << bytesOf(tl::TL_errorNotFoundSsoId(TLint(5)))
-        << QStringList() << QStringList{"done false"};
+        << bytesOf(tl::TL_errorNotFoundSsoId(TLint(5))) << QStringList()
+        << QStringList{"done false"};
     QTest::newRow("gallery") << int(Gallery) << biz::TLPGetBusinessGalleryOfAnonUser::kTypeId
                              << profiletest::notFound()
                              << QStringList{"ERROR TLPGetBusinessGalleryOfAnonUser Error::NotFound"}

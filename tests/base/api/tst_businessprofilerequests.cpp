@@ -6,9 +6,9 @@
 
 #include "profilerig.h"
 
-#include "base/businessavailability.h"
-#include "base/businessinfo.h"
-#include "base/businessprofile.h"
+#include "base/model/businessavailability.h"
+#include "base/model/businessinfo.h"
+#include "base/model/businessprofile.h"
 #include "tl/schema/business/profile.h"
 #include "tl/schema/business/requests.h"
 #include "tl/schema/business/schedule.h"
@@ -43,7 +43,6 @@ using tl::core::TLBool;
 using tl::core::TLint;
 using tl::core::TLlong;
 using tl::core::TLstring;
-
 
 namespace biz = tl::business;
 
@@ -106,8 +105,9 @@ QString describe(const RVBusinessAvailability& value)
 {
     QString out = QStringLiteral("type %1").arg(value.type());
     if (value.interval().isValid())
-        out += QStringLiteral(" %1-%2").arg(value.interval().from().toString(QStringLiteral("hh:mm")),
-                                            value.interval().to().toString(QStringLiteral("hh:mm")));
+        out +=
+            QStringLiteral(" %1-%2").arg(value.interval().from().toString(QStringLiteral("hh:mm")),
+                                         value.interval().to().toString(QStringLiteral("hh:mm")));
     return out;
 }
 
@@ -129,8 +129,9 @@ RVBusinessInfo businessInfo()
 // The words of a schedule item after its constructor id.
 QList<quint32> itemWords(int fromHours, int toHours, const QList<quint32>& days)
 {
-    QList<quint32> out{0x1c441b14, 0xa324a8a5,           0x40627ec0, quint32(fromHours), 0, 0,
-                       0x40627ec0, quint32(toHours), 30, 0, kVector, quint32(days.size())};
+    QList<quint32> out{0x1c441b14, 0xa324a8a5, 0x40627ec0, quint32(fromHours),
+                       0,          0,          0x40627ec0, quint32(toHours),
+                       30,         0,          kVector,    quint32(days.size())};
     out.append(days);
     return out;
 }
@@ -184,21 +185,19 @@ void TestBusinessProfileRequests::requestWords_data()
         << Call([](ProfileRig* r) { r->wrapper()->requestBusinessProfile(r->person(), {}); })
         << biz::TLPGetBusinessProfile::kTypeId << wordBytes({0x50518f1a}) + inputPerson()
         << profileAnswer(QStringLiteral("Shop"));
-    QTest::newRow("gallery")
-        << Call([](ProfileRig* r) { r->wrapper()->requestBusinessPhotoGallery(r->person()); })
-        << biz::TLPGetBusinessGallery::kTypeId << wordBytes({0x8a56c50e}) + inputPerson()
-        << galleryAnswer({});
+    QTest::newRow("gallery") << Call([](ProfileRig* r) {
+        r->wrapper()->requestBusinessPhotoGallery(r->person());
+    }) << biz::TLPGetBusinessGallery::kTypeId
+                             << wordBytes({0x8a56c50e}) + inputPerson() << galleryAnswer({});
     QTest::newRow("gallery, own user")
         << Call([](ProfileRig* r) { r->wrapper()->requestBusinessPhotoGallery(r->self()); })
         << biz::TLPGetBusinessGallery::kTypeId << wordBytes({0x8a56c50e, kInputUserSelf})
         << galleryAnswer({});
-    QTest::newRow("current availability")
-        << Call([](ProfileRig* r) {
-               r->wrapper()->requestBusinessCurrentAvalability(r->person(), {});
-           })
-        << biz::TLPGetBusinessCurrentAvailability::kTypeId
-        << wordBytes({0xa833fc60}) + inputPerson()
-        << bytesOf(biz::TL_businessCurrentAvailabilityBusy());
+    QTest::newRow("current availability") << Call([](ProfileRig* r) {
+        r->wrapper()->requestBusinessCurrentAvalability(r->person(), {});
+    }) << biz::TLPGetBusinessCurrentAvailability::kTypeId
+                                          << wordBytes({0xa833fc60}) + inputPerson()
+                                          << bytesOf(biz::TL_businessCurrentAvailabilityBusy());
 
     QTest::newRow("business info")
         << Call([](ProfileRig* r) { r->wrapper()->editBusinessInfo(businessInfo()); })
@@ -219,12 +218,13 @@ void TestBusinessProfileRequests::requestWords_data()
                      {Qt::Sunday, Qt::DayOfWeek(0), Qt::Monday});
     const QList<quint32> week{0xd2c32163, 0x9509bdaa, 0x19f3ec1c, 0x218f4b3a,
                               0x5089900f, 0x90f50c61, 0x3a540d45};
-    QTest::newRow("schedule")
-        << Call([schedule](ProfileRig* r) { r->wrapper()->editBusinessSchedule(schedule); })
-        << biz::TLPEditBusinessSchedule::kTypeId
-        << wordBytes(QList<quint32>{0x038ebb22, kVector, 2} + itemWords(9, 17, week) +
-                     itemWords(10, 12, {0x3a540d45, 0xd2c32163}))
-        << none;
+    QTest::newRow("schedule") << Call([schedule](ProfileRig* r) {
+        r->wrapper()->editBusinessSchedule(schedule);
+    }) << biz::TLPEditBusinessSchedule::kTypeId
+                              << wordBytes(QList<quint32>{0x038ebb22, kVector, 2} +
+                                           itemWords(9, 17, week) +
+                                           itemWords(10, 12, {0x3a540d45, 0xd2c32163}))
+                              << none;
     QTest::newRow("empty schedule")
         << Call([](ProfileRig* r) { r->wrapper()->editBusinessSchedule(RVBusinessSchedule()); })
         << biz::TLPEditBusinessSchedule::kTypeId << wordBytes({0x038ebb22, kVector, 0}) << none;
@@ -234,7 +234,7 @@ void TestBusinessProfileRequests::requestWords_data()
         qint32 type;
         quint32 sent;
     } availabilities[] = {
-        {"availability undefined", 0, kScheduled}, {"availability available", 1, 0x03e3de23},
+        {"availability undefined", 0, kScheduled},   {"availability available", 1, 0x03e3de23},
         {"availability unavailable", 2, 0xbc910bf5}, {"availability busy", 3, 0x2e8a920b},
         {"availability by schedule", 4, kScheduled}, {"availability unknown", 9, kScheduled},
     };
@@ -269,8 +269,8 @@ void TestBusinessProfileRequests::businessProfile_data()
     QTest::newRow("own user") << profiletest::kSelfId << true
                               << QStringList{"profile changed", "stored, 0 reports queued",
                                              "done true", "peer 100 80000"};
-    QTest::newRow("empty completion") << profiletest::kPersonId << false
-                                      << QStringList{"profile changed", "peer 201 80000"};
+    QTest::newRow("empty completion")
+        << profiletest::kPersonId << false << QStringList{"profile changed", "peer 201 80000"};
 }
 
 void TestBusinessProfileRequests::businessProfile()
@@ -308,8 +308,8 @@ void TestBusinessProfileRequests::businessProfileFailure()
                           RequestRule(Reply::Error, notFound()));
     LogRecorder log;
     rig_.wrapper()->requestBusinessProfile(rig_.person(), rig_.completion());
-    QTRY_COMPARE_WITH_TIMEOUT(rig_.server().arrivals(biz::TLPGetBusinessProfile::kTypeId).size(),
-                              1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.server().arrivals(biz::TLPGetBusinessProfile::kTypeId).size(), 1,
+                              kWait);
     QVERIFY(rig_.settle());
     QCOMPARE(rig_.heard, QStringList{"done false"});
     QVERIFY(!rig_.person()->hasBusinessProfile());
@@ -321,8 +321,8 @@ void TestBusinessProfileRequests::gallery_data()
     QTest::addColumn<QList<QByteArray>>("answers");
     QTest::addColumn<QStringList>("heard");
 
-    QTest::newRow("answer order")
-        << QList<QByteArray>{galleryAnswer({13, 11, 12})} << QStringList{"gallery 13,11,12"};
+    QTest::newRow("answer order") << QList<QByteArray>{galleryAnswer({13, 11, 12})}
+                                  << QStringList{"gallery 13,11,12"};
     QTest::newRow("second answer replaces the first")
         << QList<QByteArray>{galleryAnswer({11, 12, 13}), galleryAnswer({14, 12})}
         << QStringList{"gallery 11,12,13", "gallery 14,12"};
@@ -423,9 +423,9 @@ void TestBusinessProfileRequests::currentAvailabilityFailure()
     LogRecorder log;
     rig_.wrapper()->requestBusinessCurrentAvalability(
         rig_.person(), [this](const RVBusinessAvailability&) { rig_.heard.append("called"); });
-    QTRY_COMPARE_WITH_TIMEOUT(apiLines(log),
-                              QStringList{"ERROR TLPGetBusinessCurrentAvailability Error::NotFound"},
-                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        apiLines(log), QStringList{"ERROR TLPGetBusinessCurrentAvailability Error::NotFound"},
+        kWait);
     QVERIFY(rig_.settle());
     QCOMPARE(rig_.heard, QStringList());
 }
@@ -441,9 +441,10 @@ void TestBusinessProfileRequests::editorsChangeNothing_data()
         << biz::TLPEditBusinessInfo::kTypeId << "TLPEditBusinessInfo";
     RVBusinessSchedule schedule;
     schedule.addItem(RVTimeInterval(QTime(9, 0), QTime(17, 30), false), {Qt::Monday});
-    QTest::newRow("schedule")
-        << Call([schedule](ProfileRig* r) { r->wrapper()->editBusinessSchedule(schedule); })
-        << biz::TLPEditBusinessSchedule::kTypeId << "TLPEditBusinessSchedule";
+    QTest::newRow("schedule") << Call([schedule](ProfileRig* r) {
+        r->wrapper()->editBusinessSchedule(schedule);
+    }) << biz::TLPEditBusinessSchedule::kTypeId
+                              << "TLPEditBusinessSchedule";
     QTest::newRow("availability") << Call([](ProfileRig* r) {
         r->wrapper()->setBusinessAvailability(
             RVBusinessAvailability(RVBusinessAvailability::Available));
@@ -494,9 +495,10 @@ void TestBusinessProfileRequests::answerForUserGoneIsDropped_data()
         r->wrapper()->requestBusinessProfile(r->person(), r->completion());
     }) << biz::TLPGetBusinessProfile::kTypeId
                              << profileAnswer(QStringLiteral("Shop"));
-    QTest::newRow("gallery")
-        << Call([](ProfileRig* r) { r->wrapper()->requestBusinessPhotoGallery(r->person()); })
-        << biz::TLPGetBusinessGallery::kTypeId << galleryAnswer({41, 42});
+    QTest::newRow("gallery") << Call([](ProfileRig* r) {
+        r->wrapper()->requestBusinessPhotoGallery(r->person());
+    }) << biz::TLPGetBusinessGallery::kTypeId
+                             << galleryAnswer({41, 42});
 }
 
 void TestBusinessProfileRequests::answerForUserGoneIsDropped()
@@ -524,9 +526,8 @@ void TestBusinessProfileRequests::cancelledHandleRunsNothing_data()
 
     QTest::newRow("profile") << biz::TLPGetBusinessProfile::kTypeId
                              << profileAnswer(QStringLiteral("Shop"));
-    QTest::newRow("current availability")
-        << biz::TLPGetBusinessCurrentAvailability::kTypeId
-        << bytesOf(biz::TL_businessCurrentAvailabilityBusy());
+    QTest::newRow("current availability") << biz::TLPGetBusinessCurrentAvailability::kTypeId
+                                          << bytesOf(biz::TL_businessCurrentAvailabilityBusy());
 }
 
 void TestBusinessProfileRequests::cancelledHandleRunsNothing()

@@ -5,12 +5,12 @@
 
 #include "profilerig.h"
 
-#include "app/clock.h"
-#include "base/notificationsettings.h"
-#include "base/peerdata.h"
-#include "base/pendingrequests.h"
-#include "base/rvmodel.h"
-#include "base/useraction.h"
+#include "app/core/clock.h"
+#include "base/context/pendingrequests.h"
+#include "base/model/notificationsettings.h"
+#include "base/model/peerdata.h"
+#include "base/model/rvmodel.h"
+#include "base/model/useraction.h"
 #include "tl/schema/alias/alias.h"
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/calls/ringpolicy.h"

@@ -5,9 +5,9 @@
 
 #include "profilerig.h"
 
-#include "base/businessextendedprofile.h"
-#include "base/userinfo.h"
-#include "base/userstatustext.h"
+#include "base/model/businessextendedprofile.h"
+#include "base/model/userinfo.h"
+#include "base/model/userstatustext.h"
 #include "tl/schema/business/profile.h"
 #include "tl/schema/business/requests.h"
 #include "tl/schema/root/datetime.h"
@@ -46,7 +46,6 @@ namespace av = tl::users::availability;
 
 namespace {
 
-
 QByteArray noExtendedProfile()
 {
     return bytesOf(tl::TL_errorNotFoundSsoId(TLint(5)));
@@ -59,7 +58,8 @@ QByteArray extendedProfileAnswer(const QString& json)
 
 QString doctorJson(const QString& firstName)
 {
-    return QStringLiteral("{\"data\":{\"doctor\":{\"user\":{\"firstName\":\"%1\"}}}}").arg(firstName);
+    return QStringLiteral("{\"data\":{\"doctor\":{\"user\":{\"firstName\":\"%1\"}}}}")
+        .arg(firstName);
 }
 
 QByteArray statusAnswer(bool available, const QString& metadata, qint32 expiresAt)
@@ -238,9 +238,8 @@ void TestUserProfileRequests::requestWords_data()
         << wordBytes({0x71c49af8}) + inputPerson() << profile;
 
     QTest::newRow("availability of a user")
-        << Call([](ProfileRig* r) {
-               r->wrapper()->requestExtendedUserAvailablity(r->person(), {});
-           })
+        << Call(
+               [](ProfileRig* r) { r->wrapper()->requestExtendedUserAvailablity(r->person(), {}); })
         << av::TLPGetAvailabilityStatus::kTypeId
         << wordBytes({0x7148749b, quint32(profiletest::kPersonId)}) << status;
     QTest::newRow("availability of the own user")
@@ -294,9 +293,8 @@ void TestUserProfileRequests::fullUserInfo_data()
     QTest::addColumn<QStringList>("heard");
 
     using namespace profiletest;
-    QTest::newRow("own user filled")
-        << kSelfId << kSelfId << false << "100:Real 201:Old 202:bot"
-        << QStringList{"peer 100 4807ff"};
+    QTest::newRow("own user filled") << kSelfId << kSelfId << false << "100:Real 201:Old 202:bot"
+                                     << QStringList{"peer 100 4807ff"};
     QTest::newRow("answer names another user")
         << kPersonId << kSelfId << false << "100:Real 201:Old 202:bot"
         << QStringList{"peer 100 4807ff"};
@@ -341,9 +339,8 @@ void TestUserProfileRequests::extendedProfile_data()
     QTest::newRow("stored, then completion, then the report")
         << extendedProfileAnswer(doctorJson("Ann")) << true << "Ann"
         << QStringList{"profile changed", "done true", "peer 201 80000"};
-    QTest::newRow("empty completion")
-        << extendedProfileAnswer(doctorJson("Ann")) << false << "Ann"
-        << QStringList{"profile changed", "peer 201 80000"};
+    QTest::newRow("empty completion") << extendedProfileAnswer(doctorJson("Ann")) << false << "Ann"
+                                      << QStringList{"profile changed", "peer 201 80000"};
     QTest::newRow("text that does not parse leaves no profile")
         << extendedProfileAnswer(QStringLiteral("{\"data\":")) << true << QString()
         << QStringList{"profile changed", "done true", "peer 201 80000"};
@@ -438,11 +435,11 @@ void TestUserProfileRequests::failures_data()
 
     QTest::newRow("full user info") << Call(fullInfo) << tl::users::TLPGetFullUser::kTypeId
                                     << notFound() << QStringList{other.arg("TLPGetFullUser")};
-    QTest::newRow("edit profile") << Call(edit) << tl::users::TLPEditUserInfo::kTypeId
-                                  << notFound() << QStringList{other.arg("TLPEditUserInfo")};
+    QTest::newRow("edit profile") << Call(edit) << tl::users::TLPEditUserInfo::kTypeId << notFound()
+                                  << QStringList{other.arg("TLPEditUserInfo")};
     QTest::newRow("extended profile, no profile kept")
-        << Call(extended) << tl::business::TLPGetExtendedUserProfile::kTypeId
-        << noExtendedProfile() << QStringList{"done false"};
+        << Call(extended) << tl::business::TLPGetExtendedUserProfile::kTypeId << noExtendedProfile()
+        << QStringList{"done false"};
     QTest::newRow("extended profile, other code")
         << Call(extended) << tl::business::TLPGetExtendedUserProfile::kTypeId << notFound()
         << QStringList{other.arg("TLPGetExtendedUserProfile"), "done false"};
@@ -452,9 +449,9 @@ void TestUserProfileRequests::failures_data()
     QTest::newRow("availability, other code")
         << Call(availability) << av::TLPGetAvailabilityStatus::kTypeId << notFound()
         << QStringList{other.arg("TLPGetAvailabilityStatus"), "done false"};
-    QTest::newRow("set availability") << Call(set) << av::TLPSetAvailabilityStatus::kTypeId
-                                      << notFound()
-                                      << QStringList{other.arg("TLPSetAvailabilityStatus")};
+    QTest::newRow("set availability")
+        << Call(set) << av::TLPSetAvailabilityStatus::kTypeId << notFound()
+        << QStringList{other.arg("TLPSetAvailabilityStatus")};
 }
 
 // Log lines and the caller's completion in the order they happen; no member
@@ -494,17 +491,14 @@ void TestUserProfileRequests::answerForUserGoneIsDropped_data()
     QTest::addColumn<quint32>("method");
     QTest::addColumn<QByteArray>("answer");
 
-    QTest::newRow("extended profile")
-        << Call([](ProfileRig* r) {
-               r->wrapper()->requestExtendedUserProfile(r->person(), r->completion());
-           })
-        << tl::business::TLPGetExtendedUserProfile::kTypeId
-        << extendedProfileAnswer(doctorJson("Ann"));
-    QTest::newRow("availability")
-        << Call([](ProfileRig* r) {
-               r->wrapper()->requestExtendedUserAvailablity(r->person(), r->completion());
-           })
-        << av::TLPGetAvailabilityStatus::kTypeId << statusAnswer(true, QString(), 0);
+    QTest::newRow("extended profile") << Call([](ProfileRig* r) {
+        r->wrapper()->requestExtendedUserProfile(r->person(), r->completion());
+    }) << tl::business::TLPGetExtendedUserProfile::kTypeId
+                                      << extendedProfileAnswer(doctorJson("Ann"));
+    QTest::newRow("availability") << Call([](ProfileRig* r) {
+        r->wrapper()->requestExtendedUserAvailablity(r->person(), r->completion());
+    }) << av::TLPGetAvailabilityStatus::kTypeId
+                                  << statusAnswer(true, QString(), 0);
     QTest::newRow("full user info")
         << Call([](ProfileRig* r) { r->wrapper()->requestFullUserInfo(r->person()); })
         << tl::users::TLPGetFullUser::kTypeId << fullUserAnswer(profiletest::kPersonId, false);
@@ -538,8 +532,7 @@ void TestUserProfileRequests::cancelledHandleRunsNothing_data()
                                       << extendedProfileAnswer(doctorJson("Ann")) << 0;
     QTest::newRow("availability") << av::TLPGetAvailabilityStatus::kTypeId
                                   << statusAnswer(true, QString(), 0) << 1;
-    QTest::newRow("set availability") << av::TLPSetAvailabilityStatus::kTypeId
-                                      << notFound() << 2;
+    QTest::newRow("set availability") << av::TLPSetAvailabilityStatus::kTypeId << notFound() << 2;
 }
 
 // The returned handle is the only one: cancelling it leaves nothing to run.
@@ -576,10 +569,9 @@ void TestUserProfileRequests::cancelledHandleRunsNothing()
 void TestUserProfileRequests::setAvailabilityLeavesModel()
 {
     rig_.self()->setExtendedProfile(doctorJson("Own"));
-    rig_.self()->updateExtendedAvailability(
-        av::TL_availabilityStatus(QSharedPointer<av::TL_availabilityStatusTypeUnavailable>::create(
-                                      TLstring(QString())),
-                                  TLint(2000000000)));
+    rig_.self()->updateExtendedAvailability(av::TL_availabilityStatus(
+        QSharedPointer<av::TL_availabilityStatusTypeUnavailable>::create(TLstring(QString())),
+        TLint(2000000000)));
     profiletest::ProfileWatcher watcher(&rig_.heard);
     watcher.setBusinessProfileOwner(rig_.self());
     rig_.server().setRule(av::TLPSetAvailabilityStatus::kTypeId, RequestRule(Reply::Answer));
@@ -613,8 +605,8 @@ void TestUserProfileRequests::unknownAvailabilityKindSendsNothing()
              QStringList{"ERROR setExtendedUserAvailablity() unknown availability kind"});
     // A later request is the first thing the server sees.
     rig_.wrapper()->requestFullUserInfo(rig_.self());
-    QTRY_COMPARE_WITH_TIMEOUT(rig_.server().arrivals(tl::users::TLPGetFullUser::kTypeId).size(),
-                              1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.server().arrivals(tl::users::TLPGetFullUser::kTypeId).size(), 1,
+                              kWait);
     QVERIFY(rig_.settle());
     QCOMPARE(rig_.api.requestMethods(), QList<quint32>{tl::users::TLPGetFullUser::kTypeId});
 }

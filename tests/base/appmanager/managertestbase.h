@@ -5,9 +5,10 @@
 
 #include <memory>
 
+#include "app/core/appservices.h"
+#include "app/core/uifacade.h"
 #include "app/rvapp.h"
-#include "app/uifacade.h"
-#include "base/rvappmanager.h"
+#include "base/appmanager/rvappmanager.h"
 #include "config/authkeyrecord.h"
 #include "config/globalconfig.h"
 #include "tests/net/servicerig.h"
@@ -36,7 +37,8 @@ protected:
         QVERIFY(rig_.setUp(false));
         crv::config::authKeyRecord().reset();
         crv::config::setExitReason(crv::ExitReasonRunning);
-        manager_ = std::make_unique<crv::base::RVAppManager>(crv::rvApp(), rig_.service);
+        manager_ =
+            std::make_unique<crv::base::RVAppManager>(crv::AppServices::instance(), rig_.service);
     }
     void endTest()
     {

@@ -4,9 +4,9 @@
 #include <QPair>
 #include <QString>
 
-#include "app/singlequeuedcall.h"
-#include "app/uifacade.h"
-#include "base/meetinginvitationinfo.h"
+#include "app/core/singlequeuedcall.h"
+#include "app/core/uifacade.h"
+#include "base/appmanager/meetinginvitationinfo.h"
 
 namespace appmanagertest {
 

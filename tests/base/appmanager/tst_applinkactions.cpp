@@ -4,46 +4,46 @@
 
 #include <memory>
 
-#include "app/applink.h"
-#include "app/clock.h"
-#include "base/account.h"
-#include "base/accountmanager.h"
-#include "base/anonymouschat.h"
-#include "base/context.h"
-#include "base/meetinginvitationinfo.h"
-#include "base/organization.h"
-#include "base/rvchat.h"
-#include "base/rvmodel.h"
-#include "base/rvappmanager.h"
+#include "app/core/clock.h"
+#include "base/account/account.h"
+#include "base/account/accountmanager.h"
+#include "base/appmanager/applink.h"
+#include "base/appmanager/meetinginvitationinfo.h"
+#include "base/appmanager/rvappmanager.h"
+#include "base/context/context.h"
+#include "base/model/anonymouschat.h"
+#include "base/model/organization.h"
+#include "base/model/rvchat.h"
+#include "base/model/rvmodel.h"
 #include "config/authkeyrecord.h"
 #include "config/globalconfig.h"
-#include "tests/base/appmanager/recordingui.h"
 #include "tests/base/appmanager/managertestbase.h"
+#include "tests/base/appmanager/recordingui.h"
 #include "tests/net/servicerig.h"
 #include "tests/support/logrecorder.h"
-#include "tl/schema/acl/permissions.h"
 #include "tl/schema/account/account.h"
+#include "tl/schema/acl/permissions.h"
 #include "tl/schema/alias/alias.h"
-#include "tl/schema/calls/conference/conference.h"
-#include "tl/schema/calls/scheduled/meeting/meeting.h"
-#include "tl/schema/conversation/lookups.h"
-#include "tl/schema/root/datetime.h"
-#include "tl/schema/root/errorsbadrequest.h"
 #include "tl/schema/anonymous/anonymous.h"
+#include "tl/schema/auth/sessions.h"
 #include "tl/schema/business/requests.h"
-#include "tl/schema/updates/difference.h"
+#include "tl/schema/calls/conference/conference.h"
 #include "tl/schema/calls/ringpolicy.h"
+#include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/conversation/creation.h"
+#include "tl/schema/conversation/lookups.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/messages/writepolicy.h"
+#include "tl/schema/organization/organization.h"
+#include "tl/schema/root/account.h"
 #include "tl/schema/root/chats.h"
+#include "tl/schema/root/datetime.h"
+#include "tl/schema/root/errors.h"
+#include "tl/schema/root/errorsbadrequest.h"
 #include "tl/schema/root/errorsnotfound.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/root/roles.h"
-#include "tl/schema/auth/sessions.h"
-#include "tl/schema/organization/organization.h"
-#include "tl/schema/root/account.h"
-#include "tl/schema/root/errors.h"
+#include "tl/schema/updates/difference.h"
 
 using crv::AppLink;
 using crv::base::RVAppManager;
@@ -54,10 +54,13 @@ namespace {
 
 const QString kToken = QStringLiteral("SecretToken123");
 
-QString link(const QString& path) { return AppLink::prefix() + path; }
+QString link(const QString& path)
+{
+    return AppLink::prefix() + path;
+}
 
-tl::organization::TL_organization organizationRecord(qint32 id,
-                                                     QSharedPointer<tl::organization::TLRegistrationState> state)
+tl::organization::TL_organization organizationRecord(
+    qint32 id, QSharedPointer<tl::organization::TLRegistrationState> state)
 {
     tl::organization::TL_organization record;
     record.id = tl::core::TLint(id);
@@ -87,9 +90,9 @@ private slots:
         startTest();
         // The account's own requests of a sign-in are refused, so that no
         // answer of the wrong type disturbs the session.
-        for (quint32 id : {tl::updates::TLPGetAccountState::kTypeId,
-                           tl::account::TLPGetNotifySettings::kTypeId,
-                           tl::business::TLPGetBusinessProfileStatus::kTypeId})
+        for (quint32 id :
+             {tl::updates::TLPGetAccountState::kTypeId, tl::account::TLPGetNotifySettings::kTypeId,
+              tl::business::TLPGetBusinessProfileStatus::kTypeId})
             rig_.sessions->setRule(
                 id, {testserver::Reply::Error, nettest::serializedBytes(tl::TL_errorNotFound())});
         AppLink::setPending(AppLink());
@@ -159,39 +162,59 @@ private slots:
         QTest::addColumn<int>("active");  // organisation active afterwards, -1 none
 
         const QString t = QStringLiteral("/") + kToken;
-        QTest::newRow("unknown path") << "persistent" << "somewhere/else" << 0 << "" << "" << ""
-                                      << -1;
+        QTest::newRow("unknown path") << "persistent"
+                                      << "somewhere/else" << 0 << ""
+                                      << ""
+                                      << "" << -1;
         QTest::newRow("confirm mail") << "persistent" << ("confirm-auth-email" + t) << 0 << ""
-                                      << "" << "" << -1;
+                                      << ""
+                                      << "" << -1;
         QTest::newRow("password recovery")
-            << "persistent" << ("auth-email-password-recovery" + t) << 0 << "" << "" << "" << -1;
-        QTest::newRow("alias, registered")
-            << "persistent" << "org/3/someone" << 1 << "" << "" << "" << 3;
-        QTest::newRow("invitation, registered")
-            << "persistent" << ("org/3/joinchat" + t) << 1 << "" << "" << "" << 3;
+            << "persistent" << ("auth-email-password-recovery" + t) << 0 << ""
+            << ""
+            << "" << -1;
+        QTest::newRow("alias, registered") << "persistent"
+                                           << "org/3/someone" << 1 << ""
+                                           << ""
+                                           << "" << 3;
+        QTest::newRow("invitation, registered") << "persistent" << ("org/3/joinchat" + t) << 1 << ""
+                                                << ""
+                                                << "" << 3;
         QTest::newRow("invitation, unknown community")
-            << "persistent" << ("org/99/joinchat" + t) << 3 << "Community not found." << "" << ""
-            << -1;
-        QTest::newRow("invitation, invited only")
-            << "persistent" << ("org/7/joinchat" + t) << 2
-            << "Please register in the community 'Org 7'" << "" << "" << -1;
+            << "persistent" << ("org/99/joinchat" + t) << 3 << "Community not found."
+            << ""
+            << "" << -1;
+        QTest::newRow("invitation, invited only") << "persistent" << ("org/7/joinchat" + t) << 2
+                                                  << "Please register in the community 'Org 7'"
+                                                  << ""
+                                                  << "" << -1;
         QTest::newRow("alias, registered without context")
-            << "persistent" << "org/9/someone" << 3 << "" << "Error happened"
+            << "persistent"
+            << "org/9/someone" << 3 << ""
+            << "Error happened"
             << "ERROR - app::manager - context for community not found" << -1;
-        QTest::newRow("alias, no account") << "none" << "org/3/someone" << 2 << "" << "" << ""
-                                           << -1;
+        QTest::newRow("alias, no account") << "none"
+                                           << "org/3/someone" << 2 << ""
+                                           << ""
+                                           << "" << -1;
         QTest::newRow("alias, temporary account")
-            << "temporary" << "org/3/someone" << 3 << "" << "Error happened. Account not authorized."
+            << "temporary"
+            << "org/3/someone" << 3 << ""
+            << "Error happened. Account not authorized."
             << "ERROR - app::manager - account not authorized" << -1;
-        QTest::newRow("meeting, registered")
-            << "persistent" << ("org/3/joinmeeting" + t) << 1 << "" << "" << "" << -1;
+        QTest::newRow("meeting, registered") << "persistent" << ("org/3/joinmeeting" + t) << 1 << ""
+                                             << ""
+                                             << "" << -1;
         QTest::newRow("call, registered without context")
-            << "persistent" << ("org/9/calls" + t) << 3 << "" << "Error happened"
+            << "persistent" << ("org/9/calls" + t) << 3 << ""
+            << "Error happened"
             << "ERROR - app::manager - context for community not found" << -1;
-        QTest::newRow("call, invited only")
-            << "persistent" << ("org/7/calls" + t) << 2 << "" << "" << "" << -1;
-        QTest::newRow("call, no account") << "none" << ("org/7/calls" + t) << 2 << "" << "" << ""
-                                          << -1;
+        QTest::newRow("call, invited only") << "persistent" << ("org/7/calls" + t) << 2 << ""
+                                            << ""
+                                            << "" << -1;
+        QTest::newRow("call, no account") << "none" << ("org/7/calls" + t) << 2 << ""
+                                          << ""
+                                          << "" << -1;
     }
     void results()
     {
@@ -213,10 +236,13 @@ private slots:
         const AppLink target(link(path));
         QCOMPARE(manager_->openAppLink(target), result);
         QCOMPARE(ui_.infos.size(), info.isEmpty() ? 0 : 1);
-        if (!info.isEmpty()) QCOMPARE(ui_.infos.first().first, info);
+        if (!info.isEmpty())
+            QCOMPARE(ui_.infos.first().first, info);
         QCOMPARE(ui_.errors.size(), error.isEmpty() ? 0 : 1);
-        if (!error.isEmpty()) QCOMPARE(ui_.errors.first().first, error);
-        if (!line.isEmpty()) QCOMPARE(log.count(line), 1);
+        if (!error.isEmpty())
+            QCOMPARE(ui_.errors.first().first, error);
+        if (!line.isEmpty())
+            QCOMPARE(log.count(line), 1);
         if (active < 0)
             QCOMPARE(manager_->activeContext(), nullptr);
         else
@@ -226,7 +252,8 @@ private slots:
         // token's length.
         if (result != 0) {
             const QString opened =
-                QStringLiteral("INFO - app::manager - Open app link [ type=%1, org=%2, token length=%3")
+                QStringLiteral(
+                    "INFO - app::manager - Open app link [ type=%1, org=%2, token length=%3")
                     .arg(target.type())
                     .arg(target.organizationId())
                     .arg(target.token().size());
@@ -296,14 +323,12 @@ private slots:
                 QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create());
         };
         using tl::conversation::TL_invitationInfoChat;
-        QTest::newRow("member")
-            << nettest::serializedBytes(
-                   TL_invitationInfoChat(chat(QSharedPointer<tl::TL_roleRegular>::create())))
-            << false << "" << 1 << 0 << 0 << 1;
-        QTest::newRow("not a member")
-            << nettest::serializedBytes(
-                   TL_invitationInfoChat(chat(QSharedPointer<tl::TL_roleOutsider>::create())))
-            << false << "" << 0 << 1 << 0 << 1;
+        QTest::newRow("member") << nettest::serializedBytes(TL_invitationInfoChat(
+                                       chat(QSharedPointer<tl::TL_roleRegular>::create())))
+                                << false << "" << 1 << 0 << 0 << 1;
+        QTest::newRow("not a member") << nettest::serializedBytes(TL_invitationInfoChat(
+                                             chat(QSharedPointer<tl::TL_roleOutsider>::create())))
+                                      << false << "" << 0 << 1 << 0 << 1;
         QTest::newRow("anonymous chat, not a member")
             << nettest::serializedBytes(tl::conversation::TL_invitationInfoAnonymousChat(
                    QSharedPointer<tl::anonymous::TL_anonymousChatGroupPublic>::create(
@@ -317,14 +342,12 @@ private slots:
                        tl::core::TLTypeBoxed<
                            tl::core::TLmap<tl::core::TLstring, tl::core::TLstring>>())))
             << false << "" << 0 << 0 << 1 << 5;
-        QTest::newRow("deleted")
-            << nettest::serializedBytes(
-                   TL_invitationInfoChat(QSharedPointer<tl::TL_chatEmpty>::create()))
-            << false << "Chat has been deleted" << 0 << 0 << 0 << 1;
+        QTest::newRow("deleted") << nettest::serializedBytes(TL_invitationInfoChat(
+                                        QSharedPointer<tl::TL_chatEmpty>::create()))
+                                 << false << "Chat has been deleted" << 0 << 0 << 0 << 1;
         QTest::newRow("not found")
             << nettest::serializedBytes(tl::TL_errorNotFound()) << true
-            << "Link isn't available or access to this group has been revoked" << 0 << 0 << 0
-            << 1;
+            << "Link isn't available or access to this group has been revoked" << 0 << 0 << 0 << 1;
     }
     void invitationAnswers()
     {
@@ -335,9 +358,9 @@ private slots:
         QFETCH(int, profiles);
         QFETCH(int, joinDialogs);
         QFETCH(int, peerType);
-        rig_.sessions->setRule(tl::conversation::TLPGetInvitationInfo::kTypeId,
-                               {error ? testserver::Reply::Error : testserver::Reply::Answer,
-                                answer});
+        rig_.sessions->setRule(
+            tl::conversation::TLPGetInvitationInfo::kTypeId,
+            {error ? testserver::Reply::Error : testserver::Reply::Answer, answer});
         connectWithoutSignIn();
         signInWithOrganizations();
         ui_.clear();
@@ -358,7 +381,8 @@ private slots:
                                      ui_.profiles > 0 || ui_.joinDialogs > 0,
                                  10000);
         QCOMPARE(ui_.infos.size(), info.isEmpty() ? 0 : 1);
-        if (!info.isEmpty()) QCOMPARE(ui_.infos.first().first, info);
+        if (!info.isEmpty())
+            QCOMPARE(ui_.infos.first().first, info);
         QCOMPARE(ui_.histories.size(), histories);
         QCOMPARE(ui_.profiles, profiles);
         QCOMPARE(ui_.joinDialogs, joinDialogs);
@@ -371,7 +395,8 @@ private slots:
             QVERIFY(chat);
             QCOMPARE(chat->inviteHash(), kToken);
         }
-        if (error) QCOMPARE(log.count("ERROR - api - TLPGetInvitationInfo Error::NotFound"), 1);
+        if (error)
+            QCOMPARE(log.count("ERROR - api - TLPGetInvitationInfo Error::NotFound"), 1);
         rig_.environment.context = nullptr;
     }
 
@@ -398,42 +423,50 @@ private slots:
             return nettest::serializedBytes(meeting::TL_invitationInfo(
                 tl::core::TLlong(900), tl::core::TLstring("Planning"), tl::core::TLBool(joined),
                 QSharedPointer<tl::TL_realDateTime>::create(tl::core::TLlong(1700000000)),
-                tl::core::TLint(chatId), QSharedPointer<conf::TL_conferenceCallInfoEmpty>::create()));
+                tl::core::TLint(chatId),
+                QSharedPointer<conf::TL_conferenceCallInfoEmpty>::create()));
         };
         const QString call = QStringLiteral("org/3/calls/") + kToken;
         const QString meet = QStringLiteral("org/3/joinmeeting/") + kToken;
         QTest::newRow("call, member")
-            << call << callAnswer(QSharedPointer<conf::TL_conferencePeerChat>::create(tl::core::TLint(55)))
-            << false << "" << "" << 1 << 0;
+            << call
+            << callAnswer(QSharedPointer<conf::TL_conferencePeerChat>::create(tl::core::TLint(55)))
+            << false << ""
+            << "" << 1 << 0;
         QTest::newRow("call, not a member")
-            << call << callAnswer(QSharedPointer<conf::TL_conferencePeerChat>::create(tl::core::TLint(56)))
-            << false << "" << "WARN - app::manager - JoinQuickCallDialog not handled" << 0 << 0;
+            << call
+            << callAnswer(QSharedPointer<conf::TL_conferencePeerChat>::create(tl::core::TLint(56)))
+            << false << ""
+            << "WARN - app::manager - JoinQuickCallDialog not handled" << 0 << 0;
         QTest::newRow("call, unknown anonymous chat")
             << call
             << callAnswer(QSharedPointer<conf::TL_conferencePeerAnonymousChat>::create(
                    tl::core::TLlong(66)))
-            << false << "" << "WARN - app::manager - JoinAnonymousCallDialog not handled" << 0 << 0;
+            << false << ""
+            << "WARN - app::manager - JoinAnonymousCallDialog not handled" << 0 << 0;
         QTest::newRow("call, unknown chat")
-            << call << callAnswer(QSharedPointer<conf::TL_conferencePeerChat>::create(tl::core::TLint(57)))
-            << false << "" << "" << 0 << 0;
-        QTest::newRow("meeting joined, no chat")
-            << meet << meetingAnswer(true, 0) << false << "" << "" << 0 << 1;
+            << call
+            << callAnswer(QSharedPointer<conf::TL_conferencePeerChat>::create(tl::core::TLint(57)))
+            << false << ""
+            << "" << 0 << 0;
+        QTest::newRow("meeting joined, no chat") << meet << meetingAnswer(true, 0) << false << ""
+                                                 << "" << 0 << 1;
         QTest::newRow("meeting not joined")
             << meet << meetingAnswer(false, 55) << false << ""
             << "WARN - app::manager - joinScheduledMeeting not handled" << 0 << 0;
-        QTest::newRow("meeting joined, its chat")
-            << meet << meetingAnswer(true, 55) << false << "" << "" << 1 << 0;
+        QTest::newRow("meeting joined, its chat") << meet << meetingAnswer(true, 55) << false << ""
+                                                  << "" << 1 << 0;
         QTest::newRow("meeting gone")
             << meet << nettest::serializedBytes(tl::TL_errorNotFoundMeeting()) << true
-            << "Meeting link isn't available or access to this meeting has been revoked" << ""
-            << 0 << 0;
+            << "Meeting link isn't available or access to this meeting has been revoked"
+            << "" << 0 << 0;
         QTest::newRow("token expired")
             << call << nettest::serializedBytes(tl::TL_errorBadRequestTokenExpired()) << true
-            << "Meeting link isn't available or access to this meeting has been revoked" << ""
-            << 0 << 0;
-        QTest::newRow("other error")
-            << call << nettest::serializedBytes(tl::TL_errorNotFound()) << true
-            << "Failed to open meeting link" << "" << 0 << 0;
+            << "Meeting link isn't available or access to this meeting has been revoked"
+            << "" << 0 << 0;
+        QTest::newRow("other error") << call << nettest::serializedBytes(tl::TL_errorNotFound())
+                                     << true << "Failed to open meeting link"
+                                     << "" << 0 << 0;
     }
     void meetingAnswers()
     {
@@ -445,9 +478,10 @@ private slots:
         QFETCH(int, histories);
         QFETCH(int, waitingRooms);
         const AppLink target(link(path));
-        const quint32 method = target.type() == AppLink::JoinMeeting
-                                   ? tl::calls::scheduled::meeting::TLPGetInvitationInfo::kTypeId
-                                   : tl::conversation::TLPGetConferenceCallInvitationTokenInfo::kTypeId;
+        const quint32 method =
+            target.type() == AppLink::JoinMeeting
+                ? tl::calls::scheduled::meeting::TLPGetInvitationInfo::kTypeId
+                : tl::conversation::TLPGetConferenceCallInvitationTokenInfo::kTypeId;
         rig_.sessions->setRule(
             method, {error ? testserver::Reply::Error : testserver::Reply::Answer, answer});
         connectWithoutSignIn();
@@ -462,16 +496,19 @@ private slots:
         QCOMPARE(rig_.sessions->arrivals(method).first().organizationId, 3);
         QVERIFY(rig_.sessions->arrivals(method).first().method.contains(kToken.toUtf8()));
         // Every answer makes the organisation active; an error shows a box.
-        QTRY_VERIFY_WITH_TIMEOUT(error ? !ui_.infos.isEmpty()
-                                       : manager_->activeContext() == manager_->findContext(3),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            error ? !ui_.infos.isEmpty() : manager_->activeContext() == manager_->findContext(3),
+            10000);
         QTest::qWait(50);
         QCOMPARE(ui_.infos.size(), info.isEmpty() ? 0 : 1);
-        if (!info.isEmpty()) QCOMPARE(ui_.infos.first().first, info);
-        if (!line.isEmpty()) QCOMPARE(log.count(line), 1);
+        if (!info.isEmpty())
+            QCOMPARE(ui_.infos.first().first, info);
+        if (!line.isEmpty())
+            QCOMPARE(log.count(line), 1);
         QCOMPARE(ui_.histories.size(), histories);
         QCOMPARE(ui_.mainPages, histories > 0 ? QList<int>{0} : QList<int>{});
-        if (histories) QCOMPARE(ui_.histories.first(), model->findPeer(::PeerId::Chat, 55));
+        if (histories)
+            QCOMPARE(ui_.histories.first(), model->findPeer(::PeerId::Chat, 55));
         QCOMPARE(ui_.waitingRooms.size(), waitingRooms);
         if (waitingRooms) {
             const crv::base::MeetingInvitationInfo& room = ui_.waitingRooms.first();
@@ -506,7 +543,8 @@ private slots:
                     .first()
                     .method.contains(kToken.toUtf8()));
         QTRY_COMPARE_WITH_TIMEOUT(ui_.infos.size(), 1, 10000);
-        QCOMPARE(ui_.infos.first().first, QStringLiteral("Please login or register to join meeting"));
+        QCOMPARE(ui_.infos.first().first,
+                 QStringLiteral("Please login or register to join meeting"));
         QCOMPARE(ui_.screens, QList<int>{RVAppManager::ScreenStartup});
     }
 
@@ -561,9 +599,8 @@ private:
     {
         QVERIFY(manager_->start());
         QTRY_COMPARE_WITH_TIMEOUT(rig_.service->state(), qint32(crv::net::ServiceConnected), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!ui_.screens.isEmpty() &&
-                                     ui_.screens.last() != RVAppManager::ScreenEmpty,
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !ui_.screens.isEmpty() && ui_.screens.last() != RVAppManager::ScreenEmpty, 30000);
     }
 
     // Account 42: registered in 3 (with its context) and 9 (without one),
@@ -595,13 +632,12 @@ private:
     static QSharedPointer<tl::TLChat> chatRecord(qint32 id, QSharedPointer<tl::TLRole> role)
     {
         tl::core::TLstream stream;
-        tl::TL_chatPublic(tl::core::TLint(id), tl::core::TLstring("Room"), tl::core::TLstring(""),
-                          std::move(role), tl::core::TLint(0),
-                          QSharedPointer<tl::TL_photoEmpty>::create(), tl::core::TLint(2),
-                          tl::core::TLint(1), tl::core::TLint(0),
-                          QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create(),
-                          tl::core::TLstring(""),
-                          QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create())
+        tl::TL_chatPublic(
+            tl::core::TLint(id), tl::core::TLstring("Room"), tl::core::TLstring(""),
+            std::move(role), tl::core::TLint(0), QSharedPointer<tl::TL_photoEmpty>::create(),
+            tl::core::TLint(2), tl::core::TLint(1), tl::core::TLint(0),
+            QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create(), tl::core::TLstring(""),
+            QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create())
             .write(stream);
         return tl::TLChat::create(stream);
     }

@@ -6,14 +6,14 @@
 #include <limits>
 #include <utility>
 
-#include "app/clock.h"
+#include "app/core/authkey.h"
+#include "app/core/clock.h"
+#include "app/core/uifacade.h"
 #include "app/platformenvironment.h"
-#include "app/uifacade.h"
-#include "base/context.h"
-#include "base/desktopnotifier.h"
-#include "base/organization.h"
-#include "base/rvappmanager.h"
-#include "app/authkey.h"
+#include "base/appmanager/rvappmanager.h"
+#include "base/context/context.h"
+#include "base/history/desktopnotifier.h"
+#include "base/model/organization.h"
 #include "config/authkeyrecord.h"
 #include "config/globalconfig.h"
 #include "config/runtimeconfig.h"
@@ -35,7 +35,8 @@ namespace {
 tl::core::TLstream wordsOf(std::initializer_list<quint32> words)
 {
     tl::core::TLstream stream;
-    for (quint32 word : words) stream << int(word);
+    for (quint32 word : words)
+        stream << int(word);
     return stream;
 }
 
@@ -284,12 +285,14 @@ private slots:
         QTest::addColumn<QList<int>>("screens");
         QTest::addColumn<int>("dialogs");
         QTest::addColumn<QString>("line");
-        QTest::newRow("stopped") << 0 << QList<int>{0} << 0 << "INFO - app::manager - network state: stopped";
+        QTest::newRow("stopped") << 0 << QList<int>{0} << 0
+                                 << "INFO - app::manager - network state: stopped";
         QTest::newRow("disconnected")
             << 1 << QList<int>{} << 1 << "INFO - app::manager - network state: disconnected";
         QTest::newRow("connecting")
             << 2 << QList<int>{} << 0 << "INFO - app::manager - network state: connecting";
-        QTest::newRow("unknown") << 7 << QList<int>{} << 0 << "ERROR - app::manager - network state: unknown";
+        QTest::newRow("unknown") << 7 << QList<int>{} << 0
+                                 << "ERROR - app::manager - network state: unknown";
     }
     void networkStates()
     {
@@ -313,12 +316,15 @@ private slots:
         QTest::addColumn<qint32>("kind");
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("reset");
-        QTest::newRow("no key") << false << -1 << 1 << "ERROR - app::manager - auth key invalid" << true;
-        QTest::newRow("expired") << true << -10 << 1 << "WARN - app::manager - authkey expired" << true;
+        QTest::newRow("no key") << false << -1 << 1 << "ERROR - app::manager - auth key invalid"
+                                << true;
+        QTest::newRow("expired") << true << -10 << 1 << "WARN - app::manager - authkey expired"
+                                 << true;
         QTest::newRow("temporary, unloaded")
             << true << 3600 << 3 << "WARN - app::manager - authkey expired" << true;
         // Without an account manager nothing is fetched or activated.
-        QTest::newRow("valid") << true << 3600 << 1 << "INFO - app::manager - network state: connected" << false;
+        QTest::newRow("valid") << true << 3600 << 1
+                               << "INFO - app::manager - network state: connected" << false;
     }
     void connectedRecord()
     {
@@ -367,9 +373,9 @@ private slots:
         auto bytes = [](std::initializer_list<quint32> words) {
             return wordsOf(words).toByteArray();
         };
-        QTest::newRow("rpc answer")
-            << bytes({0x0A581E0Bu, 2u, 1u, 0x356AD5B9u})
-            << "WARN - app::manager - handlerGlobal() unhandled rpc answer, msg id: 00000002 00000001";
+        QTest::newRow("rpc answer") << bytes({0x0A581E0Bu, 2u, 1u, 0x356AD5B9u})
+                                    << "WARN - app::manager - handlerGlobal() unhandled rpc "
+                                       "answer, msg id: 00000002 00000001";
         QTest::newRow("vector")
             << bytes({0x1CB5C415u, 0u})
             << "WARN - app::manager - handlerGlobal() unhandled global msg, type id: 1cb5c415";
@@ -377,7 +383,8 @@ private slots:
             << bytes({0x7D30B265u, 0x1CB5C415u, 0u})
             << "WARN - app::manager - handlerGlobal() unhandled account updates";
         QTest::newRow("unauthorized")
-            << bytes({0x54049D6Cu}) << "ERROR - app::manager - handlerGlobal() errorUnauthorizedUser";
+            << bytes({0x54049D6Cu})
+            << "ERROR - app::manager - handlerGlobal() errorUnauthorizedUser";
         QTest::newRow("void") << bytes({0x356AD5B9u}) << QString();
     }
     void routing()

@@ -4,20 +4,21 @@
 
 #include <memory>
 
+#include "app/appservicesimpl.h"
 #include "app/dumpssender.h"
-#include "base/account.h"
-#include "base/accountmanager.h"
-#include "base/context.h"
-#include "base/contextcontroller.h"
-#include "base/desktopnotifier.h"
-#include "base/organization.h"
-#include "base/rvappmanager.h"
-#include "base/rvmodel.h"
+#include "base/account/account.h"
+#include "base/account/accountmanager.h"
+#include "base/appmanager/rvappmanager.h"
+#include "base/context/context.h"
+#include "base/context/contextcontroller.h"
+#include "base/history/desktopnotifier.h"
+#include "base/model/organization.h"
+#include "base/model/rvmodel.h"
 #include "config/authkeyrecord.h"
 #include "config/globalconfig.h"
-#include "gui/widgets/animation.h"
-#include "tests/base/appmanager/recordingui.h"
+#include "gui/core/animation.h"
 #include "tests/base/appmanager/managertestbase.h"
+#include "tests/base/appmanager/recordingui.h"
 #include "tests/net/servicerig.h"
 #include "tests/server/updateservice.h"
 #include "tests/support/logrecorder.h"
@@ -46,7 +47,8 @@ QList<bool> statusesAt(const testserver::SessionServer& sessions, qint32 organiz
     QList<bool> offline;
     for (const testserver::ClientItem& item :
          sessions.arrivals(tl::account::TLPUpdateStatus::kTypeId)) {
-        if (item.organizationId != organizationId || item.method.size() < 8) continue;
+        if (item.organizationId != organizationId || item.method.size() < 8)
+            continue;
         quint32 flag = 0;
         memcpy(&flag, item.method.constData() + 4, 4);
         offline.append(flag == kBoolTrue);
@@ -126,7 +128,8 @@ private slots:
     void stopClearsAnimations()
     {
         QVERIFY(manager_->start());
-        crv::AnimatedValue<int> value(crv::easeLinear, [] {}, 0);
+        crv::AnimatedValue<int> value(
+            crv::easeLinear, [] {}, 0);
         value.start(0, 100, 1000);
         crv::AnimationManager::instance()->onTimer();
         QVERIFY(crv::AnimationManager::instance()->isRunning());
@@ -147,8 +150,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(statusesAt(*rig_.sessions, 3).size(), 1, 10000);
 
         manager_->activateContext(5, ::PeerId(), false);
-        QTRY_COMPARE_WITH_TIMEOUT(statusesAt(*rig_.sessions, 3), (QList<bool>{true, true}),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(statusesAt(*rig_.sessions, 3), (QList<bool>{true, true}), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(statusesAt(*rig_.sessions, 5).size(), 1, 10000);
         QCOMPARE(ui_.windowResets, 2);
         QCOMPARE(ui_.unreadRefreshes, 2);
@@ -188,7 +190,8 @@ private slots:
         manager_->activateContext(3, peer, openHistory);
         QCOMPARE(context->currentPeer(), peer);
         QCOMPARE(ui_.histories.size(), shown ? 1 : 0);
-        if (shown) QCOMPARE(ui_.histories.first(), data);
+        if (shown)
+            QCOMPARE(ui_.histories.first(), data);
         // Without the history the account's screen shows.
         QCOMPARE(ui_.screens, shown ? QList<int>{} : QList<int>{RVAppManager::ScreenMain});
     }
@@ -243,9 +246,9 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(differences(3), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(differences(5), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!manager_->findContext(3)->isUpdating() &&
-                                     !manager_->findContext(5)->isUpdating(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !manager_->findContext(3)->isUpdating() && !manager_->findContext(5)->isUpdating(),
+            10000);
         manager_->onSessionCreated();
         QTRY_COMPARE_WITH_TIMEOUT(differences(3), 2, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(differences(5), 2, 10000);
@@ -277,6 +280,9 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
+    // The program's services: the dump sender is asked through them.
+    crv::RVAppServices services;
+    crv::AppServices::registerImplementation(&services);
     TestAppManagerRows test;
     return QTest::qExec(&test, argc, argv);
 }

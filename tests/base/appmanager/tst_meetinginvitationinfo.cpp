@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "base/meetinginvitationinfo.h"
+#include "base/appmanager/meetinginvitationinfo.h"
 #include "tl/schema/calls/conference/calltypes.h"
 #include "tl/schema/calls/conference/conference.h"
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
@@ -13,8 +13,8 @@ namespace conf = tl::calls::conference;
 
 namespace {
 
-QSharedPointer<conf::TLConferenceCallInfo> runningCall(qint64 id,
-                                                       QSharedPointer<conf::TLConferenceCallType> type)
+QSharedPointer<conf::TLConferenceCallInfo> runningCall(
+    qint64 id, QSharedPointer<conf::TLConferenceCallType> type)
 {
     auto call = QSharedPointer<conf::TL_conferenceCallInfo>::create();
     call->callId = tl::core::TLlong(quint64(id));
@@ -52,7 +52,8 @@ private slots:
         QTest::addColumn<bool>("speak");
         QTest::newRow("democracy")
             << QSharedPointer<conf::TLConferenceCallType>(
-                   QSharedPointer<conf::TL_conferenceCallTypeDemocracy>::create(tl::core::TLBool(true)))
+                   QSharedPointer<conf::TL_conferenceCallTypeDemocracy>::create(
+                       tl::core::TLBool(true)))
             << int(ConferenceCallType::Democracy) << true << true;
         QTest::newRow("moderated")
             << QSharedPointer<conf::TLConferenceCallType>(
@@ -135,7 +136,6 @@ private slots:
         QCOMPARE(info.call().type().type(), ConferenceCallType::Broadcast);
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestMeetingInvitationInfo)
 #include "tst_meetinginvitationinfo.moc"

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "base/accountmanager.h"
+#include "base/account/accountmanager.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/account/account.h"
 

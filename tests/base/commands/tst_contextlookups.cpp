@@ -2,8 +2,8 @@
 // the application manager dropping queued file tasks when it resets or
 // switches contexts.
 
-#include "base/context.h"
-#include "base/rvappmanager.h"
+#include "base/appmanager/rvappmanager.h"
+#include "base/context/context.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
 #include "tests/filetasks/taskrig.h"

@@ -4,9 +4,9 @@
 
 #include "base/historyinputcommand.h"
 
-#include "base/draft.h"
-#include "base/rvchannel.h"
-#include "base/tltext.h"
+#include "base/history/draft.h"
+#include "base/model/rvchannel.h"
+#include "base/model/tltext.h"
 #include "filetasks/filetasksmanager.h"
 #include "tests/base/files/filesrig.h"
 #include "tests/filetasks/taskrig.h"

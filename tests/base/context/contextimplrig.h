@@ -6,11 +6,11 @@
 // server received. The server is strict: every method a test sends needs a
 // rule, requests must carry the organisation's id and token.
 
-#include "base/contextcontroller.h"
-#include "base/contextimpl.h"
-#include "base/organization.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
+#include "base/context/contextcontroller.h"
+#include "base/context/contextimpl.h"
+#include "base/model/organization.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
 #include "tests/base/contextrig.h"
 #include "tests/base/history/messagerig.h"
 #include "tests/net/rpcrig.h"
@@ -48,14 +48,14 @@ inline QSharedPointer<tl::TLUser> userRecord(qint32 id, const QString& first, co
                                              bool contact)
 {
     using namespace msgrig;
-    return decoded<tl::TLUser>(tl::TL_user(
-        TLint(id), TLint(kOrganization), TLstring(first), TLstring("Last"), TLstring("alias"),
-        TLlong(5), TLstring(phone), TLstring("mail@example.org"),
-        QSharedPointer<tl::TL_photoEmpty>::create(),
-        QSharedPointer<tl::TL_userStatusEmpty>::create(),
-        QSharedPointer<tl::contacts::TL_link>::create(TLBool(contact), TLBool(false),
-                                                      TLBool(false)),
-        TLBool(false), QSharedPointer<tl::TL_accountTypeRegular>::create()));
+    return decoded<tl::TLUser>(
+        tl::TL_user(TLint(id), TLint(kOrganization), TLstring(first), TLstring("Last"),
+                    TLstring("alias"), TLlong(5), TLstring(phone), TLstring("mail@example.org"),
+                    QSharedPointer<tl::TL_photoEmpty>::create(),
+                    QSharedPointer<tl::TL_userStatusEmpty>::create(),
+                    QSharedPointer<tl::contacts::TL_link>::create(TLBool(contact), TLBool(false),
+                                                                  TLBool(false)),
+                    TLBool(false), QSharedPointer<tl::TL_accountTypeRegular>::create()));
 }
 
 // The own user, carrying the organisation's token as the server gives it.
@@ -90,8 +90,8 @@ inline QStringList logLines(const testsupport::LogRecorder& log, const QStringLi
         const QString level = parts[1].trimmed();
         const QString category = parts[2].trimmed();
         parts.erase(parts.begin(), parts.begin() + 3);
-        out.append(level + QLatin1Char(' ') + category + QLatin1Char(' ')
-                   + parts.join(QStringLiteral(" - ")).trimmed());
+        out.append(level + QLatin1Char(' ') + category + QLatin1Char(' ') +
+                   parts.join(QStringLiteral(" - ")).trimmed());
     }
     return out;
 }
@@ -168,40 +168,34 @@ public:
 
     void answer(quint32 methodId, const tl::core::RVLObject& result, int delayMs = 0)
     {
-        server().setRule(methodId,
-                         testserver::RequestRule(testserver::Reply::Answer, bytesOf(result),
-                                                 delayMs));
+        server().setRule(
+            methodId, testserver::RequestRule(testserver::Reply::Answer, bytesOf(result), delayMs));
     }
     // The default result (empty for void answers).
     void answerDefault(quint32 methodId, int delayMs = 0)
     {
-        server().setRule(methodId,
-                         testserver::RequestRule(testserver::Reply::Answer, {}, delayMs));
+        server().setRule(methodId, testserver::RequestRule(testserver::Reply::Answer, {}, delayMs));
     }
     // Errors come a little later, so a test can look at what was filed.
-    void fail(quint32 methodId, const tl::core::RVLObject& error, int times = -1,
-              int delayMs = 300)
+    void fail(quint32 methodId, const tl::core::RVLObject& error, int times = -1, int delayMs = 300)
     {
-        server().setRule(methodId, testserver::RequestRule(testserver::Reply::Error,
-                                                           bytesOf(error), delayMs, times));
+        server().setRule(methodId, testserver::RequestRule(testserver::Reply::Error, bytesOf(error),
+                                                           delayMs, times));
     }
     void silence(quint32 methodId)
     {
         server().setRule(methodId, testserver::RequestRule(testserver::Reply::Silence));
     }
 
-    QList<testserver::ClientItem> arrivals(quint32 methodId)
-    {
-        return server().arrivals(methodId);
-    }
+    QList<testserver::ClientItem> arrivals(quint32 methodId) { return server().arrivals(methodId); }
 
     // The message ids the client asked the server to drop answers for.
     QList<quint64> dropAnswers()
     {
         QList<quint64> out;
         for (const testserver::ClientItem& item : server().items(0xf886c4fau))
-            out.append(quint64(nettest::word(item.body, 1))
-                       | quint64(nettest::word(item.body, 2)) << 32);
+            out.append(quint64(nettest::word(item.body, 1)) | quint64(nettest::word(item.body, 2))
+                                                                  << 32);
         return out;
     }
 

@@ -2,7 +2,7 @@
 // request through the active context to the loopback test server and the
 // states its answers give.
 
-#include "base/aliaschecker.h"
+#include "base/context/aliaschecker.h"
 #include "config/runtimeconfig.h"
 #include "tests/base/api/apirig.h"
 #include "tests/support/runtimeconfigscope.h"
@@ -28,8 +28,8 @@ constexpr quint32 kCheckAlias = tl::alias::TLPCheckAlias::kTypeId;
 
 QByteArray response(const QString& alias, bool available)
 {
-    return apitest::bytesOf(
-        tl::alias::TL_checkAliasResponse(TLstring(alias.toStdString()), tl::core::TLBool(available)));
+    return apitest::bytesOf(tl::alias::TL_checkAliasResponse(TLstring(alias.toStdString()),
+                                                             tl::core::TLBool(available)));
 }
 
 AliasTypePtr chatType(qint32 id)
@@ -145,13 +145,14 @@ void TestAliasChecker::localStates_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<bool>("acceptable");
     QTest::newRow("four characters") << QString() << "abcd" << int(AliasChecker::TooShort) << false;
-    QTest::newRow("four, owner has one")
-        << "present_1" << "abcd" << int(AliasChecker::TooShort) << false;
-    QTest::newRow("cleared, owner has one")
-        << "present_1" << "" << int(AliasChecker::Empty) << true;
-    QTest::newRow("cleared, owner has none") << "" << "" << int(AliasChecker::Unchanged) << true;
-    QTest::newRow("present alias retyped")
-        << "present_1" << "present_1" << int(AliasChecker::Unchanged) << true;
+    QTest::newRow("four, owner has one") << "present_1"
+                                         << "abcd" << int(AliasChecker::TooShort) << false;
+    QTest::newRow("cleared, owner has one") << "present_1"
+                                            << "" << int(AliasChecker::Empty) << true;
+    QTest::newRow("cleared, owner has none") << ""
+                                             << "" << int(AliasChecker::Unchanged) << true;
+    QTest::newRow("present alias retyped") << "present_1"
+                                           << "present_1" << int(AliasChecker::Unchanged) << true;
 }
 
 void TestAliasChecker::localStates()
@@ -234,7 +235,8 @@ void TestAliasChecker::answers()
     QFETCH(int, state);
     QFETCH(bool, acceptable);
     // The answer's alias is not compared with the text.
-    rig_.server().setRule(kCheckAlias, RequestRule(Reply::Answer, response("other", available), 200));
+    rig_.server().setRule(kCheckAlias,
+                          RequestRule(Reply::Answer, response("other", available), 200));
     AliasChecker checker(chatType(5), QString());
     StateLog log(&checker);
     checker.check(QStringLiteral("new_alias"));
@@ -295,8 +297,9 @@ void TestAliasChecker::stateChangedOnlyOnChange()
 
 void TestAliasChecker::errorKeepsChecking()
 {
-    rig_.server().setRule(kCheckAlias, RequestRule(Reply::Error,
-                                                   apitest::bytesOf(tl::TL_errorInternalServerError())));
+    rig_.server().setRule(
+        kCheckAlias,
+        RequestRule(Reply::Error, apitest::bytesOf(tl::TL_errorInternalServerError())));
     LogRecorder log;
     AliasChecker checker(userType(), QString());
     checker.check(QStringLiteral("some_alias"));

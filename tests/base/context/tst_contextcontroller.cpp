@@ -6,18 +6,18 @@
 
 #include "contextimplrig.h"
 
-#include "base/filemedia.h"
-#include "base/historymedia.h"
+#include "base/history/historymedia.h"
+#include "base/model/filemedia.h"
 
-#include "base/history.h"
-#include "base/historymessage.h"
-#include "base/randommessageid.h"
-#include "base/rvchannel.h"
-#include "base/tltext.h"
+#include "base/history/history.h"
+#include "base/history/historymessage.h"
+#include "base/model/randommessageid.h"
+#include "base/model/rvchannel.h"
+#include "base/model/tltext.h"
 #include "config/appsettings.h"
+#include "config/globalconfig.h"
 #include "filetasks/filereader.h"
 #include "tests/server/uploadstore.h"
-#include "config/globalconfig.h"
 #include "tl/schema/messages/inputcontent.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/root/errorsnotfound.h"
@@ -68,11 +68,11 @@ QSharedPointer<tl::TLMessageMedia> contactMedia()
 HistoryMessage* incoming(crv::base::RVModel* model, qint32 id, const QString& text)
 {
     using namespace msgrig;
-    auto record = decoded<tl::TLMessage>(tl::TL_message(
-        TLBool(false), TLBool(false), TLBool(false), TLBool(false), TLint(id), senderOf(kFriend),
-        userPeer(ctxtest::kSelfId), TLint(1700000000), richText(text),
-        QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
-        QSharedPointer<tl::reactions::TL_messageReactions>::create()));
+    auto record = decoded<tl::TLMessage>(
+        tl::TL_message(TLBool(false), TLBool(false), TLBool(false), TLBool(false), TLint(id),
+                       senderOf(kFriend), userPeer(ctxtest::kSelfId), TLint(1700000000),
+                       richText(text), QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
+                       QSharedPointer<tl::reactions::TL_messageReactions>::create()));
     crv::base::HistoryBaseMessage* filed = model->addMessage(record, false);
     return filed ? filed->toHistoryMessage() : nullptr;
 }
@@ -152,9 +152,7 @@ quint64 TestContextController::sendOne(const QString& text)
     if (!rig_.controller()->sendMessage(kFriendPeer, text, nullptr, nullptr))
         return 0;
     if (!QTest::qWaitFor(
-            [&] {
-                return rig_.arrivals(tl::messages::TLPSendMessage::kTypeId).size() > before;
-            },
+            [&] { return rig_.arrivals(tl::messages::TLPSendMessage::kTypeId).size() > before; },
             kWait))
         return 0;
     auto request = requestOf<tl::messages::TLPSendMessage>(
@@ -250,7 +248,8 @@ void TestContextController::sendContent()
     rig::RecordingMember member(rig_.context.get());
     rig_.answerDefault(tl::messages::TLPSendMessage::kTypeId);
 
-    QVERIFY(rig_.controller()->sendMessage(kFriendPeer, "hello", localMedia ? contactMedia() : nullptr,
+    QVERIFY(rig_.controller()->sendMessage(kFriendPeer, "hello",
+                                           localMedia ? contactMedia() : nullptr,
                                            inputMedia ? inputContact("+1") : nullptr));
     // Filed and recorded before anything comes back.
     const QList<crv::base::SentMessage> records = rig_.model()->sentMessages(kFriendPeer);
@@ -533,8 +532,8 @@ void TestContextController::forward()
         QCOMPARE(record.message->isForwarded(), !anonymous);
     }
     QCOMPARE(member.calls.size(), 1);
-    QCOMPARE(member.calls[0].object, static_cast<const void*>(
-                                         static_cast<crv::base::RVPeerData*>(other)));
+    QCOMPARE(member.calls[0].object,
+             static_cast<const void*>(static_cast<crv::base::RVPeerData*>(other)));
 
     QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).size(), 1,
                               kWait);
@@ -592,7 +591,8 @@ void TestContextController::resendOfForwardedCopy()
     auto request = requestOf<tl::messages::TLPForwardMessages>(
         rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).last());
     QCOMPARE(request->messages.size(), 1);
-    auto* entry = dynamic_cast<tl::messages::TL_inputMessageForwarded*>(request->messages[0].data());
+    auto* entry =
+        dynamic_cast<tl::messages::TL_inputMessageForwarded*>(request->messages[0].data());
     QCOMPARE(entry->id.value, 12);
     QCOMPARE(qint64(entry->randomId.value), record.randomId);
     QCOMPARE(dynamic_cast<tl::TL_inputPeerUser*>(request->fromPeer.data())->userId.value, kFriend);
@@ -652,9 +652,8 @@ void TestContextController::resetDropsAnswersAndRunsNoHandler()
     QList<quint64> sentIds;
     for (const auto& item : rig_.arrivals(tl::messages::TLPSendMessage::kTypeId))
         sentIds.append(item.msgId);
-    QTRY_VERIFY_WITH_TIMEOUT(rig_.dropAnswers().contains(sentIds[0])
-                                 && rig_.dropAnswers().contains(sentIds[1]),
-                             kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig_.dropAnswers().contains(sentIds[0]) && rig_.dropAnswers().contains(sentIds[1]), kWait);
     // The delayed errors come and change nothing.
     QTest::qWait(2000);
     for (const auto& record : records)

@@ -4,9 +4,9 @@
 
 #include "contextimplrig.h"
 
-#include "base/businessinfo.h"
-#include "base/tempcontextimpl.h"
-#include "base/tltext.h"
+#include "base/context/tempcontextimpl.h"
+#include "base/model/businessinfo.h"
+#include "base/model/tltext.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/business/cards.h"
 #include "tl/schema/business/requests.h"
@@ -111,9 +111,9 @@ QList<quint32> TestContextImpl::detailRequests()
 {
     QList<quint32> out;
     for (const testserver::ClientItem& item : rig_.server().items()) {
-        if (item.methodId == tl::users::TLPGetFullUser::kTypeId
-            || item.methodId == tl::business::TLPGetBusinessProfile::kTypeId
-            || item.methodId == tl::business::TLPGetExtendedUserProfile::kTypeId)
+        if (item.methodId == tl::users::TLPGetFullUser::kTypeId ||
+            item.methodId == tl::business::TLPGetBusinessProfile::kTypeId ||
+            item.methodId == tl::business::TLPGetExtendedUserProfile::kTypeId)
             out.append(item.methodId);
     }
     return out;
@@ -152,8 +152,7 @@ void TestContextImpl::loadWithoutOwnUserAsksForIt()
 {
     answerStart();
     rig_.answer(tl::users::TLPGetUsers::kTypeId,
-                tl::users::TL_users(Vector<tl::TLUser>{
-                    ctxtest::selfRecord()}));
+                tl::users::TL_users(Vector<tl::TLUser>{ctxtest::selfRecord()}));
     rig_.context->start();
     QTRY_VERIFY_WITH_TIMEOUT(rig_.model()->selfUser(), kWait);
     QCOMPARE(rig_.model()->selfUserId(), qint64(ctxtest::kSelfId));
@@ -249,7 +248,8 @@ void TestContextImpl::categoriesLastingErrorShowsOnce()
     rig_.fail(tl::business::TLPGetBusinessCategories::kTypeId, tl::TL_errorNotFound());
     rig_.context->loadBusinessCategories();
     QTRY_COMPARE_WITH_TIMEOUT(rig_.facade.shown.size(), 1, kWait);
-    QCOMPARE(rig_.facade.shown.first(), (QStringList{"showError", "Failed to load data.", QString()}));
+    QCOMPARE(rig_.facade.shown.first(),
+             (QStringList{"showError", "Failed to load data.", QString()}));
     QTest::qWait(300);
     QCOMPARE(rig_.facade.shown.size(), 1);
     QCOMPARE(rig_.arrivals(tl::business::TLPGetBusinessCategories::kTypeId).size(), 1);

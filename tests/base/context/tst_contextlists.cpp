@@ -3,14 +3,14 @@
 
 #include "contextimplrig.h"
 
-#include "base/tempcontextimpl.h"
-#include "base/tltext.h"
-#include "tl/schema/root/errorsnotfound.h"
+#include "base/context/tempcontextimpl.h"
+#include "base/model/tltext.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/contacts/contacts.h"
 #include "tl/schema/conversation/conversations.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/messages/drafts.h"
+#include "tl/schema/root/errorsnotfound.h"
 #include "tl/schema/root/mentioned.h"
 #include "tl/schema/root/userstatus.h"
 
@@ -192,9 +192,9 @@ void TestContextLists::contactsTemporaryErrorReloads()
 {
     rig_.shrinkTimeouts();
     auto seen = std::make_shared<std::atomic<int>>(0);
-    rig_.server().setResponder(tl::contacts::TLPGetContacts::kTypeId,
-                               ctxtest::silenceOnce(ctxtest::bytesOf(tl::contacts::TL_contactsNotModified()),
-                                           seen));
+    rig_.server().setResponder(
+        tl::contacts::TLPGetContacts::kTypeId,
+        ctxtest::silenceOnce(ctxtest::bytesOf(tl::contacts::TL_contactsNotModified()), seen));
     rig_.answer(tl::contacts::TLPGetContacts::kTypeId, tl::contacts::TL_contactsNotModified());
     rig_.answer(tl::contacts::TLPGetStatuses::kTypeId, tl::TL_usersStatuses());
     LogRecorder log;

@@ -2,14 +2,14 @@
 // to (sharing a contact, forwarding messages), on a real organisation context
 // against the loopback test server.
 
-#include "base/desktopnotifier.h"
-#include "base/draft.h"
-#include "base/history.h"
-#include "base/historymessage.h"
-#include "base/peerclickcallback.h"
-#include "base/rvchannel.h"
-#include "base/rvchat.h"
-#include "base/webpagemedia.h"
+#include "base/history/desktopnotifier.h"
+#include "base/history/draft.h"
+#include "base/history/history.h"
+#include "base/history/historymessage.h"
+#include "base/model/peerclickcallback.h"
+#include "base/model/rvchannel.h"
+#include "base/model/rvchat.h"
+#include "base/model/webpagemedia.h"
 #include "tests/base/context/contextimplrig.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/opengraph/webpage.h"
@@ -275,8 +275,8 @@ void TestCurrentPeer::peerClicked()
     } else if (target == kAnnPeer) {
         QVERIFY(member.calls.isEmpty());
     } else {
-        QCOMPARE(member.calls, (QList<rig::Call>{{QStringLiteral("onCurrentPeerChanged"),
-                                                  record(target), 1}}));
+        QCOMPARE(member.calls,
+                 (QList<rig::Call>{{QStringLiteral("onCurrentPeerChanged"), record(target), 1}}));
         QCOMPARE(context()->currentPeer(), target);
     }
 }
@@ -355,8 +355,8 @@ void TestCurrentPeer::shareContact()
     QVERIFY(!context()->peerClickCallback());
     if (sent) {
         QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(kSendMessage).size(), 1, kWait);
-        auto request = ctxtest::requestOf<tl::messages::TLPSendMessage>(
-            rig_.arrivals(kSendMessage).first());
+        auto request =
+            ctxtest::requestOf<tl::messages::TLPSendMessage>(rig_.arrivals(kSendMessage).first());
         QVERIFY(request);
         QVERIFY(dynamic_cast<tl::TL_inputPeerChat*>(request->peer.data()));
         QCOMPARE(context()->currentPeer(), target);
@@ -412,8 +412,8 @@ void TestCurrentPeer::forward()
     HistoryMessage* second = incoming(model(), kAnn, 23);
     QVERIFY(first && second);
     context()->setCurrentPeer(kBobPeer, false);
-    context()->setPeerClickCallback(
-        std::make_unique<ForwardMessagesCallback>(QList<HistoryMessage*>{first, second}, context()));
+    context()->setPeerClickCallback(std::make_unique<ForwardMessagesCallback>(
+        QList<HistoryMessage*>{first, second}, context()));
     // The model lets go of a message while the user picks the target.
     if (oneGone)
         QVERIFY(model()->unregisterMessage(first));

@@ -4,22 +4,22 @@
 
 #include "contextimplrig.h"
 
-#include "base/account.h"
-#include "base/accountmanager.h"
-#include "base/businessinfo.h"
-#include "base/history.h"
-#include "base/historymessage.h"
-#include "base/organization.h"
-#include "base/searchers.h"
-#include "base/tltext.h"
+#include "base/account/account.h"
+#include "base/account/accountmanager.h"
+#include "base/context/searchers.h"
+#include "base/history/history.h"
+#include "base/history/historymessage.h"
+#include "base/model/businessinfo.h"
+#include "base/model/organization.h"
+#include "base/model/tltext.h"
 #include "tl/schema/bot/bot.h"
 #include "tl/schema/bot/search.h"
 #include "tl/schema/business/cards.h"
 #include "tl/schema/business/profile.h"
 #include "tl/schema/business/requests.h"
+#include "tl/schema/categories/categories.h"
 #include "tl/schema/organization/organization.h"
 #include "tl/schema/organization/requests.h"
-#include "tl/schema/categories/categories.h"
 #include "tl/schema/root/email.h"
 #include "tl/schema/root/errorsnotfound.h"
 #include "tl/schema/root/mentioned.h"
@@ -55,8 +55,8 @@ tl::search::TL_searchUsersResponse usersPage(int count, int empty, bool more, in
     for (int i = 0; i < count; ++i)
         users.append(ctxtest::userRecord(first + i, QStringLiteral("Found%1").arg(i), "", false));
     for (int i = 0; i < empty; ++i)
-        users.append(QSharedPointer<tl::TL_userEmpty>::create(TLint(90 + i),
-                                                              TLint(ctxtest::kOrganization)));
+        users.append(
+            QSharedPointer<tl::TL_userEmpty>::create(TLint(90 + i), TLint(ctxtest::kOrganization)));
     return tl::search::TL_searchUsersResponse(users, TLBool(more));
 }
 
@@ -66,7 +66,7 @@ QSharedPointer<tl::TLUser> bot(qint32 id)
         TLint(id), TLint(ctxtest::kOrganization), TLlong(7), TLstring("bot"), TLstring("Bot"),
         TLstring(""), QSharedPointer<tl::TL_photoEmpty>::create(),
         QSharedPointer<tl::bot::TL_botInfo>::create(TLstring(""), TLstring(""),
-                                                   Vector<tl::bot::TLCommand>()),
+                                                    Vector<tl::bot::TLCommand>()),
         QSharedPointer<tl::bot::TL_botStateStarted>::create(), TLBool(false));
 }
 
@@ -324,10 +324,9 @@ void TestSearchers::botsEndByTotalHits()
     QTRY_COMPARE_WITH_TIMEOUT(owner.pageSizes, (QList<int>{4, 2}), kWait);
     QCOMPARE(searcher.offset(), 7);
     QVERIFY(!searcher.hasMore());
-    QCOMPARE(owner.events.mid(owner.events.size() - 2),
-             (QStringList{"finished", "results 2 0"}));
-    auto request = requestOf<tl::bot::TLPSearchBots>(
-        rig_.arrivals(tl::bot::TLPSearchBots::kTypeId).last());
+    QCOMPARE(owner.events.mid(owner.events.size() - 2), (QStringList{"finished", "results 2 0"}));
+    auto request =
+        requestOf<tl::bot::TLPSearchBots>(rig_.arrivals(tl::bot::TLPSearchBots::kTypeId).last());
     QCOMPARE(request->offset.value, 5);
 }
 
@@ -375,9 +374,12 @@ void TestSearchers::oneAtSignIsStripped_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("sent");
-    QTest::newRow("two") << "@@bob" << "@bob";
-    QTest::newRow("one") << "@bob" << "bob";
-    QTest::newRow("inside") << "b@b" << "b@b";
+    QTest::newRow("two") << "@@bob"
+                         << "@bob";
+    QTest::newRow("one") << "@bob"
+                         << "bob";
+    QTest::newRow("inside") << "b@b"
+                            << "b@b";
     QTest::newRow("alone") << "@" << QString();
 }
 
@@ -457,8 +459,7 @@ void TestSearchers::foundMessagesPage()
     QCOMPARE(searcher.offset(), 5);
     QCOMPARE(searcher.totalHits(), 5);
     QVERIFY(!searcher.hasMore());
-    QCOMPARE(owner.events.mid(owner.events.size() - 2),
-             (QStringList{"finished", "results 4 0"}));
+    QCOMPARE(owner.events.mid(owner.events.size() - 2), (QStringList{"finished", "results 4 0"}));
     // Registered in the model, not shown in the history.
     crv::base::History* history = rig_.model()->history(PeerId{PeerId::User, 42}, false);
     QVERIFY(!history || history->isEmpty());
@@ -469,9 +470,8 @@ void TestSearchers::foundMessagesPage()
 void TestSearchers::conversationSearchNeedsAPeer()
 {
     Owner owner;
-    PeerMessagesSearcher searcher(rig_.context.get(),
-                                  owner.results<const crv::base::HistoryBaseMessage*>(),
-                                  owner.reset());
+    PeerMessagesSearcher searcher(
+        rig_.context.get(), owner.results<const crv::base::HistoryBaseMessage*>(), owner.reset());
     rig_.answer(tl::search::TLPSearchConversationMessages::kTypeId,
                 tl::search::TL_foundMessages({}, noEntities(), TLint(0)));
     searcher.search("none");
@@ -579,7 +579,8 @@ Vector<tl::organization::TLOrganization> clubRecords(std::initializer_list<qint3
     Vector<tl::organization::TLOrganization> found;
     for (qint32 id : ids)
         found.append(QSharedPointer<tl::organization::TL_organization>::create(
-            TLint(id), QSharedPointer<tl::TL_email>::create(TLstring("c@example.org"), TLBool(true)),
+            TLint(id),
+            QSharedPointer<tl::TL_email>::create(TLstring("c@example.org"), TLBool(true)),
             TLstring("Club"), TLstring(""), TLstring("club"),
             QSharedPointer<tl::TL_photoEmpty>::create(),
             QSharedPointer<tl::organization::TL_registrationStateRegistrationOpen>::create(),
@@ -597,9 +598,9 @@ void TestSearchers::organisationsWithoutAccountAreLeftOut()
     Owner owner;
     OrganizationsSearcher searcher(owner.results<QSharedPointer<crv::base::RVOrganization>>(),
                                    owner.reset());
-    rig_.answer(tl::organization::TLPSearchOrganizations::kTypeId,
-                tl::organization::TL_searchOrganizationsResponse(clubRecords({31, 32}),
-                                                                 TLBool(true)));
+    rig_.answer(
+        tl::organization::TLPSearchOrganizations::kTypeId,
+        tl::organization::TL_searchOrganizationsResponse(clubRecords({31, 32}), TLBool(true)));
     searcher.search("club");
     QTRY_COMPARE_WITH_TIMEOUT(owner.pageSizes, QList<int>{0}, kWait);
     QCOMPARE(searcher.offset(), 2);
@@ -621,15 +622,14 @@ void TestSearchers::organisationsOfTheAccountAreLeftOut()
     OrganizationsSearcher searcher(
         [&](QList<QSharedPointer<crv::base::RVOrganization>> list, bool) { offered = list; },
         owner.reset());
-    rig_.answer(tl::organization::TLPSearchOrganizations::kTypeId,
-                tl::organization::TL_searchOrganizationsResponse(clubRecords({31, 32, 33}),
-                                                                 TLBool(false)));
+    rig_.answer(
+        tl::organization::TLPSearchOrganizations::kTypeId,
+        tl::organization::TL_searchOrganizationsResponse(clubRecords({31, 32, 33}), TLBool(false)));
     searcher.search("club");
     QTRY_COMPARE_WITH_TIMEOUT(offered.size(), 2, kWait);
     QCOMPARE(offered[0]->id(), 32);
     QCOMPARE(offered[1]->id(), 33);
-    QCOMPARE(offered[0]->registrationState(),
-             qint32(crv::base::RVOrganization::RegistrationOpen));
+    QCOMPARE(offered[0]->registrationState(), qint32(crv::base::RVOrganization::RegistrationOpen));
     // Offered, not joined: the account still holds only its own one.
     QVERIFY(!account->organization(32));
     QCOMPARE(searcher.offset(), 3);

@@ -1,9 +1,9 @@
 // Link previews by address and by id through the web pages manager of a real
 // context, against the loopback test server.
 
-#include "base/rvmodel.h"
-#include "base/webpagemedia.h"
-#include "base/webpagesmanager.h"
+#include "base/context/webpagesmanager.h"
+#include "base/model/rvmodel.h"
+#include "base/model/webpagemedia.h"
 #include "tests/base/api/apirig.h"
 #include "tl/schema/opengraph/requests.h"
 #include "tl/schema/opengraph/webpage.h"
@@ -53,7 +53,10 @@ public:
     {
         seen.append(QStringLiteral("loaded %1 %2").arg(url).arg(page ? page->id() : 0));
     }
-    void onWebpageFailed(const QString& url) override { seen.append(QStringLiteral("failed ") + url); }
+    void onWebpageFailed(const QString& url) override
+    {
+        seen.append(QStringLiteral("failed ") + url);
+    }
     void onWebpageUpdated(RVWebpageMedia* page) override
     {
         seen.append(QStringLiteral("updated %1").arg(page ? page->id() : 0));
@@ -187,7 +190,7 @@ void TestWebpagesManager::pendingPageAskedAgainOnce()
     QVERIFY2(sinceAnswer.elapsed() >= 600, qPrintable(QString::number(sinceAnswer.elapsed())));
     QTRY_VERIFY_WITH_TIMEOUT(!manager()->isLoading(kId), kWait);
     QCOMPARE(first_.seen, (QStringList{QStringLiteral("loaded %1 %2").arg(kUrl).arg(qint64(kId)),
-                                        QStringLiteral("updated %1").arg(qint64(kId))}));
+                                       QStringLiteral("updated %1").arg(qint64(kId))}));
     QTest::qWait(1500);
     QCOMPARE(rig_.server().arrivals(kById).size(), 1);
     QVERIFY(!manager()->timer().isActive());
@@ -267,8 +270,8 @@ void TestWebpagesManager::cancelIdDropsUnusedPreview()
 
 void TestWebpagesManager::urlErrorTellsSubscribers()
 {
-    rig_.server().setRule(kByUrl, RequestRule(Reply::Error,
-                                              apitest::bytesOf(tl::TL_errorInternalServerError())));
+    rig_.server().setRule(
+        kByUrl, RequestRule(Reply::Error, apitest::bytesOf(tl::TL_errorInternalServerError())));
     manager()->subscribe(&first_);
     manager()->subscribe(&second_);
     LogRecorder log;
@@ -287,8 +290,8 @@ void TestWebpagesManager::urlErrorTellsSubscribers()
 void TestWebpagesManager::idErrorMarksPreviewLoaded()
 {
     constexpr quint64 kId = 0x5600000000000056ull;
-    rig_.server().setRule(kById, RequestRule(Reply::Error,
-                                             apitest::bytesOf(tl::TL_errorInternalServerError())));
+    rig_.server().setRule(
+        kById, RequestRule(Reply::Error, apitest::bytesOf(tl::TL_errorInternalServerError())));
     RVWebpageMedia* media = model()->addWebpage(pending(kId), false);
     manager()->subscribe(&first_);
     LogRecorder log;

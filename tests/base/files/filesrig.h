@@ -4,13 +4,13 @@
 // context rig, readers made from real files in a temporary folder, the
 // server's upload rules, and readers of what the server received.
 
-#include "base/context.h"
-#include "base/audiomedia.h"
-#include "base/filemedia.h"
-#include "base/photomedia.h"
-#include "base/history.h"
-#include "base/historymessage.h"
-#include "base/rvmodel.h"
+#include "base/context/context.h"
+#include "base/history/history.h"
+#include "base/history/historymessage.h"
+#include "base/model/audiomedia.h"
+#include "base/model/filemedia.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvmodel.h"
 #include "config/datacache.h"
 #include "config/globalconfig.h"
 #include "filetasks/filereader.h"
@@ -21,12 +21,12 @@
 #include "tl/schema/messages/requests.h"
 
 #include <QColor>
-#include <QtEndian>
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <memory>
 
@@ -131,7 +131,8 @@ public:
         if (!image.save(path, "PNG"))
             return nullptr;
         auto reader = Reader::create(path);
-        if (!reader->initialize(crv::FileReader::Automatic) || reader->type() != crv::FileReader::Photo)
+        if (!reader->initialize(crv::FileReader::Automatic) ||
+            reader->type() != crv::FileReader::Photo)
             return nullptr;
         reader->setCaption(caption, true);
         return reader;
@@ -142,7 +143,8 @@ public:
     {
         QList<crv::base::HistoryMessage*> out;
         if (media)
-            model()->forEachMediaMessage(media, [&](crv::base::HistoryMessage* m) { out.append(m); });
+            model()->forEachMediaMessage(media,
+                                         [&](crv::base::HistoryMessage* m) { out.append(m); });
         return out;
     }
 

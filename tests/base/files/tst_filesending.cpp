@@ -5,8 +5,8 @@
 
 #include "filesrig.h"
 
-#include "base/filesize.h"
-#include "base/useraction.h"
+#include "base/model/filesize.h"
+#include "base/model/useraction.h"
 #include "config/datacache.h"
 #include "tests/support/logrecorder.h"
 #include "tests/support/runtimeconfigscope.h"
@@ -106,10 +106,11 @@ void TestFileSending::cleanup()
 QList<HistoryMessage*> TestFileSending::messagesOf(const Reader& reader, int kind)
 {
     const qint64 id = qint64(reader->fileId().value);
-    crv::base::RVMediaData* media = kind == crv::FileReader::Photo ? rig_.model()->photo(id)
-                                    : kind == crv::FileReader::Voice
-                                        ? static_cast<crv::base::RVMediaData*>(rig_.model()->audio(id))
-                                        : rig_.model()->document(id);
+    crv::base::RVMediaData* media =
+        kind == crv::FileReader::Photo ? rig_.model()->photo(id)
+        : kind == crv::FileReader::Voice
+            ? static_cast<crv::base::RVMediaData*>(rig_.model()->audio(id))
+            : rig_.model()->document(id);
     return rig_.messagesOf(media);
 }
 
@@ -155,8 +156,7 @@ void TestFileSending::sizeLimit_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("below") << qint64(1073741823)
-                           << "showInfo:Couldn't upload a file to this chat";
+    QTest::newRow("below") << qint64(1073741823) << "showInfo:Couldn't upload a file to this chat";
     QTest::newRow("at the limit")
         << qint64(1073741824)
         << "showInfo:Couldn't upload a file, because it is too large (max size = 1024.0 MB)";

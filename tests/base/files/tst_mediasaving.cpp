@@ -4,8 +4,10 @@
 
 #include "filesrig.h"
 
-#include "base/documentmedia.h"
-#include "base/photo.h"
+#include "app/appservicesimpl.h"
+
+#include "base/model/documentmedia.h"
+#include "base/model/photo.h"
 #include "tl/schema/root/documents.h"
 #include "tl/schema/root/photos.h"
 
@@ -92,6 +94,8 @@ private:
     crv::base::RVDocumentMedia* document(quint64 id, qint32 size);
 
     filesrig::FilesRig rig_;
+    // The application's real file dialogs.
+    crv::RVAppServices services_;
     UrlCatcher catcher_;
     QString proposed_;
     QStringList filters_;
@@ -101,6 +105,7 @@ private:
 
 void TestMediaSaving::initTestCase()
 {
+    crv::AppServices::registerImplementation(&services_);
     QString reason;
     if (!rig_.start(&reason))
         QSKIP(qPrintable(reason));
@@ -166,10 +171,10 @@ void TestMediaSaving::onSaveDialog(const QString& name)
 
 crv::base::RVDocumentMedia* TestMediaSaving::document(quint64 id, qint32 size)
 {
-    auto record = tl::TL_document(
-        TLlong(id), TLlong(kAccessHash), TLint(1700), TLstring(QStringLiteral("application/pdf")),
-        TLint(size), QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s")), TLint(7),
-        {}, QSharedPointer<tl::TL_documentTypeFile>::create());
+    auto record = tl::TL_document(TLlong(id), TLlong(kAccessHash), TLint(1700),
+                                  TLstring(QStringLiteral("application/pdf")), TLint(size),
+                                  QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s")),
+                                  TLint(7), {}, QSharedPointer<tl::TL_documentTypeFile>::create());
     return dynamic_cast<crv::base::RVDocumentMedia*>(rig_.model()->addDocument(record));
 }
 
@@ -177,11 +182,14 @@ void TestMediaSaving::savePhotoSuggestion_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("pattern");
-    QTest::newRow("two dots") << "report.final.png" << "^report\\.final\\.jpg$";
-    QTest::newRow("leading dot") << ".hidden" << "^\\.hidden\\.jpg$";
-    QTest::newRow("trailing dot") << "name." << "^name\\.\\.jpg$";
-    QTest::newRow("empty")
-        << "" << "^photo_\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.jpg$";
+    QTest::newRow("two dots") << "report.final.png"
+                              << "^report\\.final\\.jpg$";
+    QTest::newRow("leading dot") << ".hidden"
+                                 << "^\\.hidden\\.jpg$";
+    QTest::newRow("trailing dot") << "name."
+                                  << "^name\\.\\.jpg$";
+    QTest::newRow("empty") << ""
+                           << "^photo_\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.jpg$";
 }
 
 void TestMediaSaving::savePhotoSuggestion()

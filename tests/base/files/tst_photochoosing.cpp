@@ -5,6 +5,8 @@
 
 #include "filesrig.h"
 
+#include "app/appservicesimpl.h"
+
 #include "tl/schema/business/requests.h"
 #include "tl/schema/photos/requests.h"
 
@@ -62,12 +64,15 @@ private:
     void onOpenDialog(const QStringList& names, const QString& shot = QString());
 
     filesrig::FilesRig rig_;
+    // The application's real file dialogs.
+    crv::RVAppServices services_;
     PhotoFacade facade_;
     QStringList filters_;
 };
 
 void TestPhotoChoosing::initTestCase()
 {
+    crv::AppServices::registerImplementation(&services_);
     QString reason;
     if (!rig_.start(&reason))
         QSKIP(qPrintable(reason));

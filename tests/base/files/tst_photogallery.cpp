@@ -182,8 +182,8 @@ void TestPhotoGallery::failedPhotoIsLeftOut()
     rig_.failInitsOf({files[1]->fileId().value});
     rig_.ctx()->sendPhotoGallery(kFriendPeer, files);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), 1, kWait);
-    QCOMPARE(sentGalleries().first(), (QList<quint64>{files[0]->fileId().value,
-                                                      files[2]->fileId().value}));
+    QCOMPARE(sentGalleries().first(),
+             (QList<quint64>{files[0]->fileId().value, files[2]->fileId().value}));
     QVERIFY(rig_.model()->photo(qint64(files[1]->fileId().value))->failed());
     // A gallery photo reports no failure box.
     QVERIFY(rig_.context.facade.shown.isEmpty());
@@ -207,8 +207,8 @@ void TestPhotoGallery::lastPhotoFailingDropsTheGallery()
     rig_.failInitsOf({});
     crv::base::RVMediaData* media = rig_.model()->photo(qint64(files[1]->fileId().value));
     media->retryUpload();
-    QTRY_VERIFY_WITH_TIMEOUT(!rig_.context.server().uploadedFile(files[1]->fileId().value).isEmpty(),
-                             kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !rig_.context.server().uploadedFile(files[1]->fileId().value).isEmpty(), kWait);
     QTest::qWait(300);
     QCOMPARE(rig_.sentMessages().size(), 1);
     QVERIFY(rig_.context.facade.shown.isEmpty());

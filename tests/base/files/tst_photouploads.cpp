@@ -4,7 +4,7 @@
 #include "filesrig.h"
 
 #include "base/api/apiwrapper.h"
-#include "base/callsnapshotparams.h"
+#include "base/values/callsnapshotparams.h"
 #include "tests/support/runtimeconfigscope.h"
 #include "tl/schema/audit/audit.h"
 #include "tl/schema/business/requests.h"
@@ -171,7 +171,8 @@ void TestPhotoUploads::tooLarge()
     const RuntimeConfigScope scope(
         [](crv::config::RuntimeConfig& config) { config.fileSizeLimit = 20000; });
     if (kind == QLatin1String("snapshot"))
-        rig_.ctx()->uploadCallSnapshot(CallSnapshotParams{{PeerId::Chat, kChat}, 1, {}, {}}, reader);
+        rig_.ctx()->uploadCallSnapshot(CallSnapshotParams{{PeerId::Chat, kChat}, 1, {}, {}},
+                                       reader);
     else
         upload(kind, filesrig::kSelfPeer, reader);
     QCOMPARE(rig_.shownTexts(), QStringList{shown});
@@ -226,7 +227,8 @@ void TestPhotoUploads::finishedUpload()
     else if (method == kEditBusinessPhoto)
         photo = ctxtest::requestOf<tl::business::TLPEditBusinessProfilePhoto>(items[0])->photo;
     else
-        photo = ctxtest::requestOf<tl::business::TLPAddBusinessProfileGalleryPhoto>(items[0])->photo;
+        photo =
+            ctxtest::requestOf<tl::business::TLPAddBusinessProfileGalleryPhoto>(items[0])->photo;
     QCOMPARE(uploadedPhoto(photo), std::make_pair(quint64(reader->fileId().value), QString()));
     QVERIFY(rig_.context.facade.shown.isEmpty());
 }
@@ -276,13 +278,15 @@ void TestPhotoUploads::snapshotRequest_data()
     QTest::addColumn<QString>("peerForm");
     QTest::addColumn<QString>("participantForm");
     QTest::newRow("chat, user") << PeerId{PeerId::Chat, kChat} << CallParticipantId(0, 55)
-                                << "chat 360" << "user 55";
+                                << "chat 360"
+                                << "user 55";
     QTest::newRow("anonymous chat, anonymous")
         << PeerId{PeerId::AnonymousChat, kAnonymousChat}
         << CallParticipantId(1, (qint64(1) << 41) + 3) << "anonymous 1099511627785"
         << "anonymous 2199023255555";
-    QTest::newRow("chat, anonymous self") << PeerId{PeerId::Chat, kChat}
-                                          << CallParticipantId(2, 8) << "chat 360" << "self";
+    QTest::newRow("chat, anonymous self")
+        << PeerId{PeerId::Chat, kChat} << CallParticipantId(2, 8) << "chat 360"
+        << "self";
 }
 
 void TestPhotoUploads::snapshotRequest()
@@ -297,7 +301,8 @@ void TestPhotoUploads::snapshotRequest()
         CallSnapshotParams{peer, qint64(5000000000LL), QStringLiteral("whiteboard"), participant},
         reader);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(kSaveSnapshot).size(), qsizetype(1), kWait);
-    auto request = ctxtest::requestOf<tl::audit::TLPSaveCallSnapshot>(rig_.arrivals(kSaveSnapshot)[0]);
+    auto request =
+        ctxtest::requestOf<tl::audit::TLPSaveCallSnapshot>(rig_.arrivals(kSaveSnapshot)[0]);
     QVERIFY(request);
     QVERIFY(rig_.arrivals(kSaveSnapshot)[0].inOrganization);
     QString seenPeer;
@@ -367,17 +372,18 @@ void TestPhotoUploads::snapshotPeerNotAConference()
     rig_.context.answerDefault(kSaveSnapshot);
     int saved = 0;
     int failed = 0;
-    auto file = QSharedPointer<tl::TL_inputFile>::create(tl::core::TLlong(1), tl::core::TLint(1),
-                                                         tl::core::TLstring(), tl::core::TLstring());
+    auto file = QSharedPointer<tl::TL_inputFile>::create(
+        tl::core::TLlong(1), tl::core::TLint(1), tl::core::TLstring(), tl::core::TLstring());
     rig_.ctx()->apiWrapper()->saveCallSnapshot(
         file, CallSnapshotParams{filesrig::kFriendPeer, 7, {}, {}}, [&] { ++saved; },
         [&] { ++failed; });
     QCOMPARE(failed, 1);
     // Unknown peers call nothing; empty functions are fine.
-    rig_.ctx()->apiWrapper()->saveCallSnapshot(file, CallSnapshotParams{{PeerId::Chat, 999}, 7, {}, {}},
-                                               [&] { ++saved; }, [&] { ++failed; });
-    rig_.ctx()->apiWrapper()->saveCallSnapshot(file, CallSnapshotParams{filesrig::kFriendPeer, 7, {}, {}},
-                                               {}, {});
+    rig_.ctx()->apiWrapper()->saveCallSnapshot(
+        file, CallSnapshotParams{{PeerId::Chat, 999}, 7, {}, {}}, [&] { ++saved; },
+        [&] { ++failed; });
+    rig_.ctx()->apiWrapper()->saveCallSnapshot(
+        file, CallSnapshotParams{filesrig::kFriendPeer, 7, {}, {}}, {}, {});
     QTest::qWait(300);
     QCOMPARE(saved, 0);
     QCOMPARE(failed, 1);
@@ -387,8 +393,8 @@ void TestPhotoUploads::snapshotPeerNotAConference()
 void TestPhotoUploads::snapshotWithoutFunctionsStillSends()
 {
     rig_.context.fail(kSaveSnapshot, tl::TL_errorInternalServerError());
-    auto file = QSharedPointer<tl::TL_inputFile>::create(tl::core::TLlong(3), tl::core::TLint(1),
-                                                         tl::core::TLstring(), tl::core::TLstring());
+    auto file = QSharedPointer<tl::TL_inputFile>::create(
+        tl::core::TLlong(3), tl::core::TLint(1), tl::core::TLstring(), tl::core::TLstring());
     testsupport::LogRecorder log;
     rig_.ctx()->apiWrapper()->saveCallSnapshot(
         file, CallSnapshotParams{{PeerId::Chat, kChat}, 7, QStringLiteral("d"), {}}, {}, {});

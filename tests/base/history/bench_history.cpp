@@ -5,9 +5,9 @@
 // against a history of 100 items. And a 30-conversation page: the model's
 // parseConversations plus addMessages against decoding the page.
 
-#include "base/history.h"
-#include "base/historymessage.h"
-#include "base/rvmodel.h"
+#include "base/history/history.h"
+#include "base/history/historymessage.h"
+#include "base/model/rvmodel.h"
 #include "config/globalconfig.h"
 #include "tests/base/contextrig.h"
 #include "tests/base/history/messagerig.h"

@@ -5,12 +5,12 @@
 // friend, the friend's history, the server's history store and a subscriber
 // that records what the manager tells it.
 
-#include "base/context.h"
-#include "base/historiesmanager.h"
-#include "base/history.h"
-#include "base/historymessage.h"
-#include "base/peerdata.h"
-#include "base/rvmodel.h"
+#include "base/context/context.h"
+#include "base/history/historiesmanager.h"
+#include "base/history/history.h"
+#include "base/history/historymessage.h"
+#include "base/model/peerdata.h"
+#include "base/model/rvmodel.h"
 #include "net/timings.h"
 #include "tests/base/api/apirig.h"
 #include "tests/base/history/messagerig.h"
@@ -34,8 +34,8 @@
 
 namespace histrig {
 
-using crv::base::History;
 using crv::base::HistoriesManager;
+using crv::base::History;
 using crv::base::HistoryBaseMessage;
 using crv::base::MediaPreview;
 

@@ -62,10 +62,9 @@ inline QSharedPointer<tl::TLPhoto> photoOf(qint64 id)
         TLstring(QStringLiteral("m")),
         QSharedPointer<tl::TL_fileLocation>::create(TLlong(quint64(id)), TLint(1), TLlong(5)),
         TLint(320), TLint(160), TLstring(std::string(64, 'p'))));
-    return QSharedPointer<tl::TL_photo>::create(TLlong(quint64(id)), TLlong(5), TLint(1700),
-                                                TLstring(QString()),
-                                                QSharedPointer<tl::TL_geoPointEmpty>::create(),
-                                                sizes);
+    return QSharedPointer<tl::TL_photo>::create(
+        TLlong(quint64(id)), TLlong(5), TLint(1700), TLstring(QString()),
+        QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
 }
 
 // A user named "<first> Last", not a contact.

@@ -4,14 +4,14 @@
 // sweep with and without a notification service on a private session bus;
 // and the application's clean-up deleting the notifier.
 
-#include "app/clock.h"
+#include "app/core/clock.h"
 #include "app/platform/system.h"
 #include "app/rvapp.h"
-#include "base/desktopnotifier.h"
-#include "base/history.h"
-#include "base/historymessage.h"
-#include "base/peerdata.h"
-#include "base/rvmodel.h"
+#include "base/history/desktopnotifier.h"
+#include "base/history/history.h"
+#include "base/history/historymessage.h"
+#include "base/model/peerdata.h"
+#include "base/model/rvmodel.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
 #include "tests/base/contextrig.h"
@@ -50,18 +50,18 @@ QString busAddress;
 
 QSharedPointer<tl::TLMessage> message(qint32 peer, qint32 id)
 {
-    return msgrig::decoded<tl::TLMessage>(tl::TL_message(
-        TLBool(true), TLBool(false), TLBool(false), TLBool(false), TLint(id),
-        msgrig::senderOf(peer), msgrig::userPeer(kSelf), TLint(1700000000 + id),
-        msgrig::richText(QStringLiteral("message %1").arg(id)),
-        QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
-        QSharedPointer<tl::reactions::TL_messageReactions>::create()));
+    return msgrig::decoded<tl::TLMessage>(
+        tl::TL_message(TLBool(true), TLBool(false), TLBool(false), TLBool(false), TLint(id),
+                       msgrig::senderOf(peer), msgrig::userPeer(kSelf), TLint(1700000000 + id),
+                       msgrig::richText(QStringLiteral("message %1").arg(id)),
+                       QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
+                       QSharedPointer<tl::reactions::TL_messageReactions>::create()));
 }
 
 NotificationsState mutedUntil(qint32 until)
 {
-    return NotificationsState(QSharedPointer<tl::TL_notifySettingStateMuted>::create(
-        TLint(until), TLBool(true)));
+    return NotificationsState(
+        QSharedPointer<tl::TL_notifySettingStateMuted>::create(TLint(until), TLBool(true)));
 }
 
 // The interface: records popups, sounds and tray animations.
@@ -194,8 +194,8 @@ void TestDesktopNotifier::init()
         context->initialize();
         context->model()->addUser(msgrig::selfRecord(kSelf, kOrganization), true);
         for (qint32 id : {kFriend, kOther})
-            context->model()->addUser(msgrig::userRecord(id, kOrganization, QStringLiteral("P%1").arg(id)),
-                                      true);
+            context->model()->addUser(
+                msgrig::userRecord(id, kOrganization, QStringLiteral("P%1").arg(id)), true);
     }
 }
 
@@ -351,7 +351,8 @@ void TestDesktopNotifier::suppression()
     notifier->setSuppressed(false);
     QCOMPARE(facade_.texts, QStringList{QStringLiteral("message 1")});
     notifier->onPopupResult(PopupIgnored);
-    QCOMPARE(facade_.texts, QStringList({QStringLiteral("message 1"), QStringLiteral("message 2")}));
+    QCOMPARE(facade_.texts,
+             QStringList({QStringLiteral("message 1"), QStringLiteral("message 2")}));
 
     // A plain notice is shown while suppressed and empties the queue.
     notifier->setSuppressed(true);
@@ -428,7 +429,8 @@ void TestDesktopNotifier::withdrawals_data()
 
     QTest::newRow("organisation 0") << 0 << 0 << 0x7fffffff << QStringList();
     QTest::newRow("type 255") << 7 << 255 << 0 << QStringList{"8:2:4", "notice"};
-    QTest::newRow("peer up to 10") << 7 << 0 << 10 << QStringList{"7:2:11", "7:3:5", "8:2:4", "notice"};
+    QTest::newRow("peer up to 10")
+        << 7 << 0 << 10 << QStringList{"7:2:11", "7:3:5", "8:2:4", "notice"};
     QTest::newRow("other organisation's peer")
         << 8 << 0 << 0x7fffffff << QStringList{"7:2:9", "7:2:10", "7:2:11", "7:3:5", "notice"};
 }
@@ -634,7 +636,8 @@ void TestDesktopNotifier::contextResetThenDestroyed()
     // then asks its gone concrete kind for nothing.
     context_->initialize();
     context_->model()->addUser(msgrig::selfRecord(kSelf, kOrganization), true);
-    context_->model()->addUser(msgrig::userRecord(kFriend, kOrganization, QStringLiteral("P")), true);
+    context_->model()->addUser(msgrig::userRecord(kFriend, kOrganization, QStringLiteral("P")),
+                               true);
     QVERIFY(incoming(kFriend, 2));
     environment_.active = nullptr;
     context_.reset();

@@ -120,14 +120,14 @@ void TestHistoriesManager::topSlices_data()
     QTest::addColumn<int>("prepended");
     QTest::addColumn<QStringList>("asked");
 
-    QTest::newRow("lowest loaded 1") << QList<qint32>{1} << 1 << 0 << -1 << 0
-                                     << QStringList{QStringLiteral("(1, 40)")};
+    QTest::newRow("lowest loaded 1")
+        << QList<qint32>{1} << 1 << 0 << -1 << 0 << QStringList{QStringLiteral("(1, 40)")};
     QTest::newRow("model 61-99 below top 100")
         << QList<qint32>{} << 100 << 61 << 99 << 39 << QStringList{QStringLiteral("(61, 1)")};
     QTest::newRow("model fills the slice")
         << QList<qint32>{} << 100 << 50 << 99 << 40 << QStringList{};
-    QTest::newRow("nothing known") << QList<qint32>{} << -1 << 0 << -1 << 0
-                                   << QStringList{QStringLiteral("(0, 40)")};
+    QTest::newRow("nothing known")
+        << QList<qint32>{} << -1 << 0 << -1 << 0 << QStringList{QStringLiteral("(0, 40)")};
     QTest::newRow("gap below the loaded window")
         << QList<qint32>{80} << 80 << 70 << 79 << 10 << QStringList{QStringLiteral("(70, 30)")};
 }
@@ -314,8 +314,8 @@ void TestHistoriesManager::quotedMessage()
     History* history = rig_.history;
     rig_.serve(history, 5, 5);
     rig_.place(history, {20});
-    auto* reply =
-        static_cast<crv::base::HistoryMessage*>(rig_.model()->addMessage(message(kFriend, 21, false, 5), false));
+    auto* reply = static_cast<crv::base::HistoryMessage*>(
+        rig_.model()->addMessage(message(kFriend, 21, false, 5), false));
     QVERIFY(reply);
     QCOMPARE(reply->replyBlock()->name, QStringLiteral("Message unavailable"));
 
@@ -361,9 +361,8 @@ void TestHistoriesManager::mediaPages_data()
         << 2 << QList<qint32>{} << QStringList{QStringLiteral("(0, 15)")}
         << apitest::bytesOf(tl::conversation::TL_inputMediaTypeDocument(
                QSharedPointer<tl::TL_documentTypeMeetingMinutes>::create()));
-    QTest::newRow("geo points")
-        << 10 << QList<qint32>{} << QStringList{QStringLiteral("(0, 15)")}
-        << apitest::bytesOf(tl::conversation::TL_inputMediaTypeGeoPoint());
+    QTest::newRow("geo points") << 10 << QList<qint32>{} << QStringList{QStringLiteral("(0, 15)")}
+                                << apitest::bytesOf(tl::conversation::TL_inputMediaTypeGeoPoint());
     QTest::newRow("kind 11") << 11 << QList<qint32>{} << QStringList{} << QByteArray();
     QTest::newRow("kind -1") << -1 << QList<qint32>{} << QStringList{} << QByteArray();
 }

@@ -4,7 +4,7 @@
 
 #include "historiesrig.h"
 
-#include "base/messagereactions.h"
+#include "base/history/messagereactions.h"
 #include "config/globalconfig.h"
 #include "tests/base/contextrig.h"
 #include "tests/support/logrecorder.h"
@@ -169,7 +169,8 @@ void TestHistoriesManagerRequests::onlyOutgoingSendsNothing()
 {
     HistoryMessage* one = placed(1);
     HistoryMessage* mine = placed(3, true);
-    rig_.store->setReactions(rig_.peerBytes(rig_.history), 1, reactionsBytes(QStringLiteral("👍"), 2));
+    rig_.store->setReactions(rig_.peerBytes(rig_.history), 1,
+                             reactionsBytes(QStringLiteral("👍"), 2));
     rig_.store->setDelay(GetReactions::kTypeId, 200);
     rig_.manager()->updateReactions(rig_.history, {one});
     QVERIFY(rig_.waitRequests(GetReactions::kTypeId, 1));
@@ -209,8 +210,8 @@ void TestHistoriesManagerRequests::deletionLimit()
     QCOMPARE(sorted(rig_.requests(DeleteMessages::kTypeId).first().ids), ids);
     QTRY_COMPARE_WITH_TIMEOUT(facade_.shown.size(), 1, apitest::kWait);
     QCOMPARE(facade_.shown.first(), QStringList({QStringLiteral("showInfo"), shown, QString()}));
-    QCOMPARE(loggedCount(log, QStringLiteral("TLPDeleteMessages Error::ForbiddenActionForMessages")),
-             1);
+    QCOMPARE(
+        loggedCount(log, QStringLiteral("TLPDeleteMessages Error::ForbiddenActionForMessages")), 1);
     // The history itself is not changed here.
     for (qint32 id : ids)
         QVERIFY(rig_.history->findMessage(id)->block());
@@ -292,7 +293,8 @@ void TestHistoriesManagerRequests::readMarksTwoHistories()
     const qint64 first = clock.elapsed();
     QVERIFY(rig_.waitRequests(ReadHistory::kTypeId, 2));
     const qint64 second = clock.elapsed();
-    QVERIFY2(first > 400 && second > 600, qPrintable(QStringLiteral("%1 %2").arg(first).arg(second)));
+    QVERIFY2(first > 400 && second > 600,
+             qPrintable(QStringLiteral("%1 %2").arg(first).arg(second)));
 
     const QList<HistoryRequest> requests = rig_.requests(ReadHistory::kTypeId);
     QCOMPARE(requests.at(0).peer, rig_.peerBytes(rig_.history));

@@ -4,13 +4,13 @@
 // bar, reset, and the model's history side (history lists, filing of
 // messages, message tables, sent records, deletions).
 
-#include "app/clock.h"
-#include "base/history.h"
-#include "base/historymessage.h"
-#include "base/historyservice.h"
-#include "base/peerdata.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
+#include "app/core/clock.h"
+#include "base/history/history.h"
+#include "base/history/historymessage.h"
+#include "base/history/historyservice.h"
+#include "base/model/peerdata.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
 #include "config/globalconfig.h"
 #include "config/runtimeconfig.h"
 #include "tests/base/contextrig.h"
@@ -77,8 +77,8 @@ MessagePtr textMessage(qint32 id, qint32 date, bool outgoing = false, bool unrea
 class OtherMessage final : public tl::TLMessage {
 public:
     OtherMessage(qint32 id, qint32 date)
-        : tl::TLMessage(TLBool(false), TLBool(false), TLint(id), senderOf(kFriend),
-                        userPeer(kSelf), TLint(date))
+        : tl::TLMessage(TLBool(false), TLBool(false), TLint(id), senderOf(kFriend), userPeer(kSelf),
+                        TLint(date))
     {
     }
     quint32 typeId() const override { return 0x0badf00du; }
@@ -121,7 +121,10 @@ struct Rig {
     }
     ~Rig() { rig::installEnvironment(nullptr); }
 
-    HistoryBaseMessage* live(const MessagePtr& message) { return model->addMessage(message, false); }
+    HistoryBaseMessage* live(const MessagePtr& message)
+    {
+        return model->addMessage(message, false);
+    }
 
     rig::TestEnvironment environment;
     rig::TestContext context{kOrganization};
@@ -306,12 +309,12 @@ void TestHistory::createMessageKinds()
         TLBool(false), TLBool(false), TLint(22), senderOf(kSelf), TLint(kNoon - kDay),
         senderOf(kFriend), userPeer(kSelf), TLint(kNoon), richText(QStringLiteral("fw")),
         QSharedPointer<tl::TL_messageMediaEmpty>::create(), noReactions()));
-    const MessagePtr empty = decoded<tl::TLMessage>(tl::TL_messageEmpty(
-        TLBool(false), TLBool(true), TLBool(true), TLBool(false), TLBool(false), TLint(23),
-        senderOf(kSelf), userPeer(kFriend), TLint(kNoon)));
+    const MessagePtr empty = decoded<tl::TLMessage>(
+        tl::TL_messageEmpty(TLBool(false), TLBool(true), TLBool(true), TLBool(false), TLBool(false),
+                            TLint(23), senderOf(kSelf), userPeer(kFriend), TLint(kNoon)));
     const MessagePtr service = decoded<tl::TLMessage>(tl::TL_messageService(
-        TLBool(false), TLBool(false), TLint(24), senderOf(kFriend), userPeer(kSelf),
-        TLint(kNoon), QSharedPointer<tl::TL_messageActionEmpty>::create()));
+        TLBool(false), TLBool(false), TLint(24), senderOf(kFriend), userPeer(kSelf), TLint(kNoon),
+        QSharedPointer<tl::TL_messageActionEmpty>::create()));
 
     HistoryBaseMessage* plain = rig.history->createMessage(textMessage(20, kNoon, true));
     QVERIFY(plain->toHistoryMessage());
@@ -352,7 +355,8 @@ void TestHistory::unknownMessageHidden()
     Rig rig;
     rig.history->setBottomLoaded(1);
     testsupport::LogRecorder log;
-    HistoryBaseMessage* item = rig.history->addMessage(MessagePtr(new OtherMessage(30, kNoon)), false);
+    HistoryBaseMessage* item =
+        rig.history->addMessage(MessagePtr(new OtherMessage(30, kNoon)), false);
     QVERIFY(item);
     QCOMPARE(log.count(QStringLiteral("unknown message type")), 1);
     QVERIFY(log.lines().join(QString()).contains(QStringLiteral("chat::history")));
@@ -404,8 +408,8 @@ void TestHistory::pendingAlwaysLast()
     Rig rig;
     rig.history->setDialogState(50, 0);
     HistoryBaseMessage* top = rig.live(textMessage(50, kNoon));
-    HistoryMessage* copy = rig.model->addForwardedMessage(PeerId::User, kFriend, -1,
-                                                          top->toHistoryMessage());
+    HistoryMessage* copy =
+        rig.model->addForwardedMessage(PeerId::User, kFriend, -1, top->toHistoryMessage());
     QVERIFY(copy);
     QVERIFY(copy->isPending());
     QVERIFY(copy->isOutgoing());
@@ -452,8 +456,8 @@ void TestHistory::appendPage()
 {
     Rig rig;
     rig::RecordingMember member(&rig.context);
-    rig.history->appendTlMessages({textMessage(3, kNoon + kDay), textMessage(2, kNoon + 60),
-                                   textMessage(1, kNoon)});
+    rig.history->appendTlMessages(
+        {textMessage(3, kNoon + kDay), textMessage(2, kNoon + 60), textMessage(1, kNoon)});
     QCOMPARE(placedIds(rig.history), (QList<int>{1, 2, 3}));
     QVERIFY(rig.history->findMessage(1)->hasComponent(HistoryItemComponent::DateHeader));
     QVERIFY(!rig.history->findMessage(2)->hasComponent(HistoryItemComponent::DateHeader));
@@ -694,9 +698,9 @@ void TestHistory::reportsOncePerBurst()
     rig.live(textMessage(2, kNoon + 10, false, true));
     rig.history->applyReadHistory(1, true);
     deliver();
-    QCOMPARE(historyFlags(member, rig.history),
-             History::HeightChanged | History::ItemsChanged | History::UnreadMessageAdded
-                 | History::ReadMarksChanged);
+    QCOMPARE(historyFlags(member, rig.history), History::HeightChanged | History::ItemsChanged |
+                                                    History::UnreadMessageAdded |
+                                                    History::ReadMarksChanged);
     QCOMPARE(peerFlags(member, rig.history->peer()), int(History::HistoryLoaded));
 
     member.calls.clear();

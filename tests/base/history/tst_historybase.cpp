@@ -1,6 +1,6 @@
-#include "app/clock.h"
-#include "base/historybase.h"
-#include "base/historyitem.h"
+#include "app/core/clock.h"
+#include "base/history/historybase.h"
+#include "base/history/historyitem.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -208,14 +208,12 @@ private slots:
         QTest::addColumn<QList<bool>>("headers");
         QTest::newRow("first") << QList<qint32>{at(10, 12)} << QList<bool>{false}
                                << QList<bool>{true};
-        QTest::newRow("same day none")
-            << QList<qint32>{at(10, 9), at(10, 23)} << QList<bool>{false, false}
-            << QList<bool>{true, false};
+        QTest::newRow("same day none") << QList<qint32>{at(10, 9), at(10, 23)}
+                                       << QList<bool>{false, false} << QList<bool>{true, false};
         QTest::newRow("new day") << QList<qint32>{at(10, 23), at(11, 0)}
                                  << QList<bool>{false, false} << QList<bool>{true, true};
-        QTest::newRow("deleted never")
-            << QList<qint32>{at(10, 12), at(11, 12)} << QList<bool>{true, true}
-            << QList<bool>{false, false};
+        QTest::newRow("deleted never") << QList<qint32>{at(10, 12), at(11, 12)}
+                                       << QList<bool>{true, true} << QList<bool>{false, false};
         QTest::newRow("after a deleted first of the day")
             << QList<qint32>{at(10, 12), at(11, 8), at(11, 9), at(11, 10)}
             << QList<bool>{false, true, false, false} << QList<bool>{true, false, true, false};
@@ -366,11 +364,11 @@ private slots:
             int offset;
         };
         const Step steps[] = {
-            {62, 1, 4},       // no anchor: from the last block back to the first
-            {10, 0, 3},       // above the anchor: towards older
-            {600, 55, 2},     // below: towards newer, into the second block
-            {614, 56, 6},     // newer, same block
-            {660, 56, 52},    // in the bottom margin: anchor kept
+            {62, 1, 4},     // no anchor: from the last block back to the first
+            {10, 0, 3},     // above the anchor: towards older
+            {600, 55, 2},   // below: towards newer, into the second block
+            {614, 56, 6},   // newer, same block
+            {660, 56, 52},  // in the bottom margin: anchor kept
         };
         for (const Step& s : steps) {
             f.history.updateScrollAnchor(s.y);
@@ -488,8 +486,10 @@ private slots:
             int repaints;  // so far
         };
         const Move moves[] = {
-            {1200, {5, 5}, 1}, {1250, {6, 5}, 1},  // two moves within 100 ms
-            {1300, {7, 5}, 1}, {1301, {8, 5}, 2},  // 101 ms after the last repaint
+            {1200, {5, 5}, 1},
+            {1250, {6, 5}, 1},  // two moves within 100 ms
+            {1300, {7, 5}, 1},
+            {1301, {8, 5}, 2},  // 101 ms after the last repaint
         };
         for (const Move& m : moves) {
             fakeMs = m.ms;

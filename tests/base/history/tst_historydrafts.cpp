@@ -5,8 +5,8 @@
 
 #include "historiesrig.h"
 
-#include "app/clock.h"
-#include "base/draft.h"
+#include "app/core/clock.h"
+#include "base/history/draft.h"
 #include "config/globalconfig.h"
 #include "tests/base/contextrig.h"
 #include "tests/support/logrecorder.h"
@@ -267,10 +267,10 @@ void TestDrafts::toInputMessageDraft()
     RVPeerData* source = rig_.other->peer();
     tl::core::TLTypeBoxed<tl::core::TLvector<TLint>> ids;
     ids << TLint(7) << TLint(5) << TLint(6);
-    QCOMPARE(apitest::bytesOf(
-                 *DraftForward(text, source, 1, {seven, five, six}).toInputMessageDraft()),
-             apitest::bytesOf(tl::messages::TL_inputMessageDraftForward(
-                 plainText(text), source->inputPeer(), ids)));
+    QCOMPARE(
+        apitest::bytesOf(*DraftForward(text, source, 1, {seven, five, six}).toInputMessageDraft()),
+        apitest::bytesOf(
+            tl::messages::TL_inputMessageDraftForward(plainText(text), source->inputPeer(), ids)));
 }
 
 void TestDrafts::fromTL_data()
@@ -291,15 +291,15 @@ void TestDrafts::fromTL_data()
                                                           TLint(77)))
                            << 0 << QList<qint32>{};
     QTest::newRow("edit") << serverDraft(TL_messageDraftEdit(msgrig::richText(QStringLiteral("e")),
-                                                             message(kFriend, 20, true),
-                                                             TLint(77)))
+                                                             message(kFriend, 20, true), TLint(77)))
                           << 1 << QList<qint32>{20};
-    QTest::newRow("reply") << serverDraft(TL_messageDraftReply(msgrig::richText(QStringLiteral("r")),
-                                                               message(kFriend, 21), TLint(77)))
+    QTest::newRow("reply") << serverDraft(
+                                  TL_messageDraftReply(msgrig::richText(QStringLiteral("r")),
+                                                       message(kFriend, 21), TLint(77)))
                            << 2 << QList<qint32>{21};
     QTest::newRow("reply to an unknown peer's message")
-        << serverDraft(TL_messageDraftReply(msgrig::richText(QStringLiteral("r")),
-                                            message(99, 21), TLint(77)))
+        << serverDraft(TL_messageDraftReply(msgrig::richText(QStringLiteral("r")), message(99, 21),
+                                            TLint(77)))
         << -1 << QList<qint32>{};
     QTest::newRow("forward") << forward(msgrig::userPeer(kOther), {kFriend, kFriend}) << 3
                              << QList<qint32>{30, 31};
@@ -370,22 +370,21 @@ void TestDrafts::typedText()
     History* history = rig_.history;
     HistoryMessage* target = placed(9);
     switch (initial) {
-    case 0:
-        history->setDraft(std::make_unique<DraftMessage>(QStringLiteral("a"), 1));
-        break;
-    case 1:
-        history->setDraft(std::make_unique<DraftEdit>(QStringLiteral("a"), 1, target));
-        break;
-    case 2:
-        history->setDraft(std::make_unique<DraftReply>(QStringLiteral("a"), 1, target));
-        break;
-    case 3:
-        history->setDraft(
-            std::make_unique<DraftForward>(QString(), rig_.other->peer(), 1,
-                                           QList<HistoryMessage*>{target}));
-        break;
-    default:
-        break;
+        case 0:
+            history->setDraft(std::make_unique<DraftMessage>(QStringLiteral("a"), 1));
+            break;
+        case 1:
+            history->setDraft(std::make_unique<DraftEdit>(QStringLiteral("a"), 1, target));
+            break;
+        case 2:
+            history->setDraft(std::make_unique<DraftReply>(QStringLiteral("a"), 1, target));
+            break;
+        case 3:
+            history->setDraft(std::make_unique<DraftForward>(QString(), rig_.other->peer(), 1,
+                                                             QList<HistoryMessage*>{target}));
+            break;
+        default:
+            break;
     }
     deliver();
     rig::RecordingMember member(rig_.context(), QString(), nullptr, true);
@@ -438,11 +437,16 @@ void TestDrafts::synced_data()
     QTest::addColumn<QString>("server");  // "-": none
     QTest::addColumn<bool>("synced");
 
-    QTest::newRow("neither") << "-" << "-" << true;
-    QTest::newRow("local only") << "a" << "-" << true;
-    QTest::newRow("server only") << "-" << "a" << false;
-    QTest::newRow("equal") << "a" << "a" << true;
-    QTest::newRow("different") << "a" << "b" << false;
+    QTest::newRow("neither") << "-"
+                             << "-" << true;
+    QTest::newRow("local only") << "a"
+                                << "-" << true;
+    QTest::newRow("server only") << "-"
+                                 << "a" << false;
+    QTest::newRow("equal") << "a"
+                           << "a" << true;
+    QTest::newRow("different") << "a"
+                               << "b" << false;
 }
 
 void TestDrafts::synced()

@@ -2,17 +2,17 @@
 // messages are written to a stream and read back by the generated
 // factories, then filed by the peer's history.
 
-#include "app/clock.h"
-#include "base/audiomedia.h"
-#include "base/documentmedia.h"
-#include "base/history.h"
-#include "base/historymedia.h"
-#include "base/historymessage.h"
-#include "base/historyservice.h"
-#include "base/photomedia.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
-#include "base/webpagemedia.h"
+#include "app/core/clock.h"
+#include "base/history/history.h"
+#include "base/history/historymedia.h"
+#include "base/history/historymessage.h"
+#include "base/history/historyservice.h"
+#include "base/model/audiomedia.h"
+#include "base/model/documentmedia.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "base/model/webpagemedia.h"
 #include "config/runtimeconfig.h"
 #include "tests/base/contextrig.h"
 #include "tests/base/history/messagerig.h"
@@ -126,7 +126,7 @@ MediaPtr webpageMedia(quint64 id)
 {
     return QSharedPointer<tl::TL_messageMediaWebPage>::create(
         QSharedPointer<tl::opengraph::TL_webPagePending>::create(TLlong(id),
-                                                                TLstring("https://example.org")));
+                                                                 TLstring("https://example.org")));
 }
 
 MediaPtr geoMedia(bool point)
@@ -134,8 +134,8 @@ MediaPtr geoMedia(bool point)
     if (!point)
         return QSharedPointer<tl::TL_messageMediaGeo>::create(
             QSharedPointer<tl::TL_geoPointEmpty>::create());
-    return QSharedPointer<tl::TL_messageMediaGeo>::create(
-        QSharedPointer<tl::TL_geoPoint>::create(tl::core::TLdouble(59.5), tl::core::TLdouble(18.25)));
+    return QSharedPointer<tl::TL_messageMediaGeo>::create(QSharedPointer<tl::TL_geoPoint>::create(
+        tl::core::TLdouble(59.5), tl::core::TLdouble(18.25)));
 }
 
 MediaPtr contactMedia()
@@ -149,7 +149,8 @@ MediaPtr videoMedia()
 {
     return QSharedPointer<tl::TL_messageMediaVideo>::create(QSharedPointer<tl::TL_video>::create(
         TLlong(9), TLlong(5), TLint(1700), TLstring(""), TLint(4), TLstring("video/mp4"), TLint(10),
-        QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s")), TLint(1), TLint(2), TLint(3)));
+        QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s")), TLint(1), TLint(2),
+        TLint(3)));
 }
 
 MediaPtr keyboardMedia()
@@ -162,8 +163,8 @@ MediaPtr keyboardMedia()
         return QSharedPointer<ui::TLButtonsRow>(QSharedPointer<ui::TL_buttonsRow>::create(list));
     };
     const auto ordinary = [](qint32 id, const QString& label) {
-        return QSharedPointer<ui::TLButton>(
-            QSharedPointer<ui::TL_buttonOrdinary>::create(TLint(id), TLstring(label), TLstring("")));
+        return QSharedPointer<ui::TLButton>(QSharedPointer<ui::TL_buttonOrdinary>::create(
+            TLint(id), TLstring(label), TLstring("")));
     };
     tl::core::TLTypeBoxed<tl::core::TLptrVector<ui::TLButtonsRow>> rows;
     rows.append(row({ordinary(5, QStringLiteral("Yes")),
@@ -179,7 +180,8 @@ MediaPtr multiChoiceMedia(const QStringList& ids)
     namespace ui = tl::ui;
     tl::core::TLTypeBoxed<tl::core::TLptrVector<ui::TLChoiceItem>> items;
     for (const QString& id : ids)
-        items.append(QSharedPointer<ui::TL_choiceItem>::create(TLstring(id), TLstring(id.toUpper())));
+        items.append(
+            QSharedPointer<ui::TL_choiceItem>::create(TLstring(id), TLstring(id.toUpper())));
     return QSharedPointer<tl::TL_messageMediaMultiChoice>::create(
         QSharedPointer<ui::TL_multiChoiceInline>::create(items));
 }
@@ -203,18 +205,17 @@ MessagePtr replyMessage(qint32 id, qint32 replyTo)
 
 MessagePtr forwardedMessage(qint32 id, qint32 originalFrom, const QString& text)
 {
-    return decoded<tl::TLMessage>(tl::TL_messageForwarded(
-        TLBool(false), TLBool(true), TLint(id), senderOf(originalFrom), TLint(kNoon - 50),
-        senderOf(kSelf), userPeer(kFriend), TLint(kNoon), richText(text), noMedia(),
-        reactionsOf(QString(), 0)));
+    return decoded<tl::TLMessage>(
+        tl::TL_messageForwarded(TLBool(false), TLBool(true), TLint(id), senderOf(originalFrom),
+                                TLint(kNoon - 50), senderOf(kSelf), userPeer(kFriend), TLint(kNoon),
+                                richText(text), noMedia(), reactionsOf(QString(), 0)));
 }
 
 MessagePtr emptyMessage(qint32 id, bool deleted, bool hidden)
 {
-    return decoded<tl::TLMessage>(tl::TL_messageEmpty(TLBool(false), TLBool(false), TLBool(deleted),
-                                                      TLBool(hidden), TLBool(false), TLint(id),
-                                                      senderOf(kFriend), userPeer(kSelf),
-                                                      TLint(kNoon)));
+    return decoded<tl::TLMessage>(tl::TL_messageEmpty(
+        TLBool(false), TLBool(false), TLBool(deleted), TLBool(hidden), TLBool(false), TLint(id),
+        senderOf(kFriend), userPeer(kSelf), TLint(kNoon)));
 }
 
 // The messages the model links to a medium.
@@ -332,12 +333,12 @@ void TestHistoryMessage::previewText_data()
     QTest::newRow("257 cut") << textMessage(10, a256 + QLatin1Char('b')) << a256 + "...";
     QTest::newRow("deleted") << emptyMessage(10, true, false) << "Message deleted";
     QTest::newRow("hidden") << emptyMessage(10, false, true) << "Message deleted";
-    QTest::newRow("forwarded with text") << forwardedMessage(10, kFriend, QStringLiteral("hi"))
-                                         << "Forwarded message";
-    QTest::newRow("media name without text") << textMessage(10, QString(), photoMedia(5))
-                                             << "Photo";
-    QTest::newRow("text before media") << textMessage(10, QStringLiteral("look"), photoMedia(5))
-                                       << "look";
+    QTest::newRow("forwarded with text")
+        << forwardedMessage(10, kFriend, QStringLiteral("hi")) << "Forwarded message";
+    QTest::newRow("media name without text")
+        << textMessage(10, QString(), photoMedia(5)) << "Photo";
+    QTest::newRow("text before media")
+        << textMessage(10, QStringLiteral("look"), photoMedia(5)) << "look";
 }
 
 void TestHistoryMessage::previewText()
@@ -432,10 +433,10 @@ void TestHistoryMessage::readStates()
 void TestHistoryMessage::checkDeletionPassesHeader()
 {
     HistoryMessage* first = file(textMessage(50, QStringLiteral("a")));
-    HistoryMessage* second = file(textMessage(51, QStringLiteral("b"), noMedia(), false, false,
-                                              kNoon + 60));
-    HistoryMessage* nextDay = file(textMessage(52, QStringLiteral("c"), noMedia(), false, false,
-                                               kNoon + 86400));
+    HistoryMessage* second =
+        file(textMessage(51, QStringLiteral("b"), noMedia(), false, false, kNoon + 60));
+    HistoryMessage* nextDay =
+        file(textMessage(52, QStringLiteral("c"), noMedia(), false, false, kNoon + 86400));
     // Pages come newest first.
     history_->appendMessages({nextDay, second, first});
     QVERIFY(first->hasComponent(HistoryItemComponent::DateHeader));
@@ -504,11 +505,13 @@ void TestHistoryMessage::setMediaPerConstructor_data()
     QTest::newRow("empty photo") << MediaFactory([] { return photoMedia(0); }) << -1
                                  << "Empty photo";
     QTest::newRow("gallery") << MediaFactory([] { return galleryMedia({5, 0, 6}); }) << 2 << "t";
-    QTest::newRow("empty gallery") << MediaFactory([] { return galleryMedia({0, 0}); }) << -1
-                                   << "Empty images gallery";
+    QTest::newRow("empty gallery") << MediaFactory([] {
+        return galleryMedia({0, 0});
+    }) << -1 << "Empty images gallery";
     QTest::newRow("document") << MediaFactory([] { return documentMedia(70); }) << 0 << "t";
-    QTest::newRow("long message")
-        << MediaFactory([] { return documentMedia(71, "text/plain", "all of it"); }) << 9 << "t";
+    QTest::newRow("long message") << MediaFactory([] {
+        return documentMedia(71, "text/plain", "all of it");
+    }) << 9 << "t";
     QTest::newRow("audio") << MediaFactory([] { return audioMedia(72); }) << 3 << "t";
     QTest::newRow("giphy") << MediaFactory([] { return giphyMedia("g1"); }) << 8 << "t";
     QTest::newRow("web page") << MediaFactory([] { return webpageMedia(73); }) << 5 << "t";
@@ -575,7 +578,8 @@ void TestHistoryMessage::updateMediaRekeys()
     voice->setId(-2);
     pending->setMedia(static_cast<HistoryMedia*>(nullptr));
     QVERIFY(linkedTo(model_, local).isEmpty());
-    RVAudioMedia* audio = model_->addAudio(*audioMedia(0x300)->asMessageMediaAudio()->audio->asAudio());
+    RVAudioMedia* audio =
+        model_->addAudio(*audioMedia(0x300)->asMessageMediaAudio()->audio->asAudio());
     voice->setMedia(new HistoryAudio(audio));
     voice->updateMedia(audioMedia(0x301));
     QCOMPARE(model_->audio(0x301), audio);
@@ -831,16 +835,19 @@ void TestHistoryMessage::mediaItemRows_data()
 
     QTest::newRow("photo") << MediaFactory([] { return photoMedia(5); }) << 1 << "Photo" << false
                            << false << true << false << true << false;
-    QTest::newRow("gallery") << MediaFactory([] { return galleryMedia({5, 6}); }) << 2
-                             << "Photo gallery" << false << false << true << false << true << false;
+    QTest::newRow("gallery") << MediaFactory([] {
+        return galleryMedia({5, 6});
+    }) << 2 << "Photo gallery"
+                             << false << false << true << false << true << false;
     QTest::newRow("document") << MediaFactory([] { return documentMedia(70); }) << 0 << "Document"
                               << false << false << false << true << true << false;
     QTest::newRow("video document")
         << MediaFactory([] { return documentMedia(74, "video/mp4"); }) << 0 << "Video document"
         << false << false << false << true << true << true;
-    QTest::newRow("long message")
-        << MediaFactory([] { return documentMedia(71, "text/plain", "all of it"); }) << 9
-        << "all of it" << false << false << false << true << true << false;
+    QTest::newRow("long message") << MediaFactory([] {
+        return documentMedia(71, "text/plain", "all of it");
+    }) << 9 << "all of it" << false
+                                  << false << false << true << true << false;
     QTest::newRow("audio") << MediaFactory([] { return audioMedia(72); }) << 3 << "Voice message"
                            << false << false << false << true << true << true;
     QTest::newRow("giphy") << MediaFactory([] { return giphyMedia("g1"); }) << 8

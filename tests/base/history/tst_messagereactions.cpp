@@ -1,4 +1,4 @@
-#include "base/messagereactions.h"
+#include "base/history/messagereactions.h"
 #include "gui/text/emoji/emoji.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/reactions/reactions.h"
@@ -99,14 +99,14 @@ private slots:
         QTest::newRow("later choice first")
             << Counters{{QStringLiteral("a"), 2, 100}, {QStringLiteral("b"), 2, 200}}
             << QStringLiteral("b:2:200 a:2:100");
-        QTest::newRow("greater text first")
-            << Counters{{QStringLiteral("a"), 2, 0}, {QStringLiteral("b"), 2, 0},
-                        {QStringLiteral("B"), 2, 0}}
-            << QStringLiteral("b:2:0 a:2:0 B:2:0");
-        QTest::newRow("count before choice before text")
-            << Counters{{QStringLiteral("z"), 1, 0}, {QStringLiteral("a"), 1, 50},
-                        {QStringLiteral("m"), 4, 0}}
-            << QStringLiteral("m:4:0 a:1:50 z:1:0");
+        QTest::newRow("greater text first") << Counters{{QStringLiteral("a"), 2, 0},
+                                                        {QStringLiteral("b"), 2, 0},
+                                                        {QStringLiteral("B"), 2, 0}}
+                                            << QStringLiteral("b:2:0 a:2:0 B:2:0");
+        QTest::newRow("count before choice before text") << Counters{{QStringLiteral("z"), 1, 0},
+                                                                     {QStringLiteral("a"), 1, 50},
+                                                                     {QStringLiteral("m"), 4, 0}}
+                                                         << QStringLiteral("m:4:0 a:1:50 z:1:0");
     }
     void order()
     {

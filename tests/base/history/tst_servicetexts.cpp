@@ -2,12 +2,12 @@
 // on a real context and model; messages are written to a stream and read
 // back by the generated factory.
 
-#include "base/photomedia.h"
-#include "base/rvchannel.h"
-#include "base/rvchat.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
-#include "base/servicetexts.h"
+#include "base/history/servicetexts.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvchannel.h"
+#include "base/model/rvchat.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
 #include "tests/base/contextrig.h"
 #include "tests/base/history/messagerig.h"
 #include "tests/support/logrecorder.h"
@@ -71,8 +71,8 @@ tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLChatParticipant>> members(
 {
     tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLChatParticipant>> list;
     for (qint32 id : ids)
-        list.append(QSharedPointer<tl::TL_chatParticipant>::create(TLint(id), TLint(kSelf),
-                                                                    TLint(1700)));
+        list.append(
+            QSharedPointer<tl::TL_chatParticipant>::create(TLint(id), TLint(kSelf), TLint(1700)));
     return list;
 }
 
@@ -88,8 +88,8 @@ anonymousMembers(const QList<qint64>& ids)
     return list;
 }
 
-QSharedPointer<tl::TL_messageService> serviceMessage(qint32 from,
-                                                     const QSharedPointer<tl::TLMessageAction>& action)
+QSharedPointer<tl::TL_messageService> serviceMessage(
+    qint32 from, const QSharedPointer<tl::TLMessageAction>& action)
 {
     const QSharedPointer<tl::TLMessage> message = decoded<tl::TLMessage>(tl::TL_messageService(
         TLBool(false), TLBool(false), TLint(10), senderFor(from),
@@ -158,17 +158,17 @@ void TestServiceTexts::texts_data()
     namespace cf = tl::calls::conference;
     const auto title = TLstring(QStringLiteral("Board"));
 
-    QTest::newRow("group created") << kIda << make<TL_messageActionChatCreate>(title, members({kOle}), TLint(1))
-                                   << "Ida Last created the group";
+    QTest::newRow("group created")
+        << kIda << make<TL_messageActionChatCreate>(title, members({kOle}), TLint(1))
+        << "Ida Last created the group";
     QTest::newRow("group created by unknown")
         << kStranger << make<TL_messageActionChatCreate>(title, members({}), TLint(1))
         << "Unknown created the group";
     QTest::newRow("channel created") << kIda << make<TL_messageActionChannelCreate>(title, TLint(1))
                                      << "Ida Last created the channel";
-    QTest::newRow("anonymous chat") << kIda
-                                    << make<TL_messageActionAnonymousChatCreate>(
-                                           title, anonymousMembers({}), TLint(1))
-                                    << "Conversation created";
+    QTest::newRow("anonymous chat")
+        << kIda << make<TL_messageActionAnonymousChatCreate>(title, anonymousMembers({}), TLint(1))
+        << "Conversation created";
     QTest::newRow("joined") << kIda << make<TL_messageActionChatAddUsers>(members({kIda}), TLint(1))
                             << "Ida Last joined group";
     QTest::newRow("added self and other")
@@ -177,62 +177,69 @@ void TestServiceTexts::texts_data()
     QTest::newRow("added unknown")
         << kIda << make<TL_messageActionChatAddUsers>(members({kOle, kStranger}), TLint(1))
         << "Ida Last added Ole Last, Unknown";
-    QTest::newRow("anonymous joined")
-        << 0 << make<TL_messageActionAnonymousConversationAddParticipants>(anonymousMembers({500}), TLint(1))
-        << "Unknown joined group";
-    QTest::newRow("anonymous added")
-        << 0 << make<TL_messageActionAnonymousConversationAddParticipants>(anonymousMembers({501, 502}), TLint(1))
-        << "Unknown added Unknown, Unknown";
-    QTest::newRow("left") << kIda << make<TL_messageActionChatDeleteUsers>(members({kIda}), TLint(1))
+    QTest::newRow("anonymous joined") << 0
+                                      << make<TL_messageActionAnonymousConversationAddParticipants>(
+                                             anonymousMembers({500}), TLint(1))
+                                      << "Unknown joined group";
+    QTest::newRow("anonymous added") << 0
+                                     << make<TL_messageActionAnonymousConversationAddParticipants>(
+                                            anonymousMembers({501, 502}), TLint(1))
+                                     << "Unknown added Unknown, Unknown";
+    QTest::newRow("left") << kIda
+                          << make<TL_messageActionChatDeleteUsers>(members({kIda}), TLint(1))
                           << "Ida Last left group";
     QTest::newRow("removed and left")
         << kIda << make<TL_messageActionChatDeleteUsers>(members({kOle, kIda, kSelf}), TLint(1))
         << "Ida Last removed Ole Last, Ida Last, Me Myself and left group";
-    QTest::newRow("removed") << kIda << make<TL_messageActionChatDeleteUsers>(members({kOle}), TLint(1))
+    QTest::newRow("removed") << kIda
+                             << make<TL_messageActionChatDeleteUsers>(members({kOle}), TLint(1))
                              << "Ida Last removed Ole Last";
     QTest::newRow("anonymous left")
-        << 0 << make<TL_messageActionAnonymousConversationDeleteParticipants>(anonymousMembers({500}), TLint(1))
+        << 0
+        << make<TL_messageActionAnonymousConversationDeleteParticipants>(anonymousMembers({500}),
+                                                                         TLint(1))
         << "Unknown left group";
     QTest::newRow("admins granted")
         << kIda << make<TL_messageActionConversationAddAdmins>(members({kOle, kSelf}), TLint(1))
         << "Ida Last granted administrator permissions to Ole Last, Me Myself";
     QTest::newRow("anonymous admins granted")
-        << kIda << make<TL_messageActionAnonymousConversationAddAdmins>(anonymousMembers({7}), TLint(1))
+        << kIda
+        << make<TL_messageActionAnonymousConversationAddAdmins>(anonymousMembers({7}), TLint(1))
         << "Ida Last granted administrator permissions to Unknown";
     QTest::newRow("admins revoked")
         << kIda << make<TL_messageActionConversationDeleteAdmins>(members({kOle}), TLint(1))
         << "Ida Last revoked administrator permissions from Ole Last";
     QTest::newRow("anonymous admins revoked")
-        << kIda << make<TL_messageActionAnonymousConversationDeleteAdmins>(anonymousMembers({7}), TLint(1))
+        << kIda
+        << make<TL_messageActionAnonymousConversationDeleteAdmins>(anonymousMembers({7}), TLint(1))
         << "Ida Last revoked administrator permissions from Unknown";
-    QTest::newRow("democracy on") << kIda << make<TL_messageActionChatEditDemocracy>(TLBool(true), TLint(1))
+    QTest::newRow("democracy on") << kIda
+                                  << make<TL_messageActionChatEditDemocracy>(TLBool(true), TLint(1))
                                   << "Ida Last made all members admins";
-    QTest::newRow("democracy off") << kIda << make<TL_messageActionChatEditDemocracy>(TLBool(false), TLint(1))
-                                   << "Ida Last made all members regular";
+    QTest::newRow("democracy off")
+        << kIda << make<TL_messageActionChatEditDemocracy>(TLBool(false), TLint(1))
+        << "Ida Last made all members regular";
     QTest::newRow("title") << kIda
                            << make<TL_messageActionConversationEditTitle>(
                                   TLstring(QString::fromUtf8("Caf\xC3\xA9")), TLint(1))
                            << QString::fromUtf8("Ida Last changed group name to \"Caf\xC3\xA9\"");
-    QTest::newRow("photo changed")
-        << kIda << ActionFactory([] {
-               return QSharedPointer<TLMessageAction>(
-                   QSharedPointer<TL_messageActionConversationEditPhoto>::create(photoOf(77), TLint(1)));
-           })
-        << "Ida Last changed group photo";
-    QTest::newRow("photo removed")
-        << kIda << ActionFactory([] {
-               return QSharedPointer<TLMessageAction>(QSharedPointer<TL_messageActionConversationEditPhoto>::create(
-                   QSharedPointer<TL_photoEmpty>::create(), TLint(1)));
-           })
-        << "Ida Last removed group photo";
-    QTest::newRow("contact joined") << kOle << make<TL_messageActionContactJoined>()
-                                    << "Ole Last just joined Acme";
+    QTest::newRow("photo changed") << kIda << ActionFactory([] {
+        return QSharedPointer<TLMessageAction>(
+            QSharedPointer<TL_messageActionConversationEditPhoto>::create(photoOf(77), TLint(1)));
+    }) << "Ida Last changed group photo";
+    QTest::newRow("photo removed") << kIda << ActionFactory([] {
+        return QSharedPointer<TLMessageAction>(
+            QSharedPointer<TL_messageActionConversationEditPhoto>::create(
+                QSharedPointer<TL_photoEmpty>::create(), TLint(1)));
+    }) << "Ida Last removed group photo";
+    QTest::newRow("contact joined")
+        << kOle << make<TL_messageActionContactJoined>() << "Ole Last just joined Acme";
     QTest::newRow("auth code") << kIda << make<TL_messageActionAuthCode>(TLint(40721))
                                << "Account verification code: 40721";
-    QTest::newRow("outgoing call") << kSelf << make<TL_messageActionCallCreate>(TLlong(1))
-                                   << "Outgoing call at " + at();
-    QTest::newRow("incoming call") << kIda << make<TL_messageActionCallCreate>(TLlong(1))
-                                   << "Incoming call at " + at();
+    QTest::newRow("outgoing call")
+        << kSelf << make<TL_messageActionCallCreate>(TLlong(1)) << "Outgoing call at " + at();
+    QTest::newRow("incoming call")
+        << kIda << make<TL_messageActionCallCreate>(TLlong(1)) << "Incoming call at " + at();
     const auto userParticipant = [](qint32 id) {
         return QSharedPointer<cl::TLCallParticipant>(
             QSharedPointer<cl::TL_callParticipantUser>::create(TLint(id)));
@@ -240,16 +247,20 @@ void TestServiceTexts::texts_data()
     QTest::newRow("call cancelled by self")
         << kSelf << make<TL_messageActionCallCancel>(TLlong(1), userParticipant(kIda))
         << "Call cancelled at " + at();
-    QTest::newRow("call rejected") << kIda << make<TL_messageActionCallCancel>(TLlong(1), userParticipant(kSelf))
-                                   << "Call rejected at " + at();
-    QTest::newRow("call missed") << kIda << make<TL_messageActionCallCancel>(TLlong(1), userParticipant(kOle))
+    QTest::newRow("call rejected")
+        << kIda << make<TL_messageActionCallCancel>(TLlong(1), userParticipant(kSelf))
+        << "Call rejected at " + at();
+    QTest::newRow("call missed") << kIda
+                                 << make<TL_messageActionCallCancel>(TLlong(1),
+                                                                     userParticipant(kOle))
                                  << "Call missed at " + at();
     QTest::newRow("call rejected anonymously")
         << kIda
         << make<TL_messageActionCallCancel>(
-               TLlong(1), QSharedPointer<cl::TLCallParticipant>(
-                              QSharedPointer<cl::TL_callParticipantAnonymousUser>::create(
-                                  QSharedPointer<TL_anonymousParticipantIdSelf>::create(TLlong(3)))))
+               TLlong(1),
+               QSharedPointer<cl::TLCallParticipant>(
+                   QSharedPointer<cl::TL_callParticipantAnonymousUser>::create(
+                       QSharedPointer<TL_anonymousParticipantIdSelf>::create(TLlong(3)))))
         << "Call rejected at " + at();
     QTest::newRow("call missed anonymously")
         << kIda
@@ -260,9 +271,11 @@ void TestServiceTexts::texts_data()
         << "Call missed at " + at();
     QTest::newRow("call ended") << kIda << make<TL_messageActionCallFinish>(TLlong(1), TLint(65))
                                 << "Call ended (01:05) at " + at();
-    QTest::newRow("call ended long") << kIda << make<TL_messageActionCallFinish>(TLlong(1), TLint(3600))
-                                     << "Call ended (1:00:00) at " + at();
-    QTest::newRow("upgraded") << kIda << make<TL_messageActionCallUpgraded>(TLlong(1), TLint(4), TLint(9))
+    QTest::newRow("call ended long")
+        << kIda << make<TL_messageActionCallFinish>(TLlong(1), TLint(3600))
+        << "Call ended (1:00:00) at " + at();
+    QTest::newRow("upgraded") << kIda
+                              << make<TL_messageActionCallUpgraded>(TLlong(1), TLint(4), TLint(9))
                               << "Call upgraded to conference at " + at();
     QTest::newRow("participant connected")
         << kIda << make<TL_messageActionCallParticipantConnected>(userParticipant(kOle))
@@ -273,17 +286,22 @@ void TestServiceTexts::texts_data()
     const auto conference = [](const QSharedPointer<cf::TLConferenceParticipantId>& by) {
         return make<TL_messageActionConferenceCallCreated>(
             TLlong(1), by,
-            QSharedPointer<cf::TLConferenceCallType>(QSharedPointer<cf::TL_conferenceCallTypeBroadcast>::create()),
+            QSharedPointer<cf::TLConferenceCallType>(
+                QSharedPointer<cf::TL_conferenceCallTypeBroadcast>::create()),
             TLBool(false),
-            QSharedPointer<cf::TLConferenceCallService>(QSharedPointer<cf::TL_conferenceCallServiceJanus>::create()));
+            QSharedPointer<cf::TLConferenceCallService>(
+                QSharedPointer<cf::TL_conferenceCallServiceJanus>::create()));
     };
     const auto byUser = [](qint32 id) {
         return QSharedPointer<cf::TLConferenceParticipantId>(
             QSharedPointer<cf::TL_conferenceParticipantId>::create(TLint(id)));
     };
-    QTest::newRow("conference by self") << kIda << conference(byUser(kSelf)) << "You started a conference";
-    QTest::newRow("conference by user") << kIda << conference(byUser(kOle)) << "Ole Last started a conference";
-    QTest::newRow("conference by unknown") << kIda << conference(byUser(kStranger)) << "??? started a conference";
+    QTest::newRow("conference by self")
+        << kIda << conference(byUser(kSelf)) << "You started a conference";
+    QTest::newRow("conference by user")
+        << kIda << conference(byUser(kOle)) << "Ole Last started a conference";
+    QTest::newRow("conference by unknown")
+        << kIda << conference(byUser(kStranger)) << "??? started a conference";
     QTest::newRow("conference by own anonymous identity")
         << kIda
         << conference(QSharedPointer<cf::TLConferenceParticipantId>(
@@ -296,10 +314,12 @@ void TestServiceTexts::texts_data()
                QSharedPointer<cf::TL_conferenceParticipantIdAnonymous>::create(
                    QSharedPointer<TL_anonymousParticipantId>::create(TLlong(3)))))
         << "??? started a conference";
-    QTest::newRow("conference ended") << kIda << make<TL_messageActionConferenceCallFinished>(TLlong(1), TLint(125))
-                                      << "Conference ended (02:05)";
-    QTest::newRow("conference cancelled") << kIda << make<TL_messageActionConferenceCallCancelled>(TLlong(1))
-                                          << "Conference canceled";
+    QTest::newRow("conference ended")
+        << kIda << make<TL_messageActionConferenceCallFinished>(TLlong(1), TLint(125))
+        << "Conference ended (02:05)";
+    QTest::newRow("conference cancelled")
+        << kIda << make<TL_messageActionConferenceCallCancelled>(TLlong(1))
+        << "Conference canceled";
 }
 
 void TestServiceTexts::texts()
@@ -318,14 +338,14 @@ void TestServiceTexts::texts()
 void TestServiceTexts::channelWording()
 {
     RVChannel* channel = model()->findOrCreateChannel(5);
-    const auto title = serviceMessage(
-        kIda, QSharedPointer<tl::TL_messageActionConversationEditTitle>::create(
-                  TLstring(QStringLiteral("News")), TLint(1)));
+    const auto title =
+        serviceMessage(kIda, QSharedPointer<tl::TL_messageActionConversationEditTitle>::create(
+                                 TLstring(QStringLiteral("News")), TLint(1)));
     QCOMPARE(serviceMessageText(model(), channel, *title),
              QStringLiteral("Ida Last changed channel name to \"News\""));
-    const auto photo = serviceMessage(
-        kIda, QSharedPointer<tl::TL_messageActionConversationEditPhoto>::create(
-                  QSharedPointer<tl::TL_photoEmpty>::create(), TLint(1)));
+    const auto photo =
+        serviceMessage(kIda, QSharedPointer<tl::TL_messageActionConversationEditPhoto>::create(
+                                 QSharedPointer<tl::TL_photoEmpty>::create(), TLint(1)));
     QCOMPARE(serviceMessageText(model(), channel, *photo),
              QStringLiteral("Ida Last removed channel photo"));
     // Without a peer the group wording is used.
@@ -359,7 +379,8 @@ void TestServiceTexts::unknownActionIsLogged()
 void TestServiceTexts::photoOfAction()
 {
     const auto change = serviceMessage(
-        kIda, QSharedPointer<tl::TL_messageActionConversationEditPhoto>::create(photoOf(77), TLint(1)));
+        kIda,
+        QSharedPointer<tl::TL_messageActionConversationEditPhoto>::create(photoOf(77), TLint(1)));
     RVPhotoMedia* photo = serviceMessagePhoto(model(), *change);
     QVERIFY(photo);
     QCOMPARE(photo->id(), qint64(77));
@@ -367,11 +388,12 @@ void TestServiceTexts::photoOfAction()
     // The same photo again is the same object.
     QCOMPARE(serviceMessagePhoto(model(), *change), photo);
 
-    const auto removed = serviceMessage(
-        kIda, QSharedPointer<tl::TL_messageActionConversationEditPhoto>::create(
-                  QSharedPointer<tl::TL_photoEmpty>::create(), TLint(1)));
+    const auto removed =
+        serviceMessage(kIda, QSharedPointer<tl::TL_messageActionConversationEditPhoto>::create(
+                                 QSharedPointer<tl::TL_photoEmpty>::create(), TLint(1)));
     QVERIFY(!serviceMessagePhoto(model(), *removed));
-    const auto other = serviceMessage(kIda, QSharedPointer<tl::TL_messageActionContactJoined>::create());
+    const auto other =
+        serviceMessage(kIda, QSharedPointer<tl::TL_messageActionContactJoined>::create());
     QVERIFY(!serviceMessagePhoto(model(), *other));
 }
 

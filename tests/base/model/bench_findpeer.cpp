@@ -1,15 +1,16 @@
 // Looking a peer up among 10,000 against a plain map find with the same keys:
 // the model's lookup should stay within 1.5 times that.
 
-#include "base/peerid.h"
-#include "base/rvmodel.h"
+#include "base/values/peerid.h"
+#include "base/model/rvmodel.h"
 #include "tests/base/contextrig.h"
+#include "tests/tl/core/benchutil.h"
 
 #include <QElapsedTimer>
 #include <QMap>
 #include <QTest>
 
-#include <limits>
+#include <vector>
 
 namespace {
 
@@ -95,19 +96,20 @@ void BenchFindPeer::plainMapFind()
 // Both in one run, alternated, the best of seven.
 void BenchFindPeer::ratio()
 {
-    qint64 best[2] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
+    std::vector<qint64> passes[2];
     quintptr sums[2] = {0, 0};
     for (int pass = 0; pass < 7; ++pass) {
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < kRounds; ++i)
             sums[0] += findAllInModel();
-        best[0] = qMin(best[0], timer.nsecsElapsed());
+        passes[0].push_back(timer.nsecsElapsed());
         timer.restart();
         for (int i = 0; i < kRounds; ++i)
             sums[1] += findAllInMap();
-        best[1] = qMin(best[1], timer.nsecsElapsed());
+        passes[1].push_back(timer.nsecsElapsed());
     }
+    const qint64 best[2] = {bench::minimum(passes[0]), bench::minimum(passes[1])};
     QCOMPARE(sums[0], sums[1]);
     const double lookups = double(kRounds) * kPeers;
     const double ratio = double(best[0]) / double(qMax<qint64>(best[1], 1));

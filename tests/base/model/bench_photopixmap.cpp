@@ -1,13 +1,16 @@
 // A cached scaled pixmap against the plain cost of a map lookup and a
 // pixmap copy: the cached path should stay within twice that.
 
-#include "base/photo.h"
+#include "base/model/photo.h"
+#include "tests/tl/core/benchutil.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMap>
 #include <QTest>
+
+#include <vector>
 
 namespace {
 
@@ -82,22 +85,23 @@ void BenchPhotoPixmap::mapFindAndCopy()
 // Both in one run, alternated, the best of five.
 void BenchPhotoPixmap::ratio()
 {
-    qint64 best[2] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
+    std::vector<qint64> passes[2];
     QPixmap out;
     for (int pass = 0; pass < 5; ++pass) {
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < kRounds; ++i)
             out = photo_->pixmap(200, 103, 3);
-        best[0] = qMin(best[0], timer.nsecsElapsed());
+        passes[0].push_back(timer.nsecsElapsed());
         timer.restart();
         for (int i = 0; i < kRounds; ++i) {
             const auto found = map_.constFind(key_);
             if (found != map_.constEnd())
                 out = *found;
         }
-        best[1] = qMin(best[1], timer.nsecsElapsed());
+        passes[1].push_back(timer.nsecsElapsed());
     }
+    const qint64 best[2] = {bench::minimum(passes[0]), bench::minimum(passes[1])};
     const double ratio = double(best[0]) / double(qMax<qint64>(best[1], 1));
     qInfo("cached pixmap %.1f ns, map find and copy %.1f ns, ratio %.2f (limit 2)",
           double(best[0]) / kRounds, double(best[1]) / kRounds, ratio);

@@ -2,10 +2,10 @@
 // versions, what each kind keeps, participants, permissions, avatar texts and
 // the model's side (creation, full records, senders), on a real context.
 
-#include "base/anonymouschat.h"
-#include "base/anonymoususer.h"
-#include "base/participants.h"
-#include "base/rvmodel.h"
+#include "base/model/anonymouschat.h"
+#include "base/model/anonymoususer.h"
+#include "base/model/participants.h"
+#include "base/model/rvmodel.h"
 #include "config/defaults.h"
 #include "config/deployment.h"
 #include "gui/theme/style.h"
@@ -169,8 +169,9 @@ RVAnonymousChat::ParticipantList participants(const QList<std::tuple<qint64, int
     RVAnonymousChat::ParticipantList list;
     for (const auto& [id, role, self] : entries) {
         if (id % 2)
-            list.append(QSharedPointer<tl::anonymous::TL_anonymousConversationParticipantTemp>::create(
-                participantIdOf(id, self), roleOf(role)));
+            list.append(
+                QSharedPointer<tl::anonymous::TL_anonymousConversationParticipantTemp>::create(
+                    participantIdOf(id, self), roleOf(role)));
         else
             list.append(QSharedPointer<tl::anonymous::TL_anonymousConversationParticipant>::create(
                 participantIdOf(id, self), roleOf(role)));
@@ -487,7 +488,8 @@ void TestAnonymousChats::addParticipants()
     delivered(chat);
 
     LogRecorder log;
-    chat->addParticipants(participants({{2, 6, false}, {3, 1, true}, {7, 2, false}, {4, 6, false}}));
+    chat->addParticipants(
+        participants({{2, 6, false}, {3, 1, true}, {7, 2, false}, {4, 6, false}}));
     QCOMPARE(log.count(QStringLiteral("addParticipants() anonymous user not found")), 1);
     QCOMPARE(chat->participants().size(), 3);
     QCOMPARE(chat->membersCount(), 3);
@@ -618,10 +620,10 @@ void TestAnonymousChats::permissions()
     record.role = role;
     QVERIFY(chat->update(chatRecord(record), true));
     QString got;
-    for (bool value : {chat->canCall(), chat->canStartConferenceCall(),
-                       chat->canJoinConferenceCall(), chat->canStartBroadcast(),
-                       chat->canManageAdmins(), chat->canDeleteMessages(),
-                       chat->canRemoveMembers(), chat->canEditInfo(), chat->isReadOnly()})
+    for (bool value :
+         {chat->canCall(), chat->canStartConferenceCall(), chat->canJoinConferenceCall(),
+          chat->canStartBroadcast(), chat->canManageAdmins(), chat->canDeleteMessages(),
+          chat->canRemoveMembers(), chat->canEditInfo(), chat->isReadOnly()})
         got.append(value ? QLatin1Char('1') : QLatin1Char('0'));
     expected.replace(QLatin1Char('F'),
                      crv::config::isFeatureAvailable(7) ? QLatin1Char('1') : QLatin1Char('0'));
@@ -649,9 +651,12 @@ void TestAnonymousChats::avatarText_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("plain") << "ann" << "A";
-    QTest::newRow("empty") << "" << "?";
-    QTest::newRow("leading blank") << " ann" << " ";
+    QTest::newRow("plain") << "ann"
+                           << "A";
+    QTest::newRow("empty") << ""
+                           << "?";
+    QTest::newRow("leading blank") << " ann"
+                                   << " ";
     QTest::newRow("accented") << QString::fromUtf8("élan") << QString::fromUtf8("É");
     QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80 ann")
                            << QString::fromUtf8("\xF0\x9F\x98\x80");
@@ -703,7 +708,8 @@ void TestAnonymousChats::userRecords()
             record = userRecord(9, name, kind == 1);
             break;
         case 2:
-            record = QSharedPointer<tl::anonymous::TL_anonymousUserSelf>::create(id, TLstring(name));
+            record =
+                QSharedPointer<tl::anonymous::TL_anonymousUserSelf>::create(id, TLstring(name));
             break;
         case 3:
             record = QSharedPointer<tl::anonymous::TL_anonymousUserSelfEmpty>::create(id);
@@ -750,7 +756,8 @@ void TestAnonymousChats::modelSide()
     crv::base::RVSender* sender = model()->sender(senderId, true);
     QCOMPARE(sender, static_cast<crv::base::RVSender*>(user));
     QCOMPARE(sender->name(), QStringLiteral("Ann"));
-    QVERIFY(!model()->sender(QSharedPointer<tl::TL_senderIdAnonymousUser>::create(TLlong(5)), true));
+    QVERIFY(
+        !model()->sender(QSharedPointer<tl::TL_senderIdAnonymousUser>::create(TLlong(5)), true));
     QCOMPARE(user->avatarColor(0)->color, crv::gui::style.peerColor(4, true, 0)->color);
     QCOMPARE(user->avatarColor(1)->color, crv::gui::style.peerColor(4, true, 1)->color);
 

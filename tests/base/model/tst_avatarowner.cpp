@@ -1,8 +1,8 @@
 // The avatar owner with real photos: remote ones downloaded from the loopback
 // test server's file store, and a local one read at once.
 
-#include "base/avatarowner.h"
-#include "base/photo.h"
+#include "base/model/avatarowner.h"
+#include "base/model/photo.h"
 #include "tests/base/model/filestorefixture.h"
 
 #include <QFile>

@@ -3,8 +3,8 @@
 // each of them in its own process with TZ and LC_ALL set, and they skip
 // under any other zone.
 
-#include "app/textutils.h"
-#include "base/businessavailability.h"
+#include "app/core/textutils.h"
+#include "base/model/businessavailability.h"
 #include "gui/theme/style.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/business/profile.h"

@@ -2,13 +2,13 @@
 // joining, status lines, participants and the protocol names of both kinds,
 // on a real context and its model.
 
-#include "app/clock.h"
-#include "base/participants.h"
-#include "base/photomedia.h"
-#include "base/rvchannel.h"
-#include "base/rvchat.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
+#include "app/core/clock.h"
+#include "base/model/participants.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvchannel.h"
+#include "base/model/rvchat.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
 #include "config/deployment.h"
 #include "gui/theme/style.h"
 #include "tests/base/contextrig.h"

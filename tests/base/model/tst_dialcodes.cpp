@@ -1,6 +1,6 @@
 // The countries table and the dialling-code lookups over it.
 
-#include "base/countries.h"
+#include "base/model/countries.h"
 
 #include <QSet>
 #include <QTest>
@@ -62,18 +62,42 @@ void TestDialCodes::split_data()
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("number");
-    QTest::newRow("44") << "44" << "44" << "";
-    QTest::newRow("4420") << "4420" << "44" << "20";
-    QTest::newRow("1264555") << "1264555" << "1264" << "555";
-    QTest::newRow("1212") << "1212" << "1" << "212";
-    QTest::newRow("5999123") << "5999123" << "5999" << "123";
-    QTest::newRow("0123") << "0123" << "0" << "123";
-    QTest::newRow("9") << "9" << "9" << "";
-    QTest::newRow("+4420") << "+4420" << "+" << "4420";
-    QTest::newRow("4915") << "49151234" << "49" << "151234";
-    QTest::newRow("555") << "5551234" << "55" << "51234";
-    QTest::newRow("801") << "8012345" << "8" << "012345";
-    QTest::newRow("7") << "7" << "7" << "";
+    QTest::newRow("44") << "44"
+                        << "44"
+                        << "";
+    QTest::newRow("4420") << "4420"
+                          << "44"
+                          << "20";
+    QTest::newRow("1264555") << "1264555"
+                             << "1264"
+                             << "555";
+    QTest::newRow("1212") << "1212"
+                          << "1"
+                          << "212";
+    QTest::newRow("5999123") << "5999123"
+                             << "5999"
+                             << "123";
+    QTest::newRow("0123") << "0123"
+                          << "0"
+                          << "123";
+    QTest::newRow("9") << "9"
+                       << "9"
+                       << "";
+    QTest::newRow("+4420") << "+4420"
+                           << "+"
+                           << "4420";
+    QTest::newRow("4915") << "49151234"
+                          << "49"
+                          << "151234";
+    QTest::newRow("555") << "5551234"
+                         << "55"
+                         << "51234";
+    QTest::newRow("801") << "8012345"
+                         << "8"
+                         << "012345";
+    QTest::newRow("7") << "7"
+                       << "7"
+                       << "";
 }
 
 void TestDialCodes::split()
@@ -101,19 +125,32 @@ void TestDialCodes::countryByCode_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
-    QTest::newRow("1") << "1" << "United States";
-    QTest::newRow("7") << "7" << "Russian Federation";
-    QTest::newRow("44") << "44" << "Jersey";
-    QTest::newRow("39") << "39" << "Vatican City";
-    QTest::newRow("61") << "61" << "Christmas Island";
-    QTest::newRow("590") << "590" << "Guadeloupe";
-    QTest::newRow("5999") << "5999" << "Curaçao";
-    QTest::newRow("297") << "297" << "Aruba";
-    QTest::newRow("599") << "599" << "";
-    QTest::newRow("999") << "999" << "";
-    QTest::newRow("+1") << "+1" << "";
-    QTest::newRow(" 1") << " 1" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("1") << "1"
+                       << "United States";
+    QTest::newRow("7") << "7"
+                       << "Russian Federation";
+    QTest::newRow("44") << "44"
+                        << "Jersey";
+    QTest::newRow("39") << "39"
+                        << "Vatican City";
+    QTest::newRow("61") << "61"
+                        << "Christmas Island";
+    QTest::newRow("590") << "590"
+                         << "Guadeloupe";
+    QTest::newRow("5999") << "5999"
+                          << "Curaçao";
+    QTest::newRow("297") << "297"
+                         << "Aruba";
+    QTest::newRow("599") << "599"
+                         << "";
+    QTest::newRow("999") << "999"
+                         << "";
+    QTest::newRow("+1") << "+1"
+                        << "";
+    QTest::newRow(" 1") << " 1"
+                        << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestDialCodes::countryByCode()

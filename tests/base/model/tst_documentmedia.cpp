@@ -1,9 +1,9 @@
 // Document media: the kind chosen from the MIME type, updates, thumbnails,
 // attributes read from real clips, and the protocol conversions.
 
-#include "base/documentmedia.h"
-#include "base/photo.h"
-#include "base/rvmodel.h"
+#include "base/model/documentmedia.h"
+#include "base/model/photo.h"
+#include "base/model/rvmodel.h"
 #include "config/datacache.h"
 #include "config/globalconfig.h"
 #include "tests/base/contextrig.h"
@@ -49,16 +49,20 @@ QSharedPointer<tl::TLPhotoSize> loadedThumb(quint64 fileId)
                                                           TLstring(std::string("thumb bytes")));
 }
 
-QSharedPointer<tl::TL_document> documentOf(
-    quint64 id, const QString& mime, const Attributes& attributes = {},
-    const QSharedPointer<tl::TLPhotoSize>& thumb = {},
-    const QSharedPointer<tl::TLDocumentType>& doctype = {})
+QSharedPointer<tl::TL_document> documentOf(quint64 id, const QString& mime,
+                                           const Attributes& attributes = {},
+                                           const QSharedPointer<tl::TLPhotoSize>& thumb = {},
+                                           const QSharedPointer<tl::TLDocumentType>& doctype = {})
 {
     return QSharedPointer<tl::TL_document>::create(
         TLlong(id), TLlong(kAccessHash), TLint(1700), TLstring(mime), TLint(4321),
-        thumb ? thumb : QSharedPointer<tl::TLPhotoSize>(QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s"))),
+        thumb ? thumb
+              : QSharedPointer<tl::TLPhotoSize>(
+                    QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s"))),
         TLint(3), attributes,
-        doctype ? doctype : QSharedPointer<tl::TLDocumentType>(QSharedPointer<tl::TL_documentTypeFile>::create()));
+        doctype ? doctype
+                : QSharedPointer<tl::TLDocumentType>(
+                      QSharedPointer<tl::TL_documentTypeFile>::create()));
 }
 
 QSharedPointer<tl::TLDocumentAttribute> fileName(const QString& name)
@@ -68,7 +72,8 @@ QSharedPointer<tl::TLDocumentAttribute> fileName(const QString& name)
 
 QSharedPointer<tl::TLDocumentAttribute> video(int duration, int w, int h)
 {
-    return QSharedPointer<tl::TL_documentAttributeVideo>::create(TLint(duration), TLint(w), TLint(h));
+    return QSharedPointer<tl::TL_documentAttributeVideo>::create(TLint(duration), TLint(w),
+                                                                 TLint(h));
 }
 
 QString text(const TLstring& value)
@@ -117,7 +122,7 @@ void TestDocumentMedia::initTestCase()
     context_->dataCache()->initialize();
 
     using namespace testsupport;
-        // A thousand frames a second give clips of exact milliseconds.
+    // A thousand frames a second give clips of exact milliseconds.
     QVERIFY(makeMedia(testPicture("200x100", 1.499, 1000) + h264(), clip("1499.mp4")));
     QVERIFY(makeMedia(testPicture("200x100", 1.5, 1000) + h264(), clip("1500.mp4")));
     QVERIFY(makeMedia(testPicture("640x480", 0.2) + h264(), clip("640x480.mp4")));
@@ -171,8 +176,8 @@ void TestDocumentMedia::attributes()
     first.append(QSharedPointer<tl::TL_documentAttributeAnimated>::create());
     first.append(fileName(QStringLiteral("a.gif")));
     first.append(QSharedPointer<tl::TL_documentAttributeTextPreview>::create(TLstring("Hello")));
-    std::unique_ptr<RVDocumentMedia> media(
-        RVDocumentMedia::create(*documentOf(id, QStringLiteral("text/plain"), first), context_->model()));
+    std::unique_ptr<RVDocumentMedia> media(RVDocumentMedia::create(
+        *documentOf(id, QStringLiteral("text/plain"), first), context_->model()));
     QVERIFY(media->isAnimated());
     QCOMPARE(media->fileName(), QStringLiteral("a.gif"));
     QCOMPARE(media->textPreview(), QStringLiteral("Hello"));
@@ -197,19 +202,21 @@ void TestDocumentMedia::documentType_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<quint32>("written");
     QTest::newRow("minutes") << QSharedPointer<tl::TLDocumentType>(
-        QSharedPointer<tl::TL_documentTypeMeetingMinutes>::create()) << 0
-                             << tl::TL_documentTypeMeetingMinutes::kTypeId;
-    QTest::newRow("presentation") << QSharedPointer<tl::TLDocumentType>(
-        QSharedPointer<tl::TL_documentTypeMeetingPresentation>::create()) << 1
-                                  << tl::TL_documentTypeMeetingPresentation::kTypeId;
+                                    QSharedPointer<tl::TL_documentTypeMeetingMinutes>::create())
+                             << 0 << tl::TL_documentTypeMeetingMinutes::kTypeId;
+    QTest::newRow("presentation")
+        << QSharedPointer<tl::TLDocumentType>(
+               QSharedPointer<tl::TL_documentTypeMeetingPresentation>::create())
+        << 1 << tl::TL_documentTypeMeetingPresentation::kTypeId;
     QTest::newRow("report") << QSharedPointer<tl::TLDocumentType>(
-        QSharedPointer<tl::TL_documentTypeMeetingReport>::create()) << 2
-                            << tl::TL_documentTypeMeetingReport::kTypeId;
+                                   QSharedPointer<tl::TL_documentTypeMeetingReport>::create())
+                            << 2 << tl::TL_documentTypeMeetingReport::kTypeId;
     QTest::newRow("kpi") << QSharedPointer<tl::TLDocumentType>(
-        QSharedPointer<tl::TL_documentTypeMeetingKPI>::create()) << 3
-                         << tl::TL_documentTypeMeetingKPI::kTypeId;
+                                QSharedPointer<tl::TL_documentTypeMeetingKPI>::create())
+                         << 3 << tl::TL_documentTypeMeetingKPI::kTypeId;
     QTest::newRow("file") << QSharedPointer<tl::TLDocumentType>(
-        QSharedPointer<tl::TL_documentTypeFile>::create()) << 4 << tl::TL_documentTypeFile::kTypeId;
+                                 QSharedPointer<tl::TL_documentTypeFile>::create())
+                          << 4 << tl::TL_documentTypeFile::kTypeId;
 }
 
 void TestDocumentMedia::documentType()
@@ -237,7 +244,8 @@ void TestDocumentMedia::thumbnailKeptOnlyWhenLoaded()
     QVERIFY(!loaded->containsPhoto(502));
 
     std::unique_ptr<RVDocumentMedia> remote(RVDocumentMedia::create(
-        *documentOf(++nextId_, QStringLiteral("image/png"), {}, remoteThumb(503)), context_->model()));
+        *documentOf(++nextId_, QStringLiteral("image/png"), {}, remoteThumb(503)),
+        context_->model()));
     const auto first = remote->thumbnail();
     QVERIFY(first && !first->isLoaded());
     remote->update(*documentOf(remote->id(), QStringLiteral("image/png"), {}, remoteThumb(504)));
@@ -323,8 +331,8 @@ void TestDocumentMedia::missingFileLeavesAttributes()
     const quint64 id = ++nextId_;
     Attributes attributes;
     attributes.append(video(12, 640, 360));
-    std::unique_ptr<RVDocumentMedia> media(
-        RVDocumentMedia::create(*documentOf(id, QStringLiteral("video/mp4"), attributes), context_->model()));
+    std::unique_ptr<RVDocumentMedia> media(RVDocumentMedia::create(
+        *documentOf(id, QStringLiteral("video/mp4"), attributes), context_->model()));
     context_->dataCache()->setLocation(id, clip(QStringLiteral("gone.mkv")));
     auto* clipMedia = static_cast<RVDocumentMediaVideo*>(media.get());
     clipMedia->readLocalAttributes();
@@ -342,7 +350,8 @@ void TestDocumentMedia::conversions()
     attributes.append(fileName(QStringLiteral("clip.mp4")));
     attributes.append(QSharedPointer<tl::TL_documentAttributeAnimated>::create());
     std::unique_ptr<RVDocumentMedia> media(RVDocumentMedia::create(
-        *documentOf(id, QStringLiteral("video/mp4"), attributes, remoteThumb(505)), context_->model()));
+        *documentOf(id, QStringLiteral("video/mp4"), attributes, remoteThumb(505)),
+        context_->model()));
 
     const auto input = media->toInputMedia();
     QVERIFY(input->asInputMediaDocument());
@@ -360,9 +369,12 @@ void TestDocumentMedia::conversions()
     QCOMPARE(text(document->attributes.first()->asDocumentAttributeFilename()->fileName),
              QStringLiteral("clip.mp4"));
 
-    std::unique_ptr<RVDocumentMedia> unnamed(
-        RVDocumentMedia::create(*documentOf(++nextId_, QStringLiteral("text/plain")), context_->model()));
-    QVERIFY(unnamed->toMessageMedia()->asMessageMediaDocument()->document->asDocument()->attributes.isEmpty());
+    std::unique_ptr<RVDocumentMedia> unnamed(RVDocumentMedia::create(
+        *documentOf(++nextId_, QStringLiteral("text/plain")), context_->model()));
+    QVERIFY(unnamed->toMessageMedia()
+                ->asMessageMediaDocument()
+                ->document->asDocument()
+                ->attributes.isEmpty());
 }
 
 void TestDocumentMedia::displayName_data()
@@ -370,11 +382,21 @@ void TestDocumentMedia::displayName_data()
     QTest::addColumn<QString>("mime");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("named") << "video/mp4" << "x.mp4" << "x.mp4";
-    QTest::newRow("video") << "video/mp4" << "" << "Video document";
-    QTest::newRow("audio") << "audio/mpeg" << "" << "Audio document";
-    QTest::newRow("image") << "image/png" << "" << "Document";
-    QTest::newRow("other") << "text/plain" << "" << "Document";
+    QTest::newRow("named") << "video/mp4"
+                           << "x.mp4"
+                           << "x.mp4";
+    QTest::newRow("video") << "video/mp4"
+                           << ""
+                           << "Video document";
+    QTest::newRow("audio") << "audio/mpeg"
+                           << ""
+                           << "Audio document";
+    QTest::newRow("image") << "image/png"
+                           << ""
+                           << "Document";
+    QTest::newRow("other") << "text/plain"
+                           << ""
+                           << "Document";
 }
 
 void TestDocumentMedia::displayName()

@@ -1,8 +1,8 @@
 // The extended business profile parsed from its JSON text, with the log
 // lines read back from the log file.
 
-#include "app/applog.h"
-#include "base/businessextendedprofile.h"
+#include "app/core/applog.h"
+#include "base/model/businessextendedprofile.h"
 
 #include <QLocale>
 #include <QTemporaryDir>

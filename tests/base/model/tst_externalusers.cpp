@@ -1,7 +1,7 @@
 // External (e-mail) users and the bookmarks peer: names, initials, status
 // lines and the protocol objects that name them.
 
-#include "base/externaluser.h"
+#include "base/model/externaluser.h"
 #include "gui/theme/style.h"
 #include "tests/base/contextrig.h"
 #include "tl/schema/root/peers.h"
@@ -63,16 +63,42 @@ void TestExternalUsers::namesAndInitials_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("displayName");
     QTest::addColumn<QString>("initials");
-    QTest::newRow("no name") << "zoe@example.test" << "" << "zoe@example.test" << "Z";
-    QTest::newRow("two words") << "a@example.test" << "anna berg" << "anna berg" << "AB";
-    QTest::newRow("one word twice") << "a@example.test" << "anna" << "anna" << "AA";
-    QTest::newRow("three words") << "a@example.test" << "anna maria berg" << "anna maria berg"
+    QTest::newRow("no name") << "zoe@example.test"
+                             << ""
+                             << "zoe@example.test"
+                             << "Z";
+    QTest::newRow("two words") << "a@example.test"
+                               << "anna berg"
+                               << "anna berg"
+                               << "AB";
+    QTest::newRow("one word twice") << "a@example.test"
+                                    << "anna"
+                                    << "anna"
+                                    << "AA";
+    QTest::newRow("three words") << "a@example.test"
+                                 << "anna maria berg"
+                                 << "anna maria berg"
                                  << "AB";
-    QTest::newRow("blank at the end") << "a@example.test" << "anna " << "anna " << "A";
-    QTest::newRow("blank at the start") << "a@example.test" << " berg" << " berg" << "B";
-    QTest::newRow("two blanks inside") << "a@example.test" << "anna  berg" << "anna  berg" << "AB";
-    QTest::newRow("blank only") << "q@example.test" << " " << " " << "Q";
-    QTest::newRow("nothing") << "" << "" << "" << "--";
+    QTest::newRow("blank at the end") << "a@example.test"
+                                      << "anna "
+                                      << "anna "
+                                      << "A";
+    QTest::newRow("blank at the start") << "a@example.test"
+                                        << " berg"
+                                        << " berg"
+                                        << "B";
+    QTest::newRow("two blanks inside") << "a@example.test"
+                                       << "anna  berg"
+                                       << "anna  berg"
+                                       << "AB";
+    QTest::newRow("blank only") << "q@example.test"
+                                << " "
+                                << " "
+                                << "Q";
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << ""
+                             << "--";
 }
 
 void TestExternalUsers::namesAndInitials()

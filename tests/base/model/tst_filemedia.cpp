@@ -2,11 +2,11 @@
 // path, into memory, cancelled, failed; documents picking their own name in
 // the download folder; audio messages kept in the audio store.
 
-#include "app/filedialogs.h"
-#include "base/audiomedia.h"
-#include "base/documentmedia.h"
-#include "base/filemedia.h"
-#include "base/rvmodel.h"
+#include "app/platform/system.h"
+#include "base/model/audiomedia.h"
+#include "base/model/documentmedia.h"
+#include "base/model/filemedia.h"
+#include "base/model/rvmodel.h"
 #include "config/datacache.h"
 #include "config/globalconfig.h"
 #include "net/filesloader.h"
@@ -84,8 +84,8 @@ QSharedPointer<tl::TL_document> documentOf(quint64 id, const QString& mime, qint
 QSharedPointer<tl::TL_audio> audioOf(quint64 id, qint32 duration, qint32 size)
 {
     return QSharedPointer<tl::TL_audio>::create(TLlong(id), TLlong(kAccessHash), TLint(1700),
-                                                TLint(duration), TLstring("audio/wav"),
-                                                TLint(size), TLint(2));
+                                                TLint(duration), TLstring("audio/wav"), TLint(size),
+                                                TLint(2));
 }
 
 }  // namespace
@@ -319,17 +319,26 @@ void TestFileMedia::safeFileName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("safe");
-    QTest::newRow("plain") << "report.pdf" << "report.pdf";
-    QTest::newRow("up and out") << "../../x" << "x";
-    QTest::newRow("sub folder") << "a/b" << "b";
-    QTest::newRow("back slashes") << "c:\\temp\\d.txt" << "d.txt";
-    QTest::newRow("trailing slash") << "folder/" << "document";
-    QTest::newRow("dot") << "." << "document";
-    QTest::newRow("dot dot") << "x/.." << "document";
+    QTest::newRow("plain") << "report.pdf"
+                           << "report.pdf";
+    QTest::newRow("up and out") << "../../x"
+                                << "x";
+    QTest::newRow("sub folder") << "a/b"
+                                << "b";
+    QTest::newRow("back slashes") << "c:\\temp\\d.txt"
+                                  << "d.txt";
+    QTest::newRow("trailing slash") << "folder/"
+                                    << "document";
+    QTest::newRow("dot") << "."
+                         << "document";
+    QTest::newRow("dot dot") << "x/.."
+                             << "document";
     QTest::newRow("control") << QStringLiteral("re\nport\x01.txt") << "report.txt";
     QTest::newRow("only control") << QStringLiteral("\t\r") << "document";
-    QTest::newRow("empty") << "" << "document";
-    QTest::newRow("dot file") << ".profile" << ".profile";
+    QTest::newRow("empty") << ""
+                           << "document";
+    QTest::newRow("dot file") << ".profile"
+                              << ".profile";
 }
 
 void TestFileMedia::safeFileName()
@@ -347,8 +356,8 @@ void TestFileMedia::documentPicksFreeNames_data()
     QTest::newRow(".profile") << ".profile" << QStringList{".profile", ".profile (1)"};
     QTest::newRow("no name") << QString() << QStringList{"document", "document (1)"};
     QTest::newRow("dot at the end") << "notes." << QStringList{"notes.", "notes. (1)"};
-    QTest::newRow("escaping name") << "../../escape.txt"
-                                   << QStringList{"escape.txt", "escape (1).txt"};
+    QTest::newRow("escaping name")
+        << "../../escape.txt" << QStringList{"escape.txt", "escape (1).txt"};
 }
 
 void TestFileMedia::documentPicksFreeNames()
@@ -385,7 +394,8 @@ void TestFileMedia::documentWithAllNamesTaken()
     const quint64 fileId = ++nextFile_;
     rig_.server().addFile(fileId, kAccessHash, randomBytes(100));
     std::unique_ptr<RVDocumentMedia> media(RVDocumentMedia::create(
-        *documentOf(fileId, QStringLiteral("text/plain"), 100, QStringLiteral("full.txt")), model()));
+        *documentOf(fileId, QStringLiteral("text/plain"), 100, QStringLiteral("full.txt")),
+        model()));
     LogRecorder log;
     media->download(QString());
     QVERIFY(!media->isDownloading());

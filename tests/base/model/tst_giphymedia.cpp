@@ -2,9 +2,9 @@
 // loopback HTTP server and the loopback test server's file store, with GIFs
 // written by the GIF encoder at run time.
 
-#include "base/giphymedia.h"
-#include "base/photo.h"
-#include "base/rvmodel.h"
+#include "base/model/giphymedia.h"
+#include "base/model/photo.h"
+#include "base/model/rvmodel.h"
 #include "config/datacache.h"
 #include "config/globalconfig.h"
 #include "tests/base/api/apirig.h"
@@ -62,7 +62,8 @@ QSharedPointer<tl::TLGiphyResourceSize> resourceOf(const Size& size)
         TLlong(quint64(size.fileSize)), TLint(size.width), TLint(size.height));
 }
 
-tl::TL_messageMediaGiphy messageOf(const QString& id, const QList<Size>& sizes, bool sticker = false)
+tl::TL_messageMediaGiphy messageOf(const QString& id, const QList<Size>& sizes,
+                                   bool sticker = false)
 {
     RVGiphyMedia::ResourceSizes list;
     for (const Size& size : sizes)
@@ -282,8 +283,8 @@ void TestGiphyMedia::buildResources()
 void TestGiphyMedia::protocolForms()
 {
     RecordingBrowser browser;
-    RVGiphyMedia found(foundOf(QStringLiteral("found"),
-                               {Size{"m", "mu", "mg", 0, 0, 200, 150}, Size{"x", "xu", "xg", 0, 0, 480, 360}}),
+    RVGiphyMedia found(foundOf(QStringLiteral("found"), {Size{"m", "mu", "mg", 0, 0, 200, 150},
+                                                         Size{"x", "xu", "xg", 0, 0, 480, 360}}),
                        true, &browser, rig_.context->model());
     QVERIFY(found.isSticker());
     QCOMPARE(found.browser(), &browser);
@@ -365,8 +366,10 @@ void TestGiphyMedia::messageChainToExhaustion_data()
     QTest::addColumn<bool>("sticker");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("gif") << false << "/x.gif" << "/x.gif?v=1";
-    QTest::newRow("sticker") << true << "/x-gif.gif" << "/x-gif.gif";
+    QTest::newRow("gif") << false << "/x.gif"
+                         << "/x.gif?v=1";
+    QTest::newRow("sticker") << true << "/x-gif.gif"
+                             << "/x-gif.gif";
 }
 
 void TestGiphyMedia::messageChainToExhaustion()
@@ -424,9 +427,9 @@ void TestGiphyMedia::messageHttpStepStoresTheBytes()
 {
     const quint64 fileId = ++nextFile_;
     serve(QStringLiteral("/x.gif"), gifA_);
-    RVGiphyMedia media(messageOf(QStringLiteral("web-%1").arg(++nextGif_),
-                                 messageSizes(fileId, gifA_.size())),
-                       rig_.context->model());
+    RVGiphyMedia media(
+        messageOf(QStringLiteral("web-%1").arg(++nextGif_), messageSizes(fileId, gifA_.size())),
+        rig_.context->model());
     media.download(QString());
     QVERIFY(media.isFailed());
     media.download(QString());
@@ -444,9 +447,9 @@ void TestGiphyMedia::serverStepStoresUnderTheMediaId()
     const quint64 fileId = ++nextFile_;
     rig_.server().addFile(fileId, kAccessHash, gifB_);
     http_.route(QStringLiteral("/"), [](const HttpRequest&) { return HttpResponse::error(500); });
-    RVGiphyMedia media(messageOf(QStringLiteral("served-%1").arg(++nextGif_),
-                                 messageSizes(fileId, gifB_.size())),
-                       rig_.context->model());
+    RVGiphyMedia media(
+        messageOf(QStringLiteral("served-%1").arg(++nextGif_), messageSizes(fileId, gifB_.size())),
+        rig_.context->model());
     rig::RecordingMember member(rig_.context.get());
     media.download(QString());
     media.download(QString());
@@ -465,7 +468,8 @@ void TestGiphyMedia::serverStepStoresUnderTheMediaId()
 void TestGiphyMedia::pickerChain()
 {
     serve(QStringLiteral("/m.gif"), QByteArray("GIF89a but no picture"));
-    http_.route(QStringLiteral("/x.gif"), [](const HttpRequest&) { return HttpResponse::error(404); });
+    http_.route(QStringLiteral("/x.gif"),
+                [](const HttpRequest&) { return HttpResponse::error(404); });
     serve(QStringLiteral("/m-gif.gif"), gifB_);
     RecordingBrowser browser;
     RVGiphyMedia media(foundOf(QStringLiteral("picked"),
@@ -479,10 +483,12 @@ void TestGiphyMedia::pickerChain()
     QCOMPARE(media.queuedActions(), 4);
     QCOMPARE(media.chosenSize(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(media.isFailed(), kWait);
-    QCOMPARE(log.count(QStringLiteral(
-                 "WARN RVGiphyMedia::onLoaded() getting gif video attributes is failed ( url: ") +
-                 url(QStringLiteral("/m.gif")) + QStringLiteral(" )")),
-             1);
+    QCOMPARE(
+        log.count(
+            QStringLiteral(
+                "WARN RVGiphyMedia::onLoaded() getting gif video attributes is failed ( url: ") +
+            url(QStringLiteral("/m.gif")) + QStringLiteral(" )")),
+        1);
 
     media.download(QString());
     QCOMPARE(media.chosenSize(), 2);
@@ -505,8 +511,9 @@ void TestGiphyMedia::stallTimesOut()
 {
     http_.route(QStringLiteral("/"), [](const HttpRequest&) { return HttpResponse::stall(); });
     RecordingBrowser browser;
-    RVGiphyMedia picker(foundOf(QStringLiteral("stall"), {Size{"m", url("/m.gif"), url("/g.gif"), 0, 0, 4, 4}}),
-                        false, &browser, rig_.context->model());
+    RVGiphyMedia picker(
+        foundOf(QStringLiteral("stall"), {Size{"m", url("/m.gif"), url("/g.gif"), 0, 0, 4, 4}}),
+        false, &browser, rig_.context->model());
     LogRecorder log;
     picker.download(QString());
     QVERIFY(picker.isDownloading());
@@ -521,7 +528,8 @@ void TestGiphyMedia::stallTimesOut()
 
 void TestGiphyMedia::replacedHttpStepIsSilent()
 {
-    http_.route(QStringLiteral("/slow.gif"), [](const HttpRequest&) { return HttpResponse::stall(); });
+    http_.route(QStringLiteral("/slow.gif"),
+                [](const HttpRequest&) { return HttpResponse::stall(); });
     serve(QStringLiteral("/x.gif"), gifA_);
     RecordingBrowser browser;
     RVGiphyMedia media(foundOf(QStringLiteral("replaced"),
@@ -546,9 +554,9 @@ void TestGiphyMedia::staleHttpStepDoesNothing()
     serve(QStringLiteral("/x.gif"), gifA_, 300);
     rig_.server().addFile(fileId, kAccessHash, gifB_);
     rig_.server().setRule(tl::storage::TLPGetFile::kTypeId, RequestRule(Reply::Answer, {}, 1500));
-    RVGiphyMedia media(messageOf(QStringLiteral("stale-%1").arg(++nextGif_),
-                                 messageSizes(fileId, gifB_.size())),
-                       rig_.context->model());
+    RVGiphyMedia media(
+        messageOf(QStringLiteral("stale-%1").arg(++nextGif_), messageSizes(fileId, gifB_.size())),
+        rig_.context->model());
     media.download(QString());  // the store: nothing
     media.download(QString());  // the web, slow
     QVERIFY(media.isDownloading());
@@ -589,9 +597,9 @@ void TestGiphyMedia::goneBeforeItsWebStepEnds()
 void TestGiphyMedia::emptyBodyIsNoGif()
 {
     serve(QStringLiteral("/x.gif"), QByteArray());
-    RVGiphyMedia media(messageOf(QStringLiteral("empty-%1").arg(++nextGif_),
-                                 messageSizes(++nextFile_, 10)),
-                       rig_.context->model());
+    RVGiphyMedia media(
+        messageOf(QStringLiteral("empty-%1").arg(++nextGif_), messageSizes(++nextFile_, 10)),
+        rig_.context->model());
     LogRecorder log;
     media.download(QString());
     media.download(QString());
@@ -628,9 +636,9 @@ void TestGiphyMedia::unloadStartsAgain()
 {
     const quint64 fileId = ++nextFile_;
     http_.route(QStringLiteral("/"), [](const HttpRequest&) { return HttpResponse::error(404); });
-    RVGiphyMedia media(messageOf(QStringLiteral("unload-%1").arg(++nextGif_),
-                                 messageSizes(fileId, gifA_.size())),
-                       rig_.context->model());
+    RVGiphyMedia media(
+        messageOf(QStringLiteral("unload-%1").arg(++nextGif_), messageSizes(fileId, gifA_.size())),
+        rig_.context->model());
     QVERIFY(cache()->putGiphy(quint64(media.id()), gifA_));
     media.download(QString());
     QVERIFY(media.isDownloaded());
@@ -642,9 +650,9 @@ void TestGiphyMedia::unloadStartsAgain()
     QVERIFY(!media.isDownloaded());
     QVERIFY(!media.currentResource()->data.isEmpty());
 
-    RVGiphyMedia other(messageOf(QStringLiteral("unload-%1").arg(++nextGif_),
-                                 messageSizes(fileId, gifA_.size())),
-                       rig_.context->model());
+    RVGiphyMedia other(
+        messageOf(QStringLiteral("unload-%1").arg(++nextGif_), messageSizes(fileId, gifA_.size())),
+        rig_.context->model());
     QVERIFY(cache()->putGiphy(quint64(other.id()), gifA_));
     other.download(QString());
     QVERIFY(other.isDownloaded());

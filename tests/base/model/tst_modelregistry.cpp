@@ -3,17 +3,17 @@
 // tables. Protocol objects are written to a stream and read back through the
 // generated factories; the media cache is a real one in a temporary folder.
 
-#include "base/audiomedia.h"
-#include "base/documentmedia.h"
-#include "base/externaluser.h"
-#include "base/giphymedia.h"
-#include "base/peerdata.h"
-#include "base/rvchannel.h"
-#include "base/rvchat.h"
-#include "base/photomedia.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
-#include "base/webpagemedia.h"
+#include "base/model/audiomedia.h"
+#include "base/model/documentmedia.h"
+#include "base/model/externaluser.h"
+#include "base/model/giphymedia.h"
+#include "base/model/peerdata.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvchannel.h"
+#include "base/model/rvchat.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "base/model/webpagemedia.h"
 #include "config/datacache.h"
 #include "config/globalconfig.h"
 #include "tests/base/contextrig.h"
@@ -81,8 +81,10 @@ UserPtr fullUser(qint32 id, const QString& first, const QString& phone = QString
                  bool contact = false, bool business = false)
 {
     const QSharedPointer<tl::TLAccountType> account =
-        business ? QSharedPointer<tl::TLAccountType>(QSharedPointer<tl::TL_accountTypeBusiness>::create())
-                 : QSharedPointer<tl::TLAccountType>(QSharedPointer<tl::TL_accountTypeRegular>::create());
+        business ? QSharedPointer<tl::TLAccountType>(
+                       QSharedPointer<tl::TL_accountTypeBusiness>::create())
+                 : QSharedPointer<tl::TLAccountType>(
+                       QSharedPointer<tl::TL_accountTypeRegular>::create());
     return decoded<tl::TLUser>(tl::TL_user(
         TLint(id), TLint(kOrganization), TLstring(first), TLstring("Last"), TLstring("alias"),
         TLlong(0x1122334455ull), TLstring(phone), TLstring("a@example.org"),
@@ -170,11 +172,10 @@ QSharedPointer<tl::TLChannel> channelOf(qint32 id, const QString& title)
 
 tl::TL_userNotifySettings notifySettingsFor(const NotifyPeerPtr& peer, qint32 muteUntil)
 {
-    const QSharedPointer<tl::TLUserNotifySettings> settings =
-        decoded<tl::TLUserNotifySettings>(tl::TL_userNotifySettings(
-            TLint(kOrganization), peer,
-            QSharedPointer<tl::TL_notifySettingStateMuted>::create(TLint(muteUntil),
-                                                                   TLBool(false))));
+    const QSharedPointer<tl::TLUserNotifySettings> settings = decoded<tl::TLUserNotifySettings>(
+        tl::TL_userNotifySettings(TLint(kOrganization), peer,
+                                  QSharedPointer<tl::TL_notifySettingStateMuted>::create(
+                                      TLint(muteUntil), TLBool(false))));
     return *settings->asUserNotifySettings();
 }
 
@@ -345,8 +346,7 @@ void TestModelRegistry::addUserByRecord_data()
         << deactivatedUser(5) << fullUser(5, QStringLiteral("Bob")) << false << "Bob" << false
         << false << true;
     QTest::newRow("full on a known user, no update: nothing")
-        << known << fullUser(5, QStringLiteral("Bob")) << false << "Ann" << false << false
-        << false;
+        << known << fullUser(5, QStringLiteral("Bob")) << false << "Ann" << false << false << false;
     QTest::newRow("full on a known user, update")
         << known << fullUser(5, QStringLiteral("Bob")) << true << "Bob" << false << false << true;
     QTest::newRow("deactivated, no update: nothing")
@@ -408,10 +408,8 @@ void TestModelRegistry::newUserAnnouncedBeforeNames()
 void TestModelRegistry::fullUserFields()
 {
     rig::TestContext context(kOrganization);
-    RVUser* user =
-        context.model()->addUser(fullUser(21, QStringLiteral("Dan"), QStringLiteral("+1 555"),
-                                          true, true),
-                                 false);
+    RVUser* user = context.model()->addUser(
+        fullUser(21, QStringLiteral("Dan"), QStringLiteral("+1 555"), true, true), false);
     QCOMPARE(user->phone(), QStringLiteral("1 555"));
     QCOMPARE(user->email(), QStringLiteral("a@example.org"));
     QCOMPARE(user->alias(), QStringLiteral("alias"));
@@ -477,11 +475,11 @@ void TestModelRegistry::peersOfAnAnswer()
     users.append(fullUser(50, QStringLiteral("Renamed")));
     users.append(fullUser(51, QStringLiteral("New")));
     tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLExternalUser>> external;
-    external.append(QSharedPointer<tl::TL_externalUserEmail>::create(
-        TLstring("ext@example.org"), TLstring("Ext Name")));
+    external.append(QSharedPointer<tl::TL_externalUserEmail>::create(TLstring("ext@example.org"),
+                                                                     TLstring("Ext Name")));
     const QSharedPointer<tl::TLMentionedUserEntities> entities =
-        decoded<tl::TLMentionedUserEntities>(tl::TL_mentionedUserEntities(
-            users, external, {}, {}, {}, {}));
+        decoded<tl::TLMentionedUserEntities>(
+            tl::TL_mentionedUserEntities(users, external, {}, {}, {}, {}));
     model->addPeers(*entities->asMentionedUserEntities());
 
     // Users come without update: a known one keeps its fields.
@@ -494,8 +492,8 @@ void TestModelRegistry::peersOfAnAnswer()
     QVERIFY(ext->inputPeer()->asInputPeerEmail());
 
     // A known address is returned unchanged.
-    QCOMPARE(model->addExternalUser(tl::TL_externalUserEmail(TLstring("ext@example.org"),
-                                                             TLstring("Other"))),
+    QCOMPARE(model->addExternalUser(
+                 tl::TL_externalUserEmail(TLstring("ext@example.org"), TLstring("Other"))),
              ext);
     QCOMPARE(ext->externalName(), QStringLiteral("Ext Name"));
 }
@@ -665,10 +663,10 @@ void TestModelRegistry::notifySettingsByKind_data()
     QTest::newRow("all") << NotifyPeerPtr(QSharedPointer<tl::TL_notifyPeerAll>::create()) << -1;
     QTest::newRow("users") << NotifyPeerPtr(QSharedPointer<tl::TL_notifyPeerUsers>::create()) << 0;
     QTest::newRow("chats") << NotifyPeerPtr(QSharedPointer<tl::TL_notifyPeerChats>::create()) << 1;
-    QTest::newRow("channels")
-        << NotifyPeerPtr(QSharedPointer<tl::TL_notifyPeerChannels>::create()) << 2;
-    QTest::newRow("emails")
-        << NotifyPeerPtr(QSharedPointer<tl::TL_notifyPeerEmails>::create()) << 3;
+    QTest::newRow("channels") << NotifyPeerPtr(QSharedPointer<tl::TL_notifyPeerChannels>::create())
+                              << 2;
+    QTest::newRow("emails") << NotifyPeerPtr(QSharedPointer<tl::TL_notifyPeerEmails>::create())
+                            << 3;
 }
 
 void TestModelRegistry::notifySettingsByKind()
@@ -707,9 +705,10 @@ void TestModelRegistry::notifySettingsOfOnePeer()
     QCOMPARE(reportsOf(member, user, 0x4), 1);
 
     // A peer that is not in the model is ignored.
-    model->updateNotifySettings(notifySettingsFor(
-        QSharedPointer<tl::TL_notifyPeer>::create(QSharedPointer<tl::TL_peerUser>::create(TLint(61))),
-        5));
+    model->updateNotifySettings(
+        notifySettingsFor(QSharedPointer<tl::TL_notifyPeer>::create(
+                              QSharedPointer<tl::TL_peerUser>::create(TLint(61))),
+                          5));
     QVERIFY(!model->user(61));
     QCOMPARE(model->notificationsSettings()->allState(), NotificationsState());
 }
@@ -776,8 +775,8 @@ void TestModelRegistry::changeAudioIdRenamesCachedFile()
     rig::TestContext context(kOrganization);
     context.initialize();
     RVModel* model = context.model();
-    RVAudioMedia* audio = model->addAudio(tl::TL_audio(TLlong(500), TLlong(5), TLint(1700), TLint(3),
-                                                       TLstring("audio/ogg"), TLint(4), TLint(1)));
+    RVAudioMedia* audio = model->addAudio(tl::TL_audio(
+        TLlong(500), TLlong(5), TLint(1700), TLint(3), TLstring("audio/ogg"), TLint(4), TLint(1)));
     QVERIFY(context.dataCache()->putAudio(500, QByteArray("voice")));
     QVERIFY(!model->changeAudioId(500, 500));
     QVERIFY(!model->changeAudioId(501, 600));
@@ -795,8 +794,9 @@ void TestModelRegistry::mediaEdgeCases()
     QVERIFY(!model->addPhoto(QSharedPointer<tl::TL_photoEmpty>::create()));
     QVERIFY(!model->photo(0));
 
-    const tl::TL_messageMediaGiphy gif(TLstring("gif-1"), TLBool(false),
-                                       tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLGiphyResourceSize>>());
+    const tl::TL_messageMediaGiphy gif(
+        TLstring("gif-1"), TLBool(false),
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLGiphyResourceSize>>());
     RVGiphyMedia* first = model->addGiphy(gif);
     RVGiphyMedia* second = model->addGiphy(gif);
     QVERIFY(first != second);
@@ -811,10 +811,10 @@ void TestModelRegistry::unusedWebpageRemoved()
 {
     rig::TestContext context(kOrganization);
     RVModel* model = context.model();
-    RVWebpageMedia* page = model->addWebpage(
-        QSharedPointer<tl::opengraph::TL_webPagePending>::create(TLlong(77),
-                                                                TLstring("https://example.org")),
-        false);
+    RVWebpageMedia* page =
+        model->addWebpage(QSharedPointer<tl::opengraph::TL_webPagePending>::create(
+                              TLlong(77), TLstring("https://example.org")),
+                          false);
     QVERIFY(page);
     auto* message = rig::token<HistoryMessage>(1);
     model->linkMedia(page, message);

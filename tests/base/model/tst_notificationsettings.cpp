@@ -1,7 +1,7 @@
 // Mute states, the settings of one level with their subscribers, and the two
 // controllers against the loopback test server.
 
-#include "base/notificationsettings.h"
+#include "base/model/notificationsettings.h"
 #include "config/globalconfig.h"
 #include "tests/base/api/apirig.h"
 #include "tl/schema/account/account.h"
@@ -33,7 +33,8 @@ constexpr qint32 kDisabled = 0x7fffffff;
 
 NotificationsState mutedUntil(qint32 until, bool previews)
 {
-    return NotificationsState(QSharedPointer<tl::TL_notifySettingStateMuted>::create(until, previews));
+    return NotificationsState(
+        QSharedPointer<tl::TL_notifySettingStateMuted>::create(until, previews));
 }
 
 QSharedPointer<tl::TLNotifySettingState> enabledTL(bool previews)
@@ -193,10 +194,10 @@ void TestNotificationSettings::toggle_data()
                                   << mutedUntil(kDisabled, true);
     QTest::newRow("disabled") << NotificationsState(false, false) << now << true
                               << mutedUntil(0, false);
-    QTest::newRow("muted for an hour") << mutedUntil(now + 3600, true) << now << true
-                                       << mutedUntil(0, true);
-    QTest::newRow("mute ended a second ago") << mutedUntil(now - 1, false) << now << false
-                                             << mutedUntil(kDisabled, false);
+    QTest::newRow("muted for an hour")
+        << mutedUntil(now + 3600, true) << now << true << mutedUntil(0, true);
+    QTest::newRow("mute ended a second ago")
+        << mutedUntil(now - 1, false) << now << false << mutedUntil(kDisabled, false);
     QTest::newRow("mute ends now") << mutedUntil(now, true) << now << true << mutedUntil(0, true);
 }
 
@@ -224,8 +225,8 @@ void TestNotificationSettings::fromProtocol_data()
                               << tl::TL_notifySettingStateDisabled::kTypeId;
     QTest::newRow("muted") << StateMaker([] { return mutedTL(1700003600, true); }) << 1700003600
                            << true << tl::TL_notifySettingStateMuted::kTypeId;
-    QTest::newRow("muted 0 is enabled") << StateMaker([] { return mutedTL(0, true); }) << 0
-                                        << true << tl::TL_notifySettingStateEnabled::kTypeId;
+    QTest::newRow("muted 0 is enabled") << StateMaker([] { return mutedTL(0, true); }) << 0 << true
+                                        << tl::TL_notifySettingStateEnabled::kTypeId;
     QTest::newRow("muted 0x7fffffff is disabled")
         << StateMaker([] { return mutedTL(kDisabled, false); }) << kDisabled << false
         << tl::TL_notifySettingStateDisabled::kTypeId;
@@ -365,8 +366,8 @@ void TestNotificationSettings::accountUnknownType_data()
 void TestNotificationSettings::accountUnknownType()
 {
     QFETCH(int, type);
-    const QString line = QStringLiteral(
-        "ERROR AccountNotificationsController::updateState() unknown peer type");
+    const QString line =
+        QStringLiteral("ERROR AccountNotificationsController::updateState() unknown peer type");
     rig_.server().setRule(tl::account::TLPResetAccountNotifySettings::kTypeId,
                           RequestRule(Reply::Answer));
     LogRecorder log;

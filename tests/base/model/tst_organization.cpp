@@ -2,9 +2,9 @@
 // loaded from the loopback test server's file store), roles and permissions,
 // equality, and the account notices a loaded photo sends.
 
-#include "base/account.h"
-#include "base/organization.h"
-#include "base/photo.h"
+#include "base/account/account.h"
+#include "base/model/organization.h"
+#include "base/model/photo.h"
 #include "config/runtimeconfig.h"
 #include "tests/base/contextrig.h"
 #include "tests/base/model/filestorefixture.h"

@@ -2,11 +2,11 @@
 // a conversation's initials, rights, versions and participants, the list a
 // peer is filed in and the filters each list asks the server for.
 
-#include "base/participants.h"
-#include "base/photomedia.h"
-#include "base/peerdata.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
+#include "base/model/participants.h"
+#include "base/model/peerdata.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
 #include "config/defaults.h"
 #include "config/deployment.h"
 #include "gui/theme/style.h"
@@ -103,10 +103,9 @@ QSharedPointer<tl::TL_photo> profilePhoto(quint64 id)
             tl::core::TLstring(width == 100 ? "a" : "b"), location, tl::core::TLint(width),
             tl::core::TLint(width), tl::core::TLstring(std::string(size_t(width), 'p'))));
     }
-    return QSharedPointer<tl::TL_photo>::create(tl::core::TLlong(id), tl::core::TLlong(9),
-                                                tl::core::TLint(1700), tl::core::TLstring(),
-                                                QSharedPointer<tl::TL_geoPointEmpty>::create(),
-                                                sizes);
+    return QSharedPointer<tl::TL_photo>::create(
+        tl::core::TLlong(id), tl::core::TLlong(9), tl::core::TLint(1700), tl::core::TLstring(),
+        QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
 }
 
 }  // namespace
@@ -212,7 +211,8 @@ void TestPeerBase::coloursFromTheId()
     TestConversation chat(model(), 1, id);
     for (quint8 set = 0; set < 2; ++set) {
         QCOMPARE(colorOf(user.avatarColor(set)), colorOf(crv::gui::style.peerColor(id, true, set)));
-        QCOMPARE(colorOf(chat.avatarColor(set)), colorOf(crv::gui::style.peerColor(id, false, set)));
+        QCOMPARE(colorOf(chat.avatarColor(set)),
+                 colorOf(crv::gui::style.peerColor(id, false, set)));
     }
     QVERIFY(colorOf(crv::gui::style.peerColor(id, true, 0)) !=
             colorOf(crv::gui::style.peerColor(id, false, 0)));
@@ -250,12 +250,18 @@ void TestPeerBase::initials_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("initials");
-    QTest::newRow("empty") << "" << "?";
-    QTest::newRow("blanks only") << "   " << "?";
-    QTest::newRow("two blanks then lower case") << "  project team" << "P";
-    QTest::newRow("upper case") << "Board" << "B";
-    QTest::newRow("non-latin") << "\u00e9quipe" << "\u00c9";
-    QTest::newRow("digit") << "42 club" << "4";
+    QTest::newRow("empty") << ""
+                           << "?";
+    QTest::newRow("blanks only") << "   "
+                                 << "?";
+    QTest::newRow("two blanks then lower case") << "  project team"
+                                                << "P";
+    QTest::newRow("upper case") << "Board"
+                                << "B";
+    QTest::newRow("non-latin") << "\u00e9quipe"
+                               << "\u00c9";
+    QTest::newRow("digit") << "42 club"
+                           << "4";
 }
 
 void TestPeerBase::initials()
@@ -391,7 +397,7 @@ void TestPeerBase::participants_data()
 {
     QTest::addColumn<Adds>("adds");
     QTest::addColumn<bool>("updateCount");
-    QTest::addColumn<Adds>("roles");  // user id, expected participantRole
+    QTest::addColumn<Adds>("roles");      // user id, expected participantRole
     QTest::addColumn<qint64>("creator");  // 0: none
     QTest::addColumn<int>("count");
 
@@ -532,12 +538,14 @@ void TestPeerBase::protocolRoles_data()
     QTest::newRow("admin") << QSharedPointer<tl::TLRole>(new tl::TL_roleAdmin)
                            << QSharedPointer<tl::TLChatParticipant>(new tl::TL_chatParticipantAdmin)
                            << 2;
-    QTest::newRow("creator")
-        << QSharedPointer<tl::TLRole>(new tl::TL_roleCreator)
-        << QSharedPointer<tl::TLChatParticipant>(new tl::TL_chatParticipantCreator) << 6;
-    QTest::newRow("other")
-        << QSharedPointer<tl::TLRole>(new tl::TL_roleOutsider)
-        << QSharedPointer<tl::TLChatParticipant>(new tl::TL_chatParticipantOutsider) << 0;
+    QTest::newRow("creator") << QSharedPointer<tl::TLRole>(new tl::TL_roleCreator)
+                             << QSharedPointer<tl::TLChatParticipant>(
+                                    new tl::TL_chatParticipantCreator)
+                             << 6;
+    QTest::newRow("other") << QSharedPointer<tl::TLRole>(new tl::TL_roleOutsider)
+                           << QSharedPointer<tl::TLChatParticipant>(
+                                  new tl::TL_chatParticipantOutsider)
+                           << 0;
     QTest::newRow("null") << QSharedPointer<tl::TLRole>() << QSharedPointer<tl::TLChatParticipant>()
                           << 0;
 }
@@ -558,8 +566,10 @@ void TestPeerBase::link_data()
     QTest::addColumn<QString>("link");
     QTest::newRow("public with alias")
         << true << "team" << QStringLiteral("https://%1/7/team").arg(kHost);
-    QTest::newRow("public without alias") << true << "" << "";
-    QTest::newRow("private with alias") << false << "team" << "";
+    QTest::newRow("public without alias") << true << ""
+                                          << "";
+    QTest::newRow("private with alias") << false << "team"
+                                        << "";
 }
 
 void TestPeerBase::link()
@@ -605,16 +615,15 @@ void TestPeerBase::filters_data()
     QTest::addColumn<QList<quint32>>("search");
     const quint32 vector = 0x1cb5c415;
     // Anonymous chats are filed in list 0 here: their filters join it.
-    QTest::newRow("ordinary")
-        << 0 << QList<quint32>{vector, 4, 0xad1d5597, 0xaf9cf560, 0x06341578, 0x80aeb5a7}
-        << QList<quint32>{vector, 3, 0x5cc41e30, 0x8bd8ee88, 0xd22d69a6};
+    QTest::newRow("ordinary") << 0 << QList<quint32>{vector,     4,          0xad1d5597,
+                                                     0xaf9cf560, 0x06341578, 0x80aeb5a7}
+                              << QList<quint32>{vector, 3, 0x5cc41e30, 0x8bd8ee88, 0xd22d69a6};
     QTest::newRow("channels") << 1 << QList<quint32>{vector, 1, 0xa7a2a721}
                               << QList<quint32>{vector, 1, 0x73aa5327};
-    QTest::newRow("anonymous chats") << 2 << QList<quint32>{vector, 1, 0x06341578}
-                                     << QList<quint32>{vector, 1, 0xd22d69a6};
-    QTest::newRow("out of range") << 7
-                                  << QList<quint32>{vector, 4, 0xad1d5597, 0xaf9cf560, 0x06341578,
-                                                    0x80aeb5a7}
+    QTest::newRow("anonymous chats")
+        << 2 << QList<quint32>{vector, 1, 0x06341578} << QList<quint32>{vector, 1, 0xd22d69a6};
+    QTest::newRow("out of range") << 7 << QList<quint32>{vector,     4,          0xad1d5597,
+                                                         0xaf9cf560, 0x06341578, 0x80aeb5a7}
                                   << QList<quint32>{vector, 3, 0x5cc41e30, 0x8bd8ee88, 0xd22d69a6};
 }
 

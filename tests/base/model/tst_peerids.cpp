@@ -1,9 +1,9 @@
 // Peer ids from protocol ids, external-user numbering, user actions and
 // status lines.
 
-#include "base/peerid.h"
-#include "base/peerstatus.h"
-#include "base/useraction.h"
+#include "base/model/peerstatus.h"
+#include "base/model/useraction.h"
+#include "base/values/peerid.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/root/peers.h"
 #include "tl/schema/root/senders.h"
@@ -162,15 +162,12 @@ void TestPeerIds::toPeerId_data()
     QTest::addColumn<PeerMaker>("make");
     QTest::addColumn<PeerId>("expected");
 
-    QTest::newRow("user") << PeerMaker([] {
-        return QSharedPointer<tl::TL_peerUser>::create(1234);
-    }) << peer(0, 1234);
-    QTest::newRow("negative user sign-extends") << PeerMaker([] {
-        return QSharedPointer<tl::TL_peerUser>::create(-2);
-    }) << peer(0, -2);
-    QTest::newRow("chat") << PeerMaker([] {
-        return QSharedPointer<tl::TL_peerChat>::create(-7);
-    }) << peer(1, -7);
+    QTest::newRow("user") << PeerMaker([] { return QSharedPointer<tl::TL_peerUser>::create(1234); })
+                          << peer(0, 1234);
+    QTest::newRow("negative user sign-extends")
+        << PeerMaker([] { return QSharedPointer<tl::TL_peerUser>::create(-2); }) << peer(0, -2);
+    QTest::newRow("chat") << PeerMaker([] { return QSharedPointer<tl::TL_peerChat>::create(-7); })
+                          << peer(1, -7);
     QTest::newRow("channel") << PeerMaker([] {
         return QSharedPointer<tl::TL_peerChannel>::create(0x7fffffff);
     }) << peer(2, 0x7fffffff);
@@ -205,9 +202,9 @@ void TestPeerIds::actionFromProtocol_data()
 {
     QTest::addColumn<ActionMaker>("make");
     QTest::addColumn<int>("kind");
-#define ROW(name, k)                                                                    \
-    QTest::newRow(#name) << ActionMaker([] {                                            \
-        return QSharedPointer<tl::TL_sendMessageAction##name>::create();                \
+#define ROW(name, k)                                                     \
+    QTest::newRow(#name) << ActionMaker([] {                             \
+        return QSharedPointer<tl::TL_sendMessageAction##name>::create(); \
     }) << int(k)
     ROW(Cancel, 0);
     ROW(Typing, 1);

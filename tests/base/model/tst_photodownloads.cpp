@@ -1,7 +1,7 @@
 // Remote photos downloaded through the files loader from the loopback test
 // server's file store.
 
-#include "base/photo.h"
+#include "base/model/photo.h"
 #include "config/globalconfig.h"
 #include "net/filesloader.h"
 #include "tests/net/servicerig.h"
@@ -171,8 +171,9 @@ void TestPhotoDownloads::failureMarksThePhoto()
     QVERIFY(!photo.isLoaded());
     QCOMPARE(loaded, 0);
     const QString line =
-        QStringLiteral("ERROR RVRemotePhoto::onLoadFinished() location(7:0x%1:0x99aabbccddeeff00) "
-                       "error(Error::InternalServerError)")
+        QStringLiteral(
+            "ERROR RVRemotePhoto::onLoadFinished() location(7:0x%1:0x99aabbccddeeff00) "
+            "error(Error::InternalServerError)")
             .arg(fileId, 0, 16);
     QCOMPARE(log.count(line), 1);
 

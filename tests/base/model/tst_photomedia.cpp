@@ -1,9 +1,9 @@
 // Photo media: the size slots, the size choice, the protocol conversions and
 // the model's photo registry.
 
-#include "base/photo.h"
-#include "base/photomedia.h"
-#include "base/rvmodel.h"
+#include "base/model/photo.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvmodel.h"
 #include "tests/base/contextrig.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/root/inputmedia.h"
@@ -54,9 +54,9 @@ QSharedPointer<tl::TL_photo> photoOf(qint64 id, const QStringList& codes,
     tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
     for (const QString& code : codes)
         sizes.append(sizeOf(code));
-    return QSharedPointer<tl::TL_photo>::create(TLlong(quint64(id)), TLlong(kAccessHash), TLint(1700),
-                                                TLstring(caption),
-                                                QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+    return QSharedPointer<tl::TL_photo>::create(
+        TLlong(quint64(id)), TLlong(kAccessHash), TLint(1700), TLstring(caption),
+        QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
 }
 
 QString text(const TLstring& value)

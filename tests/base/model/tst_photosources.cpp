@@ -1,7 +1,7 @@
 // Photo sources on this machine: decoding, scaling, cropping, decoration,
 // the cache and the process-wide count of decoded bytes.
 
-#include "base/photo.h"
+#include "base/model/photo.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/root/photos.h"
 
@@ -97,8 +97,8 @@ void TestPhotoSources::locationText()
 {
     QCOMPARE((PhotoLocation{12, 255, -2}.toString()), QStringLiteral("12:0xff:0xfffffffffffffffe"));
     QCOMPARE((PhotoLocation{7, -1, 0}.toString()), QStringLiteral("7:0xffffffffffffffff:0x0"));
-    const PhotoLocation fromTL = PhotoLocation::fromTL(
-        tl::TL_fileLocation(0x1122334455667788ull, 9, 0x8000000000000001ull));
+    const PhotoLocation fromTL =
+        PhotoLocation::fromTL(tl::TL_fileLocation(0x1122334455667788ull, 9, 0x8000000000000001ull));
     QCOMPARE(fromTL.organizationId, 9);
     QCOMPARE(fromTL.fileId, qint64(0x1122334455667788ll));
     QCOMPARE(fromTL.accessHash, qint64(0x8000000000000001ull));

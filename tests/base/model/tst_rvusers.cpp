@@ -2,10 +2,10 @@
 // flags and the rights that follow from them, the protocol objects naming a
 // user, the extended profile and the sender and caller parts.
 
-#include "app/clock.h"
-#include "base/rvuser.h"
-#include "base/userinfo.h"
-#include "base/userstatustext.h"
+#include "app/core/clock.h"
+#include "base/model/rvuser.h"
+#include "base/model/userinfo.h"
+#include "base/model/userstatustext.h"
 #include "config/deployment.h"
 #include "gui/theme/style.h"
 #include "tests/base/contextrig.h"
@@ -36,8 +36,18 @@ namespace {
 constexpr qint32 kOrganization = 7;
 const QString kHost = QStringLiteral("links.example.test");
 
-enum Kind { Plain, Self, Deleted, Blocked, DeletedBlocked, System, Deactivated, Bot, StartedBot,
-            BlockedBot };
+enum Kind {
+    Plain,
+    Self,
+    Deleted,
+    Blocked,
+    DeletedBlocked,
+    System,
+    Deactivated,
+    Bot,
+    StartedBot,
+    BlockedBot
+};
 
 qint32 localNow()
 {
@@ -174,17 +184,46 @@ void TestUsers::namesAndInitials_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("initials");
 
-    QTest::newRow("first and last") << "anna" << "berg" << "ab" << "123" << false << "anna berg"
+    QTest::newRow("first and last") << "anna"
+                                    << "berg"
+                                    << "ab"
+                                    << "123" << false << "anna berg"
                                     << "AB";
-    QTest::newRow("lower-case first alone") << "anna" << "" << "" << "" << false << "anna" << "A";
-    QTest::newRow("last alone") << "" << "berg" << "" << "" << false << "berg" << "B";
-    QTest::newRow("alias, no names") << "" << "" << "nick" << "123" << false << "nick" << "--";
-    QTest::newRow("phone, no names") << "" << "" << "" << "4915" << false << "4915" << "--";
-    QTest::newRow("nothing") << "" << "" << "" << "" << false << "" << "--";
-    QTest::newRow("bot without alias") << "Help" << "Desk" << "" << "" << true << "Unknown"
+    QTest::newRow("lower-case first alone") << "anna"
+                                            << ""
+                                            << ""
+                                            << "" << false << "anna"
+                                            << "A";
+    QTest::newRow("last alone") << ""
+                                << "berg"
+                                << ""
+                                << "" << false << "berg"
+                                << "B";
+    QTest::newRow("alias, no names") << ""
+                                     << ""
+                                     << "nick"
+                                     << "123" << false << "nick"
+                                     << "--";
+    QTest::newRow("phone, no names") << ""
+                                     << ""
+                                     << ""
+                                     << "4915" << false << "4915"
+                                     << "--";
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << ""
+                             << "" << false << ""
+                             << "--";
+    QTest::newRow("bot without alias") << "Help"
+                                       << "Desk"
+                                       << ""
+                                       << "" << true << "Unknown"
                                        << "B";
-    QTest::newRow("bot with lower-case alias") << "Help" << "" << "helper" << "" << true
-                                               << "helper" << "HB";
+    QTest::newRow("bot with lower-case alias") << "Help"
+                                               << ""
+                                               << "helper"
+                                               << "" << true << "helper"
+                                               << "HB";
 }
 
 void TestUsers::namesAndInitials()
@@ -254,19 +293,18 @@ void TestUsers::statusLine_data()
     const QColor grey(153, 153, 153);
     const QColor green(0, 183, 0);
     QTest::newRow("deleted") << int(Deleted) << 30 << "Deleted" << red << qint64(0);
-    QTest::newRow("deleted and blocked") << int(DeletedBlocked) << 30 << "Deleted" << red
-                                         << qint64(0);
+    QTest::newRow("deleted and blocked")
+        << int(DeletedBlocked) << 30 << "Deleted" << red << qint64(0);
     QTest::newRow("blocked") << int(Blocked) << 30 << "Blocked" << red << qint64(0);
     QTest::newRow("blocked bot") << int(BlockedBot) << 30 << "Blocked" << red << qint64(0);
     QTest::newRow("bot") << int(Bot) << 30 << "bot" << grey << qint64(0);
-    QTest::newRow("service account") << int(System) << 30 << "service notifications" << grey
-                                     << qint64(0);
+    QTest::newRow("service account")
+        << int(System) << 30 << "service notifications" << grey << qint64(0);
     QTest::newRow("online 30 s ahead") << int(Plain) << 30 << "Online" << green << qint64(31500);
     QTest::newRow("online until now") << int(Plain) << 0 << "Online" << green << qint64(1500);
     // The delay counts from the clock read in the test.
     QTest::newRow("own user") << int(Self) << 0x7fffffff << "Online" << green << qint64(-1);
-    QTest::newRow("seen a minute ago") << int(Plain) << -60 << "last seen" << grey
-                                       << qint64(15000);
+    QTest::newRow("seen a minute ago") << int(Plain) << -60 << "last seen" << grey << qint64(15000);
     QTest::newRow("no status") << int(Plain) << -100000 << "" << grey << qint64(15000);
 }
 
@@ -402,12 +440,18 @@ void TestUsers::contactState_data()
     QTest::addColumn<QString>("email");
     QTest::addColumn<bool>("isContact");
     QTest::addColumn<bool>("hasInfo");
-    QTest::newRow("contact with phone") << true << false << "123" << "" << true << true;
-    QTest::newRow("contact with e-mail") << true << false << "" << "a@b.c" << true << true;
-    QTest::newRow("contact without details") << true << false << "" << "" << true << false;
-    QTest::newRow("both flags") << true << true << "123" << "" << false << false;
-    QTest::newRow("public contact only") << false << true << "123" << "" << false << false;
-    QTest::newRow("no contact") << false << false << "123" << "a@b.c" << false << false;
+    QTest::newRow("contact with phone") << true << false << "123"
+                                        << "" << true << true;
+    QTest::newRow("contact with e-mail") << true << false << ""
+                                         << "a@b.c" << true << true;
+    QTest::newRow("contact without details") << true << false << ""
+                                             << "" << true << false;
+    QTest::newRow("both flags") << true << true << "123"
+                                << "" << false << false;
+    QTest::newRow("public contact only") << false << true << "123"
+                                         << "" << false << false;
+    QTest::newRow("no contact") << false << false << "123"
+                                << "a@b.c" << false << false;
 }
 
 void TestUsers::contactState()
@@ -458,8 +502,9 @@ void TestUsers::link()
 
 void TestUsers::extendedInfo()
 {
-    const RVUserInfo info(QStringLiteral("Real"), QStringLiteral("Name"), RVUserInfo::Female, QDate(),
-                          QString(), QString(), QString(), QString(), QStringLiteral("about"));
+    const RVUserInfo info(QStringLiteral("Real"), QStringLiteral("Name"), RVUserInfo::Female,
+                          QDate(), QString(), QString(), QString(), QString(),
+                          QStringLiteral("about"));
 
     RVUser other(model(), 0, 5);
     other.setFirstName(QStringLiteral("anna"));

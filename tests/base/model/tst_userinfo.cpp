@@ -1,8 +1,8 @@
 // A person's profile details and a bot's information, to and from the
 // protocol, and time intervals built from the protocol.
 
-#include "base/tltext.h"
-#include "base/userinfo.h"
+#include "base/model/tltext.h"
+#include "base/model/userinfo.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/bot/bot.h"
 #include "tl/schema/root/datetime.h"

@@ -1,11 +1,11 @@
 // The placeholder sender, presence texts against the server clock, and the
 // availability a business user declares, to and from the protocol.
 
-#include "app/clock.h"
-#include "base/participants.h"
-#include "base/photo.h"
-#include "base/tltext.h"
-#include "base/userstatustext.h"
+#include "app/core/clock.h"
+#include "base/model/participants.h"
+#include "base/model/photo.h"
+#include "base/model/tltext.h"
+#include "base/model/userstatustext.h"
 #include "gui/theme/style.h"
 #include "tl/schema/root/userstatus.h"
 #include "tl/schema/users/availability/availability.h"

@@ -2,10 +2,10 @@
 // page by id through the context's web pages manager against the loopback
 // test server.
 
-#include "base/photomedia.h"
-#include "base/rvmodel.h"
-#include "base/webpagemedia.h"
-#include "base/webpagesmanager.h"
+#include "base/context/webpagesmanager.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvmodel.h"
+#include "base/model/webpagemedia.h"
 #include "tests/base/api/apirig.h"
 #include "tl/schema/opengraph/requests.h"
 #include "tl/schema/opengraph/webpage.h"
@@ -40,20 +40,21 @@ QSharedPointer<tl::TLPhoto> imageOf(quint64 id)
         QSharedPointer<tl::TL_fileLocation>::create(TLlong(id + 1), TLint(7), TLlong(5)), TLint(32),
         TLint(32), TLstring(std::string("picture"))));
     return QSharedPointer<tl::TL_photo>::create(TLlong(id), TLlong(5), TLint(1), TLstring(""),
-                                                QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+                                                QSharedPointer<tl::TL_geoPointEmpty>::create(),
+                                                sizes);
 }
 
 PagePtr loaded(quint64 id, const QSharedPointer<tl::TLPhoto>& image = {})
 {
-    return QSharedPointer<tl::opengraph::TL_webPage>::create(
-        TLlong(id), TLstring("Title"), image, TLstring("https://example.org/a"),
-        TLstring("About it"));
+    return QSharedPointer<tl::opengraph::TL_webPage>::create(TLlong(id), TLstring("Title"), image,
+                                                             TLstring("https://example.org/a"),
+                                                             TLstring("About it"));
 }
 
 PagePtr pending(quint64 id)
 {
-    return QSharedPointer<tl::opengraph::TL_webPagePending>::create(TLlong(id),
-                                                                   TLstring("https://example.org/p"));
+    return QSharedPointer<tl::opengraph::TL_webPagePending>::create(
+        TLlong(id), TLstring("https://example.org/p"));
 }
 
 PagePtr unavailable(quint64 id)
@@ -125,17 +126,20 @@ void TestWebpageMedia::states_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("description");
     QTest::addColumn<quint32>("sent");
-    QTest::newRow("empty") << empty(11) << int(RVWebpageMedia::Empty) << "Web Page Empty" << ""
+    QTest::newRow("empty") << empty(11) << int(RVWebpageMedia::Empty) << "Web Page Empty"
+                           << ""
                            << "..." << tl::opengraph::TL_webPageEmpty::kTypeId;
     QTest::newRow("unavailable") << unavailable(11) << int(RVWebpageMedia::Unavailable)
-                                 << "Web Page Unavailable" << "https://example.org/u" << "..."
-                                 << tl::opengraph::TL_webPageUnavailable::kTypeId;
+                                 << "Web Page Unavailable"
+                                 << "https://example.org/u"
+                                 << "..." << tl::opengraph::TL_webPageUnavailable::kTypeId;
     QTest::newRow("pending") << pending(11) << int(RVWebpageMedia::Pending)
-                             << "Getting Link Info..." << "https://example.org/p" << "..."
-                             << tl::opengraph::TL_webPagePending::kTypeId;
+                             << "Getting Link Info..."
+                             << "https://example.org/p"
+                             << "..." << tl::opengraph::TL_webPagePending::kTypeId;
     QTest::newRow("loaded") << loaded(11) << int(RVWebpageMedia::Loaded) << "Title"
-                            << "https://example.org/a" << "About it"
-                            << tl::opengraph::TL_webPage::kTypeId;
+                            << "https://example.org/a"
+                            << "About it" << tl::opengraph::TL_webPage::kTypeId;
 }
 
 // Each state from its page and back: placeholder texts never go out.
@@ -222,11 +226,11 @@ void TestWebpageMedia::modelKeepsOnePerId()
 void TestWebpageMedia::downloadAsksTheManagerOnce()
 {
     constexpr quint64 kId = 0x4100000000000041ull;
-    rig_.server().setRule(tl::opengraph::TLPGetWebPageById::kTypeId,
-                          RequestRule(Reply::Answer,
-                                      apitest::bytesOf(*loaded(
-                                          kId, QSharedPointer<tl::TL_photoEmpty>::create())),
-                                      1500));
+    rig_.server().setRule(
+        tl::opengraph::TLPGetWebPageById::kTypeId,
+        RequestRule(Reply::Answer,
+                    apitest::bytesOf(*loaded(kId, QSharedPointer<tl::TL_photoEmpty>::create())),
+                    1500));
     RVWebpageMedia* media = rig_.context->model()->addWebpage(pending(kId), false);
     RecordingSubscriber subscriber;
     rig_.context->webpagesManager()->subscribe(&subscriber);
@@ -258,9 +262,9 @@ void TestWebpageMedia::downloadAsksTheManagerOnce()
 void TestWebpageMedia::failedRequestMarksThePage()
 {
     constexpr quint64 kId = 0x4200000000000042ull;
-    rig_.server().setRule(tl::opengraph::TLPGetWebPageById::kTypeId,
-                          RequestRule(Reply::Error,
-                                      apitest::bytesOf(tl::TL_errorInternalServerError())));
+    rig_.server().setRule(
+        tl::opengraph::TLPGetWebPageById::kTypeId,
+        RequestRule(Reply::Error, apitest::bytesOf(tl::TL_errorInternalServerError())));
     RVWebpageMedia* media = rig_.context->model()->addWebpage(pending(kId), false);
     RecordingSubscriber subscriber;
     rig_.context->webpagesManager()->subscribe(&subscriber);

@@ -7,8 +7,8 @@
 //   against the dispatcher's process of the same updates alone (target: at
 //   most 1.2x).
 
-#include "base/updatesprocessor.h"
-#include "base/userupdateshandler.h"
+#include "base/updates/updatesprocessor.h"
+#include "base/updates/userupdateshandler.h"
 #include "config/globalconfig.h"
 #include "tests/base/contextrig.h"
 #include "tests/tl/core/benchutil.h"

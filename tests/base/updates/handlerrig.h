@@ -10,10 +10,10 @@
 // (transient ones under the next useq) and has been applied by its stream
 // when the call returns.
 
-#include "base/desktopnotifier.h"
-#include "base/rvmodel.h"
-#include "base/transientupdateshandler.h"
-#include "base/userupdateshandler.h"
+#include "base/history/desktopnotifier.h"
+#include "base/model/rvmodel.h"
+#include "base/updates/transientupdateshandler.h"
+#include "base/updates/userupdateshandler.h"
 #include "config/globalconfig.h"
 #include "tests/base/updates/streamrig.h"
 #include "tests/net/servicerig.h"
@@ -169,12 +169,11 @@ public:
             } catch (const RVException& error) {
                 QFAIL(error.what());
             }
-            QVERIFY2(QTest::qWaitFor(
-                         [this, useq] {
-                             return context->transientUpdatesHandler()->localSeq() >= useq;
-                         },
-                         kWireWait),
-                     "pushed transient update not applied");
+            QVERIFY2(
+                QTest::qWaitFor(
+                    [this, useq] { return context->transientUpdatesHandler()->localSeq() >= useq; },
+                    kWireWait),
+                "pushed transient update not applied");
             return;
         }
         context->transientUpdatesHandler()->applyUpdate(update);
@@ -212,8 +211,8 @@ private:
         model->addUser(msgrig::selfRecord(1, kOrganization), true);
         context->start();
         crv::base::UserUpdatesHandler* stream = context->userUpdatesHandler();
-        QVERIFY(QTest::qWaitFor(
-            [stream] { return stream->hasState() && !stream->isUpdating(); }, kWireWait));
+        QVERIFY(QTest::qWaitFor([stream] { return stream->hasState() && !stream->isUpdating(); },
+                                kWireWait));
     }
 
     QTemporaryDir storage_;

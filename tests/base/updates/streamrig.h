@@ -5,11 +5,11 @@
 // application routes them, and the tests read what its chat history, its
 // counters and the server's request log show.
 
-#include "app/applog.h"
-#include "base/context.h"
-#include "base/history.h"
-#include "base/historymessage.h"
-#include "base/rvmodel.h"
+#include "app/core/applog.h"
+#include "base/context/context.h"
+#include "base/history/history.h"
+#include "base/history/historymessage.h"
+#include "base/model/rvmodel.h"
 #include "net/rpccallback.h"
 #include "tests/base/contextrig.h"
 #include "tests/base/history/messagerig.h"

@@ -6,22 +6,22 @@
 // out. Notices are read off the real desktop notifier through a recording
 // interface; Contexts are those of the real application manager.
 
-#include "app/authkey.h"
-#include "app/uifacade.h"
-#include "base/account.h"
-#include "base/accountmanager.h"
-#include "base/accountupdateshandler.h"
-#include "base/context.h"
-#include "base/contextmember.h"
-#include "base/desktopnotifier.h"
-#include "base/organization.h"
-#include "base/peerdata.h"
-#include "base/rvappmanager.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
-#include "base/updatesprocessor.h"
-#include "base/userinfo.h"
-#include "base/userupdateshandler.h"
+#include "app/core/authkey.h"
+#include "app/core/uifacade.h"
+#include "base/account/account.h"
+#include "base/account/accountmanager.h"
+#include "base/appmanager/rvappmanager.h"
+#include "base/context/context.h"
+#include "base/context/contextmember.h"
+#include "base/history/desktopnotifier.h"
+#include "base/model/organization.h"
+#include "base/model/peerdata.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "base/model/userinfo.h"
+#include "base/updates/accountupdateshandler.h"
+#include "base/updates/updatesprocessor.h"
+#include "base/updates/userupdateshandler.h"
 #include "config/authkeyrecord.h"
 #include "config/globalconfig.h"
 #include "net/rpccallback.h"
@@ -32,14 +32,14 @@
 #include "tests/server/updateservice.h"
 #include "tests/support/unknownrecord.h"
 #include "tl/core/tlstream.h"
-#include "tl/schema/root/account.h"
 #include "tl/schema/administration/roles.h"
 #include "tl/schema/auth/sessions.h"
 #include "tl/schema/bot/bot.h"
 #include "tl/schema/categories/categories.h"
 #include "tl/schema/organization/organization.h"
-#include "tl/schema/root/email.h"
+#include "tl/schema/root/account.h"
 #include "tl/schema/root/datetime.h"
+#include "tl/schema/root/email.h"
 #include "tl/schema/root/errors.h"
 #include "tl/schema/root/notify.h"
 #include "tl/schema/root/photos.h"
@@ -172,12 +172,12 @@ QSharedPointer<org::TLRegistrationState> registrationState(qint32 state)
 }
 
 QSharedPointer<org::TL_organization> organizationRecord(qint32 id, const QString& name,
-                                                         qint32 state)
+                                                        qint32 state)
 {
     return QSharedPointer<org::TL_organization>::create(
         TLint(id), QSharedPointer<tl::TL_email>::create(TLstring("o@example.org"), TLBool(true)),
-        TLstring(name), TLstring(""), TLstring("alias"), QSharedPointer<tl::TL_photoEmpty>::create(),
-        registrationState(state),
+        TLstring(name), TLstring(""), TLstring("alias"),
+        QSharedPointer<tl::TL_photoEmpty>::create(), registrationState(state),
         QSharedPointer<tl::categories::TL_organizationCategory>::create(TLlong(1), TLint(0),
                                                                         TLstring("C")),
         QSharedPointer<tl::categories::TL_organizationSubcategoryEmpty>::create(), TLBool(false));
@@ -196,15 +196,15 @@ QSharedPointer<adm::TL_accountRole> editorRole()
     tl::core::TLTypeBoxed<tl::core::TLptrVector<adm::TLPermission>> permissions;
     permissions.append(QSharedPointer<adm::TL_permissionEditRole>::create());
     return QSharedPointer<adm::TL_accountRole>::create(
-        TLlong(5), TLstring("Editor"), QSharedPointer<adm::TL_accountRoleTypeOrganization>::create(),
-        permissions);
+        TLlong(5), TLstring("Editor"),
+        QSharedPointer<adm::TL_accountRoleTypeOrganization>::create(), permissions);
 }
 
 QSharedPointer<tl::auth::TL_authSession> session(quint64 keyId)
 {
-    return QSharedPointer<tl::auth::TL_authSession>::create(
-        TLlong(keyId), TLstring("Desk"), TLstring("Laptop"), TLint(1700000000),
-        TLstring("Lyon, France"));
+    return QSharedPointer<tl::auth::TL_authSession>::create(TLlong(keyId), TLstring("Desk"),
+                                                            TLstring("Laptop"), TLint(1700000000),
+                                                            TLstring("Lyon, France"));
 }
 
 QSharedPointer<up::TL_accountUpdateOrganizationName> rename(qint32 id, const QString& name)
@@ -317,8 +317,7 @@ void TestAccountStream::init()
     // Made once connected, so that it starts nothing of its own; the
     // session keeps the router.
     manager_ = std::make_unique<crv::base::RVAppManager>(nullptr, rig_.service);
-    crv::config::authKeyRecord().key =
-        crv::config::restoreAuthKey(QByteArray(256, 'k'), kOwnKeyId);
+    crv::config::authKeyRecord().key = crv::config::restoreAuthKey(QByteArray(256, 'k'), kOwnKeyId);
     updates_ = std::make_unique<UpdateService>(*rig_.sessions);
     updates_->startAccountLog(12);
     updates_->setAccountUnreadCount(7);
@@ -357,8 +356,7 @@ bool TestAccountStream::startLive()
     stream_->setStateCallback([this] { ++callbacks_; });
     stream_->start();
     return QTest::qWaitFor(
-        [this] { return stream_->hasState() && !stream_->isUpdating() && callbacks_ == 2; },
-        kWait);
+        [this] { return stream_->hasState() && !stream_->isUpdating() && callbacks_ == 2; }, kWait);
 }
 
 QList<qint32> TestAccountStream::differenceSeqs() const
@@ -439,7 +437,8 @@ void TestAccountStream::fullContainerOrganizationsFirst()
     QCOMPARE(organization(31)->name(), QStringLiteral("North"));
     QCOMPARE(organization(32)->name(), QStringLiteral("South 2"));
     QCOMPARE(organization(32)->registrationState(), qint32(crv::base::RVOrganization::Invited));
-    QCOMPARE(facade_.notices, QStringList{QStringLiteral("You are invited to community \"South\".")});
+    QCOMPARE(facade_.notices,
+             QStringList{QStringLiteral("You are invited to community \"South\".")});
     QCOMPARE(count(QStringLiteral("not found")), 0);
     QCOMPARE(differenceSeqs(), QList<qint32>{12});
 }
@@ -455,8 +454,7 @@ void TestAccountStream::joinKnownOrganization()
     append(QSharedPointer<up::TL_accountUpdateJoinOrganization>::create(
         TLint(1), TLint(21), TLstring("token-21"), TLint(0)));
     QTRY_COMPARE_WITH_TIMEOUT(stream_->localSeq(), 13, kWait);
-    QCOMPARE(organization(21)->registrationState(),
-             qint32(crv::base::RVOrganization::Registered));
+    QCOMPARE(organization(21)->registrationState(), qint32(crv::base::RVOrganization::Registered));
     crv::base::Context* context = manager_->findContext(21);
     QVERIFY(context);
     QCOMPARE(context->organizationToken(), QStringLiteral("token-21"));
@@ -489,7 +487,8 @@ void TestAccountStream::invitationThenRegistration()
     append(QSharedPointer<up::TL_accountUpdateNewInvitation>::create(TLint(21), TLint(0)));
     QTRY_COMPARE_WITH_TIMEOUT(stream_->localSeq(), 13, kWait);
     QCOMPARE(organization(21)->registrationState(), qint32(crv::base::RVOrganization::Invited));
-    QCOMPARE(facade_.notices, QStringList{QStringLiteral("You are invited to community \"Club\".")});
+    QCOMPARE(facade_.notices,
+             QStringList{QStringLiteral("You are invited to community \"Club\".")});
     QCOMPARE(facade_.dialogs, QStringList{QStringLiteral("invitation 21 Club")});
     QVERIFY(facade_.accept);
     facade_.accept();
@@ -529,7 +528,8 @@ void TestAccountStream::missingOrganization()
         append(QSharedPointer<up::TL_accountUpdateLeaveOrganization>::create(TLint(kUnknown),
                                                                              TLint(0)));
     else if (line == QLatin1String("NewInvitation"))
-        append(QSharedPointer<up::TL_accountUpdateNewInvitation>::create(TLint(kUnknown), TLint(0)));
+        append(
+            QSharedPointer<up::TL_accountUpdateNewInvitation>::create(TLint(kUnknown), TLint(0)));
     else if (line == QLatin1String("RoleGranted"))
         append(QSharedPointer<up::TL_accountUpdateRoleGranted>::create(
             editorRole(), roleContext(kUnknown), TLint(0)));
@@ -576,8 +576,8 @@ void TestAccountStream::roles()
     };
     QVERIFY(!granted());
 
-    append(QSharedPointer<up::TL_accountUpdateRoleGranted>::create(editorRole(),
-                                                                   roleContext(scope), TLint(0)));
+    append(QSharedPointer<up::TL_accountUpdateRoleGranted>::create(editorRole(), roleContext(scope),
+                                                                   TLint(0)));
     QTRY_COMPARE_WITH_TIMEOUT(stream_->localSeq(), 13, kWait);
     QVERIFY(granted());
     QCOMPARE(listener.rolesChanged, scope ? 1 : 0);
@@ -603,9 +603,9 @@ void TestAccountStream::passwordChanged_data()
 
     QTest::newRow("this device") << kOwnKeyId << QStringList();
     QTest::newRow("another device")
-        << quint64(0x99) << QStringList{QStringLiteral(
-                                "Your account password settings has been changed.\n"
-                                "Application: Desk\nDevice: Laptop\nLocation: Lyon, France")};
+        << quint64(0x99)
+        << QStringList{QStringLiteral("Your account password settings has been changed.\n"
+                                      "Application: Desk\nDevice: Laptop\nLocation: Lyon, France")};
 }
 
 void TestAccountStream::passwordChanged()
@@ -625,8 +625,8 @@ void TestAccountStream::passwordChanged()
 void TestAccountStream::newAuthorization()
 {
     QVERIFY(startLive());
-    append(QSharedPointer<up::TL_accountUpdateNewAuthorization>::create(session(0x0102030405060708ull),
-                                                                        TLint(0)));
+    append(QSharedPointer<up::TL_accountUpdateNewAuthorization>::create(
+        session(0x0102030405060708ull), TLint(0)));
     QTRY_COMPARE_WITH_TIMEOUT(stream_->localSeq(), 13, kWait);
     QCOMPARE(count(QStringLiteral("INFO - updates::account - [update] NewAuthorization")), 1);
     QStringList bare;
@@ -634,11 +634,10 @@ void TestAccountStream::newAuthorization()
         if (line.contains(QLatin1String(" =")))
             bare.append(line.trimmed());
     }
-    QCOMPARE(bare, (QStringList{QStringLiteral("authKeyId = ") + TLlong(0x0102030405060708ull)
-                                                                     .valueString(),
-                                QStringLiteral("appTitle  = Desk"),
-                                QStringLiteral("device    = Laptop"),
-                                QStringLiteral("location  = Lyon, France")}));
+    QCOMPARE(bare, (QStringList{
+                       QStringLiteral("authKeyId = ") + TLlong(0x0102030405060708ull).valueString(),
+                       QStringLiteral("appTitle  = Desk"), QStringLiteral("device    = Laptop"),
+                       QStringLiteral("location  = Lyon, France")}));
     QCOMPARE(facade_.notices,
              QStringList{QStringLiteral("New authorization detected\nApplication: Desk\n"
                                         "Device: Laptop\nLocation: Lyon, France")});
@@ -689,10 +688,11 @@ void TestAccountStream::accountWideUpdates_data()
 
     const QString info = QStringLiteral("INFO - updates::account - [update] ");
     QTest::newRow("empty") << QStringLiteral("empty")
-                           << QStringLiteral("WARN - updates::account - [update] empty update") << 0;
+                           << QStringLiteral("WARN - updates::account - [update] empty update")
+                           << 0;
     QTest::newRow("created") << QStringLiteral("created") << info + "OrganizationCreated" << 0;
-    QTest::newRow("settings") << QStringLiteral("settings")
-                              << info + "OrganizationSettingsUpdated" << 0;
+    QTest::newRow("settings") << QStringLiteral("settings") << info + "OrganizationSettingsUpdated"
+                              << 0;
     QTest::newRow("email") << QStringLiteral("email") << info + "EmailConfirmed" << 0;
     QTest::newRow("upgraded") << QStringLiteral("upgraded") << info + "BusinessProfileUpgraded"
                               << 1;
@@ -700,8 +700,8 @@ void TestAccountStream::accountWideUpdates_data()
     QTest::newRow("downgraded") << QStringLiteral("downgraded")
                                 << info + "BusinessProfileDowngraded" << 0;
     QTest::newRow("notify settings") << QStringLiteral("notify") << info + "NotifySettings" << 1;
-    QTest::newRow("reset notify settings") << QStringLiteral("reset")
-                                           << info + "ResetNotifySettings" << 0;
+    QTest::newRow("reset notify settings")
+        << QStringLiteral("reset") << info + "ResetNotifySettings" << 0;
 }
 
 void TestAccountStream::accountWideUpdates()
@@ -781,8 +781,9 @@ void TestAccountStream::missedUpdatesSignOut()
     const QStringList critical = log_->lines.filter(QStringLiteral("missed account updates"));
     QCOMPARE(critical.size(), 1);
     QVERIFY(critical.first().contains(QStringLiteral("CRITICAL - updates::account")));
-    QVERIFY(log_->lines.indexOf(critical.first()) <
-            log_->lines.indexOf(log_->lines.filter(QStringLiteral("app::manager - logout")).first()));
+    QVERIFY(
+        log_->lines.indexOf(critical.first()) <
+        log_->lines.indexOf(log_->lines.filter(QStringLiteral("app::manager - logout")).first()));
     QCOMPARE(differenceSeqs(), QList<qint32>{12});
     QVERIFY(!stream_->isUpdating());
     QCOMPARE(stream_->localSeq(), 12);

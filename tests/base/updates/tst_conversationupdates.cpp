@@ -3,16 +3,16 @@
 // Context: what each changes, the flags its members hear, and the lines
 // written for misses and old versions.
 
-#include "base/anonymouschat.h"
-#include "base/anonymoususer.h"
-#include "base/history.h"
-#include "base/peerdata.h"
-#include "base/peerid.h"
-#include "base/rvchannel.h"
-#include "base/rvchat.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
-#include "base/userupdateshandler.h"
+#include "base/history/history.h"
+#include "base/model/anonymouschat.h"
+#include "base/model/anonymoususer.h"
+#include "base/model/peerdata.h"
+#include "base/model/rvchannel.h"
+#include "base/model/rvchat.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "base/updates/userupdateshandler.h"
+#include "base/values/peerid.h"
 #include "config/globalconfig.h"
 #include "tests/base/updates/handlerrig.h"
 #include "tests/support/logrecorder.h"
@@ -29,11 +29,11 @@
 #include <memory>
 
 using namespace streamrig;
-using handlerrig::peerOf;
 using crv::base::RVChatParticipant;
 using crv::base::RVModel;
 using crv::base::RVPeerData;
 using crv::base::anonymous::RVAnonymousChat;
+using handlerrig::peerOf;
 using testsupport::LogRecorder;
 using tl::core::TLstring;
 namespace up = tl::updates;
@@ -171,8 +171,9 @@ void TestConversationUpdates::anonymousMetadata_data()
     QTest::addColumn<QString>("line");
 
     QTest::newRow("applied") << kAnonymous << 9 << "visit-2" << 0x200000 << QString();
-    QTest::newRow("old version") << kAnonymous << 4 << "visit-1" << 0
-                                 << "INFO - updates::user - <7> AnonymousChatMetadataChanged: old version";
+    QTest::newRow("old version")
+        << kAnonymous << 4 << "visit-1" << 0
+        << "INFO - updates::user - <7> AnonymousChatMetadataChanged: old version";
     QTest::newRow("unknown chat")
         << qint64(99) << 9 << "visit-1" << 0
         << "ERROR - updates::user - <7> AnonymousChatMetadataChanged: anonymous chat not found";
@@ -218,15 +219,17 @@ void TestConversationUpdates::anonymousParticipants_data()
     QTest::addColumn<QString>("line");
 
     QTest::newRow("applied") << false << kAnonymous << 6 << 2 << 0x800 << QString();
-    QTest::newRow("old version") << false << kAnonymous << 5 << 0 << 0
-                                 << "INFO - updates::user - <7> AnonymousConversationParticipants: old version";
-    QTest::newRow("unknown chat")
-        << false << qint64(99) << 6 << 0 << 0
-        << "ERROR - updates::user - <7> AnonymousConversationParticipants: anonymous chat not found";
+    QTest::newRow("old version")
+        << false << kAnonymous << 5 << 0 << 0
+        << "INFO - updates::user - <7> AnonymousConversationParticipants: old version";
+    QTest::newRow("unknown chat") << false << qint64(99) << 6 << 0 << 0
+                                  << "ERROR - updates::user - <7> "
+                                     "AnonymousConversationParticipants: anonymous chat not found";
     // A chat of the same number names no anonymous chat.
     QTest::newRow("chat peer of the same number")
         << true << kAnonymous << 6 << 0 << 0
-        << "ERROR - updates::user - <7> AnonymousConversationParticipants: anonymous chat not found";
+        << "ERROR - updates::user - <7> AnonymousConversationParticipants: anonymous chat not "
+           "found";
 }
 
 void TestConversationUpdates::anonymousParticipants()
@@ -281,12 +284,14 @@ void TestConversationUpdates::channelSignaturesAndListing_data()
     QTest::newRow("signatures") << false << kChannel << 6 << true << 0x4381f << QString();
     QTest::newRow("signatures, old") << false << kChannel << 5 << false << 0
                                      << "INFO - updates::user - <7> ChannelSignatures: old version";
-    QTest::newRow("signatures, unknown") << false << 99 << 6 << false << 0
-                                         << "ERROR - updates::user - <7> ChannelSignatures: channel not found";
+    QTest::newRow("signatures, unknown")
+        << false << 99 << 6 << false << 0
+        << "ERROR - updates::user - <7> ChannelSignatures: channel not found";
     QTest::newRow("listed") << true << kChannel << 6 << true << 0x40000 << QString();
     QTest::newRow("listed, old, silent") << true << kChannel << 2 << false << 0 << QString();
-    QTest::newRow("listed, unknown") << true << 99 << 6 << false << 0
-                                     << "ERROR - updates::user - <7> ChannelListed: channel not found";
+    QTest::newRow("listed, unknown")
+        << true << 99 << 6 << false << 0
+        << "ERROR - updates::user - <7> ChannelListed: channel not found";
 }
 
 void TestConversationUpdates::channelSignaturesAndListing()
@@ -349,12 +354,16 @@ void TestConversationUpdates::channelDeletedMisses()
     auto update = QSharedPointer<up::TL_userUpdateChannelDeleted>::create();
     update->channelId = TLint(kChannel);
     apply(update);
-    QCOMPARE(log.count(QStringLiteral("ERROR - updates::user - <7> ChannelDeleted: history didn't attached")), 1);
+    QCOMPARE(log.count(QStringLiteral(
+                 "ERROR - updates::user - <7> ChannelDeleted: history didn't attached")),
+             1);
     QCOMPARE(channel_->role(), 0);
 
     update->channelId = TLint(99);
     apply(update);
-    QCOMPARE(log.count(QStringLiteral("ERROR - updates::user - <7> ChannelDeleted: channel not found")), 1);
+    QCOMPARE(
+        log.count(QStringLiteral("ERROR - updates::user - <7> ChannelDeleted: channel not found")),
+        1);
     QCOMPARE(log.lines().size(), 2);
 }
 
@@ -387,9 +396,9 @@ void TestConversationUpdates::alias()
     crv::base::AliasOwner* owners[] = {user, chat_, anonymous_, chat_};
     RVPeerData* peers[] = {user, chat_, anonymous_, chat_};
     owners[target]->setAlias(QStringLiteral("before"));
-    QSharedPointer<tl::TLPeer> peers_tl[] = {
-        QSharedPointer<tl::TL_peerUser>::create(TLint(8)), chatPeer(kChat),
-        anonymousPeer(kAnonymous), chatPeer(77)};
+    QSharedPointer<tl::TLPeer> peers_tl[] = {QSharedPointer<tl::TL_peerUser>::create(TLint(8)),
+                                             chatPeer(kChat), anonymousPeer(kAnonymous),
+                                             chatPeer(77)};
 
     LogRecorder log;
     auto update = QSharedPointer<up::TL_userUpdateAlias>::create();
@@ -418,7 +427,8 @@ void TestConversationUpdates::historyVisibility_data()
     QTest::newRow("old version") << kChat << 5 << true << false << 0
                                  << "INFO - updates::user - <7> ChatHistoryVisibility: old version";
     QTest::newRow("unknown chat, extended log")
-        << 99 << 6 << true << false << 0 << "INFO - updates::user - <7> ChatHistoryVisibility: chat not found";
+        << 99 << 6 << true << false << 0
+        << "INFO - updates::user - <7> ChatHistoryVisibility: chat not found";
     QTest::newRow("unknown chat, normal log") << 99 << 6 << false << false << 0 << QString();
     QTest::newRow("old version, normal log") << kChat << 1 << false << false << 0 << QString();
 }

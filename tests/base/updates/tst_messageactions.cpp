@@ -2,17 +2,17 @@
 // through the user stream's dispatcher of a real Context: each action's
 // effect, its miss and old-version lines, and the message still filed.
 
-#include "base/anonymouschat.h"
-#include "base/anonymoususer.h"
-#include "base/history.h"
-#include "base/peerdata.h"
-#include "base/peerid.h"
-#include "base/photomedia.h"
-#include "base/rvchannel.h"
-#include "base/rvchat.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
-#include "base/userupdateshandler.h"
+#include "base/history/history.h"
+#include "base/model/anonymouschat.h"
+#include "base/model/anonymoususer.h"
+#include "base/model/peerdata.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvchannel.h"
+#include "base/model/rvchat.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "base/updates/userupdateshandler.h"
+#include "base/values/peerid.h"
 #include "config/globalconfig.h"
 #include "tests/base/updates/handlerrig.h"
 #include "tests/support/logrecorder.h"
@@ -33,10 +33,10 @@
 #include <memory>
 
 using namespace streamrig;
-using handlerrig::peerOf;
 using crv::base::RVConversationPeer;
 using crv::base::RVModel;
 using crv::base::RVPeerData;
+using handlerrig::peerOf;
 using testsupport::LogRecorder;
 using tl::core::TLstring;
 namespace up = tl::updates;
@@ -59,8 +59,8 @@ tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLChatParticipant>> chatParticip
             list.append(QSharedPointer<tl::TL_chatParticipantAdmin>::create(TLint(id), TLint(1),
                                                                             TLint(1700)));
         else
-            list.append(QSharedPointer<tl::TL_chatParticipant>::create(TLint(id), TLint(1),
-                                                                       TLint(1700)));
+            list.append(
+                QSharedPointer<tl::TL_chatParticipant>::create(TLint(id), TLint(1), TLint(1700)));
     }
     return list;
 }
@@ -76,7 +76,8 @@ anonymousParticipants(const QList<QPair<qint64, int>>& entries)
         if (id == 3)
             participant = QSharedPointer<tl::TL_anonymousParticipantIdSelf>::create(TLlong(3));
         else
-            participant = QSharedPointer<tl::TL_anonymousParticipantId>::create(TLlong(quint64(id)));
+            participant =
+                QSharedPointer<tl::TL_anonymousParticipantId>::create(TLlong(quint64(id)));
         QSharedPointer<tl::TLRole> tlRole;
         if (role == 6)
             tlRole = QSharedPointer<tl::TL_roleCreator>::create();
@@ -169,7 +170,8 @@ void TestMessageActions::init()
 {
     rig_.start();
     for (qint32 id : {8, 9, kPeer})
-        rig_.model->addUser(msgrig::userRecord(id, kOrganization, QStringLiteral("U%1").arg(id)), true);
+        rig_.model->addUser(msgrig::userRecord(id, kOrganization, QStringLiteral("U%1").arg(id)),
+                            true);
     for (qint64 id : {2, 3})
         rig_.model->addAnonymousUser(QSharedPointer<tl::anonymous::TL_anonymousUser>::create(
             TLlong(quint64(id)), TLstring(QStringLiteral("A")),
@@ -229,21 +231,21 @@ void TestMessageActions::actions_data()
 
     QTest::newRow("chat create") << "ChatCreate" << 1 << 6 << "New|8:6,9:1" << 0x180581f
                                  << QString();
-    QTest::newRow("chat create, old") << "ChatCreate" << 1 << 5 << chat0 << 0
-                                      << info + "ChatCreate: old version";
+    QTest::newRow("chat create, old")
+        << "ChatCreate" << 1 << 5 << chat0 << 0 << info + "ChatCreate: old version";
     QTest::newRow("chat create in a channel")
         << "ChatCreate" << 2 << 6 << "C0|" << 0 << error + "ChatCreate: chat not found";
     QTest::newRow("democracy") << "ChatEditDemocracy" << 1 << 6 << "T0|8:2,9:2|democracy"
                                << 0x180581f << QString();
-    QTest::newRow("democracy, old") << "ChatEditDemocracy" << 1 << 4 << chat0 << 0
-                                    << info + "ChatEditDemocracy: old version";
+    QTest::newRow("democracy, old")
+        << "ChatEditDemocracy" << 1 << 4 << chat0 << 0 << info + "ChatEditDemocracy: old version";
     QTest::newRow("add users") << "ChatAddUsers" << 1 << 6 << "T0|1:1,8:1,9:1" << 0x800
                                << QString();
-    QTest::newRow("add users, old") << "ChatAddUsers" << 1 << 5 << chat0 << 0
-                                    << info + "ChatAddUsers: old version";
+    QTest::newRow("add users, old")
+        << "ChatAddUsers" << 1 << 5 << chat0 << 0 << info + "ChatAddUsers: old version";
     QTest::newRow("delete users") << "ChatDeleteUsers" << 1 << 6 << "T0|8:1" << 0x800 << QString();
-    QTest::newRow("delete users, missing chat")
-        << "ChatDeleteUsers" << 5 << 6 << anonymous0 << 0 << error + "ChatDeleteUsers: chat not found";
+    QTest::newRow("delete users, missing chat") << "ChatDeleteUsers" << 5 << 6 << anonymous0 << 0
+                                                << error + "ChatDeleteUsers: chat not found";
     QTest::newRow("add admins") << "ConversationAddAdmins" << 1 << 6 << "T0|8:2,9:1" << 0x800
                                 << QString();
     QTest::newRow("delete admins, same effect")
@@ -253,8 +255,8 @@ void TestMessageActions::actions_data()
         << error + "ConversationAddAdmins: chat not found";
     QTest::newRow("delete admins, old") << "ConversationDeleteAdmins" << 1 << 5 << chat0 << 0
                                         << info + "ConversationDeleteAdmins: old version";
-    QTest::newRow("title of a channel") << "ConversationEditTitle" << 2 << 6 << "New|" << 0x1
-                                        << QString();
+    QTest::newRow("title of a channel")
+        << "ConversationEditTitle" << 2 << 6 << "New|" << 0x1 << QString();
     QTest::newRow("title of an anonymous chat")
         << "ConversationEditTitle" << 5 << 6 << "New|2:1" << 0x1 << QString();
     QTest::newRow("title, old") << "ConversationEditTitle" << 1 << 5 << chat0 << 0
@@ -265,38 +267,37 @@ void TestMessageActions::actions_data()
                            << QString();
     QTest::newRow("photo, old") << "ConversationEditPhoto" << 1 << 2 << chat0 << 0
                                 << info + "ConversationEditPhoto: old version";
-    QTest::newRow("anonymous create") << "AnonymousChatCreate" << 5 << 6 << "New|2:6,3:1"
-                                      << 0x30181f << QString();
+    QTest::newRow("anonymous create")
+        << "AnonymousChatCreate" << 5 << 6 << "New|2:6,3:1" << 0x30181f << QString();
     QTest::newRow("anonymous create, old") << "AnonymousChatCreate" << 5 << 5 << anonymous0 << 0
                                            << info + "AnonymousChatCreate: old version";
     QTest::newRow("anonymous create in a chat")
         << "AnonymousChatCreate" << 1 << 6 << chat0 << 0
         << error + "AnonymousChatCreate: anonymous chat not found";
-    QTest::newRow("anonymous add") << "AnonymousConversationAddParticipants" << 5 << 6
-                                   << "A0|2:1,3:1" << 0x800 << QString();
+    QTest::newRow("anonymous add")
+        << "AnonymousConversationAddParticipants" << 5 << 6 << "A0|2:1,3:1" << 0x800 << QString();
     QTest::newRow("anonymous add, old")
         << "AnonymousConversationAddParticipants" << 5 << 5 << anonymous0 << 0
         << info + "AnonymousConversationAddParticipants: old version";
     QTest::newRow("anonymous add in a chat")
         << "AnonymousConversationAddParticipants" << 1 << 6 << chat0 << 0
         << error + "AnonymousConversationAddParticipants: chat not found";
-    QTest::newRow("anonymous delete") << "AnonymousConversationDeleteParticipants" << 5 << 6
-                                      << "A0|" << 0x800 << QString();
+    QTest::newRow("anonymous delete")
+        << "AnonymousConversationDeleteParticipants" << 5 << 6 << "A0|" << 0x800 << QString();
     QTest::newRow("anonymous delete, old")
         << "AnonymousConversationDeleteParticipants" << 5 << 1 << anonymous0 << 0
         << info + "AnonymousConversationDeleteParticipants: old version";
-    QTest::newRow("anonymous add admins") << "AnonymousConversationAddAdmins" << 5 << 6
-                                          << "A0|2:2" << 0x800 << QString();
-    QTest::newRow("anonymous delete admins") << "AnonymousConversationDeleteAdmins" << 5 << 6
-                                             << "A0|2:2" << 0x800 << QString();
+    QTest::newRow("anonymous add admins")
+        << "AnonymousConversationAddAdmins" << 5 << 6 << "A0|2:2" << 0x800 << QString();
+    QTest::newRow("anonymous delete admins")
+        << "AnonymousConversationDeleteAdmins" << 5 << 6 << "A0|2:2" << 0x800 << QString();
     QTest::newRow("anonymous delete admins, old")
         << "AnonymousConversationDeleteAdmins" << 5 << 5 << anonymous0 << 0
         << info + "AnonymousConversationDeleteAdmins: old version";
-    QTest::newRow("contact joined") << "ContactJoined" << 0 << 0 << "present" << 0x400
-                                    << QString();
+    QTest::newRow("contact joined") << "ContactJoined" << 0 << 0 << "present" << 0x400 << QString();
     QTest::newRow("channel create") << "ChannelCreate" << 2 << 6 << "C0|" << 0 << QString();
-    QTest::newRow("unknown action") << "Pinned" << 1 << 6 << chat0 << 0
-                                    << error + "unknown action id(0x3002b6a6)";
+    QTest::newRow("unknown action")
+        << "Pinned" << 1 << 6 << chat0 << 0 << error + "unknown action id(0x3002b6a6)";
 }
 
 void TestMessageActions::actions()
@@ -325,7 +326,8 @@ void TestMessageActions::actions()
     if (!line.isEmpty())
         QVERIFY2(log.count(line) == 1, qPrintable(log.lines().join(QLatin1Char('|'))));
     // The service message itself is still filed.
-    QVERIFY(rig_.model->message(crv::base::MessageKey{rig_.model->messagePeerId(*message), messageId}));
+    QVERIFY(
+        rig_.model->message(crv::base::MessageKey{rig_.model->messagePeerId(*message), messageId}));
     if (RVConversationPeer* conversation = peer->toConversationPeer())
         QCOMPARE(conversation->version(), kStoredVersion);
 }

@@ -2,17 +2,17 @@
 // reactions and link previews, applied through the transient stream's
 // dispatcher of a real Context.
 
-#include "base/historymessage.h"
-#include "base/messagereactions.h"
-#include "base/peerdata.h"
-#include "base/peerid.h"
-#include "base/pendingrequests.h"
-#include "base/rvchannel.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
-#include "base/transientupdateshandler.h"
-#include "base/userupdateshandler.h"
-#include "base/webpagemedia.h"
+#include "base/context/pendingrequests.h"
+#include "base/history/historymessage.h"
+#include "base/history/messagereactions.h"
+#include "base/model/peerdata.h"
+#include "base/model/rvchannel.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "base/model/webpagemedia.h"
+#include "base/updates/transientupdateshandler.h"
+#include "base/updates/userupdateshandler.h"
+#include "base/values/peerid.h"
 #include "config/globalconfig.h"
 #include "tests/base/updates/handlerrig.h"
 #include "tests/support/logrecorder.h"
@@ -31,9 +31,9 @@
 #include <memory>
 
 using namespace streamrig;
-using handlerrig::peerOf;
 using crv::base::RVModel;
 using crv::base::RVPeerData;
+using handlerrig::peerOf;
 using testsupport::LogRecorder;
 using tl::core::TLstring;
 namespace up = tl::updates;
@@ -193,8 +193,9 @@ void TestPresenceUpdates::reactions()
         msgrig::senderOf(kFriend), msgrig::userPeer(1), TLint(1700000070),
         msgrig::richText(QStringLiteral("hi")), QSharedPointer<tl::TL_messageMediaEmpty>::create(),
         TLint(0), reactionsOf({{QStringLiteral("a"), 3}, {QStringLiteral("b"), 1}}));
-    rig_.context->userUpdatesHandler()->applyUpdate(QSharedPointer<up::TL_userUpdateNewMessage>::create(
-        TLint(kOrganization), message, TLlong(0), TLint(0)));
+    rig_.context->userUpdatesHandler()->applyUpdate(
+        QSharedPointer<up::TL_userUpdateNewMessage>::create(TLint(kOrganization), message,
+                                                            TLlong(0), TLint(0)));
     const auto peer = rig_.model->messagePeerId(*message);
     auto* item = rig_.model->message(crv::base::MessageKey{peer, 70})->toHistoryMessage();
     QVERIFY(item);
@@ -233,9 +234,8 @@ void TestPresenceUpdates::webPage()
     QCOMPARE(page->state(), crv::base::RVWebpageMedia::Pending);
 
     update->webPage = QSharedPointer<tl::opengraph::TL_webPage>::create(
-        TLlong(500), TLstring(QStringLiteral("Title")),
-        QSharedPointer<tl::TL_photoEmpty>::create(), TLstring(QStringLiteral("https://example.test/a")),
-        TLstring(QStringLiteral("About")));
+        TLlong(500), TLstring(QStringLiteral("Title")), QSharedPointer<tl::TL_photoEmpty>::create(),
+        TLstring(QStringLiteral("https://example.test/a")), TLstring(QStringLiteral("About")));
     apply(update);
     QCOMPARE(rig_.model->webpage(500), page);
     QCOMPARE(page->state(), crv::base::RVWebpageMedia::Loaded);

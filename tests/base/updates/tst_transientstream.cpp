@@ -5,13 +5,13 @@
 // Typing updates far in the past record the order of application: each
 // logs its date.
 
-#include "app/clock.h"
-#include "base/actingpeersmanager.h"
-#include "base/desktopnotifier.h"
-#include "base/peerid.h"
-#include "base/rvmodel.h"
-#include "base/transientupdateshandler.h"
-#include "base/updatesprocessor.h"
+#include "app/core/clock.h"
+#include "base/context/actingpeersmanager.h"
+#include "base/history/desktopnotifier.h"
+#include "base/model/rvmodel.h"
+#include "base/updates/transientupdateshandler.h"
+#include "base/updates/updatesprocessor.h"
+#include "base/values/peerid.h"
 #include "config/globalconfig.h"
 #include "config/runtimeconfig.h"
 #include "net/timings.h"

@@ -3,8 +3,8 @@
 // script of containers and the order, local seq and timer states it must
 // give. Then the stream interface's start, pause and reset.
 
-#include "base/updateshandlerbase.h"
-#include "base/updatesprocessor.h"
+#include "base/updates/updateshandlerbase.h"
+#include "base/updates/updatesprocessor.h"
 #include "tl/schema/updates/userupdates.h"
 
 #include <QHash>

@@ -2,29 +2,29 @@
 // membership, applied through the user stream's dispatcher of a real
 // Context: the change, the flags its members hear and the lines written.
 
-#include "base/anonymouschat.h"
-#include "base/history.h"
-#include "base/peerdata.h"
-#include "base/peerid.h"
-#include "base/photomedia.h"
-#include "base/rvchannel.h"
-#include "base/rvchat.h"
-#include "base/rvmodel.h"
-#include "base/rvuser.h"
-#include "base/userinfo.h"
-#include "base/userupdateshandler.h"
+#include "base/history/history.h"
+#include "base/model/anonymouschat.h"
+#include "base/model/businessprofile.h"
+#include "base/model/peerdata.h"
+#include "base/model/photocollection.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvchannel.h"
+#include "base/model/rvchat.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "base/model/userinfo.h"
+#include "base/updates/userupdateshandler.h"
+#include "base/values/peerid.h"
 #include "config/globalconfig.h"
 #include "tests/base/updates/handlerrig.h"
 #include "tests/support/logrecorder.h"
-#include "base/businessprofile.h"
-#include "base/photocollection.h"
 #include "tl/schema/bot/bot.h"
 #include "tl/schema/business/profile.h"
-#include "tl/schema/root/photos.h"
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/root/chats.h"
 #include "tl/schema/root/datetime.h"
 #include "tl/schema/root/peers.h"
+#include "tl/schema/root/photos.h"
 #include "tl/schema/root/roles.h"
 #include "tl/schema/root/users.h"
 #include "tl/schema/updates/userupdates.h"
@@ -36,10 +36,10 @@
 #include <memory>
 
 using namespace streamrig;
-using handlerrig::peerOf;
 using crv::base::RVModel;
 using crv::base::RVPeerData;
 using crv::base::RVUser;
+using handlerrig::peerOf;
 using testsupport::LogRecorder;
 using tl::core::TLstring;
 namespace up = tl::updates;
@@ -99,11 +99,14 @@ void TestUserChangeUpdates::initTestCase()
 void TestUserChangeUpdates::init()
 {
     rig_.start();
-    user_ = rig_.model->addUser(msgrig::userRecord(kUserId, kOrganization, QStringLiteral("Ann")), true);
-    bot_ = rig_.model->addUser(msgrig::userRecord(kBotId, kOrganization, QStringLiteral("Bot")), true);
+    user_ = rig_.model->addUser(msgrig::userRecord(kUserId, kOrganization, QStringLiteral("Ann")),
+                                true);
+    bot_ =
+        rig_.model->addUser(msgrig::userRecord(kBotId, kOrganization, QStringLiteral("Bot")), true);
     bot_->setBotInfo(crv::base::RVBotInfo(tl::bot::TL_botInfo()));
     for (int type : {1, 2, 5}) {
-        auto* conversation = rig_.model->findOrCreatePeer(qint8(type), kConversation)->toConversationPeer();
+        auto* conversation =
+            rig_.model->findOrCreatePeer(qint8(type), kConversation)->toConversationPeer();
         conversation->setVersion(kStoredVersion);
         conversation->setRole(1);
     }
@@ -135,23 +138,23 @@ void TestUserChangeUpdates::users_data()
     QTest::newRow("not a bot") << "BotStarted" << kUserId << 0
                                << error + QStringLiteral("BotStarted: user not found");
     QTest::newRow("phone") << "UserPhone" << kUserId << 0x20 << QString();
-    QTest::newRow("phone, unknown") << "UserPhone" << 77 << 0
-                                    << error + QStringLiteral("UserPhone: user not found");
+    QTest::newRow("phone, unknown")
+        << "UserPhone" << 77 << 0 << error + QStringLiteral("UserPhone: user not found");
     QTest::newRow("contact link") << "ContactLink" << kUserId << 0x80 << QString();
     QTest::newRow("edit contact") << "EditContact" << kUserId << 0x1 << QString();
-    QTest::newRow("edit, unknown") << "EditContact" << 77 << 0
-                                   << error + QStringLiteral("EditContact: user not found");
+    QTest::newRow("edit, unknown")
+        << "EditContact" << 77 << 0 << error + QStringLiteral("EditContact: user not found");
     QTest::newRow("info") << "UserInfo" << kUserId << 0x4807ff << QString();
     QTest::newRow("empty info") << "UserInfoEmpty" << kUserId << 0x4807ff << QString();
     QTest::newRow("photo") << "UserPhoto" << kUserId << 0x2 << QString();
-    QTest::newRow("photo, unknown") << "UserPhoto" << 77 << 0
-                                    << error + QStringLiteral("UserPhoto: user not found");
+    QTest::newRow("photo, unknown")
+        << "UserPhoto" << 77 << 0 << error + QStringLiteral("UserPhoto: user not found");
     QTest::newRow("blocked") << "UserBlocked" << kUserId << 0x100 << QString();
     QTest::newRow("blocked, unknown, silent") << "UserBlocked" << 77 << 0 << QString();
-    QTest::newRow("deleted, unknown") << "UserDeleted" << 77 << 0
-                                      << error + QStringLiteral("UserDeleted: user not found");
-    QTest::newRow("joined, unknown") << "UserJoined" << 77 << 0
-                                     << error + QStringLiteral("UserJoined: user not found");
+    QTest::newRow("deleted, unknown")
+        << "UserDeleted" << 77 << 0 << error + QStringLiteral("UserDeleted: user not found");
+    QTest::newRow("joined, unknown")
+        << "UserJoined" << 77 << 0 << error + QStringLiteral("UserJoined: user not found");
 }
 
 void TestUserChangeUpdates::users()
@@ -322,7 +325,8 @@ void TestUserChangeUpdates::conversationRole_data()
     QTest::addColumn<int>("flags");
     QTest::addColumn<QString>("line");
 
-    const QString old = QStringLiteral("INFO") + kPrefix + QStringLiteral("ConversationRole: old version");
+    const QString old =
+        QStringLiteral("INFO") + kPrefix + QStringLiteral("ConversationRole: old version");
     QTest::newRow("chat admin") << 1 << 6 << 2 << 2 << 0x1000 << QString();
     QTest::newRow("channel outsider") << 2 << 6 << 0 << 0 << 0x1000 << QString();
     QTest::newRow("anonymous chat admin") << 5 << 6 << 2 << 2 << 0x1000 << QString();
@@ -373,9 +377,9 @@ void TestUserChangeUpdates::conversationParticipants_data()
     QTest::addColumn<QString>("line");
 
     QTest::newRow("chat") << 1 << kConversation << 6 << 1 << QString();
-    QTest::newRow("old version")
-        << 1 << kConversation << 5 << 0
-        << QStringLiteral("INFO") + kPrefix + QStringLiteral("ConversationParticipants: old version");
+    QTest::newRow("old version") << 1 << kConversation << 5 << 0
+                                 << QStringLiteral("INFO") + kPrefix +
+                                        QStringLiteral("ConversationParticipants: old version");
     QTest::newRow("channel of the same number") << 2 << kConversation << 6 << 0 << QString();
     QTest::newRow("anonymous chat of the same number") << 5 << kConversation << 6 << 0 << QString();
     QTest::newRow("missing chat, silent") << 1 << 99 << 6 << 0 << QString();
@@ -392,7 +396,8 @@ void TestUserChangeUpdates::conversationParticipants()
     LogRecorder log;
     auto update = QSharedPointer<up::TL_userUpdateConversationParticipants>::create();
     update->peer = peerOf(peerType, id);
-    update->participants.append(QSharedPointer<tl::TL_chatParticipantCreator>::create(TLint(kUserId)));
+    update->participants.append(
+        QSharedPointer<tl::TL_chatParticipantCreator>::create(TLint(kUserId)));
     update->version = TLint(version);
     apply(update);
 
@@ -413,8 +418,9 @@ void TestUserChangeUpdates::conversationToken_data()
     const QString info = QStringLiteral("INFO") + kPrefix;
     QTest::newRow("chat") << 1 << 6 << true << QString();
     QTest::newRow("anonymous chat") << 5 << 6 << true << QString();
-    QTest::newRow("channel")
-        << 2 << 6 << false << info + QStringLiteral("ConversationToken: peer isn't chat conversation");
+    QTest::newRow("channel") << 2 << 6 << false
+                             << info + QStringLiteral(
+                                           "ConversationToken: peer isn't chat conversation");
     QTest::newRow("channel, old version")
         << 2 << 5 << false << info + QStringLiteral("ConversationToken: old version");
     QTest::newRow("chat, old version")
@@ -440,9 +446,10 @@ void TestUserChangeUpdates::conversationToken()
 
     expectLine(log, line);
     QCOMPARE(delivered(peer), stored ? 0x4000 : 0);
-    crv::base::RVChatPeer* chat = peerType == 1 ? static_cast<crv::base::RVChatPeer*>(rig_.model->chat(kConversation))
-                                  : peerType == 5 ? rig_.model->anonymousChat(kConversation)
-                                                  : nullptr;
+    crv::base::RVChatPeer* chat =
+        peerType == 1   ? static_cast<crv::base::RVChatPeer*>(rig_.model->chat(kConversation))
+        : peerType == 5 ? rig_.model->anonymousChat(kConversation)
+                        : nullptr;
     if (chat)
         QCOMPARE(chat->inviteHash(), stored ? QStringLiteral("new-token") : QString());
 }
@@ -551,9 +558,9 @@ void TestUserChangeUpdates::business()
     QCOMPARE(stored != nullptr, profile);
     const bool applied = profile && userId == kUserId;
     if (kind.startsWith(QLatin1String("Info")) && stored)
-        QCOMPARE(stored->info().name(),
-                 applied && kind == QLatin1String("Info") ? QStringLiteral("Store")
-                                                          : QStringLiteral("Shop"));
+        QCOMPARE(stored->info().name(), applied && kind == QLatin1String("Info")
+                                            ? QStringLiteral("Store")
+                                            : QStringLiteral("Shop"));
     if (kind == QLatin1String("Photo")) {
         // No profile: the photo is not even made.
         QCOMPARE(rig_.model->photo(800) != nullptr, applied);

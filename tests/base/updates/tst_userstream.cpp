@@ -6,11 +6,11 @@
 // from the Context's chat history, its unread counters and the server's
 // request log.
 
-#include "base/contextcontroller.h"
-#include "base/desktopnotifier.h"
-#include "base/peerid.h"
-#include "base/updatesprocessor.h"
-#include "base/userupdateshandler.h"
+#include "base/context/contextcontroller.h"
+#include "base/history/desktopnotifier.h"
+#include "base/updates/updatesprocessor.h"
+#include "base/updates/userupdateshandler.h"
+#include "base/values/peerid.h"
 #include "config/globalconfig.h"
 #include "net/networkservice.h"
 #include "net/timings.h"

@@ -5,13 +5,13 @@
 
 #define HANDLERRIG_OVER_WIRE
 
-#include "base/desktopnotifier.h"
-#include "base/history.h"
-#include "base/peerid.h"
-#include "base/rvchannel.h"
-#include "base/rvmodel.h"
-#include "base/webpagemedia.h"
-#include "base/webpagesmanager.h"
+#include "base/context/webpagesmanager.h"
+#include "base/history/desktopnotifier.h"
+#include "base/history/history.h"
+#include "base/model/rvchannel.h"
+#include "base/model/rvmodel.h"
+#include "base/model/webpagemedia.h"
+#include "base/values/peerid.h"
 #include "config/appsettings.h"
 #include "tests/base/updates/handlerrig.h"
 #include "tests/net/servicerig.h"
@@ -39,8 +39,8 @@ QSharedPointer<up::TL_userUpdateNewMessage> inChannel(qint32 messageId)
 {
     auto message = QSharedPointer<tl::TL_message>::create(
         TLBool(true), TLBool(false), TLBool(false), TLBool(false), TLint(messageId),
-        msgrig::senderOf(kFriend), handlerrig::peerOf(2, kChannel),
-        TLint(1700000000 + messageId), msgrig::richText(QStringLiteral("c%1").arg(messageId)),
+        msgrig::senderOf(kFriend), handlerrig::peerOf(2, kChannel), TLint(1700000000 + messageId),
+        msgrig::richText(QStringLiteral("c%1").arg(messageId)),
         QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
         QSharedPointer<tl::reactions::TL_messageReactions>::create());
     return QSharedPointer<up::TL_userUpdateNewMessage>::create(TLint(kOrganization), message,
@@ -68,7 +68,10 @@ public:
     {
         heard.append(QStringLiteral("loaded ") + url);
     }
-    void onWebpageFailed(const QString& url) override { heard.append(QStringLiteral("failed ") + url); }
+    void onWebpageFailed(const QString& url) override
+    {
+        heard.append(QStringLiteral("failed ") + url);
+    }
     void onWebpageUpdated(RVWebpageMedia* page) override
     {
         heard.append(QStringLiteral("updated %1 %2").arg(page->id()).arg(int(page->state())));

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QPen>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "gui/theme/color.h"
 #include "gui/theme/font.h"
 #include "gui/theme/style.h"
+#include "tests/tl/core/benchutil.h"
 
 namespace {
 
@@ -33,8 +33,7 @@ double medianNs(const std::function<void(int)>& body)
             body(i);
         times.push_back(double(timer.nsecsElapsed()) / kIterations);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::median(times);
 }
 
 bool report(const char* what, double fast, double slow, double target)

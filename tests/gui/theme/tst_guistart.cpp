@@ -89,7 +89,8 @@ private slots:
     {
         // The test command's X server; a server of our own when run by hand.
         display_ = qEnvironmentVariable("DISPLAY");
-        if (!display_.isEmpty()) return;
+        if (!display_.isEmpty())
+            return;
         const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         QVERIFY2(!server.isEmpty(), "Xvfb is missing: install xvfb");
         // The server picks a free display and writes its number when ready.
@@ -143,10 +144,13 @@ private slots:
                                                 "INFO - app - auto scale, dpi(144), scale(3)", done}
                                  << 3 << "1.5" << false << "36/36";
         QTest::newRow("ratio 2") << QString() << "2"
-                                 << QStringList{crash, noSettings, noTranslation,
+                                 << QStringList{crash,
+                                                noSettings,
+                                                noTranslation,
                                                 "INFO - app - hidpi display found, "
                                                 "devicePixelRatio(2)",
-                                                "INFO - app - auto scale, dpi(96), scale(1)", done}
+                                                "INFO - app - auto scale, dpi(96), scale(1)",
+                                                done}
                                  << 1 << "1" << true << "22/45";
     }
     void autoScale()

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/guiscale.h"
+#include "app/core/guiscale.h"
 #include "config/globalconfig.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -21,6 +23,50 @@ template <class T>
 inline void keep(const T& value)
 {
     asm volatile("" : : "r"(&value) : "memory");
+}
+
+// Nanoseconds that `runs` back-to-back calls of `run` take together.
+inline qint64 timed(const std::function<void()>& run, int runs = 1)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < runs; ++i)
+        run();
+    return timer.nsecsElapsed();
+}
+
+// The middle element after sorting (the upper one of an even count), of the
+// same type as the samples: integer nanoseconds stay integers.
+template <class T>
+T median(std::vector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The least element: the best of several runs.
+template <class T>
+T minimum(const std::vector<T>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+// Nanoseconds of two sides, `first` and then `second` timed in each of the
+// repetitions.
+struct Samples {
+    std::vector<qint64> first;
+    std::vector<qint64> second;
+};
+
+inline Samples inTurn(int reps, const std::function<void()>& first,
+                      const std::function<void()>& second)
+{
+    Samples samples;
+    for (int i = 0; i < reps; ++i) {
+        samples.first.push_back(timed(first));
+        samples.second.push_back(timed(second));
+    }
+    return samples;
 }
 
 struct Result {
@@ -38,9 +84,7 @@ Result compare(int reps, Subject&& subject, Baseline&& baseline)
         a.push_back(double(subject()));
         b.push_back(double(baseline()));
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return Result{a[a.size() / 2], b[b.size() / 2]};
+    return Result{median(std::move(a)), median(std::move(b))};
 }
 
 inline int report(const char* what, const Result& r, double target)
@@ -50,6 +94,14 @@ inline int report(const char* what, const Result& r, double target)
                 r.subjectNs / 1000.0, r.baselineNs / 1000.0, r.ratio(), target,
                 ok ? "OK" : "MISSED");
     return ok ? 0 : 1;
+}
+
+// Prints one ratio with its upper limit, "ok" or "MISSED"; true when it is met.
+inline bool checkRatio(const char* what, double ratio, double target)
+{
+    const bool ok = ratio <= target;
+    std::printf("%-52s %6.3f  (target <= %.2f)  %s\n", what, ratio, target, ok ? "ok" : "MISSED");
+    return ok;
 }
 
 }  // namespace bench

@@ -631,8 +631,8 @@ void TestTLstream::viewWrites_data()
 {
     QTest::addColumn<StreamOp>("op");
     QTest::addColumn<QList<quint32>>("expected");
-    QTest::newRow("word in place") << StreamOp([](TLstream& v) { v << 7; })
-                                   << QList<quint32>{7, 30};
+    QTest::newRow("word in place")
+        << StreamOp([](TLstream& v) { v << 7; }) << QList<quint32>{7, 30};
     QTest::newRow("word appended") << StreamOp([](TLstream& v) {
         v.moveWriteCursor(2);
         v << 7;
@@ -643,20 +643,20 @@ void TestTLstream::viewWrites_data()
         v.moveWriteCursor(1);
         v << std::string("abcd");
     }) << QList<quint32>{20, 0x63626104u, 0x64u};
-    QTest::newRow("writable index") << StreamOp([](TLstream& v) { v[1] = 7; })
-                                    << QList<quint32>{20, 7};
+    QTest::newRow("writable index")
+        << StreamOp([](TLstream& v) { v[1] = 7; }) << QList<quint32>{20, 7};
     QTest::newRow("data()") << StreamOp([](TLstream& v) { v.data()[0] = 7; })
                             << QList<quint32>{7, 30};
-    QTest::newRow("resize larger") << StreamOp([](TLstream& v) { v.resize(3); })
-                                   << QList<quint32>{20, 30, 0};
+    QTest::newRow("resize larger")
+        << StreamOp([](TLstream& v) { v.resize(3); }) << QList<quint32>{20, 30, 0};
     QTest::newRow("resize smaller, then append") << StreamOp([](TLstream& v) {
         v.resize(1);
         v.moveWriteCursor(1);
         v << 7;
     }) << QList<quint32>{20, 7};
-    QTest::newRow("fromByteArray") << StreamOp([](TLstream& v) {
-        v.fromByteArray(QByteArray("\x07\0\0\0", 4));
-    }) << QList<quint32>{7};
+    QTest::newRow("fromByteArray")
+        << StreamOp([](TLstream& v) { v.fromByteArray(QByteArray("\x07\0\0\0", 4)); })
+        << QList<quint32>{7};
 }
 
 void TestTLstream::viewWrites()

@@ -92,8 +92,8 @@ TLstream streamFor(quint32 id)
 
 QString badId(const QString& location, quint32 id)
 {
-    return location + QStringLiteral("::create : [bad type id : 0x%1]")
-                          .arg(id, 8, 16, QLatin1Char('0'));
+    return location +
+           QStringLiteral("::create : [bad type id : 0x%1]").arg(id, 8, 16, QLatin1Char('0'));
 }
 
 // Reads with the factory; the outcome as a text: "ok" with the typeId
@@ -120,14 +120,13 @@ private:
     // accepted: the whole object is read; else refused by the factory, unread.
     static void accept(const char* factory, quint32 id, const char* why)
     {
-        QTest::addRow("%s %08x %s", factory, id, why) << QString::fromLatin1(factory) << id
-                                                       << true;
+        QTest::addRow("%s %08x %s", factory, id, why) << QString::fromLatin1(factory) << id << true;
     }
 
     static void refuse(const char* factory, quint32 id, const char* why)
     {
-        QTest::addRow("%s %08x %s", factory, id, why) << QString::fromLatin1(factory) << id
-                                                       << false;
+        QTest::addRow("%s %08x %s", factory, id, why)
+            << QString::fromLatin1(factory) << id << false;
     }
 
 private slots:
@@ -171,8 +170,8 @@ private slots:
             bool nonUser;
             bool nonAnonymous;
         } peers[] = {
-            {0xe18f6db2, "user", false, true},    {0x050dd725, "chat", true, true},
-            {0x17107723, "channel", true, true},  {0xdaadd47e, "email", true, true},
+            {0xe18f6db2, "user", false, true},     {0x050dd725, "chat", true, true},
+            {0x17107723, "channel", true, true},   {0xdaadd47e, "email", true, true},
             {0x0e56797c, "bookmarks", true, true}, {0xc625f86c, "anonymous chat", false, false},
         };
         for (const auto& p : peers) {
@@ -215,8 +214,8 @@ private slots:
         refuse("TLNonEmptyDraft", 0xe3248270, "empty");
 
         // The update tree.
-        for (quint32 id : {0x33c962c4u, 0x36bf4c63u, 0x7d30b265u, 0xd28773fau, 0x114fc276u,
-                           0xef5b87a3u})
+        for (quint32 id :
+             {0x33c962c4u, 0x36bf4c63u, 0x7d30b265u, 0xd28773fau, 0x114fc276u, 0xef5b87a3u})
             refuse("TLUpdate", id, "container");
         accept("TLUpdate", 0xe867bc62, "join organization");
         refuse("TLOrganizationUpdate", 0xe867bc62, "join organization");
@@ -302,8 +301,8 @@ private slots:
         TLstream stream;
         stream << 7;
         stream.moveReadCursor(1);
-        const bool refusing = factory == QLatin1String("TLStorageRequest") ||
-                              factory == QLatin1String("TLRequest");
+        const bool refusing =
+            factory == QLatin1String("TLStorageRequest") || factory == QLatin1String("TLRequest");
         QCOMPARE(outcome(factory, stream),
                  refusing ? factory + QStringLiteral("::create : [not implemented]")
                           : QStringLiteral("TLstream::operator[] : [invalid position]"));
@@ -315,8 +314,8 @@ private slots:
         QTest::addColumn<QString>("refusing");
         QTest::addColumn<QString>("reading");
         QTest::addColumn<quint32>("id");
-        QTest::newRow("empty chat") << QStringLiteral("TLNonEmptyChat") << QStringLiteral("TLChat")
-                                    << 0x2963da50u;
+        QTest::newRow("empty chat")
+            << QStringLiteral("TLNonEmptyChat") << QStringLiteral("TLChat") << 0x2963da50u;
         QTest::newRow("typing") << QStringLiteral("TLPersistUpdate") << QStringLiteral("TLUpdate")
                                 << 0x69d116c8u;
         QTest::newRow("logout") << QStringLiteral("TLModel") << QStringLiteral("TLObject")
@@ -331,7 +330,8 @@ private slots:
         TLstream stream = streamFor(id);
         QCOMPARE(outcome(refusing, stream), badId(refusing, id));
         QCOMPARE(stream.readCursor(), 0);
-        QCOMPARE(outcome(reading, stream), QStringLiteral("ok %1").arg(id, 8, 16, QLatin1Char('0')));
+        QCOMPARE(outcome(reading, stream),
+                 QStringLiteral("ok %1").arg(id, 8, 16, QLatin1Char('0')));
         QCOMPARE(stream.readCursor(), stream.size());
     }
 
@@ -411,8 +411,8 @@ private slots:
         // A new-message update whose message field holds a date time id.
         TLstream stream;
         stream << static_cast<int>(0x74a6d322u) << 5 << static_cast<int>(0xa73f9ba1u);
-        QCOMPARE(outcome(QStringLiteral("TLObject"), stream), badId(QStringLiteral("TLMessage"),
-                                                                     0xa73f9ba1u));
+        QCOMPARE(outcome(QStringLiteral("TLObject"), stream),
+                 badId(QStringLiteral("TLMessage"), 0xa73f9ba1u));
         QCOMPARE(stream.readCursor(), 2);
     }
 

@@ -60,8 +60,8 @@ private slots:
         const std::string location = f.location;
         int accepted = 0;
         for (const ts::ManifestEntry& entry : ts::manifest()) {
-            const QByteArray row = QByteArray(entry.name) + " 0x" +
-                                   QByteArray::number(entry.id, 16);
+            const QByteArray row =
+                QByteArray(entry.name) + " 0x" + QByteArray::number(entry.id, 16);
             TLstream stream;
             stream << static_cast<int>(entry.id);
             if (f.accepted.contains(entry.kind)) {

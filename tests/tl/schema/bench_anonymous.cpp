@@ -4,14 +4,13 @@
 // times both sizes back to back after one untimed run; the median time
 // ratios are printed with their targets. Exits 1 when a target is missed.
 
+#include "tests/tl/core/benchutil.h"
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/categories/categories.h"
 #include "tl/schema/messages/writepolicy.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/root/roles.h"
 #include "tl/schema/root/users.h"
-
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,20 +37,6 @@ using Users = tl::core::TLTypeBoxed<tl::core::TLptrVector<an::TLAnonymousUser>>;
 using Chats = tl::core::TLTypeBoxed<tl::core::TLptrVector<an::TLAnonymousChat>>;
 using SubcategoryMap =
     tl::core::TLTypeBoxed<tl::core::TLptrMap<TLlong, cat::TLOrganizationSubcategories>>;
-
-qint64 timed(const std::function<void()>& run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Users and chats, one of each per item, in one stream.
 TLstream anonymousWords(int count)
@@ -119,12 +104,12 @@ double ratio(const std::function<void()>& small, const std::function<void()>& la
     std::vector<double> ratios;
     for (int i = 0; i < kRepetitions; ++i) {
         small();
-        const qint64 smallNs = timed(small);
+        const qint64 smallNs = bench::timed(small);
         large();
-        const qint64 largeNs = timed(large);
+        const qint64 largeNs = bench::timed(large);
         ratios.push_back(double(largeNs) / double(std::max<qint64>(smallNs, 1)));
     }
-    return median(ratios);
+    return bench::median(ratios);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // comparison it also prints the ratio against blocks of 24 bytes, whose
 // allocator path is cheaper than that of the larger participant states.
 
+#include "tests/tl/core/benchutil.h"
 #include "tl/schema/calls/conference/calltypes.h"
 #include "tl/schema/calls/conference/conference.h"
 #include "tl/schema/calls/conference/participants.h"
@@ -15,13 +16,10 @@
 #include "tl/schema/root/mentioned.h"
 #include "tl/schema/root/userid.h"
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 using tl::core::TLBool;
@@ -40,21 +38,6 @@ constexpr double kTarget = 3.0;
 // The info, its call with four nested objects, the entities, and per
 // participant the participant, its user id and its state.
 constexpr int kObjects = 1 + 5 + 1 + 3 * kParticipants;
-
-qint64 timed(const std::function<void()>& run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kRunsPerTiming; ++i)
-        run();
-    return timer.nsecsElapsed();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 TLstream fullInfoWords()
 {
@@ -148,11 +131,11 @@ double medianRatio(const TLstream& words, const std::vector<std::size_t>& sizes)
     for (int i = 0; i < kRepetitions; ++i) {
         decode(words);
         baseline(words, sizes, blocks);
-        const qint64 base = timed([&] { baseline(words, sizes, blocks); });
-        const qint64 full = timed([&] { decode(words); });
+        const qint64 base = bench::timed([&] { baseline(words, sizes, blocks); }, kRunsPerTiming);
+        const qint64 full = bench::timed([&] { decode(words); }, kRunsPerTiming);
         ratios.push_back(double(full) / double(std::max<qint64>(base, 1)));
     }
-    return median(ratios);
+    return bench::median(ratios);
 }
 
 }  // namespace

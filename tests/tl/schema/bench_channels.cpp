@@ -6,16 +6,13 @@
 // find their data in the caches; the median ratios are printed with their
 // targets. Exits 1 when a target is missed.
 
+#include "tests/tl/core/benchutil.h"
 #include "tl/schema/root/chats.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/root/roles.h"
 
-#include <QElapsedTimer>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 using tl::core::TLstream;
@@ -28,20 +25,6 @@ namespace {
 
 constexpr int kChannels = 1000;
 constexpr int kRepetitions = 31;
-
-qint64 timed(const std::function<void()>& run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 QSharedPointer<tl::TLPhoto> photoOf(int i)
 {
@@ -71,13 +54,6 @@ Channels channelsOf(int count)
             1600000000 + i, true, false, i % 5 == 0, i, 2 * i, categories));
     }
     return items;
-}
-
-bool report(const char* what, double ratio, double target)
-{
-    const bool ok = ratio <= target;
-    std::printf("%-52s %6.3f  (target <= %.2f)  %s\n", what, ratio, target, ok ? "ok" : "MISSED");
-    return ok;
 }
 
 }  // namespace
@@ -114,11 +90,11 @@ int main()
     std::vector<double> decodeRatio, writeRatio, baseNs, decodeNs, writeNs;
     for (int r = 0; r < kRepetitions; ++r) {
         readWords();
-        const double base = timed(readWords);
+        const double base = bench::timed(readWords);
 
         decodeAll();
         Channels previous = back;
-        const double decode = timed(decodeAll);
+        const double decode = bench::timed(decodeAll);
         previous = Channels();
         if (back.size() != items.size() || back.last()->toString() != items.last()->toString()) {
             std::fprintf(stderr, "decoded channels differ\n");
@@ -126,7 +102,7 @@ int main()
         }
 
         writeAll();
-        const double write = timed(writeAll);
+        const double write = bench::timed(writeAll);
         if (stream.size() != wordCount) {
             std::fprintf(stderr, "written channels differ in size\n");
             return 2;
@@ -142,9 +118,11 @@ int main()
     std::printf(
         "%d channels, %d words (medians): int32 reads %.3f ms, decode %.3f ms, "
         "write %.3f ms\n",
-        kChannels, wordCount, median(baseNs) / 1e6, median(decodeNs) / 1e6, median(writeNs) / 1e6);
+        kChannels, wordCount, bench::median(baseNs) / 1e6, bench::median(decodeNs) / 1e6,
+        bench::median(writeNs) / 1e6);
     bool ok = true;
-    ok &= report("decode through TLChannel::create / int32 reads", median(decodeRatio), 25.0);
-    ok &= report("write / int32 reads", median(writeRatio), 8.0);
+    ok &= bench::checkRatio("decode through TLChannel::create / int32 reads",
+                            bench::median(decodeRatio), 25.0);
+    ok &= bench::checkRatio("write / int32 reads", bench::median(writeRatio), 8.0);
     return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 // itself; the median times and their ratio are printed with the target.
 // Exits 1 when the 50,000 case takes more than 12 times the 5,000 case.
 
+#include "tests/tl/core/benchutil.h"
 #include "tl/schema/contacts/contacts.h"
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/root/contacts.h"
@@ -12,12 +13,8 @@
 #include "tl/schema/root/users.h"
 #include "tl/schema/root/userstatus.h"
 
-#include <QElapsedTimer>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 using tl::core::TLBool;
@@ -30,20 +27,6 @@ constexpr int kSmall = 5000;
 constexpr int kLarge = 50000;
 constexpr int kRepetitions = 9;
 constexpr double kTarget = 12.0;
-
-double timed(const std::function<void()>& run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return static_cast<double>(timer.nsecsElapsed());
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 TLstream contactsOf(int count)
 {
@@ -97,21 +80,20 @@ int main()
     std::vector<double> smallNs, largeNs, ratios;
     for (int r = 0; r < kRepetitions; ++r) {
         decodeSmall();
-        const double s = timed(decodeSmall);
+        const double s = bench::timed(decodeSmall);
         decodeLarge();
-        const double l = timed(decodeLarge);
+        const double l = bench::timed(decodeLarge);
         smallNs.push_back(s);
         largeNs.push_back(l);
         ratios.push_back(l / s);
     }
 
-    const double ratio = median(ratios);
-    const bool ok = ratio <= kTarget;
+    const double ratio = bench::median(ratios);
     std::printf(
         "TL_contacts decode (medians): %d contacts %.3f ms (%d words), %d contacts "
         "%.3f ms (%d words)\n",
-        kSmall, median(smallNs) / 1e6, small.size(), kLarge, median(largeNs) / 1e6, large.size());
-    std::printf("%-52s %6.3f  (target <= %.2f)  %s\n", "decode 50,000 / decode 5,000", ratio,
-                kTarget, ok ? "ok" : "MISSED");
+        kSmall, bench::median(smallNs) / 1e6, small.size(), kLarge, bench::median(largeNs) / 1e6,
+        large.size());
+    const bool ok = bench::checkRatio("decode 50,000 / decode 5,000", ratio, kTarget);
     return ok ? 0 : 1;
 }

@@ -5,14 +5,11 @@
 // right after one untimed run of itself; the median ratio is printed with its
 // target. Exits 1 when the target is missed.
 
+#include "tests/tl/core/benchutil.h"
 #include "tl/schema/root/documents.h"
 #include "tl/schema/root/photos.h"
 
-#include <QElapsedTimer>
-
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,20 +24,6 @@ constexpr int kDocuments = 1000;
 constexpr int kThumbBytes = 200;
 constexpr int kRepetitions = 31;
 constexpr double kTarget = 25.0;
-
-qint64 timed(const std::function<void()>& run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 Documents documentsOf(int count)
 {
@@ -96,11 +79,11 @@ int main()
     std::vector<double> ratios, baseNs, decodeNs;
     for (int r = 0; r < kRepetitions; ++r) {
         readWords();
-        const double base = timed(readWords);
+        const double base = bench::timed(readWords);
 
         decodeAll();
         Documents previous = back;
-        const double decode = timed(decodeAll);
+        const double decode = bench::timed(decodeAll);
         previous = Documents();
         if (back.size() != items.size() || back.last()->toString() != items.last()->toString()) {
             std::fprintf(stderr, "decoded documents differ\n");
@@ -112,12 +95,10 @@ int main()
         decodeNs.push_back(decode);
     }
 
-    const double ratio = median(ratios);
-    const bool ok = ratio <= kTarget;
+    const double ratio = bench::median(ratios);
     std::printf("%d documents, %d words (medians): int32 reads %.3f ms, decode %.3f ms\n",
-                kDocuments, wordCount, median(baseNs) / 1e6, median(decodeNs) / 1e6);
-    std::printf("%-52s %6.3f  (target <= %.2f)  %s\n",
-                "decode through TLDocument::create / int32 reads", ratio, kTarget,
-                ok ? "ok" : "MISSED");
+                kDocuments, wordCount, bench::median(baseNs) / 1e6, bench::median(decodeNs) / 1e6);
+    const bool ok =
+        bench::checkRatio("decode through TLDocument::create / int32 reads", ratio, kTarget);
     return ok ? 0 : 1;
 }

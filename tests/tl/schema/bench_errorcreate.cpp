@@ -4,6 +4,7 @@
 // target holds for the items per second over all classes; the spread over
 // the classes is printed beside it. Exits 1 when the target is missed.
 
+#include "tests/tl/core/benchutil.h"
 #include "tl/schema/business/profileerrors.h"
 #include "tl/schema/root/errors.h"
 #include "tl/schema/root/errorsbadrequest.h"
@@ -23,12 +24,6 @@ namespace {
 
 constexpr int kCount = 10000;
 constexpr int kRepetitions = 21;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct Times {
     double factory = 0;  // median nanoseconds for kCount errors
@@ -79,7 +74,7 @@ Times measure()
             factory.push_back(run(true));
         }
     }
-    return {median(factory), median(direct), sample->fieldsByteSize() > 0};
+    return {bench::median(factory), bench::median(direct), sample->fieldsByteSize() > 0};
 }
 
 template <class... T>

@@ -6,6 +6,7 @@
 // untimed before it is timed, and the median ratio of several repetitions is
 // printed with its target. Exits 1 when the target is missed.
 
+#include "tests/tl/core/benchutil.h"
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/messages/messagelists.h"
 #include "tl/schema/messages/richtext.h"
@@ -21,11 +22,8 @@
 #include "tl/schema/root/users.h"
 #include "tl/schema/root/userstatus.h"
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 using tl::core::TLBool;
@@ -38,20 +36,6 @@ namespace {
 constexpr int kPage = 40;
 constexpr int kRepetitions = 51;
 constexpr double kReadTarget = 3.0;
-
-qint64 timed(const std::function<void()>& run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 QSharedPointer<tl::TLPhotoSize> size(const char* type, int i, int side)
 {
@@ -133,15 +117,15 @@ int main()
     std::vector<double> ratios;
     for (int r = 0; r < kRepetitions; ++r) {
         writePage();
-        const qint64 write = timed(writePage);
+        const qint64 write = bench::timed(writePage);
         readPage();
         decoded.reset();
-        const qint64 read = timed(readPage);
+        const qint64 read = bench::timed(readPage);
         sink = sink + int(decoded->messages.size());
         decoded.reset();
         ratios.push_back(double(read) / double(std::max<qint64>(write, 1)));
     }
-    const double ratio = median(ratios);
+    const double ratio = bench::median(ratios);
     std::printf("decode a page of %d messages / write it: %.2f (target <= %.1f)\n", kPage, ratio,
                 kReadTarget);
     return ratio <= kReadTarget ? 0 : 1;

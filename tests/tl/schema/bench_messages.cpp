@@ -7,6 +7,7 @@
 // ratio of several repetitions is printed with its target. Exits 1 when a
 // target is missed.
 
+#include "tests/tl/core/benchutil.h"
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/messages/richtext.h"
 #include "tl/schema/reactions/reactions.h"
@@ -21,11 +22,8 @@
 #include "tl/schema/root/users.h"
 #include "tl/schema/root/userstatus.h"
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 using tl::core::TLBool;
@@ -40,20 +38,6 @@ constexpr int kLarge = 1000;
 constexpr int kRepetitions = 31;
 constexpr double kReadTarget = 3.0;
 constexpr double kScaleTarget = 12.0;
-
-qint64 timed(const std::function<void()>& run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 QSharedPointer<tl::TLPhotoSize> size(const char* type, int i, int side)
 {
@@ -153,21 +137,21 @@ int main()
     std::vector<double> scaleRatios;
     for (int r = 0; r < kRepetitions; ++r) {
         writePage();
-        const qint64 write = timed(writePage);
+        const qint64 write = bench::timed(writePage);
         readPage();
         decoded.clear();
-        const qint64 read = timed(readPage);
+        const qint64 read = bench::timed(readPage);
         decoded.clear();
         readLarge();
         decoded.clear();
-        const qint64 readMany = timed(readLarge);
+        const qint64 readMany = bench::timed(readLarge);
         decoded.clear();
         readRatios.push_back(double(read) / double(std::max<qint64>(write, 1)));
         scaleRatios.push_back(double(readMany) / double(std::max<qint64>(read, 1)));
     }
     sink = sink + int(entities ? 1 : 0);
-    const double readRatio = median(readRatios);
-    const double scaleRatio = median(scaleRatios);
+    const double readRatio = bench::median(readRatios);
+    const double scaleRatio = bench::median(scaleRatios);
     std::printf("decode %d messages / write them: %.2f (target <= %.1f)\n", kPage, readRatio,
                 kReadTarget);
     std::printf("decode %d messages / decode %d: %.2f (target <= %.1f)\n", kLarge, kPage,

@@ -3,12 +3,10 @@
 // The two sides of each ratio are measured back to back in every repetition;
 // the median ratio is printed with its target. Exits 1 when a target is missed.
 
+#include "tests/tl/core/benchutil.h"
 #include "tests/tl/schema/testschema/dispatch.h"
 #include "tl/schema/root/datetime.h"
 
-#include <QElapsedTimer>
-
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -19,20 +17,6 @@ using Times = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLTime>>;
 namespace {
 
 constexpr int kRepetitions = 31;
-
-qint64 timed(const std::function<void()>& run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 Times timesOf(int count)
 {
@@ -52,13 +36,13 @@ struct VectorRun {
     qint64 write()
     {
         stream.moveWriteCursor(0);
-        return timed([&] { items.write(stream); });
+        return bench::timed([&] { items.write(stream); });
     }
 
     qint64 size()
     {
         volatile int sink = 0;
-        return timed([&] { sink = sink + items.byteSize(); });
+        return bench::timed([&] { sink = sink + items.byteSize(); });
     }
 
     qint64 decode()
@@ -66,7 +50,7 @@ struct VectorRun {
         decoded = Times();
         stream.moveReadCursor(0);
         Times back;
-        const qint64 ns = timed([&] { back.fromStream(stream); });
+        const qint64 ns = bench::timed([&] { back.fromStream(stream); });
         if (back.size() != items.size() || back.last()->toString() != items.last()->toString()) {
             std::fprintf(stderr, "decoded vector differs\n");
             std::exit(2);
@@ -103,7 +87,7 @@ struct DispatchRun {
     {
         out.clear();
         stream.moveReadCursor(0);
-        return timed([&] {
+        return bench::timed([&] {
             for (int i = 0; i < count; ++i)
                 out.push_back(Type::create(stream));
         });
@@ -113,13 +97,6 @@ struct DispatchRun {
     TLstream stream;
     std::vector<QSharedPointer<Type>> out;
 };
-
-bool report(const char* what, double ratio, double target)
-{
-    const bool ok = ratio <= target;
-    std::printf("%-52s %6.3f  (target <= %.2f)  %s\n", what, ratio, target, ok ? "ok" : "MISSED");
-    return ok;
-}
 
 }  // namespace
 
@@ -171,19 +148,21 @@ int main()
     std::printf(
         "10,000 TL_time (medians): write %.3f ms, byteSize %.3f ms, decode %.3f ms; "
         "100,000: decode %.3f ms\n",
-        median(writeNs) / 1e6, median(sizeNs) / 1e6, median(decodeNs) / 1e6, median(largeNs) / 1e6);
+        bench::median(writeNs) / 1e6, bench::median(sizeNs) / 1e6, bench::median(decodeNs) / 1e6,
+        bench::median(largeNs) / 1e6);
     std::printf(
         "20,000 creates (medians): 72 constructors %.3f ms (2 of them in the stream "
         "%.3f ms), 2 constructors %.3f ms\n",
-        median(wideNs) / 1e6, median(wideTwoNs) / 1e6, median(narrowNs) / 1e6);
+        bench::median(wideNs) / 1e6, bench::median(wideTwoNs) / 1e6, bench::median(narrowNs) / 1e6);
     bool ok = true;
-    ok &= report("decode 10,000 through create / write them", median(decodeWrite), 3.0);
-    ok &= report("byteSize of 10,000 / write them", median(sizeWrite), 0.3);
-    ok &= report("decode 100,000 / decode 10,000", median(growth), 12.0);
-    ok &= report("create over 72 constructors / over 2", median(dispatch), 2.0);
+    ok &= bench::checkRatio("decode 10,000 through create / write them", bench::median(decodeWrite),
+                            3.0);
+    ok &= bench::checkRatio("byteSize of 10,000 / write them", bench::median(sizeWrite), 0.3);
+    ok &= bench::checkRatio("decode 100,000 / decode 10,000", bench::median(growth), 12.0);
+    ok &= bench::checkRatio("create over 72 constructors / over 2", bench::median(dispatch), 2.0);
     // The same, with the stream holding only 2 of the 72: the switch alone,
     // without the code and data of 72 classes to fetch. Not a target.
     std::printf("%-52s %6.3f\n", "  the same, 2 of the 72 in the stream / over 2",
-                median(dispatchTwo));
+                bench::median(dispatchTwo));
     return ok ? 0 : 1;
 }

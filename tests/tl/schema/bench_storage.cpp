@@ -4,14 +4,12 @@
 // each right after one untimed batch of itself; the median ratio is printed
 // with its target. Exits 1 when the target is missed.
 
+#include "tests/tl/core/benchutil.h"
 #include "tl/schema/storage/storage.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,20 +22,6 @@ constexpr int kPartBytes = 65536;
 constexpr int kBatch = 200;
 constexpr int kRepetitions = 31;
 constexpr double kTarget = 5.0;
-
-qint64 timed(const std::function<void()>& run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 }  // namespace
 
@@ -72,10 +56,10 @@ int main()
     std::vector<double> ratios, copyNs, decodeNs;
     for (int r = 0; r < kRepetitions; ++r) {
         copyAll();
-        const double copy = timed(copyAll);
+        const double copy = bench::timed(copyAll);
 
         decodeAll();
-        const double decode = timed(decodeAll);
+        const double decode = bench::timed(decodeAll);
         if (back->bytes.cdata(TLstring::kTypeId)->value != bytes) {
             std::fprintf(stderr, "decoded bytes differ\n");
             return 2;
@@ -86,11 +70,9 @@ int main()
         decodeNs.push_back(decode / kBatch);
     }
 
-    const double ratio = median(ratios);
-    const bool ok = ratio <= kTarget;
+    const double ratio = bench::median(ratios);
     std::printf("part of %d bytes (medians per part): copy %.2f us, decode %.2f us\n", kPartBytes,
-                median(copyNs) / 1e3, median(decodeNs) / 1e3);
-    std::printf("%-52s %6.3f  (target <= %.2f)  %s\n", "decode TL_file / copy into QByteArray",
-                ratio, kTarget, ok ? "ok" : "MISSED");
+                bench::median(copyNs) / 1e3, bench::median(decodeNs) / 1e3);
+    const bool ok = bench::checkRatio("decode TL_file / copy into QByteArray", ratio, kTarget);
     return ok ? 0 : 1;
 }

@@ -10,17 +10,16 @@
 // one untimed run; the median of the updates/s ratios is printed with its
 // target. Exits 1 when the target is missed.
 
+#include "tests/tl/core/benchutil.h"
 #include "tl/schema/root/mentioned.h"
 #include "tl/schema/testsupport.h"
 #include "tl/schema/updates/transientupdates.h"
 
-#include <QElapsedTimer>
 #include <QSet>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 using tl::core::TLstream;
@@ -34,21 +33,6 @@ constexpr int kRunsPerTiming = 20;
 constexpr double kTarget = 0.5;
 
 volatile quint32 sink = 0;
-
-qint64 timed(const std::function<void()>& run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kRunsPerTiming; ++i)
-        run();
-    return timer.nsecsElapsed();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The canonical encodings of the factory's 37, in the generated table's order.
 QList<const tl::testsupport::ModelCase*> transientCases()
@@ -143,12 +127,12 @@ int main()
     for (int i = 0; i < kRepetitions; ++i) {
         decode(words);
         baseline(words, starts, objects);
-        const qint64 base = timed([&] { baseline(words, starts, objects); });
-        const qint64 read = timed([&] { decode(words); });
+        const qint64 base = bench::timed([&] { baseline(words, starts, objects); }, kRunsPerTiming);
+        const qint64 read = bench::timed([&] { decode(words); }, kRunsPerTiming);
         // Updates/s of the decode over updates/s of the baseline.
         ratios.push_back(double(base) / double(std::max<qint64>(read, 1)));
     }
-    const double ratio = median(ratios);
+    const double ratio = bench::median(ratios);
     const bool ok = ratio >= kTarget;
     std::printf("TL_transientUpdates of %d updates over the 37 classes: %lld words, %d objects\n",
                 kUpdates, static_cast<long long>(words.size()), objects);

@@ -8,16 +8,14 @@
 // sides back to back after one untimed run; the median ratios are printed
 // with their target. Exits 1 when a target is missed.
 
+#include "tests/tl/core/benchutil.h"
 #include "tl/schema/root/mentioned.h"
 #include "tl/schema/root/peers.h"
 #include "tl/schema/updates/userupdates.h"
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 using tl::core::TLstream;
@@ -32,20 +30,6 @@ constexpr double kTarget = 3.0;
 constexpr int kObjects = 2 + 2 * kUpdates;
 
 volatile quint32 sink = 0;
-
-qint64 timed(const std::function<void()>& run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 QSharedPointer<up::TL_userUpdates> container()
 {
@@ -140,18 +124,18 @@ int main()
     for (int i = 0; i < kRepetitions; ++i) {
         decode(words);
         readBaseline(words);
-        const qint64 readBase = timed([&] { readBaseline(words); });
-        const qint64 read = timed([&] { decode(words); });
+        const qint64 readBase = bench::timed([&] { readBaseline(words); });
+        const qint64 read = bench::timed([&] { decode(words); });
         readRatios.push_back(double(read) / double(std::max<qint64>(readBase, 1)));
 
         encode(*updates, count);
         writeBaseline(count);
-        const qint64 writeBase = timed([&] { writeBaseline(count); });
-        const qint64 write = timed([&] { encode(*updates, count); });
+        const qint64 writeBase = bench::timed([&] { writeBaseline(count); });
+        const qint64 write = bench::timed([&] { encode(*updates, count); });
         writeRatios.push_back(double(write) / double(std::max<qint64>(writeBase, 1)));
     }
-    const double readRatio = median(readRatios);
-    const double writeRatio = median(writeRatios);
+    const double readRatio = bench::median(readRatios);
+    const double writeRatio = bench::median(writeRatios);
     const bool readOk = readRatio <= kTarget;
     const bool writeOk = writeRatio <= kTarget;
     std::printf("TL_userUpdates of %d read-history updates: %d words, %d objects\n", kUpdates,

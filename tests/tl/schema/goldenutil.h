@@ -112,7 +112,8 @@ inline QString exceptionText(const std::function<void()>& run)
 // The object's words, sizes and texts (a null text is not checked). A model
 // is read back: the reader stops before the sentinel after it, and what it
 // read gives the same words and texts. With no reader the object is a
-// request: never a model, its two texts alike, and never read.
+// request: never a model, its two texts alike, and never read (its
+// fromStream refuses, the stream left unread).
 inline void checkGolden(const Maker& make, const Reader& read, const QList<quint32>& wire,
                         const QString& text = QString(), const QString& value = QString())
 {
@@ -134,6 +135,7 @@ inline void checkGolden(const Maker& make, const Reader& read, const QList<quint
         tl::core::TLstream again = streamOf(wire);
         QCOMPARE(exceptionText([&] { object->fromStream(again); }),
                  QStringLiteral("RVLRequest::fromStream : [not implemented]"));
+        QCOMPARE(again.readCursor(), 0);
         return;
     }
     stream << static_cast<int>(kSentinel);
@@ -190,6 +192,15 @@ inline void addRequestColumns()
     QTest::addColumn<Maker>("make");
     QTest::addColumn<QList<quint32>>("wire");
     QTest::addColumn<QString>("value");
+}
+
+// A made model's fields' size, and its whole size: the fields and the id.
+inline void checkFieldsSize(const Maker& make, int fieldsByteSize)
+{
+    const QSharedPointer<RVLModel> model = qSharedPointerDynamicCast<RVLModel>(make());
+    QVERIFY(model);
+    QCOMPARE(model->fieldsByteSize(), fieldsByteSize);
+    QCOMPARE(model->byteSize(), fieldsByteSize + 4);
 }
 
 // Both printed forms of a made object.

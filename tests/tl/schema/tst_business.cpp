@@ -15,53 +15,21 @@
 
 #include <QTest>
 
-#include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
+#include "tests/tl/schema/goldenutil.h"
+
+using namespace schematest;
 using tl::core::RVLObject;
-using tl::core::RVLRequest;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLObject>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
 
 namespace {
 
 namespace biz = tl::business;
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-constexpr quint32 kVector = 0x1cb5c415;
-constexpr quint32 kAbc = 0x63626103;
-
 using Days = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDayOfWeek>>;
 using Items = tl::core::TLTypeBoxed<tl::core::TLptrVector<biz::TLBusinessScheduleItem>>;
 using Texts = tl::core::TLTypeBoxed<tl::core::TLvector<TLstring>>;
 using Longs = tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>>;
-
-using schematest::streamOf;
-using schematest::words;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLObject>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
 
 // 9:00:00 to 18:00:00.
 QSharedPointer<tl::TL_timeInterval> nineToSix()
@@ -348,22 +316,7 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(Reader, read);
         QFETCH(QList<quint32>, wire);
-
-        const QSharedPointer<RVLObject> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-        QCOMPARE(back->toString(), object->toString());
-        QCOMPARE(back->valueString(), object->valueString());
+        checkGolden(make, read, wire);
     }
 
     // Printed forms.
@@ -435,10 +388,7 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLObject> object = make();
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
+        checkTexts(make, text, value);
     }
 
     // Requests: words and size; refused by fromStream, read back by the
@@ -528,35 +478,10 @@ private slots:
     {
         QFETCH(Maker, make);
         QFETCH(QList<quint32>, wire);
-
-        const QSharedPointer<RVLObject> request = make();
-        QVERIFY(request->isRequest());
-        QCOMPARE(request->typeId(), wire.first());
-        TLstream stream;
-        request->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(request->byteSize(), wire.size() * 4);
-        QVERIFY(request->valueString().startsWith(
+        checkRequest(make, wire);
+        // The value string starts with the method id.
+        QVERIFY(make()->valueString().startsWith(
             QStringLiteral("%1").arg(wire.first(), 8, 16, QLatin1Char('0'))));
-        QCOMPARE(request->toString(), request->valueString());
-
-        TLstream refused = streamOf(wire);
-        try {
-            request->fromStream(refused);
-            QFAIL("fromStream succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()),
-                     QStringLiteral("RVLRequest::fromStream : [not implemented]"));
-        }
-        QCOMPARE(refused.readCursor(), 0);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLRequest> back = tl::testsupport::readRequest(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-        QCOMPARE(back->valueString(), request->valueString());
     }
 
     // Every create refuses a foreign id with its own location, the stream
@@ -628,15 +553,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // The plain models answer none of the model interface queries.

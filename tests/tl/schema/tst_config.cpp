@@ -14,55 +14,20 @@
 
 #include <QTest>
 
-#include <functional>
 #include <tuple>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
-using tl::core::TLBool;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
+#include "tests/tl/schema/goldenutil.h"
+
+using namespace schematest;
 using Endpoints = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::config::TLDcEndpoint>>;
 using DcConfigurations =
     tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::config::TLDcConfiguration>>;
 using Longs = tl::core::TLTypeBoxed<tl::core::TLvector<tl::core::TLlong>>;
 
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
 Q_DECLARE_METATYPE(QSharedPointer<tl::TLRequest>)
 
 namespace {
-
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kVector = 0x1cb5c415;
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-// "abc" and "ab": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-constexpr quint32 kAb = 0x00626102;
-const QString kVectorHead = QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = ");
-const QString kEmptyVector = kVectorHead + QStringLiteral("0\n\t{\n\n\t}");
-
-using schematest::words;
-
-using schematest::streamOf;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
 
 QSharedPointer<tl::config::TLDcEndpoint> plainAb()
 {
@@ -343,25 +308,8 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->fieldsByteSize(), wire.size() * 4 - 4);
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), text);
-        QCOMPARE(back->valueString(), value);
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
+        checkGoldenTexts(make, read, wire, text, value);
+        checkFieldsSize(make, wire.size() * 4 - 4);
     }
 
     void requests_data()
@@ -382,13 +330,8 @@ private slots:
         QFETCH(QSharedPointer<tl::TLRequest>, request);
         QFETCH(quint32, id);
 
-        TLstream stream;
-        request->write(stream);
-        QCOMPARE(words(stream), QList<quint32>{id});
-        QCOMPARE(request->byteSize(), 4);
-        QCOMPARE(request->typeId(), id);
-        QVERIFY(request->isRequest());
-        QCOMPARE(request->valueString(), QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')));
+        checkGolden([request] { return Object(request); }, Reader(), QList<quint32>{id}, QString(),
+                    QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')));
         // Sent before sign-in and outside any organisation.
         QVERIFY(!request.dynamicCast<tl::RVLAuthorizedRequest>());
         QVERIFY(!request.dynamicCast<tl::RVLSomehowAuthorizedRequest>());
@@ -656,15 +599,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("no exception");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromUtf8(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 };
 

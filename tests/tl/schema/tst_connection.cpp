@@ -7,46 +7,17 @@
 
 #include <QTest>
 
-#include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
+#include "tests/tl/schema/goldenutil.h"
+
+using namespace schematest;
 using tl::core::RVLObject;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLObject>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
 
 namespace {
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-// "abc": the length byte 3 and the three letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-
 using Plugins = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLRequiredPluginVersion>>;
 using MsgIds = tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>>;
-
-using schematest::streamOf;
-using schematest::words;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLObject>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
 
 QSharedPointer<tl::TLPTestPingRequest> ping(quint64 value)
 {
@@ -160,24 +131,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLObject> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-        QCOMPARE(back->toString(), text);
-        QCOMPARE(back->valueString(), value);
+        checkGoldenTexts(make, read, wire, text, value);
     }
 
     // Requests: method id then parameters; the value string is the only text.
@@ -239,28 +193,8 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLObject> request = make();
-        QVERIFY(request->isRequest());
-        QVERIFY(!request->isModel());
-        QCOMPARE(request->typeId(), wire.first());
-        TLstream stream;
-        request->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(request->byteSize(), wire.size() * 4);
-        QCOMPARE(request->valueString(), value);
-        QCOMPARE(request->toString(), value);
-
         // Never read back: the stream stays where it was.
-        TLstream back = streamOf(wire);
-        try {
-            request->fromStream(back);
-            QFAIL("fromStream succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()),
-                     QStringLiteral("RVLRequest::fromStream : [not implemented]"));
-        }
-        QCOMPARE(back.readCursor(), 0);
+        checkGolden(make, Reader(), wire, value, value);
     }
 
     // The envelope: 8 + token + query bytes, the token redacted, the query
@@ -341,15 +275,7 @@ private slots:
         QFETCH(Reader, read);
         QFETCH(quint32, id);
         QFETCH(QString, what);
-
-        TLstream stream = streamOf({id, 0, 0});
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), 0);
+        checkRefusal(read, {id, 0, 0}, what, 0);
     }
 
     // A plug-in list with a foreign item fails inside the item.

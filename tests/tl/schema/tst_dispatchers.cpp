@@ -3,7 +3,7 @@
 // sets in byte order of the class names, and an unlisted id is logged to the
 // real log file and dropped.
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "tl/schema/updates/accountupdates.h"
 #include "tl/schema/updates/dispatchers.h"
 #include "tl/schema/updates/dispatchers_recording.h"

@@ -11,40 +11,16 @@
 
 #include <QTest>
 
-#include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
+#include "tests/tl/schema/goldenutil.h"
+
+using namespace schematest;
 using tl::core::TLint;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
 using Ints = tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>;
 using Strings = tl::core::TLTypeBoxed<tl::core::TLvector<TLstring>>;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
 
 namespace {
-
-using schematest::words;
-
-using schematest::streamOf;
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> { return T::create(s); };
-}
-
-template <class T, class... Args>
-Maker maker(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
 
 QString hex(quint32 id)
 {
@@ -72,7 +48,6 @@ QSharedPointer<tl::TLCompositeUserId> corvantoUser(int id)
 }
 
 const QString kMax64 = QStringLiteral("18446744073709551615");
-constexpr quint32 kAbc = 0x63626103;  // the string "abc"
 
 // A static_cast from a virtual base to a class below it is ill-formed.
 template <class Base, class Derived>
@@ -96,85 +71,84 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("value");
 
-        QTest::newRow("field-less")
-            << maker<tl::TL_errorNotFound>() << reader<tl::TLErrorNotFound>()
-            << QList<quint32>{0xa307585b} << QString() << QString();
+        QTest::newRow("field-less") << make<tl::TL_errorNotFound>() << reader<tl::TLErrorNotFound>()
+                                    << QList<quint32>{0xa307585b} << QString() << QString();
         QTest::newRow("flood wait")
-            << maker<tl::TL_errorBadRequestFloodWait20>() << reader<tl::TLErrorBadRequest>()
+            << make<tl::TL_errorBadRequestFloodWait20>() << reader<tl::TLErrorBadRequest>()
             << QList<quint32>{0xc8a4f8ac} << QString() << QString();
         QTest::newRow("forbidden")
-            << maker<tl::TL_errorForbidden>() << reader<tl::TLErrorForbidden>()
+            << make<tl::TL_errorForbidden>() << reader<tl::TLErrorForbidden>()
             << QList<quint32>{0xc5b18222} << QString() << QString();
         QTest::newRow("retryTimeout 30")
-            << maker<tl::TL_errorBadRequestTooManyAttempts>(TLint(30))
+            << make<tl::TL_errorBadRequestTooManyAttempts>(TLint(30))
             << reader<tl::TLErrorBadRequest>() << QList<quint32>{0x7a3471be, 30}
             << QStringLiteral("\t[retryTimeout] = 30") << QStringLiteral("0000001e");
         QTest::newRow("retryTimeout -1")
-            << maker<tl::TL_errorBadRequestTooManyAttempts>(TLint(-1))
+            << make<tl::TL_errorBadRequestTooManyAttempts>(TLint(-1))
             << reader<tl::TLErrorBadRequest>() << QList<quint32>{0x7a3471be, 0xffffffff}
             << QStringLiteral("\t[retryTimeout] = -1") << QStringLiteral("ffffffff");
         QTest::newRow("fileId 2^32 + 5")
-            << maker<tl::TL_errorNotFoundFile>(TLlong(Q_UINT64_C(0x100000005)))
+            << make<tl::TL_errorNotFoundFile>(TLlong(Q_UINT64_C(0x100000005)))
             << reader<tl::TLErrorNotFound>() << QList<quint32>{0x8e7ef99a, 5, 1}
             << QStringLiteral("\t[fileId] = 4294967301") << QStringLiteral("00000005 00000001");
         QTest::newRow("firstProcessedRandomId all bits")
-            << maker<tl::TL_errorAlreadyProcessedOffer>(TLlong(~Q_UINT64_C(0)))
+            << make<tl::TL_errorAlreadyProcessedOffer>(TLlong(~Q_UINT64_C(0)))
             << reader<tl::TLErrorAlreadyProcessed>()
             << QList<quint32>{0xd4a10a9a, 0xffffffff, 0xffffffff}
             << QStringLiteral("\t[firstProcessedRandomId] = ") + kMax64
             << QStringLiteral("ffffffff ffffffff");
-        QTest::newRow("chatId 7") << maker<tl::TL_errorNotFoundChat>(TLint(7))
+        QTest::newRow("chatId 7") << make<tl::TL_errorNotFoundChat>(TLint(7))
                                   << reader<tl::TLErrorNotFound>() << QList<quint32>{0x692733a0, 7}
                                   << QStringLiteral("\t[chatId] = 7") << QStringLiteral("00000007");
         QTest::newRow("default hint")
-            << maker<tl::TL_errorBadRequestPasswordInvalid>() << reader<tl::TLErrorBadRequest>()
+            << make<tl::TL_errorBadRequestPasswordInvalid>() << reader<tl::TLErrorBadRequest>()
             << QList<quint32>{0x44af7a00, 0} << QStringLiteral("\t[hint] = \"\"")
             << QStringLiteral("00000000");
         QTest::newRow("see other, network")
-            << maker<tl::TL_errorSeeOtherNetworkMigrate>(TLstring("abc"))
+            << make<tl::TL_errorSeeOtherNetworkMigrate>(TLstring("abc"))
             << reader<tl::TLErrorSeeOther>() << QList<quint32>{0x3ac53f04, kAbc}
             << QStringLiteral("\t[address] = \"abc\"") << QStringLiteral("63626103");
         QTest::newRow("see other, empty address")
-            << maker<tl::TL_errorSeeOtherUserMigrate>() << reader<tl::TLErrorSeeOther>()
+            << make<tl::TL_errorSeeOtherUserMigrate>() << reader<tl::TLErrorSeeOther>()
             << QList<quint32>{0x51a9f7e1, 0} << QStringLiteral("\t[address] = \"\"")
             << QStringLiteral("00000000");
         QTest::newRow("messages 5, 9")
-            << maker<tl::TL_errorForbiddenActionForMessages>(ints({5, 9}))
+            << make<tl::TL_errorForbiddenActionForMessages>(ints({5, 9}))
             << reader<tl::TLErrorForbidden>() << QList<quint32>{0x9fa5ac2d, 0x1cb5c415, 2, 5, 9}
             << QStringLiteral("\t[messages] = ") + ints({5, 9}).toString()
             << ints({5, 9}).valueString();
         QTest::newRow("no messages")
-            << maker<tl::TL_errorForbiddenActionForMessages>() << reader<tl::TLErrorForbidden>()
+            << make<tl::TL_errorForbiddenActionForMessages>() << reader<tl::TLErrorForbidden>()
             << QList<quint32>{0x9fa5ac2d, 0x1cb5c415, 0}
             << QStringLiteral("\t[messages] = ") + Ints().toString() << Ints().valueString();
         QTest::newRow("OAuth provider")
-            << maker<tl::TL_errorNotFoundOAuthProvider>(QSharedPointer<tl::auth::TLOAuthType>(
+            << make<tl::TL_errorNotFoundOAuthProvider>(QSharedPointer<tl::auth::TLOAuthType>(
                    QSharedPointer<tl::auth::TL_oAuthTypeRavelsko>::create()))
             << reader<tl::TLErrorNotFound>() << QList<quint32>{0x0dbb1d75, 0xbe0f1bfe}
             << QStringLiteral("\t[oAuthType] = ") << QString();
-        QTest::newRow("user") << maker<tl::TL_errorNotFoundUser>(corvantoUser(42))
+        QTest::newRow("user") << make<tl::TL_errorNotFoundUser>(corvantoUser(42))
                               << reader<tl::TLErrorNotFound>()
                               << QList<quint32>{0xaa34e794, 0xc06e88fb, 0x4db8459a, 42}
                               << QStringLiteral("\t[userId] = ") + corvantoUser(42)->toString()
                               << corvantoUser(42)->valueString();
         QTest::newRow("business, field-less")
-            << maker<tl::business::TL_businessProfileErrorNotFound>()
+            << make<tl::business::TL_businessProfileErrorNotFound>()
             << reader<tl::business::TLBusinessProfileError>() << QList<quint32>{0xaad9132b}
             << QString() << QString();
         QTest::newRow("business, no texts")
-            << maker<tl::business::TL_businessProfileErrorInputDataIsWrong>()
+            << make<tl::business::TL_businessProfileErrorInputDataIsWrong>()
             << reader<tl::business::TLBusinessProfileError>()
             << QList<quint32>{0x271d2668, 0x1cb5c415, 0}
             << QStringLiteral("\t[errors] = ") + Strings().toString() << Strings().valueString();
         Strings five;
         five.append(TLstring("abcde"));
         QTest::newRow("business, one text")
-            << maker<tl::business::TL_businessProfileErrorInputDataIsWrong>(five)
+            << make<tl::business::TL_businessProfileErrorInputDataIsWrong>(five)
             << reader<tl::business::TLBusinessProfileError>()
             << QList<quint32>{0x271d2668, 0x1cb5c415, 1, 0x63626105, 0x00006564}
             << QStringLiteral("\t[errors] = ") + five.toString() << five.valueString();
         QTest::newRow("OAuth type")
-            << maker<tl::auth::TL_oAuthTypeAzure>() << reader<tl::auth::TLOAuthType>()
+            << make<tl::auth::TL_oAuthTypeAzure>() << reader<tl::auth::TLOAuthType>()
             << QList<quint32>{0xf6e28d0a} << QString() << QString();
     }
 
@@ -185,23 +159,12 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, text);
         QFETCH(QString, value);
+        checkGoldenTexts(make, read, wire, text, value);
+        checkFieldsSize(make, int(wire.size() * 4) - 4);
 
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), int(wire.size() * 4));
-        QCOMPARE(object->fieldsByteSize(), int(wire.size() * 4) - 4);
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
-
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), stream.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), text);
-        QCOMPARE(back->valueString(), value);
         // The error-wide factory reads the same words (the OAuth type is no error).
-        if (back->isError()) {
+        TLstream stream = streamOf(wire);
+        if (qSharedPointerDynamicCast<RVLModel>(read(stream))->isError()) {
             stream.moveReadCursor(0);
             QCOMPARE(tl::TLError::create(stream)->typeId(), wire.first());
             QCOMPARE(stream.readCursor(), stream.size());
@@ -285,15 +248,7 @@ private slots:
         QFETCH(Reader, read);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("decoded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     void badTypeIdCarriesTheIds()

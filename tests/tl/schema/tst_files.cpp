@@ -8,33 +8,11 @@
 
 #include <QTest>
 
-#include <functional>
-#include "tests/tl/schema/wordutil.h"
+#include "tests/tl/schema/goldenutil.h"
 
-using tl::core::RVLModel;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
+using namespace schematest;
 
 namespace {
-
-constexpr quint32 kSentinel = 0xdeadbeef;
-
-using schematest::streamOf;
-using schematest::words;
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
 
 // A 16-byte checksum (printable, so that the text stays readable).
 TLstring digest()
@@ -138,23 +116,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-        QCOMPARE(back->valueString(), value);
+        checkGolden(make, read, wire, text, value);
     }
 
     // The two location types do not stand in for each other; a foreign id
@@ -192,15 +154,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // The input location's fields sit on its abstract type.

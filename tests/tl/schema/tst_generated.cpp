@@ -8,16 +8,13 @@
 
 #include <QTest>
 
-#include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
 
+#include "tests/tl/schema/goldenutil.h"
+
+using namespace schematest;
 using namespace tl::gentest;
-using tl::core::TLBool;
 using tl::core::TLint;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
 
 namespace {
 
@@ -37,8 +34,6 @@ concept HasOrg = requires(T& t)
     t.org;
 };
 
-using schematest::words;
-
 template <class Object>
 TLstream written(const Object& object)
 {
@@ -50,16 +45,6 @@ TLstream written(const Object& object)
 int refs(const TLstring& s)
 {
     return s.cdata(TLstring::kTypeId)->refCount();
-}
-
-QString whatOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const RVException& e) {
-        return QString::fromLatin1(e.what());
-    }
-    return QString();
 }
 
 }  // namespace
@@ -116,12 +101,12 @@ private slots:
         QVERIFY(dynamic_cast<TL_bag*>(TLStampHolder::create(stream)->asStampHolder()->item.data()));
 
         TLstream unused;
-        QCOMPARE(whatOf([&] { TL_stampHolder().write(unused); }),
+        QCOMPARE(exceptionText([&] { TL_stampHolder().write(unused); }),
                  QStringLiteral("TL_stampHolder::writeFields : [null field item]"));
         TLstream dot;
         dot << static_cast<int>(TL_stampHolder::kTypeId);
         TL_shapeDot(1.0).write(dot);
-        QCOMPARE(whatOf([&] { TLStampHolder::create(dot); }),
+        QCOMPARE(exceptionText([&] { TLStampHolder::create(dot); }),
                  QStringLiteral("TLStamped::create : [bad type id : 0xfee10004]"));
     }
 
@@ -264,9 +249,9 @@ private slots:
     {
         TLPGetShape get;
         TLstream stream;
-        QCOMPARE(whatOf([&] { get.write(stream); }),
+        QCOMPARE(exceptionText([&] { get.write(stream); }),
                  QStringLiteral("TLPGetShape::write : [null field shape]"));
-        QCOMPARE(whatOf([&] { get.byteSize(); }),
+        QCOMPARE(exceptionText([&] { get.byteSize(); }),
                  QStringLiteral("TLPGetShape::byteSize : [null field shape]"));
         QCOMPARE(get.valueString(), QStringLiteral("fee10010 00000000 "));
     }
@@ -274,15 +259,15 @@ private slots:
     void refusingFactories()
     {
         TLstream empty;
-        QCOMPARE(whatOf([&] { TLShapeRequest::create(empty); }),
+        QCOMPARE(exceptionText([&] { TLShapeRequest::create(empty); }),
                  QStringLiteral("TLShapeRequest::create : [not implemented]"));
         TLstream stream = written(TLPPing(TLlong(1)));
-        QCOMPARE(whatOf([&] { TLShapeRequest::create(stream); }),
+        QCOMPARE(exceptionText([&] { TLShapeRequest::create(stream); }),
                  QStringLiteral("TLShapeRequest::create : [not implemented]"));
         QCOMPARE(stream.readCursor(), 0);
-        QCOMPARE(whatOf([&] { tl::MTRequest::create(stream); }),
+        QCOMPARE(exceptionText([&] { tl::MTRequest::create(stream); }),
                  QStringLiteral("MTRequest::create : [not implemented]"));
-        QCOMPARE(whatOf([&] { TLPPing().fromStream(stream); }),
+        QCOMPARE(exceptionText([&] { TLPPing().fromStream(stream); }),
                  QStringLiteral("RVLRequest::fromStream : [not implemented]"));
         QCOMPARE(stream.readCursor(), 0);
     }
@@ -296,7 +281,7 @@ private slots:
         QCOMPARE(wrapper.toString(), QStringLiteral("\t[org] = 7\n\t[token] = <redacted>\n"
                                                     "\t[query] = fee10011 00000002 00000000"));
         // Requests are never read: the read stops at the query, its words before stay read.
-        QCOMPARE(whatOf([&] { TLWrapper::create(stream); }),
+        QCOMPARE(exceptionText([&] { TLWrapper::create(stream); }),
                  QStringLiteral("TLRequest::create : [not implemented]"));
         QCOMPARE(stream.readCursor(), 3);
     }

@@ -8,53 +8,25 @@
 #include <QTest>
 
 #include <functional>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
+#include "tests/tl/schema/goldenutil.h"
+
+using namespace schematest;
 using Accessor = std::function<RVLModel*(RVLModel*)>;
 using Attributes = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>>;
 using Files = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputFile>>;
 using Words = QList<quint32>;
 
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
 Q_DECLARE_METATYPE(Accessor)
 
 namespace {
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-constexpr quint32 kVector = 0x1cb5c415;
 // Short TL strings: the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-constexpr quint32 kAb = 0x622f6103;  // "a/b"
 constexpr quint32 kM = 0x00006d01;
 constexpr quint32 kS = 0x00007301;
 // "audio/ogg; codecs=opus": 22 bytes, six words.
 const Words kOpus = {0x64756116, 0x6f2f6f69, 0x203b6767, 0x65646f63, 0x6f3d7363, 0x00737570};
 const QString kOpusValue = QStringLiteral("64756116 6f2f6f69 203b6767 65646f63\n6f3d7363 00737570");
-const QString kVectorHead = QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = ");
-
-using schematest::words;
-
-using schematest::streamOf;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> { return T::create(s); };
-}
 
 template <class T, class C>
 Accessor accessor(C* (T::*get)())
@@ -113,6 +85,9 @@ QSharedPointer<tl::TLDocumentAttribute> fileName(const char* name)
 
 class MediaTest : public QObject {
     Q_OBJECT
+
+    // "a/b": a member of the test, so that it hides schematest::kAb ("ab").
+    static constexpr quint32 kAb = 0x622f6103;
 
 private slots:
     void encodings_data()
@@ -384,25 +359,7 @@ private slots:
         QFETCH(Words, wire);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
-
-        // The factory reads exactly one object and leaves what follows.
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), text);
-        QCOMPARE(back->valueString(), value);
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
+        checkGoldenTexts(make, read, wire, text, value);
     }
 
     void failures_data()
@@ -517,15 +474,7 @@ private slots:
         QFETCH(Words, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // The own accessor gives the object; every other one gives null.
@@ -625,7 +574,7 @@ private slots:
         QFETCH(int, own);
 
         TLstream stream = streamOf(wire);
-        const QSharedPointer<RVLModel> object = read(stream);
+        const QSharedPointer<RVLModel> object = qSharedPointerDynamicCast<RVLModel>(read(stream));
         QCOMPARE(stream.readCursor(), wire.size());
         for (int i = 0; i < accessors.size(); ++i)
             QCOMPARE(accessors[i](object.data()), i == own ? object.data() : nullptr);

@@ -7,39 +7,15 @@
 #include <QTest>
 
 #include <functional>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
-using tl::core::TLstream;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
+#include "tests/tl/schema/goldenutil.h"
+
+using namespace schematest;
 using Accessor = std::function<RVLModel*(RVLModel*)>;
 
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
 Q_DECLARE_METATYPE(Accessor)
 
 namespace {
-
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-
-using schematest::words;
-
-using schematest::streamOf;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> { return T::create(s); };
-}
 
 template <class T, class C>
 Accessor accessor(C* (T::*get)())
@@ -175,25 +151,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
-
-        // The factory reads exactly one object and leaves what follows.
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), text);
-        QCOMPARE(back->valueString(), value);
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
+        checkGoldenTexts(make, read, wire, text, value);
     }
 
     void failures_data()
@@ -258,15 +216,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // The own accessor gives the object; every other one gives null.
@@ -322,7 +272,7 @@ private slots:
         QFETCH(int, own);
 
         TLstream stream = streamOf(wire);
-        const QSharedPointer<RVLModel> object = read(stream);
+        const QSharedPointer<RVLModel> object = qSharedPointerDynamicCast<RVLModel>(read(stream));
         QCOMPARE(stream.readCursor(), wire.size());
         for (int i = 0; i < accessors.size(); ++i)
             QCOMPARE(accessors[i](object.data()), i == own ? object.data() : nullptr);

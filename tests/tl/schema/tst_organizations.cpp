@@ -15,50 +15,20 @@
 
 #include <QTest>
 
-#include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
+#include "tests/tl/schema/goldenutil.h"
+
+using namespace schematest;
 using tl::core::RVLObject;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLObject>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
 
 namespace {
 
 namespace cat = tl::categories;
 namespace org = tl::organization;
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-// "abc": the length byte 3 and the three letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-
 using SubcategoryMap =
     tl::core::TLTypeBoxed<tl::core::TLptrMap<TLlong, cat::TLOrganizationSubcategories>>;
-
-using schematest::words;
-
-using schematest::streamOf;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLObject>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
 
 QSharedPointer<org::TL_organization> organization()
 {
@@ -92,9 +62,6 @@ QSharedPointer<tl::ui::TL_keyboardInline> keyboard()
     board->buttonsRows.append(row);
     return board;
 }
-
-const QString kVectorEmpty =
-    QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = 0\n\t{\n\n\t}");
 
 }  // namespace
 
@@ -266,23 +233,7 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(Reader, read);
         QFETCH(QList<quint32>, wire);
-
-        const QSharedPointer<RVLObject> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        if (!read) {
-            QVERIFY(object->isRequest());
-            return;
-        }
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-        QCOMPARE(back->toString(), object->toString());
+        checkGolden(make, read, wire);
     }
 
     void texts_data()
@@ -308,7 +259,7 @@ private slots:
             << make<tl::bot::TLPStartBot>(5) << QStringLiteral("4cd58a98 00000005")
             << QStringLiteral("4cd58a98 00000005");
         QTest::newRow("empty keyboard") << make<tl::ui::TL_keyboardInline>()
-                                        << QStringLiteral("\t[buttonsRows] = ") + kVectorEmpty
+                                        << QStringLiteral("\t[buttonsRows] = ") + kEmptyVector
                                         << QStringLiteral("1cb5c415 00000000");
         QTest::newRow("organization")
             << Maker([] { return QSharedPointer<RVLObject>(organization()); })
@@ -334,10 +285,7 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLObject> object = make();
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
+        checkTexts(make, text, value);
     }
 
     // The subcategory map: key order, printing, repeated keys and refusals.
@@ -444,15 +392,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // Request kinds: which are organisation requests, and the peer that the

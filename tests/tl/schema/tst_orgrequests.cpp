@@ -15,52 +15,22 @@
 
 #include <QTest>
 
-#include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
+#include "tests/tl/schema/goldenutil.h"
+
+using namespace schematest;
 using tl::core::RVLObject;
-using tl::core::RVLRequest;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLObject>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
 
 namespace {
 
 namespace an = tl::anonymous;
 namespace org = tl::organization;
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-// "abc" and "abcd" as TL strings.
-constexpr quint32 kAbc = 0x63626103;
+// "abcd" as a TL string.
 const QList<quint32> kAbcd = {0x63626104, 0x00000064};
 
 using Ids = tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>>;
-
-using schematest::streamOf;
-using schematest::words;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLObject>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
 
 QSharedPointer<tl::TL_inputPeerAnonymousChat> anonPeer(quint64 id)
 {
@@ -230,35 +200,8 @@ private slots:
         QFETCH(Maker, make);
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLObject> request = make();
-        QVERIFY(request->isRequest());
-        QCOMPARE(request->typeId(), wire.first());
-        TLstream stream;
-        request->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(request->byteSize(), wire.size() * 4);
-        QCOMPARE(request->valueString(), value);
-        QCOMPARE(request->toString(), value);
-
-        // The client never reads a request back ...
-        TLstream refused = streamOf(wire);
-        try {
-            request->fromStream(refused);
-            QFAIL("fromStream succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()),
-                     QStringLiteral("RVLRequest::fromStream : [not implemented]"));
-        }
-        QCOMPARE(refused.readCursor(), 0);
-
-        // ... the server does, to the same words.
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLRequest> back = tl::testsupport::readRequest(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
+        // The client never reads a request back; the server does, to the same words.
+        checkRequest(make, wire, value);
     }
 
     // The group inputs and the two answers.
@@ -318,22 +261,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLObject> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
-        QCOMPARE(back->toString(), text);
+        checkGolden(make, read, wire, text, value);
     }
 
     void refusals_data()
@@ -378,15 +306,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // The four conversation requests answer their own peer.
@@ -448,26 +368,13 @@ private slots:
     {
         QFETCH(Maker, make);
 
-        const TLstring secret("Zq7-distinctive-secret");
-        const QString hex = secret.valueString();
-        const QString firstWord = hex.left(8);
-        const QSharedPointer<RVLObject> object = make();
+        const Object object = make();
+        checkSecret(object, "Zq7-distinctive-secret", QString());
+        // Neither printed form shows even the start of the secret.
         for (const QString& text : {object->toString(), object->valueString()}) {
             QVERIFY2(text.contains(QStringLiteral("<redacted>")), qPrintable(text));
             QVERIFY2(!text.contains(QStringLiteral("Zq7")), qPrintable(text));
-            QVERIFY2(!text.contains(firstWord), qPrintable(text));
         }
-
-        TLstream expected;
-        secret.write(expected);
-        TLstream stream;
-        object->write(stream);
-        const QList<quint32> all = words(stream);
-        const QList<quint32> part = words(expected);
-        bool found = false;
-        for (qsizetype i = 0; i + part.size() <= all.size() && !found; ++i)
-            found = all.mid(i, part.size()) == part;
-        QVERIFY(found);
     }
 };
 

@@ -9,49 +9,21 @@
 #include <QTest>
 
 #include <functional>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
-using tl::core::TLstream;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
+#include "tests/tl/schema/goldenutil.h"
+
+using namespace schematest;
 using Probe = std::function<bool(RVLModel*)>;
 
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
 Q_DECLARE_METATYPE(Probe)
 
 namespace {
-
-constexpr quint32 kSentinel = 0xdeadbeef;
-
-using schematest::words;
-
-using schematest::streamOf;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
 
 template <class T>
 Probe is()
 {
     return [](RVLModel* m) { return dynamic_cast<T*>(m) != nullptr; };
 }
-
-// "abc": the length byte 3 and the three letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-const QString kVectorHead = QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = ");
 
 }  // namespace
 
@@ -225,22 +197,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
-
-        // The factory reads exactly one object and leaves what follows.
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), text);
-        QCOMPARE(back->valueString(), value);
+        checkGoldenTexts(make, read, wire, text, value);
     }
 
     void failures_data()
@@ -328,15 +285,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // Which subsets each peer belongs to: as a base class and by the subset's
@@ -403,14 +352,14 @@ private slots:
         QFETCH(QList<Reader>, factories);
         QFETCH(QList<bool>, member);
 
-        const QSharedPointer<RVLModel> peer = make();
+        const QSharedPointer<RVLModel> peer = qSharedPointerDynamicCast<RVLModel>(make());
         TLstream written;
         peer->write(written);
         for (int i = 0; i < member.size(); ++i) {
             QCOMPARE(probes[i](peer.data()), member[i]);
             TLstream stream = written;
             try {
-                const QSharedPointer<RVLModel> back = factories[i](stream);
+                const Object back = factories[i](stream);
                 QVERIFY(member[i]);
                 QCOMPARE(back->typeId(), peer->typeId());
                 QCOMPARE(stream.readCursor(), stream.size());

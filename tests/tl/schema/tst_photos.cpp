@@ -6,42 +6,16 @@
 
 #include <QTest>
 
-#include <functional>
-#include "tests/tl/schema/wordutil.h"
+#include "tests/tl/schema/goldenutil.h"
 
-using tl::core::RVLModel;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
+using namespace schematest;
 using Sizes = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
 
 namespace {
 
-constexpr quint32 kSentinel = 0xdeadbeef;
 // "m" and "full" as TL strings.
 constexpr quint32 kM = 0x00006d01;
 const QList<quint32> kFull = {0x6c756604, 0x0000006c};
-const QString kVectorHead = QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = ");
-
-using schematest::words;
-
-using schematest::streamOf;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> { return T::create(s); };
-}
 
 QSharedPointer<tl::TL_fileLocation> location(quint64 fileId, int org, quint64 hash)
 {
@@ -228,24 +202,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), text);
-        QCOMPARE(back->valueString(), value);
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
+        checkGoldenTexts(make, read, wire, text, value);
     }
 
     void failures_data()
@@ -324,15 +281,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     void dispatchAndMembers()

@@ -2,7 +2,7 @@
 // the factory from real streams and routed by the dispatcher, the exact
 // words and texts of the layouts, the containers, and the reads that fail.
 
-#include "app/applog.h"
+#include "app/core/applog.h"
 #include "tests/tl/schema/goldenutil.h"
 #include "tl/schema/calls/conference/calltypes.h"
 #include "tl/schema/calls/conference/conference.h"

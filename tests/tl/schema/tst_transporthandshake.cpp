@@ -7,22 +7,13 @@
 
 #include <QTest>
 
-#include <functional>
-#include "tests/tl/schema/wordutil.h"
+#include "tests/tl/schema/goldenutil.h"
 
-using tl::core::RVLModel;
+using namespace schematest;
 using tl::core::RVLObject;
 using tl::core::TLint128;
 using tl::core::TLint256;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
 using Fingerprints = tl::core::TLTypeBoxed<tl::core::TLvector<tl::core::TLlong>>;
-using Maker = std::function<QSharedPointer<RVLObject>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
 
 namespace {
 
@@ -42,12 +33,6 @@ const std::string kP("\x00\x00\x00\x03", 4);
 const std::string kQ("\x00\x00\x00\x05", 4);
 const QList<quint32> kPWords = {0x00000004, 0x00000003};
 const QList<quint32> kQWords = {0x00000004, 0x00000005};
-// "abc" and "ab": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-constexpr quint32 kAb = 0x00626102;
-constexpr quint32 kVector = 0x1cb5c415;
-
-using schematest::words;
 
 TLstream written(const RVLObject& object)
 {
@@ -55,8 +40,6 @@ TLstream written(const RVLObject& object)
     object.write(stream);
     return stream;
 }
-
-using schematest::streamOf;
 
 Fingerprints fingerprints(const QList<quint64>& values)
 {
@@ -70,12 +53,6 @@ QSharedPointer<tl::MT_resPQ> resPQ(const QList<quint64>& prints)
 {
     return QSharedPointer<tl::MT_resPQ>::create(kNonce, kServerNonce, TLstring(kPq),
                                                 fingerprints(prints));
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> { return T::create(s); };
 }
 
 }  // namespace
@@ -172,22 +149,9 @@ private slots:
         QFETCH(QList<quint32>, expected);
         QFETCH(int, byteSize);
         QFETCH(Reader, read);
-        const QSharedPointer<RVLObject> object = make();
-        TLstream stream = written(*object);
-        QCOMPARE(words(stream), expected);
-        QCOMPARE(object->byteSize(), byteSize);
-        QCOMPARE(stream.byteSize(), byteSize);
-        QCOMPARE(object->typeId(), expected.first());
-        if (!read) {
-            QVERIFY(object->isRequest());
-            QCOMPARE(object->toString(), object->valueString());
-            return;
-        }
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), stream.size());
-        QCOMPARE(back->typeId(), expected.first());
-        QCOMPARE(words(written(*back)), expected);
-        QCOMPARE(back->toString(), object->toString());
+        checkGolden(make, read, expected);
+        // The size column (the stream's size is the words' own).
+        QCOMPARE(make()->byteSize(), byteSize);
     }
 
     void factoriesRefuseForeignIds_data()

@@ -6,45 +6,23 @@
 
 #include <QTest>
 
-#include <functional>
-#include "tests/tl/schema/wordutil.h"
+#include "tests/tl/schema/goldenutil.h"
 
-using tl::core::RVLModel;
+using namespace schematest;
 using tl::core::TLint128;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
 using Longs = tl::core::TLTypeBoxed<tl::core::TLvector<tl::core::TLlong>>;
 using Salts = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::MTFutureSalt>>;
 using Messages = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::MTMsg>>;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
-
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
 
 namespace {
 
-constexpr quint32 kVector = 0x1cb5c415;
 constexpr quint64 kAllBits = Q_UINT64_C(0xffffffffffffffff);
-// "abc": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-
-using schematest::words;
 
 TLstream written(const tl::core::RVLObject& object)
 {
     TLstream stream;
     object.write(stream);
     return stream;
-}
-
-using schematest::streamOf;
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> { return T::create(s); };
 }
 
 QSharedPointer<tl::MT_msg> message(quint64 id, qint32 seqno, const std::string& body)
@@ -167,18 +145,8 @@ private slots:
         QFETCH(QList<quint32>, expected);
         QFETCH(int, fieldsByteSize);
         QFETCH(Reader, read);
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream = written(*object);
-        QCOMPARE(words(stream), expected);
-        QCOMPARE(object->fieldsByteSize(), fieldsByteSize);
-        QCOMPARE(object->byteSize(), fieldsByteSize + 4);
-        QCOMPARE(stream.byteSize(), object->byteSize());
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), stream.size());
-        QCOMPARE(back->typeId(), expected.first());
-        QCOMPARE(words(written(*back)), expected);
-        QCOMPARE(back->toString(), object->toString());
-        QCOMPARE(back->valueString(), object->valueString());
+        checkGolden(make, read, expected);
+        checkFieldsSize(make, fieldsByteSize);
     }
 
     void longBodyTakesTheLongHeader()

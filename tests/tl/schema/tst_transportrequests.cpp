@@ -7,21 +7,13 @@
 
 #include <QTest>
 
-#include <functional>
 #include <type_traits>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLRequest;
-using tl::core::TLlong;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLRequest>()>;
+#include "tests/tl/schema/goldenutil.h"
 
-Q_DECLARE_METATYPE(Maker)
+using namespace schematest;
 
 namespace {
-
-using schematest::words;
 
 TLstream written(const tl::core::RVLObject& object)
 {
@@ -29,8 +21,6 @@ TLstream written(const tl::core::RVLObject& object)
     object.write(stream);
     return stream;
 }
-
-using schematest::streamOf;
 
 }  // namespace
 
@@ -79,16 +69,9 @@ private slots:
         QFETCH(QList<quint32>, expected);
         QFETCH(int, byteSize);
         QFETCH(QString, text);
-        const QSharedPointer<RVLRequest> request = make();
-        const TLstream stream = written(*request);
-        QCOMPARE(words(stream), expected);
-        QCOMPARE(request->byteSize(), byteSize);
-        QCOMPARE(stream.byteSize(), byteSize);
-        QCOMPARE(request->typeId(), expected.first());
-        QVERIFY(request->isRequest());
-        QVERIFY(!request->isModel());
-        QCOMPARE(request->valueString(), text);
-        QCOMPARE(request->toString(), text);
+        checkGolden(make, Reader(), expected, text, text);
+        // The size column (the stream's size is the words' own).
+        QCOMPARE(make()->byteSize(), byteSize);
     }
 
     void requestsAreNotRead()

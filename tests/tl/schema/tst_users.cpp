@@ -14,59 +14,20 @@
 #include <QTest>
 
 #include <functional>
-#include "tests/tl/schema/wordutil.h"
 
-using tl::core::RVLModel;
-using tl::core::TLBool;
-using tl::core::TLstream;
-using tl::core::TLstring;
-using Maker = std::function<QSharedPointer<RVLModel>()>;
-using Reader = std::function<QSharedPointer<RVLModel>(TLstream&)>;
+#include "tests/tl/schema/goldenutil.h"
+
+using namespace schematest;
 using Ints = tl::core::TLTypeBoxed<tl::core::TLvector<tl::core::TLint>>;
 using Commands = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::bot::TLCommand>>;
 
-Q_DECLARE_METATYPE(Maker)
-Q_DECLARE_METATYPE(Reader)
-
 namespace {
 
-constexpr quint32 kSentinel = 0xdeadbeef;
-constexpr quint32 kTrue = 0x997275b5;
-constexpr quint32 kFalse = 0xbc799737;
-// "abc" and "ab": the length byte and the letters in one word.
-constexpr quint32 kAbc = 0x63626103;
-constexpr quint32 kAb = 0x00626102;
-const QString kVectorHead = QStringLiteral("\n\t{typeid = 0x1cb5c415}\n\titems count = ");
-const QString kEmptyVector = kVectorHead + QStringLiteral("0\n\t{\n\n\t}");
 constexpr quint64 kAllBits = Q_UINT64_C(0xffffffffffffffff);
 
 const QList<quint32> kUserIds = {0x5ea4c3bb, 0x5a611771, 0x55bb490b, 0xb355c138,
                                  0x53b00d4a, 0x29f4b1dc, 0xf26087d8};
 const QList<quint32> kBlockableIds = {0xb355c138, 0xf26087d8, 0x5ea4c3bb};
-
-using schematest::words;
-
-using schematest::streamOf;
-
-template <class T, class... Args>
-Maker make(Args... args)
-{
-    return [=] { return QSharedPointer<RVLModel>(QSharedPointer<T>::create(args...)); };
-}
-
-template <class T>
-Reader reader()
-{
-    return [](TLstream& s) -> QSharedPointer<RVLModel> {
-        return qSharedPointerDynamicCast<RVLModel>(T::create(s));
-    };
-}
-
-template <class T>
-QSharedPointer<T> obj()
-{
-    return QSharedPointer<T>::create();
-}
 
 Ints ints(const QList<int>& values)
 {
@@ -310,24 +271,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, text);
         QFETCH(QString, value);
-
-        const QSharedPointer<RVLModel> object = make();
-        TLstream stream;
-        object->write(stream);
-        QCOMPARE(words(stream), wire);
-        QCOMPARE(object->byteSize(), wire.size() * 4);
-        QCOMPARE(object->toString(), text);
-        QCOMPARE(object->valueString(), value);
-
-        stream << static_cast<int>(kSentinel);
-        const QSharedPointer<RVLModel> back = read(stream);
-        QCOMPARE(stream.readCursor(), wire.size());
-        QCOMPARE(back->typeId(), wire.first());
-        QCOMPARE(back->toString(), text);
-        QCOMPARE(back->valueString(), value);
-        TLstream again;
-        back->write(again);
-        QCOMPARE(words(again), wire);
+        checkGoldenTexts(make, read, wire, text, value);
     }
 
     void failures_data()
@@ -423,15 +367,7 @@ private slots:
         QFETCH(QList<quint32>, wire);
         QFETCH(QString, what);
         QFETCH(int, cursor);
-
-        TLstream stream = streamOf(wire);
-        try {
-            read(stream);
-            QFAIL("read succeeded");
-        } catch (const RVException& e) {
-            QCOMPARE(QString::fromLatin1(e.what()), what);
-        }
-        QCOMPARE(stream.readCursor(), cursor);
+        checkRefusal(read, wire, what, cursor);
     }
 
     // Over every model of the schema: the user factories read exactly the

@@ -723,7 +723,7 @@ dispatcher crv::AbstractUpdHandler = Upd log(updates::api);
         self.assertNotIn("#include", header)
         self.assertIn("class TL_zeta;", header)
         source = read(os.path.join(out, "schema/updates/dispatchers.cpp"))
-        self.assertIn('#include "app/applog.h"', source)
+        self.assertIn('#include "app/core/applog.h"', source)
         self.assertIn('#include "schema/updates/u.h"', source)
         for n in ("zeta", "alpha", "ABeta"):
             cap = n[0].upper() + n[1:]

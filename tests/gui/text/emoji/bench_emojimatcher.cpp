@@ -5,19 +5,16 @@
 // the first unit that continues none, and the cost per position on pure ASCII
 // against a loop reading each unit once.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
 
 #include "emojitestdata.h"
 #include "gui/text/emoji/emoji.h"
+#include "tests/tl/core/benchutil.h"
 
 namespace {
 
@@ -60,25 +57,6 @@ QString mixedText()
     }
     text.truncate(kUnits);
     return text;
-}
-
-// Median time of each side, in ms; both run in turn in every repetition.
-std::pair<double, double> medianMs(const std::function<void()>& measured,
-                                   const std::function<void()>& baseline)
-{
-    std::vector<double> a, b;
-    for (int r = 0; r < kRepetitions; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        baseline();
-        b.push_back(double(timer.nsecsElapsed()) / 1e6);
-        timer.start();
-        measured();
-        a.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a[a.size() / 2], b[b.size() / 2]};
 }
 
 volatile qint64 sink;
@@ -148,15 +126,8 @@ int main(int argc, char** argv)
 
     qint64 fastSum = 0;
     qint64 slowSum = 0;
-    const auto [fast, slow] = medianMs(
-        [&] {
-            qint64 sum = 0;
-            for (const QChar* p = begin; p != end; ++p) {
-                int length = 0;
-                sum += crv::emoji::matchSequence(p, end, &length) + length;
-            }
-            fastSum = sum;
-        },
+    const bench::Samples mixedNs = bench::inTurn(
+        kRepetitions,
         [&] {
             qint64 sum = 0;
             for (const QChar* p = begin; p != end; ++p) {
@@ -164,7 +135,17 @@ int main(int argc, char** argv)
                 sum += reference.match(p, end, &length) + length;
             }
             slowSum = sum;
+        },
+        [&] {
+            qint64 sum = 0;
+            for (const QChar* p = begin; p != end; ++p) {
+                int length = 0;
+                sum += crv::emoji::matchSequence(p, end, &length) + length;
+            }
+            fastSum = sum;
         });
+    const double fast = bench::median(mixedNs.second) / 1e6;  // ms
+    const double slow = bench::median(mixedNs.first) / 1e6;
     if (fastSum != slowSum) {
         std::printf("matchers disagree on the mixed text\n");
         return 2;
@@ -177,15 +158,8 @@ int main(int argc, char** argv)
 
     const PrunedMatcher pruned;
     qint64 prunedSum = 0;
-    const auto [fast2, prunedMs] = medianMs(
-        [&] {
-            qint64 sum = 0;
-            for (const QChar* p = begin; p != end; ++p) {
-                int length = 0;
-                sum += crv::emoji::matchSequence(p, end, &length) + length;
-            }
-            fastSum = sum;
-        },
+    const bench::Samples prunedNs = bench::inTurn(
+        kRepetitions,
         [&] {
             qint64 sum = 0;
             for (const QChar* p = begin; p != end; ++p) {
@@ -193,7 +167,17 @@ int main(int argc, char** argv)
                 sum += pruned.match(p, end, &length) + length;
             }
             prunedSum = sum;
+        },
+        [&] {
+            qint64 sum = 0;
+            for (const QChar* p = begin; p != end; ++p) {
+                int length = 0;
+                sum += crv::emoji::matchSequence(p, end, &length) + length;
+            }
+            fastSum = sum;
         });
+    const double fast2 = bench::median(prunedNs.second) / 1e6;
+    const double prunedMs = bench::median(prunedNs.first) / 1e6;
     if (prunedSum != fastSum) {
         std::printf("matchers disagree on the mixed text\n");
         return 2;
@@ -210,19 +194,22 @@ int main(int argc, char** argv)
     prose.truncate(kUnits);
     const QChar* asciiBegin = prose.constData();
     const QChar* asciiEnd = asciiBegin + prose.size();
-    const auto [match, read] = medianMs(
-        [&] {
-            qint64 sum = 0;
-            for (const QChar* p = asciiBegin; p != asciiEnd; ++p)
-                sum += crv::emoji::matchSequence(p, asciiEnd, nullptr);
-            sink = sum;
-        },
+    const bench::Samples asciiNs = bench::inTurn(
+        kRepetitions,
         [&] {
             qint64 sum = 0;
             for (const QChar* p = asciiBegin; p != asciiEnd; ++p)
                 sum += p->unicode();
             sink = sum;
+        },
+        [&] {
+            qint64 sum = 0;
+            for (const QChar* p = asciiBegin; p != asciiEnd; ++p)
+                sum += crv::emoji::matchSequence(p, asciiEnd, nullptr);
+            sink = sum;
         });
+    const double match = bench::median(asciiNs.second) / 1e6;
+    const double read = bench::median(asciiNs.first) / 1e6;
     std::printf(
         "pure ASCII: matchSequence %.2f ns per position, reading each unit %.2f ns "
         "(%.1fx)\n",

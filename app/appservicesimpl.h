@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/core/appservices.h"
+
+namespace crv {
+
+// The application's side of the core's service seam: the running RVApp's
+// state and actions (answering as the built-in services while none exists),
+// the crash dump sender and the real file dialogs.
+class RVAppServices final : public AppServices {
+public:
+    bool isLocked() const override;
+    bool hasPasscode() const override;
+    void removePasscode() override;
+    bool saveSettings(int index) override;
+    bool startedAfterCrash() const override;
+    quint64 instanceId() const override;
+    void sendAppLog(bool afterCrash) override;
+    void checkUpdates() override;
+    void sendDumps() override;
+    void selectFile(const QString& filter,
+                    const std::function<void(const QString&)>& callback) override;
+    void selectFiles(const QString& filter, const std::function<void(const QStringList&)>& callback,
+                     const QString& title = QString()) override;
+    void selectSaveFileName(const QString& suggestedName, const QString& filter,
+                            const std::function<void(const QString&)>& callback) override;
+};
+
+}  // namespace crv

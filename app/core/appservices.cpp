@@ -1,0 +1,91 @@
+#include "app/core/appservices.h"
+
+#include "app/core/uifacade.h"
+
+#include <QApplication>
+
+namespace crv {
+namespace {
+
+AppServices* registered = nullptr;
+
+}  // namespace
+
+AppServices::~AppServices()
+{
+    if (registered == this)
+        registered = nullptr;
+}
+
+AppServices* AppServices::instance()
+{
+    if (registered)
+        return registered;
+    static AppServices standIn;
+    return &standIn;
+}
+
+bool AppServices::isRegistered()
+{
+    return registered != nullptr;
+}
+
+void AppServices::registerImplementation(AppServices* services)
+{
+    registered = services;
+}
+
+bool AppServices::isInForeground() const
+{
+    if (!QApplication::activeWindow())
+        return false;
+    UiFacade* facade = UiFacade::instance();
+    return facade->mainWindowHandle() && !facade->isMainWindowMinimized();
+}
+
+bool AppServices::isLocked() const
+{
+    return false;
+}
+
+bool AppServices::hasPasscode() const
+{
+    return false;
+}
+
+void AppServices::removePasscode() {}
+
+bool AppServices::saveSettings(int)
+{
+    return false;
+}
+
+bool AppServices::startedAfterCrash() const
+{
+    return false;
+}
+
+quint64 AppServices::instanceId() const
+{
+    return 0;
+}
+
+void AppServices::sendAppLog(bool) {}
+
+void AppServices::checkUpdates() {}
+
+void AppServices::sendDumps() {}
+
+void AppServices::selectFile(const QString&, const std::function<void(const QString&)>&) {}
+
+void AppServices::selectFiles(const QString&, const std::function<void(const QStringList&)>&,
+                              const QString&)
+{
+}
+
+void AppServices::selectSaveFileName(const QString&, const QString&,
+                                     const std::function<void(const QString&)>&)
+{
+}
+
+}  // namespace crv

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace crv {
+
+// What the core asks of the application object: its foreground and lock
+// state, the settings files and the passcode, the crash, log and update
+// services, and the file dialogs. The program registers its implementation at
+// start-up and tests may register their own. With none registered each call
+// answers as a process without an application object: not locked, no
+// passcode, nothing saved, sent or checked, every dialog cancelled.
+class AppServices {
+public:
+    // The two settings files: "settings" and the passcode-protected
+    // "settings1".
+    enum SettingsFile : int { Settings = 0, SecureSettings = 1 };
+
+    AppServices() = default;
+    virtual ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    // The registered implementation, or the built-in one described above.
+    static AppServices* instance();
+    static bool isRegistered();
+    // Null removes the registration; a registered implementation is removed
+    // when it is destroyed.
+    static void registerImplementation(AppServices* services);
+
+    // True while the application has an active window and the main window
+    // exists and is neither minimised nor hidden.
+    virtual bool isInForeground() const;
+    virtual bool isLocked() const;
+    virtual bool hasPasscode() const;
+    virtual void removePasscode();
+    // False for another index, and for the secure file while locked.
+    virtual bool saveSettings(int index);
+    virtual bool startedAfterCrash() const;
+    // The run's instance id; 0 without an application.
+    virtual quint64 instanceId() const;
+    virtual void sendAppLog(bool afterCrash);
+    virtual void checkUpdates();
+    // Uploads the crash dumps of earlier runs.
+    virtual void sendDumps();
+
+    // Modal file dialogs; a cancelled dialog calls nothing. An empty title
+    // gives the dialog's default one.
+    virtual void selectFile(const QString& filter,
+                            const std::function<void(const QString&)>& callback);
+    virtual void selectFiles(const QString& filter,
+                             const std::function<void(const QStringList&)>& callback,
+                             const QString& title = QString());
+    virtual void selectSaveFileName(const QString& suggestedName, const QString& filter,
+                                    const std::function<void(const QString&)>& callback);
+};
+
+}  // namespace crv

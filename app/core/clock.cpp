@@ -1,0 +1,62 @@
+#include "app/core/clock.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace crv {
+
+namespace {
+
+constinit Clock theClock;
+
+}  // namespace
+
+quint64 Clock::monotonicTicks()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return quint64(now.tv_sec) * 1000000000ULL + quint64(now.tv_nsec);
+}
+
+void Clock::start()
+{
+    start(1, 1, &Clock::monotonicTicks);
+}
+
+void Clock::start(quint32 numerator, quint32 denominator, TickSource source)
+{
+    srand(unsigned(time(nullptr)));
+    ticks = source;
+    msPerTick = double(numerator) / double(denominator) / 1000000.0;
+    startTicks = ticks();
+}
+
+qint64 Clock::elapsedMs() const
+{
+    const qint64 elapsedTicks = qint64(ticks() - startTicks);
+    return qint64(double(elapsedTicks) * msPerTick);
+}
+
+qint64 Clock::localTime() const
+{
+    return qint64(time(nullptr));
+}
+
+void Clock::setServerTime(qint32 serverTime)
+{
+    // 32-bit wrapping difference, as the offset is applied to 32-bit times.
+    const quint32 offset = quint32(serverTime) - quint32(qint32(localTime()));
+    serverOffset.store(qint32(offset), std::memory_order_relaxed);
+}
+
+qint32 Clock::serverTime() const
+{
+    return qint32(quint32(qint32(localTime())) + quint32(serverTimeOffset()));
+}
+
+Clock* appClock()
+{
+    return &theClock;
+}
+
+}  // namespace crv

@@ -1,0 +1,12 @@
+#include "app/core/organizationcontext.h"
+
+namespace crv::base {
+
+IOrganizationContext::~IOrganizationContext() = default;
+
+QString IOrganizationContext::organizationToken() const
+{
+    return QString();
+}
+
+}  // namespace crv::base

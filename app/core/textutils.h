@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+namespace crv::base {
+
+// (latitude, longitude) of a text such as "55.75, 37.61"; (9999, 9999) when
+// the text is not a coordinate pair.
+std::pair<double, double> parseCoordinates(const QString& text);
+
+// First of "folder/base.ext", "folder/base (1).ext" ... "(199)" that does not
+// exist; empty when all do.
+QString uniqueFileName(const QString& folder, const QString& base, const QString& extension);
+// (base name, extension without the dot); (name, empty) without a usable dot.
+std::pair<QString, QString> splitFileName(const QString& name);
+// folder/prefix_yyyy-MM-dd_hh-mm-ss.extension of a Unix time, in local time.
+QString timestampedFilePath(const QString& folder, const QString& prefix, const QString& extension,
+                            qint64 time);
+
+// Formats with a fixed English locale, whatever the user's locale is.
+QString formatDateTimeEnglish(const QDateTime& dateTime, const QString& format);
+// Day numbers (1 = Monday ... 7 = Sunday) from the system's first day of week.
+QList<qint32> weekDays();
+// Text of a counter badge: empty for 0, "99+" for limit 100 and above.
+QString counterText(qint32 count, qint32 limit);
+
+}  // namespace crv::base
+
+namespace crv {
+
+// Formats with the application's default locale (the interface language).
+QString formatDateTime(const QDateTime& dateTime, const QString& format);
+
+}  // namespace crv

@@ -1,0 +1,222 @@
+#include "app/core/uifacade.h"
+
+#include "app/core/applog.h"
+
+#include <QWidget>
+
+namespace crv {
+namespace {
+
+UiFacade* registered = nullptr;
+
+class UnregisteredUiFacade final : public UiFacade {
+public:
+    void activateMainWindow() override { logMissing("activateMainWindow"); }
+};
+
+}  // namespace
+
+void UiFacade::logMissing(const char* operation)
+{
+    AppLog::instance()->msgv(
+        "ui", AppLog::Warn, true, LogNormal,
+        QStringLiteral("UiFacade::%1: no interface registered").arg(QLatin1String(operation)));
+}
+
+void UiFacade::showInfo(const QString&, const QString&)
+{
+    logMissing("showInfo");
+}
+
+void UiFacade::showError(const QString&, const QString&)
+{
+    logMissing("showError");
+}
+
+QWindow* UiFacade::mainWindowHandle()
+{
+    logMissing("mainWindowHandle");
+    return nullptr;
+}
+
+bool UiFacade::isMainWindowMinimized()
+{
+    logMissing("isMainWindowMinimized");
+    return false;
+}
+
+bool UiFacade::isHistoryViewActive()
+{
+    logMissing("isHistoryViewActive");
+    return false;
+}
+
+void UiFacade::animateTrayBadge()
+{
+    logMissing("animateTrayBadge");
+}
+
+QObject* UiFacade::createNotificationPopup(DesktopNotifier*)
+{
+    logMissing("createNotificationPopup");
+    return nullptr;
+}
+
+void UiFacade::setNotification(QObject*, const DesktopNotification&)
+{
+    logMissing("setNotification");
+}
+
+void UiFacade::playSound(int, int)
+{
+    logMissing("playSound");
+}
+
+void UiFacade::showScreen(int)
+{
+    logMissing("showScreen");
+}
+
+void UiFacade::showMainWindow()
+{
+    logMissing("showMainWindow");
+}
+
+void UiFacade::resetWindows()
+{
+    logMissing("resetWindows");
+}
+
+void UiFacade::showConnectionStateDialog()
+{
+    logMissing("showConnectionStateDialog");
+}
+
+void UiFacade::showAboutDialog(bool)
+{
+    logMissing("showAboutDialog");
+}
+
+void UiFacade::updateCallGuiMode()
+{
+    logMissing("updateCallGuiMode");
+}
+
+void UiFacade::showPeerInfo(base::RVPeerData*, bool)
+{
+    logMissing("showPeerInfo");
+}
+
+void UiFacade::showPeerHistory(base::RVPeerData*)
+{
+    logMissing("showPeerHistory");
+}
+
+void UiFacade::showWaitingRoom(const base::MeetingInvitationInfo&)
+{
+    logMissing("showWaitingRoom");
+}
+
+void UiFacade::showMainPage(int)
+{
+    logMissing("showMainPage");
+}
+
+void UiFacade::showJoinAnonymousChatDialog(base::anonymous::RVAnonymousChat*)
+{
+    logMissing("showJoinAnonymousChatDialog");
+}
+
+void UiFacade::requestUnreadCounterRefresh()
+{
+    logMissing("requestUnreadCounterRefresh");
+}
+
+void UiFacade::askAccountPassword(std::function<void(const QString&)>)
+{
+    logMissing("askAccountPassword");
+}
+
+void UiFacade::confirmDeleteAccount(bool, const QString&)
+{
+    logMissing("confirmDeleteAccount");
+}
+
+void UiFacade::confirmLeaveOrganization(bool, const QString&)
+{
+    logMissing("confirmLeaveOrganization");
+}
+
+void UiFacade::requestConfirmation(const ConfirmationRequest&)
+{
+    logMissing("requestConfirmation");
+}
+
+void UiFacade::showDialog(QWidget* dialog, bool, bool)
+{
+    logMissing("showDialog");
+    delete dialog;
+}
+
+void UiFacade::showConversationMembersDialog(base::RVConversationPeer*, int, bool, bool)
+{
+    logMissing("showConversationMembersDialog");
+}
+
+void UiFacade::showOrganizationInvitation(int, const QString&, std::function<void()>)
+{
+    logMissing("showOrganizationInvitation");
+}
+
+void UiFacade::showOrganizationRegistration(int, const QString&)
+{
+    logMissing("showOrganizationRegistration");
+}
+
+void UiFacade::showPhotoUploadDialog(int, const QSharedPointer<FileReader>&, qint8, qint64)
+{
+    logMissing("showPhotoUploadDialog");
+}
+
+QWidget* UiFacade::createScreenshotEditWindow(QObject*)
+{
+    logMissing("createScreenshotEditWindow");
+    return nullptr;
+}
+
+void UiFacade::setScreenshotBackground(QWidget*, const QPixmap&)
+{
+    logMissing("setScreenshotBackground");
+}
+
+QPixmap UiFacade::screenshotImage(QWidget*)
+{
+    logMissing("screenshotImage");
+    return QPixmap();
+}
+
+UiFacade::~UiFacade()
+{
+    if (registered == this)
+        registered = nullptr;
+}
+
+UiFacade* UiFacade::instance()
+{
+    if (registered)
+        return registered;
+    static UnregisteredUiFacade standIn;
+    return &standIn;
+}
+
+bool UiFacade::isRegistered()
+{
+    return registered != nullptr;
+}
+
+void UiFacade::registerImplementation(UiFacade* facade)
+{
+    registered = facade;
+}
+
+}  // namespace crv

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QObject>
+#include <QPixmap>
+#include <QSharedPointer>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class QWindow;
+
+namespace crv {
+
+class DesktopNotifier;
+class FileReader;
+namespace base {
+namespace anonymous {
+class RVAnonymousChat;
+}
+class MeetingInvitationInfo;
+class RVPeerData;
+class RVConversationPeer;
+}  // namespace base
+struct DesktopNotification;
+
+// A message box that asks the user to confirm: its text, button set, text
+// colour, whether only its buttons close it, whether it replaces every dialog
+// shown so far, and what runs on confirmation.
+struct ConfirmationRequest {
+    QString text;
+    int buttons = 0;
+    int colorIndex = 0;
+    bool cancelDisabled = false;
+    bool replaceAll = false;
+    std::function<void()> onConfirm;
+    // Runs when the box is answered with its second button ("No").
+    std::function<void()> onCancel;
+};
+
+// The one way the core asks the interface to show things. The GUI registers
+// its implementation at start-up; until then (and in programs without a GUI)
+// every call writes one WARN line naming the operation and does what a
+// dismissed dialog would.
+class UiFacade : public QObject {
+    Q_OBJECT
+
+public:
+    ~UiFacade() override;
+
+    // The registered implementation, or the stand-in that only logs.
+    static UiFacade* instance();
+    static bool isRegistered();
+    // Takes no ownership; pass null to unregister.
+    static void registerImplementation(UiFacade* facade);
+
+    // Restores, raises and focuses the main window.
+    virtual void activateMainWindow() = 0;
+
+    // A message box without buttons in the normal or the error text colour. A
+    // non-empty dialog name keeps a second box of that name from appearing.
+    // Not pure yet: implementations written before these existed still build;
+    // the base writes the stand-in's WARN line.
+    virtual void showInfo(const QString& text, const QString& dialogName);
+    virtual void showError(const QString& text, const QString& dialogName);
+
+    // The main window's native window; null without a main window.
+    virtual QWindow* mainWindowHandle();
+    // True when the main window is minimised or hidden.
+    virtual bool isMainWindowMinimized();
+
+    // True when the main window shows its main screen with the history view.
+    virtual bool isHistoryViewActive();
+    // Starts the tray icon's animation again once it has finished.
+    virtual void animateTrayBadge();
+    // The desktop notifier's popup window: a new top-level window that
+    // reports every answer to the notifier's onPopupResult (null without an
+    // interface), and the record it is to show.
+    virtual QObject* createNotificationPopup(DesktopNotifier* notifier);
+    virtual void setNotification(QObject* popup, const DesktopNotification& record);
+    // Plays a built-in sound `loopCount` more times; stands in for the media
+    // player until it exists.
+    virtual void playSound(int sound, int loopCount);
+
+    // Screens of the main window: 0 empty, 1 sign-in, 2 lock, 3 home, 4 main.
+    virtual void showScreen(int screen);
+    virtual void showMainWindow();
+    virtual void resetWindows();
+    virtual void showConnectionStateDialog();
+    virtual void showAboutDialog(bool checkUpdates);
+    virtual void updateCallGuiMode();
+    // A confirmation box; the stand-in never confirms.
+    virtual void requestConfirmation(const ConfirmationRequest& request);
+
+    // The photo dialog of a prepared photo, shown modal: purpose 0 sends it
+    // to the peer, 1 sets the peer's photo, 2 the business profile photo, 3
+    // the organisation photo (peer type 255). The stand-in shows nothing.
+    virtual void showPhotoUploadDialog(int purpose, const QSharedPointer<FileReader>& reader,
+                                       qint8 peerType, qint64 peerId);
+    // A new full-screen screenshot edit window without a parent, holding the
+    // drawing tool bar (may be null); it has the signals accepted() and
+    // canceled(). The stand-in makes none.
+    virtual QWidget* createScreenshotEditWindow(QObject* toolBar);
+    // The grabbed picture the window shows, and the picture as edited.
+    virtual void setScreenshotBackground(QWidget* window, const QPixmap& picture);
+    virtual QPixmap screenshotImage(QWidget* window);
+
+    // The meeting waiting room (screen 6) for a meeting known by its
+    // invitation; nothing while locked.
+    virtual void showWaitingRoom(const base::MeetingInvitationInfo& invitation);
+    // A page of the main screen: 0 the chats.
+    virtual void showMainPage(int page);
+    // The join dialog of an anonymous chat the user is not a member of.
+    virtual void showJoinAnonymousChatDialog(base::anonymous::RVAnonymousChat* chat);
+    // Opens a peer's conversation (a model peer; null is ignored).
+    virtual void showPeerHistory(base::RVPeerData* peer);
+    // Asks the main window to count its unread conversations again; repeated
+    // requests before control returns to the event loop give one count.
+    virtual void requestUnreadCounterRefresh();
+    // Opens a peer's profile (a model peer; null is ignored).
+    virtual void showPeerInfo(base::RVPeerData* peer, bool reload);
+    // Asks for the account's password; the typed one goes to `onPassword`.
+    // The stand-in never calls it.
+    virtual void askAccountPassword(std::function<void(const QString&)> onPassword);
+    // Asks whether to leave the organisation; yes leaves it through the
+    // current Context's request object with `creator` and `password`.
+    virtual void confirmLeaveOrganization(bool creator, const QString& password);
+    // Asks whether to delete the account (`force`: the question for a creator
+    // of chats); yes deletes it through the account manager with both values.
+    virtual void confirmDeleteAccount(bool force, const QString& password);
+
+    // Hosts an in-window dialog, taking ownership; the stand-in deletes it.
+    virtual void showDialog(QWidget* dialog, bool closeOnClickOutside, bool replaceAll);
+    // Opens the members dialog of a conversation in `mode` (1: adding
+    // members) through showDialog with the two flags.
+    virtual void showConversationMembersDialog(base::RVConversationPeer* conversation, int mode,
+                                               bool closeOnClickOutside, bool replaceAll);
+    // The invitation to an organisation, shown modally without a nested
+    // event loop; accepting it runs `onAccept`. The stand-in shows nothing
+    // and never accepts.
+    virtual void showOrganizationInvitation(int organizationId, const QString& name,
+                                            std::function<void()> onAccept);
+    // The registration in an organisation, shown modally.
+    virtual void showOrganizationRegistration(int organizationId, const QString& name);
+
+signals:
+    void mainWndStateChanged();
+
+protected:
+    UiFacade() = default;
+
+    // The stand-in's line: one WARN naming the operation.
+    static void logMissing(const char* operation);
+};
+
+}  // namespace crv

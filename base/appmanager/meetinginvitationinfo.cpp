@@ -1,0 +1,72 @@
+#include "base/appmanager/meetinginvitationinfo.h"
+
+#include "base/model/tltext.h"
+#include "tl/schema/calls/conference/calltypes.h"
+#include "tl/schema/calls/conference/conference.h"
+#include "tl/schema/calls/scheduled/meeting/meeting.h"
+#include "tl/schema/conversation/lookups.h"
+#include "tl/schema/root/datetime.h"
+
+namespace crv::base {
+namespace {
+
+namespace conf = tl::calls::conference;
+
+InvitationCallInfo callOf(const QSharedPointer<conf::TLConferenceCallInfo>& info)
+{
+    if (conf::TL_conferenceCallInfo* call = info ? info->asConferenceCallInfo() : nullptr)
+        return InvitationCallInfo(qint64(call->callId.value), ConferenceCallType(call->type));
+    return InvitationCallInfo(0, ConferenceCallType(ConferenceCallType::Democracy, false, true));
+}
+
+}  // namespace
+
+PeerId conferencePeerId(const QSharedPointer<conf::TLConferencePeer>& peer)
+{
+    if (conf::TL_conferencePeerChat* chat = peer ? peer->asConferencePeerChat() : nullptr)
+        return PeerId{PeerId::Chat, qint64(chat->chatId.value)};
+    if (conf::TL_conferencePeerAnonymousChat* anonymous =
+            peer ? peer->asConferencePeerAnonymousChat() : nullptr)
+        return PeerId{PeerId::AnonymousChat, qint64(anonymous->anonChatId.value)};
+    return PeerId{};
+}
+
+ConferenceCallType::ConferenceCallType(const QSharedPointer<conf::TLConferenceCallType>& type)
+    : type_(Broadcast), videoAllowed_(true), defaultAllowedToSpeak_(false)
+{
+    if (conf::TL_conferenceCallTypeDemocracy* democracy =
+            type ? type->asConferenceCallTypeDemocracy() : nullptr) {
+        type_ = Democracy;
+        videoAllowed_ = democracy->videoAllowed.value;
+        defaultAllowedToSpeak_ = true;
+    } else if (conf::TL_conferenceCallTypeModerated* moderated =
+                   type ? type->asConferenceCallTypeModerated() : nullptr) {
+        type_ = Moderated;
+        videoAllowed_ = moderated->videoAllowed.value;
+        defaultAllowedToSpeak_ = moderated->defaultAllowedToSpeak.value;
+    }
+}
+
+MeetingInvitationInfo::MeetingInvitationInfo(
+    const QString& token, const tl::calls::scheduled::meeting::TL_invitationInfo& info)
+    : token_(token),
+      isMeeting_(true),
+      isJoined_(info.isJoined.value),
+      title_(fromTLstring(info.title)),
+      meetingId_(qint64(info.meetingId.value)),
+      peer_{PeerId::Chat, qint64(info.chatId.value)},
+      startAt_(info.startAt ? qint64(info.startAt->timestamp().value) : 0),
+      call_(callOf(info.callInfo))
+{
+}
+
+MeetingInvitationInfo::MeetingInvitationInfo(
+    const QString& token, const tl::conversation::TL_conferenceCallInvitationTokenInfo& info)
+    : token_(token),
+      title_(fromTLstring(info.chatTitle)),
+      peer_(conferencePeerId(info.peer)),
+      call_(callOf(info.callInfo))
+{
+}
+
+}  // namespace crv::base

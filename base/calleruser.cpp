@@ -1,7 +1,0 @@
-#include "base/calleruser.h"
-
-namespace crv::base {
-
-CallerUser::~CallerUser() = default;
-
-}  // namespace crv::base

@@ -1,0 +1,298 @@
+#include "base/history/historybase.h"
+
+#include "base/history/historyitem.h"
+
+#include <algorithm>
+
+namespace crv::base {
+
+namespace {
+
+// Items per block filled by _addItem.
+constexpr int kBlockSize = 50;
+
+}  // namespace
+
+int historyItemWidth(int historyWidth)
+{
+    const HistoryMetrics& metrics = historyMetrics();
+    const int wide = int(double(historyWidth) * 0.75);
+    return std::max(std::min(wide, metrics.maxMessageWidth), metrics.minMessageWidth);
+}
+
+HistoryBlock::HistoryBlock(int capacity)
+{
+    items_.reserve(std::max(capacity, 0));
+}
+
+HistoryBlock::~HistoryBlock()
+{
+    for (HistoryItem* item : std::as_const(items_))
+        item->detachFromBlock(false);
+}
+
+HistoryItem* HistoryBlock::itemAt(int index) const
+{
+    return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
+}
+
+int HistoryBlock::append(HistoryItem* item)
+{
+    items_.append(item);
+    return int(items_.size()) - 1;
+}
+
+void HistoryBlock::removeItem(HistoryItem* item)
+{
+    const qsizetype index = items_.indexOf(item);
+    if (index < 0)
+        return;
+    items_.removeAt(index);
+    for (qsizetype i = index; i < items_.size(); ++i)
+        items_.at(i)->setIndexInBlock(int(i));
+}
+
+int HistoryBlock::layout(int historyWidth)
+{
+    const int itemWidth = historyItemWidth(historyWidth);
+    int y = 0;
+    for (HistoryItem* item : std::as_const(items_)) {
+        item->setTopInBlock(y);
+        y += item->resize(itemWidth);
+    }
+    height_ = y;
+    return height_;
+}
+
+HistoryBase::~HistoryBase()
+{
+    qDeleteAll(blocks_);
+}
+
+void HistoryBase::_addItem(HistoryItem* item)
+{
+    HistoryBlock* block = blocks_.isEmpty() ? nullptr : blocks_.last();
+    const bool newBlock = !block || block->count() >= kBlockSize;
+    if (newBlock) {
+        block = new HistoryBlock(kBlockSize);
+        appendBlock(block);
+        layoutDirty_ = true;
+        itemsChanged();
+    }
+    item->attachToBlock(block);
+
+    const QDate day = item->day();
+    const HistoryItem* dayStart = item->previous(
+        [day](HistoryItem* c) {
+            return c->day() == day && c->hasComponent(HistoryItemComponent::DateHeader);
+        },
+        [day](HistoryItem* c) { return c->day() != day; });
+    if (!dayStart && !item->isDeleted())
+        item->setComponent(HistoryItemComponent::DateHeader, true, false);
+
+    const int itemWidth = historyItemWidth(width_);
+    int delta = item->resize(itemWidth);
+
+    int top = 0;
+    if (HistoryItem* p = item->previous()) {
+        const int oldHeight = p->height();
+        if (p->block() == block) {
+            delta += p->resize(itemWidth) - oldHeight;
+            top = p->topInBlock() + p->height();
+        } else if (newBlock) {
+            // The whole layout is redone before the next paint.
+            p->resize(itemWidth);
+        } else {
+            // Only deleted items lie before this one in its block: the earlier
+            // item's change belongs to its own block.
+            itemResized(p, true);
+        }
+        const auto isDeleted = [](HistoryItem* c) { return c->isDeleted(); };
+        const int pBottom = p->topInBlock() + p->height();
+        for (HistoryItem* d = p->next(isDeleted); d; d = d->next(isDeleted))
+            d->setTopInBlock(d->block() == p->block() ? pBottom : 0);
+    }
+    item->setTopInBlock(top);
+
+    if (!newBlock) {
+        block->setHeight(block->height() + delta);
+        height_ += delta;
+        heightChanged();
+    }
+}
+
+void HistoryBase::appendBlock(HistoryBlock* block)
+{
+    HistoryBlock* last = blocks_.isEmpty() ? nullptr : blocks_.last();
+    block->setPrevious(last);
+    block->setNext(nullptr);
+    if (last)
+        last->setNext(block);
+    blocks_.append(block);
+}
+
+void HistoryBase::prependBlock(HistoryBlock* block)
+{
+    HistoryBlock* first = blocks_.isEmpty() ? nullptr : blocks_.first();
+    block->setNext(first);
+    block->setPrevious(nullptr);
+    if (first)
+        first->setPrevious(block);
+    blocks_.prepend(block);
+}
+
+void HistoryBase::updateBlockTops()
+{
+    const int margin = historyMetrics().margin;
+    int y = margin;
+    for (HistoryBlock* block : std::as_const(blocks_)) {
+        block->setTop(y);
+        y += block->height();
+    }
+    height_ = y + margin;
+}
+
+int HistoryBase::resizeToWidth(int width)
+{
+    if (width == width_ && !layoutDirty_)
+        return height_;
+    width_ = width;
+    const int margin = historyMetrics().margin;
+    int y = margin;
+    for (HistoryBlock* block : std::as_const(blocks_)) {
+        block->setTop(y);
+        y += block->layout(width);
+    }
+    height_ = y + margin;
+    layoutDirty_ = false;
+    return height_;
+}
+
+void HistoryBase::markLayoutDirty()
+{
+    layoutDirty_ = true;
+    itemsChanged();
+}
+
+void HistoryBase::itemResized(HistoryItem* item, bool relayout)
+{
+    HistoryBlock* block = item->block();
+    if (relayout && block) {
+        const int oldHeight = block->height();
+        const int diff = block->layout(width_) - oldHeight;
+        if (diff != 0) {
+            for (HistoryBlock* b = block->next(); b; b = b->next())
+                b->setTop(b->top() + diff);
+            height_ += diff;
+            heightChanged();
+        }
+    }
+    itemChanged(item);
+}
+
+HistoryItem* HistoryBase::itemAt(int y) const
+{
+    if (y < 0 || y >= height_ || blocks_.isEmpty())
+        return nullptr;
+    // Block tops grow with the index: the first block reaching below y.
+    const auto blockIt =
+        std::partition_point(blocks_.cbegin(), blocks_.cend(),
+                             [y](HistoryBlock* b) { return b->top() + b->height() <= y; });
+    if (blockIt == blocks_.cend())
+        return nullptr;
+    const HistoryBlock* block = *blockIt;
+    const int inBlock = y - block->top();
+    for (int i = 0; i < block->count(); ++i) {
+        HistoryItem* item = block->itemAt(i);
+        if (item->topInBlock() + item->height() > inBlock)
+            return item;
+    }
+    return nullptr;
+}
+
+HistoryItem* HistoryBase::searchAbove(int y, const SearchFunction& fn) const
+{
+    if (y < 0)
+        return nullptr;
+    return searchFromNewest(fn, y);
+}
+
+HistoryItem* HistoryBase::searchBackward(const SearchFunction& fn) const
+{
+    return searchFromNewest(fn, std::nullopt);
+}
+
+HistoryItem* HistoryBase::searchFromNewest(const SearchFunction& fn, std::optional<int> above) const
+{
+    if (!fn || blocks_.isEmpty())
+        return nullptr;
+    for (auto b = blocks_.crbegin(); b != blocks_.crend(); ++b) {
+        const HistoryBlock* block = *b;
+        if (above && block->top() > *above)
+            continue;
+        for (int i = block->count() - 1; i >= 0; --i) {
+            HistoryItem* item = block->itemAt(i);
+            if (above && block->top() + item->topInBlock() + item->height() > *above)
+                continue;
+            switch (fn(item)) {
+                case Take:
+                    return item;
+                case Stop:
+                    return nullptr;
+                case Continue:
+                    break;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void HistoryBase::updateScrollAnchor(int y)
+{
+    if (blocks_.isEmpty()) {
+        scrollAnchorItem_ = nullptr;
+        scrollAnchorOffset_ = 0;
+        return;
+    }
+    HistoryBlock* block = blocks_.last();
+    bool towardsOlder = true;
+    if (scrollAnchorItem_ && scrollAnchorItem_->block()) {
+        block = scrollAnchorItem_->block();
+        towardsOlder = y < scrollAnchorItem_->top();
+    }
+    for (; block; block = towardsOlder ? block->previous() : block->next()) {
+        if (y < block->top() || y >= block->top() + block->height())
+            continue;
+        const int count = block->count();
+        for (int n = 0; n < count; ++n) {
+            HistoryItem* item = block->itemAt(towardsOlder ? count - 1 - n : n);
+            const int top = item->top();
+            if (y >= top && y < top + item->height()) {
+                scrollAnchorItem_ = item;
+                break;
+            }
+        }
+        break;
+    }
+    scrollAnchorOffset_ = scrollAnchorItem_ ? y - scrollAnchorItem_->top() : 0;
+}
+
+void HistoryBase::setScrollAnchor(HistoryItem* item, int offset)
+{
+    scrollAnchorItem_ = item;
+    scrollAnchorOffset_ = offset;
+}
+
+void HistoryBase::clear()
+{
+    qDeleteAll(blocks_);
+    blocks_.clear();
+    scrollAnchorItem_ = nullptr;
+    scrollAnchorOffset_ = 0;
+    height_ = 0;
+    width_ = 0;
+    layoutDirty_ = true;
+    itemsChanged();
+}
+
+}  // namespace crv::base

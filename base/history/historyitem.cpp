@@ -1,0 +1,336 @@
+#include "base/history/historyitem.h"
+
+#include "app/core/clock.h"
+#include "app/core/textutils.h"
+#include "base/history/historybase.h"
+
+namespace crv::base {
+
+namespace {
+
+// A tracked item repaints once this many milliseconds have passed.
+constexpr qint64 kCursorRepaintMs = 101;
+
+enum class Visit { Take, GoOn, Stop };
+
+// Match is tested before stop on the same candidate.
+Visit visit(HistoryItem* candidate, const HistoryItem::ItemPredicate& match,
+            const HistoryItem::ItemPredicate& stop)
+{
+    if (match ? match(candidate) : !candidate->isDeleted())
+        return Visit::Take;
+    return stop && stop(candidate) ? Visit::Stop : Visit::GoOn;
+}
+
+}  // namespace
+
+HistoryMetrics& historyMetrics()
+{
+    static HistoryMetrics metrics;
+    return metrics;
+}
+
+const QString& HistoryDateComponent::text() const
+{
+    if (!formatted_) {
+        text_ = formatDateTime(QDateTime::fromSecsSinceEpoch(date_), QStringLiteral("MMMM d"));
+        formatted_ = true;
+    }
+    return text_;
+}
+
+int HistoryDateComponent::height() const
+{
+    return historyMetrics().dateHeaderHeight;
+}
+
+void HistoryDateComponent::paint(QPainter*, int, int) const {}
+
+int HistoryUnreadBarComponent::height() const
+{
+    return historyMetrics().unreadBarHeight;
+}
+
+void HistoryUnreadBarComponent::paint(QPainter*, int, int) const {}
+
+HistoryItem::HistoryItem(HistoryBase* history) : history_(history) {}
+
+HistoryItem::~HistoryItem()
+{
+    if (block_) {
+        block_->removeItem(this);
+        block_ = nullptr;
+        indexInBlock_ = -1;
+    }
+    unreadBar_.reset();
+    dateHeader_.reset();
+    history_->itemRemoved(this);
+}
+
+void HistoryItem::setCursorPosition(const QPoint& point)
+{
+    if (cursorTracking_) {
+        cursorPosition_ = point;
+        const qint64 now = appClock()->elapsedMs();
+        if (now - lastCursorUpdate_ < kCursorRepaintMs)
+            return;
+        lastCursorUpdate_ = now;
+        history_->itemResized(this, false);
+        return;
+    }
+    if (point.isNull() == cursorPosition_.isNull())
+        return;
+    cursorPosition_ = point;
+    history_->itemResized(this, false);
+}
+
+void HistoryItem::mousePressed(const QPoint&) {}
+
+void HistoryItem::mouseReleased(const QPoint&) {}
+
+HistoryMessage* HistoryItem::toHistoryMessage()
+{
+    return nullptr;
+}
+
+const HistoryMessage* HistoryItem::toHistoryMessage() const
+{
+    return nullptr;
+}
+
+HistoryServiceMessage* HistoryItem::toHistoryServiceMessage()
+{
+    return nullptr;
+}
+
+const HistoryServiceMessage* HistoryItem::toHistoryServiceMessage() const
+{
+    return nullptr;
+}
+
+bool HistoryItem::isMessage() const
+{
+    return false;
+}
+
+bool HistoryItem::isServiceMessage() const
+{
+    return false;
+}
+
+bool HistoryItem::isSelectable() const
+{
+    return false;
+}
+
+bool HistoryItem::isDeleted() const
+{
+    return false;
+}
+
+void HistoryItem::linkAt(int, int, QSharedPointer<Link>& link, bool* overText) const
+{
+    link.reset();
+    if (overText)
+        *overText = false;
+}
+
+int HistoryItem::textPositionAt(int, int) const
+{
+    return 0;
+}
+
+bool HistoryItem::hasPoint(int, int) const
+{
+    return false;
+}
+
+void HistoryItem::updateDateText() {}
+
+int HistoryItem::top() const
+{
+    return block_ ? block_->top() + topInBlock_ : 0;
+}
+
+void HistoryItem::setDate(qint32 date)
+{
+    date_ = date;
+    updateDateText();
+}
+
+QDateTime HistoryItem::dateTime() const
+{
+    return QDateTime::fromSecsSinceEpoch(date_);
+}
+
+QDate HistoryItem::day() const
+{
+    // Items are mostly asked in runs of one day, and every local-time
+    // conversion is costly: the bounds of the last day found are kept.
+    static QDate lastDay;
+    static qint64 dayStart = 1;
+    static qint64 dayEnd = 0;
+    if (date_ < dayStart || date_ >= dayEnd) {
+        lastDay = dateTime().date();
+        dayStart = lastDay.startOfDay().toSecsSinceEpoch();
+        dayEnd = lastDay.addDays(1).startOfDay().toSecsSinceEpoch();
+    }
+    return lastDay;
+}
+
+void HistoryItem::attachToBlock(HistoryBlock* block)
+{
+    block_ = block;
+    indexInBlock_ = block->append(this);
+}
+
+void HistoryItem::detachFromBlock(bool removeFromList)
+{
+    if (!block_)
+        return;
+    if (removeFromList)
+        block_->removeItem(this);
+    block_ = nullptr;
+    indexInBlock_ = -1;
+    unreadBar_.reset();
+    dateHeader_.reset();
+}
+
+std::unique_ptr<HistoryItemComponent>& HistoryItem::componentSlot(int kind)
+{
+    return kind == HistoryItemComponent::UnreadBar ? unreadBar_ : dateHeader_;
+}
+
+const std::unique_ptr<HistoryItemComponent>& HistoryItem::componentSlot(int kind) const
+{
+    return kind == HistoryItemComponent::UnreadBar ? unreadBar_ : dateHeader_;
+}
+
+void HistoryItem::setComponent(int kind, bool on, bool relayout)
+{
+    if (kind != HistoryItemComponent::UnreadBar && kind != HistoryItemComponent::DateHeader)
+        return;
+    std::unique_ptr<HistoryItemComponent>& slot = componentSlot(kind);
+    if (on == bool(slot))
+        return;
+    if (on) {
+        if (kind == HistoryItemComponent::DateHeader)
+            slot = std::make_unique<HistoryDateComponent>(date_);
+        else
+            slot = std::make_unique<HistoryUnreadBarComponent>();
+    } else {
+        slot.reset();
+    }
+    if (relayout)
+        history_->itemResized(this, true);
+}
+
+bool HistoryItem::hasComponent(int kind) const
+{
+    return component(kind) != nullptr;
+}
+
+const HistoryItemComponent* HistoryItem::component(int kind) const
+{
+    if (kind != HistoryItemComponent::UnreadBar && kind != HistoryItemComponent::DateHeader)
+        return nullptr;
+    return componentSlot(kind).get();
+}
+
+int HistoryItem::componentsHeight() const
+{
+    const int spacing = historyMetrics().itemSpacing;
+    int result = 0;
+    if (unreadBar_)
+        result += unreadBar_->height() + spacing;
+    if (dateHeader_)
+        result += dateHeader_->height() + spacing;
+    return result;
+}
+
+int HistoryItem::componentAt(int, int y) const
+{
+    const int spacing = historyMetrics().itemSpacing;
+    const int barEnd = unreadBar_ ? unreadBar_->height() + spacing : 0;
+    if (unreadBar_ && y >= 0 && y < barEnd)
+        return HistoryItemComponent::UnreadBar;
+    if (dateHeader_ && y >= barEnd && y < barEnd + dateHeader_->height() + spacing)
+        return HistoryItemComponent::DateHeader;
+    return -1;
+}
+
+int HistoryItem::resize(int itemWidth)
+{
+    height_ = componentsHeight() + layout(itemWidth);
+    return height_;
+}
+
+void HistoryItem::repaint(bool relayout)
+{
+    history_->itemResized(this, relayout);
+}
+
+void HistoryItem::paintWithComponents(QPainter* painter, int top)
+{
+    const int spacing = historyMetrics().itemSpacing;
+    const int width = history_->width();
+    int y = top;
+    for (const HistoryItemComponent* c : {unreadBar_.get(), dateHeader_.get()}) {
+        if (!c)
+            continue;
+        c->paint(painter, y + spacing / 2, width);
+        y += c->height() + spacing;
+    }
+    paint(painter, y);
+}
+
+void HistoryItem::linkAtPoint(int x, int y, QSharedPointer<Link>& link, bool* overText) const
+{
+    linkAt(x, y - componentsHeight(), link, overText);
+}
+
+int HistoryItem::textPositionAtPoint(int x, int y) const
+{
+    return textPositionAt(x, y - componentsHeight());
+}
+
+bool HistoryItem::hasPointAt(int x, int y) const
+{
+    return hasPoint(x, y - componentsHeight());
+}
+
+HistoryItem* HistoryItem::previous(const ItemPredicate& match, const ItemPredicate& stop) const
+{
+    return walk(-1, match, stop);
+}
+
+HistoryItem* HistoryItem::next(const ItemPredicate& match, const ItemPredicate& stop) const
+{
+    return walk(1, match, stop);
+}
+
+HistoryItem* HistoryItem::walk(int step, const ItemPredicate& match,
+                               const ItemPredicate& stop) const
+{
+    HistoryBlock* block = block_;
+    int index = indexInBlock_ + step;
+    while (block) {
+        for (; index >= 0 && index < block->count(); index += step) {
+            HistoryItem* candidate = block->itemAt(index);
+            switch (visit(candidate, match, stop)) {
+                case Visit::Take:
+                    return candidate;
+                case Visit::Stop:
+                    return nullptr;
+                case Visit::GoOn:
+                    break;
+            }
+        }
+        block = step < 0 ? block->previous() : block->next();
+        if (block)
+            index = step < 0 ? block->count() - 1 : 0;
+    }
+    return nullptr;
+}
+
+}  // namespace crv::base

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "base/history/historymessage.h"
+
+#include <QSharedPointer>
+#include <QString>
+
+namespace crv::base {
+
+class Link;
+class RVPhotoMedia;
+
+// The centred system line of a service message. History sets its text (rich)
+// and the photo of a photo change.
+class HistoryServiceMessage : public HistoryBaseMessage {
+public:
+    explicit HistoryServiceMessage(History* history);
+    ~HistoryServiceMessage() override;
+
+    HistoryServiceMessage* toHistoryServiceMessage() override { return this; }
+    const HistoryServiceMessage* toHistoryServiceMessage() const override { return this; }
+    bool isServiceMessage() const override { return true; }
+    bool isSelectable() const override { return false; }
+    void updateDateText() override;
+
+    RVPhotoMedia* photo() const { return photo_; }
+    void setPhoto(RVPhotoMedia* photo);
+    const QString& timeText() const { return timeText_; }
+
+private:
+    QString timeText_;
+    RVPhotoMedia* photo_ = nullptr;
+    QSharedPointer<Link> photoLink_;
+};
+
+}  // namespace crv::base

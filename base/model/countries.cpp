@@ -1,0 +1,300 @@
+#include "base/model/countries.h"
+
+namespace crv {
+
+const Country countries[kCountriesCount] = {
+    {"Aruba", "AW", "297"},
+    {"Afghanistan", "AF", "93"},
+    {"Angola", "AO", "244"},
+    {"Anguilla", "AI", "1264"},
+    {"Åland Islands", "AX", "358"},
+    {"Albania", "AL", "355"},
+    {"Andorra", "AD", "376"},
+    {"United Arab Emirates", "AE", "971"},
+    {"Argentina", "AR", "54"},
+    {"Armenia", "AM", "374"},
+    {"American Samoa", "AS", "1684"},
+    {"Antigua and Barbuda", "AG", "1268"},
+    {"Australia", "AU", "61"},
+    {"Austria", "AT", "43"},
+    {"Azerbaijan", "AZ", "994"},
+    {"Burundi", "BI", "257"},
+    {"Belgium", "BE", "32"},
+    {"Benin", "BJ", "229"},
+    {"Burkina Faso", "BF", "226"},
+    {"Bangladesh", "BD", "880"},
+    {"Bulgaria", "BG", "359"},
+    {"Bahrain", "BH", "973"},
+    {"Bahamas", "BS", "1242"},
+    {"Bosnia and Herzegovina", "BA", "387"},
+    {"Saint Barthélemy", "BL", "590"},
+    {"Belarus", "BY", "375"},
+    {"Belize", "BZ", "501"},
+    {"Bermuda", "BM", "1441"},
+    {"Bolivia", "BO", "591"},
+    {"Brazil", "BR", "55"},
+    {"Barbados", "BB", "1246"},
+    {"Brunei", "BN", "673"},
+    {"Bhutan", "BT", "975"},
+    {"Botswana", "BW", "267"},
+    {"Central African Republic", "CF", "236"},
+    {"Canada", "CA", "1"},
+    {"Cocos (Keeling) Islands", "CC", "61"},
+    {"Switzerland", "CH", "41"},
+    {"Chile", "CL", "56"},
+    {"China", "CN", "86"},
+    {"Ivory Coast", "CI", "225"},
+    {"Cameroon", "CM", "237"},
+    {"DR Congo", "CD", "243"},
+    {"Republic of the Congo", "CG", "242"},
+    {"Cook Islands", "CK", "682"},
+    {"Colombia", "CO", "57"},
+    {"Comoros", "KM", "269"},
+    {"Cape Verde", "CV", "238"},
+    {"Costa Rica", "CR", "506"},
+    {"Cuba", "CU", "53"},
+    {"Curaçao", "CW", "5999"},
+    {"Christmas Island", "CX", "61"},
+    {"Cayman Islands", "KY", "1345"},
+    {"Cyprus", "CY", "357"},
+    {"Czech Republic", "CZ", "420"},
+    {"Germany", "DE", "49"},
+    {"Djibouti", "DJ", "253"},
+    {"Dominica", "DM", "1767"},
+    {"Denmark", "DK", "45"},
+    {"Dominican Republic", "DO", "1"},
+    {"Algeria", "DZ", "213"},
+    {"Ecuador", "EC", "593"},
+    {"Egypt", "EG", "20"},
+    {"Eritrea", "ER", "291"},
+    {"Western Sahara", "EH", "212"},
+    {"Spain", "ES", "34"},
+    {"Estonia", "EE", "372"},
+    {"Ethiopia", "ET", "251"},
+    {"Finland", "FI", "358"},
+    {"Fiji", "FJ", "679"},
+    {"Falkland Islands", "FK", "500"},
+    {"France", "FR", "33"},
+    {"Faroe Islands", "FO", "298"},
+    {"Micronesia", "FM", "691"},
+    {"Gabon", "GA", "241"},
+    {"United Kingdom", "GB", "44"},
+    {"Georgia", "GE", "995"},
+    {"Guernsey", "GG", "44"},
+    {"Ghana", "GH", "233"},
+    {"Gibraltar", "GI", "350"},
+    {"Guinea", "GN", "224"},
+    {"Guadeloupe", "GP", "590"},
+    {"Gambia", "GM", "220"},
+    {"Guinea-Bissau", "GW", "245"},
+    {"Equatorial Guinea", "GQ", "240"},
+    {"Greece", "GR", "30"},
+    {"Grenada", "GD", "1473"},
+    {"Greenland", "GL", "299"},
+    {"Guatemala", "GT", "502"},
+    {"French Guiana", "GF", "594"},
+    {"Guam", "GU", "1671"},
+    {"Guyana", "GY", "592"},
+    {"Hong Kong", "HK", "852"},
+    {"Honduras", "HN", "504"},
+    {"Croatia", "HR", "385"},
+    {"Haiti", "HT", "509"},
+    {"Hungary", "HU", "36"},
+    {"Indonesia", "ID", "62"},
+    {"Isle of Man", "IM", "44"},
+    {"India", "IN", "91"},
+    {"British Indian Ocean Territory", "IO", "246"},
+    {"Ireland", "IE", "353"},
+    {"Iran", "IR", "98"},
+    {"Iraq", "IQ", "964"},
+    {"Iceland", "IS", "354"},
+    {"Israel", "IL", "972"},
+    {"Italy", "IT", "39"},
+    {"Jamaica", "JM", "1876"},
+    {"Jersey", "JE", "44"},
+    {"Jordan", "JO", "962"},
+    {"Japan", "JP", "81"},
+    {"Kazakhstan", "KZ", "7"},
+    {"Kenya", "KE", "254"},
+    {"Kyrgyzstan", "KG", "996"},
+    {"Cambodia", "KH", "855"},
+    {"Kiribati", "KI", "686"},
+    {"Saint Kitts and Nevis", "KN", "1869"},
+    {"South Korea", "KR", "82"},
+    {"Kosovo", "XK", "383"},
+    {"Kuwait", "KW", "965"},
+    {"Laos", "LA", "856"},
+    {"Lebanon", "LB", "961"},
+    {"Liberia", "LR", "231"},
+    {"Libya", "LY", "218"},
+    {"Saint Lucia", "LC", "1758"},
+    {"Liechtenstein", "LI", "423"},
+    {"Sri Lanka", "LK", "94"},
+    {"Lesotho", "LS", "266"},
+    {"Lithuania", "LT", "370"},
+    {"Luxembourg", "LU", "352"},
+    {"Latvia", "LV", "371"},
+    {"Macau", "MO", "853"},
+    {"Morocco", "MA", "212"},
+    {"Monaco", "MC", "377"},
+    {"Moldova", "MD", "373"},
+    {"Madagascar", "MG", "261"},
+    {"Maldives", "MV", "960"},
+    {"Mexico", "MX", "52"},
+    {"Marshall Islands", "MH", "692"},
+    {"Macedonia", "MK", "389"},
+    {"Mali", "ML", "223"},
+    {"Malta", "MT", "356"},
+    {"Myanmar", "MM", "95"},
+    {"Montenegro", "ME", "382"},
+    {"Mongolia", "MN", "976"},
+    {"Northern Mariana Islands", "MP", "1670"},
+    {"Mozambique", "MZ", "258"},
+    {"Mauritania", "MR", "222"},
+    {"Montserrat", "MS", "1664"},
+    {"Martinique", "MQ", "596"},
+    {"Mauritius", "MU", "230"},
+    {"Malawi", "MW", "265"},
+    {"Malaysia", "MY", "60"},
+    {"Mayotte", "YT", "262"},
+    {"Namibia", "NA", "264"},
+    {"New Caledonia", "NC", "687"},
+    {"Niger", "NE", "227"},
+    {"Norfolk Island", "NF", "672"},
+    {"Nigeria", "NG", "234"},
+    {"Nicaragua", "NI", "505"},
+    {"Niue", "NU", "683"},
+    {"Netherlands", "NL", "31"},
+    {"Norway", "NO", "47"},
+    {"Nepal", "NP", "977"},
+    {"Nauru", "NR", "674"},
+    {"New Zealand", "NZ", "64"},
+    {"Oman", "OM", "968"},
+    {"Pakistan", "PK", "92"},
+    {"Panama", "PA", "507"},
+    {"Pitcairn Islands", "PN", "64"},
+    {"Peru", "PE", "51"},
+    {"Philippines", "PH", "63"},
+    {"Palau", "PW", "680"},
+    {"Papua New Guinea", "PG", "675"},
+    {"Poland", "PL", "48"},
+    {"Puerto Rico", "PR", "1"},
+    {"North Korea", "KP", "850"},
+    {"Portugal", "PT", "351"},
+    {"Paraguay", "PY", "595"},
+    {"Palestine", "PS", "970"},
+    {"French Polynesia", "PF", "689"},
+    {"Qatar", "QA", "974"},
+    {"Réunion", "RE", "262"},
+    {"Romania", "RO", "40"},
+    {"Russian Federation", "RU", "7"},
+    {"Rwanda", "RW", "250"},
+    {"Saudi Arabia", "SA", "966"},
+    {"Sudan", "SD", "249"},
+    {"Senegal", "SN", "221"},
+    {"Singapore", "SG", "65"},
+    {"South Georgia", "GS", "500"},
+    {"Solomon Islands", "SB", "677"},
+    {"Sierra Leone", "SL", "232"},
+    {"El Salvador", "SV", "503"},
+    {"San Marino", "SM", "378"},
+    {"Somalia", "SO", "252"},
+    {"Saint Pierre and Miquelon", "PM", "508"},
+    {"Serbia", "RS", "381"},
+    {"South Sudan", "SS", "211"},
+    {"São Tomé and Príncipe", "ST", "239"},
+    {"Suriname", "SR", "597"},
+    {"Slovakia", "SK", "421"},
+    {"Slovenia", "SI", "386"},
+    {"Sweden", "SE", "46"},
+    {"Swaziland", "SZ", "268"},
+    {"Sint Maarten", "SX", "1721"},
+    {"Seychelles", "SC", "248"},
+    {"Syria", "SY", "963"},
+    {"Turks and Caicos Islands", "TC", "1649"},
+    {"Chad", "TD", "235"},
+    {"Togo", "TG", "228"},
+    {"Thailand", "TH", "66"},
+    {"Tajikistan", "TJ", "992"},
+    {"Tokelau", "TK", "690"},
+    {"Turkmenistan", "TM", "993"},
+    {"Timor-Leste", "TL", "670"},
+    {"Tonga", "TO", "676"},
+    {"Trinidad and Tobago", "TT", "1868"},
+    {"Tunisia", "TN", "216"},
+    {"Turkey", "TR", "90"},
+    {"Tuvalu", "TV", "688"},
+    {"Taiwan", "TW", "886"},
+    {"Tanzania", "TZ", "255"},
+    {"Uganda", "UG", "256"},
+    {"Ukraine", "UA", "380"},
+    {"Uruguay", "UY", "598"},
+    {"United States", "US", "1"},
+    {"Uzbekistan", "UZ", "998"},
+    {"Vatican City", "VA", "39"},
+    {"Saint Vincent and the Grenadines", "VC", "1784"},
+    {"Venezuela", "VE", "58"},
+    {"British Virgin Islands", "VG", "1284"},
+    {"United States Virgin Islands", "VI", "1340"},
+    {"Vietnam", "VN", "84"},
+    {"Vanuatu", "VU", "678"},
+    {"Wallis and Futuna", "WF", "681"},
+    {"Samoa", "WS", "685"},
+    {"Yemen", "YE", "967"},
+    {"South Africa", "ZA", "27"},
+    {"Zambia", "ZM", "260"},
+    {"Zimbabwe", "ZW", "263"},
+};
+
+namespace {
+
+QMultiHash<QString, const Country*>& index()
+{
+    static QMultiHash<QString, const Country*> codes;
+    return codes;
+}
+
+}  // namespace
+
+const QMultiHash<QString, const Country*>& dialCodeIndex()
+{
+    return index();
+}
+
+void ensureDialCodeIndex()
+{
+    QMultiHash<QString, const Country*>& codes = index();
+    if (!codes.isEmpty())
+        return;
+    codes.reserve(kCountriesCount);
+    for (const Country& country : countries)
+        codes.insert(QString::fromUtf8(country.dialCode), &country);
+}
+
+bool isDialCode(const QString& code)
+{
+    ensureDialCodeIndex();
+    return index().contains(code);
+}
+
+const Country* countryByDialCode(const QString& code)
+{
+    ensureDialCodeIndex();
+    return index().value(code, nullptr);
+}
+
+void splitPhone(const QString& phone, QString& code, QString& number)
+{
+    qsizetype n = qMin<qsizetype>(phone.size(), 4);
+    if (n == 0)
+        return;
+    for (;; --n) {
+        code = phone.left(n);
+        ensureDialCodeIndex();
+        if (index().contains(code) || n == 1)
+            break;
+    }
+    number = phone.right(phone.size() - n);
+}
+
+}  // namespace crv

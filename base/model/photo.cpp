@@ -1,0 +1,351 @@
+#include "base/model/photo.h"
+
+#include "app/core/applog.h"
+#include "base/context/context.h"
+#include "gui/core/images.h"
+#include "net/filesloader.h"
+#include "tl/schema/root/photos.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+namespace crv {
+
+namespace {
+
+quint64 g_decodedBytes = 0;
+
+// Four bytes a pixel, formed as a signed 32-bit product and then widened.
+quint64 pixelBytes(qint32 width, qint32 height)
+{
+    return quint64(qint64(qint32(quint32(width) * quint32(height) * 4u)));
+}
+
+// The context of an organisation, which holds its media cache and hears of
+// loaded photos. The application manager's context map answers this; until
+// it is there, no organisation has one.
+base::Context* contextOf(qint32 organizationId)
+{
+    Q_UNUSED(organizationId);
+    return nullptr;
+}
+
+void logError(const QString& text)
+{
+    AppLog::instance()->msgv(nullptr, AppLog::Error, true, LogNormal, text);
+}
+
+}  // namespace
+
+PhotoLocation PhotoLocation::fromTL(const tl::TL_fileLocation& location)
+{
+    return PhotoLocation{location.organizationId.value, qint64(location.fileId.value),
+                         qint64(location.accessHash.value)};
+}
+
+QString PhotoLocation::toString() const
+{
+    return QStringLiteral("%1:0x%2:0x%3")
+        .arg(organizationId)
+        .arg(quint64(fileId), 0, 16)
+        .arg(quint64(accessHash), 0, 16);
+}
+
+AbstractPhoto::AbstractPhoto(const PhotoLocation& location, qint32 width, qint32 height,
+                             const QByteArray& bytes)
+    : location_(location), width_(width), height_(height), bytes_(bytes)
+{
+}
+
+AbstractPhoto::~AbstractPhoto()
+{
+    dropPixels();
+}
+
+quint32 AbstractPhoto::totalBytes() const
+{
+    return quint32(bytes_.size());
+}
+
+void AbstractPhoto::setLoadedCallback(std::function<void(quint64)>) {}
+
+bool AbstractPhoto::ensureLoaded()
+{
+    if (error_)
+        return false;
+    if (isLoaded())
+        return true;
+    return load(false, QString());
+}
+
+QPixmap AbstractPhoto::pixmap(qint32 width, qint32 height, quint16 options)
+{
+    if (width == 0)
+        width = width_;
+    if (height == 0)
+        height = height_;
+    const quint64 key = (quint64(options) & 0xFFFF) << 48 | (quint64(width) & 0xFFFFFF) << 24 |
+                        (quint64(height) & 0xFFFFFF);
+    const auto found = scaledCache_.constFind(key);
+    if (found != scaledCache_.constEnd() && found->width && found->height &&
+        !found->pixmap.isNull())
+        return found->pixmap;
+
+    const CacheEntry entry{build(width, height, options), width, height};
+    scaledCache_.insert(key, entry);
+    if (!entry.pixmap.isNull() && width && height)
+        countPixels(width, height);
+    return entry.pixmap;
+}
+
+QPixmap AbstractPhoto::circlePixmap(qint32 size)
+{
+    if (size == 0)
+        size = qMin(width_, height_);
+    return pixmap(size, size, Circle);
+}
+
+QPixmap AbstractPhoto::roundedPixmap(qint32 width, qint32 height, unsigned cornerKind,
+                                     unsigned exactSize)
+{
+    return pixmap(width, height, quint16(1 + cornerKind + 16 * exactSize));
+}
+
+QPixmap AbstractPhoto::build(qint32 width, qint32 height, quint16 options)
+{
+    if (width <= 0 || height <= 0)
+        return QPixmap();
+    QPixmap source = decodedPixmap();
+    if (width != width_ || height != height_) {
+        if (width == height && width_ != height_) {
+            const qint32 side = qMin(width_, height_);
+            source = source.copy((width_ - side) / 2, (height_ - side) / 2, side, side);
+        }
+        source = source.scaled(width, height,
+                               (options & ExactSize) ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio,
+                               Qt::SmoothTransformation);
+    }
+    if (options) {
+        QImage image = source.toImage();
+        if (options & Blur)
+            image = gui::blurImage(image);
+        if (options & Circle)
+            gui::cropImageToCircle(image);
+        else if (options & RoundedCorners)
+            gui::roundImageCorners(image, 0);
+        else if (options & RoundedCornersSmall)
+            gui::roundImageCorners(image, 1);
+        source = QPixmap::fromImage(image);
+    }
+    return source;
+}
+
+QPixmap AbstractPhoto::decodedPixmap()
+{
+    if (decoded_.isNull()) {
+        QPixmap decoded;
+        if (bytes_.isEmpty() || !decoded.loadFromData(bytes_)) {
+            QPixmap white(width_, height_);
+            white.fill(Qt::white);
+            return white;
+        }
+        decoded_ = decoded;
+        countPixels(decoded_.width(), decoded_.height());
+    }
+    return decoded_;
+}
+
+void AbstractPhoto::releasePixmap()
+{
+    if (bytes_.isEmpty() && !decoded_.isNull()) {
+        QBuffer buffer(&bytes_);
+        buffer.open(QIODevice::WriteOnly);
+        decoded_.save(&buffer, "JPG", 84);
+    }
+    dropPixels();
+}
+
+void AbstractPhoto::dropPixels()
+{
+    if (!decoded_.isNull()) {
+        uncountPixels(decoded_.width(), decoded_.height());
+        decoded_ = QPixmap();
+    }
+    for (const CacheEntry& entry : std::as_const(scaledCache_)) {
+        if (!entry.pixmap.isNull() && entry.width && entry.height)
+            uncountPixels(entry.width, entry.height);
+    }
+    scaledCache_.clear();
+}
+
+quint64 AbstractPhoto::decodedBytes()
+{
+    return g_decodedBytes;
+}
+
+bool AbstractPhoto::checkMemoryLimit()
+{
+    // The application manager's trim of every context's media is called
+    // here once the manager exists.
+    return g_decodedBytes > kMemoryLimit;
+}
+
+void AbstractPhoto::countPixels(qint32 width, qint32 height)
+{
+    g_decodedBytes += pixelBytes(width, height);
+}
+
+void AbstractPhoto::uncountPixels(qint32 width, qint32 height)
+{
+    g_decodedBytes -= pixelBytes(width, height);
+}
+
+PhotoLocal::PhotoLocal(qint32 organizationId, const QPixmap& pixmap)
+    : AbstractPhoto(PhotoLocation{organizationId, -1, 0}, pixmap.width(), pixmap.height())
+{
+    decoded_ = pixmap;
+    if (!decoded_.isNull())
+        countPixels(decoded_.width(), decoded_.height());
+}
+
+PhotoLocal::PhotoLocal(qint32 organizationId, const QByteArray& bytes, qint32 width, qint32 height)
+    : AbstractPhoto(PhotoLocation{organizationId, -1, 0}, width, height, bytes)
+{
+}
+
+PhotoLocal::PhotoLocal(qint32 organizationId, const QString& path, qint32 width, qint32 height)
+    : AbstractPhoto(PhotoLocation{organizationId, -1, 0}, width, height), path_(path)
+{
+}
+
+PhotoLocal::~PhotoLocal() = default;
+
+bool PhotoLocal::load(bool, const QString&)
+{
+    if (error_ || (bytes_.isEmpty() && decoded_.isNull())) {
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error_ = true;
+            return false;
+        }
+        bytes_ = file.readAll();
+        file.close();
+    }
+    return true;
+}
+
+bool PhotoLocal::isLoaded() const
+{
+    return !error_ && (!bytes_.isEmpty() || !decoded_.isNull());
+}
+
+PhotoRemote::PhotoRemote(const PhotoLocation& location, qint32 width, qint32 height, qint32 size,
+                         LoadedCallback callback)
+    : AbstractPhoto(location, width, height), size_(size), loadedCallback_(std::move(callback))
+{
+}
+
+PhotoRemote::PhotoRemote(const PhotoLocation& location, qint32 width, qint32 height,
+                         const QByteArray& bytes, LoadedCallback callback)
+    : AbstractPhoto(location, width, height, bytes),
+      size_(qint32(bytes.size())),
+      loadedCallback_(std::move(callback))
+{
+}
+
+PhotoRemote::~PhotoRemote()
+{
+    if (loader_)
+        loader_->cancel();
+    loader_.reset();
+}
+
+bool PhotoRemote::load(bool localOnly, const QString& cachePath)
+{
+    if (!bytes_.isEmpty())
+        return true;
+    if (!loader_) {
+        base::Context* context = contextOf(location_.organizationId);
+        const tl::TL_fileLocation location(quint64(location_.fileId), location_.organizationId,
+                                           quint64(location_.accessHash));
+        loader_ = std::make_unique<net::FilesLoader>(location, size_, cachePath,
+                                                     context ? context->dataCache() : nullptr);
+        loader_->setCallbacks(
+            {}, [this](bool error, const QString& errorText) { onLoadFinished(error, errorText); });
+    }
+    const qint32 status = loader_->status();
+    if (status == net::FilesLoader::Idle || status == net::FilesLoader::Stopped)
+        loader_->start(localOnly);
+    return !bytes_.isEmpty();
+}
+
+void PhotoRemote::cancel()
+{
+    if (loader_ && loader_->status() == net::FilesLoader::Loading)
+        loader_->stop();
+}
+
+bool PhotoRemote::isLoading() const
+{
+    return loader_ && loader_->status() == net::FilesLoader::Loading;
+}
+
+quint32 PhotoRemote::loadedBytes() const
+{
+    return loader_ ? quint32(loader_->loadedBytes()) : quint32(bytes_.size());
+}
+
+quint32 PhotoRemote::totalBytes() const
+{
+    return size_ ? quint32(size_) : quint32(bytes_.size());
+}
+
+void PhotoRemote::setLoadedCallback(LoadedCallback callback)
+{
+    loadedCallback_ = std::move(callback);
+}
+
+void PhotoRemote::onLoadFinished(bool error, const QString& errorText)
+{
+    if (!loader_) {
+        logError(QStringLiteral("PhotoRemote::onLoadFinished() loader is null"));
+        return;
+    }
+    if (loader_->status() == net::FilesLoader::Done && !error) {
+        bytes_ = loader_->data();
+        if (width_ == 0 || height_ == 0) {
+            QPixmap probe;
+            if (probe.loadFromData(bytes_)) {
+                width_ = probe.width();
+                height_ = probe.height();
+            } else {
+                bytes_.clear();
+            }
+        }
+        const QString path = loader_->path();
+        if (!path.isEmpty()) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                file.write(bytes_) != bytes_.size()) {
+                file.close();
+                file.remove();
+            }
+        } else {
+            const quint64 fileId = quint64(location_.fileId);
+            if (loadedCallback_)
+                loadedCallback_(fileId);
+            if (base::Context* context = contextOf(location_.organizationId))
+                context->notifyAvatarPhotoLoaded(fileId);
+        }
+    } else if (error) {
+        error_ = true;
+        logError(QStringLiteral("RVRemotePhoto::onLoadFinished() location(%1) error(%2)")
+                     .arg(location_.toString(), errorText));
+    }
+    // The loader touches nothing of itself after its finished function.
+    loader_->cancel();
+    loader_.reset();
+}
+
+}  // namespace crv

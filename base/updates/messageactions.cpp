@@ -1,0 +1,198 @@
+// The conversation changes that service messages announce, applied before
+// the message is filed in its history.
+
+#include "tl/schema/root/messageactions.h"
+#include "base/context/context.h"
+#include "base/model/anonymouschat.h"
+#include "base/model/peerdata.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvchat.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "base/model/tltext.h"
+#include "base/updates/updateslog.h"
+#include "base/updates/userupdateshandler.h"
+#include "base/values/peerid.h"
+#include "tl/schema/anonymous/anonymous.h"
+#include "tl/schema/root/messages.h"
+#include "tl/schema/root/peers.h"
+#include "tl/schema/root/photos.h"
+#include "tl/schema/root/roles.h"
+#include "tl/schema/root/senders.h"
+
+namespace crv::base {
+
+using updateslog::kUser;
+
+namespace {
+
+using ChatParticipants = tl::core::TLptrVector<tl::TLChatParticipant>;
+using AnonymousParticipants =
+    tl::core::TLptrVector<tl::anonymous::TLAnonymousConversationParticipant>;
+
+void logLine(AppLog::MessageType type, LogLevel level, qint32 organizationId, const char* name,
+             const char* what)
+{
+    updateslog::write(
+        kUser, type, level, organizationId,
+        QStringLiteral("[messageAction] %1: %2").arg(QLatin1String(name), QLatin1String(what)));
+}
+
+// Runs `apply` on the chat of the message's conversation when the action is
+// newer than the chat; otherwise logs the miss or the old version.
+template <typename Chat, typename Apply>
+void withVersion(Chat* chat, qint32 version, qint32 organizationId, const char* name,
+                 const char* missText, Apply apply)
+{
+    if (!chat) {
+        logLine(AppLog::Error, LogNormal, organizationId, name, missText);
+        return;
+    }
+    if (!chat->isOlderThan(version)) {
+        logLine(AppLog::Info, LogExtended, organizationId, name, "old version");
+        return;
+    }
+    apply(chat);
+}
+
+RVChat::UserIdList userIdsOf(const ChatParticipants& participants)
+{
+    RVChat::UserIdList ids;
+    for (const QSharedPointer<tl::TLChatParticipant>& participant : participants) {
+        if (participant)
+            ids.append(participant->userId);
+    }
+    return ids;
+}
+
+anonymous::RVAnonymousChat::ParticipantIdList participantIdsOf(
+    const AnonymousParticipants& participants)
+{
+    anonymous::RVAnonymousChat::ParticipantIdList ids;
+    for (const QSharedPointer<tl::anonymous::TLAnonymousConversationParticipant>& participant :
+         participants) {
+        if (participant && participant->participantId)
+            ids.append(participant->participantId);
+    }
+    return ids;
+}
+
+}  // namespace
+
+void UserUpdatesHandler::applyMessageAction(const tl::TL_messageService& message) const
+{
+    RVModel* m = model();
+    tl::TLMessageAction* action = message.action.data();
+    if (!m || !action)
+        return;
+    Context* owner = context();
+    const qint32 org = orgId();
+    // Each lookup takes only the peer kind it names: a channel never stands
+    // in for the chat of the same number.
+    const PeerId peerId = toPeerId(message.toId);
+    RVChat* chat = peerId.type == PeerId::Chat ? m->chat(peerId.id) : nullptr;
+    anonymous::RVAnonymousChat* anonymousChat =
+        peerId.type == PeerId::AnonymousChat ? m->anonymousChat(peerId.id) : nullptr;
+    RVPeerData* peer = m->findPeer(peerId.type, peerId.id);
+    RVConversationPeer* conversation = peer ? peer->toConversationPeer() : nullptr;
+    const char* chatMiss = "chat not found";
+
+    if (tl::TL_messageActionChatCreate* create = action->asMessageActionChatCreate()) {
+        withVersion(chat, create->version.value, org, "ChatCreate", chatMiss, [&](RVChat* c) {
+            c->setTitle(fromTLstring(create->title));
+            c->setParticipants(create->participants);
+            owner->peerUpdated(c, RVPeerData::ChatUpdateFlags);
+        });
+    } else if (tl::TL_messageActionChatEditDemocracy* democracy =
+                   action->asMessageActionChatEditDemocracy()) {
+        withVersion(chat, democracy->version.value, org, "ChatEditDemocracy", chatMiss,
+                    [&](RVChat* c) {
+                        c->setDemocracy(democracy->democracy.value, true);
+                        owner->peerUpdated(c, RVPeerData::ChatUpdateFlags);
+                    });
+    } else if (tl::TL_messageActionChatAddUsers* add = action->asMessageActionChatAddUsers()) {
+        withVersion(chat, add->version.value, org, "ChatAddUsers", chatMiss,
+                    [&](RVChat* c) { c->addParticipants(add->participants); });
+    } else if (tl::TL_messageActionChatDeleteUsers* remove =
+                   action->asMessageActionChatDeleteUsers()) {
+        withVersion(chat, remove->version.value, org, "ChatDeleteUsers", chatMiss,
+                    [&](RVChat* c) { c->removeParticipants(userIdsOf(remove->participants)); });
+    } else if (tl::TL_messageActionConversationAddAdmins* admins =
+                   action->asMessageActionConversationAddAdmins()) {
+        withVersion(chat, admins->version.value, org, "ConversationAddAdmins", chatMiss,
+                    [&](RVChat* c) { c->updateParticipantRoles(admins->participants); });
+    } else if (tl::TL_messageActionConversationDeleteAdmins* admins =
+                   action->asMessageActionConversationDeleteAdmins()) {
+        withVersion(chat, admins->version.value, org, "ConversationDeleteAdmins", chatMiss,
+                    [&](RVChat* c) { c->updateParticipantRoles(admins->participants); });
+    } else if (tl::TL_messageActionConversationEditTitle* title =
+                   action->asMessageActionConversationEditTitle()) {
+        withVersion(conversation, title->version.value, org, "ConversationEditTitle",
+                    "conversation not found", [&](RVConversationPeer* c) {
+                        c->setTitle(fromTLstring(title->title));
+                        owner->peerUpdated(c, RVPeerData::Name);
+                    });
+    } else if (tl::TL_messageActionConversationEditPhoto* photo =
+                   action->asMessageActionConversationEditPhoto()) {
+        withVersion(conversation, photo->version.value, org, "ConversationEditPhoto",
+                    "conversation not found", [&](RVConversationPeer* c) {
+                        c->setPhotoMedia(m->addPhoto(photo->photo));
+                        owner->peerUpdated(c, RVPeerData::Photo);
+                    });
+    } else if (tl::TL_messageActionAnonymousChatCreate* create =
+                   action->asMessageActionAnonymousChatCreate()) {
+        withVersion(anonymousChat, create->version.value, org, "AnonymousChatCreate",
+                    "anonymous chat not found", [&](anonymous::RVAnonymousChat* c) {
+                        c->setTitle(fromTLstring(create->title));
+                        c->setParticipants(create->participants);
+                        owner->peerUpdated(c, RVPeerData::AnonymousChatUpdateFlags);
+                    });
+    } else if (tl::TL_messageActionAnonymousConversationAddParticipants* add =
+                   action->asMessageActionAnonymousConversationAddParticipants()) {
+        withVersion(anonymousChat, add->version.value, org, "AnonymousConversationAddParticipants",
+                    chatMiss,
+                    [&](anonymous::RVAnonymousChat* c) { c->addParticipants(add->participants); });
+    } else if (tl::TL_messageActionAnonymousConversationDeleteParticipants* remove =
+                   action->asMessageActionAnonymousConversationDeleteParticipants()) {
+        withVersion(anonymousChat, remove->version.value, org,
+                    "AnonymousConversationDeleteParticipants", chatMiss,
+                    [&](anonymous::RVAnonymousChat* c) {
+                        c->removeParticipants(participantIdsOf(remove->participants));
+                    });
+    } else if (tl::TL_messageActionAnonymousConversationAddAdmins* admins =
+                   action->asMessageActionAnonymousConversationAddAdmins()) {
+        withVersion(anonymousChat, admins->version.value, org, "AnonymousConversationAddAdmins",
+                    chatMiss, [&](anonymous::RVAnonymousChat* c) {
+                        c->updateParticipantRoles(admins->participants);
+                    });
+    } else if (tl::TL_messageActionAnonymousConversationDeleteAdmins* admins =
+                   action->asMessageActionAnonymousConversationDeleteAdmins()) {
+        withVersion(anonymousChat, admins->version.value, org, "AnonymousConversationDeleteAdmins",
+                    chatMiss, [&](anonymous::RVAnonymousChat* c) {
+                        c->updateParticipantRoles(admins->participants);
+                    });
+    } else if (action->asMessageActionContactJoined()) {
+        RVUser* user = peerId.type == PeerId::User ? m->user(peerId.id) : nullptr;
+        if (user) {
+            user->setDeleted(false);
+            owner->peerUpdated(user, RVPeerData::Deleted);
+        }
+    } else if (action->asMessageActionChannelCreate()) {
+        // Nothing to change.
+    } else if (action->asMessageActionCallCreate() || action->asMessageActionCallFinish() ||
+               action->asMessageActionCallCancel() || action->asMessageActionCallUpgraded() ||
+               action->asMessageActionConferenceCallFinished() ||
+               action->asMessageActionConferenceCallCancelled() ||
+               action->asMessageActionConferenceCallCreated()) {
+        // The calls follow their actions once the call classes exist.
+        updateslog::write(kUser, AppLog::Warn, LogNormal, org,
+                          QStringLiteral("[messageAction] call action id(0x%1) not handled")
+                              .arg(updateslog::typeIdText(action->typeId())));
+    } else {
+        updateslog::write(kUser, AppLog::Error, LogNormal, org,
+                          QStringLiteral("[messageAction] unknown action id(0x%1)")
+                              .arg(updateslog::typeIdText(action->typeId())));
+    }
+}
+
+}  // namespace crv::base

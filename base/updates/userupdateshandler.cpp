@@ -1,0 +1,292 @@
+#include "base/updates/userupdateshandler.h"
+
+#include "base/context/context.h"
+#include "base/model/rvmodel.h"
+#include "base/updates/updateslog.h"
+#include "net/rpccallbacks.h"
+#include "tl/schema/root/mentioned.h"
+#include "tl/schema/updates/difference.h"
+#include "tl/schema/updates/userupdates.h"
+
+namespace crv::base {
+
+namespace up = tl::updates;
+using updateslog::kUser;
+
+namespace {
+
+// The code of a difference request that the server can no longer answer.
+constexpr int kMissedUserUpdates = 104;
+
+void addMentioned(RVModel* model, const QSharedPointer<tl::TLMentionedUserEntities>& mentioned)
+{
+    if (model)
+        model->addPeers(mentioned);
+}
+
+}  // namespace
+
+UserUpdatesHandler::UserUpdatesHandler(Context* context) : ContextMember(context) {}
+
+UserUpdatesHandler::~UserUpdatesHandler()
+{
+    // Before the bases go: no reply may reach a half-destroyed handler.
+    cancelAllRequests();
+}
+
+RVModel* UserUpdatesHandler::model() const
+{
+    return context() ? context()->model() : nullptr;
+}
+
+qint32 UserUpdatesHandler::orgId() const
+{
+    return context() ? context()->organizationId() : 0;
+}
+
+bool UserUpdatesHandler::hasState() const
+{
+    return localSeq_ != -1;
+}
+
+void UserUpdatesHandler::clearState()
+{
+    localSeq_ = -1;
+    if (RVModel* m = model()) {
+        m->setUnreadCount(0, 0);
+        m->setUnreadCount(2, 0);
+        m->setUnreadCount(1, 0);
+    }
+}
+
+AbstractAsyncOp UserUpdatesHandler::makeStateRequest()
+{
+    return send(
+        QSharedPointer<up::TLPGetUserState>::create(),
+        rpc::RpcResultCallback<UserUpdatesHandler, up::TLUserState>::create(
+            this, &UserUpdatesHandler::onUpdatesState, &UserUpdatesHandler::onUpdatesStateError),
+        rpc::RequestOptions{5000, 3});
+}
+
+AbstractAsyncOp UserUpdatesHandler::makeDifferenceRequest()
+{
+    return send(QSharedPointer<up::TLPGetUserDifference>::create(localSeq_),
+                rpc::RpcResultCallback<UserUpdatesHandler, up::TLUserDifference>::create(
+                    this, &UserUpdatesHandler::onUpdatesDifference,
+                    &UserUpdatesHandler::onUpdatesDifferenceError),
+                rpc::RequestOptions{5000, 3});
+}
+
+bool UserUpdatesHandler::handleUpdates(const QSharedPointer<tl::TLModel>& updates)
+{
+    auto* container = dynamic_cast<up::TLUserUpdates*>(updates.data());
+    if (up::TL_userUpdatesShort* one = container ? container->asUserUpdatesShort() : nullptr) {
+        if (one->update)
+            addUpdate(one->update->seq().value, one->update);
+    } else if (up::TL_userUpdates* full = container ? container->asUserUpdates() : nullptr) {
+        addMentioned(model(), full->mentionedUserEntities);
+        for (const QSharedPointer<up::TLUserUpdate>& update : std::as_const(full->updates)) {
+            if (update)
+                addUpdate(update->seq().value, update);
+        }
+    } else {
+        updateslog::write(kUser, AppLog::Error, LogNormal, orgId(),
+                          QStringLiteral("handleUpdates() unknown type id (0x%1)")
+                              .arg(updateslog::typeIdText(updates ? updates->typeId() : 0)));
+        return false;
+    }
+    processPending(false);
+    return true;
+}
+
+void UserUpdatesHandler::clearPending()
+{
+    cancelAllRequests();
+    dropPending();
+}
+
+IOrganizationContext* UserUpdatesHandler::organizationContext()
+{
+    return context();
+}
+
+void UserUpdatesHandler::applyUpdate(const UpdatePtr& update)
+{
+    if (update)
+        process(update.data());
+}
+
+void UserUpdatesHandler::onGapTimeout()
+{
+    requestDifference();
+}
+
+void UserUpdatesHandler::onUpdatesState(QSharedPointer<up::TLUserState> reply)
+{
+    const up::TL_userState* state = reply ? reply->asUserState() : nullptr;
+    if (!state)
+        return;
+    updateslog::write(kUser, AppLog::Info, LogExtended, orgId(),
+                      QStringLiteral("updates state -> seq(%1), local seq(%2), unreadCount(%3)")
+                          .arg(state->seq.value)
+                          .arg(localSeq_)
+                          .arg(state->dialogsUnreadCount.value + state->chatsUnreadCount.value +
+                               state->channelsUnreadCount.value));
+    localSeq_ = state->seq.value;
+    if (RVModel* m = model()) {
+        m->setUnreadCount(1, state->channelsUnreadCount.value);
+        m->setUnreadCount(2, state->anonymousChatsUnreadCount.value);
+        m->setUnreadCount(0, state->dialogsUnreadCount.value + state->chatsUnreadCount.value);
+    }
+    requestDifference();
+}
+
+void UserUpdatesHandler::onUpdatesStateError(Error error)
+{
+    updateslog::write(kUser, AppLog::Error, LogNormal, orgId(), "TLPGetUserState",
+                      error.toString());
+    retryTimer_.start();
+}
+
+bool UserUpdatesHandler::applyDifference(
+    const UpdateList& updates, const QSharedPointer<tl::TLMentionedUserEntities>& mentioned,
+    const QSharedPointer<up::TLUserState>& reached)
+{
+    const up::TL_userState* state = reached ? reached->asUserState() : nullptr;
+    if (!state || state->seq.value <= localSeq_)
+        return false;
+    {
+        const DifferenceScope scope(this);
+        addMentioned(model(), mentioned);
+        for (const QSharedPointer<up::TLUserUpdate>& update : updates)
+            applyUpdate(update);
+    }
+    localSeq_ = state->seq.value;
+    return true;
+}
+
+void UserUpdatesHandler::onUpdatesDifference(QSharedPointer<up::TLUserDifference> difference)
+{
+    const quint32 id = difference ? difference->typeId() : 0;
+    if (difference && difference->asUserDifferenceEmpty()) {
+        // Nothing missed.
+    } else if (up::TL_userDifferenceSlice* slice =
+                   difference ? difference->asUserDifferenceSlice() : nullptr) {
+        if (applyDifference(slice->updates, slice->mentionedUserEntities,
+                            slice->intermediateState)) {
+            requestDifference();
+            return;
+        }
+    } else if (up::TL_userDifference* full =
+                   difference ? difference->asUserDifference() : nullptr) {
+        applyDifference(full->updates, full->mentionedUserEntities, full->state);
+    } else {
+        updateslog::write(kUser, AppLog::Error, LogNormal, orgId(),
+                          QStringLiteral("onUpdatesDifference() unknown type id (0x%1)")
+                              .arg(updateslog::typeIdText(id)));
+    }
+    finishDifferenceRun();
+}
+
+void UserUpdatesHandler::onUpdatesDifferenceError(Error error)
+{
+    updateslog::write(kUser, AppLog::Error, LogNormal, orgId(), "TLPGetUserDifference",
+                      error.toString());
+    if (error.isTemporary()) {
+        requestDifference();
+        return;
+    }
+    setUpdating(false);
+    if (error.code() != kMissedUserUpdates)
+        return;
+    AppLog::instance()->msgv(kUser, AppLog::Critical, true, LogNormal, "missed user updates");
+    // The Context starts over: reset pauses and clears both streams (this
+    // one too), initialize prepares the model and the media cache again,
+    // start loads the Context and starts the streams.
+    if (Context* owner = context()) {
+        owner->reset();
+        owner->initialize();
+        owner->start();
+    }
+}
+
+void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateAcceptScheduledCallRequest*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateAcceptScheduledCallRequest");
+}
+
+void UserUpdatesHandler::handler(
+    const tl::updates::TL_userUpdateAcceptScheduledMeetingRequest*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(),
+                           "TL_userUpdateAcceptScheduledMeetingRequest");
+}
+
+void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateCallAccepted*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateCallAccepted");
+}
+
+void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateCallToken*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateCallToken");
+}
+
+void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateCancelScheduledCall*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateCancelScheduledCall");
+}
+
+void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateCancelScheduledMeeting*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateCancelScheduledMeeting");
+}
+
+void UserUpdatesHandler::handler(
+    const tl::updates::TL_userUpdateChangeScheduledMeetingInvitationToken*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(),
+                           "TL_userUpdateChangeScheduledMeetingInvitationToken");
+}
+
+void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateNewRecentCall*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateNewRecentCall");
+}
+
+void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateNotifyScheduledCall*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateNotifyScheduledCall");
+}
+
+void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateNotifyScheduledMeeting*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateNotifyScheduledMeeting");
+}
+
+void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateRequestScheduledCall*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateRequestScheduledCall");
+}
+
+void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateRequestScheduledMeeting*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateRequestScheduledMeeting");
+}
+
+void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateScheduledCallExpired*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateScheduledCallExpired");
+}
+
+void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateScheduledCallStarted*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateScheduledCallStarted");
+}
+
+void UserUpdatesHandler::handler(const tl::updates::TL_userUpdateScheduledMeetingStarted*) const
+{
+    updateslog::notHandled(updateslog::kUser, orgId(), "TL_userUpdateScheduledMeetingStarted");
+}
+
+}  // namespace crv::base
