@@ -32,7 +32,8 @@ private slots:
 
     void decodeBaseline()
     {
-        QBENCHMARK {
+        QBENCHMARK
+        {
             QImage image = QImageReader(path_).read();
             QVERIFY(!image.isNull());
         }
@@ -40,7 +41,8 @@ private slots:
 
     void initializePhoto()
     {
-        QBENCHMARK {
+        QBENCHMARK
+        {
             crv::FileReader reader(path_);
             QVERIFY(reader.initialize(crv::FileReader::Automatic));
         }

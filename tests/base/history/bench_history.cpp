@@ -177,8 +177,8 @@ void BenchHistory::filing()
             QCOMPARE(rig.context.model()->messages(rig.history->peerId()).size(), kMessages);
         }
     }
-    const double filingRatio = ratioCheck("prependTlMessages vs addMessages register-only",
-                                          best[0], best[1], 1.5);
+    const double filingRatio =
+        ratioCheck("prependTlMessages vs addMessages register-only", best[0], best[1], 1.5);
     const double pageRatio = ratioCheck("last page vs first page", lastPage, firstPage, 2.0);
     QVERIFY2(filingRatio <= 1.5, qPrintable(QString::number(filingRatio)));
     QVERIFY2(pageRatio <= 2.0, qPrintable(QString::number(pageRatio)));
@@ -214,8 +214,8 @@ void BenchHistory::searchAtBottom()
     const auto [largeTime, largeSum] = measure(large.history);
     const auto [smallTime, smallSum] = measure(small.history);
     QVERIFY(largeSum != 0 && smallSum != 0);
-    const double ratio = ratioCheck("itemAt/searchAbove 10,000 vs 100 items", largeTime,
-                                    smallTime, 5.0);
+    const double ratio =
+        ratioCheck("itemAt/searchAbove 10,000 vs 100 items", largeTime, smallTime, 5.0);
     QVERIFY2(ratio <= 5.0, qPrintable(QString::number(ratio)));
 }
 
@@ -227,7 +227,8 @@ void BenchHistory::conversationPage()
         const qint32 user = 100 + i;
         tl::conversation::TL_conversation(
             QSharedPointer<tl::TL_peerUser>::create(TLint(user)), TLint(50), TLint(kStart + i),
-            TLint(kStart + i), TLint(1), QSharedPointer<tl::messages::TL_messageDraftEmpty>::create())
+            TLint(kStart + i), TLint(1),
+            QSharedPointer<tl::messages::TL_messageDraftEmpty>::create())
             .write(stream);
         messageOf(50, kSelf, user, kStart + i, 120).write(stream);
     }

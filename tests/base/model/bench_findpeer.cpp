@@ -1,8 +1,8 @@
 // Looking a peer up among 10,000 against a plain map find with the same keys:
 // the model's lookup should stay within 1.5 times that.
 
-#include "base/values/peerid.h"
 #include "base/model/rvmodel.h"
+#include "base/values/peerid.h"
 #include "tests/base/contextrig.h"
 #include "tests/tl/core/benchutil.h"
 
@@ -78,7 +78,8 @@ quintptr BenchFindPeer::findAllInMap() const
 void BenchFindPeer::findPeer()
 {
     quintptr sum = 0;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         sum += findAllInModel();
     }
     QVERIFY(sum != 0);
@@ -87,7 +88,8 @@ void BenchFindPeer::findPeer()
 void BenchFindPeer::plainMapFind()
 {
     quintptr sum = 0;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         sum += findAllInMap();
     }
     QVERIFY(sum != 0);

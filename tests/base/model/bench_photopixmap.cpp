@@ -65,7 +65,8 @@ void BenchPhotoPixmap::initTestCase()
 void BenchPhotoPixmap::cachedPixmap()
 {
     QPixmap out;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         out = photo_->pixmap(200, 103, 3);
     }
     QVERIFY(!out.isNull());
@@ -74,7 +75,8 @@ void BenchPhotoPixmap::cachedPixmap()
 void BenchPhotoPixmap::mapFindAndCopy()
 {
     QPixmap out;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         const auto found = map_.constFind(key_);
         if (found != map_.constEnd())
             out = *found;

@@ -61,9 +61,10 @@ int main()
     const bench::Result r = bench::compare(
         kRepetitions, [&] { return run(generic, &tl::TLObject::create); },
         [&] { return run(own, &tl::updates::TLTransientUpdate::create); });
-    std::printf("%d transient updates of %zu classes (medians of %d): %.1f us through "
-                "TLObject::create, %.1f us through TLTransientUpdate::create\n",
-                kCount, transient.size(), kRepetitions, r.subjectNs / 1e3, r.baselineNs / 1e3);
+    std::printf(
+        "%d transient updates of %zu classes (medians of %d): %.1f us through "
+        "TLObject::create, %.1f us through TLTransientUpdate::create\n",
+        kCount, transient.size(), kRepetitions, r.subjectNs / 1e3, r.baselineNs / 1e3);
     const double ratio = 1.0 / r.ratio();
     const bool ok = ratio >= 0.9;
     std::printf("%-58s %6.3f  (target >= 0.90)  %s\n",
