@@ -17,6 +17,7 @@
 #include "app/core/numbers.h"
 #include "app/core/textutils.h"
 #include "app/rvapp.h"
+#include "base/appmanager/rvappmanager.h"
 #include "config/deployment.h"
 #include "config/globalconfig.h"
 
@@ -558,6 +559,9 @@ void AppUpdater::installUpdate()
     if (installFiles()) {
         logLine(AppLog::Info, LogNormal, "restarting app...");
         setState(Restarting);
+        // The program starts its new copy once its event loop has ended.
+        if (base::RVAppManager* manager = base::RVAppManager::instance())
+            manager->stop(ExitReasonUpdateRestart);
     } else {
         logLine(AppLog::Error, LogNormal, "updates installation failed");
         setState(Failed);
@@ -578,6 +582,9 @@ bool AppUpdater::installFiles()
     }
     if (!allGood)
         return false;
+
+    // Fixed before anything moves: the name the restart starts.
+    const QString program = QCoreApplication::applicationFilePath();
 
     const QString suffix = QStringLiteral(".%1%2").arg(
         kBackupExtension,
@@ -605,6 +612,16 @@ bool AppUpdater::installFiles()
                     QStringLiteral("unable to rename %1 => %2").arg(source, target));
             installed = false;
             break;
+        }
+    }
+
+    // The restart starts the program under its name; when that cannot work
+    // the old files go back and the running copy stays.
+    if (installed) {
+        const QFileInfo info(program);
+        if (!info.isFile() || !info.isExecutable()) {
+            logLine(AppLog::Error, LogNormal, "new version cannot be started:", program);
+            installed = false;
         }
     }
 

@@ -19,11 +19,19 @@ function(brivola_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# A Qt Test program that skipped a case and failed none is shown by CTest as
+# skipped. It matches the program's closing totals line, not the "SKIP   :"
+# lines: CTest takes a skip match over a non-zero exit status, so a run with a
+# skipped and a failed case must not match. Set on every test of a Qt Test
+# program.
+set(BRIVOLA_QTEST_SKIP_REGEX "\nTotals: [0-9]+ passed, 0 failed, [1-9][0-9]* skipped, ")
+
 # Every tst_*.cpp in the calling folder becomes one Qt Test executable
-# registered with CTest; every bench_*.cpp becomes a benchmark program that
+# registered with CTest (except those in OWN_REGISTRATION, which the calling
+# folder registers itself); every bench_*.cpp becomes a benchmark program that
 # CTest does not run.
 function(brivola_add_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS;X11;NO_SANITIZE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;X11;NO_SANITIZE;OWN_REGISTRATION" ${ARGN})
   if(BRIVOLA_BUILD_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
     foreach(src IN LISTS tests)
@@ -33,7 +41,11 @@ function(brivola_add_tests)
       target_compile_definitions(${tname} PRIVATE
         BRIVOLA_TEST_ARTIFACTS_DEFAULT="${PROJECT_BINARY_DIR}/test-artifacts"
         BRIVOLA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+      if(tname IN_LIST ARG_OWN_REGISTRATION)
+        continue()
+      endif()
       add_test(NAME ${tname} COMMAND ${tname})
+      set_property(TEST ${tname} PROPERTY SKIP_REGULAR_EXPRESSION "${BRIVOLA_QTEST_SKIP_REGEX}")
       if(tname IN_LIST ARG_X11)
         set_tests_properties(${tname} PROPERTIES LABELS "x11")
       else()

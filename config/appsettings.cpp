@@ -1,5 +1,7 @@
 #include "config/appsettings.h"
 
+#include "app/platform/environment.h"
+
 namespace crv::config {
 namespace {
 
@@ -16,6 +18,8 @@ void AppSettings::setLanguage(QLocale::Language language)
     if (language == language_)
         return;
     language_ = language;
+    if (platform::IPlatformEnvironment* env = platform::environment())
+        env->notifyLanguageChanged();
 }
 
 QList<QLocale::Language> supportedLanguages()

@@ -31,7 +31,8 @@ public:
     quint8 guiScale() const { return guiScale_; }
     void setGuiScale(quint8 scale) { guiScale_ = scale; }
     QLocale::Language language() const { return language_; }
-    // Stores a language other than the one held.
+    // Stores a language other than the one held and announces the change
+    // through the platform environment.
     void setLanguage(QLocale::Language language);
     // The emoji picker's recent list, in the picker's own form.
     QByteArray recentEmoji() const { return recentEmoji_; }

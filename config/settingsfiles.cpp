@@ -81,8 +81,9 @@ void readCallsConfig(QDataStream& s)
     s >> interval >> sound;
     c.setMicProblemNotifyInterval(qBound(0, interval, 15));
     c.setMicProblemSound(sound);
-    if (c.isValid())
-        setCallsConfig(c);
+    // Starting from the defaults and correcting every stored value always
+    // gives a valid record.
+    setCallsConfig(c);
 }
 
 void writeAppSettings(QDataStream& s)

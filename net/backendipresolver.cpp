@@ -4,7 +4,7 @@
 #include "app/platform/environment.h"
 #include "config/defaults.h"
 #include "config/deployment.h"
-#include "net/discoverytimings.h"
+#include "net/timings.h"
 
 #include <QDnsLookup>
 #include <QHostAddress>
@@ -14,7 +14,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QUdpSocket>
 #include <QUrl>
+
+#include <memory>
 
 namespace crv::net {
 
@@ -23,6 +27,125 @@ namespace {
 constexpr const char* kCategory = "net::ipresolver";
 constexpr qint32 kDnsServer = 0;
 constexpr qint32 kDnsOverHttps = 1;
+constexpr quint16 kDnsPort = 53;
+// A plain DNS query is sent twice at most, each waiting this long.
+constexpr int kDnsTries = 2;
+constexpr int kDnsTryTimeout = 5000;
+
+quint16 testDnsPort = 0;
+
+// The answer of a plain DNS server: its first A record, or an error.
+struct DnsReply {
+    QDnsLookup::Error error = QDnsLookup::NoError;
+    QString address;
+    qint32 ttl = 0;
+};
+
+// A recursive query for the A records of `host`; empty when the name cannot
+// be written.
+QByteArray dnsQuery(quint16 id, const QString& host)
+{
+    QByteArray query;
+    query.append(char(id >> 8));
+    query.append(char(id & 0xff));
+    query.append("\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10);
+    const QByteArray name = QUrl::toAce(host);
+    if (name.isEmpty() || name.size() > 253)
+        return {};
+    for (const QByteArray& label : name.split('.')) {
+        if (label.isEmpty() || label.size() > 63)
+            return {};
+        query.append(char(label.size()));
+        query.append(label);
+    }
+    query.append("\x00\x00\x01\x00\x01", 5);
+    return query;
+}
+
+// Moves `at` past a name; false when it runs over the end.
+bool skipName(const QByteArray& data, qsizetype* at)
+{
+    while (*at < data.size()) {
+        const quint8 length = quint8(data[*at]);
+        if ((length & 0xc0) == 0xc0) {
+            *at += 2;
+            return *at <= data.size();
+        }
+        if (length & 0xc0)
+            return false;
+        *at += 1 + length;
+        if (length == 0)
+            return true;
+    }
+    return false;
+}
+
+quint32 readBig(const QByteArray& data, qsizetype at, int bytes)
+{
+    quint32 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | quint8(data[at + i]);
+    return value;
+}
+
+// Reads a reply to the query `id`; false when it is not one.
+bool parseDnsReply(const QByteArray& data, quint16 id, DnsReply* reply)
+{
+    if (data.size() < 12 || readBig(data, 0, 2) != id || !(quint8(data[2]) & 0x80))
+        return false;
+    switch (quint8(data[3]) & 0x0f) {
+        case 0:
+            break;
+        case 1:
+            reply->error = QDnsLookup::InvalidRequestError;
+            return true;
+        case 2:
+            reply->error = QDnsLookup::ServerFailureError;
+            return true;
+        case 3:
+            reply->error = QDnsLookup::NotFoundError;
+            return true;
+        case 4:
+        case 5:
+            reply->error = QDnsLookup::ServerRefusedError;
+            return true;
+        default:
+            reply->error = QDnsLookup::InvalidReplyError;
+            return true;
+    }
+    const quint32 questions = readBig(data, 4, 2);
+    const quint32 answers = readBig(data, 6, 2);
+    reply->error = QDnsLookup::InvalidReplyError;
+    if (answers == 0)
+        return true;
+    qsizetype at = 12;
+    for (quint32 i = 0; i < questions; ++i) {
+        if (!skipName(data, &at) || at + 4 > data.size())
+            return true;
+        at += 4;
+    }
+    for (quint32 i = 0; i < answers; ++i) {
+        if (!skipName(data, &at) || at + 10 > data.size())
+            return true;
+        const quint32 type = readBig(data, at, 2);
+        const quint32 klass = readBig(data, at + 2, 2);
+        const quint32 ttl = readBig(data, at + 4, 4);
+        const qsizetype length = qsizetype(readBig(data, at + 8, 2));
+        at += 10;
+        if (at + length > data.size())
+            return true;
+        if (type == 1 && klass == 1 && length == 4) {
+            reply->error = QDnsLookup::NoError;
+            reply->address = QHostAddress(readBig(data, at, 4)).toString();
+            reply->ttl = qint32(qMin<quint32>(ttl, 0x7fffffff));
+            return true;
+        }
+        at += length;
+    }
+    // Only other records (an alias): nothing to use.
+    reply->error = QDnsLookup::NoError;
+    return true;
+}
 
 template <typename... Args>
 void logError(const Args&... args)
@@ -35,7 +158,7 @@ void logError(const Args&... args)
 BackendIpResolver::BackendIpResolver(QObject* parent) : QObject(parent)
 {
     timer_.setSingleShot(true);
-    timer_.setInterval(discoveryTimings().backendResolve);
+    timer_.setInterval(connectionTimings().backendResolve);
     connect(&timer_, &QTimer::timeout, this, &BackendIpResolver::failed, Qt::DirectConnection);
 }
 
@@ -52,7 +175,7 @@ BackendIpResolver::~BackendIpResolver()
 void BackendIpResolver::resolve()
 {
     index_ = 0;
-    timer_.start(discoveryTimings().backendResolve);
+    timer_.start(connectionTimings().backendResolve);
     nextProvider();
 }
 
@@ -119,31 +242,79 @@ void BackendIpResolver::queryDnsOverHttps(const QString& urlTemplate, const QStr
 
 void BackendIpResolver::queryDnsServer(const QString& server, const QString& host)
 {
-    auto* lookup = new QDnsLookup(QDnsLookup::A, host, QHostAddress(server), this);
-    lookup_ = lookup;
+    const QHostAddress address(server);
+    const quint16 id = quint16(QRandomGenerator::global()->bounded(0x10000));
+    const QByteArray query = dnsQuery(id, host);
+    if (address.isNull() || query.isEmpty()) {
+        logError("dns lookup failed:", int(QDnsLookup::InvalidRequestError));
+        nextProvider();
+        return;
+    }
+    const quint16 port = testDnsPort ? testDnsPort : kDnsPort;
+    auto* socket = new QUdpSocket(this);
+    auto* retry = new QTimer(socket);
+    retry->setSingleShot(true);
+    dnsSocket_ = socket;
     const QMetaObject::Connection onFailed =
-        connect(this, &BackendIpResolver::failed, lookup, [lookup] {
-            lookup->disconnect();
-            lookup->abort();
-            lookup->deleteLater();
+        connect(this, &BackendIpResolver::failed, socket, [socket, retry] {
+            retry->stop();
+            socket->disconnect();
+            socket->deleteLater();
         });
-    connect(lookup, &QDnsLookup::finished, this, [this, lookup, onFailed] {
+    // Ends this query: its address is taken or the next provider is asked.
+    auto finish = [this, socket, retry, onFailed](const DnsReply& reply) {
         disconnect(onFailed);
-        lookup->deleteLater();
-        if (lookup->error() != QDnsLookup::NoError) {
-            logError("dns lookup failed:", lookup->error());
-        } else {
-            const QList<QDnsHostAddressRecord> records = lookup->hostAddressRecords();
-            if (!records.isEmpty()) {
-                const QDnsHostAddressRecord& record = records.first();
-                if (!record.value().isNull() && record.timeToLive() != 0 &&
-                    accept(record.value().toString(), qint32(record.timeToLive())))
-                    return;
+        retry->stop();
+        socket->disconnect();
+        socket->deleteLater();
+        if (dnsSocket_ == socket)
+            dnsSocket_ = nullptr;
+        if (reply.error != QDnsLookup::NoError)
+            logError("dns lookup failed:", int(reply.error));
+        else if (accept(reply.address, reply.ttl))
+            return;
+        nextProvider();
+    };
+    connect(socket, &QUdpSocket::readyRead, this, [socket, address, port, id, finish] {
+        while (socket->hasPendingDatagrams()) {
+            QHostAddress peer;
+            quint16 peerPort = 0;
+            QByteArray datagram(qsizetype(qMax<qint64>(socket->pendingDatagramSize(), 0)), '\0');
+            const qint64 size =
+                socket->readDatagram(datagram.data(), datagram.size(), &peer, &peerPort);
+            // Only the server's answer to this query counts.
+            if (size < 0 || !peer.isEqual(address, QHostAddress::TolerantConversion) ||
+                peerPort != port)
+                continue;
+            datagram.resize(size);
+            DnsReply reply;
+            if (parseDnsReply(datagram, id, &reply)) {
+                finish(reply);
+                return;
             }
         }
-        nextProvider();
     });
-    lookup->lookup();
+    auto send = [socket, retry, address, port, query] {
+        socket->writeDatagram(query, address, port);
+        retry->start(kDnsTryTimeout);
+    };
+    auto tries = std::make_shared<int>(1);
+    connect(retry, &QTimer::timeout, this, [tries, send, finish] {
+        if (*tries < kDnsTries) {
+            ++*tries;
+            send();
+            return;
+        }
+        DnsReply reply;
+        reply.error = QDnsLookup::ResolverError;
+        finish(reply);
+    });
+    send();
+}
+
+void BackendIpResolver::setTestDnsPort(quint16 port)
+{
+    testDnsPort = port;
 }
 
 bool BackendIpResolver::accept(const QString& address, qint32 ttl)

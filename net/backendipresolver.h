@@ -7,8 +7,8 @@
 #include <QTimer>
 
 class QByteArray;
-class QDnsLookup;
 class QNetworkReply;
+class QUdpSocket;
 
 namespace crv::net {
 
@@ -35,6 +35,10 @@ public:
     // "AnswerSection" form); empty address and TTL 0 when there is none.
     static BackendAddress parseDnsJson(const QByteArray& body);
 
+    // The UDP port of the plain DNS servers; 0 restores the standard 53.
+    // Tests point it at an unprivileged port.
+    static void setTestDnsPort(quint16 port);
+
 signals:
     void resolved(crv::net::BackendAddress result);
     void failed();
@@ -50,7 +54,7 @@ private:
     qint32 index_ = 0;
     QTimer timer_;
     QPointer<QNetworkReply> reply_;
-    QPointer<QDnsLookup> lookup_;
+    QPointer<QUdpSocket> dnsSocket_;
 };
 
 }  // namespace crv::net

@@ -6,7 +6,7 @@
 #include "config/deployment.h"
 #include "config/globalconfig.h"
 #include "net/backendipresolver.h"
-#include "net/discoverytimings.h"
+#include "net/timings.h"
 #include "tl/core/rvexception.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/config/network.h"
@@ -241,7 +241,7 @@ void DcEndpointsManager::setActiveReply(QNetworkReply* reply)
             log(AppLog::Error, LogNormal, "timeout");
             reply->abort();
         });
-        requestTimer_.start(discoveryTimings().request);
+        requestTimer_.start(connectionTimings().discoveryRequest);
     }
     activeReply_ = reply;
 }

@@ -1,6 +1,7 @@
 #include "net/httploadmanager.h"
 
 #include "app/platform/environment.h"
+#include "net/timings.h"
 
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
@@ -175,7 +176,6 @@ void HttpLoadWorker::processTasks()
 HttpLoadManager::HttpLoadManager()
 {
     idleTimer_.setSingleShot(true);
-    idleTimer_.setInterval(kIdleMs);
     connect(&idleTimer_, &QTimer::timeout, this, &HttpLoadManager::stop);
 }
 
@@ -200,7 +200,7 @@ HttpLoaderPtr HttpLoadManager::load(const QString& url, HttpLoader::Callback pro
         queue_.append(loader);
     }
     emit loaderAdded();
-    idleTimer_.start();
+    idleTimer_.start(connectionTimings().httpLoadIdle);
     return loader;
 }
 

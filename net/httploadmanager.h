@@ -100,13 +100,13 @@ private:
     bool stopped_ = false;
 };
 
-// The process-wide HTTP download queue, for the animations of GIF media.
+// The process-wide HTTP download queue, for the animations of GIF media. Each
+// load restarts the idle timer (connectionTimings().httpLoadIdle), whose end
+// stops the queue.
 class HttpLoadManager : public QObject, public RVSingleton<HttpLoadManager> {
     Q_OBJECT
 
 public:
-    static constexpr int kIdleMs = 60000;
-
     HttpLoadManager();
     ~HttpLoadManager() override;
 

@@ -4,8 +4,10 @@
 
 namespace crv::net {
 
-// The long intervals of a connection and its session, in milliseconds. Read when a
-// connection is made; tests may shrink them before.
+// The long intervals of the network layer, in milliseconds: connections and
+// their sessions, endpoint discovery and the HTTP download queue. Each is read
+// when its connection, request, attempt or download starts; tests may shrink
+// them before.
 struct ConnectionTimings {
     qint32 socketConnect = 6000;      // connect plus key creation
     qint32 initConnection = 8000;     // the initialisation request's answer
@@ -22,6 +24,9 @@ struct ConnectionTimings {
     qint32 sessionIdle = 120000;      // a file session without work destroys itself
     qint32 destroyWait = 1000;        // a destroyed session waits for the server
     qint32 serviceValidate = 30000;   // the main connection held this long counts as good
+    qint32 discoveryRequest = 8000;   // one endpoint-list, archive or snapshot request
+    qint32 backendResolve = 45000;    // one whole attempt of the backend resolver
+    qint32 httpLoadIdle = 60000;      // the HTTP download queue stops after no load
 };
 
 // The process-wide record.

@@ -3,8 +3,8 @@
 // The templates of ApiWrapper's frame, for the files of its methods.
 
 #include "base/api/apiwrapper.h"
-#include "base/api/callbacks.h"
 #include "net/error.h"
+#include "net/rpccallbacks.h"
 #include "tl/schema/root/photos.h"
 
 #include <utility>

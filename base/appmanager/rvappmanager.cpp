@@ -518,6 +518,12 @@ void RVAppManager::onUpdatesStateChanged()
         DesktopNotifier::instance()->setSuppressed(updating);
 }
 
+void RVAppManager::trimMedia()
+{
+    for (const auto& entry : contexts_)
+        entry.second->model()->trimMedia();
+}
+
 template <class T>
 void RVAppManager::routeUser(const QSharedPointer<T>& updates)
 {

@@ -83,6 +83,9 @@ public:
     qint32 lastStatus() const { return lastStatus_; }
     // Bound as the state callback of the persistent update streams.
     void onUpdatesStateChanged();
+    // Every context's model drops its decoded photo pixels and its unused web
+    // pages; the photo sources ask for it when over their memory budget.
+    void trimMedia();
 
     // Unsolicited server messages, one per stream starting at word 0.
     void handlerGlobal(tl::core::TLstream& stream);

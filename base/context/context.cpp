@@ -353,18 +353,18 @@ void Context::reset()
     model_->reset();
 }
 
-void Context::handleUserUpdates(const QSharedPointer<tl::updates::TLUserUpdates>& updates)
+bool Context::handleUserUpdates(const QSharedPointer<tl::updates::TLUserUpdates>& updates)
 {
     if (!canHandleUpdates())
-        return;
-    userUpdatesHandler_->onUpdates(updates);
+        return false;
+    return userUpdatesHandler_->onUpdates(updates);
 }
 
-void Context::handleTransientUpdates(const QSharedPointer<tl::updates::TLTransientUpdates>& updates)
+bool Context::handleTransientUpdates(const QSharedPointer<tl::updates::TLTransientUpdates>& updates)
 {
     if (!canHandleUpdates())
-        return;
-    transientUpdatesHandler_->onUpdates(updates);
+        return false;
+    return transientUpdatesHandler_->onUpdates(updates);
 }
 
 void Context::peerUpdated(RVPeerData* peer, int flags)
@@ -398,6 +398,12 @@ void Context::messageReceived(RVPeerData* peer, int maxId)
 {
     pendingMessages_.insert(peer, maxId);
     messagesReceivedCall_->schedule();
+}
+
+void Context::forgetPendingPeer(RVPeerData* peer)
+{
+    pendingPeers_.remove(peer);
+    pendingMessages_.remove(peer);
 }
 
 void Context::handlePeersUpdate()

@@ -167,9 +167,10 @@ public:
     void restartUpdates();
     // Empties the Context; token and members stay.
     void reset();
-    // Dropped silently unless canHandleUpdates.
-    void handleUserUpdates(const QSharedPointer<tl::updates::TLUserUpdates>& updates);
-    void handleTransientUpdates(const QSharedPointer<tl::updates::TLTransientUpdates>& updates);
+    // Dropped silently unless canHandleUpdates; true when the stream took
+    // the container, false when it was dropped or the stream refused it.
+    bool handleUserUpdates(const QSharedPointer<tl::updates::TLUserUpdates>& updates);
+    bool handleTransientUpdates(const QSharedPointer<tl::updates::TLTransientUpdates>& updates);
 
     // Batched reports: delivered once per turn of the event loop.
     void peerUpdated(RVPeerData* peer, int flags);
@@ -180,6 +181,9 @@ public:
     void historyItemRemoved(HistoryItem* item);
     // The latest maxId of a peer replaces an earlier one.
     void messageReceived(RVPeerData* peer, int maxId);
+    // Called by the model just before it deletes the peer: no pending
+    // report names it afterwards.
+    void forgetPendingPeer(RVPeerData* peer);
 
     // Passed on to every member at once.
     void notifyAvatarPhotoLoaded(quint64 photoId);

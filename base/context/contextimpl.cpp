@@ -5,7 +5,6 @@
 #include "base/account/account.h"
 #include "base/account/accountmanager.h"
 #include "base/api/apiwrapper.h"
-#include "base/api/callbacks.h"
 #include "base/context/contextcontroller.h"
 #include "base/model/organization.h"
 #include "base/model/peerdata.h"

@@ -2,7 +2,6 @@
 
 #include "app/core/applog.h"
 #include "app/core/clock.h"
-#include "base/api/callbacks.h"
 #include "base/context/context.h"
 #include "base/model/rvmodel.h"
 #include "base/model/webpagemedia.h"

@@ -4,6 +4,8 @@
 #include "app/core/clock.h"
 #include "app/core/uifacade.h"
 #include "app/platform/system.h"
+#include "base/account/account.h"
+#include "base/account/accountmanager.h"
 #include "base/context/context.h"
 #include "base/history/history.h"
 #include "base/history/historymessage.h"
@@ -56,7 +58,12 @@ bool DesktopNotifier::shouldNotify(const base::HistoryBaseMessage* message) cons
     if (!peer)
         return false;
     const qint32 now = appClock()->serverTime();
-    // The account-wide level joins here once the account manager exists.
+    if (base::AccountManager* accounts = base::AccountManager::instance()) {
+        if (base::PersistentAccount* account = accounts->account()->asPersistent()) {
+            if (!allows(account->notificationsSettings(), peer->type(), now))
+                return false;
+        }
+    }
     if (base::RVModel* model = peer->model()) {
         if (!allows(*model->notificationsSettings(), peer->type(), now))
             return false;

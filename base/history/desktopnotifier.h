@@ -76,6 +76,8 @@ public:
     // True when a notification was queued.
     bool notifyMessage(base::HistoryBaseMessage* message, bool withSound,
                        DesktopNotification::MessageResultFn onMessageResult = {});
+    // The setting, the mutes of the signed-in account, of the organisation and
+    // of the peer, then whether the conversation is open in front.
     bool shouldNotify(const base::HistoryBaseMessage* message) const;
     // A plain notice shown at once in place of the queue.
     void showMessageNotification(const QString& text, DesktopNotification::ResultFn onResult = {});

@@ -1,6 +1,7 @@
 #include "base/model/photo.h"
 
 #include "app/core/applog.h"
+#include "base/appmanager/rvappmanager.h"
 #include "base/context/context.h"
 #include "gui/core/images.h"
 #include "net/filesloader.h"
@@ -186,9 +187,11 @@ quint64 AbstractPhoto::decodedBytes()
 
 bool AbstractPhoto::checkMemoryLimit()
 {
-    // The application manager's trim of every context's media is called
-    // here once the manager exists.
-    return g_decodedBytes > kMemoryLimit;
+    if (g_decodedBytes <= kMemoryLimit)
+        return false;
+    if (base::RVAppManager* manager = base::RVAppManager::instance())
+        manager->trimMedia();
+    return true;
 }
 
 void AbstractPhoto::countPixels(qint32 width, qint32 height)

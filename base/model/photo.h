@@ -80,7 +80,8 @@ public:
     QPixmap decodedPixmap();
 
     static quint64 decodedBytes();
-    // True (and a trim is due) when the decoded count is above the limit.
+    // Above the limit: asks the application manager to trim every context's
+    // media and answers true.
     static bool checkMemoryLimit();
 
 protected:

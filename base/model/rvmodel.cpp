@@ -160,6 +160,10 @@ void RVModel::clear()
         list.clear();
     // Holds no call yet (nothing adds one), so there is nothing to delete.
     conferenceCalls_.clear();
+    if (context_) {
+        for (RVPeerData* peer : std::as_const(peers_))
+            context_->forgetPendingPeer(peer);
+    }
     deleteAll(peers_);
     deleteAll(anonymousUsers_);
     deleteAll(unknownUserSenders_);

@@ -29,7 +29,10 @@
 
 #include <openssl/rand.h>
 
+#include <unistd.h>
+
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -285,6 +288,9 @@ private slots:
     void installPreCheckFails();
     void installOutsideReadyToInstall();
 
+    void restartStartsInstalledProgram();
+    void restartImpossibleKeepsProgram();
+
 private:
     std::unique_ptr<AppUpdater> makeUpdater(const QString& feed = QString());
     bool settle(AppUpdater& updater, int timeout = 20000);
@@ -307,8 +313,20 @@ private:
         server_.routes[feedPath(file)].body = content;
     }
 
+    // The update host as <sandbox>/install/bin/brivola, its data and runtime
+    // folders in the sandbox.
+    QProcess* startHost(const QTemporaryDir& sandbox);
+    QProcess* startInSandbox(const QTemporaryDir& sandbox, const QString& program);
+    static QString hostLog(const QTemporaryDir& sandbox);
+    static QString installedProgram(const QTemporaryDir& sandbox)
+    {
+        return sandbox.path() + "/install/bin/brivola";
+    }
+
     QTemporaryDir tlsDir_;
     TlsMaterial tls_;
+    QList<QProcess*> processes_;
+    QList<qint64> detached_;  // copies started by a restart
     FeedServer server_;
     std::unique_ptr<QTemporaryDir> install_;
     std::unique_ptr<QTemporaryDir> storage_;
@@ -358,6 +376,17 @@ void TestAppUpdater::init()
 void TestAppUpdater::cleanup()
 {
     server_.release();
+    for (QProcess* process : std::as_const(processes_)) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        delete process;
+    }
+    processes_.clear();
+    for (qint64 pid : std::as_const(detached_))
+        ::kill(pid_t(pid), SIGKILL);
+    detached_.clear();
 }
 
 std::unique_ptr<AppUpdater> TestAppUpdater::makeUpdater(const QString& feed)
@@ -1120,6 +1149,184 @@ void TestAppUpdater::installOutsideReadyToInstall()
     QTest::qWait(100);
     QCOMPARE(updater->state(), crv::autoupdate::Failed);
     QCOMPARE(readFile(installPath(file)), oldProgram_);
+}
+
+namespace {
+
+// The process (other than `except`) whose program is the file at `path`;
+// -1 when none runs.
+qint64 findRunning(const QString& path, qint64 except)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == except)
+            continue;
+        if (QFile::symLinkTarget("/proc/" + entry + "/exe") == target)
+            return pid;
+    }
+    return -1;
+}
+
+QStringList commandLine(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList words;
+    for (const QByteArray& word : file.readAll().split('\0'))
+        words << QString::fromLocal8Bit(word);
+    if (!words.isEmpty() && words.last().isEmpty())
+        words.removeLast();
+    return words;
+}
+
+QString fileMd5(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+}  // namespace
+
+QProcess* TestAppUpdater::startInSandbox(const QTemporaryDir& sandbox, const QString& program)
+{
+    auto* process = new QProcess(this);
+    processes_.append(process);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", sandbox.path() + "/home");
+    env.insert("XDG_RUNTIME_DIR", sandbox.path() + "/run");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    // No session bus: the new version's notice goes nowhere.
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + sandbox.path() + "/no-bus");
+    env.insert("UPDATE_HOST_FEED", server_.url("/feed"));
+    env.insert("UPDATE_HOST_CA", tlsDir_.path() + "/ca.crt");
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(sandbox.path());
+    process->start(program, {});
+    return process;
+}
+
+QProcess* TestAppUpdater::startHost(const QTemporaryDir& sandbox)
+{
+    const QString program = installedProgram(sandbox);
+    if (!QDir().mkpath(QFileInfo(program).absolutePath()) ||
+        !QDir().mkpath(sandbox.path() + "/run") ||
+        !QFile::setPermissions(sandbox.path() + "/run",
+                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return nullptr;
+    // A second name for the built host, or a copy across file systems.
+    if (::link(UPDATE_HOST_EXE, QFile::encodeName(program).constData()) != 0 &&
+        !QFile::copy(QStringLiteral(UPDATE_HOST_EXE), program))
+        return nullptr;
+    return startInSandbox(sandbox, program);
+}
+
+QString TestAppUpdater::hostLog(const QTemporaryDir& sandbox)
+{
+    QFile file(sandbox.path() + "/home/Brivola/data/Brivola.log");
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void TestAppUpdater::restartStartsInstalledProgram()
+{
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    const QByteArray program = readFile(QStringLiteral(BRIVOLA_EXE));
+    QVERIFY(program.size() > 1024);
+    const UpdateFile file = record("/bin/", "brivola", program, 0755);
+    serve(feedJson(kNewVersion, kOwnVersion, {file}));
+    serveFile(file, program);
+    const QString hostMd5 = fileMd5(QStringLiteral(UPDATE_HOST_EXE));
+    QVERIFY(!hostMd5.isEmpty());
+
+    QProcess* old = startHost(sandbox);
+    QVERIFY(old);
+    QVERIFY(old->waitForStarted(10000));
+    const qint64 oldPid = old->processId();
+    const QString installed = installedProgram(sandbox);
+
+    // The old copy installs, quits and starts the installed program.
+    // Bounds below stay inside the test function's time limit even when
+    // every wait runs out.
+    QVERIFY2(QTest::qWaitFor([old] { return old->state() == QProcess::NotRunning; }, 150000),
+             qPrintable(hostLog(sandbox)));
+    QCOMPARE(old->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(old->exitCode(), 0);
+    const QString log = hostLog(sandbox);
+    QVERIFY2(log.contains(" - INFO - app::updater - restarting app...\n"), qPrintable(log));
+    QVERIFY(log.contains(" - INFO - app - restarting...\n"));
+    QVERIFY(!log.contains(" - ERROR - app::updater - "));
+
+    qint64 pid = -1;
+    QVERIFY(QTest::qWaitFor([&] { return (pid = findRunning(installed, oldPid)) > 0; }, 20000));
+    detached_.append(pid);
+    QCOMPARE(commandLine(pid), (QStringList{QFileInfo(installed).canonicalFilePath(), "restart"}));
+    // It waits for the old copy to be gone and then starts up for itself.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return hostLog(sandbox).count(" - INFO - app - initialization successful") == 2; },
+        60000));
+    QCOMPARE(findRunning(installed, oldPid), pid);
+
+    QCOMPARE(fileMd5(installed), file.checksum);
+    const QStringList bin = QDir(QFileInfo(installed).absolutePath()).entryList(QDir::Files);
+    QCOMPARE(bin.size(), 2);
+    const QString backup = bin.filter(QRegularExpression("^brivola\\.rvbak\\d{9}$")).value(0);
+    QVERIFY2(!backup.isEmpty(), qPrintable(bin.join(',')));
+    QCOMPARE(fileMd5(QFileInfo(installed).absolutePath() + "/" + backup), hostMd5);
+    QVERIFY(!QFileInfo::exists(sandbox.path() + "/home/Brivola/data/updates"));
+
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    detached_.removeAll(pid);
+    QTRY_VERIFY_WITH_TIMEOUT(findRunning(installed, oldPid) < 0, 10000);
+}
+
+void TestAppUpdater::restartImpossibleKeepsProgram()
+{
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    // Checked and installed like any file, but nothing can start it.
+    const QByteArray program = "#!/bin/sh\nexit 0\n";
+    const UpdateFile file = record("/bin/", "brivola", program, 0644);
+    serve(feedJson(kNewVersion, kOwnVersion, {file}));
+    serveFile(file, program);
+    const QString hostMd5 = fileMd5(QStringLiteral(UPDATE_HOST_EXE));
+
+    QProcess* old = startHost(sandbox);
+    QVERIFY(old);
+    const QString installed = installedProgram(sandbox);
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return hostLog(sandbox).contains(
+                         " - ERROR - app::updater - updates installation failed\n");
+                 },
+                 150000),
+             qPrintable(hostLog(sandbox)));
+    const QString log = hostLog(sandbox);
+    QVERIFY2(log.contains(" - ERROR - app::updater - new version cannot be started: " +
+                          QFileInfo(installed).canonicalFilePath() + "\n"),
+             qPrintable(log));
+    QVERIFY(log.contains(" - WARN - app::updater - rollback...\n"));
+    QVERIFY(!log.contains(" - INFO - app::updater - restarting app...\n"));
+    QVERIFY(!log.contains(" - INFO - app - restarting...\n"));
+
+    // Still running and serving its channel: another copy hands over to it.
+    QProcess* second = startInSandbox(sandbox, QStringLiteral(BRIVOLA_EXE));
+    QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 20000);
+    QCOMPARE(second->exitCode(), 255);
+    QCOMPARE(old->state(), QProcess::Running);
+    QVERIFY(!hostLog(sandbox).contains("cleanup and finish"));
+
+    // The old program is back in place, with no backup beside it.
+    QCOMPARE(fileMd5(installed), hostMd5);
+    QVERIFY(QFileInfo(installed).isExecutable());
+    QCOMPARE(QDir(QFileInfo(installed).absolutePath()).entryList(QDir::Files),
+             QStringList{"brivola"});
 }
 
 QTEST_GUILESS_MAIN(TestAppUpdater)

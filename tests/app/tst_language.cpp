@@ -19,14 +19,17 @@ public:
     void activateMainWindow() override {}
 };
 
+// Qt's translation compiler.
+QString releaseTool()
+{
+    return QLibraryInfo::path(QLibraryInfo::BinariesPath) + QStringLiteral("/lrelease");
+}
+
 // A German translation of one text of the application object, compiled by
-// the Qt release tool; empty when the tool is missing.
+// lrelease; empty when that fails.
 QByteArray germanTranslation(const QString& folder)
 {
-    const QString tool =
-        QLibraryInfo::path(QLibraryInfo::BinariesPath) + QStringLiteral("/lrelease");
-    if (!QFileInfo(tool).isExecutable())
-        return {};
+    const QString tool = releaseTool();
     const QString source = folder + QStringLiteral("/im.de.ts");
     QFile ts(source);
     if (!ts.open(QIODevice::WriteOnly))
@@ -120,9 +123,10 @@ private slots:
 
     void translationInstalled()
     {
+        if (!QFileInfo(releaseTool()).isExecutable())
+            QSKIP("the lrelease program is not installed");
         const QByteArray qm = germanTranslation(bundle_.path());
-        if (qm.isEmpty())
-            QSKIP("the Qt release tool is not available");
+        QVERIFY2(!qm.isEmpty(), "lrelease made no translation file");
         QFile file(langFile(QStringLiteral("im.de.qm")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(qm);

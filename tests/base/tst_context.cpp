@@ -13,6 +13,9 @@
 #include "app/core/applog.h"
 #include "app/platform/peeravatar.h"
 #include "base/api/apiwrapper.h"
+#include "base/model/peerdata.h"
+#include "base/model/rvmodel.h"
+#include "base/updates/transientupdateshandler.h"
 #include "config/datacache.h"
 #include "config/globalconfig.h"
 #include "contextrig.h"
@@ -23,6 +26,13 @@
 using namespace rig;
 
 namespace {
+
+// A context whose model can be replaced while it holds pending reports.
+class ModelSwappingContext : public TestContext {
+public:
+    // The new model is stored before the old one is destroyed.
+    void replaceModel() { model_ = std::make_unique<RVModel>(this); }
+};
 
 // The avatar hook, replaced here so that its calls can be counted.
 QList<RVPeerData*> avatarHookCalls;
@@ -79,6 +89,8 @@ private slots:
     void resetKeepsTokenMembersAndServices();
     void resetMakesNoLazyService();
     void peersBatchQueuedBeforeResetCallsNobody();
+    void deletedPeerLeavesPendingBatches_data();
+    void deletedPeerLeavesPendingBatches();
 
     void containersDroppedUnlessHandled_data();
     void containersDroppedUnlessHandled();
@@ -576,27 +588,94 @@ void TestContextFrame::peersBatchQueuedBeforeResetCallsNobody()
     QCOMPARE(member.calls.last(), (Call{"onPeerUpdated", token<RVPeerData>(1), 0x2}));
 }
 
+void TestContextFrame::deletedPeerLeavesPendingBatches_data()
+{
+    QTest::addColumn<bool>("byReset");
+    // Reported by a member on reset, after the reset emptied the batches
+    // and before the model deleted its peers.
+    QTest::newRow("reported during reset") << true;
+    QTest::newRow("model replaced") << false;
+}
+
+void TestContextFrame::deletedPeerLeavesPendingBatches()
+{
+    QFETCH(bool, byReset);
+    // In front, so that received messages are acknowledged.
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    QTRY_VERIFY(QApplication::activeWindow());
+    QWindow handle;
+    facade_.mainWindow = &handle;
+
+    ModelSwappingContext context;
+    RecordingMember member(&context);
+    RVPeerData* gone = context.model()->findOrCreatePeer(::PeerId::User, 5);
+    QVERIFY(gone);
+    // Not the model's: it stays in the batches.
+    RVPeerData* kept = token<RVPeerData>(0);
+    auto report = [&] {
+        context.peerUpdated(gone, 0x1);
+        context.peerUpdated(kept, 0x2);
+        context.messageReceived(gone, 9);
+        context.messageReceived(kept, 4);
+    };
+    if (byReset) {
+        member.onCall = [&](const Call& call) {
+            if (call.name == QLatin1String("onContextReset"))
+                report();
+        };
+        context.reset();
+        member.onCall = nullptr;
+    } else {
+        report();
+        context.replaceModel();
+    }
+    QCOMPARE(context.pendingPeerCount(), 1);
+    QCOMPARE(context.pendingMessageCount(), 1);
+    QVERIFY(!context.model()->findPeer(::PeerId::User, 5));
+
+    member.calls.clear();
+    drainQueuedCalls();
+    QCOMPARE(member.calls, (QList<Call>{{"onPeerUpdated", kept, 0x2}}));
+    QCOMPARE(context.acknowledged, (QList<Call>{{"onMessageReceived", kept, 4}}));
+}
+
 void TestContextFrame::containersDroppedUnlessHandled_data()
 {
     QTest::addColumn<bool>("canHandle");
-    QTest::newRow("refused") << false;
-    QTest::newRow("accepted") << true;
+    QTest::addColumn<bool>("transientStarted");
+    QTest::newRow("refused") << false << false;
+    QTest::newRow("accepted") << true << false;
+    QTest::newRow("refused, transient stream started") << false << true;
+    QTest::newRow("accepted, transient stream started") << true << true;
 }
 
 void TestContextFrame::containersDroppedUnlessHandled()
 {
     QFETCH(bool, canHandle);
-    testsupport::LogRecorder recorder;
+    QFETCH(bool, transientStarted);
     TestContext context;
+    if (transientStarted)
+        context.transientUpdatesHandler()->start();
+    testsupport::LogRecorder recorder;
     context.canHandle = canHandle;
-    context.handleUserUpdates(QSharedPointer<tl::updates::TL_userUpdatesShort>::create());
-    context.handleTransientUpdates(QSharedPointer<tl::updates::TL_transientUpdatesShort>::create());
+    const bool userTaken =
+        context.handleUserUpdates(QSharedPointer<tl::updates::TL_userUpdatesShort>::create());
+    const bool transientTaken = context.handleTransientUpdates(
+        QSharedPointer<tl::updates::TL_transientUpdatesShort>::create());
     QCOMPARE(context.canHandleUpdatesAsked, 2);
-    // Accepted, both reach their streams, which are paused until started.
-    const QStringList lines = recorder.lines();
-    QCOMPARE(lines.size(), canHandle ? 2 : 0);
-    for (const QString& line : lines)
-        QVERIFY(line.contains(QStringLiteral("update skipped because of pause")));
+    // The user stream is paused until started; a started transient stream
+    // takes the container.
+    QVERIFY(!userTaken);
+    QCOMPARE(transientTaken, canHandle && transientStarted);
+    // Accepted, both reach their streams; only paused ones log a skip.
+    int skipped = 0;
+    for (const QString& line : recorder.lines())
+        skipped += line.contains(QStringLiteral("update skipped because of pause"));
+    QCOMPARE(skipped, canHandle ? (transientStarted ? 1 : 2) : 0);
+    if (!transientStarted)
+        QCOMPARE(recorder.lines().size(), skipped);
 }
 
 void TestContextFrame::initializeOpensTheMediaCache()

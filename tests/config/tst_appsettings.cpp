@@ -1,9 +1,32 @@
 #include <QtTest>
 
+#include "app/core/clock.h"
+#include "app/platform/environment.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
 
 using crv::config::AppSettings;
+
+namespace {
+
+// Counts the language notices; the other operations are not reached here.
+class LanguageEnvironment : public crv::platform::IPlatformEnvironment {
+public:
+    crv::Clock* clock() override { return crv::appClock(); }
+    QNetworkAccessManager* networkAccessManager() override { return nullptr; }
+    crv::base::IOrganizationContext* activeContext() override { return nullptr; }
+    QString deviceModel() override { return QStringLiteral("PC (Linux)"); }
+    QString deviceName() override { return QString(); }
+    QString applicationVersion() override { return QString(); }
+    void onAuthError() override {}
+    void onUnsupportedLayerError() override {}
+    void onStreamError() override {}
+    void notifyLanguageChanged() override { ++languageNotices; }
+
+    int languageNotices = 0;
+};
+
+}  // namespace
 
 class TestAppSettings : public QObject {
     Q_OBJECT
@@ -55,16 +78,46 @@ private slots:
 
     void setLanguage_data()
     {
-        QTest::addColumn<int>("language");
-        QTest::newRow("same") << int(QLocale::English);
-        QTest::newRow("arabic") << int(QLocale::Arabic);
+        QTest::addColumn<QList<int>>("languages");
+        QTest::addColumn<int>("notices");
+        const int english = QLocale::English;
+        const int arabic = QLocale::Arabic;
+        QTest::newRow("same") << QList<int>{english} << 0;
+        QTest::newRow("arabic") << QList<int>{arabic} << 1;
+        QTest::newRow("arabic twice") << QList<int>{arabic, arabic} << 1;
+        QTest::newRow("there and back") << QList<int>{arabic, english} << 2;
+        QTest::newRow("back and same") << QList<int>{arabic, english, english} << 2;
     }
     void setLanguage()
     {
-        QFETCH(int, language);
+        QFETCH(QList<int>, languages);
+        QFETCH(int, notices);
+        LanguageEnvironment environment;
+        crv::platform::setEnvironment(&environment);
         AppSettings s;
-        s.setLanguage(QLocale::Language(language));
-        QCOMPARE(int(s.language()), language);
+        for (int language : languages)
+            s.setLanguage(QLocale::Language(language));
+        crv::platform::setEnvironment(nullptr);
+        QCOMPARE(int(s.language()), languages.last());
+        QCOMPARE(environment.languageNotices, notices);
+    }
+
+    void setLanguageOnGlobalRecord()
+    {
+        LanguageEnvironment environment;
+        crv::platform::setEnvironment(&environment);
+        crv::config::appSettings().setLanguage(QLocale::Arabic);
+        crv::config::appSettings().setLanguage(QLocale::Arabic);
+        crv::platform::setEnvironment(nullptr);
+        QCOMPARE(crv::config::appSettings().language(), QLocale::Arabic);
+        QCOMPARE(environment.languageNotices, 1);
+    }
+
+    void setLanguageWithoutEnvironment()
+    {
+        AppSettings s;
+        s.setLanguage(QLocale::Arabic);
+        QCOMPARE(s.language(), QLocale::Arabic);
     }
 
     void supportedLanguages()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <limits>
 #include <memory>
 
 using crv::AppLog;
@@ -265,6 +266,8 @@ private slots:
         QTest::newRow("interval 60") << 1 << 60 << 1 << 15;
         QTest::newRow("interval -5") << 1 << -5 << 1 << 0;
         QTest::newRow("interval 0") << 1 << 0 << 1 << 0;
+        QTest::newRow("every value at its worst") << int(std::numeric_limits<qint8>::min())
+                                                  << std::numeric_limits<qint32>::min() << 0 << 0;
     }
     void callCorrections()
     {
@@ -279,6 +282,7 @@ private slots:
         QCOMPARE(c.tcpEnabled(), false);
         QCOMPARE(c.h264Enabled(), true);
         QCOMPARE(c.features(), cfg::CallsConfig().features());
+        QVERIFY(c.isValid());
         QVERIFY(!logText().contains(" - settings - "));
         QVERIFY(!logText().contains("calls::config"));
     }

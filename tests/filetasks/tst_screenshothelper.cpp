@@ -204,7 +204,7 @@ void TestScreenshotHelper::everyScreenGetsItsWindow()
 void TestScreenshotHelper::twoScreensAcceptInTheSecond()
 {
     if (QGuiApplication::screens().size() < 2)
-        QSKIP("the X server has one screen only");
+        QSKIP("the X server has one screen only (the test command's Xvfb has two)");
     QPointer<ScreenshotHelper> helper = startHelper(-1);
     QCOMPARE(facade_.windows.size(), QGuiApplication::screens().size());
     crv::base::Context::current()->setCurrentPeer(kLaterPeer, false);

@@ -1,6 +1,6 @@
 // Authorisation-key creation by a real connection against the test server:
-// the whole exchange, every server fault it must refuse, and an undecodable
-// answer that leaves the exchange waiting.
+// the whole exchange, every server fault it must refuse, an undecodable
+// answer that leaves the exchange waiting, and a key whose first byte is zero.
 
 #include "net/timings.h"
 #include "tests/net/netrig.h"
@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <memory>
 
 using nettest::Client;
 using nettest::LogRecorder;
@@ -32,6 +33,7 @@ private slots:
     void serverFaults_data();
     void serverFaults();
     void unknownAnswerId();
+    void keyWithLeadingZeroByte();
     void otherSessionsWait();
 
 private:
@@ -200,6 +202,34 @@ void TestAuthExchange::unknownAnswerId()
     QCOMPARE(client.session.state, int(crv::net::Authorization));
     QVERIFY(client.session.errors.isEmpty());
     QCOMPARE(log.count(QStringLiteral("auth failed")), 0);
+}
+
+void TestAuthExchange::keyWithLeadingZeroByte()
+{
+    // The server retries every attempt whose shared secret has a non-zero
+    // first byte (one in 256 has it zero); a client that runs out of retries
+    // is replaced by a new one. The key keeps all 256 bytes on both sides.
+    ExchangeFaults faults;
+    faults.zeroLeadingKeyByte = true;
+    server_->setExchangeFaults(faults);
+    std::unique_ptr<Client> client;
+    crv::base::AuthKeyPtr key;
+    for (int attempt = 0; attempt < 2000 && !key; ++attempt) {
+        client = std::make_unique<Client>();
+        client->start(*server_);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !client->service.received().isEmpty() || client->session.errors.contains(2), 60000);
+        if (!client->service.received().isEmpty())
+            key = client->service.received().constFirst();
+    }
+    QVERIFY(key);
+    QCOMPARE(key->key().size(), 256);
+    QCOMPARE(key->key().at(0), '\0');
+    QTRY_COMPARE_WITH_TIMEOUT(server_->count(EventKind::AuthKeyCreated), 1, 20000);
+    QCOMPARE(key->keyId(), server_->last(EventKind::AuthKeyCreated).keyId);
+    QCOMPARE(key->key(), server_->key(key->keyId()));
+    QTRY_COMPARE_WITH_TIMEOUT(client->session.state, int(crv::net::Initialization), 20000);
+    QVERIFY(client->session.errors.isEmpty());
 }
 
 void TestAuthExchange::otherSessionsWait()

@@ -115,6 +115,10 @@ void TestConnectionBasics::timingDefaults()
     QCOMPARE(t.timeoutCheck, 500);
     QCOMPARE(t.sessionIdle, 120000);
     QCOMPARE(t.destroyWait, 1000);
+    QCOMPARE(t.serviceValidate, 30000);
+    QCOMPARE(t.discoveryRequest, 8000);
+    QCOMPARE(t.backendResolve, 45000);
+    QCOMPARE(t.httpLoadIdle, 60000);
     QCOMPARE(crv::net::connectionTimings().socketConnect, 6000);
 }
 

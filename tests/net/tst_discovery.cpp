@@ -1,8 +1,8 @@
 #include "config/globalconfig.h"
 #include "net/backendipresolver.h"
 #include "net/dcendpointsmanager.h"
-#include "net/discoverytimings.h"
 #include "net/servicelocator.h"
+#include "net/timings.h"
 #include "tests/support/discoveryservers.h"
 #include "tests/support/logrecorder.h"
 
@@ -69,7 +69,7 @@ private slots:
         servers_.setConfiguration(configuration(true));
         crv::config::setDcEndpoints({});
         crv::config::setSavedEndpoint({});
-        crv::net::discoveryTimings() = crv::net::DiscoveryTimings();
+        crv::net::connectionTimings() = crv::net::ConnectionTimings();
     }
 
     // The resolver's first provider answers; the list comes from the
@@ -158,8 +158,6 @@ private slots:
     void plainDns()
     {
         QFETCH(bool, answers);
-        if (!servers_.dnsAvailable)
-            QSKIP("port 53 cannot be bound here");
         for (const char* path : {"/resolve", "/dns-query", "/A/"})
             servers_.doh.route(path, [](const HttpRequest&) { return HttpResponse::error(503); });
         if (!answers)
@@ -209,7 +207,7 @@ private slots:
     // no further provider.
     void resolverTimeout()
     {
-        crv::net::discoveryTimings().backendResolve = 1500;
+        crv::net::connectionTimings().backendResolve = 1500;
         servers_.doh.route("/resolve", [](const HttpRequest&) { return HttpResponse::stall(); });
         testsupport::LogRecorder log;
         crv::net::BackendIpResolver resolver;
@@ -394,7 +392,7 @@ private slots:
     {
         QFETCH(int, kind);
         QFETCH(QString, line);
-        crv::net::discoveryTimings().request = 4000;
+        crv::net::connectionTimings().discoveryRequest = 4000;
         const DcEndpoints stored = list({DcEndpoint("10.0.0.9", 443, 0)});
         crv::config::setDcEndpoints(stored);
         servers_.resolvedList.route("/endpoints/9010", [kind](const HttpRequest&) {

@@ -2,7 +2,7 @@
 #include "config/deployment.h"
 #include "net/backendipresolver.h"
 #include "net/dcendpointsmanager.h"
-#include "net/discoverytimings.h"
+#include "net/timings.h"
 #include "tests/support/logrecorder.h"
 
 #include <QTest>
@@ -135,8 +135,8 @@ private slots:
 
     void timingDefaults()
     {
-        const crv::net::DiscoveryTimings timings;
-        QCOMPARE(timings.request, 8000);
+        const crv::net::ConnectionTimings timings;
+        QCOMPARE(timings.discoveryRequest, 8000);
         QCOMPARE(timings.backendResolve, 45000);
     }
 };

@@ -605,8 +605,7 @@ void TestFilesLoader::unopenablePath()
 void TestFilesLoader::writeFails()
 {
     const QString full = QStringLiteral("/dev/full");
-    if (!QFileInfo(full).isWritable())
-        QSKIP("no writable /dev/full");
+    QVERIFY2(QFileInfo(full).isWritable(), "/dev/full is missing or not writable");
     serve(2 * kPart);
     LogRecorder log;
     FilesLoader l(kOrganization, qint64(kFileId), qint64(kAccessHash), 2 * kPart, full,

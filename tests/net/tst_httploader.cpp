@@ -4,10 +4,12 @@
 
 #include "net/httploadmanager.h"
 #include "net/servicelocator.h"
+#include "net/timings.h"
 #include "tests/support/discoveryservers.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/logrecorder.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -66,6 +68,7 @@ private slots:
     void httpError();
     void abortIsNotReported();
     void stopDropsQueued();
+    void idleTimerStopsTheQueue();
     void replyForLoadingLoaderIgnored();
     void onlyWebSchemes_data();
     void onlyWebSchemes();
@@ -110,6 +113,7 @@ void TestHttpLoader::init()
 void TestHttpLoader::cleanup()
 {
     crv::shutdownPlatform();
+    crv::net::connectionTimings().httpLoadIdle = crv::net::ConnectionTimings().httpLoadIdle;
 }
 
 void TestHttpLoader::chunksAreConcatenated()
@@ -234,6 +238,40 @@ void TestHttpLoader::stopDropsQueued()
     QCOMPARE(a->state(), qint32(HttpLoader::Idle));
     QCOMPARE(b->state(), qint32(HttpLoader::Idle));
     QCOMPARE(first.finished + second.finished, 0);
+}
+
+// The idle interval (shrunk) after the last load stops the queue: loaders
+// still waiting are dropped without a report; a later load restarts it.
+void TestHttpLoader::idleTimerStopsTheQueue()
+{
+    crv::net::connectionTimings().httpLoadIdle = 300;
+    serveEveryPath();
+    HttpLoadManager* manager = HttpLoadManager::instance();
+    Calls first;
+    Calls second;
+    // The worker does not hear of these two.
+    manager->blockSignals(true);
+    QElapsedTimer clock;
+    clock.start();
+    const HttpLoaderPtr a = load(QStringLiteral("/one.gif"), first);
+    const HttpLoaderPtr b = load(QStringLiteral("/two.gif"), second);
+    manager->blockSignals(false);
+    QCOMPARE(manager->queuedCount(), 2);
+    QVERIFY(manager->idleTimerActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->idleTimerActive(), kWait);
+    QVERIFY(clock.elapsed() >= 250);
+    QCOMPARE(manager->queuedCount(), 0);
+    QCOMPARE(a->state(), qint32(HttpLoader::Idle));
+    QCOMPARE(b->state(), qint32(HttpLoader::Idle));
+    QCOMPARE(first.finished + first.progress + second.finished + second.progress, 0);
+    QCOMPARE(server_.requests().size(), 0);
+
+    Calls third;
+    const HttpLoaderPtr c = load(QStringLiteral("/three.gif"), third);
+    QVERIFY(manager->idleTimerActive());
+    QTRY_COMPARE_WITH_TIMEOUT(third.finished, 1, kWait);
+    QCOMPARE(c->state(), qint32(HttpLoader::Done));
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->idleTimerActive(), kWait);
 }
 
 void TestHttpLoader::replyForLoadingLoaderIgnored()

@@ -252,7 +252,7 @@ Exchange::Outcome Exchange::onSetClientDHParams(const tl::MTPSetClientDHParams& 
     const TLint128 nonce = TLint128::fromBytes(nonce_);
     const TLint128 serverNonce = TLint128::fromBytes(serverNonce_);
     const ExchangeFaults& f = setup.faults;
-    if (retriesSent_ < f.dhGenRetries) {
+    if (retriesSent_ < f.dhGenRetries || (f.zeroLeadingKeyByte && key[0] != '\0')) {
         ++retriesSent_;
         out.answer = serialised(tl::MT_dhGenRetry(nonce, serverNonce, newNonceHash(newNonce_, 2)));
         return out;

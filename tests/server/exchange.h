@@ -43,6 +43,9 @@ struct ExchangeFaults {
     DhFault dh = DhFault::None;
     int dhGenRetries = 0;    // answer this many setClientDHParams with dhGenRetry first
     bool dhGenFail = false;  // then dhGenFail instead of dhGenOk (no key is registered)
+    // dhGenRetry for every attempt whose key does not start with a zero byte
+    // (the client then draws a new secret, or gives up after its retries).
+    bool zeroLeadingKeyByte = false;
 };
 
 struct ExchangeSetup {

@@ -518,6 +518,30 @@ private slots:
                });
 
         f = ExchangeFaults();
+        f.zeroLeadingKeyByte = true;
+        QTest::newRow("retried until the key starts with a zero byte")
+            << f << standard << Check([](Script& s, TestServer& server) {
+                   STEP(s.connect());
+                   STEP(s.reqPq());
+                   STEP(s.reqDHParams());
+                   STEP(s.readDHParams());
+                   // One attempt in 256 has it; 10000 misses in a row come once in e^39.
+                   for (int attempt = 0; attempt < 10000; ++attempt) {
+                       STEP(s.setClientDH());
+                       STEP(s.readDhGen());
+                       QCOMPARE(s.dhGenId == tl::MT_dhGenOk::kTypeId, s.key.at(0) == '\0');
+                       if (s.dhGenId == tl::MT_dhGenOk::kTypeId)
+                           break;
+                   }
+                   QCOMPARE(s.dhGenId, tl::MT_dhGenOk::kTypeId);
+                   QTRY_COMPARE(server.count(EventKind::AuthKeyCreated), 1);
+                   const quint64 keyId = scripted::keyIdOf(s.key);
+                   QCOMPARE(server.keyIds(), QList<quint64>{keyId});
+                   QCOMPARE(server.key(keyId).size(), 256);
+                   QCOMPARE(server.key(keyId), s.key);
+               });
+
+        f = ExchangeFaults();
         f.dhGenRetries = 3;
         QTest::newRow("three retries") << f << standard << Check([](Script& s, TestServer& server) {
             STEP(s.connect());

@@ -3,15 +3,17 @@
 // The loopback servers of endpoint discovery, started together by a test
 // fixture: two endpoint-list servers on port 8090 (the "resolved" and the
 // "default" address), a DNS-over-HTTPS server, a web archive (plain HTTP)
-// with its snapshot service (HTTPS) and a UDP DNS responder on port 53. Each
-// process takes a random 127.X.Y.0/24, so the fixed ports do not collide
-// between tests run in parallel. The servers' certificate comes from a test
+// with its snapshot service (HTTPS) and a UDP DNS responder on a free port,
+// which the resolver is pointed at. Each process takes a random
+// 127.X.Y.0/24, so the fixed ports do not collide between tests run in
+// parallel. The servers' certificate comes from a test
 // CA that the fixture adds to the process's default TLS configuration.
 
 #include "app/core/clock.h"
 #include "app/platform/environment.h"
 #include "config/defaults.h"
 #include "config/deployment.h"
+#include "net/backendipresolver.h"
 #include "tests/support/dnsresponder.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/serverconfig.h"
@@ -155,7 +157,10 @@ public:
             *reason = QStringLiteral("cannot bind the https servers");
             return false;
         }
-        dnsAvailable = dns.listen(QHostAddress(address(6)));
+        if (!dns.listen(QHostAddress(address(6)))) {
+            *reason = QStringLiteral("cannot bind the DNS responder");
+            return false;
+        }
         resetRoutes();
         return true;
     }
@@ -182,6 +187,7 @@ public:
         crv::config::setTestDefaultServerAddress(defaultAddress());
         crv::config::setTestDnsResolvers(resolvers());
         crv::config::setTestWebArchive(archive.baseUrl(), snapshot.baseUrl() + "/");
+        crv::net::BackendIpResolver::setTestDnsPort(dns.port());
     }
     static void clearOverrides()
     {
@@ -189,6 +195,7 @@ public:
         crv::config::setTestDefaultServerAddress({});
         crv::config::setTestDnsResolvers({});
         crv::config::setTestWebArchive({}, {});
+        crv::net::BackendIpResolver::setTestDnsPort(0);
     }
 
     // The endpoint list both list servers and the archive serve.
@@ -235,7 +242,6 @@ public:
     HttpServer archive;
     HttpServer snapshot;
     DnsResponder dns;
-    bool dnsAvailable = false;
 
 private:
     int x_ = 1;

@@ -19,8 +19,9 @@ public:
         QObject::connect(&socket_, &QUdpSocket::readyRead, &socket_, [this] { read(); });
     }
 
-    // Port 53 needs the right to bind it; false when it is not there.
-    bool listen(const QHostAddress& address) { return socket_.bind(address, 53); }
+    // Binds a free port of `address`.
+    bool listen(const QHostAddress& address) { return socket_.bind(address, 0); }
+    quint16 port() const { return socket_.localPort(); }
 
     // (address, ttl) records of every answer.
     void setRecords(const QList<QPair<QString, quint32>>& records) { records_ = records; }

@@ -1,5 +1,7 @@
 #include "tl/core/interfaces.h"
 
+#include "tl/core/rvexception.h"
+
 namespace tl {
 
 RVL_void* RVLVoid::asVoid()
@@ -47,5 +49,19 @@ RVLAccount::~RVLAccount() = default;
 RVLUser::~RVLUser() = default;
 
 RVLInstantUpdate::~RVLInstantUpdate() = default;
+
+RVLEvent::~RVLEvent() = default;
+
+QSharedPointer<RVLEvent> RVLEvent::create(core::TLstream&)
+{
+    throw RVException("RVLEvent::create", "not implemented");
+}
+
+RVLPluginTransientUpdate::~RVLPluginTransientUpdate() = default;
+
+QSharedPointer<RVLPluginTransientUpdate> RVLPluginTransientUpdate::create(core::TLstream&)
+{
+    throw RVException("RVLPluginTransientUpdate::create", "not implemented");
+}
 
 }  // namespace tl

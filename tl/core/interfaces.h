@@ -88,4 +88,18 @@ public:
     static QSharedPointer<RVLInstantUpdate> create(core::TLstream& stream);
 };
 
+// Interfaces that no constructor implements: their factories read nothing and
+// throw RVException("<Class>::create", "not implemented").
+class RVLEvent {
+public:
+    virtual ~RVLEvent();
+    static QSharedPointer<RVLEvent> create(core::TLstream& stream);
+};
+
+class RVLPluginTransientUpdate {
+public:
+    virtual ~RVLPluginTransientUpdate();
+    static QSharedPointer<RVLPluginTransientUpdate> create(core::TLstream& stream);
+};
+
 }  // namespace tl

@@ -6,9 +6,9 @@
 
 #include "apirig.h"
 
-#include "base/api/callbacks.h"
 #include "config/globalconfig.h"
 #include "net/networkserviceimpl.h"
+#include "net/rpccallbacks.h"
 #include "tl/schema/abuse/abuse.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/alias/alias.h"

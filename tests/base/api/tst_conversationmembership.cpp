@@ -16,6 +16,7 @@
 #include "tests/base/history/messagerig.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/alias/alias.h"
+#include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/anonymous/requests.h"
 #include "tl/schema/calls/ringpolicy.h"
 #include "tl/schema/conversation/conversations.h"
@@ -216,6 +217,8 @@ private slots:
     void fullInfo();
     void fullInfoSendsStoredVersion();
     void fullInfoOfChannelTakesBothLists();
+    void fullInfoOfAnonymousChat_data();
+    void fullInfoOfAnonymousChat();
     void getPeerAddsEntities();
     void createdChatIsAddedNotSelected();
     void clearPeerHistorySendsNewestLoadedId();
@@ -703,6 +706,85 @@ void TestConversationMembership::fullInfoOfChannelTakesBothLists()
     QCOMPARE(rig_.channel(kPublicChannel)->version(), 6);
 }
 
+void TestConversationMembership::fullInfoOfAnonymousChat_data()
+{
+    QTest::addColumn<qint64>("chatId");
+    QTest::addColumn<qint32>("version");
+    QTest::addColumn<QList<qint64>>("participants");
+    const qint64 held = kAnonymousChat + 1;
+    QTest::newRow("newer record replaces the participants")
+        << held << 6 << QList<qint64>{kAnonymousUser + 1, kAnonymousUser + 2};
+    QTest::newRow("equal version keeps the participants")
+        << held << 5 << QList<qint64>{kAnonymousUser};
+    QTest::newRow("chat the model does not hold adds the users only")
+        << kAnonymousChat + 2 << 6 << QList<qint64>{kAnonymousUser};
+}
+
+void TestConversationMembership::fullInfoOfAnonymousChat()
+{
+    QFETCH(qint64, chatId);
+    QFETCH(qint32, version);
+    QFETCH(QList<qint64>, participants);
+
+    using tl::core::TLptrVector;
+    const auto anonymousRecord = [](qint64 id, qint32 chatVersion) {
+        return msgrig::decoded<tl::anonymous::TLAnonymousChat>(
+            tl::anonymous::TL_anonymousChatInPrivate(
+                TLlong(quint64(id)), TLstring("Guests"),
+                QSharedPointer<tl::TL_photoEmpty>::create(),
+                QSharedPointer<tl::TL_roleRegular>::create(),
+                QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create(), TLint(2),
+                TLint(chatVersion)));
+    };
+    const auto guestRecord = [](qint64 id) {
+        return QSharedPointer<tl::anonymous::TL_anonymousUser>::create(
+            TLlong(quint64(id)), TLstring(QStringLiteral("Guest")),
+            QSharedPointer<tl::TL_accountTypeRegular>::create());
+    };
+    const auto participant = [](qint64 id) {
+        return QSharedPointer<tl::anonymous::TL_anonymousConversationParticipant>::create(
+            QSharedPointer<tl::TL_anonymousParticipantId>::create(TLlong(quint64(id))),
+            QSharedPointer<tl::TL_roleRegular>::create());
+    };
+
+    crv::base::RVModel* model = rig_.api.context->model();
+    const qint64 held = kAnonymousChat + 1;
+    model->addAnonymousUser(guestRecord(kAnonymousUser));
+    crv::base::anonymous::RVAnonymousChat* chat = model->addAnonymousChat(anonymousRecord(held, 5));
+    QVERIFY(chat);
+    chat->setVersion(5);
+    {
+        TLptrVector<tl::anonymous::TLAnonymousConversationParticipant> start;
+        start.append(participant(kAnonymousUser));
+        chat->setParticipants(start);
+    }
+
+    TLptrVector<tl::anonymous::TLAnonymousConversationParticipant> members;
+    members.append(participant(kAnonymousUser + 1));
+    members.append(participant(kAnonymousUser + 2));
+    TLptrVector<tl::anonymous::TLAnonymousUser> users;
+    users.append(guestRecord(kAnonymousUser + 1));
+    users.append(guestRecord(kAnonymousUser + 2));
+    const QByteArray answer = bytesOf(tl::conversation::TL_conversationFullAnonymousChat(
+        anonymousRecord(chatId, version), members, users));
+    using Request = tl::conversation::TLPGetFullConversation;
+    rig_.server().setRule(Request::kTypeId, RequestRule(Reply::Answer, answer));
+    LogRecorder log;
+    rig_.wrapper()->requestFullConversationInfo(chat);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.server().arrivals(Request::kTypeId).size(), 1, apitest::kWait);
+    QCOMPARE(words(rig_.server().arrivals(Request::kTypeId).first().method),
+             words(wordBytes({0xfb799d78, 0x35eac33a, quint32(quint64(held)),
+                              quint32(quint64(held) >> 32), 5})));
+    QVERIFY(rig_.settle());
+
+    QVERIFY(model->anonymousUser(kAnonymousUser + 1));
+    QVERIFY(model->anonymousUser(kAnonymousUser + 2));
+    QCOMPARE(chat->participants().keys(), participants);
+    QCOMPARE(chat->version(), chatId == held && version == 6 ? 6 : 5);
+    QVERIFY(!model->anonymousChat(kAnonymousChat + 2));
+    QCOMPARE(apiLines(log), QStringList());
+}
+
 void TestConversationMembership::getPeerAddsEntities()
 {
     using Request = tl::conversation::TLPGetPeers;
@@ -855,13 +937,14 @@ void TestConversationMembership::anonymousChatStateErrors_data()
 {
     QTest::addColumn<bool>("suspend");
     QTest::addColumn<bool>("current");
-    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("code");  // 1: the server stays silent
     QTest::addColumn<QString>("error");
     QTest::newRow("suspend refused") << true << true << 109 << "Error::NotFound";
     QTest::newRow("suspend refused with another code")
         << true << true << 23 << "Error::BadRequestChatNonEmpty";
     QTest::newRow("resume refused, another Context current")
         << false << false << 109 << "Error::NotFound";
+    QTest::newRow("suspend timed out") << true << true << 1 << "Error::RequestTimeout";
 }
 
 void TestConversationMembership::anonymousChatStateErrors()
@@ -873,7 +956,9 @@ void TestConversationMembership::anonymousChatStateErrors()
 
     const quint32 method = suspend ? tl::anonymous::TLPSuspendAnonymousChat::kTypeId
                                    : tl::anonymous::TLPResumeAnonymousChat::kTypeId;
-    rig_.server().setRule(method, RequestRule(Reply::Error, errorOf(code)));
+    const bool silent = code == 1;
+    rig_.server().setRule(
+        method, silent ? RequestRule(Reply::Silence) : RequestRule(Reply::Error, errorOf(code)));
     rig::TestContext other(apitest::kOrganization + 1);
     if (!current)
         rig_.api.service.environment.context = &other;
@@ -883,8 +968,11 @@ void TestConversationMembership::anonymousChatStateErrors()
     else
         rig_.wrapper()->resumeAnonymousChat(rig_.anonymousChat.get());
     QTRY_VERIFY_WITH_TIMEOUT(!rig_.server().arrivals(method).isEmpty(), apitest::kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig_.facade.shown.isEmpty(), apitest::kWait);
+    // Three sends of 5, 10 and 15 s before a silent server times out.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.facade.shown.isEmpty(),
+                             silent ? 30000 + apitest::kWait : apitest::kWait);
     rig_.api.service.environment.context = rig_.api.context.get();
+    QCOMPARE(rig_.server().arrivals(method).size(), silent ? 3 : 1);
 
     const QString name = suspend ? QStringLiteral("TLPSuspendAnonymousChat")
                                  : QStringLiteral("TLPResumeAnonymousChat");

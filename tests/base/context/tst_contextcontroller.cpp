@@ -11,6 +11,7 @@
 
 #include "base/history/history.h"
 #include "base/history/historymessage.h"
+#include "base/model/anonymouschat.h"
 #include "base/model/randommessageid.h"
 #include "base/model/rvchannel.h"
 #include "base/model/tltext.h"
@@ -18,6 +19,7 @@
 #include "config/globalconfig.h"
 #include "filetasks/filereader.h"
 #include "tests/server/uploadstore.h"
+#include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/messages/inputcontent.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/root/errorsnotfound.h"
@@ -44,6 +46,7 @@ using tl::core::TLstring;
 namespace {
 
 constexpr qint32 kFriend = 42;
+constexpr quint64 kAnonymousChat = 0x500000007;
 const PeerId kFriendPeer{PeerId::User, kFriend};
 
 QString textOf(const QSharedPointer<tl::messages::TLRichText>& text)
@@ -125,7 +128,7 @@ void TestContextController::initTestCase()
 {
     QString reason;
     if (!rig_.start(&reason))
-        QSKIP(qPrintable(reason));
+        QFAIL(qPrintable(reason));
 }
 
 void TestContextController::cleanupTestCase()
@@ -506,30 +509,44 @@ void TestContextController::editErrors()
 void TestContextController::forward_data()
 {
     QTest::addColumn<bool>("anonymous");
-    QTest::newRow("source shown") << false;
-    QTest::newRow("anonymous preference") << true;
+    QTest::addColumn<bool>("fromAnonymousChat");
+    QTest::newRow("source shown") << false << false;
+    QTest::newRow("anonymous preference") << true << false;
+    QTest::newRow("from an anonymous chat") << false << true;
 }
 
 void TestContextController::forward()
 {
     QFETCH(bool, anonymous);
+    QFETCH(bool, fromAnonymousChat);
     friendUser();
     crv::base::RVUser* other = rig_.addUser(44);
     HistoryMessage* first = incoming(rig_.model(), 12, "first");
     HistoryMessage* second = incoming(rig_.model(), 13, "second");
     QVERIFY(first && second);
+    crv::base::RVPeerData* source = rig_.model()->user(kFriend);
+    if (fromAnonymousChat) {
+        source = rig_.model()->addAnonymousChat(
+            QSharedPointer<tl::anonymous::TL_anonymousChatInPrivate>::create(
+                TLlong(kAnonymousChat), TLstring("Guests"),
+                QSharedPointer<tl::TL_photoEmpty>::create(),
+                QSharedPointer<tl::TL_roleRegular>::create(),
+                QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create(), TLint(2),
+                TLint(1)));
+        QVERIFY(source);
+    }
     crv::config::appSettings().setAnonymousForwarding(anonymous);
     rig::RecordingMember member(rig_.context.get());
     rig_.answerDefault(tl::messages::TLPForwardMessages::kTypeId);
 
-    rig_.controller()->forwardMessages(kFriendPeer, other->peerId(), {first, second});
+    rig_.controller()->forwardMessages(source->peerId(), other->peerId(), {first, second});
     const QList<crv::base::SentMessage> records = rig_.model()->sentMessages(other->peerId());
     QCOMPARE(records.size(), 2);
     for (const auto& record : records) {
-        QCOMPARE(record.forwardedFrom,
-                 static_cast<crv::base::RVPeerData*>(rig_.model()->user(kFriend)));
+        QCOMPARE(record.forwardedFrom, source);
         QVERIFY(record.message->isPending());
-        QCOMPARE(record.message->isForwarded(), !anonymous);
+        // A copy shows its source only when neither hides it.
+        QCOMPARE(record.message->isForwarded(), !anonymous && !fromAnonymousChat);
     }
     QCOMPARE(member.calls.size(), 1);
     QCOMPARE(member.calls[0].object,
@@ -551,7 +568,13 @@ void TestContextController::forward()
     }
     QCOMPARE(ids, (QList<qint32>{12, 13}));
     QVERIFY(randomIds.contains(records[0].randomId) && randomIds.contains(records[1].randomId));
-    QCOMPARE(dynamic_cast<tl::TL_inputPeerUser*>(request->fromPeer.data())->userId.value, kFriend);
+    if (fromAnonymousChat)
+        QCOMPARE(dynamic_cast<tl::TL_inputPeerAnonymousChat*>(request->fromPeer.data())
+                     ->anonChatId.value,
+                 kAnonymousChat);
+    else
+        QCOMPARE(dynamic_cast<tl::TL_inputPeerUser*>(request->fromPeer.data())->userId.value,
+                 kFriend);
     QCOMPARE(dynamic_cast<tl::TL_inputPeerUser*>(request->toPeer.data())->userId.value, 44);
 }
 

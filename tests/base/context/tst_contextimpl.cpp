@@ -89,7 +89,7 @@ void TestContextImpl::initTestCase()
 {
     QString reason;
     if (!rig_.start(&reason))
-        QSKIP(qPrintable(reason));
+        QFAIL(qPrintable(reason));
 }
 
 void TestContextImpl::cleanupTestCase()

@@ -99,7 +99,7 @@ void TestContextLists::initTestCase()
 {
     QString reason;
     if (!rig_.start(&reason))
-        QSKIP(qPrintable(reason));
+        QFAIL(qPrintable(reason));
 }
 
 void TestContextLists::cleanupTestCase()

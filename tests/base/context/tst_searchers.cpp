@@ -172,7 +172,7 @@ void TestSearchers::initTestCase()
 {
     QString reason;
     if (!rig_.start(&reason))
-        QSKIP(qPrintable(reason));
+        QFAIL(qPrintable(reason));
 }
 
 void TestSearchers::cleanupTestCase()

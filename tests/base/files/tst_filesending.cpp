@@ -84,7 +84,7 @@ void TestFileSending::initTestCase()
 {
     QString reason;
     if (!rig_.start(&reason))
-        QSKIP(qPrintable(reason));
+        QFAIL(qPrintable(reason));
 }
 
 void TestFileSending::cleanupTestCase()

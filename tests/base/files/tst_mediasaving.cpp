@@ -108,7 +108,7 @@ void TestMediaSaving::initTestCase()
     crv::AppServices::registerImplementation(&services_);
     QString reason;
     if (!rig_.start(&reason))
-        QSKIP(qPrintable(reason));
+        QFAIL(qPrintable(reason));
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher_, "open");
 }
 

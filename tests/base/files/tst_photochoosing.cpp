@@ -75,7 +75,7 @@ void TestPhotoChoosing::initTestCase()
     crv::AppServices::registerImplementation(&services_);
     QString reason;
     if (!rig_.start(&reason))
-        QSKIP(qPrintable(reason));
+        QFAIL(qPrintable(reason));
     crv::UiFacade::registerImplementation(&facade_);
 }
 

@@ -78,7 +78,7 @@ void TestPhotoGallery::initTestCase()
 {
     QString reason;
     if (!rig_.start(&reason))
-        QSKIP(qPrintable(reason));
+        QFAIL(qPrintable(reason));
 }
 
 void TestPhotoGallery::cleanupTestCase()

@@ -95,7 +95,7 @@ void TestPhotoUploads::initTestCase()
 {
     QString reason;
     if (!rig_.start(&reason))
-        QSKIP(qPrintable(reason));
+        QFAIL(qPrintable(reason));
 }
 
 void TestPhotoUploads::cleanupTestCase()

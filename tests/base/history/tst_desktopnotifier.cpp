@@ -7,6 +7,8 @@
 #include "app/core/clock.h"
 #include "app/platform/system.h"
 #include "app/rvapp.h"
+#include "base/account/account.h"
+#include "base/account/accountmanager.h"
 #include "base/history/desktopnotifier.h"
 #include "base/history/history.h"
 #include "base/history/historymessage.h"
@@ -36,6 +38,7 @@ using crv::base::HistoryBaseMessage;
 using crv::base::NotificationsState;
 using tl::core::TLBool;
 using tl::core::TLint;
+using tl::core::TLlong;
 
 namespace {
 
@@ -48,11 +51,12 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 // The private session bus of this test, started before the application.
 QString busAddress;
 
-QSharedPointer<tl::TLMessage> message(qint32 peer, qint32 id)
+QSharedPointer<tl::TLMessage> message(qint32 peer, qint32 id,
+                                      QSharedPointer<tl::TLPeer> to = msgrig::userPeer(kSelf))
 {
     return msgrig::decoded<tl::TLMessage>(
         tl::TL_message(TLBool(true), TLBool(false), TLBool(false), TLBool(false), TLint(id),
-                       msgrig::senderOf(peer), msgrig::userPeer(kSelf), TLint(1700000000 + id),
+                       msgrig::senderOf(peer), to, TLint(1700000000 + id),
                        msgrig::richText(QStringLiteral("message %1").arg(id)),
                        QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
                        QSharedPointer<tl::reactions::TL_messageReactions>::create()));
@@ -62,6 +66,16 @@ NotificationsState mutedUntil(qint32 until)
 {
     return NotificationsState(
         QSharedPointer<tl::TL_notifySettingStateMuted>::create(TLint(until), TLBool(true)));
+}
+
+// The address of a message to a conversation of `type`.
+QSharedPointer<tl::TLPeer> conversationPeer(qint8 type, qint32 id)
+{
+    if (type == PeerId::Chat)
+        return QSharedPointer<tl::TL_peerChat>::create(TLint(id));
+    if (type == PeerId::Channel)
+        return QSharedPointer<tl::TL_peerChannel>::create(TLint(id));
+    return QSharedPointer<tl::TL_peerAnonymousChat>::create(TLlong(quint64(id)));
 }
 
 // The interface: records popups, sounds and tray animations.
@@ -139,6 +153,8 @@ private slots:
 
     void decision_data();
     void decision();
+    void accountMutes_data();
+    void accountMutes();
     void keepsNewestFifteen();
     void soundWhenRaised();
     void suppression();
@@ -307,6 +323,68 @@ void TestDesktopNotifier::decision()
         QCOMPARE(DesktopNotifier::instance()->current().message, item);
     }
     QVERIFY(!DesktopNotifier::instance()->notifyMessage(nullptr, true));
+}
+
+void TestDesktopNotifier::accountMutes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("account");  // "", "all", "type", "other type", "past"
+    QTest::addColumn<bool>("peerMuted");
+    QTest::addColumn<bool>("notified");
+
+    const QList<QPair<QByteArray, int>> types{{"chat", PeerId::Chat},
+                                              {"channel", PeerId::Channel},
+                                              {"anonymous chat", PeerId::AnonymousChat}};
+    for (const QPair<QByteArray, int>& type : types) {
+        const int code = type.second;
+        auto row = [&type](const char* what) -> QTestData& {
+            return QTest::newRow((type.first + ", " + what).constData());
+        };
+        row("neither") << code << "" << false << true;
+        row("account muted") << code << "all" << false << false;
+        row("account muted for the type") << code << "type" << false << false;
+        row("account muted for users only") << code << "other type" << false << true;
+        row("account muted until a past time") << code << "past" << false << true;
+        row("peer muted") << code << "" << true << false;
+        row("both") << code << "all" << true << false;
+    }
+}
+
+void TestDesktopNotifier::accountMutes()
+{
+    QFETCH(int, type);
+    QFETCH(QString, account);
+    QFETCH(bool, peerMuted);
+    QFETCH(bool, notified);
+
+    base::AccountManager accounts;
+    base::PersistentAccount* signedIn = accounts.account()->asPersistent();
+    QVERIFY(signedIn);
+    const qint32 now = appClock()->serverTime();
+    base::NotificationsSettings& settings = signedIn->notificationsSettings();
+    if (account == QLatin1String("all"))
+        settings.setAllState(mutedUntil(now + 600));
+    else if (account == QLatin1String("type"))
+        settings.setState(type, mutedUntil(now + 600));
+    else if (account == QLatin1String("other type"))
+        settings.setState(PeerId::User, mutedUntil(now + 600));
+    else if (account == QLatin1String("past"))
+        settings.setAllState(mutedUntil(now - 600));
+
+    constexpr qint32 kConversation = 40;
+    base::RVPeerData* peer = context_->model()->findOrCreatePeer(qint8(type), kConversation);
+    QVERIFY(peer);
+    if (peerMuted)
+        peer->setNotifySettings(mutedUntil(now + 600));
+    HistoryBaseMessage* item = context_->model()->addMessage(
+        message(kFriend, 10, conversationPeer(qint8(type), kConversation)), true);
+    QVERIFY(item);
+    QCOMPARE(item->history()->peer(), peer);
+
+    QCOMPARE(DesktopNotifier::instance()->shouldNotify(item), notified);
+    QCOMPARE(DesktopNotifier::instance()->notifyMessage(item, true), notified);
+    QCOMPARE(facade_.sounds.size(), notified ? 1 : 0);
+    QCOMPARE(facade_.texts, notified ? QStringList{QStringLiteral("message 10")} : QStringList());
 }
 
 void TestDesktopNotifier::keepsNewestFifteen()

@@ -1,6 +1,6 @@
 // Business availability and weekly hours: protocol conversions, texts and
 // colours. The local-time cases need a given zone and locale; CTest runs
-// each of them in its own process with TZ and LC_ALL set, and they skip
+// each of them in its own process with TZ and LC_ALL set, and they fail
 // under any other zone.
 
 #include "app/core/textutils.h"
@@ -28,9 +28,9 @@ int zoneHours()
     return QDateTime::currentDateTime().offsetFromUtc() / 3600;
 }
 
+// CTest runs each local-time case under the zone and locale it needs.
 #define REQUIRE_ZONE(condition) \
-    if (!(condition))           \
-        QSKIP("needs another local zone (CTest sets TZ for this case)");
+    QVERIFY2(condition, "the local zone or locale is not the one CTest sets for this case")
 
 RVTimeInterval utc(int fromHours, int toHours)
 {

@@ -60,17 +60,20 @@ public:
             id == tl::updates::TL_transientUpdates::kTypeId) {
             const auto container = tl::updates::TLTransientUpdates::create(stream);
             if (context)
-                context->handleTransientUpdates(container);
+                transientTaken.append(context->handleTransientUpdates(container));
             return;
         }
         const auto container = qSharedPointerDynamicCast<tl::updates::TLUserUpdates>(
             tl::updates::TLUpdates::create(stream));
         if (context && container)
-            context->handleUserUpdates(container);
+            userTaken.append(context->handleUserUpdates(container));
     }
     void onError(const crv::Error&) override {}
 
     crv::base::Context* context = nullptr;
+    // What the Context answered for each container handed in, in order.
+    QList<bool> userTaken;
+    QList<bool> transientTaken;
 };
 
 // Every log line written while it lives.

@@ -248,6 +248,8 @@ void TestTransientStream::fullContainers()
     QTRY_COMPARE_WITH_TIMEOUT(applied(), (QList<qint32>{0, 10, 11, 12}), kWait);
     QVERIFY(context_->model()->user(kStranger));
     QCOMPARE(log_->count(QStringLiteral("Typing: user/peer not found")), 0);
+    // The old container was taken too, its updates dropped.
+    QCOMPARE(router_->transientTaken, (QList<bool>{true, true, true}));
 }
 
 // Pause drops what is held and keeps the useq; reset forgets it; restart
@@ -296,6 +298,7 @@ void TestTransientStream::pausedContainersLost()
     QTest::qWait(kGap / 3);
     QCOMPARE(applied(), QList<qint32>{0});
     QTRY_COMPARE_WITH_TIMEOUT(applied(), (QList<qint32>{0, 2}), kWait);
+    QCOMPARE(router_->transientTaken, (QList<bool>{true, false, true}));
 }
 
 // age: seconds before the server time; "old": the WARN line, "shown": the

@@ -235,6 +235,7 @@ void TestUserStream::stateThenLivePushes()
         append(id);
     QTRY_COMPARE_WITH_TIMEOUT(stream()->localSeq(), 15, kWait);
     QCOMPARE(historyIds(friendHistory()), range(11, 15));
+    QCOMPARE(router_->userTaken, QList<bool>(5, true));
     QTest::qWait(kGap * 2);
     QCOMPARE(differenceSeqs(), QList<qint32>{10});
     QCOMPARE(stateRequests(), 1);
@@ -345,6 +346,8 @@ void TestUserStream::refusedDuringRequests()
     append(12);
     QTRY_VERIFY_WITH_TIMEOUT(stream()->hasGap(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(stream()->localSeq() == 12 && !stream()->isUpdating(), kWait);
+    // Refused while the request was in flight; the difference brought them.
+    QCOMPARE(router_->userTaken, (QList<bool>{false, false}));
     QTest::qWait(kGap * 2);
     QCOMPARE(differenceSeqs(), differences);
     QCOMPARE(historyIds(friendHistory()), range(11, 12));
@@ -513,6 +516,7 @@ void TestUserStream::pausedPushSkipped()
     append(11);
     QTRY_COMPARE_WITH_TIMEOUT(log_->count(QStringLiteral("update skipped because of pause")), 1,
                               kWait);
+    QCOMPARE(router_->userTaken, QList<bool>{false});
     QCOMPARE(stream()->localSeq(), 10);
     updates_->clearRequests();
     context_->startUpdates();

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <type_traits>
+#include <utility>
 
 using tl::core::TLstream;
 namespace ts = tl::testsupport;
@@ -65,8 +66,68 @@ const QHash<QString, Reader>& readers()
         {"TLObject", readerOf<tl::TLObject>()},
         {"TLModel", readerOf<tl::TLModel>()},
         {"TLRequest", readerOf<tl::TLRequest>()},
+        {"RVLEvent", readerOf<tl::RVLEvent>()},
+        {"RVLPluginTransientUpdate", readerOf<tl::RVLPluginTransientUpdate>()},
+        {"RVLAuthorizationRequest", readerOf<tl::RVLAuthorizationRequest>()},
+        {"RVLTempAuthorizationRequest", readerOf<tl::RVLTempAuthorizationRequest>()},
+        {"RVLAuthorizedRequest", readerOf<tl::RVLAuthorizedRequest>()},
+        {"RVLSomehowAuthorizedRequest", readerOf<tl::RVLSomehowAuthorizedRequest>()},
+        {"RVLTempAuthorizedRequest", readerOf<tl::RVLTempAuthorizedRequest>()},
+        {"RVLOrganizationRequest", readerOf<tl::RVLOrganizationRequest>()},
+        {"RVLAnyAuthOrganizationRequest", readerOf<tl::RVLAnyAuthOrganizationRequest>()},
+        {"RVLTempAuthOrganizationRequest", readerOf<tl::RVLTempAuthOrganizationRequest>()},
+        {"RVLLogoutRequest", readerOf<tl::RVLLogoutRequest>()},
+        {"RVLUnauthorizedRequest", readerOf<tl::RVLUnauthorizedRequest>()},
+        {"MTRequest", readerOf<tl::MTRequest>()},
+        {"TLAuthorizationRequest", readerOf<tl::TLAuthorizationRequest>()},
+        {"TLTempAuthorizationRequest", readerOf<tl::TLTempAuthorizationRequest>()},
+        {"TLAuthorizedRequest", readerOf<tl::TLAuthorizedRequest>()},
+        {"TLSomehowAuthorizedRequest", readerOf<tl::TLSomehowAuthorizedRequest>()},
+        {"TLTempAuthorizedRequest", readerOf<tl::TLTempAuthorizedRequest>()},
+        {"TLLogoutRequest", readerOf<tl::TLLogoutRequest>()},
+        {"TLUnauthorizedRequest", readerOf<tl::TLUnauthorizedRequest>()},
+        {"TLOrganizationRequest", readerOf<tl::TLOrganizationRequest>()},
+        {"TLAnyAuthOrganizationRequest", readerOf<tl::TLAnyAuthOrganizationRequest>()},
+        {"TLTempAuthOrganizationRequest", readerOf<tl::TLTempAuthOrganizationRequest>()},
+        {"TLConversationRequest", readerOf<tl::TLConversationRequest>()},
+        {"TLConferenceCallRequest", readerOf<tl::TLConferenceCallRequest>()},
     };
     return table;
+}
+
+// The factories that read nothing: requests and interfaces no constructor has.
+const QStringList& refusingNames()
+{
+    static const QStringList names = {
+        "RVLEvent",
+        "RVLPluginTransientUpdate",
+        "RVLAuthorizationRequest",
+        "RVLTempAuthorizationRequest",
+        "RVLAuthorizedRequest",
+        "RVLSomehowAuthorizedRequest",
+        "RVLTempAuthorizedRequest",
+        "RVLOrganizationRequest",
+        "RVLAnyAuthOrganizationRequest",
+        "RVLTempAuthOrganizationRequest",
+        "RVLLogoutRequest",
+        "RVLUnauthorizedRequest",
+        "MTRequest",
+        "TLRequest",
+        "TLAuthorizationRequest",
+        "TLTempAuthorizationRequest",
+        "TLAuthorizedRequest",
+        "TLSomehowAuthorizedRequest",
+        "TLTempAuthorizedRequest",
+        "TLLogoutRequest",
+        "TLUnauthorizedRequest",
+        "TLOrganizationRequest",
+        "TLAnyAuthOrganizationRequest",
+        "TLTempAuthOrganizationRequest",
+        "TLConversationRequest",
+        "TLConferenceCallRequest",
+        "TLStorageRequest",
+    };
+    return names;
 }
 
 // A filled object of the id's class, written; the id and two zero words when
@@ -301,12 +362,47 @@ private slots:
         TLstream stream;
         stream << 7;
         stream.moveReadCursor(1);
-        const bool refusing =
-            factory == QLatin1String("TLStorageRequest") || factory == QLatin1String("TLRequest");
+        const bool refusing = refusingNames().contains(factory);
         QCOMPARE(outcome(factory, stream),
                  refusing ? factory + QStringLiteral("::create : [not implemented]")
                           : QStringLiteral("TLstream::operator[] : [invalid position]"));
         QCOMPARE(stream.readCursor(), 1);
+    }
+
+    void refusingFactoriesReadNothing_data()
+    {
+        // Model ids, request ids (among them requests of the factory's own
+        // kind) and words that are no class's: none is read.
+        QTest::addColumn<QString>("factory");
+        QTest::addColumn<quint32>("id");
+        const QList<QPair<quint32, const char*>> ids = {
+            {0xe18f6db2, "user peer"},
+            {0xe86aa18d, "pong"},
+            {tl::TLPTestPingRequest::kTypeId, "test ping request"},
+            {0x78b0d208, "ping request"},
+            {tl::bot::TLPSearchBots::kTypeId, "organisation request"},
+            {tl::conversation::TLPDeleteChannel::kTypeId, "conversation request"},
+            {0, "zero"},
+            {0xffffffff, "all ones"},
+        };
+        for (const QString& factory : refusingNames()) {
+            for (const auto& [id, why] : ids)
+                QTest::addRow("%s %08x %s", qPrintable(factory), id, why) << factory << id;
+        }
+    }
+
+    void refusingFactoriesReadNothing()
+    {
+        QFETCH(QString, factory);
+        QFETCH(quint32, id);
+        TLstream stream = streamFor(id);
+        const TLstream before = stream;
+        QCOMPARE(outcome(factory, stream),
+                 factory + QStringLiteral("::create : [not implemented]"));
+        QCOMPARE(stream.readCursor(), 0);
+        QCOMPARE(stream.size(), before.size());
+        for (int i = 0; i < stream.size(); ++i)
+            QCOMPARE(std::as_const(stream)[i], before[i]);
     }
 
     void refusedThenReadFromTheSameStream_data()
