@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/core/applog.h"
+#include "app/platform/signalbridge.h"
 #include "app/platform/system.h"
 #include "app/rvapp.h"
 #include "base/appmanager/rvappmanager.h"
@@ -43,18 +44,26 @@ int runGuarded(const std::function<void(int& exitCode)>& body)
 
 int runProgram(int argc, char** argv)
 {
+    // First thing: from here on a stop signal waits for the bridge.
+    platform::catchStopSignals();
     return runGuarded([argc, argv](int& exitCode) mutable {
         system::setApplicationDelegate();
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         qputenv("QMLSCENE_DEVICE", "softwarecontext");
 
         RVApp app(argc, argv);
+        platform::SignalBridge stopSignals;
+        QObject::connect(&stopSignals, &platform::SignalBridge::stopRequested, &app,
+                         &RVApp::stopOnRequest);
+        stopSignals.watchSession(&app);
         if (app.init()) {
             // 5. The application manager's start-up.
             if (!app.appManager()->init()) {
                 AppLog::instance()->msgv(nullptr, AppLog::Error, true, LogNormal,
                                          "application manager init failed");
             } else {
+                // Signals held since start read once the event loop runs.
+                stopSignals.start();
                 exitCode = app.exec();
                 base::RVAppManager::cleanup();
             }

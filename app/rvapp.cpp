@@ -32,6 +32,7 @@
 #include "app/dumpssender.h"
 #include "app/logsender.h"
 #include "app/platform/environment.h"
+#include "app/platform/signalbridge.h"
 #include "app/platform/system.h"
 #include "app/platformenvironment.h"
 #include "app/singleinstance.h"
@@ -41,6 +42,7 @@
 #include "base/appmanager/rvappmanager.h"
 #include "base/context/context.h"
 #include "base/history/desktopnotifier.h"
+#include "base/values/peerid.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
@@ -82,6 +84,7 @@ void registerMetaTypes()
     qRegisterMetaType<tbyte>("tbyte");
     qRegisterMetaType<treqid>("treqid");
     qRegisterMetaType<tmsgid>("tmsgid");
+    qRegisterMetaType<PeerId>("PeerId");
     qRegisterMetaType<taudioid>("taudioid");
 }
 
@@ -242,6 +245,20 @@ bool RVApp::init()
 
     logLine(AppLog::Info, LogNormal, "initialization successful");
     return true;
+}
+
+void RVApp::stopOnRequest(int signo)
+{
+    if (signo != 0)
+        logLine(AppLog::Info, LogNormal, "received signal", platform::stopSignalName(signo));
+    // The same stop as the user's quit.
+    if (appManager_ && appManager_->runState() != base::RVAppManager::Stopped) {
+        appManager_->stop();
+        return;
+    }
+    // Not started (the lock screen): only the event loop is left to end.
+    config::setExitReason(ExitReasonQuit);
+    quit();
 }
 
 void RVApp::writeBanner()

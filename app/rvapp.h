@@ -84,6 +84,9 @@ signals:
 
 public slots:
     void onAppMessageReceived(const QString& message);
+    // A stop signal (signo) or the session's end (0): the same orderly stop
+    // as the user's quit.
+    void stopOnRequest(int signo);
     // Forward to the updater, which is created on first use.
     void checkUpdates();
     void installUpdate();

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 #include <QtEndian>
 
 #include <openssl/evp.h>
@@ -31,6 +32,14 @@ constexpr int kMsgKeySize = 16;
 constexpr int kBlockSize = 16;
 // Key derivation offset of the settings files into the 256 key bytes.
 constexpr int kKeyOffset = 8;
+
+// Test runs only: BRIVOLA_TEST_SAVE_DELAY_MS holds every save open that long
+// before the rename, so that a process can be stopped in the middle of one.
+int saveDelayMs()
+{
+    static const int delayMs = qEnvironmentVariableIntValue("BRIVOLA_TEST_SAVE_DELAY_MS");
+    return delayMs;
+}
 
 template <typename... Args>
 void logLine(AppLog::MessageType type, LogLevel level, const Args&... args)
@@ -98,6 +107,8 @@ bool BaseSettingsStorage::save()
         logLine(AppLog::Warn, LogNormal, "failed to save settings storage");
         return false;
     }
+    if (const int delayMs = saveDelayMs(); delayMs > 0)
+        QThread::msleep(quint64(delayMs));
     if (!file.commit()) {
         logLine(AppLog::Warn, LogNormal, "failed to save settings storage");
         return false;

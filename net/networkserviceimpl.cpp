@@ -105,6 +105,10 @@ void NetworkServiceImpl::stop(bool destroy)
             session->stop();
     }
     setState(ServiceStopped);
+    // No session may be left to report its end (a stop during discovery):
+    // check once the caller is done.
+    QMetaObject::invokeMethod(
+        this, [this] { onSessionStateChanged(); }, Qt::QueuedConnection);
 }
 
 void NetworkServiceImpl::setGlobalCallback(const rpc::RpcAbstractCallbackPtr& callback)

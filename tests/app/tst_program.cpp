@@ -4,9 +4,12 @@
 
 #include <QTemporaryDir>
 
+#include <unistd.h>
 #include <csignal>
 
 #include "app/singleinstance.h"
+#include "config/globalconfig.h"
+#include "config/settingsfiles.h"
 
 namespace {
 
@@ -33,6 +36,39 @@ QStringList listTree(const QString& root)
     return entries;
 }
 
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The targets of the process's open files that are settings saves in
+// progress: the temporary file written before the rename (named, or unnamed
+// and shown as "#<inode> (deleted)").
+QStringList openSaves(qint64 pid, const QString& folder)
+{
+    QStringList saves;
+    const QString fdPath = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QStringList fds =
+        QDir(fdPath).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& fd : fds) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(fdPath + QLatin1Char('/') + fd).constData(),
+                                     target, sizeof(target) - 1);
+        if (n <= 0)
+            continue;
+        const QString path = QFile::decodeName(QByteArray(target, int(n)));
+        if (!path.startsWith(folder + QLatin1Char('/')))
+            continue;
+        const QString name = path.mid(folder.size() + 1);
+        if (name.startsWith(QLatin1Char('#')) ||
+            (name.startsWith(QLatin1String("settings")) && name != QLatin1String("settings") &&
+             name != QLatin1String("settings1")))
+            saves << path;
+    }
+    return saves;
+}
+
 }  // namespace
 
 class TestProgram : public QObject {
@@ -46,10 +82,13 @@ private:
     QString storage() const { return dataHome() + QStringLiteral("/Brivola/data"); }
     QString logPath() const { return storage() + QStringLiteral("/Brivola.log"); }
 
-    QProcess* start(const QStringList& arguments)
+    QProcess* start(const QStringList& arguments, int saveDelayMs = 0)
     {
         auto* process = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("BRIVOLA_TEST_SAVE_DELAY_MS"));
+        if (saveDelayMs > 0)
+            env.insert(QStringLiteral("BRIVOLA_TEST_SAVE_DELAY_MS"), QString::number(saveDelayMs));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), sandbox_->path() + QStringLiteral("/run"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -72,6 +111,64 @@ private:
         return false;
     }
 
+    // Waits for a settings save of `process` other than those in `seen`,
+    // adds it there and returns true.
+    bool waitForSave(QProcess* process, QStringList& seen, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs && process->state() == QProcess::Running) {
+            for (const QString& save : openSaves(process->processId(), storage())) {
+                if (!seen.contains(save)) {
+                    seen << save;
+                    return true;
+                }
+            }
+            QTest::qWait(2);
+        }
+        return false;
+    }
+
+    // The settings file's load result; `reason` gets the exit reason it holds.
+    crv::config::SettingsLoadResult loadSettings(quint8* reason = nullptr)
+    {
+        crv::config::setStorageRootPath(storage());
+        crv::config::setExitReason(0xff);
+        crv::config::UnsecureSettingsStorage settings;
+        const crv::config::SettingsLoadResult result = settings.load();
+        if (reason)
+            *reason = crv::config::exitReason();
+        return result;
+    }
+
+    crv::config::SettingsLoadResult loadSecureSettings()
+    {
+        crv::config::setStorageRootPath(storage());
+        crv::config::SecureSettingsStorage settings;
+        return settings.load();
+    }
+
+    // The last start has tried its first connection: a stop from here on
+    // ends with the session's stop instead of the manager's quit fallback.
+    bool waitForFirstConnection(int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            if (lastRunLog().contains(QLatin1String(" - net::session - sid(0) connection state")))
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    // Lines of the log from the last start on.
+    QString lastRunLog() const
+    {
+        const QString log = readAll(logPath());
+        return log.mid(log.lastIndexOf(QString(41, QLatin1Char('*'))));
+    }
+
     void stopAll()
     {
         for (QProcess* process : running_) {
@@ -85,6 +182,13 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The copies inherit these; a runner that ignores them must not.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
+    }
+
     void init()
     {
         sandbox_ = new QTemporaryDir;
@@ -237,6 +341,159 @@ private slots:
         QVERIFY(third->waitForFinished(10000));
         QCOMPARE(third->exitCode(), 255);
         QCOMPARE(next->state(), QProcess::Running);
+    }
+
+    void stopSignalEndsOrderly_data()
+    {
+        QTest::addColumn<int>("signo");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+        QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
+        QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
+    }
+
+    // The same stop as the user's quit: both settings files saved with the
+    // exit reason of a quit, and the next start takes it for one.
+    void stopSignalEndsOrderly()
+    {
+        QFETCH(int, signo);
+        QFETCH(QString, name);
+
+        QProcess* first = start({});
+        QVERIFY(waitForLogLine(QStringLiteral("initialization successful"), 1, 30000));
+        quint8 reason = 0xff;
+        QCOMPARE(loadSettings(&reason), crv::config::SettingsLoadResult::Loaded);
+        QCOMPARE(reason, quint8(crv::ExitReasonRunning));
+        QVERIFY(!QFileInfo::exists(storage() + QStringLiteral("/settings1")));
+        QVERIFY(waitForFirstConnection(10000));
+
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(::kill(pid_t(first->processId()), signo), 0);
+        QVERIFY(first->waitForFinished(5000));
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first->exitCode(), 0);
+
+        const QString log = lastRunLog();
+        QCOMPARE(log.count(QStringLiteral(" - INFO - app - received signal ") + name + '\n'), 1);
+        QCOMPARE(log.count(QStringLiteral("received signal")), 1);
+        QVERIFY(log.contains(QLatin1String(" - INFO - app - cleanup and finish")));
+        QCOMPARE(loadSettings(&reason), crv::config::SettingsLoadResult::Loaded);
+        QCOMPARE(reason, quint8(crv::ExitReasonQuit));
+        QCOMPARE(loadSecureSettings(), crv::config::SettingsLoadResult::Loaded);
+
+        // The next start loads both files and reports no crash.
+        QProcess* next = start({});
+        QVERIFY(waitForLogLine(QStringLiteral("initialization successful"), 2, 30000));
+        const QString nextLog = lastRunLog();
+        QVERIFY(nextLog.contains(QLatin1String(" - INFO - app - settings loaded\n")));
+        QVERIFY(nextLog.contains(QLatin1String(" - INFO - app - unlocked\n")));
+        QVERIFY(!nextLog.contains(QLatin1String("startup after crash")));
+        QVERIFY(!nextLog.contains(QLatin1String("failed to load settings")));
+        QVERIFY(!nextLog.contains(QLatin1String("failed to load secure settings")));
+        QVERIFY(waitForFirstConnection(10000));
+        QCOMPARE(::kill(pid_t(next->processId()), signo), 0);
+        QVERIFY(next->waitForFinished(5000));
+        QCOMPARE(next->exitCode(), 0);
+    }
+
+    // A second signal while the stop saves ends the process at once.
+    void secondSignalEndsAtOnce()
+    {
+        QProcess* first = start({}, 3000);
+        QVERIFY(waitForLogLine(QStringLiteral("initialization successful"), 1, 30000));
+        QCOMPARE(::kill(pid_t(first->processId()), SIGTERM), 0);
+        QVERIFY(waitForLogLine(QStringLiteral("received signal SIGTERM"), 1, 5000));
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(::kill(pid_t(first->processId()), SIGTERM), 0);
+        QVERIFY(first->waitForFinished(2000));
+        QVERIFY(timer.elapsed() < 2000);
+        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first->exitCode(), 128 + SIGTERM);
+        QVERIFY(!readAll(logPath()).contains(QLatin1String("cleanup and finish")));
+    }
+
+    void signalDuringSaveLeavesWholeFiles_data()
+    {
+        QTest::addColumn<int>("cutSave");
+        QTest::newRow("no second signal") << 0;
+        QTest::newRow("settings being saved") << 1;
+        QTest::newRow("settings1 being saved") << 2;
+    }
+
+    // The stop saves "settings", then "settings1"; a second SIGTERM in the
+    // middle of save `cutSave` leaves each file old or new and whole.
+    void signalDuringSaveLeavesWholeFiles()
+    {
+        QFETCH(int, cutSave);
+
+        QProcess* first = start({}, 1500);
+        QVERIFY(waitForLogLine(QStringLiteral("initialization successful"), 1, 30000));
+        const QString settingsPath = storage() + QStringLiteral("/settings");
+        const QString securePath = storage() + QStringLiteral("/settings1");
+        const QByteArray oldSettings = readBytes(settingsPath);
+        QVERIFY(!oldSettings.isEmpty());
+        QVERIFY(!QFileInfo::exists(securePath));
+
+        QStringList saves;
+        QCOMPARE(::kill(pid_t(first->processId()), SIGTERM), 0);
+        for (int i = 1; i <= cutSave; ++i)
+            QVERIFY(waitForSave(first, saves, 10000));
+        if (cutSave > 0)
+            QCOMPARE(::kill(pid_t(first->processId()), SIGTERM), 0);
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->exitCode(), cutSave > 0 ? 128 + SIGTERM : 0);
+
+        const QByteArray settings = readBytes(settingsPath);
+        quint8 reason = 0xff;
+        QCOMPARE(loadSettings(&reason), crv::config::SettingsLoadResult::Loaded);
+        if (cutSave == 1) {
+            QCOMPARE(settings, oldSettings);
+            QCOMPARE(reason, quint8(crv::ExitReasonRunning));
+        } else {
+            QVERIFY(settings != oldSettings);
+            QCOMPARE(reason, quint8(crv::ExitReasonQuit));
+        }
+        if (cutSave > 0)
+            QVERIFY(!QFileInfo::exists(securePath));
+        else
+            QCOMPARE(loadSecureSettings(), crv::config::SettingsLoadResult::Loaded);
+        // Nothing but the two files under their own names.
+        const QStringList files = QDir(storage()).entryList(QDir::Files);
+        for (const QString& file : files)
+            QVERIFY2(file == QLatin1String("Brivola.log") || file == QLatin1String("settings") ||
+                         file == QLatin1String("settings1"),
+                     qPrintable(file));
+    }
+
+    // A signal in the middle of start-up (its settings save) waits for the
+    // event loop: start-up completes, then the orderly stop runs.
+    void signalDuringStartupWaitsForIt()
+    {
+        QProcess* first = start({}, 1500);
+        QVERIFY(first->waitForStarted(10000));
+        QStringList saves;
+        QVERIFY(waitForSave(first, saves, 30000));
+        QVERIFY(!readAll(logPath()).contains(QLatin1String("initialization successful")));
+        QCOMPARE(::kill(pid_t(first->processId()), SIGTERM), 0);
+        QVERIFY(first->waitForFinished(20000));
+        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first->exitCode(), 0);
+
+        const QString log = readAll(logPath());
+        const qsizetype started =
+            log.indexOf(QLatin1String(" - INFO - app - initialization successful"));
+        const qsizetype received =
+            log.indexOf(QLatin1String(" - INFO - app - received signal SIGTERM"));
+        QVERIFY(started >= 0);
+        QVERIFY(received > started);
+        QVERIFY(log.indexOf(QLatin1String("cleanup and finish")) > received);
+        quint8 reason = 0xff;
+        QCOMPARE(loadSettings(&reason), crv::config::SettingsLoadResult::Loaded);
+        QCOMPARE(reason, quint8(crv::ExitReasonQuit));
+        QCOMPARE(loadSecureSettings(), crv::config::SettingsLoadResult::Loaded);
     }
 
     void unknownOptionEndsWithParserError()

@@ -11,6 +11,7 @@
 #include "app/rvapp.h"
 #include "base/appmanager/applink.h"
 #include "base/appmanager/rvappmanager.h"
+#include "base/values/peerid.h"
 #include "config/globalconfig.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
@@ -23,6 +24,20 @@ public:
     void showError(const QString& text, const QString&) override { errors.append(text); }
     int activations = 0;
     QStringList errors;
+};
+
+// Carries a peer id from a signal to a slot, both looked up by name.
+class PeerCarrier : public QObject {
+    Q_OBJECT
+
+public:
+    QList<PeerId> received;
+
+signals:
+    void peerChanged(PeerId peer);
+
+public slots:
+    void takePeer(PeerId peer) { received.append(peer); }
 };
 
 }  // namespace
@@ -54,6 +69,19 @@ private slots:
         QCOMPARE(QMetaType::fromName("tuint8"), QMetaType::fromType<qint32>());
         QCOMPARE(QMetaType::fromName("ttime_ms"), QMetaType::fromType<qint64>());
         QCOMPARE(QMetaType::fromName("taudioid"), QMetaType::fromType<quint64>());
+    }
+
+    void peerIdCrossesQueuedConnection()
+    {
+        QCOMPARE(QMetaType::fromName("PeerId"), QMetaType::fromType<PeerId>());
+        PeerCarrier sender;
+        PeerCarrier receiver;
+        QVERIFY(connect(&sender, SIGNAL(peerChanged(PeerId)), &receiver, SLOT(takePeer(PeerId)),
+                        Qt::QueuedConnection));
+        emit sender.peerChanged(PeerId{PeerId::Channel, 42});
+        QVERIFY(receiver.received.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.received.size(), 1, 5000);
+        QVERIFY(receiver.received.first() == (PeerId{PeerId::Channel, 42}));
     }
 
     // Runs with "crash" on the command line (see main): waits two seconds,

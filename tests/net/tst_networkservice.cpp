@@ -63,6 +63,7 @@ private slots:
     void startUpContract();
     void startAndRequests();
     void stateNotices();
+    void stopDuringDiscoveryTellsStopped();
     void dropAndReconnect();
     void heldConnectionSavesEndpoint();
     void stopWhileConnectedSavesEndpoint();
@@ -287,6 +288,18 @@ void TestNetworkService::stateNotices()
     log.clear();
     service_->stop(true);
     QCOMPARE(log.count(QStringLiteral("[stopped]")), 0);
+}
+
+// Stopped before discovery made any session: the subscribers still hear the
+// end, once, without waiting for a session.
+void TestNetworkService::stopDuringDiscoveryTellsStopped()
+{
+    service_->start();
+    QVERIFY(service_->sessions().isEmpty());
+    service_->stop(true);
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber_->stopped, 1, 2000);
+    QTest::qWait(200);
+    QCOMPARE(subscriber_->stopped, 1);
 }
 
 // The connection drops and every endpoint fails: state 1, delay 5. Once the
