@@ -19,7 +19,9 @@
 #include <QPainter>
 #include <QPdfDocument>
 
+#include <cmath>
 #include <limits>
+#include <optional>
 
 namespace crv {
 
@@ -73,14 +75,22 @@ QImage fitted(const QImage& image, int limit)
     return image;
 }
 
-// Degrees, minutes and seconds as three rationals; anything else is 0.
-double coordinate(const QExifValue& value)
+// Degrees, minutes and seconds as three rationals; any other count is 0.
+// A zero denominator gives no value.
+std::optional<double> coordinate(const QExifValue& value)
 {
     const QVector<QExifRational> parts = value.toRationalVector();
     if (parts.size() != 3)
         return 0.0;
+    for (const QExifRational& r : parts) {
+        if (r.second == 0)
+            return std::nullopt;
+    }
     auto part = [](const QExifRational& r) { return double(r.first) / double(r.second); };
-    return part(parts[0]) + part(parts[1]) / 60.0 + part(parts[2]) / 3600.0;
+    const double degrees = part(parts[0]) + part(parts[1]) / 60.0 + part(parts[2]) / 3600.0;
+    if (!std::isfinite(degrees))
+        return std::nullopt;
+    return degrees;
 }
 
 QSharedPointer<tl::TLDocumentType> documentTypeObject(qint32 code)
@@ -226,14 +236,18 @@ bool FileReader::initialize(qint32 mode)
                 bool complete = exif.loadFromJpeg(s_.path);
                 for (QExifMetadata::GpsTag tag : tags)
                     complete = complete && exif.contains(tag) && !exif.value(tag).isNull();
-                if (complete) {
-                    double latitude = coordinate(exif.value(QExifMetadata::GpsLatitude));
-                    double longitude = coordinate(exif.value(QExifMetadata::GpsLongitude));
-                    if (exif.value(QExifMetadata::GpsLatitudeRef).toString() != QLatin1String("N"))
-                        latitude = -latitude;
-                    if (exif.value(QExifMetadata::GpsLongitudeRef).toString() != QLatin1String("E"))
-                        longitude = -longitude;
-                    next.geoPoint = QSharedPointer<tl::TL_geoPoint>::create(latitude, longitude);
+                const std::optional<double> latitude =
+                    complete ? coordinate(exif.value(QExifMetadata::GpsLatitude)) : std::nullopt;
+                const std::optional<double> longitude =
+                    complete ? coordinate(exif.value(QExifMetadata::GpsLongitude)) : std::nullopt;
+                // A point off the globe is left out, as if the photo had none.
+                if (latitude && longitude && *latitude <= 90.0 && *longitude <= 180.0) {
+                    const bool north =
+                        exif.value(QExifMetadata::GpsLatitudeRef).toString() == QLatin1String("N");
+                    const bool east =
+                        exif.value(QExifMetadata::GpsLongitudeRef).toString() == QLatin1String("E");
+                    next.geoPoint = QSharedPointer<tl::TL_geoPoint>::create(
+                        north ? *latitude : -*latitude, east ? *longitude : -*longitude);
                 }
             }
 

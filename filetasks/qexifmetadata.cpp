@@ -94,6 +94,16 @@ Entries entriesOf(const QMap<quint16, QExifValue>& map)
     return entries;
 }
 
+// Moves past the rest of a segment; false when the data ends first. Never
+// seeks beyond the device's data.
+bool skip(QIODevice* device, qint64 length)
+{
+    if (device->isSequential())
+        return device->skip(length) == length;
+    const qint64 target = device->pos() + length;
+    return target <= device->size() && device->seek(target);
+}
+
 // Bounds-checked reader over one TIFF block held in memory.
 class BlockReader {
 public:
@@ -199,13 +209,18 @@ private:
             case QExifValue::Undefined:
                 return QExifValue(bytes(at, count));
             default:
-                qWarning() << "Invalid Ifd Type" << type;
+                // Once per block: a crafted block can hold thousands of these.
+                if (!warned_) {
+                    warned_ = true;
+                    qWarning() << "Invalid Ifd Type" << type;
+                }
                 return QExifValue();
         }
     }
 
     const QByteArray& block_;
     bool little_;
+    mutable bool warned_ = false;
 };
 
 // Writes directories laid out from a known offset.
@@ -354,8 +369,7 @@ QByteArray QExifMetadata::extractExifBlock(QIODevice* device)
         if (device->atEnd())
             return QByteArray();
         stream >> length;
-        if (stream.status() != QDataStream::Ok || length < 2 ||
-            !device->seek(device->pos() + length - 2))
+        if (stream.status() != QDataStream::Ok || length < 2 || !skip(device, length - 2))
             return QByteArray();
     }
 }

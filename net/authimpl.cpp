@@ -301,7 +301,8 @@ bool AuthImpl::processInitDH(const QSharedPointer<tl::MTResPQ>& answer)
     const quint64 pq = base::bigEndianToUInt64(bytesOf(res->pq));
     quint64 p = 0;
     quint64 q = 0;
-    if (!base::factorizePq(pq, p, q)) {
+    // The answer carries each factor in 4 bytes.
+    if (!base::factorizePq(pq, p, q) || q > 0xffffffffull) {
         logError("unable to find prime factors");
         logBare("pq:", pq);
         return false;

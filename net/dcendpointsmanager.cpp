@@ -170,15 +170,21 @@ void DcEndpointsManager::onNetworkConfiguration(QNetworkReply* reply)
         tryNextSource();
         return;
     }
-    const QByteArray body = gzip::uncompress(reply->readAll());
-    if (body.isEmpty()) {
-        log(AppLog::Error, LogNormal, "loadNetworkConfiguration()", "uncompress failed");
-        tryNextSource();
-        return;
+    // The stream takes its own copy of the words; the inflated bytes go as
+    // soon as it holds them, before the list is decoded.
+    tl::core::TLstream stream;
+    {
+        const QByteArray body =
+            gzip::uncompress(reply->readAll(), connectionTimings().endpointListMaxBytes);
+        if (body.isEmpty()) {
+            log(AppLog::Error, LogNormal, "loadNetworkConfiguration()", "uncompress failed");
+            tryNextSource();
+            return;
+        }
+        stream = tl::core::TLstream(body.constData(), quint32(body.size()));
     }
     config::DcEndpoints downloaded;
     try {
-        tl::core::TLstream stream(body.constData(), quint32(body.size()));
         const QSharedPointer<tl::config::TLNetworkConfiguration> configuration =
             tl::config::TLNetworkConfiguration::create(stream);
         downloaded = config::DcEndpoints(*configuration);

@@ -27,6 +27,8 @@ struct ConnectionTimings {
     qint32 discoveryRequest = 8000;   // one endpoint-list, archive or snapshot request
     qint32 backendResolve = 45000;    // one whole attempt of the backend resolver
     qint32 httpLoadIdle = 60000;      // the HTTP download queue stops after no load
+    // Not a time: the largest inflated endpoint list accepted, in bytes.
+    qint32 endpointListMaxBytes = 4 * 1024 * 1024;
 };
 
 // The process-wide record.

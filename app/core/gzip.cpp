@@ -16,11 +16,16 @@ constexpr qsizetype kMinChunk = 512;
 
 }  // namespace
 
-QByteArray uncompress(const QByteArray& data)
+QByteArray uncompress(const QByteArray& data, qsizetype maxSize)
 {
+    maxSize = std::max<qsizetype>(maxSize, 0);
+    // One byte past the cap tells an overlong stream from one that fits.
+    const qsizetype bufferLimit = maxSize < kNoLimit ? maxSize + 1 : kNoLimit;
     // Inflated straight into the result, which starts at 1.2 x the input and
-    // doubles whenever a pass fills it.
-    QByteArray result(std::max(qsizetype(double(data.size()) * 1.2), kMinChunk), Qt::Uninitialized);
+    // doubles whenever a pass fills it, up to the limit.
+    QByteArray result(
+        std::min(std::max(qsizetype(double(data.size()) * 1.2), kMinChunk), bufferLimit),
+        Qt::Uninitialized);
     qsizetype produced = 0;
 
     z_stream stream{};
@@ -34,7 +39,7 @@ QByteArray uncompress(const QByteArray& data)
     } else {
         do {
             if (produced == result.size())
-                result.resize(result.size() * 2);
+                result.resize(result.size() + std::min(result.size(), bufferLimit - result.size()));
             const qsizetype space = std::min<qsizetype>(result.size() - produced, UINT_MAX);
             stream.next_out = reinterpret_cast<Bytef*>(result.data() + produced);
             stream.avail_out = uInt(space);
@@ -52,6 +57,12 @@ QByteArray uncompress(const QByteArray& data)
                 break;
             }
             produced += space - qsizetype(stream.avail_out);
+            if (produced > maxSize) {
+                crv::AppLog::instance()->msgv(nullptr, crv::AppLog::Error, true, crv::LogNormal,
+                                              "gzip::uncompress() output over limit #", maxSize);
+                ret = Z_BUF_ERROR;
+                break;
+            }
         } while (stream.avail_out == 0);
     }
     inflateEnd(&stream);

@@ -5,8 +5,8 @@
 
 namespace crv::base {
 
-// Splits n into two factors p <= q (Fermat's method). False, with p = q = 0,
-// for an even n or when no pair is found.
+// Splits n into two primes 1 < p < q with p * q = n. False, with p = q = 0,
+// for an even n and for any n that is not such a product.
 bool factorizePq(quint64 n, quint64& p, quint64& q);
 // The value of 1 to 8 bytes read most significant first; 0 otherwise.
 quint64 bigEndianToUInt64(const QByteArray& bytes);

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <cmath>
+
 using crv::FileReader;
 using crv::QExifMetadata;
 using crv::QExifRational;
@@ -91,7 +93,8 @@ private:
 
     // A JPEG with GPS tags written into it.
     QString geotagged(const QString& name, const QString& latRef, const QString& lonRef,
-                      const QVector<QExifRational>& latitude)
+                      const QVector<QExifRational>& latitude,
+                      const QVector<QExifRational>& longitude = {{13, 1}, {24, 1}, {0, 1}})
     {
         const QString p = path(name);
         testImage(200, 100).save(p, "JPG");
@@ -99,8 +102,7 @@ private:
         meta.setValue(QExifMetadata::GpsLatitudeRef, QExifValue(latRef));
         meta.setValue(QExifMetadata::GpsLatitude, QExifValue(latitude));
         meta.setValue(QExifMetadata::GpsLongitudeRef, QExifValue(lonRef));
-        meta.setValue(QExifMetadata::GpsLongitude,
-                      QExifValue(QVector<QExifRational>{{13, 1}, {24, 1}, {0, 1}}));
+        meta.setValue(QExifMetadata::GpsLongitude, QExifValue(longitude));
         meta.saveToJpeg(p);
         return p;
     }
@@ -288,6 +290,89 @@ private slots:
         QVERIFY(qAbs(point->latitude.value - lat) < 1e-9);
         QVERIFY(qAbs(point->longitude.value - lon) < 1e-9);
         QVERIFY(reader.photo()->asPhoto()->geo->asGeoPoint());
+    }
+
+    void geotagBounds_data()
+    {
+        QTest::addColumn<QString>("latRef");
+        QTest::addColumn<QString>("lonRef");
+        QTest::addColumn<QVector<QExifRational>>("latitude");
+        QTest::addColumn<QVector<QExifRational>>("longitude");
+        QTest::addColumn<bool>("hasPoint");
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        using R = QVector<QExifRational>;
+        const R lat{{52, 1}, {30, 1}, {3600, 100}};
+        const R lon{{13, 1}, {24, 1}, {0, 1}};
+        const double latValue = 52 + 30 / 60.0 + 36 / 3600.0;
+        const double lonValue = 13.4;
+        auto row = [](const char* name, const char* latRef, const char* lonRef, const R& la,
+                      const R& lo, bool hasPoint, double a, double o) {
+            QTest::newRow(name) << QString::fromLatin1(latRef) << QString::fromLatin1(lonRef) << la
+                                << lo << hasPoint << a << o;
+        };
+        row("valid point", "N", "E", lat, lon, true, latValue, lonValue);
+        row("valid point S W", "S", "W", lat, lon, true, -latValue, -lonValue);
+        row("latitude degrees over 0", "N", "E", {{52, 0}, {30, 1}, {36, 1}}, lon, false, 0, 0);
+        row("latitude minutes over 0", "N", "E", {{52, 1}, {30, 0}, {36, 1}}, lon, false, 0, 0);
+        row("latitude seconds over 0", "N", "E", {{52, 1}, {30, 1}, {36, 0}}, lon, false, 0, 0);
+        row("longitude degrees over 0", "N", "E", lat, {{13, 0}, {24, 1}, {0, 1}}, false, 0, 0);
+        row("longitude minutes over 0", "N", "E", lat, {{13, 1}, {24, 0}, {0, 1}}, false, 0, 0);
+        row("longitude seconds over 0", "N", "E", lat, {{13, 1}, {24, 1}, {5, 0}}, false, 0, 0);
+        row("zero over zero in latitude", "N", "E", {{52, 1}, {0, 0}, {0, 1}}, lon, false, 0, 0);
+        row("zero over zero in longitude", "N", "E", lat, {{0, 0}, {0, 0}, {0, 0}}, false, 0, 0);
+        row("latitude 90.0001", "N", "E", {{900001, 10000}, {0, 1}, {0, 1}}, lon, false, 0, 0);
+        row("latitude -90.0001", "S", "E", {{900001, 10000}, {0, 1}, {0, 1}}, lon, false, 0, 0);
+        row("latitude over 90 by minutes", "N", "E", {{89, 1}, {61, 1}, {0, 1}}, lon, false, 0, 0);
+        row("longitude -180.5", "N", "W", lat, {{1805, 10}, {0, 1}, {0, 1}}, false, 0, 0);
+        row("longitude 180.5", "N", "E", lat, {{1805, 10}, {0, 1}, {0, 1}}, false, 0, 0);
+        row("longitude over 180 by seconds", "N", "E", lat, {{180, 1}, {0, 1}, {1, 1}}, false, 0,
+            0);
+        row("largest numerators", "N", "E", {{0xFFFFFFFFu, 1}, {0xFFFFFFFFu, 1}, {0xFFFFFFFFu, 1}},
+            lon, false, 0, 0);
+        row("latitude 90", "N", "E", {{90, 1}, {0, 1}, {0, 1}}, lon, true, 90.0, lonValue);
+        row("latitude -90", "S", "E", {{90, 1}, {0, 1}, {0, 1}}, lon, true, -90.0, lonValue);
+        row("latitude 90 by minutes", "N", "E", {{89, 1}, {60, 1}, {0, 1}}, lon, true, 90.0,
+            lonValue);
+        row("longitude 180", "N", "E", lat, {{180, 1}, {0, 1}, {0, 1}}, true, latValue, 180.0);
+        row("longitude -180", "N", "W", lat, {{180, 1}, {0, 1}, {0, 1}}, true, latValue, -180.0);
+        row("both at their limits", "S", "W", {{90, 1}, {0, 1}, {0, 1}}, {{180, 1}, {0, 1}, {0, 1}},
+            true, -90.0, -180.0);
+    }
+
+    void geotagBounds()
+    {
+        QFETCH(QString, latRef);
+        QFETCH(QString, lonRef);
+        QFETCH(QVector<QExifRational>, latitude);
+        QFETCH(QVector<QExifRational>, longitude);
+        QFETCH(bool, hasPoint);
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        const QString file = geotagged("bounds.jpg", latRef, lonRef, latitude, longitude);
+        // The tags are in the file as written, zero denominators included.
+        QExifMetadata written(file);
+        QCOMPARE(written.value(QExifMetadata::GpsLatitude).toRationalVector(), latitude);
+        QCOMPARE(written.value(QExifMetadata::GpsLongitude).toRationalVector(), longitude);
+
+        FileReader reader(file);
+        QVERIFY(reader.initialize(FileReader::Automatic));
+        // With or without a point, the photo is sent as a photo.
+        QCOMPARE(reader.type(), qint32(FileReader::Photo));
+        auto* photo = reader.photo()->asPhoto();
+        QVERIFY(photo);
+        if (!hasPoint) {
+            QVERIFY(reader.geoPoint()->asGeoPointEmpty());
+            QVERIFY(photo->geo->asGeoPointEmpty());
+            return;
+        }
+        auto* point = reader.geoPoint()->asGeoPoint();
+        QVERIFY(point);
+        QVERIFY(std::isfinite(point->latitude.value));
+        QVERIFY(std::isfinite(point->longitude.value));
+        QVERIFY(qAbs(point->latitude.value - lat) < 1e-9);
+        QVERIFY(qAbs(point->longitude.value - lon) < 1e-9);
+        QVERIFY(photo->geo->asGeoPoint());
     }
 
     void geotaggingOff()

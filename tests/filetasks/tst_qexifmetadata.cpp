@@ -119,6 +119,97 @@ QByteArray canonBlock(bool little)
     return b.bytes();
 }
 
+// Every message that goes through Qt's message handler while it lives.
+class MessageRecorder {
+public:
+    MessageRecorder()
+    {
+        current_ = this;
+        previous_ = qInstallMessageHandler(&MessageRecorder::record);
+    }
+    ~MessageRecorder()
+    {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    QStringList messages;
+
+private:
+    static void record(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        if (current_)
+            current_->messages.append(text);
+    }
+
+    static inline MessageRecorder* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
+
+// A buffer that remembers the farthest position it was asked to seek to and
+// the end of the farthest byte read from it.
+class RecordingBuffer : public QBuffer {
+public:
+    explicit RecordingBuffer(QByteArray* data) : QBuffer(data) {}
+    bool seek(qint64 pos) override
+    {
+        farthestSeek = qMax(farthestSeek, pos);
+        return QBuffer::seek(pos);
+    }
+    qint64 farthestSeek = 0;
+    qint64 farthestRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 start = pos();
+        const qint64 n = QBuffer::readData(data, maxSize);
+        if (n > 0)
+            farthestRead = qMax(farthestRead, start + n);
+        return n;
+    }
+};
+
+// A device that can only be read forward, like a pipe.
+class StreamDevice : public QIODevice {
+public:
+    explicit StreamDevice(const QByteArray& data) : data_(data) {}
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return data_.size() - at_ + QIODevice::bytesAvailable();
+    }
+    qint64 farthestRead() const { return at_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, qint64(data_.size()) - at_);
+        memcpy(data, data_.constData() + at_, size_t(n));
+        at_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    qint64 at_ = 0;
+};
+
+// A directory of `count` entries of types the reader does not know, tags
+// from `firstTag` on.
+Block& unknownEntries(Block& b, quint16 firstTag, int count, quint16 firstType)
+{
+    const quint16 others[] = {0, 6, 8, 11, 12, 100, 0xFFFF};
+    for (int i = 0; i < count; ++i) {
+        const quint16 type = i == 0 ? firstType : others[i % 7];
+        b.entry(quint16(firstTag + i), type, quint32(i), quint32(i));
+    }
+    return b;
+}
+
 QExifMetadata::ImageTag imageTag(quint16 t)
 {
     return QExifMetadata::ImageTag(t);
@@ -227,6 +318,195 @@ private slots:
         QVERIFY(meta.contains(imageTag(0x0100)));
         QVERIFY(meta.value(imageTag(0x0100)).isNull());
         QCOMPARE(meta.value(imageTag(0x0101)).toShort(), quint16(9));
+    }
+
+    void unknownTypesWarnOnce_data()
+    {
+        QTest::addColumn<QByteArray>("tiff");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<int>("imageCount");
+        QTest::addColumn<int>("exifCount");
+        QTest::addColumn<int>("gpsCount");
+
+        // The largest block an APP1 segment holds, all of it entries.
+        const int most = (65533 - 6 - 8 - 2 - 4) / 12;
+        Block full(true);
+        full.u16(42).u32(8).u16(quint16(most));
+        unknownEntries(full, 1, most, 13).u32(0);
+        QVERIFY(6 + full.size() <= 65533);
+        QTest::newRow("a full segment")
+            << full.bytes() << QStringList{"Invalid Ifd Type 13"} << most << 0 << 0;
+
+        Block overrun(false);
+        overrun.u16(42).u32(8).u16(0xFFFF);
+        unknownEntries(overrun, 1, most, 0xFFFF);
+        QTest::newRow("count past the segment")
+            << overrun.bytes() << QStringList{"Invalid Ifd Type 65535"} << most << 0 << 0;
+
+        // Image directory at 8, Exif at 50, GPS at 92, thumbnail at 134.
+        Block every(true);
+        every.u16(42).u32(8).u16(3);
+        every.entry(0x0100, 12, 1, 0).entry(0x8769, 4, 1, 50).entry(0x8825, 4, 1, 92).u32(134);
+        unknownEntries(every.u16(3), 0x9000, 3, 99).u32(0);
+        unknownEntries(every.u16(3), 5, 3, 0).u32(0);
+        unknownEntries(every.u16(2), 0x0103, 2, 77).u32(0);
+        QCOMPARE(every.size(), 164);
+        QTest::newRow("every directory")
+            << every.bytes() << QStringList{"Invalid Ifd Type 12"} << 1 << 3 << 3;
+
+        QTest::newRow("known types") << canonBlock(true) << QStringList() << 2 << 0 << 0;
+    }
+
+    void unknownTypesWarnOnce()
+    {
+        QFETCH(QByteArray, tiff);
+        QFETCH(QStringList, warnings);
+        QFETCH(int, imageCount);
+        QFETCH(int, exifCount);
+        QFETCH(int, gpsCount);
+        const QByteArray jpeg = plainJpeg();
+        QByteArray file = jpeg.left(2) + exifSegment(tiff) + jpeg.mid(2);
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::ReadOnly);
+        QExifMetadata meta;
+        bool loaded = false;
+        QStringList messages;
+        {
+            MessageRecorder recorder;
+            loaded = meta.loadFromJpeg(&buffer);
+            messages = recorder.messages;
+        }
+        QVERIFY(loaded);
+        QCOMPARE(messages, warnings);
+        QCOMPARE(meta.imageTags().size(), imageCount);
+        QCOMPARE(meta.exifTags().size(), exifCount);
+        QCOMPARE(meta.gpsTags().size(), gpsCount);
+        if (!warnings.isEmpty())
+            QVERIFY(meta.value(meta.imageTags().constFirst()).isNull());
+    }
+
+    void segmentBounds_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("sequential");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<QList<QExifMetadata::ImageTag>>("tags");
+        QTest::addColumn<bool>("exif");
+        QTest::addColumn<bool>("thumbnail");
+
+        const QByteArray jpeg = plainJpeg();
+        const QByteArray soi = jpeg.left(2);
+        const QByteArray rest = jpeg.mid(2);
+        const QList<QExifMetadata::ImageTag> orientation{QExifMetadata::Orientation};
+        const QList<QExifMetadata::ImageTag> canon{imageTag(0x010F), QExifMetadata::Orientation};
+        // The bytes up to the end of the Exif segment holding `tiff`.
+        auto end = [&soi](const QByteArray& tiff) { return qint64(soi.size() + 10 + tiff.size()); };
+
+        for (bool sequential : {false, true}) {
+            auto name = [sequential](const char* text) {
+                return QByteArray(text) + (sequential ? " (stream)" : "");
+            };
+
+            const QByteArray longApp0 = soi + QByteArray("\xFF\xE0\xFF\xF0JFIF\0\1\1", 11);
+            QTest::newRow(name("segment past the end of the file"))
+                << longApp0 << sequential << qint64(longApp0.size()) << false
+                << QList<QExifMetadata::ImageTag>() << false << false;
+
+            const QByteArray longApp0ThenExif =
+                soi + QByteArray("\xFF\xE0\x7F\x00JFIF\0\1\1", 11) + exifSegment(canonBlock(true));
+            QTest::newRow(name("segment past the end before Exif"))
+                << longApp0ThenExif << sequential << qint64(longApp0ThenExif.size()) << false
+                << QList<QExifMetadata::ImageTag>() << false << false;
+
+            const QByteArray app0ThenExif = soi + segment(0xE0, QByteArray("JFIF\0\1\1", 7)) +
+                                            exifSegment(canonBlock(true)) + rest;
+            QTest::newRow(name("APP0 then APP1"))
+                << app0ThenExif << sequential
+                << qint64(soi.size() + 11 + 10 + canonBlock(true).size()) << true << canon << false
+                << false;
+
+            Block value(true);
+            value.u16(42).u32(8).u16(2).entry(0x010F, 2, 6, 38).shortEntry(0x0112, 6).u32(0);
+            QTest::newRow(name("value right after the segment"))
+                << soi + exifSegment(value.bytes()) + QByteArray("Canon\0", 6) + rest << sequential
+                << end(value.bytes()) << true << orientation << false << false;
+        }
+
+        Block straddle(true);
+        straddle.u16(42).u32(8).u16(2).entry(0x010F, 2, 6, 36).shortEntry(0x0112, 6).u32(0);
+        QTest::newRow("value across the segment's end")
+            << soi + exifSegment(straddle.bytes()) + QByteArray("non\0", 4) + rest << false
+            << end(straddle.bytes()) << true << orientation << false << false;
+
+        Block exifDir(true);
+        exifDir.u16(42).u32(8).u16(2).entry(0x8769, 4, 1, 38).shortEntry(0x0112, 6).u32(0);
+        Block exifAfter(true);
+        exifAfter.u16(1).entryRaw(0x9000, 7, 4, "0230").u32(0);
+        QTest::newRow("Exif directory right after the segment")
+            << soi + exifSegment(exifDir.bytes()) + exifAfter.bytes().mid(2) + rest << false
+            << end(exifDir.bytes()) << true << orientation << false << false;
+
+        Block thumbDir(true);
+        thumbDir.u16(42).u32(8).u16(1).shortEntry(0x0112, 6).u32(26);
+        Block thumbAfter(true);
+        thumbAfter.u16(2).entry(513, 4, 1, 56).entry(514, 4, 1, 8).u32(0);
+        QTest::newRow("thumbnail directory right after the segment")
+            << soi + exifSegment(thumbDir.bytes()) + thumbAfter.bytes().mid(2) + "jpegdata" + rest
+            << false << end(thumbDir.bytes()) << true << orientation << false << false;
+
+        Block thumbData(true);
+        thumbData.u16(42).u32(8).u16(1).shortEntry(0x0112, 6).u32(26);
+        thumbData.u16(2).entry(513, 4, 1, 56).entry(514, 4, 1, 8).u32(0);
+        QCOMPARE(thumbData.size(), 56);
+        QTest::newRow("thumbnail bytes right after the segment")
+            << soi + exifSegment(thumbData.bytes()) + "jpegdata" + rest << false
+            << end(thumbData.bytes()) << true << orientation << false << false;
+        QTest::newRow("thumbnail bytes inside the segment")
+            << soi + exifSegment(thumbData.bytes() + "jpegdata") + rest << false
+            << end(thumbData.bytes()) + 8 << true << orientation << false << true;
+
+        const QByteArray truncated = (soi + exifSegment(canonBlock(true) + QByteArray(400, '\0')))
+                                         .left(2 + 10 + canonBlock(true).size());
+        QTest::newRow("segment longer than the file")
+            << truncated << false << qint64(truncated.size()) << true << canon << false << false;
+    }
+
+    void segmentBounds()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, sequential);
+        QFETCH(qint64, limit);
+        QFETCH(bool, loads);
+        QFETCH(QList<QExifMetadata::ImageTag>, tags);
+        QFETCH(bool, exif);
+        QFETCH(bool, thumbnail);
+        RecordingBuffer buffer(&file);
+        StreamDevice stream(file);
+        QIODevice* device = sequential ? static_cast<QIODevice*>(&stream) : &buffer;
+        // Unbuffered: every read the reader makes reaches the device as made.
+        QVERIFY(device->open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        QExifMetadata meta;
+        bool loaded = false;
+        QStringList messages;
+        {
+            MessageRecorder recorder;
+            loaded = meta.loadFromJpeg(device);
+            messages = recorder.messages;
+        }
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        QCOMPARE(loaded, loads);
+        if (sequential) {
+            QVERIFY(stream.farthestRead() <= limit);
+        } else {
+            QVERIFY2(buffer.farthestSeek <= limit,
+                     qPrintable(QString::number(buffer.farthestSeek)));
+            QVERIFY2(buffer.farthestRead <= limit,
+                     qPrintable(QString::number(buffer.farthestRead)));
+        }
+        QCOMPARE(meta.imageTags(), tags);
+        QCOMPARE(!meta.exifTags().isEmpty(), exif);
+        QCOMPARE(writeBlock(meta).contains("jpegdata"), thumbnail);
     }
 
     void badHeader_data()

@@ -122,6 +122,8 @@ void TestAuthExchange::serverFaults_data()
     f = {};
     f.pq = PqFault::NineBytes;
     row("9-byte pq", f, "unable to find prime factors");
+    f.pq = PqFault::WideFactor;
+    row("factor above 32 bits", f, "unable to find prime factors");
     f = {};
     f.serverDhParamsFail = true;
     row("serverDHParamsFail", f, "AuthImpl::processServerDH bad serverDHParams");

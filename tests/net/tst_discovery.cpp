@@ -428,6 +428,68 @@ private slots:
         }
     }
 
+    // An inflated list over the cap is refused like one that does not
+    // inflate, on the direct path and from the archive; the default
+    // address's list, exactly at the (shrunk) cap, is taken.
+    void oversizeList_data()
+    {
+        QTest::addColumn<bool>("fromArchive");
+        QTest::addColumn<bool>("bomb");  // 16 MiB of zeros instead of a list one word too long
+        QTest::newRow("list server, one word over") << false << false;
+        QTest::newRow("list server, bomb") << false << true;
+        QTest::newRow("archive copy, one word over") << true << false;
+        QTest::newRow("archive copy, bomb") << true << true;
+    }
+    void oversizeList()
+    {
+        QFETCH(bool, fromArchive);
+        QFETCH(bool, bomb);
+        QCOMPARE(crv::net::ConnectionTimings().endpointListMaxBytes, 4 * 1024 * 1024);
+        const QByteArray plain = configurationBytes();
+        crv::net::connectionTimings().endpointListMaxBytes = qint32(plain.size());
+        // The longer list is still valid: without the cap it would be taken.
+        const QByteArray oversize = testsupport::deflated(
+            bomb ? QByteArray(16 << 20, '\0') : plain + QByteArray(4, '\0'), true);
+        auto serveOversize = [oversize](const HttpRequest&) {
+            HttpResponse r;
+            r.body = oversize;
+            return r;
+        };
+        if (fromArchive) {
+            failDirectSources();
+            servers_.archive.route("/cdx/search/cdx", [](const HttpRequest&) {
+                return HttpResponse::json(R"([["timestamp"],["20240102030405"]])");
+            });
+            servers_.archive.route("/web/", serveOversize);
+        } else {
+            servers_.resolvedList.route("/endpoints/9010", serveOversize);
+        }
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        QCOMPARE(log.count(QStringLiteral("ERROR gzip::uncompress() output over limit # %1")
+                               .arg(plain.size())),
+                 1);
+        QCOMPARE(
+            log.count("ERROR - net::dcepmanager - loadNetworkConfiguration() uncompress failed"),
+            1);
+        QCOMPARE(log.count("CRITICAL"), 0);
+        QCOMPARE(paths(servers_.defaultList.requests()), QStringList{"GET /endpoints/9010"});
+        if (fromArchive) {
+            QCOMPARE(servers_.archive.requests().size(), 2);
+            QCOMPARE(log.count("failed to retrieve network configuration"), 1);
+            QVERIFY(crv::config::dcEndpoints().isEmpty());
+            QCOMPARE(manager.endpoints(), defaults_);
+        } else {
+            QCOMPARE(paths(servers_.resolvedList.requests()), QStringList{"GET /endpoints/9010"});
+            QCOMPARE(log.count("failed to retrieve network configuration"), 0);
+            QCOMPARE(crv::config::dcEndpoints().size(), 2);
+            QCOMPARE(manager.endpointsCount(), 4);
+        }
+    }
+
     // A second run request during a run is ignored.
     void alreadyInProgress()
     {
@@ -473,12 +535,14 @@ private slots:
 private:
     QByteArray configuration(bool gzip) const
     {
+        return testsupport::deflated(configurationBytes(), gzip);
+    }
+    QByteArray configurationBytes() const
+    {
         const QByteArray host = resolved_.toUtf8();
-        return testsupport::deflated(
-            testsupport::networkConfigurationBytes({{{testsupport::kTlsEndpoint, host, 443},
-                                                     {testsupport::kPlainEndpoint, host, 7001}},
-                                                    {{testsupport::kPlainEndpoint, host, 7002}}}),
-            gzip);
+        return testsupport::networkConfigurationBytes(
+            {{{testsupport::kTlsEndpoint, host, 443}, {testsupport::kPlainEndpoint, host, 7001}},
+             {{testsupport::kPlainEndpoint, host, 7002}}});
     }
     // The resolver fails at once and the default address answers 500.
     void failDirectSources()

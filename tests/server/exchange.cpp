@@ -107,7 +107,10 @@ Exchange::Outcome Exchange::onReqPq(const tl::MTPReqPq& request, const ExchangeS
     const ExchangeFaults& f = setup.faults;
     const quint64 product = quint64(setup.p) * setup.q;
     // The client sends back the bytes as it received them.
-    pq_ = bigEndian(f.pq == PqFault::Even ? product + 1 : product, 8);
+    if (f.pq == PqFault::WideFactor)
+        pq_ = bigEndian(23ull * 4294967311ull, 8);
+    else
+        pq_ = bigEndian(f.pq == PqFault::Even ? product + 1 : product, 8);
     if (f.pq == PqFault::NineBytes)
         pq_.prepend('\0');
 

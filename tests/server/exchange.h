@@ -20,8 +20,9 @@ namespace testserver {
 
 enum class PqFault {
     None,
-    Even,       // an even pq (p·q + 1)
-    NineBytes,  // p·q with a leading zero byte: 9 bytes
+    Even,        // an even pq (p·q + 1)
+    NineBytes,   // p·q with a leading zero byte: 9 bytes
+    WideFactor,  // 23 × the first prime above 2^32: q does not fit the answer's 4 bytes
 };
 
 // Values the client must refuse; the exchange goes on as if they were sound.

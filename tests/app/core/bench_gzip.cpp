@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QByteArray plain = sampleData(4 * 1024 * 1024);
     const QByteArray compressed = gzipOf(plain);
-    if (compressed.isEmpty() || gzip::uncompress(compressed) != plain)
+    if (compressed.isEmpty() || gzip::uncompress(compressed, plain.size()) != plain)
         return 2;
 
     QByteArray presized(plain.size(), Qt::Uninitialized);
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
         inflateEnd(&s);
     };
     qsizetype total = 0;
-    auto ours = [&] { total += gzip::uncompress(compressed).size(); };
+    auto ours = [&] { total += gzip::uncompress(compressed, plain.size()).size(); };
 
     ours();
     oneInflate();

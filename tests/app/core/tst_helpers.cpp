@@ -26,6 +26,8 @@
 #include <cstring>
 #include <functional>
 
+#include <time.h>
+
 #include "app/core/applog.h"
 #include "app/core/gzip.h"
 #include "app/core/hashing.h"
@@ -94,6 +96,47 @@ QByteArray zerosThenStored(const QByteArray& zeros, const QByteArray& noise)
     out.resize(qsizetype(s.total_out));
     deflateEnd(&s);
     return ok ? out : QByteArray();
+}
+
+// A zlib stream of `count` zero bytes, compressed from a small buffer so that
+// the plain bytes are never held.
+QByteArray zlibOfZeros(qsizetype count)
+{
+    z_stream s{};
+    if (deflateInit2(&s, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    const QByteArray chunk(64 * 1024, '\0');
+    QByteArray out;
+    char buffer[16 * 1024];
+    int ret = Z_OK;
+    qsizetype left = count;
+    do {
+        const qsizetype now = std::min(left, chunk.size());
+        left -= now;
+        s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
+        s.avail_in = uInt(now);
+        do {
+            s.next_out = reinterpret_cast<Bytef*>(buffer);
+            s.avail_out = sizeof(buffer);
+            ret = deflate(&s, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer, qsizetype(sizeof(buffer) - s.avail_out));
+        } while (s.avail_out == 0);
+    } while (left > 0);
+    deflateEnd(&s);
+    return ret == Z_STREAM_END ? out : QByteArray();
+}
+
+// A field of /proc/self/status in KiB (VmRSS, VmHWM); -1 if missing.
+qint64 statusKiB(const QByteArray& name)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 QByteArray evpDigest(const EVP_MD* md, const QByteArray& data)
@@ -183,6 +226,10 @@ private slots:
     void uncompressCutAtBufferEnd();
     void uncompressGarbage_data();
     void uncompressGarbage();
+    void uncompressLimit_data();
+    void uncompressLimit();
+    void uncompressBomb_data();
+    void uncompressBomb();
 
     void factorizePq_data();
     void factorizePq();
@@ -356,7 +403,7 @@ void TestHelpers::uncompress()
     QFETCH(QByteArray, plain);
     QVERIFY(!compressed.isEmpty());
     QSignalSpy lines(crv::AppLog::instance(), &crv::AppLog::newMessage);
-    QCOMPARE(gzip::uncompress(compressed), plain);
+    QCOMPARE(gzip::uncompress(compressed, gzip::kNoLimit), plain);
     QCOMPARE(lines.count(), 0);
 }
 
@@ -374,7 +421,7 @@ void TestHelpers::uncompressGzipFile()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray file = f.readAll();
     QCOMPARE(file.left(2), QByteArray("\x1f\x8b"));
-    QCOMPARE(gzip::uncompress(file), plain);
+    QCOMPARE(gzip::uncompress(file, gzip::kNoLimit), plain);
 }
 
 void TestHelpers::uncompressTruncated_data()
@@ -398,7 +445,7 @@ void TestHelpers::uncompressTruncated()
     QFETCH(QByteArray, compressed);
     QFETCH(QByteArray, plain);
     QSignalSpy lines(crv::AppLog::instance(), &crv::AppLog::newMessage);
-    const QByteArray result = gzip::uncompress(compressed);
+    const QByteArray result = gzip::uncompress(compressed, gzip::kNoLimit);
     QVERIFY(!result.isEmpty());
     QVERIFY(result.size() < plain.size());
     QVERIFY(plain.startsWith(result));
@@ -418,12 +465,12 @@ void TestHelpers::uncompressEveryCut()
     const QByteArray out = zerosThenStored(zeros, noise);
     QVERIFY(!out.isEmpty());
     const QByteArray plain = zeros + noise;
-    QCOMPARE(gzip::uncompress(out), plain);
+    QCOMPARE(gzip::uncompress(out, gzip::kNoLimit), plain);
 
     QSignalSpy lines(crv::AppLog::instance(), &crv::AppLog::newMessage);
     qsizetype longest = 0;
     for (qsizetype cut = 1; cut < out.size(); ++cut) {
-        const QByteArray result = gzip::uncompress(out.left(cut));
+        const QByteArray result = gzip::uncompress(out.left(cut), gzip::kNoLimit);
         QVERIFY2(plain.startsWith(result), qPrintable(QString::number(cut)));
         QVERIFY(result.size() >= longest);  // more input never decodes less
         if (!result.isEmpty())
@@ -431,8 +478,8 @@ void TestHelpers::uncompressEveryCut()
         if (cut > 40)
             QVERIFY2(!result.isEmpty(), qPrintable(QString::number(cut)));
     }
-    QVERIFY(gzip::uncompress(QByteArray()).isEmpty());
-    QVERIFY(gzip::uncompress(QByteArray::fromHex("789c")).isEmpty());
+    QVERIFY(gzip::uncompress(QByteArray(), gzip::kNoLimit).isEmpty());
+    QVERIFY(gzip::uncompress(QByteArray::fromHex("789c"), gzip::kNoLimit).isEmpty());
     QCOMPARE(lines.count(), 0);
 }
 
@@ -456,7 +503,8 @@ void TestHelpers::uncompressCutAtBufferEnd()
                 continue;
 
             QSignalSpy lines(crv::AppLog::instance(), &crv::AppLog::newMessage);
-            QCOMPARE(gzip::uncompress(out.left(cut)), (zeros + noise).left(decoded));
+            QCOMPARE(gzip::uncompress(out.left(cut), gzip::kNoLimit),
+                     (zeros + noise).left(decoded));
             QCOMPARE(lines.count(), 0);
             return;
         }
@@ -482,7 +530,7 @@ void TestHelpers::uncompressGarbage()
     QFETCH(QByteArray, data);
     QFETCH(int, code);
     QSignalSpy lines(crv::AppLog::instance(), &crv::AppLog::newMessage);
-    QVERIFY(gzip::uncompress(data).isEmpty());
+    QVERIFY(gzip::uncompress(data, gzip::kNoLimit).isEmpty());
     QCOMPARE(lines.count(), 1);
     const QString line = lines.at(0).at(0).toString();
     const QRegularExpression form(
@@ -490,6 +538,101 @@ void TestHelpers::uncompressGarbage()
                        "gzip::uncompress\\(\\) inflate error # %1\\n$")
             .arg(code));
     QVERIFY2(form.match(line).hasMatch(), qPrintable(line));
+}
+
+void TestHelpers::uncompressLimit_data()
+{
+    QTest::addColumn<QByteArray>("compressed");
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<qsizetype>("maxSize");
+    QTest::addColumn<bool>("accepted");
+
+    const QByteArray text = textData(300000);
+    const QByteArray zlibText = deflateWith(text, 15);
+    const QByteArray gzipText = deflateWith(text, 15 + 16);
+    // Stored: the first buffer (1.2 x the input) is larger than these caps.
+    const QByteArray noise = randomData(10000, 11);
+    const QByteArray stored = deflateWith(noise, 15, 0);
+    const QByteArray hello = "hello, world";
+    const QByteArray zlibHello = deflateWith(hello, 15);
+
+    QTest::newRow("text, below the cap") << zlibText << text << text.size() + 1 << true;
+    QTest::newRow("text, at the cap") << zlibText << text << text.size() << true;
+    QTest::newRow("text, one above the cap") << zlibText << text << text.size() - 1 << false;
+    QTest::newRow("text, far above the cap") << gzipText << text << qsizetype(4096) << false;
+    QTest::newRow("text, no limit") << gzipText << text << gzip::kNoLimit << true;
+    QTest::newRow("stored, at the cap") << stored << noise << noise.size() << true;
+    QTest::newRow("stored, one above the cap") << stored << noise << noise.size() - 1 << false;
+    QTest::newRow("short, at the cap") << zlibHello << hello << hello.size() << true;
+    QTest::newRow("short, one above the cap") << zlibHello << hello << hello.size() - 1 << false;
+    QTest::newRow("short, cap 0") << zlibHello << hello << qsizetype(0) << false;
+}
+
+void TestHelpers::uncompressLimit()
+{
+    QFETCH(QByteArray, compressed);
+    QFETCH(QByteArray, plain);
+    QFETCH(qsizetype, maxSize);
+    QFETCH(bool, accepted);
+    QVERIFY(!compressed.isEmpty());
+    QSignalSpy lines(crv::AppLog::instance(), &crv::AppLog::newMessage);
+    const QByteArray result = gzip::uncompress(compressed, maxSize);
+    if (accepted) {
+        QCOMPARE(result, plain);
+        QCOMPARE(lines.count(), 0);
+        return;
+    }
+    QVERIFY(result.isEmpty());
+    QCOMPARE(lines.count(), 1);
+    const QString line = lines.at(0).at(0).toString();
+    const QRegularExpression form(
+        QStringLiteral("^[A-Z][a-z]+ \\d+ \\d\\d:\\d\\d:\\d\\d,\\d{3} - ERROR "
+                       "gzip::uncompress\\(\\) output over limit # %1\\n$")
+            .arg(maxSize));
+    QVERIFY2(form.match(line).hasMatch(), qPrintable(line));
+}
+
+void TestHelpers::uncompressBomb_data()
+{
+    QTest::addColumn<qsizetype>("zeros");
+    QTest::addColumn<qsizetype>("maxSize");
+
+    QTest::newRow("10 MB of zeros, 4 MiB cap") << qsizetype(10000000) << qsizetype(4 << 20);
+    QTest::newRow("64 MiB of zeros, 4 MiB cap") << qsizetype(64 << 20) << qsizetype(4 << 20);
+    QTest::newRow("64 MiB of zeros, 64 KiB cap") << qsizetype(64 << 20) << qsizetype(64 << 10);
+}
+
+void TestHelpers::uncompressBomb()
+{
+    QFETCH(qsizetype, zeros);
+    QFETCH(qsizetype, maxSize);
+    const QByteArray bomb = zlibOfZeros(zeros);
+    QVERIFY(!bomb.isEmpty());
+    QVERIFY(bomb.size() < zeros / 500);
+
+    // The peak resident size is reset, so what the call touches shows in it.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    QVERIFY(clear.open(QIODevice::WriteOnly));
+    QCOMPARE(clear.write("5"), qint64(1));
+    clear.close();
+    const qint64 before = statusKiB("VmRSS");
+    QVERIFY(before > 0);
+
+    QSignalSpy lines(crv::AppLog::instance(), &crv::AppLog::newMessage);
+    const QByteArray result = gzip::uncompress(bomb, maxSize);
+    const qint64 peak = statusKiB("VmHWM");
+    QVERIFY(result.isEmpty());
+    QCOMPARE(lines.count(), 1);
+    QVERIFY2(
+        lines.at(0).at(0).toString().endsWith(
+            QStringLiteral(" - ERROR gzip::uncompress() output over limit # %1\n").arg(maxSize)),
+        qPrintable(lines.at(0).at(0).toString()));
+    // The output stops at the cap and a byte; the buffer's last doubling, the
+    // allocator's (and the sanitizers') overhead and the log come on top, far
+    // below what the whole bomb would take.
+    const qint64 grownKiB = peak - before;
+    QVERIFY2(grownKiB < 3 * maxSize / 1024 + 4096,
+             qPrintable(QStringLiteral("grew by %1 KiB").arg(grownKiB)));
 }
 
 void TestHelpers::factorizePq_data()
@@ -502,12 +645,35 @@ void TestHelpers::factorizePq_data()
     QTest::newRow("15") << quint64(15) << true << quint64(3) << quint64(5);
     QTest::newRow("16") << quint64(16) << false << quint64(0) << quint64(0);
     QTest::newRow("21") << quint64(21) << true << quint64(3) << quint64(7);
-    QTest::newRow("prime 13") << quint64(13) << true << quint64(1) << quint64(13);
-    QTest::newRow("square 49") << quint64(49) << true << quint64(7) << quint64(7);
+    QTest::newRow("prime 13") << quint64(13) << false << quint64(0) << quint64(0);
+    QTest::newRow("square 49") << quint64(49) << false << quint64(0) << quint64(0);
     QTest::newRow("two 31-bit primes")
         << quint64(1724114033281923457ull) << true << quint64(1229739323) << quint64(1402015859);
-    QTest::newRow("largest odd") << quint64(18446744073709551615ull) << true
-                                 << quint64(4294967295ull) << quint64(4294967297ull);
+    // 3 x 5 x 17 x 257 x 641 x 65537 x 6700417.
+    QTest::newRow("largest odd") << quint64(18446744073709551615ull) << false << quint64(0)
+                                 << quint64(0);
+    QTest::newRow("0") << quint64(0) << false << quint64(0) << quint64(0);
+    QTest::newRow("1") << quint64(1) << false << quint64(0) << quint64(0);
+    QTest::newRow("9") << quint64(9) << false << quint64(0) << quint64(0);
+    QTest::newRow("23 x the largest 32-bit prime")
+        << quint64(98784247693ull) << true << quint64(23) << quint64(4294967291ull);
+    QTest::newRow("23 x a 60-bit prime") << quint64(18446744073709551311ull) << true << quint64(23)
+                                         << quint64(802032351030850057ull);
+    QTest::newRow("prime below 2^33")
+        << quint64(8589934583ull) << false << quint64(0) << quint64(0);
+    QTest::newRow("largest 64-bit prime")
+        << quint64(18446744073709551557ull) << false << quint64(0) << quint64(0);
+    QTest::newRow("two largest 32-bit primes") << quint64(18446743979220271189ull) << true
+                                               << quint64(4294967279ull) << quint64(4294967291ull);
+    QTest::newRow("31-bit and 33-bit primes") << quint64(18446744045792264201ull) << true
+                                              << quint64(2147483647ull) << quint64(8589934583ull);
+    QTest::newRow("square of the largest 32-bit prime")
+        << quint64(18446744030759878681ull) << false << quint64(0) << quint64(0);
+    // Strong pseudoprimes to the bases 2, 3, 5, 7 and to 2 ... 23: three factors.
+    QTest::newRow("151 x 751 x 28351")
+        << quint64(3215031751ull) << false << quint64(0) << quint64(0);
+    QTest::newRow("149491 x 747451 x 34233211")
+        << quint64(3825123056546413051ull) << false << quint64(0) << quint64(0);
 }
 
 void TestHelpers::factorizePq()
@@ -516,12 +682,28 @@ void TestHelpers::factorizePq()
     QFETCH(bool, found);
     QFETCH(quint64, p);
     QFETCH(quint64, q);
-    quint64 gotP = 99, gotQ = 99;
-    QCOMPARE(crv::base::factorizePq(n, gotP, gotQ), found);
-    QCOMPARE(gotP, p);
-    QCOMPARE(gotQ, q);
-    if (found)
-        QCOMPARE(gotP * gotQ, n);
+    // Decided fast for any input: the median of five runs stays below 10 ms of
+    // this thread's processor time (wall time would count a loaded machine).
+    const auto threadNsecs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    };
+    QList<qint64> nsecs;
+    for (int run = 0; run < 5; ++run) {
+        quint64 gotP = 99, gotQ = 99;
+        const qint64 start = threadNsecs();
+        const bool result = crv::base::factorizePq(n, gotP, gotQ);
+        nsecs << threadNsecs() - start;
+        QCOMPARE(result, found);
+        QCOMPARE(gotP, p);
+        QCOMPARE(gotQ, q);
+        if (found)
+            QCOMPARE(gotP * gotQ, n);
+    }
+    std::sort(nsecs.begin(), nsecs.end());
+    qDebug("median %lld us", nsecs.at(2) / 1000);
+    QVERIFY2(nsecs.at(2) < 10 * 1000 * 1000, qPrintable(QString::number(nsecs.at(2))));
 }
 
 void TestHelpers::bigEndianToUInt64_data()
