@@ -30,6 +30,14 @@ using Object = QSharedPointer<tl::core::RVLObject>;
 using Maker = std::function<Object()>;
 using Reader = std::function<Object(tl::core::TLstream&)>;
 
+}  // namespace schematest
+
+// Before the helpers below fetch them from a test's data.
+Q_DECLARE_METATYPE(schematest::Maker)
+Q_DECLARE_METATYPE(schematest::Reader)
+
+namespace schematest {
+
 constexpr quint32 kVector = 0x1cb5c415;
 constexpr quint32 kTrue = 0x997275b5;
 constexpr quint32 kFalse = 0xbc799737;
@@ -289,6 +297,3 @@ inline void checkSecret(const Object& object, const char* secret, const QString&
 }
 
 }  // namespace schematest
-
-Q_DECLARE_METATYPE(schematest::Maker)
-Q_DECLARE_METATYPE(schematest::Reader)
