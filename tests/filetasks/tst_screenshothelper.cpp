@@ -203,8 +203,8 @@ void TestScreenshotHelper::everyScreenGetsItsWindow()
 // Accepting sends for the peer current then, and closes both windows.
 void TestScreenshotHelper::twoScreensAcceptInTheSecond()
 {
-    if (QGuiApplication::screens().size() < 2)
-        QSKIP("the X server has one screen only (the test command's Xvfb has two)");
+    // The test command's Xvfb has two screens; fewer is a broken fixture.
+    QVERIFY2(QGuiApplication::screens().size() >= 2, "the X server has one screen only");
     QPointer<ScreenshotHelper> helper = startHelper(-1);
     QCOMPARE(facade_.windows.size(), QGuiApplication::screens().size());
     crv::base::Context::current()->setCurrentPeer(kLaterPeer, false);
