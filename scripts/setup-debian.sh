@@ -16,6 +16,7 @@ libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxdamage-dev libxcomposite-
 libbenchmark-dev
 shared-mime-info ffmpeg libimage-exiftool-perl dbus dbus-x11 xvfb xauth fonts-open-sans
 pulseaudio pulseaudio-utils
+coturn
 clang-14 libclang-rt-14-dev clang-format-14
 locales
 unicode-data
