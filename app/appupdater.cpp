@@ -20,6 +20,7 @@
 #include "base/appmanager/rvappmanager.h"
 #include "config/deployment.h"
 #include "config/globalconfig.h"
+#include "net/replybody.h"
 
 namespace crv::autoupdate {
 namespace {
@@ -123,6 +124,12 @@ bool readFile(const QJsonValue& value, UpdateFile& file)
 }
 
 }  // namespace
+
+UpdaterLimits& updaterLimits()
+{
+    static UpdaterLimits limits;
+    return limits;
+}
 
 AppVersion AppVersion::current()
 {
@@ -258,7 +265,8 @@ void AppUpdater::checkUpdates()
             }
             state_ = Checking;
             emit stateChanged(Checking);
-            takeReply(RVApp::httpGet(QUrl(feedUrl_ + QStringLiteral("/version.json"))));
+            takeReply(RVApp::httpGet(QUrl(feedUrl_ + QStringLiteral("/version.json"))),
+                      updaterLimits().feedMaxBytes);
             break;
         case ReadyToInstall:
             emit readyToUpdate(info_.version.toString(), info_.isMandatory);
@@ -296,12 +304,14 @@ void AppUpdater::dropReply()
     reply->deleteLater();
 }
 
-void AppUpdater::takeReply(QNetworkReply* reply)
+void AppUpdater::takeReply(QNetworkReply* reply, qint64 maxBytes)
 {
     dropReply();
     reply_ = reply;
     if (!reply)
         return;
+    // Reads first on every readyRead: the updater takes what it collected.
+    new net::ReplyBody(reply, maxBytes);
     connect(reply, &QNetworkReply::finished, this, &AppUpdater::onReplyFinished);
     connect(reply, &QNetworkReply::readyRead, this, &AppUpdater::onReplyReadyRead);
 }
@@ -324,18 +334,24 @@ void AppUpdater::onReplyFinished()
         return;
     }
 
+    net::ReplyBody* received = net::ReplyBody::of(reply_);
     // Bytes that arrived with the end of the reply still belong to the file.
-    if (state_ == Downloading && reply_->error() == QNetworkReply::NoError &&
-        reply_->bytesAvailable() > 0 && !writeReceived())
+    if (state_ == Downloading && received->error() == QNetworkReply::NoError && !writeReceived())
         return;
 
     QNetworkReply* reply = reply_;
     reply_ = nullptr;
-    const QNetworkReply::NetworkError error = reply->error();
-    const QByteArray body = error == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    const QByteArray body = received->take();
+    const QNetworkReply::NetworkError error = received->error();
     disconnect(reply, nullptr, this, nullptr);
     reply->deleteLater();
 
+    // A file longer than the feed says, announced or sent.
+    if (state_ == Downloading && received->exceeded()) {
+        logLine(AppLog::Error, LogNormal, "loaded more bytes than needed");
+        setState(Failed);
+        return;
+    }
     if (error != QNetworkReply::NoError) {
         logLine(AppLog::Error, LogNormal, "network error:", int(error));
         setState(Failed);
@@ -465,7 +481,7 @@ bool AppUpdater::downloadNextFile()
         return false;
     }
 
-    takeReply(RVApp::httpGet(fileUrl(file)));
+    takeReply(RVApp::httpGet(fileUrl(file)), file.size);
     return true;
 }
 
@@ -483,7 +499,10 @@ void AppUpdater::onReplyReadyRead()
 
 bool AppUpdater::writeReceived()
 {
-    const QByteArray data = reply_->readAll();
+    // Never more than the file's size from the feed.
+    const QByteArray data = net::ReplyBody::of(reply_)->take();
+    if (data.isEmpty())
+        return true;
     const qint64 written = file_.write(data);
     if (written < data.size() || !file_.flush()) {
         file_.remove();

@@ -58,6 +58,15 @@ struct UpdateFile {
     bool operator==(const UpdateFile&) const = default;
 };
 
+// The largest bodies the updater reads, in bytes; tests may shrink them. A
+// downloaded file is bounded by its size in the feed.
+struct UpdaterLimits {
+    qint64 feedMaxBytes = 1024 * 1024;  // "version.json"
+};
+
+// The process-wide record, read when a request starts.
+UpdaterLimits& updaterLimits();
+
 // The parsed "version.json".
 struct UpdateInfo {
     AppVersion version;
@@ -115,7 +124,8 @@ signals:
 private:
     void reset();
     void setState(States state);
-    void takeReply(QNetworkReply* reply);
+    // The reply's body is read up to maxBytes (net::ReplyBody).
+    void takeReply(QNetworkReply* reply, qint64 maxBytes);
     void dropReply();
     bool hasUsableFeedUrl() const;
 

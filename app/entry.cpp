@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/core/applog.h"
+#include "app/core/heaptuning.h"
 #include "app/platform/signalbridge.h"
 #include "app/platform/system.h"
 #include "app/rvapp.h"
@@ -46,6 +47,8 @@ int runProgram(int argc, char** argv)
 {
     // First thing: from here on a stop signal waits for the bridge.
     platform::catchStopSignals();
+    // Before any thread starts and any tree is decoded.
+    tuneHeapForLargeTrees();
     return runGuarded([argc, argv](int& exitCode) mutable {
         system::setApplicationDelegate();
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

@@ -120,24 +120,32 @@ void SingleInstanceChannel::onNewConnection()
     }
 }
 
+bool readInstanceFrames(QIODevice* device, const std::function<void(const QByteArray&)>& take)
+{
+    while (device->bytesAvailable() >= kHeaderBytes) {
+        char header[kHeaderBytes];
+        device->peek(header, kHeaderBytes);
+        const quint32 length = qFromBigEndian<quint32>(header);
+        if (length > quint32(SingleInstanceChannel::kMaxMessageBytes))
+            return false;
+        if (device->bytesAvailable() < kHeaderBytes + qint64(length))
+            return true;
+        device->read(kHeaderBytes);
+        take(device->read(length));
+    }
+    return true;
+}
+
 void SingleInstanceChannel::onReadyRead(QLocalSocket* socket)
 {
-    while (socket->bytesAvailable() >= kHeaderBytes) {
-        char header[kHeaderBytes];
-        socket->peek(header, kHeaderBytes);
-        const quint32 length = qFromBigEndian<quint32>(header);
-        if (length > quint32(kMaxMessageBytes)) {
-            // Oversized messages are dropped together with their connection.
-            socket->abort();
-            return;
-        }
-        if (socket->bytesAvailable() < kHeaderBytes + qint64(length))
-            return;
-        socket->read(kHeaderBytes);
-        const QByteArray payload = socket->read(length);
+    const bool ok = readInstanceFrames(socket, [this, socket](const QByteArray& payload) {
         socket->write(&kAck, 1);
         socket->flush();
         emit messageReceived(QString::fromUtf8(payload));
+    });
+    if (!ok) {
+        // Oversized messages are dropped together with their connection.
+        socket->abort();
     }
 }
 

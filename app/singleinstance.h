@@ -4,8 +4,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class QIODevice;
 class QLocalServer;
 class QLocalSocket;
 
@@ -48,5 +50,11 @@ private:
     bool otherRunning_ = false;
     bool checked_ = false;
 };
+
+// Takes the complete messages at the front of `device` (a 32-bit big-endian
+// length, then that many bytes) and hands each payload to `take`; a message
+// not yet whole stays unread. False at a length over kMaxMessageBytes, whose
+// header stays unread: the connection is to be dropped.
+bool readInstanceFrames(QIODevice* device, const std::function<void(const QByteArray&)>& take);
 
 }  // namespace crv

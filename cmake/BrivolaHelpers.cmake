@@ -29,9 +29,11 @@ set(BRIVOLA_QTEST_SKIP_REGEX "\nTotals: [0-9]+ passed, 0 failed, [1-9][0-9]* ski
 # Every tst_*.cpp in the calling folder becomes one Qt Test executable
 # registered with CTest (except those in OWN_REGISTRATION, which the calling
 # folder registers itself); every bench_*.cpp becomes a benchmark program that
-# CTest does not run.
+# CTest does not run. Tests listed after X11 run on the X server of the test
+# command (DISPLAY), all others on the offscreen platform; each test listed
+# after SCALE2 is registered a second time as <name>_scale2, at GUI scale 200 %.
 function(brivola_add_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS;X11;NO_SANITIZE;OWN_REGISTRATION" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;X11;SCALE2;NO_SANITIZE;OWN_REGISTRATION" ${ARGN})
   if(BRIVOLA_BUILD_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
     foreach(src IN LISTS tests)
@@ -50,6 +52,18 @@ function(brivola_add_tests)
         set_tests_properties(${tname} PROPERTIES LABELS "x11")
       else()
         set_tests_properties(${tname} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      endif()
+      if(tname IN_LIST ARG_SCALE2)
+        add_test(NAME ${tname}_scale2 COMMAND ${tname})
+        set_property(TEST ${tname}_scale2 PROPERTY SKIP_REGULAR_EXPRESSION
+                     "${BRIVOLA_QTEST_SKIP_REGEX}")
+        if(tname IN_LIST ARG_X11)
+          set_tests_properties(${tname}_scale2 PROPERTIES LABELS "x11"
+                               ENVIRONMENT "BRIVOLA_TEST_GUI_SCALE=4")
+        else()
+          set_tests_properties(${tname}_scale2 PROPERTIES
+                               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BRIVOLA_TEST_GUI_SCALE=4")
+        endif()
       endif()
     endforeach()
   endif()

@@ -89,33 +89,27 @@ bool DataCache::initialize()
     return load();
 }
 
-bool DataCache::load()
+bool readDataCacheIndex(QIODevice* device, QMap<quint64, QString>* locations)
 {
-    if (dbPath_.isEmpty() || !QFile::exists(dbPath_))
-        return true;
-    QFile file(dbPath_);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-
-    const QByteArray magic = file.read(4);
-    if (magic.size() != 4 || qFromLittleEndian<quint32>(magic.constData()) != kDbMagic) {
+    const QByteArray magic = device->read(4);
+    if (magic.size() != 4 || qFromLittleEndian<quint32>(magic.constData()) != DataCache::kDbMagic) {
         logLine(AppLog::Error, LogNormal, "load() bad magic number");
         return false;
     }
-    const QByteArray version = file.read(4);
+    const QByteArray version = device->read(4);
     if (version.size() != 4) {
         logLine(AppLog::Error, LogNormal, "failed to read version");
         return false;
     }
-    if (qFromLittleEndian<quint32>(version.constData()) != kDbVersion) {
+    if (qFromLittleEndian<quint32>(version.constData()) != DataCache::kDbVersion) {
         logLine(AppLog::Info, LogNormal, "load() db version changed");
         return false;
     }
 
-    QDataStream stream(&file);
+    QDataStream stream(device);
     stream.setVersion(kStreamVersion);
     stream.setByteOrder(QDataStream::BigEndian);
-    locations_.clear();
+    locations->clear();
     quint32 count = 0;
     stream >> count;
     for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
@@ -124,11 +118,21 @@ bool DataCache::load()
         stream >> id >> path;
         if (stream.status() != QDataStream::Ok)
             break;
-        locations_.insert(id, path);
+        locations->insert(id, path);
     }
     if (stream.status() != QDataStream::Ok)
-        locations_.clear();
+        locations->clear();
     return true;
+}
+
+bool DataCache::load()
+{
+    if (dbPath_.isEmpty() || !QFile::exists(dbPath_))
+        return true;
+    QFile file(dbPath_);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return readDataCacheIndex(&file, &locations_);
 }
 
 bool DataCache::save()

@@ -9,7 +9,14 @@ namespace crv::base {
 class IOrganizationContext;
 }
 
+class QIODevice;
+
 namespace crv {
+
+// Reads a media cache index from `device` (the magic and version words, then
+// the list) into `locations`. False for a bad header, leaving `locations` as
+// it was; a list cut short or broken leaves it empty.
+bool readDataCacheIndex(QIODevice* device, QMap<quint64, QString>* locations);
 
 // One organisation's media cache under <storage root>/cache/<organisation id>:
 // the index "files.db" (media id -> local file path) and the sub-caches

@@ -118,6 +118,26 @@ qint64 drawn(qint64& id)
 
 }  // namespace
 
+QSharedPointer<tl::TLGeoPoint> exifGeoPoint(const QExifMetadata& exif)
+{
+    const QExifMetadata::GpsTag tags[] = {QExifMetadata::GpsLatitudeRef, QExifMetadata::GpsLatitude,
+                                          QExifMetadata::GpsLongitudeRef,
+                                          QExifMetadata::GpsLongitude};
+    for (QExifMetadata::GpsTag tag : tags) {
+        if (!exif.contains(tag) || exif.value(tag).isNull())
+            return {};
+    }
+    const std::optional<double> latitude = coordinate(exif.value(QExifMetadata::GpsLatitude));
+    const std::optional<double> longitude = coordinate(exif.value(QExifMetadata::GpsLongitude));
+    // A point off the globe is left out, as if the photo had none.
+    if (!latitude || !longitude || *latitude > 90.0 || *longitude > 180.0)
+        return {};
+    const bool north = exif.value(QExifMetadata::GpsLatitudeRef).toString() == QLatin1String("N");
+    const bool east = exif.value(QExifMetadata::GpsLongitudeRef).toString() == QLatin1String("E");
+    return QSharedPointer<tl::TL_geoPoint>::create(north ? *latitude : -*latitude,
+                                                   east ? *longitude : -*longitude);
+}
+
 QSharedPointer<tl::TLDocumentType> base::createDocumentType(qint32 code)
 {
     return documentTypeObject(code);
@@ -230,24 +250,9 @@ bool FileReader::initialize(qint32 mode)
             if (config::appSettings().geotagging() &&
                 (suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg"))) {
                 QExifMetadata exif;
-                const QExifMetadata::GpsTag tags[] = {
-                    QExifMetadata::GpsLatitudeRef, QExifMetadata::GpsLatitude,
-                    QExifMetadata::GpsLongitudeRef, QExifMetadata::GpsLongitude};
-                bool complete = exif.loadFromJpeg(s_.path);
-                for (QExifMetadata::GpsTag tag : tags)
-                    complete = complete && exif.contains(tag) && !exif.value(tag).isNull();
-                const std::optional<double> latitude =
-                    complete ? coordinate(exif.value(QExifMetadata::GpsLatitude)) : std::nullopt;
-                const std::optional<double> longitude =
-                    complete ? coordinate(exif.value(QExifMetadata::GpsLongitude)) : std::nullopt;
-                // A point off the globe is left out, as if the photo had none.
-                if (latitude && longitude && *latitude <= 90.0 && *longitude <= 180.0) {
-                    const bool north =
-                        exif.value(QExifMetadata::GpsLatitudeRef).toString() == QLatin1String("N");
-                    const bool east =
-                        exif.value(QExifMetadata::GpsLongitudeRef).toString() == QLatin1String("E");
-                    next.geoPoint = QSharedPointer<tl::TL_geoPoint>::create(
-                        north ? *latitude : -*latitude, east ? *longitude : -*longitude);
+                if (exif.loadFromJpeg(s_.path)) {
+                    if (const QSharedPointer<tl::TLGeoPoint> point = exifGeoPoint(exif))
+                        next.geoPoint = point;
                 }
             }
 

@@ -21,6 +21,12 @@ class TLMessageMedia;
 
 namespace crv {
 
+class QExifMetadata;
+
+// The geo point of a photo's GPS tags: null when one of the four is missing
+// or a value is no point on the globe.
+QSharedPointer<tl::TLGeoPoint> exifGeoPoint(const QExifMetadata& exif);
+
 namespace base {
 // A new document type of a code: 0 meeting minutes, 1 presentation, 2 report,
 // 3 KPI, any other a plain file.

@@ -18,10 +18,12 @@ class FileTasksManager;
 
 // Intervals of the file-task queue, in milliseconds: the worker is released
 // after `idle` without a new task; a stopping worker thread is waited for up
-// to `stopWait`.
+// to `stopWait`; each of the three sends of an upload request times out after
+// `request`.
 struct FileTasksTimings {
     int idle = 60000;
     int stopWait = 5000;
+    int request = 5000;
 };
 FileTasksTimings& fileTasksTimings();
 

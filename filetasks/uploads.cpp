@@ -2,6 +2,7 @@
 
 #include "app/core/applog.h"
 #include "filetasks/filereader.h"
+#include "filetasks/filetasksmanager.h"
 #include "net/rpccallbacks.h"
 #include "tl/schema/root/documents.h"
 #include "tl/schema/root/inputmedia.h"
@@ -29,7 +30,7 @@ void logError(const Args&... args)
 rpc::RequestOptions requestOptions()
 {
     rpc::RequestOptions options;
-    options.timeout = 5000;
+    options.timeout = quint32(fileTasksTimings().request);
     options.maxSends = 3;
     return options;
 }

@@ -57,6 +57,9 @@ public:
     const base::AuthKeyPtr& authKey() const { return authKey_; }
 
 private:
+    // Test support sets the nonces, the stage and the Diffie-Hellman values.
+    friend class AuthAccess;
+
     void setStage(Stage stage);
 
     ConnectionImpl* connection_;

@@ -4,6 +4,7 @@
 #include "app/platform/environment.h"
 #include "config/defaults.h"
 #include "config/deployment.h"
+#include "net/replybody.h"
 #include "net/timings.h"
 
 #include <QDnsLookup>
@@ -217,6 +218,7 @@ void BackendIpResolver::queryDnsOverHttps(const QString& urlTemplate, const QStr
     QNetworkRequest request(QUrl(QString(urlTemplate).replace(QLatin1String("%0"), host)));
     request.setRawHeader("Accept", "application/dns-json");
     QNetworkReply* reply = manager->get(request);
+    auto* received = new ReplyBody(reply, connectionTimings().dohAnswerMaxBytes);
     reply_ = reply;
     const QMetaObject::Connection onFailed =
         connect(this, &BackendIpResolver::failed, reply, [reply] {
@@ -224,15 +226,16 @@ void BackendIpResolver::queryDnsOverHttps(const QString& urlTemplate, const QStr
             reply->abort();
             reply->deleteLater();
         });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, onFailed] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, received, onFailed] {
         disconnect(onFailed);
         reply->deleteLater();
         if (reply_ == reply)
             reply_ = nullptr;
-        if (reply->error() != QNetworkReply::NoError) {
-            logError("reply failed:", reply->error());
+        const QByteArray body = received->take();
+        if (received->error() != QNetworkReply::NoError) {
+            logError("reply failed:", received->error());
         } else {
-            const BackendAddress answer = parseDnsJson(reply->readAll());
+            const BackendAddress answer = parseDnsJson(body);
             if (accept(answer.address, answer.ttl))
                 return;
         }

@@ -104,6 +104,20 @@ public:
     void preProcessMsg(tl::core::TLstream& body, quint64 msgId, qint32 seqNo);
     // One message; true when it is to be acknowledged.
     bool processMsg(tl::core::TLstream& message, quint64 msgId);
+
+    // While one lives, haveResponse() is held back: the outermost one sends
+    // it once, when it ends (also by an exception), if anything arrived.
+    class ResponseBatch {
+    public:
+        explicit ResponseBatch(ConnectionImpl* connection);
+        ~ResponseBatch();
+        ResponseBatch(const ResponseBatch&) = delete;
+        ResponseBatch& operator=(const ResponseBatch&) = delete;
+
+    private:
+        ConnectionImpl* connection_;
+    };
+
     // The sent request under `messageId` goes out again under a new id.
     void resendMessage(quint64 messageId);
     // Nothing is sent for `ms` (a running pause with more left stays).
@@ -139,6 +153,9 @@ public slots:
     void onPauseSendTimeout();
 
 private:
+    // Test support reaches the key, the state and the pending acknowledgements.
+    friend class ConnectionAccess;
+
     void onThreadStarted();
     void onThreadFinished();
     void setState(ConnectionState state);
@@ -159,8 +176,14 @@ private:
     // markSent(), then the seqno: odd and counted when content-related, even
     // otherwise.
     void stampOutgoing(const RequestPtr& request, IdsLocking locking);
-    // haveResponse() now, or once at the end of the message being handled.
+    // haveResponse() now, or once when the outermost ResponseBatch ends.
     void notifyResponse();
+    // processMsg(); `owned`: the caller lets the message's words be taken.
+    bool handleMessage(tl::core::TLstream& message, quint64 msgId, bool owned);
+    // Into the unsolicited table: at once, or at the end of the container
+    // being read, all under one lock.
+    void addUnsolicited(Response response);
+    void flushUnsolicited();
     quint64 sessionIdForLog();
 
     ConnectionSession* session_;
@@ -190,8 +213,10 @@ private:
     std::unique_ptr<AuthImpl> authImpl_;
     base::AuthKeyPtr authKey_;
     IncomingHook incomingHook_;
-    bool batchResponses_ = false;
+    int responseBatches_ = 0;
     bool responsesWaiting_ = false;
+    bool holdUnsolicited_ = false;
+    QList<Response> heldUnsolicited_;
     QIODevice* output_ = nullptr;
 };
 

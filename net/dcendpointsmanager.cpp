@@ -6,6 +6,7 @@
 #include "config/deployment.h"
 #include "config/globalconfig.h"
 #include "net/backendipresolver.h"
+#include "net/replybody.h"
 #include "net/timings.h"
 #include "tl/core/rvexception.h"
 #include "tl/core/tlstream.h"
@@ -18,6 +19,8 @@
 #include <QNetworkRequest>
 #include <QSslError>
 #include <QUrl>
+
+#include <utility>
 
 namespace crv::net {
 
@@ -154,6 +157,7 @@ void DcEndpointsManager::loadNetworkConfiguration(const QString& url)
         !QHostAddress(address.host()).isNull())
         request.setPeerVerifyName(apiHost);
     QNetworkReply* reply = manager->get(request);
+    new ReplyBody(reply, connectionTimings().endpointListBodyMaxBytes);
     setActiveReply(reply);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply] { onNetworkConfiguration(reply); });
@@ -164,9 +168,12 @@ void DcEndpointsManager::onNetworkConfiguration(QNetworkReply* reply)
     reply->deleteLater();
     if (reply == activeReply_)
         requestTimer_.stop();
-    if (reply->error() != QNetworkReply::NoError) {
+    ReplyBody* received = ReplyBody::of(reply);
+    QByteArray compressed = received ? received->take() : reply->readAll();
+    const QNetworkReply::NetworkError error = received ? received->error() : reply->error();
+    if (error != QNetworkReply::NoError) {
         log(AppLog::Error, LogNormal, "loadNetworkConfiguration()",
-            QStringLiteral("network error #%1").arg(int(reply->error())));
+            QStringLiteral("network error #%1").arg(int(error)));
         tryNextSource();
         return;
     }
@@ -174,8 +181,8 @@ void DcEndpointsManager::onNetworkConfiguration(QNetworkReply* reply)
     // soon as it holds them, before the list is decoded.
     tl::core::TLstream stream;
     {
-        const QByteArray body =
-            gzip::uncompress(reply->readAll(), connectionTimings().endpointListMaxBytes);
+        const QByteArray body = gzip::uncompress(std::exchange(compressed, {}),
+                                                 connectionTimings().endpointListMaxBytes);
         if (body.isEmpty()) {
             log(AppLog::Error, LogNormal, "loadNetworkConfiguration()", "uncompress failed");
             tryNextSource();

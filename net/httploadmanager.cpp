@@ -1,6 +1,7 @@
 #include "net/httploadmanager.h"
 
 #include "app/platform/environment.h"
+#include "net/replybody.h"
 #include "net/timings.h"
 
 #include <QMutexLocker>
@@ -48,6 +49,7 @@ bool HttpLoader::setReply(QNetworkReply* reply)
         return false;
     state_ = Loading;
     reply_ = reply;
+    body_ = new ReplyBody(reply, connectionTimings().httpLoadMaxBytes);
     errorText_.clear();
     bytesTotal_ = 0;
     bytesReceived_ = 0;
@@ -90,8 +92,7 @@ void HttpLoader::onLoadProgress(qint64 bytesReceived, qint64 bytesTotal)
     if (bytesTotal > 0)
         bytesTotal_ = qint32(bytesTotal);
     // An aborted reply is closed; its queued reports bring nothing to read.
-    if (reply_->isOpen())
-        data_.append(reply_->readAll());
+    data_.append(body_->take());
     timer_.start();
     if (progress_)
         progress_();
@@ -112,10 +113,17 @@ void HttpLoader::onFinished()
     if (!reply_)
         return;
     timer_.stop();
-    const QNetworkReply::NetworkError error = reply_->error();
-    if (error == QNetworkReply::NoError) {
-        // Whatever arrived after the last progress report.
-        data_.append(reply_->readAll());
+    // Whatever arrived after the last progress report.
+    const QByteArray rest = body_->take();
+    // A cancel or a time-out that came first keeps its own ending.
+    const QNetworkReply::NetworkError error = state_ == Loading ? body_->error() : reply_->error();
+    if (state_ == Loading && body_->exceeded()) {
+        state_ = Failed;
+        errorCode_ = qint32(error);
+        errorText_ = QStringLiteral("Http body too large");
+        data_.clear();
+    } else if (error == QNetworkReply::NoError) {
+        data_.append(rest);
         state_ = Done;
         bytesTotal_ = qint32(data_.size());
     } else if (error == QNetworkReply::OperationCanceledError) {
@@ -135,6 +143,7 @@ void HttpLoader::detachReply()
 {
     QNetworkReply* reply = reply_;
     reply_ = nullptr;
+    body_ = nullptr;
     reply->disconnect(this);
     reply->deleteLater();
 }

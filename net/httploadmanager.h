@@ -18,10 +18,13 @@ class QThread;
 namespace crv::net {
 
 class HttpLoadManager;
+class ReplyBody;
 
 // One plain HTTP(S) download held in memory. It fails on its own when no
-// data arrives within its interval. Failures show only in state, errorCode
-// and errorText.
+// data arrives within its interval, and when the body grows past its
+// announced length or connectionTimings().httpLoadMaxBytes (errorCode
+// ReplyBody::kTooLarge). Failures show only in state, errorCode and
+// errorText.
 class HttpLoader : public QObject {
     Q_OBJECT
 
@@ -74,6 +77,7 @@ private:
     qint32 bytesReceived_ = 0;
     QTimer timer_;
     QNetworkReply* reply_ = nullptr;
+    ReplyBody* body_ = nullptr;  // the reply's child, gone with it
 };
 
 using HttpLoaderPtr = QSharedPointer<HttpLoader>;

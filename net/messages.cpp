@@ -234,12 +234,47 @@ void ConnectionImpl::sendInitConnection()
 // ---------------------------------------------------------------------------
 // Incoming
 
+ConnectionImpl::ResponseBatch::ResponseBatch(ConnectionImpl* connection) : connection_(connection)
+{
+    ++connection_->responseBatches_;
+}
+
+ConnectionImpl::ResponseBatch::~ResponseBatch()
+{
+    if (--connection_->responseBatches_ == 0 &&
+        std::exchange(connection_->responsesWaiting_, false))
+        emit connection_->haveResponse();
+}
+
 void ConnectionImpl::notifyResponse()
 {
-    if (batchResponses_)
+    if (responseBatches_ > 0)
         responsesWaiting_ = true;
     else
         emit haveResponse();
+}
+
+void ConnectionImpl::addUnsolicited(Response response)
+{
+    if (holdUnsolicited_) {
+        heldUnsolicited_.append(std::move(response));
+        return;
+    }
+    SessionData& data = session_->data();
+    QWriteLocker lock(&data.unsolicitedLock);
+    data.unsolicited.append(std::move(response));
+}
+
+void ConnectionImpl::flushUnsolicited()
+{
+    holdUnsolicited_ = false;
+    if (heldUnsolicited_.isEmpty())
+        return;
+    SessionData& data = session_->data();
+    QWriteLocker lock(&data.unsolicitedLock);
+    data.unsolicited.append(std::move(heldUnsolicited_));
+    lock.unlock();
+    heldUnsolicited_.clear();
 }
 
 void ConnectionImpl::preProcessMsg(tl::core::TLstream& body, quint64 msgId, qint32 seqNo)
@@ -250,17 +285,14 @@ void ConnectionImpl::preProcessMsg(tl::core::TLstream& body, quint64 msgId, qint
     }
     static const char* const where = "Connection::preProcessMsg";
     // One haveResponse() for everything the message brings, also when an
-    // entry throws.
-    struct Batch {
+    // entry throws; the entries' unsolicited messages go into the table
+    // together before it.
+    ResponseBatch batch(this);
+    struct Hold {
         ConnectionImpl* self;
-        explicit Batch(ConnectionImpl* c) : self(c) { self->batchResponses_ = true; }
-        ~Batch()
-        {
-            self->batchResponses_ = false;
-            if (std::exchange(self->responsesWaiting_, false))
-                emit self->haveResponse();
-        }
-    } batch(this);
+        explicit Hold(ConnectionImpl* c) : self(c) { self->holdUnsolicited_ = true; }
+        ~Hold() { self->flushUnsolicited(); }
+    } hold(this);
     const tl::core::TLstream& w = body;
     int pos = body.readCursor();
     if (pos >= w.size() || quint32(w[pos]) != kContainerId) {
@@ -290,13 +322,18 @@ void ConnectionImpl::preProcessMsg(tl::core::TLstream& body, quint64 msgId, qint
             throw RVException(where, "bad sub-message inside container");
         // Shares the container's words where the entry starts on a word boundary.
         tl::core::TLstream message = w.bytesAt(offset, length);
-        if (processMsg(message, entryId))
+        if (handleMessage(message, entryId, true))
             addAck(entryId);
         pos += words;
     }
 }
 
 bool ConnectionImpl::processMsg(tl::core::TLstream& message, quint64 msgId)
+{
+    return handleMessage(message, msgId, false);
+}
+
+bool ConnectionImpl::handleMessage(tl::core::TLstream& message, quint64 msgId, bool owned)
 {
     static const char* const where = "Connection::processMsg";
     SessionData& data = session_->data();
@@ -414,13 +451,13 @@ bool ConnectionImpl::processMsg(tl::core::TLstream& message, quint64 msgId)
         default:
             break;
     }
-    {
-        // A stream of the message alone shares its words.
-        Response response;
+    // A stream of the message alone shares its words (or takes them).
+    Response response;
+    if (owned && start == 0)
+        response.stream = QSharedPointer<tl::core::TLstream>::create(std::move(message));
+    else
         response.stream = QSharedPointer<tl::core::TLstream>::create(message.view(start, w.size()));
-        QWriteLocker lock(&data.unsolicitedLock);
-        data.unsolicited.append(std::move(response));
-    }
+    addUnsolicited(std::move(response));
     notifyResponse();
     return true;
 }

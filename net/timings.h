@@ -27,8 +27,13 @@ struct ConnectionTimings {
     qint32 discoveryRequest = 8000;   // one endpoint-list, archive or snapshot request
     qint32 backendResolve = 45000;    // one whole attempt of the backend resolver
     qint32 httpLoadIdle = 60000;      // the HTTP download queue stops after no load
-    // Not a time: the largest inflated endpoint list accepted, in bytes.
-    qint32 endpointListMaxBytes = 4 * 1024 * 1024;
+    // Not times: the largest bodies accepted, in bytes. A larger body, or
+    // one announced larger, fails its download.
+    qint32 endpointListMaxBytes = 4 * 1024 * 1024;      // the inflated endpoint list
+    qint32 endpointListBodyMaxBytes = 4 * 1024 * 1024;  // the list as downloaded
+    qint32 archiveAnswerMaxBytes = 64 * 1024;           // the web archive's look-up answer
+    qint32 dohAnswerMaxBytes = 64 * 1024;               // a DNS-over-HTTPS answer
+    qint32 httpLoadMaxBytes = 32 * 1024 * 1024;         // one download of the HTTP queue
 };
 
 // The process-wide record.

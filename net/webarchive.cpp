@@ -5,6 +5,8 @@
 #include "app/core/applog.h"
 #include "config/deployment.h"
 #include "net/dcendpointsmanager.h"
+#include "net/replybody.h"
+#include "net/timings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,9 +22,9 @@ namespace {
 
 constexpr const char* kCategory = "net::dcepmanager";
 
-QString networkError(QNetworkReply* reply)
+QString networkError(QNetworkReply::NetworkError error)
 {
-    return QStringLiteral("network error #%1").arg(int(reply->error()));
+    return QStringLiteral("network error #%1").arg(int(error));
 }
 
 }  // namespace
@@ -36,6 +38,7 @@ void DcEndpointsManager::loadNetworkConfigurationFromWebArchive(bool createSnaps
     QNetworkAccessManager* manager = networkManager();
     manager->clearConnectionCache();
     QNetworkReply* reply = manager->get(QNetworkRequest(QUrl(query)));
+    new ReplyBody(reply, connectionTimings().archiveAnswerMaxBytes);
     setActiveReply(reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply, target, createSnapshot] {
         onArchiveLookup(reply, target, createSnapshot);
@@ -48,13 +51,16 @@ void DcEndpointsManager::onArchiveLookup(QNetworkReply* reply, const QString& ta
     reply->deleteLater();
     if (reply == activeReply_)
         requestTimer_.stop();
-    if (reply->error() != QNetworkReply::NoError) {
+    ReplyBody* received = ReplyBody::of(reply);
+    const QByteArray body = received ? received->take() : reply->readAll();
+    const QNetworkReply::NetworkError error = received ? received->error() : reply->error();
+    if (error != QNetworkReply::NoError) {
         AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal,
-                                 "loadNetworkConfigurationFromWebArchive()", networkError(reply));
+                                 "loadNetworkConfigurationFromWebArchive()", networkError(error));
         tryNextSource();
         return;
     }
-    const QString timestamp = parseArchiveTimestamp(reply->readAll());
+    const QString timestamp = parseArchiveTimestamp(body);
     if (!timestamp.isEmpty()) {
         loadNetworkConfiguration(config::webArchiveUrl() +
                                  QStringLiteral("/web/%1if_/%2").arg(timestamp, target));
@@ -85,7 +91,7 @@ void DcEndpointsManager::createWebArchiveSnapshot(const QString& url, std::funct
             // The service answers 500 when it archived the page all the same.
             if (error != QNetworkReply::NoError && error != QNetworkReply::InternalServerError) {
                 AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal,
-                                         "createWebArchiveSnapshot()", networkError(reply));
+                                         "createWebArchiveSnapshot()", networkError(error));
                 onFailed();
             } else {
                 onDone();

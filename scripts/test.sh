@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds the test configuration (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test with CTest.
+# UndefinedBehaviorSanitizer, optimised at -O1) with every benchmark program,
+# which is compiled but not run, and runs every test with CTest.
 set -eu
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
@@ -8,7 +9,7 @@ ROOT="$(pwd)"
 
 BUILD_DIR="${BUILD_DIR:-build-test}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DBRIVOLA_BUILD_TESTS=ON -DBRIVOLA_SANITIZE=ON
+  -DBRIVOLA_BUILD_TESTS=ON -DBRIVOLA_SANITIZE=ON -DBRIVOLA_BUILD_BENCHMARKS=ON
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 
 # Tests never touch the user's own files, devices or display.

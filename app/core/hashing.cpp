@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <array>
@@ -28,6 +29,22 @@ constexpr std::array<quint32, 256> kCrcTable = makeCrcTable();
 
 constexpr qint64 kMd5ChunkSize = 4 * 1024 * 1024;
 
+// The one-shot SHA1() looks its digest up in the provider on every call; the
+// digest is fetched once here and each thread reuses its own context.
+const EVP_MD* sha1Digest()
+{
+    static const EVP_MD* const digest = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    return digest;
+}
+
+struct DigestContext {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    DigestContext() = default;
+    DigestContext(const DigestContext&) = delete;
+    DigestContext& operator=(const DigestContext&) = delete;
+    ~DigestContext() { EVP_MD_CTX_free(ctx); }
+};
+
 }  // namespace
 
 quint32 crc32(const void* data, qint32 length)
@@ -49,7 +66,14 @@ quint32 crc32(const void* data, qint32 length)
 
 void sha1(const void* data, qint64 length, void* out)
 {
-    SHA1(static_cast<const unsigned char*>(data), size_t(length), static_cast<unsigned char*>(out));
+    thread_local DigestContext context;
+    const EVP_MD* digest = sha1Digest();
+    auto* bytes = static_cast<unsigned char*>(out);
+    if (digest && context.ctx && EVP_DigestInit_ex2(context.ctx, digest, nullptr) == 1 &&
+        EVP_DigestUpdate(context.ctx, data, size_t(length)) == 1 &&
+        EVP_DigestFinal_ex(context.ctx, bytes, nullptr) == 1)
+        return;
+    SHA1(static_cast<const unsigned char*>(data), size_t(length), bytes);
 }
 
 QString fileMd5(const QString& path)

@@ -39,6 +39,12 @@ QWindow* UiFacade::mainWindowHandle()
     return nullptr;
 }
 
+QScreen* UiFacade::screen()
+{
+    logMissing("screen");
+    return nullptr;
+}
+
 bool UiFacade::isMainWindowMinimized()
 {
     logMissing("isMainWindowMinimized");

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QScreen;
 class QWidget;
 class QWindow;
 
@@ -66,6 +67,8 @@ public:
 
     // The main window's native window; null without a main window.
     virtual QWindow* mainWindowHandle();
+    // The screen of the main window; null without a main window.
+    virtual QScreen* screen();
     // True when the main window is minimised or hidden.
     virtual bool isMainWindowMinimized();
 

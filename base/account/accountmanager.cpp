@@ -35,8 +35,6 @@ namespace crv::base {
 namespace {
 
 const char* const kLog = "account::manager";
-constexpr rpc::RequestOptions kOptions{5000, 3};
-constexpr rpc::RequestOptions kLogoutOptions{2000, 2};
 constexpr quint32 kFeatureOAuthToken = 11;
 
 // Error codes the handlers tell apart.
@@ -82,6 +80,12 @@ AccountPasswordSettings::AccountPasswordSettings(
       obfuscatedEmail_(fromTLstring(settings.obfuscatedEmail)),
       emailConfirmed_(settings.flagConfirmed.value)
 {
+}
+
+AccountRequestTimings& accountRequestTimings()
+{
+    static AccountRequestTimings timings;
+    return timings;
 }
 
 bool isTempAccount()
@@ -229,7 +233,8 @@ void AccountManager::getAccount()
         getAccount();
     };
     send(QSharedPointer<tl::account::TLPGetCurrentAccount>::create(),
-         rpc::RpcCallbackEx<tl::TLAccount>::create(onResult, onError), kOptions, 0, nullptr);
+         rpc::RpcCallbackEx<tl::TLAccount>::create(onResult, onError),
+         accountRequestTimings().request, 0, nullptr);
 }
 
 void AccountManager::deleteAccount(bool force, const QString& password)
@@ -265,8 +270,8 @@ void AccountManager::deleteAccount(bool force, const QString& password)
     };
     send(QSharedPointer<tl::account::TLPDeleteAccount>::create(tl::core::TLBool(force),
                                                                tl::core::TLstring(password)),
-         rpc::RpcCallbackEx<tl::auth::TLLogoutResponse>::create(onResult, onError), kOptions, 0,
-         nullptr);
+         rpc::RpcCallbackEx<tl::auth::TLLogoutResponse>::create(onResult, onError),
+         accountRequestTimings().request, 0, nullptr);
 }
 
 void AccountManager::getPasswordSettings(
@@ -289,7 +294,7 @@ void AccountManager::getPasswordSettings(
     };
     send(QSharedPointer<tl::account::TLPGetTwoAuthPasswordSettings>::create(),
          rpc::RpcCallbackEx<tl::account::TLTwoAuthPasswordSettings>::create(onResult, onError),
-         kOptions, 0, nullptr);
+         accountRequestTimings().request, 0, nullptr);
 }
 
 void AccountManager::verifyPassword(const QString& password, std::function<void()> onValid,
@@ -317,7 +322,7 @@ void AccountManager::verifyPassword(const QString& password, std::function<void(
     send(
         QSharedPointer<tl::account::TLPVerifyTwoAuthPassword>::create(tl::core::TLstring(password)),
         rpc::RpcCallbackEx<tl::account::TLVerifyTwoAuthPasswordResponse>::create(onResult, onError),
-        kOptions, 0, nullptr);
+        accountRequestTimings().request, 0, nullptr);
 }
 
 void AccountManager::authorizeTempAccount(const QString& token,
@@ -331,8 +336,8 @@ void AccountManager::authorizeTempAccount(const QString& token,
         onError(error);
     };
     send(QSharedPointer<tl::auth::TLPAuthorizeTempAccount>::create(tl::core::TLstring(token)),
-         rpc::RpcCallbackEx<tl::auth::TLTempAuthorization>::create(onResult, onFailure), kOptions,
-         0, nullptr);
+         rpc::RpcCallbackEx<tl::auth::TLTempAuthorization>::create(onResult, onFailure),
+         accountRequestTimings().request, 0, nullptr);
 }
 
 void AccountManager::authorizeTempUser(int organizationId, const QString& token,
@@ -348,7 +353,7 @@ void AccountManager::authorizeTempUser(int organizationId, const QString& token,
     send(QSharedPointer<tl::auth::TLPAuthorizeTempUser>::create(tl::core::TLint(organizationId),
                                                                 tl::core::TLstring(token)),
          rpc::RpcCallbackEx<tl::auth::TLTempUserAuthorization>::create(onResult, onFailure),
-         kOptions, 0, nullptr);
+         accountRequestTimings().request, 0, nullptr);
 }
 
 void AccountManager::logout(std::function<void()> done)
@@ -359,8 +364,8 @@ void AccountManager::logout(std::function<void()> done)
         done();
     };
     send(QSharedPointer<tl::auth::TLPLogOut>::create(),
-         rpc::RpcCallbackEx<tl::auth::TLLogoutResponse>::create(onResult, onError), kLogoutOptions,
-         0, nullptr);
+         rpc::RpcCallbackEx<tl::auth::TLLogoutResponse>::create(onResult, onError),
+         accountRequestTimings().logout, 0, nullptr);
 }
 
 void AccountManager::getBusinessProfileStatus()
@@ -385,7 +390,7 @@ void AccountManager::getBusinessProfileStatus()
     };
     send(QSharedPointer<tl::business::TLPGetBusinessProfileStatus>::create(),
          rpc::RpcCallbackEx<tl::business::TLBusinessProfileStatus>::create(onResult, onError),
-         kOptions, 0, nullptr);
+         accountRequestTimings().request, 0, nullptr);
 }
 
 void AccountManager::getNotifySettings()
@@ -416,7 +421,7 @@ void AccountManager::getNotifySettings()
     };
     send(QSharedPointer<tl::account::TLPGetNotifySettings>::create(),
          rpc::RpcCallbackEx<tl::account::TLGetNotifySettingsResponse>::create(onResult, onError),
-         kOptions, 0, nullptr);
+         accountRequestTimings().request, 0, nullptr);
 }
 
 void AccountManager::getOAuthToken()
@@ -435,8 +440,8 @@ void AccountManager::getOAuthToken()
         UiFacade::instance()->showError(qtr("Failed to obtain authorization token"), QString());
     };
     send(QSharedPointer<tl::auth::TLPGetOAuthToken>::create(),
-         rpc::RpcCallbackEx<tl::auth::TLOAuthToken>::create(onResult, onError), kOptions, 0,
-         nullptr);
+         rpc::RpcCallbackEx<tl::auth::TLOAuthToken>::create(onResult, onError),
+         accountRequestTimings().request, 0, nullptr);
 }
 
 void AccountManager::getPublicOrganizations(qint32 offset)
@@ -466,7 +471,7 @@ void AccountManager::getPublicOrganizations(qint32 offset)
              tl::core::TLint(kPublicPageSize), tl::core::TLint(offset)),
          rpc::RpcCallbackEx<tl::organization::TLSearchOrganizationsResponse>::create(onResult,
                                                                                      onError),
-         kOptions, 0, nullptr);
+         accountRequestTimings().request, 0, nullptr);
 }
 
 void AccountManager::activateBusinessProfile(const RVBusinessInfo& info)
@@ -480,7 +485,8 @@ void AccountManager::activateBusinessProfile(const RVBusinessInfo& info)
         UiFacade::instance()->showError(qtr("Failed upgrade to Business account"), QString());
     };
     send(QSharedPointer<tl::business::TLPUpgradeToBusiness>::create(info.toTL()),
-         rpc::RpcCallbackEx<tl::RVLVoid>::create(onResult, onError), kOptions, 0, nullptr);
+         rpc::RpcCallbackEx<tl::RVLVoid>::create(onResult, onError),
+         accountRequestTimings().request, 0, nullptr);
 }
 
 void AccountManager::deactivateBusinessProfile()
@@ -495,7 +501,8 @@ void AccountManager::deactivateBusinessProfile()
         UiFacade::instance()->showError(qtr("Failed downgrade to Basic account"), QString());
     };
     send(QSharedPointer<tl::business::TLPDowngradeFromBusiness>::create(),
-         rpc::RpcCallbackEx<tl::RVLVoid>::create(onResult, onError), kOptions, 0, nullptr);
+         rpc::RpcCallbackEx<tl::RVLVoid>::create(onResult, onError),
+         accountRequestTimings().request, 0, nullptr);
 }
 
 }  // namespace crv::base

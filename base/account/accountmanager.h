@@ -50,6 +50,16 @@ private:
 // True without an account manager or while its account is a temporary one.
 bool isTempAccount();
 
+// The send options of the manager's requests: time-out per send in ms and
+// how many sends. Tests may shrink them before sending.
+struct AccountRequestTimings {
+    rpc::RequestOptions request{5000, 3};
+    rpc::RequestOptions logout{2000, 2};
+};
+
+// The process-wide record.
+AccountRequestTimings& accountRequestTimings();
+
 // Knows who is signed in: owns the current account and its update stream and
 // sends the account-level requests that belong to no organisation. One per
 // process, GUI thread only; handlers run only while their request is pending.

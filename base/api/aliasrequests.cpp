@@ -61,7 +61,7 @@ void ApiWrapper::resolveAlias(const QString& alias)
                      }
                      logError(QLatin1String(Request::kClassName), error);
                  }),
-             kAliasRequestOptions);
+             apiRequestTimings().alias);
 }
 
 }  // namespace crv::base

@@ -29,6 +29,12 @@ void ApiWrapper::logError(const QString& text, const Error& error)
     AppLog::instance()->msgv("api", AppLog::Error, true, LogNormal, text, error.toString());
 }
 
+ApiRequestTimings& apiRequestTimings()
+{
+    static ApiRequestTimings timings;
+    return timings;
+}
+
 AbstractAsyncOp ApiWrapper::send(const QSharedPointer<tl::core::RVLRequest>& request,
                                  const rpc::RpcAbstractCallbackPtr& callback, quint64 options)
 {

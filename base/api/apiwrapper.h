@@ -67,6 +67,16 @@ constexpr rpc::RequestOptions requestOptions(quint64 word)
     return rpc::RequestOptions{quint32(word), qint32(quint32(word >> 32))};
 }
 
+// The options words the requests go out with, the words above by default.
+// Tests may shrink them before sending.
+struct ApiRequestTimings {
+    quint64 request = kRequestOptions;
+    quint64 alias = kAliasRequestOptions;
+};
+
+// The process-wide record.
+ApiRequestTimings& apiRequestTimings();
+
 // The request object of one Context: one method per server request, each
 // sent within the Context's organisation. Failures without a handler of
 // their own are written to the log under "api". GUI thread only.
@@ -281,7 +291,7 @@ private:
     static QSharedPointer<Request> make(Args&&... args);
     AbstractAsyncOp send(const QSharedPointer<tl::core::RVLRequest>& request,
                          const rpc::RpcAbstractCallbackPtr& callback,
-                         quint64 options = kRequestOptions);
+                         quint64 options = apiRequestTimings().request);
 
     // Callback shapes: errors as the common line only; the answer decoded and
     // dropped, errors as the common line; the caller's completion functions.

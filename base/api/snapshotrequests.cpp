@@ -43,7 +43,7 @@ void ApiWrapper::saveCallSnapshot(QSharedPointer<tl::TLInputFile> file,
         if (failed)
             failed();
     };
-    send(make<Request>(conferencePeer, params.participantId.toInputConferenceParticipant(),
+    send(make<Request>(conferencePeer, params.participantId.toTL(),
                        tl::core::TLlong(quint64(params.callId)),
                        tl::core::TLstring(params.description), std::move(file)),
          rpc::makeCallback<Request::Answer>(onResult, onError));

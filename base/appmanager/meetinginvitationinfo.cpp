@@ -3,6 +3,7 @@
 #include "base/model/tltext.h"
 #include "tl/schema/calls/conference/calltypes.h"
 #include "tl/schema/calls/conference/conference.h"
+#include "tl/schema/calls/conference/inputs.h"
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/conversation/lookups.h"
 #include "tl/schema/root/datetime.h"
@@ -44,6 +45,20 @@ ConferenceCallType::ConferenceCallType(const QSharedPointer<conf::TLConferenceCa
         type_ = Moderated;
         videoAllowed_ = moderated->videoAllowed.value;
         defaultAllowedToSpeak_ = moderated->defaultAllowedToSpeak.value;
+    }
+}
+
+QSharedPointer<conf::TLInputConferenceCallParameters> ConferenceCallType::toTL() const
+{
+    switch (type_) {
+        case Moderated:
+            return QSharedPointer<conf::TL_inputConferenceCallParametersModerated>::create(
+                tl::core::TLBool(videoAllowed_), tl::core::TLBool(defaultAllowedToSpeak_));
+        case Broadcast:
+            return QSharedPointer<conf::TL_inputConferenceCallParametersBroadcast>::create();
+        default:
+            return QSharedPointer<conf::TL_inputConferenceCallParametersDemocracy>::create(
+                tl::core::TLBool(videoAllowed_));
     }
 }
 

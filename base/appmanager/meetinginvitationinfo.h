@@ -9,6 +9,7 @@ namespace tl::calls::conference {
 class TLConferenceCallInfo;
 class TLConferenceCallType;
 class TLConferencePeer;
+class TLInputConferenceCallParameters;
 }  // namespace tl::calls::conference
 namespace tl::calls::scheduled::meeting {
 class TL_invitationInfo;
@@ -18,6 +19,8 @@ class TL_conferenceCallInvitationTokenInfo;
 }
 
 namespace crv::base {
+
+class ConferenceCall;
 
 // The conversation a conference call runs in: a chat or an anonymous chat;
 // an empty id for any other peer.
@@ -39,10 +42,30 @@ public:
     bool videoAllowed() const { return videoAllowed_; }
     bool defaultAllowedToSpeak() const { return defaultAllowedToSpeak_; }
 
+    // The creation parameters of a call of this kind: a democracy sends only
+    // videoAllowed, a broadcast nothing.
+    QSharedPointer<tl::calls::conference::TLInputConferenceCallParameters> toTL() const;
+
 private:
     Type type_;
     bool videoAllowed_;
     bool defaultAllowedToSpeak_;
+};
+
+// What the user chose when starting a call.
+class ConferenceCallParams {
+public:
+    ConferenceCallParams(const ConferenceCallType& type, bool cameraOn)
+        : type_(type), cameraOn_(cameraOn)
+    {
+    }
+
+    const ConferenceCallType& type() const { return type_; }
+    bool cameraOn() const { return cameraOn_; }
+
+private:
+    ConferenceCallType type_;
+    bool cameraOn_;
 };
 
 // The conference call running in a conversation; id 0 when none runs.
@@ -94,6 +117,13 @@ private:
     PeerId peer_{PeerId::None, 0};
     qint64 startAt_ = 0;
     InvitationCallInfo call_{0, ConferenceCallType(ConferenceCallType::Democracy, false, true)};
+};
+
+// A running call of the model with the invitation it is joined from; a call
+// found in the model pairs with a default invitation.
+struct JoinableConferenceCall {
+    ConferenceCall* call = nullptr;
+    MeetingInvitationInfo invitation;
 };
 
 }  // namespace crv::base

@@ -21,6 +21,8 @@
 #include "base/history/history.h"
 #include "base/model/peerclickcallback.h"
 #include "base/model/rvmodel.h"
+#include "base/model/scheduledevent.h"
+#include "base/model/scheduledmeeting.h"
 #include "base/model/timerange.h"
 #include "base/updates/transientupdateshandler.h"
 #include "base/updates/userupdateshandler.h"
@@ -495,6 +497,15 @@ void Context::notifyScheduledCallAdded(ScheduledEvent* call)
 void Context::notifyScheduledCallChanged(ScheduledEvent* call)
 {
     forEachMember([call](ContextMember* member) { member->onScheduledCallUpdated(call); });
+    const ScheduledCall* scheduled = call ? call->toScheduledCall() : nullptr;
+    // Nothing is shown before the notifier exists.
+    if (!scheduled || scheduled->isOpenRequest() || !DesktopNotifier::exists())
+        return;
+    const ScheduledCallKey& key = scheduled->key();
+    DesktopNotifier::instance()->removeNotification(QStringLiteral("scheduled-call-%1-%2-%3")
+                                                        .arg(int(key.peer.type))
+                                                        .arg(key.peer.id)
+                                                        .arg(key.callId));
 }
 
 void Context::notifyScheduledCallsChanged()
@@ -515,6 +526,12 @@ void Context::notifyScheduledMeetingAdded(meetings::ScheduledMeeting* meeting)
 void Context::notifyScheduledMeetingChanged(ScheduledEvent* meeting)
 {
     forEachMember([meeting](ContextMember* member) { member->onScheduledMeetingUpdated(meeting); });
+    const meetings::ScheduledMeeting* scheduled = meeting ? meeting->toScheduledMeeting() : nullptr;
+    // Nothing is shown before the notifier exists.
+    if (!scheduled || scheduled->isOpenRequest() || !DesktopNotifier::exists())
+        return;
+    DesktopNotifier::instance()->removeNotification(
+        QStringLiteral("scheduled-meeting-%1").arg(scheduled->id()));
 }
 
 void Context::notifyScheduledMeetingsChanged()

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QImage>
 
+#include <utility>
+
 namespace crv {
 
 namespace {
@@ -80,7 +82,7 @@ bool AbstractPhoto::ensureLoaded()
     return load(false, QString());
 }
 
-QPixmap AbstractPhoto::pixmap(qint32 width, qint32 height, quint16 options)
+const QPixmap& AbstractPhoto::pixmap(qint32 width, qint32 height, quint16 options)
 {
     if (width == 0)
         width = width_;
@@ -89,26 +91,27 @@ QPixmap AbstractPhoto::pixmap(qint32 width, qint32 height, quint16 options)
     const quint64 key = (quint64(options) & 0xFFFF) << 48 | (quint64(width) & 0xFFFFFF) << 24 |
                         (quint64(height) & 0xFFFFFF);
     const auto found = scaledCache_.constFind(key);
-    if (found != scaledCache_.constEnd() && found->width && found->height &&
-        !found->pixmap.isNull())
+    if (found != scaledCache_.constEnd() && found->counted)
         return found->pixmap;
 
-    const CacheEntry entry{build(width, height, options), width, height};
-    scaledCache_.insert(key, entry);
-    if (!entry.pixmap.isNull() && width && height)
+    QPixmap built = build(width, height, options);
+    const bool counted = !built.isNull() && width && height;
+    const auto entry =
+        scaledCache_.insert(key, CacheEntry{std::move(built), width, height, counted});
+    if (counted)
         countPixels(width, height);
-    return entry.pixmap;
+    return entry->pixmap;
 }
 
-QPixmap AbstractPhoto::circlePixmap(qint32 size)
+const QPixmap& AbstractPhoto::circlePixmap(qint32 size)
 {
     if (size == 0)
         size = qMin(width_, height_);
     return pixmap(size, size, Circle);
 }
 
-QPixmap AbstractPhoto::roundedPixmap(qint32 width, qint32 height, unsigned cornerKind,
-                                     unsigned exactSize)
+const QPixmap& AbstractPhoto::roundedPixmap(qint32 width, qint32 height, unsigned cornerKind,
+                                            unsigned exactSize)
 {
     return pixmap(width, height, quint16(1 + cornerKind + 16 * exactSize));
 }
@@ -174,7 +177,7 @@ void AbstractPhoto::dropPixels()
         decoded_ = QPixmap();
     }
     for (const CacheEntry& entry : std::as_const(scaledCache_)) {
-        if (!entry.pixmap.isNull() && entry.width && entry.height)
+        if (entry.counted)
             uncountPixels(entry.width, entry.height);
     }
     scaledCache_.clear();

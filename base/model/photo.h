@@ -67,11 +67,14 @@ public:
 
     // False for a failed photo; otherwise loads it from anywhere when needed.
     bool ensureLoaded();
-    // 0 for width or height stands for the photo's own.
-    QPixmap pixmap(qint32 width, qint32 height, quint16 options);
+    // 0 for width or height stands for the photo's own. The cached copy is
+    // returned: it stays valid until the pixels are dropped or the photo is
+    // destroyed.
+    const QPixmap& pixmap(qint32 width, qint32 height, quint16 options);
     // 0: the smaller of width and height.
-    QPixmap circlePixmap(qint32 size);
-    QPixmap roundedPixmap(qint32 width, qint32 height, unsigned cornerKind, unsigned exactSize);
+    const QPixmap& circlePixmap(qint32 size);
+    const QPixmap& roundedPixmap(qint32 width, qint32 height, unsigned cornerKind,
+                                 unsigned exactSize);
     // Drops the decoded and cached pixels; a photo that came as a pixmap keeps
     // them as JPG bytes to decode again.
     void releasePixmap();
@@ -92,6 +95,9 @@ protected:
         QPixmap pixmap;
         qint32 width = 0;
         qint32 height = 0;
+        // A pixmap of a real size, counted in the decoded bytes: served from
+        // the cache.
+        bool counted = false;
     };
 
     static void countPixels(qint32 width, qint32 height);

@@ -3,6 +3,7 @@
 #include "app/core/applog.h"
 #include "base/appmanager/applink.h"
 #include "base/context/context.h"
+#include "base/model/conferencecall.h"
 #include "base/model/participants.h"
 #include "base/model/photomedia.h"
 #include "base/model/rvmodel.h"
@@ -108,6 +109,18 @@ RVChat::~RVChat() = default;
 bool RVChat::canStartConferenceCall() const
 {
     return !isReadOnly() && !hasConferenceCall();
+}
+
+bool RVChat::canJoinConferenceCall() const
+{
+    const ConferenceCall* call = model()->conferenceCall(peerId());
+    return call && !isReadOnly() && !call->isBroadcast();
+}
+
+bool RVChat::canJoinBroadcast() const
+{
+    const ConferenceCall* call = model()->conferenceCall(peerId());
+    return call && !isReadOnly() && call->isBroadcast() && role() != RVChatParticipant::Creator;
 }
 
 bool RVChat::canStartBroadcast() const

@@ -62,6 +62,10 @@ public:
     RVChat* toChat() override { return this; }
     const RVChat* toChat() const override { return this; }
     bool canStartConferenceCall() const override;
+    // A call runs, the chat is writable, and the call is not (or, to listen,
+    // is) a broadcast; a creator does not listen.
+    bool canJoinConferenceCall() const override;
+    bool canJoinBroadcast() const override;
     bool supportsConferenceCalls() const override { return true; }
     bool canStartBroadcast() const override;
     bool isCallRingSilent() const override { return callRingSilent_; }

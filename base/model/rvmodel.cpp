@@ -110,6 +110,7 @@ RVModel::RVModel(Context* context) : context_(context)
 {
     conversationsOffsets_.fill(kNoOffset);
     unreadCounts_.fill(0);
+    resetCallPaging();
 }
 
 RVModel::~RVModel()
@@ -139,6 +140,7 @@ void RVModel::reset()
     selfUserId_ = 0;
     conversationsOffsets_.fill(kNoOffset);
     unreadCounts_.fill(0);
+    resetCallPaging();
     clear();
 }
 
@@ -158,8 +160,7 @@ void RVModel::clear()
     deleteAll(histories_);
     for (QList<History*>& list : historyLists_)
         list.clear();
-    // Holds no call yet (nothing adds one), so there is nothing to delete.
-    conferenceCalls_.clear();
+    clearCalls();
     if (context_) {
         for (RVPeerData* peer : std::as_const(peers_))
             context_->forgetPendingPeer(peer);
@@ -1093,11 +1094,6 @@ void RVModel::trimMedia()
         it = webpageMedia_.erase(it);
         delete unused;
     }
-}
-
-ConferenceCall* RVModel::conferenceCall(const PeerId& peer) const
-{
-    return conferenceCalls_.value(peer);
 }
 
 }  // namespace crv::base

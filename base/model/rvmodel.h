@@ -2,9 +2,11 @@
 
 #include "base/model/businessinfo.h"
 #include "base/model/notificationsettings.h"
+#include "base/model/timerange.h"
 #include "base/values/peerid.h"
 #include "tl/core/containers.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -14,6 +16,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <compare>
 #include <functional>
 
 namespace tl {
@@ -44,6 +47,24 @@ class TLAnonymousUser;
 namespace tl::opengraph {
 class TLWebPage;
 }
+namespace tl::calls::conference {
+class TLConferenceCall;
+class TL_conferenceCallFullInfo;
+}  // namespace tl::calls::conference
+namespace tl::calls::scheduled {
+class TL_scheduledCall;
+class TLScheduledCall;
+}  // namespace tl::calls::scheduled
+namespace tl::calls::scheduled::meeting {
+class TL_scheduledMeeting;
+class TLScheduledMeeting;
+}  // namespace tl::calls::scheduled::meeting
+namespace tl::calls::recent {
+class TL_recentCall;
+}
+namespace tl::calendar {
+class TLCalendarEvent;
+}
 
 namespace crv::base {
 
@@ -51,8 +72,15 @@ namespace anonymous {
 class RVAnonymousChat;
 class RVAnonymousUser;
 }  // namespace anonymous
+namespace meetings {
+class ScheduledMeeting;
+}
 
+class CallParticipantId;
 class ConferenceCall;
+class ConferenceCallType;
+class RecentCall;
+class ScheduledEvent;
 class Context;
 class History;
 class HistoryBaseMessage;
@@ -102,6 +130,16 @@ inline size_t qHash(const MessageKey& key, size_t seed = 0)
 {
     return qHashMulti(seed, key.peer.type, key.peer.id, key.id);
 }
+
+// A scheduled call's identity: its peer, then its id.
+struct ScheduledCallKey {
+    PeerId peer;
+    quint64 callId = 0;
+
+    friend bool operator==(const ScheduledCallKey&, const ScheduledCallKey&) = default;
+    friend std::strong_ordering operator<=>(const ScheduledCallKey&,
+                                            const ScheduledCallKey&) = default;
+};
 
 // A message on its way to the server, found again by its random id when the
 // echo comes back. All zero and null stands for none.
@@ -318,8 +356,65 @@ public:
     // shows.
     void trimMedia();
 
+    // Scheduled calls. List index 0 is the requests: a call added through it
+    // is an open request. A stored call is returned unchanged.
+    ScheduledEvent* addScheduledCall(const tl::calls::scheduled::TL_scheduledCall& call, int index);
+    void addScheduledCalls(
+        const tl::core::TLptrVector<tl::calls::scheduled::TLScheduledCall>& calls, uint index);
+    ScheduledEvent* scheduledCall(const ScheduledCallKey& key) const;
+    // In key order.
+    QList<ScheduledEvent*> scheduledCalls() const;
+    // Calls of the status that are not closed.
+    uint openScheduledCallsCount(int status) const;
+    int scheduledCallsLatestStart(uint index) const;
+    void raiseScheduledCallsLatestStart(qint64 value, uint index);
+
+    // Recent calls, by call id; a stored one is returned unchanged.
+    RecentCall* addRecentCall(const tl::calls::recent::TL_recentCall& call);
+    RecentCall* recentCall(qint64 callId) const;
+    QList<RecentCall*> recentCalls() const;
+    // The smallest stored call id; INT64_MAX when none.
+    qint64 recentCallsOffset() const { return recentCallsOffset_; }
+    void lowerRecentCallsOffset(qint64 value);
+
+    // Scheduled meetings, by id; a stored one is returned unchanged. List
+    // index 0 is the requests.
+    meetings::ScheduledMeeting* addScheduledMeeting(
+        const tl::calls::scheduled::meeting::TL_scheduledMeeting& meeting, bool request);
+    void addScheduledMeetings(
+        const tl::core::TLptrVector<tl::calls::scheduled::meeting::TLScheduledMeeting>& meetings,
+        uint index);
+    ScheduledEvent* scheduledMeeting(quint64 id) const;
+    // In id order.
+    QList<meetings::ScheduledMeeting*> scheduledMeetings() const;
+    uint openScheduledMeetingsCount(int status) const;
+    qint64 meetingsEarliestStart(uint index) const;
+    qint64 meetingsLatestStart(uint index) const;
+    void lowerMeetingsEarliestStart(qint64 value, uint index);
+    void raiseMeetingsLatestStart(qint64 value, uint index);
+
+    // The events of a calendar answer, then the loaded range grows to take
+    // in the period (both ends may move).
+    void addCalendarEvents(const tl::core::TLptrVector<tl::calendar::TLCalendarEvent>& events,
+                           qint64 from, qint64 to);
+    const TimeRange* calendarRange() const { return &calendarRange_; }
+    // One mark per open event starting on the local date: 0 open request,
+    // 2 no chat (or a call), 1 a meeting with a chat.
+    QList<int> calendarDayMarks(const QDate& date) const;
+
     // The call running in a conversation; null when none.
     ConferenceCall* conferenceCall(const PeerId& peer) const;
+    // A stored call with the same id is returned; one with another id is
+    // replaced.
+    ConferenceCall* addConferenceCall(const PeerId& peer, qint64 callId,
+                                      const CallParticipantId& creator,
+                                      const ConferenceCallType& type);
+    void removeConferenceCall(const PeerId& peer);
+    // The full list of running calls: every call it does not name goes.
+    void setConferenceCalls(
+        const tl::core::TLptrVector<tl::calls::conference::TLConferenceCall>& calls);
+    // Hands a full participant list to the call of its conversation.
+    void updateConferenceCall(const tl::calls::conference::TL_conferenceCallFullInfo& info);
 
 private:
     RVSender* userSender(const QSharedPointer<tl::TLCompositeUserId>& userId, bool createUnknown);
@@ -345,8 +440,18 @@ private:
     QHash<qint64, RVWebpageMedia*> webpageMedia_;
     QHash<QString, RVGiphyMedia*> giphyMedia_;
     QList<RVGiphyMedia*> replacedGiphyMedia_;
-    // The calls running in conversations; no operation adds one yet.
+    void resetCallPaging();
+    void clearCalls();
+
     QMap<PeerId, ConferenceCall*> conferenceCalls_;
+    QMap<ScheduledCallKey, ScheduledEvent*> scheduledCalls_;
+    std::array<qint64, 2> scheduledCallsLatestStart_;
+    QMap<qint64, RecentCall*> recentCalls_;
+    qint64 recentCallsOffset_;
+    QMap<quint64, meetings::ScheduledMeeting*> scheduledMeetings_;
+    std::array<qint64, kListCount> meetingsEarliestStart_;
+    std::array<qint64, kListCount> meetingsLatestStart_;
+    TimeRange calendarRange_;
     RVBusinessCategoryList businessCategories_;
     NotificationsSettings notificationsSettings_;
     QMap<qint64, RVSenderUnknownUser*> unknownUserSenders_;

@@ -101,6 +101,9 @@ public:
     void setDeactivated(bool on) { setFlag(DeactivatedFlag, on); }
     void setBlocked(bool on) { setFlag(BlockedFlag, on); }
     void setReportSpamBarHidden(bool on) { setFlag(ReportSpamBarHiddenFlag, on); }
+    // The user has a conversation in the conversation list; the same bit as
+    // the hidden report-spam bar.
+    void setInConversationList(bool on) { setFlag(ReportSpamBarHiddenFlag, on); }
     void setContactLinkFlag2(bool on) { setFlag(ContactLinkFlag2, on); }
     bool isSelf() const { return hasFlag(SelfFlag); }
     bool isSystem() const { return hasFlag(SystemFlag); }

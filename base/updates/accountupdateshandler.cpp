@@ -49,7 +49,7 @@ AbstractAsyncOp AccountUpdatesHandler::makeStateRequest()
                 rpc::RpcResultCallback<AccountUpdatesHandler, up::TLAccountState>::create(
                     this, &AccountUpdatesHandler::onUpdatesState,
                     &AccountUpdatesHandler::onUpdatesStateError),
-                rpc::RequestOptions{5000, 3}, 0, nullptr);
+                rpc::RequestOptions{quint32(updatesTimings().request), 3}, 0, nullptr);
 }
 
 AbstractAsyncOp AccountUpdatesHandler::makeDifferenceRequest()
@@ -58,7 +58,7 @@ AbstractAsyncOp AccountUpdatesHandler::makeDifferenceRequest()
                 rpc::RpcResultCallback<AccountUpdatesHandler, up::TLAccountDifference>::create(
                     this, &AccountUpdatesHandler::onUpdatesDifference,
                     &AccountUpdatesHandler::onUpdatesDifferenceError),
-                rpc::RequestOptions{5000, 3}, 0, nullptr);
+                rpc::RequestOptions{quint32(updatesTimings().request), 3}, 0, nullptr);
 }
 
 void AccountUpdatesHandler::addOrganizations(const OrganizationList& organizations)

@@ -10,6 +10,7 @@
 #include "base/history/messagereactions.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
 #include "base/model/tltext.h"
 #include "base/updates/updateslog.h"
 #include "base/updates/userupdateshandler.h"
@@ -227,6 +228,10 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateDeleteConversation* upda
         context()->setCurrentPeer(PeerId{}, false);
     if (RVConversationPeer* conversation = peer->toConversationPeer())
         conversation->setRole(0);
+    if (peerId.type == PeerId::Chat || peerId.type == PeerId::AnonymousChat)
+        m->removeConferenceCall(peerId);
+    if (RVUser* user = peer->toUser())
+        user->setInConversationList(false);
     History* history = m->history(peerId, false);
     if (!history) {
         updateslog::write(kUser, AppLog::Error, LogNormal, orgId(),

@@ -15,10 +15,12 @@ namespace crv::base {
 // The intervals of the update streams, in milliseconds. Read when a stream is
 // made; tests may shrink them before.
 struct UpdatesTimings {
-    qint32 gap = 2500;     // a hole in the held updates is waited for this long
-    qint32 retry = 10000;  // a failed state request is sent again after this
-    qint32 poll = 600000;  // a live persistent stream asks for its difference
-                           // when nothing came for this long
+    qint32 gap = 2500;      // a hole in the held updates is waited for this long
+    qint32 retry = 10000;   // a failed state request is sent again after this
+    qint32 poll = 600000;   // a live persistent stream asks for its difference
+                            // when nothing came for this long
+    qint32 request = 5000;  // each of the three sends of a state or difference
+                            // request times out after this
 };
 
 // The process-wide record.

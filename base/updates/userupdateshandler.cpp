@@ -65,7 +65,7 @@ AbstractAsyncOp UserUpdatesHandler::makeStateRequest()
         QSharedPointer<up::TLPGetUserState>::create(),
         rpc::RpcResultCallback<UserUpdatesHandler, up::TLUserState>::create(
             this, &UserUpdatesHandler::onUpdatesState, &UserUpdatesHandler::onUpdatesStateError),
-        rpc::RequestOptions{5000, 3});
+        rpc::RequestOptions{quint32(updatesTimings().request), 3});
 }
 
 AbstractAsyncOp UserUpdatesHandler::makeDifferenceRequest()
@@ -74,7 +74,7 @@ AbstractAsyncOp UserUpdatesHandler::makeDifferenceRequest()
                 rpc::RpcResultCallback<UserUpdatesHandler, up::TLUserDifference>::create(
                     this, &UserUpdatesHandler::onUpdatesDifference,
                     &UserUpdatesHandler::onUpdatesDifferenceError),
-                rpc::RequestOptions{5000, 3});
+                rpc::RequestOptions{quint32(updatesTimings().request), 3});
 }
 
 bool UserUpdatesHandler::handleUpdates(const QSharedPointer<tl::TLModel>& updates)

@@ -4,8 +4,10 @@
 #include <QtGlobal>
 
 namespace tl::calls::conference {
+class TLConferenceCallParticipant;
+class TLConferenceParticipantId;
 class TLInputConferenceParticipant;
-}
+}  // namespace tl::calls::conference
 
 namespace crv::base {
 
@@ -18,6 +20,13 @@ public:
 
     constexpr CallParticipantId() = default;
     constexpr CallParticipantId(qint32 type, qint64 id) : type_(type), id_(id) {}
+    // A registered user.
+    constexpr explicit CallParticipantId(qint64 userId) : type_(User), id_(userId) {}
+    // A participant as the server lists it; the null id for a null pointer.
+    explicit CallParticipantId(
+        const QSharedPointer<tl::calls::conference::TLConferenceCallParticipant>& participant);
+    explicit CallParticipantId(
+        const QSharedPointer<tl::calls::conference::TLConferenceParticipantId>& participantId);
 
     constexpr qint32 type() const { return type_; }
     constexpr qint64 id() const { return id_; }
@@ -25,8 +34,7 @@ public:
 
     // Type 1: the anonymous participant (64-bit id); type 2: the own
     // anonymous self; any other type: the user (the id as int32).
-    QSharedPointer<tl::calls::conference::TLInputConferenceParticipant>
-    toInputConferenceParticipant() const;
+    QSharedPointer<tl::calls::conference::TLInputConferenceParticipant> toTL() const;
 
     friend constexpr bool operator==(const CallParticipantId& a, const CallParticipantId& b)
     {

@@ -221,7 +221,7 @@ void AnimationManager::onTimer()
     for (auto it = values_.begin(); it != values_.end();) {
         AbstractAnimatedValue* value = *it;
         // Removed (possibly destroyed) by an earlier callback of this tick.
-        if (pendingRemovals_.count(value)) {
+        if (!pendingRemovals_.empty() && pendingRemovals_.count(value)) {
             ++it;
             continue;
         }

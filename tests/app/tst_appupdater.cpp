@@ -142,8 +142,9 @@ public:
     struct Route {
         int status = 200;
         QByteArray body;
-        QByteArray extra;       // sent after the body and counted in its length
-        qint64 holdAfter = -1;  // bytes sent before waiting for release()
+        QByteArray extra;          // sent after the body and counted in its length
+        qint64 holdAfter = -1;     // bytes sent before waiting for release()
+        bool unannounced = false;  // no Content-Length: the closing ends the body
     };
 
     bool start(const TlsMaterial& tls)
@@ -219,11 +220,13 @@ private:
         const auto it = routes.constFind(path);
         const Route route = it != routes.constEnd() ? *it : Route{404, {}, {}, -1};
         const QByteArray payload = route.body + route.extra;
+        const QByteArray length =
+            route.unannounced ? QByteArray()
+                              : "Content-Length: " + QByteArray::number(payload.size()) + "\r\n";
         const QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) +
                                 (route.status == 200 ? " OK" : " Error") +
-                                "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                                QByteArray::number(payload.size()) +
-                                "\r\nConnection: close\r\n\r\n";
+                                "\r\nContent-Type: application/octet-stream\r\n" + length +
+                                "Connection: close\r\n\r\n";
         if (route.holdAfter >= 0) {
             socket->write(head + payload.left(route.holdAfter));
             held_.append({QPointer<QSslSocket>(socket), payload.mid(route.holdAfter)});
@@ -275,6 +278,8 @@ private slots:
 
     void downloadStreamsToDisk();
     void moreBytesThanTotal();
+    void bodyLimits_data();
+    void bodyLimits();
     void badCopyReplaced_data();
     void badCopyReplaced();
     void errorReplyThenRetry();
@@ -375,6 +380,7 @@ void TestAppUpdater::init()
 
 void TestAppUpdater::cleanup()
 {
+    crv::autoupdate::updaterLimits() = crv::autoupdate::UpdaterLimits();
     server_.release();
     for (QProcess* process : std::as_const(processes_)) {
         if (process->state() != QProcess::NotRunning) {
@@ -854,6 +860,66 @@ void TestAppUpdater::moreBytesThanTotal()
     QCOMPARE(events_, (QStringList{"state:1", "state:2", "state:6"}));
     QVERIFY(logged("ERROR", "loaded more bytes than needed"));
     QCOMPARE(updater->bytesLoaded(), 0);
+}
+
+// The feed is read up to its cap, a file up to its size in the feed, whether
+// the server announces a length or not; one byte more fails the update.
+void TestAppUpdater::bodyLimits_data()
+{
+    QTest::addColumn<int>("feedExtra");     // bytes past the feed's cap
+    QTest::addColumn<int>("fileExtra");     // bytes past the first file's size
+    QTest::addColumn<bool>("unannounced");  // no Content-Length
+    QTest::addColumn<QString>("error");     // empty: ready to install
+    QTest::newRow("at the caps") << 0 << 0 << false << QString();
+    QTest::newRow("at the caps, unannounced") << 0 << 0 << true << QString();
+    QTest::newRow("feed one over")
+        << 1 << 0 << false
+        << QStringLiteral("network error: %1").arg(int(QNetworkReply::UnknownContentError));
+    QTest::newRow("feed one over, unannounced")
+        << 1 << 0 << true
+        << QStringLiteral("network error: %1").arg(int(QNetworkReply::UnknownContentError));
+    QTest::newRow("file one over")
+        << 0 << 1 << false << QStringLiteral("loaded more bytes than needed");
+    QTest::newRow("file one over, unannounced")
+        << 0 << 1 << true << QStringLiteral("loaded more bytes than needed");
+    QTest::newRow("file far over, unannounced")
+        << 0 << 3000000 << true << QStringLiteral("loaded more bytes than needed");
+}
+
+void TestAppUpdater::bodyLimits()
+{
+    QFETCH(int, feedExtra);
+    QFETCH(int, fileExtra);
+    QFETCH(bool, unannounced);
+    QFETCH(QString, error);
+    // The second file leaves room in bytesTotal for the first one's excess.
+    const QByteArray content(200000, 'p');
+    const QByteArray other(4000000, 't');
+    const UpdateFile first = record("/bin/", "brivola", content, 0755);
+    const UpdateFile second = record("/lang/", "im.en.qm", other, 0644);
+    const QByteArray feed = feedJson(kNewVersion, kOwnVersion, {first, second});
+    crv::autoupdate::updaterLimits().feedMaxBytes = feed.size();
+    // Padding keeps the feed valid JSON.
+    serve(feed + QByteArray(feedExtra, ' '));
+    serveFile(first, content);
+    serveFile(second, other);
+    server_.routes[feedPath(first)].extra = QByteArray(fileExtra, 'p');
+    for (FeedServer::Route& route : server_.routes)
+        route.unannounced = unannounced;
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    if (error.isEmpty()) {
+        QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+        QCOMPARE(readFile(downloadPath(first)), content);
+        return;
+    }
+    QCOMPARE(updater->state(), crv::autoupdate::Failed);
+    QVERIFY(logged("ERROR", error));
+    // Nothing past the file's size reached the disk.
+    if (fileExtra > 0)
+        QVERIFY(QFileInfo(downloadPath(first)).size() <= first.size);
 }
 
 void TestAppUpdater::badCopyReplaced_data()

@@ -15,11 +15,15 @@
 #include "base/api/apiwrapper.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
+#include "base/model/scheduledevent.h"
+#include "base/model/scheduledmeeting.h"
 #include "base/updates/transientupdateshandler.h"
 #include "config/datacache.h"
 #include "config/globalconfig.h"
 #include "contextrig.h"
 #include "tests/support/logrecorder.h"
+#include "tl/schema/calls/scheduled/meeting/meeting.h"
+#include "tl/schema/calls/scheduled/scheduled.h"
 #include "tl/schema/updates/transientupdates.h"
 #include "tl/schema/updates/userupdates.h"
 
@@ -352,6 +356,20 @@ struct FanOut {
 
 const TimeRange kRange{100, 200};
 
+// The change notices read the event they are given, so these are real ones.
+ScheduledEvent* changedCall()
+{
+    static ScheduledCall call(nullptr, tl::calls::scheduled::TL_scheduledCall(), false);
+    return &call;
+}
+
+ScheduledEvent* changedMeeting()
+{
+    static meetings::ScheduledMeeting meeting(
+        nullptr, tl::calls::scheduled::meeting::TL_scheduledMeeting(), false);
+    return &meeting;
+}
+
 const QList<FanOut>& fanOutTable()
 {
     static const QList<FanOut> table = {
@@ -369,9 +387,8 @@ const QList<FanOut>& fanOutTable()
         {"onScheduledCallAdded",
          [](Context& c) { c.notifyScheduledCallAdded(token<ScheduledEvent>(5)); },
          token<ScheduledEvent>(5), 0, false},
-        {"onScheduledCallUpdated",
-         [](Context& c) { c.notifyScheduledCallChanged(token<ScheduledEvent>(6)); },
-         token<ScheduledEvent>(6), 0, false},
+        {"onScheduledCallUpdated", [](Context& c) { c.notifyScheduledCallChanged(changedCall()); },
+         changedCall(), 0, false},
         {"onScheduledCallsChanged", [](Context& c) { c.notifyScheduledCallsChanged(); }, nullptr, 0,
          false},
         {"onRecentCallAdded", [](Context& c) { c.notifyRecentCallAdded(token<RecentCall>(7)); },
@@ -380,8 +397,8 @@ const QList<FanOut>& fanOutTable()
          [](Context& c) { c.notifyScheduledMeetingAdded(token<meetings::ScheduledMeeting>(8)); },
          token<meetings::ScheduledMeeting>(8), 0, false},
         {"onScheduledMeetingUpdated",
-         [](Context& c) { c.notifyScheduledMeetingChanged(token<ScheduledEvent>(9)); },
-         token<ScheduledEvent>(9), 0, false},
+         [](Context& c) { c.notifyScheduledMeetingChanged(changedMeeting()); }, changedMeeting(), 0,
+         false},
         {"onScheduledMeetingsChanged", [](Context& c) { c.notifyScheduledMeetingsChanged(); },
          nullptr, 0, false},
         {"onCalendarEventsLoaded", [](Context& c) { c.notifyCalendarEventsLoaded(kRange); },

@@ -96,6 +96,7 @@ private slots:
         const crv::FileTasksTimings timings;
         QCOMPARE(timings.idle, 60000);
         QCOMPARE(timings.stopWait, 5000);
+        QCOMPARE(timings.request, 5000);
     }
 
     void handleRegisteredUnderBothNames()

@@ -1,4 +1,5 @@
 #include "filetasks/filereader.h"
+#include "filetasks/filetasksmanager.h"
 #include "filetasks/qexifmetadata.h"
 #include "filetasks/uploads.h"
 #include "net/session.h"
@@ -168,6 +169,7 @@ private slots:
         rig_.tearDown();
         dir_.reset();
         crv::net::connectionTimings() = savedTimings_;
+        crv::fileTasksTimings() = crv::FileTasksTimings();
     }
 
     // Three parts on sessions 10, 11 and 12 of a fresh manager.
@@ -398,14 +400,15 @@ private slots:
 
     void partTimesOutOnce()
     {
+        crv::fileTasksTimings().request = 300;
         rig_.sessions->setRule(kSaveFilePart, RequestRule(Reply::Silence));
         auto reader = voiceReader(1000);
         testsupport::LogRecorder log;
         Events events;
         manager_->upload(reader, events.onProgress(), events.onFailure());
-        QTRY_COMPARE_WITH_TIMEOUT(log.count("TLPSaveFilePart Error::RequestTimeout"), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("TLPSaveFilePart Error::RequestTimeout"), 1, kWait);
         rig_.sessions->clearRules();
-        QTRY_COMPARE_WITH_TIMEOUT(events.finished, 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(events.finished, 1, kWait);
         QCOMPARE(events.failures, 0);
         QCOMPARE(log.count("TLPSaveFilePart Error::RequestTimeout"), 1);
         const auto parts = partsOf(reader->fileId().value);

@@ -12,12 +12,19 @@
 //   6  an account difference: tl::updates::TLAccountDifference::create
 //   7  any object: tl::TLObject::create
 //   8  any transport object: tl::MTObject::create
+//   9- the readers of other outside bytes: see roads.h
+//
+// BRIVOLA_FUZZ_ROAD=<n> in the environment keeps the run to road n (inputs
+// of other roads are refused), for a long run of one road. At the end the
+// target prints per road how many inputs it ran and how many the road's
+// reader took whole (BRIVOLA_FUZZ_COUNTS=0 leaves that out).
 //
 // A decoded object is written, decoded again and written again: both writes
 // must give the same bytes, byteSize their length, and its texts must print.
 // RVException (TLBadTypeIdException included) is the expected failure of bad
 // input; anything else, a sanitizer report or a leak is a finding.
 
+#include "tests/fuzz/roads.h"
 #include "tl/schema/testsupport.h"
 
 #include <QByteArray>
@@ -28,6 +35,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 using tl::core::RVLModel;
 using tl::core::TLstream;
@@ -244,21 +253,33 @@ const Road kRoads[] = {
     {&decodeRoot<tl::MTObject>, &checkTransportModel},                            // 8
 };
 
-}  // namespace
+static_assert(std::size(kRoads) == fuzzroads::kFrameReader);
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int onlyRoad = -1;
+quint64 ran[fuzzroads::kRoadCount] = {};
+quint64 taken[fuzzroads::kRoadCount] = {};
+
+void printCounts()
 {
-    if (size == 0 || data[0] >= std::size(kRoads))
-        return -1;  // not an input of any road
-    const Road& road = kRoads[data[0]];
-    const TLstream input(data + 1, static_cast<quint32>(size - 1));
+    for (int road = 0; road < fuzzroads::kRoadCount; ++road) {
+        if (onlyRoad < 0 || road == onlyRoad)
+            std::fprintf(stderr, "road %d: %llu inputs, %llu read whole\n", road,
+                         static_cast<unsigned long long>(ran[road]),
+                         static_cast<unsigned long long>(taken[road]));
+    }
+}
+
+// One input of a protocol decoder road; true when it decoded.
+bool runDecoder(const Road& road, const uint8_t* data, size_t size)
+{
+    const TLstream input(data, static_cast<quint32>(size));
 
     TLstream stream = input;
     QSharedPointer<RVLModel> object;
     try {
         object = road.decode(stream);
     } catch (const RVException&) {
-        return 0;
+        return false;
     }
     const quint32 id = object->typeId();
     (void)object->toString();
@@ -281,5 +302,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (back->toString() != object->toString() || back->valueString() != object->valueString())
         finding("the texts differ after the round trip", id);
     road.alsoCheck(input, first, id);
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (const char* road = std::getenv("BRIVOLA_FUZZ_ROAD"))
+        onlyRoad = std::atoi(road);
+    const char* counts = std::getenv("BRIVOLA_FUZZ_COUNTS");
+    if (!counts || std::strcmp(counts, "0") != 0)
+        std::atexit(&printCounts);
+    fuzzroads::initialize();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0 || data[0] >= fuzzroads::kRoadCount || (onlyRoad >= 0 && data[0] != onlyRoad))
+        return -1;  // not an input of any road, or of the road chosen
+    const int road = data[0];
+    ++ran[road];
+    const bool whole = road < fuzzroads::kFrameReader
+                           ? runDecoder(kRoads[road], data + 1, size - 1)
+                           : fuzzroads::runReader(road, data + 1, size - 1);
+    if (whole)
+        ++taken[road];
     return 0;
 }

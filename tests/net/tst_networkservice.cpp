@@ -117,9 +117,12 @@ void TestNetworkService::init()
     const QByteArray name = QTest::currentTestFunction();
     const bool failsOver = name == "dropAndReconnect" || name == "heldConnectionSavesEndpoint" ||
                            name == "reconnectDelays";
-    t.serviceValidate = name == "heldConnectionSavesEndpoint" ? 1500 : 60000;
+    t.serviceValidate = name == "heldConnectionSavesEndpoint" ? 600 : 60000;
     if (failsOver)
-        t.socketConnect = name == "reconnectDelays" ? 300 : 1000;
+        t.socketConnect = name == "reconnectDelays" ? 100 : 1000;
+    // Nothing listens in that run: each round only waits for its time-outs.
+    if (name == "reconnectDelays")
+        t.endpointSwitch = 20;
 
     // The application's order: register the service, then start the platform.
     QVERIFY(rig_.setUp(failsOver));
@@ -330,12 +333,13 @@ void TestNetworkService::heldConnectionSavesEndpoint()
 {
     QVERIFY(startConnected());
     QVERIFY(service_->validateTimerActive());
-    QTest::qWait(500);
+    QTest::qWait(200);
     QVERIFY(!crv::config::savedEndpoint().isValid());
     server_.stop();
     QTRY_COMPARE_WITH_TIMEOUT(service_->state(), qint32(crv::net::ServiceDisconnected), kWait);
     QVERIFY(!service_->validateTimerActive());
-    QTest::qWait(1500);
+    // Longer than the validate delay: a timer left running would have fired.
+    QTest::qWait(800);
     QVERIFY(!crv::config::savedEndpoint().isValid());
 
     QVERIFY(server_.start(QHostAddress(servers_.defaultAddress()), 8085));

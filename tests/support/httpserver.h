@@ -2,8 +2,8 @@
 
 // A small HTTP/1.1 server for the discovery tests: plain or TLS, routes by
 // path (exact or prefix), answers, delays, stalls or closes, sends a body in
-// timed chunks (and may stall after some of them), and records every request
-// it read.
+// timed chunks (and may stall after some of them) or streams a long one as
+// the peer takes it in, and records every request it read.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -20,6 +20,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 
 namespace testsupport {
 
@@ -50,6 +51,12 @@ struct HttpResponse {
     int chunkSize = 0;
     int chunkDelayMs = 0;
     int stallAfterChunks = -1;
+    // The Content-Length sent: -1 the body's size, -2 none (the end of the
+    // connection ends the body), any other value as it stands.
+    qint64 contentLength = -1;
+    // With streamSize > 0 the body is that many zero bytes, written only as
+    // fast as the peer reads them (streamedBytes() counts them).
+    qint64 streamSize = 0;
 
     static HttpResponse json(const QByteArray& body, int status = 200)
     {
@@ -98,7 +105,13 @@ public:
     void clearRoutes() { routes_.clear(); }
 
     QList<HttpRequest> requests() const { return requests_; }
-    void clearRequests() { requests_.clear(); }
+    void clearRequests()
+    {
+        requests_.clear();
+        streamed_ = 0;
+    }
+    // Bytes of streamed bodies handed to the sockets so far.
+    qint64 streamedBytes() const { return streamed_; }
 
     QString baseUrl() const
     {
@@ -188,13 +201,22 @@ private:
                 break;
         }
         QPointer<QSslSocket> guarded(socket);
-        auto send = [guarded, response] {
+        auto send = [this, guarded, response] {
             if (!guarded)
                 return;
             QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
             out += "Content-Type: " + response.contentType + "\r\n";
-            out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+            const qint64 length = response.contentLength == -1
+                                      ? qMax<qint64>(response.body.size(), response.streamSize)
+                                      : response.contentLength;
+            if (length >= 0)
+                out += "Content-Length: " + QByteArray::number(length) + "\r\n";
             out += "Connection: close\r\n\r\n";
+            if (response.streamSize > 0) {
+                guarded->write(out);
+                stream(guarded, response.streamSize);
+                return;
+            }
             if (response.chunkSize > 0) {
                 guarded->write(out);
                 guarded->flush();
@@ -209,6 +231,30 @@ private:
             QTimer::singleShot(response.delayMs, socket, send);
         else
             send();
+    }
+
+    // Keeps at most one chunk waiting in the socket.
+    void stream(QPointer<QSslSocket> socket, qint64 size)
+    {
+        static constexpr qint64 kChunk = 64 * 1024;
+        auto left = std::make_shared<qint64>(size);
+        auto topUp = [this, socket, left] {
+            if (!socket)
+                return;
+            while (*left > 0 && socket->bytesToWrite() + socket->encryptedBytesToWrite() < kChunk) {
+                const qint64 chunk = qMin(kChunk, *left);
+                socket->write(QByteArray(qsizetype(chunk), '\0'));
+                *left -= chunk;
+                streamed_ += chunk;
+            }
+            if (*left == 0) {
+                *left = -1;
+                socket->disconnectFromHost();
+            }
+        };
+        QObject::connect(socket, &QSslSocket::bytesWritten, socket, topUp);
+        QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, topUp);
+        topUp();
     }
 
     static void sendChunk(QPointer<QSslSocket> socket, const HttpResponse& response, int index)
@@ -233,6 +279,7 @@ private:
     QMap<QString, HttpHandler> routes_;
     QMap<QSslSocket*, QByteArray> buffers_;
     QList<HttpRequest> requests_;
+    qint64 streamed_ = 0;
 };
 
 }  // namespace testsupport

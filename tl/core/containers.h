@@ -12,7 +12,9 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 
 // The schema's collections: vectors of values, vectors of objects, maps of
@@ -111,6 +113,41 @@ struct WordItems {
     const int* at = nullptr;
 };
 
+// The words of a value written as a fixed number of plain words, the same
+// words its write() gives; kWords 0 for other types.
+template <class T>
+struct PlainWords {
+    static constexpr int kWords = 0;
+};
+
+template <>
+struct PlainWords<TLint> {
+    static constexpr int kWords = 1;
+    static void put(int* out, const TLint& item) { out[0] = item.value; }
+};
+
+template <>
+struct PlainWords<TLlong> {
+    static constexpr int kWords = 2;
+    static void put(int* out, const TLlong& item)
+    {
+        out[0] = static_cast<int>(static_cast<quint32>(item.value));
+        out[1] = static_cast<int>(static_cast<quint32>(item.value >> 32));
+    }
+};
+
+template <>
+struct PlainWords<TLdouble> {
+    static constexpr int kWords = 2;
+    static void put(int* out, const TLdouble& item) { std::memcpy(out, &item.value, 8); }
+};
+
+template <>
+struct PlainWords<TLBool> {
+    static constexpr int kWords = 1;
+    static void put(int* out, const TLBool& item) { out[0] = static_cast<int>(item.typeId()); }
+};
+
 template <class P>
 const P& nonNull(const P& item, const char* location)
 {
@@ -141,9 +178,22 @@ public:
 
     void write(TLstream& stream) const override
     {
-        stream << static_cast<int>(this->size());
-        for (const T& item : *this)
-            item.T::write(stream);
+        if constexpr (detail::PlainWords<T>::kWords > 0) {
+            // The count and every item in one step.
+            using Words = detail::PlainWords<T>;
+            const int count = static_cast<int>(this->size());
+            const qint64 units = 1 + qint64(count) * Words::kWords;
+            // More words than a stream can hold: writeSpace() throws.
+            int* out = stream.writeSpace(units > std::numeric_limits<int>::max() ? -1 : int(units));
+            out[0] = count;
+            const T* items = this->constData();
+            for (int i = 0; i < count; ++i)
+                Words::put(out + 1 + i * Words::kWords, items[i]);
+        } else {
+            stream << static_cast<int>(this->size());
+            for (const T& item : *this)
+                item.T::write(stream);
+        }
     }
 
     // Resizes to the count (surplus dropped, new items default), then reads

@@ -3,6 +3,7 @@
 #include "tl/core/rvexception.h"
 
 #include <cstring>
+#include <limits>
 
 namespace tl::core {
 
@@ -187,6 +188,29 @@ int TLstream::appendWord(int word)
     words_.append(word);
     size_ = static_cast<int>(words_.size());
     return writeCursor_ + 1;
+}
+
+int* TLstream::growForWrite(int units)
+{
+    if (units < 0 || qint64(writeCursor_) + units > std::numeric_limits<int>::max())
+        fail("TLstream::writeSpace", "invalid size");
+    const int end = writeCursor_ + units;
+    if (end > size_) {
+        ownWords();
+        words_.resize(end);
+        size_ = end;
+    }
+    int* first = data() + writeCursor_;  // detaches shared words first
+    writeCursor_ = end;
+    return first;
+}
+
+TLstream& TLstream::writeWords(const int* words, int count)
+{
+    int* out = writeSpace(count);
+    if (count > 0)
+        std::memcpy(out, words, static_cast<std::size_t>(count) * 4);
+    return *this;
 }
 
 TLstream& TLstream::operator<<(const std::string& bytes)

@@ -80,6 +80,15 @@ public:
 
     // Writes one word at the write cursor (appending at the end).
     TLstream& operator<<(int word);
+    // Makes the `units` words at the write cursor this stream's own, growing
+    // it once where they run past the end (new words zero), and moves the
+    // write cursor past them. Returns the first of them for the caller to
+    // fill; the pointer holds until the stream is next resized, copied or
+    // viewed. A negative count or one past the largest size throws
+    // ("invalid size").
+    int* writeSpace(int units);
+    // Writes `count` words at the write cursor in one step.
+    TLstream& writeWords(const int* words, int count);
     // Reads the word at the read cursor ("EOS" at the end).
     TLstream& operator>>(int& word);
     // As operator>>, with its own failure location.
@@ -100,6 +109,8 @@ public:
 
 private:
     [[noreturn]] static void fail(const char* location, const char* message);
+    // writeSpace() where the words run past the end or are shared.
+    int* growForWrite(int units);
     // Stores a word at a write cursor at or past the end; returns the new
     // write cursor.
     int appendWord(int word);
@@ -141,6 +152,16 @@ inline TLstream& TLstream::operator<<(int word)
     }
     writeCursor_ = appendWord(word);
     return *this;
+}
+
+inline int* TLstream::writeSpace(int units)
+{
+    const int cursor = writeCursor_;
+    if (Q_UNLIKELY(units < 0 || units > size_ - cursor || !words_.isDetached()))
+        return growForWrite(units);
+    writeCursor_ = cursor + units;
+    // Not shared: the words may be written through the read-only pointer.
+    return const_cast<int*>(words_.constData()) + offset_ + cursor;
 }
 
 inline TLstream& TLstream::operator>>(int& word)

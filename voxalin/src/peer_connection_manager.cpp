@@ -144,6 +144,21 @@ void PeerConnectionManager::close()
     audioTrack_ = nullptr;
 }
 
+webrtc::PeerConnectionInterface::RTCOfferAnswerOptions PeerConnectionManager::offerAnswerOptions(
+    bool iceRestart) const
+{
+    webrtc::PeerConnectionInterface::RTCOfferAnswerOptions options;
+    options.offer_to_receive_video = (flags_ & NoReceiveVideo) ? 0 : 1;
+    options.offer_to_receive_audio = (flags_ & NoReceiveAudio) ? 0 : 1;
+    options.voice_activity_detection = true;
+    options.ice_restart = iceRestart;
+    options.use_rtp_mux = true;
+    options.raw_packetization_for_video = false;
+    options.num_simulcast_layers = 1;
+    options.use_obsolete_sctp_sdp = false;
+    return options;
+}
+
 void PeerConnectionManager::createOffer()
 {
     if (!peerConnection_) {
@@ -151,16 +166,7 @@ void PeerConnectionManager::createOffer()
         return;
     }
     localOffer_ = 1;
-    webrtc::PeerConnectionInterface::RTCOfferAnswerOptions offerOptions;
-    offerOptions.offer_to_receive_video = (flags_ & NoReceiveVideo) ? 0 : 1;
-    offerOptions.offer_to_receive_audio = (flags_ & NoReceiveAudio) ? 0 : 1;
-    offerOptions.voice_activity_detection = true;
-    offerOptions.ice_restart = iceFailed_;
-    offerOptions.use_rtp_mux = true;
-    offerOptions.raw_packetization_for_video = false;
-    offerOptions.num_simulcast_layers = 1;
-    offerOptions.use_obsolete_sctp_sdp = false;
-    peerConnection_->CreateOffer(this, offerOptions);
+    peerConnection_->CreateOffer(this, offerAnswerOptions(iceFailed_));
 }
 
 void PeerConnectionManager::createAnswer()
@@ -169,16 +175,7 @@ void PeerConnectionManager::createAnswer()
         logError("PeerConnectionManager::createAnswer() peerconnection is null");
         return;
     }
-    webrtc::PeerConnectionInterface::RTCOfferAnswerOptions answerOptions;
-    answerOptions.offer_to_receive_video = (flags_ & NoReceiveVideo) ? 0 : 1;
-    answerOptions.offer_to_receive_audio = (flags_ & NoReceiveAudio) ? 0 : 1;
-    answerOptions.voice_activity_detection = true;
-    answerOptions.ice_restart = false;
-    answerOptions.use_rtp_mux = true;
-    answerOptions.raw_packetization_for_video = false;
-    answerOptions.num_simulcast_layers = 1;
-    answerOptions.use_obsolete_sctp_sdp = false;
-    peerConnection_->CreateAnswer(this, answerOptions);
+    peerConnection_->CreateAnswer(this, offerAnswerOptions(false));
 }
 
 void PeerConnectionManager::recordSsrcs(const std::string& sdp, int side)

@@ -91,6 +91,8 @@ public:
     void OnDiscardedFrame() override {}
 
 private:
+    webrtc::PeerConnectionInterface::RTCOfferAnswerOptions offerAnswerOptions(
+        bool iceRestart) const;
     void recordSsrcs(const std::string& sdp, int side);
     void reportLocalDescription(bool offer);
 

@@ -68,6 +68,10 @@ class TestAccountManager : public QObject {
 private slots:
     void initTestCase()
     {
+        // Flood waits and request time-outs pause for a fraction of their
+        // real length; time-outs are checked often enough for that.
+        crv::net::connectionTimings().floodPause = 20;
+        crv::net::connectionTimings().timeoutCheck = 50;
         QString reason;
         QVERIFY2(rig_.startServers(&reason), qPrintable(reason));
         QCOMPARE(crv::Error::codeName(51), QStringLiteral("Error::BadRequestPasswordInvalid"));
@@ -78,11 +82,21 @@ private slots:
     void cleanupTestCase() { rig_.finish(); }
     void init()
     {
+        crv::base::accountRequestTimings() = crv::base::AccountRequestTimings();
         QVERIFY(rig_.setUp());
         QVERIFY(rig_.startToSignIn());
         rig_.facade.clear();
     }
     void cleanup() { rig_.tearDown(); }
+
+    void requestTimingDefaults()
+    {
+        const crv::base::AccountRequestTimings timings;
+        QCOMPARE(timings.request.timeout, quint32(5000));
+        QCOMPARE(timings.request.maxSends, 3);
+        QCOMPARE(timings.logout.timeout, quint32(2000));
+        QCOMPARE(timings.logout.maxSends, 2);
+    }
 
     void constructionAndInstance()
     {
@@ -140,14 +154,16 @@ private slots:
         }
     }
 
-    // Three silent sends of 5000 ms: the time-out's box, then a new request.
+    // Three silent sends, each timed out: the time-out's box, then a new
+    // request.
     void getAccountTimeout()
     {
+        crv::base::accountRequestTimings().request.timeout = 300;
         rig_.signIn->signIn(rig_.keyId());
         const quint32 method = tl::account::TLPGetCurrentAccount::kTypeId;
         rig_.signIn->setSilence(method, 1000);
         rig_.accounts->getAccount();
-        QTRY_COMPARE_WITH_TIMEOUT(rig_.facade.boxes.size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.facade.boxes.size(), 1, kWait);
         QCOMPARE(rig_.facade.boxes.first().dialogName, QStringLiteral("dlg_failed_getaccount"));
         const int silent = rig_.arrivals(method);
         rig_.signIn->setSilence(method, 0);

@@ -131,6 +131,7 @@ void TestApiWrapper::cleanupTestCase()
 
 void TestApiWrapper::init()
 {
+    crv::base::apiRequestTimings() = crv::base::ApiRequestTimings();
     rig_.begin();
 }
 
@@ -334,6 +335,9 @@ void TestApiWrapper::optionWords()
         crv::base::requestOptions(crv::base::kAliasRequestOptions);
     QCOMPARE(alias.timeout, quint32(2000));
     QCOMPARE(alias.maxSends, 2);
+    const crv::base::ApiRequestTimings defaults;
+    QCOMPARE(defaults.request, crv::base::kRequestOptions);
+    QCOMPARE(defaults.alias, crv::base::kAliasRequestOptions);
 }
 
 void TestApiWrapper::contextOwnsTheRequestObject()
@@ -627,16 +631,18 @@ void TestApiWrapper::refusedWithoutServiceOrContext()
 // each (5 s, 10 s, 15 s), then code 1.
 void TestApiWrapper::silenceTimesOutAfterThreeSends()
 {
+    // Three sends of 500 ms, the time-out growing with each send.
+    crv::base::apiRequestTimings().request = 3ull << 32 | 500;
     rig_.server().setRule(tl::account::TLPBlock::kTypeId, RequestRule(Reply::Silence));
     LogRecorder log;
     rig_.api()->blockUser(0x100000005);
     QTRY_COMPARE_WITH_TIMEOUT(apiLines(log), QStringList{"ERROR TLPBlock Error::RequestTimeout"},
-                              40000);
+                              kWait);
     const QList<testserver::ClientItem> arrivals =
         rig_.server().arrivals(tl::account::TLPBlock::kTypeId);
     QCOMPARE(arrivals.size(), 3);
-    QVERIFY(arrivals[1].msecs - arrivals[0].msecs >= 4500);
-    QVERIFY(arrivals[2].msecs - arrivals[1].msecs >= 9500);
+    QVERIFY(arrivals[1].msecs - arrivals[0].msecs >= 450);
+    QVERIFY(arrivals[2].msecs - arrivals[1].msecs >= 950);
 }
 
 QTEST_MAIN(TestApiWrapper)

@@ -204,7 +204,11 @@ class TestConversationMembership : public QObject {
 private slots:
     void initTestCase() { rig_.startCase(); }
     void cleanupTestCase() { rig_.endCase(); }
-    void init() { rig_.begin(); }
+    void init()
+    {
+        crv::base::apiRequestTimings() = crv::base::ApiRequestTimings();
+        rig_.begin();
+    }
     void cleanup() { rig_.end(); }
 
     void sends_data();
@@ -957,6 +961,8 @@ void TestConversationMembership::anonymousChatStateErrors()
     const quint32 method = suspend ? tl::anonymous::TLPSuspendAnonymousChat::kTypeId
                                    : tl::anonymous::TLPResumeAnonymousChat::kTypeId;
     const bool silent = code == 1;
+    // A silent server: three sends of 500 ms, the time-out growing with each.
+    crv::base::apiRequestTimings().request = 3ull << 32 | 500;
     rig_.server().setRule(
         method, silent ? RequestRule(Reply::Silence) : RequestRule(Reply::Error, errorOf(code)));
     rig::TestContext other(apitest::kOrganization + 1);
@@ -968,9 +974,7 @@ void TestConversationMembership::anonymousChatStateErrors()
     else
         rig_.wrapper()->resumeAnonymousChat(rig_.anonymousChat.get());
     QTRY_VERIFY_WITH_TIMEOUT(!rig_.server().arrivals(method).isEmpty(), apitest::kWait);
-    // Three sends of 5, 10 and 15 s before a silent server times out.
-    QTRY_VERIFY_WITH_TIMEOUT(!rig_.facade.shown.isEmpty(),
-                             silent ? 30000 + apitest::kWait : apitest::kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.facade.shown.isEmpty(), apitest::kWait);
     rig_.api.service.environment.context = rig_.api.context.get();
     QCOMPARE(rig_.server().arrivals(method).size(), silent ? 3 : 1);
 

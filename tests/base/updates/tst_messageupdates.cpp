@@ -8,8 +8,11 @@
 #include "base/history/draft.h"
 #include "base/history/history.h"
 #include "base/history/historymessage.h"
+#include "base/model/conferencecall.h"
 #include "base/model/peerdata.h"
+#include "base/model/rvchat.h"
 #include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
 #include "base/updates/transientupdateshandler.h"
 #include "base/updates/userupdateshandler.h"
 #include "base/values/peerid.h"
@@ -20,6 +23,7 @@
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/datetime.h"
 #include "tl/schema/root/messages.h"
+#include "tl/schema/root/peers.h"
 #include "tl/schema/updates/difference.h"
 
 #include <QCoreApplication>
@@ -29,10 +33,14 @@
 #include <memory>
 
 using namespace streamrig;
+using crv::base::CallParticipantId;
+using crv::base::ConferenceCallType;
 using crv::base::History;
 using crv::base::HistoryBaseMessage;
 using crv::base::HistoryMessage;
+using crv::base::RVChat;
 using crv::base::RVModel;
+using crv::base::RVUser;
 namespace up = tl::updates;
 
 namespace {
@@ -103,6 +111,7 @@ private slots:
     void readHistory();
     void deleteHistory();
     void deleteConversation();
+    void deleteConversationEndsCallAndListEntry();
     void emptyUpdate();
     void contextDrivesBothStreams();
 
@@ -475,6 +484,28 @@ void TestMessageUpdates::deleteConversation()
     apply(QSharedPointer<up::TL_userUpdateDeleteConversation>::create(
         TLint(kOrganization), msgrig::userPeer(kStranger + 2), TLint(0), TLint(0), TLint(0)));
     QCOMPARE(log_->count(QStringLiteral("<7> DeleteConversation: history didn't attached")), 1);
+}
+
+// A chat loses its running call; a user leaves the conversation list.
+void TestMessageUpdates::deleteConversationEndsCallAndListEntry()
+{
+    RVChat* chat = model_->findOrCreateChat(61);
+    const ::PeerId chatId{::PeerId::Chat, 61};
+    model_->addConferenceCall(chatId, 900, CallParticipantId(0, kSelf),
+                              ConferenceCallType(ConferenceCallType::Democracy, true, true));
+    QVERIFY(chat->hasConferenceCall());
+    apply(QSharedPointer<up::TL_userUpdateDeleteConversation>::create(
+        TLint(kOrganization), QSharedPointer<tl::TL_peerChat>::create(TLint(61)), TLint(0),
+        TLint(0), TLint(0)));
+    QVERIFY(!model_->conferenceCall(chatId));
+    QVERIFY(!chat->hasConferenceCall());
+
+    RVUser* user = model_->user(kFriend);
+    QVERIFY(user);
+    user->setInConversationList(true);
+    apply(QSharedPointer<up::TL_userUpdateDeleteConversation>::create(
+        TLint(kOrganization), msgrig::userPeer(kFriend), TLint(0), TLint(0), TLint(0)));
+    QVERIFY(!user->isReportSpamBarHidden());
 }
 
 void TestMessageUpdates::emptyUpdate()

@@ -141,6 +141,7 @@ void TestUpdateSequencing::defaultTimings()
     const crv::base::UpdatesTimings defaults;
     QCOMPARE(defaults.gap, 2500);
     QCOMPARE(defaults.retry, 10000);
+    QCOMPARE(defaults.request, 5000);
     QCOMPARE(defaults.poll, 600000);
 }
 

@@ -159,6 +159,7 @@ void TestUserStream::init()
     crv::base::updatesTimings().gap = kGap;
     crv::base::updatesTimings().retry = kRetry;
     crv::base::updatesTimings().poll = 60000;
+    crv::base::updatesTimings().request = savedUpdateTimings_.request;
     QVERIFY(rig_.setUp(true));
     router_ = QSharedPointer<Router>::create();
     rig_.service->setGlobalCallback(router_);
@@ -453,8 +454,9 @@ void TestUserStream::silentDifference()
     updates_->clearRequests();
     updates_->setFault(up::TLPGetUserDifference::kTypeId,
                        RequestFault{FaultKind::Silence, 0, {}, 3});
+    crv::base::updatesTimings().request = 300;
     stream()->requestDifference();
-    QTRY_VERIFY_WITH_TIMEOUT(stream()->localSeq() == 11 && !stream()->isUpdating(), 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(stream()->localSeq() == 11 && !stream()->isUpdating(), kWait);
     QCOMPARE(log_->count(QStringLiteral("<7> TLPGetUserDifference Error::RequestTimeout")), 1);
     QCOMPARE(historyIds(friendHistory()), QList<qint32>{11});
 }

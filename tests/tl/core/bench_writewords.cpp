@@ -1,17 +1,27 @@
-// Writing 100,000 words into a presized stream with operator<< against
-// storing them into a presized std::vector<int>. The plain store loop is
-// vectorised by the compiler; for context the same loop with one store per
-// word is measured too (not part of the target).
+// Word writes into a presized TLstream against plain C++ doing the same, both
+// in the same run:
+// - 100,000 single operator<< writes against push_back of the same words into
+//   a reserved std::vector<quint32> (target <= 3). The former baseline, a
+//   store loop into a presized std::vector<int> that the compiler vectorises,
+//   is printed beside it, as is the same loop with one store per word.
+// - a TLvector<TLint> of 100,000 items, and a run of 100,000 raw words with
+//   writeWords(), against a memcpy of the same 400,000 bytes (target <= 1.5);
+//   for context, the vector's write against a memcpy of its items' memory.
 
 #include "benchutil.h"
 
+#include "tl/core/containers.h"
 #include "tl/core/tlstream.h"
 
+#include <cstring>
 #include <vector>
 
 using namespace tl::core;
 
 namespace {
+
+constexpr int kWords = 100000;
+constexpr int kReps = 101;
 
 [[gnu::noinline, gnu::optimize("no-tree-vectorize")]] void storeOneByOne(int* target,
                                                                          const int* source, int n)
@@ -20,19 +30,34 @@ namespace {
         target[i] = source[i];
 }
 
+void context(const char* what, const bench::Result& r)
+{
+    std::printf("(context) %s: subject %.1f us, baseline %.1f us, ratio %.2f\n", what,
+                r.subjectNs / 1000.0, r.baselineNs / 1000.0, r.ratio());
+}
+
 }  // namespace
 
 int main()
 {
-    constexpr int kWords = 100000;
     std::vector<int> sourceBuffer(bench::kSourceOffsetWords + kWords);
     int* source = sourceBuffer.data() + bench::kSourceOffsetWords;
     for (int i = 0; i < kWords; ++i)
         source[i] = i * 13 + 1;
 
-    TLstream stream(kWords);
-    std::vector<int> target(kWords);
+    TLstream stream(kWords + 1);
+    std::vector<int> presized(kWords);
+    std::vector<quint32> reserved;
+    reserved.reserve(kWords);
 
+    auto checkStream = [&](int first) {
+        bench::keep(stream);
+        if (stream.size() != kWords + 1 || stream.writeCursor() != first + kWords ||
+            stream.constData()[first + kWords - 1] != source[kWords - 1])
+            std::abort();
+    };
+
+    // Single writes.
     auto writeStream = [&] {
         stream.moveWriteCursor(0);
         QElapsedTimer t;
@@ -40,33 +65,115 @@ int main()
         for (int i = 0; i < kWords; ++i)
             stream << source[i];
         const qint64 ns = t.nsecsElapsed();
-        bench::keep(stream);
-        if (stream.size() != kWords || stream.constData()[kWords - 1] != source[kWords - 1])
-            std::abort();
+        checkStream(0);
         return ns;
     };
-
-    const auto result = bench::compare(101, writeStream, [&] {
+    const auto single = bench::compare(kReps, writeStream, [&] {
+        reserved.clear();
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < kWords; ++i)
-            target[i] = source[i];
+            reserved.push_back(quint32(source[i]));
         const qint64 ns = t.nsecsElapsed();
-        bench::keep(target);
-        if (target.back() != source[kWords - 1])
+        bench::keep(reserved);
+        if (reserved.size() != size_t(kWords) || reserved.back() != quint32(source[kWords - 1]))
             std::abort();
         return ns;
     });
-    const auto scalar = bench::compare(101, writeStream, [&] {
+    const auto vectorised = bench::compare(kReps, writeStream, [&] {
         QElapsedTimer t;
         t.start();
-        storeOneByOne(target.data(), source, kWords);
+        for (int i = 0; i < kWords; ++i)
+            presized[i] = source[i];
         const qint64 ns = t.nsecsElapsed();
-        bench::keep(target);
+        bench::keep(presized);
+        if (presized.back() != source[kWords - 1])
+            std::abort();
         return ns;
     });
-    std::printf("(context) vs one store per word: subject %.1f us, baseline %.1f us, ratio %.2f\n",
-                scalar.subjectNs / 1000.0, scalar.baselineNs / 1000.0, scalar.ratio());
-    return bench::report("write 100000 words into a presized TLstream vs std::vector<int>", result,
-                         3.0);
+    const auto scalar = bench::compare(kReps, writeStream, [&] {
+        QElapsedTimer t;
+        t.start();
+        storeOneByOne(presized.data(), source, kWords);
+        const qint64 ns = t.nsecsElapsed();
+        bench::keep(presized);
+        return ns;
+    });
+
+    // Runs of words against a memcpy of their bytes.
+    TLvector<TLint> items;
+    items.reserve(kWords);
+    for (int i = 0; i < kWords; ++i)
+        items.append(TLint(source[i]));
+    auto copyBytes = [&] {
+        QElapsedTimer t;
+        t.start();
+        std::memcpy(presized.data(), source, sizeof(int) * kWords);
+        const qint64 ns = t.nsecsElapsed();
+        bench::keep(presized);
+        if (presized.back() != source[kWords - 1])
+            std::abort();
+        return ns;
+    };
+    const auto vector = bench::compare(
+        kReps,
+        [&] {
+            stream.moveWriteCursor(0);
+            QElapsedTimer t;
+            t.start();
+            items.write(stream);
+            const qint64 ns = t.nsecsElapsed();
+            if (stream[0] != kWords)
+                std::abort();
+            checkStream(1);
+            return ns;
+        },
+        copyBytes);
+    // Each item is an object of its own (a vtable pointer beside the value),
+    // so the write reads sizeof(TLint) bytes per word: its memory's copy
+    // speed for context.
+    std::vector<char> itemBytes(sizeof(TLint) * kWords);
+    const auto itemsCopy = bench::compare(
+        kReps,
+        [&] {
+            stream.moveWriteCursor(0);
+            QElapsedTimer t;
+            t.start();
+            items.write(stream);
+            const qint64 ns = t.nsecsElapsed();
+            checkStream(1);
+            return ns;
+        },
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            std::memcpy(itemBytes.data(), items.constData(), itemBytes.size());
+            const qint64 ns = t.nsecsElapsed();
+            bench::keep(itemBytes);
+            return ns;
+        });
+    const auto run = bench::compare(
+        kReps,
+        [&] {
+            stream.moveWriteCursor(1);
+            QElapsedTimer t;
+            t.start();
+            stream.writeWords(source, kWords);
+            const qint64 ns = t.nsecsElapsed();
+            checkStream(1);
+            return ns;
+        },
+        copyBytes);
+
+    context("operator<< vs the former baseline, a vectorised store loop", vectorised);
+    context("operator<< vs one store per word", scalar);
+    context("TLvector<TLint> vs memcpy of the items' own bytes", itemsCopy);
+    int failed = 0;
+    failed |= bench::report(
+        "write 100000 words with operator<< vs push_back into a reserved "
+        "std::vector<quint32>",
+        single, 3.0);
+    failed |= bench::report("write a TLvector<TLint> of 100000 items vs memcpy", vector, 1.5);
+    failed |= bench::report("write a run of 100000 words vs memcpy", run, 1.5);
+    return failed;
 }

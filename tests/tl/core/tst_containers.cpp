@@ -48,6 +48,8 @@ private slots:
     void twoInts();
     void roundTrip_data();
     void roundTrip();
+    void plainVectorWrites_data();
+    void plainVectorWrites();
     void duplicateKey();
     void keyOrder();
     void mapTexts();
@@ -168,6 +170,56 @@ void TestContainers::roundTrip()
     TLstream again;
     fresh->write(again);
     QCOMPARE(again.toByteArray(), s.toByteArray());
+}
+
+// Vectors of plain words go out in one step: the same words as item by
+// item, wherever the write cursor stands and whoever shares the words.
+void TestContainers::plainVectorWrites_data()
+{
+    QTest::addColumn<ContainerPtr>("value");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<quint32>>("items");
+
+    QTest::newRow("int") << boxed(IntVector{-1, 0, 7, 0x7fffffff}) << 4
+                         << QList<quint32>{0xffffffffu, 0, 7, 0x7fffffffu};
+    QTest::newRow("long") << boxed(LongVector{0x0000000100000002ull, ~0ull, 0}) << 3
+                          << QList<quint32>{2, 1, 0xffffffffu, 0xffffffffu, 0, 0};
+    QTest::newRow("double") << boxed(TLTypeBoxed<TLvector<TLdouble>>{1.0, -0.5}) << 2
+                            << QList<quint32>{0, 0x3ff00000u, 0, 0xbfe00000u};
+    QTest::newRow("bool") << boxed(TLTypeBoxed<TLvector<TLBool>>{true, false, true}) << 3
+                          << QList<quint32>{0x997275B5u, 0xBC799737u, 0x997275B5u};
+    QTest::newRow("empty int") << boxed(IntVector{}) << 0 << QList<quint32>{};
+}
+
+void TestContainers::plainVectorWrites()
+{
+    QFETCH(ContainerPtr, value);
+    QFETCH(QList<quint32>, items);
+    QFETCH(int, count);
+    const QList<quint32> written = QList<quint32>{0x1CB5C415u, quint32(count)} + items;
+    const int total = int(written.size());
+    // Appended to an empty stream.
+    TLstream s;
+    value->write(s);
+    QCOMPARE(words(s), written);
+    QCOMPARE(value->byteSize(), s.byteSize());
+    QCOMPARE(s.writeCursor(), total);
+
+    // Over a shared stream, from its second word and past its end.
+    TLstream base = streamOf({0xaa, 0xbb, 0xcc});
+    TLstream over = base;
+    over.moveWriteCursor(1);
+    value->write(over);
+    QCOMPARE(words(base), (QList<quint32>{0xaa, 0xbb, 0xcc}));
+    QCOMPARE(words(over), QList<quint32>{0xaa} + written);
+    QCOMPARE(over.writeCursor(), 1 + total);
+
+    // Inside a larger stream: the words after it stay.
+    TLstream inside(total + 2);
+    inside[total + 1] = 0x55;
+    inside.moveWriteCursor(1);
+    value->write(inside);
+    QCOMPARE(words(inside), QList<quint32>{0} + written + QList<quint32>{0x55});
 }
 
 void TestContainers::duplicateKey()

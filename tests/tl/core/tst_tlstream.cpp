@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <limits>
 #include <utility>
 
 using tl::core::TLstream;
@@ -42,6 +43,10 @@ private slots:
     void moveLeavesSourceEmpty();
     void resizeKeepsCursors();
     void writeAfterShrinkBelowCursor();
+    void writeWords_data();
+    void writeWords();
+    void writeWordsDetaches();
+    void writeSpaceRefusesBadSizes();
     void view_data();
     void view();
     void viewStaysInItsRange();
@@ -571,6 +576,98 @@ void TestTLstream::writeAfterShrinkBelowCursor()
     CHECK_THROWS(s >> x, "TLstream::operator>>(string) : [EOS]");
     s << 9;
     QCOMPARE(words(s), (QList<quint32>{1, 0, 0, 0, 9}));
+}
+
+// A run of words at the write cursor: in place, across the end, past an end
+// left behind by a shrink, and in a view.
+void TestTLstream::writeWords_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("viewFrom");  // -1: the stream itself
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QList<quint32>>("expected");
+
+    QTest::newRow("empty") << 0 << -1 << 0 << QList<quint32>{7, 8, 9};
+    QTest::newRow("in place") << 5 << -1 << 1 << QList<quint32>{1, 7, 8, 9, 5};
+    QTest::newRow("across the end") << 4 << -1 << 2 << QList<quint32>{1, 2, 7, 8, 9};
+    QTest::newRow("at the end") << 2 << -1 << 2 << QList<quint32>{1, 2, 7, 8, 9};
+    QTest::newRow("in a view") << 4 << 1 << 0 << QList<quint32>{7, 8, 9};
+    QTest::newRow("past a view's end") << 3 << 1 << 1 << QList<quint32>{2, 7, 8, 9};
+}
+
+void TestTLstream::writeWords()
+{
+    QFETCH(int, size);
+    QFETCH(int, viewFrom);
+    QFETCH(int, cursor);
+    QFETCH(QList<quint32>, expected);
+    TLstream base;
+    for (int i = 1; i <= size; ++i)
+        base << i;
+    const QList<quint32> before = words(base);
+    TLstream s = viewFrom < 0 ? base : base.view(viewFrom, base.size());
+    s.moveWriteCursor(cursor);
+    s.moveReadCursor(0);
+    const int run[] = {7, 8, 9};
+    s.writeWords(run, 3);
+    QCOMPARE(words(s), expected);
+    QCOMPARE(s.writeCursor(), cursor + 3);
+    QCOMPARE(s.readCursor(), 0);
+    QCOMPARE(words(base), before);  // shared words are never written
+
+    // The same words one by one.
+    TLstream one = viewFrom < 0 ? base : base.view(viewFrom, base.size());
+    one.moveWriteCursor(cursor);
+    one << 7 << 8 << 9;
+    QCOMPARE(words(one), expected);
+
+    // An empty run moves nothing.
+    s.writeWords(nullptr, 0);
+    QCOMPARE(words(s), expected);
+    QCOMPARE(s.writeCursor(), cursor + 3);
+}
+
+void TestTLstream::writeWordsDetaches()
+{
+    TLstream a = streamOf({1, 2, 3, 4});
+    TLstream b = a;
+    b.moveWriteCursor(1);
+    int* space = b.writeSpace(2);
+    QVERIFY(space != a.constData() + 1);
+    space[0] = 5;
+    space[1] = 6;
+    QCOMPARE(words(a), (QList<quint32>{1, 2, 3, 4}));
+    QCOMPARE(words(b), (QList<quint32>{1, 5, 6, 4}));
+    QCOMPARE(b.writeCursor(), 3);
+    // Its own words now: written in place.
+    const int* own = b.constData();
+    b.moveWriteCursor(0);
+    b.writeSpace(1)[0] = 9;
+    QCOMPARE(b.constData(), own);
+    QCOMPARE(words(b), (QList<quint32>{9, 5, 6, 4}));
+
+    // Past the end left by a shrink: the gap is zero.
+    TLstream c = streamOf({1, 2, 3});
+    c.moveWriteCursor(3);
+    c.resize(1);
+    const int run[] = {4, 5};
+    c.writeWords(run, 2);
+    QCOMPARE(words(c), (QList<quint32>{1, 0, 0, 4, 5}));
+}
+
+void TestTLstream::writeSpaceRefusesBadSizes()
+{
+    TLstream s = streamOf({1, 2});
+    s.moveWriteCursor(1);
+    const StreamState before(s);
+    CHECK_THROWS(s.writeSpace(-1), "TLstream::writeSpace : [invalid size]");
+    QVERIFY(StreamState(s) == before);
+    CHECK_THROWS(s.writeSpace(std::numeric_limits<int>::max()),
+                 "TLstream::writeSpace : [invalid size]");
+    QVERIFY(StreamState(s) == before);
+    const int run[] = {3};
+    CHECK_THROWS(s.writeWords(run, -1), "TLstream::writeSpace : [invalid size]");
+    QVERIFY(StreamState(s) == before);
 }
 
 void TestTLstream::view_data()

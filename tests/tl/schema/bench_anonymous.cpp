@@ -4,6 +4,7 @@
 // times both sizes back to back after one untimed run; the median time
 // ratios are printed with their targets. Exits 1 when a target is missed.
 
+#include "app/core/heaptuning.h"
 #include "tests/tl/core/benchutil.h"
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/categories/categories.h"
@@ -116,6 +117,8 @@ double ratio(const std::function<void()>& small, const std::function<void()>& la
 
 int main()
 {
+    // As the program does at start-up.
+    crv::tuneHeapForLargeTrees();
     const TLstream smallAnon = anonymousWords(kSmall);
     const TLstream largeAnon = anonymousWords(kLarge);
     std::mt19937_64 random(20261221);

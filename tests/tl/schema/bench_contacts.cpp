@@ -5,6 +5,7 @@
 // itself; the median times and their ratio are printed with the target.
 // Exits 1 when the 50,000 case takes more than 12 times the 5,000 case.
 
+#include "app/core/heaptuning.h"
 #include "tests/tl/core/benchutil.h"
 #include "tl/schema/contacts/contacts.h"
 #include "tl/schema/contacts/link.h"
@@ -58,6 +59,8 @@ TLstream contactsOf(int count)
 
 int main()
 {
+    // As the program does at start-up.
+    crv::tuneHeapForLargeTrees();
     TLstream small = contactsOf(kSmall);
     TLstream large = contactsOf(kLarge);
 

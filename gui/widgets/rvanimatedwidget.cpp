@@ -1,0 +1,194 @@
+#include "gui/widgets/rvanimatedwidget.h"
+
+#include <QPainter>
+
+namespace crv::gui {
+
+RVAnimatedWidget::RVAnimatedWidget(QWidget* parent)
+    : RVWidget(parent),
+      opacity_(easeLinear, [this] { onOpacityChanged(); }),
+      offset_(easeOutCirc, [this] { onOffsetChanged(); })
+{
+    opacity_.setValue(0.0f);
+}
+
+RVAnimatedWidget::~RVAnimatedWidget() = default;
+
+QPixmap RVAnimatedWidget::snapshot()
+{
+    QPixmap pixmap(size());
+    pixmap.fill(Qt::transparent);
+    render(&pixmap, QPoint(0, 0), QRegion(),
+           QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    return pixmap;
+}
+
+void RVAnimatedWidget::showAnimated(const QPixmap& background, qint64 duration)
+{
+    if (state_ == Showing)
+        return;
+    if (state_ == NoAnimation)
+        opacity_.setValue(0.0f);
+    state_ = NoAnimation;
+    showChildren();
+    background_ = background;
+    snapshot_ = snapshot();
+    hideChildren();
+    opacity_.start(opacity_.value(), 1.0f, duration);
+    state_ = Showing;
+    show();
+}
+
+void RVAnimatedWidget::hideAnimated(qint64 duration)
+{
+    if (state_ == Hiding)
+        return;
+    if (state_ == NoAnimation)
+        opacity_.setValue(1.0f);
+    state_ = NoAnimation;
+    snapshot_ = snapshot();
+    hideChildren();
+    opacity_.start(opacity_.value(), 0.0f, duration);
+    state_ = Hiding;
+}
+
+void RVAnimatedWidget::slideAnimated(const QPixmap& oldContent, unsigned direction, qint64 duration)
+{
+    if (oldContent.isNull()) {
+        show();
+        return;
+    }
+    showChildren();
+    const QPixmap current = snapshot();
+    hideChildren();
+    const int w = width();
+    const int h = height();
+    const bool horizontal = direction == FromLeft || direction == FromRight;
+    QPixmap strip(horizontal ? QSize(2 * w, h) : QSize(w, 2 * h));
+    strip.fill(Qt::transparent);
+    int from = 0;
+    int to = 0;
+    {
+        QPainter p(&strip);
+        switch (direction) {
+            case FromLeft:
+                p.drawPixmap(0, 0, current);
+                p.drawPixmap(w, 0, oldContent);
+                from = -w;
+                break;
+            case FromRight:
+                p.drawPixmap(0, 0, oldContent);
+                p.drawPixmap(w, 0, current);
+                to = -w;
+                break;
+            case FromTop:
+                p.drawPixmap(0, 0, current);
+                p.drawPixmap(0, h, oldContent);
+                from = -h;
+                break;
+            default:
+                p.drawPixmap(0, 0, oldContent);
+                p.drawPixmap(0, h, current);
+                to = -h;
+                break;
+        }
+    }
+    snapshot_ = strip;
+    offset_.start(from, to, duration);
+    state_ = horizontal ? SlidingHorizontally : SlidingVertically;
+    show();
+}
+
+void RVAnimatedWidget::stopAnimation()
+{
+    opacity_.finish();
+    offset_.finish();
+    state_ = NoAnimation;
+    snapshot_ = QPixmap();
+    background_ = QPixmap();
+}
+
+void RVAnimatedWidget::setOpacity(float opacity)
+{
+    opacity_.setValue(opacity);
+}
+
+bool RVAnimatedWidget::paintAnimation(QPainter& painter)
+{
+    switch (state_) {
+        case Showing:
+        case Hiding:
+            if (!background_.isNull())
+                painter.drawPixmap(QRect(0, 0, width(), height()), background_);
+            painter.setOpacity(opacity_.value());
+            painter.drawPixmap((width() - snapshot_.width()) / 2,
+                               (height() - snapshot_.height()) / 2, snapshot_);
+            return true;
+        case SlidingHorizontally:
+            painter.drawPixmap(offset_.value(), 0, snapshot_);
+            return true;
+        case SlidingVertically:
+            painter.drawPixmap(0, offset_.value(), snapshot_);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void RVAnimatedWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintAnimation(p);
+}
+
+void RVAnimatedWidget::hideEvent(QHideEvent*)
+{
+    opacity_.setValue(0.0f);
+}
+
+void RVAnimatedWidget::hideChildren()
+{
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->hide();
+}
+
+void RVAnimatedWidget::showChildren()
+{
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->show();
+}
+
+void RVAnimatedWidget::animationFinished(int) {}
+
+void RVAnimatedWidget::onOpacityChanged()
+{
+    if (state_ != Showing && state_ != Hiding)
+        return;
+    update();
+    if (opacity_.isFinished())
+        endAnimation();
+}
+
+void RVAnimatedWidget::onOffsetChanged()
+{
+    if (state_ != SlidingHorizontally && state_ != SlidingVertically)
+        return;
+    update();
+    if (offset_.isFinished())
+        endAnimation();
+}
+
+void RVAnimatedWidget::endAnimation()
+{
+    const int ended = state_;
+    state_ = NoAnimation;
+    snapshot_ = QPixmap();
+    background_ = QPixmap();
+    if (ended == Hiding)
+        hide();
+    else
+        showChildren();
+    animationFinished(ended);
+}
+
+}  // namespace crv::gui

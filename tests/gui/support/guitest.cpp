@@ -1,0 +1,458 @@
+#include "tests/gui/support/guitest.h"
+
+#include "app/core/clock.h"
+#include "app/core/guiscale.h"
+#include "config/globalconfig.h"
+#include "gui/core/animation.h"
+#include "gui/theme/style.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace guitest {
+namespace {
+
+RecordingFacade* registeredFacade = nullptr;
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString pointerText(const void* p)
+{
+    return p ? QStringLiteral("object") : QStringLiteral("null");
+}
+
+}  // namespace
+
+void RecordingFacade::record(const char* operation, const QStringList& arguments)
+{
+    QStringList line{QString::fromLatin1(operation)};
+    line += arguments;
+    calls.append(line.join(QLatin1Char(' ')));
+}
+
+void RecordingFacade::activateMainWindow()
+{
+    record("activateMainWindow");
+}
+
+void RecordingFacade::showInfo(const QString& text, const QString& dialogName)
+{
+    record("showInfo", {text, dialogName});
+}
+
+void RecordingFacade::showError(const QString& text, const QString& dialogName)
+{
+    record("showError", {text, dialogName});
+}
+
+QWindow* RecordingFacade::mainWindowHandle()
+{
+    record("mainWindowHandle");
+    return mainWindow;
+}
+
+QScreen* RecordingFacade::screen()
+{
+    record("screen");
+    return screenOverride ? screenOverride : QGuiApplication::primaryScreen();
+}
+
+bool RecordingFacade::isMainWindowMinimized()
+{
+    record("isMainWindowMinimized");
+    return minimized;
+}
+
+bool RecordingFacade::isHistoryViewActive()
+{
+    record("isHistoryViewActive");
+    return false;
+}
+
+void RecordingFacade::animateTrayBadge()
+{
+    record("animateTrayBadge");
+}
+
+QObject* RecordingFacade::createNotificationPopup(crv::DesktopNotifier* notifier)
+{
+    record("createNotificationPopup", {pointerText(notifier)});
+    return nullptr;
+}
+
+void RecordingFacade::setNotification(QObject* popup, const crv::DesktopNotification&)
+{
+    record("setNotification", {pointerText(popup)});
+}
+
+void RecordingFacade::playSound(int sound, int loopCount)
+{
+    record("playSound", {QString::number(sound), QString::number(loopCount)});
+}
+
+void RecordingFacade::showScreen(int screen)
+{
+    record("showScreen", {QString::number(screen)});
+}
+
+void RecordingFacade::showMainWindow()
+{
+    record("showMainWindow");
+}
+
+void RecordingFacade::resetWindows()
+{
+    record("resetWindows");
+}
+
+void RecordingFacade::showConnectionStateDialog()
+{
+    record("showConnectionStateDialog");
+}
+
+void RecordingFacade::showAboutDialog(bool checkUpdates)
+{
+    record("showAboutDialog", {flag(checkUpdates)});
+}
+
+void RecordingFacade::updateCallGuiMode()
+{
+    record("updateCallGuiMode");
+}
+
+void RecordingFacade::requestConfirmation(const crv::ConfirmationRequest& request)
+{
+    record("requestConfirmation", {request.text, QString::number(request.buttons)});
+}
+
+void RecordingFacade::showPhotoUploadDialog(int purpose, const QSharedPointer<crv::FileReader>&,
+                                            qint8 peerType, qint64 peerId)
+{
+    record("showPhotoUploadDialog",
+           {QString::number(purpose), QString::number(peerType), QString::number(peerId)});
+}
+
+QWidget* RecordingFacade::createScreenshotEditWindow(QObject* toolBar)
+{
+    record("createScreenshotEditWindow", {pointerText(toolBar)});
+    return nullptr;
+}
+
+void RecordingFacade::setScreenshotBackground(QWidget* window, const QPixmap&)
+{
+    record("setScreenshotBackground", {pointerText(window)});
+}
+
+QPixmap RecordingFacade::screenshotImage(QWidget* window)
+{
+    record("screenshotImage", {pointerText(window)});
+    return QPixmap();
+}
+
+void RecordingFacade::showWaitingRoom(const crv::base::MeetingInvitationInfo&)
+{
+    record("showWaitingRoom");
+}
+
+void RecordingFacade::showMainPage(int page)
+{
+    record("showMainPage", {QString::number(page)});
+}
+
+void RecordingFacade::showJoinAnonymousChatDialog(crv::base::anonymous::RVAnonymousChat* chat)
+{
+    record("showJoinAnonymousChatDialog", {pointerText(chat)});
+}
+
+void RecordingFacade::showPeerHistory(crv::base::RVPeerData* peer)
+{
+    record("showPeerHistory", {pointerText(peer)});
+}
+
+void RecordingFacade::requestUnreadCounterRefresh()
+{
+    record("requestUnreadCounterRefresh");
+}
+
+void RecordingFacade::showPeerInfo(crv::base::RVPeerData* peer, bool reload)
+{
+    record("showPeerInfo", {pointerText(peer), flag(reload)});
+}
+
+void RecordingFacade::askAccountPassword(std::function<void(const QString&)>)
+{
+    record("askAccountPassword");
+}
+
+void RecordingFacade::confirmLeaveOrganization(bool creator, const QString&)
+{
+    // The password is never written down.
+    record("confirmLeaveOrganization", {flag(creator)});
+}
+
+void RecordingFacade::confirmDeleteAccount(bool force, const QString&)
+{
+    record("confirmDeleteAccount", {flag(force)});
+}
+
+void RecordingFacade::showDialog(QWidget* dialog, bool closeOnClickOutside, bool replaceAll)
+{
+    record("showDialog", {dialog ? dialog->objectName() : QStringLiteral("null"),
+                          flag(closeOnClickOutside), flag(replaceAll)});
+    // Dismissed at once; the facade owned it.
+    if (dialog)
+        dialog->deleteLater();
+}
+
+void RecordingFacade::showConversationMembersDialog(crv::base::RVConversationPeer* conversation,
+                                                    int mode, bool closeOnClickOutside,
+                                                    bool replaceAll)
+{
+    record("showConversationMembersDialog", {pointerText(conversation), QString::number(mode),
+                                             flag(closeOnClickOutside), flag(replaceAll)});
+}
+
+void RecordingFacade::showOrganizationInvitation(int organizationId, const QString& name,
+                                                 std::function<void()>)
+{
+    record("showOrganizationInvitation", {QString::number(organizationId), name});
+}
+
+void RecordingFacade::showOrganizationRegistration(int organizationId, const QString& name)
+{
+    record("showOrganizationRegistration", {QString::number(organizationId), name});
+}
+
+RecordingFacade* facade()
+{
+    return registeredFacade;
+}
+
+int guiScaleIndex()
+{
+    bool ok = false;
+    const int index = qEnvironmentVariableIntValue("BRIVOLA_TEST_GUI_SCALE", &ok);
+    if (!ok || index < crv::GuiScale100 || index > crv::GuiScale200)
+        return crv::GuiScale100;
+    return index;
+}
+
+void initStyle()
+{
+    // As at program start: a high-density display is noted before the
+    // style is built.
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    if (ratio > 1.0) {
+        crv::config::setHiDpi(true);
+        crv::config::setDevicePixelRatio(float(ratio));
+        crv::config::setIntegerDevicePixelRatio(int(ratio));
+    }
+    const quint8 index = quint8(guiScaleIndex());
+    crv::config::setGuiScaleIndex(index);
+    const crv::gui::Style scaled(float(crv::guiScaleFactor(index)));
+    crv::gui::style = scaled;
+    crv::gui::style.load();
+}
+
+// The fake clock.
+
+FakeAnimationClock::FakeAnimationClock()
+{
+    current_ = 0;
+    crv::appClock()->start(1000000, 1, &FakeAnimationClock::ticks);
+    current_ = 1000;
+}
+
+FakeAnimationClock::~FakeAnimationClock()
+{
+    crv::appClock()->start();
+}
+
+quint64 FakeAnimationClock::ticks()
+{
+    return current_;
+}
+
+qint64 FakeAnimationClock::now() const
+{
+    return qint64(current_);
+}
+
+void FakeAnimationClock::advance(qint64 ms)
+{
+    const qint64 end = now() + std::max<qint64>(ms, 0);
+    qint64 at = now();
+    crv::AnimationManager::instance()->onTimer();
+    while (at + crv::AnimationManager::kTickMs <= end) {
+        at += crv::AnimationManager::kTickMs;
+        current_ = quint64(at);
+        crv::AnimationManager::instance()->onTimer();
+    }
+    current_ = quint64(end);
+}
+
+void FakeAnimationClock::skip(qint64 ms)
+{
+    current_ += quint64(std::max<qint64>(ms, 0));
+}
+
+// Screenshots and pixels.
+
+QString artifactsDir()
+{
+    QString base = qEnvironmentVariable("BRIVOLA_TEST_ARTIFACTS");
+    if (base.isEmpty())
+        base = QStringLiteral(BRIVOLA_TEST_ARTIFACTS_DEFAULT);
+    QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (program.isEmpty())
+        program = QStringLiteral("test");
+    const int index = guiScaleIndex();
+    if (index != crv::GuiScale100)
+        program += QStringLiteral("-scale%1").arg(index);
+    return QDir(base).filePath(program);
+}
+
+QString saveScreenshot(QWidget* widget, const QString& name)
+{
+    if (!widget)
+        return QString();
+    const QString dir = artifactsDir();
+    if (!QDir().mkpath(dir))
+        return QString();
+    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    if (!widget->grab().save(path, "PNG"))
+        return QString();
+    return path;
+}
+
+QColor pixelAt(QWidget* widget, const QPoint& point)
+{
+    if (!widget)
+        return QColor();
+    const QPixmap grabbed = widget->grab();
+    const qreal ratio = grabbed.devicePixelRatio();
+    const QImage image = grabbed.toImage();
+    const QPoint device(int(point.x() * ratio), int(point.y() * ratio));
+    if (!image.rect().contains(device))
+        return QColor();
+    return image.pixelColor(device);
+}
+
+bool showAndExpose(QWidget* widget)
+{
+    if (!widget)
+        return false;
+    widget->show();
+    return QTest::qWaitForWindowExposed(widget, 5000);
+}
+
+// The private X server and window manager.
+
+WindowManagerScope::WindowManagerScope()
+{
+    // The server writes the display number it chose to its standard output.
+    server_.setProgram(QStringLiteral("Xvfb"));
+    server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
+                          QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp")});
+    server_.setProcessChannelMode(QProcess::SeparateChannels);
+    server_.start();
+    if (!server_.waitForStarted(5000)) {
+        error_ = QStringLiteral("Xvfb did not start: ") + server_.errorString();
+        return;
+    }
+    QByteArray number;
+    QElapsedTimer waited;
+    waited.start();
+    while (!number.contains('\n') && waited.elapsed() < 10000) {
+        if (!server_.waitForReadyRead(10000 - int(waited.elapsed())))
+            break;
+        number += server_.readAllStandardOutput();
+    }
+    number = number.trimmed();
+    if (number.isEmpty()) {
+        error_ = QStringLiteral("Xvfb gave no display: ") +
+                 QString::fromLocal8Bit(server_.readAllStandardError());
+        stop(server_);
+        return;
+    }
+    display_ = QStringLiteral(":") + QString::fromLatin1(number);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    manager_.setProcessEnvironment(env);
+    manager_.setProgram(QStringLiteral("openbox"));
+    // The start-up command runs once the manager has taken the screen.
+    manager_.setArguments({QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                           QStringLiteral("echo brivola-wm-ready")});
+    manager_.start();
+    if (!manager_.waitForStarted(5000)) {
+        error_ = QStringLiteral("openbox did not start: ") + manager_.errorString();
+        stop(server_);
+        return;
+    }
+    QByteArray out;
+    waited.restart();
+    while (!out.contains("brivola-wm-ready") && waited.elapsed() < 10000) {
+        if (!manager_.waitForReadyRead(10000 - int(waited.elapsed())))
+            break;
+        out += manager_.readAllStandardOutput();
+    }
+    if (!out.contains("brivola-wm-ready")) {
+        error_ = QStringLiteral("openbox did not get ready: ") +
+                 QString::fromLocal8Bit(manager_.readAllStandardError());
+        stop(manager_);
+        stop(server_);
+        return;
+    }
+    qputenv("DISPLAY", display_.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+WindowManagerScope::~WindowManagerScope()
+{
+    stop(manager_);
+    stop(server_);
+}
+
+void WindowManagerScope::stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+// Set-up of every interface test program.
+
+GuiTestSetup::GuiTestSetup()
+{
+    initStyle();
+    registeredFacade = &facade_;
+    crv::UiFacade::registerImplementation(&facade_);
+}
+
+GuiTestSetup::~GuiTestSetup()
+{
+    crv::UiFacade::registerImplementation(nullptr);
+    registeredFacade = nullptr;
+    crv::AnimationManager::deleteInstance();
+}
+
+}  // namespace guitest

@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Writes the corner pieces of the soft drop shadows.
+
+Usage: make_shadows.py OUTPUT_DIR N [N ...]
+
+For each N, OUTPUT_DIR/shadow<N>px.png is a square RGBA image of side 2N: the
+top-left corner of a shadow whose band is N px wide. Its colour is black; its
+alpha falls off as a Gaussian edge from the inner corner (N, N) outwards,
+reaching about 0 at the outer border. Standard library only.
+"""
+
+import math
+import os
+import struct
+import sys
+import zlib
+
+PEAK_ALPHA = 160
+
+
+def alpha_at(x, y, band):
+    # Distance outside the inner rectangle whose corner is at (band, band).
+    dx = max(0.0, band - (x + 0.5))
+    dy = max(0.0, band - (y + 0.5))
+    d = math.hypot(dx, dy)
+    sigma = band / 2.5
+    return int(round(PEAK_ALPHA * math.exp(-(d * d) / (2.0 * sigma * sigma))))
+
+
+def png(width, height, rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\x00" + bytes(row) for row in rows)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
+            + chunk(b"IEND", b""))
+
+
+def shadow(band):
+    side = 2 * band
+    rows = []
+    for y in range(side):
+        row = []
+        for x in range(side):
+            row += [0, 0, 0, alpha_at(x, y, band)]
+        rows.append(row)
+    return png(side, side, rows)
+
+
+def main(argv):
+    if len(argv) < 3:
+        sys.stderr.write(__doc__)
+        return 2
+    out = argv[1]
+    os.makedirs(out, exist_ok=True)
+    for text in argv[2:]:
+        band = int(text)
+        if band <= 0:
+            sys.stderr.write("make_shadows.py: bad size %r\n" % text)
+            return 2
+        with open(os.path.join(out, "shadow%dpx.png" % band), "wb") as f:
+            f.write(shadow(band))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
