@@ -80,6 +80,10 @@ struct UpdateInfo {
     void clear();
 };
 
+// True when every file of the feed, its path and name appended to the install
+// root and to the downloads folder, stays inside both.
+bool feedFilesInside(const UpdateInfo& info, const QString& installRoot, const QString& downloads);
+
 // Keeps the installed program at the version published on the update feed:
 // checks the feed periodically, downloads the files that differ into the
 // storage folder and, on the user's consent, moves them into the install root

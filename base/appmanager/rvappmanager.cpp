@@ -15,6 +15,7 @@
 #include "base/account/account.h"
 #include "base/account/accountmanager.h"
 #include "base/appmanager/applink.h"
+#include "base/appmanager/globalmessages.h"
 #include "base/context/context.h"
 #include "base/context/contextcontroller.h"
 #include "base/context/contextimpl.h"
@@ -57,14 +58,6 @@ void logLine(AppLog::MessageType type, LogLevel level, const Args&... args)
 bool appLocked()
 {
     return AppServices::instance()->isLocked();
-}
-
-template <class T>
-QSharedPointer<T> decode(tl::core::TLstream& stream)
-{
-    auto container = QSharedPointer<T>::create();
-    container->fromStream(stream);
-    return container;
 }
 
 // Offers the pending app link again when it belongs to the organisation.
@@ -540,53 +533,44 @@ void RVAppManager::routeTransient(const QSharedPointer<T>& updates)
 
 void RVAppManager::handlerGlobal(tl::core::TLstream& stream)
 {
-    const quint32 id = quint32(std::as_const(stream)[0]);
-    switch (id) {
-        case 0x33C962C4u:
-            routeUser(decode<tl::updates::TL_userUpdates>(stream));
-            return;
-        case 0x36BF4C63u:
-            routeUser(decode<tl::updates::TL_userUpdatesShort>(stream));
-            return;
-        case 0x114FC276u:
-            routeTransient(decode<tl::updates::TL_transientUpdates>(stream));
-            return;
-        case 0xEF5B87A3u:
-            routeTransient(decode<tl::updates::TL_transientUpdatesShort>(stream));
-            return;
-        case 0x7D30B265u:
-        case 0xD28773FAu: {
-            AccountUpdatesHandler* handler = accountUpdatesHandler();
-            if (!handler) {
-                logLine(AppLog::Warn, LogExtended, "handlerGlobal() unhandled account updates");
-                return;
-            }
-            if (id == 0x7D30B265u)
-                handler->onUpdates(decode<tl::updates::TL_accountUpdates>(stream));
-            else
-                handler->onUpdates(decode<tl::updates::TL_accountUpdatesShort>(stream));
-            return;
+    // A local class reaches the members this function reaches.
+    class Router final : public GlobalMessageSink {
+    public:
+        explicit Router(RVAppManager* manager) : manager_(manager) {}
+        void userUpdates(const QSharedPointer<tl::updates::TL_userUpdates>& updates) override
+        {
+            manager_->routeUser(updates);
         }
-        case 0x0A581E0Bu: {
-            stream.moveReadCursor(stream.readCursor() + 1);
-            const quint32 low = quint32(stream.readOneUnit());
-            const quint32 high = quint32(stream.readOneUnit());
-            logLine(AppLog::Warn, LogExtended, "handlerGlobal() unhandled rpc answer, msg id:",
-                    QStringLiteral("%1 %2")
-                        .arg(low, 8, 16, QLatin1Char('0'))
-                        .arg(high, 8, 16, QLatin1Char('0')));
-            return;
+        void userUpdates(const QSharedPointer<tl::updates::TL_userUpdatesShort>& updates) override
+        {
+            manager_->routeUser(updates);
         }
-        case 0x356AD5B9u:
-            return;
-        case 0x54049D6Cu:
-            logLine(AppLog::Error, LogExtended, "handlerGlobal() errorUnauthorizedUser");
-            return;
-        default:
-            logLine(AppLog::Warn, LogExtended, "handlerGlobal() unhandled global msg, type id:",
-                    QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')));
-            return;
-    }
+        void transientUpdates(
+            const QSharedPointer<tl::updates::TL_transientUpdates>& updates) override
+        {
+            manager_->routeTransient(updates);
+        }
+        void transientUpdates(
+            const QSharedPointer<tl::updates::TL_transientUpdatesShort>& updates) override
+        {
+            manager_->routeTransient(updates);
+        }
+        bool takesAccountUpdates() const override { return accountUpdatesHandler() != nullptr; }
+        void accountUpdates(const QSharedPointer<tl::updates::TL_accountUpdates>& updates) override
+        {
+            accountUpdatesHandler()->onUpdates(updates);
+        }
+        void accountUpdates(
+            const QSharedPointer<tl::updates::TL_accountUpdatesShort>& updates) override
+        {
+            accountUpdatesHandler()->onUpdates(updates);
+        }
+
+    private:
+        RVAppManager* manager_;
+    };
+    Router router(this);
+    decodeGlobalMessage(stream, router);
 }
 
 void RVAppManager::onStatusTimer()

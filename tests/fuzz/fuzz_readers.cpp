@@ -8,6 +8,7 @@
 
 #include "tests/fuzz/roads.h"
 
+#include "app/appupdater.h"
 #include "app/core/aesige.h"
 #include "app/core/applog.h"
 #include "app/core/authkey.h"
@@ -15,6 +16,8 @@
 #include "app/core/hashing.h"
 #include "app/singleinstance.h"
 #include "base/appmanager/applink.h"
+#include "base/appmanager/globalmessages.h"
+#include "base/model/businessextendedprofile.h"
 #include "config/datacache.h"
 #include "config/dcendpoints.h"
 #include "config/deployment.h"
@@ -39,6 +42,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDir>
 #include <QMap>
 #include <QThread>
 #include <QtEndian>
@@ -50,6 +54,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace crv::net {
 
@@ -612,6 +617,92 @@ bool instanceFrames(const QByteArray& in)
     return messages > 0;
 }
 
+// 21: the update feed's "version.json", checked against two folders that are
+// only names (nothing is written).
+bool updateFeed(const QByteArray& in)
+{
+    crv::autoupdate::UpdateInfo info;
+    if (!info.fromJson(in))
+        return false;
+    const QString root = QStringLiteral("/install");
+    const QString downloads = QStringLiteral("/storage/updates/") + info.version.folderName();
+    if (!crv::autoupdate::feedFilesInside(info, root, downloads))
+        return false;
+    for (const crv::autoupdate::UpdateFile& file : std::as_const(info.files)) {
+        for (const QString& folder : {root, downloads}) {
+            const QString target = QDir::cleanPath(folder + file.path + file.name);
+            if (!target.startsWith(folder + QLatin1Char('/')) || target.contains(QChar(0)))
+                finding(kUpdateFeed, "a feed file outside its folder accepted");
+        }
+    }
+    return true;
+}
+
+// 22: the JSON text of a business user's extended profile.
+bool businessProfile(const QByteArray& in)
+{
+    const auto profile =
+        crv::base::RVBusinessExtendedProfile::fromJson(nullptr, QString::fromUtf8(in));
+    if (!profile)
+        return false;
+    (void)profile->addressText();
+    return true;
+}
+
+// 23: mode byte, then the words of an unsolicited message.
+class GlobalSink final : public crv::base::GlobalMessageSink {
+public:
+    explicit GlobalSink(bool takesAccount) : takesAccount_(takesAccount) {}
+    void userUpdates(const QSharedPointer<tl::updates::TL_userUpdates>& u) override { got(u); }
+    void userUpdates(const QSharedPointer<tl::updates::TL_userUpdatesShort>& u) override { got(u); }
+    void transientUpdates(const QSharedPointer<tl::updates::TL_transientUpdates>& u) override
+    {
+        got(u);
+    }
+    void transientUpdates(const QSharedPointer<tl::updates::TL_transientUpdatesShort>& u) override
+    {
+        got(u);
+    }
+    bool takesAccountUpdates() const override { return takesAccount_; }
+    void accountUpdates(const QSharedPointer<tl::updates::TL_accountUpdates>& u) override
+    {
+        got(u);
+    }
+    void accountUpdates(const QSharedPointer<tl::updates::TL_accountUpdatesShort>& u) override
+    {
+        got(u);
+    }
+    bool taken = false;
+
+private:
+    template <class T>
+    void got(const QSharedPointer<T>& container)
+    {
+        if (!container)
+            finding(kGlobalMessage, "a null container handed on");
+        constexpr bool account = std::is_same_v<T, tl::updates::TL_accountUpdates> ||
+                                 std::is_same_v<T, tl::updates::TL_accountUpdatesShort>;
+        if (account && !takesAccount_)
+            finding(kGlobalMessage, "account updates handed to a sink that takes none");
+        taken = true;
+    }
+    bool takesAccount_;
+};
+
+bool globalMessage(const QByteArray& in)
+{
+    if (in.isEmpty())
+        return false;
+    TLstream words = wordsOf(in.mid(1));
+    GlobalSink sink(quint8(in[0]) & 1);
+    try {
+        crv::base::decodeGlobalMessage(words, sink);
+    } catch (const RVException&) {
+        return false;
+    }
+    return sink.taken;
+}
+
 }  // namespace
 
 void initialize()
@@ -654,6 +745,12 @@ bool runReader(int road, const uint8_t* data, size_t size)
             return appLink(in);
         case kInstanceFrames:
             return instanceFrames(in);
+        case kUpdateFeed:
+            return updateFeed(in);
+        case kBusinessProfile:
+            return businessProfile(in);
+        case kGlobalMessage:
+            return globalMessage(in);
         default:
             return false;
     }

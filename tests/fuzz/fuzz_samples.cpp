@@ -3,13 +3,15 @@
 // it: the
 // generic roads (7 or 8), every family road whose factory takes it, the
 // message walker (as one message of its own) and, for an endpoint list, the
-// endpoint road (plain, compressed there by the target, and compressed here).
+// endpoint road (plain, compressed there by the target, and compressed here)
+// and, for an update container, the unsolicited-message road.
 // It adds the two settings files as written with their default values, whole
 // and as bare fields. Files are named after a hash of their bytes, as
 // make_seeds.py names its own.
 //
 // It also prints how many samples each road received.
 
+#include "base/appmanager/globalmessages.h"
 #include "config/settingsfiles.h"
 #include "tl/schema/testsupport.h"
 
@@ -47,6 +49,20 @@ enum Road : char {
     kMessages = 11,
     kEndpoints = 13,
     kSettings = 16,
+    kGlobalMessage = 23,
+};
+
+// Takes every container; the samples it reads whole are seeds of the
+// unsolicited-message road.
+class TakeAll final : public crv::base::GlobalMessageSink {
+public:
+    void userUpdates(const QSharedPointer<tl::updates::TL_userUpdates>&) override {}
+    void userUpdates(const QSharedPointer<tl::updates::TL_userUpdatesShort>&) override {}
+    void transientUpdates(const QSharedPointer<tl::updates::TL_transientUpdates>&) override {}
+    void transientUpdates(const QSharedPointer<tl::updates::TL_transientUpdatesShort>&) override {}
+    bool takesAccountUpdates() const override { return true; }
+    void accountUpdates(const QSharedPointer<tl::updates::TL_accountUpdates>&) override {}
+    void accountUpdates(const QSharedPointer<tl::updates::TL_accountUpdatesShort>&) override {}
 };
 
 std::map<int, int> written;
@@ -157,6 +173,12 @@ int main(int argc, char** argv)
         {kTransient, [](TLstream& s) { tl::updates::TLTransientUpdate::create(s); }, {}},
         {kAccountState, [](TLstream& s) { tl::updates::TLAccountState::create(s); }, {}},
         {kAccountDifference, [](TLstream& s) { tl::updates::TLAccountDifference::create(s); }, {}},
+        {kGlobalMessage,
+         [](TLstream& s) {
+             TakeAll sink;
+             crv::base::decodeGlobalMessage(s, sink);
+         },
+         QByteArray(1, '\1')},
         {kEndpoints, [](TLstream& s) { tl::config::TLNetworkConfiguration::create(s); },
          QByteArray(1, '\0')},
     };

@@ -29,6 +29,13 @@
 //      AppLink::fromWebLink(text); the text is UTF-8
 //  20  the single-instance channel's frame reader: readInstanceFrames over
 //      the bytes as they arrive, in pieces of 1 + (first byte) bytes
+//  21  the update feed's "version.json": UpdateInfo::fromJson, then
+//      feedFilesInside under fixed install and download folders
+//  22  a business user's extended profile: RVBusinessExtendedProfile::fromJson
+//      on the UTF-8 text
+//  23  an unsolicited server message as the application manager reads it:
+//      decodeGlobalMessage (RVAppManager::handlerGlobal's reader); mode byte
+//      odd: account updates are taken, even: dropped; then the words
 
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +55,10 @@ enum ReaderRoad : int {
     kExif = 18,
     kAppLink = 19,
     kInstanceFrames = 20,
-    kRoadCount = 21,
+    kUpdateFeed = 21,
+    kBusinessProfile = 22,
+    kGlobalMessage = 23,
+    kRoadCount = 24,
 };
 
 // Makes the application object and the connection rig; once, first.

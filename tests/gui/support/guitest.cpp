@@ -6,8 +6,11 @@
 #include "gui/core/animation.h"
 #include "gui/theme/style.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -356,6 +359,18 @@ bool showAndExpose(QWidget* widget)
         return false;
     widget->show();
     return QTest::qWaitForWindowExposed(widget, 5000);
+}
+
+void sendEnter(QWidget* widget)
+{
+    QEnterEvent event(QPointF(1, 1), QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void sendLeave(QWidget* widget)
+{
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(widget, &event);
 }
 
 // The private X server and window manager.

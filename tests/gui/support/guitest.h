@@ -123,6 +123,10 @@ QString saveScreenshot(QWidget* widget, const QString& name);
 QColor pixelAt(QWidget* widget, const QPoint& point);
 // Shows the widget and waits (bounded) until its window is exposed.
 bool showAndExpose(QWidget* widget);
+// Sends the widget a pointer enter at (1, 1) or a leave. The test pointer may
+// rest where a new window opens, so hover tests start with a leave.
+void sendEnter(QWidget* widget);
+void sendLeave(QWidget* widget);
 
 // A private Xvfb (display chosen by the server) with openbox running on it;
 // sets DISPLAY and the xcb platform for the application made afterwards.

@@ -31,20 +31,6 @@ const crv::gui::Style& st()
     return crv::gui::style;
 }
 
-// The test pointer may rest where a new window opens, so hover tests start
-// with an explicit leave.
-void enter(QWidget* w)
-{
-    QEnterEvent event(QPointF(1, 1), QPointF(1, 1), w->mapToGlobal(QPointF(1, 1)));
-    QCoreApplication::sendEvent(w, &event);
-}
-
-void leave(QWidget* w)
-{
-    QEvent event(QEvent::Leave);
-    QCoreApplication::sendEvent(w, &event);
-}
-
 // A square icon of one colour, or with a soft edge: the inner part opaque,
 // the outer ring at alpha 128.
 RVPixmap testIcon(int side, QColor color, bool softEdge = false)
@@ -74,18 +60,18 @@ FlatButton* flat(QWidget* parent, const Color& background, const QString& text =
 void saveStates(QWidget* host, AbstractButton* button, const QString& name)
 {
     guitest::FakeAnimationClock clock;
-    leave(button);
+    guitest::sendLeave(button);
     button->setCheckable(true);
     clock.advance(200);
     guitest::saveScreenshot(host, name + QStringLiteral("-normal"));
-    enter(button);
+    guitest::sendEnter(button);
     clock.advance(200);
     guitest::saveScreenshot(host, name + QStringLiteral("-hovered"));
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(3, 3));
     clock.advance(200);
     guitest::saveScreenshot(host, name + QStringLiteral("-pressed"));
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(3, 3));
-    leave(button);
+    guitest::sendLeave(button);
     clock.advance(200);
     guitest::saveScreenshot(host, name + QStringLiteral("-checked"));
     button->setChecked(false);
@@ -199,11 +185,11 @@ private slots:
         QSignalSpy clicked(b, &AbstractButton::clicked);
         QSignalSpy entered(b, &AbstractButton::mouseEnter);
         QSignalSpy left(b, &AbstractButton::mouseLeave);
-        enter(b);
+        guitest::sendEnter(b);
         QVERIFY(!b->isHovered());
         QTest::mousePress(b, Qt::LeftButton, {}, QPoint(3, 3));
         QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(3, 3));
-        leave(b);
+        guitest::sendLeave(b);
         QCOMPARE(pressed.count(), 0);
         QCOMPARE(clicked.count(), 0);
         QCOMPARE(entered.count(), 0);
@@ -241,11 +227,11 @@ private slots:
         const Color base(0xFF204060u);
         FlatButton* b = flat(&host, base);
         QVERIFY(guitest::showAndExpose(&host));
-        leave(b);
+        guitest::sendLeave(b);
         clock.advance(160);
         const QPoint sample(b->width() / 2, st().px2);
         QCOMPARE(guitest::pixelAt(b, sample), base->color);
-        enter(b);
+        guitest::sendEnter(b);
         clock.advance(70);
         QVERIFY(guitest::pixelAt(b, sample) != base.lighter(120)->color);
         clock.advance(80);
@@ -264,11 +250,11 @@ private slots:
         FlatButton* b = flat(&host, Color(0xFFF2F2F2u));
         QVERIFY(b->isLightStyle());
         QVERIFY(guitest::showAndExpose(&host));
-        leave(b);
+        guitest::sendLeave(b);
         const Color dark(0xFF204060u);
         b->setBackgroundColors(dark, dark);
         QVERIFY(b->isLightStyle());
-        enter(b);
+        guitest::sendEnter(b);
         clock.advance(160);
         QCOMPARE(b->currentColor(), dark.darker(105)->color);
         b->setLightStyle(false);
@@ -390,7 +376,7 @@ private slots:
         IconButton b(nullptr, testIcon(12, Qt::red), 24, background, 0, background);
         b.resize(24, 24);
         QVERIFY(guitest::showAndExpose(&b));
-        leave(&b);
+        guitest::sendLeave(&b);
         clock.advance(160);
         const QRect icon = b.iconRect();
         const QColor normal = guitest::pixelAt(&b, icon.center());
@@ -400,7 +386,7 @@ private slots:
         } else {
             QCOMPARE(normal, QColor(Qt::red));
         }
-        enter(&b);
+        guitest::sendEnter(&b);
         clock.advance(160);
         QCOMPARE(guitest::pixelAt(&b, icon.center()), QColor(Qt::red));
     }
@@ -557,9 +543,9 @@ private slots:
         TextButton b(nullptr, QStringLiteral("Open"), TextButton::Flag(flags), Color(Qt::black),
                      st().secondaryText, st().fontRegular13, 500);
         QVERIFY(guitest::showAndExpose(&b));
-        leave(&b);
+        guitest::sendLeave(&b);
         const QImage before = b.grab().toImage();
-        enter(&b);
+        guitest::sendEnter(&b);
         QVERIFY(b.isHovered());
         const QImage after = b.grab().toImage();
         // The corner just inside the rounded fill.

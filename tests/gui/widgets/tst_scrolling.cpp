@@ -22,18 +22,6 @@ const crv::gui::Style& st()
     return crv::gui::style;
 }
 
-void enter(QWidget* w)
-{
-    QEnterEvent event(QPointF(1, 1), QPointF(1, 1), w->mapToGlobal(QPointF(1, 1)));
-    QCoreApplication::sendEvent(w, &event);
-}
-
-void leave(QWidget* w)
-{
-    QEvent event(QEvent::Leave);
-    QCoreApplication::sendEvent(w, &event);
-}
-
 QWidget* content(int height)
 {
     auto* w = new QWidget;
@@ -74,7 +62,7 @@ private slots:
         area.setWidget(content(100));
         QVERIFY(guitest::showAndExpose(&area));
         QCOMPARE(area.verticalScrollBar()->maximum(), 0);
-        enter(&area);
+        guitest::sendEnter(&area);
         area.revealScrollBar();
         clock.advance(300);
         QVERIFY(!area.overlayScrollBar()->isVisible());
@@ -109,13 +97,13 @@ private slots:
         ScrollArea area(nullptr, ScrollArea::ScrollBarOnHoverOnly);
         area.resize(120, 200);
         QVERIFY(guitest::showAndExpose(&area));
-        leave(&area);
+        guitest::sendLeave(&area);
         area.setWidget(content(1000));
         QVERIFY(area.verticalScrollBar()->maximum() > 0);
         clock.advance(300);
         QVERIFY(!area.overlayScrollBar()->isVisible());
         // The mouse over the area reveals it.
-        enter(&area);
+        guitest::sendEnter(&area);
         QVERIFY(area.overlayScrollBar()->isVisible());
         QVERIFY(!area.overlayScrollBar()->isHideTimerActive());
     }
@@ -290,7 +278,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view.currentIndex().row(), 2, 1000);
         QCOMPARE(view.cursor().shape(), Qt::PointingHandCursor);
         guitest::saveScreenshot(&view, QStringLiteral("listview-hovered"));
-        leave(&view);
+        guitest::sendLeave(&view);
         QCOMPARE(view.cursor().shape(), Qt::ArrowCursor);
     }
 
@@ -322,10 +310,10 @@ private slots:
         QVERIFY(guitest::showAndExpose(&view));
         QCOMPARE(view.overlayScrollBar()->geometry(), QRect(200 - st().px8, 0, st().px8, 150));
         guitest::FakeAnimationClock clock;
-        enter(&view);
+        guitest::sendEnter(&view);
         clock.advance(300);
         QVERIFY(view.overlayScrollBar()->isVisible());
-        leave(&view);
+        guitest::sendLeave(&view);
         QCOMPARE(view.overlayScrollBar()->animationState(), int(RVAnimatedWidget::Hiding));
     }
 };
