@@ -13,6 +13,7 @@
 #include "base/model/scheduledmeeting.h"
 #include "config/globalconfig.h"
 #include "tests/base/contextrig.h"
+#include "tests/base/history/messagerig.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/calls/calendar/calendar.h"
 #include "tl/schema/calls/conference/calltypes.h"
@@ -50,13 +51,7 @@ namespace {
 constexpr qint32 kOrganization = 7;
 constexpr qint64 kNone = std::numeric_limits<qint64>::max();
 
-template <typename Abstract, typename Concrete>
-QSharedPointer<Abstract> decoded(const Concrete& object)
-{
-    tl::core::TLstream stream;
-    object.write(stream);
-    return Abstract::create(stream);
-}
+using msgrig::decoded;
 
 QSharedPointer<tl::TLRealDateTime> at(qint64 seconds)
 {

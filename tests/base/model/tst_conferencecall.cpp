@@ -10,6 +10,7 @@
 #include "config/globalconfig.h"
 #include "gui/theme/style.h"
 #include "tests/base/contextrig.h"
+#include "tests/base/history/messagerig.h"
 #include "tests/support/logrecorder.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/calls/conference/calltypes.h"
@@ -43,13 +44,7 @@ namespace {
 constexpr qint32 kOrganization = 7;
 const PeerId kChat{PeerId::Chat, 5};
 
-template <typename Abstract, typename Concrete>
-QSharedPointer<Abstract> decoded(const Concrete& object)
-{
-    tl::core::TLstream stream;
-    object.write(stream);
-    return Abstract::create(stream);
-}
+using msgrig::decoded;
 
 QSharedPointer<conf::TLCallParticipantState> stateOf(qint32 word)
 {

@@ -3,6 +3,7 @@
 // invitation answers without a chat.
 
 #include "base/appmanager/meetinginvitationinfo.h"
+#include "tests/base/history/messagerig.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/calls/conference/calltypes.h"
 #include "tl/schema/calls/conference/conference.h"
@@ -22,13 +23,7 @@ namespace conf = tl::calls::conference;
 
 namespace {
 
-template <typename Abstract, typename Concrete>
-QSharedPointer<Abstract> decoded(const Concrete& object)
-{
-    tl::core::TLstream stream;
-    object.write(stream);
-    return Abstract::create(stream);
-}
+using msgrig::decoded;
 
 QList<quint32> wordsOf(const tl::TLModel& object)
 {

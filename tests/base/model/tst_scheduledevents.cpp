@@ -13,6 +13,7 @@
 #include "config/globalconfig.h"
 #include "gui/theme/style.h"
 #include "tests/base/contextrig.h"
+#include "tests/base/history/messagerig.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/calls/recent/recent.h"
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
@@ -42,13 +43,7 @@ namespace {
 
 constexpr qint32 kOrganization = 7;
 
-template <typename Abstract, typename Concrete>
-QSharedPointer<Abstract> decoded(const Concrete& object)
-{
-    tl::core::TLstream stream;
-    object.write(stream);
-    return Abstract::create(stream);
-}
+using msgrig::decoded;
 
 QSharedPointer<tl::TLRealDateTime> at(qint64 seconds)
 {
