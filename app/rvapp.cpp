@@ -42,13 +42,18 @@
 #include "base/appmanager/rvappmanager.h"
 #include "base/context/context.h"
 #include "base/history/desktopnotifier.h"
+#include "base/textlinkactions.h"
 #include "base/values/peerid.h"
+#include "calls/callscontroller.h"
+#include "calls/callsmanager.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
 #include "filetasks/filetasksmanager.h"
 #include "gui/core/animation.h"
+#include "gui/text/emoji/sprites.h"
 #include "gui/theme/style.h"
+#include "mmedia/audioplaydevice.h"
 #include "net/networkserviceimpl.h"
 #include "net/servicelocator.h"
 
@@ -224,6 +229,11 @@ bool RVApp::init()
     // 13. The unencrypted settings.
     loadSettings();
 
+    // 14. The audio output and the built-in sounds; without them the
+    // program goes on silent.
+    if (!mmedia::initialize())
+        logLine(AppLog::Error, LogNormal, "initialization failed [multimedia module]");
+
     // 16. GUI scale and theme.
     if (!initGui()) {
         logLine(AppLog::Critical, LogNormal, "initialization failed [GUI]");
@@ -237,6 +247,8 @@ bool RVApp::init()
         logLine(AppLog::Critical, LogNormal, "unable to find network service");
         return false;
     }
+    // Every Context gets its call controllers.
+    calls::registerContextMembers();
     appManager_ = new base::RVAppManager(&appServices(), service);
     accountManager_ = new base::AccountManager();
 
@@ -320,7 +332,11 @@ bool RVApp::initGui()
         const gui::Style scaled(float(guiScaleFactor(index)));
         gui::style = scaled;
     }
+    // The theme's load hands the emoji sizes to the sprite loader.
+    gui::Style::setEmojiLoader(&emoji::loadSprites);
     gui::style.load();
+    // Clicks on links in rich text act in the current context.
+    base::installTextLinkActions();
     // The interface facade and its main window come next, once they exist.
 
     // 5. A change of the main window: the open conversation's notifications
@@ -339,6 +355,10 @@ bool RVApp::initGui()
 
 void RVApp::shutdown()
 {
+    // 1. The recently used emoji, once the GUI set-up has loaded them (an
+    // empty list would replace the stored one).
+    if (!emoji::recentOrCategory(-1)->isEmpty())
+        config::appSettings().setRecentEmoji(emoji::serializeRecent());
     // 2. Both settings files; the encrypted one only while unlocked.
     saveSettings(AppServices::Settings);
     saveSettings(AppServices::SecureSettings);
@@ -375,6 +395,8 @@ void RVApp::cleanup()
     autoupdate::AppUpdater::deleteInstance();
     AppLogSender::deleteInstance();
     crashdumps::DumpsSender::deleteInstance();
+    // 15. The calls manager, with its call record.
+    calls::CallsManager::deleteInstance();
     // 16. The shared network access manager, with any reply still open.
     delete sharedNetworkManager.data();
     // 17. The application manager, with its contexts.
@@ -386,6 +408,8 @@ void RVApp::cleanup()
     secureSettings_ = nullptr;
     delete settings_;
     settings_ = nullptr;
+    // 22. The audio output device.
+    mmedia::uninitialize();
     shutdownPlatform();
     delete environment_;
     environment_ = nullptr;

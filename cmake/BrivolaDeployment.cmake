@@ -2,11 +2,14 @@
 # empty value switches its feature off.
 set(BRIVOLA_LINK_HOST "" CACHE STRING "Host name of the service's short links")
 set(BRIVOLA_WEB_MAP_HOST "" CACHE STRING "Host of the public web-map service used for shared locations")
+set(BRIVOLA_MICROBLOG_HOST "" CACHE STRING "Host of the microblogging service for hashtag and mention links")
+set(BRIVOLA_PHOTO_SHARING_HOST "" CACHE STRING "Host of the photo-sharing service for hashtag and mention links")
 set(BRIVOLA_AUTO_UPDATE_URL "" CACHE STRING
     "https base address of the self-update feed (serves version.json), without a trailing slash")
 set(BRIVOLA_REPORT_SERVER_URL "" CACHE STRING
     "https base address of the collector of uploaded logs and crash dumps, without a trailing slash")
 set(BRIVOLA_WEB_SITE_URL "" CACHE STRING "https address of the service's public web site")
+set(BRIVOLA_WEB_CALENDAR_URL "" CACHE STRING "https base of the web calendar's event page, no trailing /")
 
 set(BRIVOLA_API_HOST "" CACHE STRING
     "The service's API host name: looked up by the backend resolver, host of the endpoint-list download")

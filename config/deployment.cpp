@@ -14,9 +14,12 @@ Deployment fromBuildOptions()
     Deployment d;
     d.linkHost = QStringLiteral(BRIVOLA_DEFAULT_LINK_HOST);
     d.webMapHost = QStringLiteral(BRIVOLA_DEFAULT_WEB_MAP_HOST);
+    d.microblogHost = QStringLiteral(BRIVOLA_DEFAULT_MICROBLOG_HOST);
+    d.photoSharingHost = QStringLiteral(BRIVOLA_DEFAULT_PHOTO_SHARING_HOST);
     d.autoUpdateUrl = QStringLiteral(BRIVOLA_DEFAULT_AUTO_UPDATE_URL);
     d.reportServerUrl = QStringLiteral(BRIVOLA_DEFAULT_REPORT_SERVER_URL);
     d.webSiteUrl = QStringLiteral(BRIVOLA_DEFAULT_WEB_SITE_URL);
+    d.webCalendarUrl = QStringLiteral(BRIVOLA_DEFAULT_WEB_CALENDAR_URL);
     d.apiHost = QStringLiteral(BRIVOLA_DEFAULT_API_HOST);
     d.defaultServerAddress = QStringLiteral(BRIVOLA_DEFAULT_SERVER_ADDRESS);
     d.webArchiveUrl = QStringLiteral(BRIVOLA_DEFAULT_WEB_ARCHIVE_URL);
@@ -52,6 +55,10 @@ QString reportServerUrl()
 QString webSiteUrl()
 {
     return deployment().webSiteUrl;
+}
+QString webCalendarUrl()
+{
+    return deployment().webCalendarUrl;
 }
 QString recaptchaSiteKey()
 {

@@ -13,11 +13,18 @@ struct DnsResolver;
 // Values of the service this build talks to. They start from the build
 // options and may be replaced at run time (tests set loopback values).
 struct Deployment {
-    QString linkHost;         // host of the short web links
-    QString webMapHost;       // host of the web-map service for shared locations
+    QString linkHost;    // host of the short web links
+    QString webMapHost;  // host of the web-map service for shared locations
+    // Hosts that hashtags and mentions link to when a text asks for them;
+    // empty: plain hashtag and mention links.
+    QString microblogHost;
+    QString photoSharingHost;
     QString autoUpdateUrl;    // https base of the self-update feed, no trailing "/"
     QString reportServerUrl;  // base of the log and crash-dump collector, no trailing "/"
     QString webSiteUrl;       // the service's public web site
+    // https base of the web calendar's event page, no trailing "/"; empty: no
+    // web calendar hand-off.
+    QString webCalendarUrl;
 
     // The API host: looked up by the backend resolver, host of the
     // endpoint-list download.
@@ -56,6 +63,7 @@ Deployment& deployment();
 QString autoUpdateUrl();
 QString reportServerUrl();
 QString webSiteUrl();
+QString webCalendarUrl();
 // The API host and the default server address: the test override's value
 // where set, else the table's.
 QString apiHost();

@@ -1,6 +1,7 @@
 #include "filetasks/screenshothelper.h"
 
 #include "app/core/uifacade.h"
+#include "app/platform/system.h"
 #include "filetasks/filetaskowner.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
@@ -66,6 +67,7 @@ void ScreenshotHelper::openEditWindow(int index)
     window->resize(geometry.size());
     window->move(geometry.topLeft());
     window->show();
+    system::makeOverlayWindow(window, true);
     window->raise();
     window->activateWindow();
     window->setFocus(Qt::OtherFocusReason);

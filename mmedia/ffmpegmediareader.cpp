@@ -1,8 +1,10 @@
 #include "mmedia/ffmpegmediareader.h"
 
 #include "app/core/applog.h"
+#include "mmedia/audioplaydevice.h"
 
 #include <QIODevice>
+#include <QList>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTransform>
@@ -14,8 +16,14 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/error.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -27,6 +35,8 @@ constexpr const char* kCategory = "mmedia";
 constexpr int kIoBufferSize = 8192;
 constexpr qint64 kAnimationMaxBytes = 10485760;
 constexpr qint64 kAnimationMaxMs = 30000;
+constexpr int kConvFrames = 2048;
+constexpr qint32 kAlFormatStereo16 = 0x1103;
 
 void logError(const char* text)
 {
@@ -78,11 +88,17 @@ public:
     bool open() override;
     void close() override;
     ttime_ms duration() const override { return durationMs; }
+    void setPosition(ttime_ms position) override;
     QImage previewImage() override;
     qint32 rotation() const override { return rotationDegrees; }
     bool isAnimation() const override;
     bool hasVideo() const override { return opened && videoStream >= 0; }
     bool hasAudio() const override { return opened && audioStream >= 0; }
+    qint32 audioFormat() const override { return alFormat; }
+    qint32 audioSampleRate() const override { return outRate; }
+    qint64 audioSamplesCount() const override { return audioSamples; }
+    double audioClock() const override { return audioClockSeconds; }
+    qint32 readAudio(QByteArray& pcm, qint64& samples) override;
     qint32 readVideoFrame(VideoFrame* frame, bool fromQueue) override;
 
     static int _readData(void* opaque, uint8_t* buf, int size);
@@ -106,6 +122,11 @@ private:
     bool openDecoder(int streamIndex, const AVCodec* codec, AVCodecContext** context,
                      AVFrame** frame, const char* allocText);
     bool frameToImage(QImage* image);
+    bool openResampler(const AVChannelLayout& inLayout);
+    qint32 appendAudioFrame(QByteArray& pcm, qint64& samples);
+    void discardQueuedPackets();
+    void seekAudioOnly(double seconds);
+    void seekVideo(double seconds);
 
     QByteArray data;
     qint64 dataPos = 0;
@@ -119,18 +140,28 @@ private:
     int audioStream = AVERROR_STREAM_NOT_FOUND;
     bool inputOpened = false;
     bool opened = false;
+    qint32 alFormat = 0;
     qint64 audioSamples = 0;
+    qint32 bytesPerFrame = 0;
+    qint32 outRate = 0;
     qint32 inRate = 0;
+    qint32 inSampleFormat = -1;
+    qint32 convCapacity = 0;
+    uint8_t** convBuffer = nullptr;
     AVCodecContext* videoContext = nullptr;
     AVCodecContext* audioContext = nullptr;
     SwsContext* scaler = nullptr;
+    QList<AVPacket*> videoPackets;
+    QMutex queueMutex;
     QMutex decoderMutex;
     AVFrame* videoFrameBuffer = nullptr;
     AVFrame* audioFrameBuffer = nullptr;
     double nextVideoPts = 0.0;
+    double audioClockSeconds = 0.0;
     qint64 durationMs = 0;
     qint32 rotationDegrees = 0;
     QImage preview;
+    SwrContext* resampler = nullptr;
 };
 
 int FFmpegMediaReader::Impl::_readData(void* opaque, uint8_t* buf, int size)
@@ -222,16 +253,11 @@ bool FFmpegMediaReader::Impl::openDecoder(int streamIndex, const AVCodec* codec,
         avcodec_parameters_to_context(*context, formatContext->streams[streamIndex]->codecpar);
     if (res < 0)
         return failCode(res, "FFmpeg: avcodec_parameters_to_context");
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "refcounted_frames", "1", 0);
     if (!codec)
         codec = avcodec_find_decoder((*context)->codec_id);
-    if (!codec) {
-        av_dict_free(&options);
+    if (!codec)
         return failCode(0, "FFmpeg: avcodec_find_decoder");
-    }
-    res = avcodec_open2(*context, codec, &options);
-    av_dict_free(&options);
+    res = avcodec_open2(*context, codec, nullptr);
     if (res < 0)
         return failCode(res, "FFmpeg: avcodec_open2");
     *frame = av_frame_alloc();
@@ -287,6 +313,17 @@ bool FFmpegMediaReader::Impl::open()
                 const int value = QByteArray(rotate->value).toInt(&ok, 10);
                 rotationDegrees = ok ? value : 0;
             }
+        } else {
+            // Current demuxers give the display matrix instead of the tag.
+            size_t size = 0;
+            const uint8_t* matrix =
+                av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+            if (matrix && size >= 9 * sizeof(int32_t)) {
+                const double angle =
+                    av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+                if (!std::isnan(angle))
+                    rotationDegrees = ((-int(std::lround(angle))) % 360 + 360) % 360;
+            }
         }
         if (!openDecoder(videoStream, nullptr, &videoContext, &videoFrameBuffer,
                          "FFmpeg: avcodec_alloc_context"))
@@ -308,6 +345,27 @@ bool FFmpegMediaReader::Impl::open()
         if (!openDecoder(audioStream, audioDecoder, &audioContext, &audioFrameBuffer,
                          "FFmpeg: avcodec_alloc_context3"))
             return false;
+        inSampleFormat = audioContext->sample_fmt;
+        // A plain WAV has no channel order: take the usual one for its count.
+        AVChannelLayout layout;
+        if (audioContext->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
+            av_channel_layout_copy(&layout, &audioContext->ch_layout);
+        else
+            av_channel_layout_default(&layout, audioContext->ch_layout.nb_channels);
+        const quint64 mask = layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
+        qint32 format = 0;
+        qint32 frameBytes = 0;
+        if (AudioPlayDevice::alFormatFor(mask, inSampleFormat, inRate, &format, &frameBytes)) {
+            alFormat = format;
+            bytesPerFrame = frameBytes;
+            outRate = inRate;
+        } else {
+            const bool ok = openResampler(layout);
+            av_channel_layout_uninit(&layout);
+            if (!ok)
+                return false;
+        }
+        av_channel_layout_uninit(&layout);
     }
 
     if (videoStream >= 0) {
@@ -316,7 +374,7 @@ bool FFmpegMediaReader::Impl::open()
                          ? stream->duration * stream->time_base.num * 1000 / stream->time_base.den
                          : 0;
     } else {
-        durationMs = inRate > 0 ? audioSamples * 1000 / inRate : 0;
+        durationMs = outRate > 0 ? audioSamples * 1000 / outRate : 0;
     }
     opened = true;
     return true;
@@ -350,12 +408,20 @@ void FFmpegMediaReader::Impl::close()
         sws_freeContext(scaler);
         scaler = nullptr;
     }
+    swr_free(&resampler);
+    if (convBuffer) {
+        av_freep(&convBuffer[0]);
+        av_freep(&convBuffer);
+    }
+    convCapacity = 0;
+    discardQueuedPackets();
     audioDecoder = nullptr;
     videoStream = AVERROR_STREAM_NOT_FOUND;
     audioStream = AVERROR_STREAM_NOT_FOUND;
     preview = QImage();
     dataPos = 0;
     nextVideoPts = 0.0;
+    audioClockSeconds = 0.0;
     opened = false;
 }
 
@@ -394,12 +460,19 @@ qint32 FFmpegMediaReader::Impl::readVideoFrame(VideoFrame* frame, bool fromQueue
     int received = 0;
     while (true) {
         QMutexLocker lock(&decoderMutex);
+        int res = 0;
         if (fromQueue) {
-            // Packets are queued only while audio is read for playback.
-            av_packet_free(&packet);
-            return NoData;
+            QMutexLocker queueLock(&queueMutex);
+            if (videoPackets.isEmpty()) {
+                av_packet_free(&packet);
+                return NoData;
+            }
+            AVPacket* queued = videoPackets.takeFirst();
+            av_packet_move_ref(packet, queued);
+            av_packet_free(&queued);
+        } else {
+            res = av_read_frame(formatContext, packet);
         }
-        const int res = av_read_frame(formatContext, packet);
         if (res == AVERROR_EOF) {
             // Drain what the decoder still holds.
             avcodec_send_packet(videoContext, nullptr);
@@ -457,6 +530,236 @@ qint32 FFmpegMediaReader::Impl::readVideoFrame(VideoFrame* frame, bool fromQueue
     return Ok;
 }
 
+bool FFmpegMediaReader::Impl::openResampler(const AVChannelLayout& inLayout)
+{
+    outRate = inRate == 44100 ? 44100 : 48000;
+    resampler = swr_alloc();
+    if (!resampler)
+        return fail("FFmpeg: swr_alloc");
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    av_opt_set_chlayout(resampler, "in_chlayout", &inLayout, 0);
+    av_opt_set_sample_fmt(resampler, "in_sample_fmt", AVSampleFormat(inSampleFormat), 0);
+    av_opt_set_int(resampler, "in_sample_rate", inRate, 0);
+    av_opt_set_chlayout(resampler, "out_chlayout", &stereo, 0);
+    av_opt_set_sample_fmt(resampler, "out_sample_fmt", AV_SAMPLE_FMT_S16, 0);
+    av_opt_set_int(resampler, "out_sample_rate", outRate, 0);
+    const int res = swr_init(resampler);
+    if (res < 0)
+        return failCode(res, "FFmpeg: swr_init");
+    bytesPerFrame = 4;
+    alFormat = kAlFormatStereo16;
+    audioSamples = av_rescale_rnd(audioSamples, outRate, inRate, AV_ROUND_UP);
+    convCapacity = int(av_rescale_rnd(kConvFrames, outRate, inRate, AV_ROUND_UP));
+    const int allocated = av_samples_alloc_array_and_samples(&convBuffer, nullptr, 2, convCapacity,
+                                                             AV_SAMPLE_FMT_S16, 0);
+    if (allocated < 0)
+        return failCode(allocated, "FFmpeg: av_samples_alloc_array_and_samples");
+    return true;
+}
+
+qint32 FFmpegMediaReader::Impl::appendAudioFrame(QByteArray& pcm, qint64& samples)
+{
+    AVFrame* f = audioFrameBuffer;
+    qint64 appended = 0;
+    if (resampler) {
+        const int out = int(av_rescale_rnd(swr_get_delay(resampler, inRate) + f->nb_samples,
+                                           outRate, inRate, AV_ROUND_UP));
+        if (out > convCapacity) {
+            convCapacity = out;
+            av_freep(&convBuffer[0]);
+            const int res =
+                av_samples_alloc(convBuffer, nullptr, 2, convCapacity, AV_SAMPLE_FMT_S16, 1);
+            if (res < 0) {
+                convBuffer[0] = nullptr;
+                convCapacity = 0;
+                logFFmpegError(res, "FFmpeg: av_samples_alloc");
+                return Error;
+            }
+        }
+        const int converted =
+            swr_convert(resampler, convBuffer, out, const_cast<const uint8_t**>(f->extended_data),
+                        f->nb_samples);
+        if (converted < 0) {
+            logFFmpegError(converted, "FFmpeg: swr_convert");
+            return Error;
+        }
+        const int bytes = av_samples_get_buffer_size(nullptr, 2, converted, AV_SAMPLE_FMT_S16, 1);
+        if (bytes > 0) {
+            pcm.append(reinterpret_cast<const char*>(convBuffer[0]), bytes);
+            appended = bytes / bytesPerFrame;
+        }
+    } else {
+        pcm.append(reinterpret_cast<const char*>(f->data[0]), f->nb_samples * bytesPerFrame);
+        appended = f->nb_samples;
+    }
+    samples += appended;
+    return Ok;
+}
+
+qint32 FFmpegMediaReader::Impl::readAudio(QByteArray& pcm, qint64& samples)
+{
+    if (!opened)
+        return NotOpen;
+    AVPacket* packet = av_packet_alloc();
+    // Some decoders (AAC, Vorbis) give no frame for their first packets:
+    // packets are fed until one gives audio.
+    while (true) {
+        const int res = av_read_frame(formatContext, packet);
+        if (res == AVERROR_EOF) {
+            av_packet_free(&packet);
+            return EndOfStream;
+        }
+        if (res < 0) {
+            av_packet_free(&packet);
+            logFFmpegError(res, "FFmpeg: av_read_frame");
+            return Error;
+        }
+        if (packet->stream_index == videoStream) {
+            QMutexLocker lock(&queueMutex);
+            videoPackets.append(packet);
+            return Ok;
+        }
+        if (packet->stream_index != audioStream) {
+            av_packet_free(&packet);
+            return Ok;
+        }
+        av_frame_unref(audioFrameBuffer);
+        int sent = avcodec_send_packet(audioContext, packet);
+        if (sent < 0) {
+            av_packet_free(&packet);
+            logFFmpegError(sent, "FFmpeg: avcodec_send_packet");
+            return Error;
+        }
+        qint64 appended = 0;
+        while (true) {
+            const int received = avcodec_receive_frame(audioContext, audioFrameBuffer);
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+                break;
+            if (received < 0) {
+                av_packet_free(&packet);
+                logFFmpegError(received, "FFmpeg: avcodec_decode_audio4");
+                return Error;
+            }
+            qint64 frameSamples = 0;
+            const qint32 result = appendAudioFrame(pcm, frameSamples);
+            av_frame_unref(audioFrameBuffer);
+            if (result != Ok) {
+                av_packet_free(&packet);
+                return result;
+            }
+            appended += frameSamples;
+        }
+        if (appended == 0) {
+            av_packet_unref(packet);
+            continue;
+        }
+        samples += appended;
+        if (packet->pts != AV_NOPTS_VALUE)
+            audioClockSeconds =
+                double(packet->pts) * av_q2d(formatContext->streams[audioStream]->time_base);
+        else
+            audioClockSeconds += double(appended) / outRate;
+        av_packet_free(&packet);
+        return Ok;
+    }
+}
+
+void FFmpegMediaReader::Impl::discardQueuedPackets()
+{
+    QMutexLocker lock(&queueMutex);
+    for (AVPacket* packet : videoPackets)
+        av_packet_free(&packet);
+    videoPackets.clear();
+}
+
+void FFmpegMediaReader::Impl::seekAudioOnly(double seconds)
+{
+    av_frame_unref(audioFrameBuffer);
+    avcodec_flush_buffers(audioContext);
+    const AVRational tb = formatContext->streams[audioStream]->time_base;
+    const qint64 target = std::llround(seconds * tb.den / tb.num);
+    if (av_seek_frame(formatContext, audioStream, target, AVSEEK_FLAG_ANY) < 0 &&
+        av_seek_frame(formatContext, audioStream, target, 0) < 0)
+        logError("FFmpeg: seek frame in position failed");
+}
+
+void FFmpegMediaReader::Impl::seekVideo(double seconds)
+{
+    QMutexLocker lock(&decoderMutex);
+    discardQueuedPackets();
+    av_frame_unref(videoFrameBuffer);
+    avcodec_flush_buffers(videoContext);
+    if (audioStream >= 0) {
+        av_frame_unref(audioFrameBuffer);
+        avcodec_flush_buffers(audioContext);
+    }
+    const AVRational tb = formatContext->streams[videoStream]->time_base;
+    const qint64 target = std::llround(seconds / av_q2d(tb));
+    if (av_seek_frame(formatContext, videoStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
+        logError("FFmpeg: seek frame in position failed");
+        return;
+    }
+    // Bring the decoder up from the key frame before the target; the first
+    // packet at or after it is queued for the next read.
+    AVPacket* packet = av_packet_alloc();
+    int keyFrames = 0;
+    while (keyFrames < 2) {
+        const int res = av_read_frame(formatContext, packet);
+        if (res < 0) {
+            if (res != AVERROR_EOF)
+                logFFmpegError(res, "FFmpeg: av_read_frame");
+            break;
+        }
+        if (packet->stream_index != videoStream) {
+            av_packet_unref(packet);
+            continue;
+        }
+        qint64 t = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        if (t == AV_NOPTS_VALUE)
+            t = 0;
+        if (t >= target) {
+            QMutexLocker queueLock(&queueMutex);
+            videoPackets.append(packet);
+            return;
+        }
+        if (packet->flags & AV_PKT_FLAG_KEY)
+            ++keyFrames;
+        if (keyFrames > 0) {
+            int code = avcodec_send_packet(videoContext, packet);
+            if (code < 0) {
+                logFFmpegError(code, "FFmpeg: avcodec_send_packet");
+                avcodec_flush_buffers(videoContext);
+                break;
+            }
+            code = avcodec_receive_frame(videoContext, videoFrameBuffer);
+            av_frame_unref(videoFrameBuffer);
+            if (code < 0 && code != AVERROR(EAGAIN)) {
+                logFFmpegError(code, "FFmpeg: avcodec_receive_frame");
+                avcodec_flush_buffers(videoContext);
+                break;
+            }
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+}
+
+void FFmpegMediaReader::Impl::setPosition(ttime_ms position)
+{
+    if (!opened)
+        return;
+    const double seconds = position / 1000.0;
+    if (videoStream < 0) {
+        if (audioStream < 0) {
+            logError("FFmpeg: set position failed, video or audio stream not found");
+            return;
+        }
+        seekAudioOnly(seconds);
+        return;
+    }
+    seekVideo(seconds);
+}
+
 bool FFmpegMediaReader::Impl::frameToImage(QImage* image)
 {
     AVFrame* f = videoFrameBuffer;
@@ -511,6 +814,30 @@ ttime_ms FFmpegMediaReader::duration() const
 QImage FFmpegMediaReader::previewImage()
 {
     return impl_->previewImage();
+}
+void FFmpegMediaReader::setPosition(ttime_ms position)
+{
+    impl_->setPosition(position);
+}
+qint32 FFmpegMediaReader::audioFormat() const
+{
+    return impl_->audioFormat();
+}
+qint32 FFmpegMediaReader::audioSampleRate() const
+{
+    return impl_->audioSampleRate();
+}
+qint64 FFmpegMediaReader::audioSamplesCount() const
+{
+    return impl_->audioSamplesCount();
+}
+double FFmpegMediaReader::audioClock() const
+{
+    return impl_->audioClock();
+}
+qint32 FFmpegMediaReader::readAudio(QByteArray& pcm, qint64& samples)
+{
+    return impl_->readAudio(pcm, samples);
 }
 qint32 FFmpegMediaReader::rotation() const
 {

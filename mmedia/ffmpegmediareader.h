@@ -19,11 +19,17 @@ public:
     bool open() override;
     void close() override;
     ttime_ms duration() const override;
+    void setPosition(ttime_ms position) override;
     QImage previewImage() override;
     qint32 rotation() const override;
     bool isAnimation() const override;
     bool hasVideo() const override;
     bool hasAudio() const override;
+    qint32 audioFormat() const override;
+    qint32 audioSampleRate() const override;
+    qint64 audioSamplesCount() const override;
+    double audioClock() const override;
+    qint32 readAudio(QByteArray& pcm, qint64& samples) override;
     qint32 readVideoFrame(VideoFrame* frame, bool fromQueue) override;
 
     class Impl;

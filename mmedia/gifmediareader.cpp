@@ -36,9 +36,10 @@ bool GifMediaReader::open()
     framesLeft_ = imageReader_->imageCount();
     if (scanDuration_) {
         if (imageReader_->imageCount() >= 2) {
+            // The image reader gives a frame's delay once it has read it.
             for (int i = 0; i < imageReader_->imageCount() - 1; ++i) {
-                totalMs_ += imageReader_->nextImageDelay();
                 imageReader_->read();
+                totalMs_ += imageReader_->nextImageDelay();
             }
         }
         rewind();
@@ -72,16 +73,27 @@ void GifMediaReader::setPosition(ttime_ms position)
     rewind();
     if (!scanDuration_ || position <= 0)
         return;
+    // A frame's delay is known once it was read: find the frame, then skip
+    // the ones before it on a fresh reader.
     qint64 start = 0;
+    int skip = -1;
     for (int i = 0; i < framesLeft_; ++i) {
+        if (imageReader_->read().isNull())
+            break;
         const int d = imageReader_->nextImageDelay();
         if (position < start + d) {
-            timeMs_ = qint32(start);
-            return;
+            skip = i;
+            break;
         }
-        imageReader_->read();
         start += d;
     }
+    rewind();
+    if (skip < 0)
+        return;
+    for (int i = 0; i < skip; ++i)
+        imageReader_->read();
+    framesLeft_ -= skip;
+    timeMs_ = qint32(start);
 }
 
 QImage GifMediaReader::previewImage()
@@ -101,10 +113,10 @@ qint32 GifMediaReader::readVideoFrame(VideoFrame* frame, bool)
         return NotOpen;
     if (framesLeft_ <= 0)
         return EndOfStream;
-    const int d = imageReader_->nextImageDelay();
     QImage image;
     if (!imageReader_->read(&image) || image.isNull())
         return Error;
+    const int d = imageReader_->nextImageDelay();
     frame->image = image;
     frame->pts = timeMs_ / 1000.0;
     timeMs_ += d;

@@ -21,12 +21,17 @@ public:
     bool open() override;
     void close() override;
     ttime_ms duration() const override { return totalMs_; }
-    void setPosition(ttime_ms position);
+    void setPosition(ttime_ms position) override;
     QImage previewImage() override;
     qint32 rotation() const override { return 0; }
     bool isAnimation() const override { return false; }
     bool hasVideo() const override { return true; }
     bool hasAudio() const override { return false; }
+    qint32 audioFormat() const override { return 0; }
+    qint32 audioSampleRate() const override { return 0; }
+    qint64 audioSamplesCount() const override { return 0; }
+    double audioClock() const override { return 0.0; }
+    qint32 readAudio(QByteArray&, qint64&) override { return NotOpen; }
     qint32 readVideoFrame(VideoFrame* frame, bool fromQueue) override;
 
 private:

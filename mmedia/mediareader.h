@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QtGlobal>
 
@@ -23,11 +24,22 @@ public:
     virtual bool open() = 0;
     virtual void close() = 0;
     virtual ttime_ms duration() const = 0;
+    virtual void setPosition(ttime_ms position) = 0;
     virtual QImage previewImage() = 0;
     virtual qint32 rotation() const = 0;
     virtual bool isAnimation() const = 0;
     virtual bool hasVideo() const = 0;
     virtual bool hasAudio() const = 0;
+    // The PCM that readAudio appends: OpenAL format, rate and total sample
+    // frames at that rate.
+    virtual qint32 audioFormat() const = 0;
+    virtual qint32 audioSampleRate() const = 0;
+    virtual qint64 audioSamplesCount() const = 0;
+    // Time in seconds of the last audio packet decoded.
+    virtual double audioClock() const = 0;
+    // Reads one packet: audio is decoded and appended to `pcm` (its sample
+    // frames added to `samples`), video is queued for readVideoFrame.
+    virtual qint32 readAudio(QByteArray& pcm, qint64& samples) = 0;
     virtual qint32 readVideoFrame(VideoFrame* frame, bool fromQueue) = 0;
     virtual ~MediaReader() = default;
 };

@@ -49,12 +49,14 @@ LAYERS = [
     ("gui/text/emoji", ["brivola_gui_text_emoji"]),
     # Interface values the model uses: animation clock, duration texts, image functions.
     ("gui/core", ["brivola_gui_core"]),
+    # Rich text: text commands, entity detection.
+    ("gui/text", ["brivola_gui_text"]),
     # The core: contexts, accounts, model, updates, histories, request API.
     ("base", ["brivola_base"]),
     # Call control.
     ("calls", ["brivola_calls"]),
     # Widget kit and interface: every other gui/ folder.
-    ("gui", []),
+    ("gui", ["brivola_gui_lists"]),
     # The program.
     ("app", ["brivola_app"]),
 ]

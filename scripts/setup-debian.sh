@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
 build-essential cmake ninja-build ccache python3 pkg-config git
-qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
 libqt6opengl6-dev qt6-svg-dev qt6-pdf-dev qt6-webengine-dev qt6-webengine-dev-tools
 libqt6webenginecore6-bin qt6-webchannel-dev qt6-5compat-dev qt6-networkauth-dev
 libgl-dev libxkbcommon-dev
@@ -15,11 +15,12 @@ libopenal-dev libqrcodegencpp-dev libtgowt-dev
 libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxdamage-dev libxcomposite-dev libxtst-dev
 libbenchmark-dev
 shared-mime-info ffmpeg libimage-exiftool-perl dbus dbus-x11 xvfb xauth openbox fonts-open-sans
-pulseaudio pulseaudio-utils
+pulseaudio pulseaudio-utils sound-theme-freedesktop
 coturn
 clang-14 libclang-rt-14-dev clang-format-14
 locales
 unicode-data
+fonts-noto-color-emoji qt6-image-formats-plugins
 python3-icalendar
 "
 

@@ -2,11 +2,17 @@
 """Writes the corner pieces of the soft drop shadows.
 
 Usage: make_shadows.py OUTPUT_DIR N [N ...]
+       make_shadows.py --corners OUTPUT_DIR SIZE
 
 For each N, OUTPUT_DIR/shadow<N>px.png is a square RGBA image of side 2N: the
 top-left corner of a shadow whose band is N px wide. Its colour is black; its
 alpha falls off as a Gaussian edge from the inner corner (N, N) outwards,
-reaching about 0 at the outer border. Standard library only.
+reaching about 0 at the outer border.
+
+With --corners, OUTPUT_DIR/shadow_corner_<k>.png (SIZE square) and
+shadow_corner_<k>@2x.png (twice SIZE) are the outer corners of such a shadow
+with a band of their side: k = 1 top-left, 2 top-right, 3 bottom-left,
+4 bottom-right. Standard library only.
 """
 
 import math
@@ -49,7 +55,34 @@ def shadow(band):
     return png(side, side, rows)
 
 
+def corner(side, k):
+    rows = []
+    for y in range(side):
+        row = []
+        for x in range(side):
+            sx = x if k in (1, 3) else side - 1 - x
+            sy = y if k in (1, 2) else side - 1 - y
+            row += [0, 0, 0, alpha_at(sx, sy, side)]
+        rows.append(row)
+    return png(side, side, rows)
+
+
+def corners(out, text):
+    size = int(text) if text.isdigit() else 0
+    if size <= 0:
+        sys.stderr.write("make_shadows.py: bad size %r\n" % text)
+        return 2
+    os.makedirs(out, exist_ok=True)
+    for k in range(1, 5):
+        for suffix, side in (("", size), ("@2x", 2 * size)):
+            with open(os.path.join(out, "shadow_corner_%d%s.png" % (k, suffix)), "wb") as f:
+                f.write(corner(side, k))
+    return 0
+
+
 def main(argv):
+    if len(argv) == 4 and argv[1] == "--corners":
+        return corners(argv[2], argv[3])
     if len(argv) < 3:
         sys.stderr.write(__doc__)
         return 2

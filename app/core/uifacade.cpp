@@ -123,6 +123,16 @@ void UiFacade::showWaitingRoom(const base::MeetingInvitationInfo&)
     logMissing("showWaitingRoom");
 }
 
+void UiFacade::showWaitingRoom(base::ScheduledEvent*)
+{
+    logMissing("showWaitingRoom");
+}
+
+void UiFacade::showConferenceCallJoin(const base::JoinableConferenceCall&)
+{
+    logMissing("showConferenceCallJoin");
+}
+
 void UiFacade::showMainPage(int)
 {
     logMissing("showMainPage");
@@ -156,6 +166,16 @@ void UiFacade::confirmLeaveOrganization(bool, const QString&)
 void UiFacade::requestConfirmation(const ConfirmationRequest&)
 {
     logMissing("requestConfirmation");
+}
+
+void UiFacade::showMediaPreview(base::RVMediaData*)
+{
+    logMissing("showMediaPreview");
+}
+
+void UiFacade::showMediaPreview(int, base::RVMediaData*, base::HistoryMessage*, int)
+{
+    logMissing("showMediaPreview");
 }
 
 void UiFacade::showDialog(QWidget* dialog, bool, bool)

@@ -19,9 +19,13 @@ namespace base {
 namespace anonymous {
 class RVAnonymousChat;
 }
+class HistoryMessage;
+struct JoinableConferenceCall;
 class MeetingInvitationInfo;
+class RVMediaData;
 class RVPeerData;
 class RVConversationPeer;
+class ScheduledEvent;
 }  // namespace base
 struct DesktopNotification;
 
@@ -111,6 +115,10 @@ public:
     // The meeting waiting room (screen 6) for a meeting known by its
     // invitation; nothing while locked.
     virtual void showWaitingRoom(const base::MeetingInvitationInfo& invitation);
+    // The waiting room of a scheduled meeting of the model.
+    virtual void showWaitingRoom(base::ScheduledEvent* meeting);
+    // The call screen's pre-join view of a running conference call.
+    virtual void showConferenceCallJoin(const base::JoinableConferenceCall& call);
     // A page of the main screen: 0 the chats.
     virtual void showMainPage(int page);
     // The join dialog of an anonymous chat the user is not a member of.
@@ -131,6 +139,13 @@ public:
     // Asks whether to delete the account (`force`: the question for a creator
     // of chats); yes deletes it through the account manager with both values.
     virtual void confirmDeleteAccount(bool force, const QString& password);
+
+    // The media preview window on one item: kind 0 photos, 9 GIFs; the
+    // message it belongs to (may be null) and its position in a gallery, or
+    // -1. The one-argument form is kind 0, no message, index -1.
+    virtual void showMediaPreview(base::RVMediaData* media);
+    virtual void showMediaPreview(int kind, base::RVMediaData* media, base::HistoryMessage* message,
+                                  int index);
 
     // Hosts an in-window dialog, taking ownership; the stand-in deletes it.
     virtual void showDialog(QWidget* dialog, bool closeOnClickOutside, bool replaceAll);

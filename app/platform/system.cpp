@@ -1,13 +1,21 @@
 #include "app/platform/system.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
 #include <QStandardPaths>
+#include <QUrl>
+#include <QVariantMap>
+#include <QWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <utility>
@@ -29,14 +37,49 @@ quint64 runInstanceId()
     return AppServices::instance()->instanceId();
 }
 
-void closeNotification(quint32 id)
+QString dockBadge;
+
+const QString kFileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+const QString kFileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
+
+bool isOnSessionBus(const QString& service)
 {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath,
-                                       kNotificationsService, QStringLiteral("CloseNotification"));
-    call << id;
-    QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface* busInterface = bus.isConnected() ? bus.interface() : nullptr;
+    return busInterface && busInterface->isServiceRegistered(service).value();
 }
+
+// The centre's "image-data" hint: (iiibiiay).
+QDBusArgument pictureArgument(const NotificationPicture& picture)
+{
+    QDBusArgument argument;
+    argument.beginStructure();
+    argument << picture.width << picture.height << picture.rowstride << picture.hasAlpha
+             << picture.bitsPerSample << picture.channels << picture.data;
+    argument.endStructure();
+    return argument;
+}
+
+QWindow* nativeWindow(QWidget* widget)
+{
+    return widget ? widget->window()->windowHandle() : nullptr;
+}
+
+// Sets the flags without QWidget::setWindowFlags, which hides a shown window.
+void setTopLevelFlags(QWidget* widget, Qt::WindowFlags add, Qt::WindowFlags remove)
+{
+    if (!widget)
+        return;
+    QWidget* window = widget->window();
+    const Qt::WindowFlags flags = (window->windowFlags() | add) & ~remove;
+    if (QWindow* handle = nativeWindow(widget)) {
+        window->overrideWindowFlags(flags);
+        handle->setFlags(flags);
+    } else {
+        window->setWindowFlags(flags);
+    }
+}
+
 std::atomic<qint64> lastInputMs{0};
 
 }  // namespace
@@ -84,9 +127,7 @@ bool hasNotificationCenter()
 {
     if (!initialized)
         return false;
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    const QDBusConnectionInterface* busInterface = bus.isConnected() ? bus.interface() : nullptr;
-    return busInterface && busInterface->isServiceRegistered(kNotificationsService).value();
+    return isOnSessionBus(kNotificationsService);
 }
 
 void noteDeliveredNotification(const DeliveredNotification& entry)
@@ -117,6 +158,114 @@ bool removeDeliveredNotifications(qint32 organizationId, quint8 peerType, qint64
     for (const DeliveredNotification& entry : std::exchange(delivered, {}))
         closeNotification(entry.id);
     return true;
+}
+
+void closeNotification(quint32 id)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath,
+                                       kNotificationsService, QStringLiteral("CloseNotification"));
+    call << id;
+    QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+}
+
+void deliverNotification(const QString& summary, const QString& body,
+                         const NotificationPicture& picture, const DeliveredNotification& entry)
+{
+    if (!initialized)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kNotificationsService, kNotificationsPath, kNotificationsService, QStringLiteral("Notify"));
+    call.setAutoStartService(false);
+    QVariantMap hints;
+    if (picture.width > 0 && picture.height > 0)
+        hints.insert(QStringLiteral("image-data"), QVariant::fromValue(pictureArgument(picture)));
+    hints.insert(QStringLiteral("suppress-sound"), true);
+    call << QStringLiteral("Brivola") << quint32(0) << QString() << summary << body
+         << QStringList{QStringLiteral("default"), QString()} << hints << qint32(-1);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [entry](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const QDBusPendingReply<quint32> reply = *finished;
+                         if (reply.isError())
+                             return;
+                         DeliveredNotification noted = entry;
+                         noted.id = reply.value();
+                         noteDeliveredNotification(noted);
+                     });
+}
+
+std::optional<DeliveredNotification> takeDeliveredNotification(quint32 id)
+{
+    const quint64 run = runInstanceId();
+    for (qsizetype i = 0; i < delivered.size(); ++i) {
+        if (delivered[i].id == id && delivered[i].appInstId == run)
+            return delivered.takeAt(i);
+    }
+    return std::nullopt;
+}
+
+void forgetDeliveredNotification(quint32 id)
+{
+    delivered.removeIf([id](const DeliveredNotification& entry) { return entry.id == id; });
+}
+
+QList<DeliveredNotification> deliveredNotifications()
+{
+    return delivered;
+}
+
+void setDockBadge(const QString& text)
+{
+    dockBadge = text;
+}
+
+QString dockBadgeText()
+{
+    return dockBadge;
+}
+
+void makeOverlayWindow(QWidget* widget, bool keepStyle)
+{
+    setTopLevelFlags(
+        widget, keepStyle ? Qt::WindowStaysOnTopHint : Qt::WindowStaysOnTopHint | Qt::Tool, {});
+}
+
+void setModalPanelLevel(QWidget* widget)
+{
+    setTopLevelFlags(widget, {}, Qt::WindowStaysOnTopHint);
+}
+
+quint64 windowNumber(QWidget* widget)
+{
+    return widget ? quint64(widget->window()->winId()) : 0;
+}
+
+void activateMainWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    window->raise();
+    window->activateWindow();
+    if (QWindow* handle = nativeWindow(window))
+        handle->requestActivate();
+}
+
+bool showInFolder(const QString& path)
+{
+    const QFileInfo file(path);
+    if (isOnSessionBus(kFileManagerService)) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kFileManagerService, kFileManagerPath,
+                                           kFileManagerService, QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(file.absoluteFilePath()).toString()} << QString();
+        return QDBusConnection::sessionBus().send(call);
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
 }
 
 QString deviceModel()

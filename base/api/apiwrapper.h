@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -34,6 +35,8 @@ class Error;
 
 namespace base {
 
+class ConferenceCall;
+class ConferenceCallParticipant;
 class Context;
 class MeetingInvitationInfo;
 class RVBusinessAvailability;
@@ -188,6 +191,17 @@ public:
 
     // Either function may be empty.
     void finishScheduledMeeting(quint64 meetingId, Done onDone, Failed onError);
+    // Ids the model does not know are skipped; the request goes even empty.
+    void addParticipantToScheduledMeeting(quint64 meetingId, const QSet<qint64>& userIds);
+
+    // Guests invited into a conference call, and a participant removed from
+    // it; the call must not be null. A call whose conversation the model
+    // lacks, or that is neither a chat nor an anonymous chat, sends nothing
+    // and writes an ERROR line. Success changes nothing locally.
+    void sendConferenceCallInvitation(const ConferenceCall* call, const QStringList& phones,
+                                      const QStringList& emails);
+    void deleteConferenceCallParticipant(const ConferenceCall* call,
+                                         QSharedPointer<ConferenceCallParticipant> participant);
 
     // Contacts, photo, alias and navigation state. User ids go as their low
     // 32 bits.

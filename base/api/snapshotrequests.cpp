@@ -1,6 +1,7 @@
 // Call snapshots kept as audit records of a conference call.
 
 #include "base/api/apiframe.h"
+#include "base/api/conferencepeer.h"
 #include "base/context/context.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
@@ -20,14 +21,8 @@ void ApiWrapper::saveCallSnapshot(QSharedPointer<tl::TLInputFile> file,
     const RVPeerData* peer = context_->model()->findPeer(params.peerId.type, params.peerId.id);
     if (!peer)
         return;
-    QSharedPointer<tl::calls::conference::TLInputConferencePeer> conferencePeer;
-    if (peer->isAnonymousChat())
-        conferencePeer =
-            QSharedPointer<tl::calls::conference::TL_inputConferencePeerAnonymousChat>::create(
-                tl::core::TLlong(quint64(peer->id())));
-    else if (peer->isChat())
-        conferencePeer = QSharedPointer<tl::calls::conference::TL_inputConferencePeerChat>::create(
-            tl::core::TLint(qint32(peer->id())));
+    const QSharedPointer<tl::calls::conference::TLInputConferencePeer> conferencePeer =
+        inputConferencePeer(peer->peerId());
     // Conference calls belong to chats and anonymous chats only.
     if (!conferencePeer) {
         if (failed)

@@ -11,6 +11,7 @@
 #include "base/api/apiwrapper.h"
 #include "base/appmanager/applink.h"
 #include "base/appmanager/meetinginvitationinfo.h"
+#include "base/context/callscontrol.h"
 #include "base/context/context.h"
 #include "base/model/anonymouschat.h"
 #include "base/model/organization.h"
@@ -76,8 +77,11 @@ void openInvitation(RVAppManager* manager, Context* context, const MeetingInvita
         return;
     }
     if (info.isMeeting() && !info.isJoined()) {
-        // Joining comes with the calls controller.
-        linkLog(AppLog::Warn, LogNormal, "joinScheduledMeeting not handled");
+        bool joined = false;
+        for (CallsControl* control : context->callsControls())
+            joined = control->joinMeetingFromLink(info) || joined;
+        if (!joined)
+            linkLog(AppLog::Warn, LogNormal, "joinScheduledMeeting not handled");
         return;
     }
     RVChatPeer* conversation = invitedConversation(context->model(), info);
@@ -92,6 +96,18 @@ void openInvitation(RVAppManager* manager, Context* context, const MeetingInvita
     }
     UiFacade::instance()->showPeerHistory(conversation);
     UiFacade::instance()->showMainPage(0);
+    if (!conversation->hasConferenceCall())
+        return;
+    const QList<CallsControl*> controls = context->callsControls();
+    for (CallsControl* control : controls) {
+        if (control->isCallActive())
+            return;
+    }
+    if (ConferenceCall* running = context->model()->conferenceCall(conversation->peerId())) {
+        JoinableConferenceCall joinable;
+        joinable.call = running;
+        UiFacade::instance()->showConferenceCallJoin(joinable);
+    }
 }
 
 void invitationFailed(const Error& error)

@@ -12,6 +12,7 @@
 #include "base/api/apiwrapper.h"
 #include "base/appmanager/rvappmanager.h"
 #include "base/context/actingpeersmanager.h"
+#include "base/context/callscontrol.h"
 #include "base/context/contextcontroller.h"
 #include "base/context/contextmember.h"
 #include "base/context/pendingrequests.h"
@@ -71,6 +72,16 @@ ContextMember* Context::factoryMember(const QByteArray& key) const
             return member.get();
     }
     return nullptr;
+}
+
+QList<CallsControl*> Context::callsControls() const
+{
+    QList<CallsControl*> controls;
+    for (const auto& entry : factoryMembers_) {
+        if (auto* control = dynamic_cast<CallsControl*>(entry.second.get()))
+            controls.append(control);
+    }
+    return controls;
 }
 
 Context::Context()
@@ -296,9 +307,10 @@ void Context::start()
     load();
 }
 
-// The calls data joins the streams here when it exists.
 void Context::startUpdates()
 {
+    for (CallsControl* control : callsControls())
+        control->requestConferenceCalls();
     userUpdatesHandler_->start();
     transientUpdatesHandler_->start();
 }
@@ -331,6 +343,9 @@ void Context::reset()
     pendingMessages_.clear();
 
     controller_->reset();
+    // The call controllers' replies point into the model: cancelled first.
+    for (CallsControl* control : callsControls())
+        control->resetRequests();
     apiWrapper_->reset();
 
     userUpdatesHandler_->reset();

@@ -45,6 +45,7 @@ class UploadsManager;
 namespace base {
 
 class ApiWrapper;
+class CallsControl;
 class ContextController;
 class HistoriesManager;
 class PendingRequests;
@@ -86,6 +87,8 @@ public:
     static void registerMemberFactory(const QByteArray& key, MemberFactory factory);
     // The member made by the factory registered under `key`; null when none.
     ContextMember* factoryMember(const QByteArray& key) const;
+    // The factory members that are call controllers, in registration order.
+    QList<CallsControl*> callsControls() const;
 
     // The concrete kinds' operations.
     virtual void sendNavigationState();

@@ -564,6 +564,16 @@ void History::storeLastMessageTime(qint64 seconds)
     lastMessageTime_ = QDateTime();
 }
 
+qint64 History::lastActivitySecs() const
+{
+    return serverDraft_ ? qint64(serverDraft_->date()) : lastMessageSecs();
+}
+
+qint64 History::lastMessageSecs() const
+{
+    return hasLastMessageTime_ ? lastMessageSecs_ : QDateTime().toSecsSinceEpoch();
+}
+
 const QDateTime& History::lastMessageTime() const
 {
     if (hasLastMessageTime_ && lastMessageTime_.isNull())

@@ -134,6 +134,9 @@ public:
     HistoryBaseMessage* lastMessage() const { return lastMessage_; }
     QDateTime lastActivityTime() const;
     const QDateTime& lastMessageTime() const;
+    // The same times in seconds since the epoch, without a date-time.
+    qint64 lastActivitySecs() const;
+    qint64 lastMessageSecs() const;
     void setLastMessageTime(int seconds);
     bool hasSendingMessages() const;
     bool canOfferContact() const;

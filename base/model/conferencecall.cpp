@@ -1,6 +1,7 @@
 #include "base/model/conferencecall.h"
 
 #include "app/core/applog.h"
+#include "base/context/callscontrol.h"
 #include "base/context/context.h"
 #include "base/model/anonymoususer.h"
 #include "base/model/rvuser.h"
@@ -505,10 +506,17 @@ void ConferenceCall::applyFullInfo(const conf::TL_conferenceCallFullInfo& info, 
 
 void ConferenceCall::requestFullInfo()
 {
-    // The calls controller that sends the request is not part of the core.
-    AppLog::instance()->msgv(kCategory, AppLog::Warn, true, LogNormal,
-                             "ConferenceCall::requestFullInfo: no calls controller, call",
-                             QString::number(id_));
+    Context* context = this->context();
+    const QList<CallsControl*> controls =
+        context ? context->callsControls() : QList<CallsControl*>();
+    if (controls.isEmpty()) {
+        AppLog::instance()->msgv(kCategory, AppLog::Warn, true, LogNormal,
+                                 "ConferenceCall::requestFullInfo: no calls controller, call",
+                                 QString::number(id_));
+        return;
+    }
+    for (CallsControl* control : controls)
+        control->requestConferenceCallFullInfo(this);
 }
 
 void ConferenceCall::addSubscriber(ConferenceCallSubscriber* subscriber)

@@ -69,14 +69,6 @@ void AbstractAnimatedValue::start(qint64 duration)
     AnimationManager::instance()->add(this);
 }
 
-bool AbstractAnimatedValue::advance(qint64 now)
-{
-    if (startTime_ == 0)
-        startTime_ = now;
-    progress_ = duration_ > 0 ? std::min(1.0f, float(now - startTime_) / float(duration_)) : 1.0f;
-    return progress_ >= 1.0f;
-}
-
 void AbstractAnimatedValue::resetClock()
 {
     startTime_ = 0;
@@ -150,7 +142,7 @@ bool AnimatedColor::step(qint64 now)
     }
     Channels next;
     for (size_t i = 0; i < next.size(); ++i)
-        next[i] = qint16(easing_(float(from_[i]), float(delta_[i]), progress_));
+        next[i] = qint16(ease(float(from_[i]), float(delta_[i])));
     if (next == current_)
         return false;
     current_ = next;
@@ -187,11 +179,14 @@ bool AnimationManager::init()
 void AnimationManager::add(AbstractAnimatedValue* value)
 {
     if (ticking_) {
-        pendingAdditions_.insert(value);
-        pendingRemovals_.erase(value);
+        if (!value->pendingAddition_) {
+            value->pendingAddition_ = true;
+            pendingAdditions_.push_back(value);
+        }
     } else {
+        dropPendingAddition(value);
         value->restart();
-        values_.insert(value);
+        registerValue(value);
     }
     if (!timer_.isActive())
         timer_.start();
@@ -199,37 +194,76 @@ void AnimationManager::add(AbstractAnimatedValue* value)
 
 void AnimationManager::remove(AbstractAnimatedValue* value)
 {
+    dropPendingAddition(value);
+    const qint32 slot = value->managerSlot_;
+    if (slot < 0)
+        return;
     if (ticking_) {
-        pendingRemovals_.insert(value);
+        // The slot is closed at the end of the tick.
+        values_[size_t(slot)] = nullptr;
     } else {
-        pendingAdditions_.erase(value);
-        values_.erase(value);
+        AbstractAnimatedValue* last = values_.back();
+        values_[size_t(slot)] = last;
+        last->managerSlot_ = slot;
+        values_.pop_back();
     }
+    value->managerSlot_ = -1;
+}
+
+void AnimationManager::registerValue(AbstractAnimatedValue* value)
+{
+    if (value->managerSlot_ >= 0)
+        return;
+    value->managerSlot_ = qint32(values_.size());
+    values_.push_back(value);
+}
+
+void AnimationManager::dropPendingAddition(AbstractAnimatedValue* value)
+{
+    if (!value->pendingAddition_)
+        return;
+    value->pendingAddition_ = false;
+    pendingAdditions_.erase(std::find(pendingAdditions_.begin(), pendingAdditions_.end(), value));
 }
 
 void AnimationManager::onTimer()
 {
-    for (AbstractAnimatedValue* value : pendingAdditions_)
-        values_.insert(value);
+    for (AbstractAnimatedValue* value : pendingAdditions_) {
+        value->pendingAddition_ = false;
+        registerValue(value);
+    }
     pendingAdditions_.clear();
-    for (AbstractAnimatedValue* value : pendingRemovals_)
-        values_.erase(value);
-    pendingRemovals_.clear();
 
     const qint64 now = appClock()->elapsedMs();
     ticking_ = true;
-    for (auto it = values_.begin(); it != values_.end();) {
-        AbstractAnimatedValue* value = *it;
+    // Values that join during the tick wait in pendingAdditions_, so the list
+    // only loses entries while it is walked.
+    const size_t count = values_.size();
+    // A callback may also shut the manager down, emptying the list.
+    for (size_t i = 0; i < count && i < values_.size(); ++i) {
+        AbstractAnimatedValue* value = values_[i];
         // Removed (possibly destroyed) by an earlier callback of this tick.
-        if (!pendingRemovals_.empty() && pendingRemovals_.count(value)) {
-            ++it;
+        if (!value)
             continue;
+        const bool done = value->step(now);
+        // A callback may have removed or destroyed the value itself.
+        if (values_[i] != value)
+            continue;
+        if (done || value->isFinished()) {
+            value->managerSlot_ = -1;
+            values_[i] = nullptr;
         }
-        if (value->step(now) || value->isFinished())
-            it = values_.erase(it);
-        else
-            ++it;
     }
+    size_t kept = 0;
+    const size_t walked = std::min(count, values_.size());
+    for (size_t i = 0; i < walked; ++i) {
+        AbstractAnimatedValue* value = values_[i];
+        if (!value)
+            continue;
+        value->managerSlot_ = qint32(kept);
+        values_[kept++] = value;
+    }
+    values_.resize(kept);
     if (values_.empty() && pendingAdditions_.empty())
         timer_.stop();
     ticking_ = false;
@@ -238,14 +272,20 @@ void AnimationManager::onTimer()
 void AnimationManager::shutdown()
 {
     timer_.stop();
+    for (AbstractAnimatedValue* value : pendingAdditions_)
+        value->pendingAddition_ = false;
     pendingAdditions_.clear();
-    pendingRemovals_.clear();
+    for (AbstractAnimatedValue* value : values_) {
+        if (value)
+            value->managerSlot_ = -1;
+    }
     values_.clear();
 }
 
 bool AnimationManager::isRegistered(const AbstractAnimatedValue* value) const
 {
-    return values_.count(const_cast<AbstractAnimatedValue*>(value)) != 0;
+    // Compares addresses only: the value may be gone already.
+    return std::find(values_.begin(), values_.end(), value) != values_.end();
 }
 
 }  // namespace crv

@@ -8,10 +8,11 @@
 #include <QTimer>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <type_traits>
-#include <unordered_set>
+#include <vector>
 
 namespace crv {
 
@@ -54,12 +55,29 @@ public:
 protected:
     // Takes the start time at the first call and sets the progress; true
     // once the end is reached.
-    bool advance(qint64 now);
+    bool advance(qint64 now)
+    {
+        if (startTime_ == 0)
+            startTime_ = now;
+        progress_ =
+            duration_ > 0 ? std::min(1.0f, float(now - startTime_) / float(duration_)) : 1.0f;
+        return progress_ >= 1.0f;
+    }
+    // The easing at the current progress; the linear one is computed in place.
+    float ease(float from, float delta) const
+    {
+        return easing_ == &easeLinear ? from + delta * progress_ : easing_(from, delta, progress_);
+    }
     void resetClock();
     void changed() { callback_(); }
 
     EasingFunction easing_;
     Callback callback_;
+    // The manager's bookkeeping: the value's place in its list, or -1, and
+    // whether it waits to join at the next tick.
+    friend class AnimationManager;
+    qint32 managerSlot_ = -1;
+    bool pendingAddition_ = false;
     qint64 startTime_ = 0;
     qint64 duration_ = 0;
     float progress_ = 0.0f;
@@ -115,7 +133,7 @@ public:
         }
         if (finished_)
             return true;
-        const T next = convert(easing_(float(from_), float(delta_), progress_));
+        const T next = convert(ease(float(from_), float(delta_)));
         if (next == value_)
             return false;
         value_ = next;
@@ -198,9 +216,15 @@ public:
     bool isRegistered(const AbstractAnimatedValue* value) const;
 
 private:
-    std::unordered_set<AbstractAnimatedValue*> pendingAdditions_;
-    std::unordered_set<AbstractAnimatedValue*> pendingRemovals_;
-    std::unordered_set<AbstractAnimatedValue*> values_;
+    void registerValue(AbstractAnimatedValue* value);
+    void dropPendingAddition(AbstractAnimatedValue* value);
+
+    // Additions made during a tick, in order.
+    std::vector<AbstractAnimatedValue*> pendingAdditions_;
+    // The values the ticks step. A value removed between ticks takes the
+    // last one's place; one removed during a tick leaves a null slot that the
+    // end of the tick closes.
+    std::vector<AbstractAnimatedValue*> values_;
     bool ticking_ = false;
     QTimer timer_;
 };

@@ -214,10 +214,6 @@ Style& Style::operator=(const Style& other)
 {
     if (this == &other)
         return *this;
-#ifndef NDEBUG
-    for (const RVPixmap* pixmap : other.pixmaps)
-        Q_ASSERT_X(pixmap == nullptr, "Style::operator=", "the source's icon table is not empty");
-#endif
     scale = other.scale;
 
     mainWindow = other.mainWindow;
@@ -352,8 +348,11 @@ Style& Style::operator=(const Style& other)
     fontRegular13F = other.fontRegular13F;
     fontBold10 = other.fontBold10;
 
-    for (int i = 0; i < kPixmapCount; ++i)
-        pixmaps[i] = other.pixmaps[i];
+    for (int i = 0; i < kPixmapCount; ++i) {
+        delete pixmaps[i];
+        pixmaps[i] = other.pixmaps[i] ? new RVPixmap(*other.pixmaps[i]) : nullptr;
+    }
+    pixmapLoad_ = other.pixmapLoad_;
 
     outgoingBubbleCorners = other.outgoingBubbleCorners;
     incomingBubbleCorners = other.incomingBubbleCorners;
@@ -472,6 +471,8 @@ Style::~Style()
 void Style::load()
 {
     loadColors();
+    loadPixmaps();
+    loadEmoji();
     loadFonts();
     const int r9 = historyItems.value10;
     const int r11 = historyItems.value20;
@@ -484,6 +485,22 @@ void Style::load()
     makeCorners(r4, accentBox, Color(), accentBoxCorners);
     makeCorners(r9, Color(Qt::white), Color(), whiteCorners);
     makeCorners(r4, Color(Qt::white), Color(), smallWhiteCorners);
+}
+
+namespace {
+Style::EmojiLoader emojiLoader = nullptr;
+}  // namespace
+
+void Style::setEmojiLoader(EmojiLoader loader)
+{
+    emojiLoader = loader;
+}
+
+void Style::loadEmoji()
+{
+    if (emojiLoader)
+        emojiLoader(emojiSizes.normal.pixel, emojiSizes.large.pixel, emojiSizes.picker.pixelSize,
+                    emojiSizes.small.pixel);
 }
 
 void Style::makeCorners(int radius, const Color& fill, const Color& edge,

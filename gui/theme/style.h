@@ -228,8 +228,8 @@ public:
     explicit Style(float scale = 1.0f);
     Style(const Style&) = delete;
     // Copies the metrics, fonts and text styles, assigns the colours and
-    // corner sets, and takes the icon pointers as they are: only for a source
-    // whose icon table is still empty.
+    // corner sets, and replaces the icon table by copies of the source's
+    // icons (null slots stay null).
     Style& operator=(const Style& other);
     ~Style();
 
@@ -237,6 +237,33 @@ public:
     void load();
     void loadColors();
     void loadFonts();
+    // Hands the normal, large, picker and small emoji pixel sizes to the
+    // emoji sprite loader; does nothing while none is registered.
+    void loadEmoji();
+    // The emoji module sits above the theme: the program registers its
+    // sprite loader before the style is loaded.
+    using EmojiLoader = void (*)(int normal, int large, int picker, int small);
+    static void setEmojiLoader(EmojiLoader loader);
+
+    // The icon and image table (gui/theme/iconslots.h names the slots). Fills
+    // every slot from the compiled-in resources at the configuration's GUI
+    // scale and density; a missing PNG gives a null image, a missing or
+    // broken SVG leaves its slot as it was. Silent.
+    void loadPixmaps();
+    // No range check: 0 to kPixmapCount - 1.
+    RVPixmap* pixmap(unsigned int slot) const { return pixmaps[slot]; }
+    // Renders ":/icons/<name>.svg" into the slot.
+    void loadSvgIcon(unsigned int slot, const QString& name, int size, bool fixedHeight,
+                     const Color& color, int mode);
+    // Renders ":/product/<name>.svg" into the slot.
+    void loadProductSvg(unsigned int slot, const QString& name, int size, const Color& color);
+    // `size` times the load's SVG scale is the height, or the width of an
+    // image wider than tall unless `fixedHeight`. A non-null colour replaces
+    // black in the document with `mode` 2, white otherwise.
+    void renderSvg(unsigned int slot, const QString& path, int size, bool fixedHeight,
+                   const Color& color, int mode);
+    // The colour with alpha 255 minus the source's, pixel by pixel.
+    static RVPixmap alphaInverted(const RVPixmap& source, const Color& color);
 
     // Draws a rounded rectangle of the radius in `fill`, with a band of the
     // shadow edge thickness in `edge` under its bottom when `edge` is not
@@ -472,6 +499,18 @@ public:
 
     Color peerColors[8];
     Color peerColorsDark[8];
+
+private:
+    // Replaces the slot's pixmap, deleting the old one.
+    void setPixmap(unsigned int slot, RVPixmap* pixmap);
+
+    // What the running icon load derived from the configuration.
+    struct PixmapLoad {
+        float svgScale = 1.0f;
+        bool hiDpi = false;
+        float ratio = 1.0f;
+    };
+    PixmapLoad pixmapLoad_;
 };
 
 extern Style style;

@@ -16,16 +16,16 @@ void paintCounterBadge(QPainter& painter, const QPoint& point, int radius, int h
     QRect r(0, 0, width, height);
     switch (anchor) {
         case AnchorBottomRight:
-            r.moveBottomRight(QPoint(point.x() - 1, point.y() - 1));
+            r.moveBottomRight(point);
             break;
         case AnchorBottomLeft:
-            r.moveBottomLeft(QPoint(point.x(), point.y() - 1));
+            r.moveBottomLeft(point);
             break;
         case AnchorTopRight:
-            r.moveTopRight(QPoint(point.x() - 1, point.y()));
+            r.moveTopRight(point);
             break;
         case AnchorRightCenter:
-            r.moveTopRight(QPoint(point.x() - 1, point.y() - height / 2));
+            r.moveTopRight(QPoint(point.x(), point.y() - height / 2));
             break;
         case AnchorLeftCenter:
             r.moveTopLeft(QPoint(point.x(), point.y() - height / 2));

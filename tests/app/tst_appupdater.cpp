@@ -1268,6 +1268,8 @@ QProcess* TestAppUpdater::startInSandbox(const QTemporaryDir& sandbox, const QSt
     env.insert("XDG_DATA_HOME", sandbox.path() + "/home");
     env.insert("XDG_RUNTIME_DIR", sandbox.path() + "/run");
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // No sound server: the program runs silent and starts none of its own.
+    env.insert("PULSE_SERVER", "unix:" + sandbox.path() + "/no-sound");
     // No session bus: the new version's notice goes nowhere.
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + sandbox.path() + "/no-bus");
     env.insert("UPDATE_HOST_FEED", server_.url("/feed"));

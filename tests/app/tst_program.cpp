@@ -10,6 +10,7 @@
 #include "app/singleinstance.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
+#include "tests/support/pulserig.h"
 
 namespace {
 
@@ -76,6 +77,9 @@ class TestProgram : public QObject {
 
 private:
     QTemporaryDir* sandbox_ = nullptr;
+    // The copies play into this private sound server (its address is in
+    // the environment they inherit).
+    testsupport::PulseRig pulse_;
     QList<QProcess*> running_;
 
     QString dataHome() const { return sandbox_->path() + QStringLiteral("/data"); }
@@ -187,6 +191,8 @@ private slots:
         // The copies inherit these; a runner that ignores them must not.
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGHUP, SIG_DFL);
+        QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
+        QVERIFY2(pulse_.addSpeaker("speaker", "Test Speaker") >= 0, qPrintable(pulse_.error()));
     }
 
     void init()

@@ -11,10 +11,18 @@
 #include "app/rvapp.h"
 #include "base/appmanager/applink.h"
 #include "base/appmanager/rvappmanager.h"
+#include "base/textlinkactions.h"
 #include "base/values/peerid.h"
+#include "calls/callentity.h"
+#include "calls/callsmanager.h"
+#include "config/appsettings.h"
 #include "config/globalconfig.h"
+#include "config/settingsfiles.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
+#include "gui/text/emoji/sprites.h"
+#include "mmedia/audioplaydevice.h"
+#include "tests/support/pulserig.h"
 
 namespace {
 
@@ -106,6 +114,13 @@ private slots:
         const QByteArray text = log.readAll();
         QVERIFY(text.contains("ERROR - app - crash handler initialization failed\n"));
         QVERIFY(text.contains("INFO - app - initialization successful\n"));
+        // The multimedia set-up opened the output of the private sound server.
+        QVERIFY(!text.contains("initialization failed [multimedia module]"));
+        QVERIFY(!text.contains("audio playback initialization failed"));
+        QVERIFY(crv::mmedia::AudioPlayDevice::instance()->isOpen());
+        QVERIFY(crv::mmedia::AudioPlayDevice::instance()->soundDuration(5) > 0);
+        // Links in rich text act in the current context.
+        QVERIFY(dynamic_cast<crv::base::ContextTextLinkActions*>(crv::textLinkActions()));
     }
 
     // Start-up made the manager and unlocked; a main-window change asks for
@@ -215,19 +230,47 @@ private slots:
         QDir::setCurrent(old);
     }
 
+    // The GUI set-up loaded the recent emoji; a pick before the stop.
+    void recentEmojiBeforeShutdown()
+    {
+        QCOMPARE(crv::emoji::recentOrCategory(-1)->size(), crv::emoji::kRecentCount);
+        crv::emoji::addRecent(crv::emoji::byIndex(2500));
+        crv::emoji::addRecent(crv::emoji::byIndex(2500));
+        crv::config::appSettings().setRecentEmoji(QByteArray());
+    }
+
     void cleanupRemovesTemporaryFolder()
     {
         const QString tmp = crv::config::storageRootPath() + QStringLiteral("/tmp/sub");
         QVERIFY(QDir().mkpath(tmp));
         crv::FileTasksManager::instance()->addTask(crv::FileTaskPtr(
             new crv::FilesUploadTask(nullptr, ::PeerId{0, 1}, {}, crv::FilesUploadTask::Files)));
+        QVERIFY(crv::calls::CallsManager::instance()->callEntity());
         crv::config::setExitReason(crv::ExitReasonQuit);
         crv::rvApp()->shutdown();
         QVERIFY(!QFileInfo::exists(crv::config::storageRootPath() + QStringLiteral("/tmp")));
+        // The calls manager went with its call record.
+        QVERIFY(!crv::calls::CallsManager::exists());
         // The file-task manager went with its queued task, which showed nothing.
         QVERIFY(!crv::FileTasksManager::exists());
+        // The audio output device was closed.
+        QVERIFY(!crv::mmedia::AudioPlayDevice::instance()->isOpen());
         QTest::qWait(100);
         QVERIFY(facade_.errors.isEmpty());
+    }
+
+    // The stop stored the list before it saved the settings file.
+    void recentEmojiStoredAtShutdown()
+    {
+        const QByteArray expected = crv::emoji::serializeRecent();
+        QCOMPARE(expected.size(), 260);
+        crv::config::appSettings().setRecentEmoji(QByteArray());
+        QCOMPARE(crv::config::UnsecureSettingsStorage().load(),
+                 crv::config::SettingsLoadResult::Loaded);
+        QCOMPARE(crv::config::appSettings().recentEmoji(), expected);
+        crv::emoji::loadRecent(crv::config::appSettings().recentEmoji());
+        QCOMPARE(crv::emoji::recentOrCategory(-1)->first(), crv::emoji::byIndex(2500));
+        QCOMPARE(crv::emoji::recentCounts().first(), qint16(2));
     }
 
 private:
@@ -243,6 +286,13 @@ int main(int argc, char** argv)
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_DATA_HOME", (sandbox.path() + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", (sandbox.path() + QStringLiteral("/runtime")).toUtf8());
+
+    // The multimedia set-up plays into a private sound server.
+    testsupport::PulseRig pulse;
+    if (!pulse.start() || pulse.addSpeaker("speaker", "Test Speaker") < 0) {
+        qWarning("no sound server: %s", qPrintable(pulse.error()));
+        return 1;
+    }
 
     // The application sees only the program name and the "crash" word; the
     // test runner's own options are passed to QTest separately.

@@ -13,6 +13,8 @@
 #include "app/core/applog.h"
 #include "app/platform/peeravatar.h"
 #include "base/api/apiwrapper.h"
+#include "base/context/callscontrol.h"
+#include "base/model/conferencecall.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
 #include "base/model/scheduledevent.h"
@@ -60,6 +62,27 @@ void onPeerAvatarChanged(base::RVPeerData* peer)
 }
 
 }  // namespace crv::platform
+
+// A call controller as the layer above registers it: told of the reset
+// before the model empties and of the start of the updates.
+class RecordingCallsControl : public ContextMember, public crv::base::CallsControl {
+public:
+    RecordingCallsControl(Context* context, EventLog* log) : ContextMember(context), log_(log) {}
+    void resetRequests() override
+    {
+        log_->add(QStringLiteral("calls:resetRequests"));
+        if (onReset)
+            onReset();
+    }
+    void requestConferenceCalls() override
+    {
+        log_->add(QStringLiteral("calls:requestConferenceCalls"));
+    }
+    std::function<void()> onReset;
+
+private:
+    EventLog* log_;
+};
 
 class TestContextFrame : public QObject {
     Q_OBJECT
@@ -475,7 +498,14 @@ void TestContextFrame::downloadFailedShownOnActiveContextOnly()
 
 void TestContextFrame::resetOrder()
 {
+    Context::registerMemberFactory("calls", [this](Context* owner) {
+        return std::make_unique<RecordingCallsControl>(owner, &log_);
+    });
+    auto unregister = qScopeGuard([] { Context::registerMemberFactory("calls", nullptr); });
     TestContext context(7, &log_);
+    auto* calls = dynamic_cast<RecordingCallsControl*>(context.factoryMember("calls"));
+    QVERIFY(calls);
+    QCOMPARE(context.callsControls(), (QList<crv::base::CallsControl*>{calls}));
     environment_.active = &context;
     RecordingMember member(&context, "m", &log_);
     context.peerUpdated(token<RVPeerData>(0), 0x1);
@@ -492,6 +522,15 @@ void TestContextFrame::resetOrder()
     };
     QList<int> atCancel, atMemberReset;
     context.onCancelRequests = [&] { atCancel = snapshot(); };
+    // The call controllers' replies point into the model: they are cancelled
+    // while the model still holds its records.
+    context.model()->addConferenceCall(
+        PeerId{PeerId::Chat, 12}, 99, crv::base::CallParticipantId(qint64(5)),
+        crv::base::ConferenceCallType(crv::base::ConferenceCallType::Democracy, false, true));
+    bool callPresentAtCallsReset = false;
+    calls->onReset = [&] {
+        callPresentAtCallsReset = context.model()->conferenceCall(PeerId{PeerId::Chat, 12});
+    };
     member.onCall = [&](const Call& call) {
         if (call.name == "onContextReset")
             atMemberReset = snapshot();
@@ -499,8 +538,10 @@ void TestContextFrame::resetOrder()
     context.reset();
 
     // The pending peer-click action goes first, with word to the members.
-    QCOMPARE(log_.lines,
-             (QStringList{"m:onPeerClickCallbackChanged", "cancelRequests", "m:onContextReset"}));
+    QCOMPARE(log_.lines, (QStringList{"m:onPeerClickCallbackChanged", "cancelRequests",
+                                      "calls:resetRequests", "m:onContextReset"}));
+    QVERIFY(callPresentAtCallsReset);
+    QVERIFY(!context.model()->conferenceCall(PeerId{PeerId::Chat, 12}));
     // Requests are cancelled while everything is still pending; members are
     // told once the collections and the services are empty.
     QCOMPARE(atCancel, (QList<int>{1, 1, 1, 1, 1}));

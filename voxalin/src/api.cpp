@@ -2,6 +2,7 @@
 
 #include "rtc_base/logging.h"
 #include "rtc_base/ssl_adapter.h"
+#include "voxalin/src/device_manager.h"
 #include "voxalin/src/log.h"
 #include "voxalin/src/rtc_manager.h"
 #include "voxalin/voxalin.h"
@@ -57,14 +58,15 @@ IRtcManager* GetRtcManager()
 
 IDeviceManager* GetDeviceManager()
 {
-    // No device manager is built into the library yet.
-    return nullptr;
+    return guarded("GetDeviceManager()", static_cast<IDeviceManager*>(nullptr),
+                   [] { return static_cast<IDeviceManager*>(deviceManager()); });
 }
 
 void Cleanup()
 {
     guarded("Cleanup()", 0, [] {
         rtc::CleanupSSL();
+        destroyDeviceManager();
         if (RtcManagerImpl* manager = existingRtcManager())
             manager->shutdown();
         destroyRtcManager();

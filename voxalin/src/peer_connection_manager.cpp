@@ -66,6 +66,7 @@ PeerConnectionManager::PeerConnectionManager(PeerConnectionManagerObserver* owne
 
 PeerConnectionManager::~PeerConnectionManager()
 {
+    frameTaps_.clear();
     remoteStream_ = nullptr;
     closed_ = true;
     peerConnection_ = nullptr;
@@ -106,6 +107,7 @@ void PeerConnectionManager::createPeerConnection(uint32_t flags)
         closed_ = false;
         if (result.ok() && result.value()) {
             peerConnection_ = result.MoveValue();
+            createLocalTracks();
             return;
         }
     } else {
@@ -141,6 +143,7 @@ void PeerConnectionManager::close()
     iceFailed_ = false;
     closed_ = true;
     peerConnection_->Close();
+    releaseTracks();
     audioTrack_ = nullptr;
 }
 
@@ -360,12 +363,6 @@ void PeerConnectionManager::restartIce()
         return;
     }
     peerConnection_->RestartIce();
-}
-
-void PeerConnectionManager::muteLocalMic(bool mute)
-{
-    if (audioTrack_)
-        audioTrack_->set_enabled(!mute);
 }
 
 void PeerConnectionManager::requestStats()

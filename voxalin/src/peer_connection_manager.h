@@ -1,8 +1,10 @@
 // The WebRTC peer connection behind one call-library connection.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -13,6 +15,8 @@
 #include "api/scoped_refptr.h"
 #include "api/video/video_frame.h"
 #include "api/video/video_sink_interface.h"
+#include "voxalin/src/frame_tap.h"
+#include "voxalin/src/local_tracks.h"
 #include "voxalin/src/peer_connection_observer.h"
 #include "voxalin/voxalin.h"
 
@@ -63,6 +67,12 @@ public:
     void setIceCandidate(const std::string& mid, int32_t mlineIndex, const std::string& candidate);
     void restartIce();
     void muteLocalMic(bool mute);
+    void muteLocalVideo(bool mute);
+    void muteLocalDesktopVideo(bool mute);
+    void setVideoTrackActive();
+    void setDesktopVideoTrackActive();
+    bool setStreamBitrateKbps(int32_t startKbps, int32_t minKbps, int32_t maxKbps);
+    bool requestRemoteKeyFrame();
     void requestStats();
     void reportStats(std::string json);
     uint32_t mediaSsrc(int kind, int side);
@@ -70,6 +80,8 @@ public:
     // PeerConnectionObserver
     void OnSignalingChange(webrtc::PeerConnectionInterface::SignalingState) override {}
     void OnDataChannel(rtc::scoped_refptr<webrtc::DataChannelInterface>) override {}
+    void OnAddStream(rtc::scoped_refptr<webrtc::MediaStreamInterface> stream) override;
+    void OnRemoveStream(rtc::scoped_refptr<webrtc::MediaStreamInterface> stream) override;
     void OnRenegotiationNeeded() override;
     void OnIceConnectionChange(webrtc::PeerConnectionInterface::IceConnectionState state) override;
     void OnIceGatheringChange(webrtc::PeerConnectionInterface::IceGatheringState state) override;
@@ -90,7 +102,36 @@ public:
     void OnFrame(const webrtc::VideoFrame&) override {}
     void OnDiscardedFrame() override {}
 
+    // Read on "rtc_sig" (tests look at them there too).
+    rtc::scoped_refptr<webrtc::PeerConnectionInterface> peerConnection() const
+    {
+        return peerConnection_;
+    }
+    int32_t activeVideoType() const { return activeVideoType_; }
+    VideoTrackHolder* videoTrackHolder(int32_t type) const
+    {
+        return type >= 0 && type < 4 ? videoTracks_[size_t(type)].get() : nullptr;
+    }
+    VideoFrameTap* frameTap(webrtc::VideoTrackInterface* track) const
+    {
+        auto it = frameTaps_.find(track);
+        return it == frameTaps_.end() ? nullptr : it->second.get();
+    }
+    rtc::scoped_refptr<webrtc::AudioTrackInterface> audioTrack() const { return audioTrack_; }
+
+    rtc::scoped_refptr<webrtc::VideoTrackInterface> createLocalVideoTrack(int32_t type);
+    bool replaceLocalVideoTrack(int32_t type);
+    bool replaceLocalVideoTrack(int32_t fromType, int32_t toType);
+
 private:
+    void createLocalTracks();
+    void createCameraTrack(bool placeholder);
+    void createDesktopTrack(bool placeholder);
+    void addVideoTrack(int32_t type, int32_t simulcastFps);
+    void addRemoteFrameTap(webrtc::VideoTrackInterface* track);
+    void enableTrack(int32_t type, bool enabled);
+    void dropCamera();
+    void releaseTracks();
     webrtc::PeerConnectionInterface::RTCOfferAnswerOptions offerAnswerOptions(
         bool iceRestart) const;
     void recordSsrcs(const std::string& sdp, int side);
@@ -107,6 +148,9 @@ private:
     int32_t localOffer_ = 0;
     rtc::scoped_refptr<StatsReportCallback> statsCallback_;
     rtc::scoped_refptr<webrtc::AudioTrackInterface> audioTrack_;
+    std::array<std::unique_ptr<VideoTrackHolder>, 4> videoTracks_;
+    int32_t activeVideoType_ = 0;
+    std::map<webrtc::VideoTrackInterface*, std::unique_ptr<VideoFrameTap>> frameTaps_;
     bool iceFailed_ = false;
     bool closed_ = false;
     std::map<std::pair<int, int>, uint32_t> ssrcTable_;  // (side, kind)

@@ -6,6 +6,10 @@
 
 #include "voxalin/voxalin.h"
 
+namespace webrtc {
+class VideoTrackInterface;
+}
+
 namespace crv::voxalin {
 
 class PeerConnectionManagerObserver {
@@ -15,7 +19,10 @@ public:
                                      const std::string& candidate) = 0;
     virtual void OnAnswerReady(const std::string& sdp) = 0;
     virtual void OnOfferReady(const std::string& sdp) = 0;
+    // Shows the track in a renderer of that type unless one is shown already.
+    virtual void addRenderer(webrtc::VideoTrackInterface* track, VideoRendererType type) = 0;
     virtual void removeRenderer(VideoRendererType type) = 0;
+    virtual bool isMediaRecordEncoded() = 0;
     virtual void OnConnected() = 0;
     virtual void OnDisconnected() = 0;
     virtual void OnError(const std::string& text) = 0;

@@ -1,8 +1,10 @@
 #include "voxalin/src/rtc_connection.h"
 
+#include "voxalin/src/device_manager.h"
 #include "voxalin/src/log.h"
 #include "voxalin/src/peer_connection_manager.h"
 #include "voxalin/src/rtc_manager.h"
+#include "voxalin/src/video_renderer.h"
 
 namespace crv::voxalin {
 
@@ -185,6 +187,11 @@ void RtcConnectionImpl::handleCommand(const RtcCommand& command)
             break;
         case 1:
             pcm->createPeerConnection(command.flags);
+            // Every new connection starts on the chosen devices.
+            if (DeviceManagerImpl* devices = existingDeviceManager()) {
+                devices->applyRecordingDevice(devices->recordingDevice());
+                devices->applyPlayoutDevice(devices->playoutDevice());
+            }
             break;
         case 2:
             if (command.turn)
@@ -229,8 +236,24 @@ void RtcConnectionImpl::handleCommand(const RtcCommand& command)
             pcm->restartIce();
             break;
         case 10:
-            if (command.value == 1)
+            if (command.value == 0)
+                pcm->muteLocalVideo(command.flag != 0);
+            else if (command.value == 1)
                 pcm->muteLocalMic(command.flag != 0);
+            else if (command.value == 2)
+                pcm->muteLocalDesktopVideo(command.flag != 0);
+            break;
+        case 12:
+            deviceManager()->setDesktopCaptureSource(command.source, command.excludedWindow);
+            break;
+        case 13:
+            pcm->setDesktopVideoTrackActive();
+            break;
+        case 14:
+            pcm->setVideoTrackActive();
+            break;
+        case 15:
+            pcm->setStreamBitrateKbps(command.startKbps, command.minKbps, command.maxKbps);
             break;
         case 16:
             pcm->requestStats();
@@ -287,6 +310,28 @@ void RtcConnectionImpl::OnAnswerReady(const std::string& sdp)
     flushPendingCandidates();
 }
 
+void RtcConnectionImpl::addRenderer(webrtc::VideoTrackInterface* track, VideoRendererType type)
+{
+    if (type < 0 || type > 3)
+        return;
+    {
+        std::lock_guard lock(eventMutex_);
+        if (renderers_[static_cast<size_t>(type)])
+            return;
+    }
+    auto renderer = std::make_shared<VideoRendererImpl>(
+        rtc::scoped_refptr<webrtc::VideoTrackInterface>(track), type == LocalVideo);
+    {
+        std::lock_guard lock(eventMutex_);
+        renderers_[static_cast<size_t>(type)] = renderer;
+    }
+    deliver([&](IRtcConnectionEvents* events) {
+        renderer->lock();
+        events->OnRendererChanged(renderer, type);
+        renderer->unlock();
+    });
+}
+
 void RtcConnectionImpl::removeRenderer(VideoRendererType type)
 {
     if (type < 0 || type > 3)
@@ -309,6 +354,9 @@ void RtcConnectionImpl::removeRenderer(VideoRendererType type)
 
 void RtcConnectionImpl::dropRenderers()
 {
+    // The last references go after the event mutex: a renderer leaving its
+    // track waits for frame delivery, which may be waiting for that mutex.
+    std::array<VideoRendererPtr, 4> dropped;
     std::lock_guard lock(eventMutex_);
     for (int type = 0; type < 4; ++type) {
         VideoRendererPtr renderer = renderers_[static_cast<size_t>(type)];
@@ -318,7 +366,7 @@ void RtcConnectionImpl::dropRenderers()
         if (events_)
             events_->OnRendererChanged({}, static_cast<VideoRendererType>(type));
         renderer->unlock();
-        renderers_[static_cast<size_t>(type)].reset();
+        dropped[static_cast<size_t>(type)] = std::move(renderers_[static_cast<size_t>(type)]);
     }
 }
 
@@ -333,6 +381,12 @@ bool RtcConnectionImpl::isAttached()
 {
     std::lock_guard lock(eventMutex_);
     return events_ != nullptr;
+}
+
+rtc::scoped_refptr<PeerConnectionManager> RtcConnectionImpl::peerConnectionManager()
+{
+    std::lock_guard lock(managerMutex_);
+    return peerConnectionManager_;
 }
 
 uint32_t RtcConnectionImpl::remoteVideoSsrc()

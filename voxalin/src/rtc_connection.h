@@ -72,6 +72,7 @@ public:
                              const std::string& candidate) override;
     void OnAnswerReady(const std::string& sdp) override;
     void OnOfferReady(const std::string& sdp) override;
+    void addRenderer(webrtc::VideoTrackInterface* track, VideoRendererType type) override;
     void removeRenderer(VideoRendererType type) override;
     void OnConnected() override;
     void OnDisconnected() override;
@@ -92,6 +93,7 @@ public:
     RecordMode recordMode() const { return recordMode_.load(); }
     bool recordEncoded() const { return recordEncoded_.load(); }
     uint32_t remoteVideoSsrc();
+    rtc::scoped_refptr<PeerConnectionManager> peerConnectionManager();
 
 private:
     std::unique_ptr<RtcCommand> command(int32_t type);

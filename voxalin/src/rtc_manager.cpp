@@ -100,6 +100,7 @@ RtcManagerImpl::~RtcManagerImpl()
     }
     audioDeviceModule_ = nullptr;
     workerThread_.reset();
+    levelMonitor_.reset();
     networkThread_.reset();
     signalingThread_.reset();
     taskQueueFactory_.reset();
@@ -136,15 +137,17 @@ rtc::Thread* RtcManagerImpl::workerThread()
     return thread(workerThread_, "rtc_wrk", false);
 }
 
-rtc::scoped_refptr<webrtc::AudioDeviceModule> RtcManagerImpl::audioDeviceModule()
+rtc::scoped_refptr<AudioDeviceModuleWrapper> RtcManagerImpl::audioDeviceModule()
 {
     std::lock_guard lock(audioMutex_);
     if (audioDeviceModule_)
         return audioDeviceModule_;
+    levelMonitor_ = std::make_unique<AudioLevelMonitor>();
     rtc::Thread* worker = workerThread();
     auto make = [this] {
-        rtc::scoped_refptr<webrtc::AudioDeviceModule> module = webrtc::AudioDeviceModule::Create(
-            webrtc::AudioDeviceModule::kPlatformDefaultAudio, taskQueueFactory_.get());
+        rtc::scoped_refptr<AudioDeviceModuleWrapper> module =
+            AudioDeviceModuleWrapper::create(webrtc::AudioDeviceModule::kPlatformDefaultAudio,
+                                             taskQueueFactory_.get(), levelMonitor_.get());
         if (module)
             module->Init();
         audioDeviceModule_ = module;
@@ -154,6 +157,18 @@ rtc::scoped_refptr<webrtc::AudioDeviceModule> RtcManagerImpl::audioDeviceModule(
     else
         worker->BlockingCall(make);
     return audioDeviceModule_;
+}
+
+rtc::scoped_refptr<AudioDeviceModuleWrapper> RtcManagerImpl::currentAudioDeviceModule()
+{
+    std::lock_guard lock(audioMutex_);
+    return audioDeviceModule_;
+}
+
+AudioLevelMonitor* RtcManagerImpl::currentLevelMonitor()
+{
+    std::lock_guard lock(audioMutex_);
+    return levelMonitor_.get();
 }
 
 IRtcConnection* RtcManagerImpl::createConnection(IRtcConnectionEvents* events,

@@ -12,6 +12,8 @@
 #include "api/task_queue/task_queue_factory.h"
 #include "modules/audio_device/include/audio_device.h"
 #include "rtc_base/thread.h"
+#include "voxalin/src/audio_device_wrapper.h"
+#include "voxalin/src/audio_level_monitor.h"
 #include "voxalin/voxalin.h"
 
 namespace crv::voxalin {
@@ -33,7 +35,12 @@ public:
     rtc::Thread* signalingThread();
     rtc::Thread* networkThread();
     rtc::Thread* workerThread();
-    rtc::scoped_refptr<webrtc::AudioDeviceModule> audioDeviceModule();
+    // The module, made on "rtc_wrk" together with its level monitor when
+    // there is none.
+    rtc::scoped_refptr<AudioDeviceModuleWrapper> audioDeviceModule();
+    // Plain reads that create nothing.
+    rtc::scoped_refptr<AudioDeviceModuleWrapper> currentAudioDeviceModule();
+    AudioLevelMonitor* currentLevelMonitor();
 
     void postCommand(std::unique_ptr<RtcCommand> command);
     void purgeCommands(RtcConnectionImpl* connection);
@@ -63,7 +70,8 @@ private:
     std::unique_ptr<rtc::Thread> networkThread_;
     std::unique_ptr<rtc::Thread> workerThread_;
     std::mutex audioMutex_;
-    rtc::scoped_refptr<webrtc::AudioDeviceModule> audioDeviceModule_;
+    rtc::scoped_refptr<AudioDeviceModuleWrapper> audioDeviceModule_;
+    std::unique_ptr<AudioLevelMonitor> levelMonitor_;
     std::mutex statsMutex_;
     std::unique_ptr<webrtc::TaskQueueBase, webrtc::TaskQueueDeleter> statsQueue_;
     bool forceAlsa_ = false;

@@ -48,6 +48,15 @@ inline QByteArray wordBytes(const QList<quint32>& list)
     return testserver::wordBytes(list);
 }
 
+// The object read back from its words by its abstract type's reader.
+template <typename T>
+QSharedPointer<T> decoded(const tl::core::RVLObject& object)
+{
+    tl::core::TLstream stream;
+    object.write(stream);
+    return T::create(stream);
+}
+
 inline QByteArray notFound()
 {
     return bytesOf(tl::TL_errorNotFound());

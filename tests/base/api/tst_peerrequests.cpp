@@ -35,6 +35,7 @@
 
 using apitest::apiLines;
 using apitest::bytesOf;
+using apitest::decoded;
 using apitest::kWait;
 using crv::base::ApiWrapper;
 using crv::base::NotificationsState;
@@ -99,14 +100,6 @@ private:
             linesBefore.append(int(apiLines(*log).size()));
     }
 };
-
-template <typename T>
-QSharedPointer<T> decoded(const tl::core::RVLObject& object)
-{
-    tl::core::TLstream stream;
-    object.write(stream);
-    return T::create(stream);
-}
 
 QSharedPointer<tl::TLChat> chatRecord()
 {

@@ -36,6 +36,10 @@ public:
     {
         waitingRooms.append(invitation);
     }
+    void showConferenceCallJoin(const crv::base::JoinableConferenceCall& call) override
+    {
+        conferenceJoins.append(call.call);
+    }
     void showJoinAnonymousChatDialog(crv::base::anonymous::RVAnonymousChat*) override
     {
         ++joinDialogs;
@@ -55,6 +59,7 @@ public:
         confirmations.clear();
         mainPages.clear();
         waitingRooms.clear();
+        conferenceJoins.clear();
         mainWindowShown = windowResets = connectionDialogs = callModeUpdates = unreadRefreshes =
             profiles = joinDialogs = 0;
     }
@@ -66,6 +71,7 @@ public:
     QList<crv::ConfirmationRequest> confirmations;
     QList<int> mainPages;
     QList<crv::base::MeetingInvitationInfo> waitingRooms;
+    QList<crv::base::ConferenceCall*> conferenceJoins;
     int mainWindowShown = 0;
     int windowResets = 0;
     int connectionDialogs = 0;

@@ -12,9 +12,11 @@
 #include "base/appmanager/rvappmanager.h"
 #include "base/context/context.h"
 #include "base/model/anonymouschat.h"
+#include "base/model/conferencecall.h"
 #include "base/model/organization.h"
 #include "base/model/rvchat.h"
 #include "base/model/rvmodel.h"
+#include "calls/callscontroller.h"
 #include "config/authkeyrecord.h"
 #include "config/globalconfig.h"
 #include "tests/base/appmanager/managertestbase.h"
@@ -524,6 +526,77 @@ private slots:
             QVERIFY(placeholder);
             QCOMPARE(placeholder->callInvitationToken(), kToken);
             QVERIFY(placeholder->isNotJoined());
+        }
+    }
+
+    // With the call controllers registered, a meeting link not yet joined is
+    // joined through the calls controller, and a call link to a running
+    // conference opens its pre-join view.
+    void linksReachTheCallsController_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::newRow("meeting not joined") << true;
+        QTest::newRow("call, running conference") << false;
+    }
+    void linksReachTheCallsController()
+    {
+        namespace conf = tl::calls::conference;
+        namespace mt = tl::calls::scheduled::meeting;
+        QFETCH(bool, meeting);
+        crv::calls::registerContextMembers();
+        auto unregister = qScopeGuard([] { crv::calls::unregisterContextMembers(); });
+        const QByteArray answer =
+            meeting
+                ? nettest::serializedBytes(mt::TL_invitationInfo(
+                      tl::core::TLlong(900), tl::core::TLstring("Planning"),
+                      tl::core::TLBool(false),
+                      QSharedPointer<tl::TL_realDateTime>::create(tl::core::TLlong(1700000000)),
+                      tl::core::TLint(55),
+                      QSharedPointer<conf::TL_conferenceCallInfoEmpty>::create()))
+                : nettest::serializedBytes(tl::conversation::TL_conferenceCallInvitationTokenInfo(
+                      QSharedPointer<conf::TL_conferencePeerChat>::create(tl::core::TLint(55)),
+                      tl::core::TLstring("Daily call"),
+                      QSharedPointer<conf::TL_conferenceCallInfoEmpty>::create()));
+        const quint32 method =
+            meeting ? mt::TLPGetInvitationInfo::kTypeId
+                    : tl::conversation::TLPGetConferenceCallInvitationTokenInfo::kTypeId;
+        rig_.sessions->setRule(method, {testserver::Reply::Answer, answer});
+        rig_.sessions->setRule(mt::TLPJoinScheduledMeeting::kTypeId,
+                               {testserver::Reply::Answer, QByteArray()});
+        rig_.sessions->setRule(conf::TLPGetConferenceCalls::kTypeId,
+                               {testserver::Reply::Silence, QByteArray()});
+        connectWithoutSignIn();
+        signInWithOrganizations();
+        crv::base::Context* context = manager_->findContext(3);
+        QVERIFY(crv::calls::CallsController::of(context));
+        crv::base::RVModel* model = context->model();
+        model->addChat(chatRecord(55, QSharedPointer<tl::TL_roleRegular>::create()));
+        if (!meeting)
+            model->addConferenceCall(::PeerId{::PeerId::Chat, 55}, 901,
+                                     crv::base::CallParticipantId(qint64(42)),
+                                     crv::base::ConferenceCallType(
+                                         crv::base::ConferenceCallType::Democracy, true, true));
+        ui_.clear();
+        const QString path = meeting ? QStringLiteral("org/3/joinmeeting/") + kToken
+                                     : QStringLiteral("org/3/calls/") + kToken;
+        QCOMPARE(manager_->openAppLink(AppLink(link(path))), 1);
+        if (meeting) {
+            QTRY_COMPARE_WITH_TIMEOUT(
+                rig_.sessions->arrivals(mt::TLPJoinScheduledMeeting::kTypeId).size(), 1, 10000);
+            QVERIFY(rig_.sessions->arrivals(mt::TLPJoinScheduledMeeting::kTypeId)
+                        .first()
+                        .method.contains(kToken.toUtf8()));
+            // Joined: the chat has no conference, so the waiting room follows.
+            QTRY_COMPARE_WITH_TIMEOUT(ui_.waitingRooms.size(), 1, 10000);
+            QCOMPARE(ui_.waitingRooms.first().token(), kToken);
+            QVERIFY(ui_.conferenceJoins.isEmpty());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(ui_.conferenceJoins.size(), 1, 10000);
+            QCOMPARE(ui_.conferenceJoins.first(),
+                     model->conferenceCall(::PeerId{::PeerId::Chat, 55}));
+            QCOMPARE(ui_.histories.size(), 1);
+            QCOMPARE(ui_.mainPages, QList<int>{0});
+            QVERIFY(rig_.sessions->arrivals(mt::TLPJoinScheduledMeeting::kTypeId).isEmpty());
         }
     }
 

@@ -311,7 +311,9 @@ void TestTransientStream::typing_data()
 
     const int expiry = crv::config::runtimeConfig().typingExpireTimeout;
     QTest::newRow("fresh") << 0 << false << "shown";
-    QTest::newRow("one second before expiry") << expiry - 1 << false << "shown";
+    // Well inside the expiry: the time the update takes to arrive adds to
+    // its age, and the friend must still be acting when the test looks.
+    QTest::newRow("half the expiry") << expiry / 2 << false << "shown";
     QTest::newRow("exactly at expiry") << expiry << false << "old";
     QTest::newRow("a channel as sender") << 0 << true << "missing";
 }

@@ -169,6 +169,16 @@ void RecordingFacade::showWaitingRoom(const crv::base::MeetingInvitationInfo&)
     record("showWaitingRoom");
 }
 
+void RecordingFacade::showWaitingRoom(crv::base::ScheduledEvent* meeting)
+{
+    record("showWaitingRoom", {pointerText(meeting)});
+}
+
+void RecordingFacade::showConferenceCallJoin(const crv::base::JoinableConferenceCall&)
+{
+    record("showConferenceCallJoin");
+}
+
 void RecordingFacade::showMainPage(int page)
 {
     record("showMainPage", {QString::number(page)});
@@ -192,6 +202,20 @@ void RecordingFacade::requestUnreadCounterRefresh()
 void RecordingFacade::showPeerInfo(crv::base::RVPeerData* peer, bool reload)
 {
     record("showPeerInfo", {pointerText(peer), flag(reload)});
+}
+
+void RecordingFacade::showMediaPreview(crv::base::RVMediaData* media)
+{
+    previewedMedia = media;
+    record("showMediaPreview", {pointerText(media)});
+}
+
+void RecordingFacade::showMediaPreview(int kind, crv::base::RVMediaData* media,
+                                       crv::base::HistoryMessage* message, int index)
+{
+    previewedMedia = media;
+    record("showMediaPreview", {QString::number(kind), pointerText(media), pointerText(message),
+                                QString::number(index)});
 }
 
 void RecordingFacade::askAccountPassword(std::function<void(const QString&)>)
@@ -371,87 +395,6 @@ void sendLeave(QWidget* widget)
 {
     QEvent event(QEvent::Leave);
     QCoreApplication::sendEvent(widget, &event);
-}
-
-// The private X server and window manager.
-
-WindowManagerScope::WindowManagerScope()
-{
-    // The server writes the display number it chose to its standard output.
-    server_.setProgram(QStringLiteral("Xvfb"));
-    server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
-                          QStringLiteral("-screen"), QStringLiteral("0"),
-                          QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp")});
-    server_.setProcessChannelMode(QProcess::SeparateChannels);
-    server_.start();
-    if (!server_.waitForStarted(5000)) {
-        error_ = QStringLiteral("Xvfb did not start: ") + server_.errorString();
-        return;
-    }
-    QByteArray number;
-    QElapsedTimer waited;
-    waited.start();
-    while (!number.contains('\n') && waited.elapsed() < 10000) {
-        if (!server_.waitForReadyRead(10000 - int(waited.elapsed())))
-            break;
-        number += server_.readAllStandardOutput();
-    }
-    number = number.trimmed();
-    if (number.isEmpty()) {
-        error_ = QStringLiteral("Xvfb gave no display: ") +
-                 QString::fromLocal8Bit(server_.readAllStandardError());
-        stop(server_);
-        return;
-    }
-    display_ = QStringLiteral(":") + QString::fromLatin1(number);
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display_);
-    manager_.setProcessEnvironment(env);
-    manager_.setProgram(QStringLiteral("openbox"));
-    // The start-up command runs once the manager has taken the screen.
-    manager_.setArguments({QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
-                           QStringLiteral("echo brivola-wm-ready")});
-    manager_.start();
-    if (!manager_.waitForStarted(5000)) {
-        error_ = QStringLiteral("openbox did not start: ") + manager_.errorString();
-        stop(server_);
-        return;
-    }
-    QByteArray out;
-    waited.restart();
-    while (!out.contains("brivola-wm-ready") && waited.elapsed() < 10000) {
-        if (!manager_.waitForReadyRead(10000 - int(waited.elapsed())))
-            break;
-        out += manager_.readAllStandardOutput();
-    }
-    if (!out.contains("brivola-wm-ready")) {
-        error_ = QStringLiteral("openbox did not get ready: ") +
-                 QString::fromLocal8Bit(manager_.readAllStandardError());
-        stop(manager_);
-        stop(server_);
-        return;
-    }
-    qputenv("DISPLAY", display_.toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-}
-
-WindowManagerScope::~WindowManagerScope()
-{
-    stop(manager_);
-    stop(server_);
-}
-
-void WindowManagerScope::stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
 }
 
 // Set-up of every interface test program.

@@ -6,6 +6,7 @@
 // manager for the tests that need one.
 
 #include "app/core/uifacade.h"
+#include "tests/support/windowmanager.h"
 
 #include <QApplication>
 #include <QColor>
@@ -34,6 +35,8 @@ public:
     // Given by mainWindowHandle().
     QWindow* mainWindow = nullptr;
     bool minimized = false;
+    // The media of the last showMediaPreview call.
+    const void* previewedMedia = nullptr;
 
     void clear() { calls.clear(); }
 
@@ -61,6 +64,8 @@ public:
     void setScreenshotBackground(QWidget* window, const QPixmap& picture) override;
     QPixmap screenshotImage(QWidget* window) override;
     void showWaitingRoom(const crv::base::MeetingInvitationInfo& invitation) override;
+    void showWaitingRoom(crv::base::ScheduledEvent* meeting) override;
+    void showConferenceCallJoin(const crv::base::JoinableConferenceCall& call) override;
     void showMainPage(int page) override;
     void showJoinAnonymousChatDialog(crv::base::anonymous::RVAnonymousChat* chat) override;
     void showPeerHistory(crv::base::RVPeerData* peer) override;
@@ -69,6 +74,9 @@ public:
     void askAccountPassword(std::function<void(const QString&)> onPassword) override;
     void confirmLeaveOrganization(bool creator, const QString& password) override;
     void confirmDeleteAccount(bool force, const QString& password) override;
+    void showMediaPreview(crv::base::RVMediaData* media) override;
+    void showMediaPreview(int kind, crv::base::RVMediaData* media,
+                          crv::base::HistoryMessage* message, int index) override;
     void showDialog(QWidget* dialog, bool closeOnClickOutside, bool replaceAll) override;
     void showConversationMembersDialog(crv::base::RVConversationPeer* conversation, int mode,
                                        bool closeOnClickOutside, bool replaceAll) override;
@@ -128,28 +136,8 @@ bool showAndExpose(QWidget* widget);
 void sendEnter(QWidget* widget);
 void sendLeave(QWidget* widget);
 
-// A private Xvfb (display chosen by the server) with openbox running on it;
-// sets DISPLAY and the xcb platform for the application made afterwards.
-// Stops both by pid when destroyed.
-class WindowManagerScope {
-public:
-    WindowManagerScope();
-    ~WindowManagerScope();
-    WindowManagerScope(const WindowManagerScope&) = delete;
-    WindowManagerScope& operator=(const WindowManagerScope&) = delete;
-
-    bool isReady() const { return error_.isEmpty(); }
-    QString error() const { return error_; }
-    QString display() const { return display_; }
-
-private:
-    void stop(QProcess& process);
-
-    QProcess server_;
-    QProcess manager_;
-    QString display_;
-    QString error_;
-};
+// A private Xvfb with openbox on it (tests/support/windowmanager.h).
+using WindowManagerScope = testsupport::WindowManagerScope;
 
 // Made after the application: the style, the facade registration. Undone in
 // reverse order at destruction.

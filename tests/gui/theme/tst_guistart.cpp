@@ -11,8 +11,10 @@
 
 #include "app/rvapp.h"
 #include "config/globalconfig.h"
+#include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
+#include "tests/support/pulserig.h"
 
 namespace {
 
@@ -27,11 +29,15 @@ int runChild(char* program)
     crv::RVApp app(argc, argv);
     const bool started = app.init();
     const crv::gui::Style& s = crv::gui::style;
-    const bool loaded =
-        !s.accent.isNull() && !s.peerColorsDark[7].isNull() && !s.fontRegular13.isNull() &&
-        !s.fontMono10.isNull() && !s.defaultTextStyle.font.isNull() &&
-        s.whiteCorners.image(0)->width() == crv::gui::scaled(9, s.scale) &&
-        s.incomingBubbleCorners.image(2)->height() == crv::gui::scaled(9, s.scale) + s.shadow.edge;
+    const bool loaded = !s.accent.isNull() && !s.peerColorsDark[7].isNull() &&
+                        !s.fontRegular13.isNull() && !s.fontMono10.isNull() &&
+                        !s.defaultTextStyle.font.isNull() &&
+                        s.whiteCorners.image(0)->width() == crv::gui::scaled(9, s.scale) &&
+                        s.incomingBubbleCorners.image(2)->height() ==
+                            crv::gui::scaled(9, s.scale) + s.shadow.edge &&
+                        s.pixmap(crv::gui::icons::kSvgCallAccept) &&
+                        !s.pixmap(crv::gui::icons::kSendmessage)->isNull() &&
+                        !s.pixmap(crv::gui::icons::kShadowByScale)->isNull();
     std::printf("started=%d\n", started ? 1 : 0);
     std::printf("index=%d\n", int(crv::config::guiScaleIndex()));
     std::printf("scale=%g\n", double(s.scale));
@@ -82,11 +88,16 @@ class TestGuiStart : public QObject {
 
 private:
     QProcess xvfb_;
+    testsupport::PulseRig pulse_;
     QString display_;
 
 private slots:
     void initTestCase()
     {
+        // The program's sounds play into a private sound server, which the
+        // started copies find through the environment.
+        QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
+        QVERIFY2(pulse_.addSpeaker("speaker", "Test Speaker") >= 0, qPrintable(pulse_.error()));
         // The test command's X server; a server of our own when run by hand.
         display_ = qEnvironmentVariable("DISPLAY");
         if (!display_.isEmpty())

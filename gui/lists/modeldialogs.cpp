@@ -1,0 +1,239 @@
+#include "gui/lists/modeldialogs.h"
+
+#include "app/core/applog.h"
+#include "base/context/context.h"
+#include "base/context/contextcontroller.h"
+#include "base/history/draft.h"
+#include "base/history/history.h"
+#include "base/model/peerdata.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "gui/lists/currentcall.h"
+
+namespace crv {
+
+using base::History;
+using base::RVPeerData;
+
+ModelDialogs::ModelDialogs(base::Context* context, int listIndex)
+    : QAbstractListModel(nullptr), base::ContextMember(context), listIndex_(listIndex)
+{
+    DialogsComparator::registerMetaType();
+    if (context && listIndex >= 0 && listIndex < base::RVModel::kListCount) {
+        for (const History* history : context->model()->historyList(uint(listIndex)))
+            rows_.append(history);
+    }
+    seconds_.assign(size_t(rows_.size()), kUnknown);
+}
+
+ModelDialogs::~ModelDialogs() = default;
+
+int ModelDialogs::rowCount(const QModelIndex& parent) const
+{
+    Q_UNUSED(parent);
+    return int(rows_.size());
+}
+
+const History* ModelDialogs::historyAt(int row) const
+{
+    if (row < 0 || row >= rows_.size())
+        return nullptr;
+    return rows_.at(row);
+}
+
+QVariant ModelDialogs::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() != 0)
+        return QVariant();
+    const History* history = historyAt(index.row());
+    if (role == ComparatorRole && history && history->peer())
+        return QVariant::fromValue(rowComparator(index.row()));
+    return historyData(history, role);
+}
+
+qint64 ModelDialogs::activitySeconds(int row) const
+{
+    qint64& seconds = seconds_[size_t(row)];
+    if (seconds == kUnknown)
+        seconds = rows_.at(row)->lastMessageSecs();
+    return seconds;
+}
+
+void ModelDialogs::forgetActivity(int row)
+{
+    if (row >= 0 && size_t(row) < seconds_.size())
+        seconds_[size_t(row)] = kUnknown;
+}
+
+int ModelDialogs::activityTime(int row) const
+{
+    if (const base::Draft* draft = rows_.at(row)->serverDraft())
+        return int(draft->date());
+    return int(activitySeconds(row));
+}
+
+DialogsComparator ModelDialogs::rowComparator(int row) const
+{
+    const RVPeerData* peer = rows_.at(row)->peer();
+    DialogsComparator key;
+    key.peerType = peer->type();
+    key.peerId = peer->id();
+    key.time = activityTime(row);
+    key.name = peer->name();
+    key.group = 0;
+    return key;
+}
+
+bool ModelDialogs::rowLess(int a, int b) const
+{
+    const int first = activityTime(a);
+    const int second = activityTime(b);
+    if (first != second)
+        return first > second;
+    return rowComparator(a) < rowComparator(b);
+}
+
+DialogsComparator ModelDialogs::historyComparator(const History* history)
+{
+    const RVPeerData* peer = history->peer();
+    DialogsComparator key;
+    key.peerType = peer->type();
+    key.peerId = peer->id();
+    key.time = int(history->lastActivitySecs());
+    key.name = peer->name();
+    key.group = 0;
+    return key;
+}
+
+QVariant ModelDialogs::historyData(const History* history, int role)
+{
+    if (!history || !history->peer())
+        return QVariant();
+    RVPeerData* peer = history->peer();
+    switch (role) {
+        case PeerIdRole:
+            return QVariant::fromValue(peer->peerId());
+        case PeerRole:
+            return QVariant::fromValue(static_cast<void*>(peer));
+        case IsActiveRole:
+            return peer->isActive();
+        case PeerTypeRole:
+            return int(peer->type());
+        case ComparatorRole:
+            return QVariant::fromValue(historyComparator(history));
+        case FilterTextRole:
+            if (const base::RVUser* user = peer->toUser())
+                return user->name() + QStringLiteral(" @") + user->alias();
+            return peer->name();
+        case ListedRole:
+            return history->isLoaded();
+        case CallDurationRole:
+            return lists::currentCallDuration(peer);
+        case OngoingCallRole:
+            return peer->canJoinConferenceCall() || lists::hasCurrentCallWith(peer);
+        case OngoingBroadcastRole:
+            return peer->canJoinBroadcast() || lists::hasCurrentCallWith(peer);
+        case InPeopleRole:
+        case InMessagesRole:
+        case PeopleHeaderRole:
+        case MessagesHeaderRole:
+            return false;
+        default:
+            return QVariant();
+    }
+}
+
+bool ModelDialogs::canFetchMore(const QModelIndex& parent) const
+{
+    Q_UNUSED(parent);
+    const base::Context* owner = context();
+    if (!owner || !owner->controller())
+        return false;
+    return owner->controller()->conversationsLoadState(base::ConversationCategories(listIndex_)) !=
+           1;
+}
+
+void ModelDialogs::fetchMore(const QModelIndex& parent)
+{
+    Q_UNUSED(parent);
+    base::Context* owner = context();
+    if (!owner || !owner->controller())
+        return;
+    owner->controller()->loadConversations(base::ConversationCategories(listIndex_));
+}
+
+void ModelDialogs::onContextReset()
+{
+    reset();
+}
+
+bool ModelDialogs::isHistoriesSubscriber() const
+{
+    return true;
+}
+
+void ModelDialogs::onHistoryCreated(const History* history)
+{
+    if (!history || RVPeerData::historyListIndex(history->peer()) != listIndex_)
+        return;
+    if (historyAt(history->listRow()) == history)
+        return;
+    const int row = int(rows_.size());
+    beginInsertRows(QModelIndex(), row, row);
+    rows_.append(history);
+    seconds_.push_back(kUnknown);
+    endInsertRows();
+}
+
+void ModelDialogs::onHistoryUpdated(History* history, int flags)
+{
+    if (!history || !(flags & History::ServerDraftChanged) ||
+        RVPeerData::historyListIndex(history->peer()) != listIndex_)
+        return;
+    const int row = history->listRow();
+    if (historyAt(row) != history) {
+        AppLog::instance()->msgv(nullptr, AppLog::Warn, true, LogNormal,
+                                 "ModelDialogs::onHistoryUpdated() history not found");
+        return;
+    }
+    const QModelIndex at = index(row, 0);
+    emit dataChanged(at, at, {});
+}
+
+void ModelDialogs::onPeerUpdated(RVPeerData* peer, int flags)
+{
+    // Whatever changed, the row's last activity is read afresh next time.
+    if (!peer)
+        seconds_.assign(seconds_.size(), kUnknown);
+    else if (const History* history = peer->history();
+             history && historyAt(history->listRow()) == history)
+        forgetActivity(history->listRow());
+    if (!(flags & kPeerFlags) || RVPeerData::historyListIndex(peer) != listIndex_)
+        return;
+    if (!peer) {
+        if (!rows_.isEmpty())
+            emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, 0), {});
+        return;
+    }
+    const History* history = peer->history();
+    if (!history)
+        return;
+    const int row = history->listRow();
+    if (historyAt(row) != history) {
+        AppLog::instance()->msgv(nullptr, AppLog::Warn, true, LogNormal,
+                                 "ModelDialogs::onPeerUpdated() history not found");
+        return;
+    }
+    const QModelIndex at = index(row, 0);
+    emit dataChanged(at, at, {});
+}
+
+void ModelDialogs::reset()
+{
+    beginResetModel();
+    rows_.clear();
+    seconds_.clear();
+    endResetModel();
+}
+
+}  // namespace crv

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "base/context/contextmember.h"
+#include "gui/lists/dialogscomparator.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QVariant>
+
+#include <limits>
+#include <vector>
+
+namespace crv {
+
+namespace base {
+class History;
+class RVPeerData;
+}  // namespace base
+
+// Item roles shared by the chat list, the global search and the message
+// search models.
+enum DialogsRole : int {
+    PeerIdRole = 256,
+    PeerRole = 258,
+    MessageRole = 260,
+    IsActiveRole = 262,
+    PeerTypeRole = 263,
+    ComparatorRole = 264,
+    FilterTextRole = 265,
+    ListedRole = 266,
+    CallDurationRole = 267,
+    OngoingCallRole = 268,
+    OngoingBroadcastRole = 269,
+    TotalCountRole = 270,
+    MessageIdRole = 271,
+    BusinessCardRole = 272,
+    CategoryNameRole = 273,
+    InPeopleRole = 274,
+    InMessagesRole = 275,
+    InBusinessesRole = 276,
+    InBotsRole = 277,
+    PeopleHeaderRole = 278,
+    MessagesHeaderRole = 279,
+    BusinessesHeaderRole = 280,
+    BotsHeaderRole = 281,
+    SeeMoreRole = 282,
+};
+
+// One row per history of one conversation list of the context's model, in
+// the list's order: a row always sits at its history's list row. Rows are
+// only appended, and all go at once in a reset.
+class ModelDialogs : public QAbstractListModel, public base::ContextMember {
+    Q_OBJECT
+
+public:
+    ModelDialogs(base::Context* context, int listIndex);
+    ~ModelDialogs() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+
+    void onContextReset() override;
+    bool isHistoriesSubscriber() const override;
+    void onHistoryCreated(const base::History* history) override;
+    void onHistoryUpdated(base::History* history, int flags) override;
+    void onPeerUpdated(base::RVPeerData* peer, int flags) override;
+
+    void reset();
+    int listIndex() const { return listIndex_; }
+    // The history of a row; null out of range.
+    const base::History* historyAt(int row) const;
+    // The sort key of a row whose history has a peer.
+    DialogsComparator rowComparator(int row) const;
+    // rowComparator(a) < rowComparator(b), reading the names only for rows
+    // active in the same second.
+    bool rowLess(int a, int b) const;
+
+    // The peer flags that change what a row shows.
+    static constexpr int kPeerFlags = 0x200db;
+    // The value of a history row for a role; invalid for a history without
+    // a peer and for roles no history row answers.
+    static QVariant historyData(const base::History* history, int role);
+    static DialogsComparator historyComparator(const base::History* history);
+
+private:
+    static constexpr qint64 kUnknown = std::numeric_limits<qint64>::min();
+
+    // The last activity without a draft, converted from its date-time once
+    // and again after each change of the row's peer.
+    qint64 activitySeconds(int row) const;
+    int activityTime(int row) const;
+    void forgetActivity(int row);
+
+    int listIndex_;
+    QList<const base::History*> rows_;
+    mutable std::vector<qint64> seconds_;
+};
+
+}  // namespace crv

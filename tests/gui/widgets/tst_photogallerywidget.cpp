@@ -1,0 +1,366 @@
+// The photo gallery on a real X server with a real photo collection: photos
+// read from image files on disk, and one downloaded later from the loopback
+// test server's file store.
+
+#include "tests/gui/support/guitest.h"
+
+#include "base/model/photo.h"
+#include "base/model/photocollection.h"
+#include "base/model/photomedia.h"
+#include "config/globalconfig.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/photogallery.h"
+#include "tests/net/servicerig.h"
+#include "tests/support/logrecorder.h"
+#include "tl/schema/root/photos.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+using crv::AbstractPhoto;
+using crv::base::RVPhotoMedia;
+using crv::base::RVPhotoMediaCollection;
+using crv::gui::PhotoGallery;
+using crv::gui::PhotoItem;
+using crv::gui::TileLayoutItem;
+using tl::core::TLint;
+using tl::core::TLlong;
+using tl::core::TLstring;
+
+namespace {
+
+constexpr int kWait = 30000;
+constexpr qint32 kOrganization = 7;
+constexpr quint64 kAccessHash = 0x1122334455667788ull;
+
+QByteArray encoded(int width, int height, const QColor& color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QSharedPointer<tl::TL_fileLocation> locationOf(quint64 fileId)
+{
+    return QSharedPointer<tl::TL_fileLocation>::create(TLlong(fileId), TLint(kOrganization),
+                                                       TLlong(kAccessHash));
+}
+
+tl::TL_photo photoWith(quint64 id, const QSharedPointer<tl::TLPhotoSize>& size)
+{
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
+    if (size)
+        sizes.append(size);
+    return tl::TL_photo(TLlong(id), TLlong(kAccessHash), TLint(1), TLstring(),
+                        QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+}
+
+// Counts its paint events and the region of each.
+class CountingGallery : public PhotoGallery {
+public:
+    CountingGallery() : PhotoGallery(nullptr) {}
+    QList<QRegion> paints;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        paints.append(event->region());
+        PhotoGallery::paintEvent(event);
+    }
+};
+
+// Records the repaint requests of its tiles.
+class RecordingLayout : public crv::gui::TileLayout {
+public:
+    explicit RecordingLayout(int minRowHeight) : TileLayout(minRowHeight) {}
+    ~RecordingLayout() override { clear(); }
+    void repaintArea(const QRect& rect) override { repaints.append(rect); }
+    QList<QRect> repaints;
+};
+
+void flush()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+void moveTo(QWidget* widget, const QPoint& at)
+{
+    QMouseEvent event(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+}  // namespace
+
+class TestPhotoGallery : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        crv::config::setStorageRootPath(dir_.filePath(QStringLiteral("data")));
+    }
+
+    void cleanup()
+    {
+        guitest::facade()->clear();
+        guitest::facade()->previewedMedia = nullptr;
+        photos_.clear();
+    }
+
+    void threePhotosInOrder()
+    {
+        RVPhotoMediaCollection collection;
+        collection.setPhotos({photoFromFile(101, 400, 300, Qt::red),
+                              photoFromFile(102, 300, 400, Qt::green),
+                              photoFromFile(103, 400, 300, Qt::blue)});
+        CountingGallery gallery;
+        gallery.setWidth(400, false);
+        QSignalSpy changed(&gallery, &PhotoGallery::changed);
+        gallery.setCollection(&collection);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(gallery.count(), 3);
+        QCOMPARE(gallery.minRowHeight(), 100);
+        QCOMPARE(gallery.spacing(), crv::gui::style.mediaOverview.spacing);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(gallery.itemAt(i)->id(), quint64(101 + i));
+
+        gallery.relayout();
+        QVERIFY(guitest::showAndExpose(&gallery));
+        flush();
+        const QList<QColor> colours{Qt::red, Qt::green, Qt::blue};
+        for (int i = 0; i < 3; ++i) {
+            const TileLayoutItem* tile = gallery.itemAt(i);
+            QCOMPARE(guitest::pixelAt(&gallery, tile->rect().center()), colours.at(i));
+        }
+        guitest::saveScreenshot(&gallery, QStringLiteral("gallery"));
+
+        // Removing, also an id without a tile.
+        collection.removeByFileId(102);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(gallery.count(), 2);
+        QCOMPARE(gallery.item(102), nullptr);
+        gallery.onPhotoRemoved(999);
+        QCOMPARE(changed.size(), 3);
+        QCOMPARE(gallery.count(), 2);
+
+        collection.append(photoFromFile(104, 200, 200, Qt::yellow));
+        QCOMPARE(changed.size(), 4);
+        QVERIFY(gallery.itemAt(2));
+        QCOMPARE(gallery.itemAt(2)->id(), quint64(104));
+    }
+
+    void zeroSizePhotoGetsNoTile()
+    {
+        RVPhotoMediaCollection collection;
+        CountingGallery gallery;
+        gallery.setWidth(400, false);
+        gallery.setCollection(&collection);
+        QSignalSpy changed(&gallery, &PhotoGallery::changed);
+        collection.append(photoFromFile(201, 0, 300, Qt::red));
+        collection.append(emptyPhoto(202));
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(gallery.count(), 0);
+        collection.append(photoFromFile(203, 300, 300, Qt::red));
+        QCOMPARE(gallery.count(), 1);
+    }
+
+    void clickOpensThePreview()
+    {
+        RVPhotoMediaCollection collection;
+        RVPhotoMedia* photo = photoFromFile(301, 400, 300, Qt::magenta);
+        collection.setPhotos({photo});
+        CountingGallery gallery;
+        gallery.setWidth(400, false);
+        gallery.setCollection(&collection);
+        QVERIFY(guitest::showAndExpose(&gallery));
+        QSignalSpy selected(&gallery, &PhotoGallery::itemSelected);
+        const QPoint at = gallery.itemAt(0)->rect().center();
+        moveTo(&gallery, at);
+        QTest::mouseClick(&gallery, Qt::LeftButton, {}, at);
+        QCOMPARE(guitest::facade()->calls, QStringList{QStringLiteral("showMediaPreview object")});
+        QCOMPARE(guitest::facade()->previewedMedia, static_cast<const void*>(photo));
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().first().toULongLong(), 301ull);
+    }
+
+    void withoutAnInterfaceTheClickIsLogged()
+    {
+        RVPhotoMediaCollection collection;
+        collection.setPhotos({photoFromFile(311, 300, 300, Qt::magenta)});
+        CountingGallery gallery;
+        gallery.setWidth(400, false);
+        gallery.setCollection(&collection);
+        QVERIFY(guitest::showAndExpose(&gallery));
+        crv::UiFacade::registerImplementation(nullptr);
+        const auto restore =
+            qScopeGuard([] { crv::UiFacade::registerImplementation(guitest::facade()); });
+        testsupport::LogRecorder recorder;
+        const QPoint at = gallery.itemAt(0)->rect().center();
+        moveTo(&gallery, at);
+        QTest::mouseClick(&gallery, Qt::LeftButton, {}, at);
+        QCOMPARE(recorder.lines().size(), 1);
+        QVERIFY(recorder.lines().first().contains(
+            QStringLiteral("UiFacade::showMediaPreview: no interface registered")));
+        QVERIFY(guitest::facade()->calls.isEmpty());
+    }
+
+    void photoLoadedLaterRepaintsItsTile()
+    {
+        nettest::ServiceRig rig;
+        QString reason;
+        QVERIFY2(rig.startServers(&reason), qPrintable(reason));
+        QVERIFY(rig.setUp(true));
+        QVERIFY(rig.startConnected(kWait));
+        const quint64 fileId = 0x7100;
+        const QByteArray bytes = encoded(300, 300, Qt::darkGreen);
+        rig.sessions->addFile(fileId, kAccessHash, bytes);
+
+        RVPhotoMediaCollection collection;
+        RVPhotoMedia* local = photoFromFile(401, 400, 300, Qt::red);
+        photos_.push_back(std::make_unique<RVPhotoMedia>(
+            photoWith(402, QSharedPointer<tl::TL_photoSize>::create(
+                               TLstring("x"), locationOf(fileId), TLint(300), TLint(300),
+                               TLint(qint32(bytes.size())))),
+            nullptr));
+        RVPhotoMedia* remote = photos_.back().get();
+        collection.setPhotos({local, remote});
+
+        auto gallery = std::make_unique<CountingGallery>();
+        gallery->setWidth(400, false);
+        gallery->setCollection(&collection);
+        gallery->relayout();
+        QVERIFY(guitest::showAndExpose(gallery.get()));
+        flush();
+        const QSharedPointer<AbstractPhoto> picture = remote->largestPhoto(0);
+        QVERIFY(picture->isLoading());
+        const TileLayoutItem* tile = gallery->item(402);
+        QVERIFY(guitest::pixelAt(gallery.get(), tile->rect().center()) != QColor(Qt::darkGreen));
+
+        gallery->paints.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(picture->isLoaded(), kWait);
+        flush();
+        QCOMPARE(gallery->paints.size(), 1);
+        QCOMPARE(gallery->paints.first().boundingRect(),
+                 gallery->grownRect(tile) & gallery->rect());
+        QCOMPARE(guitest::pixelAt(gallery.get(), tile->rect().center()), QColor(Qt::darkGreen));
+        guitest::saveScreenshot(gallery.get(), QStringLiteral("gallery-loaded"));
+
+        rig.tearDown();
+    }
+
+    void destroyingClearsTheLoadedCallbacks()
+    {
+        nettest::ServiceRig rig;
+        QString reason;
+        QVERIFY2(rig.startServers(&reason), qPrintable(reason));
+        QVERIFY(rig.setUp(true));
+        QVERIFY(rig.startConnected(kWait));
+        const quint64 fileId = 0x7200;
+        const QByteArray bytes = encoded(200, 200, Qt::cyan);
+        rig.sessions->addFile(fileId, kAccessHash, bytes);
+
+        photos_.push_back(std::make_unique<RVPhotoMedia>(
+            photoWith(501, QSharedPointer<tl::TL_photoSize>::create(
+                               TLstring("x"), locationOf(fileId), TLint(200), TLint(200),
+                               TLint(qint32(bytes.size())))),
+            nullptr));
+        RVPhotoMedia* remote = photos_.back().get();
+        RVPhotoMediaCollection collection;
+        collection.setPhotos({remote});
+        // A tile drawn on a layout that outlives it: the draw leaves the
+        // photo's loaded callback pointing at the tile.
+        RecordingLayout layout(100);
+        layout.setWidth(400, false);
+        auto* tile = new PhotoItem(&layout, remote, 200, 200);
+        QVERIFY(layout.addItem(501, tile));
+        QImage canvas(400, 200, QImage::Format_ARGB32);
+        {
+            QPainter painter(&canvas);
+            layout.paint(painter);
+        }
+        const QSharedPointer<AbstractPhoto> picture = remote->largestPhoto(0);
+        QVERIFY(picture->isLoading());
+        QVERIFY(layout.removeItem(501));
+        delete tile;
+        layout.repaints.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(picture->isLoaded(), kWait);
+        flush();
+        // The finished load reached no deleted tile.
+        QVERIFY(layout.repaints.isEmpty());
+
+        // The same through a whole gallery destroyed while its photo loads.
+        const quint64 secondId = 0x7201;
+        rig.sessions->addFile(secondId, kAccessHash, bytes);
+        photos_.push_back(std::make_unique<RVPhotoMedia>(
+            photoWith(502, QSharedPointer<tl::TL_photoSize>::create(
+                               TLstring("x"), locationOf(secondId), TLint(200), TLint(200),
+                               TLint(qint32(bytes.size())))),
+            nullptr));
+        RVPhotoMedia* second = photos_.back().get();
+        collection.setPhotos({second});
+        auto gallery = std::make_unique<CountingGallery>();
+        gallery->setWidth(400, false);
+        gallery->setCollection(&collection);
+        QVERIFY(guitest::showAndExpose(gallery.get()));
+        flush();
+        const QSharedPointer<AbstractPhoto> secondPicture = second->largestPhoto(0);
+        QVERIFY(secondPicture->isLoading());
+        gallery.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(secondPicture->isLoaded(), kWait);
+        flush();
+        rig.tearDown();
+    }
+
+private:
+    // A photo media whose one size carries the bytes of an image file.
+    RVPhotoMedia* photoFromFile(quint64 id, int width, int height, const QColor& color)
+    {
+        const QString path = dir_.filePath(QStringLiteral("photo%1.png").arg(id));
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return nullptr;
+            file.write(encoded(qMax(width, 1), qMax(height, 1), color));
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return nullptr;
+        const QByteArray bytes = file.readAll();
+        photos_.push_back(std::make_unique<RVPhotoMedia>(
+            photoWith(id, QSharedPointer<tl::TL_photoSizeCached>::create(
+                              TLstring("x"), locationOf(0x9000 + id), TLint(width), TLint(height),
+                              TLstring(bytes.toStdString()))),
+            nullptr));
+        return photos_.back().get();
+    }
+
+    RVPhotoMedia* emptyPhoto(quint64 id)
+    {
+        photos_.push_back(std::make_unique<RVPhotoMedia>(photoWith(id, {}), nullptr));
+        return photos_.back().get();
+    }
+
+    QTemporaryDir dir_;
+    std::vector<std::unique_ptr<RVPhotoMedia>> photos_;
+};
+
+BRIVOLA_GUI_TEST_MAIN(TestPhotoGallery)
+#include "tst_photogallerywidget.moc"

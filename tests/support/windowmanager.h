@@ -1,0 +1,124 @@
+#pragma once
+
+// A private Xvfb (display chosen by the server) with openbox running on it,
+// for tests that need windows a window manager has taken. Sets DISPLAY for
+// the program; stops both by pid when destroyed. Needs only Qt Core.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+class WindowManagerScope {
+public:
+    // `screen` is the size of the one screen, as "WxHxD".
+    explicit WindowManagerScope(const QString& screen = QStringLiteral("1280x1024x24"),
+                                bool withManager = true)
+    {
+        if (!startServer(screen))
+            return;
+        if (withManager && !startManager())
+            return;
+        qputenv("DISPLAY", display_.toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    ~WindowManagerScope()
+    {
+        stop(manager_);
+        stop(server_);
+    }
+    WindowManagerScope(const WindowManagerScope&) = delete;
+    WindowManagerScope& operator=(const WindowManagerScope&) = delete;
+
+    bool isReady() const { return error_.isEmpty(); }
+    QString error() const { return error_; }
+    QString display() const { return display_; }
+
+private:
+    bool startServer(const QString& screen)
+    {
+        // The server writes the display number it chose to its standard output.
+        server_.setProgram(QStringLiteral("Xvfb"));
+        server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
+                              QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server_.setProcessChannelMode(QProcess::SeparateChannels);
+        server_.start();
+        if (!server_.waitForStarted(5000)) {
+            error_ = QStringLiteral("Xvfb did not start: ") + server_.errorString();
+            return false;
+        }
+        QByteArray number;
+        QElapsedTimer waited;
+        waited.start();
+        while (!number.contains('\n') && waited.elapsed() < 10000) {
+            if (!server_.waitForReadyRead(10000 - int(waited.elapsed())))
+                break;
+            number += server_.readAllStandardOutput();
+        }
+        number = number.trimmed();
+        if (number.isEmpty()) {
+            error_ = QStringLiteral("Xvfb gave no display: ") +
+                     QString::fromLocal8Bit(server_.readAllStandardError());
+            stop(server_);
+            return false;
+        }
+        display_ = QStringLiteral(":") + QString::fromLatin1(number);
+        return true;
+    }
+
+    bool startManager()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        manager_.setProcessEnvironment(env);
+        manager_.setProgram(QStringLiteral("openbox"));
+        // The start-up command runs once the manager has taken the screen.
+        manager_.setArguments({QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                               QStringLiteral("echo brivola-wm-ready")});
+        manager_.start();
+        if (!manager_.waitForStarted(5000)) {
+            error_ = QStringLiteral("openbox did not start: ") + manager_.errorString();
+            stop(server_);
+            return false;
+        }
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (!out.contains("brivola-wm-ready") && waited.elapsed() < 10000) {
+            if (!manager_.waitForReadyRead(10000 - int(waited.elapsed())))
+                break;
+            out += manager_.readAllStandardOutput();
+        }
+        if (!out.contains("brivola-wm-ready")) {
+            error_ = QStringLiteral("openbox did not get ready: ") +
+                     QString::fromLocal8Bit(manager_.readAllStandardError());
+            stop(manager_);
+            stop(server_);
+            return false;
+        }
+        return true;
+    }
+
+    static void stop(QProcess& process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    QProcess server_;
+    QProcess manager_;
+    QString display_;
+    QString error_;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,92 @@
+// Connection events that keep the announced renderers and count their frames.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "tests/voxalin/voxalinfixture.h"
+
+namespace voxtest {
+
+class FrameCounter : public crv::voxalin::IVideoRendererEvents {
+public:
+    void OnFrameSizeChanged(int32_t width, int32_t height) override
+    {
+        lastWidth = width;
+        lastHeight = height;
+        ++sizes;
+    }
+    void OnFrameReady() override { ++frames; }
+    void OnError(const std::string&) override {}
+
+    std::atomic<int> frames{0};
+    std::atomic<int> sizes{0};
+    std::atomic<int> lastWidth{0};
+    std::atomic<int> lastHeight{0};
+};
+
+class TrackEvents : public RecordingEvents {
+public:
+    void OnRendererChanged(crv::voxalin::VideoRendererPtr renderer,
+                           crv::voxalin::VideoRendererType type) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            renderers_[size_t(type)] = renderer;
+            changes_.push_back({type, renderer != nullptr});
+        }
+        // The renderer is locked here; adding a listener is allowed.
+        if (renderer)
+            renderer->addListener(&counters[size_t(type)]);
+        RecordingEvents::OnRendererChanged(renderer, type);
+    }
+    void OnVideoFrame(const crv::voxalin::VideoFrameData& frame) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            videoFrames_.push_back(frame);
+            videoFrames_.back().data = nullptr;
+        }
+        if (onVideoFrame)
+            onVideoFrame(frame);
+    }
+
+    crv::voxalin::VideoRendererPtr renderer(crv::voxalin::VideoRendererType type)
+    {
+        std::lock_guard lock(mutex_);
+        return renderers_[size_t(type)];
+    }
+    std::vector<std::pair<int, bool>> changes()
+    {
+        std::lock_guard lock(mutex_);
+        return changes_;
+    }
+    std::vector<crv::voxalin::VideoFrameData> videoFrames()
+    {
+        std::lock_guard lock(mutex_);
+        return videoFrames_;
+    }
+    int videoFrames(int direction)
+    {
+        std::lock_guard lock(mutex_);
+        int n = 0;
+        for (const auto& f : videoFrames_)
+            n += f.direction == direction;
+        return n;
+    }
+
+    std::array<FrameCounter, 4> counters;
+    // Called on the media thread with the frame's data still valid.
+    std::function<void(const crv::voxalin::VideoFrameData&)> onVideoFrame;
+
+private:
+    std::mutex mutex_;
+    std::array<crv::voxalin::VideoRendererPtr, 4> renderers_;
+    std::vector<std::pair<int, bool>> changes_;
+    std::vector<crv::voxalin::VideoFrameData> videoFrames_;
+};
+
+}  // namespace voxtest
