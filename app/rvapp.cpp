@@ -42,10 +42,14 @@
 #include "base/appmanager/rvappmanager.h"
 #include "base/context/context.h"
 #include "base/history/desktopnotifier.h"
+#include "base/history/mediatrackmodel.h"
 #include "base/textlinkactions.h"
 #include "base/values/peerid.h"
+#include "calls/callentity.h"
 #include "calls/callscontroller.h"
 #include "calls/callsmanager.h"
+#include "calls/callsmodule.h"
+#include "calls/callsrpcsender.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
@@ -54,6 +58,8 @@
 #include "gui/text/emoji/sprites.h"
 #include "gui/theme/style.h"
 #include "mmedia/audioplaydevice.h"
+#include "mmedia/audiorecorder.h"
+#include "mmedia/player.h"
 #include "net/networkserviceimpl.h"
 #include "net/servicelocator.h"
 
@@ -91,6 +97,7 @@ void registerMetaTypes()
     qRegisterMetaType<tmsgid>("tmsgid");
     qRegisterMetaType<PeerId>("PeerId");
     qRegisterMetaType<taudioid>("taudioid");
+    qRegisterMetaType<CallStates>("CallStates");
 }
 
 }  // namespace
@@ -233,6 +240,12 @@ bool RVApp::init()
     // program goes on silent.
     if (!mmedia::initialize())
         logLine(AppLog::Error, LogNormal, "initialization failed [multimedia module]");
+    // The media model answers for the player's tracks.
+    base::installMediaTrackModel();
+
+    // 15. The call library with the saved devices; calls stay off without it.
+    if (!calls::initializeCallLibrary())
+        logLine(AppLog::Error, LogNormal, "initialization failed [phone module]");
 
     // 16. GUI scale and theme.
     if (!initGui()) {
@@ -386,7 +399,13 @@ void RVApp::cleanup()
     AnimationManager::deleteInstance();
     // 6. The file-task manager, with every queued task.
     FileTasksManager::deleteInstance();
+    // 7. The media player, with its playback threads; 8. the voice
+    // recorder, with its capture thread.
+    mmedia::Player::deleteInstance();
+    mmedia::AudioRecorder::deleteInstance();
     AppLog::deleteInstance();
+    // 10. The call signalling sender, its pending requests cancelled first.
+    calls::CallsRpcSender::deleteInstance();
     // 11. The account manager, with its account and update stream.
     delete accountManager_;
     accountManager_ = nullptr;
@@ -410,6 +429,8 @@ void RVApp::cleanup()
     settings_ = nullptr;
     // 22. The audio output device.
     mmedia::uninitialize();
+    // 23. The call library, after every connection was released.
+    calls::cleanupCallLibrary();
     shutdownPlatform();
     delete environment_;
     environment_ = nullptr;

@@ -8,6 +8,8 @@
 #include "base/context/context.h"
 #include "base/model/conferencecall.h"
 #include "base/model/rvmodel.h"
+#include "calls/callsmodule.h"
+#include "calls/callstimings.h"
 
 namespace crv {
 
@@ -35,6 +37,13 @@ QJsonArray jsonList(const QStringList& texts)
 }
 
 const QString kBanner = QStringLiteral("=============\n%1\n=============\n%2\n");
+
+CallEntity::LocalTimeSource localTimeSource = nullptr;
+
+qint32 now()
+{
+    return qint32(localTimeSource ? localTimeSource() : appClock()->localTime());
+}
 
 }  // namespace
 
@@ -144,6 +153,11 @@ bool CallEntity::isVideoAllowed() const
     return !conference_ || (callType_ != Audio && mediaRole_ != Viewer);
 }
 
+bool CallEntity::isCameraAllowed() const
+{
+    return calls::hasVideoCaptureDevices() && isVideoAllowed();
+}
+
 void CallEntity::setDesktopCaptureSourceId(const voxalin::DesktopCaptureSourceId& id)
 {
     desktop_ = id;
@@ -159,7 +173,7 @@ void CallEntity::setTurnConfigs(const QList<config::TurnConfig>& configs, bool r
 
 void CallEntity::activate()
 {
-    activationTime_ = qint32(appClock()->localTime());
+    activationTime_ = now();
     emit dataChanged();
 }
 
@@ -167,7 +181,7 @@ qint32 CallEntity::duration() const
 {
     if (activationTime_ == 0)
         return 0;
-    return qint32(appClock()->localTime()) - activationTime_;
+    return now() - activationTime_;
 }
 
 void CallEntity::setJoinToken(const QString& token)
@@ -388,12 +402,18 @@ QString CallEntity::diagnosticsText() const
 
 bool CallEntity::isRatingDue() const
 {
-    return disconnections_ >= 2 && activationTime_ != 0 && duration() >= 60;
+    return disconnections_ >= 2 && activationTime_ != 0 &&
+           qint64(duration()) * 1000 >= calls::callsTimings().ratingThreshold;
 }
 
 bool CallEntity::isValid() const
 {
     return (callId() != 0 || !peerId().isEmpty()) && callType_ != -1 && mediaRole_ != -1;
+}
+
+void CallEntity::setLocalTimeSource(LocalTimeSource source)
+{
+    localTimeSource = source;
 }
 
 void CallEntity::reset()

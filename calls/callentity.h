@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "base/appmanager/meetinginvitationinfo.h"
+#include "base/callwatcher.h"
 #include "base/model/peerdata.h"
 #include "base/values/callparticipantid.h"
 #include "base/values/peerid.h"
@@ -51,17 +52,6 @@ private:
     qint32 accountId_ = 0;
     PeerId peer_;
     qint64 callId_ = 0;
-};
-
-enum CallStates : qint32 {
-    INACTIVE = 0,
-    CONNECTING = 1,
-    PREACTIVE = 2,
-    ACTIVE = 3,
-    RECONNECTING = 4,
-    UPGRADING = 5,
-    ERROR = 6,
-    DISCONNECTING = 9,
 };
 
 enum CallTypes : qint32 { Video = 0, Audio = 1, Screen = 2 };
@@ -172,6 +162,8 @@ public:
     bool isRequestingToSpeak() const;
 
     bool isVideoAllowed() const;
+    // A camera exists and video is allowed.
+    bool isCameraAllowed() const;
 
     const voxalin::DesktopCaptureSourceId& desktopCaptureSourceId() const { return desktop_; }
     void setDesktopCaptureSourceId(const voxalin::DesktopCaptureSourceId& id);
@@ -221,6 +213,11 @@ public:
 
     bool isValid() const;
     void reset();
+
+    // Where activation times and durations read the local Unix time in
+    // seconds; null restores the application clock.
+    using LocalTimeSource = qint64 (*)();
+    static void setLocalTimeSource(LocalTimeSource source);
 
 signals:
     void stateChanged(CallStates state);

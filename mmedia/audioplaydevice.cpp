@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <QtEndian>
 
+#include <atomic>
 #include <cstring>
 
 #include <AL/al.h>
@@ -89,7 +90,9 @@ void uninitialize()
 
 struct AudioPlayDevice::Private {
     bool opened = false;
-    bool streamReady = false;
+    // The ring's state is also read by the GUI thread's playback clock
+    // (queuedStreamSamples) while the audio thread queues.
+    std::atomic<bool> streamReady{false};
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     QMutex deviceMutex;
@@ -101,9 +104,12 @@ struct AudioPlayDevice::Private {
     int soundCount = 0;
     ALuint streamSource = 0;
     ALuint streamBuffers[kStreamBuffers] = {0, 0, 0};
-    qint64 queuedSamples[kStreamBuffers] = {0, 0, 0};
-    qint32 nextBuffer = 0;
+    std::atomic<qint64> queuedSamples[kStreamBuffers] = {0, 0, 0};
+    std::atomic<qint32> nextBuffer{0};
     qint64 playedSamples = 0;
+    // Buffers queued while the source stood still and not played since: a
+    // stopped source counts them as processed with the ones it played.
+    qint32 unplayedQueued = 0;
     PauseDeviceFn pause = nullptr;
     PauseDeviceFn resume = nullptr;
 };
@@ -195,6 +201,7 @@ void AudioPlayDevice::close()
     }
     d->nextBuffer = 0;
     d->playedSamples = 0;
+    d->unplayedQueued = 0;
     d->pause = d->resume = nullptr;
     d->devicePaused = true;
     d->opened = false;
@@ -447,6 +454,7 @@ bool AudioPlayDevice::playStream()
         alSourceStop(d->streamSource);
         return false;
     }
+    d->unplayedQueued = 0;
     resumeDevice();
     return true;
 }
@@ -478,6 +486,7 @@ bool AudioPlayDevice::clearStream()
     }
     d->nextBuffer = 0;
     d->playedSamples = 0;
+    d->unplayedQueued = 0;
     return true;
 }
 
@@ -496,10 +505,15 @@ bool AudioPlayDevice::queueStream(const void* data, qint32 bytes, qint32 format,
         return false;
     if (!d->streamReady && !createStreamSource())
         return false;
+    ALint state = 0;
+    alGetSourcei(d->streamSource, AL_SOURCE_STATE, &state);
     ALint processed = 0;
     alGetSourcei(d->streamSource, AL_BUFFERS_PROCESSED, &processed);
     if (checkALError("AudioPlayDevice: alGetSourcei(AL_BUFFERS_PROCESSED)"))
         return false;
+    const bool standing = state == AL_STOPPED || state == AL_INITIAL;
+    if (state == AL_STOPPED)
+        processed = qMax(0, processed - d->unplayedQueued);
     // Each buffer taken back frees its own slot; the names never move.
     for (ALint i = 0; i < processed; ++i) {
         ALuint name = 0;
@@ -514,7 +528,7 @@ bool AudioPlayDevice::queueStream(const void* data, qint32 bytes, qint32 format,
             }
         }
     }
-    const int next = d->nextBuffer;
+    const int next = d->nextBuffer.load();
     d->queuedSamples[next] = samples;
     alBufferData(d->streamBuffers[next], format, data, bytes, rate);
     if (checkALError("AudioPlayDevice: alBufferData"))
@@ -523,6 +537,8 @@ bool AudioPlayDevice::queueStream(const void* data, qint32 bytes, qint32 format,
     if (checkALError("AudioPlayDevice: alSourceQueueBuffers"))
         return false;
     d->nextBuffer = (next + 1) % kStreamBuffers;
+    if (standing)
+        ++d->unplayedQueued;
     return true;
 }
 

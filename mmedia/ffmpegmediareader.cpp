@@ -1,4 +1,5 @@
 #include "mmedia/ffmpegmediareader.h"
+#include "mmedia/ffmpegmediareader_p.h"
 
 #include "app/core/applog.h"
 #include "mmedia/audioplaydevice.h"
@@ -79,90 +80,19 @@ void logFFmpegError(qint32 code, const char* text)
     AppLog::instance()->msgv("calls:audiomixer", AppLog::Error, true, LogNormal, line);
 }
 
-class FFmpegMediaReader::Impl : public MediaReader {
-public:
-    explicit Impl(const QByteArray& bytes) : data(bytes) {}
-    explicit Impl(QIODevice* dev) : device(dev) {}
-    ~Impl() override { close(); }
+bool FFmpegMediaReader::Impl::fail(const char* text)
+{
+    logError(text);
+    close();
+    return false;
+}
 
-    bool open() override;
-    void close() override;
-    ttime_ms duration() const override { return durationMs; }
-    void setPosition(ttime_ms position) override;
-    QImage previewImage() override;
-    qint32 rotation() const override { return rotationDegrees; }
-    bool isAnimation() const override;
-    bool hasVideo() const override { return opened && videoStream >= 0; }
-    bool hasAudio() const override { return opened && audioStream >= 0; }
-    qint32 audioFormat() const override { return alFormat; }
-    qint32 audioSampleRate() const override { return outRate; }
-    qint64 audioSamplesCount() const override { return audioSamples; }
-    double audioClock() const override { return audioClockSeconds; }
-    qint32 readAudio(QByteArray& pcm, qint64& samples) override;
-    qint32 readVideoFrame(VideoFrame* frame, bool fromQueue) override;
-
-    static int _readData(void* opaque, uint8_t* buf, int size);
-    static int64_t _seekData(void* opaque, int64_t offset, int whence);
-    static int _readDevice(void* opaque, uint8_t* buf, int size);
-    static int64_t _seekDevice(void* opaque, int64_t offset, int whence);
-
-private:
-    bool fail(const char* text)
-    {
-        logError(text);
-        close();
-        return false;
-    }
-    bool failCode(int code, const char* text)
-    {
-        logFFmpegError(code, text);
-        close();
-        return false;
-    }
-    bool openDecoder(int streamIndex, const AVCodec* codec, AVCodecContext** context,
-                     AVFrame** frame, const char* allocText);
-    bool frameToImage(QImage* image);
-    bool openResampler(const AVChannelLayout& inLayout);
-    qint32 appendAudioFrame(QByteArray& pcm, qint64& samples);
-    void discardQueuedPackets();
-    void seekAudioOnly(double seconds);
-    void seekVideo(double seconds);
-
-    QByteArray data;
-    qint64 dataPos = 0;
-    QIODevice* device = nullptr;
-    qint64 deviceSize = 0;
-    uchar* ioBuffer = nullptr;
-    AVIOContext* ioContext = nullptr;
-    AVFormatContext* formatContext = nullptr;
-    const AVCodec* audioDecoder = nullptr;
-    int videoStream = AVERROR_STREAM_NOT_FOUND;
-    int audioStream = AVERROR_STREAM_NOT_FOUND;
-    bool inputOpened = false;
-    bool opened = false;
-    qint32 alFormat = 0;
-    qint64 audioSamples = 0;
-    qint32 bytesPerFrame = 0;
-    qint32 outRate = 0;
-    qint32 inRate = 0;
-    qint32 inSampleFormat = -1;
-    qint32 convCapacity = 0;
-    uint8_t** convBuffer = nullptr;
-    AVCodecContext* videoContext = nullptr;
-    AVCodecContext* audioContext = nullptr;
-    SwsContext* scaler = nullptr;
-    QList<AVPacket*> videoPackets;
-    QMutex queueMutex;
-    QMutex decoderMutex;
-    AVFrame* videoFrameBuffer = nullptr;
-    AVFrame* audioFrameBuffer = nullptr;
-    double nextVideoPts = 0.0;
-    double audioClockSeconds = 0.0;
-    qint64 durationMs = 0;
-    qint32 rotationDegrees = 0;
-    QImage preview;
-    SwrContext* resampler = nullptr;
-};
+bool FFmpegMediaReader::Impl::failCode(int code, const char* text)
+{
+    logFFmpegError(code, text);
+    close();
+    return false;
+}
 
 int FFmpegMediaReader::Impl::_readData(void* opaque, uint8_t* buf, int size)
 {
@@ -422,6 +352,7 @@ void FFmpegMediaReader::Impl::close()
     dataPos = 0;
     nextVideoPts = 0.0;
     audioClockSeconds = 0.0;
+    audioDrained = false;
     opened = false;
 }
 
@@ -471,7 +402,19 @@ qint32 FFmpegMediaReader::Impl::readVideoFrame(VideoFrame* frame, bool fromQueue
             av_packet_move_ref(packet, queued);
             av_packet_free(&queued);
         } else {
-            res = av_read_frame(formatContext, packet);
+            // The packet a seek left at its target comes first.
+            AVPacket* queued = nullptr;
+            {
+                QMutexLocker queueLock(&queueMutex);
+                if (!videoPackets.isEmpty())
+                    queued = videoPackets.takeFirst();
+            }
+            if (queued) {
+                av_packet_move_ref(packet, queued);
+                av_packet_free(&queued);
+            } else {
+                res = av_read_frame(formatContext, packet);
+            }
         }
         if (res == AVERROR_EOF) {
             // Drain what the decoder still holds.
@@ -607,6 +550,12 @@ qint32 FFmpegMediaReader::Impl::readAudio(QByteArray& pcm, qint64& samples)
         const int res = av_read_frame(formatContext, packet);
         if (res == AVERROR_EOF) {
             av_packet_free(&packet);
+            // Once at the end of the input: the frames the decoder and the
+            // resampler still hold come out.
+            if (audioStream >= 0 && !audioDrained) {
+                audioDrained = true;
+                return drainAudio(pcm, samples);
+            }
             return EndOfStream;
         }
         if (res < 0) {
@@ -664,6 +613,46 @@ qint32 FFmpegMediaReader::Impl::readAudio(QByteArray& pcm, qint64& samples)
     }
 }
 
+qint32 FFmpegMediaReader::Impl::drainAudio(QByteArray& pcm, qint64& samples)
+{
+    qint64 appended = 0;
+    av_frame_unref(audioFrameBuffer);
+    if (avcodec_send_packet(audioContext, nullptr) >= 0) {
+        while (true) {
+            const int received = avcodec_receive_frame(audioContext, audioFrameBuffer);
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+                break;
+            if (received < 0) {
+                logFFmpegError(received, "FFmpeg: avcodec_decode_audio4");
+                return Error;
+            }
+            qint64 frameSamples = 0;
+            const qint32 result = appendAudioFrame(pcm, frameSamples);
+            av_frame_unref(audioFrameBuffer);
+            if (result != Ok)
+                return result;
+            appended += frameSamples;
+        }
+    }
+    while (resampler && convBuffer && convBuffer[0]) {
+        const int converted = swr_convert(resampler, convBuffer, convCapacity, nullptr, 0);
+        if (converted < 0) {
+            logFFmpegError(converted, "FFmpeg: swr_convert");
+            return Error;
+        }
+        if (converted == 0)
+            break;
+        const int bytes = av_samples_get_buffer_size(nullptr, 2, converted, AV_SAMPLE_FMT_S16, 1);
+        pcm.append(reinterpret_cast<const char*>(convBuffer[0]), bytes);
+        appended += bytes / bytesPerFrame;
+    }
+    if (appended == 0)
+        return EndOfStream;
+    samples += appended;
+    audioClockSeconds += double(appended) / outRate;
+    return Ok;
+}
+
 void FFmpegMediaReader::Impl::discardQueuedPackets()
 {
     QMutexLocker lock(&queueMutex);
@@ -674,6 +663,7 @@ void FFmpegMediaReader::Impl::discardQueuedPackets()
 
 void FFmpegMediaReader::Impl::seekAudioOnly(double seconds)
 {
+    audioDrained = false;
     av_frame_unref(audioFrameBuffer);
     avcodec_flush_buffers(audioContext);
     const AVRational tb = formatContext->streams[audioStream]->time_base;
@@ -692,7 +682,11 @@ void FFmpegMediaReader::Impl::seekVideo(double seconds)
     if (audioStream >= 0) {
         av_frame_unref(audioFrameBuffer);
         avcodec_flush_buffers(audioContext);
+        audioDrained = false;
     }
+    // A frame without a time stamp after the seek is placed at the target,
+    // not after the last frame decoded before it.
+    nextVideoPts = seconds;
     const AVRational tb = formatContext->streams[videoStream]->time_base;
     const qint64 target = std::llround(seconds / av_q2d(tb));
     if (av_seek_frame(formatContext, videoStream, target, AVSEEK_FLAG_BACKWARD) < 0) {

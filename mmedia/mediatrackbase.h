@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace crv::mmedia {
@@ -77,14 +78,23 @@ public:
     bool isPaused() const { return state_ == 1; }
     bool isStopped() const { return state_ == 2 || state_ == -1; }
     qint64 position() const { return position_; }
-    QSize scalingHint() const { return scalingHint_; }
+    // Also read by the animation decoder's pool threads.
+    QSize scalingHint() const
+    {
+        return QSize(hintWidth_.load(std::memory_order_relaxed),
+                     hintHeight_.load(std::memory_order_relaxed));
+    }
     quint64 frameCount() const { return frameCount_; }
     VideoFrameQueue& frameQueue() { return frameQueue_; }
 
     void setState(qint32 newState);
     void setPosition(qint64 milliseconds);
     float progress() const;
-    void setScalingHint(const QSize& hint) { scalingHint_ = hint; }
+    void setScalingHint(const QSize& hint)
+    {
+        hintWidth_.store(hint.width(), std::memory_order_relaxed);
+        hintHeight_.store(hint.height(), std::memory_order_relaxed);
+    }
     void setVideoFrame(const VideoFrame& frame);
     void setFrameImage(const QImage& image);
     void clearFrame() { frame_ = QImage(); }
@@ -102,7 +112,8 @@ private:
     QString name_;
     qint32 state_ = -1;
     qint64 position_ = 0;
-    QSize scalingHint_{-1, -1};
+    std::atomic<qint32> hintWidth_{-1};
+    std::atomic<qint32> hintHeight_{-1};
     QImage frame_;
     VideoFrameQueue frameQueue_;
     quint64 frameCount_ = 0;

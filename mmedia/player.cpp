@@ -1,12 +1,22 @@
 #include "mmedia/player.h"
 
 #include "app/core/applog.h"
+#include "app/core/clock.h"
 #include "app/core/mimetypes.h"
+#include "app/platform/environment.h"
+#include "mmedia/audioplaydevice.h"
+#include "mmedia/audioplayworker.h"
 #include "mmedia/ffmpegmediareader.h"
 #include "mmedia/gifmediareader.h"
+#include "mmedia/gifplayworker.h"
+#include "mmedia/mediatrack.h"
+#include "mmedia/videoplayworker.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
 
 namespace crv::mmedia {
 
@@ -18,6 +28,17 @@ template <typename... Args>
 void logError(const Args&... args)
 {
     AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal, args...);
+}
+
+template <typename... Args>
+void logWarning(const Args&... args)
+{
+    AppLog::instance()->msgv(kCategory, AppLog::Warn, true, LogNormal, args...);
+}
+
+qint64 nowMs()
+{
+    return platform::clock()->elapsedMs();
 }
 
 template <typename Source>
@@ -116,6 +137,471 @@ bool Player::hasAudioData(const QByteArray& data)
 {
     auto reader = createReaderForKind(data);
     return reader && reader->open() && reader->hasAudio();
+}
+
+Player::Player()
+    : device_(AudioPlayDevice::instance()), videoFrameTimer_(this), awaitingTimer_(this)
+{
+    audioThread_.setObjectName(QStringLiteral("audioThread"));
+    videoThread_.setObjectName(QStringLiteral("videoThread"));
+    videoFrameTimer_.setObjectName(QStringLiteral("videoFrameTimer"));
+    awaitingTimer_.setObjectName(QStringLiteral("awaitingTimer"));
+    awaitingTimer_.setSingleShot(true);
+    connect(&awaitingTimer_, &QTimer::timeout, this, &Player::checkAwaitingPlayback);
+}
+
+Player::~Player()
+{
+    scheduled_.clear();
+    awaitingTimer_.stop();
+    videoFrameTimer_.stop();
+    delete gifWorker_;
+    gifWorker_ = nullptr;
+    stopWorkers();
+}
+
+bool Player::deviceReady() const
+{
+    return device_->isOpen();
+}
+
+void Player::play(const QSharedPointer<MediaTrack>& track, bool paused)
+{
+    if (!track) {
+        logError("Player::play() track is null");
+        return;
+    }
+    if (track->isAnimation()) {
+        if (!gifWorker_)
+            gifWorker_ = new GifPlayWorker;
+        gifWorker_->play(track);
+        return;
+    }
+    if (track->isAudio() && !deviceReady()) {
+        logWarning("Player::play(): audio playback not initialized");
+        return;
+    }
+    if (current_) {
+        awaiting_ = track;
+        emit stopCmd(track->hasVideo());
+        return;
+    }
+    const QByteArray data = track->mediaData();
+    if (data.isEmpty()) {
+        logError("Player::play() failed to load track media data");
+        return;
+    }
+    current_ = track;
+    startWorkers(data);
+    if (!audioWorker_ && !videoWorker_) {
+        // Nothing would ever report on this track: it ends as failed.
+        onWorkerStateChanged(3);
+        return;
+    }
+    if (videoWorker_)
+        videoWorker_->setScalingHint(track->scalingHint());
+    emit playCmd(track->type(), paused);
+}
+
+void Player::startWorkers(const QByteArray& data)
+{
+    if (reader_ || audioWorker_ || videoWorker_)
+        stopWorkers();
+    reader_ = std::make_shared<FFmpegMediaReader>(data);
+    if (!reader_->open())
+        logError("Player::startWorkers() reader init failed");
+    const auto readerSource = [this] { return reader(); };
+    const bool withAudio = reader_->hasAudio();
+    const bool withVideo = reader_->hasVideo();
+    if (withAudio && !audioWorker_) {
+        audioWorker_ = new AudioPlayWorker(&audioThread_, readerSource);
+        AudioPlayWorker* w = audioWorker_;
+        connect(this, &Player::playCmd, w, &AudioPlayWorker::play, Qt::QueuedConnection);
+        connect(this, &Player::pauseCmd, w, &AudioPlayWorker::pause, Qt::QueuedConnection);
+        connect(this, &Player::resumeCmd, w, &AudioPlayWorker::resume, Qt::QueuedConnection);
+        connect(this, &Player::muteCmd, w, &AudioPlayWorker::muteAudio, Qt::QueuedConnection);
+        connect(this, &Player::unmuteCmd, w, &AudioPlayWorker::unmuteAudio, Qt::QueuedConnection);
+        connect(this, &Player::setPositionCmd, w, &AudioPlayWorker::setPosition,
+                Qt::QueuedConnection);
+        connect(this, &Player::setVolumeCmd, w, &AudioPlayWorker::setVolume, Qt::QueuedConnection);
+        connect(this, &Player::stopCmd, w, &AudioPlayWorker::stop, Qt::QueuedConnection);
+        const quint64 playback = playback_;
+        connect(
+            w, &AudioPlayWorker::stateChanged, this,
+            [this, playback](int state) {
+                if (playback == playback_)
+                    onWorkerStateChanged(state);
+            },
+            Qt::QueuedConnection);
+        connect(
+            w, &AudioPlayWorker::progress, this,
+            [this, playback](ttime_ms time) {
+                if (playback == playback_)
+                    onWorkerProgress(time);
+            },
+            Qt::QueuedConnection);
+        connect(w, &AudioPlayWorker::finished, this, &Player::finished);
+        if (withVideo)
+            connect(w, &AudioPlayWorker::canReadPausedVideoFrame, this, [this, playback] {
+                if (playback == playback_)
+                    readPausedVideoFrame();
+            });
+        audioThread_.start(QThread::InheritPriority);
+    }
+    if (!withVideo || !current_ || videoWorker_)
+        return;
+    videoWorker_ = new VideoPlayWorker(&videoThread_, &current_->frameQueue(), readerSource);
+    VideoPlayWorker* v = videoWorker_;
+    connect(this, &Player::playCmd, v, &VideoPlayWorker::play, Qt::QueuedConnection);
+    connect(this, &Player::pauseCmd, v, &VideoPlayWorker::pause, Qt::QueuedConnection);
+    connect(this, &Player::resumeCmd, v, &VideoPlayWorker::resume, Qt::QueuedConnection);
+    if (!audioWorker_)
+        connect(this, &Player::setPositionCmd, v, &VideoPlayWorker::setPosition,
+                Qt::QueuedConnection);
+    connect(this, &Player::setScalingHint, v, &VideoPlayWorker::setScalingHint);
+    connect(this, &Player::stopCmd, v, &VideoPlayWorker::stop, Qt::QueuedConnection);
+    if (!audioWorker_) {
+        const quint64 playback = playback_;
+        connect(
+            v, &VideoPlayWorker::stateChanged, this,
+            [this, playback](int state) {
+                if (playback == playback_)
+                    onWorkerStateChanged(state);
+            },
+            Qt::QueuedConnection);
+        connect(
+            v, &VideoPlayWorker::progress, this,
+            [this, playback](ttime_ms time) {
+                if (playback == playback_)
+                    onWorkerProgress(time);
+            },
+            Qt::QueuedConnection);
+        connect(v, &VideoPlayWorker::finished, this, &Player::finished);
+        connect(v, &VideoPlayWorker::canReadPausedVideoFrame, this, [this, playback] {
+            if (playback == playback_)
+                readPausedVideoFrame();
+        });
+    }
+    videoFrameTimer_.disconnect();
+    videoFrameTimer_.setTimerType(Qt::PreciseTimer);
+    videoFrameTimer_.setSingleShot(true);
+    connect(&videoFrameTimer_, &QTimer::timeout, this, &Player::showVideoFrameTimerShot);
+    frameTimer_ = 0.0;
+    videoThread_.start(QThread::InheritPriority);
+}
+
+void Player::stopWorkers()
+{
+    ++playback_;
+    if (videoWorker_) {
+        videoThread_.quit();
+        videoThread_.wait();
+        videoFrameTimer_.disconnect();
+        videoFrameTimer_.stop();
+        videoWorker_ = nullptr;
+    }
+    if (audioWorker_) {
+        audioThread_.quit();
+        audioThread_.wait();
+        audioWorker_ = nullptr;
+        // A stop command still queued when the thread ended never ran.
+        device_->stopStream();
+    }
+    reader_.reset();
+}
+
+void Player::pause()
+{
+    if (current_)
+        emit pauseCmd();
+}
+
+void Player::resume(tint32 fadeInMs)
+{
+    if (!current_)
+        return;
+    if (reader_ && reader_->hasVideo()) {
+        frameTimer_ = 0.0;
+        current_->clearFrame();
+    }
+    emit resumeCmd(fadeInMs);
+}
+
+void Player::stop(const QSharedPointer<MediaTrack>& track)
+{
+    if (track && track != current_) {
+        if (track->isAnimation() && gifWorker_)
+            gifWorker_->stop(track);
+        return;
+    }
+    if (current_ && current_->isAudio() && !deviceReady()) {
+        logWarning("audio playback not initialized");
+        return;
+    }
+    emit stopCmd(false);
+}
+
+void Player::setPosition(qint64 milliseconds)
+{
+    if (!deviceReady()) {
+        logWarning("Player::setPosition(): audio playback not initialized");
+        return;
+    }
+    if (current_)
+        emit setPositionCmd(milliseconds);
+}
+
+void Player::setVolume(float volume)
+{
+    if (!deviceReady()) {
+        logWarning("Player::setVolume(): audio playback not initialized");
+        return;
+    }
+    emit setVolumeCmd(volume);
+}
+
+float Player::volume() const
+{
+    return audioWorker_ ? audioWorker_->volume() : 1.0f;
+}
+
+void Player::mute(tint32 durationMs)
+{
+    if (!deviceReady()) {
+        logWarning("Player::mute(): audio playback not initialized");
+        return;
+    }
+    emit muteCmd(durationMs);
+}
+
+void Player::unmute()
+{
+    if (!deviceReady()) {
+        logWarning("Player::unmute(): audio playback not initialized");
+        return;
+    }
+    emit unmuteCmd();
+}
+
+void Player::setVideoScalingHint(const QSize& hint)
+{
+    if (current_ && videoWorker_)
+        emit setScalingHint(hint);
+}
+
+bool Player::isPlayingVideo() const
+{
+    return current_ && current_->hasVideo() && videoWorker_;
+}
+
+bool Player::isPlayingAudio() const
+{
+    return current_ && current_->isAudio();
+}
+
+void Player::reset()
+{
+    if (!deviceReady()) {
+        logWarning("Player::reset(): audio playback not initialized");
+        return;
+    }
+    emit stopCmd(true);
+    stopWorkers();
+    awaitingTimer_.stop();
+    scheduled_.clear();
+    videoFrameTimer_.stop();
+    awaiting_.reset();
+    current_.reset();
+    lastFramePts_ = 0.0;
+    lastFrameDelay_ = 0.0;
+    frameTimer_ = 0.0;
+}
+
+void Player::stopGif()
+{
+    if (!gifWorker_)
+        return;
+    gifWorker_->stopAll();
+    delete gifWorker_;
+    gifWorker_ = nullptr;
+}
+
+void Player::onWorkerStateChanged(int state)
+{
+    if (!current_) {
+        if (state == 0 || state == 1) {
+            logError("Player::onWorkerStateChanged() active task is null");
+            return;
+        }
+        if (state < 2)
+            return;
+    } else {
+        if (state >= 0 && state <= 3) {
+            current_->setState(state);
+        } else {
+            current_->setState(-1);
+            logError("player: unknown state");
+        }
+        if (current_->hasVideo()) {
+            if (state == 0)
+                videoFrameTimer_.start();
+            else
+                videoFrameTimer_.stop();
+        }
+        if (state == 0 || state == 1)
+            return;
+    }
+    endPlayback();
+}
+
+void Player::endPlayback()
+{
+    stopWorkers();
+    lastFramePts_ = 0.0;
+    current_ = awaiting_;
+    awaiting_.reset();
+    if (!current_)
+        return;
+    const QByteArray data = current_->mediaData();
+    if (data.isEmpty()) {
+        logError("Player::onWorkerStateChanged() failed to load track media data");
+        // Nothing would ever report on this track: it ends as failed.
+        onWorkerStateChanged(3);
+        return;
+    }
+    startWorkers(data);
+    if (!audioWorker_ && !videoWorker_) {
+        onWorkerStateChanged(3);
+        return;
+    }
+    emit playCmd(current_->type(), false);
+}
+
+void Player::onWorkerProgress(ttime_ms time)
+{
+    if (current_)
+        current_->setPosition(time);
+}
+
+void Player::showVideoFrameTimerShot()
+{
+    if (!current_ || !videoWorker_)
+        return;
+    VideoFrame* frame = videoWorker_->peekFrame();
+    if (!frame || frame->state != 2) {
+        videoFrameTimer_.start(16);
+        return;
+    }
+    const double now = double(nowMs()) / 1000.0;
+    if (frameTimer_ == 0.0)
+        frameTimer_ = now;
+    const double pts = frame->pts;
+    const double diff = pts - lastFramePts_;
+    double delay = diff > 0.0 && diff < 1.0 ? diff : lastFrameDelay_;
+    lastFramePts_ = pts;
+    lastFrameDelay_ = delay;
+    double wait = delay;
+    if (reader_ && reader_->hasAudio() && audioWorker_) {
+        const double d = pts - audioWorker_->playbackClock();
+        if (!(std::abs(d) < 10.0)) {
+            videoFrameTimer_.start(0);
+            return;
+        }
+        const double threshold = std::max(delay, 0.01);
+        if (d <= -threshold)
+            delay = 0.0;
+        else if (d >= threshold)
+            delay *= 2.0;
+        frameTimer_ += delay;
+        wait = frameTimer_ - now;
+    }
+    if (wait > -diff) {
+        videoFrameTimer_.start(int(std::max(0.01, wait) * 1000.0 + 0.5));
+        current_->notifyFrameShown();
+    } else {
+        frameTimer_ = now;
+        videoFrameTimer_.start(0);
+    }
+}
+
+void Player::readPausedVideoFrame()
+{
+    if (!current_ || !reader_ || !reader_->hasVideo())
+        return;
+    VideoFrame frame;
+    if (reader_->readVideoFrame(&frame, reader_->hasAudio()) == MediaReader::Ok &&
+        !frame.image.isNull())
+        current_->setVideoFrame(frame);
+}
+
+void Player::play(qint32 soundIndex, bool loop)
+{
+    if (!deviceReady()) {
+        logWarning("Player::play(", soundIndex, "): audio playback not initialized");
+        return;
+    }
+    if (device_->soundState(soundIndex) == 1)
+        return;
+    mute(device_->soundDuration(soundIndex));
+    device_->playSound(soundIndex, loop);
+    if (audioWorker_)
+        audioWorker_->kickReadTimer();
+}
+
+void Player::playAfter(qint32 soundIndex, qint64 delayMs)
+{
+    if (delayMs <= 0)
+        return;
+    scheduled_.insert(soundIndex, nowMs() + delayMs);
+    updateAwaitingTimer();
+}
+
+void Player::updateAwaitingTimer()
+{
+    if (scheduled_.isEmpty()) {
+        awaitingTimer_.stop();
+        return;
+    }
+    const qint64 now = nowMs();
+    qint64 shortest = -1;
+    for (qint64 due : std::as_const(scheduled_)) {
+        qint64 wait = due - now;
+        if (wait < 6)
+            wait = 5;
+        if (shortest < 0 || wait < shortest)
+            shortest = wait;
+    }
+    awaitingTimer_.start(int(shortest));
+}
+
+void Player::checkAwaitingPlayback()
+{
+    const qint64 now = nowMs();
+    const QMap<qint32, qint64> due = scheduled_;
+    for (auto it = due.cbegin(); it != due.cend(); ++it) {
+        if (it.value() <= now) {
+            scheduled_.remove(it.key());
+            play(it.key(), false);
+        }
+    }
+    updateAwaitingTimer();
+}
+
+void Player::stop(qint32 soundIndex)
+{
+    if (!deviceReady()) {
+        logWarning("Player::stop(", soundIndex, "): audio playback not initialized");
+        return;
+    }
+    scheduled_.remove(soundIndex);
+    updateAwaitingTimer();
+    device_->stopSound(soundIndex);
+}
+
+void Player::cancelAwaiting(qint32 soundIndex)
+{
+    scheduled_.remove(soundIndex);
+    updateAwaitingTimer();
 }
 
 }  // namespace crv::mmedia

@@ -21,6 +21,7 @@ clang-14 libclang-rt-14-dev clang-format-14
 locales
 unicode-data
 fonts-noto-color-emoji qt6-image-formats-plugins
+fonts-dejavu-core
 python3-icalendar
 "
 

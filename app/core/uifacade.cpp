@@ -51,6 +51,12 @@ bool UiFacade::isMainWindowMinimized()
     return false;
 }
 
+qint64 UiFacade::mainWindowNumber()
+{
+    logMissing("mainWindowNumber");
+    return 0;
+}
+
 bool UiFacade::isHistoryViewActive()
 {
     logMissing("isHistoryViewActive");
@@ -71,11 +77,6 @@ QObject* UiFacade::createNotificationPopup(DesktopNotifier*)
 void UiFacade::setNotification(QObject*, const DesktopNotification&)
 {
     logMissing("setNotification");
-}
-
-void UiFacade::playSound(int, int)
-{
-    logMissing("playSound");
 }
 
 void UiFacade::showScreen(int)
@@ -106,6 +107,16 @@ void UiFacade::showAboutDialog(bool)
 void UiFacade::updateCallGuiMode()
 {
     logMissing("updateCallGuiMode");
+}
+
+void UiFacade::showCallRatingDialog(QObject*, std::function<void(float)>)
+{
+    logMissing("showCallRatingDialog");
+}
+
+void UiFacade::hideWhiteboard()
+{
+    logMissing("hideWhiteboard");
 }
 
 void UiFacade::showPeerInfo(base::RVPeerData*, bool)

@@ -75,6 +75,8 @@ public:
     virtual QScreen* screen();
     // True when the main window is minimised or hidden.
     virtual bool isMainWindowMinimized();
+    // The main window's native window number; 0 without a main window.
+    virtual qint64 mainWindowNumber();
 
     // True when the main window shows its main screen with the history view.
     virtual bool isHistoryViewActive();
@@ -85,9 +87,6 @@ public:
     // interface), and the record it is to show.
     virtual QObject* createNotificationPopup(DesktopNotifier* notifier);
     virtual void setNotification(QObject* popup, const DesktopNotification& record);
-    // Plays a built-in sound `loopCount` more times; stands in for the media
-    // player until it exists.
-    virtual void playSound(int sound, int loopCount);
 
     // Screens of the main window: 0 empty, 1 sign-in, 2 lock, 3 home, 4 main.
     virtual void showScreen(int screen);
@@ -96,6 +95,11 @@ public:
     virtual void showConnectionStateDialog();
     virtual void showAboutDialog(bool checkUpdates);
     virtual void updateCallGuiMode();
+    // The rating dialog of a call that has ended; the chosen rating goes to
+    // `onRating` while `receiver` lives. The stand-in never calls it.
+    virtual void showCallRatingDialog(QObject* receiver, std::function<void(float)> onRating);
+    // Closes the whiteboard window, if shown.
+    virtual void hideWhiteboard();
     // A confirmation box; the stand-in never confirms.
     virtual void requestConfirmation(const ConfirmationRequest& request);
 

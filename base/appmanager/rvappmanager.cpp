@@ -31,6 +31,8 @@
 #include "config/runtimeconfig.h"
 #include "filetasks/filetasksmanager.h"
 #include "gui/core/animation.h"
+#include "mmedia/audiorecorder.h"
+#include "mmedia/player.h"
 #include "net/rpccallbacks.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/config/config.h"
@@ -245,12 +247,17 @@ void RVAppManager::resetAuthorization(bool clearAuth)
 
 void RVAppManager::reset(bool clearAuth)
 {
+    calls::CallWatcher::deactivateCall();
     deactivateAccount();
 
     UiFacade::instance()->resetWindows();
     if (DesktopNotifier::exists())
         DesktopNotifier::instance()->clear();
     FileTasksManager::deleteInstance();
+    if (mmedia::Player::exists())
+        mmedia::Player::instance()->reset();
+    if (mmedia::AudioRecorder::exists())
+        mmedia::AudioRecorder::instance()->stopIfRecording();
 
     for (auto& entry : contexts_)
         entry.second->reset();
@@ -295,11 +302,13 @@ void RVAppManager::onNetworkStateChanged(qint32 state)
     switch (state) {
         case net::ServiceStopped:
             logLine(AppLog::Info, LogExtended, "network state: stopped");
+            calls::CallWatcher::deactivateCall();
             deactivateAccount();
             showScreen(ScreenEmpty);
             return;
         case net::ServiceDisconnected:
             logLine(AppLog::Info, LogExtended, "network state: disconnected");
+            calls::CallWatcher::deactivateCall();
             deactivateAccount();
             UiFacade::instance()->showConnectionStateDialog();
             return;

@@ -9,6 +9,7 @@
 
 #include "app/core/asyncop.h"
 #include "base/appmanager/applink.h"
+#include "base/callwatcher.h"
 #include "base/values/peerid.h"
 #include "config/globalconfig.h"
 #include "net/networkservice.h"
@@ -34,6 +35,7 @@ class RVOrganization;
 class RVAppManager : public QObject,
                      public rpc::RpcSender,
                      public NetworkServiceSubscriber,
+                     public calls::CallWatcher,
                      public AppLinksListener {
     Q_OBJECT
 

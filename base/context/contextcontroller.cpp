@@ -13,6 +13,8 @@
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
 #include "config/appsettings.h"
+#include "config/runtimeconfig.h"
+#include "gui/text/emoji/emoji.h"
 #include "net/error.h"
 #include "net/rpccallbacks.h"
 #include "tl/core/interfaces.h"
@@ -32,6 +34,8 @@
 #include "tl/schema/root/userstatus.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace crv::base {
 
@@ -80,8 +84,26 @@ qint32 statusTimeOf(tl::TLUserStatus* status)
 enum ErrorCode : int {
     AlreadyProcessed = 10,
     ImageFormatNotSupported = 35,
+    BadRequestTooManyReactions = 66,
     ForbiddenActionForMessages = 89,
 };
+
+qint32 reactionsLimit()
+{
+    return std::max(config::runtimeConfig().maxUserReactionsPerMessage, 0);
+}
+
+// Takes the own reaction off an entry: an entry of one goes away.
+void dropOwnReaction(MessageReactionList& list, qsizetype index)
+{
+    MessageReaction& entry = list[index];
+    if (entry.count() <= 1) {
+        list.removeAt(index);
+        return;
+    }
+    entry.setCount(entry.count() - 1);
+    entry.setChosenAt(0);
+}
 
 }  // namespace
 
@@ -403,6 +425,104 @@ void ContextController::onEditMessageError(Error error)
         UiFacade::instance()->showInfo(tr("Message wasn't changed due to a limitation"), QString());
     else
         UiFacade::instance()->showError(tr("An error occured. Please try again."), QString());
+}
+
+void ContextController::sendReaction(const PeerId& peer, qint32 messageId, const emoji::One* emoji)
+{
+    if (!context() || !emoji)
+        return;
+    RVModel* model = context()->model();
+    RVPeerData* target = model->findPeer(peer.type, peer.id);
+    if (!target || target->isReadOnly())
+        return;
+    HistoryBaseMessage* item = model->message(MessageKey{peer, messageId});
+    if (!item || !item->isMessage())
+        return;
+    HistoryMessage* message = item->toHistoryMessage();
+    if (!message)
+        return;
+
+    MessageReactionList own = message->reactions();
+    std::stable_sort(own.begin(), own.end(),
+                     [](const MessageReaction& a, const MessageReaction& b) {
+                         return a.chosenAt() > b.chosenAt();
+                     });
+    bool removing = false;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::reactions::TLReaction>> reactions;
+    for (const MessageReaction& entry : std::as_const(own)) {
+        if (!entry.isChosen())
+            continue;
+        if (entry.emoticon() == emoji->text) {
+            removing = true;
+            continue;
+        }
+        reactions.append(
+            QSharedPointer<tl::reactions::TL_reactionEmoji>::create(TLstring(entry.emoticon())));
+    }
+    if (!removing) {
+        reactions.prepend(
+            QSharedPointer<tl::reactions::TL_reactionEmoji>::create(TLstring(emoji->text)));
+        // The oldest own reactions fall off the end.
+        const qint32 limit = reactionsLimit();
+        if (reactions.size() > limit)
+            reactions.resize(limit);
+    }
+
+    auto request = QSharedPointer<tl::messages::TLPSendReaction>::create(
+        target->inputPeer(), TLint(messageId), reactions);
+    // The message stays valid while the request is held: a reset cancels the
+    // requests before the model frees its messages.
+    send(request,
+         rpc::RpcCallbackEx<tl::RVLVoid>::create(
+             [this, emoji, removing, message](QSharedPointer<tl::RVLVoid>) {
+                 onReactionSent(emoji, removing, message);
+             },
+             [this](Error error) { onReactionError(error); }),
+         sendOptions());
+}
+
+void ContextController::onReactionSent(const emoji::One* emoji, bool removing,
+                                       HistoryMessage* message)
+{
+    MessageReactionList list = message->reactions();
+    const auto found = std::find_if(list.cbegin(), list.cend(), [emoji](const MessageReaction& r) {
+        return r.emoticon() == emoji->text;
+    });
+    const qsizetype index = found == list.cend() ? -1 : qsizetype(found - list.cbegin());
+    if (removing) {
+        if (index < 0 || !list[index].isChosen())
+            return;
+        dropOwnReaction(list, index);
+    } else if (index < 0) {
+        // At the limit the first own reaction from the last allowed place on
+        // gives way to the new one.
+        const qint32 limit = reactionsLimit();
+        for (qsizetype i = 0; i < list.size() && list[i].isChosen(); ++i) {
+            if (i >= limit - 1) {
+                dropOwnReaction(list, i);
+                break;
+            }
+        }
+        list.prepend(MessageReaction(emoji->text, 1, appClock()->serverTime()));
+    } else {
+        MessageReaction& entry = list[index];
+        entry.setCount(entry.count() + 1);
+        entry.setChosenAt(appClock()->serverTime());
+    }
+    if (message->setReactions(list)) {
+        if (History* history = message->history())
+            history->itemResized(message, true);
+    }
+}
+
+void ContextController::onReactionError(Error error)
+{
+    logError("TLPSendReaction", error);
+    if (error.code() == BadRequestTooManyReactions)
+        UiFacade::instance()->showError(tr("Message reactions limit reached."), QString());
+    else
+        UiFacade::instance()->showError(QStringLiteral("An error occured. Please try again."),
+                                        QString());
 }
 
 void ContextController::reset()

@@ -34,6 +34,10 @@ namespace crv {
 
 class Error;
 
+namespace emoji {
+struct One;
+}
+
 // The own presence as the status timer reports it.
 enum OnlineStatus : qint32 {
     Online = 1,
@@ -109,6 +113,13 @@ public:
     // uploading, or the request again (a kept record keeps its random id).
     bool resendMessage(HistoryMessage* message);
 
+    // Toggles one emoticon among the own user's reactions to a message. The
+    // request carries the own set after the toggle, newest first, cut to the
+    // per-user limit; the local list changes only once the server accepts.
+    // Nothing is sent for an unknown or read-only conversation, an unknown
+    // message or an item that is not a message.
+    void sendReaction(const PeerId& peer, qint32 messageId, const emoji::One* emoji);
+
     // Cancels the list loads and every request in flight; the local id
     // counter stays.
     void reset();
@@ -133,6 +144,9 @@ public:
     void onConversationsLoaded(QSharedPointer<tl::conversation::TLConversations> page,
                                ConversationCategories category);
     void onConversationsError(Error error, ConversationCategories category);
+    // The accepted toggle applied to the message's reactions.
+    void onReactionSent(const emoji::One* emoji, bool removing, HistoryMessage* message);
+    void onReactionError(Error error);
 
 private:
     // A read-only or missing conversation gives null.

@@ -14,6 +14,7 @@
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
 #include "config/appsettings.h"
+#include "mmedia/player.h"
 
 #include <QObject>
 
@@ -267,7 +268,7 @@ void DesktopNotifier::releasePopup()
 
 void DesktopNotifier::playSound()
 {
-    UiFacade::instance()->playSound(kNewMessageSound, 0);
+    mmedia::Player::instance()->play(kNewMessageSound, false);
 }
 
 }  // namespace crv

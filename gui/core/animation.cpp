@@ -201,6 +201,7 @@ void AnimationManager::remove(AbstractAnimatedValue* value)
     if (ticking_) {
         // The slot is closed at the end of the tick.
         values_[size_t(slot)] = nullptr;
+        holes_ = true;
     } else {
         AbstractAnimatedValue* last = values_.back();
         values_[size_t(slot)] = last;
@@ -236,6 +237,7 @@ void AnimationManager::onTimer()
 
     const qint64 now = appClock()->elapsedMs();
     ticking_ = true;
+    holes_ = false;
     // Values that join during the tick wait in pendingAdditions_, so the list
     // only loses entries while it is walked.
     const size_t count = values_.size();
@@ -243,8 +245,10 @@ void AnimationManager::onTimer()
     for (size_t i = 0; i < count && i < values_.size(); ++i) {
         AbstractAnimatedValue* value = values_[i];
         // Removed (possibly destroyed) by an earlier callback of this tick.
-        if (!value)
+        if (!value) {
+            holes_ = true;
             continue;
+        }
         const bool done = value->step(now);
         // A callback may have removed or destroyed the value itself.
         if (values_[i] != value)
@@ -252,18 +256,22 @@ void AnimationManager::onTimer()
         if (done || value->isFinished()) {
             value->managerSlot_ = -1;
             values_[i] = nullptr;
+            holes_ = true;
         }
     }
-    size_t kept = 0;
-    const size_t walked = std::min(count, values_.size());
-    for (size_t i = 0; i < walked; ++i) {
-        AbstractAnimatedValue* value = values_[i];
-        if (!value)
-            continue;
-        value->managerSlot_ = qint32(kept);
-        values_[kept++] = value;
+    // Without removals every value keeps its slot.
+    if (holes_) {
+        size_t kept = 0;
+        const size_t walked = std::min(count, values_.size());
+        for (size_t i = 0; i < walked; ++i) {
+            AbstractAnimatedValue* value = values_[i];
+            if (!value)
+                continue;
+            value->managerSlot_ = qint32(kept);
+            values_[kept++] = value;
+        }
+        values_.resize(kept);
     }
-    values_.resize(kept);
     if (values_.empty() && pendingAdditions_.empty())
         timer_.stop();
     ticking_ = false;

@@ -226,6 +226,8 @@ private:
     // end of the tick closes.
     std::vector<AbstractAnimatedValue*> values_;
     bool ticking_ = false;
+    // A slot was emptied during the present tick.
+    bool holes_ = false;
     QTimer timer_;
 };
 

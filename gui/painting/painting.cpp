@@ -1,9 +1,12 @@
 #include "gui/painting/painting.h"
 
+#include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
 #include <QTransform>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +21,7 @@
 #include "base/model/photo.h"
 #include "base/model/photomedia.h"
 #include "base/model/rvuser.h"
+#include "gui/text/richtext.h"
 #include "gui/theme/cornerimages.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/rvpixmap.h"
@@ -411,8 +415,20 @@ int shadowMargin()
 }
 
 // The shadow of a box whose straight middle is one pixel wide: its slices,
-// stretched along the straight edges, give the shadow of any larger box.
-const QImage& shadowTemplate(const QColor& shadow, int e, int half, int ratio, bool antialiased)
+// repeated along the straight edges, give the shadow of any larger box.
+struct ShadowTemplate {
+    QImage image;
+    // The straight edges' cross-sections repeated kShadowStrip logical pixels
+    // long, so that they are copied rather than stretched: the top rows over
+    // the bottom rows, and the left columns beside the right columns.
+    QImage across;
+    QImage down;
+};
+
+constexpr int kShadowStrip = 512;
+
+const ShadowTemplate& shadowTemplate(const QColor& shadow, int e, int half, int ratio,
+                                     bool antialiased)
 {
     struct Key {
         QRgb color;
@@ -420,12 +436,12 @@ const QImage& shadowTemplate(const QColor& shadow, int e, int half, int ratio, b
         bool antialiased;
         bool operator==(const Key&) const = default;
     };
-    static std::vector<std::pair<Key, QImage>> cache;
+    static std::vector<std::pair<Key, ShadowTemplate>> cache;
     const Key key{shadow.rgba(), e, half, ratio, style.px1, style.px2, style.historyItems.value10,
                   antialiased};
-    for (const auto& [k, image] : cache) {
+    for (const auto& [k, tpl] : cache) {
         if (k == key)
-            return image;
+            return tpl;
     }
     if (cache.size() >= 16)
         cache.clear();
@@ -440,7 +456,27 @@ const QImage& shadowTemplate(const QColor& shadow, int e, int half, int ratio, b
         q.setRenderHint(QPainter::Antialiasing, antialiased);
         drawBoxShadow(q, m, m, box, box, shadow, e);
     }
-    cache.emplace_back(key, std::move(image));
+    // The middle column and row, in device pixels; further in, the straight
+    // parts are the same all along.
+    const int mid = (m + half) * ratio;
+    const int after = (m + half + 1 + half) * ratio;
+    const int length = kShadowStrip * ratio;
+    QImage across(length, (2 * m + e) * ratio, QImage::Format_ARGB32_Premultiplied);
+    for (int row = 0; row < across.height(); ++row) {
+        const int from = row < m * ratio ? row : after + row - m * ratio;
+        const QRgb pixel = reinterpret_cast<const QRgb*>(image.constScanLine(from))[mid];
+        std::fill_n(reinterpret_cast<QRgb*>(across.scanLine(row)), length, pixel);
+    }
+    QImage down(2 * m * ratio, length, QImage::Format_ARGB32_Premultiplied);
+    {
+        const QRgb* middle = reinterpret_cast<const QRgb*>(image.constScanLine(mid));
+        for (int row = 0; row < length; ++row) {
+            QRgb* line = reinterpret_cast<QRgb*>(down.scanLine(row));
+            std::copy_n(middle, m * ratio, line);
+            std::copy_n(middle + after, m * ratio, line + m * ratio);
+        }
+    }
+    cache.emplace_back(key, ShadowTemplate{std::move(image), std::move(across), std::move(down)});
     return cache.back().second;
 }
 
@@ -464,29 +500,36 @@ bool drawBoxShadowSlices(QPainter& p, int x, int y, int w, int h, const QColor& 
     const int half = std::max({style.px2 + style.historyItems.value10, cw, ch}) + 2;
     if (w < 2 * half + 1 || h < 2 * half + 1)
         return false;
-    const QImage& tpl =
+    const ShadowTemplate& tpl =
         shadowTemplate(shadow, e, half, ratio, p.testRenderHint(QPainter::Antialiasing));
     const int m = shadowMargin();
     const int side = m + half;        // the template's left, right and top parts
     const int bottom = half + m + e;  // its bottom part
-    const int mid = side;             // its middle column and row
     const int after = side + 1;       // where its right and bottom parts start
-    const auto blit = [&](const QRect& target, int sx, int sy, int sw, int sh) {
+    const auto blit = [&](const QImage& from, const QRect& target, int sx, int sy) {
         if (!target.isEmpty())
-            p.drawImage(target, tpl, QRect(sx * ratio, sy * ratio, sw * ratio, sh * ratio));
+            p.drawImage(
+                target, from,
+                QRect(sx * ratio, sy * ratio, target.width() * ratio, target.height() * ratio));
     };
     // Corners, whole: the box's corner images are partly transparent.
-    blit(QRect(x - m, y - m, side, side), 0, 0, side, side);
-    blit(QRect(x + w - half, y - m, side, side), after, 0, side, side);
-    blit(QRect(x - m, y + h - half, side, bottom), 0, after, side, bottom);
-    blit(QRect(x + w - half, y + h - half, side, bottom), after, after, side, bottom);
-    // Edges, only outside the box.
+    blit(tpl.image, QRect(x - m, y - m, side, side), 0, 0);
+    blit(tpl.image, QRect(x + w - half, y - m, side, side), after, 0);
+    blit(tpl.image, QRect(x - m, y + h - half, side, bottom), 0, after);
+    blit(tpl.image, QRect(x + w - half, y + h - half, side, bottom), after, after);
+    // Edges, only outside the box, in pieces of the strips' length.
     const int midWidth = w - 2 * half;
     const int midHeight = h - 2 * half;
-    blit(QRect(x + half, y - m, midWidth, m), mid, 0, 1, m);
-    blit(QRect(x + half, y + h, midWidth, m + e), mid, after + half, 1, m + e);
-    blit(QRect(x - m, y + half, m, midHeight), 0, mid, m, 1);
-    blit(QRect(x + w, y + half, m, midHeight), after + half, mid, m, 1);
+    for (int done = 0; done < midWidth; done += kShadowStrip) {
+        const int n = std::min(kShadowStrip, midWidth - done);
+        blit(tpl.across, QRect(x + half + done, y - m, n, m), 0, 0);
+        blit(tpl.across, QRect(x + half + done, y + h, n, m + e), 0, m);
+    }
+    for (int done = 0; done < midHeight; done += kShadowStrip) {
+        const int n = std::min(kShadowStrip, midHeight - done);
+        blit(tpl.down, QRect(x - m, y + half + done, m, n), 0, 0);
+        blit(tpl.down, QRect(x + w, y + half + done, m, n), m, 0);
+    }
     // The painter is left as the straight drawing leaves it.
     QColor c = shadow;
     c.setAlpha(70);
@@ -606,6 +649,39 @@ void paintSectionGap(QPainter& p, const QRect& rect)
     gradient.setColorAt(0.0, QColor(0, 0, 0, 25));
     gradient.setColorAt(0.3, QColor(0, 0, 0, 0));
     p.fillRect(rect, gradient);
+}
+
+void paintSessionRow(QPainter& p, const QRect& rect, const QString& title, const QString& address,
+                     const QString& rightText, const QString& place, bool highlighted)
+{
+    const Font& first = style.fontSemibold13D;
+    const Font& second = style.fontRegular13B;
+    if (first.isNull() || second.isNull())
+        return;
+    const int right = qCeil(QFontMetricsF(second->font).horizontalAdvance(rightText));
+    const int titleWidth = rect.width() - style.businessCardList.paddingX - right;
+    const int baseline = rect.top() + first->ascent;
+    p.setPen(QPen(Qt::black));
+    setFont(p, first);
+    p.drawText(
+        QPoint(rect.left(), baseline),
+        QFontMetrics(first->font).elidedText(title, Qt::ElideRight, std::max(titleWidth, 0)));
+
+    setFont(p, second);
+    p.setPen(penOf(highlighted ? style.accent : style.secondaryText));
+    p.drawText(QPoint(rect.right() + 1 - right, baseline), rightText);
+
+    p.setPen(penOf(style.secondaryText));
+    TextParseOptions options;
+    const Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    const RichText addressLine(second, address, options);
+    addressLine.drawElided(p, rect.left(), rect.bottom() + 1 - 2 * second->height,
+                           rect.width() - right, 1, align);
+    const QString shownPlace =
+        place.isEmpty() ? QCoreApplication::translate("crv::gui", "unknown location") : place;
+    const RichText placeLine(second, shownPlace, options);
+    placeLine.drawElided(p, rect.left(), rect.bottom() + 1 - second->height, rect.width(), 1,
+                         align);
 }
 
 }  // namespace crv::gui

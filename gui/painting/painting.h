@@ -105,5 +105,9 @@ void paintArrow(QPainter& p, const QPointF& from, const QPointF& to, const QColo
                 qreal lineWidth, qreal headFactor);
 void paintSectionHeader(QPainter& p, const QRect& rect, const QString& text);
 void paintSectionGap(QPainter& p, const QRect& rect);
+// A sign-in session: the title and the right text on the first line, the
+// address and the place on the two lines at the bottom of rect.
+void paintSessionRow(QPainter& p, const QRect& rect, const QString& title, const QString& address,
+                     const QString& rightText, const QString& place, bool highlighted);
 
 }  // namespace crv::gui

@@ -10,6 +10,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+class QPainter;
+
 namespace crv::emoji {
 struct One;
 }
@@ -127,6 +129,12 @@ struct TextParseOptions {
     int direction = Qt::LayoutDirectionAuto;
 };
 
+// [from, to) in the text; {0, 0} is none.
+struct TextSelection {
+    quint16 from = 0;
+    quint16 to = 0;
+};
+
 class RichText {
 public:
     explicit RichText(int minResizeWidth = 0);
@@ -153,6 +161,26 @@ public:
 
     bool isEmojiOnly() const;
 
+    // Painting and hit tests; x and y are relative to the text box, width is
+    // its width in pixels. None of them lays the text out anew.
+    void draw(QPainter& painter, int left, int top, int width,
+              Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop,
+              const TextSelection* selection = nullptr) const;
+    // At most `lines` lines; the last one cut with "..." when text follows.
+    void drawElided(QPainter& painter, int left, int top, int width, int lines = 1,
+                    Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop) const;
+    // The text's own entry for the link under the point, or a shared null.
+    const QSharedPointer<AbstractTextLink>& linkAt(int x, int y, int width,
+                                                   Qt::Alignment align = Qt::AlignLeft) const;
+    void stateAt(QSharedPointer<AbstractTextLink>& link, bool& inText, int x, int y, int width,
+                 Qt::Alignment align = Qt::AlignLeft) const;
+    // The position of the character under or nearest to the point; `after`:
+    // the boundary lies after it; `upon`: the point is on the text.
+    void symbolAt(quint16& symbol, bool& after, bool& upon, int x, int y, int width,
+                  Qt::Alignment align = Qt::AlignLeft) const;
+    // Widens a selection to words (kind 2) or paragraphs (kind 3).
+    TextSelection adjustSelection(TextSelection selection, int kind) const;
+
     qint32 minResizeWidth = 0;
     qint32 naturalWidth = 0;
     qint32 naturalHeight = 0;
@@ -164,12 +192,15 @@ public:
 
 private:
     friend class RichTextParser;
+    friend class TextPainter;
 
     void recountNaturalSize(bool initial, int optionsDirection = Qt::LayoutDirectionAuto);
     int blockHeight(const ITextBlock* block) const;
     void updateEmojiWidths() const;
     void copyFrom(const RichText& other);
 };
+
+bool isWordSeparator(QChar ch);
 
 // The markup of setRichText as text commands.
 QString markupToCommands(const QString& markup);

@@ -15,6 +15,8 @@
 #include "base/values/peerid.h"
 #include "calls/callentity.h"
 #include "calls/callsmanager.h"
+#include "calls/callsmodule.h"
+#include "calls/callsrpcsender.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
@@ -22,6 +24,8 @@
 #include "filetasks/uploadtasks.h"
 #include "gui/text/emoji/sprites.h"
 #include "mmedia/audioplaydevice.h"
+#include "mmedia/audiorecorder.h"
+#include "mmedia/player.h"
 #include "tests/support/pulserig.h"
 
 namespace {
@@ -79,6 +83,33 @@ private slots:
         QCOMPARE(QMetaType::fromName("taudioid"), QMetaType::fromType<quint64>());
     }
 
+    // The call state type: compared and ordered as integers, streamed as a
+    // 32-bit integer.
+    void callStatesMetaType()
+    {
+        const QMetaType type = QMetaType::fromName("CallStates");
+        QCOMPARE(type, QMetaType::fromType<crv::CallStates>());
+        QVERIFY(type.isEqualityComparable());
+        QVERIFY(type.isOrdered());
+        QVERIFY(type.hasRegisteredDataStreamOperators());
+        const crv::CallStates active = crv::ACTIVE;
+        const crv::CallStates ending = crv::DISCONNECTING;
+        QVERIFY(type.equals(&active, &active));
+        QVERIFY(!type.equals(&active, &ending));
+        QVERIFY(type.compare(&active, &ending) == QPartialOrdering::Less);
+
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            QVERIFY(type.save(out, &ending));
+        }
+        QCOMPARE(bytes, QByteArray::fromHex("00000009"));
+        crv::CallStates read = crv::INACTIVE;
+        QDataStream in(bytes);
+        QVERIFY(type.load(in, &read));
+        QCOMPARE(read, crv::DISCONNECTING);
+    }
+
     void peerIdCrossesQueuedConnection()
     {
         QCOMPARE(QMetaType::fromName("PeerId"), QMetaType::fromType<PeerId>());
@@ -117,6 +148,10 @@ private slots:
         // The multimedia set-up opened the output of the private sound server.
         QVERIFY(!text.contains("initialization failed [multimedia module]"));
         QVERIFY(!text.contains("audio playback initialization failed"));
+        // The call library started on the same sound server.
+        QVERIFY(!text.contains("initialization failed [phone module]"));
+        QVERIFY(QMetaType::fromName("crv::voxalin::DesktopCaptureSourceId").isValid());
+        QVERIFY(crv::voxalin::GetDeviceManager()->hasAudioPlayoutDevices());
         QVERIFY(crv::mmedia::AudioPlayDevice::instance()->isOpen());
         QVERIFY(crv::mmedia::AudioPlayDevice::instance()->soundDuration(5) > 0);
         // Links in rich text act in the current context.
@@ -246,13 +281,19 @@ private slots:
         crv::FileTasksManager::instance()->addTask(crv::FileTaskPtr(
             new crv::FilesUploadTask(nullptr, ::PeerId{0, 1}, {}, crv::FilesUploadTask::Files)));
         QVERIFY(crv::calls::CallsManager::instance()->callEntity());
+        QVERIFY(crv::calls::CallsRpcSender::instance());
+        QVERIFY(crv::mmedia::AudioRecorder::instance());
         crv::config::setExitReason(crv::ExitReasonQuit);
         crv::rvApp()->shutdown();
         QVERIFY(!QFileInfo::exists(crv::config::storageRootPath() + QStringLiteral("/tmp")));
         // The calls manager went with its call record.
         QVERIFY(!crv::calls::CallsManager::exists());
+        QVERIFY(!crv::calls::CallsRpcSender::exists());
         // The file-task manager went with its queued task, which showed nothing.
         QVERIFY(!crv::FileTasksManager::exists());
+        // The media player and the voice recorder went.
+        QVERIFY(!crv::mmedia::Player::exists());
+        QVERIFY(!crv::mmedia::AudioRecorder::exists());
         // The audio output device was closed.
         QVERIFY(!crv::mmedia::AudioPlayDevice::instance()->isOpen());
         QTest::qWait(100);

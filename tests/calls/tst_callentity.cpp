@@ -9,6 +9,17 @@
 
 using namespace crv;
 
+namespace {
+
+qint64 fakeNow = 0;
+
+qint64 fakeLocalTime()
+{
+    return fakeNow;
+}
+
+}  // namespace
+
 class TestCallEntity : public QObject {
     Q_OBJECT
 private slots:
@@ -22,6 +33,11 @@ private slots:
     void textReportAndDiagnostics();
     void resetValues();
     void ratingNeedsTwoDisconnections();
+    void ratingDue_data();
+    void ratingDue();
+    void mediaPermission_data();
+    void mediaPermission();
+    void speakingWithoutConferenceModel();
     void managerOwnsOneRecord();
 };
 
@@ -248,6 +264,88 @@ void TestCallEntity::ratingNeedsTwoDisconnections()
     call.countDisconnection();
     // Activated just now: not 60 s yet.
     QVERIFY(!call.isRatingDue());
+}
+
+void TestCallEntity::ratingDue_data()
+{
+    QTest::addColumn<int>("disconnections");
+    QTest::addColumn<bool>("activated");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<bool>("due");
+    QTest::newRow("two, a minute") << 2 << true << qint64(60) << true;
+    QTest::newRow("three, an hour") << 3 << true << qint64(3600) << true;
+    QTest::newRow("two, 59 s") << 2 << true << qint64(59) << false;
+    QTest::newRow("one, an hour") << 1 << true << qint64(3600) << false;
+    QTest::newRow("none, an hour") << 0 << true << qint64(3600) << false;
+    QTest::newRow("never activated") << 3 << false << qint64(3600) << false;
+}
+
+void TestCallEntity::ratingDue()
+{
+    QFETCH(int, disconnections);
+    QFETCH(bool, activated);
+    QFETCH(qint64, seconds);
+    QFETCH(bool, due);
+    CallEntity::setLocalTimeSource(&fakeLocalTime);
+    fakeNow = 1700000000;
+    CallEntity call;
+    if (activated)
+        call.activate();
+    for (int i = 0; i < disconnections; ++i)
+        call.countDisconnection();
+    fakeNow += seconds;
+    QCOMPARE(call.isRatingDue(), due);
+    QCOMPARE(call.duration(), activated ? qint32(seconds) : 0);
+    QCOMPARE(call.activationTime(), activated ? qint32(1700000000) : 0);
+    CallEntity::setLocalTimeSource(nullptr);
+}
+
+void TestCallEntity::mediaPermission_data()
+{
+    QTest::addColumn<bool>("conference");
+    QTest::addColumn<int>("callType");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<bool>("videoAllowed");
+    QTest::newRow("one-to-one audio") << false << int(Audio) << int(Participant) << true;
+    QTest::newRow("conference video") << true << int(Video) << int(Participant) << true;
+    QTest::newRow("conference screen") << true << int(Screen) << int(Broadcaster) << true;
+    QTest::newRow("conference audio") << true << int(Audio) << int(Participant) << false;
+    QTest::newRow("broadcast viewer") << true << int(Video) << int(Viewer) << false;
+    QTest::newRow("unknown type and role") << true << -1 << -1 << true;
+}
+
+void TestCallEntity::mediaPermission()
+{
+    QFETCH(bool, conference);
+    QFETCH(int, callType);
+    QFETCH(int, role);
+    QFETCH(bool, videoAllowed);
+    CallEntity call;
+    call.setConference(conference);
+    call.setCallType(callType);
+    call.setMediaRole(role);
+    QCOMPARE(call.isVideoAllowed(), videoAllowed);
+    // No camera on this machine: never allowed.
+    QVERIFY(!call.isCameraAllowed());
+}
+
+void TestCallEntity::speakingWithoutConferenceModel()
+{
+    // No Context, so no conference model: a conference counts as the user's
+    // own unless it came in.
+    CallEntity call;
+    call.setConference(true);
+    call.setIdentity(CallId(4, PeerId{PeerId::Chat, 8}, 9));
+    QVERIFY(call.isOwn());
+    QVERIFY(call.canSpeak());
+    call.setFlags(RequestedToSpeak, true);
+    QVERIFY(!call.isRequestingToSpeak());
+    call.setFlags(Incoming, true);
+    QVERIFY(!call.isOwn());
+    QVERIFY(!call.canSpeak());
+    QVERIFY(call.isRequestingToSpeak());
+    call.setFlags(AllowedToSpeak, true);
+    QVERIFY(call.canSpeak());
 }
 
 void TestCallEntity::managerOwnsOneRecord()

@@ -1,7 +1,9 @@
 #include "mmedia/audioplaydevice.h"
+#include "mmedia/audiorecorder.h"
 #include "tests/support/logrecorder.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,6 +65,79 @@ private slots:
         junk.close();
         QVERIFY(AudioPlayDevice::loadSoundFile(junk.fileName()).isEmpty());
         QCOMPARE(log.count("AudioPlayDevice: unable to read sound file"), 1);
+    }
+
+    // No microphone either: the recorder logs the failed open and stays
+    // silent.
+    void recordingWithoutMicrophone()
+    {
+        using crv::mmedia::AudioRecorder;
+        QVERIFY(!AudioRecorder::isCaptureAvailable());
+        QVERIFY(!AudioRecorder::isCaptureAvailable());
+        testsupport::LogRecorder log;
+        AudioRecorder* recorder = AudioRecorder::instance();
+        QSignalSpy started(recorder, &AudioRecorder::recording);
+        QSignalSpy stopped(recorder, &AudioRecorder::stopped);
+        recorder->startRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(log.lines().size(), 1, 5000);
+        QVERIFY2(log.lines().first().contains("unable to open device:"),
+                 qPrintable(log.lines().first()));
+        // A stop after it: the worker is still idle and says nothing.
+        recorder->stopRecording(true);
+        QSignalSpy progress(recorder, &AudioRecorder::progress);
+        recorder->startRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(log.lines().size(), 2, 5000);
+        QCOMPARE(log.count("unable to open device:"), 2);
+        QVERIFY(started.isEmpty());
+        QVERIFY(stopped.isEmpty());
+        QVERIFY(!recorder->isRecording());
+        QCOMPARE(recorder->recordingDurationMs(), 0);
+        AudioRecorder::deleteInstance();
+    }
+
+    void muxerSeek_data()
+    {
+        QTest::addColumn<int>("whence");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("result");
+        // Over 100 bytes written, from position 40.
+        QTest::newRow("start") << SEEK_SET << qint64(0) << qint64(0);
+        QTest::newRow("exactly the size") << SEEK_SET << qint64(100) << qint64(100);
+        QTest::newRow("one byte beyond") << SEEK_SET << qint64(101) << qint64(-1);
+        QTest::newRow("before the start") << SEEK_SET << qint64(-1) << qint64(-1);
+        QTest::newRow("forward") << SEEK_CUR << qint64(60) << qint64(100);
+        QTest::newRow("back past the start") << SEEK_CUR << qint64(-41) << qint64(-1);
+        QTest::newRow("from the end") << SEEK_END << qint64(-100) << qint64(0);
+        QTest::newRow("beyond the end") << SEEK_END << qint64(1) << qint64(-1);
+        QTest::newRow("size query") << 0x10000 << qint64(0) << qint64(-1);
+        QTest::newRow("unknown whence") << 3 << qint64(0) << qint64(-1);
+    }
+
+    void muxerSeek()
+    {
+        QFETCH(int, whence);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, result);
+        using Core = crv::mmedia::AudioRecorderCore;
+        Core core;
+        QByteArray bytes(100, 'a');
+        QCOMPARE(Core::_write(&core, reinterpret_cast<uint8_t*>(bytes.data()), 100), 100);
+        QCOMPARE(Core::_seek(&core, 40, SEEK_SET), int64_t(40));
+        QCOMPARE(Core::_seek(&core, offset, whence), int64_t(result));
+        const qint32 position = result >= 0 ? qint32(result) : 40;
+        QCOMPARE(core.outputPos, position);
+        // A write after a seek overwrites in place, growing only past the end.
+        uint8_t two[2] = {'x', 'y'};
+        QCOMPARE(Core::_write(&core, two, 2), 2);
+        QCOMPARE(core.output.size(), qMax(100, position + 2));
+        QCOMPARE(core.output.mid(position, 2), QByteArray("xy"));
+        QCOMPARE(Core::_write(&core, two, 0), 0);
+        uint8_t back[4] = {0, 0, 0, 0};
+        QCOMPARE(Core::_seek(&core, 0, SEEK_SET), int64_t(0));
+        QCOMPARE(Core::_read(&core, back, 4), 4);
+        QCOMPARE(core.outputPos, 4);
+        QCOMPARE(Core::_seek(&core, 0, SEEK_END), int64_t(core.output.size()));
+        QCOMPARE(Core::_read(&core, back, 4), 0);
     }
 };
 

@@ -214,6 +214,43 @@ private slots:
         device()->pauseDevice();
     }
 
+    // A source that ran dry stops and counts every queued buffer as
+    // processed; each buffer taken back keeps its own slot, so any number of
+    // refills round the ring queue cleanly and count every played frame.
+    void streamRefilledAfterUnderrun()
+    {
+        auto* dev = device();
+        const int rate = 48000;
+        const int frames = rate / 20;
+        QByteArray chunk(frames * 4, '\0');
+        auto* s = reinterpret_cast<qint16*>(chunk.data());
+        for (int i = 0; i < frames; ++i)
+            s[2 * i] = s[2 * i + 1] = qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
+        dev->stopStream();
+        testsupport::LogRecorder log;
+        qint64 played = 0;
+        // Rounds of 3, 1, 2, 3 and 2 chunks: the ring's next slot moves on
+        // by a different step each time, and a round of three fills all slots.
+        for (int count : {3, 1, 2, 3, 2}) {
+            for (int i = 0; i < count; ++i)
+                QVERIFY(
+                    dev->queueStream(chunk.constData(), int(chunk.size()), 0x1103, rate, frames));
+            // Buffers of the last round are taken back by the first queueing.
+            QCOMPARE(dev->streamPosition(), played);
+            QCOMPARE(dev->queuedStreamSamples(), qint64(count) * frames);
+            QVERIFY(dev->playStream());
+            QTRY_COMPARE_WITH_TIMEOUT(dev->soundState(-1), 3, 3000);
+            played += qint64(count) * frames;
+        }
+        QVERIFY(dev->queueStream(chunk.constData(), int(chunk.size()), 0x1103, rate, frames));
+        QCOMPARE(dev->streamPosition(), played);
+        QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
+        QVERIFY(dev->stopStream());
+        QCOMPARE(dev->streamPosition(), 0);
+        QCOMPARE(dev->queuedStreamSamples(), 0);
+        dev->pauseDevice();
+    }
+
     void directFormats_data()
     {
         QTest::addColumn<quint64>("mask");

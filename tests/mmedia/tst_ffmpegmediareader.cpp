@@ -1,4 +1,5 @@
 #include "mmedia/ffmpegmediareader.h"
+#include "mmedia/ffmpegmediareader_p.h"
 #include "tests/support/logrecorder.h"
 #include "tests/support/mediafiles.h"
 
@@ -171,6 +172,14 @@ private slots:
             makeMedia({"-i", clip("silent.mp4"), "-c", "copy", "-f", "h264"}, clip("raw.h264")));
         QVERIFY(remuxRotated(clip("silent.mp4"), clip("matrix.mp4"), "mp4", true));
         QVERIFY(remuxRotated(clip("silent.mp4"), clip("tagged.mkv"), "matroska", false));
+        const QStringList shortTone{"-f", "lavfi", "-i",
+                                    "sine=frequency=440:sample_rate=48000:duration=0.3"};
+        QVERIFY(makeMedia(shortTone + QStringList{"-c:a", "aac"}, clip("short.m4a")));
+        QVERIFY(makeMedia(shortTone + QStringList{"-c:a", "libopus"}, clip("short.opus")));
+        QVERIFY(makeMedia(
+            QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=0.3",
+                        "-c:a", "pcm_f32le"},
+            clip("short22k.wav")));
     }
 
     void audioFormats_data()
@@ -284,6 +293,25 @@ private slots:
         QVERIFY(frame.pts > 1.0);
     }
 
+    // A silent video reads the file itself: after a seek it starts with the
+    // packet the seek left at the target, also back at the start.
+    void silentSeekReadsFromTheTarget()
+    {
+        FFmpegMediaReader reader(bytesOf(clip("silent.mp4")));
+        QVERIFY(reader.open());
+        VideoFrame frame;
+        while (reader.readVideoFrame(&frame, false) == MediaReader::Ok) {
+        }
+        reader.setPosition(0);
+        QCOMPARE(reader.readVideoFrame(&frame, false), qint32(MediaReader::Ok));
+        QCOMPARE(frame.pts, 0.0);
+        QCOMPARE(reader.readVideoFrame(&frame, false), qint32(MediaReader::Ok));
+        QVERIFY(qAbs(frame.pts - 0.04) < 1e-6);
+        reader.setPosition(1000);
+        QCOMPARE(reader.readVideoFrame(&frame, false), qint32(MediaReader::Ok));
+        QVERIFY2(qAbs(frame.pts - 1.0) <= 0.04 + 1e-6, qPrintable(QString::number(frame.pts)));
+    }
+
     void audioSeek()
     {
         FFmpegMediaReader reader(bytesOf(clip("mono.wav")));
@@ -395,6 +423,97 @@ private slots:
         QVERIFY(result == MediaReader::Error || result == MediaReader::EndOfStream);
         QVERIFY2(log.count("FFmpegPlayerCore::Impl::_read() return -1 (buf_size = 8192 )") >= 1,
                  qPrintable(log.lines().join('\n')));
+    }
+
+    void memorySeekBounds_data()
+    {
+        QTest::addColumn<int>("whence");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("result");
+        QTest::addColumn<qint64>("position");
+        // From position 10 of 100 bytes.
+        QTest::newRow("start") << SEEK_SET << qint64(0) << qint64(0) << qint64(0);
+        QTest::newRow("exactly the size") << SEEK_SET << qint64(100) << qint64(100) << qint64(100);
+        QTest::newRow("one byte beyond") << SEEK_SET << qint64(101) << qint64(-1) << qint64(10);
+        QTest::newRow("before the start") << SEEK_SET << qint64(-1) << qint64(-1) << qint64(10);
+        QTest::newRow("back past the start") << SEEK_CUR << qint64(-11) << qint64(-1) << qint64(10);
+        QTest::newRow("back to the start") << SEEK_CUR << qint64(-10) << qint64(0) << qint64(0);
+        QTest::newRow("forward to the end") << SEEK_CUR << qint64(90) << qint64(100) << qint64(100);
+        QTest::newRow("past the end") << SEEK_CUR << qint64(91) << qint64(-1) << qint64(10);
+        QTest::newRow("end") << SEEK_END << qint64(0) << qint64(100) << qint64(100);
+        QTest::newRow("beyond the end") << SEEK_END << qint64(1) << qint64(-1) << qint64(10);
+        QTest::newRow("whole size back") << SEEK_END << qint64(-100) << qint64(0) << qint64(0);
+        QTest::newRow("before the start from the end")
+            << SEEK_END << qint64(-101) << qint64(-1) << qint64(10);
+        QTest::newRow("size query") << int(AVSEEK_SIZE) << qint64(0) << qint64(100) << qint64(10);
+        QTest::newRow("unknown whence") << 7 << qint64(0) << qint64(-1) << qint64(10);
+    }
+
+    void memorySeekBounds()
+    {
+        QFETCH(int, whence);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, result);
+        QFETCH(qint64, position);
+        QByteArray data(100, '\0');
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char(i);
+        FFmpegMediaReader::Impl impl(data);
+        using Impl = FFmpegMediaReader::Impl;
+        QCOMPARE(Impl::_seekData(&impl, 10, SEEK_SET), int64_t(10));
+        QCOMPARE(Impl::_seekData(&impl, offset, whence), int64_t(result));
+        // The next read starts where the seek left the position.
+        uint8_t byte = 0xff;
+        const int read = Impl::_readData(&impl, &byte, 1);
+        if (position < data.size()) {
+            QCOMPARE(read, 1);
+            QCOMPARE(int(byte), int(position));
+        } else {
+            QCOMPARE(read, int(AVERROR_EOF));
+        }
+    }
+
+    void lastSamplesDecoded_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rate");
+        QTest::newRow("aac") << "short.m4a" << 48000;
+        QTest::newRow("opus") << "short.opus" << 48000;
+        QTest::newRow("resampled 22050") << "short22k.wav" << 48000;
+    }
+
+    // The decoder and the resampler are drained at the end of the input: a
+    // 0.3 s clip gives all its 0.3 s (AAC pads its last frame), the tone
+    // running to its very end.
+    void lastSamplesDecoded()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, rate);
+        FFmpegMediaReader reader(bytesOf(clip(name)));
+        QVERIFY(reader.open());
+        QCOMPARE(reader.audioSampleRate(), rate);
+        const int channels = reader.audioFormat() == 0x1103 ? 2 : 1;
+        QByteArray pcm;
+        qint64 samples = 0;
+        QCOMPARE(readAllAudio(reader, &pcm, &samples), qint32(MediaReader::EndOfStream));
+        QCOMPARE(pcm.size(), samples * 2 * channels);
+        const qint64 expected = rate * 3 / 10;
+        QVERIFY2(samples >= expected && samples <= expected + 1024,
+                 qPrintable(QString::number(samples)));
+        // The tone is there up to 10 ms before the nominal end.
+        const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
+        int peak = 0;
+        for (qint64 i = expected - rate / 50; i < expected - rate / 100; ++i)
+            peak = qMax(peak, qAbs(int(s[i * channels])));
+        QVERIFY2(peak > 2000, qPrintable(QString::number(peak)));
+        // Nothing more after the end, also when asked again.
+        QCOMPARE(reader.readAudio(pcm, samples), qint32(MediaReader::EndOfStream));
+        // A seek starts the stream over, and the end is drained again.
+        reader.setPosition(0);
+        QByteArray again;
+        qint64 againSamples = 0;
+        QCOMPARE(readAllAudio(reader, &again, &againSamples), qint32(MediaReader::EndOfStream));
+        QVERIFY2(qAbs(againSamples - samples) <= 1024, qPrintable(QString::number(againSamples)));
     }
 
     void logFFmpegError_data()

@@ -3,8 +3,87 @@
 #include "tl/core/tlstream.h"
 
 #include <cstring>
+#include <new>
 
 namespace tl::core {
+
+namespace {
+
+// Freed payloads are kept on the thread that frees them and handed out again
+// by its next allocations: a decoded tree makes and releases many of them at
+// once, more than the heap's own per-thread cache holds. Beyond the limit,
+// after the thread's cache is torn down, and in sanitizer builds (which check
+// every block) they go back to the heap.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCachedPayloads = 0;
+#else
+constexpr int kCachedPayloads = 4096;
+#endif
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct PayloadCache {
+    FreeBlock* head = nullptr;
+    int count = 0;
+    bool cleanupArmed = false;
+    // The thread's cleanup has run: frees go straight to the heap.
+    bool closed = false;
+};
+
+// Trivially destructible: it stays usable while the thread's other objects
+// (holders of payloads among them) are destroyed.
+constinit thread_local PayloadCache payloadCache;
+
+struct PayloadCacheCleanup {
+    ~PayloadCacheCleanup()
+    {
+        PayloadCache& cache = payloadCache;
+        cache.closed = true;
+        while (cache.head) {
+            FreeBlock* block = cache.head;
+            cache.head = block->next;
+            ::operator delete(block);
+        }
+        cache.count = 0;
+    }
+};
+
+[[gnu::noinline]] void armCleanup()
+{
+    static thread_local PayloadCacheCleanup cleanup;
+    payloadCache.cleanupArmed = true;
+}
+
+}  // namespace
+
+void* TLstringData::operator new(std::size_t size)
+{
+    PayloadCache& cache = payloadCache;
+    if (size == sizeof(TLstringData) && cache.head) {
+        FreeBlock* block = cache.head;
+        cache.head = block->next;
+        --cache.count;
+        return block;
+    }
+    return ::operator new(size);
+}
+
+void TLstringData::operator delete(void* block, std::size_t size) noexcept
+{
+    PayloadCache& cache = payloadCache;
+    if (size == sizeof(TLstringData) && cache.count < kCachedPayloads && !cache.closed) {
+        if (Q_UNLIKELY(!cache.cleanupArmed))
+            armCleanup();
+        FreeBlock* freed = static_cast<FreeBlock*>(block);
+        freed->next = cache.head;
+        cache.head = freed;
+        ++cache.count;
+        return;
+    }
+    ::operator delete(block);
+}
 
 TLstringData* TLstringData::clone() const
 {
@@ -42,6 +121,8 @@ QString TLstringData::toString() const
         return QLatin1Char('"') + text + QLatin1Char('"');
     return QLatin1Char('"') + text.left(255) + QLatin1String(" ...\"");
 }
+
+TLstring::TLstring() : TLSharedDataType(new TLstringData) {}
 
 TLstring::TLstring(const QString& text) : TLSharedDataType(new TLstringData(text.toStdString())) {}
 

@@ -17,6 +17,11 @@ public:
 
     TLstringData* clone() const override;
     ~TLstringData() override;
+
+    // Blocks come from a per-thread cache of freed payloads before the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     // The byte string encoding of the stream.
     void write(TLstream& stream) const override;
     void read(TLstream& stream) override;
@@ -38,7 +43,7 @@ public:
     static constexpr quint32 kTypeId = 0xB5286E24;
 
     // An empty string with a payload of its own.
-    TLstring() : TLSharedDataType(new TLstringData) {}
+    TLstring();
     // Its UTF-8 bytes.
     TLstring(const QString& text);
     // A copy of the bytes before the first NUL.

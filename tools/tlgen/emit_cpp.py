@@ -394,16 +394,24 @@ class Emitter:
         return [f"    virtual {self.cxx_type(g.type, d.prefix)} {g.name}() const = 0;"
                 for g in d.getters]
 
+    def inline_special_members(self, cls, derived=True, default_ctor=True):
+        """The default constructor and destructor of an abstract class, defined
+        in the class and always inlined into those of each constructor class:
+        the vptr stores of the virtual bases then become a few constant stores
+        instead of one call per base that reloads the base offsets from the
+        vtable (the compiler leaves these calls out of line on its own)."""
+        out = []
+        if default_ctor:
+            out.append(f"    [[gnu::always_inline]] {cls}() = default;")
+        if derived:
+            out.append(f"    [[gnu::always_inline]] ~{cls}() override = default;")
+        else:
+            out.append(f"    [[gnu::always_inline]] virtual ~{cls}() = default;")
+        return out
+
     def interface_decl(self, d):
         out = self.class_head(d)
-        # Abstract classes define their destructors in the class: inlined into
-        # the destructor of each constructor class, the vptr stores of the
-        # virtual bases become a few constant stores instead of one call per
-        # base that reloads the base offsets from the vtable.
-        if self.m.direct_bases(d):
-            out.append(f"    ~{d.cls}() override = default;")
-        else:
-            out.append(f"    virtual ~{d.cls}() = default;")
+        out += self.inline_special_members(d.cls, bool(self.m.direct_bases(d)))
         out += self.getter_decls(d)
         out.append(f"    static QSharedPointer<{d.cls}> create(::tl::core::TLstream& stream);")
         out.append("};")
@@ -411,7 +419,8 @@ class Emitter:
 
     def type_decl(self, t):
         out = self.class_head(t)
-        out.append(f"    ~{t.cls}() override = default;")
+        # With fields, the default constructor is protected (below).
+        out += self.inline_special_members(t.cls, default_ctor=not t.hoisted)
         out.append("")
         for c in t.constructors:
             out.append(f"    virtual {q(c.cxx)}* {accessor_name(c.name)}();")
@@ -421,7 +430,7 @@ class Emitter:
             out.append("")
             for h in t.hoisted:
                 out.append(f"    {self.cxx_type(h.type, t.prefix)} {h.member};")
-            out += ["", "protected:", f"    {t.cls}();"]
+            out += ["", "protected:", f"    [[gnu::always_inline]] {t.cls}() = default;"]
             params = [f"const {self.cxx_type(h.type, t.prefix)}& {self.param(h)}"
                       for h in t.hoisted]
             out += signature(("explicit " if len(params) == 1 else "") + t.cls, params, ";")
@@ -566,7 +575,6 @@ class Emitter:
     def type_def(self, t):
         out = []
         if t.hoisted:
-            out += [f"{t.cls}::{t.cls}() = default;", ""]
             params = [f"const {self.cxx_type(h.type, t.prefix)}& {self.param(h)}"
                       for h in t.hoisted]
             inits = [f"{h.member}({self.param(h)})" for h in t.hoisted]

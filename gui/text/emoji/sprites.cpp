@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <array>
+#include <vector>
 
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
@@ -20,6 +21,10 @@ std::array<int, kSizeCount> sizes = {};
 struct Sheet {
     gui::RVPixmap pixmap;
     QImage image;  // the pixmap's pixels, shared, for the cell views of draw
+    // Cells drawn before, each copied once from its view into memory of its
+    // own: a cell's rows lie a whole sheet row apart, so reading them in
+    // place costs far more than the drawing.
+    std::vector<QImage> cells;
 };
 using Store = std::array<std::array<Sheet, kSheetCount>, kSizeCount>;
 // Made by the first load (pixmaps need the application) and kept until the
@@ -29,7 +34,7 @@ QList<const One*> recent;
 QList<qint16> counts;
 
 // The sheet and size that hold an emoji, or null.
-const Sheet* sheetFor(const One* emoji, int sizeIndex, int& size)
+Sheet* sheetFor(const One* emoji, int sizeIndex, int& size)
 {
     if (!emoji || sizeIndex < 0 || sizeIndex >= kSizeCount || emoji->index < 0)
         return nullptr;
@@ -39,7 +44,7 @@ const Sheet* sheetFor(const One* emoji, int sizeIndex, int& size)
         return nullptr;
     if (!store)
         return nullptr;
-    const Sheet& sheet = (*store)[size_t(sizeIndex)][size_t(sheetIndex)];
+    Sheet& sheet = (*store)[size_t(sizeIndex)][size_t(sheetIndex)];
     return sheet.pixmap.isNull() ? nullptr : &sheet;
 }
 
@@ -93,9 +98,14 @@ void loadSprites(int size0, int size1, int size2, int size3)
 void draw(QPainter* painter, const One* emoji, int x, int y, int sizeIndex)
 {
     int size = 0;
-    const Sheet* sheet = sheetFor(emoji, sizeIndex, size);
+    Sheet* sheet = sheetFor(emoji, sizeIndex, size);
     if (!sheet || !painter)
         return;
+    const size_t cell = size_t(emoji->index % kPerSheet);
+    if (cell < sheet->cells.size() && !sheet->cells[cell].isNull()) {
+        painter->drawImage(QPoint(x, y), sheet->cells[cell]);
+        return;
+    }
     // The view below reads the sheet's pixels in place.
     const QImage& image = sheet->image;
     const int bytesPerPixel = image.depth() / 8;
@@ -108,7 +118,11 @@ void draw(QPainter* painter, const One* emoji, int x, int y, int sizeIndex)
     QImage view(bits, size, size, image.bytesPerLine(), image.format());
     if (sheet->pixmap.isHiDpi())
         view.setDevicePixelRatio(sheet->pixmap.ratio());
-    painter->drawImage(QPoint(x, y), view);
+    if (sheet->cells.empty())
+        sheet->cells.resize(size_t(kPerSheet));
+    QImage& copy = sheet->cells[cell];
+    copy = view.copy();
+    painter->drawImage(QPoint(x, y), copy);
 }
 
 gui::RVPixmap pixmap(const One* emoji, int sizeIndex)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "app/core/uifacade.h"
 #include "app/platformenvironment.h"
 #include "base/appmanager/rvappmanager.h"
+#include "base/callwatcher.h"
 #include "base/context/context.h"
 #include "base/history/desktopnotifier.h"
 #include "base/model/organization.h"
@@ -46,6 +48,19 @@ std::unique_ptr<crv::base::RVOrganization> organization(qint32 id, qint32 regist
         nullptr, id, QStringLiteral("Org %1").arg(id), QString(), QString(), QString(), false,
         nullptr, nullptr, nullptr, registrationState);
 }
+
+// The call manager's side of the call seam: each deactivation notes how many
+// account deactivations the log held at that moment.
+struct CallSeamProbe {
+    explicit CallSeamProbe(LogRecorder* log)
+    {
+        crv::calls::CallWatcher::setHooks(
+            {nullptr,
+             [this, log] { accountDeactivationsBefore.append(log->count("deactivate account")); }});
+    }
+    ~CallSeamProbe() { crv::calls::CallWatcher::clearHooks(); }
+    QList<int> accountDeactivationsBefore;
+};
 
 }  // namespace
 
@@ -301,11 +316,36 @@ private slots:
         QFETCH(int, dialogs);
         QFETCH(QString, line);
         LogRecorder log;
+        CallSeamProbe calls(&log);
         manager_->onNetworkStateChanged(state);
         QCOMPARE(facade_.screens, screens);
         QCOMPARE(facade_.connectionDialogs, dialogs);
         QCOMPARE(log.count(line), 1);
-        QCOMPARE(log.count("deactivate account"), state == 0 || state == 1 ? 1 : 0);
+        const bool down = state == 0 || state == 1;
+        QCOMPARE(log.count("deactivate account"), down ? 1 : 0);
+        // The call ends before the account goes.
+        QCOMPARE(calls.accountDeactivationsBefore, down ? QList<int>{0} : QList<int>{});
+    }
+
+    // The manager watches the call and ends it first on a reset.
+    void resetEndsCallFirst()
+    {
+        const std::vector<crv::calls::CallWatcher*> watchers = crv::calls::CallWatcher::watchers();
+        QVERIFY(std::find(watchers.begin(), watchers.end(),
+                          static_cast<crv::calls::CallWatcher*>(manager_.get())) != watchers.end());
+        LogRecorder log;
+        CallSeamProbe calls(&log);
+        manager_->reset(false);
+        QCOMPARE(calls.accountDeactivationsBefore, QList<int>{0});
+        QCOMPARE(log.count("deactivate account"), 1);
+    }
+
+    void watcherLeavesListWhenDestroyed()
+    {
+        auto* watcher = static_cast<crv::calls::CallWatcher*>(manager_.get());
+        manager_.reset();
+        const std::vector<crv::calls::CallWatcher*> watchers = crv::calls::CallWatcher::watchers();
+        QVERIFY(std::find(watchers.begin(), watchers.end(), watcher) == watchers.end());
     }
 
     // Connected: the stored record decides.

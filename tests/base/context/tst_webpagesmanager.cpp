@@ -187,7 +187,8 @@ void TestWebpagesManager::pendingPageAskedAgainOnce()
     QVERIFY(model()->webpage(qint64(kId))->isDownloading());
 
     QTRY_COMPARE_WITH_TIMEOUT(rig_.server().arrivals(kById).size(), 1, kWait);
-    QVERIFY2(sinceAnswer.elapsed() >= 600, qPrintable(QString::number(sinceAnswer.elapsed())));
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(sinceAnswer.elapsed() >= 570, qPrintable(QString::number(sinceAnswer.elapsed())));
     QTRY_VERIFY_WITH_TIMEOUT(!manager()->isLoading(kId), kWait);
     QCOMPARE(first_.seen, (QStringList{QStringLiteral("loaded %1 %2").arg(kUrl).arg(qint64(kId)),
                                        QStringLiteral("updated %1").arg(qint64(kId))}));

@@ -1,5 +1,6 @@
 // The desktop notifier on a real context and model with a recording
-// interface: the decision rule, the queue, sound, suppression, plain and
+// interface and the real player on a private sound server: the decision
+// rule, the queue, sound, suppression, plain and
 // immediate notices, withdrawals, answers and the popup's life; the centre
 // sweep with and without a notification service on a private session bus;
 // and the application's clean-up deleting the notifier.
@@ -16,8 +17,11 @@
 #include "base/model/rvmodel.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
+#include "mmedia/audioplaydevice.h"
+#include "mmedia/player.h"
 #include "tests/base/contextrig.h"
 #include "tests/base/history/messagerig.h"
+#include "tests/support/pulserig.h"
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/messages.h"
@@ -78,7 +82,7 @@ QSharedPointer<tl::TLPeer> conversationPeer(qint8 type, qint32 id)
     return QSharedPointer<tl::TL_peerAnonymousChat>::create(TLlong(quint64(id)));
 }
 
-// The interface: records popups, sounds and tray animations.
+// The interface: records popups and tray animations.
 class Facade : public rig::RecordingFacade {
 public:
     bool isHistoryViewActive() override { return historyView; }
@@ -95,10 +99,6 @@ public:
         texts.append(record.text);
         titles.append(record.title);
     }
-    void playSound(int sound, int loopCount) override
-    {
-        sounds.append(QStringLiteral("%1/%2").arg(sound).arg(loopCount));
-    }
 
     void reset()
     {
@@ -110,7 +110,6 @@ public:
         shownOn.clear();
         texts.clear();
         titles.clear();
-        sounds.clear();
     }
 
     bool historyView = false;
@@ -120,7 +119,6 @@ public:
     QList<QObject*> shownOn;
     QStringList texts;
     QStringList titles;
-    QStringList sounds;
 };
 
 // org.freedesktop.Notifications as far as the sweep uses it.
@@ -148,6 +146,7 @@ class TestDesktopNotifier : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -175,6 +174,9 @@ private slots:
 
 private:
     HistoryBaseMessage* incoming(qint32 peer, qint32 id);
+    // Whether the new-message sound plays; stops it, so that the next check
+    // sees only what sounded after this one.
+    bool soundPlayed();
     void startService();
     void stopService();
 
@@ -185,6 +187,7 @@ private:
     Facade facade_;
     std::unique_ptr<QWidget> window_;
     NotificationService service_;
+    testsupport::PulseRig sound_;
     std::unique_ptr<QDBusConnection> serviceBus_;
 };
 
@@ -195,10 +198,30 @@ void TestDesktopNotifier::initTestCase()
     config::setStorageRootPath(storage_.path());
     system::initialize();
     UiFacade::registerImplementation(&facade_);
+    QVERIFY2(sound_.start(), qPrintable(sound_.error()));
+    QVERIFY2(sound_.addSpeaker("speaker", "Test Speaker") >= 0, qPrintable(sound_.error()));
+    QVERIFY(mmedia::initialize());
+    QVERIFY(mmedia::AudioPlayDevice::instance()->isOpen());
+}
+
+void TestDesktopNotifier::cleanupTestCase()
+{
+    mmedia::Player::deleteInstance();
+    mmedia::uninitialize();
+    mmedia::AudioPlayDevice::deleteInstance();
+}
+
+bool TestDesktopNotifier::soundPlayed()
+{
+    mmedia::AudioPlayDevice* device = mmedia::AudioPlayDevice::instance();
+    const bool playing = device->soundState(DesktopNotifier::kNewMessageSound) == 1;
+    device->stopSound(DesktopNotifier::kNewMessageSound);
+    return playing;
 }
 
 void TestDesktopNotifier::init()
 {
+    soundPlayed();
     config::appSettings().setDesktopNotifications(true);
     config::appSettings().setPlaySound(true);
     facade_.reset();
@@ -316,7 +339,7 @@ void TestDesktopNotifier::decision()
     HistoryBaseMessage* item = incoming(kFriend, 10);
     QCOMPARE(DesktopNotifier::instance()->shouldNotify(item), notified);
     QCOMPARE(DesktopNotifier::instance()->notifyMessage(item, true), notified);
-    QCOMPARE(facade_.sounds.size(), notified ? 1 : 0);
+    QCOMPARE(soundPlayed(), notified);
     QCOMPARE(facade_.texts, notified ? QStringList{QStringLiteral("message 10")} : QStringList());
     if (notified) {
         QCOMPARE(facade_.titles, QStringList{peer->name()});
@@ -383,7 +406,7 @@ void TestDesktopNotifier::accountMutes()
 
     QCOMPARE(DesktopNotifier::instance()->shouldNotify(item), notified);
     QCOMPARE(DesktopNotifier::instance()->notifyMessage(item, true), notified);
-    QCOMPARE(facade_.sounds.size(), notified ? 1 : 0);
+    QCOMPARE(soundPlayed(), notified);
     QCOMPARE(facade_.texts, notified ? QStringList{QStringLiteral("message 10")} : QStringList());
 }
 
@@ -397,23 +420,25 @@ void TestDesktopNotifier::keepsNewestFifteen()
     QCOMPARE(notifier->queue().size(), 15);
     QCOMPARE(notifier->queue().first().message->id(), 3);
     QCOMPARE(notifier->queue().last().message->id(), 17);
-    QCOMPARE(facade_.sounds, QStringList());
+    QVERIFY(!soundPlayed());
 }
 
 void TestDesktopNotifier::soundWhenRaised()
 {
     DesktopNotifier* notifier = DesktopNotifier::instance();
+    QVERIFY(!soundPlayed());
     notifier->notifyMessage(incoming(kFriend, 1), true);
+    QVERIFY(soundPlayed());
     notifier->notifyMessage(incoming(kFriend, 2), true);
     // The second waits behind the first, and sounded anyway.
-    QCOMPARE(facade_.sounds, QStringList({QStringLiteral("3/0"), QStringLiteral("3/0")}));
+    QVERIFY(soundPlayed());
     QCOMPARE(notifier->queue().size(), 1);
     notifier->notifyMessage(incoming(kFriend, 3), false);
-    QCOMPARE(facade_.sounds.size(), 2);
+    QVERIFY(!soundPlayed());
     config::appSettings().setPlaySound(false);
     notifier->notifyMessage(incoming(kFriend, 4), true);
     notifier->notify(QStringLiteral("n"), {}, {}, {}, {}, nullptr, false, false, {});
-    QCOMPARE(facade_.sounds.size(), 2);
+    QVERIFY(!soundPlayed());
     QCOMPARE(notifier->queue().size(), 4);
 }
 
@@ -452,7 +477,7 @@ void TestDesktopNotifier::plainNotice()
         ++answers;
     });
     QCOMPARE(facade_.texts, QStringList{QStringLiteral("updated")});
-    QCOMPARE(facade_.sounds.size(), 1);
+    QVERIFY(soundPlayed());
     QCOMPARE(facade_.trayAnimations, 2);
     QVERIFY(!notifier->current().message);
     notifier->onPopupResult(PopupClicked);
@@ -465,8 +490,10 @@ void TestDesktopNotifier::immediateNotice()
     DesktopNotifier* notifier = DesktopNotifier::instance();
     notifier->notify(QStringLiteral("queued"), {}, {}, {}, {}, nullptr, false, false, {});
     QCOMPARE(facade_.texts, QStringList{QStringLiteral("queued")});
+    QVERIFY(soundPlayed());
     notifier->notify(QStringLiteral("waits"), {}, {}, {}, {}, nullptr, false, false, {});
     QCOMPARE(notifier->queue().size(), 1);
+    QVERIFY(soundPlayed());
 
     DesktopNotification record;
     record.text = QStringLiteral("now");
@@ -477,7 +504,7 @@ void TestDesktopNotifier::immediateNotice()
     QVERIFY(notifier->queue().isEmpty());
     QCOMPARE(notifier->current().key, QStringLiteral("k"));
     QVERIFY(notifier->current().persistent);
-    QCOMPARE(facade_.sounds.size(), 3);
+    QVERIFY(soundPlayed());
     // Without a notification centre the sweep of the immediate notice closed
     // the popup, and a new one opened.
     QCOMPARE(facade_.popupsMade, 2);

@@ -4,6 +4,7 @@
 // when an event stops being an open request.
 
 #include "base/history/desktopnotifier.h"
+#include "base/model/anonymouschat.h"
 #include "base/model/conferencecall.h"
 #include "base/model/participants.h"
 #include "base/model/peerdata.h"
@@ -15,6 +16,7 @@
 #include "tests/base/contextrig.h"
 #include "tests/base/history/messagerig.h"
 #include "tl/core/tlstream.h"
+#include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/calls/calendar/calendar.h"
 #include "tl/schema/calls/conference/calltypes.h"
 #include "tl/schema/calls/conference/conference.h"
@@ -27,6 +29,8 @@
 #include "tl/schema/root/datetime.h"
 #include "tl/schema/root/mentioned.h"
 #include "tl/schema/root/peers.h"
+#include "tl/schema/root/photos.h"
+#include "tl/schema/root/roles.h"
 #include "tl/schema/root/userid.h"
 
 #include <QCoreApplication>
@@ -82,14 +86,20 @@ QSharedPointer<tl::calls::recent::TL_recentCall> recentRecord(qint64 id)
         .dynamicCast<tl::calls::recent::TL_recentCall>();
 }
 
-QSharedPointer<conf::TLConferenceCall> conferenceRecord(qint32 chat, qint64 callId)
+QSharedPointer<conf::TLConferenceCall> conferenceRecord(
+    const QSharedPointer<conf::TLConferencePeer>& peer, qint64 callId)
 {
     return decoded<conf::TLConferenceCall>(conf::TL_conferenceCall(
-        TLint(kOrganization), TLlong(quint64(callId)),
-        QSharedPointer<conf::TL_conferencePeerChat>::create(TLint(chat)),
+        TLint(kOrganization), TLlong(quint64(callId)), peer,
         QSharedPointer<conf::TL_conferenceParticipantId>::create(TLint(8)), TLint(0),
         QSharedPointer<conf::TL_conferenceCallTypeBroadcast>::create(), TLBool(false),
         QSharedPointer<conf::TL_conferenceCallServiceJanus>::create()));
+}
+
+QSharedPointer<conf::TLConferenceCall> conferenceRecord(qint32 chat, qint64 callId)
+{
+    return conferenceRecord(QSharedPointer<conf::TL_conferencePeerChat>::create(TLint(chat)),
+                            callId);
 }
 
 sched::TL_scheduledCall& asCall(const QSharedPointer<sched::TLScheduledCall>& record)
@@ -159,6 +169,7 @@ private slots:
 
     void scheduledCallsAnnounced_data();
     void scheduledCallsAnnounced();
+    void sameCallKeptFromFirstList_data();
     void sameCallKeptFromFirstList();
     void scheduledCallPaging();
     void meetingsPaging();
@@ -167,8 +178,10 @@ private slots:
     void calendarRange();
     void calendarEventsAdded();
     void calendarDayMarks();
+    void dayMarksInKeyOrder();
     void openCounts();
     void conferenceCallsListed();
+    void emptyConferenceListReportsEveryKnownPeer();
     void conferenceCallReplaced();
     void conferenceCallFullInfo();
     void resetAndClear();
@@ -206,19 +219,31 @@ void TestCallsRegistry::scheduledCallsAnnounced()
     QVERIFY(!model->scheduledCall(ScheduledCallKey{chat->peerId(), 6}));
 }
 
+void TestCallsRegistry::sameCallKeptFromFirstList_data()
+{
+    QTest::addColumn<bool>("knownPeer");
+    // An unknown peer gives the key {255, 0}, and the second add finds the
+    // same record through it.
+    QTest::newRow("unknown peer") << false;
+    QTest::newRow("known peer") << true;
+}
+
 void TestCallsRegistry::sameCallKeptFromFirstList()
 {
+    QFETCH(bool, knownPeer);
     rig::TestContext context(kOrganization);
     RVModel* model = context.model();
+    if (knownPeer)
+        model->findOrCreateChat(3);
     rig::RecordingMember member(&context);
-    // The peer is unknown: the key holds {255, 0}, and the second add finds
-    // the same record.
     ScheduledEvent* first = model->addScheduledCall(asCall(callRecord(5, 3)), 1);
     ScheduledEvent* second = model->addScheduledCall(asCall(callRecord(5, 3)), 0);
     QCOMPARE(second, first);
     QVERIFY(!first->isOpenRequest());
     QCOMPARE(member.names(), (QStringList{"onScheduledCallAdded"}));
     QCOMPARE(model->scheduledCalls().size(), 1);
+    if (knownPeer)
+        QCOMPARE(model->scheduledCall(ScheduledCallKey{PeerId{PeerId::Chat, 3}, 5}), first);
 }
 
 void TestCallsRegistry::scheduledCallPaging()
@@ -357,6 +382,21 @@ void TestCallsRegistry::calendarDayMarks()
     QVERIFY(model->calendarDayMarks(QDate(2024, 5, 4)).isEmpty());
 }
 
+// The calls come in key order whatever order they were added in.
+void TestCallsRegistry::dayMarksInKeyOrder()
+{
+    rig::TestContext context(kOrganization);
+    RVModel* model = context.model();
+    model->findOrCreateChat(3);
+    model->findOrCreateChat(4);
+    const qint64 noon = QDateTime(QDate(2024, 5, 2), QTime(12, 0)).toSecsSinceEpoch();
+    model->addScheduledMeeting(asMeeting(meetingRecord(5, noon, 77)), false);
+    model->addScheduledCall(asCall(callRecord(9, 4, noon)), 0);  // open request, chat 4
+    model->addScheduledCall(asCall(callRecord(2, 3, noon)), 1);  // scheduled, chat 3
+    model->addScheduledCall(asCall(callRecord(1, 3, noon)), 0);  // open request, chat 3
+    QCOMPARE(model->calendarDayMarks(QDate(2024, 5, 2)), (QList<int>{0, 2, 0, 1}));
+}
+
 void TestCallsRegistry::openCounts()
 {
     rig::TestContext context(kOrganization);
@@ -407,6 +447,45 @@ void TestCallsRegistry::conferenceCallsListed()
     QCOMPARE(member.calls.size(), 1);
     QVERIFY(!known->hasConferenceCall());
     QVERIFY(!known->canJoinBroadcast());
+}
+
+void TestCallsRegistry::emptyConferenceListReportsEveryKnownPeer()
+{
+    rig::TestContext context(kOrganization);
+    RVModel* model = context.model();
+    RVChat* chat = model->findOrCreateChat(3);
+    anonymous::RVAnonymousChat* guests =
+        model->addAnonymousChat(QSharedPointer<tl::anonymous::TL_anonymousChatInPrivate>::create(
+            TLlong(0x500000007), TLstring("Guests"), QSharedPointer<tl::TL_photoEmpty>::create(),
+            QSharedPointer<tl::TL_roleRegular>::create(),
+            QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create(), TLint(2),
+            TLint(1)));
+    QVERIFY(guests);
+    const PeerId guestsPeer{PeerId::AnonymousChat, 0x500000007};
+    QCOMPARE(guests->peerId(), guestsPeer);
+    tl::core::TLptrVector<conf::TLConferenceCall> calls;
+    calls << conferenceRecord(3, 100)
+          << conferenceRecord(
+                 QSharedPointer<conf::TL_conferencePeerAnonymousChat>::create(TLlong(0x500000007)),
+                 200)
+          << conferenceRecord(4, 300);
+    model->setConferenceCalls(calls);
+    QCOMPARE(model->conferenceCall(guestsPeer)->id(), qint64(200));
+    DestroyWatcher chatWatcher;
+    chatWatcher.setConferenceCall(model->conferenceCall(PeerId{PeerId::Chat, 3}));
+    DestroyWatcher guestsWatcher;
+    guestsWatcher.setConferenceCall(model->conferenceCall(guestsPeer));
+
+    rig::RecordingMember member(&context);
+    model->setConferenceCalls({});
+    QCOMPARE(chatWatcher.destroyed, 1);
+    QCOMPARE(guestsWatcher.destroyed, 1);
+    for (const PeerId& peer : {PeerId{PeerId::Chat, 3}, guestsPeer, PeerId{PeerId::Chat, 4}})
+        QVERIFY(!model->conferenceCall(peer));
+    QCOMPARE(reportsOf(member, static_cast<RVPeerData*>(chat)), 1);
+    QCOMPARE(reportsOf(member, static_cast<RVPeerData*>(guests)), 1);
+    // The chat the model lacks is not reported.
+    QCOMPARE(member.calls.size(), 2);
 }
 
 void TestCallsRegistry::conferenceCallReplaced()

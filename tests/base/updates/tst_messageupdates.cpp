@@ -18,7 +18,10 @@
 #include "base/values/peerid.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
+#include "mmedia/audioplaydevice.h"
+#include "mmedia/player.h"
 #include "tests/base/updates/streamrig.h"
+#include "tests/support/pulserig.h"
 #include "tl/schema/messages/drafts.h"
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/datetime.h"
@@ -80,13 +83,6 @@ tl::core::TLTypeBoxed<tl::core::TLvector<TLint>> idsOf(const QList<qint32>& ids)
     return out;
 }
 
-// Counts the sounds the notifier plays.
-class SoundFacade : public rig::RecordingFacade {
-public:
-    void playSound(int sound, int) override { sounds.append(sound); }
-    QList<int> sounds;
-};
-
 }  // namespace
 
 class TestMessageUpdates : public QObject {
@@ -94,6 +90,7 @@ class TestMessageUpdates : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -124,6 +121,8 @@ private:
     // A pending copy of an own message to the friend, as the controller
     // files it before sending.
     HistoryMessage* pendingMessage(qint64 randomId);
+    // Whether the new-message sound plays; stops it for the next check.
+    bool soundPlayed();
     int notices() const { return int(crv::DesktopNotifier::instance()->queue().size()); }
 
     QTemporaryDir storage_;
@@ -132,13 +131,34 @@ private:
     RVModel* model_ = nullptr;
     History* history_ = nullptr;
     std::unique_ptr<LogLines> log_;
-    SoundFacade facade_;
+    rig::RecordingFacade facade_;
+    // The notifier's sounds play through the player on a private server.
+    testsupport::PulseRig sound_;
 };
 
 void TestMessageUpdates::initTestCase()
 {
     QVERIFY(storage_.isValid());
     crv::config::setStorageRootPath(storage_.path());
+    QVERIFY2(sound_.start(), qPrintable(sound_.error()));
+    QVERIFY2(sound_.addSpeaker("speaker", "Test Speaker") >= 0, qPrintable(sound_.error()));
+    QVERIFY(crv::mmedia::initialize());
+    QVERIFY(crv::mmedia::AudioPlayDevice::instance()->isOpen());
+}
+
+void TestMessageUpdates::cleanupTestCase()
+{
+    crv::mmedia::Player::deleteInstance();
+    crv::mmedia::uninitialize();
+    crv::mmedia::AudioPlayDevice::deleteInstance();
+}
+
+bool TestMessageUpdates::soundPlayed()
+{
+    crv::mmedia::AudioPlayDevice* device = crv::mmedia::AudioPlayDevice::instance();
+    const bool playing = device->soundState(crv::DesktopNotifier::kNewMessageSound) == 1;
+    device->stopSound(crv::DesktopNotifier::kNewMessageSound);
+    return playing;
 }
 
 void TestMessageUpdates::init()
@@ -157,7 +177,7 @@ void TestMessageUpdates::init()
     model_->history(::PeerId::User, kStranger, true)->setBottomLoaded(1);
     crv::config::appSettings().setDesktopNotifications(true);
     crv::config::appSettings().setPlaySound(true);
-    facade_.sounds.clear();
+    soundPlayed();
     crv::UiFacade::registerImplementation(&facade_);
     // Held back, every notice stays in the queue where it can be counted.
     crv::DesktopNotifier::instance()->clear();
@@ -288,11 +308,11 @@ void TestMessageUpdates::echoInAnotherConversation()
 void TestMessageUpdates::soundOnlyWhenLive()
 {
     apply(newMessageUpdate(withFriend(40, false)));
-    QCOMPARE(facade_.sounds, QList<int>{crv::DesktopNotifier::kNewMessageSound});
+    QVERIFY(soundPlayed());
     context_->userUpdatesHandler()->setUpdating(true);
     apply(newMessageUpdate(withFriend(41, false)));
     context_->userUpdatesHandler()->setUpdating(false);
-    QCOMPARE(facade_.sounds.size(), 1);
+    QVERIFY(!soundPlayed());
     QCOMPARE(notices(), 2);
     // A repeated message reuses its item and notifies again.
     apply(newMessageUpdate(withFriend(41, false)));

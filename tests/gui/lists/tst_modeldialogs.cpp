@@ -5,14 +5,19 @@
 #include "listrig.h"
 
 #include "base/context/context.h"
+#include "base/history/history.h"
 #include "calls/callentity.h"
 #include "calls/callsmanager.h"
 #include "gui/lists/dialogscomparator.h"
 #include "gui/lists/modeldialogs.h"
 #include "gui/lists/modeldialogsproxy.h"
 
+#include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using crv::DialogsComparator;
 using crv::ModelDialogs;
@@ -61,6 +66,7 @@ private slots:
     void proxyHidesUnlistedRows();
     void pickModePutsBookmarksFirst();
     void sameSecondSortsByName();
+    void changesKeepTheFullSortOrder();
 
 private:
     ListRig rig_;
@@ -418,6 +424,39 @@ void TestModelDialogs::sameSecondSortsByName()
     ModelDialogsProxy proxy(rig_.context.get(), 0, nullptr);
     rig_.watch(&proxy);
     QCOMPARE(listrig::peerIds(proxy), (QList<PeerId>{user(42), user(41), user(43)}));
+}
+
+// After a random series of activity changes, ties included, the proxy shows
+// the order that a fresh sort of the same histories gives.
+void TestModelDialogs::changesKeepTheFullSortOrder()
+{
+    QRandomGenerator random(7);
+    QList<crv::base::History*> histories;
+    const QStringList names{QStringLiteral("anna"), QStringLiteral("Bob"), QStringLiteral("bob"),
+                            QStringLiteral("Carl"), QStringLiteral("dora")};
+    for (int i = 0; i < 40; ++i)
+        histories.append(rig_.listedUser(100 + i, names.at(i % names.size()),
+                                         1700000000 + int(random.bounded(8)) * 10));
+    ModelDialogsProxy proxy(rig_.context.get(), 0, nullptr);
+    rig_.watch(&proxy);
+    int newest = 1700000100;
+    for (int step = 0; step < 120; ++step) {
+        crv::base::History* history = histories.at(int(random.bounded(histories.size())));
+        // Often the same second as another history, so ties are decided by name.
+        const int time =
+            random.bounded(3) == 0 ? ++newest : 1700000000 + int(random.bounded(12)) * 10;
+        history->setLastMessageTime(time);
+        QCoreApplication::sendPostedEvents();
+        if (step % 10 != 9)
+            continue;
+        ModelDialogsProxy fresh(rig_.context.get(), 0, nullptr);
+        QCOMPARE(listrig::peerIds(proxy), listrig::peerIds(fresh));
+        QList<DialogsComparator> keys;
+        for (int row = 0; row < proxy.rowCount(); ++row)
+            keys.append(
+                DialogsComparator::fromVariant(proxy.index(row, 0).data(crv::ComparatorRole)));
+        QVERIFY(std::is_sorted(keys.begin(), keys.end()));
+    }
 }
 
 QTEST_MAIN(TestModelDialogs)

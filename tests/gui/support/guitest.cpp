@@ -100,11 +100,6 @@ void RecordingFacade::setNotification(QObject* popup, const crv::DesktopNotifica
     record("setNotification", {pointerText(popup)});
 }
 
-void RecordingFacade::playSound(int sound, int loopCount)
-{
-    record("playSound", {QString::number(sound), QString::number(loopCount)});
-}
-
 void RecordingFacade::showScreen(int screen)
 {
     record("showScreen", {QString::number(screen)});

@@ -50,7 +50,6 @@ public:
     void animateTrayBadge() override;
     QObject* createNotificationPopup(crv::DesktopNotifier* notifier) override;
     void setNotification(QObject* popup, const crv::DesktopNotification& record) override;
-    void playSound(int sound, int loopCount) override;
     void showScreen(int screen) override;
     void showMainWindow() override;
     void resetWindows() override;

@@ -146,22 +146,28 @@ private slots:
         const QString noTranslation =
             QStringLiteral("WARN - app - failed to load translation file: im.en.qm");
         const QString done = QStringLiteral("INFO - app - initialization successful");
+        // The call library's device choices: no camera, the sound server's
+        // default microphone (a speaker's monitor) and speaker.
+        const QStringList phone = {
+            "INFO - calls::module - calls:updateConfig() set video capture device: default",
+            "INFO - calls::module - calls:updateConfig() set audio input device: default",
+            "INFO - calls::module - calls:updateConfig() set audio playback device: default"};
         QTest::newRow("96 dpi") << QString() << QString()
-                                << QStringList{crash, noSettings, noTranslation,
-                                               "INFO - app - auto scale, dpi(96), scale(1)", done}
+                                << QStringList{crash, noSettings, noTranslation} + phone +
+                                       QStringList{"INFO - app - auto scale, dpi(96), scale(1)",
+                                                   done}
                                 << 1 << "1" << false << "22/22";
         QTest::newRow("144 dpi") << "144" << QString()
-                                 << QStringList{crash, noSettings, noTranslation,
-                                                "INFO - app - auto scale, dpi(144), scale(3)", done}
+                                 << QStringList{crash, noSettings, noTranslation} + phone +
+                                        QStringList{"INFO - app - auto scale, dpi(144), scale(3)",
+                                                    done}
                                  << 3 << "1.5" << false << "36/36";
         QTest::newRow("ratio 2") << QString() << "2"
-                                 << QStringList{crash,
-                                                noSettings,
-                                                noTranslation,
-                                                "INFO - app - hidpi display found, "
-                                                "devicePixelRatio(2)",
-                                                "INFO - app - auto scale, dpi(96), scale(1)",
-                                                done}
+                                 << QStringList{crash, noSettings, noTranslation} + phone +
+                                        QStringList{
+                                            "INFO - app - hidpi display found, "
+                                            "devicePixelRatio(2)",
+                                            "INFO - app - auto scale, dpi(96), scale(1)", done}
                                  << 1 << "1" << true << "22/45";
     }
     void autoScale()

@@ -521,6 +521,8 @@ private slots:
         QTest::newRow("bubble, antialiased painter") << QSize(300, 80) << 1 << true << 255;
         QTest::newRow("bubble at ratio 2") << QSize(300, 80) << 2 << false << 255;
         QTest::newRow("tall and narrow") << QSize(40, 200) << 1 << false << 255;
+        QTest::newRow("edges longer than 512") << QSize(1100, 700) << 1 << false << 255;
+        QTest::newRow("edges longer than 512 at ratio 2") << QSize(600, 540) << 2 << true << 255;
         QTest::newRow("just two corners")
             << QSize(2 * cornerWidth(), 2 * cornerWidth()) << 1 << false << 255;
         QTest::newRow("translucent fill") << QSize(300, 80) << 1 << false << 128;

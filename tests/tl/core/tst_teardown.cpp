@@ -3,11 +3,14 @@
 
 #include "tl/core/tlcore.h"
 
+#include <QSet>
 #include <QTest>
 #include <QWeakPointer>
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <thread>
 
 using namespace tl::core;
 using namespace testutil;
@@ -67,6 +70,7 @@ private slots:
     void objectReleasesFieldsInReverseOrder();
     void stringPayloadCounts();
     void stringAssignmentEdges();
+    void stringPayloadsAcrossThreads();
 };
 
 void TestTeardown::lastCopyReleasesInIndexOrder()
@@ -265,6 +269,64 @@ void TestTeardown::stringAssignmentEdges()
     QCOMPARE(pa->refCount(), 3);
     none = d;  // into a moved-from holder
     QCOMPARE(pa->refCount(), 4);
+}
+
+// Payloads made on one thread, released on others (one of them ended by then),
+// and made anew where freed ones went: every live string keeps its own
+// payload and its bytes.
+void TestTeardown::stringPayloadsAcrossThreads()
+{
+    constexpr int kCount = 6000;
+    // Texts of both lengths: inside std::string's own buffer and beyond it.
+    auto text = [](int round, int i) {
+        return std::to_string(round) + (i % 3 == 0 ? "-a-longer-text-than-fits-inline-" : "-") +
+               std::to_string(i);
+    };
+    auto make = [&](int round) {
+        QList<TLstring> out;
+        for (int i = 0; i < kCount; ++i)
+            out.append(TLstring(text(round, i)));
+        return out;
+    };
+    // strings[i] holds text(round, i + shift), alone.
+    auto check = [&](const QList<TLstring>& strings, int round, int shift) {
+        for (int i = 0; i < strings.size(); ++i) {
+            const TLstringData* payload = strings[i].cdata(TLstring::kTypeId);
+            if (payload->value != text(round, i + shift) || payload->refCount() != 1)
+                return false;
+        }
+        return true;
+    };
+
+    QList<TLstring> fromWorker;
+    std::thread([&] { fromWorker = make(1); }).join();
+    QVERIFY(check(fromWorker, 1, 0));
+
+    // Half of them released here, then as many made here.
+    fromWorker.erase(fromWorker.begin(), fromWorker.begin() + kCount / 2);
+    QList<TLstring> here = make(2);
+    QVERIFY(check(here, 2, 0));
+    QVERIFY(check(fromWorker, 1, kCount / 2));
+    QSet<const TLstringData*> payloads;
+    for (const TLstring& s : std::as_const(here))
+        payloads.insert(s.cdata(TLstring::kTypeId));
+    for (const TLstring& s : std::as_const(fromWorker))
+        payloads.insert(s.cdata(TLstring::kTypeId));
+    QCOMPARE(payloads.size(), kCount + kCount / 2);
+
+    // The rest released on another thread that also makes and drops its own.
+    std::thread([&] {
+        fromWorker.clear();
+        QList<TLstring> own = make(3);
+        own.clear();
+    }).join();
+    for (int i = 0; i < kCount; i += 2)
+        here[i] = TLstring(text(4, i));
+    for (int i = 0; i < kCount; ++i) {
+        const std::string expected = text(i % 2 == 0 ? 4 : 2, i);
+        QCOMPARE(here[i].cdata(TLstring::kTypeId)->value, expected);
+        QCOMPARE(here[i].cdata(TLstring::kTypeId)->refCount(), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTeardown)

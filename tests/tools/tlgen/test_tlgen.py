@@ -657,9 +657,10 @@ third#00000103 organizationId:int32 seq:int32 = UserUpdate;
         accessors = [header.index(f"virtual ::tl::updates::TL_{n}* as{n.capitalize()}();")
                      for n in ("second", "first", "third")]
         self.assertEqual(accessors, sorted(accessors))
-        # Abstract destructors in the class, so that they inline.
-        self.assertIn("    ~TLUpdate() override = default;", header)
-        self.assertIn("    ~TLUserUpdate() override = default;", header)
+        # Abstract constructors and destructors in the class, always inlined.
+        self.assertIn("    [[gnu::always_inline]] TLUpdate() = default;\n"
+                      "    [[gnu::always_inline]] ~TLUpdate() override = default;", header)
+        self.assertIn("    [[gnu::always_inline]] ~TLUserUpdate() override = default;", header)
         self.assertIn("    ~TL_second() override;", header)
         source = read(os.path.join(out, "schema/updates/u.cpp"))
         self.assertNotIn("TLUserUpdate::~TLUserUpdate", source)

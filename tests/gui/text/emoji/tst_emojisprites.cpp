@@ -204,6 +204,46 @@ private slots:
         QVERIFY(!hasInk(outside));
     }
 
+    // A cell drawn again, and again after the sheets were loaded anew at
+    // another scale or density, paints what its pixmap holds at that time.
+    void drawRepeatsAndFollowsReloads()
+    {
+        const struct {
+            int scaleIndex;
+            bool hiDpi;
+            float ratio;
+        } loads[] = {{crv::GuiScale100, false, 1.0f},
+                     {crv::GuiScale200, false, 1.0f},
+                     {crv::GuiScale100, true, 2.0f},
+                     {crv::GuiScale125, false, 1.0f}};
+        for (const auto& load : loads) {
+            loadAtScale(load.scaleIndex, load.hiDpi, load.ratio);
+            const em::One* one = em::byIndex(1100);
+            QVERIFY(one);
+            for (int sizeIndex = 0; sizeIndex < em::kSizeCount; ++sizeIndex) {
+                const QImage cell = premultiplied(em::pixmap(one, sizeIndex).pixmap());
+                const int size = em::spriteSize(sizeIndex);
+                const int ratio = int(load.ratio);
+                QImage target((3 * size + 20) * ratio, (size + 20) * ratio,
+                              QImage::Format_ARGB32_Premultiplied);
+                target.setDevicePixelRatio(ratio);
+                target.fill(Qt::transparent);
+                {
+                    QPainter p(&target);
+                    for (int k = 0; k < 3; ++k)
+                        em::draw(&p, one, 5 + k * size, 7, sizeIndex);
+                }
+                for (int k = 0; k < 3; ++k)
+                    QVERIFY2(target.copy((5 + k * size) * ratio, 7 * ratio, size, size) == cell,
+                             qPrintable(QStringLiteral("scale %1, ratio %2, size index %3, copy %4")
+                                            .arg(load.scaleIndex)
+                                            .arg(ratio)
+                                            .arg(sizeIndex)
+                                            .arg(k)));
+            }
+        }
+    }
+
     void outOfRange()
     {
         loadAtScale(crv::GuiScale100, false, 1.0f);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+#include "app/core/asyncop.h"
+#include "calls/callentity.h"
+#include "calls/callsmanager.h"
+#include "net/rpcsender.h"
+
+namespace crv::calls {
+
+// What call control says to the server about calls.
+class ICallsRpcSender {
+public:
+    virtual ~ICallsRpcSender();
+
+    virtual CallsManager* callsManager() = 0;
+    using TurnCallback = std::function<void(const QList<config::TurnConfig>&, bool)>;
+    virtual void getTurnConfig(const TurnCallback& callback) = 0;
+    virtual void sendOffer() = 0;
+    virtual void sendAnswer() = 0;
+    virtual void sendCandidate(const QString& candidate) = 0;
+    virtual void sendPing() = 0;
+    virtual void sendDrop() = 0;
+    // A busy drop for another call than the current one.
+    virtual void sendBusy(const CallId& callId) = 0;
+    virtual void sendDisableVideo(bool disabled) = 0;
+    virtual void sendScreenSharingDisabled(bool disabled) = 0;
+    virtual void sendUpdateConnectionState(bool connected) = 0;
+    // Sent in the organisation of `callId`, whatever the current call.
+    virtual void sendStatsAndRating(const CallId& callId, float rating, const QString& stats) = 0;
+    virtual void cancelRequests() = 0;
+    virtual base::IOrganizationContext* context() = 0;
+};
+
+// The one sender of call signalling. Its requests run in the organisation of
+// the current call; while no call is in progress none leaves.
+class CallsRpcSender : public ICallsRpcSender, public rpc::RpcSenderInContext {
+public:
+    explicit CallsRpcSender(CallsManager* owner);
+    ~CallsRpcSender() override;
+
+    // Created on first use, after the call manager.
+    static CallsRpcSender* instance();
+    static bool exists();
+    // Cancels the pending requests and deletes the instance, if any.
+    static void deleteInstance();
+
+    CallsManager* callsManager() override;
+    void getTurnConfig(const TurnCallback& callback) override;
+    void sendOffer() override;
+    void sendAnswer() override;
+    void sendCandidate(const QString& candidate) override;
+    void sendPing() override;
+    void sendDrop() override;
+    void sendBusy(const CallId& callId) override;
+    void sendDisableVideo(bool disabled) override;
+    void sendScreenSharingDisabled(bool disabled) override;
+    void sendUpdateConnectionState(bool connected) override;
+    void sendStatsAndRating(const CallId& callId, float rating, const QString& stats) override;
+    void cancelRequests() override;
+    base::IOrganizationContext* context() override;
+
+    base::IOrganizationContext* organizationContext() override { return context(); }
+
+    // The options of every request: one send's time-out and the sends.
+    static rpc::RequestOptions requestOptions() { return {2000, 3}; }
+
+private:
+    // Fails the call (`drop`: after a drop request) through the manager.
+    void failCall(bool drop);
+
+    QPointer<CallsManager> owner_;
+    QPointer<CallEntity> call_;
+    AbstractAsyncOp offerOp_;
+    AbstractAsyncOp answerOp_;
+    AbstractAsyncOp pingOp_;
+    AbstractAsyncOp disableVideoOp_;
+    AbstractAsyncOp muteAudioOp_;
+    AbstractAsyncOp screenSharingOp_;
+    AbstractAsyncOp connectionStateOp_;
+    AbstractAsyncOp conferenceCreateOp_;
+};
+
+}  // namespace crv::calls

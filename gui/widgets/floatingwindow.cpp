@@ -1,0 +1,317 @@
+#include "gui/widgets/floatingwindow.h"
+
+#include "app/core/uifacade.h"
+#include "app/platform/system.h"
+#include "gui/theme/iconslots.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/iconbutton.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QTransform>
+#include <QWindow>
+
+#include <cmath>
+
+namespace crv::gui {
+
+namespace {
+
+RVPixmap iconOf(unsigned slot)
+{
+    const RVPixmap* pixmap = gui::style.pixmap(slot);
+    return pixmap ? *pixmap : RVPixmap();
+}
+
+// The wide shadow band of the theme.
+constexpr int kShadowBand = 20;
+
+// The header buttons' icon size: 22 px at scale 1.
+int headerButtonSize()
+{
+    return int(std::round(22 * gui::style.scale + 0.01f));
+}
+
+}  // namespace
+
+// ---- header
+
+RVFloatingWindowHeader::RVFloatingWindowHeader(QWidget* window, bool closeHidden,
+                                               bool closeOnDoubleClick)
+    : RVWidget(window), closeHidden_(closeHidden), closeOnDoubleClick_(closeOnDoubleClick)
+{
+    auto makeButton = [this](unsigned icon) {
+        auto* button = new IconButton(this, iconOf(icon), headerButtonSize(),
+                                      gui::style.windowButton, 0, gui::style.accent);
+        button->setHighlight(true, gui::style.windowButtonHover, 0.85f);
+        return button;
+    };
+    closeButton_ = makeButton(icons::kCloseWindow);
+    closeButton_->setVisible(!closeHidden_);
+    fullScreenButton_ = makeButton(icons::kFullScreen);
+    connect(closeButton_, &IconButton::clicked, this, [this] {
+        if (QWidget* w = parentWidget())
+            w->close();
+    });
+    connect(fullScreenButton_, &IconButton::clicked, this, [this] {
+        if (QWidget* w = parentWidget())
+            w->setWindowState(w->windowState() ^ Qt::WindowMaximized);
+    });
+    placeButtons();
+}
+
+RVFloatingWindowHeader::~RVFloatingWindowHeader() = default;
+
+void RVFloatingWindowHeader::placeButtons()
+{
+    const int y = (height() - closeButton_->height()) / 2;
+    int x = width() - headerButtonSize() - gui::style.px6;
+    if (!closeHidden_) {
+        closeButton_->move(x, y);
+        x -= headerButtonSize() + gui::style.px6;
+    }
+    fullScreenButton_->move(x, y);
+}
+
+void RVFloatingWindowHeader::setCloseHidden(bool hidden)
+{
+    if (hidden == closeHidden_)
+        return;
+    closeHidden_ = hidden;
+    closeButton_->setVisible(!hidden);
+    placeButtons();
+}
+
+void RVFloatingWindowHeader::setFullScreenHidden(bool hidden)
+{
+    fullScreenButton_->setVisible(!hidden);
+}
+
+bool RVFloatingWindowHeader::isFreeAt(const QPoint& point) const
+{
+    return childAt(point) == nullptr;
+}
+
+void RVFloatingWindowHeader::updateWindowState(Qt::WindowStates state)
+{
+    const unsigned slot = (state & Qt::WindowMaximized) ? icons::kDoubleWindow : icons::kFullScreen;
+    fullScreenButton_->setPixmaps(iconOf(slot), RVPixmap());
+}
+
+void RVFloatingWindowHeader::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), gui::style.windowButtonHover->color);
+    const RVPixmap logo = iconOf(icons::kLogoTitlebar);
+    if (!logo.isNull())
+        painter.drawPixmap(
+            QRect(gui::style.px8, (height() - logo.height()) / 2, logo.width(), logo.height()),
+            logo.pixmap());
+}
+
+void RVFloatingWindowHeader::resizeEvent(QResizeEvent* event)
+{
+    RVWidget::resizeEvent(event);
+    placeButtons();
+}
+
+void RVFloatingWindowHeader::mouseDoubleClickEvent(QMouseEvent*)
+{
+    if (closeOnDoubleClick_ && parentWidget())
+        parentWidget()->close();
+}
+
+// ---- window
+
+RVFloatingWindow::RVFloatingWindow(int flags, Qt::WindowFlags windowType, QWidget* parent)
+    : QWidget(parent, windowType),
+      flags_(flags),
+      normalSize_(int(std::round(400 * gui::style.scale + 0.01f)),
+                  int(std::round(400 * gui::style.scale + 0.01f))),
+      backgroundColor_(Qt::white)
+{
+    hide();
+    header_ = new RVFloatingWindowHeader(this, flags & NoCloseButton, flags & CloseOnDoubleClick);
+    header_->setVisible(false);
+    Qt::WindowFlags windowFlags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (!(flags & NoMinMaxButtons))
+        windowFlags |= Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    if (!(flags & NoCloseButton))
+        windowFlags |= Qt::WindowCloseButtonHint;
+    setWindowFlags(windowFlags | windowType);
+    createWinId();
+    buildShadow();
+}
+
+RVFloatingWindow::~RVFloatingWindow() = default;
+
+void RVFloatingWindow::setFlags(int flags)
+{
+    flags_ = flags;
+    header_->setVisible(false);
+    header_->setCloseOnDoubleClick(flags & CloseOnDoubleClick);
+    header_->setCloseHidden(flags & NoCloseButton);
+    Qt::WindowFlags current = windowFlags();
+    const bool hasClose = current & Qt::WindowCloseButtonHint;
+    if ((flags & NoCloseButton) && hasClose)
+        setWindowFlags(current & ~Qt::WindowCloseButtonHint);
+    else if (!(flags & NoCloseButton) && !hasClose)
+        setWindowFlags(current | Qt::WindowCloseButtonHint);
+    current = windowFlags();
+    const Qt::WindowFlags minMax = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    if ((flags & NoMinMaxButtons) && (current & minMax))
+        setWindowFlags(current & ~minMax);
+    else if (!(flags & NoMinMaxButtons) && !(current & minMax))
+        setWindowFlags(current | minMax);
+}
+
+void RVFloatingWindow::showWindow(bool fullScreen)
+{
+    if (fullScreen == fullScreen_ && isVisible()) {
+        raise();
+        return;
+    }
+    UiFacade* facade = UiFacade::instance();
+    const bool mainShown = facade && !facade->isMainWindowMinimized();
+    QScreen* screen = mainShown ? facade->screen() : nullptr;
+    if (!screen)
+        screen = windowHandle() && windowHandle()->screen() ? windowHandle()->screen()
+                                                            : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QWindow* mainWindow = facade ? facade->mainWindowHandle() : nullptr;
+    const QRect around = mainWindow && mainShown ? mainWindow->geometry() : screen->geometry();
+    const QPoint centre((around.left() + around.right()) / 2, (around.top() + around.bottom()) / 2);
+
+    const bool wasFullScreen = fullScreen_;
+    fullScreen_ = fullScreen;
+    if (windowHandle() && windowHandle()->screen() != screen)
+        windowHandle()->setScreen(screen);
+    hide();
+    if (fullScreen) {
+        showFullScreen();
+        setWindowGeometry(screen->geometry());
+    } else {
+        // Leaving full screen: the normal state, or show() keeps it.
+        if (windowState() & Qt::WindowFullScreen)
+            setWindowState(windowState() & ~Qt::WindowFullScreen);
+        setWindowGeometry(QRect(centre.x() - normalSize_.width() / 2,
+                                centre.y() - normalSize_.height() / 2, normalSize_.width(),
+                                normalSize_.height()));
+    }
+    if (wasFullScreen != fullScreen_)
+        fullScreenChanged();
+    show();
+    system::makeOverlayWindow(this, true);
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void RVFloatingWindow::setWindowGeometry(const QRect& rect)
+{
+    if (geometry() == rect)
+        return;
+    setGeometry(rect);
+    requestedGeometry_ = rect;
+    QTimer::singleShot(geometryRetryMs_, this, [this] { retryGeometry(); });
+}
+
+void RVFloatingWindow::retryGeometry()
+{
+    ++geometryChecks_;
+    if (geometry() == requestedGeometry_)
+        return;
+    ++geometryRetries_;
+    setGeometry(requestedGeometry_);
+}
+
+void RVFloatingWindow::setBackgroundColor(const Color& color)
+{
+    backgroundColor_ = color;
+    update();
+}
+
+bool RVFloatingWindow::isDragArea(const QPoint&)
+{
+    return true;
+}
+
+void RVFloatingWindow::fullScreenChanged() {}
+
+void RVFloatingWindow::buildShadow()
+{
+    const RVPixmap* source = gui::style.pixmap(icons::kShadow20);
+    if (!source || source->isNull())
+        return;
+    QImage image = source->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qAlpha(image.pixel(x, y)) >= 96)
+                image.setPixel(x, y, qRgba(0, 0, 0, 0));
+        }
+    }
+    const QPixmap c = QPixmap::fromImage(image);
+    const int s = kShadowBand;
+    shadow_[0] = c.scaled(2 * s, 2 * s, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    shadow_[4] = c.copy(c.width() - 1, 0, 10, 20)
+                     .scaled(s, s, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    for (int i = 1; i < 4; ++i) {
+        const QTransform turn = QTransform().rotate(90);
+        shadow_[i] = shadow_[i - 1].transformed(turn);
+        shadow_[4 + i] = shadow_[4 + i - 1].transformed(turn);
+    }
+}
+
+void RVFloatingWindow::paintFrame(QPainter& painter)
+{
+    const int w = width();
+    const int h = height();
+    const int s = kShadowBand;
+    painter.setOpacity(shadowOpacity_);
+    painter.drawPixmap(0, 0, shadow_[0]);
+    painter.drawTiledPixmap(QRect(2 * s, 0, w - 4 * s, s), shadow_[4]);
+    painter.drawPixmap(w - 2 * s, 0, shadow_[1]);
+    painter.drawTiledPixmap(QRect(w - s, 2 * s, s, h - 4 * s), shadow_[5]);
+    painter.drawPixmap(w - 2 * s, h - 2 * s, shadow_[2]);
+    painter.drawTiledPixmap(QRect(2 * s, h - s, w - 4 * s, s), shadow_[6]);
+    painter.drawPixmap(0, h - 2 * s, shadow_[3]);
+    painter.drawTiledPixmap(QRect(0, 2 * s, s, h - 4 * s), shadow_[7]);
+    painter.setOpacity(1.0);
+    if (!backgroundColor_.isNull() && backgroundColor_->color != QColor(Qt::transparent)) {
+        painter.setPen(Qt::transparent);
+        painter.setBrush(backgroundColor_->brush);
+        painter.drawRoundedRect(QRect(s, s, w - 2 * s, h - 2 * s), gui::style.px5, gui::style.px5,
+                                Qt::AbsoluteSize);
+    }
+}
+
+void RVFloatingWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutContent(QRect(0, 0, width(), height()));
+    if (!fullScreen_)
+        normalSize_ = size();
+}
+
+void RVFloatingWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintContent(painter, QRect(0, 0, width(), height()));
+}
+
+void RVFloatingWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        header_->updateWindowState(windowState());
+}
+
+bool RVFloatingWindow::nativeEvent(const QByteArray&, void*, qintptr*)
+{
+    return false;
+}
+
+}  // namespace crv::gui

@@ -1,0 +1,172 @@
+#include "gui/widgets/phoneinput.h"
+
+#include "base/model/countries.h"
+#include "gui/theme/style.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace crv::gui {
+
+PhoneInput::PhoneInput(QWidget* parent, const Font& font, const Font& captionFont)
+    : RVWidget(parent),
+      codeInput_(this, tr("Code"), 4, font, captionFont, 0, LineInput::Digits),
+      numberInput_(this, tr("Phone number"), 12, font, captionFont, 0, LineInput::Digits),
+      font_(font),
+      captionFont_(captionFont)
+{
+    codeInput_.installEventFilter(this);
+    numberInput_.installEventFilter(this);
+    setFocusProxy(&codeInput_);
+    connect(&codeInput_, &QLineEdit::textChanged, this, &PhoneInput::codeChanged);
+    connect(&codeInput_, &QLineEdit::textEdited, this, &PhoneInput::onCountryCodeEdited);
+    connect(&numberInput_, &QLineEdit::textEdited, this, &PhoneInput::onNumberEdited);
+    resize(codeInput_.width() + numberInput_.width() + gui::style.px24, numberInput_.height());
+}
+
+PhoneInput::~PhoneInput()
+{
+    codeInput_.removeEventFilter(this);
+    numberInput_.removeEventFilter(this);
+}
+
+int PhoneInput::plusWidth() const
+{
+    if (font_.isNull())
+        return 0;
+    return int(font_->metrics.horizontalAdvance(QStringLiteral("+")) * 1.5);
+}
+
+QString PhoneInput::phone() const
+{
+    return codeInput_.text() + numberInput_.text();
+}
+
+void PhoneInput::setPhone(const QString& phone)
+{
+    QString code;
+    QString number;
+    splitPhone(phone, code, number);
+    codeInput_.setText(code);
+    numberInput_.setText(number);
+    emit changed(this->phone());
+}
+
+QString PhoneInput::code() const
+{
+    return codeInput_.text();
+}
+
+void PhoneInput::setCode(const QString& code)
+{
+    codeInput_.setText(code);
+    numberInput_.setFocus(Qt::OtherFocusReason);
+}
+
+void PhoneInput::setReadOnly(bool readOnly)
+{
+    codeInput_.setReadOnly(readOnly);
+    numberInput_.setReadOnly(readOnly);
+}
+
+bool PhoneInput::isValid() const
+{
+    return !codeInput_.text().isEmpty() && numberInput_.text().size() > 5;
+}
+
+bool PhoneInput::isPlusShown() const
+{
+    return codeInput_.hasFocus() || !codeInput_.text().isEmpty();
+}
+
+QColor PhoneInput::plusColor() const
+{
+    return codeInput_.text().isEmpty() ? gui::style.placeholderText->color : QColor(Qt::black);
+}
+
+void PhoneInput::onCountryCodeEdited(QString code)
+{
+    emit changed(phone());
+    if (isDialCode(code))
+        numberInput_.setFocus(Qt::OtherFocusReason);
+    update();
+}
+
+void PhoneInput::onNumberEdited(QString)
+{
+    emit changed(phone());
+    update();
+}
+
+bool PhoneInput::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool code = watched == &codeInput_;
+    const bool number = watched == &numberInput_;
+    if (!code && !number)
+        return RVWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            if (code)
+                update();
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (number && (key == Qt::Key_Backspace || key == Qt::Key_Left) &&
+                numberInput_.cursorPosition() == 0) {
+                codeInput_.setFocus(Qt::OtherFocusReason);
+                codeInput_.setCursorPosition(int(codeInput_.text().size()));
+                return true;
+            }
+            if (code && key == Qt::Key_Right &&
+                codeInput_.cursorPosition() == int(codeInput_.text().size())) {
+                numberInput_.setFocus(Qt::OtherFocusReason);
+                numberInput_.setCursorPosition(0);
+                return true;
+            }
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (isValid())
+                    emit accept();
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return RVWidget::eventFilter(watched, event);
+}
+
+void PhoneInput::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int plus = plusWidth();
+    const int y = height() - 1 - gui::style.px1 - gui::style.px2;
+    if (codeInput_.hasFocus() && !codeInput_.isReadOnly())
+        p.setPen(QPen(gui::style.inputFocus->color, gui::style.px2, Qt::SolidLine, Qt::SquareCap,
+                      Qt::BevelJoin));
+    else
+        p.setPen(gui::style.inputBorder->color);
+    p.drawLine(0, y, plus, y);
+
+    if (!isPlusShown() || font_.isNull())
+        return;
+    p.setFont(font_->font);
+    p.setPen(plusColor());
+    const int bottom = height() - 2 - gui::style.px2 - codeInput_.textMargins().bottom();
+    const int vertical = int(codeInput_.alignment() & Qt::AlignVertical_Mask);
+    p.drawText(QRect(QPoint(0, 0), QPoint(plus - 1, bottom)), Qt::AlignHCenter | vertical,
+               QStringLiteral("+"));
+}
+
+void PhoneInput::resizeEvent(QResizeEvent*)
+{
+    const int plus = plusWidth();
+    codeInput_.move(plus, 0);
+    const int x = codeInput_.x() + codeInput_.width() - 1 + gui::style.px24;
+    const int w = qMax(numberInput_.sizeHint().width(),
+                       width() - codeInput_.width() - plus - gui::style.px24);
+    numberInput_.setGeometry(x, 0, w, numberInput_.height());
+}
+
+}  // namespace crv::gui

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "gui/theme/font.h"
+#include "gui/widgets/lineinput.h"
+#include "gui/widgets/rvwidget.h"
+
+namespace crv::gui {
+
+// An international phone number as a country code after a drawn "+" and a
+// number, both digits only. The caret moves between them as the user types
+// a known calling code or steps with the arrow and backspace keys.
+class PhoneInput : public RVWidget {
+    Q_OBJECT
+
+public:
+    PhoneInput(QWidget* parent, const Font& font, const Font& captionFont);
+    ~PhoneInput() override;
+
+    // The code followed by the number, without "+".
+    QString phone() const;
+    void setPhone(const QString& phone);
+    QString code() const;
+    // Moves the focus to the number.
+    void setCode(const QString& code);
+    void setReadOnly(bool readOnly);
+    // A code and a number of more than 5 digits.
+    bool isValid() const;
+
+    LineInput* codeInput() { return &codeInput_; }
+    LineInput* numberInput() { return &numberInput_; }
+    // Width of the "+" area.
+    int plusWidth() const;
+    // Whether the "+" is drawn, and in which colour.
+    bool isPlusShown() const;
+    QColor plusColor() const;
+
+signals:
+    void changed(QString phone);
+    void codeChanged(QString code);
+    void accept();
+
+public slots:
+    void onCountryCodeEdited(QString code);
+    void onNumberEdited(QString number);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    LineInput codeInput_;
+    LineInput numberInput_;
+    Font font_;
+    Font captionFont_;
+};
+
+}  // namespace crv::gui

@@ -1,0 +1,463 @@
+#include "gui/widgets/textinput.h"
+
+#include "config/appsettings.h"
+#include "gui/text/emoji/emojiurl.h"
+#include "gui/text/emoji/sprites.h"
+#include "gui/theme/iconslots.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/label.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QUrl>
+
+#include <cmath>
+
+namespace crv::gui {
+
+namespace {
+
+int fontHeight(const Font& font)
+{
+    return font.isNull() ? 0 : font->height;
+}
+
+RVPixmap styleIcon(unsigned slot)
+{
+    const RVPixmap* icon = gui::style.pixmap(slot);
+    return icon ? *icon : RVPixmap();
+}
+
+// The modifier that turns Return into a line break; none for an unknown
+// preference.
+Qt::KeyboardModifier newLineModifier()
+{
+    switch (config::appSettings().newLineKey()) {
+        case 0:
+            return Qt::ControlModifier;
+        case 1:
+            return Qt::AltModifier;
+        case 2:
+            return Qt::ShiftModifier;
+        default:
+            return Qt::NoModifier;
+    }
+}
+
+}  // namespace
+
+TextInput::TextInput(QWidget* parent, const Color& textColor, const Color& baseColor,
+                     const QString& caption, const Font& font, const Font& captionFont, int flags)
+    : QTextEdit(parent),
+      caption_(caption),
+      font_(font),
+      captionFont_(captionFont),
+      flags_(flags),
+      captionColor_(gui::style.placeholderText),
+      minHeight_(gui::style.px8 + fontHeight(font)),
+      maxHeight_(maximumHeight()),
+      underlineInset_(gui::style.px1),
+      captionGap_(gui::style.px8),
+      captionDownOffset_(captionGap_ + underlineInset_),
+      captionUpOffset_(captionDownOffset_ + fontHeight(font) + gui::style.px8 - gui::style.px2),
+      captionOffset_(
+          easeLinear, [this] { onCaptionOffsetChanged(); }, captionDownOffset_),
+      focusLine_(
+          easeLinear, [this] { viewport()->update(); }, 0)
+{
+    if (!font_.isNull())
+        setFont(font_->font);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAcceptRichText(false);
+    document()->setDocumentMargin(0);
+    connect(document(), &QTextDocument::contentsChanged, this,
+            &TextInput::onDocumentContentsChanged);
+
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::All, QPalette::Highlight, gui::style.accent->color);
+    palette.setColor(QPalette::All, QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::All, QPalette::Window, Qt::transparent);
+    if (!textColor.isNull()) {
+        palette.setColor(QPalette::All, QPalette::WindowText, textColor->color);
+        palette.setColor(QPalette::All, QPalette::Text, textColor->color);
+    }
+    if (!baseColor.isNull())
+        palette.setColor(QPalette::All, QPalette::Base, baseColor->color);
+    setPalette(palette);
+
+    captionLabel_ = new Label(this, caption_, (flags_ & CaptionAbove) ? captionFont_ : font_,
+                              Qt::AlignLeft | Qt::AlignVCenter, -1, QString(), 0, RVPixmap());
+    captionLabel_->setColors(captionColor_);
+    captionLabel_->setVisible(!caption_.isEmpty());
+    iconLabel_ = new Label(this, QString(), Font(), Qt::AlignLeft | Qt::AlignVCenter, -1, QString(),
+                           0, styleIcon(icons::kMultiline));
+    iconLabel_->setVisible(flags_ & MultilineIcon);
+
+    captionOffset_.setValue((flags_ & CaptionAbove) ? captionUpOffset_ : captionDownOffset_);
+    focusLine_.setValue(0);
+    setAlignment(Qt::AlignLeft);
+    updateHeight();
+}
+
+TextInput::~TextInput()
+{
+    disconnect(document(), nullptr, this, nullptr);
+}
+
+bool TextInput::isStatic() const
+{
+    return (flags_ & StaticCaption) && !(flags_ & CaptionAbove);
+}
+
+qint64 TextInput::durationFor(int distance) const
+{
+    if (width() <= 0)
+        return 0;
+    return qint64(std::lround(double(distance) * double(animationDuration_) / double(width())));
+}
+
+const Font& TextInput::currentCaptionFont() const
+{
+    return captionOffset_.isFinished() && captionOffset_.value() == captionDownOffset_
+               ? font_
+               : captionFont_;
+}
+
+void TextInput::onCaptionOffsetChanged()
+{
+    if (!captionLabel_)
+        return;
+    const int offset = captionOffset_.value();
+    if (captionOffset_.isFinished()) {
+        const Font& wanted = offset == captionDownOffset_ ? font_ : captionFont_;
+        if (!wanted.isNull() && captionLabel_->font().data() != wanted.data())
+            captionLabel_->setFont(wanted);
+        if (flags_ & MultilineIcon)
+            iconLabel_->setVisible(offset == captionUpOffset_);
+    }
+    captionLabel_->move(0, height() - offset - captionLabel_->height());
+    iconLabel_->move(width() - iconLabel_->width() - gui::style.px8,
+                     captionLabel_->y() + gui::style.px5);
+}
+
+void TextInput::setStyleFlags(int flags)
+{
+    if (flags_ == flags)
+        return;
+    flags_ = flags;
+    if (flags_ & MultilineIcon)
+        iconLabel_->setVisible(captionOffset_.value() == captionUpOffset_);
+    else
+        iconLabel_->hide();
+    updateHeight();
+    update();
+}
+
+void TextInput::setTextColor(const QColor& color, const Font& font)
+{
+    if (!font.isNull()) {
+        font_ = font;
+        setFont(font_->font);
+    }
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, color);
+    palette.setColor(QPalette::All, QPalette::Text, color);
+    setPalette(palette);
+    update();
+}
+
+void TextInput::setPlaceholderText(const QString& caption)
+{
+    if (caption_ == caption)
+        return;
+    caption_ = caption;
+    captionLabel_->setText(caption_);
+    captionLabel_->setVisible(!caption_.isEmpty());
+    update();
+}
+
+void TextInput::setCaptionColor(const Color& color)
+{
+    if (captionColor_.data() == color.data())
+        return;
+    captionColor_ = color;
+    if (!error_ && !hasFocus())
+        captionLabel_->setColors(captionColor_);
+    update();
+}
+
+void TextInput::setLineColor(const QColor& color)
+{
+    if (lineColor_ != color) {
+        lineColor_ = color;
+        update();
+    }
+}
+
+void TextInput::setMandatory(bool mandatory)
+{
+    if (mandatory_ != mandatory) {
+        mandatory_ = mandatory;
+        update();
+    }
+}
+
+void TextInput::setError(bool on, const QString& text)
+{
+    if (on == error_)
+        return;
+    error_ = on;
+    errorText_ = text;
+    if (on) {
+        QString message;
+        if (!errorText_.isEmpty())
+            message = errorText_;
+        else if (mandatory_ && isEmpty())
+            message = caption_ + tr(" is mandatory");
+        else
+            message = caption_ + tr(" is incorrect");
+        const Font& used = currentCaptionFont();
+        if (!used.isNull())
+            message = used->metrics.elidedText(message, Qt::ElideRight, width());
+        captionLabel_->setText(message);
+        captionLabel_->setColors(gui::style.warningRed);
+    } else {
+        captionLabel_->setText(caption_);
+        captionLabel_->setColors(hasFocus() ? gui::style.inputFocus : captionColor_);
+    }
+    update();
+}
+
+bool TextInput::isEmpty() const
+{
+    return document()->isEmpty();
+}
+
+void TextInput::insertNewLine()
+{
+    textCursor().insertText(QStringLiteral("\n"));
+}
+
+void TextInput::setHeightRange(int minHeight, int maxHeight)
+{
+    if (minHeight_ == minHeight && maxHeight_ == maxHeight)
+        return;
+    minHeight_ = minHeight;
+    maxHeight_ = maxHeight;
+    updateHeight();
+}
+
+void TextInput::setMaxLength(int length)
+{
+    if (maxLength_ == length)
+        return;
+    maxLength_ = length;
+    const QString plain = toPlainText();
+    if (maxLength_ > 0 && plain.size() > maxLength_) {
+        setPlainText(plain.left(maxLength_));
+        updateHeight();
+    }
+}
+
+void TextInput::updateHeight()
+{
+    if (!(0 <= minHeight_ && minHeight_ < maxHeight_))
+        return;
+    const int d = int(std::ceil(document()->size().height()));
+    int wanted = (flags_ & NoUnderline) ? d : d + gui::style.px8 + gui::style.px2;
+    int top = 0;
+    if (!caption_.isEmpty() && !isStatic()) {
+        captionUpOffset_ = d + captionDownOffset_ + gui::style.px8 - gui::style.px2;
+        if (flags_ & CaptionAbove) {
+            captionOffset_.setValue(captionUpOffset_);
+            top = captionLabel_->height() + gui::style.px8;
+        } else if (captionOffset_.isFinished() && (hasFocus() || !isEmpty())) {
+            // A raised floating caption follows the new text height.
+            captionOffset_.setValue(captionUpOffset_);
+        }
+        wanted += top;
+    }
+    setViewportMargins(2, top, 0, -gui::style.px2);
+    const int next = qBound(minHeight_, wanted, maxHeight_);
+    if (next != height()) {
+        resize(width(), next);
+        emit heightChanged();
+    }
+}
+
+void TextInput::onDocumentContentsChanged()
+{
+    if (error_ && !isEmpty())
+        setError(false, QString());
+    const QString plain = toPlainText();
+    if (maxLength_ > 0 && plain.size() > maxLength_) {
+        if (!previousText_.isEmpty()) {
+            textCursor().deletePreviousChar();
+            setError(true, caption_ + tr(" is limited to %1 chars").arg(maxLength_));
+        } else {
+            QTextCursor cursor(document());
+            cursor.setPosition(maxLength_);
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+    }
+    previousText_ = toPlainText();
+    updateHeight();
+    if (!(flags_ & CaptionAbove) && isEmpty() && !hasFocus() && width() > 0) {
+        const qint64 d = qint64(std::lround(
+            double(focusLine_.value()) * double(animationDuration_) / double(width()) + 0.5));
+        captionOffset_.start(captionOffset_.value(), captionDownOffset_, d);
+    }
+}
+
+QVariant TextInput::loadResource(int, const QUrl& name)
+{
+    if (const emoji::One* one = emojiFromUrl(name.toDisplayString()))
+        return emoji::pixmap(one, 0).pixmap();
+    return QVariant();
+}
+
+void TextInput::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    switch (key) {
+        case Qt::Key_Escape:
+            emit escapePressed();
+            return;
+        case Qt::Key_Tab:
+            event->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            const Qt::KeyboardModifiers modifiers = event->modifiers();
+            const Qt::KeyboardModifier newLine = newLineModifier();
+            if (newLine != Qt::NoModifier && (modifiers & newLine)) {
+                insertNewLine();
+            } else if (modifiers == Qt::NoModifier || modifiers == Qt::KeypadModifier) {
+                emit returnPressed();
+                event->ignore();
+            }
+            return;
+        }
+        case Qt::Key_Up:
+        case Qt::Key_PageUp:
+        case Qt::Key_Down:
+        case Qt::Key_PageDown: {
+            const int before = textCursor().position();
+            QTextEdit::keyPressEvent(event);
+            QTextCursor cursor = textCursor();
+            if (cursor.position() != before)
+                return;
+            const bool up = key == Qt::Key_Up || key == Qt::Key_PageUp;
+            if (up ? cursor.atStart() : cursor.atEnd()) {
+                emit unhandledNavigationKey(key);
+            } else {
+                cursor.movePosition(up ? QTextCursor::Start : QTextCursor::End);
+                setTextCursor(cursor);
+            }
+            return;
+        }
+        default:
+            QTextEdit::keyPressEvent(event);
+    }
+}
+
+void TextInput::focusInEvent(QFocusEvent* event)
+{
+    if (!isStatic()) {
+        if (!captionFont_.isNull())
+            captionLabel_->setFont(captionFont_);
+        captionLabel_->setColors(error_ ? gui::style.warningRed : gui::style.inputFocus);
+        const int current = focusLine_.value();
+        const qint64 d = durationFor(width() - current);
+        focusLine_.start(current, width(), d);
+        captionOffset_.start(captionOffset_.value(), captionUpOffset_, d);
+    }
+    QTextEdit::focusInEvent(event);
+}
+
+void TextInput::focusOutEvent(QFocusEvent* event)
+{
+    if (!isStatic()) {
+        captionLabel_->setColors(error_ ? gui::style.warningRed : captionColor_);
+        const int current = focusLine_.value();
+        const qint64 d = durationFor(current);
+        focusLine_.start(current, 0, d);
+        if (isEmpty() && !(flags_ & CaptionAbove))
+            captionOffset_.start(captionOffset_.value(), captionDownOffset_, d);
+    }
+    setError(mandatory_ && isEmpty(), QString());
+    QTextEdit::focusOutEvent(event);
+}
+
+int TextInput::underlineY() const
+{
+    const int inset = (flags_ & (StaticCaption | CaptionAbove)) ? gui::style.px2
+                                                                : gui::style.px2 + underlineInset_;
+    return viewport()->height() - 1 - inset;
+}
+
+QColor TextInput::lineColorFor(bool focus) const
+{
+    if (error_)
+        return gui::style.warningRed->color;
+    if (lineColor_.isValid())
+        return lineColor_;
+    return focus ? gui::style.inputFocus->color : gui::style.inputBorder->color;
+}
+
+void TextInput::paintEvent(QPaintEvent* event)
+{
+    QTextEdit::paintEvent(event);
+    if (flags_ & NoUnderline)
+        return;
+    QPainter p(viewport());
+    const int y = underlineY();
+    p.setPen(lineColorFor(false));
+    p.drawLine(0, y, viewport()->width() - 1, y);
+    if (!isReadOnly() && hasFocus()) {
+        p.setPen(
+            QPen(lineColorFor(true), gui::style.px2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        const int end = focusLine_.isFinished() ? viewport()->width() : focusLine_.value();
+        p.drawLine(0, y, end, y);
+    }
+}
+
+void TextInput::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    updateHeight();
+    onCaptionOffsetChanged();
+}
+
+bool TextInput::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasImage() || source->hasUrls() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void TextInput::insertFromMimeData(const QMimeData* source)
+{
+    if (source->hasImage()) {
+        emit mediaPasted(source);
+        return;
+    }
+    if (source->hasUrls()) {
+        const QList<QUrl> urls = source->urls();
+        for (const QUrl& url : urls) {
+            if (url.isLocalFile()) {
+                emit mediaPasted(source);
+                return;
+            }
+        }
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+}  // namespace crv::gui

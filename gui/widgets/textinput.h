@@ -1,0 +1,125 @@
+#pragma once
+
+#include "gui/core/animation.h"
+#include "gui/theme/color.h"
+#include "gui/theme/font.h"
+
+#include <QColor>
+#include <QString>
+#include <QTextEdit>
+
+class QMimeData;
+
+namespace crv::gui {
+
+class Label;
+
+// The multi-line plain-text field: no frame or scroll bars, a height that
+// follows the content between a minimum and a maximum, a caption, an
+// underline and a growing focus line, an optional character limit, Return
+// handling with the preferred new-line modifier, and pasted media handed to
+// the owner instead of being inserted.
+class TextInput : public QTextEdit {
+    Q_OBJECT
+
+public:
+    enum StyleFlag {
+        // Without CaptionAbove: no caption or focus-line animation.
+        StaticCaption = 1,
+        // The caption stands above the text in a top margin of its own.
+        CaptionAbove = 2,
+        // No underline or focus line, and no bottom padding.
+        NoUnderline = 4,
+        // The multi-line icon shows while the caption is raised.
+        MultilineIcon = 8,
+    };
+    Q_DECLARE_FLAGS(StyleFlags, StyleFlag)
+
+    TextInput(QWidget* parent, const Color& textColor, const Color& baseColor,
+              const QString& caption, const Font& font, const Font& captionFont, int flags = 0);
+    ~TextInput() override;
+
+    int styleFlags() const { return flags_; }
+    void setStyleFlags(int flags);
+    void setTextColor(const QColor& color, const Font& font);
+    void setPlaceholderText(const QString& caption);
+    QString caption() const { return caption_; }
+    void setCaptionColor(const Color& color);
+    void setLineColor(const QColor& color);
+    void setMandatory(bool mandatory);
+    // Only a change of the state takes the text.
+    void setError(bool on, const QString& text = QString());
+    bool isError() const { return error_; }
+    bool isEmpty() const;
+    void insertNewLine();
+    void setHeightRange(int minHeight, int maxHeight);
+    int minHeight() const { return minHeight_; }
+    int maxHeight() const { return maxHeight_; }
+    // 0 or less: no limit.
+    void setMaxLength(int length);
+    int maxLength() const { return maxLength_; }
+    void updateHeight();
+
+    // "emoji://i<index>" gives the emoji's pixmap; anything else nothing.
+    QVariant loadResource(int type, const QUrl& name) override;
+
+    Label* captionLabel() const { return captionLabel_; }
+    Label* iconLabel() const { return iconLabel_; }
+    int captionOffset() const { return captionOffset_.value(); }
+    int focusLineLength() const { return focusLine_.value(); }
+    // The y of the underline in the viewport.
+    int underlineY() const;
+
+signals:
+    void returnPressed();
+    void escapePressed();
+    void mediaPasted(const QMimeData* mimeData);
+    void unhandledNavigationKey(int key);
+    void heightChanged();
+
+public slots:
+    void onDocumentContentsChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void onCaptionOffsetChanged();
+    bool isStatic() const;
+    qint64 durationFor(int distance) const;
+    const Font& currentCaptionFont() const;
+    QColor lineColorFor(bool focus) const;
+
+    QString caption_;
+    Label* captionLabel_ = nullptr;
+    Label* iconLabel_ = nullptr;
+    Font font_;
+    Font captionFont_;
+    int flags_;
+    QString errorText_;
+    Color captionColor_;
+    QColor lineColor_;
+    bool mandatory_ = false;
+    bool error_ = false;
+    int minHeight_;
+    int maxHeight_;
+    int maxLength_ = 0;
+    QString previousText_;
+    int underlineInset_;
+    int captionGap_;
+    int captionDownOffset_;
+    int captionUpOffset_;
+    qint64 animationDuration_ = 180;
+    AnimatedValue<int> captionOffset_;
+    AnimatedValue<int> focusLine_;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TextInput::StyleFlags)
+
+}  // namespace crv::gui

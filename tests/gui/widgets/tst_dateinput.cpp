@@ -1,0 +1,175 @@
+// The optional date field and the date or time field with its picker.
+
+#include "tests/gui/support/guitest.h"
+
+#include "gui/core/animation.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/calendar.h"
+#include "gui/widgets/dateinput.h"
+#include "gui/widgets/datepicker.h"
+#include "gui/widgets/iconbutton.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+
+#include <memory>
+
+using crv::gui::DateInput;
+using crv::gui::DateTimeInput;
+
+namespace {
+
+const crv::gui::Style& st()
+{
+    return crv::gui::style;
+}
+
+// A window with a field and a second focus target.
+struct Host {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QLineEdit* other = new QLineEdit(window.get());
+
+    Host()
+    {
+        window->resize(400, 200);
+        other->setGeometry(10, 150, 100, 30);
+    }
+};
+
+}  // namespace
+
+class TestDateInput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { crv::AnimationManager::instance()->shutdown(); }
+
+    void emptyUntilChanged()
+    {
+        guitest::FakeAnimationClock clock;
+        Host host;
+        auto* input = new DateInput(host.window.get(), st().fontRegular14);
+        input->move(10, 10);
+        QVERIFY(guitest::showAndExpose(host.window.get()));
+        QVERIFY(input->isEmpty());
+        QCOMPARE(input->date(), QDate());
+        QVERIFY(input->dateEdit()->isHidden());
+        QVERIFY(input->clearButton()->isHidden());
+        guitest::saveScreenshot(host.window.get(), QStringLiteral("dateinput-empty"));
+
+        // A click shows the edit with today's date; the field is still empty.
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, input->height() / 2));
+        QTRY_VERIFY(input->dateEdit()->hasFocus());
+        QVERIFY(input->dateEdit()->isVisible());
+        QCOMPARE(input->dateEdit()->date(), QDate::currentDate());
+        QVERIFY(input->isEmpty());
+        clock.advance(200);
+        guitest::saveScreenshot(host.window.get(), QStringLiteral("dateinput-focused"));
+
+        // Left unchanged: empty again, the edit hidden.
+        host.other->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(!input->dateEdit()->hasFocus());
+        QVERIFY(input->isEmpty());
+        QVERIFY(input->dateEdit()->isHidden());
+        QCOMPARE(input->date(), QDate());
+    }
+
+    void clearButton()
+    {
+        Host host;
+        auto* input = new DateInput(host.window.get(), st().fontRegular14);
+        QVERIFY(guitest::showAndExpose(host.window.get()));
+        input->setDate(QDate(1990, 5, 17));
+        QVERIFY(!input->isEmpty());
+        QCOMPARE(input->date(), QDate(1990, 5, 17));
+        QVERIFY(input->clearButton()->isVisible());
+        QVERIFY(input->dateEdit()->isVisible());
+        guitest::saveScreenshot(host.window.get(), QStringLiteral("dateinput-set"));
+        QTest::mouseClick(input->clearButton(), Qt::LeftButton, {},
+                          input->clearButton()->rect().center());
+        QVERIFY(input->isEmpty());
+        QCOMPARE(input->date(), QDate());
+        QVERIFY(input->clearButton()->isHidden());
+    }
+
+    void invalidDateClears()
+    {
+        DateInput input(nullptr, st().fontRegular14);
+        input.setDate(QDate(2001, 2, 3));
+        QVERIFY(!input.isEmpty());
+        input.setDate(QDate(2001, 2, 30));
+        QVERIFY(input.isEmpty());
+        QCOMPARE(input.date(), QDate());
+        QCOMPARE(input.dateEdit()->date(), QDate::currentDate());
+    }
+
+    void timeFieldNeverOpensPicker()
+    {
+        Host host;
+        auto* input =
+            new DateTimeInput(host.window.get(), QStringLiteral("Time"), st().fontRegular14,
+                              st().fontRegular13, DateTimeInput::Caption);
+        input->setDisplayFormat(QStringLiteral("hh:mm"));
+        input->move(20, 20);
+        QVERIFY(guitest::showAndExpose(host.window.get()));
+        QSignalSpy focusIn(input, &DateTimeInput::focusIn);
+        input->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(focusIn.size(), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!input->datePicker()->isVisible());
+    }
+
+    void dateFieldOpensPickerAndPicks()
+    {
+        guitest::FakeAnimationClock clock;
+        Host host;
+        auto* input =
+            new DateTimeInput(host.window.get(), QStringLiteral("Date"), st().fontRegular14,
+                              st().fontRegular13, DateTimeInput::Caption);
+        input->setDate(QDate(2026, 3, 18));
+        input->setGeometry(30, 20, 200, input->sizeHint().height());
+        QVERIFY(guitest::showAndExpose(host.window.get()));
+        input->setFocus(Qt::OtherFocusReason);
+        auto* picker = input->datePicker();
+        QTRY_VERIFY(picker->isVisible());
+        const QPoint expected =
+            host.window->mapToGlobal(QPoint(30 - st().px8, 20 + input->height() - 1));
+        QCOMPARE(picker->pos(), expected);
+        clock.advance(200);
+        QTRY_VERIFY(picker->isAnimationStopped());
+        guitest::saveScreenshot(picker, QStringLiteral("datetimeinput-picker"));
+
+        // Pick the day in the fourth row, fifth column.
+        QSignalSpy picked(picker, &crv::gui::DatePicker::daySelected);
+        QTest::mouseClick(picker->calendar()->hoverWidget(), Qt::LeftButton, {},
+                          QPoint(4 * 45 + 22, 3 * 45 + 22));
+        QTRY_COMPARE(picked.size(), 1);
+        const QDate day = picked.first().first().toDate();
+        QCOMPARE(input->date(), day);
+        QCOMPARE(picker->animationState(), int(crv::gui::RVAnimatedWidget::Hiding));
+        clock.advance(60);
+        QVERIFY(picker->isVisible());
+        clock.advance(70);
+        QTRY_VERIFY(!picker->isVisible());
+    }
+
+    void errorText()
+    {
+        DateTimeInput input(nullptr, QStringLiteral("Start date"), st().fontRegular14,
+                            st().fontRegular13, DateTimeInput::Caption);
+        QCOMPARE(input.shownCaption(), QStringLiteral("Start date"));
+        input.setError(true, QStringLiteral("The date has passed"));
+        QCOMPARE(input.shownCaption(), QStringLiteral("The date has passed"));
+        QCOMPARE(input.captionPaintColor(), st().warningRed->color);
+        input.setError(false, QString());
+        QCOMPARE(input.shownCaption(), QStringLiteral("Start date"));
+        input.setError(true, QString());
+        QCOMPARE(input.shownCaption(), QStringLiteral("Start date"));
+        QCOMPARE(input.captionPaintColor(), st().warningRed->color);
+        input.resize(input.sizeHint().expandedTo(QSize(200, 0)));
+        guitest::saveScreenshot(&input, QStringLiteral("datetimeinput-error"));
+    }
+};
+
+BRIVOLA_GUI_TEST_MAIN(TestDateInput)
+#include "tst_dateinput.moc"

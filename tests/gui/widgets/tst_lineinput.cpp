@@ -1,0 +1,322 @@
+// The line input on a private X server with a window manager (focus needs an active window that no
+// other test takes): caption and focus-line animations on the fake clock, checks and messages,
+// filters, prefix and the drawn lines.
+
+#include "tests/gui/support/guitest.h"
+
+#include "gui/theme/style.h"
+#include "gui/widgets/lineinput.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+
+using crv::gui::LineInput;
+
+namespace {
+
+const crv::gui::Style& st()
+{
+    return crv::gui::style;
+}
+
+const QString kCaption = QStringLiteral("E-mail");
+
+// A window with the input and a second field to move the focus to.
+struct Form {
+    explicit Form(int flags = 0, LineInput::InputFilter filter = LineInput::NoFilter)
+        : input(&window, kCaption, -1, st().fontRegular15, st().fontRegular12, flags, filter),
+          other(&window)
+    {
+        window.resize(420, 160);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        input.setGeometry(20, 20, 300, input.sizeHint().height());
+        other.setGeometry(20, 110, 200, 30);
+    }
+
+    bool show()
+    {
+        if (!guitest::showAndExpose(&window))
+            return false;
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window, 5000);
+    }
+
+    void focusInput()
+    {
+        input.setFocus(Qt::OtherFocusReason);
+        QVERIFY(input.hasFocus());
+    }
+
+    void leaveInput()
+    {
+        other.setFocus(Qt::OtherFocusReason);
+        QVERIFY(!input.hasFocus());
+    }
+
+    QColor lineAt(int x) { return guitest::pixelAt(&input, QPoint(x, input.underlineY())); }
+
+    QWidget window;
+    LineInput input;
+    QLineEdit other;
+    guitest::FakeAnimationClock clock;
+};
+
+}  // namespace
+
+class TestLineInput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { crv::AnimationManager::instance()->shutdown(); }
+
+    void captionRisesAndFalls()
+    {
+        Form form;
+        QVERIFY(form.show());
+        LineInput& input = form.input;
+        QCOMPARE(input.captionOffset(), input.captionDownOffset());
+        QCOMPARE(input.captionUpOffset(),
+                 input.captionDownOffset() + st().fontRegular15->height + st().px8 - st().px2);
+        guitest::saveScreenshot(&form.window, QStringLiteral("lineinput_empty"));
+
+        form.focusInput();
+        form.clock.advance(90);
+        QVERIFY(input.isCaptionAnimating());
+        const int middle = (input.captionDownOffset() + input.captionUpOffset()) / 2;
+        QVERIFY(qAbs(input.captionOffset() - middle) <= 1);
+        QVERIFY(qAbs(input.focusLineLength() - 150) <= 1);
+        form.clock.advance(90);
+        QVERIFY(!input.isCaptionAnimating());
+        QCOMPARE(input.captionOffset(), input.captionUpOffset());
+        QCOMPARE(input.focusLineLength(), input.width());
+        QCOMPARE(input.shownCaptionColor(), st().inputFocus->color);
+        guitest::saveScreenshot(&form.window, QStringLiteral("lineinput_focused"));
+
+        form.leaveInput();
+        form.clock.advance(180);
+        QCOMPARE(input.captionOffset(), input.captionDownOffset());
+        QCOMPARE(input.focusLineLength(), 0);
+
+        // A filled field keeps the caption up when it loses the focus.
+        form.focusInput();
+        form.clock.advance(180);
+        QTest::keyClicks(&input, QStringLiteral("me"));
+        form.leaveInput();
+        form.clock.advance(180);
+        QCOMPARE(input.captionOffset(), input.captionUpOffset());
+        QCOMPARE(input.focusLineLength(), 0);
+        guitest::saveScreenshot(&form.window, QStringLiteral("lineinput_filled"));
+    }
+
+    void reversalMidAnimation()
+    {
+        Form form;
+        QVERIFY(form.show());
+        LineInput& input = form.input;
+        form.focusInput();
+        form.clock.advance(60);
+        const int covered = input.focusLineLength();
+        QVERIFY(covered > 90 && covered < 110);
+        const int offset = input.captionOffset();
+        form.leaveInput();
+        // Back from where it was, in the time it took to get there.
+        form.clock.advance(10);
+        QVERIFY(input.captionOffset() <= offset);
+        QVERIFY(input.focusLineLength() < covered);
+        form.clock.advance(40);
+        QVERIFY(input.isFocusLineAnimating());
+        form.clock.advance(20);
+        QVERIFY(!input.isFocusLineAnimating());
+        QCOMPARE(input.focusLineLength(), 0);
+        QCOMPARE(input.captionOffset(), input.captionDownOffset());
+    }
+
+    void mandatory()
+    {
+        Form form;
+        QVERIFY(form.show());
+        LineInput& input = form.input;
+        input.setMandatory(true);
+        QVERIFY(!input.isValid());
+        QSignalSpy validity(&input, &LineInput::checkedValidity);
+        form.focusInput();
+        form.leaveInput();
+        form.clock.advance(180);
+        QVERIFY(input.isError());
+        QCOMPARE(validity.last().at(0).toBool(), false);
+        QCOMPARE(input.shownCaption(), kCaption + QStringLiteral(" is mandatory"));
+        QCOMPARE(input.shownCaptionColor(), st().warningRed->color);
+        QCOMPARE(form.lineAt(5), st().warningRed->color);
+        guitest::saveScreenshot(&form.window, QStringLiteral("lineinput_error"));
+
+        form.focusInput();
+        QTest::keyClick(&input, Qt::Key_A);
+        QVERIFY(!input.isError());
+        QCOMPARE(input.shownCaption(), kCaption);
+        QVERIFY(input.isValid());
+    }
+
+    void emailValidation_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("invalidText");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("abc with a message") << "abc"
+                                            << "Not an address" << false << "Not an address";
+        QTest::newRow("abc without a message")
+            << "abc" << QString() << false << (kCaption + QStringLiteral(" is incorrect"));
+        QTest::newRow("address") << "someone@example.com" << QString() << true << kCaption;
+        QTest::newRow("empty optional") << QString() << QString() << true << kCaption;
+    }
+
+    void emailValidation()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, invalidText);
+        QFETCH(bool, valid);
+        QFETCH(QString, message);
+        Form form;
+        QVERIFY(form.show());
+        LineInput& input = form.input;
+        input.setInputFilter(LineInput::EmailValidation, invalidText);
+        QCOMPARE(input.validation(), int(LineInput::EmailValidation));
+        form.focusInput();
+        // The check never blocks typing.
+        QTest::keyClicks(&input, text);
+        QCOMPARE(input.text(), text);
+        form.leaveInput();
+        QCOMPARE(input.isValid(), valid);
+        QCOMPARE(input.isError(), !valid);
+        QCOMPARE(input.shownCaption(), message);
+        if (!valid) {
+            form.focusInput();
+            QTest::keyClick(&input, Qt::Key_D);
+            QVERIFY(!input.isError());
+            QCOMPARE(input.shownCaption(), kCaption);
+        }
+    }
+
+    void setErrorMessage()
+    {
+        Form form;
+        QVERIFY(form.show());
+        LineInput& input = form.input;
+        QVERIFY(input.isValid());
+        input.setError(true, QStringLiteral("Already taken"));
+        QVERIFY(!input.isValid());
+        input.setError(true, QStringLiteral("Another text"));
+        QCOMPARE(input.shownCaption(), QStringLiteral("Already taken"));
+        QCOMPARE(input.shownCaptionColor(), st().warningRed->color);
+        input.setError(false);
+        QCOMPARE(input.shownCaption(), kCaption);
+        QVERIFY(input.isValid());
+    }
+
+    void digitsFilter()
+    {
+        Form form(0, LineInput::Digits);
+        QVERIFY(form.show());
+        form.focusInput();
+        QTest::keyClicks(&form.input, QStringLiteral("a1b2-3c"));
+        QCOMPARE(form.input.text(), QStringLiteral("123"));
+    }
+
+    void prefixElidedAtItsStart()
+    {
+        Form form;
+        QVERIFY(form.show());
+        LineInput& input = form.input;
+        const QString prefix = QStringLiteral("https://example.com/join/");
+        input.setPrefix(prefix);
+        QCOMPARE(input.captionOffset(), input.captionUpOffset());
+        const int advance = st().fontRegular15->metrics.horizontalAdvance(prefix);
+        QCOMPARE(input.textMargins().left(), advance);
+        // The caption stays up through a focus change with an empty text.
+        form.focusInput();
+        form.leaveInput();
+        form.clock.advance(180);
+        QCOMPARE(input.captionOffset(), input.captionUpOffset());
+
+        form.focusInput();
+        QTest::keyClicks(&input, QStringLiteral("averyveryverylongchannelname"));
+        const int textAdvance = st().fontRegular15->metrics.horizontalAdvance(input.text());
+        QCOMPARE(input.textMargins().left(), input.width() - textAdvance - 3);
+        QVERIFY(input.textMargins().left() < advance);
+        guitest::saveScreenshot(&form.window, QStringLiteral("lineinput_prefix"));
+    }
+
+    void captionInsideHidesWhenTyping()
+    {
+        Form form(LineInput::CaptionInside);
+        QVERIFY(form.show());
+        LineInput& input = form.input;
+        input.setPlaceholderText(QStringLiteral("Filter the long list of names"));
+        // Dark caption pixels right of where one typed letter goes.
+        const auto captionPixels = [&] {
+            const QImage image = form.window.grab(input.geometry()).toImage();
+            int count = 0;
+            // Above the lines, right of where one typed letter goes.
+            const int bottom = int((input.underlineY() - st().px2) * image.devicePixelRatio());
+            for (int y = 0; y < bottom; ++y)
+                for (int x = 60; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 200)
+                        ++count;
+            return count;
+        };
+        QVERIFY(captionPixels() > 0);
+        form.focusInput();
+        form.clock.advance(180);
+        QVERIFY(!input.isCaptionAnimating());
+        QCOMPARE(input.focusLineLength(), 0);
+        QTest::keyClick(&input, Qt::Key_I);
+        QCOMPARE(captionPixels(), 0);
+        QTest::keyClick(&input, Qt::Key_Backspace);
+        QVERIFY(captionPixels() > 0);
+    }
+
+    void lineColours()
+    {
+        Form form;
+        QVERIFY(form.show());
+        QCOMPARE(form.lineAt(150), st().inputBorder->color);
+        form.focusInput();
+        form.clock.advance(180);
+        QCOMPARE(form.lineAt(150), st().inputFocus->color);
+        form.input.setLineColor(QColor(10, 20, 200));
+        QCOMPARE(form.lineAt(150), QColor(10, 20, 200));
+        form.leaveInput();
+        form.clock.advance(180);
+        QCOMPARE(form.lineAt(150), QColor(10, 20, 200));
+    }
+
+    void readOnlyHasNoFocusLine()
+    {
+        Form form;
+        QVERIFY(form.show());
+        form.input.setReadOnly(true);
+        form.focusInput();
+        form.clock.advance(180);
+        QVERIFY(form.input.hasFocus());
+        QCOMPARE(form.lineAt(150), st().inputBorder->color);
+    }
+
+    void sizeHint()
+    {
+        LineInput input(nullptr, QStringLiteral("Name"), 20, st().fontRegular15, st().fontRegular12,
+                        0);
+        const int average = st().fontRegular15->metrics.averageCharWidth();
+        QCOMPARE(input.sizeHint().width(), qRound(20 * average * 1.1));
+        QCOMPARE(input.sizeHint().height(), st().fontRegular12->height + input.captionUpOffset());
+        QCOMPARE(input.minimumSizeHint(), input.sizeHint());
+        input.setStyleFlags(LineInput::CaptionInside);
+        QCOMPARE(input.sizeHint().height(), st().px8 + st().fontRegular15->height);
+    }
+};
+
+BRIVOLA_GUI_TEST_MAIN_WM(TestLineInput)
+
+#include "tst_lineinput.moc"

@@ -1,0 +1,275 @@
+// The phone input on a private X server with a window manager (focus needs an active window that no
+// other test takes), with the built-in calling-code table.
+
+#include "tests/gui/support/guitest.h"
+
+#include "base/model/countries.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/phoneinput.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+
+using crv::gui::LineInput;
+using crv::gui::PhoneInput;
+
+namespace {
+
+const crv::gui::Style& st()
+{
+    return crv::gui::style;
+}
+
+struct Form {
+    Form() : input(&window, st().fontRegular15, st().fontRegular12), other(&window)
+    {
+        other.setGeometry(20, 80, 100, 25);
+        window.resize(420, 120);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        window.setPalette(palette);
+        input.move(20, 20);
+        input.resize(360, input.height());
+    }
+
+    bool show()
+    {
+        if (!guitest::showAndExpose(&window))
+            return false;
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window, 5000))
+            return false;
+        other.setFocus();
+        return other.hasFocus();
+    }
+
+    QWidget window;
+    PhoneInput input;
+    QLineEdit other;
+    guitest::FakeAnimationClock clock;
+};
+
+// Dark pixels in the "+" area above its line.
+int plusInk(PhoneInput& input)
+{
+    const QImage image = input.parentWidget()->grab(input.geometry()).toImage();
+    int count = 0;
+    for (int y = 0; y < input.height() - st().px8; ++y)
+        for (int x = 0; x < input.plusWidth(); ++x)
+            if (qGray(image.pixel(x, y)) < 220)
+                ++count;
+    return count;
+}
+
+}  // namespace
+
+class TestPhoneInput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { crv::AnimationManager::instance()->shutdown(); }
+
+    void splitFollowsTheLongestKnownCode_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("one digit") << "15551234567";
+        QTest::newRow("two digits") << "4930123456";
+        QTest::newRow("three digits") << "380441234567";
+        QTest::newRow("unknown") << "0123456";
+        QTest::newRow("short") << "44";
+        QTest::newRow("single") << "7";
+    }
+
+    void splitFollowsTheLongestKnownCode()
+    {
+        QFETCH(QString, number);
+        // n from min(length, 4) down to 1; the first known code ends it,
+        // else n is 1.
+        int n = int(qMin<qsizetype>(number.size(), 4));
+        while (n > 1 && !crv::isDialCode(number.left(n)))
+            --n;
+        QString code = QStringLiteral("x");
+        QString rest = QStringLiteral("y");
+        crv::splitPhone(number, code, rest);
+        QCOMPARE(code, number.left(n));
+        QCOMPARE(rest, number.mid(n));
+        QVERIFY(crv::isDialCode(QStringLiteral("1")));
+        QVERIFY(crv::isDialCode(QStringLiteral("49")));
+        QVERIFY(!crv::isDialCode(QString()));
+    }
+
+    void setPhone_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("empty") << QString() << QString() << QString();
+        QTest::newRow("one-digit code") << "15551234567"
+                                        << "1"
+                                        << "5551234567";
+        QTest::newRow("two-digit code") << "4930123456"
+                                        << "49"
+                                        << "30123456";
+        QTest::newRow("no code matches") << "0123456"
+                                         << "0"
+                                         << "123456";
+    }
+
+    void setPhone()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, code);
+        QFETCH(QString, number);
+        PhoneInput input(nullptr, st().fontRegular15, st().fontRegular12);
+        input.setPhone(QStringLiteral("4412345678"));
+        QSignalSpy changed(&input, &PhoneInput::changed);
+        input.setPhone(phone);
+        QCOMPARE(input.code(), code);
+        QCOMPARE(input.numberInput()->text(), number);
+        QCOMPARE(input.phone(), code + number);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.last().at(0).toString(), code + number);
+    }
+
+    void completeCodeJumpsToNumber()
+    {
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        QSignalSpy codeChanged(&input, &PhoneInput::codeChanged);
+        QSignalSpy changed(&input, &PhoneInput::changed);
+        input.codeInput()->setFocus();
+        QTest::keyClick(input.codeInput(), Qt::Key_4);
+        QVERIFY(!crv::isDialCode(QStringLiteral("4")));
+        QVERIFY(input.codeInput()->hasFocus());
+        QTest::keyClick(input.codeInput(), Qt::Key_4);
+        QVERIFY(input.numberInput()->hasFocus());
+        QCOMPARE(input.code(), QStringLiteral("44"));
+        QCOMPARE(codeChanged.count(), 2);
+        QCOMPARE(changed.last().at(0).toString(), QStringLiteral("44"));
+        QTest::keyClicks(input.numberInput(), QStringLiteral("20a7"));
+        QCOMPARE(input.phone(), QStringLiteral("44207"));
+        guitest::saveScreenshot(&form.window, QStringLiteral("phoneinput_filled"));
+    }
+
+    void unknownCodeStays()
+    {
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        input.codeInput()->setFocus();
+        QTest::keyClicks(input.codeInput(), QStringLiteral("00000"));
+        QVERIFY(input.codeInput()->hasFocus());
+        QCOMPARE(input.code(), QStringLiteral("0000"));
+    }
+
+    void arrowsAndBackspace()
+    {
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        input.setPhone(QStringLiteral("15551234"));
+        input.numberInput()->setFocus();
+        input.numberInput()->setCursorPosition(0);
+        QTest::keyClick(input.numberInput(), Qt::Key_Backspace);
+        QVERIFY(input.codeInput()->hasFocus());
+        QCOMPARE(input.codeInput()->cursorPosition(), 1);
+        QCOMPARE(input.phone(), QStringLiteral("15551234"));
+
+        QTest::keyClick(input.codeInput(), Qt::Key_Right);
+        QVERIFY(input.numberInput()->hasFocus());
+        QCOMPARE(input.numberInput()->cursorPosition(), 0);
+        QTest::keyClick(input.numberInput(), Qt::Key_Left);
+        QVERIFY(input.codeInput()->hasFocus());
+
+        // Inside the number the keys act as usual.
+        input.numberInput()->setFocus();
+        input.numberInput()->setCursorPosition(3);
+        QTest::keyClick(input.numberInput(), Qt::Key_Backspace);
+        QVERIFY(input.numberInput()->hasFocus());
+        QCOMPARE(input.numberInput()->text(), QStringLiteral("551234"));
+    }
+
+    void enterNeedsSixDigits_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("accepts");
+        QTest::newRow("5 digits") << "55512" << 0;
+        QTest::newRow("6 digits") << "555123" << 1;
+    }
+
+    void enterNeedsSixDigits()
+    {
+        QFETCH(QString, number);
+        QFETCH(int, accepts);
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        input.setPhone(QStringLiteral("1") + number);
+        QCOMPARE(input.isValid(), accepts == 1);
+        QSignalSpy accepted(&input, &PhoneInput::accept);
+        QSignalSpy lineReturn(input.numberInput(), &QLineEdit::returnPressed);
+        input.numberInput()->setFocus();
+        QTest::keyClick(input.numberInput(), Qt::Key_Return);
+        QTest::keyClick(input.codeInput(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(accepted.count(), 2 * accepts);
+        // Swallowed in any case.
+        QCOMPARE(lineReturn.count(), 0);
+    }
+
+    void plusStates()
+    {
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        QVERIFY(!input.isPlusShown());
+        QCOMPARE(plusInk(input), 0);
+        guitest::saveScreenshot(&form.window, QStringLiteral("phoneinput_empty"));
+
+        input.codeInput()->setFocus();
+        form.clock.advance(180);
+        QVERIFY(input.isPlusShown());
+        QCOMPARE(input.plusColor(), st().placeholderText->color);
+        QVERIFY(plusInk(input) > 0);
+        guitest::saveScreenshot(&form.window, QStringLiteral("phoneinput_focused"));
+
+        QTest::keyClick(input.codeInput(), Qt::Key_3);
+        QCOMPARE(input.plusColor(), QColor(Qt::black));
+        input.numberInput()->setFocus();
+        QVERIFY(input.isPlusShown());
+        QVERIFY(plusInk(input) > 0);
+
+        // The line under the "+" follows the code's focus.
+        const int y = input.height() - 1 - st().px1 - st().px2;
+        QCOMPARE(guitest::pixelAt(&input, QPoint(1, y)), st().inputBorder->color);
+        input.codeInput()->setFocus();
+        QCOMPARE(guitest::pixelAt(&input, QPoint(1, y)), st().inputFocus->color);
+    }
+
+    void layout()
+    {
+        PhoneInput input(nullptr, st().fontRegular15, st().fontRegular12);
+        QCOMPARE(input.codeInput()->maxLength(), 4);
+        QCOMPARE(input.numberInput()->maxLength(), 12);
+        QCOMPARE(input.codeInput()->caption(), QStringLiteral("Code"));
+        QCOMPARE(input.numberInput()->caption(), QStringLiteral("Phone number"));
+        QCOMPARE(input.width(),
+                 input.codeInput()->width() + input.numberInput()->width() + st().px24);
+        Form form;
+        QVERIFY(form.show());
+        form.input.resize(500, form.input.height());
+        const int p = form.input.plusWidth();
+        QCOMPARE(p, int(st().fontRegular15->metrics.horizontalAdvance(QLatin1Char('+')) * 1.5));
+        PhoneInput& shown = form.input;
+        QCOMPARE(shown.codeInput()->pos(), QPoint(p, 0));
+        QCOMPARE(shown.numberInput()->x(), p + shown.codeInput()->width() - 1 + st().px24);
+        QCOMPARE(shown.numberInput()->width(),
+                 qMax(shown.numberInput()->sizeHint().width(),
+                      500 - shown.codeInput()->width() - p - st().px24));
+    }
+};
+
+BRIVOLA_GUI_TEST_MAIN_WM(TestPhoneInput)
+
+#include "tst_phoneinput.moc"

@@ -1,0 +1,157 @@
+// The search field on a private X server with a window manager (focus needs an active window that
+// no other test takes): clear button, query signals, first focus and the focus colours on the fake
+// clock.
+
+#include "tests/gui/support/guitest.h"
+
+#include "gui/theme/iconslots.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/searchfield.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+
+using crv::gui::SearchField;
+
+namespace {
+
+const crv::gui::Style& st()
+{
+    return crv::gui::style;
+}
+
+struct Form {
+    Form()
+        : field(&window, st().pixmap(crv::gui::icons::kSearch), crv::gui::Color(Qt::black),
+                st().placeholderText, st().inputBorder),
+          other(&window)
+    {
+        window.resize(400, 120);
+        field.setGeometry(20, 20, 300, st().searchableList.searchFieldHeight);
+        other.setGeometry(20, 80, 100, 25);
+    }
+
+    bool show()
+    {
+        if (!guitest::showAndExpose(&window))
+            return false;
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window, 5000);
+    }
+
+    QWidget window;
+    SearchField field;
+    QLineEdit other;
+    guitest::FakeAnimationClock clock;
+};
+
+}  // namespace
+
+class TestSearchField : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { crv::AnimationManager::instance()->shutdown(); }
+
+    void clearButtonFollowsText()
+    {
+        Form form;
+        QVERIFY(form.show());
+        SearchField& field = form.field;
+        QCOMPARE(field.input()->caption(), QStringLiteral("Search"));
+        QVERIFY(field.clearButton()->isHidden());
+        const int wide = field.input()->width();
+        QCOMPARE(wide, 300 - 2 * st().px12);
+        field.input()->setFocus();
+        QTest::keyClick(field.input(), Qt::Key_A);
+        QVERIFY(!field.clearButton()->isHidden());
+        QCOMPARE(field.input()->width(), wide - (field.clearButton()->width() - st().px8));
+        guitest::saveScreenshot(&form.window, QStringLiteral("searchfield_filled"));
+        QTest::keyClick(field.input(), Qt::Key_Backspace);
+        QVERIFY(field.clearButton()->isHidden());
+        QCOMPARE(field.input()->width(), wide);
+
+        field.setClearButtonAlwaysVisible(true);
+        QVERIFY(!field.clearButton()->isHidden());
+        field.setIconVisible(true);
+        field.layoutChildren();
+        QCOMPARE(field.input()->x(),
+                 st().px12 + st().px8 + st().pixmap(crv::gui::icons::kSearch)->width());
+    }
+
+    void clearClick()
+    {
+        Form form;
+        QVERIFY(form.show());
+        SearchField& field = form.field;
+        QSignalSpy queries(&field, &SearchField::queryChanged);
+        QSignalSpy cleared(&field, &SearchField::clearClicked);
+        field.input()->setFocus();
+        QTest::keyClicks(field.input(), QStringLiteral("ann"));
+        QCOMPARE(queries.count(), 3);
+        QCOMPARE(queries.last().at(0).toString(), QStringLiteral("ann"));
+        QTest::mouseClick(field.clearButton(), Qt::LeftButton);
+        QCOMPARE(field.text(), QString());
+        QCOMPARE(queries.last().at(0).toString(), QString());
+        QCOMPARE(cleared.count(), 0);
+        QVERIFY(field.clearButton()->isHidden());
+
+        field.setClearButtonAlwaysVisible(true);
+        const int before = queries.count();
+        QTest::mouseClick(field.clearButton(), Qt::LeftButton);
+        QCOMPARE(cleared.count(), 1);
+        QCOMPARE(queries.count(), before);
+    }
+
+    void firstFocusOnce()
+    {
+        Form form;
+        QVERIFY(form.show());
+        QSignalSpy first(&form.field, &SearchField::firstFocus);
+        form.field.input()->setFocus();
+        form.other.setFocus();
+        form.field.input()->setFocus();
+        QCOMPARE(first.count(), 1);
+    }
+
+    void focusColours()
+    {
+        Form form;
+        QVERIFY(form.show());
+        SearchField& field = form.field;
+        QCOMPARE(field.backgroundColor(), st().panelBackground->color);
+        field.input()->setFocus();
+        form.clock.advance(90);
+        QVERIFY(field.backgroundColor() != st().white->color);
+        // Back from the middle of the animation.
+        form.other.setFocus();
+        form.clock.advance(180);
+        QCOMPARE(field.backgroundColor(), st().panelBackground->color);
+        QCOMPARE(field.borderColor(), st().panelBackground.darker(101)->color);
+        guitest::saveScreenshot(&form.window, QStringLiteral("searchfield_empty"));
+        field.input()->setFocus();
+        form.clock.advance(180);
+        QCOMPARE(field.backgroundColor(), st().white->color);
+        QCOMPARE(field.borderColor(), st().accent.lighter(120)->color);
+        guitest::saveScreenshot(&form.window, QStringLiteral("searchfield_focused"));
+
+        // New pairs show at once, the focused member while focused.
+        field.setBackgroundColors(QColor(1, 2, 3), QColor(200, 210, 220));
+        field.setBorderColors(QColor(4, 5, 6), QColor(7, 8, 9));
+        QCOMPARE(field.backgroundColor(), QColor(200, 210, 220));
+        QCOMPARE(field.borderColor(), QColor(7, 8, 9));
+    }
+
+    void clickOnFrameFocusesInput()
+    {
+        Form form;
+        QVERIFY(form.show());
+        form.other.setFocus();
+        QTest::mouseClick(&form.field, Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(form.field.input()->hasFocus());
+    }
+};
+
+BRIVOLA_GUI_TEST_MAIN_WM(TestSearchField)
+
+#include "tst_searchfield.moc"

@@ -1,0 +1,336 @@
+// The text input on a private X server with a window manager (focus needs an active window that no
+// other test takes): height, limit, keys with the new-line preference, pasted media and the emoji
+// resources.
+
+#include "tests/gui/support/guitest.h"
+
+#include "config/appsettings.h"
+#include "gui/text/emoji/emoji.h"
+#include "gui/text/emoji/emojiurl.h"
+#include "gui/text/emoji/sprites.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/label.h"
+#include "gui/widgets/textinput.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTextBlock>
+#include <QUrl>
+
+#include <cmath>
+
+using crv::gui::TextInput;
+
+namespace {
+
+const crv::gui::Style& st()
+{
+    return crv::gui::style;
+}
+
+const QString kCaption = QStringLiteral("About");
+
+struct Form {
+    explicit Form(int flags, const QString& caption = kCaption)
+        : input(&window, crv::gui::Color(Qt::black), crv::gui::Color(Qt::white), caption,
+                st().fontRegular15, st().fontRegular12, flags),
+          other(&window)
+    {
+        window.resize(420, 400);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        window.setPalette(palette);
+        input.move(20, 20);
+        input.resize(300, input.height());
+        other.setGeometry(20, 360, 100, 25);
+    }
+
+    bool show()
+    {
+        if (!guitest::showAndExpose(&window))
+            return false;
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window, 5000);
+    }
+
+    int wantedHeight() const
+    {
+        const int d = int(std::ceil(input.document()->size().height()));
+        const int e = (input.styleFlags() & TextInput::NoUnderline) ? d : d + st().px8 + st().px2;
+        return qBound(input.minHeight(), e, input.maxHeight());
+    }
+
+    QWidget window;
+    TextInput input;
+    QLineEdit other;
+    guitest::FakeAnimationClock clock;
+};
+
+int redPixels(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    const QColor red = st().warningRed->color;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - red.red()) < 16 && qAbs(c.green() - red.green()) < 16 &&
+                qAbs(c.blue() - red.blue()) < 16)
+                ++count;
+        }
+    return count;
+}
+
+}  // namespace
+
+class TestTextInput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const auto& sizes = st().emojiSizes;
+        crv::emoji::loadSprites(sizes.normal.pixel, sizes.large.pixel, sizes.picker.pixelSize,
+                                sizes.small.pixel);
+        crv::config::appSettings().setNewLineKey(2);
+        qRegisterMetaType<const QMimeData*>();
+    }
+
+    void cleanup() { crv::AnimationManager::instance()->shutdown(); }
+
+    void growsAndShrinks()
+    {
+        Form form(TextInput::NoUnderline, QString());
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        const int line = st().fontRegular15->metrics.lineSpacing();
+        input.setHeightRange(input.minHeight(), input.minHeight() + 3 * line);
+        QCOMPARE(input.height(), input.minHeight());
+        QSignalSpy changed(&input, &TextInput::heightChanged);
+        input.setFocus();
+        QTest::keyClicks(&input, QStringLiteral("one"));
+        int heights = 0;
+        int last = input.height();
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(&input, Qt::Key_Return, Qt::ShiftModifier);
+            QTest::keyClicks(&input, QStringLiteral("more"));
+            QCOMPARE(input.height(), form.wantedHeight());
+            if (input.height() != last) {
+                ++heights;
+                QVERIFY(input.height() - last <= line + 1);
+                last = input.height();
+            }
+            QCOMPARE(changed.count(), heights);
+        }
+        QCOMPARE(input.height(), input.maxHeight());
+        QVERIFY(heights >= 2);
+        guitest::saveScreenshot(&form.window, QStringLiteral("textinput_tall"));
+        // Deleting every line brings it back down, one signal per change.
+        while (!input.toPlainText().isEmpty()) {
+            QTest::keyClick(&input, Qt::Key_Backspace);
+            QCOMPARE(input.height(), form.wantedHeight());
+            if (input.height() != last) {
+                ++heights;
+                last = input.height();
+            }
+            QCOMPARE(changed.count(), heights);
+        }
+        QCOMPARE(input.height(), input.minHeight());
+    }
+
+    void lengthLimit()
+    {
+        Form form(TextInput::CaptionAbove);
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setMaxLength(10);
+        guitest::saveScreenshot(&form.window, QStringLiteral("textinput_empty"));
+        input.setFocus();
+        form.clock.advance(180);
+        guitest::saveScreenshot(&form.window, QStringLiteral("textinput_focused"));
+        QTest::keyClicks(&input, QStringLiteral("abcdefghij"));
+        QVERIFY(!input.isError());
+        guitest::saveScreenshot(&form.window, QStringLiteral("textinput_filled"));
+        QTest::keyClick(&input, Qt::Key_K);
+        QCOMPARE(input.toPlainText(), QStringLiteral("abcdefghij"));
+        QVERIFY(input.isError());
+        QCOMPARE(input.captionLabel()->text(),
+                 kCaption + QStringLiteral(" is limited to 10 chars"));
+        QVERIFY(redPixels(input.captionLabel()) > 0);
+        guitest::saveScreenshot(&form.window, QStringLiteral("textinput_error"));
+        QTest::keyClick(&input, Qt::Key_Backspace);
+        QVERIFY(!input.isError());
+        QCOMPARE(input.captionLabel()->text(), kCaption);
+    }
+
+    void pasteIntoEmptyFieldIsCut()
+    {
+        Form form(TextInput::CaptionAbove);
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setMaxLength(10);
+        input.setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("01234567890123456789"));
+        input.paste();
+        QCOMPARE(input.toPlainText(), QStringLiteral("0123456789"));
+        QVERIFY(!input.isError());
+    }
+
+    void returnWithNewLinePreference()
+    {
+        QCOMPARE(crv::config::appSettings().newLineKey(), quint8(2));
+        Form form(TextInput::NoUnderline, QString());
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setFocus();
+        QSignalSpy returns(&input, &TextInput::returnPressed);
+        QTest::keyClicks(&input, QStringLiteral("ab"));
+        QTest::keyClick(&input, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(input.toPlainText(), QStringLiteral("ab\n"));
+        QCOMPARE(returns.count(), 0);
+        QTest::keyClick(&input, Qt::Key_Return);
+        QCOMPARE(returns.count(), 1);
+        QTest::keyClick(&input, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(returns.count(), 2);
+        QTest::keyClick(&input, Qt::Key_Return, Qt::AltModifier);
+        QCOMPARE(returns.count(), 2);
+        QCOMPARE(input.toPlainText(), QStringLiteral("ab\n"));
+        QSignalSpy escapes(&input, &TextInput::escapePressed);
+        QTest::keyClick(&input, Qt::Key_Escape);
+        QCOMPARE(escapes.count(), 1);
+        QTest::keyClick(&input, Qt::Key_Tab);
+        QCOMPARE(input.toPlainText(), QStringLiteral("ab\n"));
+        QVERIFY(input.hasFocus());
+    }
+
+    void pastedMedia_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("media");
+        QTest::newRow("image") << "image" << true;
+        QTest::newRow("local file") << "file" << true;
+        QTest::newRow("web link") << "link" << false;
+    }
+
+    void pastedMedia()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, media);
+        Form form(TextInput::NoUnderline, QString());
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setFocus();
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        auto* data = new QMimeData;
+        if (kind == QLatin1String("image")) {
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            data->setImageData(image);
+        } else if (kind == QLatin1String("file")) {
+            data->setUrls({QUrl::fromLocalFile(file.fileName())});
+        } else {
+            data->setUrls({QUrl(QStringLiteral("https://example.com/page"))});
+            data->setText(QStringLiteral("https://example.com/page"));
+        }
+        QApplication::clipboard()->setMimeData(data);
+        QSignalSpy pasted(&input, &TextInput::mediaPasted);
+        input.paste();
+        QCOMPARE(pasted.count(), media ? 1 : 0);
+        if (media)
+            QCOMPARE(pasted.last().at(0).value<const QMimeData*>(),
+                     QApplication::clipboard()->mimeData());
+        QCOMPARE(input.toPlainText(),
+                 media ? QString() : QStringLiteral("https://example.com/page"));
+    }
+
+    void navigationKeys()
+    {
+        Form form(TextInput::NoUnderline, QString());
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setPlainText(QStringLiteral("first line\nsecond line"));
+        input.setFocus();
+        QTextCursor cursor = input.textCursor();
+        cursor.setPosition(4);
+        input.setTextCursor(cursor);
+        QSignalSpy unhandled(&input, &TextInput::unhandledNavigationKey);
+        QTest::keyClick(&input, Qt::Key_Up);
+        QCOMPARE(input.textCursor().position(), 0);
+        QCOMPARE(unhandled.count(), 0);
+        QTest::keyClick(&input, Qt::Key_Up);
+        QCOMPARE(unhandled.count(), 1);
+        QCOMPARE(unhandled.last().at(0).toInt(), int(Qt::Key_Up));
+
+        cursor.setPosition(input.document()->lastBlock().position() + 2);
+        input.setTextCursor(cursor);
+        QTest::keyClick(&input, Qt::Key_Down);
+        QVERIFY(input.textCursor().atEnd());
+        QCOMPARE(unhandled.count(), 1);
+        QTest::keyClick(&input, Qt::Key_PageDown);
+        QCOMPARE(unhandled.count(), 2);
+        QCOMPARE(unhandled.last().at(0).toInt(), int(Qt::Key_PageDown));
+    }
+
+    void mandatoryOnLeave()
+    {
+        Form form(TextInput::CaptionAbove);
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setMandatory(true);
+        input.setFocus();
+        form.other.setFocus();
+        QVERIFY(input.isError());
+        QCOMPARE(input.captionLabel()->text(), kCaption + QStringLiteral(" is mandatory"));
+        QVERIFY(redPixels(&input) > 0);
+        // The underline turns red too.
+        const QPoint line(10, input.underlineY());
+        QCOMPARE(guitest::pixelAt(input.viewport(), line), st().warningRed->color);
+    }
+
+    void emojiResources_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("index");  // -1: none
+        // A resource name is a URL, whose scheme is always lower case.
+        QTest::addColumn<int>("resourceIndex");
+        QTest::newRow("index 5") << "emoji://i5" << 5 << 5;
+        QTest::newRow("not a number") << "emoji://iabc" << 0 << 0;
+        QTest::newRow("too large for an int") << "emoji://i99999999999" << 0 << 0;
+        QTest::newRow("outside the table") << "emoji://i99999999" << -1 << -1;
+        QTest::newRow("other case") << "Emoji://i5" << -1 << 5;
+        QTest::newRow("other scheme") << "https://example.com/i5" << -1 << -1;
+    }
+
+    void emojiResources()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, index);
+        QFETCH(int, resourceIndex);
+        QCOMPARE(crv::gui::emojiFromUrl(url), index >= 0 ? crv::emoji::byIndex(index) : nullptr);
+        const crv::emoji::One* expected =
+            resourceIndex >= 0 ? crv::emoji::byIndex(resourceIndex) : nullptr;
+        if (resourceIndex >= 0)
+            QVERIFY(expected);
+        TextInput input(nullptr, crv::gui::Color(Qt::black), crv::gui::Color(Qt::white), QString(),
+                        st().fontRegular15, st().fontRegular12, 0);
+        const QVariant resource = input.loadResource(QTextDocument::ImageResource, QUrl(url));
+        if (!expected) {
+            QVERIFY(!resource.isValid());
+            return;
+        }
+        const QPixmap pixmap = resource.value<QPixmap>();
+        const crv::gui::RVPixmap cell = crv::emoji::pixmap(expected, 0);
+        QVERIFY(!cell.isNull());
+        QCOMPARE(pixmap.toImage(), cell.pixmap().toImage());
+    }
+};
+
+BRIVOLA_GUI_TEST_MAIN_WM(TestTextInput)
+
+#include "tst_textinput.moc"
