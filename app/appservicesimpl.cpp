@@ -1,5 +1,6 @@
 #include "app/appservicesimpl.h"
 
+#include "app/appupdater.h"
 #include "app/dumpssender.h"
 #include "app/filedialogs.h"
 #include "app/rvapp.h"
@@ -22,6 +23,12 @@ void RVAppServices::removePasscode()
 {
     if (RVApp* app = rvApp())
         app->removePasscode();
+}
+
+bool RVAppServices::unlock(const QString& passcode)
+{
+    RVApp* app = rvApp();
+    return !app || app->unlock(passcode);
 }
 
 bool RVAppServices::saveSettings(int index)
@@ -52,6 +59,60 @@ void RVAppServices::checkUpdates()
 {
     if (RVApp* app = rvApp())
         app->checkUpdates();
+}
+
+int RVAppServices::updaterState() const
+{
+    return autoupdate::AppUpdater::exists() ? int(autoupdate::AppUpdater::instance()->state()) : 0;
+}
+
+qint64 RVAppServices::updateBytesLoaded() const
+{
+    return autoupdate::AppUpdater::exists() ? autoupdate::AppUpdater::instance()->bytesLoaded() : 0;
+}
+
+qint64 RVAppServices::updateBytesTotal() const
+{
+    return autoupdate::AppUpdater::exists() ? autoupdate::AppUpdater::instance()->bytesTotal() : 0;
+}
+
+QString RVAppServices::availableUpdateVersion() const
+{
+    return autoupdate::AppUpdater::exists() ? autoupdate::AppUpdater::instance()->availableVersion()
+                                            : QString();
+}
+
+void RVAppServices::installUpdate()
+{
+    if (RVApp* app = rvApp())
+        app->installUpdate();
+}
+
+void RVAppServices::connectUpdater(QObject* receiver)
+{
+    if (!receiver)
+        return;
+    autoupdate::AppUpdater* updater = autoupdate::AppUpdater::instance();
+    QObject::connect(updater, &autoupdate::AppUpdater::stateChanged, receiver,
+                     [receiver](autoupdate::States state) {
+                         QMetaObject::invokeMethod(receiver, "onUpdaterStateChanged",
+                                                   Q_ARG(int, int(state)));
+                     });
+    QObject::connect(updater, &autoupdate::AppUpdater::notifyDownloadProgress, receiver,
+                     [receiver](tint64 loaded, tint64 total) {
+                         QMetaObject::invokeMethod(receiver, "onUpdaterDownloadProgress",
+                                                   Q_ARG(tint64, loaded), Q_ARG(tint64, total));
+                     });
+    QObject::connect(updater, &autoupdate::AppUpdater::notifyNewVersion, receiver,
+                     [receiver](const QString& version) {
+                         QMetaObject::invokeMethod(receiver, "showNewVersionNotification",
+                                                   Q_ARG(QString, version));
+                     });
+    QObject::connect(updater, &autoupdate::AppUpdater::readyToUpdate, receiver,
+                     [receiver](const QString& version, bool mandatory) {
+                         QMetaObject::invokeMethod(receiver, "askAboutUpdate",
+                                                   Q_ARG(QString, version), Q_ARG(bool, mandatory));
+                     });
 }
 
 void RVAppServices::sendDumps()

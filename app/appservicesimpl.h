@@ -12,11 +12,18 @@ public:
     bool isLocked() const override;
     bool hasPasscode() const override;
     void removePasscode() override;
+    bool unlock(const QString& passcode) override;
     bool saveSettings(int index) override;
     bool startedAfterCrash() const override;
     quint64 instanceId() const override;
     void sendAppLog(bool afterCrash) override;
     void checkUpdates() override;
+    int updaterState() const override;
+    qint64 updateBytesLoaded() const override;
+    qint64 updateBytesTotal() const override;
+    QString availableUpdateVersion() const override;
+    void installUpdate() override;
+    void connectUpdater(QObject* receiver) override;
     void sendDumps() override;
     void selectFile(const QString& filter,
                     const std::function<void(const QString&)>& callback) override;

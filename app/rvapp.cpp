@@ -50,13 +50,16 @@
 #include "calls/callsmanager.h"
 #include "calls/callsmodule.h"
 #include "calls/callsrpcsender.h"
+#include "calls/managersignalling.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
 #include "filetasks/filetasksmanager.h"
 #include "gui/core/animation.h"
+#include "gui/lists/modelusers.h"
 #include "gui/text/emoji/sprites.h"
 #include "gui/theme/style.h"
+#include "gui/windows/uifacadeimpl.h"
 #include "mmedia/audioplaydevice.h"
 #include "mmedia/audiorecorder.h"
 #include "mmedia/player.h"
@@ -262,6 +265,10 @@ bool RVApp::init()
     }
     // Every Context gets its call controllers.
     calls::registerContextMembers();
+    // And its shared list models.
+    registerContextModels();
+    // The update handlers reach the call manager through its seam.
+    calls::registerCallSignalling();
     appManager_ = new base::RVAppManager(&appServices(), service);
     accountManager_ = new base::AccountManager();
 
@@ -350,7 +357,8 @@ bool RVApp::initGui()
     gui::style.load();
     // Clicks on links in rich text act in the current context.
     base::installTextLinkActions();
-    // The interface facade and its main window come next, once they exist.
+    // 4. The interface facade, registered, and its main window.
+    UiFacadeImpl::install();
 
     // 5. A change of the main window: the open conversation's notifications
     // go, and the status is evaluated within a second.
@@ -393,6 +401,9 @@ void RVApp::restart()
 void RVApp::cleanup()
 {
     logLine(AppLog::Info, LogNormal, "cleanup and finish");
+    // 2. The interface's windows, the main window last.
+    if (UiFacadeImpl::exists())
+        UiFacadeImpl::instance()->destroyWindows();
     // 3. The desktop notifier; its destructor withdraws every notification.
     DesktopNotifier::deleteInstance();
     // 5. The animation manager the application manager's start-up made.
@@ -415,6 +426,7 @@ void RVApp::cleanup()
     AppLogSender::deleteInstance();
     crashdumps::DumpsSender::deleteInstance();
     // 15. The calls manager, with its call record.
+    calls::unregisterCallSignalling();
     calls::CallsManager::deleteInstance();
     // 16. The shared network access manager, with any reply still open.
     delete sharedNetworkManager.data();
@@ -427,6 +439,8 @@ void RVApp::cleanup()
     secureSettings_ = nullptr;
     delete settings_;
     settings_ = nullptr;
+    // 21. The interface facade: unregistered, then deleted.
+    UiFacadeImpl::uninstall();
     // 22. The audio output device.
     mmedia::uninitialize();
     // 23. The call library, after every connection was released.

@@ -18,6 +18,12 @@ CallWatcher::Hooks& hooks()
     return current;
 }
 
+CallWatcher::CallIdReader& callIdReader()
+{
+    static CallWatcher::CallIdReader reader = nullptr;
+    return reader;
+}
+
 }  // namespace
 
 CallWatcher::CallWatcher()
@@ -36,6 +42,17 @@ void CallWatcher::callStateChanged(CallStates) {}
 CallEntity* CallWatcher::callEntity()
 {
     return hooks().callEntity ? hooks().callEntity() : nullptr;
+}
+
+qint64 CallWatcher::currentCallId()
+{
+    CallEntity* call = callEntity();
+    return call && callIdReader() ? callIdReader()(call) : 0;
+}
+
+void CallWatcher::setCallIdReader(CallIdReader reader)
+{
+    callIdReader() = reader;
 }
 
 std::vector<CallWatcher*> CallWatcher::watchers()

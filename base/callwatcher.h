@@ -45,6 +45,11 @@ public:
 
     // The manager's call record; null while there is no manager.
     static CallEntity* callEntity();
+    // The id of the manager's current call; 0 without a call. The record's
+    // type lives in the call layer, which registers how to read the id.
+    using CallIdReader = qint64 (*)(const CallEntity* call);
+    static qint64 currentCallId();
+    static void setCallIdReader(CallIdReader reader);
 
     // The watchers of this moment, in registration order.
     static std::vector<CallWatcher*> watchers();

@@ -45,6 +45,12 @@ qint32 now()
     return qint32(localTimeSource ? localTimeSource() : appClock()->localTime());
 }
 
+// The layers below read the current call's id through the watcher seam.
+[[maybe_unused]] const bool callIdReaderSet = [] {
+    calls::CallWatcher::setCallIdReader([](const CallEntity* call) { return call->callId(); });
+    return true;
+}();
+
 }  // namespace
 
 QString CallId::toString() const

@@ -9,9 +9,13 @@
 #include <set>
 
 #include "app/core/rvtypes.h"
+#include "base/appmanager/meetinginvitationinfo.h"
 #include "base/callwatcher.h"
+#include "base/model/conferencecall.h"
 #include "base/values/callparticipantid.h"
 #include "calls/callentity.h"
+#include "calls/callsmodule.h"
+#include "calls/rtcproxy.h"
 
 namespace crv {
 
@@ -20,14 +24,21 @@ enum CallDropType : qint32 { DropForAll = 0, DropLeave = 1 };
 
 }  // namespace crv
 
-namespace crv::calls {
+// The 64-bit id the server gives a call.
+using tcallid = qint64;
 
-class RtcProxy;
+namespace crv::base {
+class RVPeerData;
+class ScheduledCall;
+}  // namespace crv::base
+
+namespace crv::calls {
 
 // Runs the calls of the application: at most one at a time, held in its call
 // record, moved through the call states with the work of each state, its
-// timers and the connections of the call. Process-wide; GUI thread only.
-class CallsManager : public QObject {
+// timers and the connections of the call. Observes the conference model of a
+// conference call. Process-wide; GUI thread only.
+class CallsManager : public QObject, public base::ConferenceCallSubscriber {
     Q_OBJECT
 public:
     CallsManager();
@@ -46,6 +57,34 @@ public:
     // moves the call into that conversation (an upgrade to a conference).
     void stopCall(const CallId& callId, const base::OrganizationPeerId& newPeer);
 
+    // The other side's signalling of a one-to-one call.
+    void signalingOfferP2P(const CallId& callId, qint32 callType, const QString& offer,
+                           const QList<config::TurnConfig>& turns, bool relayOnly);
+    void signalingAnswer(tcallid callId, bool audioOnly, const QString& answer);
+    void signalingCandidate(tcallid callId, const QString& candidate);
+    void signalingDrop(tcallid callId, bool upgraded);
+
+    // An incoming conference call shown to the user; the call stays
+    // INACTIVE with the invitation pending until the user joins.
+    void signalingJoinableConferenceCall(base::ConferenceCall* conference);
+    // The server's notices about the current conference call.
+    void signalingConferenceCallJoined(const CallId& callId, const QString& answer);
+    void signalingConferenceCallAnswerAudio(const CallId& callId, const QString& answer);
+    void signalingAudioConferenceCallCandidate(const CallId& callId, const QString& candidate);
+    void signalingConferenceCallChanged(const CallId& callId, const base::ConferenceCallType& type);
+    void signalingConferenceCallCanDrop(tcallid callId);
+
+    // Sets the microphone flag and tells the microphone's connection.
+    void setMicrophoneMuted(bool muted);
+
+    // The own participant of the observed conference.
+    void onParticipantRequestToSpeakChanged(
+        const base::ConferenceCallParticipantPtr& participant) override;
+    void onParticipantAllowedToSpeakChanged(
+        const base::ConferenceCallParticipantPtr& participant) override;
+    void onParticipantDisconnected(const base::ConferenceCallParticipantPtr& participant) override;
+    void onConferenceCallDestroyed() override;
+
     // The connection of `kind`: the three fixed ones, or the subscription of
     // `subscriptionId` (null when there is none).
     RtcProxy* proxy(qint32 kind, tsubscriptionid subscriptionId = 0) const;
@@ -61,9 +100,28 @@ public:
     QList<tsubscriptionid> subscriptions() const;
 
 signals:
+    void rendererChanged(voxalin::VideoRendererPtr renderer, voxalin::VideoRendererType type);
+    void videoMuteChanged(voxalin::VideoRendererType type, bool isMuted);
+    void audioMuteChanged(bool isMuted);
+    void requestToSpeakChanged(bool requested);
+    void allowToSpeakChanged(bool allowed);
     void subscriptionRemoved(tsubscriptionid subscriptionId);
+    void statsTextReport(CallRtc rtcType, tsubscriptionid subscriptionId, QString textReport);
 
 public slots:
+    void startCallP2P(const base::RVPeerData* peer, CallTypes callType,
+                      voxalin::DesktopCaptureSourceId desktopCaptureSourceId);
+    void startCallP2P(const base::RVPeerData* peer, CallTypes callType);
+    void startConferenceCall(const base::RVPeerData* peer, base::ConferenceCallParams parameters);
+    void joinConferenceCall(base::JoinableConferenceCall joinableConferenceCall,
+                            bool forceCameraMute);
+    void joinConferenceCall(base::JoinableConferenceCall joinableConferenceCall);
+    void startScheduledCall(const base::ScheduledCall* call, QString token, tcallid callId,
+                            CallTypes callType);
+    // The conference is created by the quick-meeting dialog, which then
+    // joins it.
+    void startQuickCall(const base::RVPeerData* peer, base::ConferenceCallParams parameters);
+    void acceptCall();
     void dropCall(CallDropType dropType);
     void dropCall();
     // Drops the call for everybody, then sets the state to INACTIVE.
@@ -72,6 +130,17 @@ public slots:
     // has an id, then ERROR. Nothing for a call that is not active.
     void setErrorState(bool dropCall);
     void setErrorState();
+
+    // The other side switched its camera or its screen sharing off (true) or on.
+    void disableRemoteVideo(bool disable);
+    void disableRemoteDesktopVideo(bool disable);
+
+    void switchMicrophone();
+
+    // Moderation, sent as they are.
+    void requestToSpeak();
+    void setAllowedToSpeak(base::CallParticipantId participantId, bool allowed);
+    void setAllParticipantsMuted(bool muted);
 
     void onCallStateChanged(CallStates state);
 
@@ -82,6 +151,33 @@ private:
     using ProxyPtr = std::unique_ptr<RtcProxy, ProxyDeleter>;
 
     void reportCallPeer();
+    void applyStartType(qint32 callType);
+    void updateRemoteVideoDisabled(bool disabled);
+    bool checkRemoteOffer(const QString& payload);
+    void checkRemoteAnswer(const QString& payload);
+    void requestTurnAndOffer();
+    void applyRemoteOffer();
+    // Fills the record for a conference in `peer` started by the user.
+    void prepareOwnConference(const base::RVPeerData* peer,
+                              const base::ConferenceCallParams& parameters);
+    // Starts the audio room and lets it make its offer once the TURN
+    // servers are known; false when the room did not start.
+    bool startAudioRoom();
+    // Whether `participant` is the user in the observed conference of an
+    // active call.
+    bool isOwnParticipant(const base::ConferenceCallParticipantPtr& participant) const;
+
+    // The events of one connection, with the kind and subscription id bound
+    // when it was wired.
+    void wireProxy(RtcProxy* proxy);
+    void handleOfferReady(qint32 kind, const QString& offer);
+    void handleAnswerReady(qint32 kind, const QString& answer, tsubscriptionid subscriptionId);
+    void handleCandidateReady(qint32 kind, const QString& candidate,
+                              tsubscriptionid subscriptionId);
+    void handleConnected(qint32 kind);
+    void handleDisconnected(qint32 kind);
+    void handleError(qint32 kind, const QString& text, tsubscriptionid subscriptionId);
+    void handleClosed(qint32 kind, tsubscriptionid subscriptionId);
     void startFollowUp();
     void writeSummary();
     void offerRating();

@@ -5,17 +5,25 @@
 #include "app/core/applog.h"
 #include "app/core/numbers.h"
 #include "app/core/uifacade.h"
+#include "base/api/conferencepeer.h"
 #include "base/context/context.h"
+#include "base/model/anonymouschat.h"
+#include "base/model/conferencecall.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
 #include "base/model/tltext.h"
 #include "config/callsconfig.h"
 #include "config/globalconfig.h"
 #include "net/error.h"
 #include "net/rpccallbacks.h"
+#include "tl/schema/calls/conference/conference.h"
+#include "tl/schema/calls/conference/inputs.h"
 #include "tl/schema/calls/ringpolicy.h"
+#include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/calls/signalling.h"
 #include "tl/schema/calls/stats/stats.h"
+#include "tl/schema/root/inputusers.h"
 
 namespace crv::calls {
 
@@ -41,6 +49,13 @@ void logRequestError(const char* request, const Error& error)
     logLine(AppLog::Error, LogNormal, request, error.toString());
 }
 
+// An error callback that only logs the failure of `request`.
+rpc::RpcAbstractCallbackPtr loggedErrors(const char* request)
+{
+    return rpc::makeErrorCallback(
+        [request](const Error& error) { logRequestError(request, error); });
+}
+
 void showUserMessage(const Error& error)
 {
     UiFacade::instance()->showError(
@@ -62,9 +77,73 @@ base::RVPeerData* findPeer(base::Context* context, const CallId& callId)
     return context->model()->findPeer(callId.peerId().type, callId.peerId().id);
 }
 
+void showInfo(const char* text)
+{
+    UiFacade::instance()->showInfo(QCoreApplication::translate("CallsRpcSender", text), QString());
+}
+
+// The conversation of `call` as the conference requests name it; null, with
+// an ERROR line naming `operation`, for a peer that holds no conference.
+QSharedPointer<tl::calls::conference::TLInputConferencePeer> conferencePeerOf(
+    const CallEntity& call, const char* operation)
+{
+    QSharedPointer<tl::calls::conference::TLInputConferencePeer> peer =
+        base::inputConferencePeer(call.peerId());
+    if (!peer)
+        logLine(AppLog::Error, LogNormal,
+                QLatin1String(operation) + QLatin1String("() no conference peer"));
+    return peer;
+}
+
+// A result whose answer is read by nobody: only its arrival counts.
+class ArrivalCallback : public rpc::RpcAbstractCallback {
+public:
+    ArrivalCallback(std::function<void()> onResult, std::function<void(const Error&)> onError)
+        : result_(std::move(onResult)), error_(std::move(onError))
+    {
+    }
+    void onResult(tl::core::TLstream&) override
+    {
+        if (isReceiverAlive())
+            result_();
+    }
+    void onError(const Error& error) override
+    {
+        if (acceptsError())
+            error_(error);
+    }
+
+private:
+    std::function<void()> result_;
+    std::function<void(const Error&)> error_;
+};
+
+// The display name of the account's own user; "???" without its Context.
+QString ownName(qint32 accountId)
+{
+    base::Context* context = base::Context::find(accountId);
+    if (context && context->model() && context->model()->selfUser())
+        return context->model()->selfUser()->name();
+    return QStringLiteral("???");
+}
+
 }  // namespace
 
 ICallsRpcSender::~ICallsRpcSender() = default;
+
+template <typename Request, typename... Args>
+AbstractAsyncOp CallsRpcSender::sendToConference(const char* operation,
+                                                 const rpc::RpcAbstractCallbackPtr& callback,
+                                                 Args&&... args)
+{
+    QSharedPointer<tl::calls::conference::TLInputConferencePeer> conferencePeer =
+        conferencePeerOf(*call_, operation);
+    if (!conferencePeer)
+        return {};
+    return send(make<Request>(conferencePeer, tl::core::TLlong(quint64(call_->callId())),
+                              std::forward<Args>(args)...),
+                callback, requestOptions());
+}
 
 CallsRpcSender::CallsRpcSender(CallsManager* owner)
     : owner_(owner), call_(owner ? owner->callEntity() : nullptr)
@@ -301,8 +380,12 @@ void CallsRpcSender::sendPing()
     if (!call_ || call_->identity().isUnassigned())
         return;
     base::RVPeerData* peer = call_->peer();
-    if (!peer || call_->isConference())
+    if (!peer)
         return;
+    if (call_->isConference()) {
+        sendConferencePing();
+        return;
+    }
     using Request = tl::calls::TLPPing;
     pingOp_ = send(make<Request>(peer->inputPeer(), tl::core::TLlong(quint64(call_->callId()))),
                    rpc::makeErrorCallback(
@@ -319,8 +402,11 @@ void CallsRpcSender::sendDrop()
         refused("sendDrop()", "peer not found");
         return;
     }
-    if (call_->isConference())
+    if (call_->isConference()) {
+        sendConferenceDrop("sendDrop",
+                           loggedErrors(tl::calls::conference::TLPDropCall::kClassName));
         return;
+    }
     using Request = tl::calls::TLPSendDrop;
     send(make<Request>(peer->inputPeer(), tl::core::TLlong(quint64(call_->callId())),
                        QSharedPointer<tl::calls::TL_dropReasonCancel>::create()),
@@ -410,8 +496,13 @@ void CallsRpcSender::sendUpdateConnectionState(bool connected)
         return;
     }
     logLine(AppLog::Info, LogNormal, "TLPUpdateConnectionState", connected ? 1 : 0);
-    if (call_->isConference())
+    if (call_->isConference()) {
+        using Request = tl::calls::conference::TLPUpdateConnectionState;
+        connectionStateOp_ = sendToConference<Request>("sendUpdateConnectionState",
+                                                       loggedErrors(Request::kClassName),
+                                                       tl::core::TLBool(connected));
         return;
+    }
     using Request = tl::calls::TLPUpdateConnectionState;
     connectionStateOp_ =
         send(make<Request>(peer->inputPeer(), tl::core::TLlong(quint64(call_->callId())),
@@ -444,6 +535,442 @@ void CallsRpcSender::sendStatsAndRating(const CallId& callId, float rating, cons
                         },
                         [](const Error& error) { logRequestError(Request::kClassName, error); }),
                     requestOptions(), 0, context);
+}
+
+void CallsRpcSender::sendConferenceCallCreate()
+{
+    if (!call_)
+        return;
+    if (!call_->isConference()) {
+        refused("sendCreate()", "not a conference call");
+        failCall(false);
+        return;
+    }
+    base::RVPeerData* peer = call_->peer();
+    if (!peer)
+        return;
+    QSharedPointer<tl::calls::conference::TLInputConferencePeer> conferencePeer =
+        conferencePeerOf(*call_, "sendConferenceCallCreate");
+    if (!conferencePeer)
+        return;
+    logLine(AppLog::Info, LogNormal, "TLPCreateConferenceCall");
+    using Request = tl::calls::conference::TLPCreateConferenceCall;
+    const PeerId peerId = peer->peerId();
+    conferenceCreateOp_ = send(
+        make<Request>(conferencePeer, call_->conferenceParams().type().toTL()),
+        rpc::makeCallback<Request::Answer>(
+            [this, peerId](QSharedPointer<Request::Answer> answer) {
+                if (!call_)
+                    return;
+                if (!call_->isConnecting()) {
+                    failCall(false);
+                    return;
+                }
+                const qint64 callId = qint64(answer->callId.value);
+                call_->setIdentity(CallId(call_->accountId(), call_->peerId(), callId));
+                base::Context* context = base::Context::find(call_->accountId());
+                if (context && context->model()) {
+                    base::RVModel* model = context->model();
+                    base::CallParticipantId self;
+                    if (peerId.type == PeerId::Chat) {
+                        self = base::CallParticipantId(model->selfUserId());
+                    } else if (peerId.type == PeerId::AnonymousChat) {
+                        if (const base::anonymous::RVAnonymousChat* chat =
+                                model->anonymousChat(peerId.id))
+                            self = base::CallParticipantId(base::CallParticipantId::AnonymousSelf,
+                                                           chat->selfAnonymousUserId());
+                    }
+                    base::ConferenceCall* conference = model->addConferenceCall(
+                        peerId, callId, self, call_->conferenceParams().type());
+                    if (owner_)
+                        owner_->setConferenceCall(conference);
+                }
+                sendConferenceCallJoin();
+            },
+            [this](const Error& error) {
+                logRequestError(Request::kClassName, error);
+                if (error.code() == 50)
+                    showInfo("Other call already exist");
+                else
+                    showUserMessage(error);
+                failCall(false);
+            }),
+        requestOptions());
+}
+
+void CallsRpcSender::sendConferenceCallJoin()
+{
+    if (!call_)
+        return;
+    if (!call_->isConference()) {
+        refused("sendConferenceCallJoin()", "not a conference call");
+        failCall(false);
+        return;
+    }
+    namespace conf = tl::calls::conference;
+    const bool broadcast = call_->isBroadcast();
+    QSharedPointer<conf::TLInputOffer> offer;
+    if (broadcast)
+        offer = QSharedPointer<conf::TL_inputOfferEmpty>::create();
+    else
+        offer = QSharedPointer<conf::TL_inputOffer>::create(
+            tl::core::TLstring(call_->offer(AudioRoom)));
+    bool audioMuted = call_->testFlags(MicrophoneMuted);
+    if (call_->isModerated() && !call_->isOwn() &&
+        !call_->conferenceParams().type().defaultAllowedToSpeak())
+        audioMuted = true;
+    else if (broadcast)
+        audioMuted = true;
+    const auto parameters = QSharedPointer<conf::TL_inputJoinConferenceCallParametersJanus>::create(
+        tl::core::TLlong(quint64(call_->callId())), tl::core::TLBool(audioMuted),
+        tl::core::TLBool(call_->testFlags(CameraMuted)),
+        tl::core::TLBool(call_->testFlags(DesktopMuted)), offer, tl::core::TLBool(false),
+        tl::core::TLint(50), tl::core::TLint(100));
+
+    // Only the meeting-token join names no conference peer.
+    const bool byToken = call_->testFlags(JoinedByToken);
+    if (byToken && call_->testFlags(Scheduled)) {
+        const QString name = ownName(call_->accountId());
+        using Request = tl::calls::scheduled::meeting::TLPJoinMeetingCallByToken;
+        logLine(AppLog::Info, LogExtended, Request::kClassName);
+        send(make<Request>(tl::core::TLstring(call_->joinToken()), tl::core::TLstring(name),
+                           parameters),
+             rpc::makeErrorCallback(
+                 [this](const Error& error) { handleJoinError(Request::kClassName, error); }),
+             requestOptions());
+        return;
+    }
+    QSharedPointer<conf::TLInputConferencePeer> conferencePeer =
+        conferencePeerOf(*call_, "sendConferenceCallJoin");
+    if (!conferencePeer)
+        return;
+    if (byToken) {
+        const QString name = ownName(call_->accountId());
+        using Request = conf::TLPJoinConferenceCallByToken;
+        logLine(AppLog::Info, LogExtended, Request::kClassName);
+        send(make<Request>(conferencePeer, tl::core::TLstring(call_->joinToken()),
+                           tl::core::TLstring(name), parameters),
+             rpc::makeErrorCallback(
+                 [this](const Error& error) { handleJoinError(Request::kClassName, error); }),
+             requestOptions());
+        return;
+    }
+    using Request = conf::TLPJoinConferenceCall;
+    logLine(AppLog::Info, LogExtended, Request::kClassName);
+    send(make<Request>(conferencePeer, parameters),
+         rpc::makeErrorCallback(
+             [this](const Error& error) { handleJoinError(Request::kClassName, error); }),
+         requestOptions());
+}
+
+void CallsRpcSender::handleJoinError(const char* request, const Error& error)
+{
+    logRequestError(request, error);
+    if (!call_)
+        return;
+    if (error.code() == 17) {
+        if (call_->state() == REJOINING) {
+            showInfo("You already joined this call.");
+            failCall(false);
+            return;
+        }
+        call_->setState(REJOINING);
+        sendConferenceDrop("sendConferenceCallJoin",
+                           QSharedPointer<ArrivalCallback>::create(
+                               [this] {
+                                   logLine(AppLog::Info, LogNormal,
+                                           "Trying to rejoin the conference due 'already in "
+                                           "call' error");
+                                   sendConferenceCallJoin();
+                               },
+                               [this](const Error& dropError) {
+                                   logRequestError(tl::calls::conference::TLPDropCall::kClassName,
+                                                   dropError);
+                                   sendConferenceCallJoin();
+                               }));
+        return;
+    }
+    if (error.code() == 106)
+        showInfo("Call dropped due to limitation on number of participants.");
+    else
+        showUserMessage(error);
+    failCall(false);
+}
+
+void CallsRpcSender::sendConferenceCallSetType(qint32 type)
+{
+    if (!call_)
+        return;
+    if (!call_->isConference()) {
+        refused("sendConferenceCallSetType()", "not a conference call");
+        if (owner_) {
+            if (RtcProxy* publisher = owner_->proxy(VideoPublish))
+                publisher->releaseConnection();
+        }
+        failCall(false);
+        return;
+    }
+    namespace conf = tl::calls::conference;
+    QSharedPointer<conf::TLInputConferenceCallType> callType;
+    if (type == base::ConferenceCallType::Moderated) {
+        base::ConferenceCall* conference = call_->conferenceCall();
+        if (!conference)
+            return;
+        callType = QSharedPointer<conf::TL_inputConferenceCallTypeModerated>::create(
+            tl::core::TLBool(conference->defaultAllowedToSpeak()));
+    } else if (type == base::ConferenceCallType::Democracy) {
+        callType = QSharedPointer<conf::TL_inputConferenceCallTypeDemocracy>::create();
+    } else {
+        logLine(AppLog::Error, LogNormal, "sendConferenceCallSetType()",
+                "unsupported type =", type);
+        return;
+    }
+    sendToConference<conf::TLPSetConferenceCallType>(
+        "sendConferenceCallSetType", loggedErrors(conf::TLPSetConferenceCallType::kClassName),
+        callType);
+}
+
+void CallsRpcSender::sendConferenceCallCandidate(const QString& candidate, qint32 kind,
+                                                 qint32 subscriptionId)
+{
+    if (!call_)
+        return;
+    if (!call_->isConference()) {
+        refused("sendConferenceCallCandidate()", "not a conference call");
+        failCall(false);
+        return;
+    }
+    if (!call_->peer()) {
+        refused("sendConferenceCallCandidate()", "peer not found");
+        failCall(true);
+        return;
+    }
+    namespace conf = tl::calls::conference;
+    QSharedPointer<conf::TLConferenceCallCandidateType> type;
+    switch (kind) {
+        case P2P:
+        case VideoPublish:
+            type = QSharedPointer<conf::TL_conferenceCallCandidateTypeVideoPub>::create();
+            break;
+        case AudioRoom:
+            type = QSharedPointer<conf::TL_conferenceCallCandidateTypeAudio>::create();
+            break;
+        case VideoSub:
+            type = QSharedPointer<conf::TL_conferenceCallCandidateTypeVideoSub>::create(
+                tl::core::TLint(subscriptionId));
+            break;
+        default:
+            logLine(AppLog::Error, LogNormal, "sendConferenceCallCandidate() rtcType =", kind,
+                    "is invalid");
+            return;
+    }
+    using Request = conf::TLPSendCandidate;
+    sendToConference<Request>(
+        "sendConferenceCallCandidate",
+        rpc::makeErrorCallback([this, candidate, kind, subscriptionId](const Error& error) {
+            logRequestError(Request::kClassName, error);
+            if (!call_ || !call_->isActive())
+                return;
+            if (error.isTemporary())
+                sendConferenceCallCandidate(candidate, kind, subscriptionId);
+            else if (kind == AudioRoom)
+                failCall(true);
+        }),
+        type, tl::core::TLstring(candidate));
+}
+
+void CallsRpcSender::sendConferenceDrop(const char* operation,
+                                        const rpc::RpcAbstractCallbackPtr& callback)
+{
+    using Request = tl::calls::conference::TLPDropCall;
+    if (!conferencePeerOf(*call_, operation))
+        return;
+    logLine(AppLog::Info, LogNormal, Request::kClassName);
+    sendToConference<Request>(
+        operation, callback,
+        QSharedPointer<tl::calls::conference::TL_conferenceCallDropReasonFinished>::create());
+}
+
+template <typename Request>
+AbstractAsyncOp CallsRpcSender::sendMute(const char* operation, bool muted)
+{
+    const QString name = QLatin1String(operation) + QLatin1String("()");
+    if (!call_->isActive()) {
+        logLine(AppLog::Error, LogNormal, name, "call is not active");
+        return {};
+    }
+    if (!call_->peer()) {
+        logLine(AppLog::Error, LogNormal, name, "peer not found");
+        return {};
+    }
+    if (!call_->isConference()) {
+        logLine(AppLog::Error, LogNormal, name, "only for conference calls");
+        return {};
+    }
+    return sendToConference<Request>(operation, loggedErrors(Request::kClassName),
+                                     tl::core::TLBool(muted));
+}
+
+void CallsRpcSender::sendConferenceCallMuteVideo(bool muted)
+{
+    if (call_)
+        sendMute<tl::calls::conference::TLPMuteVideo>("sendConferenceCallMuteVideo", muted);
+}
+
+void CallsRpcSender::sendConferenceCallMuteAudio(bool muted)
+{
+    if (!call_)
+        return;
+    AbstractAsyncOp op =
+        sendMute<tl::calls::conference::TLPMuteAudio>("sendConferenceCallMuteAudio", muted);
+    // Only a request that went out replaces the one still pending.
+    if (!op.isNull())
+        muteAudioOp_ = op;
+}
+
+void CallsRpcSender::sendConferenceCallMuteScreen(bool muted)
+{
+    if (call_)
+        sendMute<tl::calls::conference::TLPMuteScreen>("sendConferenceCallMuteScreen", muted);
+}
+
+bool CallsRpcSender::canSendSpeaking(const char* operation)
+{
+    const QString name = QLatin1String(operation) + QLatin1String("()");
+    if (!call_->peer()) {
+        logLine(AppLog::Error, LogNormal, name, "peer not found");
+        return false;
+    }
+    if (!call_->isConference() || call_->isBroadcast()) {
+        logLine(AppLog::Error, LogNormal, name, "only for conference call");
+        return false;
+    }
+    return true;
+}
+
+void CallsRpcSender::sendConferenceCallRequestToSpeak()
+{
+    const char* operation = "sendConferenceCallRequestToSpeak";
+    using Request = tl::calls::conference::TLPRequestToSpeak;
+    if (call_ && canSendSpeaking(operation))
+        sendToConference<Request>(operation, loggedErrors(Request::kClassName));
+}
+
+void CallsRpcSender::sendConferenceCallSetAllowedToSpeak(const base::CallParticipantId& participant,
+                                                         bool allowed)
+{
+    const char* operation = "sendConferenceCallSetAllowedToSpeak";
+    using Request = tl::calls::conference::TLPSetAllowedToSpeak;
+    if (call_ && canSendSpeaking(operation))
+        sendToConference<Request>(operation, loggedErrors(Request::kClassName), participant.toTL(),
+                                  tl::core::TLBool(allowed));
+}
+
+void CallsRpcSender::sendConferenceCallSetParticipantsMuted(bool muted)
+{
+    if (!call_ || !call_->isActive())
+        return;
+    if (!call_->peer()) {
+        refused("sendConferenceCallSetParticipantsMuted()", "peer not found");
+        return;
+    }
+    if (!call_->isModerated())
+        return;
+    using Request = tl::calls::conference::TLPSetParticipantsMuted;
+    sendToConference<Request>("sendConferenceCallSetParticipantsMuted",
+                              loggedErrors(Request::kClassName), tl::core::TLBool(muted));
+}
+
+void CallsRpcSender::sendConferenceCallRequestRenegotiation(qint32 kind, const QString& offer,
+                                                            qint32 subscriptionId)
+{
+    if (!call_ || !call_->isActive() || !call_->peer())
+        return;
+    if (kind >= P2P && kind <= VideoSub)
+        call_->clearRtcInfo(kind, subscriptionId);
+    namespace conf = tl::calls::conference;
+    QSharedPointer<conf::TLInputConnectionType> connection;
+    QSharedPointer<conf::TLInputOffer> input;
+    switch (kind) {
+        case AudioRoom:
+            connection = QSharedPointer<conf::TL_inputConnectionTypeAudio>::create();
+            input = QSharedPointer<conf::TL_inputOffer>::create(tl::core::TLstring(offer));
+            break;
+        case VideoPublish:
+            connection = QSharedPointer<conf::TL_inputConnectionTypeVideoPub>::create();
+            input = QSharedPointer<conf::TL_inputOffer>::create(tl::core::TLstring(offer));
+            break;
+        case VideoSub:
+            connection = QSharedPointer<conf::TL_inputConnectionTypeVideoSub>::create(
+                tl::core::TLint(subscriptionId));
+            input = QSharedPointer<conf::TL_inputOfferEmpty>::create();
+            break;
+        default:
+            logLine(AppLog::Error, LogNormal, "TLPRequestConnectionRenegotiation rtcType =", kind,
+                    "is not supported");
+            return;
+    }
+    logLine(AppLog::Info, LogNormal,
+            QStringLiteral("TLPRequestConnectionRenegotiation (%1)").arg(kind));
+    using Request = conf::TLPRequestConnectionRenegotiation;
+    sendToConference<Request>("sendConferenceCallRequestRenegotiation",
+                              loggedErrors(Request::kClassName), connection, input);
+}
+
+void CallsRpcSender::sendConferenceCallUpgrade(const QSet<qint64>& userIds)
+{
+    if (!call_ || userIds.isEmpty())
+        return;
+    if (call_->isConference()) {
+        refused("sendConferenceCallUpgrade()", "not for conference call");
+        failCall(false);
+        return;
+    }
+    base::RVPeerData* peer = call_->peer();
+    base::Context* context = base::Context::find(call_->accountId());
+    if (!peer || !peer->inputPeer() || !context || !context->model())
+        return;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
+    for (qint64 id : userIds) {
+        if (const base::RVUser* user = context->model()->user(id))
+            users.append(user->inputUser());
+    }
+    logLine(AppLog::Info, LogNormal, "TLPUpgradeCall");
+    using Request = tl::calls::TLPUpgradeCall;
+    send(make<Request>(peer->inputPeer(), tl::core::TLlong(quint64(call_->callId())), users),
+         rpc::makeCallback<Request::Answer>(
+             [this](QSharedPointer<Request::Answer>) {
+                 if (call_)
+                     call_->setState(UPGRADING);
+             },
+             [this](const Error& error) {
+                 logRequestError(Request::kClassName, error);
+                 showUserMessage(error);
+                 failCall(false);
+             }),
+         requestOptions());
+}
+
+void CallsRpcSender::sendConferencePing()
+{
+    base::ConferenceCall* conference = call_->conferenceCall();
+    if (!conference)
+        refused("sendPing()", "conference call not found");
+    using Request = tl::calls::conference::TLPPing;
+    pingOp_ = sendToConference<Request>(
+        "sendPing",
+        rpc::makeCallback<Request::Answer>(
+            [this](QSharedPointer<Request::Answer> answer) {
+                if (!answer || !answer->asPingResultVersionOutdated())
+                    return;
+                base::ConferenceCall* current = call_ ? call_->conferenceCall() : nullptr;
+                if (current)
+                    current->requestFullInfo();
+                else
+                    refused("sendPing() response:", "conference call not found");
+            },
+            [](const Error& error) { logRequestError("conference::TLPPing", error); }),
+        tl::core::TLint(conference ? conference->version() : 0));
 }
 
 }  // namespace crv::calls

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -65,6 +66,31 @@ public:
     void cancelRequests() override;
     base::IOrganizationContext* context() override;
 
+    // The current conference on the server: create it, join it (by call, by
+    // conference token or by meeting token) with the stored audio offer, and
+    // switch it between the regular and the moderated kind.
+    void sendConferenceCallCreate();
+    void sendConferenceCallJoin();
+    void sendConferenceCallSetType(qint32 type);
+
+    // Media and moderation of the running conference. A candidate carries
+    // the kind of its connection and, for a subscription, its id.
+    void sendConferenceCallCandidate(const QString& candidate, qint32 kind, qint32 subscriptionId);
+    void sendConferenceCallMuteVideo(bool muted);
+    void sendConferenceCallMuteAudio(bool muted);
+    void sendConferenceCallMuteScreen(bool muted);
+    void sendConferenceCallRequestToSpeak();
+    void sendConferenceCallSetAllowedToSpeak(const base::CallParticipantId& participant,
+                                             bool allowed);
+    void sendConferenceCallSetParticipantsMuted(bool muted);
+
+    // Negotiates one conference connection anew; the server makes the offer
+    // of a subscription.
+    void sendConferenceCallRequestRenegotiation(qint32 kind, const QString& offer,
+                                                qint32 subscriptionId);
+    // Turns the one-to-one call into a conference with the given users.
+    void sendConferenceCallUpgrade(const QSet<qint64>& userIds);
+
     base::IOrganizationContext* organizationContext() override { return context(); }
 
     // The options of every request: one send's time-out and the sends.
@@ -73,6 +99,20 @@ public:
 private:
     // Fails the call (`drop`: after a drop request) through the manager.
     void failCall(bool drop);
+    void handleJoinError(const char* request, const Error& error);
+    void sendConferencePing();
+    // The three mutes: sent only in an active conference with a peer.
+    template <typename Request>
+    AbstractAsyncOp sendMute(const char* operation, bool muted);
+    // The two speaking requests: a conference that is not a broadcast.
+    bool canSendSpeaking(const char* operation);
+    // Sends `Request` with the call's conference peer, its id, then `args`;
+    // only the ERROR line of `operation` when the call has no conference peer.
+    template <typename Request, typename... Args>
+    AbstractAsyncOp sendToConference(const char* operation,
+                                     const rpc::RpcAbstractCallbackPtr& callback, Args&&... args);
+    // The conference drop with the finished reason.
+    void sendConferenceDrop(const char* operation, const rpc::RpcAbstractCallbackPtr& callback);
 
     QPointer<CallsManager> owner_;
     QPointer<CallEntity> call_;

@@ -98,6 +98,10 @@ public:
     void setVideoFrame(const VideoFrame& frame);
     void setFrameImage(const QImage& image);
     void clearFrame() { frame_ = QImage(); }
+    // A value kept for the track's owner: a size packed with the width in
+    // the low half and the height in the high half.
+    qint64 userData() const { return userData_; }
+    void setUserData(qint64 value) { userData_ = value; }
     void notifyFrameShown();
     QImage currentFrame();
 
@@ -117,6 +121,7 @@ private:
     QImage frame_;
     VideoFrameQueue frameQueue_;
     quint64 frameCount_ = 0;
+    qint64 userData_ = 0;
 };
 
 }  // namespace crv::mmedia

@@ -55,6 +55,11 @@ bool AppServices::hasPasscode() const
 
 void AppServices::removePasscode() {}
 
+bool AppServices::unlock(const QString&)
+{
+    return true;
+}
+
 bool AppServices::saveSettings(int)
 {
     return false;
@@ -73,6 +78,30 @@ quint64 AppServices::instanceId() const
 void AppServices::sendAppLog(bool) {}
 
 void AppServices::checkUpdates() {}
+
+int AppServices::updaterState() const
+{
+    return 0;
+}
+
+qint64 AppServices::updateBytesLoaded() const
+{
+    return 0;
+}
+
+qint64 AppServices::updateBytesTotal() const
+{
+    return 0;
+}
+
+QString AppServices::availableUpdateVersion() const
+{
+    return QString();
+}
+
+void AppServices::installUpdate() {}
+
+void AppServices::connectUpdater(QObject*) {}
 
 void AppServices::sendDumps() {}
 

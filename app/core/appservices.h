@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace crv {
 
 // What the core asks of the application object: its foreground and lock
@@ -38,6 +40,9 @@ public:
     virtual bool isLocked() const;
     virtual bool hasPasscode() const;
     virtual void removePasscode();
+    // Opens the passcode-protected file with the passcode; true when the
+    // application is unlocked afterwards.
+    virtual bool unlock(const QString& passcode);
     // False for another index, and for the secure file while locked.
     virtual bool saveSettings(int index);
     virtual bool startedAfterCrash() const;
@@ -45,6 +50,18 @@ public:
     virtual quint64 instanceId() const;
     virtual void sendAppLog(bool afterCrash);
     virtual void checkUpdates();
+    // The self-updater: its state (0 idle, 1 checking, 2 downloading, 3 ready
+    // to install, 4 installing, 5 restarting, 6 failed), its download
+    // progress, the version it found, and the install of that version.
+    virtual int updaterState() const;
+    virtual qint64 updateBytesLoaded() const;
+    virtual qint64 updateBytesTotal() const;
+    virtual QString availableUpdateVersion() const;
+    virtual void installUpdate();
+    // Connects the updater's signals to the receiver's slots
+    // onUpdaterStateChanged(int), onUpdaterDownloadProgress(tint64, tint64),
+    // showNewVersionNotification(QString) and askAboutUpdate(QString, bool).
+    virtual void connectUpdater(QObject* receiver);
     // Uploads the crash dumps of earlier runs.
     virtual void sendDumps();
 

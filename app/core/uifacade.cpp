@@ -144,6 +144,17 @@ void UiFacade::showConferenceCallJoin(const base::JoinableConferenceCall&)
     logMissing("showConferenceCallJoin");
 }
 
+QWidget* UiFacade::createJoinMeetingCallDialog(base::Context*)
+{
+    logMissing("createJoinMeetingCallDialog");
+    return nullptr;
+}
+
+void UiFacade::setCallGuiMode(int)
+{
+    logMissing("setCallGuiMode");
+}
+
 void UiFacade::showMainPage(int)
 {
     logMissing("showMainPage");
@@ -187,6 +198,22 @@ void UiFacade::showMediaPreview(base::RVMediaData*)
 void UiFacade::showMediaPreview(int, base::RVMediaData*, base::HistoryMessage*, int)
 {
     logMissing("showMediaPreview");
+}
+
+bool UiFacade::isMediaPreviewVisible()
+{
+    logMissing("isMediaPreviewVisible");
+    return false;
+}
+
+void UiFacade::showMessage(const PeerId&, qint32)
+{
+    logMissing("showMessage");
+}
+
+void UiFacade::showAnonymousUserProfile(base::anonymous::RVAnonymousUser*)
+{
+    logMissing("showAnonymousUserProfile");
 }
 
 void UiFacade::showDialog(QWidget* dialog, bool, bool)

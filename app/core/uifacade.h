@@ -10,6 +10,7 @@
 class QScreen;
 class QWidget;
 class QWindow;
+struct PeerId;
 
 namespace crv {
 
@@ -18,7 +19,9 @@ class FileReader;
 namespace base {
 namespace anonymous {
 class RVAnonymousChat;
-}
+class RVAnonymousUser;
+}  // namespace anonymous
+class Context;
 class HistoryMessage;
 struct JoinableConferenceCall;
 class MeetingInvitationInfo;
@@ -123,6 +126,12 @@ public:
     virtual void showWaitingRoom(base::ScheduledEvent* meeting);
     // The call screen's pre-join view of a running conference call.
     virtual void showConferenceCallJoin(const base::JoinableConferenceCall& call);
+    // A new dialog asking a guest for the display name to join a meeting of
+    // `context` with; it has the signal finished(QString name). The stand-in
+    // makes none.
+    virtual QWidget* createJoinMeetingCallDialog(base::Context* context);
+    // Where the call is shown: 1 in the main window.
+    virtual void setCallGuiMode(int mode);
     // A page of the main screen: 0 the chats.
     virtual void showMainPage(int page);
     // The join dialog of an anonymous chat the user is not a member of.
@@ -150,6 +159,12 @@ public:
     virtual void showMediaPreview(base::RVMediaData* media);
     virtual void showMediaPreview(int kind, base::RVMediaData* media, base::HistoryMessage* message,
                                   int index);
+    // True while the media preview window exists and is shown.
+    virtual bool isMediaPreviewVisible();
+    // Opens a peer's history scrolled to one of its messages.
+    virtual void showMessage(const PeerId& peer, qint32 messageId);
+    // The business profile of an anonymous user.
+    virtual void showAnonymousUserProfile(base::anonymous::RVAnonymousUser* user);
 
     // Hosts an in-window dialog, taking ownership; the stand-in deletes it.
     virtual void showDialog(QWidget* dialog, bool closeOnClickOutside, bool replaceAll);

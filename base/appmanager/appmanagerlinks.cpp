@@ -13,6 +13,7 @@
 #include "base/appmanager/meetinginvitationinfo.h"
 #include "base/context/callscontrol.h"
 #include "base/context/context.h"
+#include "base/context/tempcontextimpl.h"
 #include "base/model/anonymouschat.h"
 #include "base/model/organization.h"
 #include "base/model/rvchat.h"
@@ -20,10 +21,6 @@
 #include "config/authkeyrecord.h"
 #include "config/defaults.h"
 #include "net/error.h"
-#include "tl/schema/anonymous/anonymous.h"
-#include "tl/schema/messages/writepolicy.h"
-#include "tl/schema/root/photos.h"
-#include "tl/schema/root/roles.h"
 
 namespace crv::base {
 namespace {
@@ -57,15 +54,7 @@ RVChatPeer* invitedConversation(RVModel* model, const MeetingInvitationInfo& inf
         return model->chat(info.chatId());
     if (anonymous::RVAnonymousChat* known = model->anonymousChat(info.chatId()))
         return known;
-    namespace an = tl::anonymous;
-    return model->addAnonymousChat(QSharedPointer<an::TL_anonymousChatGroupPublic>::create(
-        tl::core::TLlong(quint64(info.chatId())), tl::core::TLstring(info.title()),
-        QSharedPointer<tl::TL_photoEmpty>::create(), QSharedPointer<tl::TL_roleOutsider>::create(),
-        QSharedPointer<an::TL_anonymousChatStateNormal>::create(), tl::core::TLint(0),
-        tl::core::TLint(0), tl::core::TLstring(QString()),
-        QSharedPointer<tl::messages::TL_writePolicyAllowedWhileCall>::create(),
-        tl::core::TLstring(info.token()),
-        tl::core::TLTypeBoxed<tl::core::TLmap<tl::core::TLstring, tl::core::TLstring>>()));
+    return model->addAnonymousChat(invitationAnonymousChat(info));
 }
 
 // The answer about a call or meeting link opened in `context`.
@@ -167,8 +156,8 @@ int RVAppManager::openAppLink(const AppLink& link)
             }
         }
         if (temporary) {
-            // Joining by token comes with the temporary meeting manager.
-            linkLog(AppLog::Warn, LogNormal, "joinMeeting not handled");
+            if (auto* temp = qobject_cast<TempContextImpl*>(context))
+                temp->joinByInvitation(type == AppLink::JoinMeeting, link.token());
             return Handled;
         }
         if (context) {

@@ -1,12 +1,16 @@
 #include "base/appmanager/meetinginvitationinfo.h"
 
 #include "base/model/tltext.h"
+#include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/calls/conference/calltypes.h"
 #include "tl/schema/calls/conference/conference.h"
 #include "tl/schema/calls/conference/inputs.h"
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/conversation/lookups.h"
+#include "tl/schema/messages/writepolicy.h"
 #include "tl/schema/root/datetime.h"
+#include "tl/schema/root/photos.h"
+#include "tl/schema/root/roles.h"
 
 namespace crv::base {
 namespace {
@@ -82,6 +86,20 @@ MeetingInvitationInfo::MeetingInvitationInfo(
       peer_(conferencePeerId(info.peer)),
       call_(callOf(info.callInfo))
 {
+}
+
+QSharedPointer<tl::anonymous::TLAnonymousChat> invitationAnonymousChat(
+    const MeetingInvitationInfo& info)
+{
+    namespace an = tl::anonymous;
+    return QSharedPointer<an::TL_anonymousChatGroupPublic>::create(
+        tl::core::TLlong(quint64(info.chatId())), tl::core::TLstring(info.title()),
+        QSharedPointer<tl::TL_photoEmpty>::create(), QSharedPointer<tl::TL_roleOutsider>::create(),
+        QSharedPointer<an::TL_anonymousChatStateNormal>::create(), tl::core::TLint(0),
+        tl::core::TLint(0), tl::core::TLstring(QString()),
+        QSharedPointer<tl::messages::TL_writePolicyAllowedWhileCall>::create(),
+        tl::core::TLstring(info.token()),
+        tl::core::TLTypeBoxed<tl::core::TLmap<tl::core::TLstring, tl::core::TLstring>>());
 }
 
 }  // namespace crv::base

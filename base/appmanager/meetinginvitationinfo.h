@@ -17,6 +17,9 @@ class TL_invitationInfo;
 namespace tl::conversation {
 class TL_conferenceCallInvitationTokenInfo;
 }
+namespace tl::anonymous {
+class TLAnonymousChat;
+}
 
 namespace crv::base {
 
@@ -118,6 +121,12 @@ private:
     qint64 startAt_ = 0;
     InvitationCallInfo call_{0, ConferenceCallType(ConferenceCallType::Democracy, false, true)};
 };
+
+// The record of the invitation's anonymous chat as a guest sees it: the
+// title and the token, no role, normal state, writing allowed while a call
+// runs.
+QSharedPointer<tl::anonymous::TLAnonymousChat> invitationAnonymousChat(
+    const MeetingInvitationInfo& info);
 
 // A running call of the model with the invitation it is joined from; a call
 // found in the model pairs with a default invitation.

@@ -15,6 +15,7 @@
 #include "base/context/callscontrol.h"
 #include "base/context/contextcontroller.h"
 #include "base/context/contextmember.h"
+#include "base/context/contextmodels.h"
 #include "base/context/pendingrequests.h"
 #include "base/context/webpagesmanager.h"
 #include "base/history/desktopnotifier.h"
@@ -97,6 +98,7 @@ Context::Context()
     model_ = std::make_unique<RVModel>(this);
     dataCache_ = std::make_unique<DataCache>(this);
     controller_ = std::make_unique<ContextController>(this);
+    models_ = std::make_unique<ContextModels>(this);
     transientUpdatesHandler_ = std::make_unique<TransientUpdatesHandler>(this);
     userUpdatesHandler_ = std::make_unique<UserUpdatesHandler>(this);
     userUpdatesHandler_->setStateCallback([] {
@@ -141,6 +143,7 @@ Context::~Context()
     pendingRequests_.reset();
     actingPeersManager_.reset();
     uploadsManager_.reset();
+    models_.reset();
     controller_.reset();
     dataCache_.reset();
     model_.reset();

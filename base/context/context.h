@@ -47,6 +47,7 @@ namespace base {
 class ApiWrapper;
 class CallsControl;
 class ContextController;
+class ContextModels;
 class HistoriesManager;
 class PendingRequests;
 class RVModel;
@@ -109,6 +110,8 @@ public:
     ApiWrapper* apiWrapper() const { return apiWrapper_.get(); }
     RVModel* model() const { return model_.get(); }
     ContextController* controller() const { return controller_.get(); }
+    // The shared list models; never null for a built Context.
+    ContextModels* models() const { return models_.get(); }
     DataCache* dataCache() const { return dataCache_.get(); }
     UserUpdatesHandler* userUpdatesHandler() const { return userUpdatesHandler_.get(); }
     TransientUpdatesHandler* transientUpdatesHandler() const
@@ -279,6 +282,7 @@ protected:
     std::unique_ptr<RVModel> model_;
     std::unique_ptr<DataCache> dataCache_;
     std::unique_ptr<ContextController> controller_;
+    std::unique_ptr<ContextModels> models_;
     std::unique_ptr<net::UploadsManager> uploadsManager_;
     std::unique_ptr<ActingPeersManager> actingPeersManager_;
     std::unique_ptr<PendingRequests> pendingRequests_;

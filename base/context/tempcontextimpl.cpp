@@ -1,5 +1,6 @@
 #include "base/context/tempcontextimpl.h"
 
+#include "base/context/tempmeetingmanager.h"
 #include "config/defaults.h"
 
 namespace crv::base {
@@ -16,8 +17,11 @@ TempContextImpl::TempContextImpl(int organizationId, const QString& organization
     setOrganizationToken(organizationToken);
 }
 
-// The meeting manager, once it exists, goes first here and in cancelRequests.
-TempContextImpl::~TempContextImpl() = default;
+// The meeting manager leaves the members of a living Context.
+TempContextImpl::~TempContextImpl()
+{
+    meetingManager_.reset();
+}
 
 bool TempContextImpl::hasEditableProfiles() const
 {
@@ -49,7 +53,10 @@ void TempContextImpl::load()
     startUpdates();
 }
 
-void TempContextImpl::cancelRequests() {}
+void TempContextImpl::cancelRequests()
+{
+    meetingManager_.reset();
+}
 
 bool TempContextImpl::canHandleUpdates() const
 {
@@ -61,6 +68,14 @@ void TempContextImpl::onMessageReceived(const RVPeerData*, int) {}
 int TempContextImpl::organizationId() const
 {
     return organizationId_;
+}
+
+void TempContextImpl::joinByInvitation(bool isMeeting, const QString& token)
+{
+    // The old manager goes before the new one binds to the Context.
+    meetingManager_.reset();
+    meetingManager_ = std::make_unique<TempMeetingManager>(isMeeting, token, this);
+    meetingManager_->start();
 }
 
 }  // namespace crv::base

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include "base/context/context.h"
 
 namespace crv::base {
+
+class TempMeetingManager;
 
 // The context of an organisation used without an account of one's own (a
 // guest with a link, or a temporary account): it knows the organisation id
@@ -26,8 +30,14 @@ public:
     void onMessageReceived(const RVPeerData* peer, int maxId) override;
     int organizationId() const override;
 
+    // Opens a call (isMeeting false) or meeting link: a new meeting manager
+    // replaces the previous one and starts.
+    void joinByInvitation(bool isMeeting, const QString& token);
+    TempMeetingManager* meetingManager() const { return meetingManager_.get(); }
+
 private:
     int organizationId_;
+    std::unique_ptr<TempMeetingManager> meetingManager_;
 };
 
 }  // namespace crv::base

@@ -2,6 +2,8 @@
 // the message is filed in its history.
 
 #include "tl/schema/root/messageactions.h"
+#include "base/callsignalling.h"
+#include "base/callwatcher.h"
 #include "base/context/context.h"
 #include "base/model/anonymouschat.h"
 #include "base/model/peerdata.h"
@@ -75,6 +77,12 @@ anonymous::RVAnonymousChat::ParticipantIdList participantIdsOf(
             ids.append(participant->participantId);
     }
     return ids;
+}
+
+void callAction(qint32 organizationId, const char* name)
+{
+    updateslog::write(kUser, AppLog::Info, LogExtended, organizationId,
+                      QStringLiteral("[messageAction] %1").arg(QLatin1String(name)));
 }
 
 }  // namespace
@@ -179,12 +187,28 @@ void UserUpdatesHandler::applyMessageAction(const tl::TL_messageService& message
         }
     } else if (action->asMessageActionChannelCreate()) {
         // Nothing to change.
-    } else if (action->asMessageActionCallCreate() || action->asMessageActionCallFinish() ||
-               action->asMessageActionCallCancel() || action->asMessageActionCallUpgraded() ||
-               action->asMessageActionConferenceCallFinished() ||
+    } else if (tl::TL_messageActionCallCreate* create = action->asMessageActionCallCreate()) {
+        callAction(org, "CallCreate");
+        calls::CallSignalling* signalling = calls::CallSignalling::instance();
+        const calls::CallSignalling::CurrentCall current = signalling->currentCall();
+        // Only a call that still rings here ends with its own announcement.
+        if (current.state == CONNECTING && current.incoming)
+            signalling->stopCall(org, peerId, qint64(create->callId.value), {});
+    } else if (tl::TL_messageActionCallFinish* finish = action->asMessageActionCallFinish()) {
+        callAction(org, "CallFinish");
+        calls::CallSignalling::instance()->stopCall(org, peerId, qint64(finish->callId.value), {});
+    } else if (tl::TL_messageActionCallCancel* cancel = action->asMessageActionCallCancel()) {
+        callAction(org, "CallCancel");
+        calls::CallSignalling::instance()->stopCall(org, peerId, qint64(cancel->callId.value), {});
+    } else if (tl::TL_messageActionCallUpgraded* upgraded = action->asMessageActionCallUpgraded()) {
+        callAction(org, "CallUpgraded");
+        calls::CallSignalling::instance()->stopCall(
+            org, peerId, qint64(upgraded->callId.value),
+            OrganizationPeerId{org, PeerId{PeerId::Chat, upgraded->chatId.value}});
+    } else if (action->asMessageActionConferenceCallFinished() ||
                action->asMessageActionConferenceCallCancelled() ||
                action->asMessageActionConferenceCallCreated()) {
-        // The calls follow their actions once the call classes exist.
+        // The conference calls do not follow their actions yet.
         updateslog::write(kUser, AppLog::Warn, LogNormal, org,
                           QStringLiteral("[messageAction] call action id(0x%1) not handled")
                               .arg(updateslog::typeIdText(action->typeId())));

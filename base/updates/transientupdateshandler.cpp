@@ -148,16 +148,6 @@ void TransientUpdatesHandler::handler(const up::TL_transientUpdateTyping* update
         actor->toUser(), RVUserAction(update->action, update->date.value), conversation);
 }
 
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateAcceptCallRenegotiation*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateAcceptCallRenegotiation");
-}
-
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateAnswer*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateAnswer");
-}
-
 void TransientUpdatesHandler::handler(const up::TL_transientUpdateCallParticipantConnected*) const
 {
     updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateCallParticipantConnected");
@@ -173,11 +163,6 @@ void TransientUpdatesHandler::handler(
     const up::TL_transientUpdateCallParticipantStateChanged*) const
 {
     updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateCallParticipantStateChanged");
-}
-
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateCandidate*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateCandidate");
 }
 
 void TransientUpdatesHandler::handler(const up::TL_transientUpdateConferenceCallAnswerAudio*) const
@@ -221,26 +206,6 @@ void TransientUpdatesHandler::handler(
     updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateConferenceCallVideoSubscribed");
 }
 
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateDeclineCallRenegotiation*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateDeclineCallRenegotiation");
-}
-
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateDrop*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateDrop");
-}
-
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateOffer*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateOffer");
-}
-
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateRequestCallRenegotiation*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateRequestCallRenegotiation");
-}
-
 void TransientUpdatesHandler::handler(
     const up::TL_transientUpdateScheduledMeetingParticipantAdded*) const
 {
@@ -255,11 +220,6 @@ void TransientUpdatesHandler::handler(
                            "TL_transientUpdateScheduledMeetingParticipantChanged");
 }
 
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateScreenSharingDisabled*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateScreenSharingDisabled");
-}
-
 void TransientUpdatesHandler::handler(const up::TL_transientUpdateSlowLink*) const
 {
     updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateSlowLink");
@@ -268,11 +228,6 @@ void TransientUpdatesHandler::handler(const up::TL_transientUpdateSlowLink*) con
 void TransientUpdatesHandler::handler(const up::TL_transientUpdateStartScheduledCall*) const
 {
     updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateStartScheduledCall");
-}
-
-void TransientUpdatesHandler::handler(const up::TL_transientUpdateVideoDisabled*) const
-{
-    updateslog::notHandled(kTransient, orgId(), "TL_transientUpdateVideoDisabled");
 }
 
 // Updates this client has no use for.

@@ -44,6 +44,9 @@ private slots:
     {
         crv::UiFacade::registerImplementation(&facade_);
         QVERIFY(crv::rvApp()->init());
+        // The start-up registered the interface's facade; this test records
+        // what the core asks of it instead.
+        crv::UiFacade::registerImplementation(&facade_);
         QVERIFY(crv::rvApp()->startedAfterCrash());
         QVERIFY(crv::rvApp()->appManager());
     }

@@ -23,6 +23,8 @@
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
 #include "gui/text/emoji/sprites.h"
+#include "gui/windows/mainwindow.h"
+#include "gui/windows/uifacadeimpl.h"
 #include "mmedia/audioplaydevice.h"
 #include "mmedia/audiorecorder.h"
 #include "mmedia/player.h"
@@ -156,6 +158,12 @@ private slots:
         QVERIFY(crv::mmedia::AudioPlayDevice::instance()->soundDuration(5) > 0);
         // Links in rich text act in the current context.
         QVERIFY(dynamic_cast<crv::base::ContextTextLinkActions*>(crv::textLinkActions()));
+        // The interface facade is registered and has made its main window.
+        QVERIFY(crv::UiFacadeImpl::exists());
+        QCOMPARE(crv::UiFacade::instance(), crv::UiFacadeImpl::instance());
+        QVERIFY(crv::UiFacadeImpl::instance()->mainWindow());
+        // The other cases record what the core asks of the interface.
+        crv::UiFacade::registerImplementation(&facade_);
     }
 
     // Start-up made the manager and unlocked; a main-window change asks for
@@ -165,8 +173,12 @@ private slots:
         crv::base::RVAppManager* manager = crv::rvApp()->appManager();
         QVERIFY(manager);
         QVERIFY(!crv::rvApp()->isLocked());
+        // The handler follows the real main window: its show and its hide.
+        QWidget* window = crv::UiFacadeImpl::instance()->mainWindow();
+        window->show();
+        QVERIFY(manager->statusTimer().isActive());
         QTRY_VERIFY_WITH_TIMEOUT(!manager->statusTimer().isActive(), 5000);
-        emit facade_.mainWndStateChanged();
+        window->hide();
         QVERIFY(manager->statusTimer().isActive());
         QCOMPARE(manager->statusTimer().interval(), 1000);
     }
@@ -283,8 +295,29 @@ private slots:
         QVERIFY(crv::calls::CallsManager::instance()->callEntity());
         QVERIFY(crv::calls::CallsRpcSender::instance());
         QVERIFY(crv::mmedia::AudioRecorder::instance());
+        // The main window goes at step 2, while the file tasks (6) are still
+        // there; the facade at step 21, after the application manager (17)
+        // and before the audio output (22).
+        crv::UiFacade::registerImplementation(crv::UiFacadeImpl::instance());
+        QStringList order;
+        connect(crv::UiFacadeImpl::instance()->mainWindow(), &QObject::destroyed, this, [&order] {
+            order.append(QStringLiteral("window"));
+            if (crv::FileTasksManager::exists() &&
+                crv::UiFacade::instance() == crv::UiFacadeImpl::instance())
+                order.append(QStringLiteral("before tasks"));
+        });
+        connect(crv::UiFacadeImpl::instance(), &QObject::destroyed, this, [&order] {
+            order.append(QStringLiteral("facade"));
+            if (!crv::rvApp()->appManager() && crv::mmedia::AudioPlayDevice::instance()->isOpen())
+                order.append(QStringLiteral("between manager and audio"));
+        });
         crv::config::setExitReason(crv::ExitReasonQuit);
         crv::rvApp()->shutdown();
+        QCOMPARE(order,
+                 QStringList({"window", "before tasks", "facade", "between manager and audio"}));
+        QVERIFY(!crv::UiFacadeImpl::exists());
+        QVERIFY(!crv::UiFacade::isRegistered());
+        crv::UiFacade::registerImplementation(&facade_);
         QVERIFY(!QFileInfo::exists(crv::config::storageRootPath() + QStringLiteral("/tmp")));
         // The calls manager went with its call record.
         QVERIFY(!crv::calls::CallsManager::exists());

@@ -19,8 +19,10 @@ int main(int argc, char** argv)
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 
         crv::RVApp app(argc, argv);
+        // Before the start-up: the main window's start-up makes the updater,
+        // which reads the feed address when it is made.
+        crv::config::deployment().autoUpdateUrl = qEnvironmentVariable("UPDATE_HOST_FEED");
         if (app.init()) {
-            crv::config::deployment().autoUpdateUrl = qEnvironmentVariable("UPDATE_HOST_FEED");
             QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
             ssl.addCaCertificates(qEnvironmentVariable("UPDATE_HOST_CA"));
             QSslConfiguration::setDefaultConfiguration(ssl);

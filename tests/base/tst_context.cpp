@@ -14,6 +14,7 @@
 #include "app/platform/peeravatar.h"
 #include "base/api/apiwrapper.h"
 #include "base/context/callscontrol.h"
+#include "base/context/contextmodels.h"
 #include "base/model/conferencecall.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
@@ -113,6 +114,7 @@ private slots:
     void resetOrder();
     void requestObjectStaysThroughReset();
     void controllerStaysThroughReset();
+    void modelsMadeRightAfterTheController();
     void resetKeepsTokenMembersAndServices();
     void resetMakesNoLazyService();
     void peersBatchQueuedBeforeResetCallsNobody();
@@ -573,6 +575,60 @@ void TestContextFrame::controllerStaysThroughReset()
     };
     context.reset();
     QVERIFY(presentAtDestroyed);
+}
+
+namespace {
+
+// Notes what the Context holds when its shared models are made; makes none.
+class NotingModelsMaker : public crv::base::ContextModels::Maker {
+public:
+    crv::ModelUsers* makeUsers(crv::base::Context* context) override
+    {
+        log.append(QStringLiteral("users controller=%1 handler=%2 calls=%3")
+                       .arg(context->controller() != nullptr)
+                       .arg(context->transientUpdatesHandler() != nullptr)
+                       .arg(context->factoryMember("calls") != nullptr));
+        return nullptr;
+    }
+    crv::ModelUsersSearch* makeUsersSearch(crv::base::Context*) override
+    {
+        log.append(QStringLiteral("usersSearch"));
+        return nullptr;
+    }
+    void destroy(crv::ModelUsers*) override { log.append(QStringLiteral("destroy users")); }
+    void destroy(crv::ModelUsersSearch*) override
+    {
+        log.append(QStringLiteral("destroy usersSearch"));
+    }
+    QStringList log;
+};
+
+}  // namespace
+
+void TestContextFrame::modelsMadeRightAfterTheController()
+{
+    auto maker = std::make_shared<NotingModelsMaker>();
+    crv::base::ContextModels::setMaker(maker);
+    Context::registerMemberFactory("calls", [this](Context* owner) {
+        return std::make_unique<RecordingCallsControl>(owner, &log_);
+    });
+    auto unregister = qScopeGuard([] {
+        crv::base::ContextModels::setMaker(nullptr);
+        Context::registerMemberFactory("calls", nullptr);
+    });
+    auto context = std::make_unique<TestContext>();
+    QVERIFY(context->models());
+    QCOMPARE(maker->log, (QStringList{"users controller=1 handler=0 calls=0", "usersSearch"}));
+    context.reset();
+    // Nothing was made, so nothing is deleted.
+    QCOMPARE(maker->log.size(), 2);
+
+    // Without a maker the holder stays empty.
+    crv::base::ContextModels::setMaker(nullptr);
+    TestContext bare;
+    QVERIFY(bare.models());
+    QVERIFY(!bare.models()->users());
+    QVERIFY(!bare.models()->usersSearch());
 }
 
 // Made with the Context, kept by its reset, there while members hear of the

@@ -4,6 +4,7 @@
 #include "calls/callentity.h"
 #include "calls/callsmanager.h"
 #include "calls/callsmodule.h"
+#include "calls/callsrpcsender.h"
 #include "calls/callstimings.h"
 #include "calls/rtcproxy.h"
 #include "config/runtimeconfig.h"
@@ -68,7 +69,13 @@ class TestCallsManager : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { crv::UiFacade::registerImplementation(&facade_); }
+    void initTestCase()
+    {
+        // No sound server: the audio tracks run on OpenAL Soft's null output.
+        qputenv("ALSOFT_DRIVERS", "null");
+        crv::UiFacade::registerImplementation(&facade_);
+        QVERIFY(crv::calls::initializeCallLibrary());
+    }
     void cleanupTestCase()
     {
         CallsManager::deleteInstance();
@@ -106,6 +113,31 @@ private slots:
     void deactivateThroughSeam();
     void rating_data();
     void rating();
+    void remoteOffer_data();
+    void remoteOffer();
+    void offerWithoutSdp();
+    void startWhileActive();
+    void answer_data();
+    void answer();
+    void candidates_data();
+    void candidates();
+    void remoteDrop_data();
+    void remoteDrop();
+    void remoteVideoNotices_data();
+    void remoteVideoNotices();
+    void connectionEvents_data();
+    void connectionEvents();
+    void localTextsWaitForAccept();
+    void acceptTimeoutDrops();
+    void lateAcceptKeepsEndedCall_data();
+    void lateAcceptKeepsEndedCall();
+    void conferenceDrop_data();
+    void conferenceDrop();
+    void conferenceStartWhileActive_data();
+    void conferenceStartWhileActive();
+    void conferenceNoticesForAnotherCall_data();
+    void conferenceNoticesForAnotherCall();
+    void deletingLeavesNoManager();
 
 private:
     callstest::CallsFacade facade_;
@@ -431,6 +463,526 @@ void TestCallsManager::rating()
     // The callback goes with its receiver.
     CallsManager::deleteInstance();
     QVERIFY(!facade_.rate(4.0f));
+}
+
+void TestCallsManager::remoteOffer_data()
+{
+    QTest::addColumn<int>("offeredType");
+    QTest::addColumn<QString>("sdp");
+    QTest::addColumn<int>("callType");
+    // Remote media stream, remote video disabled, remote desktop disabled.
+    QTest::addColumn<QList<bool>>("flags");
+    QTest::newRow("audio") << int(crv::Video) << "v=0 msid:CRVSK-media-stream CRVSK-audio-track"
+                           << int(crv::Audio) << QList<bool>{true, true, true};
+    QTest::newRow("camera") << int(crv::Audio) << "v=0 msid:CRVSK-media-stream CRVSK-camera-track"
+                            << int(crv::Video) << QList<bool>{true, false, true};
+    QTest::newRow("screen before camera")
+        << int(crv::Video)
+        << "v=0 msid:CRVSK-media-stream CRVSK-screencast-track CRVSK-camera-track"
+        << int(crv::Screen) << QList<bool>{true, false, false};
+    QTest::newRow("screen only") << int(crv::Audio)
+                                 << "v=0 msid:CRVSK-media-stream CRVSK-screencast-track"
+                                 << int(crv::Screen) << QList<bool>{true, false, false};
+    QTest::newRow("camera before screen keeps the type")
+        << int(crv::Audio)
+        << "v=0 msid:CRVSK-media-stream CRVSK-camera-track CRVSK-screencast-track"
+        << int(crv::Audio) << QList<bool>{true, true, true};
+    QTest::newRow("no stream label") << int(crv::Video) << "v=0 CRVSK-camera-track"
+                                     << int(crv::Video) << QList<bool>{false, false, true};
+}
+
+void TestCallsManager::remoteOffer()
+{
+    QFETCH(int, offeredType);
+    QFETCH(QString, sdp);
+    QFETCH(int, callType);
+    QFETCH(QList<bool>, flags);
+    const QList<crv::config::TurnConfig> turns{
+        crv::config::TurnConfig(QStringLiteral("turn:relay.test:3478"), "u", "p")};
+    const QString payload = crv::calls::RtcProxy::sessionDescriptionPayload(sdp, true);
+    manager()->signalingOfferP2P(CallId(kAccount, kPeer, 91), offeredType, payload, turns, true);
+    QCOMPARE(call()->state(), qint32(crv::CONNECTING));
+    QCOMPARE(call()->identity(), CallId(kAccount, kPeer, 91));
+    QVERIFY(call()->isIncoming());
+    QVERIFY(call()->testFlags(crv::RemoteOffers));
+    QVERIFY(!call()->isConference());
+    QCOMPARE(call()->mediaRole(), qint32(crv::Participant));
+    QCOMPARE(call()->offer(crv::P2P), payload);
+    QCOMPARE(call()->turnConfigs().size(), 1);
+    QVERIFY(call()->testConnectionFlags(crv::RelayOnly));
+    QVERIFY(!call()->testConnectionFlags(crv::SeparateDesktopTrack));
+    QCOMPARE(call()->callType(), callType);
+    const QList<bool> got{call()->testFlags(crv::RemoteMediaStream),
+                          call()->testFlags(crv::RemoteVideoDisabled),
+                          call()->testFlags(crv::RemoteDesktopDisabled)};
+    QCOMPARE(got, flags);
+    QVERIFY(call()->testFlags(crv::DesktopMuted));
+    // Without a camera the own video stays off whatever the offer.
+    if (!crv::calls::hasVideoCaptureDevices())
+        QVERIFY(call()->testFlags(crv::CameraMuted));
+    QVERIFY(manager()->proxy(crv::P2P)->isStarted());
+}
+
+void TestCallsManager::offerWithoutSdp()
+{
+    LogRecorder log;
+    manager()->signalingOfferP2P(CallId(kAccount, kPeer, 91), crv::Video,
+                                 QStringLiteral(R"({"isOffer":true})"), {}, false);
+    QCOMPARE(call()->state(), qint32(crv::ERROR));
+    QCOMPARE(call()->callType(), -1);
+    QCOMPARE(log.count("ERROR - calls::manager - signalingOfferP2P() checkRemoteOffer failed"), 1);
+    // The drop was tried for the offered call; no connection was started.
+    QCOMPARE(log.count("sendDrop() peer not found"), 1);
+    QVERIFY(!manager()->proxy(crv::P2P)->isStarted());
+}
+
+void TestCallsManager::startWhileActive()
+{
+    enter(crv::ACTIVE, 5);
+    LogRecorder log;
+    QSignalSpy changes(call(), &CallEntity::stateChanged);
+    manager()->startCallP2P(nullptr, crv::Audio);
+    QCOMPARE(log.count("ERROR - calls::manager - startCallP2P() failed, the call state is active"),
+             1);
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(call()->identity(), CallId(kAccount, kPeer, 5));
+}
+
+void TestCallsManager::answer_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("incoming");
+    QTest::addColumn<qint64>("answerId");
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("dropSent");
+    const QString sdp = QStringLiteral(R"({"isOffer":false,"sdpMessage":"v=0"})");
+    QTest::newRow("another call")
+        << int(crv::CONNECTING) << false << qint64(6) << sdp << int(crv::CONNECTING)
+        << "ERROR - calls::manager - sig => answer ignored ( another call [callId] = 6 )" << false;
+    QTest::newRow("incoming call")
+        << int(crv::CONNECTING) << true << qint64(5) << sdp << int(crv::ERROR)
+        << "WARN - calls::manager - sig => answer ignored, unexpected "
+           "call state"
+        << true;
+    QTest::newRow("active call") << int(crv::ACTIVE) << false << qint64(5) << sdp << int(crv::ERROR)
+                                 << "WARN - calls::manager - sig => answer ignored, unexpected "
+                                    "call state"
+                                 << true;
+    QTest::newRow("not a description")
+        << int(crv::CONNECTING) << false << qint64(5) << "v=0" << int(crv::ERROR)
+        << "ERROR - calls::manager - signalingAnswer() setRemoteSdp failed" << true;
+}
+
+void TestCallsManager::answer()
+{
+    QFETCH(int, state);
+    QFETCH(bool, incoming);
+    QFETCH(qint64, answerId);
+    QFETCH(QString, payload);
+    QFETCH(int, after);
+    QFETCH(QString, line);
+    QFETCH(bool, dropSent);
+    enter(state, 5);
+    call()->setFlags(crv::Incoming | crv::RemoteOffers, incoming);
+    QVERIFY(manager()->proxy(crv::P2P)->startConnection(*call()));
+    LogRecorder log;
+    manager()->signalingAnswer(answerId, true, payload);
+    QCOMPARE(call()->state(), after);
+    QCOMPARE(log.count(line), 1);
+    QCOMPARE(log.count("sendDrop() peer not found"), dropSent ? 1 : 0);
+    QVERIFY(!call()->isAccepted());
+}
+
+void TestCallsManager::candidates_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<qint64>("candidateId");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("another call") << int(crv::CONNECTING) << qint64(6)
+                                  << "sig => candidate ignored ( another call [uuid] = 6 )"
+                                  << false;
+    QTest::newRow("ended call") << int(crv::DISCONNECTING) << qint64(5)
+                                << "sig => candidate ignored ( inactive state [uuid] = 5 )"
+                                << false;
+    QTest::newRow("connecting") << int(crv::CONNECTING) << qint64(5)
+                                << "sig => candidate received ( [uuid] = 5, [candidate] = c1 )"
+                                << true;
+    QTest::newRow("reconnecting") << int(crv::RECONNECTING) << qint64(5)
+                                  << "sig => candidate received ( [uuid] = 5, [candidate] = c1 )"
+                                  << true;
+}
+
+void TestCallsManager::candidates()
+{
+    QFETCH(int, state);
+    QFETCH(qint64, candidateId);
+    QFETCH(QString, line);
+    QFETCH(bool, stored);
+    enter(crv::CONNECTING, 5);
+    if (state == crv::RECONNECTING)
+        call()->setState(crv::ACTIVE);
+    call()->setState(state);
+    LogRecorder log;
+    manager()->signalingCandidate(candidateId, QStringLiteral("c1"));
+    QCOMPARE(log.count(line), 1);
+    QCOMPARE(call()->remoteCandidates(crv::P2P),
+             stored ? QStringList{QStringLiteral("c1")} : QStringList());
+}
+
+void TestCallsManager::remoteDrop_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("conference");
+    QTest::addColumn<qint64>("dropId");
+    QTest::addColumn<bool>("upgraded");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("byPeer");
+    QTest::newRow("dropped") << int(crv::ACTIVE) << false << qint64(5) << false
+                             << int(crv::DISCONNECTING) << true;
+    QTest::newRow("upgraded") << int(crv::ACTIVE) << false << qint64(5) << true
+                              << int(crv::UPGRADING) << false;
+    QTest::newRow("conference upgraded")
+        << int(crv::ACTIVE) << true << qint64(5) << true << int(crv::DISCONNECTING) << false;
+    QTest::newRow("another call") << int(crv::ACTIVE) << false << qint64(6) << false
+                                  << int(crv::ACTIVE) << false;
+    QTest::newRow("failed call") << int(crv::ERROR) << false << qint64(5) << false
+                                 << int(crv::ERROR) << false;
+}
+
+void TestCallsManager::remoteDrop()
+{
+    QFETCH(int, state);
+    QFETCH(bool, conference);
+    QFETCH(qint64, dropId);
+    QFETCH(bool, upgraded);
+    QFETCH(int, after);
+    QFETCH(bool, byPeer);
+    call()->setConference(conference);
+    enter(state, 5);
+    LogRecorder log;
+    QSignalSpy changes(call(), &CallEntity::stateChanged);
+    manager()->signalingDrop(dropId, upgraded);
+    QCOMPARE(log.count(QStringLiteral("sig => drop received ( [callid] = %1 )").arg(dropId)), 1);
+    QCOMPARE(call()->state(), after);
+    QCOMPARE(manager()->isDroppedByPeer(), byPeer);
+    // An upgrade closes the connection without an ERROR.
+    QCoreApplication::processEvents();
+    QCOMPARE(changes.size(), after == state ? 0 : 1);
+}
+
+void TestCallsManager::remoteVideoNotices_data()
+{
+    QTest::addColumn<bool>("desktop");
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("disable");
+    QTest::addColumn<bool>("emitted");
+    QTest::newRow("camera off") << false << false << true << true;
+    QTest::newRow("camera on") << false << true << false << true;
+    QTest::newRow("camera unchanged") << false << true << true << false;
+    QTest::newRow("screen off") << true << false << true << true;
+    QTest::newRow("screen unchanged") << true << false << false << false;
+}
+
+void TestCallsManager::remoteVideoNotices()
+{
+    QFETCH(bool, desktop);
+    QFETCH(bool, before);
+    QFETCH(bool, disable);
+    QFETCH(bool, emitted);
+    enter(crv::ACTIVE, 5);
+    const qint32 flag = desktop ? crv::RemoteDesktopDisabled : crv::RemoteVideoDisabled;
+    call()->setFlags(flag, before);
+    QSignalSpy notices(manager(), &CallsManager::videoMuteChanged);
+    if (desktop)
+        manager()->disableRemoteDesktopVideo(disable);
+    else
+        manager()->disableRemoteVideo(disable);
+    QCOMPARE(call()->testFlags(flag), disable);
+    QCOMPARE(notices.size(), emitted ? 1 : 0);
+    if (!emitted)
+        return;
+    QCOMPARE(notices[0][0].value<crv::voxalin::VideoRendererType>(),
+             desktop ? crv::voxalin::RemoteDesktopVideo : crv::voxalin::RemoteVideo);
+    QCOMPARE(notices[0][1].toBool(), disable);
+}
+
+void TestCallsManager::connectionEvents_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("conference");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("connected") << int(crv::PREACTIVE) << false << int(crv::P2P) << "connected"
+                               << int(crv::ACTIVE) << "<== RTC connected ( [rtcType = 0] )";
+    QTest::newRow("reconnected") << int(crv::RECONNECTING) << false << int(crv::P2P) << "connected"
+                                 << int(crv::ACTIVE)
+                                 << "sendUpdateConnectionState() peer not found";
+    QTest::newRow("connected after the end")
+        << int(crv::DISCONNECTING) << false << int(crv::P2P) << "connected"
+        << int(crv::DISCONNECTING)
+        << "ERROR - calls::manager - handleConnected() failed, the call state is inactive";
+    QTest::newRow("publisher connected")
+        << int(crv::PREACTIVE) << true << int(crv::VideoPublish) << "connected"
+        << int(crv::PREACTIVE) << "<== RTC connected ( [rtcType = 2] )";
+    QTest::newRow("disconnected") << int(crv::ACTIVE) << false << int(crv::P2P) << "disconnected"
+                                  << int(crv::RECONNECTING)
+                                  << "<== RTC disconnected ( [rtcType = 0] )";
+    QTest::newRow("publisher disconnected")
+        << int(crv::ACTIVE) << true << int(crv::VideoPublish) << "disconnected" << int(crv::ACTIVE)
+        << "<== RTC disconnected ( [rtcType = 2] )";
+    QTest::newRow("error") << int(crv::ACTIVE) << false << int(crv::P2P) << "error"
+                           << int(crv::ERROR) << "<== RTC error: broken ( [rtcType = 0] )";
+    QTest::newRow("error while reconnecting")
+        << int(crv::RECONNECTING) << false << int(crv::P2P) << "error" << int(crv::RECONNECTING)
+        << "<== RTC error: broken ( [rtcType = 0] )";
+    QTest::newRow("publisher error")
+        << int(crv::ACTIVE) << true << int(crv::VideoPublish) << "error" << int(crv::ACTIVE)
+        << "<== RTC error: broken ( [rtcType = 2] )";
+    QTest::newRow("closed") << int(crv::ACTIVE) << false << int(crv::P2P) << "closed"
+                            << int(crv::ERROR) << "<== RTC closed ( [rtcType = 0] )";
+    QTest::newRow("audio room closed")
+        << int(crv::ACTIVE) << true << int(crv::AudioRoom) << "closed" << int(crv::ERROR)
+        << "<== RTC closed ( [rtcType = 1] )";
+}
+
+void TestCallsManager::connectionEvents()
+{
+    QFETCH(int, state);
+    QFETCH(bool, conference);
+    QFETCH(int, kind);
+    QFETCH(QString, event);
+    QFETCH(int, after);
+    QFETCH(QString, line);
+    call()->setConference(conference);
+    enter(crv::CONNECTING, 5);
+    if (state == crv::RECONNECTING || state == crv::DISCONNECTING)
+        call()->setState(crv::ACTIVE);
+    call()->setState(state);
+    const qint32 losses = call()->disconnectionCount();
+    crv::calls::RtcProxy* proxy = manager()->proxy(kind);
+    LogRecorder log;
+    if (event == QLatin1String("connected"))
+        emit proxy->connected();
+    else if (event == QLatin1String("disconnected"))
+        emit proxy->disconnected();
+    else if (event == QLatin1String("error"))
+        emit proxy->error(QStringLiteral("broken"));
+    else
+        emit proxy->closed();
+    // The events arrive queued.
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(line), 1, 5000);
+    QCOMPARE(call()->state(), after);
+    if (after == crv::ACTIVE && state != crv::ACTIVE)
+        QVERIFY(call()->activationTime() != 0);
+    if (event == QLatin1String("disconnected"))
+        QCOMPARE(call()->disconnectionCount(), losses + 1);
+    if (after == crv::ERROR)
+        QCOMPARE(log.count("sendDrop() peer not found"), 1);
+}
+
+void TestCallsManager::localTextsWaitForAccept()
+{
+    // The other side: a connection of its own making a real offer.
+    CallEntity otherCall;
+    otherCall.setCallType(crv::Audio);
+    otherCall.setMediaRole(crv::Participant);
+    crv::calls::RtcProxy other(crv::P2P);
+    QSignalSpy offers(&other, &crv::calls::RtcProxy::offerReady);
+    QVERIFY(other.createConnection(otherCall));
+    other.createOffer();
+    QTRY_VERIFY_WITH_TIMEOUT(!offers.isEmpty(), 10000);
+
+    LogRecorder log;
+    const QString offer = offers.first().first().toString();
+    manager()->signalingOfferP2P(CallId(kAccount, kPeer, 91), crv::Audio, offer, {}, false);
+    QCOMPARE(call()->state(), qint32(crv::CONNECTING));
+    // The incoming call's connection answers and gathers; nothing is sent
+    // before the user accepts.
+    QTRY_VERIFY_WITH_TIMEOUT(!call()->answer(crv::P2P).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!call()->localCandidates(crv::P2P).isEmpty(), 10000);
+    QVERIFY(call()->answer(crv::P2P).startsWith(QStringLiteral(R"({"isOffer":false,)")));
+    QCOMPARE(call()->offer(crv::P2P), offer);
+    QCOMPARE(call()->state(), qint32(crv::CONNECTING));
+    QCOMPARE(log.count("calls::rpcsender"), 0);
+    QCOMPARE(log.count("<== RTC local answer ready"), 1);
+    other.releaseConnection();
+}
+
+void TestCallsManager::acceptTimeoutDrops()
+{
+    crv::config::RuntimeConfig runtime;
+    runtime.acceptTimeout = 0;
+    crv::config::setRuntimeConfig(runtime);
+    LogRecorder log;
+    enter(crv::CONNECTING, 5);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::DISCONNECTING), 5000);
+    QCOMPARE(log.count("call was dropped ( [callId] = 5<rid:201,orgid:7>"), 1);
+}
+
+void TestCallsManager::lateAcceptKeepsEndedCall_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::newRow("dropped by the other side") << int(crv::DISCONNECTING);
+    QTest::newRow("failed") << int(crv::ERROR);
+    QTest::newRow("ended") << int(crv::INACTIVE);
+}
+
+void TestCallsManager::lateAcceptKeepsEndedCall()
+{
+    QFETCH(int, state);
+    enter(state, 5);
+    LogRecorder log;
+    QSignalSpy changes(call(), &CallEntity::stateChanged);
+    manager()->acceptCall();
+    QCOMPARE(call()->state(), state);
+    QVERIFY(!call()->isAccepted());
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(log.count("acceptCall() ignored, the call has ended"), 1);
+    QCOMPARE(log.count("calls::rpcsender"), 0);
+    if (state != int(crv::INACTIVE))
+        QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), 5000);
+}
+
+void TestCallsManager::conferenceDrop_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("incoming");
+    QTest::addColumn<int>("dropType");
+    QTest::addColumn<int>("after");
+    const int moderated = crv::base::ConferenceCallType::Moderated;
+    // Without a conference model the call is the user's unless incoming.
+    QTest::newRow("own moderated, leave")
+        << moderated << false << int(crv::DropLeave) << int(crv::SWITCHING_TO_REGULAR);
+    QTest::newRow("own moderated, end for all")
+        << moderated << false << int(crv::DropForAll) << int(crv::DISCONNECTING);
+    QTest::newRow("another's moderated, leave")
+        << moderated << true << int(crv::DropLeave) << int(crv::DISCONNECTING);
+    QTest::newRow("own democracy, leave") << int(crv::base::ConferenceCallType::Democracy) << false
+                                          << int(crv::DropLeave) << int(crv::DISCONNECTING);
+}
+
+void TestCallsManager::conferenceDrop()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, incoming);
+    QFETCH(int, dropType);
+    QFETCH(int, after);
+    call()->setConference(true);
+    call()->setConferenceParams(crv::base::ConferenceCallParams(
+        crv::base::ConferenceCallType(crv::base::ConferenceCallType::Type(mode), true, false),
+        false));
+    call()->setFlags(crv::Incoming, incoming);
+    enter(crv::ACTIVE, 0);
+    QCOMPARE(call()->isOwn(), !incoming);
+    manager()->dropCall(crv::CallDropType(dropType));
+    QCOMPARE(call()->state(), after);
+}
+
+void TestCallsManager::conferenceStartWhileActive_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("start") << 0 << "startConferenceCall() failed, the call state is active";
+    QTest::newRow("quick call") << 1 << "startQuickCall() failed, the call state is active";
+    QTest::newRow("join") << 2 << "joinConferenceCall() failed, the call state is active";
+    QTest::newRow("invitation")
+        << 3 << "sig => joinable conference call failed, the call state is active";
+}
+
+void TestCallsManager::conferenceStartWhileActive()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, line);
+    enter(crv::ACTIVE, 5);
+    LogRecorder log;
+    QSignalSpy changes(call(), &CallEntity::stateChanged);
+    const crv::base::ConferenceCallParams params(
+        crv::base::ConferenceCallType(crv::base::ConferenceCallType::Democracy, true, true), true);
+    switch (operation) {
+        case 0:
+            manager()->startConferenceCall(nullptr, params);
+            break;
+        case 1:
+            manager()->startQuickCall(nullptr, params);
+            break;
+        case 2:
+            manager()->joinConferenceCall(crv::base::JoinableConferenceCall());
+            break;
+        default:
+            manager()->signalingJoinableConferenceCall(nullptr);
+            break;
+    }
+    QCOMPARE(log.count(QStringLiteral("ERROR - calls::manager - ") + line), 1);
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(call()->identity(), CallId(kAccount, kPeer, 5));
+    QVERIFY(!call()->isConference());
+    QVERIFY(!manager()->proxy(crv::AudioRoom)->isStarted());
+}
+
+void TestCallsManager::conferenceNoticesForAnotherCall_data()
+{
+    QTest::addColumn<int>("notice");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("joined") << 0
+                            << "signalingConferenceJoined() ignored ( another call; [callId] = "
+                               "6<rid:201,orgid:7> )";
+    QTest::newRow("audio answer") << 1
+                                  << "signalingConferenceCallAnswerAudio() ignored ( another "
+                                     "call; [callId] = 6<rid:201,orgid:7> )";
+    QTest::newRow("audio candidate") << 2
+                                     << "signalingAudioConferenceCallCandidate() ignored ( "
+                                        "another call; [callId] = 6<rid:201,orgid:7> )";
+    QTest::newRow("changed") << 3
+                             << "signalingConferenceCallChanged() ignored ( another call; "
+                                "[callId] = 6<rid:201,orgid:7> )";
+}
+
+void TestCallsManager::conferenceNoticesForAnotherCall()
+{
+    QFETCH(int, notice);
+    QFETCH(QString, line);
+    call()->setConference(true);
+    enter(crv::ACTIVE, 5);
+    const CallId other(kAccount, kPeer, 6);
+    LogRecorder log;
+    switch (notice) {
+        case 0:
+            manager()->signalingConferenceCallJoined(other, QStringLiteral("{}"));
+            break;
+        case 1:
+            manager()->signalingConferenceCallAnswerAudio(other, QStringLiteral("{}"));
+            break;
+        case 2:
+            manager()->signalingAudioConferenceCallCandidate(other, QStringLiteral("{}"));
+            break;
+        default:
+            manager()->signalingConferenceCallChanged(
+                other, crv::base::ConferenceCallType(crv::base::ConferenceCallType::Moderated, true,
+                                                     false));
+            break;
+    }
+    QCOMPARE(log.count(QStringLiteral("ERROR - calls::manager - ") + line), 1);
+    QCOMPARE(call()->state(), qint32(crv::ACTIVE));
+    QVERIFY(call()->answer(crv::AudioRoom).isEmpty());
+    QVERIFY(call()->remoteCandidates(crv::AudioRoom).isEmpty());
+    QCOMPARE(int(call()->conferenceParams().type().type()),
+             int(crv::base::ConferenceCallType::Democracy));
+}
+
+void TestCallsManager::deletingLeavesNoManager()
+{
+    // A sender made for an earlier manager is replaced during the reset.
+    QVERIFY(crv::calls::CallsRpcSender::instance());
+    CallsManager::deleteInstance();
+    QVERIFY(CallsManager::instance());
+    CallsManager::deleteInstance();
+    QVERIFY(!CallsManager::exists());
+    crv::calls::CallsRpcSender::deleteInstance();
 }
 
 QTEST_MAIN(TestCallsManager)

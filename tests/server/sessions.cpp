@@ -134,6 +134,7 @@ struct SessionServerState {
     QHash<quint64, quint64> keySalts;
     SessionKey newest;
     bool haveNewest = false;
+    QHash<quint64, SessionKey> newestOfKey;
     QHash<quint32, RequestRule> rules;
     QHash<quint32, Responder> responders;
     bool strict = false;
@@ -183,6 +184,8 @@ struct SessionServerState {
     // The strict checks of a request; false after recording a fault.
     bool checkStrict(const ClientItem& item);
     void send(const SessionKey& key, const QList<Outgoing>& out);
+    // `message` to the newest session of `keyId`, `delayMs` from now.
+    void sendTo(quint64 keyId, const Outgoing& message, qint64 delayMs);
     void record(const ServerItem& base, const QByteArray& body);
 };
 
@@ -235,6 +238,7 @@ void SessionServerState::send(const SessionKey& key, const QList<Outgoing>& out)
             ServerItem item;
             item.msgId = options.msgId;
             item.seqNo = options.seqNo;
+            item.keyId = key.keyId;
             record(item, o.body);
         }
         return;
@@ -251,6 +255,7 @@ void SessionServerState::send(const SessionKey& key, const QList<Outgoing>& out)
         item.msgId = entry.msgId;
         item.seqNo = entry.seqNo;
         item.inContainer = true;
+        item.keyId = key.keyId;
         record(item, o.body);
     }
     options.msgId = nextId();
@@ -285,6 +290,7 @@ void SessionServerState::handle(const ClientMessage& message)
     it->connection = message.connection;
     newest = key;
     haveNewest = true;
+    newestOfKey.insert(key.keyId, key);
 
     ClientItem item;
     item.connection = message.connection;
@@ -600,6 +606,10 @@ void SessionServerState::respond(const SessionKey& key, const ClientItem& item,
         out.append(answer);
     for (const Response::Push& push : response.pushes) {
         const Outgoing message{push.body, true};
+        if (push.keyId != 0) {
+            sendTo(push.keyId, message, (due - clock.elapsed()) + qMax(0, push.delayMs));
+            continue;
+        }
         if (response.delayMs <= 0 && push.delayMs <= 0)
             out.append(message);
         else
@@ -609,6 +619,17 @@ void SessionServerState::respond(const SessionKey& key, const ClientItem& item,
     std::stable_sort(later.begin(), later.end(),
                      [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
     delayed.append(later);
+}
+
+void SessionServerState::sendTo(quint64 keyId, const Outgoing& message, qint64 delayMs)
+{
+    const auto target = newestOfKey.constFind(keyId);
+    if (target == newestOfKey.constEnd())
+        return;
+    if (delayMs <= 0)
+        send(*target, {message});
+    else
+        delayed.append({clock.elapsed() + delayMs, *target, message});
 }
 
 bool SessionServerState::checkStrict(const ClientItem& item)
@@ -748,6 +769,12 @@ void SessionServer::push(const QByteArray& body, int delayMs)
         state_->delayed.append({state_->clock.elapsed() + delayMs, state_->newest, {body, true}});
 }
 
+void SessionServer::pushTo(quint64 keyId, const QByteArray& body, int delayMs)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->sendTo(keyId, {body, true}, delayMs);
+}
+
 void SessionServer::setResponder(quint32 methodId, const Responder& responder)
 {
     QMutexLocker lock(&state_->mutex);
@@ -782,6 +809,7 @@ void SessionServer::forgetSessions()
     QMutexLocker lock(&state_->mutex);
     state_->sessions.clear();
     state_->haveNewest = false;
+    state_->newestOfKey.clear();
 }
 
 QList<ClientItem> SessionServer::items() const

@@ -113,10 +113,12 @@ struct Response {
     QByteArray body;       // the result (or error) object
     int delayMs = 0;       // the answer waits this long
     // Objects pushed to the same session after the answer, each that much
-    // later than the answer.
+    // later than the answer; one with a key id goes to that key's newest
+    // session instead (none while the key has no session).
     struct Push {
         QByteArray body;
         int delayMs = 0;
+        quint64 keyId = 0;
     };
     QList<Push> pushes;
 };
@@ -135,6 +137,7 @@ struct ServerItem {
     quint64 newSalt = 0;   // badMsgServerSalt
     bool inContainer = false;
     qint64 msecs = 0;
+    quint64 keyId = 0;  // of the session it went to
 };
 
 class SessionServer {
@@ -167,6 +170,8 @@ public:
     void push(const QByteArray& body);
     // The same, leaving `delayMs` later (to the session newest now).
     void push(const QByteArray& body, int delayMs);
+    // An object to the newest session of that key (dropped when it has none).
+    void pushTo(quint64 keyId, const QByteArray& body, int delayMs = 0);
     // Requests with that method id (within an organisation or not) go to the
     // responder, after the strict checks and before any rule; an empty one
     // removes it.
@@ -248,6 +253,18 @@ void setStateResponders(SessionServer& sessions, const Methods& methods,
             return alive->answer(item);
         });
     }
+}
+
+// The records of `all` whose methodId is `methodId`, in order.
+template <class Record>
+QList<Record> withMethod(const QList<Record>& all, quint32 methodId)
+{
+    QList<Record> out;
+    for (const Record& record : all) {
+        if (record.methodId == methodId)
+            out.append(record);
+    }
+    return out;
 }
 
 // Bodies for tests that write messages themselves.

@@ -12,10 +12,12 @@
 #include "tl/schema/business/requests.h"
 #include "tl/schema/categories/categories.h"
 #include "tl/schema/contacts/contacts.h"
+#include "tl/schema/contacts/link.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/organization/organization.h"
 #include "tl/schema/organization/requests.h"
 #include "tl/schema/root/account.h"
+#include "tl/schema/root/contacts.h"
 #include "tl/schema/root/email.h"
 #include "tl/schema/root/errors.h"
 #include "tl/schema/root/errorsbadrequest.h"
@@ -116,24 +118,65 @@ QSharedPointer<tl::organization::TL_organization> organizationRecord(qint32 id, 
         QSharedPointer<tl::categories::TL_organizationSubcategoryEmpty>::create(), TLBool(false));
 }
 
+// One account that signs in by phone, with the tokens issued for its own users.
+struct Account {
+    QString phone;
+    qint32 id = 0;
+    QList<AccountOrganization> organizations;
+    QMap<qint32, QByteArray> tokens;
+
+    bool registered(qint32 organizationId) const
+    {
+        for (const AccountOrganization& organization : organizations) {
+            if (organization.id == organizationId && organization.registrationState == 3)
+                return true;
+        }
+        return false;
+    }
+    void issueTokens()
+    {
+        for (const AccountOrganization& organization : std::as_const(organizations)) {
+            if (organization.registrationState == 3 && !tokens.contains(organization.id))
+                tokens.insert(organization.id, freshToken());
+        }
+    }
+};
+
 }  // namespace
 
 struct SignInServiceState {
     Response answer(const ClientItem& item);
     Response error(const tl::core::RVLObject& object) const;
     Response result(const tl::core::RVLObject& object) const;
-    QSharedPointer<tl::TL_account> accountRecord() const;
-    QSharedPointer<tl::TL_userSelf> selfUser(qint32 organizationId) const;
+    QSharedPointer<tl::TL_account> accountRecord(const Account& account) const;
+    QSharedPointer<tl::TL_userSelf> selfUser(const Account& account, qint32 organizationId) const;
+    Response contacts(const Account& account, qint32 organizationId) const;
     Response organizationAnswer(const ClientItem& item) const;
+    const Account* byId(qint32 id) const;
+    const Account* byPhone(const std::string& phone) const;
+    const Account* byToken(qint32 organizationId, const QByteArray& token) const;
+    int indexOf(qint32 id) const;
+    const Account* ofKey(quint64 keyId) const
+    {
+        const int index = signedIn.value(keyId, -1);
+        return index >= 0 ? &accounts[index] : nullptr;
+    }
+    void markSignedIn(quint64 keyId, int index)
+    {
+        signedIn.insert(keyId, index);
+        lastKeys.insert(index, keyId);
+    }
 
     QMutex mutex;
-    QString phone = QStringLiteral("+15550100");
     QString code = QStringLiteral("12345");
-    QByteArray hash;
-    qint32 accountId = 42;
-    QList<AccountOrganization> organizations;
-    QMap<qint32, QByteArray> tokens;
-    QSet<quint64> signedIn;
+    // The first is the account of setCredentials() and setAccount().
+    QList<Account> accounts{Account{QStringLiteral("+15550100"), 42, {}, {}}};
+    QHash<QString, QByteArray> hashes;  // the last code hash of each phone
+    QByteArray hash;                    // the last one sent
+    // Key id to the index of its account (which keeps its place when the
+    // first account is set again), and back to the key signed in last.
+    QHash<quint64, int> signedIn;
+    QHash<int, quint64> lastKeys;
     QString tempToken;
     qint64 tempAccountId = 0;
     QList<qint32> tempOrganizations;
@@ -162,46 +205,109 @@ Response SignInServiceState::result(const tl::core::RVLObject& object) const
     return response;
 }
 
-QSharedPointer<tl::TL_account> SignInServiceState::accountRecord() const
+int SignInServiceState::indexOf(qint32 id) const
+{
+    for (int i = 0; i < accounts.size(); ++i) {
+        if (accounts[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+const Account* SignInServiceState::byId(qint32 id) const
+{
+    const int index = indexOf(id);
+    return index >= 0 ? &accounts[index] : nullptr;
+}
+
+const Account* SignInServiceState::byPhone(const std::string& phone) const
+{
+    for (const Account& account : accounts) {
+        if (account.phone.toStdString() == phone)
+            return &account;
+    }
+    return nullptr;
+}
+
+const Account* SignInServiceState::byToken(qint32 organizationId, const QByteArray& token) const
+{
+    if (token.isEmpty())
+        return nullptr;
+    for (const Account& account : accounts) {
+        if (account.tokens.value(organizationId) == token)
+            return &account;
+    }
+    return nullptr;
+}
+
+QSharedPointer<tl::TL_account> SignInServiceState::accountRecord(const Account& account) const
 {
     auto record = QSharedPointer<tl::TL_account>::create();
-    record->id = TLint(accountId);
-    record->phone = TLstring(phone);
+    record->id = TLint(account.id);
+    record->phone = TLstring(account.phone);
     record->email = TLstring();
-    for (const AccountOrganization& organization : organizations) {
+    for (const AccountOrganization& organization : account.organizations) {
         auto fields = organizationRecord(organization.id, organization.registrationState);
         if (organization.registrationState == 2)
             record->invitedOrganizations.append(fields);
         else
             record->joinedOrganizations.append(fields);
         if (organization.registrationState == 3)
-            record->users.append(selfUser(organization.id));
+            record->users.append(selfUser(account, organization.id));
     }
     return record;
 }
 
-QSharedPointer<tl::TL_userSelf> SignInServiceState::selfUser(qint32 organizationId) const
+QSharedPointer<tl::TL_userSelf> SignInServiceState::selfUser(const Account& account,
+                                                             qint32 organizationId) const
 {
     return QSharedPointer<tl::TL_userSelf>::create(
-        TLint(accountId + organizationId), TLint(organizationId), TLstring("Own"),
-        TLstring(QStringLiteral("User %1").arg(organizationId)), TLstring(), TLstring(phone),
-        TLstring(), QSharedPointer<tl::TL_photoEmpty>::create(),
+        TLint(account.id + organizationId), TLint(organizationId), TLstring("Own"),
+        TLstring(QStringLiteral("User %1").arg(organizationId)), TLstring(),
+        TLstring(account.phone), TLstring(), QSharedPointer<tl::TL_photoEmpty>::create(),
         QSharedPointer<tl::TL_userStatusEmpty>::create(), TLBool(false),
-        TLstring(std::string(tokens.value(organizationId).constData())),
+        TLstring(std::string(account.tokens.value(organizationId).constData())),
         QSharedPointer<tl::TL_userStatusPrivacyForAll>::create());
+}
+
+Response SignInServiceState::contacts(const Account& account, qint32 organizationId) const
+{
+    tl::contacts::TL_contacts list;
+    for (const Account& other : accounts) {
+        if (other.id == account.id || !other.registered(organizationId))
+            continue;
+        const qint32 userId = other.id + organizationId;
+        list.contacts.append(QSharedPointer<tl::TL_contact>::create(
+            TLint(userId), TLBool(true), TLBool(false),
+            tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>>()));
+        list.users.append(QSharedPointer<tl::TL_user>::create(
+            TLint(userId), TLint(organizationId), TLstring("Contact"),
+            TLstring(QStringLiteral("User %1").arg(userId)), TLstring(),
+            TLlong(quint64(userId) * 1000 + 1), TLstring(other.phone), TLstring(),
+            QSharedPointer<tl::TL_photoEmpty>::create(),
+            QSharedPointer<tl::TL_userStatusEmpty>::create(),
+            QSharedPointer<tl::contacts::TL_link>::create(TLBool(true), TLBool(true),
+                                                          TLBool(false)),
+            TLBool(false), QSharedPointer<tl::TL_accountTypeRegular>::create()));
+    }
+    // Alone in the organisation: nothing to list, as before any contact exists.
+    if (list.users.isEmpty())
+        return result(tl::contacts::TL_contactsNotModified());
+    return result(list);
 }
 
 Response SignInServiceState::organizationAnswer(const ClientItem& item) const
 {
-    const QByteArray token = tokens.value(item.organizationId);
-    if (!item.inOrganization || token.isEmpty() || item.organizationToken != token)
+    const Account* account =
+        item.inOrganization ? byToken(item.organizationId, item.organizationToken) : nullptr;
+    if (!account)
         return error(tl::TL_errorUnauthorizedUser(TLint(item.organizationId)));
     switch (item.methodId) {
         case tl::users::TLPGetFullUser::kTypeId:
-            return result(tl::TL_userFull(selfUser(item.organizationId),
+            return result(tl::TL_userFull(selfUser(*account, item.organizationId),
                                           QSharedPointer<tl::TL_userInfoEmpty>::create()));
         case tl::contacts::TLPGetContacts::kTypeId:
-            return result(tl::contacts::TL_contactsNotModified());
+            return contacts(*account, item.organizationId);
         case tl::business::TLPGetBusinessCategories::kTypeId:
             return result(tl::business::TL_businessCategoriesResponse());
         case tl::business::TLPGetExtendedUserProfile::kTypeId:
@@ -244,6 +350,8 @@ Response SignInServiceState::answer(const ClientItem& item)
             return result(tl::auth::TL_checkedPhone(TLBool(true), TLBool(false)));
         case tl::auth::TLPSendCode::kTypeId: {
             hash = freshToken();
+            if (auto fields = request.dynamicCast<tl::auth::TLPSendCode>())
+                hashes.insert(QString::fromStdString(text(fields->phoneNumber)), hash);
             return result(tl::auth::TL_sentCode(
                 TLBool(true), TLstring(std::string(hash.constData())), {}, TLint(60)));
         }
@@ -251,18 +359,21 @@ Response SignInServiceState::answer(const ClientItem& item)
             return result(tl::RVL_void());
         case tl::auth::TLPAuthorizeAccount::kTypeId: {
             auto fields = request.dynamicCast<tl::auth::TLPAuthorizeAccount>();
-            if (!fields || hash.isEmpty() || text(fields->phoneNumber) != phone.toStdString() ||
-                text(fields->phoneCodeHash) != hash.toStdString() ||
+            const Account* account = fields ? byPhone(text(fields->phoneNumber)) : nullptr;
+            const QByteArray sent = account ? hashes.value(account->phone) : QByteArray();
+            if (!account || sent.isEmpty() || text(fields->phoneCodeHash) != sent.toStdString() ||
                 text(fields->phoneCode) != code.toStdString())
                 return error(tl::TL_errorBadRequestCodeInvalid());
-            signedIn.insert(item.keyId);
+            markSignedIn(item.keyId, indexOf(account->id));
             return result(tl::auth::TL_authorization(TLint(now + SignInService::kSignInSeconds),
-                                                     accountRecord()));
+                                                     accountRecord(*account)));
         }
-        case tl::account::TLPGetCurrentAccount::kTypeId:
-            if (!signedIn.contains(item.keyId))
+        case tl::account::TLPGetCurrentAccount::kTypeId: {
+            const Account* account = ofKey(item.keyId);
+            if (!account)
                 return error(tl::TL_errorUnauthorizedUser(TLint(0)));
-            return result(*accountRecord());
+            return result(*accountRecord(*account));
+        }
         case tl::auth::TLPLogOut::kTypeId:
             signedIn.remove(item.keyId);
             return result(tl::auth::TL_logoutResponse());
@@ -300,6 +411,7 @@ Response SignInServiceState::answer(const ClientItem& item)
             tl::auth::TL_tempAuthorization answer;
             answer.expires = TLint(now + SignInService::kSignInSeconds);
             answer.tempAccountId = TLlong(quint64(tempAccountId));
+            QMap<qint32, QByteArray>& tokens = accounts.first().tokens;
             for (qint32 organization : std::as_const(tempOrganizations)) {
                 tokens.insert(organization, freshToken());
                 answer.permissions.append(QSharedPointer<tl::acl::TL_tempPermissionSet>::create(
@@ -329,19 +441,26 @@ SignInService::~SignInService()
 void SignInService::setCredentials(const QString& phone, const QString& code)
 {
     QMutexLocker lock(&state_->mutex);
-    state_->phone = phone;
+    state_->accounts.first().phone = phone;
     state_->code = code;
 }
 
 void SignInService::setAccount(qint32 id, const QList<AccountOrganization>& organizations)
 {
     QMutexLocker lock(&state_->mutex);
-    state_->accountId = id;
-    state_->organizations = organizations;
-    for (const AccountOrganization& organization : organizations) {
-        if (organization.registrationState == 3 && !state_->tokens.contains(organization.id))
-            state_->tokens.insert(organization.id, freshToken());
-    }
+    Account& account = state_->accounts.first();
+    account.id = id;
+    account.organizations = organizations;
+    account.issueTokens();
+}
+
+void SignInService::addAccount(const QString& phone, qint32 id,
+                               const QList<AccountOrganization>& organizations)
+{
+    QMutexLocker lock(&state_->mutex);
+    Account account{phone, id, organizations, {}};
+    account.issueTokens();
+    state_->accounts.append(account);
 }
 
 void SignInService::setTempAccount(const QString& token, qint64 tempAccountId,
@@ -383,7 +502,15 @@ void SignInService::setSilence(quint32 methodId, int times)
 void SignInService::signIn(quint64 keyId)
 {
     QMutexLocker lock(&state_->mutex);
-    state_->signedIn.insert(keyId);
+    state_->markSignedIn(keyId, 0);
+}
+
+void SignInService::signIn(quint64 keyId, qint32 accountId)
+{
+    QMutexLocker lock(&state_->mutex);
+    const int index = state_->indexOf(accountId);
+    if (index >= 0)
+        state_->markSignedIn(keyId, index);
 }
 
 bool SignInService::isSignedIn(quint64 keyId) const
@@ -392,10 +519,53 @@ bool SignInService::isSignedIn(quint64 keyId) const
     return state_->signedIn.contains(keyId);
 }
 
+qint32 SignInService::accountOf(quint64 keyId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    const Account* account = state_->ofKey(keyId);
+    return account ? account->id : 0;
+}
+
+quint64 SignInService::keyOf(qint32 accountId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    const int index = state_->indexOf(accountId);
+    const quint64 key = state_->lastKeys.value(index);
+    return index >= 0 && state_->signedIn.value(key, -1) == index ? key : 0;
+}
+
+qint32 SignInService::userOf(qint32 accountId, qint32 organizationId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    const Account* account = state_->byId(accountId);
+    return account && account->registered(organizationId) ? accountId + organizationId : 0;
+}
+
+qint32 SignInService::accountOfUser(qint32 organizationId, qint32 userId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    const Account* account = state_->byId(userId - organizationId);
+    return account && account->registered(organizationId) ? account->id : 0;
+}
+
+qint32 SignInService::accountOfToken(qint32 organizationId, const QByteArray& token) const
+{
+    QMutexLocker lock(&state_->mutex);
+    const Account* account = state_->byToken(organizationId, token);
+    return account ? account->id : 0;
+}
+
 QByteArray SignInService::organizationToken(qint32 organizationId) const
 {
     QMutexLocker lock(&state_->mutex);
-    return state_->tokens.value(organizationId);
+    return state_->accounts.first().tokens.value(organizationId);
+}
+
+QByteArray SignInService::organizationToken(qint32 accountId, qint32 organizationId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    const Account* account = state_->byId(accountId);
+    return account ? account->tokens.value(organizationId) : QByteArray();
 }
 
 QByteArray SignInService::codeHash() const
@@ -407,7 +577,7 @@ QByteArray SignInService::codeHash() const
 qint32 SignInService::accountId() const
 {
     QMutexLocker lock(&state_->mutex);
-    return state_->accountId;
+    return state_->accounts.first().id;
 }
 
 }  // namespace testserver

@@ -8,11 +8,14 @@
 // settings, business status, OAuth token, public organisations in pages); an
 // organisation's loads (own full user, contacts, business categories and
 // profiles), navigation state, status and receipts only with the token issued
-// for it.
-// A request it cannot answer gets an error object, never another type:
+// for it. More accounts, each signed in by its own phone with the same code,
+// see each other's users in their common registered organisations as
+// contacts. A request it cannot answer gets an error object, never another
+// type:
 //
 //     testserver::SignInService signIn(sessions);
 //     signIn.setAccount(42, {{3, 3}, {7, 3}, {9, 2}});
+//     signIn.addAccount("+15550143", 43, {{3, 3}});
 //     QTRY_VERIFY(signIn.isSignedIn(keyId));
 //
 // The service must go before its session server. Every member function may be
@@ -62,6 +65,10 @@ public:
     // The account a sign-in gives; its own user in each registered
     // organisation gets id `id` + organisation id and a fresh token.
     void setAccount(qint32 id, const QList<AccountOrganization>& organizations);
+    // Another account, signed in by `phone` and the same code; its users
+    // follow the same rule.
+    void addAccount(const QString& phone, qint32 id,
+                    const QList<AccountOrganization>& organizations);
     // The link token of a temporary sign-in and the organisations it grants.
     void setTempAccount(const QString& token, qint64 tempAccountId,
                         const QList<qint32>& organizations);
@@ -72,11 +79,26 @@ public:
     // The next `times` requests of that method id get no answer (0: answered again).
     void setSilence(quint32 methodId, int times = 1);
 
-    // Marks a key signed in (as a stored sign-in from an earlier run would be).
+    // Marks a key signed in (as a stored sign-in from an earlier run would be),
+    // as the account of setAccount() or as `accountId`.
     void signIn(quint64 keyId);
+    void signIn(quint64 keyId, qint32 accountId);
     bool isSignedIn(quint64 keyId) const;
-    // The token issued for the own user in an organisation; empty for none.
+    // The account a key is signed in as; 0 none.
+    qint32 accountOf(quint64 keyId) const;
+    // The key signed in last as that account; 0 none.
+    quint64 keyOf(qint32 accountId) const;
+    // The own user of an account in an organisation where it is registered;
+    // 0 none.
+    qint32 userOf(qint32 accountId, qint32 organizationId) const;
+    // The account whose own user that is; 0 none.
+    qint32 accountOfUser(qint32 organizationId, qint32 userId) const;
+    // The account the token of an organisation was issued to; 0 none.
+    qint32 accountOfToken(qint32 organizationId, const QByteArray& token) const;
+    // The token issued for the own user in an organisation (of the account of
+    // setAccount(), or of `accountId`); empty for none.
     QByteArray organizationToken(qint32 organizationId) const;
+    QByteArray organizationToken(qint32 accountId, qint32 organizationId) const;
     // The hash of the last code sent.
     QByteArray codeHash() const;
     qint32 accountId() const;

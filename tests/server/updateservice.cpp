@@ -60,6 +60,7 @@ struct AccountEntry {
 
 struct Organization {
     QByteArray token;
+    QList<QByteArray> otherTokens;
     qint32 last = 0;
     qint32 floor = 0;
     UserCounters counters;
@@ -125,7 +126,8 @@ struct UpdateServiceState {
     int sliceSize = 100;
     QHash<quint32, RequestFault> faults;
     QList<UpdateRequest> requests;
-    QList<QByteArray> reordered;  // waiting for the next update that is pushed
+    QList<QByteArray> reordered;   // waiting for the next update that is pushed
+    QHash<quint64, qint32> useqs;  // the last transient useq of each key
 
     // Called with the mutex held.
     QList<Response::Push> pushesFor(const QByteArray& body, const PushPolicy& policy);
@@ -232,7 +234,8 @@ Response UpdateServiceState::answer(const ClientItem& item)
     } else {
         auto organization = organizations.find(item.organizationId);
         if (!item.inOrganization || organization == organizations.end() ||
-            organization->token != item.organizationToken) {
+            (organization->token != item.organizationToken &&
+             !organization->otherTokens.contains(item.organizationToken))) {
             record.refused = true;
             if (const auto* difference = dynamic_cast<up::TLPGetUserDifference*>(request.data()))
                 record.seq = difference->seq.value;
@@ -408,6 +411,12 @@ void UpdateService::addOrganization(qint32 organizationId, const QByteArray& tok
     organization.floor = lastSeq;
 }
 
+void UpdateService::addToken(qint32 organizationId, const QByteArray& token)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->organizations[organizationId].otherTokens.append(token);
+}
+
 void UpdateService::setUserCounters(qint32 organizationId, const UserCounters& counters)
 {
     QMutexLocker lock(&state_->mutex);
@@ -531,30 +540,70 @@ void UpdateService::pushAccount(const QList<qint32>& seqs, Container container)
     send(pushes);
 }
 
+QByteArray UpdateService::transientBody(
+    qint32 organizationId, qint32 useq,
+    const QSharedPointer<tl::updates::TLTransientUpdate>& update, Container container,
+    const QSharedPointer<tl::TLMentionedUserEntities>& mentioned) const
+{
+    if (container == Container::Short)
+        return objectBytes(up::TL_transientUpdatesShort(organizationId, update, useq));
+    up::TL_transientUpdates full;
+    full.organizationId = organizationId;
+    full.updates.append(update);
+    auto all = QSharedPointer<tl::TL_mentionedUserEntities>::create();
+    merge(*all, mentioned);
+    full.mentionedUserEntities = all;
+    full.useq = useq;
+    return objectBytes(full);
+}
+
 void UpdateService::pushTransient(qint32 organizationId, qint32 useq,
                                   const QSharedPointer<tl::updates::TLTransientUpdate>& update,
                                   const PushPolicy& policy,
                                   const QSharedPointer<tl::TLMentionedUserEntities>& mentioned)
 {
-    QByteArray body;
-    if (policy.container == Container::Short) {
-        body = objectBytes(up::TL_transientUpdatesShort(organizationId, update, useq));
-    } else {
-        up::TL_transientUpdates full;
-        full.organizationId = organizationId;
-        full.updates.append(update);
-        auto all = QSharedPointer<tl::TL_mentionedUserEntities>::create();
-        merge(*all, mentioned);
-        full.mentionedUserEntities = all;
-        full.useq = useq;
-        body = objectBytes(full);
-    }
+    const QByteArray body =
+        transientBody(organizationId, useq, update, policy.container, mentioned);
     QList<Response::Push> pushes;
     {
         QMutexLocker lock(&state_->mutex);
         pushes = state_->pushesFor(body, policy);
     }
     send(pushes);
+}
+
+qint32 UpdateService::pushTransient(quint64 keyId, qint32 organizationId,
+                                    const QSharedPointer<tl::updates::TLTransientUpdate>& update,
+                                    const PushPolicy& policy,
+                                    const QSharedPointer<tl::TLMentionedUserEntities>& mentioned)
+{
+    QList<Response::Push> pushes;
+    qint32 useq = 0;
+    {
+        QMutexLocker lock(&state_->mutex);
+        useq = ++state_->useqs[keyId];
+        pushes = state_->pushesFor(
+            transientBody(organizationId, useq, update, policy.container, mentioned), policy);
+    }
+    for (Response::Push& push : pushes)
+        push.keyId = keyId;
+    send(pushes);
+    return useq;
+}
+
+QByteArray UpdateService::nextTransient(
+    quint64 keyId, qint32 organizationId,
+    const QSharedPointer<tl::updates::TLTransientUpdate>& update)
+{
+    QMutexLocker lock(&state_->mutex);
+    const qint32 useq = ++state_->useqs[keyId];
+    return transientBody(organizationId, useq, update, Container::Short, {});
+}
+
+qint32 UpdateService::lastUseq(quint64 keyId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->useqs.value(keyId);
 }
 
 void UpdateService::setFault(quint32 methodId, const RequestFault& fault)
@@ -578,12 +627,7 @@ QList<UpdateRequest> UpdateService::requests() const
 QList<UpdateRequest> UpdateService::requests(quint32 methodId) const
 {
     QMutexLocker lock(&state_->mutex);
-    QList<UpdateRequest> out;
-    for (const UpdateRequest& request : std::as_const(state_->requests)) {
-        if (request.methodId == methodId)
-            out.append(request);
-    }
-    return out;
+    return withMethod(state_->requests, methodId);
 }
 
 void UpdateService::clearRequests()
@@ -596,8 +640,12 @@ void UpdateService::send(const QList<Response::Push>& pushes)
 {
     // Outside the service's lock: the session server's lock comes first on
     // its own thread.
-    for (const Response::Push& push : pushes)
-        sessions_.push(push.body, push.delayMs);
+    for (const Response::Push& push : pushes) {
+        if (push.keyId != 0)
+            sessions_.pushTo(push.keyId, push.body, push.delayMs);
+        else
+            sessions_.push(push.body, push.delayMs);
+    }
 }
 
 }  // namespace testserver

@@ -13,7 +13,8 @@
 //     updates.appendUser(7, QSharedPointer<tl::updates::TL_userUpdateEmpty>::create());
 //     QTRY_COMPARE(updates.requests(TLPGetUserDifference::kTypeId).size(), 1);
 //
-// Pushes go to the session newest at the time. The service must go before
+// Pushes go to the session newest at the time, or to the newest of one key
+// for the transient updates counted per key. The service must go before
 // its session server. Every member function may be called from any thread.
 
 #include "tests/server/sessions.h"
@@ -106,6 +107,8 @@ public:
     // An organisation whose user requests are answered when they carry its
     // token; its log stands at `lastSeq`, which is also its floor.
     void addOrganization(qint32 organizationId, const QByteArray& token, qint32 lastSeq = 0);
+    // Another user's token for the same organisation (a second account).
+    void addToken(qint32 organizationId, const QByteArray& token);
     void setUserCounters(qint32 organizationId, const UserCounters& counters);
     // A difference from a seq below the floor fails with the missed-updates
     // error (104 for users, 103 for the account).
@@ -156,6 +159,20 @@ public:
                        const QSharedPointer<tl::updates::TLTransientUpdate>& update,
                        const PushPolicy& policy = {},
                        const QSharedPointer<tl::TLMentionedUserEntities>& mentioned = {});
+    // A transient update to the newest session of that key, under the key's
+    // next useq (each key counts from 1), by `policy` (one held back for
+    // reordering leaves with the next pushed update, wherever that goes);
+    // returns the useq.
+    qint32 pushTransient(quint64 keyId, qint32 organizationId,
+                         const QSharedPointer<tl::updates::TLTransientUpdate>& update,
+                         const PushPolicy& policy = {},
+                         const QSharedPointer<tl::TLMentionedUserEntities>& mentioned = {});
+    // The short container of the key's next useq, not sent: for responders,
+    // which push it with their answer.
+    QByteArray nextTransient(quint64 keyId, qint32 organizationId,
+                             const QSharedPointer<tl::updates::TLTransientUpdate>& update);
+    // The last useq given to that key; 0 none.
+    qint32 lastUseq(quint64 keyId) const;
 
     void setFault(quint32 methodId, const RequestFault& fault);
     void clearFaults();
@@ -174,6 +191,10 @@ private:
         const std::function<void(qint32)>& setSeq, const PushPolicy& policy,
         const QList<QSharedPointer<tl::organization::TLOrganization>>& organizations);
     void send(const QList<Response::Push>& pushes);
+    QByteArray transientBody(qint32 organizationId, qint32 useq,
+                             const QSharedPointer<tl::updates::TLTransientUpdate>& update,
+                             Container container,
+                             const QSharedPointer<tl::TLMentionedUserEntities>& mentioned) const;
 
     SessionServer& sessions_;
     std::shared_ptr<UpdateServiceState> state_;

@@ -12,6 +12,10 @@
 #include "config/authkeyrecord.h"
 #include "config/globalconfig.h"
 #include "tests/net/servicerig.h"
+#include "tl/schema/account/account.h"
+#include "tl/schema/business/requests.h"
+#include "tl/schema/root/errorsnotfound.h"
+#include "tl/schema/updates/difference.h"
 
 namespace appmanagertest {
 
@@ -44,6 +48,17 @@ protected:
     {
         manager_.reset();
         rig_.tearDown();
+    }
+
+    // The account's own requests of a sign-in are refused, so that no
+    // answer of the wrong type disturbs the session.
+    void refuseAccountRequests()
+    {
+        for (quint32 id :
+             {tl::updates::TLPGetAccountState::kTypeId, tl::account::TLPGetNotifySettings::kTypeId,
+              tl::business::TLPGetBusinessProfileStatus::kTypeId})
+            rig_.sessions->setRule(
+                id, {testserver::Reply::Error, nettest::serializedBytes(tl::TL_errorNotFound())});
     }
 
     QTemporaryDir sandbox_;

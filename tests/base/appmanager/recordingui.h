@@ -2,13 +2,23 @@
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include "app/core/singlequeuedcall.h"
 #include "app/core/uifacade.h"
 #include "base/appmanager/meetinginvitationinfo.h"
 
 namespace appmanagertest {
+
+// The display-name dialog of a guest joining a meeting; tests emit its answer.
+class NameDialog : public QWidget {
+    Q_OBJECT
+
+signals:
+    void finished(QString name);
+};
 
 // Records what the core asks of the interface. The unread refresh goes through
 // a real queued call, as the main window's does, and counts its runs.
@@ -17,6 +27,7 @@ class RecordingUi : public crv::UiFacade {
 
 public:
     RecordingUi() : unreadRefresh_(this, "handleUnreadCounterUpdated") {}
+    ~RecordingUi() override { clear(); }
 
     void activateMainWindow() override {}
     void showScreen(int screen) override { screens.append(screen); }
@@ -49,6 +60,20 @@ public:
     {
         confirmations.append(request);
     }
+    QWidget* createJoinMeetingCallDialog(crv::base::Context* context) override
+    {
+        auto* dialog = new NameDialog;
+        nameDialogs.append(dialog);
+        nameDialogContexts.append(context);
+        return dialog;
+    }
+    void setCallGuiMode(int mode) override { callGuiModes.append(mode); }
+    // Keeps the dialog as the main window would, until clear().
+    void showDialog(QWidget* dialog, bool closeOnClickOutside, bool replaceAll) override
+    {
+        shownDialogs.append(dialog);
+        dialogFlags.append({closeOnClickOutside, replaceAll});
+    }
 
     void clear()
     {
@@ -60,6 +85,13 @@ public:
         mainPages.clear();
         waitingRooms.clear();
         conferenceJoins.clear();
+        for (const QPointer<QWidget>& dialog : std::as_const(shownDialogs))
+            delete dialog.data();
+        shownDialogs.clear();
+        dialogFlags.clear();
+        nameDialogs.clear();
+        nameDialogContexts.clear();
+        callGuiModes.clear();
         mainWindowShown = windowResets = connectionDialogs = callModeUpdates = unreadRefreshes =
             profiles = joinDialogs = 0;
     }
@@ -72,6 +104,11 @@ public:
     QList<int> mainPages;
     QList<crv::base::MeetingInvitationInfo> waitingRooms;
     QList<crv::base::ConferenceCall*> conferenceJoins;
+    QList<QPointer<QWidget>> shownDialogs;
+    QList<QPair<bool, bool>> dialogFlags;
+    QList<QPointer<NameDialog>> nameDialogs;
+    QList<crv::base::Context*> nameDialogContexts;
+    QList<int> callGuiModes;
     int mainWindowShown = 0;
     int windowResets = 0;
     int connectionDialogs = 0;

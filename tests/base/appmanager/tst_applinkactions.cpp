@@ -11,6 +11,8 @@
 #include "base/appmanager/meetinginvitationinfo.h"
 #include "base/appmanager/rvappmanager.h"
 #include "base/context/context.h"
+#include "base/context/tempcontextimpl.h"
+#include "base/context/tempmeetingmanager.h"
 #include "base/model/anonymouschat.h"
 #include "base/model/conferencecall.h"
 #include "base/model/organization.h"
@@ -90,13 +92,7 @@ private slots:
     void init()
     {
         startTest();
-        // The account's own requests of a sign-in are refused, so that no
-        // answer of the wrong type disturbs the session.
-        for (quint32 id :
-             {tl::updates::TLPGetAccountState::kTypeId, tl::account::TLPGetNotifySettings::kTypeId,
-              tl::business::TLPGetBusinessProfileStatus::kTypeId})
-            rig_.sessions->setRule(
-                id, {testserver::Reply::Error, nettest::serializedBytes(tl::TL_errorNotFound())});
+        refuseAccountRequests();
         AppLink::setPending(AppLink());
         accounts_ = std::make_unique<crv::base::AccountManager>();
         ui_.clear();
@@ -646,6 +642,42 @@ private slots:
             rig_.sessions->arrivals(tl::auth::TLPAuthorizeTempAccount::kTypeId).size(), 1, 30000);
         QVERIFY(!ui_.screens.contains(RVAppManager::ScreenStartup));
         QCOMPARE(ui_.screens.last(), int(RVAppManager::ScreenEmpty));
+    }
+
+    // A call or meeting link of a temporary context goes to that context's
+    // meeting manager, which asks about the token in the organisation.
+    void linkInTemporaryContextStartsManager_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("meeting");
+        QTest::newRow("call") << "org/7/calls/" << false;
+        QTest::newRow("meeting") << "org/7/joinmeeting/" << true;
+    }
+    void linkInTemporaryContextStartsManager()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, meeting);
+        const quint32 method =
+            meeting ? tl::calls::scheduled::meeting::TLPGetInvitationInfo::kTypeId
+                    : tl::conversation::TLPGetConferenceCallInvitationTokenInfo::kTypeId;
+        rig_.sessions->setRule(method, {testserver::Reply::Silence, QByteArray()});
+        connectWithoutSignIn();
+        signInTemporarily();
+        manager_->createTempContext(7, QStringLiteral("org-token"));
+        auto* context = qobject_cast<crv::base::TempContextImpl*>(manager_->findContext(7));
+        QVERIFY(context);
+        QVERIFY(!context->meetingManager());
+        ui_.clear();
+        LogRecorder log;
+        QCOMPARE(manager_->openAppLink(AppLink(link(path + kToken))),
+                 int(crv::AppLinksListener::Handled));
+        QVERIFY(context->meetingManager());
+        QCOMPARE(context->meetingManager()->isMeeting(), meeting);
+        QCOMPARE(ui_.screens, QList<int>{RVAppManager::ScreenEmpty});
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->arrivals(method).size(), 1, 10000);
+        QCOMPARE(rig_.sessions->arrivals(method).first().organizationId, 7);
+        QVERIFY(rig_.sessions->arrivals(method).first().method.contains(kToken.toUtf8()));
+        QCOMPARE(log.count(QStringLiteral("not handled")), 0);
     }
 
     void tryAuthorizationRefused_data()

@@ -161,6 +161,14 @@ public:
     void applyTransient(const QSharedPointer<U>& update)
     {
         update->organizationId_ = TLint(kOrganization);
+        applyTransientAsIs(update);
+    }
+
+    // The update with the organisation id it carries, still in this
+    // Context's stream.
+    template <class U>
+    void applyTransientAsIs(const QSharedPointer<U>& update)
+    {
         if (kOverWire) {
             // A fresh stream expects 0 first.
             const qint32 useq = useq_++;

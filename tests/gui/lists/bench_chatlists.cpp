@@ -46,6 +46,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     rig::TestContext context;
+    // The current context: only its histories report their changes.
+    rig::TestEnvironment environment;
+    environment.active = &context;
+    rig::installEnvironment(&environment);
     crv::base::RVModel* model = context.model();
     QRandomGenerator random(20261228);
 
@@ -138,5 +142,6 @@ int main(int argc, char** argv)
     failed += bench::report("ModelDialogsProxy over 10,000 histories vs std::sort", build, 30.0);
     failed += bench::report("setQuery vs contains loop", query, 5.0);
     failed += bench::report("re-placing one history vs full sort", replace, 0.02);
+    rig::installEnvironment(nullptr);
     return failed;
 }

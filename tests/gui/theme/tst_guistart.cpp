@@ -224,7 +224,8 @@ private slots:
         QCOMPARE(values.value(QStringLiteral("emoji")), emoji);
         QCOMPARE(values.value(QStringLiteral("shadow")), QString::number(index == 3 ? 12 : 8));
         QCOMPARE(values.value(QStringLiteral("loaded")), QStringLiteral("1"));
-        QCOMPARE(values.value(QStringLiteral("windows")), QStringLiteral("0"));
+        // The start-up makes the main window, and no other.
+        QCOMPARE(values.value(QStringLiteral("windows")), QStringLiteral("1"));
 
         const QStringList logged =
             logLinesAfterBanner(sandbox.path() + QStringLiteral("/data/Brivola/data/Brivola.log"));

@@ -1,6 +1,6 @@
 // The floating window beside a real main window under a window manager:
 // placement, the windowed size, the second try at a geometry, window flags,
-// full-screen changes and the header's button.
+// staying above normal windows, full-screen changes and the header's button.
 
 #include "tests/gui/support/guitest.h"
 
@@ -10,6 +10,8 @@
 #include "gui/widgets/iconbutton.h"
 
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
 
@@ -37,6 +39,37 @@ public:
 QPoint centreOf(const QRect& r)
 {
     return QPoint((r.left() + r.right()) / 2, (r.top() + r.bottom()) / 2);
+}
+
+// What xprop reads of a property, of a window or (id 0) of the root window.
+QString xprop(WId id, const QString& property)
+{
+    QProcess process;
+    QStringList arguments = id ? QStringList{QStringLiteral("-id"), QString::number(id)}
+                               : QStringList{QStringLiteral("-root")};
+    arguments.append(property);
+    process.start(QStringLiteral("xprop"), arguments);
+    if (!process.waitForFinished(5000))
+        return QString();
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The window manager's stacking order of the managed windows, bottom first.
+QList<WId> stacking()
+{
+    QList<WId> ids;
+    const QString text = xprop(0, QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+    static const QRegularExpression hex(QStringLiteral("0x([0-9a-fA-F]+)"));
+    for (const QRegularExpressionMatch& m : hex.globalMatch(text))
+        ids.append(WId(m.captured(1).toULongLong(nullptr, 16)));
+    return ids;
+}
+
+bool stackedAbove(WId upper, WId lower)
+{
+    const QList<WId> order = stacking();
+    return order.contains(upper) && order.contains(lower) &&
+           order.indexOf(upper) > order.indexOf(lower);
 }
 
 }  // namespace
@@ -153,6 +186,34 @@ private slots:
         window.setFlags(0x1);
         QCOMPARE(window.windowFlags() & buttons,
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    }
+
+    void staysAboveNormalWindows()
+    {
+        TestWindow window(0);
+        window.showWindow(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
+        QTRY_VERIFY(xprop(window.winId(), QStringLiteral("_NET_WM_STATE"))
+                        .contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
+
+        // A normal window shown, raised and activated later stays below it,
+        // and so does the main window.
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("other"));
+        other.setGeometry(window.geometry().translated(40, 40));
+        QVERIFY(guitest::showAndExpose(&other));
+        other.raise();
+        other.activateWindow();
+        QTRY_VERIFY(stackedAbove(other.winId(), main_->winId()));
+        main_->raise();
+        main_->activateWindow();
+        // The raise has gone through once the main window is above the other.
+        QTRY_VERIFY(stackedAbove(main_->winId(), other.winId()));
+        QVERIFY(stackedAbove(window.winId(), main_->winId()));
+        QVERIFY(stackedAbove(window.winId(), other.winId()));
+        QVERIFY(!xprop(other.winId(), QStringLiteral("_NET_WM_STATE"))
+                     .contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
     }
 
     void headerButtonFollowsMaximised()

@@ -1,0 +1,243 @@
+#include "gui/lists/modelusers.h"
+
+#include "app/core/applog.h"
+#include "base/context/context.h"
+#include "base/context/contextmodels.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "gui/lists/userscomparator.h"
+
+#include <memory>
+
+namespace crv {
+
+using base::RVUser;
+
+ModelUsers::ModelUsers(base::Context* context, QObject* parent)
+    : QAbstractListModel(parent), base::ContextMember(context)
+{
+    UsersComparator::registerMetaType();
+    if (!context)
+        return;
+    for (const RVUser* user : context->model()->users()) {
+        rowOfPeer_.insert(user->peerId(), int(users_.size()));
+        users_.append(user);
+    }
+}
+
+ModelUsers::~ModelUsers() = default;
+
+int ModelUsers::rowCount(const QModelIndex&) const
+{
+    return int(users_.size());
+}
+
+QVariant ModelUsers::userData(const RVUser* user, int role, int found)
+{
+    if (!user)
+        return QVariant();
+    const bool listed = found < 0;
+    switch (role) {
+        case PeerIdRole:
+            return QVariant::fromValue(user->peerId());
+        case UserPointerRole:
+            return QVariant::fromValue(static_cast<void*>(const_cast<RVUser*>(user)));
+        case CheckedRole:
+            return listed ? QVariant(false) : QVariant();
+        case SortRole:
+            return QVariant::fromValue(
+                listed ? UsersComparator(user->id(), user->status(), user->name(), false)
+                       : UsersComparator(user->id(), found, user->name(), true));
+        case FilterRole:
+            return user->name() + QStringLiteral(" @") + user->alias();
+        case SearchResultRole:
+            return !listed;
+        case SeparatorRole:
+            return false;
+        case HasActionRole:
+            return listed ? QVariant(true) : QVariant();
+        case UserIdRole:
+            return QVariant::fromValue(user->id());
+        case AliasRole:
+            if (!listed)
+                return QVariant();
+            return user->alias().isEmpty() ? QString() : QStringLiteral("@") + user->alias();
+        default:
+            return QVariant();
+    }
+}
+
+QVariant ModelUsers::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() != 0 || index.row() < 0 || index.row() >= users_.size())
+        return QVariant();
+    return userData(users_.at(index.row()), role, -1);
+}
+
+void ModelUsers::reset()
+{
+    beginResetModel();
+    rowOfPeer_.clear();
+    users_.clear();
+    endResetModel();
+}
+
+void ModelUsers::onPeerUpdated(base::RVPeerData* peer, int)
+{
+    if (!peer) {
+        const int count = rowCount();
+        if (count > 0)
+            emit dataChanged(index(0, 0), index(count - 1, 0), {});
+        return;
+    }
+    if (!peer->toUser())
+        return;
+    const auto found = rowOfPeer_.constFind(peer->peerId());
+    if (found == rowOfPeer_.constEnd()) {
+        AppLog::instance()->msgv(nullptr, AppLog::Warn, true, LogNormal,
+                                 "ModelUsers::onPeerUpdated() user not found");
+        return;
+    }
+    const QModelIndex at = index(*found, 0);
+    emit dataChanged(at, at, {});
+}
+
+void ModelUsers::onUserAdded(RVUser* user)
+{
+    if (!user || rowOfPeer_.contains(user->peerId()))
+        return;
+    const int row = int(users_.size());
+    beginInsertRows(QModelIndex(), row, row);
+    rowOfPeer_.insert(user->peerId(), row);
+    users_.append(user);
+    endInsertRows();
+}
+
+void ModelUsers::onContextReset()
+{
+    reset();
+}
+
+ModelUsersSearch::ModelUsersSearch(base::Context* context, QObject* parent)
+    : ModelUsers(context, parent),
+      searcher_(
+          context,
+          [this](QList<const RVUser*> users, bool more) { onUsersFound(std::move(users), more); },
+          [this] { clearResults(); }, false)
+{
+}
+
+ModelUsersSearch::~ModelUsersSearch() = default;
+
+int ModelUsersSearch::rowCount(const QModelIndex&) const
+{
+    const int found = int(foundUsers_.size());
+    return found == 0 ? listedCount() : listedCount() + found + 1;
+}
+
+QVariant ModelUsersSearch::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() != 0 || index.row() < 0 || index.row() >= rowCount())
+        return QVariant();
+    const int row = index.row();
+    const int listed = listedCount();
+    if (row < listed)
+        return ModelUsers::data(index, role);
+    if (row == listed) {
+        switch (role) {
+            case SortRole:
+                return QVariant::fromValue(UsersComparator(0, -1, QString(), true));
+            case SearchResultRole:
+            case SeparatorRole:
+                return true;
+            default:
+                return QVariant();
+        }
+    }
+    const int found = row - listed - 1;
+    return userData(foundUsers_.at(found), role, found);
+}
+
+Qt::ItemFlags ModelUsersSearch::flags(const QModelIndex& index) const
+{
+    const Qt::ItemFlags base = ModelUsers::flags(index);
+    if (index.isValid() && !foundUsers_.isEmpty() && index.row() == listedCount())
+        return base & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return base;
+}
+
+bool ModelUsersSearch::canFetchMore(const QModelIndex&) const
+{
+    return searcher_.hasMore();
+}
+
+void ModelUsersSearch::fetchMore(const QModelIndex&)
+{
+    searcher_.fetch();
+}
+
+void ModelUsersSearch::reset()
+{
+    searcher_.reset();
+    ModelUsers::reset();
+}
+
+void ModelUsersSearch::search(const QString& text)
+{
+    searcher_.search(text);
+}
+
+void ModelUsersSearch::onUsersFound(QList<const RVUser*> users, bool more)
+{
+    if (users.isEmpty()) {
+        if (more)
+            searcher_.fetch();
+        return;
+    }
+    const int listed = listedCount();
+    const int found = int(foundUsers_.size());
+    const int count = int(users.size());
+    if (found == 0)
+        beginInsertRows(QModelIndex(), listed, listed + count);
+    else
+        beginInsertRows(QModelIndex(), listed + found + 1, listed + found + count);
+    foundUsers_.append(users);
+    endInsertRows();
+}
+
+void ModelUsersSearch::clearResults()
+{
+    beginResetModel();
+    foundUsers_.clear();
+    endResetModel();
+}
+
+namespace {
+
+class ContextModelsMaker : public base::ContextModels::Maker {
+public:
+    ModelUsers* makeUsers(base::Context* context) override
+    {
+        return new ModelUsers(context, nullptr);
+    }
+    ModelUsersSearch* makeUsersSearch(base::Context* context) override
+    {
+        return new ModelUsersSearch(context, nullptr);
+    }
+    void destroy(ModelUsers* model) override { delete model; }
+    void destroy(ModelUsersSearch* model) override { delete model; }
+};
+
+}  // namespace
+
+void registerContextModels()
+{
+    base::ContextModels::setMaker(std::make_shared<ContextModelsMaker>());
+}
+
+void unregisterContextModels()
+{
+    base::ContextModels::setMaker(nullptr);
+}
+
+}  // namespace crv

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "base/context/contextmember.h"
+#include "base/context/searchers.h"
+#include "base/values/peerid.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+namespace crv {
+
+namespace base {
+class RVUser;
+}
+
+// One row per user the context's model knows, in the order they became
+// known (by ascending id at construction); rows are only appended.
+class ModelUsers : public QAbstractListModel, public base::ContextMember {
+    Q_OBJECT
+
+public:
+    // Item roles of the users models.
+    enum Role : int {
+        PeerIdRole = 256,
+        UserPointerRole = 259,
+        CheckedRole = 262,
+        SortRole = 264,
+        FilterRole = 265,
+        SearchResultRole = 274,
+        SeparatorRole = 278,
+        HasActionRole = 286,
+        UserIdRole = 287,
+        AliasRole = 288,
+    };
+
+    ModelUsers(base::Context* context, QObject* parent);
+    ~ModelUsers() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    virtual void reset();
+    void onPeerUpdated(base::RVPeerData* peer, int flags) override;
+    void onUserAdded(base::RVUser* user) override;
+    void onContextReset() override;
+
+protected:
+    int listedCount() const { return int(users_.size()); }
+    // The roles of a user row; `found` is its position in the server
+    // section, -1 for a listed row.
+    static QVariant userData(const base::RVUser* user, int role, int found);
+
+private:
+    QMap<PeerId, int> rowOfPeer_;
+    QList<const base::RVUser*> users_;
+};
+
+// The listed users, then, once the server search found some, a separator
+// row and the found users in the server's order.
+class ModelUsersSearch : public ModelUsers, public search::ISearchable {
+    Q_OBJECT
+
+public:
+    ModelUsersSearch(base::Context* context, QObject* parent);
+    ~ModelUsersSearch() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    void reset() override;
+    void search(const QString& text) override;
+
+    void onUsersFound(QList<const base::RVUser*> users, bool more);
+    void clearResults();
+
+    search::UsersSearcher& searcher() { return searcher_; }
+
+private:
+    search::UsersSearcher searcher_;
+    QList<const base::RVUser*> foundUsers_;
+};
+
+// Registers the maker of the context's shared list models.
+void registerContextModels();
+void unregisterContextModels();
+
+}  // namespace crv

@@ -1,0 +1,282 @@
+#include "gui/windows/overlaylayer.h"
+
+#include "gui/theme/style.h"
+#include "gui/widgets/dialog.h"
+#include "gui/widgets/dialogholder.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace crv::gui {
+
+namespace {
+
+constexpr qint64 kDimInMs = 200;
+constexpr qint64 kDimOutMs = 150;
+constexpr qint64 kHolderFadeInMs = 250;
+constexpr qint64 kHolderFadeOutMs = 200;
+
+}  // namespace
+
+OverlayLayer::OverlayLayer(QWidget* parent, bool keepFocus)
+    : RVWidget(parent),
+      dim_(
+          easeLinear, [this] { onDimStep(); }, 0.0f)
+{
+    setFocusPolicy(Qt::NoFocus);
+    // Shown by the first dialog or caption, not with its parent.
+    hide();
+    if (keepFocus) {
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+    }
+}
+
+OverlayLayer::~OverlayLayer()
+{
+    // The children go after this body; focus moves while they do.
+    if (qApp)
+        disconnect(qApp, nullptr, this, nullptr);
+    current_ = nullptr;
+    suspended_.clear();
+}
+
+void OverlayLayer::onFocusChanged(QWidget* now)
+{
+    if (!current_ || (now && isAncestorOf(now)))
+        return;
+    current_->setFocus(Qt::OtherFocusReason);
+}
+
+void OverlayLayer::attach(DialogHolder* holder)
+{
+    holder->installEventFilter(this);
+    connect(holder, &DialogHolder::finished, this, &OverlayLayer::onDialogFinished,
+            Qt::UniqueConnection);
+}
+
+void OverlayLayer::dispose(DialogHolder* holder, bool deleteNow)
+{
+    holder->removeEventFilter(this);
+    holder->close();
+    if (deleteNow)
+        delete holder;
+    else
+        holder->deleteLater();
+}
+
+void OverlayLayer::showDialog(Dialog* dialog, bool closeOnClickOutside, bool replaceAll)
+{
+    if (!dialog)
+        return;
+    if (replaceAll) {
+        closeAll();
+    } else if (!dialog->name().isEmpty() && hasDialogNamed(dialog->name())) {
+        raise();
+        dialog->deleteLater();
+        return;
+    }
+
+    if (current_) {
+        DialogHolder* old = current_;
+        current_ = nullptr;
+        if (old->isFinished()) {
+            dispose(old, false);
+        } else {
+            old->removeEventFilter(this);
+            old->hide();
+            suspended_.prepend(old);
+        }
+    }
+
+    closeOnClickOutside_ = closeOnClickOutside;
+
+    dialog->prepare();
+    current_ = new DialogHolder(dialog, this);
+    attach(current_);
+    current_->showAnimated(QPixmap(), kHolderFadeInMs);
+    current_->setFocus(Qt::OtherFocusReason);
+
+    // A dialog that arrives while the layer dims out would go with the layer
+    // when it closes itself: dim back in from where the dim stands.
+    if (isHidden() || dimState_ == DimmingOut)
+        startDimIn();
+    raise();
+    update();
+}
+
+void OverlayLayer::closeAll()
+{
+    if (DialogHolder* holder = current_) {
+        current_ = nullptr;
+        dispose(holder, false);
+    }
+    const QList<DialogHolder*> suspended = suspended_;
+    suspended_.clear();
+    for (DialogHolder* holder : suspended)
+        dispose(holder, true);
+}
+
+void OverlayLayer::closeCurrent()
+{
+    if (DialogHolder* holder = current_) {
+        current_ = nullptr;
+        dispose(holder, false);
+    }
+}
+
+bool OverlayLayer::hasDialogNamed(const QString& name) const
+{
+    if (current_ && !current_->isFinished() && current_->dialog()->name() == name)
+        return true;
+    for (const DialogHolder* holder : suspended_) {
+        if (!holder->isFinished() && holder->dialog()->name() == name)
+            return true;
+    }
+    return false;
+}
+
+void OverlayLayer::showCaption(const QString& text)
+{
+    closeAll();
+    caption_ = text;
+    dimIn();
+}
+
+void OverlayLayer::startDimIn()
+{
+    if (dimState_ != DimmingIn) {
+        const float from = dim_.value();
+        dim_.start(from, 1.0f, qint64((1.0f - from) * float(kDimInMs)));
+        dimState_ = DimmingIn;
+    }
+    show();
+}
+
+void OverlayLayer::dimIn()
+{
+    if (isHidden())
+        startDimIn();
+    raise();
+    update();
+}
+
+void OverlayLayer::dimOut()
+{
+    if (dimState_ == DimmingOut)
+        return;
+    const float from = dim_.value();
+    dim_.start(from, 0.0f, qint64(float(kDimOutMs) * from));
+    dimState_ = DimmingOut;
+}
+
+void OverlayLayer::onDimStep()
+{
+    if (dim_.isFinished()) {
+        const bool closing = dimState_ == DimmingOut;
+        dimState_ = Steady;
+        if (closing)
+            close();
+    }
+    update();
+}
+
+void OverlayLayer::onDialogFinished()
+{
+    auto* holder = qobject_cast<DialogHolder*>(sender());
+    if (!holder)
+        return;
+    if (holder == current_) {
+        holder->hideAnimated(kHolderFadeOutMs);
+        return;
+    }
+    if (suspended_.removeOne(holder)) {
+        holder->removeEventFilter(this);
+        holder->hide();
+        holder->deleteLater();
+    }
+}
+
+bool OverlayLayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != current_ || (event->type() != QEvent::Hide && event->type() != QEvent::Close))
+        return false;
+    if (!current_->isFinished())
+        return false;
+
+    DialogHolder* done = current_;
+    current_ = nullptr;
+    dispose(done, false);
+
+    if (!suspended_.isEmpty()) {
+        current_ = suspended_.takeFirst();
+        attach(current_);
+        current_->updateGeometry();
+        current_->showAnimated(QPixmap(), kHolderFadeInMs);
+        current_->setFocus(Qt::OtherFocusReason);
+    } else {
+        dimOut();
+    }
+    return false;
+}
+
+void OverlayLayer::closeEvent(QCloseEvent* event)
+{
+    dim_.finish();
+    dimState_ = Steady;
+    closeAll();
+    event->accept();
+    emit closed();
+}
+
+void OverlayLayer::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !closeOnClickOutside_)
+        return;
+    if (current_) {
+        if (current_->dialog()->testFlags(Dialog::NoCancel) || !current_->isAnimationStopped())
+            return;
+        if (!current_->geometry().contains(event->position().toPoint()))
+            current_->cancel();
+        return;
+    }
+    dimOut();
+}
+
+void OverlayLayer::showEvent(QShowEvent*)
+{
+    if (current_)
+        current_->setFocus(Qt::OtherFocusReason);
+}
+
+void OverlayLayer::resizeEvent(QResizeEvent*)
+{
+    if (current_)
+        current_->updateGeometry();
+}
+
+void OverlayLayer::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.setClipRect(event->rect());
+    p.setOpacity(dim_.value());
+    p.fillRect(rect(), gui::style.overlay->color);
+    if (caption_.isEmpty())
+        return;
+
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(gui::style.fontRegular14->font);
+    const QRect text = gui::style.fontRegular14->metrics.boundingRect(caption_);
+    const int w = text.width() + 2 * gui::style.px12;
+    const int h = text.height() + 2 * gui::style.px8;
+    const QRect box((width() - w) / 2, (height() - h) / 2, w, h);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 72));
+    p.drawRoundedRect(box, gui::style.px4, gui::style.px4);
+    p.setPen(Qt::white);
+    p.drawText(box, Qt::AlignCenter, caption_);
+}
+
+}  // namespace crv::gui

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/core/rvsingleton.h"
+#include "app/core/uifacade.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace crv {
+
+namespace gui {
+class MainWindow;
+class ScreensharingHighlightWindow;
+}  // namespace gui
+
+// The interface's side of the core's facade: it owns the main window, shows
+// message and confirmation boxes and dialogs on its overlay and switches its
+// screens. One instance, made on first use at the GUI start-up.
+class UiFacadeImpl : public UiFacade, public RVSingleton<UiFacadeImpl> {
+    Q_OBJECT
+
+public:
+    UiFacadeImpl();
+    ~UiFacadeImpl() override;
+
+    static UiFacadeImpl* instance() { return RVSingleton<UiFacadeImpl>::instance(); }
+    // The GUI start-up's step: registers the instance as the core's facade,
+    // then makes the main window.
+    static bool install();
+    // The clean-up's step: unregisters the instance, then deletes it.
+    static void uninstall();
+
+    // Makes the main window with its native window, icon and sizes, and
+    // connects the self-updater to it. Once, at the GUI start-up.
+    bool createMainWindow();
+    // Deletes every window this object owns; the main window last.
+    void destroyWindows();
+    gui::MainWindow* mainWindow() const;
+
+    void hideMainWindow();
+    void minimizeMainWindow();
+    // The main window's close, with its closing rules.
+    void closeMainWindow();
+    void updateMainWindow();
+    WId mainWindowId();
+    // True only while the main window is minimised.
+    bool isMainWindowIconified();
+    int mainWindowLayoutMode();
+    void updateTrayMenu();
+    void notifyMainWndStateChanged();
+
+    // How a running call is shown (0: no call interface) and the mode before.
+    int callGuiMode() const { return callGuiMode_; }
+    int previousCallGuiMode() const { return previousCallGuiMode_; }
+
+    // "Yes"/"No" questions; "Yes" sends the log, logs out or removes the
+    // local passcode.
+    void confirmSendAppLog();
+    void confirmLogout();
+    void confirmDisablePasscode();
+
+    void activateMainWindow() override;
+    void showInfo(const QString& text, const QString& dialogName) override;
+    void showError(const QString& text, const QString& dialogName) override;
+    QWindow* mainWindowHandle() override;
+    QScreen* screen() override;
+    bool isMainWindowMinimized() override;
+    qint64 mainWindowNumber() override;
+    void animateTrayBadge() override;
+    // While locked only the lock screen (2) is shown.
+    void showScreen(int screenId) override;
+    void showMainWindow() override;
+    void resetWindows() override;
+    void requestConfirmation(const ConfirmationRequest& request) override;
+    void requestUnreadCounterRefresh() override;
+    void confirmLeaveOrganization(bool creator, const QString& password) override;
+    void confirmDeleteAccount(bool force, const QString& password) override;
+    // Without a main window the dialog is deleted unseen.
+    void showDialog(QWidget* dialog, bool closeOnClickOutside, bool replaceAll) override;
+
+private:
+    // A "Yes"/"No" box in the text colour; "Yes" runs `onYes`.
+    void confirm(const QString& text, std::function<void()> onYes);
+
+    QPointer<gui::MainWindow> mainWindow_;
+    gui::ScreensharingHighlightWindow* screensharing_ = nullptr;
+    int callGuiMode_ = 0;
+    int previousCallGuiMode_ = 0;
+};
+
+}  // namespace crv

@@ -1,0 +1,266 @@
+// The other end of the one-to-one call tests: the core without its GUI,
+// signed in as the second account at the loopback server the test names.
+// The first line on standard input is the set-up (JSON); then one command a
+// line: "call <user> audio|screen", "drop", "quit". It accepts incoming calls and
+// prints "ready", "state <n>" and "callid <id>" lines on standard output.
+
+#include <QApplication>
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkProxy>
+#include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#include <unistd.h>
+
+#include "app/appservicesimpl.h"
+#include "app/core/applog.h"
+#include "app/core/authkey.h"
+#include "base/appmanager/rvappmanager.h"
+#include "base/context/context.h"
+#include "base/model/organization.h"
+#include "base/model/rvmodel.h"
+#include "calls/callentity.h"
+#include "calls/callsmanager.h"
+#include "calls/callsmodule.h"
+#include "calls/callsrpcsender.h"
+#include "config/authkeyrecord.h"
+#include "config/callsconfig.h"
+#include "config/defaults.h"
+#include "config/deployment.h"
+#include "config/globalconfig.h"
+#include "net/backendipresolver.h"
+#include "net/networkserviceimpl.h"
+#include "net/servicelocator.h"
+#include "tests/base/api/profilerig.h"
+#include "tests/calls/callsfacade.h"
+#include "tests/calls/e2e/onetooneroute.h"
+#include "tests/support/discoveryservers.h"
+#include "voxalin/voxalin.h"
+
+namespace {
+
+using crv::calls::CallsManager;
+
+void say(const QByteArray& line)
+{
+    std::fputs(line.constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+class CallPeer : public QObject {
+public:
+    CallPeer() : input_(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        connect(&input_, &QSocketNotifier::activated, this, &CallPeer::readInput);
+        connect(&connectTimer_, &QTimer::timeout, this, &CallPeer::checkConnected);
+        connectTimer_.setInterval(50);
+    }
+    ~CallPeer() override { finish(); }
+
+private:
+    void readInput()
+    {
+        char chunk[4096];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            input_.setEnabled(false);
+            quit();
+            return;
+        }
+        pending_.append(chunk, qsizetype(got));
+        qsizetype end;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            const QByteArray line = pending_.left(end).trimmed();
+            pending_.remove(0, end + 1);
+            if (!setUp_)
+                setUp(line);
+            else
+                command(line);
+        }
+    }
+
+    void setUp(const QByteArray& line)
+    {
+        setUp_ = true;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        // A log file for looking into a failed run.
+        if (qEnvironmentVariableIsSet("BRIVOLA_CALLPEER_LOG"))
+            crv::AppLog::instance()->init(crv::LogExtended,
+                                          qEnvironmentVariable("BRIVOLA_CALLPEER_LOG"));
+        crv::config::setStorageRootPath(storage_.path());
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromData(o["ca"].toString().toLatin1()));
+        QSslConfiguration::setDefaultConfiguration(tls);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+
+        crv::config::setTestServerKey(o["modulus"].toString(), o["exponent"].toString(),
+                                      o["fingerprint"].toString());
+        crv::config::setTestApiHost(o["apiHost"].toString());
+        crv::config::setTestDefaultServerAddress(o["defaultAddress"].toString());
+        QList<crv::config::DnsResolver> resolvers;
+        for (const QJsonValue& entry : o["resolvers"].toArray())
+            resolvers.append({entry.toArray().at(0).toString(), entry.toArray().at(1).toInt()});
+        crv::config::setTestDnsResolvers(resolvers);
+        crv::config::setTestWebArchive(o["archive"].toString(), o["snapshot"].toString());
+        crv::net::BackendIpResolver::setTestDnsPort(quint16(o["dnsPort"].toInt()));
+        crv::config::setDcEndpoints({});
+        crv::config::setSavedEndpoint({});
+
+        crv::config::CallsConfig settings = crv::config::callsConfig();
+        settings.setAudioInputDevice(o["microphone"].toString());
+        settings.setAudioPlaybackDevice(o["speaker"].toString());
+        for (const QJsonValue& feature : o["featuresOff"].toArray())
+            settings.setFeature(feature.toString(), false);
+        crv::config::setCallsConfig(settings);
+        if (!crv::calls::initializeCallLibrary()) {
+            say("failed call library");
+            return;
+        }
+
+        service_ = new crv::net::NetworkServiceImpl();
+        if (!crv::ServiceLocator::instance()->registerService(service_) ||
+            !crv::initPlatform(&environment_)) {
+            say("failed service");
+            return;
+        }
+        const QByteArray key = QByteArray::fromHex(o["key"].toString().toLatin1());
+        // The key the server signed in; the manager starts the service with it.
+        crv::config::authKeyRecord().reset();
+        crv::config::authKeyRecord().key = crv::base::makeAuthKey(key.constData());
+        crv::config::setExitReason(crv::ExitReasonRunning);
+        manager_ =
+            std::make_unique<crv::base::RVAppManager>(crv::AppServices::instance(), service_);
+        service_->setGlobalCallback(
+            QSharedPointer<callstest::OneToOneRoute>::create(manager_.get()));
+        organizationId_ = o["organization"].toInt();
+        token_ = o["token"].toString();
+        peerUser_ = o["peerUser"].toInt();
+        organization_ = std::make_unique<crv::base::RVOrganization>(
+            nullptr, organizationId_, QStringLiteral("Org"), QString(), QString(), QString(), false,
+            nullptr, nullptr, nullptr, crv::base::RVOrganization::Registered);
+
+        crv::CallEntity* call = CallsManager::instance()->callEntity();
+        connect(call, &crv::CallEntity::stateChanged, this, [this, call](crv::CallStates state) {
+            say("state " + QByteArray::number(int(state)));
+            if (state == crv::CONNECTING && call->isIncoming())
+                QTimer::singleShot(0, this, [] { CallsManager::instance()->acceptCall(); });
+        });
+        if (!manager_->start()) {
+            say("failed start");
+            return;
+        }
+        connectTimer_.start();
+    }
+
+    void checkConnected()
+    {
+        if (service_->state() != crv::net::ServiceConnected)
+            return;
+        connectTimer_.stop();
+        manager_->createContext(organization_.get());
+        crv::base::Context* context = manager_->findContext(organizationId_);
+        if (!context) {
+            say("failed context");
+            return;
+        }
+        context->setOrganizationToken(token_);
+        context->model()->addUser(profiletest::personRecord(peerUser_, 0x0a0b), false);
+        say("ready");
+    }
+
+    void command(const QByteArray& line)
+    {
+        const QList<QByteArray> words = line.split(' ');
+        CallsManager* calls = CallsManager::instance();
+        if (words.first() == "call" && words.size() == 3) {
+            crv::base::Context* context = manager_->findContext(organizationId_);
+            const crv::base::RVPeerData* peer =
+                context ? context->model()->findPeer(PeerId::User, words[1].toInt()) : nullptr;
+            if (words[2] == "screen") {
+                // The first screen of the display.
+                const crv::voxalin::DesktopCaptureSourceList sources =
+                    crv::voxalin::GetDeviceManager()->desktopCaptureSources();
+                if (!sources || sources->empty()) {
+                    say("failed no screen");
+                    return;
+                }
+                calls->startCallP2P(peer, crv::Screen, sources->front().id);
+            } else {
+                calls->startCallP2P(peer, crv::Audio);
+            }
+        } else if (words.first() == "drop") {
+            calls->dropCall();
+        } else if (words.first() == "callid") {
+            say("callid " + QByteArray::number(calls->callEntity()->callId()));
+        } else if (words.first() == "quit") {
+            quit();
+        }
+    }
+
+    void quit()
+    {
+        finish();
+        QCoreApplication::quit();
+    }
+
+    void finish()
+    {
+        if (finished_)
+            return;
+        finished_ = true;
+        connectTimer_.stop();
+        crv::calls::CallsRpcSender::deleteInstance();
+        CallsManager::deleteInstance();
+        manager_.reset();
+        organization_.reset();
+        if (service_ && crv::ServiceLocator::exists())
+            service_->stop(false);
+        crv::shutdownPlatform();
+        service_ = nullptr;
+        crv::calls::cleanupCallLibrary();
+    }
+
+    QSocketNotifier input_;
+    QByteArray pending_;
+    QTimer connectTimer_;
+    QTemporaryDir storage_;
+    testsupport::DiscoveryEnvironment environment_;
+    crv::net::NetworkServiceImpl* service_ = nullptr;
+    std::unique_ptr<crv::base::RVAppManager> manager_;
+    std::unique_ptr<crv::base::RVOrganization> organization_;
+    qint32 organizationId_ = 0;
+    qint32 peerUser_ = 0;
+    QString token_;
+    bool setUp_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    crv::RVAppServices services;
+    crv::AppServices::registerImplementation(&services);
+    callstest::CallsFacade facade;
+    crv::UiFacade::registerImplementation(&facade);
+    int result = 0;
+    {
+        CallPeer peer;
+        result = QApplication::exec();
+    }
+    crv::UiFacade::registerImplementation(nullptr);
+    return result;
+}

@@ -1,0 +1,588 @@
+// One-to-one calls between two programs: this one (account 42) and the call
+// peer (account 43), each its own process, at one loopback server with its
+// call relay. One sound server serves both, each side with its own tone
+// microphone and speaker sink.
+
+#include <QtTest>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include "app/appservicesimpl.h"
+#include "app/core/authkey.h"
+#include "app/core/numbers.h"
+#include "base/appmanager/rvappmanager.h"
+#include "base/context/context.h"
+#include "base/model/organization.h"
+#include "base/model/rvmodel.h"
+#include "calls/callentity.h"
+#include "calls/callsmanager.h"
+#include "calls/callsmodule.h"
+#include "calls/callsrpcsender.h"
+#include "calls/callstimings.h"
+#include "config/authkeyrecord.h"
+#include "config/callsconfig.h"
+#include "config/globalconfig.h"
+#include "config/runtimeconfig.h"
+#include "tests/base/api/profilerig.h"
+#include "tests/base/appmanager/managertestbase.h"
+#include "tests/calls/callsfacade.h"
+#include "tests/calls/e2e/onetooneroute.h"
+#include "tests/net/sessionrig.h"
+#include "tests/server/callrelay.h"
+#include "tests/server/signinservice.h"
+#include "tests/server/updateservice.h"
+#include "tests/support/logrecorder.h"
+#include "tests/support/pulserig.h"
+#include "tests/support/runtimeconfigscope.h"
+#include "tests/support/windowmanager.h"
+#include "tests/support/x11testwindow.h"
+#include "tl/schema/calls/signalling.h"
+#include "tl/schema/calls/stats/stats.h"
+#include "tl/schema/config/network.h"
+#include "tl/schema/root/errors.h"
+#include "tl/schema/root/errorsbadrequest.h"
+#include "voxalin/voxalin.h"
+
+using crv::CallEntity;
+using crv::calls::CallsManager;
+using testserver::CallRequest;
+using testsupport::LogRecorder;
+using testsupport::PulseRig;
+namespace sig = tl::calls;
+
+namespace {
+
+constexpr qint32 kOrg = 3;
+constexpr qint32 kAccountA = 42;
+constexpr qint32 kAccountB = 43;
+constexpr qint32 kUserA = 45;
+constexpr qint32 kUserB = 46;
+constexpr qint64 kCallId = 77;
+constexpr int kWait = 20000;
+constexpr int kRate = 48000;
+constexpr uint32_t kScreenRgb = 0x20c040;
+
+const QStringList kProcessingOff{QStringLiteral("echoCancellation"),
+                                 QStringLiteral("googEchoCancellation"),
+                                 QStringLiteral("extendedFilterEchoCancellation"),
+                                 QStringLiteral("daEchoCancellation"),
+                                 QStringLiteral("autoGainControl"),
+                                 QStringLiteral("noiseSuppression"),
+                                 QStringLiteral("intelligibilityEnhancer"),
+                                 QStringLiteral("levelControl"),
+                                 QStringLiteral("highpassFilter"),
+                                 QStringLiteral("noiseReduction")};
+
+CallsManager* manager()
+{
+    return CallsManager::instance();
+}
+
+CallEntity* call()
+{
+    return manager()->callEntity();
+}
+
+// Whether the last half second at a sink holds `wanted` well above `other`.
+bool hears(testsupport::MonitorRecording& monitor, double wanted, double other)
+{
+    const qsizetype frames = kRate / 2;
+    const std::vector<int16_t>& s = monitor.samples();
+    const qsizetype total = qsizetype(s.size()) / 2;
+    if (total < frames)
+        return false;
+    const int16_t* tail = s.data() + (total - frames) * 2;
+    const double a = testsupport::tonePower(tail, frames, 2, 0, wanted, kRate);
+    const double b = testsupport::tonePower(tail, frames, 2, 0, other, kRate);
+    return a > 1e-5 && a > 10 * b;
+}
+
+bool nearColour(QRgb pixel, uint32_t rgb)
+{
+    return std::abs(qRed(pixel) - int((rgb >> 16) & 0xff)) <= 16 &&
+           std::abs(qGreen(pixel) - int((rgb >> 8) & 0xff)) <= 16 &&
+           std::abs(qBlue(pixel) - int(rgb & 0xff)) <= 16;
+}
+
+// The renderer's current frame, copied.
+QImage frameOf(const crv::voxalin::VideoRendererPtr& renderer)
+{
+    QImage image;
+    if (!renderer)
+        return image;
+    renderer->lock();
+    const crv::voxalin::RendererFrameBuffer buffer = renderer->frameBuffer();
+    if (buffer.pixels && buffer.width > 0 && buffer.height > 0)
+        image = QImage(buffer.pixels, buffer.width, buffer.height, buffer.width * 4,
+                       QImage::Format_RGB32)
+                    .copy();
+    renderer->unlock();
+    return image;
+}
+
+QString artifactsDir()
+{
+    QString dir = qEnvironmentVariable("BRIVOLA_TEST_ARTIFACTS");
+    if (dir.isEmpty())
+        dir = QStringLiteral(BRIVOLA_TEST_ARTIFACTS_DEFAULT);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+}  // namespace
+
+class TestOneToOneEndToEnd : public appmanagertest::ManagerTestBase {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void audioCall();
+    void hangUp();
+    void busyDuringCall();
+    void screenCall();
+    void reconnectAndRating();
+    void serverFaults_data();
+    void serverFaults();
+
+private:
+    // The peer program's state lines, as numbers, in order.
+    QList<int> peerStates() const
+    {
+        QList<int> out;
+        for (const QByteArray& line : peerLines_) {
+            if (line.startsWith("state "))
+                out.append(line.mid(6).toInt());
+        }
+        return out;
+    }
+    int peerState() const
+    {
+        const QList<int> states = peerStates();
+        return states.isEmpty() ? -1 : states.last();
+    }
+    void readPeer()
+    {
+        peerOut_.append(peer_.readAllStandardOutput());
+        qsizetype end;
+        while ((end = peerOut_.indexOf('\n')) >= 0) {
+            peerLines_.append(peerOut_.left(end));
+            peerOut_.remove(0, end + 1);
+        }
+    }
+    QList<CallRequest> from(qint32 user, quint32 method) const
+    {
+        QList<CallRequest> out;
+        for (const CallRequest& r : relay_->requests(method)) {
+            if (r.userId == user)
+                out.append(r);
+        }
+        return out;
+    }
+    bool startPeer();
+    // A's audio call to B, up to ACTIVE at both ends.
+    void connectCall();
+
+    callstest::CallsFacade facade_;
+    PulseRig pulse_;
+    std::unique_ptr<testserver::SignInService> signIn_;
+    std::unique_ptr<testserver::UpdateService> updates_;
+    std::unique_ptr<testserver::CallRelay> relay_;
+    std::unique_ptr<crv::base::RVOrganization> organization_;
+    QProcess peer_;
+    QByteArray peerOut_;
+    QList<QByteArray> peerLines_;
+    QByteArray peerKey_;
+    // The renderer of the other side's video, once announced.
+    crv::voxalin::VideoRendererPtr remoteVideo_;
+};
+
+void TestOneToOneEndToEnd::initTestCase()
+{
+    QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
+    QVERIFY2(pulse_.addSpeaker("spk_a", "Speaker A") >= 0, qPrintable(pulse_.error()));
+    QVERIFY2(pulse_.addSpeaker("spk_b", "Speaker B") >= 0, qPrintable(pulse_.error()));
+    QVERIFY2(pulse_.addToneMicrophone("mic_a", "Mic A", 440, 0.5), qPrintable(pulse_.error()));
+    QVERIFY2(pulse_.addToneMicrophone("mic_b", "Mic B", 660, 0.5), qPrintable(pulse_.error()));
+    crv::config::CallsConfig settings = crv::config::callsConfig();
+    settings.setAudioInputDevice(PulseRig::microphoneName(QStringLiteral("Mic A")));
+    settings.setAudioPlaybackDevice(QStringLiteral("Speaker A"));
+    for (const QString& feature : kProcessingOff)
+        settings.setFeature(feature, false);
+    crv::config::setCallsConfig(settings);
+
+    startCase(&facade_);
+    QVERIFY(crv::calls::initializeCallLibrary());
+    startTest();
+
+    signIn_ = std::make_unique<testserver::SignInService>(*rig_.sessions);
+    signIn_->setAccount(kAccountA, {{kOrg, 3}});
+    signIn_->addAccount(QStringLiteral("+15550143"), kAccountB, {{kOrg, 3}});
+    updates_ = std::make_unique<testserver::UpdateService>(*rig_.sessions);
+    updates_->addOrganization(kOrg, signIn_->organizationToken(kAccountA, kOrg));
+    updates_->addToken(kOrg, signIn_->organizationToken(kAccountB, kOrg));
+    relay_ = std::make_unique<testserver::CallRelay>(*rig_.sessions, *signIn_, *updates_);
+
+    // Both keys signed in at the server, each as its account.
+    QByteArray keyA(crv::base::AuthKey::kSize, Qt::Uninitialized);
+    crv::base::randomBytes(keyA.data(), int(keyA.size()));
+    signIn_->signIn(rig_.server.registerKey(keyA), kAccountA);
+    crv::config::authKeyRecord().key = crv::base::makeAuthKey(keyA.constData());
+    // Signed in already: the configuration is not needed and refused.
+    rig_.sessions->setRule(
+        tl::config::TLPGetConfig::kTypeId,
+        {testserver::Reply::Error, nettest::serializedBytes(tl::TL_errorUnauthorizedUser())});
+    peerKey_ = QByteArray(crv::base::AuthKey::kSize, Qt::Uninitialized);
+    crv::base::randomBytes(peerKey_.data(), int(peerKey_.size()));
+    signIn_->signIn(rig_.server.registerKey(peerKey_), kAccountB);
+
+    rig_.service->setGlobalCallback(
+        QSharedPointer<callstest::OneToOneRoute>::create(manager_.get()));
+    QVERIFY(manager_->start());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.service->state(), qint32(crv::net::ServiceConnected), 30000);
+    organization_ = std::make_unique<crv::base::RVOrganization>(
+        nullptr, kOrg, QStringLiteral("Org"), QString(), QString(), QString(), false, nullptr,
+        nullptr, nullptr, crv::base::RVOrganization::Registered);
+    manager_->createContext(organization_.get());
+    crv::base::Context* context = manager_->findContext(kOrg);
+    QVERIFY(context);
+    context->setOrganizationToken(QString::fromLatin1(signIn_->organizationToken(kAccountA, kOrg)));
+    QVERIFY(context->model()->addUser(profiletest::personRecord(kUserB, 0x0a0b), false));
+
+    connect(manager(), &CallsManager::rendererChanged, this,
+            [this](crv::voxalin::VideoRendererPtr renderer, crv::voxalin::VideoRendererType type) {
+                if (type == crv::voxalin::RemoteVideo)
+                    remoteVideo_ = renderer;
+            });
+    QVERIFY(startPeer());
+}
+
+bool TestOneToOneEndToEnd::startPeer()
+{
+    QProcessEnvironment env = pulse_.environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    peer_.setProcessEnvironment(env);
+    peer_.setProcessChannelMode(QProcess::SeparateChannels);
+    peer_.setStandardErrorFile(QProcess::nullDevice());
+    peer_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    connect(&peer_, &QProcess::readyReadStandardOutput, this, &TestOneToOneEndToEnd::readPeer);
+    peer_.start(QStringLiteral(BRIVOLA_CALLPEER), {});
+    if (!peer_.waitForStarted(10000))
+        return false;
+
+    QJsonArray resolvers;
+    for (const crv::config::DnsResolver& resolver : rig_.servers.resolvers())
+        resolvers.append(QJsonArray{resolver.address, resolver.kind});
+    QJsonArray featuresOff;
+    for (const QString& feature : kProcessingOff)
+        featuresOff.append(feature);
+    const QJsonObject setUp{
+        {"ca", QString::fromLatin1(rig_.servers.tls.ca.toPem())},
+        {"modulus", rig_.server.rsaModulusHex()},
+        {"exponent", rig_.server.rsaExponentHex()},
+        {"fingerprint", rig_.server.keyFingerprintText()},
+        {"apiHost", testsupport::DiscoveryServers::apiHost()},
+        {"defaultAddress", rig_.servers.defaultAddress()},
+        {"resolvers", resolvers},
+        {"archive", rig_.servers.archive.baseUrl()},
+        {"snapshot", rig_.servers.snapshot.baseUrl() + "/"},
+        {"dnsPort", int(rig_.servers.dns.port())},
+        {"key", QString::fromLatin1(peerKey_.toHex())},
+        {"organization", kOrg},
+        {"token", QString::fromLatin1(signIn_->organizationToken(kAccountB, kOrg))},
+        {"peerUser", kUserA},
+        {"microphone", PulseRig::microphoneName(QStringLiteral("Mic B"))},
+        {"speaker", QStringLiteral("Speaker B")},
+        {"featuresOff", featuresOff}};
+    peer_.write(QJsonDocument(setUp).toJson(QJsonDocument::Compact) + "\n");
+    return QTest::qWaitFor([this] { return peerLines_.contains("ready"); }, 60000);
+}
+
+void TestOneToOneEndToEnd::cleanupTestCase()
+{
+    if (peer_.state() != QProcess::NotRunning) {
+        peer_.write("quit\n");
+        if (!peer_.waitForFinished(10000)) {
+            ::kill(pid_t(peer_.processId()), SIGKILL);
+            peer_.waitForFinished(5000);
+        }
+    }
+    remoteVideo_.reset();
+    crv::calls::CallsRpcSender::deleteInstance();
+    CallsManager::deleteInstance();
+    manager_.reset();
+    relay_.reset();
+    updates_.reset();
+    signIn_.reset();
+    organization_.reset();
+    endTest();
+    endCase();
+    crv::calls::cleanupCallLibrary();
+    pulse_.stop();
+}
+
+void TestOneToOneEndToEnd::init()
+{
+    facade_.clear();
+    crv::calls::callsTimings() = crv::calls::CallsTimings();
+    relay_->clearRecords();
+    relay_->clearRules();
+    relay_->setNextCallId(kCallId);
+    peerLines_.clear();
+}
+
+void TestOneToOneEndToEnd::cleanup()
+{
+    if (call()->state() != crv::INACTIVE)
+        manager()->dropCall();
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(peerState() <= 0, kWait);
+    crv::calls::callsTimings() = crv::calls::CallsTimings();
+}
+
+void TestOneToOneEndToEnd::connectCall()
+{
+    crv::base::RVPeerData* b = manager_->findContext(kOrg)->model()->findPeer(PeerId::User, kUserB);
+    QVERIFY(b);
+    manager()->startCallP2P(b, crv::Audio);
+    QCOMPARE(call()->state(), qint32(crv::CONNECTING));
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(peerState(), int(crv::ACTIVE), kWait);
+}
+
+void TestOneToOneEndToEnd::audioCall()
+{
+    crv::base::RVPeerData* b = manager_->findContext(kOrg)->model()->findPeer(PeerId::User, kUserB);
+    QVERIFY(b);
+    auto atB = pulse_.recordMonitor("spk_b");
+    auto atA = pulse_.recordMonitor("spk_a");
+    QVERIFY(atB->started() && atA->started());
+    QElapsedTimer started;
+    started.start();
+    manager()->startCallP2P(b, crv::Audio);
+    QCOMPARE(call()->state(), qint32(crv::CONNECTING));
+    QTRY_COMPARE_WITH_TIMEOUT(call()->callId(), kCallId, kWait);
+    QCOMPARE(call()->identity().toString(), QStringLiteral("77<rid:46,orgid:3>"));
+
+    // The TURN servers, then the offer in the regular context.
+    QTRY_VERIFY_WITH_TIMEOUT(!from(kUserA, sig::TLPPing::kTypeId).isEmpty(), kWait);
+    QList<quint32> methods;
+    for (const CallRequest& r : relay_->requests()) {
+        if (r.userId == kUserA)
+            methods.append(r.methodId);
+    }
+    QCOMPARE(methods.mid(0, 3),
+             (QList<quint32>{sig::TLPGetTurnConfig::kTypeId, sig::TLPSendOffer::kTypeId,
+                             sig::TLPPing::kTypeId}));
+    const CallRequest offer = from(kUserA, sig::TLPSendOffer::kTypeId).first();
+    QCOMPARE(offer.organizationId, kOrg);
+    QCOMPARE(offer.peerUserId, kUserB);
+    QCOMPARE(offer.detail, sig::TL_offerContextRegularCall::kTypeId);
+    QVERIFY(offer.flag);
+    QVERIFY(offer.text.contains(QLatin1String("CRVSK-media-stream")));
+    QCOMPARE(manager()->pingTimer().interval(),
+             int(std::max<qint64>(1000, 500 * qint64(crv::config::runtimeConfig().callTimeout))));
+
+    // B rings, accepts and answers; both sides connect.
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(peerState(), int(crv::ACTIVE), 10000);
+    QVERIFY(started.elapsed() < 10000);
+    QCOMPARE(peerStates().mid(0, 3), (QList<int>{crv::CONNECTING, crv::PREACTIVE, crv::ACTIVE}));
+    // B's stored answer went before its stored candidates.
+    QList<quint32> fromB;
+    for (const CallRequest& r : relay_->requests()) {
+        if (r.userId == kUserB)
+            fromB.append(r.methodId);
+    }
+    const qsizetype answerAt = fromB.indexOf(sig::TLPSendAnswer::kTypeId);
+    QVERIFY(answerAt >= 0);
+    QVERIFY(fromB.indexOf(sig::TLPSendCandidate::kTypeId) > answerAt);
+    QCOMPARE(from(kUserB, sig::TLPSendAnswer::kTypeId).first().callId, kCallId);
+    for (qint32 user : {kUserA, kUserB}) {
+        QTRY_VERIFY_WITH_TIMEOUT(!from(user, sig::TLPUpdateConnectionState::kTypeId).isEmpty(),
+                                 kWait);
+        QVERIFY(from(user, sig::TLPUpdateConnectionState::kTypeId).first().flag);
+    }
+
+    // Each side hears the other's tone at its own speaker.
+    QTRY_VERIFY_WITH_TIMEOUT(hears(*atB, 440, 660), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(hears(*atA, 660, 440), kWait);
+}
+
+void TestOneToOneEndToEnd::hangUp()
+{
+    connectCall();
+    LogRecorder log;
+    QElapsedTimer dropped;
+    manager()->dropCall();
+    dropped.start();
+    QCOMPARE(call()->state(), qint32(crv::DISCONNECTING));
+    QTRY_VERIFY_WITH_TIMEOUT(!from(kUserA, sig::TLPSendDrop::kTypeId).isEmpty(), kWait);
+    const CallRequest drop = from(kUserA, sig::TLPSendDrop::kTypeId).first();
+    QCOMPARE(drop.callId, kCallId);
+    QCOMPARE(drop.detail, sig::TL_dropReasonCancel::kTypeId);
+    // B hears of it from the server.
+    QTRY_VERIFY_WITH_TIMEOUT(peerStates().contains(crv::DISCONNECTING), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), 5000);
+    QVERIFY(dropped.elapsed() >= 900);
+    QTRY_COMPARE_WITH_TIMEOUT(peerState(), int(crv::INACTIVE), 5000);
+    QCOMPARE(log.count("call_id = 77"), 1);
+    QCOMPARE(log.count("is_accepted = 1"), 1);
+    // B did not drop the call itself; a short call asks for no rating and
+    // sends no statistics.
+    QVERIFY(from(kUserB, sig::TLPSendDrop::kTypeId).isEmpty());
+    QCOMPARE(facade_.ratingDialogs, 0);
+    QVERIFY(relay_->requests(tl::calls::stats::TLPSetStatsAndRating::kTypeId).isEmpty());
+    QVERIFY(facade_.errors.isEmpty());
+}
+
+void TestOneToOneEndToEnd::busyDuringCall()
+{
+    connectCall();
+    LogRecorder log;
+    const qint64 other = relay_->pushOffer(
+        kAccountB, kAccountA, kOrg, QStringLiteral(R"({"isOffer":true,"sdpMessage":"v=0"})"), true);
+    QVERIFY(other != 0);
+    QVERIFY(other != kCallId);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        log.count("WARN - calls::manager - sig => offer received, but unexpected call state"), 1,
+        kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!from(kUserA, sig::TLPSendDrop::kTypeId).isEmpty(), kWait);
+    const CallRequest busy = from(kUserA, sig::TLPSendDrop::kTypeId).first();
+    QCOMPARE(busy.callId, other);
+    QCOMPARE(busy.detail, sig::TL_dropReasonBusy::kTypeId);
+    QCOMPARE(busy.organizationId, kOrg);
+    // The running call goes on.
+    QCOMPARE(call()->state(), qint32(crv::ACTIVE));
+    QCOMPARE(call()->callId(), kCallId);
+    QCOMPARE(peerState(), int(crv::ACTIVE));
+    QCOMPARE(from(kUserA, sig::TLPSendDrop::kTypeId).size(), 1);
+}
+
+void TestOneToOneEndToEnd::reconnectAndRating()
+{
+    crv::calls::callsTimings().ratingThreshold = 100;
+    connectCall();
+    const pid_t pid = pid_t(peer_.processId());
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::RECONNECTING), 30000);
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), 30000);
+    }
+    // The rating is offered once the call has ended.
+    manager()->dropCall();
+    QCOMPARE(facade_.ratingDialogs, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    QCOMPARE(facade_.ratingDialogs, 1);
+    QVERIFY(facade_.rate(4.0f));
+    QTRY_COMPARE_WITH_TIMEOUT(relay_->ratings().size(), 1, kWait);
+    const testserver::CallRating rating = relay_->ratings().first();
+    QCOMPARE(rating.callId, kCallId);
+    QCOMPARE(rating.userId, kUserA);
+    QCOMPARE(rating.rating, 4.0);
+    QVERIFY(rating.stats.contains(QLatin1String("sdpOffer")));
+    QCOMPARE(call()->state(), qint32(crv::INACTIVE));
+}
+
+void TestOneToOneEndToEnd::screenCall()
+{
+    // B's screen shows one colour.
+    testsupport::X11TestWindow window;
+    QVERIFY2(window.show("shared screen", kScreenRgb, 0, 0, 1280, 1024), window.error().c_str());
+    remoteVideo_.reset();
+    peer_.write("call " + QByteArray::number(kUserA) + " screen\n");
+    QTRY_VERIFY_WITH_TIMEOUT(call()->state() == crv::CONNECTING && call()->isIncoming(), kWait);
+    QCOMPARE(call()->callType(), qint32(crv::Screen));
+    QVERIFY(!call()->testFlags(crv::RemoteDesktopDisabled));
+    manager()->acceptCall();
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(remoteVideo_ && remoteVideo_->hasFrame(), kWait);
+    // Away from the pointer, which the capture shows in the middle.
+    QImage received;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (received = frameOf(remoteVideo_), !received.isNull()) &&
+            nearColour(received.pixel(received.width() / 4, received.height() * 3 / 4), kScreenRgb),
+        kWait);
+    QVERIFY(received.save(artifactsDir() + "/onetoone-screen-received.png"));
+    QCOMPARE(call()->callType(), qint32(crv::Screen));
+}
+
+void TestOneToOneEndToEnd::serverFaults_data()
+{
+    QTest::addColumn<quint32>("method");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<int>("endState");
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<bool>("errorShown");
+    QTest::newRow("offer refused") << sig::TLPSendOffer::kTypeId << int(testserver::Reply::Error)
+                                   << int(crv::ERROR) << false << true;
+    QTest::newRow("answer never arrives")
+        << sig::TLPSendAnswer::kTypeId << int(testserver::Reply::Silence) << int(crv::DISCONNECTING)
+        << true << false;
+}
+
+void TestOneToOneEndToEnd::serverFaults()
+{
+    QFETCH(quint32, method);
+    QFETCH(int, reply);
+    QFETCH(int, endState);
+    QFETCH(bool, dropped);
+    QFETCH(bool, errorShown);
+    const testsupport::RuntimeConfigScope scope(
+        [](crv::config::RuntimeConfig& config) { config.acceptTimeout = 2; });
+    relay_->setRule(method,
+                    testserver::RequestRule(
+                        testserver::Reply(reply),
+                        reply == int(testserver::Reply::Error)
+                            ? nettest::serializedBytes(tl::TL_errorBadRequestWrongCallService())
+                            : QByteArray()));
+    crv::base::RVPeerData* b = manager_->findContext(kOrg)->model()->findPeer(PeerId::User, kUserB);
+    QVERIFY(b);
+    manager()->startCallP2P(b, crv::Audio);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(endState), kWait);
+    QCOMPARE(facade_.errors.size(), errorShown ? 1 : 0);
+    if (errorShown)
+        QVERIFY(facade_.errors[0].startsWith(QStringLiteral("Error happened: Error::")));
+    // The call ends a second later; a drop would have gone out before.
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    const QList<CallRequest> drops = from(kUserA, sig::TLPSendDrop::kTypeId);
+    QCOMPARE(drops.size(), dropped ? 1 : 0);
+    if (dropped) {
+        QCOMPARE(drops.first().callId, kCallId);
+        QCOMPARE(drops.first().detail, sig::TL_dropReasonCancel::kTypeId);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    // B shares the screen of this private X server; this side needs none.
+    testsupport::WindowManagerScope windowManager;
+    if (!windowManager.isReady()) {
+        qCritical("FAIL: window manager fixture: %s", qPrintable(windowManager.error()));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    crv::RVAppServices services;
+    crv::AppServices::registerImplementation(&services);
+    TestOneToOneEndToEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_onetooneendtoend.moc"

@@ -1,0 +1,142 @@
+#pragma once
+
+// The real interface facade, registered and with its main window as the GUI
+// start-up makes them, over the sign-in rig at the loopback test server. The
+// application object is the real one, with its settings files under a
+// temporary XDG_DATA_HOME; the style is built as at program start.
+
+#include "gui/widgets/dialogholder.h"
+#include "gui/widgets/flatbutton.h"
+#include "gui/widgets/messagebox.h"
+#include "gui/windows/mainwindow.h"
+#include "gui/windows/overlaylayer.h"
+#include "gui/windows/uifacadeimpl.h"
+#include "tests/base/account/signinrig.h"
+#include "tests/gui/support/guitest.h"
+#include "tl/schema/auth/phone.h"
+
+#include <QTest>
+
+namespace windowstest {
+
+using signintest::kWait;
+
+class FacadeRig : public signintest::SignInRig {
+public:
+    // The servers, then the facade in place of the rig's recording one.
+    bool startServers(QString* reason)
+    {
+        // The style as at program start, before the main window is made.
+        guitest::initStyle();
+        if (!SignInRig::startServers(reason))
+            return false;
+        if (!crv::UiFacadeImpl::install()) {
+            *reason = QStringLiteral("no main window");
+            return false;
+        }
+        return true;
+    }
+    void finish()
+    {
+        crv::UiFacadeImpl::uninstall();
+        SignInRig::finish();
+        crv::AnimationManager::deleteInstance();
+    }
+
+    crv::UiFacadeImpl* facade() const { return crv::UiFacadeImpl::instance(); }
+    crv::gui::MainWindow* window() const { return facade()->mainWindow(); }
+
+    // Shown as the application manager's start does; waits for the window
+    // to be exposed.
+    bool showWindow()
+    {
+        facade()->showMainWindow();
+        return QTest::qWaitForWindowExposed(window());
+    }
+
+    // Started and connected, without a sign-in.
+    bool startConnected()
+    {
+        if (!appManager->start())
+            return false;
+        return QTest::qWaitFor([this] { return arrivals(tl::config::TLPGetConfig::kTypeId) > 0; },
+                               kWait);
+    }
+
+    // Signs in by phone code as the sign-in pages do; the contexts of the
+    // account's registered organisations (3 and 7) exist afterwards.
+    bool signInByPhone()
+    {
+        using tl::core::TLstring;
+        const TLstring phone("+15550100");
+        signintest::Requester pages;
+        auto sent = pages.call<tl::auth::TLSentCode>(QSharedPointer<tl::auth::TLPSendCode>::create(
+            phone, QSharedPointer<tl::auth::TL_authCodeDeliveryTypeSMS>::create(), TLstring("en"),
+            TLstring()));
+        if (!sent || !sent->asSentCode())
+            return false;
+        auto authorization = pages.call<tl::auth::TLAuthorization>(
+            QSharedPointer<tl::auth::TLPAuthorizeAccount>::create(
+                phone, sent->asSentCode()->phoneCodeHash, TLstring("12345"), TLstring()));
+        if (!authorization || !authorization->asAuthorization())
+            return false;
+        accounts->updateAuthorization(authorization, crv::config::AuthKeyRecord::ByPhone);
+        return QTest::qWaitFor(
+            [this] { return appManager->findContext(3) && appManager->findContext(7); }, kWait);
+    }
+
+    // The holder of the dialog on the overlay now, or null.
+    crv::gui::DialogHolder* currentHolder() const
+    {
+        crv::gui::OverlayLayer* overlay = window() ? window()->overlay() : nullptr;
+        return overlay ? overlay->currentHolder() : nullptr;
+    }
+    crv::gui::MessageBox* currentBox() const
+    {
+        crv::gui::DialogHolder* holder = currentHolder();
+        return holder ? qobject_cast<crv::gui::MessageBox*>(holder->dialog()) : nullptr;
+    }
+    // The current box's text, or empty.
+    QString currentText() const
+    {
+        crv::gui::MessageBox* box = currentBox();
+        return box ? box->text().text : QString();
+    }
+    // Waits until the current holder has faded in, so that its buttons take
+    // clicks.
+    bool settleBox() const
+    {
+        return QTest::qWaitFor(
+            [this] {
+                crv::gui::DialogHolder* holder = currentHolder();
+                return holder && holder->isVisible() && holder->isAnimationStopped();
+            },
+            kWait);
+    }
+    // Clicks a button of the current box: its accept or its cancel button.
+    bool clickBox(bool accept) const
+    {
+        if (!settleBox())
+            return false;
+        crv::gui::DialogHolder* holder = currentHolder();
+        QWidget* button = accept ? static_cast<QWidget*>(holder->acceptButton())
+                                 : static_cast<QWidget*>(holder->cancelButton());
+        if (!button->isVisible())
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        return true;
+    }
+    // Closes every dialog and waits until the overlay has gone.
+    bool clearOverlay() const
+    {
+        if (crv::gui::OverlayLayer* overlay = window()->overlay())
+            overlay->close();
+        return QTest::qWaitFor([this] { return !window()->overlay(); }, kWait);
+    }
+};
+
+// The application set-up of the test programs that use the rig: the sign-in
+// rig's.
+using signintest::runTests;
+
+}  // namespace windowstest

@@ -1,0 +1,134 @@
+// The main window under a window manager without a system tray: the keyboard
+// switches of the active window; closing asks before it quits, except on the
+// connecting screen, where it stops the application; a minimised window is not
+// in the foreground.
+#include "tests/gui/windows/facaderig.h"
+
+#include "app/core/applog.h"
+#include "app/core/appservices.h"
+#include "config/defaults.h"
+#include "config/globalconfig.h"
+
+#include <QSystemTrayIcon>
+
+using crv::base::RVAppManager;
+using crv::gui::MainWindow;
+using windowstest::kWait;
+
+class TestMainWindowClose : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        QVERIFY2(rig_.startServers(&reason), qPrintable(reason));
+        QVERIFY(rig_.setUp());
+        QVERIFY(rig_.startConnected());
+        QVERIFY(rig_.showWindow());
+    }
+    void cleanupTestCase()
+    {
+        rig_.tearDown();
+        rig_.finish();
+    }
+
+    // No tray: no tray icon or menu, and the tray operations do nothing.
+    void noTray()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        crv::gui::MainWindow* window = rig_.window();
+        QVERIFY(!window->trayIcon());
+        QVERIFY(!window->updateAction());
+        window->updateTrayMenu();
+        window->onUpdaterStateChanged(3);
+        QVERIFY(!window->isTrayPulsing());
+    }
+
+    // A minimised window is not in the foreground; the tray's restore brings
+    // it back.
+    void minimisedNotInForeground()
+    {
+        crv::gui::MainWindow* window = rig_.window();
+        rig_.facade()->activateMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_VERIFY_WITH_TIMEOUT(crv::AppServices::instance()->isInForeground(), kWait);
+        rig_.facade()->minimizeMainWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(rig_.facade()->isMainWindowIconified(), kWait);
+        QVERIFY(!crv::AppServices::instance()->isInForeground());
+        rig_.facade()->activateMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(!rig_.facade()->isMainWindowMinimized());
+    }
+
+    // CTRL+SHIFT+X switches the extended log with a notice; CTRL+SHIFT+E
+    // switches feature kind 14.
+    void keyboardSwitches()
+    {
+        MainWindow* window = rig_.window();
+        rig_.facade()->activateMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        crv::AppLog::instance()->setLogLevel(crv::LogNormal);
+        QTest::keyClick(window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(rig_.currentText(), QStringLiteral("Extended log enabled."));
+        QCOMPARE(crv::AppLog::instance()->logLevel(), crv::LogExtended);
+        QVERIFY(rig_.clearOverlay());
+        QTest::keyClick(window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(rig_.currentText(), QStringLiteral("Extended log disabled."));
+        QCOMPARE(crv::AppLog::instance()->logLevel(), crv::LogNormal);
+        QVERIFY(rig_.clearOverlay());
+
+        QVERIFY(!crv::config::isFeatureAvailable(14));
+        QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(crv::config::isFeatureAvailable(14));
+        QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!crv::config::isFeatureAvailable(14));
+    }
+
+    // Without a tray, closing asks; "No" keeps the window.
+    void closeAsks()
+    {
+        crv::gui::MainWindow* window = rig_.window();
+        rig_.facade()->showScreen(0);
+        rig_.facade()->showInfo(QStringLiteral("earlier"), QString());
+        QVERIFY(rig_.clearOverlay());
+        // Screen 1 is not built here: the close on no screen at all.
+        rig_.facade()->resetWindows();
+        QCOMPARE(window->currentScreenId(), -1);
+        rig_.facade()->closeMainWindow();
+        QCOMPARE(rig_.currentText(), QStringLiteral("Do you really want to close application?"));
+        QVERIFY(window->isVisible());
+        QVERIFY(rig_.clickBox(false));
+        QVERIFY(window->isVisible());
+        QCOMPARE(rig_.appManager->runState(), qint32(RVAppManager::Running));
+    }
+
+    // On the connecting screen the close stops the application.
+    void closeOnConnectingStops()
+    {
+        rig_.facade()->showScreen(0);
+        crv::config::setExitReason(crv::ExitReasonRunning);
+        rig_.facade()->closeMainWindow();
+        QVERIFY(!rig_.window()->overlay());
+        QCOMPARE(rig_.appManager->runState(), qint32(RVAppManager::Stopped));
+        QCOMPARE(int(crv::config::exitReason()), int(crv::ExitReasonQuit));
+        // The application's own quit then closes the window.
+        rig_.facade()->closeMainWindow();
+        QVERIFY(!rig_.window()->isVisible());
+    }
+
+private:
+    windowstest::FacadeRig rig_;
+};
+
+int main(int argc, char** argv)
+{
+    guitest::WindowManagerScope windowManager;
+    if (!windowManager.isReady()) {
+        qCritical("FAIL: window manager fixture: %s", qPrintable(windowManager.error()));
+        return 1;
+    }
+    return windowstest::runTests<TestMainWindowClose>(argc, argv);
+}
+
+#include "tst_mainwindowclose.moc"

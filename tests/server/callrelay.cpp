@@ -1,0 +1,420 @@
+#include "tests/server/callrelay.h"
+
+#include "tests/server/signinservice.h"
+#include "tests/server/updateservice.h"
+#include "tl/core/rvexception.h"
+#include "tl/core/tlstream.h"
+#include "tl/schema/calls/participants.h"
+#include "tl/schema/calls/ringpolicy.h"
+#include "tl/schema/calls/signalling.h"
+#include "tl/schema/calls/stats/stats.h"
+#include "tl/schema/root/errors.h"
+#include "tl/schema/root/errorsbadrequest.h"
+#include "tl/schema/root/peers.h"
+#include "tl/schema/testsupport.h"
+#include "tl/schema/transport/void.h"
+#include "tl/schema/updates/transientupdates.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+
+namespace testserver {
+
+namespace {
+
+namespace tc = tl::calls;
+namespace up = tl::updates;
+using tl::core::TLBool;
+using tl::core::TLint;
+using tl::core::TLlong;
+using tl::core::TLstring;
+
+const quint32 kMethods[] = {
+    tc::TLPGetTurnConfig::kTypeId,
+    tc::TLPSendOffer::kTypeId,
+    tc::TLPSendAnswer::kTypeId,
+    tc::TLPSendCandidate::kTypeId,
+    tc::TLPSendDrop::kTypeId,
+    tc::TLPDisableVideo::kTypeId,
+    tc::TLPDisableScreenSharing::kTypeId,
+    tc::TLPPing::kTypeId,
+    tc::TLPUpdateConnectionState::kTypeId,
+    tc::stats::TLPSetStatsAndRating::kTypeId,
+};
+
+QString text(const TLstring& value)
+{
+    return QString::fromStdString(value.cdata(TLstring::kTypeId)->value);
+}
+
+qint32 userOfPeer(const QSharedPointer<tl::TLInputPeer>& peer)
+{
+    tl::TL_inputPeerUser* user = peer ? peer->asInputPeerUser() : nullptr;
+    return user ? user->userId.value : 0;
+}
+
+// The connection address of a candidate, as the client sends it (a JSON
+// object with the attribute line) or as a bare attribute line.
+QString candidateAddress(const QString& candidate)
+{
+    QString line = candidate;
+    const qsizetype key = candidate.indexOf(QLatin1String("\"sdpCandidateAttribute\""));
+    if (key >= 0) {
+        const qsizetype open =
+            candidate.indexOf(QLatin1Char('"'), candidate.indexOf(QLatin1Char(':'), key));
+        const qsizetype close = candidate.indexOf(QLatin1Char('"'), open + 1);
+        line = open >= 0 && close > open ? candidate.mid(open + 1, close - open - 1) : QString();
+    }
+    if (line.startsWith(QLatin1String("a=")))
+        line = line.mid(2);
+    const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return fields.size() > 4 ? fields[4] : QString();
+}
+
+Response errorResponse(const tl::core::RVLObject& object)
+{
+    Response response;
+    response.error = true;
+    response.body = objectBytes(object);
+    return response;
+}
+
+Response resultResponse(const tl::core::RVLObject& object)
+{
+    Response response;
+    response.body = objectBytes(object);
+    return response;
+}
+
+}  // namespace
+
+struct CallRelayState {
+    Response answer(const ClientItem& item);
+    Response handle(const tl::core::RVLRequest& request, CallRequest& record);
+    Response offer(const tc::TLPSendOffer& request, CallRequest& record);
+    // The known call `record` names, with its sender and peer as its two sides.
+    RelayedCall* callOf(const CallRequest& record);
+    // The update to the newest session of the account whose user is `userId`.
+    bool pushTo(qint32 organizationId, qint32 userId,
+                const QSharedPointer<up::TLTransientUpdate>& update, Response& response);
+    bool takeRule(quint32 methodId, RequestRule* rule);
+
+    QMutex mutex;
+    SignInService* accounts = nullptr;
+    UpdateService* updates = nullptr;
+    QElapsedTimer clock;
+    qint64 nextCallId = 1;
+    QList<RelayTurn> turns;
+    bool relayOnly = false;
+    QHash<quint32, RequestRule> rules;
+    QList<CallRequest> requests;
+    QList<RelayedCall> calls;
+    QList<CallRating> ratings;
+};
+
+// What a request says, into its record.
+static void readRecord(const tl::core::RVLRequest& request, CallRequest& record)
+{
+    if (const auto* turn = dynamic_cast<const tc::TLPGetTurnConfig*>(&request)) {
+        record.peerUserId = userOfPeer(turn->peer);
+    } else if (const auto* offer = dynamic_cast<const tc::TLPSendOffer*>(&request)) {
+        record.peerUserId = userOfPeer(offer->peer);
+        const tc::TL_offer* fields = offer->offer ? offer->offer->asOffer() : nullptr;
+        record.flag = fields && fields->audioOnly.value;
+        record.text = fields ? text(fields->payload_) : QString();
+        record.detail = offer->context ? offer->context->typeId() : 0;
+    } else if (const auto* answer = dynamic_cast<const tc::TLPSendAnswer*>(&request)) {
+        record.peerUserId = userOfPeer(answer->peer);
+        record.callId = qint64(answer->callId.value);
+        const tc::TL_answer* fields = answer->answer ? answer->answer->asAnswer() : nullptr;
+        record.flag = fields && fields->audioOnly.value;
+        record.text = fields ? text(fields->payload_) : QString();
+    } else if (const auto* candidate = dynamic_cast<const tc::TLPSendCandidate*>(&request)) {
+        record.peerUserId = userOfPeer(candidate->peer);
+        record.callId = qint64(candidate->callId.value);
+        record.text = text(candidate->candidate);
+    } else if (const auto* drop = dynamic_cast<const tc::TLPSendDrop*>(&request)) {
+        record.peerUserId = userOfPeer(drop->peer);
+        record.callId = qint64(drop->callId.value);
+        record.detail = drop->reason ? drop->reason->typeId() : 0;
+    } else if (const auto* video = dynamic_cast<const tc::TLPDisableVideo*>(&request)) {
+        record.peerUserId = userOfPeer(video->peer);
+        record.callId = qint64(video->callId.value);
+        record.flag = video->disabled.value;
+    } else if (const auto* screen = dynamic_cast<const tc::TLPDisableScreenSharing*>(&request)) {
+        record.peerUserId = userOfPeer(screen->peer);
+        record.callId = qint64(screen->callId.value);
+        record.flag = screen->disabled.value;
+    } else if (const auto* ping = dynamic_cast<const tc::TLPPing*>(&request)) {
+        record.peerUserId = userOfPeer(ping->peer);
+        record.callId = qint64(ping->callId.value);
+    } else if (const auto* state = dynamic_cast<const tc::TLPUpdateConnectionState*>(&request)) {
+        record.peerUserId = userOfPeer(state->peer);
+        record.callId = qint64(state->callId.value);
+        record.flag = state->connected.value;
+    } else if (const auto* rating =
+                   dynamic_cast<const tc::stats::TLPSetStatsAndRating*>(&request)) {
+        record.peerUserId = userOfPeer(rating->peer);
+        record.callId = qint64(rating->callId.value);
+        record.rating = rating->rating.value;
+        record.text = text(rating->stats);
+    }
+}
+
+bool CallRelayState::takeRule(quint32 methodId, RequestRule* rule)
+{
+    auto found = rules.find(methodId);
+    if (found == rules.end())
+        return false;
+    *rule = found.value();
+    if (found->times > 0 && --found->times == 0)
+        rules.erase(found);
+    return true;
+}
+
+RelayedCall* CallRelayState::callOf(const CallRequest& record)
+{
+    for (RelayedCall& call : calls) {
+        if (call.callId != record.callId || call.organizationId != record.organizationId)
+            continue;
+        if ((call.callerUserId == record.userId && call.calleeUserId == record.peerUserId) ||
+            (call.calleeUserId == record.userId && call.callerUserId == record.peerUserId))
+            return &call;
+    }
+    return nullptr;
+}
+
+bool CallRelayState::pushTo(qint32 organizationId, qint32 userId,
+                            const QSharedPointer<up::TLTransientUpdate>& update, Response& response)
+{
+    const quint64 key = accounts->keyOf(accounts->accountOfUser(organizationId, userId));
+    if (key == 0)
+        return false;
+    Response::Push push;
+    push.body = updates->nextTransient(key, organizationId, update);
+    push.keyId = key;
+    response.pushes.append(push);
+    return true;
+}
+
+Response CallRelayState::answer(const ClientItem& item)
+{
+    CallRequest record;
+    record.methodId = item.methodId;
+    record.keyId = item.keyId;
+    record.organizationId = item.inOrganization ? item.organizationId : 0;
+    record.msecs = clock.elapsed();
+    QSharedPointer<tl::core::RVLRequest> request;
+    try {
+        tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
+        request = tl::testsupport::readRequest(in);
+    } catch (const RVException&) {
+        requests.append(record);
+        return errorResponse(tl::TL_errorInternalServerError());
+    }
+    readRecord(*request, record);
+    const qint32 account =
+        item.inOrganization ? accounts->accountOfToken(item.organizationId, item.organizationToken)
+                            : 0;
+    record.userId = account ? accounts->userOf(account, item.organizationId) : 0;
+
+    RequestRule rule;
+    const bool ruled = takeRule(item.methodId, &rule);
+    Response response;
+    if (ruled && rule.reply == Reply::Error) {
+        response.error = true;
+        response.body = rule.body;
+    } else if (ruled && rule.reply != Reply::Answer) {
+        response.silence = true;
+    } else if (record.userId == 0) {
+        response = errorResponse(tl::TL_errorUnauthorizedUser(TLint(item.organizationId)));
+    } else {
+        response = handle(*request, record);
+        record.relayed = !response.pushes.isEmpty();
+        if (ruled && !rule.body.isEmpty()) {
+            response.error = false;
+            response.body = rule.body;
+        }
+    }
+    if (ruled)
+        response.delayMs = rule.delayMs;
+    requests.append(record);
+    return response;
+}
+
+Response CallRelayState::offer(const tc::TLPSendOffer& request, CallRequest& record)
+{
+    if (!request.offer || accounts->accountOfUser(record.organizationId, record.peerUserId) == 0)
+        return errorResponse(tl::TL_errorForbiddenPeerIdInvalid());
+    // A scheduled call keeps the id it was scheduled under.
+    const tc::TL_offerContextScheduledCall* scheduled =
+        request.context ? request.context->asOfferContextScheduledCall() : nullptr;
+    record.callId = scheduled ? qint64(scheduled->callId.value) : nextCallId++;
+    calls.append({record.callId, record.organizationId, record.userId, record.peerUserId,
+                  record.flag, false});
+    Response response = resultResponse(tc::TL_sendOfferResponse(TLlong(quint64(record.callId))));
+    pushTo(record.organizationId, record.peerUserId,
+           QSharedPointer<up::TL_transientUpdateOffer>::create(
+               TLint(record.organizationId), QSharedPointer<tl::TL_peerUser>::create(record.userId),
+               QSharedPointer<tc::TL_callParticipantUser>::create(record.userId),
+               TLlong(quint64(record.callId)), TLint(qint32(QDateTime::currentSecsSinceEpoch())),
+               request.offer),
+           response);
+    return response;
+}
+
+Response CallRelayState::handle(const tl::core::RVLRequest& request, CallRequest& record)
+{
+    if (record.methodId == tc::TLPGetTurnConfig::kTypeId) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tc::TLTurnConfig>> list;
+        for (const RelayTurn& server : std::as_const(turns))
+            list.append(QSharedPointer<tc::TL_turnConfig>::create(
+                TLstring(server.url), TLstring(server.username), TLstring(server.credential)));
+        return resultResponse(tc::TL_turnConfigs(TLBool(relayOnly), list));
+    }
+    if (const auto* offered = dynamic_cast<const tc::TLPSendOffer*>(&request))
+        return offer(*offered, record);
+
+    RelayedCall* call = callOf(record);
+    if (!call)
+        return errorResponse(tl::TL_errorBadRequestWrongState());
+    const TLint org(record.organizationId);
+    const TLlong id(quint64(record.callId));
+    const auto participant = QSharedPointer<tc::TL_callParticipantUser>::create(record.userId);
+    const TLint now(qint32(QDateTime::currentSecsSinceEpoch()));
+    QSharedPointer<up::TLTransientUpdate> update;
+    if (const auto* answered = dynamic_cast<const tc::TLPSendAnswer*>(&request)) {
+        update = QSharedPointer<up::TL_transientUpdateAnswer>::create(org, participant, id,
+                                                                      answered->answer);
+    } else if (const auto* candidate = dynamic_cast<const tc::TLPSendCandidate*>(&request)) {
+        if (candidateAddress(record.text).startsWith(QLatin1String("127.")))
+            update = QSharedPointer<up::TL_transientUpdateCandidate>::create(org, participant, id,
+                                                                             candidate->candidate);
+    } else if (const auto* drop = dynamic_cast<const tc::TLPSendDrop*>(&request)) {
+        call->dropped = true;
+        update = QSharedPointer<up::TL_transientUpdateDrop>::create(org, participant, id, now,
+                                                                    drop->reason);
+    } else if (record.methodId == tc::TLPDisableVideo::kTypeId) {
+        update = QSharedPointer<up::TL_transientUpdateVideoDisabled>::create(org, id,
+                                                                             TLBool(record.flag));
+    } else if (record.methodId == tc::TLPDisableScreenSharing::kTypeId) {
+        update = QSharedPointer<up::TL_transientUpdateScreenSharingDisabled>::create(
+            org, id, TLBool(record.flag));
+    } else if (record.methodId == tc::stats::TLPSetStatsAndRating::kTypeId) {
+        ratings.append(
+            {record.organizationId, record.userId, record.callId, record.rating, record.text});
+    }
+    Response response = resultResponse(tl::RVL_void());
+    if (update)
+        pushTo(record.organizationId, record.peerUserId, update, response);
+    return response;
+}
+
+CallRelay::CallRelay(SessionServer& sessions, SignInService& accounts, UpdateService& updates)
+    : sessions_(sessions), state_(std::make_shared<CallRelayState>())
+{
+    state_->accounts = &accounts;
+    state_->updates = &updates;
+    state_->clock.start();
+    setStateResponders(sessions_, kMethods, state_);
+}
+
+CallRelay::~CallRelay()
+{
+    for (quint32 method : kMethods)
+        sessions_.setResponder(method, {});
+}
+
+void CallRelay::setNextCallId(qint64 callId)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->nextCallId = callId;
+}
+
+void CallRelay::setTurnServers(const QList<RelayTurn>& turns, bool relayOnly)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->turns = turns;
+    state_->relayOnly = relayOnly;
+}
+
+void CallRelay::setRule(quint32 methodId, const RequestRule& rule)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->rules.insert(methodId, rule);
+}
+
+void CallRelay::clearRules()
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->rules.clear();
+}
+
+qint64 CallRelay::pushOffer(qint32 fromAccount, qint32 toAccount, qint32 organizationId,
+                            const QString& payload, bool audioOnly)
+{
+    Response response;
+    qint64 callId = 0;
+    {
+        QMutexLocker lock(&state_->mutex);
+        const qint32 from = state_->accounts->userOf(fromAccount, organizationId);
+        const qint32 to = state_->accounts->userOf(toAccount, organizationId);
+        if (from == 0 || to == 0)
+            return 0;
+        callId = state_->nextCallId;
+        const auto update = QSharedPointer<up::TL_transientUpdateOffer>::create(
+            TLint(organizationId), QSharedPointer<tl::TL_peerUser>::create(from),
+            QSharedPointer<tc::TL_callParticipantUser>::create(from), TLlong(quint64(callId)),
+            TLint(qint32(QDateTime::currentSecsSinceEpoch())),
+            QSharedPointer<tc::TL_offer>::create(
+                TLBool(audioOnly), TLstring(payload),
+                QSharedPointer<tc::TL_turnConfigs>::create(
+                    TLBool(false),
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tc::TLTurnConfig>>())));
+        if (!state_->pushTo(organizationId, to, update, response))
+            return 0;
+        ++state_->nextCallId;
+        state_->calls.append({callId, organizationId, from, to, audioOnly, false});
+    }
+    // Outside the relay's lock: the session server's lock comes first.
+    for (const Response::Push& push : std::as_const(response.pushes))
+        sessions_.pushTo(push.keyId, push.body);
+    return callId;
+}
+
+QList<CallRequest> CallRelay::requests() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->requests;
+}
+
+QList<CallRequest> CallRelay::requests(quint32 methodId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    return withMethod(state_->requests, methodId);
+}
+
+QList<RelayedCall> CallRelay::calls() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->calls;
+}
+
+QList<CallRating> CallRelay::ratings() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->ratings;
+}
+
+void CallRelay::clearRecords()
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->requests.clear();
+    state_->ratings.clear();
+}
+
+}  // namespace testserver

@@ -1,0 +1,115 @@
+#pragma once
+
+// One-to-one call signalling at the test server, over its session layer:
+// the TURN servers of a call, offers (each regular one gets the next call
+// id), answers, candidates, drops, video and screen-sharing switches, pings,
+// connection states and ratings. The sender is the account whose token the
+// request carries, the other side the account whose own user is the
+// request's peer; what one side sends reaches the other as a transient
+// update, at that account's key's newest session under the key's next useq.
+// Only candidates with a loopback (127.x) address are passed on. A request
+// about a call it does not know, or that names someone outside it, gets an
+// error and goes nowhere:
+//
+//     testserver::CallRelay relay(sessions, signIn, updates);
+//     relay.setNextCallId(77);
+//     relay.setRule(tl::calls::TLPSendAnswer::kTypeId, {testserver::Reply::Silence});
+//     QTRY_COMPARE(relay.requests(tl::calls::TLPPing::kTypeId).size(), 1);
+//
+// The relay must go before its session server, sign-in and update services.
+// Every member function may be called from any thread.
+
+#include "tests/server/sessions.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace testserver {
+
+class SignInService;
+class UpdateService;
+struct CallRelayState;
+
+// A TURN server of the answer to getTurnConfig.
+struct RelayTurn {
+    QString url;
+    QString username;
+    QString credential;
+};
+
+// One call request as the relay read it.
+struct CallRequest {
+    quint32 methodId = 0;
+    quint64 keyId = 0;
+    qint32 organizationId = 0;
+    qint32 userId = 0;      // the sender's own user; 0 when the token is unknown
+    qint32 peerUserId = 0;  // the request's peer
+    qint64 callId = 0;      // the request's, or the one given to an offer
+    // audioOnly (offer, answer), disabled (video, screen sharing) or connected.
+    bool flag = false;
+    QString text;        // the offer's or answer's payload, the candidate, the stats
+    quint32 detail = 0;  // the offer context's or drop reason's constructor id
+    double rating = 0;
+    bool relayed = false;  // passed on to the other side
+    qint64 msecs = 0;      // since the relay was made
+};
+
+// A call the relay knows: from an offer, or pushed by a test.
+struct RelayedCall {
+    qint64 callId = 0;
+    qint32 organizationId = 0;
+    qint32 callerUserId = 0;
+    qint32 calleeUserId = 0;
+    bool audioOnly = false;
+    bool dropped = false;
+};
+
+struct CallRating {
+    qint32 organizationId = 0;
+    qint32 userId = 0;
+    qint64 callId = 0;
+    double rating = 0;
+    QString stats;
+};
+
+class CallRelay {
+public:
+    CallRelay(SessionServer& sessions, SignInService& accounts, UpdateService& updates);
+    // Takes its responders away.
+    ~CallRelay();
+    CallRelay(const CallRelay&) = delete;
+    CallRelay& operator=(const CallRelay&) = delete;
+
+    // The id the next regular offer gets (default 1), counting up.
+    void setNextCallId(qint64 callId);
+    // The answer to getTurnConfig (default: no server, relayOnly false).
+    void setTurnServers(const QList<RelayTurn>& turns, bool relayOnly);
+    // How requests of that method id are served: Answer with a body answers
+    // it instead of the relay's own result and still passes the request on,
+    // Error and Silence pass nothing on (AckOnly and Hold are served as
+    // Silence); a delay holds back the answer and what is passed on.
+    void setRule(quint32 methodId, const RequestRule& rule);
+    void clearRules();
+
+    // An offer the server brings to `toAccount` from `fromAccount`'s user in
+    // `organizationId`, under the next call id (returned; 0 when either
+    // account has no user there or `toAccount` is not signed in).
+    qint64 pushOffer(qint32 fromAccount, qint32 toAccount, qint32 organizationId,
+                     const QString& payload, bool audioOnly);
+
+    QList<CallRequest> requests() const;
+    QList<CallRequest> requests(quint32 methodId) const;
+    QList<RelayedCall> calls() const;
+    QList<CallRating> ratings() const;
+    void clearRecords();
+
+private:
+    SessionServer& sessions_;
+    std::shared_ptr<CallRelayState> state_;
+};
+
+}  // namespace testserver
