@@ -32,6 +32,7 @@
 #include "calls/callsmanager.h"
 #include "calls/callsmodule.h"
 #include "calls/callsrpcsender.h"
+#include "calls/managersignalling.h"
 #include "config/authkeyrecord.h"
 #include "config/callsconfig.h"
 #include "config/defaults.h"
@@ -42,7 +43,6 @@
 #include "net/servicelocator.h"
 #include "tests/base/api/profilerig.h"
 #include "tests/calls/callsfacade.h"
-#include "tests/calls/e2e/onetooneroute.h"
 #include "tests/support/discoveryservers.h"
 #include "voxalin/voxalin.h"
 
@@ -138,10 +138,10 @@ private:
         crv::config::authKeyRecord().reset();
         crv::config::authKeyRecord().key = crv::base::makeAuthKey(key.constData());
         crv::config::setExitReason(crv::ExitReasonRunning);
+        // The Context's update handlers hand call signalling to the manager.
+        crv::calls::registerCallSignalling();
         manager_ =
             std::make_unique<crv::base::RVAppManager>(crv::AppServices::instance(), service_);
-        service_->setGlobalCallback(
-            QSharedPointer<callstest::OneToOneRoute>::create(manager_.get()));
         organizationId_ = o["organization"].toInt();
         token_ = o["token"].toString();
         peerUser_ = o["peerUser"].toInt();
@@ -175,6 +175,7 @@ private:
         }
         context->setOrganizationToken(token_);
         context->model()->addUser(profiletest::personRecord(peerUser_, 0x0a0b), false);
+        context->startUpdates();
         say("ready");
     }
 
@@ -219,6 +220,7 @@ private:
             return;
         finished_ = true;
         connectTimer_.stop();
+        crv::calls::unregisterCallSignalling();
         crv::calls::CallsRpcSender::deleteInstance();
         CallsManager::deleteInstance();
         manager_.reset();

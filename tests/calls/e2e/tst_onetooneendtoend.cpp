@@ -29,6 +29,7 @@
 #include "calls/callsmodule.h"
 #include "calls/callsrpcsender.h"
 #include "calls/callstimings.h"
+#include "calls/managersignalling.h"
 #include "config/authkeyrecord.h"
 #include "config/callsconfig.h"
 #include "config/globalconfig.h"
@@ -36,7 +37,6 @@
 #include "tests/base/api/profilerig.h"
 #include "tests/base/appmanager/managertestbase.h"
 #include "tests/calls/callsfacade.h"
-#include "tests/calls/e2e/onetooneroute.h"
 #include "tests/net/sessionrig.h"
 #include "tests/server/callrelay.h"
 #include "tests/server/signinservice.h"
@@ -249,8 +249,8 @@ void TestOneToOneEndToEnd::initTestCase()
     crv::base::randomBytes(peerKey_.data(), int(peerKey_.size()));
     signIn_->signIn(rig_.server.registerKey(peerKey_), kAccountB);
 
-    rig_.service->setGlobalCallback(
-        QSharedPointer<callstest::OneToOneRoute>::create(manager_.get()));
+    // The Context's update handlers hand call signalling to the manager.
+    crv::calls::registerCallSignalling();
     QVERIFY(manager_->start());
     QTRY_COMPARE_WITH_TIMEOUT(rig_.service->state(), qint32(crv::net::ServiceConnected), 30000);
     organization_ = std::make_unique<crv::base::RVOrganization>(
@@ -261,6 +261,7 @@ void TestOneToOneEndToEnd::initTestCase()
     QVERIFY(context);
     context->setOrganizationToken(QString::fromLatin1(signIn_->organizationToken(kAccountA, kOrg)));
     QVERIFY(context->model()->addUser(profiletest::personRecord(kUserB, 0x0a0b), false));
+    context->startUpdates();
 
     connect(manager(), &CallsManager::rendererChanged, this,
             [this](crv::voxalin::VideoRendererPtr renderer, crv::voxalin::VideoRendererType type) {
@@ -321,6 +322,7 @@ void TestOneToOneEndToEnd::cleanupTestCase()
         }
     }
     remoteVideo_.reset();
+    crv::calls::unregisterCallSignalling();
     crv::calls::CallsRpcSender::deleteInstance();
     CallsManager::deleteInstance();
     manager_.reset();

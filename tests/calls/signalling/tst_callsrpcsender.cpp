@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -112,6 +113,8 @@ private slots:
     void inactiveCallSendsNothing();
     void offerAnswerAssignsIdAndPings();
     void offerErrorFailsCall();
+    void silencedCandidateSentAgain_data();
+    void silencedCandidateSentAgain();
     void turnServers_data();
     void turnServers();
 
@@ -229,6 +232,46 @@ void TestCallsRpcSender::offerErrorFailsCall()
     QCOMPARE(log.count("ERROR - calls::rpcsender - TLPSendOffer Error::"), 1);
     // No drop: the call never had an id.
     QVERIFY(arrivals(tl::calls::TLPSendDrop::kTypeId).isEmpty());
+}
+
+void TestCallsRpcSender::silencedCandidateSentAgain_data()
+{
+    QTest::addColumn<int>("silentSends");
+    QTest::addColumn<bool>("timesOut");
+    // The session sends the request again itself; the second send is answered.
+    QTest::newRow("first send silent") << 1 << false;
+    // All three sends of 2, 4 and 6 s unanswered: the sender sends it anew.
+    QTest::newRow("every send silent") << 3 << true;
+}
+
+void TestCallsRpcSender::silencedCandidateSentAgain()
+{
+    QFETCH(int, silentSends);
+    QFETCH(bool, timesOut);
+    const quint32 method = tl::calls::TLPSendCandidate::kTypeId;
+    rig_.sessions->setRule(method, RequestRule(Reply::Silence, {}, 0, silentSends));
+    enter(kOrgA, crv::ACTIVE, 77);
+    LogRecorder log;
+    QElapsedTimer clock;
+    clock.start();
+    signalling()->sendCandidate(
+        QStringLiteral("candidate:1 1 udp 2122260223 127.0.0.1 50000 typ host"));
+    QTRY_VERIFY_WITH_TIMEOUT(arrivals(method).size() > silentSends, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!signalling()->hasPendingRequests(), 20000);
+    const QList<testserver::ClientItem> sent = arrivals(method);
+    QCOMPARE(sent.size(), silentSends + 1);
+    QCOMPARE(sent.first().msgId != sent.last().msgId, timesOut);
+    QCOMPARE(sent.last().organizationId, kOrgA);
+    QVERIFY(sent.last().method.contains("127.0.0.1 50000"));
+    const int errors = log.count(QStringLiteral("TLPSendCandidate Error::"));
+    QCOMPARE(errors, timesOut ? 1 : 0);
+    if (timesOut) {
+        QCOMPARE(log.count(QStringLiteral(
+                     "ERROR - calls::rpcsender - TLPSendCandidate Error::RequestTimeout")),
+                 1);
+        QVERIFY2(clock.elapsed() >= 12000, qPrintable(QString::number(clock.elapsed())));
+    }
+    QCOMPARE(call()->state(), qint32(crv::ACTIVE));
 }
 
 void TestCallsRpcSender::turnServers_data()
