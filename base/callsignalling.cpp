@@ -25,6 +25,47 @@ public:
     {
         warn("stopCall");
     }
+    void signalingConferenceCallJoined(qint32, const PeerId&, qint64, const QString&) override
+    {
+        warn("signalingConferenceCallJoined");
+    }
+    void signalingConferenceCallAnswerAudio(qint32, const PeerId&, qint64, const QString&) override
+    {
+        warn("signalingConferenceCallAnswerAudio");
+    }
+    void signalingAudioConferenceCallCandidate(qint32, const PeerId&, qint64,
+                                               const QString&) override
+    {
+        warn("signalingAudioConferenceCallCandidate");
+    }
+    void signalingConferenceCallChanged(qint32, const PeerId&, qint64,
+                                        const base::ConferenceCallType&) override
+    {
+        warn("signalingConferenceCallChanged");
+    }
+    void signalingConferenceCallCanDrop(qint64) override { warn("signalingConferenceCallCanDrop"); }
+    void joinConferenceCall(base::ConferenceCall*, bool) override { warn("joinConferenceCall"); }
+    void dropCall(qint32) override { warn("dropCall"); }
+    void startScheduledCall(const base::ScheduledCall*, const QString&, qint64, bool) override
+    {
+        warn("startScheduledCall");
+    }
+    void acceptScheduledCall(base::Context*, const base::ScheduledCall*) override
+    {
+        warn("acceptScheduledCall");
+    }
+    void declineScheduledCall(base::Context*, const base::ScheduledCall*) override
+    {
+        warn("declineScheduledCall");
+    }
+    void acceptScheduledMeeting(base::Context*, const base::meetings::ScheduledMeeting*) override
+    {
+        warn("acceptScheduledMeeting");
+    }
+    void declineScheduledMeeting(base::Context*, const base::meetings::ScheduledMeeting*) override
+    {
+        warn("declineScheduledMeeting");
+    }
 
 private:
     static void warn(const char* operation)

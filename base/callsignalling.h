@@ -8,6 +8,13 @@
 #include "config/callsconfig.h"
 
 namespace crv::base {
+class Context;
+class ScheduledCall;
+namespace meetings {
+class ScheduledMeeting;
+}  // namespace meetings
+class ConferenceCall;
+class ConferenceCallType;
 struct OrganizationPeerId;
 }  // namespace crv::base
 
@@ -26,6 +33,8 @@ public:
         qint32 state = 0;
         qint32 organizationId = 0;
         qint64 callId = 0;
+        PeerId peer;
+        bool quickCall = false;
     };
 
     CallSignalling() = default;
@@ -48,6 +57,36 @@ public:
     // peer moves it there.
     virtual void stopCall(qint32 organizationId, const PeerId& peer, qint64 callId,
                           const base::OrganizationPeerId& target) = 0;
+
+    // The server's notices about a conference call {organizationId, peer,
+    // callId}.
+    virtual void signalingConferenceCallJoined(qint32 organizationId, const PeerId& peer,
+                                               qint64 callId, const QString& answer) = 0;
+    virtual void signalingConferenceCallAnswerAudio(qint32 organizationId, const PeerId& peer,
+                                                    qint64 callId, const QString& answer) = 0;
+    virtual void signalingAudioConferenceCallCandidate(qint32 organizationId, const PeerId& peer,
+                                                       qint64 callId, const QString& candidate) = 0;
+    virtual void signalingConferenceCallChanged(qint32 organizationId, const PeerId& peer,
+                                                qint64 callId,
+                                                const base::ConferenceCallType& type) = 0;
+    virtual void signalingConferenceCallCanDrop(qint64 callId) = 0;
+    // Joins a conference call of the model, the camera muted when asked.
+    virtual void joinConferenceCall(base::ConferenceCall* call, bool forceCameraMute) = 0;
+    // Ends the current call: 0 for everybody, 1 by leaving it.
+    virtual void dropCall(qint32 dropType) = 0;
+
+    // Starts the scheduled call the server begins now (busy while another
+    // call runs).
+    virtual void startScheduledCall(const base::ScheduledCall* call, const QString& token,
+                                    qint64 callId, bool audioOnly) = 0;
+    // The answers to scheduled-call and meeting requests, sent by the calls
+    // controller of `context`; nothing when it has none.
+    virtual void acceptScheduledCall(base::Context* context, const base::ScheduledCall* call) = 0;
+    virtual void declineScheduledCall(base::Context* context, const base::ScheduledCall* call) = 0;
+    virtual void acceptScheduledMeeting(base::Context* context,
+                                        const base::meetings::ScheduledMeeting* meeting) = 0;
+    virtual void declineScheduledMeeting(base::Context* context,
+                                         const base::meetings::ScheduledMeeting* meeting) = 0;
 
     // The registered implementation, or the one that only logs.
     static CallSignalling* instance();

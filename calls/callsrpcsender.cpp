@@ -199,6 +199,15 @@ void CallsRpcSender::cancelRequests()
     cancelAllRequests();
 }
 
+AbstractAsyncOp CallsRpcSender::send(const QSharedPointer<tl::core::RVLRequest>& request,
+                                     const rpc::RpcAbstractCallbackPtr& callback,
+                                     const rpc::RequestOptions& options)
+{
+    // The request sender would report its refusal to the callback.
+    return RpcSenderInContext::send(request, context() ? callback : rpc::RpcAbstractCallbackPtr(),
+                                    options);
+}
+
 void CallsRpcSender::failCall(bool drop)
 {
     if (owner_)

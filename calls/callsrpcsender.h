@@ -97,6 +97,11 @@ public:
     static rpc::RequestOptions requestOptions() { return {2000, 3}; }
 
 private:
+    // Sends in the current call's organisation. Without a call in progress
+    // the request is refused, and none of its handlers runs.
+    AbstractAsyncOp send(const QSharedPointer<tl::core::RVLRequest>& request,
+                         const rpc::RpcAbstractCallbackPtr& callback,
+                         const rpc::RequestOptions& options);
     // Fails the call (`drop`: after a drop request) through the manager.
     void failCall(bool drop);
     void handleJoinError(const char* request, const Error& error);

@@ -3,6 +3,7 @@
 #include "base/callsignalling.h"
 #include "base/model/peerdata.h"
 #include "calls/callentity.h"
+#include "calls/callscontroller.h"
 #include "calls/callsmanager.h"
 
 namespace crv::calls {
@@ -23,6 +24,8 @@ public:
         current.state = call->state();
         current.organizationId = call->accountId();
         current.callId = call->callId();
+        current.peer = call->peerId();
+        current.quickCall = call->testFlags(QuickCall);
         return current;
     }
     void signalingOfferP2P(qint32 organizationId, const PeerId& peer, qint64 callId,
@@ -56,6 +59,71 @@ public:
                   const base::OrganizationPeerId& target) override
     {
         CallsManager::instance()->stopCall(CallId(organizationId, peer, callId), target);
+    }
+    void signalingConferenceCallJoined(qint32 organizationId, const PeerId& peer, qint64 callId,
+                                       const QString& answer) override
+    {
+        CallsManager::instance()->signalingConferenceCallJoined(
+            CallId(organizationId, peer, callId), answer);
+    }
+    void signalingConferenceCallAnswerAudio(qint32 organizationId, const PeerId& peer,
+                                            qint64 callId, const QString& answer) override
+    {
+        CallsManager::instance()->signalingConferenceCallAnswerAudio(
+            CallId(organizationId, peer, callId), answer);
+    }
+    void signalingAudioConferenceCallCandidate(qint32 organizationId, const PeerId& peer,
+                                               qint64 callId, const QString& candidate) override
+    {
+        CallsManager::instance()->signalingAudioConferenceCallCandidate(
+            CallId(organizationId, peer, callId), candidate);
+    }
+    void signalingConferenceCallChanged(qint32 organizationId, const PeerId& peer, qint64 callId,
+                                        const base::ConferenceCallType& type) override
+    {
+        CallsManager::instance()->signalingConferenceCallChanged(
+            CallId(organizationId, peer, callId), type);
+    }
+    void signalingConferenceCallCanDrop(qint64 callId) override
+    {
+        CallsManager::instance()->signalingConferenceCallCanDrop(callId);
+    }
+    void joinConferenceCall(base::ConferenceCall* call, bool forceCameraMute) override
+    {
+        CallsManager::instance()->joinConferenceCall(base::JoinableConferenceCall{call, {}},
+                                                     forceCameraMute);
+    }
+    void dropCall(qint32 dropType) override
+    {
+        CallsManager::instance()->dropCall(CallDropType(dropType));
+    }
+    void startScheduledCall(const base::ScheduledCall* call, const QString& token, qint64 callId,
+                            bool audioOnly) override
+    {
+        CallsManager::instance()->startScheduledCall(call, token, tcallid(callId),
+                                                     audioOnly ? Audio : Video);
+    }
+    void acceptScheduledCall(base::Context* context, const base::ScheduledCall* call) override
+    {
+        if (CallsController* controller = CallsController::of(context))
+            controller->accept(call);
+    }
+    void declineScheduledCall(base::Context* context, const base::ScheduledCall* call) override
+    {
+        if (CallsController* controller = CallsController::of(context))
+            controller->decline(call);
+    }
+    void acceptScheduledMeeting(base::Context* context,
+                                const base::meetings::ScheduledMeeting* meeting) override
+    {
+        if (CallsController* controller = CallsController::of(context))
+            controller->accept(meeting);
+    }
+    void declineScheduledMeeting(base::Context* context,
+                                 const base::meetings::ScheduledMeeting* meeting) override
+    {
+        if (CallsController* controller = CallsController::of(context))
+            controller->decline(meeting);
     }
 };
 

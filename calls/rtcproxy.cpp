@@ -11,6 +11,7 @@
 #include "app/core/uifacade.h"
 #include "calls/callentity.h"
 #include "calls/callsmodule.h"
+#include "calls/callsrpcsender.h"
 #include "calls/callstimings.h"
 #include "config/callsconfig.h"
 
@@ -412,8 +413,9 @@ void RtcProxy::stopRenegotiationTimer()
 
 void RtcProxy::sendSubscribtionRenegotiationRequest()
 {
-    // The signalling sender carries the request for the subscription's
-    // connection; without it there is nobody to ask.
+    // The server answers with a new offer for the subscription.
+    CallsRpcSender::instance()->sendConferenceCallRequestRenegotiation(VideoSub, QString(),
+                                                                       qint32(subscriptionId_));
 }
 
 void RtcProxy::onRenegotiationTick()

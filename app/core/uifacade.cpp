@@ -139,9 +139,29 @@ void UiFacade::showWaitingRoom(base::ScheduledEvent*)
     logMissing("showWaitingRoom");
 }
 
+void UiFacade::showScheduledCallRequest(base::ScheduledCall*)
+{
+    logMissing("showScheduledCallRequest");
+}
+
+void UiFacade::showScheduledMeetingRequest(base::ScheduledEvent*)
+{
+    logMissing("showScheduledMeetingRequest");
+}
+
 void UiFacade::showConferenceCallJoin(const base::JoinableConferenceCall&)
 {
     logMissing("showConferenceCallJoin");
+}
+
+void UiFacade::showConferenceCallInvitation(base::ConferenceCall*, bool)
+{
+    logMissing("showConferenceCallInvitation");
+}
+
+void UiFacade::hideConferenceCallInvitation()
+{
+    logMissing("hideConferenceCallInvitation");
 }
 
 QWidget* UiFacade::createJoinMeetingCallDialog(base::Context*)

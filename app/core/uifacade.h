@@ -21,6 +21,7 @@ namespace anonymous {
 class RVAnonymousChat;
 class RVAnonymousUser;
 }  // namespace anonymous
+class ConferenceCall;
 class Context;
 class HistoryMessage;
 struct JoinableConferenceCall;
@@ -28,6 +29,7 @@ class MeetingInvitationInfo;
 class RVMediaData;
 class RVPeerData;
 class RVConversationPeer;
+class ScheduledCall;
 class ScheduledEvent;
 }  // namespace base
 struct DesktopNotification;
@@ -124,8 +126,18 @@ public:
     virtual void showWaitingRoom(const base::MeetingInvitationInfo& invitation);
     // The waiting room of a scheduled meeting of the model.
     virtual void showWaitingRoom(base::ScheduledEvent* meeting);
+    // Activates the account of a scheduled call or meeting request, shows the
+    // main window and the request.
+    virtual void showScheduledCallRequest(base::ScheduledCall* call);
+    virtual void showScheduledMeetingRequest(base::ScheduledEvent* meeting);
     // The call screen's pre-join view of a running conference call.
     virtual void showConferenceCallJoin(const base::JoinableConferenceCall& call);
+    // The invitation to a conference call of the model, with or without the
+    // ring sound; the user's answer goes to the call manager. The stand-in
+    // shows nothing.
+    virtual void showConferenceCallInvitation(base::ConferenceCall* call, bool ring);
+    // Drops a pending conference call invitation, if one is shown.
+    virtual void hideConferenceCallInvitation();
     // A new dialog asking a guest for the display name to join a meeting of
     // `context` with; it has the signal finished(QString name). The stand-in
     // makes none.

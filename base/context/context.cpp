@@ -519,11 +519,21 @@ void Context::notifyScheduledCallChanged(ScheduledEvent* call)
     // Nothing is shown before the notifier exists.
     if (!scheduled || scheduled->isOpenRequest() || !DesktopNotifier::exists())
         return;
-    const ScheduledCallKey& key = scheduled->key();
-    DesktopNotifier::instance()->removeNotification(QStringLiteral("scheduled-call-%1-%2-%3")
-                                                        .arg(int(key.peer.type))
-                                                        .arg(key.peer.id)
-                                                        .arg(key.callId));
+    DesktopNotifier::instance()->removeNotification(scheduledCallNotificationId(scheduled));
+}
+
+QString Context::scheduledCallNotificationId(const ScheduledCall* call)
+{
+    const ScheduledCallKey& key = call->key();
+    return QStringLiteral("scheduled-call-%1-%2-%3")
+        .arg(int(key.peer.type))
+        .arg(key.peer.id)
+        .arg(key.callId);
+}
+
+QString Context::scheduledMeetingNotificationId(quint64 meetingId)
+{
+    return QStringLiteral("scheduled-meeting-%1").arg(meetingId);
 }
 
 void Context::notifyScheduledCallsChanged()
@@ -549,7 +559,7 @@ void Context::notifyScheduledMeetingChanged(ScheduledEvent* meeting)
     if (!scheduled || scheduled->isOpenRequest() || !DesktopNotifier::exists())
         return;
     DesktopNotifier::instance()->removeNotification(
-        QStringLiteral("scheduled-meeting-%1").arg(scheduled->id()));
+        scheduledMeetingNotificationId(scheduled->id()));
 }
 
 void Context::notifyScheduledMeetingsChanged()

@@ -60,6 +60,7 @@ class PeerClickCallback;
 class RVDocumentMedia;
 class RVUserAction;
 class HistoryMessage;
+class ScheduledCall;
 
 // The session of one organisation of the account: owns what belongs to it,
 // keeps its members informed (the frequent changes merged once per turn of the
@@ -206,6 +207,9 @@ public:
     void notifyScheduledMeetingAdded(meetings::ScheduledMeeting* meeting);
     void notifyScheduledMeetingChanged(ScheduledEvent* meeting);
     void notifyScheduledMeetingsChanged();
+    // The keys of a scheduled call's and a meeting's request notification.
+    static QString scheduledCallNotificationId(const ScheduledCall* call);
+    static QString scheduledMeetingNotificationId(quint64 meetingId);
     void notifyCalendarEventsLoaded(const TimeRange& range);
     void notifyBusinessProfileLoaded(anonymous::RVAnonymousUser* user);
     void notifyRolesChanged();

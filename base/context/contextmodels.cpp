@@ -25,12 +25,15 @@ ContextModels::ContextModels(Context* context) : maker_(registeredMaker())
         return;
     users_ = maker_->makeUsers(context);
     usersSearch_ = maker_->makeUsersSearch(context);
+    listedChannels_ = maker_->makeListedChannels(context);
 }
 
 ContextModels::~ContextModels()
 {
     if (!maker_)
         return;
+    if (listedChannels_)
+        maker_->destroyListedChannels(listedChannels_);
     if (usersSearch_)
         maker_->destroy(usersSearch_);
     if (users_)

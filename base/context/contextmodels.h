@@ -3,6 +3,7 @@
 #include <memory>
 
 namespace crv {
+class ModelListedChannels;
 class ModelUsers;
 class ModelUsersSearch;
 }  // namespace crv
@@ -11,9 +12,10 @@ namespace crv::base {
 
 class Context;
 
-// The list models several screens share, one set per Context: its users and
-// the user search results. The models live in the interface layer, which
-// registers their maker at start-up; without one the holder stays empty.
+// The list models several screens share, one set per Context: its users,
+// the user search results and the listed channels. The models live in the
+// interface layer, which registers their maker at start-up; without one the
+// holder stays empty.
 class ContextModels {
 public:
     class Maker {
@@ -23,11 +25,15 @@ public:
         virtual ModelUsersSearch* makeUsersSearch(Context* context) = 0;
         virtual void destroy(ModelUsers* model) = 0;
         virtual void destroy(ModelUsersSearch* model) = 0;
+        // Makers without the listed channels make none.
+        virtual ModelListedChannels* makeListedChannels(Context*) { return nullptr; }
+        virtual void destroyListedChannels(ModelListedChannels*) {}
     };
     // Replaces the maker; null removes it. Contexts made before keep theirs.
     static void setMaker(std::shared_ptr<Maker> maker);
 
-    // Makes the users model, then the users search model.
+    // Makes the users model, the users search model, then the listed
+    // channels.
     explicit ContextModels(Context* context);
     // Deletes them in reverse order.
     ~ContextModels();
@@ -36,11 +42,13 @@ public:
 
     ModelUsers* users() const { return users_; }
     ModelUsersSearch* usersSearch() const { return usersSearch_; }
+    ModelListedChannels* listedChannels() const { return listedChannels_; }
 
 private:
     std::shared_ptr<Maker> maker_;
     ModelUsers* users_ = nullptr;
     ModelUsersSearch* usersSearch_ = nullptr;
+    ModelListedChannels* listedChannels_ = nullptr;
 };
 
 }  // namespace crv::base

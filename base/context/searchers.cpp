@@ -14,6 +14,7 @@
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
+#include "base/model/scheduledmeeting.h"
 #include "base/model/tltext.h"
 #include "net/error.h"
 #include "net/rpccallbacks.h"
@@ -21,6 +22,7 @@
 #include "tl/schema/business/cards.h"
 #include "tl/schema/business/profile.h"
 #include "tl/schema/business/requests.h"
+#include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/organization/organization.h"
 #include "tl/schema/organization/requests.h"
 #include "tl/schema/root/mentioned.h"
@@ -39,6 +41,7 @@ using tl::core::TLstring;
 constexpr qint32 kSmallPage = 5;
 constexpr qint32 kLocationsPage = 15;
 constexpr qint32 kMessagesPage = 10;
+constexpr int kFloodWaitCode = 34;
 
 // A user of a search answer, registered in the model; null when left out.
 const base::RVUser* searchedUser(base::Context* context, const QSharedPointer<tl::TLUser>& item,
@@ -61,6 +64,12 @@ const base::RVUser* searchedUser(base::Context* context, const QSharedPointer<tl
 }
 
 }  // namespace
+
+SearcherTimings& searcherTimings()
+{
+    static SearcherTimings timings;
+    return timings;
+}
 
 AbstractSearcher::AbstractSearcher(Callback resetCallback, base::Context* context, qint32 pageSize,
                                    qint32 minQueryLength)
@@ -88,7 +97,7 @@ void AbstractSearcher::search(const QString& text)
     hasMore_ = true;
     invalidated_ = false;
     query_ = text;
-    timer_.start();
+    timer_.start(kDebounceMs);
     if (startedCallback_)
         startedCallback_();
 }
@@ -139,10 +148,13 @@ void AbstractSearcher::pageArrived(qint32 items, bool more)
         setHasMore(false);
 }
 
-void AbstractSearcher::failed(const char* category, const char* label, const Error& error)
+void AbstractSearcher::failed(const char* category, const char* label, const Error& error,
+                              qint32 floodWaitMs)
 {
     AppLog::instance()->msgv(category, AppLog::Error, true, LogNormal, label, error.toString());
-    if (error.isTemporary())
+    if (floodWaitMs > 0 && error.code() == kFloodWaitCode)
+        timer_.start(floodWaitMs);  // fetch() refuses while it runs
+    else if (error.isTemporary())
         fetch();
     else
         setHasMore(false);
@@ -487,6 +499,59 @@ void BusinessesSearcher::onResult(QSharedPointer<tl::business::TLSearchBusinesse
 void BusinessesSearcher::onError(Error error)
 {
     failed("search::businesses", "BusinessesSearcher error:", error);
+}
+
+// Meetings.
+
+MeetingsSearcher::MeetingsSearcher(base::Context* context, Results results, Callback resetCallback)
+    : AbstractSearcher(std::move(resetCallback), context, kMessagesPage, 1),
+      results_(std::move(results))
+{
+}
+
+QSharedPointer<tl::core::RVLRequest> MeetingsSearcher::createRequest()
+{
+    return QSharedPointer<tl::search::TLPSearchScheduledMeetings>::create(
+        TLstring(query()), TLint(pageSize()), TLint(offset()));
+}
+
+rpc::RpcAbstractCallbackPtr MeetingsSearcher::createResultHandler()
+{
+    return rpc::RpcResultCallback<MeetingsSearcher, tl::search::TLSearchScheduledMeetingsResponse>::
+        create(this, &MeetingsSearcher::onResult, &MeetingsSearcher::onError);
+}
+
+void MeetingsSearcher::onResult(
+    QSharedPointer<tl::search::TLSearchScheduledMeetingsResponse> answer)
+{
+    tl::search::TL_searchScheduledMeetingsResponse* response =
+        answer ? answer->asSearchScheduledMeetingsResponse() : nullptr;
+    QList<const base::meetings::ScheduledMeeting*> list;
+    qint32 count = 0;
+    qint32 total = 0;
+    if (response && context()) {
+        base::RVModel* model = context()->model();
+        model->addPeers(response->mentionedUserEntities);
+        count = qint32(response->meetings.size());
+        for (const auto& item : response->meetings) {
+            tl::calls::scheduled::meeting::TL_scheduledMeeting* record =
+                item ? item->asScheduledMeeting() : nullptr;
+            // A stored meeting comes back unchanged; a new one is announced.
+            if (const base::meetings::ScheduledMeeting* meeting =
+                    record ? model->addScheduledMeeting(*record, false) : nullptr)
+                list.append(meeting);
+        }
+        total = response->totalHits.value;
+    }
+    // Compared with the new offset: the page's own items count toward it.
+    pageArrived(count, total > offset() + count);
+    results_(list, hasMore());
+}
+
+void MeetingsSearcher::onError(Error error)
+{
+    failed("search::meetings", "TLPSearchScheduledMeetings", error,
+           searcherTimings().floodWaitRetryMs);
 }
 
 }  // namespace crv::search

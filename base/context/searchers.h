@@ -26,6 +26,7 @@ class TLSearchOrganizationsResponse;
 }
 namespace tl::search {
 class TLFoundMessages;
+class TLSearchScheduledMeetingsResponse;
 class TLSearchUsersResponse;
 }  // namespace tl::search
 
@@ -37,6 +38,9 @@ class HistoryBaseMessage;
 class RVBusinessCard;
 class RVOrganization;
 class RVUser;
+namespace meetings {
+class ScheduledMeeting;
+}
 }  // namespace base
 }  // namespace crv
 
@@ -48,6 +52,13 @@ public:
     virtual ~ISearchable() = default;
     virtual void search(const QString& text) = 0;
 };
+
+// The pause before a page that the server asked to wait for is sent again,
+// in ms. Tests may shrink it.
+struct SearcherTimings {
+    qint32 floodWaitRetryMs = 20000;
+};
+SearcherTimings& searcherTimings();
 
 // A search on the server, page by page: the text is sent once typing pauses
 // for 300 ms, one request at a time; each page goes to the owner with
@@ -94,8 +105,10 @@ protected:
     // comes from `more` when it moved, else it ends.
     void pageArrived(qint32 items, bool more);
     // The searcher's log line, then a resend of the same page for a
-    // temporary error, else the end of the search.
-    void failed(const char* category, const char* label, const Error& error);
+    // temporary error, else the end of the search. With `floodWaitMs` set,
+    // a flood wait resends only after that pause.
+    void failed(const char* category, const char* label, const Error& error,
+                qint32 floodWaitMs = 0);
 
     virtual QSharedPointer<tl::core::RVLRequest> createRequest() = 0;
     virtual rpc::RpcAbstractCallbackPtr createResultHandler() = 0;
@@ -295,6 +308,26 @@ protected:
 private:
     Results results_;
     BusinessSearchFilter filter_;
+};
+
+// Scheduled meetings by title; found ones are registered in the context's
+// model. A flood wait resends the page after the timing record's pause.
+class MeetingsSearcher : public AbstractSearcher {
+public:
+    using Results =
+        std::function<void(const QList<const base::meetings::ScheduledMeeting*>&, bool)>;
+
+    MeetingsSearcher(base::Context* context, Results results, Callback resetCallback);
+
+    void onResult(QSharedPointer<tl::search::TLSearchScheduledMeetingsResponse> answer);
+    void onError(Error error);
+
+protected:
+    QSharedPointer<tl::core::RVLRequest> createRequest() override;
+    rpc::RpcAbstractCallbackPtr createResultHandler() override;
+
+private:
+    Results results_;
 };
 
 }  // namespace crv::search

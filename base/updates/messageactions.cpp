@@ -2,10 +2,14 @@
 // the message is filed in its history.
 
 #include "tl/schema/root/messageactions.h"
+#include "app/core/uifacade.h"
+#include "base/appmanager/meetinginvitationinfo.h"
 #include "base/callsignalling.h"
 #include "base/callwatcher.h"
+#include "base/context/callscontrol.h"
 #include "base/context/context.h"
 #include "base/model/anonymouschat.h"
+#include "base/model/conferencecall.h"
 #include "base/model/peerdata.h"
 #include "base/model/photomedia.h"
 #include "base/model/rvchat.h"
@@ -14,13 +18,17 @@
 #include "base/model/tltext.h"
 #include "base/updates/updateslog.h"
 #include "base/updates/userupdateshandler.h"
+#include "base/values/callparticipantid.h"
 #include "base/values/peerid.h"
 #include "tl/schema/anonymous/anonymous.h"
+#include "tl/schema/calls/conference/conference.h"
 #include "tl/schema/root/messages.h"
 #include "tl/schema/root/peers.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/root/roles.h"
 #include "tl/schema/root/senders.h"
+
+#include <algorithm>
 
 namespace crv::base {
 
@@ -41,20 +49,22 @@ void logLine(AppLog::MessageType type, LogLevel level, qint32 organizationId, co
 }
 
 // Runs `apply` on the chat of the message's conversation when the action is
-// newer than the chat; otherwise logs the miss or the old version.
+// newer than the chat; otherwise logs the miss or the old version. False only
+// for a miss.
 template <typename Chat, typename Apply>
-void withVersion(Chat* chat, qint32 version, qint32 organizationId, const char* name,
+bool withVersion(Chat* chat, qint32 version, qint32 organizationId, const char* name,
                  const char* missText, Apply apply)
 {
     if (!chat) {
         logLine(AppLog::Error, LogNormal, organizationId, name, missText);
-        return;
+        return false;
     }
     if (!chat->isOlderThan(version)) {
         logLine(AppLog::Info, LogExtended, organizationId, name, "old version");
-        return;
+        return true;
     }
     apply(chat);
+    return true;
 }
 
 RVChat::UserIdList userIdsOf(const ChatParticipants& participants)
@@ -83,6 +93,79 @@ void callAction(qint32 organizationId, const char* name)
 {
     updateslog::write(kUser, AppLog::Info, LogExtended, organizationId,
                       QStringLiteral("[messageAction] %1").arg(QLatin1String(name)));
+}
+
+bool isSelf(const QSharedPointer<tl::TLAnonymousParticipantId>& id)
+{
+    return id && id->asAnonymousParticipantIdSelf();
+}
+
+// The user was added to a conversation: a conference running there becomes
+// known with the next list of conference calls.
+void refreshConferenceCalls(Context* context, bool selfAdded)
+{
+    if (!selfAdded)
+        return;
+    for (CallsControl* control : context->callsControls())
+        control->requestConferenceCalls();
+}
+
+// Takes the removed participants out of the conversation's conference, and
+// the conference itself when the user was among them.
+void removeFromConference(RVModel* m, const PeerId& peerId,
+                          const QList<CallParticipantId>& participants, bool selfRemoved)
+{
+    ConferenceCall* conference = m->conferenceCall(peerId);
+    if (!conference)
+        return;
+    for (const CallParticipantId& participant : participants)
+        conference->removeParticipant(participant);
+    if (selfRemoved)
+        m->removeConferenceCall(peerId);
+}
+
+// A conference call announced in a conversation: joined at once when the
+// user started it here, else offered to the user.
+void conferenceCallCreated(RVModel* m, qint32 org, const PeerId& peerId,
+                           const tl::TL_messageActionConferenceCallCreated& created)
+{
+    callAction(org, "ConferenceCallCreated");
+    RVPeerData* peer = m->findPeer(peerId.type, peerId.id);
+    if (!peer) {
+        updateslog::write(kUser, AppLog::Error, LogNormal, org,
+                          "[messageAction] ConferenceCallCreated, peer not found");
+        return;
+    }
+    calls::CallSignalling* signalling = calls::CallSignalling::instance();
+    const calls::CallSignalling::CurrentCall current = signalling->currentCall();
+    if (!peer->supportsConferenceCalls()) {
+        if (current.state != UPGRADING)
+            updateslog::write(
+                kUser, AppLog::Error, LogNormal, org,
+                "[messageAction] ConferenceCallCreated, peer don't support conference calls");
+        return;
+    }
+    ConferenceCall* conference = m->addConferenceCall(peerId, qint64(created.callId.value),
+                                                      CallParticipantId(created.createdBy),
+                                                      ConferenceCallType(created.type));
+    if (!conference)
+        return;
+    const bool own = conference->isOwn();
+    const bool here = current.organizationId == org && current.peer == peerId;
+    if (own && here && current.quickCall) {
+        if (peer->isCallRingSilent())
+            signalling->joinConferenceCall(conference, true);
+        else
+            UiFacade::instance()->showConferenceCallInvitation(conference, false);
+        return;
+    }
+    if (current.state == UPGRADING && here) {
+        signalling->joinConferenceCall(conference, true);
+        return;
+    }
+    if ((!created.isStartedBySystem.value && own) || peer->isCallRingSilent())
+        return;
+    UiFacade::instance()->showConferenceCallInvitation(conference, true);
 }
 
 }  // namespace
@@ -119,12 +202,29 @@ void UserUpdatesHandler::applyMessageAction(const tl::TL_messageService& message
                         owner->peerUpdated(c, RVPeerData::ChatUpdateFlags);
                     });
     } else if (tl::TL_messageActionChatAddUsers* add = action->asMessageActionChatAddUsers()) {
-        withVersion(chat, add->version.value, org, "ChatAddUsers", chatMiss,
-                    [&](RVChat* c) { c->addParticipants(add->participants); });
+        if (withVersion(chat, add->version.value, org, "ChatAddUsers", chatMiss,
+                        [&](RVChat* c) { c->addParticipants(add->participants); })) {
+            const qint64 self = m->selfUserId();
+            refreshConferenceCalls(
+                owner, std::any_of(add->participants.cbegin(), add->participants.cend(),
+                                   [self](const QSharedPointer<tl::TLChatParticipant>& p) {
+                                       return p && p->userId.value == self;
+                                   }));
+        }
     } else if (tl::TL_messageActionChatDeleteUsers* remove =
                    action->asMessageActionChatDeleteUsers()) {
-        withVersion(chat, remove->version.value, org, "ChatDeleteUsers", chatMiss,
-                    [&](RVChat* c) { c->removeParticipants(userIdsOf(remove->participants)); });
+        withVersion(chat, remove->version.value, org, "ChatDeleteUsers", chatMiss, [&](RVChat* c) {
+            c->removeParticipants(userIdsOf(remove->participants));
+            QList<CallParticipantId> removed;
+            bool self = false;
+            for (const QSharedPointer<tl::TLChatParticipant>& p : remove->participants) {
+                if (!p)
+                    continue;
+                removed.append(CallParticipantId(p->userId.value));
+                self = self || p->userId.value == m->selfUserId();
+            }
+            removeFromConference(m, peerId, removed, self);
+        });
     } else if (tl::TL_messageActionConversationAddAdmins* admins =
                    action->asMessageActionConversationAddAdmins()) {
         withVersion(chat, admins->version.value, org, "ConversationAddAdmins", chatMiss,
@@ -157,16 +257,37 @@ void UserUpdatesHandler::applyMessageAction(const tl::TL_messageService& message
                     });
     } else if (tl::TL_messageActionAnonymousConversationAddParticipants* add =
                    action->asMessageActionAnonymousConversationAddParticipants()) {
-        withVersion(anonymousChat, add->version.value, org, "AnonymousConversationAddParticipants",
-                    chatMiss,
-                    [&](anonymous::RVAnonymousChat* c) { c->addParticipants(add->participants); });
+        if (withVersion(
+                anonymousChat, add->version.value, org, "AnonymousConversationAddParticipants",
+                chatMiss,
+                [&](anonymous::RVAnonymousChat* c) { c->addParticipants(add->participants); })) {
+            refreshConferenceCalls(
+                owner,
+                std::any_of(
+                    add->participants.cbegin(), add->participants.cend(),
+                    [](const QSharedPointer<tl::anonymous::TLAnonymousConversationParticipant>& p) {
+                        return p && isSelf(p->participantId);
+                    }));
+        }
     } else if (tl::TL_messageActionAnonymousConversationDeleteParticipants* remove =
                    action->asMessageActionAnonymousConversationDeleteParticipants()) {
-        withVersion(anonymousChat, remove->version.value, org,
-                    "AnonymousConversationDeleteParticipants", chatMiss,
-                    [&](anonymous::RVAnonymousChat* c) {
-                        c->removeParticipants(participantIdsOf(remove->participants));
-                    });
+        withVersion(
+            anonymousChat, remove->version.value, org, "AnonymousConversationDeleteParticipants",
+            chatMiss, [&](anonymous::RVAnonymousChat* c) {
+                c->removeParticipants(participantIdsOf(remove->participants));
+                QList<CallParticipantId> removed;
+                bool self = false;
+                for (const auto& p : remove->participants) {
+                    if (!p || !p->participantId)
+                        continue;
+                    const bool own = isSelf(p->participantId);
+                    removed.append(CallParticipantId(
+                        own ? CallParticipantId::AnonymousSelf : CallParticipantId::Anonymous,
+                        qint64(p->participantId->anonUserId.value)));
+                    self = self || own;
+                }
+                removeFromConference(m, peerId, removed, self);
+            });
     } else if (tl::TL_messageActionAnonymousConversationAddAdmins* admins =
                    action->asMessageActionAnonymousConversationAddAdmins()) {
         withVersion(anonymousChat, admins->version.value, org, "AnonymousConversationAddAdmins",
@@ -206,12 +327,23 @@ void UserUpdatesHandler::applyMessageAction(const tl::TL_messageService& message
             org, peerId, qint64(upgraded->callId.value),
             OrganizationPeerId{org, PeerId{PeerId::Chat, upgraded->chatId.value}});
     } else if (action->asMessageActionConferenceCallFinished() ||
-               action->asMessageActionConferenceCallCancelled() ||
-               action->asMessageActionConferenceCallCreated()) {
-        // The conference calls do not follow their actions yet.
-        updateslog::write(kUser, AppLog::Warn, LogNormal, org,
-                          QStringLiteral("[messageAction] call action id(0x%1) not handled")
-                              .arg(updateslog::typeIdText(action->typeId())));
+               action->asMessageActionConferenceCallCancelled()) {
+        tl::TL_messageActionConferenceCallFinished* finished =
+            action->asMessageActionConferenceCallFinished();
+        callAction(org, finished ? "GroupCallFinished" : "GroupCallCanceled");
+        const qint64 callId =
+            qint64(finished ? finished->callId.value
+                            : action->asMessageActionConferenceCallCancelled()->callId.value);
+        calls::CallSignalling::instance()->stopCall(org, peerId, callId, {});
+        // A late message of an ended conference leaves a newer one alone.
+        ConferenceCall* conference = m->conferenceCall(peerId);
+        if (conference && conference->id() == callId) {
+            m->removeConferenceCall(peerId);
+            UiFacade::instance()->hideConferenceCallInvitation();
+        }
+    } else if (tl::TL_messageActionConferenceCallCreated* created =
+                   action->asMessageActionConferenceCallCreated()) {
+        conferenceCallCreated(m, org, peerId, *created);
     } else {
         updateslog::write(kUser, AppLog::Error, LogNormal, org,
                           QStringLiteral("[messageAction] unknown action id(0x%1)")

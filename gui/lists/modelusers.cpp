@@ -5,13 +5,23 @@
 #include "base/context/contextmodels.h"
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
+#include "gui/lists/modellistedchannels.h"
 #include "gui/lists/userscomparator.h"
+
+#include <QVarLengthArray>
 
 #include <memory>
 
 namespace crv {
 
 using base::RVUser;
+
+namespace {
+
+// Between name and alias in the filter text.
+const QString kAliasMark = QStringLiteral(" @");
+
+}  // namespace
 
 ModelUsers::ModelUsers(base::Context* context, QObject* parent)
     : QAbstractListModel(parent), base::ContextMember(context)
@@ -45,11 +55,9 @@ QVariant ModelUsers::userData(const RVUser* user, int role, int found)
         case CheckedRole:
             return listed ? QVariant(false) : QVariant();
         case SortRole:
-            return QVariant::fromValue(
-                listed ? UsersComparator(user->id(), user->status(), user->name(), false)
-                       : UsersComparator(user->id(), found, user->name(), true));
+            return QVariant::fromValue(sortKey(user, found));
         case FilterRole:
-            return user->name() + QStringLiteral(" @") + user->alias();
+            return user->name() + kAliasMark + user->alias();
         case SearchResultRole:
             return !listed;
         case SeparatorRole:
@@ -65,6 +73,39 @@ QVariant ModelUsers::userData(const RVUser* user, int role, int found)
         default:
             return QVariant();
     }
+}
+
+UsersComparator ModelUsers::sortKey(const RVUser* user, int found)
+{
+    return found < 0 ? UsersComparator(user->id(), user->status(), user->name(), false)
+                     : UsersComparator(user->id(), found, user->name(), true);
+}
+
+UsersComparator ModelUsers::rowSortKey(int row) const
+{
+    const bool inRange = row >= 0 && row < users_.size();
+    return inRange && users_.at(row) ? sortKey(users_.at(row), -1) : UsersComparator();
+}
+
+const RVUser* ModelUsers::rowUser(int row, bool* searchRow) const
+{
+    *searchRow = false;
+    return row >= 0 && row < users_.size() ? users_.at(row) : nullptr;
+}
+
+bool ModelUsers::filterTextContains(const RVUser* user, QStringView text,
+                                    Qt::CaseSensitivity sensitivity)
+{
+    if (!user)
+        return text.isEmpty();
+    // The FilterRole text, put together without a heap allocation.
+    const QString name = user->name();
+    const QString& alias = user->alias();
+    QVarLengthArray<QChar, 160> line;
+    line.append(name.constData(), name.size());
+    line.append(kAliasMark.constData(), kAliasMark.size());
+    line.append(alias.constData(), alias.size());
+    return QStringView(line.constData(), line.size()).contains(text, sensitivity);
 }
 
 QVariant ModelUsers::data(const QModelIndex& index, int role) const
@@ -146,7 +187,7 @@ QVariant ModelUsersSearch::data(const QModelIndex& index, int role) const
     if (row == listed) {
         switch (role) {
             case SortRole:
-                return QVariant::fromValue(UsersComparator(0, -1, QString(), true));
+                return QVariant::fromValue(separatorKey());
             case SearchResultRole:
             case SeparatorRole:
                 return true;
@@ -156,6 +197,29 @@ QVariant ModelUsersSearch::data(const QModelIndex& index, int role) const
     }
     const int found = row - listed - 1;
     return userData(foundUsers_.at(found), role, found);
+}
+
+const RVUser* ModelUsersSearch::rowUser(int row, bool* searchRow) const
+{
+    const int listed = listedCount();
+    if (row < listed)
+        return ModelUsers::rowUser(row, searchRow);
+    *searchRow = row < rowCount();
+    const int found = row - listed - 1;
+    return found >= 0 && found < foundUsers_.size() ? foundUsers_.at(found) : nullptr;
+}
+
+UsersComparator ModelUsersSearch::rowSortKey(int row) const
+{
+    const int listed = listedCount();
+    if (row < listed)
+        return ModelUsers::rowSortKey(row);
+    if (row == listed && !foundUsers_.isEmpty())
+        return separatorKey();
+    const int found = row - listed - 1;
+    const bool inRange = found >= 0 && found < foundUsers_.size();
+    return inRange && foundUsers_.at(found) ? sortKey(foundUsers_.at(found), found)
+                                            : UsersComparator();
 }
 
 Qt::ItemFlags ModelUsersSearch::flags(const QModelIndex& index) const
@@ -226,6 +290,11 @@ public:
     }
     void destroy(ModelUsers* model) override { delete model; }
     void destroy(ModelUsersSearch* model) override { delete model; }
+    ModelListedChannels* makeListedChannels(base::Context* context) override
+    {
+        return new ModelListedChannels(context);
+    }
+    void destroyListedChannels(ModelListedChannels* model) override { delete model; }
 };
 
 }  // namespace

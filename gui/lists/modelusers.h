@@ -3,6 +3,7 @@
 #include "base/context/contextmember.h"
 #include "base/context/searchers.h"
 #include "base/values/peerid.h"
+#include "gui/lists/userscomparator.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -41,6 +42,15 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
+    // The user of a row (null for none) and whether the row is in the
+    // server search section, without going through the item data.
+    virtual const base::RVUser* rowUser(int row, bool* searchRow) const;
+    // The SortRole value of a row, without going through the item data.
+    virtual UsersComparator rowSortKey(int row) const;
+    // Whether the text of FilterRole contains `text`.
+    static bool filterTextContains(const base::RVUser* user, QStringView text,
+                                   Qt::CaseSensitivity sensitivity);
+
     virtual void reset();
     void onPeerUpdated(base::RVPeerData* peer, int flags) override;
     void onUserAdded(base::RVUser* user) override;
@@ -51,6 +61,8 @@ protected:
     // The roles of a user row; `found` is its position in the server
     // section, -1 for a listed row.
     static QVariant userData(const base::RVUser* user, int role, int found);
+    static UsersComparator sortKey(const base::RVUser* user, int found);
+    static UsersComparator separatorKey() { return UsersComparator(0, -1, QString(), true); }
 
 private:
     QMap<PeerId, int> rowOfPeer_;
@@ -69,6 +81,8 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    const base::RVUser* rowUser(int row, bool* searchRow) const override;
+    UsersComparator rowSortKey(int row) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 

@@ -33,18 +33,55 @@ UsersProxyBase::UsersProxyBase(bool caseInsensitive, QObject* parent)
 
 bool UsersProxyBase::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
+    if (sortRole() == ModelUsers::SortRole) {
+        if (const ModelUsers* users = directSource(left.parent()))
+            return users->rowSortKey(left.row()) < users->rowSortKey(right.row());
+    }
     return UsersComparator::fromVariant(left.data(ModelUsers::SortRole)) <
            UsersComparator::fromVariant(right.data(ModelUsers::SortRole));
 }
 
+void UsersProxyBase::setSourceModel(QAbstractItemModel* source)
+{
+    users_ = qobject_cast<const ModelUsers*>(source);
+    QSortFilterProxyModel::setSourceModel(source);
+}
+
+void UsersProxyBase::setFilterFixedString(const QString& text)
+{
+    filterText_ = text;
+    // The base filters the rows within its setter, with the options kept.
+    filterSet_ = filterRegularExpression();
+    filterSet_.setPattern(QRegularExpression::escape(text));
+    QSortFilterProxyModel::setFilterFixedString(text);
+    filterSet_ = filterRegularExpression();
+}
+
+const ModelUsers* UsersProxyBase::directSource(const QModelIndex& sourceParent) const
+{
+    // A destroyed source is replaced by the base without telling us.
+    if (!users_ || sourceParent.isValid() || sourceModel() != users_)
+        return nullptr;
+    return users_;
+}
+
 const RVUser* UsersProxyBase::userAt(int sourceRow, const QModelIndex& sourceParent) const
 {
+    if (const ModelUsers* users = directSource(sourceParent)) {
+        bool searchRow = false;
+        return users->rowUser(sourceRow, &searchRow);
+    }
     const QModelIndex at = sourceModel()->index(sourceRow, 0, sourceParent);
     return static_cast<const RVUser*>(at.data(ModelUsers::UserPointerRole).value<void*>());
 }
 
 bool UsersProxyBase::isSearchRow(int sourceRow, const QModelIndex& sourceParent) const
 {
+    if (const ModelUsers* users = directSource(sourceParent)) {
+        bool searchRow = false;
+        users->rowUser(sourceRow, &searchRow);
+        return searchRow;
+    }
     return sourceModel()
         ->index(sourceRow, 0, sourceParent)
         .data(ModelUsers::SearchResultRole)
@@ -53,6 +90,15 @@ bool UsersProxyBase::isSearchRow(int sourceRow, const QModelIndex& sourceParent)
 
 bool UsersProxyBase::textMatches(int sourceRow, const QModelIndex& sourceParent) const
 {
+    const ModelUsers* users = directSource(sourceParent);
+    if (users && filterKeyColumn() == 0 && filterRole() == ModelUsers::FilterRole &&
+        filterRegularExpression() == filterSet_) {
+        if (filterText_.isEmpty())
+            return true;
+        bool searchRow = false;
+        return ModelUsers::filterTextContains(users->rowUser(sourceRow, &searchRow), filterText_,
+                                              filterCaseSensitivity());
+    }
     return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
 }
 

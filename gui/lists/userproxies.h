@@ -3,6 +3,7 @@
 #include "base/context/contextmember.h"
 #include "base/context/searchers.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <QtGlobal>
@@ -14,6 +15,7 @@ class RVConversationPeer;
 class RVUser;
 }  // namespace base
 
+class ModelUsers;
 class ModelUsersSearch;
 
 // The common order and filter set-up of the proxies over the users models.
@@ -23,6 +25,13 @@ class UsersProxyBase : public QSortFilterProxyModel {
 public:
     UsersProxyBase(bool caseInsensitive, QObject* parent);
 
+    void setSourceModel(QAbstractItemModel* source) override;
+
+public Q_SLOTS:
+    // The base's, also keeping the text, so that rows over the users models
+    // match without building their item data.
+    void setFilterFixedString(const QString& text);
+
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
     // The user behind the source row; null when it has none.
@@ -30,6 +39,16 @@ protected:
     // The source row belongs to the server search section.
     bool isSearchRow(int sourceRow, const QModelIndex& sourceParent) const;
     bool textMatches(int sourceRow, const QModelIndex& sourceParent) const;
+
+private:
+    // The users model behind, when the rows can be read directly.
+    const ModelUsers* directSource(const QModelIndex& sourceParent) const;
+
+    const ModelUsers* users_ = nullptr;
+    QString filterText_;
+    // The expression setFilterFixedString made; any other means the base's
+    // matching holds.
+    QRegularExpression filterSet_;
 };
 
 // Contacts and public contacts, plus the server search section.

@@ -8,7 +8,10 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 extern "C" {
@@ -62,6 +65,38 @@ int peakBetween(testsupport::MonitorRecording& rec, qint64 from, qint64 to)
     from = qBound<qint64>(0, from, qint64(s.size()) / 2);
     to = qBound<qint64>(from, to, qint64(s.size()) / 2);
     return testsupport::peakOf(s.data() + from * 2, (to - from) * 2);
+}
+
+// Frames from the first to the last loud frame of interleaved stereo samples.
+qint64 audibleSpanOf(const int16_t* s, qint64 frames)
+{
+    qint64 first = -1;
+    qint64 last = -1;
+    for (qint64 f = 0; f < frames; ++f) {
+        if (std::abs(int(s[f * 2])) > 1000 || std::abs(int(s[f * 2 + 1])) > 1000) {
+            if (first < 0)
+                first = f;
+            last = f;
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+qint64 audibleSpan(testsupport::MonitorRecording& rec, qint64 from)
+{
+    const std::vector<int16_t>& s = rec.samples();
+    from = qBound<qint64>(0, from, qint64(s.size()) / 2);
+    return audibleSpanOf(s.data() + from * 2, qint64(s.size()) / 2 - from);
+}
+
+// The same over a canonical 16-bit stereo WAV.
+qint64 audibleSpanOfWav(const QByteArray& wav)
+{
+    if (wav.size() < 44)
+        return 0;
+    std::vector<int16_t> s(size_t(wav.size() - 44) / 2);
+    std::memcpy(s.data(), wav.constData() + 44, s.size() * 2);
+    return audibleSpanOf(s.data(), qint64(s.size()) / 2);
 }
 
 }  // namespace
@@ -130,9 +165,11 @@ private slots:
         QCOMPARE(device()->soundState(5), 1);
         QVERIFY(device()->isAnySoundPlaying());
         QTRY_COMPARE_WITH_TIMEOUT(device()->soundState(5), 3, length + 2000);
+        // The mixer runs ahead of what is heard by up to its buffer, and a
+        // loaded machine notices the end late: how long it played is read
+        // from the recording below.
         const qint64 elapsed = timer.elapsed();
-        QVERIFY2(elapsed >= length - 50 && elapsed <= length + 400,
-                 qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= length / 2, qPrintable(QString::number(elapsed)));
         QVERIFY(!device()->isAnySoundPlaying());
         const qint64 endFrame = rec->frames();
         // Half a second more of what follows: silence.
@@ -140,6 +177,12 @@ private slots:
         QVERIFY(peakBetween(*rec, startFrame, endFrame + 4800) > 1000);
         QCOMPARE(peakBetween(*rec, endFrame + 14400, endFrame + 24000), 0);
         QCOMPARE(peakBetween(*rec, 0, startFrame - 2400), 0);
+        // Heard once and whole: as long as the loud part of the file itself.
+        const qint64 span = audibleSpan(*rec, startFrame);
+        const qint64 fileSpan = audibleSpanOfWav(readAll(crv::mmedia::builtInSounds().value(5)));
+        QVERIFY(fileSpan > 0);
+        QVERIFY2(std::abs(span - fileSpan) <= 60 * 48,
+                 qPrintable(QString("%1 vs %2").arg(span).arg(fileSpan)));
         device()->pauseDevice();
     }
 

@@ -559,6 +559,11 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
         if (found->times > 0 && --found->times == 0)
             rules.erase(found);
     }
+    // An answer, held or not, carries the rule's result when it has one.
+    if (!rule.body.isEmpty() && (rule.reply == Reply::Answer || rule.reply == Reply::Hold)) {
+        result = rule.body;
+        error = false;
+    }
     Outgoing answer;
     answer.content = true;
     switch (rule.reply) {
@@ -570,10 +575,6 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
                  false});
             return;
         case Reply::Answer:
-            if (!rule.body.isEmpty()) {
-                result = rule.body;
-                error = false;
-            }
             answer.body = rpcAnswerBody(item.msgId, result, error);
             break;
         case Reply::Error:

@@ -45,7 +45,7 @@ enum class Reply {
     Silence,  // never answered
     AckOnly,  // acknowledged, never answered
     Error,    // rpcAnswerError with the rule's body
-    Hold,     // answered by releaseHeld()
+    Hold,     // answered by releaseHeld() (with the rule's result, if any)
 };
 
 struct RequestRule {

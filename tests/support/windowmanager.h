@@ -15,11 +15,12 @@ namespace testsupport {
 
 class WindowManagerScope {
 public:
-    // `screen` is the size of the one screen, as "WxHxD".
+    // `screen` is the size of the first screen, as "WxHxD"; a second screen is
+    // added when `secondScreen` is given.
     explicit WindowManagerScope(const QString& screen = QStringLiteral("1280x1024x24"),
-                                bool withManager = true)
+                                bool withManager = true, const QString& secondScreen = {})
     {
-        if (!startServer(screen))
+        if (!startServer(screen, secondScreen))
             return;
         if (withManager && !startManager())
             return;
@@ -39,13 +40,16 @@ public:
     QString display() const { return display_; }
 
 private:
-    bool startServer(const QString& screen)
+    bool startServer(const QString& screen, const QString& secondScreen)
     {
         // The server writes the display number it chose to its standard output.
         server_.setProgram(QStringLiteral("Xvfb"));
-        server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
-                              QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QStringList args = {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                            QStringLiteral("-screen"), QStringLiteral("0"), screen};
+        if (!secondScreen.isEmpty())
+            args << QStringLiteral("-screen") << QStringLiteral("1") << secondScreen;
+        args << QStringLiteral("-nolisten") << QStringLiteral("tcp");
+        server_.setArguments(args);
         server_.setProcessChannelMode(QProcess::SeparateChannels);
         server_.start();
         if (!server_.waitForStarted(5000)) {

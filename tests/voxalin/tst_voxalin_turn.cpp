@@ -24,7 +24,23 @@ class LocalTurnServer {
 public:
     ~LocalTurnServer() { stop(); }
 
+    // A port picked by binding and releasing it can be taken by another
+    // program before the server binds it; the server then exits and another
+    // port is tried.
     bool start(QString* error)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            bool exited = false;
+            if (startOnce(error, &exited))
+                return true;
+            if (!exited)
+                return false;
+            stop();
+        }
+        return false;
+    }
+
+    bool startOnce(QString* error, bool* exited)
     {
         if (!dir_.isValid()) {
             *error = "no temporary folder";
@@ -78,8 +94,10 @@ public:
         const QByteArray request = QByteArray::fromHex("000100002112a442") + QByteArray(12, 'b');
         QElapsedTimer timer;
         timer.start();
+        // A loaded machine can take a while to start it.
         for (;;) {
-            if (process_.state() != QProcess::Running || timer.elapsed() > 10000) {
+            *exited = process_.state() != QProcess::Running;
+            if (*exited || timer.elapsed() > 30000) {
                 *error =
                     "turnserver not ready:\n" + QString::fromUtf8(process_.readAll().right(2000));
                 return false;

@@ -24,6 +24,7 @@
 #include "tests/net/servicerig.h"
 #include "tests/server/signinservice.h"
 #include "tests/server/updateservice.h"
+#include "tl/schema/auth/phone.h"
 #include "tl/schema/config/network.h"
 #include "tl/schema/root/errors.h"
 
@@ -168,6 +169,27 @@ public:
         return QTest::qWaitFor(
             [this] { return facade.screens.contains(crv::base::RVAppManager::ScreenStartup); },
             kWait);
+    }
+
+    // Signs in by phone code as the sign-in pages do, after startToSignIn;
+    // false when a step fails.
+    bool signInByPhone(const QString& phoneNumber = QStringLiteral("+15550100"))
+    {
+        using tl::core::TLstring;
+        const TLstring phone(phoneNumber);
+        Requester pages;
+        auto sent = pages.call<tl::auth::TLSentCode>(QSharedPointer<tl::auth::TLPSendCode>::create(
+            phone, QSharedPointer<tl::auth::TL_authCodeDeliveryTypeSMS>::create(), TLstring("en"),
+            TLstring()));
+        if (!sent || !sent->asSentCode())
+            return false;
+        auto authorization = pages.call<tl::auth::TLAuthorization>(
+            QSharedPointer<tl::auth::TLPAuthorizeAccount>::create(
+                phone, sent->asSentCode()->phoneCodeHash, TLstring("12345"), TLstring()));
+        if (!authorization || !authorization->asAuthorization())
+            return false;
+        accounts->updateAuthorization(authorization, crv::config::AuthKeyRecord::ByPhone);
+        return true;
     }
 
     quint64 keyId() const

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -11,14 +13,17 @@
 #include "base/context/context.h"
 #include "base/model/organization.h"
 #include "base/model/rvmodel.h"
+#include "base/model/tltext.h"
 #include "calls/callentity.h"
 #include "calls/callsmanager.h"
 #include "calls/callsmodule.h"
 #include "calls/callsrpcsender.h"
+#include "calls/callstimings.h"
 #include "config/globalconfig.h"
 #include "tests/base/api/profilerig.h"
 #include "tests/base/appmanager/managertestbase.h"
 #include "tests/calls/callsfacade.h"
+#include "tests/calls/signalling/signallingitems.h"
 #include "tests/net/sessionrig.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/calls/ringpolicy.h"
@@ -26,6 +31,7 @@
 #include "tl/schema/calls/stats/stats.h"
 #include "tl/schema/root/errorsbadrequest.h"
 
+using callstest::requestOf;
 using crv::CallEntity;
 using crv::CallId;
 using crv::base::RVOrganization;
@@ -34,6 +40,7 @@ using crv::calls::CallsRpcSender;
 using testserver::Reply;
 using testserver::RequestRule;
 using testsupport::LogRecorder;
+namespace sig = tl::calls;
 
 namespace {
 
@@ -71,6 +78,31 @@ void enter(qint32 org, qint32 state, qint64 callId = 5)
     call()->setState(state);
 }
 
+// A scheduled call with the user, accepted: its own offer made, or the
+// other side's still awaited.
+void enterScheduled(bool ownOffer)
+{
+    enter(kOrgA, crv::PREACTIVE, 601);
+    call()->setFlags(crv::Scheduled | crv::Incoming, true);
+    call()->setFlags(crv::RemoteOffers, !ownOffer);
+    call()->setJoinToken(QStringLiteral("join-token"));
+    if (ownOffer)
+        call()->setOffer(crv::P2P, QStringLiteral("v=0 CRVSK-media-stream"));
+}
+
+QByteArray offerAnswer(quint64 callId)
+{
+    return nettest::serializedBytes(sig::TL_sendOfferResponse(callId));
+}
+
+QByteArray turnAnswer(const QString& url, bool relayOnly)
+{
+    tl::core::TLptrVector<sig::TLTurnConfig> turns;
+    turns.append(QSharedPointer<sig::TL_turnConfig>::create(
+        tl::core::TLstring(url), tl::core::TLstring("user"), tl::core::TLstring("secret")));
+    return nettest::serializedBytes(sig::TL_turnConfigs(tl::core::TLBool(relayOnly), turns));
+}
+
 }  // namespace
 
 class TestCallsRpcSender : public appmanagertest::ManagerTestBase {
@@ -102,6 +134,8 @@ private slots:
     {
         CallsRpcSender::deleteInstance();
         CallsManager::deleteInstance();
+        crv::calls::callsTimings() = crv::calls::CallsTimings();
+        crv::config::setCustomTurnConfig(crv::config::TurnConfig());
         manager_.reset();
         organizations_.clear();
         endTest();
@@ -110,19 +144,27 @@ private slots:
     void busyNamesOtherCallsOrganization_data();
     void busyNamesOtherCallsOrganization();
     void dropSendsCancel();
+    void inactiveCallSendsNothing_data();
     void inactiveCallSendsNothing();
     void offerAnswerAssignsIdAndPings();
     void offerErrorFailsCall();
+    void secondOfferCancelsFirst();
+    void scheduledOffersDrawNewRandomIds();
+    void scheduledOfferRefusedWhileAwaiting();
     void silencedCandidateSentAgain_data();
     void silencedCandidateSentAgain();
     void turnServers_data();
     void turnServers();
+    void customTurnServerOutsideConnecting();
+    void lateTurnReply_data();
+    void lateTurnReply();
 
 private:
     QList<testserver::ClientItem> arrivals(quint32 method)
     {
         return rig_.sessions->arrivals(method);
     }
+    QList<quint32> signallingArrivals() { return callstest::signallingMethods(*rig_.sessions); }
 
     callstest::CallsFacade facade_;
     std::vector<std::unique_ptr<RVOrganization>> organizations_;
@@ -178,23 +220,55 @@ void TestCallsRpcSender::dropSendsCancel()
     QCOMPARE(words[words.size() - 3], 77u);
 }
 
+void TestCallsRpcSender::inactiveCallSendsNothing_data()
+{
+    QTest::addColumn<QString>("operation");
+    for (const char* name : {"getTurnConfig", "sendOffer", "sendAnswer", "sendCandidate",
+                             "sendPing", "sendDrop", "sendUpdateConnectionState"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
 void TestCallsRpcSender::inactiveCallSendsNothing()
 {
-    // An ended call keeps nothing in flight and sends nothing more; its
-    // rating still goes out, in the organisation of the call it names.
+    QFETCH(QString, operation);
+    // An ended call sends nothing more and runs no handler; its rating still
+    // goes out, in the organisation of the call it names.
     call()->setIdentity(CallId(kOrgA, kPeer, 77));
+    call()->setOffer(crv::P2P, QStringLiteral("v=0 CRVSK-media-stream"));
+    call()->setAnswer(crv::P2P, QStringLiteral("v=0 answer"));
     QCOMPARE(call()->state(), qint32(crv::INACTIVE));
     QCOMPARE(signalling()->context(), nullptr);
-    signalling()->sendDrop();
-    signalling()->sendPing();
-    signalling()->sendUpdateConnectionState(true);
+    int turnCallbacks = 0;
+    const std::map<QString, std::function<void()>> operations{
+        {"getTurnConfig",
+         [&] {
+             signalling()->getTurnConfig([&turnCallbacks](const QList<crv::config::TurnConfig>&,
+                                                          bool) { ++turnCallbacks; });
+         }},
+        {"sendOffer", [] { signalling()->sendOffer(); }},
+        {"sendAnswer", [] { signalling()->sendAnswer(); }},
+        {"sendCandidate",
+         [] {
+             signalling()->sendCandidate(
+                 QStringLiteral("candidate:1 1 udp 2122260223 127.0.0.1 50000 typ host"));
+         }},
+        {"sendPing", [] { signalling()->sendPing(); }},
+        {"sendDrop", [] { signalling()->sendDrop(); }},
+        {"sendUpdateConnectionState", [] { signalling()->sendUpdateConnectionState(true); }},
+    };
+    LogRecorder log;
+    operations.at(operation)();
+    // It passed its own checks: the request sender refused it.
+    QCOMPARE(log.count("unable to send request with null context"), 1);
     signalling()->sendStatsAndRating(CallId(kOrgA, kPeer, 77), 4.0f, QStringLiteral("{}"));
-    const quint32 rating = tl::calls::stats::TLPSetStatsAndRating::kTypeId;
+    const quint32 rating = sig::stats::TLPSetStatsAndRating::kTypeId;
     QTRY_COMPARE_WITH_TIMEOUT(arrivals(rating).size(), 1, 20000);
     QCOMPARE(arrivals(rating)[0].organizationId, kOrgA);
-    QVERIFY(arrivals(tl::calls::TLPSendDrop::kTypeId).isEmpty());
-    QVERIFY(arrivals(tl::calls::TLPPing::kTypeId).isEmpty());
-    QVERIFY(arrivals(tl::calls::TLPUpdateConnectionState::kTypeId).isEmpty());
+    QCOMPARE(signallingArrivals(), QList<quint32>());
+    QCOMPARE(log.count("ERROR - calls::rpcsender"), 0);
+    QVERIFY(facade_.errors.isEmpty());
+    QCOMPARE(turnCallbacks, 0);
+    QCOMPARE(call()->state(), qint32(crv::INACTIVE));
 }
 
 void TestCallsRpcSender::offerAnswerAssignsIdAndPings()
@@ -232,6 +306,107 @@ void TestCallsRpcSender::offerErrorFailsCall()
     QCOMPARE(log.count("ERROR - calls::rpcsender - TLPSendOffer Error::"), 1);
     // No drop: the call never had an id.
     QVERIFY(arrivals(tl::calls::TLPSendDrop::kTypeId).isEmpty());
+}
+
+void TestCallsRpcSender::secondOfferCancelsFirst()
+{
+    const quint32 method = sig::TLPSendOffer::kTypeId;
+    // The first offer's answer waits at the server; the second is answered.
+    rig_.sessions->setRule(method, RequestRule(Reply::Hold, offerAnswer(77), 0, 1));
+    enter(kOrgA, crv::CONNECTING, 0);
+    call()->setOffer(crv::P2P, QStringLiteral("v=0 first"));
+    LogRecorder log;
+    signalling()->sendOffer();
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->heldCount(), 1, 20000);
+    rig_.sessions->setRule(method, RequestRule(Reply::Answer, offerAnswer(78)));
+    call()->setOffer(crv::P2P, QStringLiteral("v=0 second"));
+    signalling()->sendOffer();
+    QTRY_COMPARE_WITH_TIMEOUT(call()->callId(), qint64(78), 20000);
+    const auto pingedIds = [this] {
+        QList<quint64> ids;
+        for (const testserver::ClientItem& item : arrivals(sig::TLPPing::kTypeId))
+            ids.append(requestOf<sig::TLPPing>(item)->callId.value);
+        return ids;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pingedIds().contains(78), 20000);
+
+    // The first answer comes late; the TURN reply behind it marks when it
+    // has been read.
+    rig_.sessions->releaseHeld();
+    rig_.sessions->setRule(
+        sig::TLPGetTurnConfig::kTypeId,
+        RequestRule(Reply::Answer, turnAnswer(QStringLiteral("turn:relay.test:3478"), false)));
+    int turnCallbacks = 0;
+    signalling()->getTurnConfig(
+        [&turnCallbacks](const QList<crv::config::TurnConfig>&, bool) { ++turnCallbacks; });
+    QTRY_COMPARE_WITH_TIMEOUT(turnCallbacks, 1, 20000);
+
+    // It found no handler: the call keeps the second answer's id.
+    QCOMPARE(call()->identity(), CallId(kOrgA, kPeer, 78));
+    QCOMPARE(pingedIds(), QList<quint64>{78});
+    const QList<testserver::ClientItem> offers = arrivals(method);
+    QCOMPARE(offers.size(), 2);
+    QVERIFY(offers[0].method.contains("v=0 first"));
+    QVERIFY(offers[1].method.contains("v=0 second"));
+    const auto answered = [this](quint64 msgId) {
+        for (const testserver::ServerItem& item : rig_.sessions->sent()) {
+            if (item.reqMsgId == msgId && item.resultId == sig::TL_sendOfferResponse::kTypeId)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(answered(offers[0].msgId));
+    QCOMPARE(call()->state(), qint32(crv::CONNECTING));
+    QVERIFY(facade_.errors.isEmpty());
+    QCOMPARE(log.count("TLPSendOffer Error::"), 0);
+}
+
+void TestCallsRpcSender::scheduledOffersDrawNewRandomIds()
+{
+    const quint32 method = sig::TLPSendOffer::kTypeId;
+    rig_.sessions->setRule(method, RequestRule(Reply::Answer, offerAnswer(77)));
+    enterScheduled(true);
+    signalling()->sendOffer();
+    QTRY_COMPARE_WITH_TIMEOUT(call()->callId(), qint64(77), 20000);
+    signalling()->sendOffer();
+    QTRY_COMPARE_WITH_TIMEOUT(arrivals(method).size(), 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!signalling()->hasPendingRequests(), 20000);
+
+    QList<quint64> randomIds;
+    for (const testserver::ClientItem& item : arrivals(method)) {
+        const auto offer = requestOf<sig::TLPSendOffer>(item);
+        QVERIFY(offer);
+        const auto context = offer->context.dynamicCast<sig::TL_offerContextScheduledCall>();
+        QVERIFY(context);
+        QCOMPARE(crv::base::fromTLstring(context->token), QStringLiteral("join-token"));
+        randomIds.append(context->randomId.value);
+    }
+    QCOMPARE(requestOf<sig::TLPSendOffer>(arrivals(method)[0])
+                 ->context.dynamicCast<sig::TL_offerContextScheduledCall>()
+                 ->callId.value,
+             quint64(601));
+    QVERIFY2(randomIds[0] != randomIds[1], qPrintable(QString::number(randomIds[0])));
+    QCOMPARE(call()->state(), qint32(crv::PREACTIVE));
+    QCOMPARE(call()->identity(), CallId(kOrgA, kPeer, 77));
+}
+
+void TestCallsRpcSender::scheduledOfferRefusedWhileAwaiting()
+{
+    crv::calls::callsTimings().endFollowUp = 60000;
+    enterScheduled(false);
+    QVERIFY(call()->isAwaitingOffer());
+    LogRecorder log;
+    signalling()->sendOffer();
+    // The call ends, with a drop: the other side makes the offer.
+    QCOMPARE(call()->state(), qint32(crv::ERROR));
+    QTRY_VERIFY_WITH_TIMEOUT(!arrivals(sig::TLPSendDrop::kTypeId).isEmpty(), 20000);
+    const auto drop = requestOf<sig::TLPSendDrop>(arrivals(sig::TLPSendDrop::kTypeId)[0]);
+    QVERIFY(drop);
+    QCOMPARE(drop->callId.value, quint64(601));
+    QVERIFY(drop->reason.dynamicCast<sig::TL_dropReasonCancel>());
+    QCOMPARE(signallingArrivals(), QList<quint32>{sig::TLPSendDrop::kTypeId});
+    QCOMPARE(log.count("ERROR - calls::rpcsender"), 0);
+    QVERIFY(facade_.errors.isEmpty());
 }
 
 void TestCallsRpcSender::silencedCandidateSentAgain_data()
@@ -313,12 +488,74 @@ void TestCallsRpcSender::turnServers()
     });
     QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 20000);
     crv::config::setCustomTurnConfig(crv::config::TurnConfig());
+    // A later request marks what the server had seen by then.
+    signalling()->sendUpdateConnectionState(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!arrivals(sig::TLPUpdateConnectionState::kTypeId).isEmpty(), 20000);
     QCOMPARE(got.size(), 1);
     QCOMPARE(got[0].url(), url);
     QCOMPARE(gotRelayOnly, relayOnly);
     QCOMPARE(call()->turnConfigs().size(), 1);
     QCOMPARE(call()->testConnectionFlags(crv::RelayOnly), relayOnly);
     QCOMPARE(arrivals(tl::calls::TLPGetTurnConfig::kTypeId).size(), requested ? 1 : 0);
+}
+
+void TestCallsRpcSender::customTurnServerOutsideConnecting()
+{
+    // The custom server is only handed to a call that is being set up.
+    crv::config::setCustomTurnConfig(
+        crv::config::TurnConfig(QStringLiteral("turn:custom.test:3478"), "u", "p"));
+    enter(kOrgA, crv::ACTIVE, 77);
+    const QList<crv::config::TurnConfig> before{
+        crv::config::TurnConfig(QStringLiteral("turn:before.test:3478"), "a", "b")};
+    call()->setTurnConfigs(before, true);
+    int calls = 0;
+    signalling()->getTurnConfig([&calls](const QList<crv::config::TurnConfig>&, bool) { ++calls; });
+    // A ping marks what the server had seen by now.
+    signalling()->sendPing();
+    QTRY_VERIFY_WITH_TIMEOUT(!arrivals(sig::TLPPing::kTypeId).isEmpty(), 20000);
+    QCOMPARE(signallingArrivals(), QList<quint32>{sig::TLPPing::kTypeId});
+    QCOMPARE(calls, 0);
+    QCOMPARE(call()->turnConfigs().size(), 1);
+    QCOMPARE(call()->turnConfigs()[0].url(), QStringLiteral("turn:before.test:3478"));
+    QVERIFY(call()->testConnectionFlags(crv::RelayOnly));
+}
+
+void TestCallsRpcSender::lateTurnReply_data()
+{
+    QTest::addColumn<qint32>("stateAtReply");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("accepted meanwhile") << qint32(crv::PREACTIVE) << true;
+    QTest::newRow("active") << qint32(crv::ACTIVE) << false;
+    QTest::newRow("reconnecting") << qint32(crv::RECONNECTING) << false;
+    QTest::newRow("disconnecting") << qint32(crv::DISCONNECTING) << false;
+}
+
+void TestCallsRpcSender::lateTurnReply()
+{
+    QFETCH(qint32, stateAtReply);
+    QFETCH(bool, applied);
+    // DISCONNECTING stays until the reply has been handled.
+    crv::calls::callsTimings().endFollowUp = 60000;
+    rig_.sessions->setRule(
+        sig::TLPGetTurnConfig::kTypeId,
+        RequestRule(Reply::Hold, turnAnswer(QStringLiteral("turn:relay.test:3478"), true)));
+    enter(kOrgA, crv::CONNECTING, 0);
+    const QList<crv::config::TurnConfig> before{
+        crv::config::TurnConfig(QStringLiteral("turn:before.test:3478"), "a", "b")};
+    call()->setTurnConfigs(before, false);
+    int calls = 0;
+    signalling()->getTurnConfig([&calls](const QList<crv::config::TurnConfig>&, bool) { ++calls; });
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->heldCount(), 1, 20000);
+    call()->setState(stateAtReply);
+    rig_.sessions->releaseHeld();
+    // The reply has been taken once the request is no longer pending.
+    QTRY_VERIFY_WITH_TIMEOUT(!signalling()->hasPendingRequests(), 20000);
+    QCOMPARE(calls, applied ? 1 : 0);
+    QCOMPARE(call()->turnConfigs().size(), 1);
+    QCOMPARE(call()->turnConfigs()[0].url(), applied ? QStringLiteral("turn:relay.test:3478")
+                                                     : QStringLiteral("turn:before.test:3478"));
+    QCOMPARE(call()->testConnectionFlags(crv::RelayOnly), applied);
+    QCOMPARE(call()->state(), stateAtReply);
 }
 
 int main(int argc, char** argv)

@@ -1,11 +1,15 @@
 #include <QtTest>
 
+#include "base/updates/transientupdateshandler.h"
+#include "calls/managersignalling.h"
 #include "calls/rtcproxy.h"
 #include "tests/calls/signalling/conferencerig.h"
+#include "tests/server/updateservice.h"
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/calls/signalling.h"
 #include "tl/schema/conversation/lookups.h"
 #include "tl/schema/root/datetime.h"
+#include "tl/schema/updates/transientupdates.h"
 
 using namespace conferencetest;
 using crv::base::ConferenceCall;
@@ -133,6 +137,17 @@ void TestConferenceCalls::audioRoomThroughServer()
 {
     QFETCH(bool, byToken);
     QFETCH(quint32, join);
+    // The server's notices come through the Context's transient stream.
+    crv::calls::registerCallSignalling();
+    const auto unregister = qScopeGuard([] { crv::calls::unregisterCallSignalling(); });
+    manager_->findContext(kOrg)->transientUpdatesHandler()->start();
+    testserver::UpdateService updates(*rig_.sessions);
+    qint32 useq = 0;
+    const auto where =
+        QSharedPointer<conf::TL_conferencePeerChat>::create(tl::core::TLint(kChatId));
+    const auto push = [&](const QSharedPointer<tl::updates::TLTransientUpdate>& update) {
+        updates.pushTransient(kOrg, useq++, update);
+    };
     answer(conf::TLPCreateConferenceCall::kTypeId,
            bodyOf(conf::TL_conferenceCallCreateResponse(quint64(kCallId))));
     if (byToken) {
@@ -173,15 +188,26 @@ void TestConferenceCalls::audioRoomThroughServer()
     remoteCall.setMediaRole(crv::Participant);
     RtcProxy remote(crv::P2P);
     QVERIFY(remote.createConnection(remoteCall));
-    QObject::connect(&remote, &RtcProxy::candidateReady, manager(), [](const QString& candidate) {
-        manager()->signalingAudioConferenceCallCandidate(call()->identity(), candidate);
+    QObject::connect(&remote, &RtcProxy::candidateReady, manager(), [&](const QString& candidate) {
+        push(QSharedPointer<tl::updates::TL_transientUpdateConferenceCallCandidate>::create(
+            tl::core::TLint(kOrg), where, tl::core::TLlong(quint64(kCallId)),
+            QSharedPointer<conf::TL_conferenceCallCandidateTypeAudio>::create(),
+            tl::core::TLstring(candidate)));
     });
     QSignalSpy answers(&remote, &RtcProxy::answerReady);
     QVERIFY(remote.setRemoteDescription(offer, true));
     QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), 10000);
     const QString answerText = answers.first().first().toString();
-    manager()->signalingConferenceCallJoined(call()->identity(), answerText);
-    QCOMPARE(call()->state(), qint32(byToken ? crv::PREACTIVE : crv::ACTIVE));
+    QSignalSpy states(call(), &CallEntity::stateChanged);
+    push(QSharedPointer<tl::updates::TL_transientUpdateConferenceCallJoined>::create(
+        tl::core::TLint(kOrg), where, tl::core::TLlong(quint64(kCallId)),
+        QSharedPointer<conf::TL_conferenceCallJoinDataJanus>::create(
+            tl::core::TLstring(answerText))));
+    QTRY_COMPARE_WITH_TIMEOUT(call()->answer(crv::AudioRoom), answerText, 20000);
+    // The state the answer led to, whatever the connection did since.
+    QVERIFY(!states.isEmpty());
+    QCOMPARE(qint32(states.first().first().value<crv::CallStates>()),
+             qint32(byToken ? crv::PREACTIVE : crv::ACTIVE));
     QCOMPARE(call()->answer(crv::AudioRoom), answerText);
 
     // The audio room's candidates reach the other side through the server.
@@ -211,10 +237,13 @@ void TestConferenceCalls::audioRoomThroughServer()
 
     // A second answer for the audio room is refused.
     LogRecorder log;
-    manager()->signalingConferenceCallAnswerAudio(call()->identity(), answerText);
-    QCOMPARE(log.count("ERROR - calls::manager - signalingConferenceCallAnswerAudio() answer for "
-                       "audio-room RTC is already set"),
-             1);
+    push(QSharedPointer<tl::updates::TL_transientUpdateConferenceCallAnswerAudio>::create(
+        tl::core::TLint(kOrg), where, tl::core::TLlong(quint64(kCallId)),
+        tl::core::TLstring(answerText)));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        log.count("ERROR - calls::manager - signalingConferenceCallAnswerAudio() answer for "
+                  "audio-room RTC is already set"),
+        1, 20000);
     QCOMPARE(call()->state(), qint32(crv::ACTIVE));
 
     // Ending it: the conference drop, then the server's notice ends the wait.
@@ -224,8 +253,11 @@ void TestConferenceCalls::audioRoomThroughServer()
     const auto drop = requestOf<conf::TLPDropCall>(arrivals(conf::TLPDropCall::kTypeId)[0]);
     QVERIFY(drop && drop->reason->asConferenceCallDropReasonFinished());
     QCOMPARE(drop->callId.value, quint64(kCallId));
-    manager()->signalingConferenceCallCanDrop(kCallId);
-    QCOMPARE(call()->state(), qint32(crv::INACTIVE));
+    push(QSharedPointer<tl::updates::TL_transientUpdateConferenceCallDrop>::create(
+        tl::core::TLint(kOrg), where, tl::core::TLlong(quint64(kCallId)),
+        QSharedPointer<conf::TL_conferenceCallDropReasonFinished>::create(),
+        tl::core::TLint(1700000000)));
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), 20000);
     QVERIFY(!manager()->proxy(crv::AudioRoom)->isStarted());
     QVERIFY(!manager()->conferenceCall());
 }

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "calls/rtcproxy.h"
 #include "tests/calls/signalling/conferencerig.h"
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/calls/signalling.h"
@@ -62,6 +63,7 @@ private slots:
     void preconditions();
     void renegotiation_data();
     void renegotiation();
+    void subscriptionProxyAsksForRenegotiation();
     void upgrade_data();
     void upgrade();
 };
@@ -651,6 +653,25 @@ void TestConferenceSignalling::renegotiation()
     } else {
         QVERIFY(request->offer->asInputOfferEmpty());
     }
+}
+
+// The renegotiation timer of a subscription's proxy asks through the sender.
+void TestConferenceSignalling::subscriptionProxyAsksForRenegotiation()
+{
+    enterConference(kChat, ConferenceCallType::Democracy, crv::ACTIVE, 77);
+    crv::calls::RtcProxy proxy(crv::VideoSub, 12);
+    QVERIFY(QMetaObject::invokeMethod(&proxy, "sendSubscribtionRenegotiationRequest",
+                                      Qt::DirectConnection));
+    QVERIFY(marker());
+    const QList<testserver::ClientItem> sent =
+        arrivals(conf::TLPRequestConnectionRenegotiation::kTypeId);
+    QCOMPARE(sent.size(), 1);
+    const auto request = requestOf<conf::TLPRequestConnectionRenegotiation>(sent[0]);
+    QVERIFY(request);
+    auto* subscription = request->connectionType->asInputConnectionTypeVideoSub();
+    QVERIFY(subscription);
+    QCOMPARE(subscription->subscriptionId.value, 12);
+    QVERIFY(request->offer->asInputOfferEmpty());
 }
 
 void TestConferenceSignalling::upgrade_data()

@@ -17,9 +17,11 @@
 #include "calls/callsrpcsender.h"
 #include "calls/callstimings.h"
 #include "calls/rtcproxy.h"
+#include "config/globalconfig.h"
 #include "tests/base/api/profilerig.h"
 #include "tests/base/appmanager/managertestbase.h"
 #include "tests/calls/callsfacade.h"
+#include "tests/calls/signalling/signallingitems.h"
 #include "tests/net/sessionrig.h"
 #include "tests/support/logrecorder.h"
 #include "tests/support/runtimeconfigscope.h"
@@ -27,8 +29,8 @@
 #include "tl/schema/calls/signalling.h"
 #include "tl/schema/root/datetime.h"
 #include "tl/schema/root/peers.h"
-#include "tl/schema/testsupport.h"
 
+using callstest::requestOf;
 using crv::CallEntity;
 using crv::CallId;
 using crv::base::RVOrganization;
@@ -55,13 +57,6 @@ CallsManager* manager()
 CallEntity* call()
 {
     return manager()->callEntity();
-}
-
-template <typename Request>
-QSharedPointer<Request> requestOf(const testserver::ClientItem& item)
-{
-    tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
-    return tl::testsupport::readRequest(in).template dynamicCast<Request>();
 }
 
 // The other user's end of the call: a connection of its own. What the server
@@ -157,6 +152,7 @@ private slots:
         CallsRpcSender::deleteInstance();
         CallsManager::deleteInstance();
         crv::calls::callsTimings() = crv::calls::CallsTimings();
+        crv::config::setCustomTurnConfig(crv::config::TurnConfig());
         manager_.reset();
         organization_.reset();
         endTest();
@@ -167,6 +163,8 @@ private slots:
     void busyDuringCall();
     void answerFaults();
     void unansweredCallTimesOut();
+    void customTurnServer();
+    void scheduledCallWhileBusy_data();
     void scheduledCallWhileBusy();
     void scheduledCallOwnOffer();
     void scheduledCallAwaitsOffer();
@@ -182,24 +180,7 @@ private:
         return rig_.sessions->arrivals(method);
     }
     // The signalling requests, in their order of arrival.
-    QList<quint32> callMethods()
-    {
-        static const QList<quint32> signalling{sig::TLPGetTurnConfig::kTypeId,
-                                               sig::TLPSendOffer::kTypeId,
-                                               sig::TLPSendAnswer::kTypeId,
-                                               sig::TLPSendCandidate::kTypeId,
-                                               sig::TLPPing::kTypeId,
-                                               sig::TLPSendDrop::kTypeId,
-                                               sig::TLPUpdateConnectionState::kTypeId,
-                                               sig::TLPDisableVideo::kTypeId,
-                                               sig::TLPDisableScreenSharing::kTypeId};
-        QList<quint32> out;
-        for (const testserver::ClientItem& item : rig_.sessions->items()) {
-            if (signalling.contains(item.methodId))
-                out.append(item.methodId);
-        }
-        return out;
-    }
+    QList<quint32> callMethods() { return callstest::signallingMethods(*rig_.sessions); }
     crv::base::RVPeerData* peer(qint32 user)
     {
         return manager_->findContext(kOrg)->model()->findPeer(PeerId::User, user);
@@ -406,13 +387,47 @@ void TestOneToOneCall::unansweredCallTimesOut()
     QVERIFY(drop->reason.dynamicCast<sig::TL_dropReasonCancel>());
 }
 
+void TestOneToOneCall::customTurnServer()
+{
+    // The TURN server of the call settings is used as it is: the server is
+    // not asked for its own.
+    crv::config::setCustomTurnConfig(
+        crv::config::TurnConfig(QStringLiteral("turn:127.0.0.1:3478"), "user", "secret"));
+    manager()->startCallP2P(peer(kUser), crv::Audio);
+    QTRY_VERIFY_WITH_TIMEOUT(!arrivals(sig::TLPSendOffer::kTypeId).isEmpty(), 20000);
+    QCOMPARE(callMethods().first(), sig::TLPSendOffer::kTypeId);
+    QVERIFY(arrivals(sig::TLPGetTurnConfig::kTypeId).isEmpty());
+    const auto offer = requestOf<sig::TLPSendOffer>(arrivals(sig::TLPSendOffer::kTypeId).first());
+    QVERIFY(offer);
+    const auto turns = offer->offer->turnConfigs;
+    QVERIFY(!turns->relayOnly.value);
+    QCOMPARE(turns->turns.size(), 1);
+    QCOMPARE(crv::base::fromTLstring(turns->turns[0]->url), QStringLiteral("turn:127.0.0.1:3478"));
+    QCOMPARE(crv::base::fromTLstring(turns->turns[0]->username), QStringLiteral("user"));
+    QTRY_COMPARE_WITH_TIMEOUT(call()->callId(), qint64(77), 20000);
+    QCOMPARE(call()->state(), qint32(crv::CONNECTING));
+}
+
+void TestOneToOneCall::scheduledCallWhileBusy_data()
+{
+    QTest::addColumn<qint32>("state");
+    QTest::newRow("ringing") << qint32(crv::CONNECTING);
+    QTest::newRow("active") << qint32(crv::ACTIVE);
+    QTest::newRow("reconnecting") << qint32(crv::RECONNECTING);
+    QTest::newRow("disconnecting") << qint32(crv::DISCONNECTING);
+}
+
 void TestOneToOneCall::scheduledCallWhileBusy()
 {
-    call()->setIdentity(CallId(kOrg, PeerId{PeerId::User, kOtherUser}, 77));
+    QFETCH(qint32, state);
+    // A call that is ending still stands while the busy goes out.
+    crv::calls::callsTimings().endFollowUp = 60000;
+    const CallId running(kOrg, PeerId{PeerId::User, kOtherUser}, 77);
+    call()->setIdentity(running);
     call()->setCallType(crv::Audio);
     call()->setMediaRole(crv::Participant);
     call()->setState(crv::CONNECTING);
-    call()->setState(crv::ACTIVE);
+    call()->setState(state);
     const auto scheduled = scheduledCall(selfId());
     LogRecorder log;
     manager()->startScheduledCall(scheduled.get(), QStringLiteral("join-token"), 601, crv::Audio);
@@ -420,11 +435,18 @@ void TestOneToOneCall::scheduledCallWhileBusy()
                        "send busy"),
              1);
     QTRY_VERIFY_WITH_TIMEOUT(!arrivals(sig::TLPSendDrop::kTypeId).isEmpty(), 20000);
-    const auto drop = requestOf<sig::TLPSendDrop>(arrivals(sig::TLPSendDrop::kTypeId).first());
+    QCOMPARE(arrivals(sig::TLPSendDrop::kTypeId).size(), 1);
+    const testserver::ClientItem item = arrivals(sig::TLPSendDrop::kTypeId).first();
+    QCOMPARE(item.organizationId, kOrg);
+    const auto drop = requestOf<sig::TLPSendDrop>(item);
     QCOMPARE(drop->callId.value, quint64(601));
     QVERIFY(drop->reason.dynamicCast<sig::TL_dropReasonBusy>());
-    QCOMPARE(call()->identity(), CallId(kOrg, PeerId{PeerId::User, kOtherUser}, 77));
-    QCOMPARE(call()->state(), qint32(crv::ACTIVE));
+    // The busy names the scheduled call's peer, not the running call's.
+    QVERIFY(drop->peer && drop->peer->asInputPeerUser());
+    QCOMPARE(drop->peer->asInputPeerUser()->userId.value, kUser);
+    QCOMPARE(call()->identity(), running);
+    QCOMPARE(call()->state(), state);
+    QVERIFY(!call()->isScheduledCall());
 }
 
 void TestOneToOneCall::scheduledCallOwnOffer()

@@ -69,6 +69,8 @@ private slots:
     void contactsFilter();
     void excludedIdsAlsoInTheServerSection();
     void letterCase();
+    void directMatchingAgreesWithTheBase_data();
+    void directMatchingAgreesWithTheBase();
     void addMembersMarksMembers();
     void adminsAndMembers();
     void otherConversationChangesNothing();
@@ -451,6 +453,51 @@ void TestUsersModels::letterCase()
     QCOMPARE(ids(contacts), QStringList{"12"});
     add.setFilterFixedString("Carol");
     QCOMPARE(ids(add), QStringList{"12"});
+}
+
+void TestUsersModels::directMatchingAgreesWithTheBase_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("empty") << "" << QStringList{"16", "10", "11", "12", "13"};
+    QTest::newRow("name") << "aro" << QStringList{"12"};
+    QTest::newRow("other case") << "BOB" << QStringList{"11"};
+    QTest::newRow("across the alias mark") << "ol @ca" << QStringList{"12"};
+    QTest::newRow("mark without alias") << "alice @" << QStringList{"10"};
+    QTest::newRow("mark alone") << " @" << QStringList{"16", "10", "11", "12", "13"};
+    QTest::newRow("pattern characters") << "(x.y" << QStringList{"16"};
+    QTest::newRow("no match") << "zzz" << QStringList{};
+}
+
+// The proxies match the rows of the users models directly; the base's own
+// matching, set through its setter, gives the same rows.
+void TestUsersModels::directMatchingAgreesWithTheBase()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, rows);
+    addPeople();
+    rig_.person(16, "(x.y)", "", true);
+    ModelContacts direct(usersSearch(), nullptr);
+    ModelContacts base(usersSearch(), nullptr);
+    rig_.watch(&direct);
+    rig_.watch(&base);
+    direct.setFilterFixedString(filter);
+    static_cast<QSortFilterProxyModel&>(base).setFilterFixedString(filter);
+    QCOMPARE(ids(direct), rows);
+    QCOMPARE(ids(base), rows);
+    // A rename re-filters the row in both.
+    crv::base::RVUser* bob = rig_.model()->user(11);
+    QVERIFY(bob);
+    bob->setFirstName(QStringLiteral("(x.y) Carol"));
+    usersSearch()->onPeerUpdated(bob, 0);
+    QCOMPARE(ids(direct), ids(base));
+    // Case sensitivity set afterwards holds for both.
+    direct.setFilterCaseSensitivity(Qt::CaseSensitive);
+    base.setFilterCaseSensitivity(Qt::CaseSensitive);
+    QCOMPARE(ids(direct), ids(base));
+    direct.setFilterFixedString(filter.toUpper());
+    static_cast<QSortFilterProxyModel&>(base).setFilterFixedString(filter.toUpper());
+    QCOMPARE(ids(direct), ids(base));
 }
 
 void TestUsersModels::addMembersMarksMembers()

@@ -191,6 +191,20 @@ private slots:
     }
 };
 
-BRIVOLA_GUI_TEST_MAIN(TestContextMenu)
+// Its own server, with the test display's two screens: a window of another
+// test over the menu would take the pointer.
+int main(int argc, char** argv)
+{
+    guitest::WindowManagerScope windowManager(QStringLiteral("1920x1080x24"), true,
+                                              QStringLiteral("640x480x24"));
+    if (!windowManager.isReady()) {
+        qCritical("FAIL: window manager fixture: %s", qPrintable(windowManager.error()));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    guitest::GuiTestSetup setup;
+    TestContextMenu test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_contextmenu.moc"

@@ -13,7 +13,6 @@
 #include "gui/windows/uifacadeimpl.h"
 #include "tests/base/account/signinrig.h"
 #include "tests/gui/support/guitest.h"
-#include "tl/schema/auth/phone.h"
 
 #include <QTest>
 
@@ -67,20 +66,8 @@ public:
     // account's registered organisations (3 and 7) exist afterwards.
     bool signInByPhone()
     {
-        using tl::core::TLstring;
-        const TLstring phone("+15550100");
-        signintest::Requester pages;
-        auto sent = pages.call<tl::auth::TLSentCode>(QSharedPointer<tl::auth::TLPSendCode>::create(
-            phone, QSharedPointer<tl::auth::TL_authCodeDeliveryTypeSMS>::create(), TLstring("en"),
-            TLstring()));
-        if (!sent || !sent->asSentCode())
+        if (!SignInRig::signInByPhone())
             return false;
-        auto authorization = pages.call<tl::auth::TLAuthorization>(
-            QSharedPointer<tl::auth::TLPAuthorizeAccount>::create(
-                phone, sent->asSentCode()->phoneCodeHash, TLstring("12345"), TLstring()));
-        if (!authorization || !authorization->asAuthorization())
-            return false;
-        accounts->updateAuthorization(authorization, crv::config::AuthKeyRecord::ByPhone);
         return QTest::qWaitFor(
             [this] { return appManager->findContext(3) && appManager->findContext(7); }, kWait);
     }
