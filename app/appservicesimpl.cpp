@@ -25,6 +25,21 @@ void RVAppServices::removePasscode()
         app->removePasscode();
 }
 
+void RVAppServices::lock()
+{
+    if (RVApp* app = rvApp())
+        app->lock();
+}
+
+void RVAppServices::connectPasscodeChanged(QObject* receiver, std::function<void()> handler)
+{
+    RVApp* app = rvApp();
+    if (!app || !receiver || !handler)
+        return;
+    QObject::connect(app, &RVApp::passcodeChanged, receiver,
+                     [handler = std::move(handler)](const QString&) { handler(); });
+}
+
 bool RVAppServices::unlock(const QString& passcode)
 {
     RVApp* app = rvApp();

@@ -12,6 +12,8 @@ public:
     bool isLocked() const override;
     bool hasPasscode() const override;
     void removePasscode() override;
+    void lock() override;
+    void connectPasscodeChanged(QObject* receiver, std::function<void()> handler) override;
     bool unlock(const QString& passcode) override;
     bool saveSettings(int index) override;
     bool startedAfterCrash() const override;

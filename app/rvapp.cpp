@@ -57,8 +57,10 @@
 #include "filetasks/filetasksmanager.h"
 #include "gui/core/animation.h"
 #include "gui/lists/modelusers.h"
+#include "gui/mainscreen/mainscreen.h"
 #include "gui/text/emoji/sprites.h"
 #include "gui/theme/style.h"
+#include "gui/windows/mainwindow.h"
 #include "gui/windows/uifacadeimpl.h"
 #include "mmedia/audioplaydevice.h"
 #include "mmedia/audiorecorder.h"
@@ -358,6 +360,10 @@ bool RVApp::initGui()
     // Clicks on links in rich text act in the current context.
     base::installTextLinkActions();
     // 4. The interface facade, registered, and its main window.
+    gui::MainWindow::setScreenMaker(gui::MainWindow::ScreenMain,
+                                    [](gui::MainWindow* window, base::Context* context) {
+                                        return new gui::MainScreen(window, context);
+                                    });
     UiFacadeImpl::install();
 
     // 5. A change of the main window: the open conversation's notifications

@@ -103,6 +103,10 @@ void AppServices::installUpdate() {}
 
 void AppServices::connectUpdater(QObject*) {}
 
+void AppServices::lock() {}
+
+void AppServices::connectPasscodeChanged(QObject*, std::function<void()>) {}
+
 void AppServices::sendDumps() {}
 
 void AppServices::selectFile(const QString&, const std::function<void(const QString&)>&) {}

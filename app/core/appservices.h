@@ -40,6 +40,11 @@ public:
     virtual bool isLocked() const;
     virtual bool hasPasscode() const;
     virtual void removePasscode();
+    // Locks the application at once when a passcode is set.
+    virtual void lock();
+    // Calls the handler, for as long as the receiver lives, each time the
+    // local passcode is set, changed or removed.
+    virtual void connectPasscodeChanged(QObject* receiver, std::function<void()> handler);
     // Opens the passcode-protected file with the passcode; true when the
     // application is unlocked afterwards.
     virtual bool unlock(const QString& passcode);

@@ -19,6 +19,8 @@ int AbstractScreen::currentView()
 
 void AbstractScreen::setLayoutMode(int) {}
 
+void AbstractScreen::setCounters(int, int, int, int) {}
+
 int AbstractScreen::layoutMode() const
 {
     const auto* window = qobject_cast<const MainWindow*>(parentWidget());

@@ -25,6 +25,9 @@ public:
     // The id of the view the screen shows; 0 when it has none.
     virtual int currentView();
     virtual void setLayoutMode(int mode);
+    // Unread counts of the current context's chats, visits and channels,
+    // and of every other context together.
+    virtual void setCounters(int chats, int visits, int channels, int otherOrganizations);
 
     // The main window's layout mode: 0 normal, 1 compact.
     int layoutMode() const;

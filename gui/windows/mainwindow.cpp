@@ -423,14 +423,28 @@ void MainWindow::savePlacement()
 void MainWindow::handleUnreadCounterUpdated()
 {
     qint32 total = 0;
+    qint32 own[3] = {0, 0, 0};
+    qint32 others = 0;
+    const base::Context* current = base::Context::current();
     if (base::RVAppManager* manager = base::RVAppManager::instance()) {
         for (const auto& entry : manager->contexts()) {
             const base::RVModel* model = entry.second ? entry.second->model() : nullptr;
-            if (model)
-                total += model->unreadCount(0) + model->unreadCount(1) + model->unreadCount(2);
+            if (!model)
+                continue;
+            const qint32 sum =
+                model->unreadCount(0) + model->unreadCount(1) + model->unreadCount(2);
+            total += sum;
+            if (entry.second.get() == current) {
+                for (int kind = 0; kind < 3; ++kind)
+                    own[kind] = model->unreadCount(kind);
+            } else {
+                others += sum;
+            }
         }
     }
     setUnreadBadge(total);
+    if (AbstractScreen* mainScreen = screens_[ScreenMain])
+        mainScreen->setCounters(own[0], own[1], own[2], others);
     // The main and the home screen take their counters here once they are
     // built.
 }

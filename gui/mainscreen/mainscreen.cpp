@@ -1,0 +1,426 @@
+#include "gui/mainscreen/mainscreen.h"
+
+#include "app/core/applog.h"
+#include "app/core/appservices.h"
+#include "base/context/context.h"
+#include "base/model/rvmodel.h"
+#include "config/globalconfig.h"
+#include "gui/mainscreen/abstractview.h"
+#include "gui/mainscreen/mainmenu.h"
+#include "gui/mainscreen/mainscreenpage.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/splitter.h"
+
+#include <QMap>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <utility>
+
+namespace crv::gui {
+namespace {
+
+constexpr int kMenuWidth = 88;
+
+QMap<int, MainScreen::ViewMaker>& viewMakers()
+{
+    static QMap<int, MainScreen::ViewMaker> makers;
+    return makers;
+}
+
+QMap<int, MainScreen::PageMaker>& pageMakers()
+{
+    static QMap<int, MainScreen::PageMaker> makers;
+    return makers;
+}
+
+// The widget of a row, or null while the row is not registered.
+template <class Maker>
+auto makeRow(const QMap<int, Maker>& makers, int id, MainScreen* screen)
+    -> decltype(std::declval<Maker>()(screen))
+{
+    const auto maker = makers.constFind(id);
+    return maker == makers.constEnd() ? nullptr : (*maker)(screen);
+}
+
+void logLine(AppLog::MessageType type, const char* text)
+{
+    AppLog::instance()->msgv(nullptr, type, true, LogNormal, text);
+}
+
+}  // namespace
+
+void MainScreen::setViewMaker(int id, ViewMaker maker)
+{
+    if (maker)
+        viewMakers().insert(id, std::move(maker));
+    else
+        viewMakers().remove(id);
+}
+
+void MainScreen::setPageMaker(int id, PageMaker maker)
+{
+    if (maker)
+        pageMakers().insert(id, std::move(maker));
+    else
+        pageMakers().remove(id);
+}
+
+MainScreen::MainScreen(QWidget* mainWindow, base::Context* context)
+    : AbstractScreen(mainWindow), base::ContextMember(context)
+{
+    menu_ = new MainMenu(this);
+    const int metric = gui::style.px10;
+    splitter_ = new Splitter(this, 0, nullptr, nullptr, metric / 2, metric / 4);
+    splitter_->setRatio(std::max(config::mainSplitterRatio(), 0.2f));
+    connect(splitter_, &Splitter::moved, this, &MainScreen::onSplitterMoved);
+    views_[1] = new DummyView(this);
+}
+
+MainScreen::~MainScreen() = default;
+
+void MainScreen::activate()
+{
+    if (currentPageId_ == -1)
+        setCurrentPage(0);
+    if (AbstractView* current = existingView(currentViewId_))
+        current->activate();
+    layoutScreen();
+}
+
+void MainScreen::cleanup()
+{
+    for (const QPointer<AbstractView>& view : views_) {
+        if (view)
+            view->reset();
+    }
+    backList_.clear();
+}
+
+bool MainScreen::isExclusive()
+{
+    return false;
+}
+
+int MainScreen::currentView()
+{
+    return currentViewId_;
+}
+
+void MainScreen::setLayoutMode(int mode)
+{
+    backList_.clear();
+    for (const QPointer<AbstractView>& view : views_) {
+        if (view)
+            view->setLayoutMode(mode == 1);
+    }
+    layoutScreen();
+    updateSplitter();
+}
+
+AbstractView* MainScreen::existingView(int id) const
+{
+    return id > 0 && id < kViewCount ? views_[id].data() : nullptr;
+}
+
+AbstractView* MainScreen::currentViewWidget() const
+{
+    return existingView(currentViewId_);
+}
+
+AbstractView* MainScreen::view(int id)
+{
+    if (id >= kViewCount)
+        return nullptr;
+    if (id <= 0) {
+        logLine(AppLog::Warn, "mainscreen: unknown view id");
+        layoutScreen();
+        return nullptr;
+    }
+    if (views_[id])
+        return views_[id];
+    AbstractView* made = makeRow(viewMakers(), id, this);
+    if (!made)
+        return nullptr;
+    views_[id] = made;
+    base::RVPeerData* peer = nullptr;
+    if (base::Context* ctx = context(); ctx && ctx->model()) {
+        const PeerId current = ctx->currentPeer();
+        if (!current.isEmpty())
+            peer = ctx->model()->findPeer(current.type, current.id);
+    }
+    made->setPeer(peer);
+    layoutScreen();
+    return made;
+}
+
+MainScreenPage* MainScreen::existingPage(int id) const
+{
+    return id >= 0 && id < kPageCount ? pages_[id] : nullptr;
+}
+
+MainScreenPage* MainScreen::currentPage() const
+{
+    return existingPage(currentPageId_);
+}
+
+MainScreenPage* MainScreen::page(int id)
+{
+    if (id == -1 || id == kPageCount)
+        return nullptr;
+    if (id < 0 || id >= kPageCount) {
+        logLine(AppLog::Warn, "mainscreen: unknown page id");
+        return nullptr;
+    }
+    if (pages_[id])
+        return pages_[id];
+    MainScreenPage* made = makeRow(pageMakers(), id, this);
+    if (!made)
+        return nullptr;
+    pages_[id] = made;
+    made->initialize();
+    layoutScreen();
+    return made;
+}
+
+bool MainScreen::currentPageShowsViews() const
+{
+    MainScreenPage* current = currentPage();
+    return current && current->showsViews();
+}
+
+void MainScreen::setCurrentPage(int id)
+{
+    if (id == currentPageId_)
+        return;
+    currentPageId_ = id;
+    menu_->setCurrentPage(id);
+    MainScreenPage* selected = page(id);
+    if (selected && selected->showsViews())
+        splitter_->setWidgets(selected, nullptr);
+    updateSplitter();
+    if (layoutMode() == 1 && currentViewId_ != 1)
+        showView(1, false, true);
+    else
+        layoutScreen();
+}
+
+void MainScreen::showView(int id, bool back, bool animate)
+{
+    const int oldId = currentViewId_;
+    currentViewId_ = id;
+    if (oldId == id) {
+        if (AbstractView* current = existingView(id))
+            current->setFocus(Qt::OtherFocusReason);
+        layoutScreen();
+        updateSplitter();
+        return;
+    }
+    AbstractView* oldView = existingView(oldId);
+    AbstractView* newView = view(id);
+    if (!back && oldView && oldView->isInHistory()) {
+        backList_.prepend(oldId);
+        while (backList_.size() > kBackListSize)
+            backList_.removeLast();
+    }
+    if (newView) {
+        const bool compact = layoutMode() == 1;
+        bool slideBack = compact ? back : (oldId == 2 || back);
+        if (compact && id == 1) {
+            slideBack = true;
+            if (base::Context* ctx = context())
+                ctx->setCurrentPeer(PeerId(), false);
+        }
+        QPixmap snapshot;
+        if (oldView) {
+            oldView->stopAnimation();
+            if (animate && oldView->isVisible())
+                snapshot = oldView->grab();
+            oldView->deactivate();
+            oldView->hide();
+            if (oldView->isDisposable()) {
+                views_[oldId] = nullptr;
+                oldView->deleteLater();
+            }
+        }
+        // Back on the page column: the layout pass shows the page and keeps
+        // view 1 hidden.
+        if (compact && id == 1) {
+            layoutScreen();
+            updateSplitter();
+            return;
+        }
+        newView->stopAnimation();
+        newView->activate();
+        newView->setLayoutMode(compact);
+        newView->raise();
+        if (!animate)
+            newView->show();
+        else if (snapshot.isNull())
+            newView->showAnimated(QPixmap(), 250);
+        else
+            newView->slideAnimated(
+                snapshot, slideBack ? RVAnimatedWidget::FromLeft : RVAnimatedWidget::FromRight,
+                300);
+        newView->setFocus(Qt::OtherFocusReason);
+        setFocusProxy(newView);
+    }
+    layoutScreen();
+    updateSplitter();
+}
+
+void MainScreen::undoView()
+{
+    // Going back never puts the view being left on the list.
+    if (backList_.isEmpty()) {
+        showView(1, true, true);
+        return;
+    }
+    showView(backList_.takeFirst(), true, true);
+}
+
+void MainScreen::updateSplitter()
+{
+    if (layoutMode() == 0 && currentPageShowsViews())
+        splitter_->showOnTop();
+    else
+        splitter_->hide();
+}
+
+void MainScreen::layoutScreen()
+{
+    layoutScreen(false);
+}
+
+void MainScreen::layoutScreen(bool resized)
+{
+    if (context() && context()->isTemporary())
+        menu_->setGeometry(0, 0, 0, 0);
+    else
+        menu_->setGeometry(0, 0, scaled(kMenuWidth, gui::style.scale), height());
+    const QRect content(QPoint(menu_->width(), 0), rect().bottomRight());
+    MainScreenPage* current = currentPage();
+    if (!current)
+        return;
+    const bool compact = layoutMode() == 1;
+    if (!compact)
+        splitter_->setArea(content);
+    QRect viewRect = content;
+    const bool showsViews = current->showsViews();
+    if (showsViews && !compact) {
+        splitter_->setFirstSizeLimits(
+            gui::style.mainScreenPages.minListWidth,
+            int(content.width() * gui::style.mainScreenPages.splitterRatio));
+        splitter_->updateLayout();
+        viewRect =
+            QRect(QPoint(current->geometry().right() + 1, content.top()), content.bottomRight());
+    } else {
+        splitter_->setFirstSizeLimits(-1, -1);
+        current->setGeometry(content);
+    }
+    if (!resized) {
+        current->setVisible(!showsViews || !compact || currentViewId_ == 1);
+        current->raise();
+        for (MainScreenPage* other : pages_) {
+            if (other && other != current)
+                other->hide();
+        }
+    }
+    for (const QPointer<AbstractView>& view : views_) {
+        if (!view)
+            continue;
+        view->setGeometry(viewRect);
+        if (resized)
+            continue;
+        const bool shown =
+            showsViews && view->viewId() == currentViewId_ && (!compact || currentViewId_ != 1);
+        if (shown) {
+            view->show();
+            view->raise();
+        } else {
+            view->hide();
+        }
+    }
+    splitter_->raise();
+}
+
+void MainScreen::resizeEvent(QResizeEvent*)
+{
+    layoutScreen(true);
+}
+
+void MainScreen::showChildren()
+{
+    menu_->setVisible(!context() || !context()->isTemporary());
+    const bool showsViews = currentPageShowsViews();
+    const bool compact = layoutMode() == 1;
+    for (const QPointer<AbstractView>& view : views_) {
+        if (!view)
+            continue;
+        if (showsViews && view->viewId() == currentViewId_) {
+            if (compact && currentViewId_ == 1)
+                continue;
+            view->show();
+            view->activate();
+        } else {
+            view->hide();
+        }
+    }
+    for (int id = 0; id < kPageCount; ++id) {
+        if (pages_[id])
+            pages_[id]->setVisible(id == currentPageId_ && (!compact || currentViewId_ == 1));
+    }
+    updateSplitter();
+}
+
+void MainScreen::setCounters(int chats, int visits, int channels, int otherOrganizations)
+{
+    menu_->setPageCounter(0, chats);
+    menu_->setPageCounter(1, visits);
+    menu_->setPageCounter(2, channels);
+    menu_->setOrganizationCounter(otherOrganizations);
+}
+
+void MainScreen::onContextReset()
+{
+    cleanup();
+}
+
+void MainScreen::onCurrentPeerChanged(base::RVPeerData* peer, bool)
+{
+    AbstractView* history = nullptr;
+    if (peer) {
+        history = view(2);
+        if (history) {
+            history->setPeer(peer);
+            history->setFocus(Qt::OtherFocusReason);
+            showView(2, false, true);
+        }
+    } else {
+        showView(1, false, true);
+        backList_.clear();
+    }
+    for (const QPointer<AbstractView>& other : views_) {
+        if (other && other->viewId() != 2)
+            other->setPeer(peer);
+    }
+    layoutScreen();
+}
+
+void MainScreen::onAvatarPhotoLoaded(quint64)
+{
+    for (const QPointer<AbstractView>& view : views_) {
+        if (view)
+            view->update();
+    }
+}
+
+void MainScreen::onSplitterMoved()
+{
+    config::setMainSplitterRatio(splitter_->ratio());
+    AppServices::instance()->saveSettings(AppServices::Settings);
+    layoutScreen();
+}
+
+}  // namespace crv::gui
