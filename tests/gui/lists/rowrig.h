@@ -153,6 +153,15 @@ inline QString timeOf(qint64 seconds, const char* format)
     return QDateTime::fromSecsSinceEpoch(seconds).toString(QLatin1String(format));
 }
 
+// A row's time label as read now: the time of day for today, else the date.
+// Read it after painting, so a test that runs over midnight still agrees.
+inline QString rowTimeOf(qint64 seconds)
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds);
+    return at.date() == QDateTime::fromSecsSinceEpoch(now()).date() ? timeOf(seconds, "h:mm")
+                                                                     : timeOf(seconds, "d.MM.yy");
+}
+
 // A text message of the server: from `from` to `to`, at `date`, with a
 // photo when `photo` is set.
 inline QSharedPointer<tl::TLMessage> textMessage(qint32 id, qint32 from,

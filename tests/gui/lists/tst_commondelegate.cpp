@@ -309,7 +309,7 @@ void TestCommonDelegate::geometry()
     QCOMPARE(nameText->baseline, QPointF(X0 + badgeWidth, Y1));
     QVERIFY(sameFont(nameText->font, nameFont));
     QCOMPARE(nameText->color, QColor(Qt::black));
-    const QString time = timeOf(history->lastActivityTime().toSecsSinceEpoch(), "h:mm");
+    const QString time = rowTimeOf(history->lastActivityTime().toSecsSinceEpoch());
     const TextRecord* timeText = rec->findText(time);
     QVERIFY2(timeText, qPrintable(time));
     QCOMPARE(timeText->baseline,
@@ -332,7 +332,7 @@ void TestCommonDelegate::longNameIsElided()
     const int X0 = m.p + m.A + m.p;
     const int X1 = rowWidth() - 1 - m.p;
     const int W = X1 - X0 + 1;
-    const QString time = timeOf(history->lastActivityTime().toSecsSinceEpoch(), "h:mm");
+    const QString time = rowTimeOf(history->lastActivityTime().toSecsSinceEpoch());
     const int wt = QFontMetrics(st().fontSemibold13D->font).horizontalAdvance(time);
     const crv::gui::RVPixmap* icon = st().pixmap(icons::kDoubleGreenCheck1);
     const int nameWidth = W - (m.g + wt) - (m.g / 4 + icon->width());
@@ -681,7 +681,7 @@ void TestCommonDelegate::selectedRow()
         QCOMPARE(colorOf(*rec, "Team"), white);
         QCOMPARE(colorOf(*rec, "You:"), white);
         QCOMPARE(colorOf(*rec, "see"), white);
-        const QString time = timeOf(history->lastActivityTime().toSecsSinceEpoch(), "h:mm");
+        const QString time = rowTimeOf(history->lastActivityTime().toSecsSinceEpoch());
         QCOMPARE(colorOf(*rec, time), white);
         QCOMPARE(iconTargets(*rec, icons::kBadgeGroupWhite).size(), 1);
         QVERIFY(iconTargets(*rec, icons::kBadgeGroup).isEmpty());
@@ -905,13 +905,14 @@ void TestCommonDelegate::messagesHeader()
 void TestCommonDelegate::messageRowNeverAccent()
 {
     rig_.person(43, "Anna");
+    const qint32 t = now();
     crv::base::RVChat* chat = rig_.model()->findOrCreateChat(5);
     chat->setTitle("Team");
     chat->setRole(1);
     rig_.store->setMessages(
-        {textMessage(300, ctxtest::kSelfId, chatPeer(5), now(), "mine", true, false),
-         textMessage(301, 43, chatPeer(5), now() - 86400, "hers", false, false),
-         forwardedMessage(302, 43, chatPeer(5), now(), "passed on")});
+        {textMessage(300, ctxtest::kSelfId, chatPeer(5), t, "mine", true, false),
+         textMessage(301, 43, chatPeer(5), t - 86400, "hers", false, false),
+         forwardedMessage(302, 43, chatPeer(5), t, "passed on")});
     crv::ModelMessagesSearch model(rig_.context.get(), 0, nullptr);
     model.search("m");
     QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 4, kWait);
@@ -920,8 +921,7 @@ void TestCommonDelegate::messageRowNeverAccent()
     const int X0 = m.p + m.A + m.p;
     const QRect rect(0, 0, rowWidth(), m.H);
     const QStringList expected{"You:mine", "Anna:hers", "Forwardedmessage"};
-    const QStringList times{timeOf(now(), "h:mm"), timeOf(now() - 86400, "d.MM.yy"),
-                            timeOf(now(), "h:mm")};
+    const QList<qint32> times{t, t - 86400, t};
     for (int row = 1; row < 4; ++row) {
         auto rec = paintRow(delegate_, model.index(row, 0), rect,
                             QStyle::State_Enabled | QStyle::State_Selected);
@@ -930,7 +930,7 @@ void TestCommonDelegate::messageRowNeverAccent()
         QCOMPARE(baselineOf(*rec, "Team").x(),
                  qreal(X0 + st().pixmap(icons::kBadgeGroup)->width() + m.s6));
         QCOMPARE(iconTargets(*rec, icons::kBadgeGroup).size(), 1);
-        QVERIFY(rec->findText(times.at(row - 1)));
+        QVERIFY(rec->findText(rowTimeOf(times.at(row - 1))));
         const TextRecord* first = nullptr;
         for (const TextRecord& text : rec->texts) {
             if (text.baseline.y() > m.H / 2 && text.baseline.x() >= X0 &&
@@ -951,7 +951,7 @@ void TestCommonDelegate::messageRowNeverAccent()
     const_cast<crv::base::HistoryBaseMessage*>(mine)->setDeleted(true);
     auto deleted = paintRow(delegate_, model.index(1, 0), rect);
     QVERIFY(iconTargets(*deleted, icons::kDoubleGreenCheck1).isEmpty());
-    QVERIFY(!deleted->findText(times.first()));
+    QVERIFY(!deleted->findText(rowTimeOf(times.first())));
     QVERIFY(!deleted->findText("You:"));
     QVERIFY(deleted->findText("Message deleted"));
 }

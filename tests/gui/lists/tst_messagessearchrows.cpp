@@ -190,11 +190,12 @@ void TestMessagesSearchRows::messageRows()
 {
     crv::base::RVChat* chat = team();
     const qint32 self = ctxtest::kSelfId;
+    const qint32 t = now();
     const QList<QSharedPointer<tl::TLMessage>> found{
-        textMessage(300, self, chatPeer(5), now(), "mine", true, false),
-        textMessage(301, 43, chatPeer(5), now() - 86400, "hers", false, false),
-        forwardedMessage(302, 43, chatPeer(5), now(), "passed on"),
-        textMessage(303, 43, chatPeer(5), now(), "", false, false, true)};
+        textMessage(300, self, chatPeer(5), t, "mine", true, false),
+        textMessage(301, 43, chatPeer(5), t - 86400, "hers", false, false),
+        forwardedMessage(302, 43, chatPeer(5), t, "passed on"),
+        textMessage(303, 43, chatPeer(5), t, "", false, false, true)};
     ModelPeerMessagesSearch model(rig_.context.get(), nullptr);
     QVERIFY(searchIn(model, chat, found, 4, 6));
     const Metrics m;
@@ -204,7 +205,7 @@ void TestMessagesSearchRows::messageRows()
     const crv::gui::Font& nameFont = st().fontSemibold13D;
     const int y1 = m.q + m.s3 + nameFont->ascent;
     struct Expected {
-        QString time;
+        qint32 time;
         QString line;
         QColor prefix;
         QColor preview;
@@ -212,10 +213,10 @@ void TestMessagesSearchRows::messageRows()
     const QColor grey = color(st().secondaryText);
     const QColor prefixGrey(0x20, 0x20, 0x20);
     const QList<Expected> rows{
-        {timeOf(now(), "h:mm"), "You:mine", prefixGrey, grey},
-        {timeOf(now() - 86400, "d.MM.yy"), "Anna:hers", prefixGrey, grey},
-        {timeOf(now(), "h:mm"), "Forwardedmessage", QColor(), grey},
-        {timeOf(now(), "h:mm"), "Anna:", prefixGrey, color(st().accent)},
+        {t, "You:mine", prefixGrey, grey},
+        {t - 86400, "Anna:hers", prefixGrey, grey},
+        {t, "Forwardedmessage", QColor(), grey},
+        {t, "Anna:", prefixGrey, color(st().accent)},
     };
     for (int i = 0; i < rows.size(); ++i) {
         const Expected& e = rows.at(i);
@@ -227,9 +228,10 @@ void TestMessagesSearchRows::messageRows()
         QVERIFY(title);
         QCOMPARE(title->baseline, QPointF(x0, y1));
         QVERIFY(iconTargets(*rec, icons::kBadgeGroup).isEmpty());
-        const TextRecord* time = rec->findText(e.time);
-        QVERIFY2(time, qPrintable(e.time));
-        const int w = QFontMetrics(nameFont->font).horizontalAdvance(e.time);
+        const QString label = rowTimeOf(e.time);
+        const TextRecord* time = rec->findText(label);
+        QVERIFY2(time, qPrintable(label));
+        const int w = QFontMetrics(nameFont->font).horizontalAdvance(label);
         QCOMPARE(time->baseline, QPointF(right - m.p - w, y1));
         QVERIFY(sameFont(time->font, st().fontRegular12));
         QCOMPARE(time->color, grey);
@@ -268,7 +270,7 @@ void TestMessagesSearchRows::messageRows()
     const QModelIndex mine = model.index(2, 0);
     auto own = paintRow(delegate_, mine, rect);
     const crv::gui::RVPixmap* check = st().pixmap(icons::kDoubleGreenCheck1);
-    const QString time = timeOf(now(), "h:mm");
+    const QString time = rowTimeOf(t);
     const int w = QFontMetrics(nameFont->font).horizontalAdvance(time);
     const int y =
         m.q + (m.s3 + nameFont->ascent + st().fontRegular13B->descent - check->height()) / 2;
