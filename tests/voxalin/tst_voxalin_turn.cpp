@@ -53,6 +53,8 @@ public:
         }
         port_ = probe.localPort();
         probe.close();
+        // UDP only (--no-tcp): a TCP listener on a port another program holds
+        // makes the server retry its bind for ever without answering.
         const QStringList args = {"-n",
                                   "-L",
                                   "127.0.0.1",
@@ -67,6 +69,7 @@ public:
                                   "brivola.test",
                                   "--allow-loopback-peers",
                                   "--no-cli",
+                                  "--no-tcp",
                                   "--no-tls",
                                   "--no-dtls",
                                   "--no-rfc5780",

@@ -159,7 +159,7 @@ inline QString rowTimeOf(qint64 seconds)
 {
     const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds);
     return at.date() == QDateTime::fromSecsSinceEpoch(now()).date() ? timeOf(seconds, "h:mm")
-                                                                     : timeOf(seconds, "d.MM.yy");
+                                                                    : timeOf(seconds, "d.MM.yy");
 }
 
 // A text message of the server: from `from` to `to`, at `date`, with a
