@@ -58,6 +58,7 @@
 #include "gui/core/animation.h"
 #include "gui/lists/modelusers.h"
 #include "gui/mainscreen/mainscreen.h"
+#include "gui/mainscreen/pagechats.h"
 #include "gui/text/emoji/sprites.h"
 #include "gui/theme/style.h"
 #include "gui/windows/mainwindow.h"
@@ -364,6 +365,11 @@ bool RVApp::initGui()
                                     [](gui::MainWindow* window, base::Context* context) {
                                         return new gui::MainScreen(window, context);
                                     });
+    // Pages 0 and 1: the conversations and the anonymous ones.
+    for (const int page : {0, 1})
+        gui::MainScreen::setPageMaker(page, [page](gui::MainScreen* screen) {
+            return new gui::PageChats(screen, page == 1);
+        });
     UiFacadeImpl::install();
 
     // 5. A change of the main window: the open conversation's notifications

@@ -16,7 +16,7 @@ libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxdamage-dev libxcomposite-
 libbenchmark-dev
 shared-mime-info ffmpeg libimage-exiftool-perl dbus dbus-x11 xvfb xauth openbox xdotool x11-utils trayer fonts-open-sans
 pulseaudio pulseaudio-utils sound-theme-freedesktop
-coturn
+coturn janus iproute2
 clang-14 libclang-rt-14-dev clang-format-14
 locales
 unicode-data

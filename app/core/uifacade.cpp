@@ -257,6 +257,26 @@ void UiFacade::showOrganizationRegistration(int, const QString&)
     logMissing("showOrganizationRegistration");
 }
 
+void UiFacade::showOrganizationsDialog()
+{
+    logMissing("showOrganizationsDialog");
+}
+
+void UiFacade::showBusinessProfile(base::RVUser*)
+{
+    logMissing("showBusinessProfile");
+}
+
+void UiFacade::showCreateChatDialog()
+{
+    logMissing("showCreateChatDialog");
+}
+
+void UiFacade::showCreateAnonymousChatDialog()
+{
+    logMissing("showCreateAnonymousChatDialog");
+}
+
 void UiFacade::showPhotoUploadDialog(int, const QSharedPointer<FileReader>&, qint8, qint64)
 {
     logMissing("showPhotoUploadDialog");

@@ -31,6 +31,7 @@ class RVPeerData;
 class RVConversationPeer;
 class ScheduledCall;
 class ScheduledEvent;
+class RVUser;
 }  // namespace base
 struct DesktopNotification;
 
@@ -191,6 +192,13 @@ public:
                                             std::function<void()> onAccept);
     // The registration in an organisation, shown modally.
     virtual void showOrganizationRegistration(int organizationId, const QString& name);
+    // The dialog of the signed-in account's organisations.
+    virtual void showOrganizationsDialog();
+    // A business user's profile.
+    virtual void showBusinessProfile(base::RVUser* user);
+    // The dialogs that create a group and an anonymous group.
+    virtual void showCreateChatDialog();
+    virtual void showCreateAnonymousChatDialog();
 
 signals:
     void mainWndStateChanged();

@@ -4,6 +4,7 @@
 #include "app/core/uifacade.h"
 #include "base/context/context.h"
 #include "base/model/organization.h"
+#include "base/model/rvmodel.h"
 #include "config/defaults.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/painting/painting.h"
@@ -173,11 +174,15 @@ MainMenu::MainMenu(MainScreen* mainScreen)
             &MainMenu::onOrganizationEntered);
     connect(organizationButton_, &AbstractButton::mouseLeave, this,
             [this] { tooltip_->hideAnimated(kTooltipFadeOutMs); });
+    connect(organizationButton_, &AbstractButton::clicked, this,
+            [] { UiFacade::instance()->showOrganizationsDialog(); });
 
     tooltip_ = new ButtonTooltip(mainScreen, QString(), menuFont(13, 1), gui::style.accent,
                                  gui::style.white);
     tooltip_->update();
     tooltip_->hide();
+    onScheduledMeetingsChanged();
+    onScheduledCallsChanged();
     setMouseTracking(true);
 }
 
@@ -215,6 +220,18 @@ void MainMenu::setPageCounter(int pageId, int count)
 void MainMenu::setOrganizationCounter(int count)
 {
     organizationButton_->setCounterText(base::counterText(count, 1000));
+}
+
+void MainMenu::onScheduledCallsChanged()
+{
+    base::RVModel* model = context() ? context()->model() : nullptr;
+    setPageCounter(3, model ? int(model->openScheduledCallsCount(0)) : 0);
+}
+
+void MainMenu::onScheduledMeetingsChanged()
+{
+    base::RVModel* model = context() ? context()->model() : nullptr;
+    setPageCounter(4, model ? int(model->openScheduledMeetingsCount(0)) : 0);
 }
 
 void MainMenu::leaveEvent(QEvent*)

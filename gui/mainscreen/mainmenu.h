@@ -73,6 +73,10 @@ public:
     const QList<MainMenuButton*>& pageButtons() const { return pageButtons_; }
     ButtonTooltip* tooltip() const { return tooltip_; }
 
+    // The open invitations on the Calls and Meetings buttons.
+    void onScheduledCallsChanged() override;
+    void onScheduledMeetingsChanged() override;
+
 protected:
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include "app/core/applog.h"
 #include "app/core/appservices.h"
 #include "base/context/context.h"
+#include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
 #include "config/globalconfig.h"
 #include "gui/mainscreen/abstractview.h"
@@ -11,6 +12,7 @@
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/splitter.h"
+#include "gui/windows/overlaylayer.h"
 
 #include <QMap>
 #include <QResizeEvent>
@@ -95,6 +97,10 @@ void MainScreen::cleanup()
         if (view)
             view->reset();
     }
+    // Closing it drops the pending callback, which takes the overlay away.
+    if (recipientOverlay_)
+        recipientOverlay_->close();
+    closeRecipientOverlay();
     backList_.clear();
 }
 
@@ -144,13 +150,7 @@ AbstractView* MainScreen::view(int id)
     if (!made)
         return nullptr;
     views_[id] = made;
-    base::RVPeerData* peer = nullptr;
-    if (base::Context* ctx = context(); ctx && ctx->model()) {
-        const PeerId current = ctx->currentPeer();
-        if (!current.isEmpty())
-            peer = ctx->model()->findPeer(current.type, current.id);
-    }
-    made->setPeer(peer);
+    made->setPeer(currentPeerData());
     layoutScreen();
     return made;
 }
@@ -182,6 +182,15 @@ MainScreenPage* MainScreen::page(int id)
     made->initialize();
     layoutScreen();
     return made;
+}
+
+base::RVPeerData* MainScreen::currentPeerData() const
+{
+    base::Context* ctx = context();
+    if (!ctx || !ctx->model() || ctx->currentPeer().isEmpty())
+        return nullptr;
+    const PeerId& current = ctx->currentPeer();
+    return ctx->model()->findPeer(current.type, current.id);
 }
 
 bool MainScreen::currentPageShowsViews() const
@@ -343,6 +352,10 @@ void MainScreen::layoutScreen(bool resized)
         }
     }
     splitter_->raise();
+    if (recipientOverlay_) {
+        recipientOverlay_->setGeometry(!compact && showsViews ? viewRect : QRect());
+        recipientOverlay_->raise();
+    }
 }
 
 void MainScreen::resizeEvent(QResizeEvent*)
@@ -371,6 +384,8 @@ void MainScreen::showChildren()
         if (pages_[id])
             pages_[id]->setVisible(id == currentPageId_ && (!compact || currentViewId_ == 1));
     }
+    if (recipientOverlay_)
+        recipientOverlay_->show();
     updateSplitter();
 }
 
@@ -406,6 +421,139 @@ void MainScreen::onCurrentPeerChanged(base::RVPeerData* peer, bool)
             other->setPeer(peer);
     }
     layoutScreen();
+}
+
+void MainScreen::onPeerClickCallbackChanged(bool pending)
+{
+    if (pending) {
+        forwardMessages();
+        return;
+    }
+    closeRecipientOverlay();
+    if (AbstractView* current = currentViewWidget())
+        current->setFocus(Qt::OtherFocusReason);
+}
+
+void MainScreen::forwardMessages()
+{
+    setCurrentPage(0);
+    if (layoutMode() == 1) {
+        setCurrentPage(0);
+        showView(1, false, true);
+    }
+    if (!recipientOverlay_) {
+        recipientOverlay_ = new OverlayLayer(this, false);
+        connect(recipientOverlay_, &OverlayLayer::closed, this, [this] {
+            if (base::Context* ctx = context())
+                ctx->resetPeerClickCallback();
+        });
+    }
+    recipientOverlay_->showCaption(tr("Choose recipient.."));
+    layoutScreen();
+}
+
+void MainScreen::closeRecipientOverlay()
+{
+    OverlayLayer* overlay = recipientOverlay_;
+    if (!overlay)
+        return;
+    recipientOverlay_ = nullptr;
+    // Its closing must not reset the callback again.
+    overlay->disconnect(this);
+    overlay->close();
+    overlay->deleteLater();
+}
+
+void MainScreen::showPeerHistory(base::RVPeerData* peer)
+{
+    AbstractView* history = view(2);
+    if (!history)
+        return;
+    history->setPeer(peer);
+    showView(2, false, true);
+    if (!currentPageShowsViews())
+        setCurrentPage(0);
+}
+
+void MainScreen::showPeerInfo(base::RVPeerData* peer, bool reload)
+{
+    AbstractView* profile = view(3);
+    if (!profile)
+        return;
+    if (reload)
+        profile->setPeer(nullptr);
+    profile->setPeer(peer);
+    showView(3, false, true);
+}
+
+void MainScreen::openBusinessProfileView()
+{
+    showView(5, false, true);
+    if (!currentPageShowsViews())
+        setCurrentPage(0);
+}
+
+void MainScreen::showBusinessProfile(base::RVUser*)
+{
+    // The view takes the user through its own class.
+    if (view(5))
+        openBusinessProfileView();
+}
+
+void MainScreen::showAnonymousUserProfile(base::anonymous::RVAnonymousUser*)
+{
+    if (view(5))
+        openBusinessProfileView();
+}
+
+void MainScreen::showMediaOverview(base::RVPeerData* peer, int)
+{
+    if (!peer) {
+        logLine(AppLog::Error, "mainscreen: null peer");
+        return;
+    }
+    if (base::Context* ctx = context())
+        ctx->setCurrentPeer(peer->peerId(), false);
+    if (!view(4))
+        return;
+    if (currentViewId_ != 4)
+        showView(4, false, true);
+}
+
+void MainScreen::showCurrentMediaOverview(int filter)
+{
+    showMediaOverview(currentPeerData(), filter);
+}
+
+void MainScreen::showMessage(const PeerId& peer, qint32)
+{
+    if (base::Context* ctx = context())
+        ctx->setCurrentPeer(peer, true);
+    AbstractView* history = existingView(2);
+    if (!history)
+        return;
+    history->setFocus(Qt::OtherFocusReason);
+    showView(2, false, true);
+}
+
+int MainScreen::mediaOverviewFilter()
+{
+    // The overview's filter is read through its own class.
+    return 0;
+}
+
+void MainScreen::refreshMediaOverview() {}
+
+void MainScreen::showCallsPage(int)
+{
+    page(3);
+    setCurrentPage(3);
+}
+
+void MainScreen::showMeetingsPage(int)
+{
+    page(4);
+    setCurrentPage(4);
 }
 
 void MainScreen::onAvatarPhotoLoaded(quint64)

@@ -2,6 +2,7 @@
 
 #include "base/context/contextmember.h"
 #include "gui/windows/abstractscreen.h"
+#include "gui/windows/mainscreencontrol.h"
 
 #include <QList>
 #include <QPointer>
@@ -14,12 +15,13 @@ namespace crv::gui {
 class AbstractView;
 class MainMenu;
 class MainScreenPage;
+class OverlayLayer;
 class Splitter;
 
 // The working screen after sign-in: the page column and the view column
 // with a splitter between them. Pages and views are made on first use
 // through the makers registered for their ids; view 1 always exists.
-class MainScreen : public AbstractScreen, public base::ContextMember {
+class MainScreen : public AbstractScreen, public base::ContextMember, public MainScreenControl {
     Q_OBJECT
 
 public:
@@ -52,8 +54,8 @@ public:
     MainScreenPage* currentPage() const;
     int currentPageId() const { return currentPageId_; }
 
-    void setCurrentPage(int id);
-    void showView(int id, bool back, bool animate);
+    void setCurrentPage(int id) override;
+    void showView(int id, bool back, bool animate) override;
     // Newest first.
     const QList<int>& backList() const { return backList_; }
     Splitter* splitter() const { return splitter_; }
@@ -62,8 +64,30 @@ public:
     void setCounters(int chats, int visits, int channels, int otherOrganizations) override;
     void updateSplitter();
 
+    // Opening peers, their profiles, media and messages; each stops where
+    // its view is not there.
+    void showPeerHistory(base::RVPeerData* peer) override;
+    void showPeerInfo(base::RVPeerData* peer, bool reload) override;
+    void showBusinessProfile(base::RVUser* user) override;
+    void showAnonymousUserProfile(base::anonymous::RVAnonymousUser* user) override;
+    void showMediaOverview(base::RVPeerData* peer, int filter) override;
+    void showCurrentMediaOverview(int filter) override;
+    void showMessage(const PeerId& peer, qint32 messageId) override;
+    int mediaOverviewFilter() override;
+    void refreshMediaOverview() override;
+    // Page 3 or 4, made on first use, on one of its tabs.
+    void showCallsPage(int tab) override;
+    void showMeetingsPage(int tab) override;
+
+    // The recipient choice: the chats page, and the caption over the view
+    // column until a peer is clicked or the caption is closed.
+    void forwardMessages();
+    // Present only while recipients are being chosen.
+    OverlayLayer* recipientOverlay() const { return recipientOverlay_; }
+
     void onContextReset() override;
     void onCurrentPeerChanged(base::RVPeerData* peer, bool byClick) override;
+    void onPeerClickCallbackChanged(bool pending) override;
     void onAvatarPhotoLoaded(quint64 photoId) override;
 
 public slots:
@@ -77,7 +101,12 @@ protected:
 
 private:
     bool currentPageShowsViews() const;
+    // The model's peer of the context's current peer; null for none.
+    base::RVPeerData* currentPeerData() const;
     void onSplitterMoved();
+    // The business profile view made current, on a page that shows views.
+    void openBusinessProfileView();
+    void closeRecipientOverlay();
 
     int currentPageId_ = -1;
     int currentViewId_ = 1;
@@ -86,6 +115,7 @@ private:
     std::array<QPointer<AbstractView>, kViewCount> views_{};
     MainMenu* menu_;
     Splitter* splitter_;
+    OverlayLayer* recipientOverlay_ = nullptr;
 };
 
 }  // namespace crv::gui

@@ -1,17 +1,27 @@
 #include "gui/windows/uifacadeimpl.h"
 
+#include "app/core/applog.h"
 #include "app/core/appservices.h"
 #include "app/core/singlequeuedcall.h"
 #include "app/platform/system.h"
+#include "base/account/account.h"
 #include "base/account/accountmanager.h"
 #include "base/api/apiwrapper.h"
 #include "base/appmanager/rvappmanager.h"
 #include "base/context/context.h"
+#include "base/model/anonymoususer.h"
+#include "base/model/peerdata.h"
+#include "base/model/rvuser.h"
+#include "base/model/scheduledevent.h"
+#include "base/model/scheduledmeeting.h"
+#include "config/defaults.h"
 #include "gui/widgets/abstractbutton.h"
 #include "gui/widgets/dialogholder.h"
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/screensharinghighlightwindow.h"
+#include "gui/windows/abstractscreen.h"
+#include "gui/windows/mainscreencontrol.h"
 #include "gui/windows/mainwindow.h"
 
 #include <QGuiApplication>
@@ -23,6 +33,34 @@ namespace {
 bool isLocked()
 {
     return AppServices::instance()->isLocked();
+}
+
+// Business profiles shown as a view of the main screen.
+constexpr quint32 kBusinessViewFeature = 4;
+
+void logWarning(const char* text)
+{
+    AppLog::instance()->msgv(nullptr, AppLog::Warn, true, LogNormal, text);
+}
+
+base::Account* account()
+{
+    base::AccountManager* accounts = base::AccountManager::instance();
+    return accounts ? accounts->account() : nullptr;
+}
+
+bool isCurrentContext(const base::RVModelObject& object)
+{
+    base::Context* context = object.context();
+    return context && context == base::Context::current();
+}
+
+// Activates the organisation of the object's context: with the peer, and
+// the conversation opened after the activation when `openHistory` is set.
+void activateContextOf(const base::RVModelObject& object, const PeerId& peer, bool openHistory)
+{
+    if (base::RVAppManager* manager = base::RVAppManager::instance())
+        manager->activateContext(object.organizationId(), peer, openHistory);
 }
 
 }  // namespace
@@ -286,6 +324,189 @@ void UiFacadeImpl::showDialog(QWidget* dialog, bool closeOnClickOutside, bool re
         return;
     }
     mainWindow_->showDialog(box, closeOnClickOutside, replaceAll);
+}
+
+}  // namespace crv
+
+namespace crv {
+
+gui::MainScreenControl* UiFacadeImpl::mainScreen() const
+{
+    if (!mainWindow_)
+        return nullptr;
+    return dynamic_cast<gui::MainScreenControl*>(
+        mainWindow_->existingScreen(gui::MainWindow::ScreenMain));
+}
+
+gui::MainScreenControl* UiFacadeImpl::switchToMainScreen()
+{
+    if (!mainWindow_)
+        return nullptr;
+    if (!isLocked())
+        mainWindow_->setCurrentScreen(gui::MainWindow::ScreenMain);
+    return mainScreen();
+}
+
+void UiFacadeImpl::showMainPage(int pageId)
+{
+    if (!mainWindow_ || isLocked())
+        return;
+    auto* screen =
+        dynamic_cast<gui::MainScreenControl*>(mainWindow_->screen(gui::MainWindow::ScreenMain));
+    if (!screen)
+        return;
+    screen->setCurrentPage(pageId);
+    mainWindow_->setCurrentScreen(gui::MainWindow::ScreenMain);
+}
+
+void UiFacadeImpl::showCurrentHistory()
+{
+    if (gui::MainScreenControl* screen = switchToMainScreen())
+        screen->showView(2, false, true);
+}
+
+bool UiFacadeImpl::isHistoryViewActive()
+{
+    if (!mainWindow_ || mainWindow_->currentScreenId() != gui::MainWindow::ScreenMain)
+        return false;
+    gui::AbstractScreen* screen = mainWindow_->currentScreen();
+    return screen && screen->currentView() == 2;
+}
+
+void UiFacadeImpl::showPeerHistory(base::RVPeerData* peer)
+{
+    if (!peer) {
+        logWarning("showPeerHistory() null peer");
+        return;
+    }
+    if (!isCurrentContext(*peer)) {
+        activateContextOf(*peer, peer->peerId(), true);
+        return;
+    }
+    gui::MainScreenControl* screen = switchToMainScreen();
+    if (!screen)
+        return;
+    peer->context()->setCurrentPeer(peer->peerId(), true);
+    screen->showPeerHistory(peer);
+}
+
+void UiFacadeImpl::showPeerInfo(base::RVPeerData* peer, bool reload)
+{
+    if (!peer) {
+        logWarning("showPeerInfo() null peer");
+        return;
+    }
+    if (!isCurrentContext(*peer)) {
+        activateContextOf(*peer, peer->peerId(), false);
+        return;
+    }
+    gui::MainScreenControl* screen = switchToMainScreen();
+    if (!screen)
+        return;
+    base::Account* current = account();
+    base::RVUser* user = peer->toUser();
+    if (current && current->isBusinessFeatureAvailable() &&
+        config::isFeatureAvailable(kBusinessViewFeature) && user && user->accountType() == 1) {
+        showBusinessProfile(user);
+        return;
+    }
+    screen->showPeerInfo(peer, reload);
+}
+
+void UiFacadeImpl::showBusinessProfile(base::RVUser* user)
+{
+    base::Account* current = account();
+    if (!user || !current || !current->isBusinessFeatureAvailable() || !isCurrentContext(*user))
+        return;
+    gui::MainScreenControl* screen = switchToMainScreen();
+    if (!screen)
+        return;
+    if (config::isFeatureAvailable(kBusinessViewFeature) && user->accountType() == 1)
+        screen->showBusinessProfile(user);
+}
+
+void UiFacadeImpl::showAnonymousUserProfile(base::anonymous::RVAnonymousUser* user)
+{
+    if (!user || !config::isFeatureAvailable(kBusinessViewFeature) || !isCurrentContext(*user) ||
+        user->accountType() != base::anonymous::RVAnonymousUser::BusinessAccount)
+        return;
+    if (gui::MainScreenControl* screen = switchToMainScreen())
+        screen->showAnonymousUserProfile(user);
+}
+
+void UiFacadeImpl::showMediaOverview(int filter, base::RVPeerData* peer)
+{
+    gui::MainScreenControl* screen = switchToMainScreen();
+    if (!screen)
+        return;
+    if (peer)
+        screen->showMediaOverview(peer, filter);
+    else
+        screen->showCurrentMediaOverview(filter);
+}
+
+void UiFacadeImpl::showMessage(const PeerId& peer, qint32 messageId)
+{
+    if (gui::MainScreenControl* screen = mainScreen())
+        screen->showMessage(peer, messageId);
+}
+
+int UiFacadeImpl::mediaOverviewFilter()
+{
+    gui::MainScreenControl* screen = mainScreen();
+    return screen ? screen->mediaOverviewFilter() : 0;
+}
+
+void UiFacadeImpl::refreshMediaOverview()
+{
+    if (gui::MainScreenControl* screen = mainScreen())
+        screen->refreshMediaOverview();
+}
+
+void UiFacadeImpl::showScheduledCallRequest(base::ScheduledCall* call)
+{
+    if (!call)
+        return;
+    activateContextOf(*call, PeerId(), false);
+    activateMainWindow();
+    showPeerInfo(call->peer(), false);
+    if (gui::MainScreenControl* screen = mainScreen())
+        screen->showCallsPage(0);
+    switchToMainScreen();
+}
+
+void UiFacadeImpl::showMeetingsTab(int tab)
+{
+    base::Account* current = account();
+    if (!current || !current->isRegisteredInDefaultOrganization())
+        return;
+    activateMainWindow();
+    if (gui::MainScreenControl* screen = mainScreen())
+        screen->showMeetingsPage(tab);
+    switchToMainScreen();
+}
+
+void UiFacadeImpl::showUpcomingMeetings()
+{
+    showMeetingsTab(0);
+}
+
+void UiFacadeImpl::showMeetingInvitations()
+{
+    showMeetingsTab(2);
+}
+
+void UiFacadeImpl::showScheduledMeetingRequest(base::ScheduledEvent* meeting)
+{
+    if (!meeting)
+        return;
+    int tab = 0;
+    if (meeting->isOpenRequest())
+        tab = 2;
+    else if (base::meetings::ScheduledMeeting* scheduled = meeting->toScheduledMeeting();
+             scheduled && scheduled->hasChat())
+        tab = 1;
+    showMeetingsTab(tab);
 }
 
 }  // namespace crv

@@ -9,6 +9,7 @@
 namespace crv {
 
 namespace gui {
+class MainScreenControl;
 class MainWindow;
 class ScreensharingHighlightWindow;
 }  // namespace gui
@@ -78,7 +79,38 @@ public:
     // Without a main window the dialog is deleted unseen.
     void showDialog(QWidget* dialog, bool closeOnClickOutside, bool replaceAll) override;
 
+    // The main screen (screen 4). While locked no screen is switched and
+    // showMainPage does nothing.
+    void showMainPage(int pageId) override;
+    void showCurrentHistory();
+    // True on screen 4 with the conversation (view 2) current.
+    bool isHistoryViewActive() override;
+    // A null peer is logged; a peer of another organisation only activates
+    // its context, which opens the conversation (not the profile) after.
+    void showPeerHistory(base::RVPeerData* peer) override;
+    void showPeerInfo(base::RVPeerData* peer, bool reload) override;
+    void showBusinessProfile(base::RVUser* user) override;
+    void showAnonymousUserProfile(base::anonymous::RVAnonymousUser* user) override;
+    // Without a peer: the current peer's media.
+    void showMediaOverview(int filter, base::RVPeerData* peer);
+    void showMessage(const PeerId& peer, qint32 messageId) override;
+    int mediaOverviewFilter();
+    void refreshMediaOverview();
+    // Calls and meetings pages; the meetings need the account registered in
+    // the default organisation.
+    void showScheduledCallRequest(base::ScheduledCall* call) override;
+    void showUpcomingMeetings();
+    void showMeetingInvitations();
+    void showScheduledMeetingRequest(base::ScheduledEvent* meeting) override;
+
 private:
+    // Screen 4 as it exists now, or null.
+    gui::MainScreenControl* mainScreen() const;
+    // Switches to screen 4 unless locked; then the main screen, or null.
+    gui::MainScreenControl* switchToMainScreen();
+    // The meetings page on a tab, for an account of the default organisation.
+    void showMeetingsTab(int tab);
+
     // A "Yes"/"No" box in the text colour; "Yes" runs `onYes`.
     void confirm(const QString& text, std::function<void()> onYes);
 

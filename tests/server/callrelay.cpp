@@ -75,21 +75,6 @@ QString candidateAddress(const QString& candidate)
     return fields.size() > 4 ? fields[4] : QString();
 }
 
-Response errorResponse(const tl::core::RVLObject& object)
-{
-    Response response;
-    response.error = true;
-    response.body = objectBytes(object);
-    return response;
-}
-
-Response resultResponse(const tl::core::RVLObject& object)
-{
-    Response response;
-    response.body = objectBytes(object);
-    return response;
-}
-
 }  // namespace
 
 struct CallRelayState {

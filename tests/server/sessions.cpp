@@ -972,6 +972,21 @@ QByteArray objectBytes(const tl::core::RVLObject& object)
     return s.toByteArray();
 }
 
+Response resultResponse(const tl::core::RVLObject& object)
+{
+    Response response;
+    response.body = objectBytes(object);
+    return response;
+}
+
+Response errorResponse(const tl::core::RVLObject& object)
+{
+    Response response;
+    response.error = true;
+    response.body = objectBytes(object);
+    return response;
+}
+
 QByteArray wordBytes(const QList<quint32>& words)
 {
     QByteArray out;

@@ -271,6 +271,9 @@ QList<Record> withMethod(const QList<Record>& all, quint32 methodId)
 QByteArray wordBytes(const QList<quint32>& words);
 // The wire form of one protocol object.
 QByteArray objectBytes(const tl::core::RVLObject& object);
+// A responder's answer carrying that result object, or that error object.
+Response resultResponse(const tl::core::RVLObject& object);
+Response errorResponse(const tl::core::RVLObject& object);
 // rpcAnswer or rpcAnswerError: reqMsgId, then the result as a byte string.
 QByteArray rpcAnswerBody(quint64 reqMsgId, const QByteArray& result, bool error = false);
 struct ContainerEntry {

@@ -3,10 +3,33 @@
 // The real facade's rig with the main screen registered as screen 4, as the
 // program's start-up registers it.
 
+#include "base/updates/userupdateshandler.h"
 #include "gui/mainscreen/mainscreen.h"
+#include "gui/mainscreen/mainscreenpage.h"
 #include "tests/gui/windows/facaderig.h"
 
 namespace mainscreentest {
+
+// A page of the given id with the search header, beside the view column.
+class SearchPage : public crv::gui::MainScreenPageWithSearch {
+public:
+    SearchPage(crv::gui::MainScreen* screen, int id) : MainScreenPageWithSearch(screen), id_(id) {}
+    int pageId() override { return id_; }
+
+private:
+    const int id_;
+};
+
+// A page of the given id over the whole area, without views.
+class WholePage : public crv::gui::MainScreenPage {
+public:
+    WholePage(crv::gui::MainScreen* screen, int id) : MainScreenPage(screen), id_(id) {}
+    int pageId() override { return id_; }
+    bool showsViews() override { return false; }
+
+private:
+    const int id_;
+};
 
 class MainScreenRig : public windowstest::FacadeRig {
 public:
@@ -24,6 +47,21 @@ public:
                 return new crv::gui::MainScreen(window, context);
             });
         return true;
+    }
+    // Until every context's update stream has its first state: that answer
+    // sets the unread counts, and may land after a test has set its own.
+    bool waitForUpdateStates()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                for (const auto& entry : appManager->contexts()) {
+                    crv::base::UserUpdatesHandler* updates = entry.second->userUpdatesHandler();
+                    if (!updates || !updates->hasState())
+                        return false;
+                }
+                return true;
+            },
+            windowstest::kWait);
     }
     void stop()
     {

@@ -33,6 +33,8 @@ using crv::gui::MainScreen;
 using crv::gui::MainScreenPage;
 using crv::gui::MainScreenPageWithSearch;
 using crv::gui::MainWindow;
+using mainscreentest::SearchPage;
+using mainscreentest::WholePage;
 using testsupport::LogRecorder;
 using windowstest::kWait;
 
@@ -54,25 +56,6 @@ public:
 private:
     const int id_;
     QStringList* notes_;
-};
-
-class WholePage : public MainScreenPage {
-public:
-    WholePage(MainScreen* screen, int id) : MainScreenPage(screen), id_(id) {}
-    int pageId() override { return id_; }
-    bool showsViews() override { return false; }
-
-private:
-    const int id_;
-};
-
-class SearchPage : public MainScreenPageWithSearch {
-public:
-    SearchPage(MainScreen* screen, int id) : MainScreenPageWithSearch(screen), id_(id) {}
-    int pageId() override { return id_; }
-
-private:
-    const int id_;
 };
 
 int headerMargin()

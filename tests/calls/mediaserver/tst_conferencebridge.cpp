@@ -1,0 +1,215 @@
+// A conference call's audio room against the real media server: the
+// loopback server's conference bridge drives janus, and the client's audio
+// room connects to it over the media link of the test's network namespace.
+
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <memory>
+
+#include "base/updates/transientupdateshandler.h"
+#include "calls/managersignalling.h"
+#include "tests/calls/signalling/conferencerig.h"
+#include "tests/server/conferencebridge.h"
+#include "tests/server/updateservice.h"
+#include "tests/support/janusrig.h"
+#include "tl/schema/calls/signalling.h"
+
+using namespace conferencetest;
+
+namespace {
+
+constexpr qint64 kCallId = 900;
+constexpr int kWait = 30000;
+
+CallsManager* manager()
+{
+    return CallsManager::instance();
+}
+
+QJsonObject jsonOf(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+}  // namespace
+
+class TestConferenceBridge : public ConferenceTestBase {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(janus_.start(), qPrintable(janus_.error()));
+        // No sound server: the audio tracks run on OpenAL Soft's null output.
+        qputenv("ALSOFT_DRIVERS", "null");
+        startConferenceCase();
+        QVERIFY(crv::calls::initializeCallLibrary());
+    }
+    void cleanupTestCase()
+    {
+        endConferenceCase();
+        janus_.stop();
+    }
+    void init()
+    {
+        startConferenceTest();
+        answer(tl::calls::TLPGetTurnConfig::kTypeId,
+               bodyOf(tl::calls::TL_turnConfigs(tl::core::TLBool(false), {})));
+        crv::calls::registerCallSignalling();
+        manager_->findContext(kOrg)->transientUpdatesHandler()->start();
+        updates_ = std::make_unique<testserver::UpdateService>(*rig_.sessions);
+        bridge_ = std::make_unique<testserver::ConferenceBridge>(
+            *rig_.sessions, *updates_, janus_.url(), nullptr, profiletest::kSelfId);
+        bridge_->setNextCallId(kCallId);
+    }
+    void cleanup()
+    {
+        bridge_.reset();
+        updates_.reset();
+        crv::calls::unregisterCallSignalling();
+        endConferenceTest();
+    }
+
+    void audioRoomAtMediaServer();
+    void unknownConferenceRefused();
+
+private:
+    // A conference of the user in the chat, its audio room connected to the
+    // media server.
+    void connectConference();
+    bool logged(const QString& line) const { return bridge_->mediaLog().contains(line); }
+    // The media server's own view of a room's participants.
+    QJsonArray roomParticipants(qint64 room)
+    {
+        const QJsonObject data =
+            roomRequest(QJsonObject{{"request", "listparticipants"}, {"room", room}});
+        return data.value("participants").toArray();
+    }
+    QJsonObject roomRequest(const QJsonObject& body)
+    {
+        if (janusHandle_.isEmpty()) {
+            const QJsonObject created = janus_.call("", {{"janus", "create"}});
+            const QString session =
+                "/" + QString::number(created.value("data").toObject().value("id").toInteger());
+            const QJsonObject attached =
+                janus_.call(session, {{"janus", "attach"}, {"plugin", "janus.plugin.audiobridge"}});
+            janusHandle_ =
+                session + "/" +
+                QString::number(attached.value("data").toObject().value("id").toInteger());
+        }
+        return janus_.call(janusHandle_, {{"janus", "message"}, {"body", body}})
+            .value("plugindata")
+            .toObject()
+            .value("data")
+            .toObject();
+    }
+
+    testsupport::JanusRig janus_;
+    QString janusHandle_;
+    std::unique_ptr<testserver::UpdateService> updates_;
+    std::unique_ptr<testserver::ConferenceBridge> bridge_;
+};
+
+void TestConferenceBridge::connectConference()
+{
+    crv::base::RVPeerData* chat = model()->findPeer(PeerId::Chat, kChatId);
+    QVERIFY(chat);
+    testsupport::LogRecorder log;
+    manager()->startConferenceCall(
+        chat,
+        ConferenceCallParams(ConferenceCallType(ConferenceCallType::Democracy, true, true), false));
+    QCOMPARE(call()->state(), qint32(crv::CONNECTING));
+
+    // The room, the join, and the media server's answer as the joined notice.
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("joined %1").arg(kCallId)), kWait);
+    QVERIFY(logged(QString("room %1").arg(kCallId)));
+    const QList<testserver::ConferenceRequest> joins =
+        bridge_->requests(conf::TLPJoinConferenceCall::kTypeId);
+    QCOMPARE(joins.size(), 1);
+    QCOMPARE(joins[0].callId, kCallId);
+    QVERIFY(!joins[0].flag);
+    QTRY_VERIFY_WITH_TIMEOUT(!call()->answer(crv::AudioRoom).isEmpty(), kWait);
+    const QJsonObject offer = jsonOf(call()->offer(crv::AudioRoom));
+    const QJsonObject answer = jsonOf(call()->answer(crv::AudioRoom));
+    QCOMPARE(answer.keys(), offer.keys());
+    QCOMPARE(answer.value("isOffer"), QJsonValue(false));
+    QVERIFY(answer.value("sdpMessage").toString().contains("m=audio"));
+
+    // The audio room connects to the media server: both sides say so.
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("webrtcup %1").arg(kCallId)), kWait);
+    // Candidates went both ways: the client's to the media server, and the
+    // media server's, on its media link, as candidate notices.
+    QVERIFY(logged(QString("trickle %1").arg(kCallId)));
+    QVERIFY(logged(QString("candidate %1").arg(kCallId)));
+    QVERIFY(log.count("signalingAudioConferenceCallCandidate() ( [callId] =") > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!bridge_->requests(conf::TLPUpdateConnectionState::kTypeId).isEmpty(),
+                             kWait);
+    QVERIFY(bridge_->requests(conf::TLPUpdateConnectionState::kTypeId).last().flag);
+    QJsonArray inRoom = roomParticipants(kCallId);
+    QCOMPARE(inRoom.size(), 1);
+    QCOMPARE(inRoom[0].toObject().value("muted"), QJsonValue(false));
+    QCOMPARE(inRoom[0].toObject().value("setup"), QJsonValue(true));
+
+    // The participant update, under the conference's first version.
+    crv::base::ConferenceCall* conference = model()->conferenceCall(kChat);
+    QVERIFY(conference);
+    QTRY_COMPARE_WITH_TIMEOUT(conference->version(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(conference->selfParticipant(), kWait);
+    QVERIFY(conference->selfParticipant()->isConnected());
+    QVERIFY(!conference->selfParticipant()->isAudioMuted());
+}
+
+void TestConferenceBridge::audioRoomAtMediaServer()
+{
+    connectConference();
+    if (QTest::currentTestFailed())
+        return;
+    crv::base::ConferenceCall* conference = model()->conferenceCall(kChat);
+
+    // The microphone switch: the media server mutes the participant.
+    manager()->switchMicrophone();
+    QTRY_VERIFY2_WITH_TIMEOUT(logged(QString("configure %1 muted=1").arg(kCallId)),
+                              qPrintable(bridge_->mediaLog().join(", ")), kWait);
+    QCOMPARE(bridge_->requests(conf::TLPMuteAudio::kTypeId).size(), 1);
+    const QJsonArray inRoom = roomParticipants(kCallId);
+    QCOMPARE(inRoom.size(), 1);
+    QCOMPARE(inRoom[0].toObject().value("muted"), QJsonValue(true));
+    QTRY_COMPARE_WITH_TIMEOUT(conference->version(), 2, kWait);
+    QVERIFY(conference->selfParticipant()->isAudioMuted());
+
+    // The finishing drop: the room is left and destroyed, the call ends.
+    manager()->dropCall(crv::DropForAll);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    QVERIFY(logged(QString("left %1").arg(kCallId)));
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kCallId)), kWait);
+    QCOMPARE(roomRequest(QJsonObject{{"request", "exists"}, {"room", kCallId}}).value("exists"),
+             QJsonValue(false));
+    for (const QString& line : bridge_->mediaLog())
+        QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+}
+
+void TestConferenceBridge::unknownConferenceRefused()
+{
+    // Another user's conference that the server never made.
+    crv::base::ConferenceCall* conference =
+        model()->addConferenceCall(kChat, kCallId, CallParticipantId(kUser),
+                                   ConferenceCallType(ConferenceCallType::Democracy, true, true));
+    QVERIFY(conference);
+    manager()->joinConferenceCall(crv::base::JoinableConferenceCall{conference, {}});
+    QTRY_COMPARE_WITH_TIMEOUT(bridge_->requests(conf::TLPJoinConferenceCall::kTypeId).size(), 1,
+                              kWait);
+    QCOMPARE(bridge_->requests(conf::TLPJoinConferenceCall::kTypeId)[0].callId, kCallId);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ERROR), kWait);
+    // Nothing reached the media server.
+    QVERIFY(bridge_->mediaLog().isEmpty());
+    QCOMPARE(roomRequest(QJsonObject{{"request", "exists"}, {"room", kCallId}}).value("exists"),
+             QJsonValue(false));
+}
+
+QTEST_MAIN(TestConferenceBridge)
+#include "tst_conferencebridge.moc"

@@ -1,0 +1,80 @@
+#pragma once
+
+// Conference calls at the test server, with their audio on a real media
+// server (janus, tests/support/janusrig.h) driven over its HTTP API from the
+// server thread. Each conference gets an AudioBridge room; a participant's
+// join (its muted state, audio level settings and the SDP of the offer
+// payload's "sdpMessage") joins the room, and the media server's answer
+// comes back as the joined notice, in the payload form of the offer. ICE
+// candidates go both ways (trickle), a mute configures the participant
+// muted, an audio renegotiation configures it with the new offer and brings
+// the audio answer notice, and a drop leaves the room (a finishing drop ends
+// the conference for everybody). Participants, with the conference's
+// version, are pushed as participant updates. Notices go to the session key
+// that sent the participant's join:
+//
+//     testserver::ConferenceBridge bridge(sessions, updates, janus.url());
+//     bridge.setNextCallId(900);
+//     QTRY_VERIFY(bridge.mediaLog().contains("joined 900"));
+//
+// The bridge must go before its session server and update service. Every
+// member function may be called from any thread; waits on the media server
+// are bounded.
+
+#include "tests/server/sessions.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace testserver {
+
+class SignInService;
+class UpdateService;
+struct ConferenceBridgeState;
+
+// One conference request as the bridge read it.
+struct ConferenceRequest {
+    quint32 methodId = 0;
+    quint64 keyId = 0;
+    qint32 organizationId = 0;
+    qint64 callId = 0;
+    bool flag = false;   // muted (join, mute)
+    QString text;        // the offer's SDP, the candidate
+    quint32 detail = 0;  // the candidate kind's, drop reason's or connection's constructor id
+};
+
+class ConferenceBridge {
+public:
+    // `accounts` names the user of each participant (by its request's
+    // token); without it every participant is `defaultUser`.
+    ConferenceBridge(SessionServer& sessions, UpdateService& updates, const QUrl& mediaServer,
+                     SignInService* accounts = nullptr, qint32 defaultUser = 0);
+    // Takes its responders away and ends its media server session.
+    ~ConferenceBridge();
+    ConferenceBridge(const ConferenceBridge&) = delete;
+    ConferenceBridge& operator=(const ConferenceBridge&) = delete;
+
+    // The id the next created conference gets (default 1), counting up; it
+    // is also the id of its AudioBridge room.
+    void setNextCallId(qint64 callId);
+
+    QList<ConferenceRequest> requests() const;
+    QList<ConferenceRequest> requests(quint32 methodId) const;
+    // What the media server did, one line each: "room 900", "joined 900",
+    // "answer 900", "configure 900 muted=1", "trickle 900" (a client
+    // candidate taken), "candidate 900" (one of its own passed on),
+    // "webrtcup 900", "hangup 900", "left 900", "destroyed 900", and
+    // "error <what>" for its failures.
+    QStringList mediaLog() const;
+
+private:
+    SessionServer& sessions_;
+    std::shared_ptr<ConferenceBridgeState> state_;
+};
+
+}  // namespace testserver
