@@ -59,6 +59,8 @@
 #include "gui/lists/modelusers.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/pagechats.h"
+#include "gui/signin/startupqrcodeauthpage.h"
+#include "gui/signin/startupscreen.h"
 #include "gui/text/emoji/sprites.h"
 #include "gui/theme/style.h"
 #include "gui/windows/mainwindow.h"
@@ -361,6 +363,12 @@ bool RVApp::initGui()
     // Clicks on links in rich text act in the current context.
     base::installTextLinkActions();
     // 4. The interface facade, registered, and its main window.
+    gui::MainWindow::setScreenMaker(
+        gui::MainWindow::ScreenStartup,
+        [](gui::MainWindow* window, base::Context*) { return new gui::StartupScreen(window); });
+    gui::StartupScreen::setPageMaker(gui::StartupScreen::QrCode, [](gui::StartupScreen* screen) {
+        return new gui::StartupQrCodeAuthPage(screen);
+    });
     gui::MainWindow::setScreenMaker(gui::MainWindow::ScreenMain,
                                     [](gui::MainWindow* window, base::Context* context) {
                                         return new gui::MainScreen(window, context);

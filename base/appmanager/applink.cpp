@@ -230,7 +230,7 @@ QString AppLink::approveAuthLink(quint64 authKeyId, const QString& code)
         return QString();
     return QStringLiteral("https://%1/%2?authKeyId=%3&code=%4")
         .arg(config::deployment().linkHost, QStringLiteral("approve-auth"),
-             QString::number(authKeyId), code);
+             QString::number(qint64(authKeyId)), code);
 }
 
 AppLinksListener::AppLinksListener()

@@ -41,6 +41,7 @@ public:
     static QString joinChatLink(qint32 organizationId, const QString& token);
     static QString joinMeetingLink(qint32 organizationId, const QString& token);
     static QString callLink(qint32 organizationId, const QString& token);
+    // The key id printed as a signed number, the code as it is.
     static QString approveAuthLink(quint64 authKeyId, const QString& code);
 
 private:

@@ -65,6 +65,9 @@ const quint32 kMethods[] = {
     tl::business::TLPGetExtendedUserProfile::kTypeId,
     tl::business::TLPGetBusinessProfile::kTypeId,
     tl::messages::TLPReceiveMessages::kTypeId,
+    tl::auth::TLPRequestAuthentication::kTypeId,
+    tl::auth::TLPGetCurrentAuthorization::kTypeId,
+    tl::auth::TLPRegisterUser::kTypeId,
 };
 
 // Requests of an organisation: answered only with the token issued for it.
@@ -188,6 +191,9 @@ struct SignInServiceState {
         int times = 0;
     };
     QHash<quint32, Fault> faults;
+    // The code issued last to each key, and the keys whose code was approved.
+    QHash<quint64, QString> authenticationCodes;
+    QSet<quint64> approved;
 };
 
 Response SignInServiceState::error(const tl::core::RVLObject& object) const
@@ -421,6 +427,41 @@ Response SignInServiceState::answer(const ClientItem& item)
             }
             return result(answer);
         }
+        case tl::auth::TLPRequestAuthentication::kTypeId: {
+            const QString issued = QString::fromLatin1(freshToken().left(12));
+            authenticationCodes.insert(item.keyId, issued);
+            approved.remove(item.keyId);
+            return result(tl::auth::TL_requestAuthenticationResponse(TLstring(issued)));
+        }
+        case tl::auth::TLPGetCurrentAuthorization::kTypeId: {
+            if (!approved.contains(item.keyId))
+                return error(tl::TL_errorNotFound());
+            approved.remove(item.keyId);
+            authenticationCodes.remove(item.keyId);
+            markSignedIn(item.keyId, 0);
+            return result(tl::auth::TL_authorization(TLint(now + SignInService::kSignInSeconds),
+                                                     accountRecord(accounts.first())));
+        }
+        case tl::auth::TLPRegisterUser::kTypeId: {
+            auto fields = request.dynamicCast<tl::auth::TLPRegisterUser>();
+            const int index = signedIn.value(item.keyId, -1);
+            if (!fields || index < 0)
+                return error(tl::TL_errorUnauthorizedAccount());
+            Account& account = accounts[index];
+            bool found = false;
+            for (AccountOrganization& organization : account.organizations) {
+                if (organization.id == fields->organizationId.value &&
+                    (organization.registrationState == 1 || organization.registrationState == 2)) {
+                    organization.registrationState = 3;
+                    found = true;
+                }
+            }
+            if (!found)
+                return error(tl::TL_errorForbidden());
+            account.issueTokens();
+            return result(tl::auth::TL_authorization(TLint(now + SignInService::kSignInSeconds),
+                                                     accountRecord(account)));
+        }
         default:
             return error(tl::TL_errorBadRequest());
     }
@@ -497,6 +538,22 @@ void SignInService::setSilence(quint32 methodId, int times)
         state_->faults.remove(methodId);
     else
         state_->faults.insert(methodId, {true, {}, times});
+}
+
+bool SignInService::approve(quint64 keyId, const QString& code)
+{
+    QMutexLocker lock(&state_->mutex);
+    const auto issued = state_->authenticationCodes.constFind(keyId);
+    if (issued == state_->authenticationCodes.constEnd() || issued.value() != code)
+        return false;
+    state_->approved.insert(keyId);
+    return true;
+}
+
+QString SignInService::authenticationCode(quint64 keyId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->authenticationCodes.value(keyId);
 }
 
 void SignInService::signIn(quint64 keyId)

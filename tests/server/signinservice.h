@@ -10,8 +10,10 @@
 // profiles), navigation state, status and receipts only with the token issued
 // for it. More accounts, each signed in by its own phone with the same code,
 // see each other's users in their common registered organisations as
-// contacts. A request it cannot answer gets an error object, never another
-// type:
+// contacts. Sign-in by a code that a signed-in device approves (a fresh code
+// per request, an error until approve()), and registration in an open or
+// invited organisation. A request it cannot answer gets an error object,
+// never another type:
 //
 //     testserver::SignInService signIn(sessions);
 //     signIn.setAccount(42, {{3, 3}, {7, 3}, {9, 2}});
@@ -78,6 +80,13 @@ public:
     void setError(quint32 methodId, const QByteArray& errorBody, int times = 1);
     // The next `times` requests of that method id get no answer (0: answered again).
     void setSilence(quint32 methodId, int times = 1);
+
+    // Stands in for a signed-in phone that scanned the code issued to that
+    // key: its next authorization check signs it in as the account of
+    // setAccount(). False when the key was issued no such code.
+    bool approve(quint64 keyId, const QString& code);
+    // The code issued last to that key; empty for none.
+    QString authenticationCode(quint64 keyId) const;
 
     // Marks a key signed in (as a stored sign-in from an earlier run would be),
     // as the account of setAccount() or as `accountId`.

@@ -151,9 +151,15 @@ private slots:
         }
         QCOMPARE(AppLink::joinChatLink(5, QStringLiteral("t")),
                  QStringLiteral("https://127.0.0.1/5/joinchat/t"));
+        // The key id is printed signed.
         QCOMPARE(AppLink::approveAuthLink(18446744073709551615ull, QStringLiteral("c0de")),
-                 QStringLiteral(
-                     "https://127.0.0.1/approve-auth?authKeyId=18446744073709551615&code=c0de"));
+                 QStringLiteral("https://127.0.0.1/approve-auth?authKeyId=-1&code=c0de"));
+        QCOMPARE(AppLink::approveAuthLink(9223372036854775808ull, QStringLiteral("a+b&c")),
+                 QStringLiteral("https://127.0.0.1/approve-auth?authKeyId=-9223372036854775808&"
+                                "code=a+b&c"));
+        QCOMPARE(
+            AppLink::approveAuthLink(9223372036854775807ull, QStringLiteral("c")),
+            QStringLiteral("https://127.0.0.1/approve-auth?authKeyId=9223372036854775807&code=c"));
     }
 
     void emptyHostTurnsWebLinksOff()

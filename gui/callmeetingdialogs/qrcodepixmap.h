@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+namespace crv::gui {
+
+// A QR code of the text (UTF-8, error correction MEDIUM) with a quiet zone
+// of the style's two-pixel value, drawn black on white over a square of
+// `size` pixels. A text the code cannot hold gives a plain white square.
+QPixmap qrCodePixmap(const QString& text, int size);
+
+}  // namespace crv::gui
