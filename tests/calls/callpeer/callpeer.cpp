@@ -1,8 +1,11 @@
-// The other end of the one-to-one call tests: the core without its GUI,
+// The other end of the two-client call tests: the core without its GUI,
 // signed in as the second account at the loopback server the test names.
 // The first line on standard input is the set-up (JSON); then one command a
-// line: "call <user> audio|screen", "drop", "quit". It accepts incoming calls and
-// prints "ready", "state <n>" and "callid <id>" lines on standard output.
+// line: "call <user> audio|screen", "conference <chat> <call id> <creator>" (an
+// invitation to that conference, taken), "microphone" (the switch), "drop",
+// "quit". It accepts incoming calls and prints "ready", "state <n>" and
+// "callid <id>" lines on standard output. With "selfUser" in the set-up the
+// model holds that own user.
 
 #include <QApplication>
 #include <QByteArray>
@@ -26,6 +29,7 @@
 #include "app/core/authkey.h"
 #include "base/appmanager/rvappmanager.h"
 #include "base/context/context.h"
+#include "base/model/conferencecall.h"
 #include "base/model/organization.h"
 #include "base/model/rvmodel.h"
 #include "calls/callentity.h"
@@ -42,6 +46,7 @@
 #include "net/networkserviceimpl.h"
 #include "net/servicelocator.h"
 #include "tests/base/api/profilerig.h"
+#include "tests/calls/callpeer/callpeerrig.h"
 #include "tests/calls/callsfacade.h"
 #include "tests/support/discoveryservers.h"
 #include "voxalin/voxalin.h"
@@ -145,6 +150,7 @@ private:
         organizationId_ = o["organization"].toInt();
         token_ = o["token"].toString();
         peerUser_ = o["peerUser"].toInt();
+        selfUser_ = o["selfUser"].toInt();
         organization_ = std::make_unique<crv::base::RVOrganization>(
             nullptr, organizationId_, QStringLiteral("Org"), QString(), QString(), QString(), false,
             nullptr, nullptr, nullptr, crv::base::RVOrganization::Registered);
@@ -174,6 +180,8 @@ private:
             return;
         }
         context->setOrganizationToken(token_);
+        if (selfUser_ != 0)
+            context->model()->addUser(callpeertest::selfRecordOf(selfUser_, token_), false);
         context->model()->addUser(profiletest::personRecord(peerUser_, 0x0a0b), false);
         context->startUpdates();
         say("ready");
@@ -199,6 +207,10 @@ private:
             } else {
                 calls->startCallP2P(peer, crv::Audio);
             }
+        } else if (words.first() == "conference" && words.size() == 4) {
+            joinByInvitation(words[1].toInt(), words[2].toLongLong(), words[3].toInt());
+        } else if (words.first() == "microphone") {
+            calls->switchMicrophone();
         } else if (words.first() == "drop") {
             calls->dropCall();
         } else if (words.first() == "callid") {
@@ -206,6 +218,27 @@ private:
         } else if (words.first() == "quit") {
             quit();
         }
+    }
+
+    // The conference as an invitation brings it: into the model, offered,
+    // then taken with the choices the offer left.
+    void joinByInvitation(qint32 chatId, qint64 callId, qint32 creator)
+    {
+        crv::base::Context* context = manager_->findContext(organizationId_);
+        if (!context || !context->model()->findOrCreateChat(chatId)) {
+            say("failed conference");
+            return;
+        }
+        crv::base::ConferenceCall* conference = context->model()->addConferenceCall(
+            PeerId(PeerId::Chat, chatId), callId, crv::base::CallParticipantId(creator),
+            crv::base::ConferenceCallType(crv::base::ConferenceCallType::Democracy, false, true));
+        if (!conference) {
+            say("failed conference");
+            return;
+        }
+        CallsManager* calls = CallsManager::instance();
+        calls->signalingJoinableConferenceCall(conference);
+        calls->joinConferenceCall(crv::base::JoinableConferenceCall{conference, {}});
     }
 
     void quit()
@@ -242,6 +275,7 @@ private:
     std::unique_ptr<crv::base::RVOrganization> organization_;
     qint32 organizationId_ = 0;
     qint32 peerUser_ = 0;
+    qint32 selfUser_ = 0;
     QString token_;
     bool setUp_ = false;
     bool finished_ = false;

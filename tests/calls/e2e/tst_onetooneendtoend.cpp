@@ -36,6 +36,7 @@
 #include "config/runtimeconfig.h"
 #include "tests/base/api/profilerig.h"
 #include "tests/base/appmanager/managertestbase.h"
+#include "tests/calls/callpeer/callpeerrig.h"
 #include "tests/calls/callsfacade.h"
 #include "tests/net/sessionrig.h"
 #include "tests/server/callrelay.h"
@@ -62,26 +63,14 @@ namespace sig = tl::calls;
 
 namespace {
 
-constexpr qint32 kOrg = 3;
-constexpr qint32 kAccountA = 42;
-constexpr qint32 kAccountB = 43;
-constexpr qint32 kUserA = 45;
-constexpr qint32 kUserB = 46;
+using callpeertest::kAccountA;
+using callpeertest::kAccountB;
+using callpeertest::kOrg;
+using callpeertest::kUserA;
+using callpeertest::kUserB;
 constexpr qint64 kCallId = 77;
 constexpr int kWait = 20000;
-constexpr int kRate = 48000;
 constexpr uint32_t kScreenRgb = 0x20c040;
-
-const QStringList kProcessingOff{QStringLiteral("echoCancellation"),
-                                 QStringLiteral("googEchoCancellation"),
-                                 QStringLiteral("extendedFilterEchoCancellation"),
-                                 QStringLiteral("daEchoCancellation"),
-                                 QStringLiteral("autoGainControl"),
-                                 QStringLiteral("noiseSuppression"),
-                                 QStringLiteral("intelligibilityEnhancer"),
-                                 QStringLiteral("levelControl"),
-                                 QStringLiteral("highpassFilter"),
-                                 QStringLiteral("noiseReduction")};
 
 CallsManager* manager()
 {
@@ -96,15 +85,8 @@ CallEntity* call()
 // Whether the last half second at a sink holds `wanted` well above `other`.
 bool hears(testsupport::MonitorRecording& monitor, double wanted, double other)
 {
-    const qsizetype frames = kRate / 2;
-    const std::vector<int16_t>& s = monitor.samples();
-    const qsizetype total = qsizetype(s.size()) / 2;
-    if (total < frames)
-        return false;
-    const int16_t* tail = s.data() + (total - frames) * 2;
-    const double a = testsupport::tonePower(tail, frames, 2, 0, wanted, kRate);
-    const double b = testsupport::tonePower(tail, frames, 2, 0, other, kRate);
-    return a > 1e-5 && a > 10 * b;
+    const double a = callpeertest::toneLevel(monitor, wanted);
+    return a > 1e-5 && a > 10 * callpeertest::toneLevel(monitor, other);
 }
 
 bool nearColour(QRgb pixel, uint32_t rgb)
@@ -159,30 +141,6 @@ private slots:
     void serverFaults();
 
 private:
-    // The peer program's state lines, as numbers, in order.
-    QList<int> peerStates() const
-    {
-        QList<int> out;
-        for (const QByteArray& line : peerLines_) {
-            if (line.startsWith("state "))
-                out.append(line.mid(6).toInt());
-        }
-        return out;
-    }
-    int peerState() const
-    {
-        const QList<int> states = peerStates();
-        return states.isEmpty() ? -1 : states.last();
-    }
-    void readPeer()
-    {
-        peerOut_.append(peer_.readAllStandardOutput());
-        qsizetype end;
-        while ((end = peerOut_.indexOf('\n')) >= 0) {
-            peerLines_.append(peerOut_.left(end));
-            peerOut_.remove(0, end + 1);
-        }
-    }
     QList<CallRequest> from(qint32 user, quint32 method) const
     {
         QList<CallRequest> out;
@@ -192,75 +150,37 @@ private:
         }
         return out;
     }
-    bool startPeer();
     // A's audio call to B, up to ACTIVE at both ends.
     void connectCall();
 
     callstest::CallsFacade facade_;
     PulseRig pulse_;
-    std::unique_ptr<testserver::SignInService> signIn_;
-    std::unique_ptr<testserver::UpdateService> updates_;
+    callpeertest::TwoAccounts accounts_;
     std::unique_ptr<testserver::CallRelay> relay_;
     std::unique_ptr<crv::base::RVOrganization> organization_;
-    QProcess peer_;
-    QByteArray peerOut_;
-    QList<QByteArray> peerLines_;
-    QByteArray peerKey_;
+    callpeertest::PeerProcess peer_;
     // The renderer of the other side's video, once announced.
     crv::voxalin::VideoRendererPtr remoteVideo_;
 };
 
 void TestOneToOneEndToEnd::initTestCase()
 {
-    QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
-    QVERIFY2(pulse_.addSpeaker("spk_a", "Speaker A") >= 0, qPrintable(pulse_.error()));
-    QVERIFY2(pulse_.addSpeaker("spk_b", "Speaker B") >= 0, qPrintable(pulse_.error()));
-    QVERIFY2(pulse_.addToneMicrophone("mic_a", "Mic A", 440, 0.5), qPrintable(pulse_.error()));
-    QVERIFY2(pulse_.addToneMicrophone("mic_b", "Mic B", 660, 0.5), qPrintable(pulse_.error()));
-    crv::config::CallsConfig settings = crv::config::callsConfig();
-    settings.setAudioInputDevice(PulseRig::microphoneName(QStringLiteral("Mic A")));
-    settings.setAudioPlaybackDevice(QStringLiteral("Speaker A"));
-    for (const QString& feature : kProcessingOff)
-        settings.setFeature(feature, false);
-    crv::config::setCallsConfig(settings);
+    const QString sound = callpeertest::startSound(pulse_);
+    QVERIFY2(sound.isEmpty(), qPrintable(sound));
 
     startCase(&facade_);
     QVERIFY(crv::calls::initializeCallLibrary());
     startTest();
 
-    signIn_ = std::make_unique<testserver::SignInService>(*rig_.sessions);
-    signIn_->setAccount(kAccountA, {{kOrg, 3}});
-    signIn_->addAccount(QStringLiteral("+15550143"), kAccountB, {{kOrg, 3}});
-    updates_ = std::make_unique<testserver::UpdateService>(*rig_.sessions);
-    updates_->addOrganization(kOrg, signIn_->organizationToken(kAccountA, kOrg));
-    updates_->addToken(kOrg, signIn_->organizationToken(kAccountB, kOrg));
-    relay_ = std::make_unique<testserver::CallRelay>(*rig_.sessions, *signIn_, *updates_);
-
-    // Both keys signed in at the server, each as its account.
-    QByteArray keyA(crv::base::AuthKey::kSize, Qt::Uninitialized);
-    crv::base::randomBytes(keyA.data(), int(keyA.size()));
-    signIn_->signIn(rig_.server.registerKey(keyA), kAccountA);
-    crv::config::authKeyRecord().key = crv::base::makeAuthKey(keyA.constData());
-    // Signed in already: the configuration is not needed and refused.
-    rig_.sessions->setRule(
-        tl::config::TLPGetConfig::kTypeId,
-        {testserver::Reply::Error, nettest::serializedBytes(tl::TL_errorUnauthorizedUser())});
-    peerKey_ = QByteArray(crv::base::AuthKey::kSize, Qt::Uninitialized);
-    crv::base::randomBytes(peerKey_.data(), int(peerKey_.size()));
-    signIn_->signIn(rig_.server.registerKey(peerKey_), kAccountB);
+    accounts_.setUp(rig_);
+    relay_ = std::make_unique<testserver::CallRelay>(*rig_.sessions, *accounts_.signIn,
+                                                     *accounts_.updates);
 
     // The Context's update handlers hand call signalling to the manager.
     crv::calls::registerCallSignalling();
-    QVERIFY(manager_->start());
-    QTRY_COMPARE_WITH_TIMEOUT(rig_.service->state(), qint32(crv::net::ServiceConnected), 30000);
-    organization_ = std::make_unique<crv::base::RVOrganization>(
-        nullptr, kOrg, QStringLiteral("Org"), QString(), QString(), QString(), false, nullptr,
-        nullptr, nullptr, crv::base::RVOrganization::Registered);
-    manager_->createContext(organization_.get());
-    crv::base::Context* context = manager_->findContext(kOrg);
+    crv::base::Context* context =
+        callpeertest::openContext(*manager_, rig_, accounts_, organization_);
     QVERIFY(context);
-    context->setOrganizationToken(QString::fromLatin1(signIn_->organizationToken(kAccountA, kOrg)));
-    QVERIFY(context->model()->addUser(profiletest::personRecord(kUserB, 0x0a0b), false));
     context->startUpdates();
 
     connect(manager(), &CallsManager::rendererChanged, this,
@@ -268,67 +188,20 @@ void TestOneToOneEndToEnd::initTestCase()
                 if (type == crv::voxalin::RemoteVideo)
                     remoteVideo_ = renderer;
             });
-    QVERIFY(startPeer());
-}
-
-bool TestOneToOneEndToEnd::startPeer()
-{
-    QProcessEnvironment env = pulse_.environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    peer_.setProcessEnvironment(env);
-    peer_.setProcessChannelMode(QProcess::SeparateChannels);
-    peer_.setStandardErrorFile(QProcess::nullDevice());
-    peer_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    connect(&peer_, &QProcess::readyReadStandardOutput, this, &TestOneToOneEndToEnd::readPeer);
-    peer_.start(QStringLiteral(BRIVOLA_CALLPEER), {});
-    if (!peer_.waitForStarted(10000))
-        return false;
-
-    QJsonArray resolvers;
-    for (const crv::config::DnsResolver& resolver : rig_.servers.resolvers())
-        resolvers.append(QJsonArray{resolver.address, resolver.kind});
-    QJsonArray featuresOff;
-    for (const QString& feature : kProcessingOff)
-        featuresOff.append(feature);
-    const QJsonObject setUp{
-        {"ca", QString::fromLatin1(rig_.servers.tls.ca.toPem())},
-        {"modulus", rig_.server.rsaModulusHex()},
-        {"exponent", rig_.server.rsaExponentHex()},
-        {"fingerprint", rig_.server.keyFingerprintText()},
-        {"apiHost", testsupport::DiscoveryServers::apiHost()},
-        {"defaultAddress", rig_.servers.defaultAddress()},
-        {"resolvers", resolvers},
-        {"archive", rig_.servers.archive.baseUrl()},
-        {"snapshot", rig_.servers.snapshot.baseUrl() + "/"},
-        {"dnsPort", int(rig_.servers.dns.port())},
-        {"key", QString::fromLatin1(peerKey_.toHex())},
-        {"organization", kOrg},
-        {"token", QString::fromLatin1(signIn_->organizationToken(kAccountB, kOrg))},
-        {"peerUser", kUserA},
-        {"microphone", PulseRig::microphoneName(QStringLiteral("Mic B"))},
-        {"speaker", QStringLiteral("Speaker B")},
-        {"featuresOff", featuresOff}};
-    peer_.write(QJsonDocument(setUp).toJson(QJsonDocument::Compact) + "\n");
-    return QTest::qWaitFor([this] { return peerLines_.contains("ready"); }, 60000);
+    QVERIFY(peer_.start(QStringLiteral(BRIVOLA_CALLPEER), pulse_.environment(),
+                        callpeertest::peerSetUp(rig_, accounts_)));
 }
 
 void TestOneToOneEndToEnd::cleanupTestCase()
 {
-    if (peer_.state() != QProcess::NotRunning) {
-        peer_.write("quit\n");
-        if (!peer_.waitForFinished(10000)) {
-            ::kill(pid_t(peer_.processId()), SIGKILL);
-            peer_.waitForFinished(5000);
-        }
-    }
+    peer_.stop();
     remoteVideo_.reset();
     crv::calls::unregisterCallSignalling();
     crv::calls::CallsRpcSender::deleteInstance();
     CallsManager::deleteInstance();
     manager_.reset();
     relay_.reset();
-    updates_.reset();
-    signIn_.reset();
+    accounts_.reset();
     organization_.reset();
     endTest();
     endCase();
@@ -343,7 +216,7 @@ void TestOneToOneEndToEnd::init()
     relay_->clearRecords();
     relay_->clearRules();
     relay_->setNextCallId(kCallId);
-    peerLines_.clear();
+    peer_.clearLines();
 }
 
 void TestOneToOneEndToEnd::cleanup()
@@ -351,7 +224,7 @@ void TestOneToOneEndToEnd::cleanup()
     if (call()->state() != crv::INACTIVE)
         manager()->dropCall();
     QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(peerState() <= 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(peer_.state() <= 0, kWait);
     crv::calls::callsTimings() = crv::calls::CallsTimings();
 }
 
@@ -362,7 +235,7 @@ void TestOneToOneEndToEnd::connectCall()
     manager()->startCallP2P(b, crv::Audio);
     QCOMPARE(call()->state(), qint32(crv::CONNECTING));
     QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(peerState(), int(crv::ACTIVE), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::ACTIVE), kWait);
 }
 
 void TestOneToOneEndToEnd::audioCall()
@@ -400,9 +273,9 @@ void TestOneToOneEndToEnd::audioCall()
 
     // B rings, accepts and answers; both sides connect.
     QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(peerState(), int(crv::ACTIVE), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::ACTIVE), 10000);
     QVERIFY(started.elapsed() < 10000);
-    QCOMPARE(peerStates().mid(0, 3), (QList<int>{crv::CONNECTING, crv::PREACTIVE, crv::ACTIVE}));
+    QCOMPARE(peer_.states().mid(0, 3), (QList<int>{crv::CONNECTING, crv::PREACTIVE, crv::ACTIVE}));
     // B's stored answer went before its stored candidates.
     QList<quint32> fromB;
     for (const CallRequest& r : relay_->requests()) {
@@ -437,10 +310,10 @@ void TestOneToOneEndToEnd::hangUp()
     QCOMPARE(drop.callId, kCallId);
     QCOMPARE(drop.detail, sig::TL_dropReasonCancel::kTypeId);
     // B hears of it from the server.
-    QTRY_VERIFY_WITH_TIMEOUT(peerStates().contains(crv::DISCONNECTING), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(peer_.states().contains(crv::DISCONNECTING), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), 5000);
     QVERIFY(dropped.elapsed() >= 900);
-    QTRY_COMPARE_WITH_TIMEOUT(peerState(), int(crv::INACTIVE), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), 5000);
     QCOMPARE(log.count("call_id = 77"), 1);
     QCOMPARE(log.count("is_accepted = 1"), 1);
     // B did not drop the call itself; a short call asks for no rating and
@@ -470,7 +343,7 @@ void TestOneToOneEndToEnd::busyDuringCall()
     // The running call goes on.
     QCOMPARE(call()->state(), qint32(crv::ACTIVE));
     QCOMPARE(call()->callId(), kCallId);
-    QCOMPARE(peerState(), int(crv::ACTIVE));
+    QCOMPARE(peer_.state(), int(crv::ACTIVE));
     QCOMPARE(from(kUserA, sig::TLPSendDrop::kTypeId).size(), 1);
 }
 
@@ -506,7 +379,7 @@ void TestOneToOneEndToEnd::screenCall()
     testsupport::X11TestWindow window;
     QVERIFY2(window.show("shared screen", kScreenRgb, 0, 0, 1280, 1024), window.error().c_str());
     remoteVideo_.reset();
-    peer_.write("call " + QByteArray::number(kUserA) + " screen\n");
+    peer_.command("call " + QByteArray::number(kUserA) + " screen");
     QTRY_VERIFY_WITH_TIMEOUT(call()->state() == crv::CONNECTING && call()->isIncoming(), kWait);
     QCOMPARE(call()->callType(), qint32(crv::Screen));
     QVERIFY(!call()->testFlags(crv::RemoteDesktopDisabled));

@@ -1,0 +1,221 @@
+// A conference call between two programs: this one (account 42) creates it
+// in a chat, the call peer (account 43) joins by invitation. The loopback
+// server's conference bridge puts both audio rooms into one room of the real
+// media server; one sound server serves both sides, each with its own tone
+// microphone and speaker sink.
+
+#include <QtTest>
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "app/appservicesimpl.h"
+#include "base/context/context.h"
+#include "base/model/conferencecall.h"
+#include "base/model/organization.h"
+#include "base/model/rvmodel.h"
+#include "calls/callentity.h"
+#include "calls/callsmanager.h"
+#include "calls/callsmodule.h"
+#include "calls/callsrpcsender.h"
+#include "calls/managersignalling.h"
+#include "config/callsconfig.h"
+#include "tests/base/api/profilerig.h"
+#include "tests/base/appmanager/managertestbase.h"
+#include "tests/calls/callpeer/callpeerrig.h"
+#include "tests/calls/callsfacade.h"
+#include "tests/server/conferencebridge.h"
+#include "tests/support/janusrig.h"
+#include "tests/support/pulserig.h"
+#include "tl/schema/calls/conference/conference.h"
+#include "tl/schema/calls/ringpolicy.h"
+#include "tl/schema/calls/signalling.h"
+
+using crv::CallEntity;
+using crv::base::ConferenceCallParams;
+using crv::base::ConferenceCallType;
+using crv::calls::CallsManager;
+using testserver::ConferenceRequest;
+using testsupport::PulseRig;
+using namespace callpeertest;
+namespace conf = tl::calls::conference;
+
+namespace {
+
+constexpr qint32 kChatId = 40;
+constexpr qint64 kCallId = 900;
+constexpr int kWait = 30000;
+
+CallsManager* manager()
+{
+    return CallsManager::instance();
+}
+
+CallEntity* call()
+{
+    return manager()->callEntity();
+}
+
+}  // namespace
+
+class TestConferenceEndToEnd : public appmanagertest::ManagerTestBase {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void joinByInvitation();
+
+private:
+    // The bridge's requests of that method from one of the two keys.
+    QList<ConferenceRequest> from(quint64 keyId, quint32 method) const
+    {
+        QList<ConferenceRequest> out;
+        for (const ConferenceRequest& r : bridge_->requests(method)) {
+            if (r.keyId == keyId)
+                out.append(r);
+        }
+        return out;
+    }
+    bool logged(const QString& line) const { return bridge_->mediaLog().contains(line); }
+
+    callstest::CallsFacade facade_;
+    testsupport::JanusRig janus_;
+    PulseRig pulse_;
+    TwoAccounts accounts_;
+    std::unique_ptr<testserver::ConferenceBridge> bridge_;
+    std::unique_ptr<crv::base::RVOrganization> organization_;
+    PeerProcess peer_;
+};
+
+void TestConferenceEndToEnd::initTestCase()
+{
+    QVERIFY2(janus_.start(), qPrintable(janus_.error()));
+    const QString sound = callpeertest::startSound(pulse_);
+    QVERIFY2(sound.isEmpty(), qPrintable(sound));
+
+    startCase(&facade_);
+    QVERIFY(crv::calls::initializeCallLibrary());
+    startTest();
+    accounts_.setUp(rig_);
+    rig_.sessions->setRule(
+        tl::calls::TLPGetTurnConfig::kTypeId,
+        {testserver::Reply::Answer,
+         nettest::serializedBytes(tl::calls::TL_turnConfigs(tl::core::TLBool(false), {}))});
+    bridge_ = std::make_unique<testserver::ConferenceBridge>(*rig_.sessions, *accounts_.updates,
+                                                             janus_.url(), accounts_.signIn.get());
+    bridge_->setNextCallId(kCallId);
+
+    crv::calls::registerCallSignalling();
+    crv::base::Context* context = openContext(*manager_, rig_, accounts_, organization_);
+    QVERIFY(context);
+    crv::base::RVModel* model = context->model();
+    QVERIFY(model->addUser(selfRecordOf(kUserA, accounts_.tokenOf(kAccountA)), false));
+    QVERIFY(model->findOrCreateChat(kChatId));
+    context->startUpdates();
+
+    QJsonObject setUp = peerSetUp(rig_, accounts_);
+    setUp.insert("selfUser", kUserB);
+    QVERIFY(peer_.start(QStringLiteral(BRIVOLA_CALLPEER), pulse_.environment(), setUp));
+}
+
+void TestConferenceEndToEnd::cleanupTestCase()
+{
+    peer_.stop();
+    crv::calls::unregisterCallSignalling();
+    crv::calls::CallsRpcSender::deleteInstance();
+    CallsManager::deleteInstance();
+    manager_.reset();
+    bridge_.reset();
+    accounts_.reset();
+    organization_.reset();
+    endTest();
+    endCase();
+    crv::calls::cleanupCallLibrary();
+    pulse_.stop();
+    janus_.stop();
+}
+
+void TestConferenceEndToEnd::joinByInvitation()
+{
+    auto atA = pulse_.recordMonitor("spk_a");
+    QVERIFY(atA->started());
+    crv::base::RVPeerData* chat =
+        manager_->findContext(kOrg)->model()->findPeer(PeerId::Chat, kChatId);
+    QVERIFY(chat);
+
+    // A creates the conference; its audio room connects to the media server.
+    manager()->startConferenceCall(
+        chat, ConferenceCallParams(ConferenceCallType(ConferenceCallType::Democracy, false, true),
+                                   false));
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
+    QCOMPARE(call()->callId(), kCallId);
+    QCOMPARE(from(accounts_.keyId, conf::TLPCreateConferenceCall::kTypeId).size(), 1);
+
+    // B takes the invitation and joins, with its microphone on.
+    peer_.command("conference " + QByteArray::number(kChatId) + " " + QByteArray::number(kCallId) +
+                  " " + QByteArray::number(kUserA));
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::ACTIVE), kWait);
+    QVERIFY2(!peer_.lines().contains("failed conference"), peer_.lines().join(", ").constData());
+    const QList<ConferenceRequest> joins =
+        from(accounts_.peerKeyId, conf::TLPJoinConferenceCall::kTypeId);
+    QCOMPARE(joins.size(), 1);
+    QCOMPARE(joins[0].callId, kCallId);
+    QVERIFY(!joins[0].flag);
+    QVERIFY(from(accounts_.peerKeyId, conf::TLPCreateConferenceCall::kTypeId).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("webrtcup %1").arg(kCallId)), kWait);
+
+    // B's tone reaches A's speaker through the room; A's own is not mixed
+    // back to it.
+    double heard = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (heard = toneLevel(*atA, kToneB)) > 1e-5 && heard > 10 * toneLevel(*atA, kToneA), kWait);
+    QCOMPARE(call()->state(), qint32(crv::ACTIVE));
+
+    // B's microphone switch mutes it at the server and the media server;
+    // A's speaker falls silent.
+    peer_.command("microphone");
+    QTRY_COMPARE_WITH_TIMEOUT(from(accounts_.peerKeyId, conf::TLPMuteAudio::kTypeId).size(), 1,
+                              kWait);
+    const ConferenceRequest mute = from(accounts_.peerKeyId, conf::TLPMuteAudio::kTypeId).first();
+    QCOMPARE(mute.callId, kCallId);
+    QVERIFY(mute.flag);
+    QVERIFY(from(accounts_.keyId, conf::TLPMuteAudio::kTypeId).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("configure %1 muted=1").arg(kCallId)), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(toneLevel(*atA, kToneB) < heard / 100, kWait);
+    QCOMPARE(peer_.state(), int(crv::ACTIVE));
+
+    // A finishes the conference for everybody; both calls end.
+    manager()->dropCall(crv::DropForAll);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
+    const QList<ConferenceRequest> drops = from(accounts_.keyId, conf::TLPDropCall::kTypeId);
+    QCOMPARE(drops.size(), 1);
+    QCOMPARE(drops[0].callId, kCallId);
+    QCOMPARE(drops[0].detail, conf::TL_conferenceCallDropReasonFinished::kTypeId);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kCallId)), kWait);
+    const QList<int> states = peer_.states();
+    QVERIFY(states.indexOf(crv::ACTIVE) >= 0);
+    QVERIFY(!states.contains(crv::ERROR));
+    for (const QString& line : bridge_->mediaLog())
+        QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+    QVERIFY(facade_.errors.isEmpty());
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    crv::RVAppServices services;
+    crv::AppServices::registerImplementation(&services);
+    TestConferenceEndToEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_conferencee2e.moc"
