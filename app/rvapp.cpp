@@ -59,6 +59,8 @@
 #include "gui/lists/modelusers.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/pagechats.h"
+#include "gui/signin/startuporganizationpage.h"
+#include "gui/signin/startuporganizationsignuppage.h"
 #include "gui/signin/startupqrcodeauthpage.h"
 #include "gui/signin/startupscreen.h"
 #include "gui/text/emoji/sprites.h"
@@ -369,6 +371,11 @@ bool RVApp::initGui()
     gui::StartupScreen::setPageMaker(gui::StartupScreen::QrCode, [](gui::StartupScreen* screen) {
         return new gui::StartupQrCodeAuthPage(screen);
     });
+    gui::StartupScreen::setPageMaker(gui::StartupScreen::Organization,
+                                     &gui::StartupOrganizationPage::create);
+    gui::StartupScreen::setPageMaker(
+        gui::StartupScreen::OrganizationSignup,
+        [](gui::StartupScreen* screen) { return new gui::StartupOrganizationSignupPage(screen); });
     gui::MainWindow::setScreenMaker(gui::MainWindow::ScreenMain,
                                     [](gui::MainWindow* window, base::Context* context) {
                                         return new gui::MainScreen(window, context);

@@ -7,6 +7,7 @@
 #include "config/globalconfig.h"
 #include "gui/callmeetingdialogs/qrcodepixmap.h"
 #include "gui/painting/painting.h"
+#include "gui/signin/signinfailure.h"
 #include "gui/signin/startupscreen.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -92,6 +93,8 @@ void StartupQrCodeAuthPage::initialize()
              },
              [this](const Error& error) {
                  logFailure("TLPRequestAuthentication", error);
+                 if (logoutIfAlreadyAuthorized(error))
+                     return;
                  spinnerTimer_.start(timings().spinnerMs);
              }),
          kRequestOptions, 0, nullptr);
@@ -124,6 +127,8 @@ void StartupQrCodeAuthPage::checkAuthorization()
              },
              [this](const Error& error) {
                  logFailure("TLPGetCurrentAuthorization", error);
+                 if (logoutIfAlreadyAuthorized(error))
+                     return;
                  pollTimer_.start(timings().pollMs);
              }),
          kRequestOptions, 0, nullptr);

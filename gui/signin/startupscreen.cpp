@@ -163,6 +163,17 @@ void StartupScreen::moveToPage(Pages id)
     moveToPage(id, false);
 }
 
+void StartupScreen::showChildren()
+{
+    StartupPage* current = currentPage();
+    for (StartupPage* page : pages_) {
+        if (page && page != current)
+            page->hide();
+    }
+    if (current)
+        current->show();
+}
+
 void StartupScreen::toBegin()
 {
     cleanup();

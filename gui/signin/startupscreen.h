@@ -71,6 +71,8 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // At the end of the screen's own fade only the current page shows.
+    void showChildren() override;
 
 private:
     bool createPage(int id);

@@ -99,6 +99,10 @@ QSharedPointer<tl::organization::TL_organization> organizationRecord(qint32 id, 
 {
     QSharedPointer<tl::organization::TLRegistrationState> registration;
     switch (state) {
+        case 0:
+            registration = QSharedPointer<
+                tl::organization::TL_registrationStateRegistrationNotAllowed>::create();
+            break;
         case 1:
             registration =
                 QSharedPointer<tl::organization::TL_registrationStateRegistrationOpen>::create();
@@ -397,6 +401,17 @@ Response SignInServiceState::answer(const ClientItem& item)
             return result(tl::auth::TL_oAuthToken(TLstring(oauthToken)));
         case tl::organization::TLPGetPublicOrganizations::kTypeId: {
             auto fields = request.dynamicCast<tl::organization::TLPGetPublicOrganizations>();
+            // Without pages set: the signed-in account's own organisations,
+            // each with its registration state, in one page.
+            const int own = signedIn.value(item.keyId, -1);
+            if (pages.isEmpty() && own >= 0 && fields && fields->offset.value == 0) {
+                tl::organization::TL_searchOrganizationsResponse answer;
+                for (const AccountOrganization& organization : accounts[own].organizations)
+                    answer.organizations.append(
+                        organizationRecord(organization.id, organization.registrationState));
+                answer.moreAvailable = TLBool(false);
+                return result(answer);
+            }
             int start = 0;
             for (const PublicPage& page : std::as_const(pages)) {
                 if (fields && fields->offset.value == start) {

@@ -38,7 +38,7 @@ namespace testserver {
 struct SignInServiceState;
 
 // One organisation of the account record: its id and registration state
-// (1 open, 2 invited, 3 registered).
+// (0 not allowed, 1 open, 2 invited, 3 registered).
 struct AccountOrganization {
     qint32 id = 0;
     qint32 registrationState = 3;
@@ -74,6 +74,8 @@ public:
     // The link token of a temporary sign-in and the organisations it grants.
     void setTempAccount(const QString& token, qint64 tempAccountId,
                         const QList<qint32>& organizations);
+    // Without pages the signed-in account's own organisations are its public
+    // ones, states 0 to 3 as set.
     void setPublicPages(const QList<PublicPage>& pages);
     void setOAuthToken(const QString& token);
     // The next `times` requests of that method id get this error object.

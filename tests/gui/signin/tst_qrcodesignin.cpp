@@ -5,22 +5,28 @@
 #include "tests/gui/signin/startuprig.h"
 
 #include "base/appmanager/applink.h"
+#include "base/appmanager/rvappmanager.h"
+#include "base/context/context.h"
 #include "config/globalconfig.h"
 #include "gui/callmeetingdialogs/qrcodepixmap.h"
+#include "gui/mainscreen/mainscreen.h"
+#include "gui/signin/startuporganizationpage.h"
+#include "gui/signin/startuporganizationsignuppage.h"
 #include "gui/signin/startupqrcodeauthpage.h"
 #include "gui/widgets/textbutton.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/auth/sessions.h"
 #include "tl/schema/root/errors.h"
+#include "tl/schema/root/errorsbadrequest.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 
 using crv::gui::MainWindow;
 using crv::gui::StartupQrCodeAuthPage;
 using crv::gui::StartupScreen;
-using startuptest::PlainPage;
 using startuptest::StartupRig;
 using testsupport::LogRecorder;
 using windowstest::kWait;
@@ -85,24 +91,30 @@ private slots:
         StartupQrCodeAuthPage::timings().pollMs = kPollMs;
         QString reason;
         QVERIFY2(rig_.start(&reason), qPrintable(reason));
+        MainWindow::setScreenMaker(MainWindow::ScreenMain,
+                                   [](MainWindow* window, crv::base::Context* context) {
+                                       return new crv::gui::MainScreen(window, context);
+                                   });
         QVERIFY(rig_.showWindow());
     }
     void cleanupTestCase()
     {
         StartupQrCodeAuthPage::timings() = StartupQrCodeAuthPage::Timings();
+        MainWindow::setScreenMaker(MainWindow::ScreenMain, {});
         rig_.stop();
     }
     void init()
     {
         crv::config::deployment().linkHost = kLinkHost;
         QFile::remove(secureFile());
-        // The rows as the program registers them; the community choice is a
-        // plain page here.
+        // The rows as the program registers them.
         StartupScreen::setPageMaker(StartupScreen::QrCode, [](StartupScreen* screen) {
             return new StartupQrCodeAuthPage(screen);
         });
-        StartupScreen::setPageMaker(StartupScreen::Organization, [](StartupScreen* screen) {
-            return new PlainPage(screen, StartupScreen::Organization);
+        StartupScreen::setPageMaker(StartupScreen::Organization,
+                                    &crv::gui::StartupOrganizationPage::create);
+        StartupScreen::setPageMaker(StartupScreen::OrganizationSignup, [](StartupScreen* screen) {
+            return new crv::gui::StartupOrganizationSignupPage(screen);
         });
         QVERIFY(rig_.setUp());
     }
@@ -116,9 +128,12 @@ private slots:
 
     void signInByCode()
     {
+        // One registered community: it is entered right after the sign-in.
+        rig_.setAccount(42, {{3, 3}, {9, 1}});
         LogRecorder log;
         QVERIFY(rig_.startConnected());
-        StartupQrCodeAuthPage* page = qrPage();
+        // Screen 4 replaces the sign-in screen with its pages at the end.
+        QPointer<StartupQrCodeAuthPage> page = qrPage();
         QVERIFY(page);
         QCOMPARE(crv::config::authKeyRecord().expiry, -1);
         QCOMPARE(rig_.startupScreen()->currentPageId(), int(StartupScreen::QrCode));
@@ -154,12 +169,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig_.arrivals(kCheck) >= 2, kWait);
         QVERIFY(!rig_.currentBox());
         QVERIFY(rig_.signIn->approve(keyId, code));
-        QTRY_COMPARE_WITH_TIMEOUT(rig_.startupScreen()->currentPageId(),
-                                  int(StartupScreen::Organization), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(), int(MainWindow::ScreenMain),
+                                  kWait);
+        QVERIFY(rig_.appManager->activeContext());
+        QCOMPARE(rig_.appManager->activeContext()->organizationId(), 3);
         QVERIFY(rig_.signIn->isSignedIn(keyId));
-        QVERIFY(!page->pollTimer()->isActive());
-        QVERIFY(!page->spinnerTimer()->isActive());
-        QVERIFY(!page->isSpinning());
+        if (page) {
+            QVERIFY(!page->pollTimer()->isActive());
+            QVERIFY(!page->spinnerTimer()->isActive());
+            QVERIFY(!page->isSpinning());
+        }
         QVERIFY(!rig_.currentBox());
 
         // Neither the code nor the link went to the log.
@@ -288,6 +307,28 @@ private slots:
         QVERIFY(rig_.signIn->isSignedIn(keyId));
         QCOMPARE(crv::config::authKeyRecord().kind, int(crv::config::AuthKeyRecord::ByPhone));
         QCOMPARE(rig_.arrivals(kCheck), before + 2);
+    }
+
+    // The error "already authorized" to either request logs out.
+    void alreadyAuthorizedLogsOut_data()
+    {
+        QTest::addColumn<quint32>("method");
+        QTest::newRow("code request") << kRequestCode;
+        QTest::newRow("check") << kCheck;
+    }
+    void alreadyAuthorizedLogsOut()
+    {
+        QFETCH(quint32, method);
+        rig_.signIn->setError(
+            method, nettest::serializedBytes(tl::TL_errorBadRequestAlreadyAuthorized()), 3);
+        QVERIFY(rig_.startConnected());
+        QPointer<StartupQrCodeAuthPage> page = qrPage();
+        QVERIFY(page);
+        const quint32 logOut = tl::auth::TLPLogOut::kTypeId;
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(logOut), 1, kWait);
+        QCOMPARE(rig_.arrivals(method), 1);
+        QVERIFY(!page || !page->pollTimer()->isActive());
+        QVERIFY(!rig_.currentBox());
     }
 
     // The picture is always the asked square; a text too long for a code

@@ -181,6 +181,26 @@ private slots:
         QCOMPARE(screen->focusProxy(), first);
     }
 
+    // The screen's own fade ends with only the current page shown, not the
+    // kept pages behind it.
+    void fadeShowsOnlyTheCurrentPage()
+    {
+        StartupScreen* screen = showScreen();
+        QVERIFY(screen);
+        PlainPage* first = rig_.plainPage(StartupScreen::QrCode);
+        screen->moveToPage(StartupScreen::Code);
+        PlainPage* code = rig_.plainPage(StartupScreen::Code);
+        QVERIFY(code);
+        QTRY_VERIFY_WITH_TIMEOUT(code->isAnimationStopped(), kWait);
+        QVERIFY(first->isHidden());
+
+        screen->showAnimated(QPixmap(), 50);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->isAnimationStopped(), kWait);
+        QVERIFY(first->isHidden());
+        QVERIFY(code->isVisible());
+        screen->toBegin();
+    }
+
     // With a stored expiry the screen opens the community choice; without a
     // persistent account that move fails and the page stays.
     void activateWithExpiry()

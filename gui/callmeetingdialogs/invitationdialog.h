@@ -1,0 +1,42 @@
+#pragma once
+
+#include "gui/widgets/dialog.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace crv::gui {
+
+class FlatButton;
+class Label;
+
+// Answers an invitation to a community: "Accept" runs the opener's callback
+// and closes the dialog.
+class InvitationDialog : public Dialog {
+    Q_OBJECT
+
+public:
+    // The callback may be empty.
+    InvitationDialog(int organizationId, const QString& name, std::function<void()> onAccept);
+    ~InvitationDialog() override;
+
+    bool onAccept() override;
+    int contentHeight() override;
+    void layoutContent() override;
+
+    int organizationId() const { return organizationId_; }
+    Label* nameLabel() const { return nameLabel_; }
+    FlatButton* acceptButton() const { return acceptButton_; }
+
+private:
+    void onAcceptClicked();
+
+    const int organizationId_;
+    const QString name_;
+    std::function<void()> onAccept_;
+    Label* nameLabel_;
+    FlatButton* acceptButton_;
+};
+
+}  // namespace crv::gui
