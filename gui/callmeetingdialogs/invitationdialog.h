@@ -1,10 +1,15 @@
 #pragma once
 
 #include "gui/widgets/dialog.h"
+#include "net/rpcsender.h"
 
 #include <QString>
 
 #include <functional>
+
+namespace crv {
+class Error;
+}
 
 namespace crv::gui {
 
@@ -12,8 +17,8 @@ class FlatButton;
 class Label;
 
 // Answers an invitation to a community: "Accept" runs the opener's callback
-// and closes the dialog.
-class InvitationDialog : public Dialog {
+// and closes the dialog; "Decline" tells the server and closes once it agrees.
+class InvitationDialog : public Dialog, public rpc::RpcSender {
     Q_OBJECT
 
 public:
@@ -28,15 +33,20 @@ public:
     int organizationId() const { return organizationId_; }
     Label* nameLabel() const { return nameLabel_; }
     FlatButton* acceptButton() const { return acceptButton_; }
+    FlatButton* declineButton() const { return declineButton_; }
 
 private:
     void onAcceptClicked();
+    void onDeclineClicked();
+    void onDeclined();
+    void onDeclineError(const Error& error);
 
     const int organizationId_;
     const QString name_;
     std::function<void()> onAccept_;
     Label* nameLabel_;
     FlatButton* acceptButton_;
+    FlatButton* declineButton_;
 };
 
 }  // namespace crv::gui

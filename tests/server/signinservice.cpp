@@ -13,6 +13,7 @@
 #include "tl/schema/categories/categories.h"
 #include "tl/schema/contacts/contacts.h"
 #include "tl/schema/contacts/link.h"
+#include "tl/schema/invites/invites.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/organization/organization.h"
 #include "tl/schema/organization/requests.h"
@@ -68,6 +69,7 @@ const quint32 kMethods[] = {
     tl::auth::TLPRequestAuthentication::kTypeId,
     tl::auth::TLPGetCurrentAuthorization::kTypeId,
     tl::auth::TLPRegisterUser::kTypeId,
+    tl::invites::TLPDeclineInvitation::kTypeId,
 };
 
 // Requests of an organisation: answered only with the token issued for it.
@@ -476,6 +478,21 @@ Response SignInServiceState::answer(const ClientItem& item)
             account.issueTokens();
             return result(tl::auth::TL_authorization(TLint(now + SignInService::kSignInSeconds),
                                                      accountRecord(account)));
+        }
+        case tl::invites::TLPDeclineInvitation::kTypeId: {
+            // A declined invitation is gone: the community is closed to the account.
+            auto fields = request.dynamicCast<tl::invites::TLPDeclineInvitation>();
+            const int index = signedIn.value(item.keyId, -1);
+            if (!fields || index < 0)
+                return error(tl::TL_errorUnauthorizedAccount());
+            for (AccountOrganization& organization : accounts[index].organizations) {
+                if (organization.id == fields->organizationId.value &&
+                    organization.registrationState == 2) {
+                    organization.registrationState = 0;
+                    return result(tl::RVL_void());
+                }
+            }
+            return error(tl::TL_errorForbidden());
         }
         default:
             return error(tl::TL_errorBadRequest());

@@ -14,7 +14,10 @@
 #include "gui/widgets/lineinput.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/auth/phone.h"
+#include "tl/schema/invites/invites.h"
 #include "tl/schema/root/errors.h"
+
+#include <QPointer>
 
 using crv::gui::StartupOrganizationPage;
 using crv::gui::StartupOrganizationSignupPage;
@@ -180,6 +183,54 @@ private slots:
         QCOMPARE(signup->subtitleLabel()->text(), QStringLiteral("\"Org 9\""));
         QTRY_VERIFY_WITH_TIMEOUT(!rig_.currentHolder(), kWait);
         QCOMPARE(rig_.arrivals(kRegister), 0);
+    }
+
+    // Decline tells the server; it closes on success, and after an error the
+    // box shows and both buttons are active again.
+    void invitationDeclined_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("declined") << false;
+        QTest::newRow("error") << true;
+    }
+    void invitationDeclined()
+    {
+        QFETCH(bool, fails);
+        StartupOrganizationPage* page = openPage({{3, 3}, {7, 3}, {9, 2}});
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(page->proxy()->rowCount(), 3, kWait);
+        QVERIFY(clickTile(page, 9));
+        QPointer<crv::gui::InvitationDialog> dialog;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (dialog = rig_.currentHolder() ? qobject_cast<crv::gui::InvitationDialog*>(
+                                                 rig_.currentHolder()->dialog())
+                                           : nullptr),
+            kWait);
+        QVERIFY(rig_.settleBox());
+        const quint32 decline = tl::invites::TLPDeclineInvitation::kTypeId;
+        if (fails)
+            rig_.signIn->setError(decline, nettest::serializedBytes(tl::TL_errorForbidden()), 2);
+        LogRecorder log;
+        crv::gui::FlatButton* button = dialog->declineButton();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QVERIFY(!dialog->acceptButton()->isActive());
+        QVERIFY(!button->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(decline), 1, kWait);
+        tl::core::TLstream sent;
+        tl::invites::TLPDeclineInvitation(tl::core::TLint(9), tl::core::TLBool(false)).write(sent);
+        QCOMPARE(rig_.service.sessions->arrivals(decline).first().method, sent.toByteArray());
+        if (!fails) {
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog || !rig_.currentHolder(), kWait);
+            QCOMPARE(log.count(QStringLiteral("invitation to organization(9) declined")), 1);
+            QCOMPARE(rig_.startupScreen()->currentPageId(), int(StartupScreen::Organization));
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(), QStringLiteral("Error happened"), kWait);
+        QCOMPARE(log.count(QStringLiteral("TLPDeclineInvitation organization(9), error(")), 1);
+        QVERIFY(dialog);
+        QVERIFY(dialog->acceptButton()->isActive());
+        QVERIFY(dialog->declineButton()->isActive());
+        QCOMPARE(rig_.arrivals(decline), 1);
     }
 
     // A community closed to the account: a box, and the page stays.
