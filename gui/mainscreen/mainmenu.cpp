@@ -45,12 +45,6 @@ constexpr PageRow kPageRows[] = {
     {7, QT_TRANSLATE_NOOP("crv::gui::MainMenu", "Calendar"), icons::kSvgMenuCalendar, 0},
 };
 
-RVPixmap themeIcon(unsigned slot)
-{
-    const RVPixmap* pixmap = gui::style.pixmap(slot);
-    return pixmap ? *pixmap : RVPixmap();
-}
-
 Font menuFont(int size, int family)
 {
     return Font(scaled(size, gui::style.scale), 0, family);
@@ -151,14 +145,15 @@ MainMenu::MainMenu(MainScreen* mainScreen)
 {
     organizationButton_ = new OrganizationButton(this, mainScreen->context());
     homeButton_ = new IconButtonWithCounter(
-        this, themeIcon(icons::kSvgMenuHome), scaled(kButtonPadding, gui::style.scale), 1,
-        gui::style.mainMenuIcon, kButtonFlags, gui::style.accent);
+        this, gui::style.pixmapCopy(icons::kSvgMenuHome), scaled(kButtonPadding, gui::style.scale),
+        1, gui::style.mainMenuIcon, kButtonFlags, gui::style.accent);
     styleMenuButton(homeButton_, tr("Home"));
     homeButton_->setVisible(hasHomeScreen());
     for (const PageRow& row : kPageRows) {
         if (row.feature && !config::isFeatureAvailable(row.feature))
             continue;
-        pageButtons_.append(new MainMenuButton(this, row.id, themeIcon(row.icon), tr(row.text)));
+        pageButtons_.append(
+            new MainMenuButton(this, row.id, gui::style.pixmapCopy(row.icon), tr(row.text)));
     }
     group_ = new ButtonsGroup(this);
     for (MainMenuButton* button : pageButtons_)

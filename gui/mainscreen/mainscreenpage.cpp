@@ -20,8 +20,7 @@ constexpr int kMenuWidth = 210;
 
 IconButton* makeHeaderButton(QWidget* parent, unsigned icon)
 {
-    const RVPixmap* pixmap = gui::style.pixmap(icon);
-    return new IconButton(parent, pixmap ? *pixmap : RVPixmap(), 0, Color(Qt::transparent));
+    return new IconButton(parent, gui::style.pixmapCopy(icon), 0, Color(Qt::transparent));
 }
 
 int headerHeight()

@@ -42,12 +42,6 @@ constexpr int kBookmarksSpacing = 5;
 constexpr quint32 kAnonymousListFeature = 13;
 const PeerId kBookmarks{PeerId::Bookmarks, 1};
 
-RVPixmap themePixmap(unsigned icon)
-{
-    const RVPixmap* pixmap = gui::style.pixmap(icon);
-    return pixmap ? *pixmap : RVPixmap();
-}
-
 base::Account* currentAccount()
 {
     base::AccountManager* accounts = base::AccountManager::instance();
@@ -77,7 +71,7 @@ PageChats::PageChats(MainScreen* mainScreen, bool anonymous)
     peerMessages_ = new ModelPeerMessagesSearch(ctx, this);
     bots_ = new ModelBotsSearch(ctx, this);
 
-    bookmarksButton_ = new IconButton(this, themePixmap(icons::kSvgBookmarksButton), 0,
+    bookmarksButton_ = new IconButton(this, gui::style.pixmapCopy(icons::kSvgBookmarksButton), 0,
                                       Color(Qt::transparent), IconButton::LightenOnHover);
     connect(bookmarksButton_, &IconButton::clicked, this, [this] {
         if (base::Context* c = context())
@@ -103,11 +97,11 @@ PageChats::PageChats(MainScreen* mainScreen, bool anonymous)
 
     const bool temporary = ctx && ctx->isTemporary();
     if (!temporary && !anonymous) {
-        addPageAction(tr("New Group"), themePixmap(icons::kSvgChatsActionNewgroup), 0,
+        addPageAction(tr("New Group"), gui::style.pixmapCopy(icons::kSvgChatsActionNewgroup), 0,
                       [] { UiFacade::instance()->showCreateChatDialog(); });
         if (!config::isFeatureAvailable(kAnonymousListFeature))
             addPageAction(tr("New Anonymous Group"),
-                          themePixmap(icons::kSvgChatsActionNewanonymousgroup), 0,
+                          gui::style.pixmapCopy(icons::kSvgChatsActionNewanonymousgroup), 0,
                           [] { UiFacade::instance()->showCreateAnonymousChatDialog(); });
     }
     if (temporary) {

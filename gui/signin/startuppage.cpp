@@ -39,9 +39,8 @@ StartupPage::StartupPage(StartupScreen* screen, StyleFlags flags, int contentWid
                                  scaled(12, scale), gui::style.fontSemibold13, true);
     connect(doneButton_, &AbstractButton::clicked, this, &StartupPage::onDone);
 
-    const RVPixmap* arrow = gui::style.pixmap(icons::kSvgArrowBack);
-    backButton_ =
-        new IconButton(this, arrow ? *arrow : RVPixmap(), 0, Color(0xf2, 0xf2, 0xf2, 255));
+    backButton_ = new IconButton(this, gui::style.pixmapCopy(icons::kSvgArrowBack), 0,
+                                 Color(0xf2, 0xf2, 0xf2, 255));
     connect(backButton_, &AbstractButton::clicked, this, [this] { back(); });
 
     doneButton_->setVisible(!(flags_ & NoDoneButton));

@@ -252,6 +252,12 @@ public:
     void loadPixmaps();
     // No range check: 0 to kPixmapCount - 1.
     RVPixmap* pixmap(unsigned int slot) const { return pixmaps[slot]; }
+    // A copy of the slot's pixmap; an empty one while the slot has none.
+    RVPixmap pixmapCopy(unsigned int slot) const
+    {
+        const RVPixmap* found = pixmaps[slot];
+        return found ? *found : RVPixmap();
+    }
     // Renders ":/icons/<name>.svg" into the slot.
     void loadSvgIcon(unsigned int slot, const QString& name, int size, bool fixedHeight,
                      const Color& color, int mode);

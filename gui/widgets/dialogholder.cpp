@@ -12,16 +12,6 @@
 
 namespace crv::gui {
 
-namespace {
-
-RVPixmap styleIcon(unsigned slot)
-{
-    const RVPixmap* icon = gui::style.pixmap(slot);
-    return icon ? *icon : RVPixmap();
-}
-
-}  // namespace
-
 DialogHolder::DialogHolder(Dialog* dialog, QWidget* parent)
     : RVAnimatedWidget(parent), RVWidgetShadowImpl(0), dialog_(dialog)
 {
@@ -32,9 +22,9 @@ DialogHolder::DialogHolder(Dialog* dialog, QWidget* parent)
                             Qt::AlignLeft | Qt::AlignVCenter, -1, QString(), 0, RVPixmap());
     titleLabel_->setColors(Color(68, 85, 102, 255), Color());
 
-    closeButton_ =
-        new IconButton(this, styleIcon(icons::kCloseDialog), gui::style.titleBar.buttonSize,
-                       gui::style.controlIcon, 0, gui::style.accent);
+    closeButton_ = new IconButton(this, gui::style.pixmapCopy(icons::kCloseDialog),
+                                  gui::style.titleBar.buttonSize, gui::style.controlIcon, 0,
+                                  gui::style.accent);
     closeButton_->setHighlight(true, Color(), 0.85f);
     closeButton_->hide();
     connect(closeButton_, &AbstractButton::clicked, this, &DialogHolder::cancel);

@@ -20,12 +20,6 @@ namespace crv::gui {
 
 namespace {
 
-RVPixmap iconOf(unsigned slot)
-{
-    const RVPixmap* pixmap = gui::style.pixmap(slot);
-    return pixmap ? *pixmap : RVPixmap();
-}
-
 // The wide shadow band of the theme.
 constexpr int kShadowBand = 20;
 
@@ -44,7 +38,7 @@ RVFloatingWindowHeader::RVFloatingWindowHeader(QWidget* window, bool closeHidden
     : RVWidget(window), closeHidden_(closeHidden), closeOnDoubleClick_(closeOnDoubleClick)
 {
     auto makeButton = [this](unsigned icon) {
-        auto* button = new IconButton(this, iconOf(icon), headerButtonSize(),
+        auto* button = new IconButton(this, gui::style.pixmapCopy(icon), headerButtonSize(),
                                       gui::style.windowButton, 0, gui::style.accent);
         button->setHighlight(true, gui::style.windowButtonHover, 0.85f);
         return button;
@@ -98,14 +92,14 @@ bool RVFloatingWindowHeader::isFreeAt(const QPoint& point) const
 void RVFloatingWindowHeader::updateWindowState(Qt::WindowStates state)
 {
     const unsigned slot = (state & Qt::WindowMaximized) ? icons::kDoubleWindow : icons::kFullScreen;
-    fullScreenButton_->setPixmaps(iconOf(slot), RVPixmap());
+    fullScreenButton_->setPixmaps(gui::style.pixmapCopy(slot), RVPixmap());
 }
 
 void RVFloatingWindowHeader::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), gui::style.windowButtonHover->color);
-    const RVPixmap logo = iconOf(icons::kLogoTitlebar);
+    const RVPixmap logo = gui::style.pixmapCopy(icons::kLogoTitlebar);
     if (!logo.isNull())
         painter.drawPixmap(
             QRect(gui::style.px8, (height() - logo.height()) / 2, logo.width(), logo.height()),

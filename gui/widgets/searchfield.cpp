@@ -13,12 +13,6 @@ namespace {
 
 constexpr qint64 kFocusMs = 180;
 
-RVPixmap styleIcon(unsigned slot)
-{
-    const RVPixmap* icon = gui::style.pixmap(slot);
-    return icon ? *icon : RVPixmap();
-}
-
 }  // namespace
 
 SearchField::SearchField(QWidget* parent, RVPixmap* icon, const Color& textColor,
@@ -27,8 +21,9 @@ SearchField::SearchField(QWidget* parent, RVPixmap* icon, const Color& textColor
       icon_(icon),
       input_(this, tr("Search"), -1, gui::style.fontRegular13, gui::style.fontRegular13, 0,
              LineInput::NoFilter),
-      clearButton_(this, styleIcon(icons::kSearchClear), styleIcon(icons::kSearchClear).width(),
-                   gui::style.controlIcon, 0, gui::style.accent),
+      clearButton_(this, gui::style.pixmapCopy(icons::kSearchClear),
+                   gui::style.pixmapCopy(icons::kSearchClear).width(), gui::style.controlIcon, 0,
+                   gui::style.accent),
       unfocusedBackground_(gui::style.panelBackground),
       focusedBackground_(gui::style.white),
       unfocusedBorder_(gui::style.panelBackground.darker(101)),

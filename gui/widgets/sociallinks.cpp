@@ -53,9 +53,8 @@ SocialNetworksWidget::SocialNetworksWidget(QWidget* parent) : RVWidget(parent)
 {
     const int size = buttonSize();
     for (const Service& service : kServices) {
-        const RVPixmap* icon = gui::style.pixmap(service.icon);
-        auto* button = new IconButton(this, icon ? *icon : RVPixmap(), size, Color(Qt::transparent),
-                                      1, gui::style.accent);
+        auto* button = new IconButton(this, gui::style.pixmapCopy(service.icon), size,
+                                      Color(Qt::transparent), 1, gui::style.accent);
         connect(button, &IconButton::clicked, this, &SocialNetworksWidget::onButtonClicked);
         buttons_.append(button);
         patterns_.append(

@@ -27,12 +27,6 @@ int fontHeight(const Font& font)
     return font.isNull() ? 0 : font->height;
 }
 
-RVPixmap styleIcon(unsigned slot)
-{
-    const RVPixmap* icon = gui::style.pixmap(slot);
-    return icon ? *icon : RVPixmap();
-}
-
 // The modifier that turns Return into a line break; none for an unknown
 // preference.
 Qt::KeyboardModifier newLineModifier()
@@ -97,7 +91,7 @@ TextInput::TextInput(QWidget* parent, const Color& textColor, const Color& baseC
     captionLabel_->setColors(captionColor_);
     captionLabel_->setVisible(!caption_.isEmpty());
     iconLabel_ = new Label(this, QString(), Font(), Qt::AlignLeft | Qt::AlignVCenter, -1, QString(),
-                           0, styleIcon(icons::kMultiline));
+                           0, gui::style.pixmapCopy(icons::kMultiline));
     iconLabel_->setVisible(flags_ & MultilineIcon);
 
     captionOffset_.setValue((flags_ & CaptionAbove) ? captionUpOffset_ : captionDownOffset_);

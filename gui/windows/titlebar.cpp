@@ -16,12 +16,6 @@ namespace {
 constexpr qint64 kSpinMs = 800;
 constexpr short kSpinQuarterTurns = 7;
 
-RVPixmap themeIcon(unsigned slot)
-{
-    const RVPixmap* icon = gui::style.pixmap(slot);
-    return icon ? *icon : RVPixmap();
-}
-
 }  // namespace
 
 TitleBar::TitleBar(QWidget* window)
@@ -53,24 +47,24 @@ TitleBar::~TitleBar() = default;
 IconButton* TitleBar::makeButton(unsigned icon)
 {
     const Color& light = gui::style.windowButton;
-    auto* button = new IconButton(this, themeIcon(icon), gui::style.titleBar.buttonSize, light, 0,
-                                  light.lighter(150));
+    auto* button = new IconButton(this, gui::style.pixmapCopy(icon), gui::style.titleBar.buttonSize,
+                                  light, 0, light.lighter(150));
     button->setHighlight(true, gui::style.accent, 0.85f);
     return button;
 }
 
 void TitleBar::setLayoutMode(int mode)
 {
-    layoutButton_->setPixmaps(themeIcon(mode == 1 ? icons::kCompactMode2 : icons::kCompactMode),
-                              RVPixmap());
+    layoutButton_->setPixmaps(
+        gui::style.pixmapCopy(mode == 1 ? icons::kCompactMode2 : icons::kCompactMode), RVPixmap());
 }
 
 void TitleBar::onWindowStateChanged(Qt::WindowStates state)
 {
     const bool maximized = state.testFlag(Qt::WindowMaximized);
     layoutButton_->setVisible(!maximized);
-    maximizeButton_->setPixmaps(themeIcon(maximized ? icons::kDoubleWindow : icons::kFullScreen),
-                                RVPixmap());
+    maximizeButton_->setPixmaps(
+        gui::style.pixmapCopy(maximized ? icons::kDoubleWindow : icons::kFullScreen), RVPixmap());
 }
 
 bool TitleBar::isFreeArea(const QPoint& point) const
@@ -130,7 +124,7 @@ void TitleBar::leaveEvent(QEvent*)
 
 void TitleBar::resizeEvent(QResizeEvent*)
 {
-    const RVPixmap logo = themeIcon(icons::kLogoTitlebar);
+    const RVPixmap logo = gui::style.pixmapCopy(icons::kLogoTitlebar);
     const int left = gui::style.px8;
     logoRect_ = QRect(left, (height() - logo.height()) / 2, logo.width(), logo.height());
     const int size = gui::style.titleBar.buttonSize;
