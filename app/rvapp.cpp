@@ -56,12 +56,17 @@
 #include "config/settingsfiles.h"
 #include "filetasks/filetasksmanager.h"
 #include "gui/core/animation.h"
+#include "gui/historylinks/historyitemlinks.h"
 #include "gui/lists/modelusers.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/pagechats.h"
+#include "gui/signin/startupcodepage.h"
 #include "gui/signin/startuporganizationpage.h"
 #include "gui/signin/startuporganizationsignuppage.h"
+#include "gui/signin/startuppasswordpage.h"
+#include "gui/signin/startupphonepage.h"
 #include "gui/signin/startupqrcodeauthpage.h"
+#include "gui/signin/startuprecaptchapage.h"
 #include "gui/signin/startupscreen.h"
 #include "gui/text/emoji/sprites.h"
 #include "gui/theme/style.h"
@@ -364,12 +369,26 @@ bool RVApp::initGui()
     gui::style.load();
     // Clicks on links in rich text act in the current context.
     base::installTextLinkActions();
+    // History items hand out the interface's click targets and painting.
+    base::installHistoryItemServices();
     // 4. The interface facade, registered, and its main window.
     gui::MainWindow::setScreenMaker(
         gui::MainWindow::ScreenStartup,
         [](gui::MainWindow* window, base::Context*) { return new gui::StartupScreen(window); });
     gui::StartupScreen::setPageMaker(gui::StartupScreen::QrCode, [](gui::StartupScreen* screen) {
         return new gui::StartupQrCodeAuthPage(screen);
+    });
+    gui::StartupScreen::setPageMaker(gui::StartupScreen::Phone, [](gui::StartupScreen* screen) {
+        return new gui::StartupPhonePage(screen);
+    });
+    gui::StartupScreen::setPageMaker(gui::StartupScreen::Recaptcha, [](gui::StartupScreen* screen) {
+        return new gui::StartupRecaptchaPage(screen);
+    });
+    gui::StartupScreen::setPageMaker(gui::StartupScreen::Code, [](gui::StartupScreen* screen) {
+        return new gui::StartupCodePage(screen);
+    });
+    gui::StartupScreen::setPageMaker(gui::StartupScreen::Password, [](gui::StartupScreen* screen) {
+        return new gui::StartupPasswordPage(screen);
     });
     gui::StartupScreen::setPageMaker(gui::StartupScreen::Organization,
                                      &gui::StartupOrganizationPage::create);

@@ -62,6 +62,13 @@ void setLibraryStatistics(bool enabled)
         manager->setStatsEnabled(enabled);
 }
 
+// A late event of the one-to-one connection released when the call went on
+// as a conference: its queued signals still arrive.
+bool releasedOneToOne(const CallEntity& call, qint32 kind)
+{
+    return kind == P2P && call.isConference();
+}
+
 }  // namespace
 
 void CallsManager::ProxyDeleter::operator()(RtcProxy* proxy) const
@@ -797,7 +804,7 @@ void CallsManager::handleCandidateReady(qint32 kind, const QString& candidate,
 {
     logLine(AppLog::Info, LogExtended,
             QStringLiteral("<== RTC local candidate ready ( [candidate] = %1 )").arg(candidate));
-    if (kind == P2P && !call_->isActive())
+    if ((kind == P2P && !call_->isActive()) || releasedOneToOne(*call_, kind))
         return;
     call_->addLocalCandidate(kind, candidate, qint32(subscriptionId));
     if (call_->isConference())
@@ -811,6 +818,8 @@ void CallsManager::handleConnected(qint32 kind)
 {
     logLine(AppLog::Info, LogExtended,
             QStringLiteral("<== RTC connected ( [rtcType = %1] )").arg(kind));
+    if (releasedOneToOne(*call_, kind))
+        return;
     if (!call_->isActive()) {
         logLine(AppLog::Error, LogNormal, "handleConnected() failed, the call state is inactive");
         return;
@@ -836,7 +845,7 @@ void CallsManager::handleDisconnected(qint32 kind)
 {
     logLine(AppLog::Info, LogExtended,
             QStringLiteral("<== RTC disconnected ( [rtcType = %1] )").arg(kind));
-    if (!call_->isActive())
+    if (!call_->isActive() || releasedOneToOne(*call_, kind))
         return;
     call_->countDisconnection();
     if (kind == P2P || kind == AudioRoom)
@@ -847,6 +856,8 @@ void CallsManager::handleError(qint32 kind, const QString& text, tsubscriptionid
 {
     logLine(AppLog::Info, LogExtended,
             QStringLiteral("<== RTC error: %1 ( [rtcType = %2] )").arg(text).arg(kind));
+    if (releasedOneToOne(*call_, kind))
+        return;
     if ((kind == P2P || kind == AudioRoom) && !call_->isReconnecting())
         setErrorState(true);
 }
@@ -855,6 +866,8 @@ void CallsManager::handleClosed(qint32 kind, tsubscriptionid)
 {
     logLine(AppLog::Info, LogExtended,
             QStringLiteral("<== RTC closed ( [rtcType = %1] )").arg(kind));
+    if (releasedOneToOne(*call_, kind))
+        return;
     if (kind == P2P || kind == AudioRoom)
         setErrorState(true);
 }

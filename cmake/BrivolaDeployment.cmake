@@ -20,6 +20,8 @@ set(BRIVOLA_WEB_ARCHIVE_URL "" CACHE STRING
 set(BRIVOLA_WEB_ARCHIVE_SNAPSHOT_URL "" CACHE STRING
     "https address of that archive's snapshot service")
 set(BRIVOLA_RECAPTCHA_SITE_KEY "" CACHE STRING "reCAPTCHA site key of the sign-up page")
+set(BRIVOLA_RECAPTCHA_HOST "" CACHE STRING
+    "https base address of the host serving the reCAPTCHA script (/recaptcha/api.js), without a trailing slash")
 set(BRIVOLA_RSA_MODULUS "" CACHE STRING
     "Modulus of the server's RSA public key in hexadecimal (514 digits: a leading zero byte and 2048 bits); the exponent is 010001")
 set(BRIVOLA_RSA_FINGERPRINT "" CACHE STRING

@@ -3,6 +3,7 @@
 #include "config/defaults.h"
 #include "deployment_defaults.h"
 
+#include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -25,6 +26,7 @@ Deployment fromBuildOptions()
     d.webArchiveUrl = QStringLiteral(BRIVOLA_DEFAULT_WEB_ARCHIVE_URL);
     d.webArchiveSnapshotUrl = QStringLiteral(BRIVOLA_DEFAULT_WEB_ARCHIVE_SNAPSHOT_URL);
     d.recaptchaSiteKey = QStringLiteral(BRIVOLA_DEFAULT_RECAPTCHA_SITE_KEY);
+    d.recaptchaHost = QStringLiteral(BRIVOLA_DEFAULT_RECAPTCHA_HOST);
     d.rsaModulus = QStringLiteral(BRIVOLA_DEFAULT_RSA_MODULUS);
     d.expectedKeyFingerprint = QStringLiteral(BRIVOLA_DEFAULT_RSA_FINGERPRINT);
     d.oauthProviderName = QStringLiteral(BRIVOLA_DEFAULT_OAUTH_PROVIDER);
@@ -63,6 +65,10 @@ QString webCalendarUrl()
 QString recaptchaSiteKey()
 {
     return deployment().recaptchaSiteKey;
+}
+QString recaptchaHost()
+{
+    return deployment().recaptchaHost;
 }
 namespace {
 
@@ -182,8 +188,10 @@ QString mapLink(const std::pair<double, double>& point)
     const QString host = config::deployment().webMapHost;
     if (host.isEmpty())
         return QString();
-    const QString where = QStringLiteral("%1,%2").arg(QString::number(point.first, 'g', 6),
-                                                      QString::number(point.second, 'g', 6));
+    // The shortest form that reads back as the same double.
+    const QString where = QStringLiteral("%1,%2").arg(
+        QString::number(point.first, 'g', QLocale::FloatingPointShortest),
+        QString::number(point.second, 'g', QLocale::FloatingPointShortest));
     return QStringLiteral("https://%1/maps?q=%2&ll=%2&z=16").arg(host, where);
 }
 

@@ -39,6 +39,9 @@ struct Deployment {
     QString webArchiveUrl;
     QString webArchiveSnapshotUrl;
     QString recaptchaSiteKey;  // site key of the sign-up reCAPTCHA page
+    // https base of the host serving the reCAPTCHA script, no trailing "/";
+    // empty: the check fails at once.
+    QString recaptchaHost;
     // The server's RSA public key in hexadecimal: the modulus (514 digits, a
     // leading zero byte and 2048 bits) and the exponent.
     QString rsaModulus;
@@ -74,6 +77,7 @@ QString webArchiveSnapshotUrl();
 // else the built-in list (defaults.h).
 QList<DnsResolver> backendDnsResolvers();
 QString recaptchaSiteKey();
+QString recaptchaHost();
 // The server key: the test override's texts where set, else the table's.
 QString rsaModulus();
 QString rsaExponent();

@@ -33,6 +33,12 @@ mkdir -p "$BRIVOLA_TEST_ARTIFACTS"
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+# No OpenGL outside the web-view tests: the web engine, linked into the
+# program, makes a shared GL context at start, which loads the software GL
+# driver; the driver leaks and is unloaded before the leak check, so no
+# suppression can name it. The web-view tests turn GL back on (tests/CMakeLists.txt).
+export QT_XCB_GL_INTEGRATION=none
+export QT_QPA_OFFSCREEN_NO_GLX=1
 
 # One X server for the tests that need a real one.
 DISPLAY_NUM=97
@@ -45,3 +51,7 @@ export DISPLAY=":$DISPLAY_NUM"
 
 cd "$BUILD_DIR"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+
+# The phone sign-in as a person runs it, on an X server of its own.
+cd "$ROOT"
+./tests/e2e/phone_signin.sh "$ROOT/$BUILD_DIR"

@@ -88,8 +88,10 @@ def doodle_svg(package, glyphs, colour):
     cells = 5
     step = TILE / cells
     scale = 1.4
+    # An opaque tile: views paint it over whatever was on screen before.
     out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">'
            % (TILE, TILE, TILE, TILE),
+           '<rect width="%d" height="%d" fill="#ffffff"/>' % (TILE, TILE),
            '<g fill="none" stroke="%s" stroke-width="1.5" stroke-linecap="round" '
            'stroke-linejoin="round">' % colour]
     index = 0

@@ -3,6 +3,11 @@
 #include "app/core/clock.h"
 #include "app/core/textutils.h"
 #include "base/history/historybase.h"
+#include "base/history/historyitemservices.h"
+#include "gui/theme/style.h"
+
+#include <QCoreApplication>
+#include <QPainter>
 
 namespace crv::base {
 
@@ -24,9 +29,34 @@ Visit visit(HistoryItem* candidate, const HistoryItem::ItemPredicate& match,
 
 }  // namespace
 
-HistoryMetrics& historyMetrics()
+const HistoryMetrics& historyMetrics()
 {
+    // Read again on every call: the program replaces the theme at start.
     static HistoryMetrics metrics;
+    const gui::HistoryItemsMetrics& h = gui::style.historyItems;
+    metrics.dateHeaderHeight = h.value1;
+    metrics.dateHeaderWidth = h.value2;
+    metrics.unreadBarHeight = h.value3;
+    metrics.itemSpacing = h.value4;
+    metrics.groupGap = h.value5;
+    metrics.bubbleMargin = h.value6;
+    metrics.margin = h.value7;
+    metrics.paddingX = h.value8;
+    metrics.paddingY = h.value9;
+    metrics.bubbleRadius = h.value10;
+    metrics.skipWidth = h.value13;
+    metrics.infoInset = h.value14;
+    metrics.avatarGap = h.value15;
+    metrics.avatarSize = h.value16;
+    metrics.servicePadding = h.value19;
+    metrics.serviceRadius = h.value20;
+    metrics.statusWidth = h.value25;
+    metrics.serviceNarrowPadding = h.value26;
+    metrics.replyThumbnail = h.value27;
+    metrics.servicePhoto = h.value28;
+    metrics.blockGap = h.value29;
+    metrics.maxMessageWidth = h.value30;
+    metrics.minMessageWidth = h.value31;
     return metrics;
 }
 
@@ -44,14 +74,40 @@ int HistoryDateComponent::height() const
     return historyMetrics().dateHeaderHeight;
 }
 
-void HistoryDateComponent::paint(QPainter*, int, int) const {}
+void HistoryDateComponent::paint(QPainter* painter, int top, int width) const
+{
+    if (!painter)
+        return;
+    const HistoryMetrics& m = historyMetrics();
+    const int w = qMin(width, m.dateHeaderWidth);
+    const QRect rect((width - w) / 2, top, w, m.dateHeaderHeight);
+    if (HistoryItemServices* services = HistoryItemServices::instance())
+        services->paintRoundedBox(*painter, rect, gui::style.serviceBubble, gui::Color(),
+                                  &gui::style.serviceBubbleCorners);
+    painter->setFont(gui::style.fontSemibold13F->font);
+    painter->setPen(QColor(Qt::white));
+    painter->drawText(rect, Qt::AlignCenter, text());
+}
 
 int HistoryUnreadBarComponent::height() const
 {
     return historyMetrics().unreadBarHeight;
 }
 
-void HistoryUnreadBarComponent::paint(QPainter*, int, int) const {}
+void HistoryUnreadBarComponent::paint(QPainter* painter, int top, int width) const
+{
+    if (!painter)
+        return;
+    const QRect rect(0, top, width, height());
+    painter->fillRect(rect, QColor(255, 255, 255, 172));
+    painter->setPen(gui::style.separator->pen);
+    painter->drawLine(0, rect.top(), width - 1, rect.top());
+    painter->drawLine(0, rect.bottom(), width - 1, rect.bottom());
+    painter->setFont(gui::style.fontRegular13D->font);
+    painter->setPen(gui::style.accent->pen);
+    painter->drawText(rect, Qt::AlignCenter,
+                      QCoreApplication::translate("History", "Unread Messages"));
+}
 
 HistoryItem::HistoryItem(HistoryBase* history) : history_(history) {}
 
@@ -270,7 +326,7 @@ void HistoryItem::repaint(bool relayout)
     history_->itemResized(this, relayout);
 }
 
-void HistoryItem::paintWithComponents(QPainter* painter, int top)
+void HistoryItem::paintWithComponents(QPainter* painter, int top, const HistoryPaintArgs& args)
 {
     const int spacing = historyMetrics().itemSpacing;
     const int width = history_->width();
@@ -281,7 +337,7 @@ void HistoryItem::paintWithComponents(QPainter* painter, int top)
         c->paint(painter, y + spacing / 2, width);
         y += c->height() + spacing;
     }
-    paint(painter, y);
+    paint(painter, y, args);
 }
 
 void HistoryItem::linkAtPoint(int x, int y, QSharedPointer<Link>& link, bool* overText) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/text/richtext.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QPoint>
@@ -20,8 +22,7 @@ class HistoryMessage;
 class HistoryServiceMessage;
 class Link;
 
-// Lengths the history container lays its items out with, at scale 1 until
-// the theme's scaled values replace them.
+// Lengths the history items are laid out with, the theme's scaled values.
 struct HistoryMetrics {
     qint32 itemSpacing = 16;  // below each component
     qint32 margin = 7;        // above the first and below the last block
@@ -29,10 +30,36 @@ struct HistoryMetrics {
     qint32 minMessageWidth = 200;
     qint32 dateHeaderHeight = 25;
     qint32 unreadBarHeight = 25;
+    qint32 dateHeaderWidth = 110;
+    // The message bubble.
+    qint32 groupGap = 4;       // between attached messages
+    qint32 bubbleMargin = 10;  // bubble to the history edge
+    qint32 paddingX = 10;
+    qint32 paddingY = 7;
+    qint32 bubbleRadius = 9;
+    qint32 skipWidth = 15;  // before the info label in the text's last line
+    qint32 infoInset = 3;   // label to the bubble's right edge
+    qint32 avatarGap = 9;
+    qint32 avatarSize = 36;
+    qint32 statusWidth = 18;
+    qint32 replyThumbnail = 40;
+    qint32 blockGap = 5;  // around headers and the reply block
+    // Service items.
+    qint32 servicePadding = 40;
+    qint32 serviceNarrowPadding = 10;
+    qint32 serviceRadius = 11;
+    qint32 servicePhoto = 90;
 };
 
-// The record every history reads; GUI thread only.
-HistoryMetrics& historyMetrics();
+// The metrics of the current theme; GUI thread only.
+const HistoryMetrics& historyMetrics();
+
+// What the view passes on to an item's painting.
+struct HistoryPaintArgs {
+    enum Flag : quint32 { Selected = 0x1, Highlighted = 0x2 };
+    quint32 flags = 0;
+    gui::TextSelection selection;
+};
 
 // A decoration drawn above an item's body.
 class HistoryItemComponent {
@@ -54,7 +81,8 @@ public:
 
     int type() const override { return DateHeader; }
     int height() const override;
-    // Drawn by the chat view's item layout, which is not in yet.
+    // A dark rounded box of at most the header width, centred, with the
+    // date in white.
     void paint(QPainter* painter, int top, int width) const override;
 
     const QString& text() const;
@@ -70,7 +98,7 @@ class HistoryUnreadBarComponent final : public HistoryItemComponent {
 public:
     int type() const override { return UnreadBar; }
     int height() const override;
-    // Drawn by the chat view's item layout, which is not in yet.
+    // A translucent white band with separator lines and the label.
     void paint(QPainter* painter, int top, int width) const override;
 };
 
@@ -106,8 +134,9 @@ public:
     // Lays the body out for an item width, stores the body size and returns
     // the body height.
     virtual int layout(int width) = 0;
-    // Paints the body with its top at the given y.
-    virtual void paint(QPainter* painter, int top) = 0;
+    // Paints the body with its top at the given y, from the sizes of the
+    // last layout.
+    virtual void paint(QPainter* painter, int top, const HistoryPaintArgs& args) = 0;
 
     // Body coordinates; the *AtPoint twins take a y relative to the item top.
     virtual void linkAt(int x, int y, QSharedPointer<Link>& link, bool* overText) const;
@@ -155,7 +184,7 @@ public:
     void repaint(bool relayout);
 
     // Paints the components over the history width, then the body below.
-    void paintWithComponents(QPainter* painter, int top);
+    void paintWithComponents(QPainter* painter, int top, const HistoryPaintArgs& args = {});
 
     void linkAtPoint(int x, int y, QSharedPointer<Link>& link, bool* overText) const;
     int textPositionAtPoint(int x, int y) const;

@@ -7,6 +7,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "base/history/mediatiles.h"
+#include "gui/text/richtext.h"
+
+#include <memory>
+#include <vector>
+
 class QPainter;
 
 namespace tl::ui {
@@ -21,11 +27,13 @@ class MediaTrack;
 namespace crv::base {
 
 class HistoryBaseMessage;
+class HistoryMessage;
 class Link;
 class RVAudioMedia;
 class RVDocumentMedia;
 class RVGiphyMedia;
 class RVMediaData;
+class RVModel;
 class RVPhotoMedia;
 class RVWebpageMedia;
 
@@ -134,33 +142,78 @@ protected:
     using HistoryMedia::HistoryMedia;
 };
 
-class HistoryPhoto final : public HistoryStagedMedia {
+// The byte count and the arc turn of one picture's progress circle.
+struct TransferMarks;
+
+// One photo: the picture, its progress circle or download button, and the
+// location badge when the photo carries a place.
+class HistoryPhoto final : public HistoryMedia {
 public:
     explicit HistoryPhoto(RVPhotoMedia* photo);
+    ~HistoryPhoto() override;
 
     HistoryMedia* clone() const override;
     Type type() const override { return Photo; }
+    // The badge gives the place, the rest the photo; nothing without a size.
+    bool linkAt(int x, int y, QSharedPointer<Link>& link) const override;
     void mediaUpdated() override {}
     QString typeText() const override;
-    // Also true when the photo has no size to show.
+    // Also true when the photo has no size to show or its load failed.
     bool hasError() const override;
     bool hasTimeOverlay() const override { return true; }
     bool hasPadding() const override { return false; }
+    int layout(int width) override;
+    void paint(QPainter* painter, int x, int y) override;
+    void paintPreview(QPainter* painter, int x, int y, int width, int height,
+                      bool hovered) override;
 
     RVPhotoMedia* photo() const;
+    // The share of the circle drawn for shown of total bytes.
+    static float progressShare(qint64 shown, qint64 total);
+
+private:
+    std::unique_ptr<TransferMarks> marks_;
+    QSharedPointer<Link> locationLink_;
 };
 
-class HistoryPhotoGallery final : public HistoryStagedMedia {
+// Several photos of one message as justified rows of tiles.
+class HistoryPhotoGallery final : public HistoryMedia, private MediaTilesHost {
 public:
     explicit HistoryPhotoGallery(const QList<RVMediaData*>& photos);
+    ~HistoryPhotoGallery() override;
 
     HistoryMedia* clone() const override;
     Type type() const override { return PhotoGallery; }
+    // The gallery link pointed at the photo under the point.
+    bool linkAt(int x, int y, QSharedPointer<Link>& link) const override;
     void mediaUpdated() override;
     QString typeText() const override;
     bool hasError() const override { return false; }
     bool hasTimeOverlay() const override { return true; }
     bool hasPadding() const override { return false; }
+    int layout(int width) override;
+    // Only while attached to a message.
+    void paint(QPainter* painter, int x, int y) override;
+    void setCursorPosition(const QPoint& point) override;
+
+    // Null outside the list.
+    RVPhotoMedia* photoAt(int index) const;
+    // The row height of the last layout; 0 without tiles.
+    int rowHeight() const;
+    // The tile of the photo at an index, in the item's coordinates; null
+    // when it has none.
+    QRect tileRect(int index) const;
+
+private:
+    struct Tile;
+
+    int tileNaturalWidth(int index) const override;
+    int tileNaturalHeight(int index) const override;
+    void drawTile(QPainter& painter, int index, const QRect& rect, bool hovered) override;
+    void tilesRepaint() override { requestRepaint(); }
+
+    std::vector<std::unique_ptr<Tile>> tiles_;
+    std::unique_ptr<MediaTiles> layout_;
 };
 
 class HistoryAudio final : public HistoryStagedMedia {
@@ -214,19 +267,30 @@ private:
     QString name_;
 };
 
-// A document whose text preview stands for a message too long to send.
-class HistoryLongMessage final : public HistoryStagedMedia {
+// A document whose text preview stands for a message too long to send: the
+// preview's beginning, an ellipsis line and a "read more" line.
+class HistoryLongMessage final : public HistoryMedia {
 public:
     explicit HistoryLongMessage(RVDocumentMedia* document);
 
     HistoryMedia* clone() const override;
     Type type() const override { return LongMessage; }
+    // Anywhere on the item.
+    bool linkAt(int x, int y, QSharedPointer<Link>& link) const override;
     void mediaUpdated() override {}
     // The text preview; empty without media.
     QString typeText() const override;
+    int layout(int width) override;
+    void paint(QPainter* painter, int x, int y) override;
+
+    const gui::RichText& text() const { return text_; }
+
+private:
+    gui::RichText text_;
 };
 
-class HistoryGeoPoint final : public HistoryStagedMedia {
+// A shared location: a round pin and the coordinates, linked to the web map.
+class HistoryGeoPoint final : public HistoryMedia {
 public:
     HistoryGeoPoint(double latitude, double longitude);
 
@@ -234,19 +298,24 @@ public:
     Type type() const override { return GeoPoint; }
     void mediaUpdated() override {}
     QString typeText() const override;
+    int layout(int width) override;
+    void paint(QPainter* painter, int x, int y) override;
+    void paintPreview(QPainter* painter, int x, int y, int width, int height,
+                      bool hovered) override;
 
     double latitude() const { return latitude_; }
     double longitude() const { return longitude_; }
     // "lat, long" with four decimals, or "invalid position".
-    const QString& text() const { return text_; }
+    const QString& text() const { return text_.text; }
 
 private:
     double latitude_;
     double longitude_;
-    QString text_;
+    gui::RichText text_;
 };
 
-class HistoryContact final : public HistoryStagedMedia {
+// A shared contact: avatar, name and phone number or e-mail.
+class HistoryContact final : public HistoryMedia {
 public:
     HistoryContact(qint64 userId, const QString& firstName, const QString& lastName,
                    const QString& phoneNumber, const QString& email);
@@ -256,6 +325,12 @@ public:
     void mediaUpdated() override {}
     // "first last", not translated.
     QString typeText() const override;
+    int layout(int width) override;
+    void paint(QPainter* painter, int x, int y) override;
+    void paintPreview(QPainter* painter, int x, int y, int width, int height,
+                      bool hovered) override;
+    void onDetach(HistoryBaseMessage* message) override;
+    void onAttach(HistoryBaseMessage* message) override;
 
     qint64 userId() const { return userId_; }
     const QString& firstName() const { return firstName_; }
@@ -264,28 +339,73 @@ public:
     const QString& email() const { return email_; }
     // The phone number, else the e-mail.
     const QString& detailText() const { return phoneNumber_.isEmpty() ? email_ : phoneNumber_; }
+    const gui::RichText& nameText() const { return name_; }
+    const gui::RichText& detail() const { return detail_; }
 
 private:
+    // The user's avatar when the model knows the user, else the placeholder.
+    void paintAvatar(QPainter* painter, const QRect& rect) const;
+
     qint64 userId_;
     QString firstName_;
     QString lastName_;
     QString phoneNumber_;
     QString email_;
+    gui::RichText name_;
+    gui::RichText detail_;
 };
 
-class HistoryWebpage final : public HistoryStagedMedia {
+// A link preview below the message text: accent bar, title, description and
+// an optional picture beside (small) or below (large) the texts.
+class HistoryWebpage final : public HistoryMedia {
 public:
+    enum PictureMode : int { NoPicture = 0, SmallPicture = 1, LargePicture = 2 };
+
     explicit HistoryWebpage(RVWebpageMedia* page);
+    ~HistoryWebpage() override;
 
     HistoryMedia* clone() const override;
     Type type() const override { return Webpage; }
-    void mediaUpdated() override {}
+    void mediaUpdated() override;
     QString typeText() const override;
     // Only a loaded or pending preview shows.
     bool isEmpty() const override;
     bool isAboveText() const override { return false; }
+    int layout(int width) override;
+    void paint(QPainter* painter, int x, int y) override;
+    void paintPreview(QPainter* painter, int x, int y, int width, int height,
+                      bool hovered) override;
+    void onDetach(HistoryBaseMessage* message) override;
+    void onAttach(HistoryBaseMessage* message) override;
 
     RVWebpageMedia* webpage() const;
+    int pictureMode() const { return mode_; }
+    int pictureWidth() const { return pictureWidth_; }
+    int pictureHeight() const { return pictureHeight_; }
+    int titleHeight() const { return titleHeight_; }
+    const gui::RichText& title() const { return title_; }
+    const gui::RichText& description() const { return description_; }
+
+private:
+    // Asks for the preview unless it is loaded, failed or already asked for.
+    void requestPreview() const;
+    // Keeps the picture's pair with the message in the model in step with
+    // the page (null message: removes it).
+    void linkPicture(HistoryBaseMessage* message);
+    // The picture at the size, or the smallest one blurred while it loads.
+    void paintPicture(QPainter* painter, const QRect& rect, int family) const;
+
+    int margin_;
+    gui::RichText title_;
+    gui::RichText description_;
+    int pictureHeight_ = 0;
+    int pictureWidth_ = 0;
+    int titleHeight_ = 0;
+    int mode_ = NoPicture;
+    // The picture paired with the message in the model, if any.
+    RVMediaData* linkedPicture_ = nullptr;
+    HistoryMessage* linkedMessage_ = nullptr;
+    RVModel* linkedModel_ = nullptr;
 };
 
 // One button of a keyboard or one option of a multiple choice.
@@ -298,32 +418,53 @@ struct ChoiceItem {
 };
 
 // An inline keyboard (kind 10) or a multiple choice (kind 11), drawn below
-// the message text. Keeps its buttons or options in protocol order; the
-// tiles, the "Submit" bar and the links join with the chat view's layout.
-class HistoryInlineChoice final : public HistoryStagedMedia {
+// the message text as rows of tiles; a multiple choice ends in a "Submit"
+// bar. Painting, hit tests and the pointer all use the item's coordinates.
+class HistoryInlineChoice final : public HistoryMedia, private MediaTilesHost {
 public:
     explicit HistoryInlineChoice(const QSharedPointer<tl::ui::TLKeyboard>& keyboard);
     explicit HistoryInlineChoice(const QSharedPointer<tl::ui::TLMultiChoice>& choice);
+    ~HistoryInlineChoice() override;
 
     // Not copied with its message.
     HistoryMedia* clone() const override { return nullptr; }
     Type type() const override { return kind_; }
-    // Only the "Submit" bar is a target.
+    // Only the "Submit" bar is a target, with the link of the last release.
     bool linkAt(int x, int y, QSharedPointer<Link>& link) const override;
-    void mediaUpdated() override {}
+    void mediaUpdated() override;
     QString typeText() const override { return {}; }
     bool isEmpty() const override { return items_.isEmpty(); }
     bool hasPadding() const override { return false; }
     bool isAboveText() const override { return false; }
+    int layout(int width) override;
+    void paint(QPainter* painter, int x, int y) override;
+    void setCursorPosition(const QPoint& point) override;
+    void mousePress(const QPoint& point) override;
+    void mouseRelease(const QPoint& point) override;
 
     const QList<ChoiceItem>& items() const { return items_; }
     // A null rectangle until the bar is painted, and always for keyboards.
     const QRect& submitRect() const { return submitRect_; }
+    // The tile of the item at an index; null when it has none.
+    QRect tileRect(int index) const;
 
 private:
+    void buildTiles();
+    int tileNaturalWidth(int index) const override;
+    int tileNaturalHeight(int index) const override;
+    void drawTile(QPainter& painter, int index, const QRect& rect, bool hovered) override;
+    void tileClicked(int index) override;
+    void tilesRepaint() override { requestRepaint(); }
+    void tilesResized() override;
+
     Type kind_;
     QList<ChoiceItem> items_;
+    std::vector<gui::RichText> texts_;
+    std::unique_ptr<MediaTiles> tiles_;
     QRect submitRect_;
+    bool hovered_ = false;
+    bool pressed_ = false;
+    ChoiceItem pendingButton_;
 };
 
 }  // namespace crv::base

@@ -6,6 +6,7 @@
 #include "base/context/context.h"
 #include "base/history/historiesmanager.h"
 #include "base/history/history.h"
+#include "base/history/historyitemservices.h"
 #include "base/history/historymedia.h"
 #include "base/model/audiomedia.h"
 #include "base/model/documentmedia.h"
@@ -18,6 +19,7 @@
 #include "base/model/tltext.h"
 #include "base/model/webpagemedia.h"
 #include "config/runtimeconfig.h"
+#include "gui/theme/style.h"
 #include "tl/schema/messages/richtext.h"
 #include "tl/schema/opengraph/webpage.h"
 #include "tl/schema/reactions/reactions.h"
@@ -99,13 +101,92 @@ bool HistoryBaseMessage::isDeleted() const
     return id_ >= 0 && owner && id_ <= owner->deletedUpToId();
 }
 
-int HistoryBaseMessage::layout(int)
+bool HistoryBaseMessage::hasPoint(int x, int y) const
 {
-    setBodySize(0, 0);
-    return 0;
+    return bubbleRect().contains(x, y);
 }
 
-void HistoryBaseMessage::paint(QPainter*, int) {}
+int HistoryBaseMessage::bottomGap() const
+{
+    const HistoryMetrics& m = historyMetrics();
+    if (isServiceMessage() || isAttachedToNext())
+        return m.groupGap;
+    return (m.groupGap + m.itemSpacing) / 2;
+}
+
+QRect HistoryBaseMessage::bubbleRect() const
+{
+    const int half = historyMetrics().groupGap / 2;
+    return QRect(QPoint(0, half), QPoint(width() - 1, bodyHeight() - bottomGap() - 1 + half));
+}
+
+bool HistoryBaseMessage::ensureRichText() const
+{
+    if (laidOutBuilt_)
+        return true;
+    const gui::Font& font = gui::style.fontSemibold13E;
+    // Without the theme's fonts (no interface running) nothing is measured.
+    if (font.isNull())
+        return false;
+    gui::TextParseOptions options;
+    options.flags = textOptions_;
+    options.direction = Qt::LayoutDirectionAuto;
+    if (richText_)
+        laidOut_.setRichText(font, text_, options);
+    else
+        laidOut_.setText(font, text_, options);
+    laidOutBuilt_ = true;
+    return true;
+}
+
+const gui::RichText& HistoryBaseMessage::richText() const
+{
+    ensureRichText();
+    return laidOut_;
+}
+
+gui::RichText& HistoryBaseMessage::richText()
+{
+    ensureRichText();
+    return laidOut_;
+}
+
+QString HistoryBaseMessage::text() const
+{
+    if (text_.isEmpty() || !ensureRichText())
+        return text_;
+    return laidOut_.toString(0, 0xFFFF);
+}
+
+bool HistoryBaseMessage::isEmojiOnly() const
+{
+    return hasText() && ensureRichText() && laidOut_.isEmojiOnly();
+}
+
+bool HistoryBaseMessage::inBookmarks() const
+{
+    const History* owner = history();
+    return owner && owner->peer() && owner->peer()->type() == PeerId::Bookmarks;
+}
+
+bool HistoryBaseMessage::inChannel() const
+{
+    const History* owner = history();
+    return owner && owner->peer() && owner->peer()->type() == PeerId::Channel;
+}
+
+bool HistoryBaseMessage::showsSenderName() const
+{
+    if (hasMedia() || isEmojiOnly() || isServiceMessage() || isAttachedToPrevious())
+        return false;
+    const History* owner = history();
+    const RVPeerData* peer = owner ? owner->peer() : nullptr;
+    if (!peer || !sender_)
+        return false;
+    if (peer->type() == PeerId::Chat)
+        return !isOutgoing();
+    return peer->type() == PeerId::Channel;
+}
 
 void HistoryBaseMessage::setSender(RVSender* sender)
 {
@@ -188,6 +269,7 @@ QString HistoryBaseMessage::previewTextSimplified() const
 void HistoryBaseMessage::setText(const QString& text, bool rich)
 {
     text_ = text.left(kMaxTextLength).trimmed();
+    laidOutBuilt_ = false;
     richText_ = rich;
     const History* owner = history();
     const RVPeerData* peer = owner ? owner->peer() : nullptr;
@@ -198,6 +280,7 @@ void HistoryBaseMessage::setText(const QString& text, bool rich)
 void HistoryBaseMessage::setPlainText(const QString& text)
 {
     text_ = text;
+    laidOutBuilt_ = false;
     richText_ = false;
     textOptions_ = kPlainOptions;
 }
@@ -288,6 +371,7 @@ void HistoryMessage::mouseReleased(const QPoint& point)
 void HistoryMessage::updateDateText()
 {
     timeTextValid_ = false;
+    timeWidth_ = -1;
 }
 
 const QString& HistoryMessage::timeText() const
@@ -545,8 +629,10 @@ void HistoryMessage::setForwardSource(RVSender* source)
     forward_->source = source;
     forward_->hasSource = true;
     forward_->text = tr("Forwarded from %0").arg(source ? source->name() : tr("Unknown"));
-    // The link to the source's peer joins with the chat view's links.
-    forward_->link.reset();
+    forward_->headerBuilt = false;
+    HistoryItemServices* services = HistoryItemServices::instance();
+    RVPeerData* peer = source ? source->peer() : nullptr;
+    forward_->link = services && peer ? services->peerLink(peer) : QSharedPointer<Link>();
 }
 
 void HistoryMessage::setReplyToId(qint32 id)
@@ -589,6 +675,7 @@ void HistoryMessage::fillReplyBlock(const HistoryBaseMessage* quoted)
     reply_->thumbnail.reset();
     reply_->hasTarget = false;
     reply_->target = MessageKey{};
+    reply_->textsBuilt = false;
     if (!quoted) {
         reply_->name = tr("Message unavailable");
         reply_->preview = QStringLiteral("...");
@@ -601,6 +688,8 @@ void HistoryMessage::fillReplyBlock(const HistoryBaseMessage* quoted)
         return;
     reply_->target = MessageKey{peerId(), quoted->id()};
     reply_->hasTarget = true;
+    if (HistoryItemServices* services = HistoryItemServices::instance())
+        reply_->link = services->messageLink(reply_->target.peer, quoted->id());
     const HistoryMessage* message = quoted->toHistoryMessage();
     const HistoryMedia* media = message ? message->media() : nullptr;
     if (media && media->type() == HistoryMedia::Photo) {

@@ -4,6 +4,9 @@
 #include "base/history/messagereactions.h"
 #include "base/model/rvmodel.h"
 #include "base/values/peerid.h"
+#include "gui/text/richtext.h"
+
+#include <QRect>
 
 #include <QSharedPointer>
 #include <QString>
@@ -28,8 +31,8 @@ class Link;
 class RVSender;
 
 // What every item of a server message shares: id, flags, sender and text.
-// Items start with zero size and paint nothing until the chat view lays
-// them out; the text is kept as it came (cut and trimmed).
+// The text is kept as it came (cut and trimmed); its laid-out form is built
+// from it on first use once the theme's fonts are loaded.
 class HistoryBaseMessage : public HistoryItem {
 public:
     enum Flag : quint16 {
@@ -57,8 +60,7 @@ public:
 
     bool isDeleted() const override;
     bool isSelectable() const override { return !isDeleted(); }
-    int layout(int width) override;
-    void paint(QPainter* painter, int top) override;
+    bool hasPoint(int x, int y) const override;
     void updateDateText() override {}
 
     virtual bool hasMedia() const { return false; }
@@ -66,11 +68,14 @@ public:
     virtual QString mediaText() const { return {}; }
     virtual void updateMediaIndex() {}
     virtual RVSender* author() const { return sender_; }
-    // The whole text as plain text.
-    virtual QString text() const { return text_; }
+    // The whole text as plain text, links written out by their targets.
+    virtual QString text() const;
     virtual bool canEdit() const { return false; }
     virtual bool isForwarded() const { return false; }
     virtual bool isFailed() const { return flags_ & FailedFlag; }
+    // The body's bubble: the item's width here, with the bubble's top and
+    // bottom.
+    virtual QRect bubbleRect() const;
     virtual void updateEditedMark() {}
 
     qint32 id() const { return id_; }
@@ -104,6 +109,14 @@ public:
     // The options the text was set with, and whether as rich text.
     int textOptions() const { return textOptions_; }
     bool isRichText() const { return richText_; }
+    // The kept source of the text.
+    const QString& sourceText() const { return text_; }
+    bool hasText() const { return !text_.isEmpty(); }
+    // The laid-out text; empty while the theme's fonts are not loaded.
+    const gui::RichText& richText() const;
+    gui::RichText& richText();
+    // At most three emoji and the trailing skip block.
+    bool isEmojiOnly() const;
     // Passes the date header and the unread bar on once deleted.
     void checkDeletion();
 
@@ -117,20 +130,29 @@ public:
     // delivery status.
     bool isOwnSide() const;
     bool showsStatus() const { return isOwnSide() && !isServiceMessage(); }
+    bool showsSenderName() const;
+    // The history's peer is the bookmarks chat, a channel.
+    bool inBookmarks() const;
+    bool inChannel() const;
 
 protected:
     explicit HistoryBaseMessage(History* history);
 
     // Sets a fixed text in the plain options (service words).
     void setPlainText(const QString& text);
+    // The gap below the bubble: small towards an attached message.
+    int bottomGap() const;
 
 private:
+    bool ensureRichText() const;
     void setFlag(Flag flag, bool on);
     bool sameSenderAs(const HistoryItem* neighbour) const;
 
     qint32 id_ = -1;
     quint16 flags_ = 0;
     QString text_;
+    mutable gui::RichText laidOut_;
+    mutable bool laidOutBuilt_ = false;
     int textOptions_ = 0;
     bool richText_ = false;
     RVSender* sender_ = nullptr;
@@ -147,6 +169,10 @@ struct HistoryReplyBlock {
     MessageKey target;
     bool hasTarget = false;
     qint32 height = 0;
+    // Built from name and preview by the layout.
+    gui::RichText nameText;
+    gui::RichText previewText;
+    bool textsBuilt = false;
 };
 
 // The header of a forwarded message.
@@ -156,6 +182,9 @@ struct HistoryForwardBlock {
     QSharedPointer<Link> link;
     bool hasSource = false;
     qint32 height = 0;
+    // Built from text by the layout.
+    gui::RichText header;
+    bool headerBuilt = false;
 };
 
 // An ordinary message: text, media, forward header, reply quote, reactions.
@@ -181,6 +210,23 @@ public:
     bool isForwarded() const override { return forward_ != nullptr; }
     bool isFailed() const override;
     void updateEditedMark() override;
+
+    int layout(int width) override;
+    void paint(QPainter* painter, int top, const HistoryPaintArgs& args) override;
+    void linkAt(int x, int y, QSharedPointer<Link>& link, bool* overText) const override;
+    int textPositionAt(int x, int y) const override;
+    QRect bubbleRect() const override;
+    // Empty without a sender or in bookmarks.
+    QRect avatarRect() const;
+    // Empty without text.
+    QRect textRect() const;
+    // Name line, forward header or reply block with its gaps; 0 for none.
+    int headerHeight() const;
+    int textHeight() const { return textHeight_; }
+    // Made on first use; null when the sender has no peer.
+    QSharedPointer<Link> senderLink() const;
+    // The width of the reaction chips side by side.
+    int reactionsWidth() const;
 
     // Fills the message from the server's object after History set id,
     // sender, date and the two flags: text, edited flag, media, reply id,
@@ -217,11 +263,24 @@ public:
 
 private:
     void fillReplyBlock(const HistoryBaseMessage* quoted);
+    void buildBlockTexts();
+    bool drawsBubble() const;
+    bool showsStatusIcon() const;
+    // Where the media box starts, from the last layout.
+    QPoint mediaPosition() const;
+    int reactionRowTop() const;
+    QRect reactionChipAt(int index) const;
+    void paintInfo(QPainter& painter, int top) const;
+    void paintReactions(QPainter& painter, int top, const gui::Color& bubble) const;
+    void paintHeader(QPainter& painter, const QRect& bubble) const;
+    // The time text's width in the label font, kept with the text.
+    int timeTextWidth() const;
 
     qint32 infoWidth_ = 0;
     qint32 infoHeight_ = 0;
     mutable QString timeText_;
     mutable bool timeTextValid_ = false;
+    mutable qint32 timeWidth_ = -1;
     std::unique_ptr<HistoryMedia> media_;
     std::unique_ptr<HistoryForwardBlock> forward_;
     qint32 replyToId_ = -1;
@@ -229,6 +288,12 @@ private:
     qint8 indexedKind_ = -1;
     std::unique_ptr<HistoryReplyBlock> reply_;
     MessageReactionList reactions_;
+    mutable QSharedPointer<Link> senderLink_;
+    mutable bool senderLinkMade_ = false;
+    // From the last layout.
+    qint32 textHeight_ = 0;
+    qint32 gap_ = 0;
+    bool nameShown_ = false;
 };
 
 }  // namespace crv::base

@@ -23,11 +23,21 @@ public:
     bool isSelectable() const override { return false; }
     void updateDateText() override;
 
+    int layout(int width) override;
+    void paint(QPainter* painter, int top, const HistoryPaintArgs& args) override;
+    // Only the photo is a target, inside its circle.
+    void linkAt(int x, int y, QSharedPointer<Link>& link, bool* overText) const override;
+    QRect bubbleRect() const override;
+    int textPadding() const { return textPadding_; }
+    // The photo's square, in body coordinates.
+    QRect photoRect() const;
+
     RVPhotoMedia* photo() const { return photo_; }
     void setPhoto(RVPhotoMedia* photo);
     const QString& timeText() const { return timeText_; }
 
 private:
+    qint32 textPadding_ = 0;
     QString timeText_;
     RVPhotoMedia* photo_ = nullptr;
     QSharedPointer<Link> photoLink_;

@@ -1,6 +1,8 @@
 #include "base/history/messagereactions.h"
 
 #include "gui/text/emoji/emoji.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/datetime.h"
 
@@ -60,5 +62,59 @@ bool MessageReactionList::replaceWith(const MessageReactionList& list)
     *this = std::move(sorted);
     return true;
 }
+
+namespace reactionchips {
+
+namespace {
+
+int s(int base)
+{
+    return gui::scaled(base, gui::style.scale);
+}
+
+}  // namespace
+
+bool countShown(qint32 count, bool userChat)
+{
+    return !userChat || count > 1;
+}
+
+int digits(qint32 count)
+{
+    return count < 10 ? 1 : count < 100 ? 2 : count < 1000 ? 3 : 4;
+}
+
+int emojiSize()
+{
+    return gui::style.emojiSizes.small.logical;
+}
+
+int width(qint32 count, bool userChat)
+{
+    int result = emojiSize() + s(8);
+    if (countShown(count, userChat)) {
+        const gui::Font& font = gui::style.fontBold10;
+        const int widest = font.isNull() ? 0 : font->metrics.maxWidth();
+        result += digits(count) * widest + s(2);
+    }
+    return result;
+}
+
+int height()
+{
+    return emojiSize() + s(6);
+}
+
+int spacing()
+{
+    return s(2);
+}
+
+int radius()
+{
+    return s(10);
+}
+
+}  // namespace reactionchips
 
 }  // namespace crv::base

@@ -64,4 +64,19 @@ public:
     bool replaceWith(const MessageReactionList& list);
 };
 
+// The chips of a message's reaction row.
+namespace reactionchips {
+
+// Hidden in a one-to-one chat for counts of 1 and less.
+bool countShown(qint32 count, bool userChat);
+// 1 below 10, 2 below 100, 3 below 1000, else 4.
+int digits(qint32 count);
+int emojiSize();
+int width(qint32 count, bool userChat);
+int height();
+int spacing();
+int radius();
+
+}  // namespace reactionchips
+
 }  // namespace crv::base

@@ -39,8 +39,9 @@ StartupPage::StartupPage(StartupScreen* screen, StyleFlags flags, int contentWid
                                  scaled(12, scale), gui::style.fontSemibold13, true);
     connect(doneButton_, &AbstractButton::clicked, this, &StartupPage::onDone);
 
+    // Light grey, light green under the pointer.
     backButton_ = new IconButton(this, gui::style.pixmapCopy(icons::kSvgArrowBack), 0,
-                                 Color(0xf2, 0xf2, 0xf2, 255));
+                                 Color(0xf2, 0xf2, 0xf2, 255), 0, Color(0xdc, 0xef, 0xe6, 255));
     connect(backButton_, &AbstractButton::clicked, this, [this] { back(); });
 
     doneButton_->setVisible(!(flags_ & NoDoneButton));

@@ -205,6 +205,7 @@ void StartupScreen::activate()
 
 void StartupScreen::cleanup()
 {
+    secureCodeData_ = SecureCodeData();
     phoneNumber_.clear();
     organizationName_.clear();
     deliveryType_ = 0;

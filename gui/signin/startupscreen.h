@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/callmeetingdialogs/securecodedata.h"
 #include "gui/windows/abstractscreen.h"
 
 #include <QString>
@@ -55,6 +56,10 @@ public:
 
     const QString& phoneNumber() const { return phoneNumber_; }
     void setPhoneNumber(const QString& phone) { phoneNumber_ = phone; }
+    // The code request of this attempt; empty until a code was sent.
+    const SecureCodeData& secureCodeData() const { return secureCodeData_; }
+    void setSecureCodeData(const SecureCodeData& data) { secureCodeData_ = data; }
+    void setCode(const QString& code) { secureCodeData_.setCode(code); }
     int deliveryType() const { return deliveryType_; }
     void setDeliveryType(int type) { deliveryType_ = type; }
     int organizationId() const { return organizationId_; }
@@ -83,6 +88,7 @@ private:
     std::array<StartupPage*, kPageCount> pages_{};
     int currentPageId_ = 0;
     QString phoneNumber_;
+    SecureCodeData secureCodeData_;
     int deliveryType_ = 0;
     int organizationId_ = 0;
     QString organizationName_;

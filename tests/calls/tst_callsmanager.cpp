@@ -748,6 +748,19 @@ void TestCallsManager::connectionEvents_data()
     QTest::newRow("audio room closed")
         << int(crv::ACTIVE) << true << int(crv::AudioRoom) << "closed" << int(crv::ERROR)
         << "<== RTC closed ( [rtcType = 1] )";
+    // Late events of the one-to-one connection that a conference replaced.
+    QTest::newRow("one-to-one connected in the conference")
+        << int(crv::CONNECTING) << true << int(crv::P2P) << "connected" << int(crv::CONNECTING)
+        << "<== RTC connected ( [rtcType = 0] )";
+    QTest::newRow("one-to-one disconnected in the conference")
+        << int(crv::CONNECTING) << true << int(crv::P2P) << "disconnected" << int(crv::CONNECTING)
+        << "<== RTC disconnected ( [rtcType = 0] )";
+    QTest::newRow("one-to-one error in the conference")
+        << int(crv::ACTIVE) << true << int(crv::P2P) << "error" << int(crv::ACTIVE)
+        << "<== RTC error: broken ( [rtcType = 0] )";
+    QTest::newRow("one-to-one closed in the conference")
+        << int(crv::ACTIVE) << true << int(crv::P2P) << "closed" << int(crv::ACTIVE)
+        << "<== RTC closed ( [rtcType = 0] )";
 }
 
 void TestCallsManager::connectionEvents()
@@ -779,8 +792,11 @@ void TestCallsManager::connectionEvents()
     QCOMPARE(call()->state(), after);
     if (after == crv::ACTIVE && state != crv::ACTIVE)
         QVERIFY(call()->activationTime() != 0);
+    const bool leftOver = conference && kind == crv::P2P;
     if (event == QLatin1String("disconnected"))
-        QCOMPARE(call()->disconnectionCount(), losses + 1);
+        QCOMPARE(call()->disconnectionCount(), losses + (leftOver ? 0 : 1));
+    if (leftOver)
+        QCOMPARE(log.count(QStringLiteral("ERROR - ")), 0);
     if (after == crv::ERROR)
         QCOMPARE(log.count("sendDrop() peer not found"), 1);
 }

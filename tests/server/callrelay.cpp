@@ -10,6 +10,7 @@
 #include "tl/schema/calls/stats/stats.h"
 #include "tl/schema/root/errors.h"
 #include "tl/schema/root/errorsbadrequest.h"
+#include "tl/schema/root/inputusers.h"
 #include "tl/schema/root/peers.h"
 #include "tl/schema/testsupport.h"
 #include "tl/schema/transport/void.h"
@@ -21,6 +22,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace testserver {
 
@@ -44,6 +47,7 @@ const quint32 kMethods[] = {
     tc::TLPPing::kTypeId,
     tc::TLPUpdateConnectionState::kTypeId,
     tc::stats::TLPSetStatsAndRating::kTypeId,
+    tc::TLPUpgradeCall::kTypeId,
 };
 
 QString text(const TLstring& value)
@@ -81,6 +85,7 @@ struct CallRelayState {
     Response answer(const ClientItem& item);
     Response handle(const tl::core::RVLRequest& request, CallRequest& record);
     Response offer(const tc::TLPSendOffer& request, CallRequest& record);
+    Response upgrade(RelayedCall& call, CallRequest& record);
     // The known call `record` names, with its sender and peer as its two sides.
     RelayedCall* callOf(const CallRequest& record);
     // The update to the newest session of the account whose user is `userId`.
@@ -99,6 +104,8 @@ struct CallRelayState {
     QList<CallRequest> requests;
     QList<RelayedCall> calls;
     QList<CallRating> ratings;
+    qint32 nextChatId = 1;
+    std::function<void(const CallUpgrade&)> upgradeListener;
 };
 
 // What a request says, into its record.
@@ -147,6 +154,15 @@ static void readRecord(const tl::core::RVLRequest& request, CallRequest& record)
         record.callId = qint64(rating->callId.value);
         record.rating = rating->rating.value;
         record.text = text(rating->stats);
+    } else if (const auto* upgrade = dynamic_cast<const tc::TLPUpgradeCall*>(&request)) {
+        record.peerUserId = userOfPeer(upgrade->peer);
+        record.callId = qint64(upgrade->callId.value);
+        for (const QSharedPointer<tl::TLInputUser>& user : upgrade->users) {
+            if (tl::TL_inputUser* other = user ? user->asInputUser() : nullptr)
+                record.userIds.append(other->userId.value);
+            else if (user && user->asInputUserSelf())
+                record.userIds.append(-1);  // the sender, known later
+        }
     }
 }
 
@@ -206,6 +222,7 @@ Response CallRelayState::answer(const ClientItem& item)
         item.inOrganization ? accounts->accountOfToken(item.organizationId, item.organizationToken)
                             : 0;
     record.userId = account ? accounts->userOf(account, item.organizationId) : 0;
+    std::replace(record.userIds.begin(), record.userIds.end(), -1, record.userId);
 
     RequestRule rule;
     const bool ruled = takeRule(item.methodId, &rule);
@@ -267,6 +284,8 @@ Response CallRelayState::handle(const tl::core::RVLRequest& request, CallRequest
     RelayedCall* call = callOf(record);
     if (!call)
         return errorResponse(tl::TL_errorBadRequestWrongState());
+    if (record.methodId == tc::TLPUpgradeCall::kTypeId)
+        return upgrade(*call, record);
     const TLint org(record.organizationId);
     const TLlong id(quint64(record.callId));
     const auto participant = QSharedPointer<tc::TL_callParticipantUser>::create(record.userId);
@@ -299,6 +318,37 @@ Response CallRelayState::handle(const tl::core::RVLRequest& request, CallRequest
     return response;
 }
 
+Response CallRelayState::upgrade(RelayedCall& call, CallRequest& record)
+{
+    if (call.dropped)
+        return errorResponse(tl::TL_errorBadRequestWrongState());
+    call.dropped = true;
+    const qint32 chatId = nextChatId++;
+    Response response = resultResponse(tc::TL_upgradeCallResponse(TLint(chatId)));
+    // Both sides hear of the drop, the asking one too.
+    const auto drop = QSharedPointer<up::TL_transientUpdateDrop>::create(
+        TLint(record.organizationId),
+        QSharedPointer<tc::TL_callParticipantUser>::create(record.userId),
+        TLlong(quint64(record.callId)), TLint(qint32(QDateTime::currentSecsSinceEpoch())),
+        QSharedPointer<tc::TL_dropReasonCallUpgraded>::create(TLint(chatId)));
+    pushTo(record.organizationId, record.peerUserId, drop, response);
+    pushTo(record.organizationId, record.userId, drop, response);
+    if (upgradeListener) {
+        CallUpgrade upgrade;
+        upgrade.organizationId = record.organizationId;
+        upgrade.callId = record.callId;
+        upgrade.chatId = chatId;
+        upgrade.userId = record.userId;
+        upgrade.peerUserId = record.peerUserId;
+        upgrade.keyId = record.keyId;
+        upgrade.peerKeyId =
+            accounts->keyOf(accounts->accountOfUser(record.organizationId, record.peerUserId));
+        upgrade.userIds = record.userIds;
+        upgradeListener(upgrade);
+    }
+    return response;
+}
+
 CallRelay::CallRelay(SessionServer& sessions, SignInService& accounts, UpdateService& updates)
     : sessions_(sessions), state_(std::make_shared<CallRelayState>())
 {
@@ -325,6 +375,18 @@ void CallRelay::setTurnServers(const QList<RelayTurn>& turns, bool relayOnly)
     QMutexLocker lock(&state_->mutex);
     state_->turns = turns;
     state_->relayOnly = relayOnly;
+}
+
+void CallRelay::setNextUpgradeChatId(qint32 chatId)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->nextChatId = chatId;
+}
+
+void CallRelay::setUpgradeListener(std::function<void(const CallUpgrade&)> listener)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->upgradeListener = std::move(listener);
 }
 
 void CallRelay::setRule(quint32 methodId, const RequestRule& rule)

@@ -7,7 +7,9 @@
 // request carries, the other side the account whose own user is the
 // request's peer; what one side sends reaches the other as a transient
 // update, at that account's key's newest session under the key's next useq.
-// Only candidates with a loopback (127.x) address are passed on. A request
+// Only candidates with a loopback (127.x) address are passed on. An upgrade
+// of a call answers the next chat id, drops the call for both sides with the
+// upgrade reason and tells the upgrade listener. A request
 // about a call it does not know, or that names someone outside it, gets an
 // error and goes nowhere:
 //
@@ -26,6 +28,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 namespace testserver {
@@ -54,8 +57,9 @@ struct CallRequest {
     QString text;        // the offer's or answer's payload, the candidate, the stats
     quint32 detail = 0;  // the offer context's or drop reason's constructor id
     double rating = 0;
-    bool relayed = false;  // passed on to the other side
-    qint64 msecs = 0;      // since the relay was made
+    QList<qint32> userIds;  // the users an upgrade adds (the own one by its id)
+    bool relayed = false;   // passed on to the other side
+    qint64 msecs = 0;       // since the relay was made
 };
 
 // A call the relay knows: from an offer, or pushed by a test.
@@ -66,6 +70,18 @@ struct RelayedCall {
     qint32 calleeUserId = 0;
     bool audioOnly = false;
     bool dropped = false;
+};
+
+// A call turned into a conference of a new chat.
+struct CallUpgrade {
+    qint32 organizationId = 0;
+    qint64 callId = 0;
+    qint32 chatId = 0;
+    qint32 userId = 0;      // who asked for it
+    qint32 peerUserId = 0;  // the call's other side
+    quint64 keyId = 0;      // the asking key
+    quint64 peerKeyId = 0;  // the other side's key; 0 when not signed in
+    QList<qint32> userIds;  // the users it adds
 };
 
 struct CallRating {
@@ -88,6 +104,12 @@ public:
     void setNextCallId(qint64 callId);
     // The answer to getTurnConfig (default: no server, relayOnly false).
     void setTurnServers(const QList<RelayTurn>& turns, bool relayOnly);
+    // The chat id the next upgrade answers (default 1), counting up.
+    void setNextUpgradeChatId(qint32 chatId);
+    // Called for each upgrade the relay answered, on the server thread with
+    // the relay's lock held: it may queue work, not call back into the relay
+    // or push by itself.
+    void setUpgradeListener(std::function<void(const CallUpgrade&)> listener);
     // How requests of that method id are served: Answer with a body answers
     // it instead of the relay's own result and still passes the request on,
     // Error and Silence pass nothing on (AckOnly and Hold are served as

@@ -160,6 +160,13 @@ struct ConferenceBridgeState {
     // A room request on a handle of its own; gives the plugin's result word.
     void roomRequest(const QJsonObject& body, const std::function<void(const QString&)>& then);
     qint64 handleOf(qint64 callId, quint64 keyId);
+    // The network objects, made on first use so that they live on the
+    // server thread.
+    void ensureContext();
+    // A new conference of `peer` under the next call id, its room made at
+    // the media server; then `ready` with the id.
+    qint64 open(qint32 organizationId, const QSharedPointer<conf::TLConferencePeer>& peer,
+                const std::function<void(qint64)>& ready);
     // With `endSession`, on the server thread, also ends the media server's
     // session; without it (the thread has ended) only frees what is left.
     void shutDown(bool endSession);
@@ -246,14 +253,41 @@ void ConferenceBridgeState::participantsUpdate(qint64 callId, const Participant&
     }
 }
 
+void ConferenceBridgeState::ensureContext()
+{
+    if (context)
+        return;
+    context = new QObject;
+    network = new QNetworkAccessManager(context);
+    network->setProxy(QNetworkProxy::NoProxy);
+}
+
+qint64 ConferenceBridgeState::open(qint32 organizationId,
+                                   const QSharedPointer<conf::TLConferencePeer>& peer,
+                                   const std::function<void(qint64)>& ready)
+{
+    const qint64 callId = nextCallId++;
+    conferences.insert(callId, Conference{organizationId, peer, 0, false});
+    post([this, callId, ready](const std::function<void()>& done) {
+        roomRequest(
+            {{"request", "create"}, {"room", callId}, {"sampling_rate", 48000}},
+            [this, callId, ready, done](const QString& result) {
+                {
+                    QMutexLocker lock(&mutex);
+                    log(QString(result == QLatin1String("created") ? "room %1" : "error room %1")
+                            .arg(callId));
+                }
+                if (ready)
+                    ready(callId);
+                done();
+            });
+    });
+    return callId;
+}
+
 Response ConferenceBridgeState::answer(const ClientItem& item)
 {
-    if (!context) {
-        // Made here, so that it lives on the server thread.
-        context = new QObject;
-        network = new QNetworkAccessManager(context);
-        network->setProxy(QNetworkProxy::NoProxy);
-    }
+    ensureContext();
     ConferenceRequest record;
     record.methodId = item.methodId;
     record.keyId = item.keyId;
@@ -341,22 +375,9 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
         const auto peer = peerOf(create->peer);
         if (!peer)
             return wrongState();
-        record.callId = nextCallId++;
-        conferences.insert(record.callId, Conference{record.organizationId, peer, 0, false});
-        const qint64 callId = record.callId;
-        post([this, callId](const std::function<void()>& done) {
-            roomRequest({{"request", "create"}, {"room", callId}, {"sampling_rate", 48000}},
-                        [this, callId, done](const QString& result) {
-                            {
-                                QMutexLocker lock(&mutex);
-                                log(QString(result == QLatin1String("created") ? "room %1"
-                                                                               : "error room %1")
-                                        .arg(callId));
-                            }
-                            done();
-                        });
-        });
-        return resultResponse(conf::TL_conferenceCallCreateResponse(TLlong(quint64(callId))));
+        record.callId = open(record.organizationId, peer, {});
+        return resultResponse(
+            conf::TL_conferenceCallCreateResponse(TLlong(quint64(record.callId))));
     }
     if (const auto* joining = dynamic_cast<const conf::TLPJoinConferenceCall*>(&request))
         return join(item, record, joining->peer, joining->parameters);
@@ -805,6 +826,16 @@ void ConferenceBridge::setNextCallId(qint64 callId)
 {
     QMutexLocker lock(&state_->mutex);
     state_->nextCallId = callId;
+}
+
+qint64 ConferenceBridge::openConference(qint32 organizationId, qint32 chatId,
+                                        std::function<void(qint64 callId)> ready)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->ensureContext();
+    return state_->open(organizationId,
+                        QSharedPointer<conf::TL_conferencePeerChat>::create(TLint(chatId)),
+                        std::move(ready));
 }
 
 QList<ConferenceRequest> ConferenceBridge::requests() const

@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 namespace testserver {
@@ -62,6 +63,13 @@ public:
     // The id the next created conference gets (default 1), counting up; it
     // is also the id of its AudioBridge room.
     void setNextCallId(qint64 callId);
+
+    // A conference the server makes itself in a chat (an upgraded call),
+    // under the next call id, which it returns. `ready` runs on the server
+    // thread, outside the bridge's lock, once the room exists. Called on the
+    // server thread (from a responder of the same session server).
+    qint64 openConference(qint32 organizationId, qint32 chatId,
+                          std::function<void(qint64 callId)> ready);
 
     QList<ConferenceRequest> requests() const;
     QList<ConferenceRequest> requests(quint32 methodId) const;

@@ -7,6 +7,7 @@
 #include "tl/schema/business/requests.h"
 #include "tl/schema/conversation/conversations.h"
 #include "tl/schema/conversation/requests.h"
+#include "tl/schema/root/chats.h"
 #include "tl/schema/root/mentioned.h"
 #include "tl/schema/root/messages.h"
 #include "tl/schema/root/users.h"
@@ -61,6 +62,8 @@ struct ListStoreState {
 
     QMutex mutex;
     QList<QSharedPointer<tl::conversation::TLConversation>> conversations;
+    QList<QSharedPointer<tl::TLUser>> conversationUsers;
+    QList<QSharedPointer<tl::TLChat>> conversationChats;
     QList<QSharedPointer<tl::TLUser>> users;
     QList<QSharedPointer<tl::TLUser>> bots;
     QList<QSharedPointer<tl::business::TLBusinessCard>> cards;
@@ -101,12 +104,17 @@ Response ListStoreState::answer(const ClientItem& item)
         std::stable_sort(below.begin(), below.end(),
                          [](const auto& a, const auto& b) { return topDate(a) > topDate(b); });
         const Vector<tl::conversation::TLConversation> page = slice(below, 0, record.limit);
+        auto named = QSharedPointer<tl::TL_mentionedUserEntities>::create();
+        for (const auto& user : conversationUsers)
+            named->users.append(user);
+        for (const auto& chat : conversationChats)
+            named->chats.append(chat);
         if (below.size() <= record.limit)
             response.body = objectBytes(tl::conversation::TL_conversations(
-                page, Vector<tl::TLUserNotifySettings>(), Vector<tl::TLMessage>(), entities));
+                page, Vector<tl::TLUserNotifySettings>(), Vector<tl::TLMessage>(), named));
         else
             response.body = objectBytes(tl::conversation::TL_conversationsSlice(
-                page, Vector<tl::TLUserNotifySettings>(), Vector<tl::TLMessage>(), entities));
+                page, Vector<tl::TLUserNotifySettings>(), Vector<tl::TLMessage>(), named));
     } else if (auto* r = dynamic_cast<tl::search::TLPSearchUsers*>(request.data())) {
         record.query = textOf(r->query);
         record.offset = r->offset.value;
@@ -194,6 +202,14 @@ void ListStore::setConversations(
     state_->conversations = items;
 }
 
+void ListStore::setConversationPeers(const QList<QSharedPointer<tl::TLUser>>& users,
+                                     const QList<QSharedPointer<tl::TLChat>>& chats)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->conversationUsers = users;
+    state_->conversationChats = chats;
+}
+
 void ListStore::setUsers(const QList<QSharedPointer<tl::TLUser>>& users)
 {
     QMutexLocker lock(&state_->mutex);
@@ -248,6 +264,8 @@ void ListStore::clear()
 {
     QMutexLocker lock(&state_->mutex);
     state_->conversations.clear();
+    state_->conversationUsers.clear();
+    state_->conversationChats.clear();
     state_->users.clear();
     state_->bots.clear();
     state_->cards.clear();

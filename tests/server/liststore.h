@@ -16,6 +16,7 @@
 #include <memory>
 
 namespace tl {
+class TLChat;
 class TLMessage;
 class TLUser;
 }  // namespace tl
@@ -53,6 +54,9 @@ public:
     // Conversations, paged newest top message first below the offset date;
     // the last page is the complete form.
     void setConversations(const QList<QSharedPointer<tl::conversation::TLConversation>>& items);
+    // Users and chats every conversation page names along with its records.
+    void setConversationPeers(const QList<QSharedPointer<tl::TLUser>>& users,
+                              const QList<QSharedPointer<tl::TLChat>>& chats);
     // Found people, bots and businesses (each card's user goes with it).
     void setUsers(const QList<QSharedPointer<tl::TLUser>>& users);
     void setBots(const QList<QSharedPointer<tl::TLUser>>& bots);

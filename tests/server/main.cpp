@@ -1,12 +1,22 @@
 // brivola-testserver: the loopback test server on its own, for trying the
 // client by hand. Prints the address, the RSA key values for the client's
-// test configuration and every event; runs until it is interrupted.
+// test configuration and every event; runs until it is interrupted. With a
+// scenario it also answers as that scenario's accounts and lists, on port
+// 8085 unless another is given, and prints every request.
 
+#include "tests/server/scenario.h"
 #include "tests/server/testserver.h"
+#include "tests/support/httpserver.h"
+#include "tests/support/recaptchascript.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTextStream>
+
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -25,8 +35,35 @@ int main(int argc, char** argv)
     const QCommandLineOption skewOption(QStringLiteral("skew"),
                                         QStringLiteral("Server time skew in seconds."),
                                         QStringLiteral("seconds"), QStringLiteral("0"));
-    parser.addOptions({addressOption, portOption, skewOption});
+    const QCommandLineOption scenarioOption(
+        QStringLiteral("scenario"),
+        QStringLiteral("Answer as a scenario: %1.")
+            .arg(testserver::Scenario::names().join(QLatin1String(", "))),
+        QStringLiteral("name"));
+    const QCommandLineOption webCertOption(
+        QStringLiteral("web-cert"),
+        QStringLiteral("PEM certificate of the HTTPS web server (the reCAPTCHA test script)."),
+        QStringLiteral("file"));
+    const QCommandLineOption webKeyOption(QStringLiteral("web-key"),
+                                          QStringLiteral("PEM key of that certificate."),
+                                          QStringLiteral("file"));
+    const QCommandLineOption webPortOption(QStringLiteral("web-port"),
+                                           QStringLiteral("Port of the web server (0: any)."),
+                                           QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption siteKeyOption(QStringLiteral("site-key"),
+                                           QStringLiteral("The reCAPTCHA site key it accepts."),
+                                           QStringLiteral("key"));
+    parser.addOptions({addressOption, portOption, skewOption, scenarioOption, webCertOption,
+                       webKeyOption, webPortOption, siteKeyOption});
     parser.process(app);
+    const QString scenarioName = parser.value(scenarioOption);
+    if (parser.isSet(scenarioOption) && !testserver::Scenario::names().contains(scenarioName)) {
+        QTextStream(stderr) << "unknown scenario: " << scenarioName << '\n';
+        return 2;
+    }
+    quint16 port = quint16(parser.value(portOption).toUInt());
+    if (!parser.isSet(portOption) && parser.isSet(scenarioOption))
+        port = 8085;
 
     const QHostAddress address(parser.value(addressOption));
     if (address.isNull() || !address.isLoopback()) {
@@ -43,14 +80,55 @@ int main(int argc, char** argv)
             line << ": " << e.detail;
         line << Qt::endl;
     });
-    if (!server.start(address, quint16(parser.value(portOption).toUInt()))) {
-        QTextStream(stderr) << "cannot listen on " << address.toString() << ':'
-                            << parser.value(portOption) << '\n';
+    if (!server.start(address, port)) {
+        QTextStream(stderr) << "cannot listen on " << address.toString() << ':' << port << '\n';
         return 1;
+    }
+    std::unique_ptr<testserver::Scenario> scenario;
+    if (!scenarioName.isEmpty())
+        scenario = testserver::Scenario::make(scenarioName, server);
+
+    // The web server: the reCAPTCHA test script in pass mode, its tokens
+    // handed to the scenario.
+    testsupport::HttpServer web;
+    testsupport::RecaptchaScript recaptcha(parser.value(siteKeyOption));
+    if (parser.isSet(webCertOption)) {
+        QFile certificateFile(parser.value(webCertOption));
+        QFile keyFile(parser.value(webKeyOption));
+        if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+            QTextStream(stderr) << "cannot read the web certificate or key\n";
+            return 2;
+        }
+        const QSslCertificate certificate(&certificateFile, QSsl::Pem);
+        const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+        if (certificate.isNull() || key.isNull()) {
+            QTextStream(stderr) << "not a PEM certificate and RSA key\n";
+            return 2;
+        }
+        web.setTls(certificate, key);
+        recaptcha.install(web);
+        recaptcha.setTokenHandler([&scenario](const QString& token) {
+            QTextStream(stdout) << "recaptcha token " << token << Qt::endl;
+            if (scenario)
+                scenario->acceptRecaptchaToken(token);
+        });
+        if (!web.listen(address, quint16(parser.value(webPortOption).toUInt()))) {
+            QTextStream(stderr) << "cannot listen for the web server\n";
+            return 1;
+        }
     }
     out << "listening on " << server.address().toString() << ':' << server.port() << '\n'
         << "rsa modulus " << server.rsaModulusHex() << '\n'
         << "rsa exponent " << server.rsaExponentHex() << '\n'
         << "key fingerprint " << server.keyFingerprintText() << Qt::endl;
-    return app.exec();
+    if (web.isListening())
+        out << "web " << web.baseUrl() << Qt::endl;
+    if (scenario) {
+        for (const QString& line : scenario->instructions())
+            out << line << '\n';
+        out << "scenario " << scenarioName << " ready" << Qt::endl;
+    }
+    const int code = app.exec();
+    scenario.reset();
+    return code;
 }

@@ -127,6 +127,29 @@ QSharedPointer<tl::organization::TL_organization> organizationRecord(qint32 id, 
         QSharedPointer<tl::categories::TL_organizationSubcategoryEmpty>::create(), TLBool(false));
 }
 
+qint32 deliveryTypeNumber(const QSharedPointer<tl::auth::TLAuthCodeDeliveryType>& type)
+{
+    switch (type ? type->typeId() : 0) {
+        case tl::auth::TL_authCodeDeliveryTypeSMS::kTypeId:
+            return 0;
+        case tl::auth::TL_authCodeDeliveryTypePhoneCall::kTypeId:
+            return 1;
+        case tl::auth::TL_authCodeDeliveryTypeCorvanto::kTypeId:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+QSharedPointer<tl::auth::TLAuthCodeDeliveryType> deliveryTypeObject(qint32 type)
+{
+    if (type == 0)
+        return QSharedPointer<tl::auth::TL_authCodeDeliveryTypeSMS>::create();
+    if (type == 1)
+        return QSharedPointer<tl::auth::TL_authCodeDeliveryTypePhoneCall>::create();
+    return QSharedPointer<tl::auth::TL_authCodeDeliveryTypeCorvanto>::create();
+}
+
 // One account that signs in by phone, with the tokens issued for its own users.
 struct Account {
     QString phone;
@@ -165,6 +188,7 @@ struct SignInServiceState {
     const Account* byPhone(const std::string& phone) const;
     const Account* byToken(qint32 organizationId, const QByteArray& token) const;
     int indexOf(qint32 id) const;
+    Response sendCode(const QSharedPointer<tl::auth::TLPSendCode>& fields);
     const Account* ofKey(quint64 keyId) const
     {
         const int index = signedIn.value(keyId, -1);
@@ -191,6 +215,17 @@ struct SignInServiceState {
     QList<qint32> tempOrganizations;
     QList<PublicPage> pages;
     QString oauthToken = QStringLiteral("oauth");
+    QSet<QString> recaptchaTokens;   // issued by the reCAPTCHA test script, not used yet
+    bool recaptchaRequired = false;  // once a token was added
+    QHash<QString, bool> phoneRegistered;
+    QSet<QString> invalidPhones;
+    QList<qint32> offeredTypes;
+    qint32 retryTimeout = 60;
+    QSet<qint32> refusedTypes;
+    QHash<QString, QString> passwords;  // of the two-step accounts, by phone
+    QSet<QByteArray> expiredHashes;
+    QList<SignInService::CodeRequest> codeRequests;
+    QList<QPair<QString, QString>> cancelled;
     struct Fault {
         bool silence = false;
         QByteArray body;
@@ -331,6 +366,33 @@ Response SignInServiceState::organizationAnswer(const ClientItem& item) const
     }
 }
 
+Response SignInServiceState::sendCode(const QSharedPointer<tl::auth::TLPSendCode>& fields)
+{
+    if (!fields)
+        return error(tl::TL_errorBadRequest());
+    SignInService::CodeRequest asked;
+    asked.phone = QString::fromStdString(text(fields->phoneNumber));
+    asked.deliveryType = deliveryTypeNumber(fields->deliveryType);
+    asked.langCode = QString::fromStdString(text(fields->langCode));
+    asked.recaptchaToken = QString::fromStdString(text(fields->recaptchaToken));
+    codeRequests.append(asked);
+    if (invalidPhones.contains(asked.phone))
+        return error(tl::TL_errorBadRequestPhoneNumberInvalid());
+    if (recaptchaRequired && !recaptchaTokens.contains(asked.recaptchaToken))
+        return error(tl::TL_errorBadRequestInvalidReCaptchaToken());
+    // The token stays for the request by the next delivery type.
+    if (refusedTypes.contains(asked.deliveryType))
+        return error(tl::TL_errorBadRequestWrongDeliveryType());
+    recaptchaTokens.remove(asked.recaptchaToken);
+    hash = freshToken();
+    hashes.insert(asked.phone, hash);
+    tl::auth::TL_sentCode sent(TLBool(true), TLstring(std::string(hash.constData())), {},
+                               TLint(retryTimeout));
+    for (qint32 type : std::as_const(offeredTypes))
+        sent.availableDeliveryTypes.append(deliveryTypeObject(type));
+    return result(sent);
+}
+
 Response SignInServiceState::answer(const ClientItem& item)
 {
     auto fault = faults.find(item.methodId);
@@ -358,24 +420,37 @@ Response SignInServiceState::answer(const ClientItem& item)
         return organizationAnswer(item);
 
     switch (item.methodId) {
-        case tl::auth::TLPCheckPhone::kTypeId:
-            return result(tl::auth::TL_checkedPhone(TLBool(true), TLBool(false)));
-        case tl::auth::TLPSendCode::kTypeId: {
-            hash = freshToken();
-            if (auto fields = request.dynamicCast<tl::auth::TLPSendCode>())
-                hashes.insert(QString::fromStdString(text(fields->phoneNumber)), hash);
-            return result(tl::auth::TL_sentCode(
-                TLBool(true), TLstring(std::string(hash.constData())), {}, TLint(60)));
+        case tl::auth::TLPCheckPhone::kTypeId: {
+            auto fields = request.dynamicCast<tl::auth::TLPCheckPhone>();
+            const QString phone =
+                fields ? QString::fromStdString(text(fields->phoneNumber)) : QString();
+            if (invalidPhones.contains(phone))
+                return error(tl::TL_errorBadRequestPhoneNumberInvalid());
+            const bool registered =
+                phoneRegistered.value(phone, byPhone(phone.toStdString()) != nullptr);
+            return result(tl::auth::TL_checkedPhone(TLBool(registered), TLBool(false)));
         }
+        case tl::auth::TLPSendCode::kTypeId:
+            return sendCode(request.dynamicCast<tl::auth::TLPSendCode>());
         case tl::auth::TLPCancelCodeDelivery::kTypeId:
+            if (auto fields = request.dynamicCast<tl::auth::TLPCancelCodeDelivery>())
+                cancelled.append({QString::fromStdString(text(fields->phoneNumber)),
+                                  QString::fromStdString(text(fields->phoneCodeHash))});
             return result(tl::RVL_void());
         case tl::auth::TLPAuthorizeAccount::kTypeId: {
             auto fields = request.dynamicCast<tl::auth::TLPAuthorizeAccount>();
             const Account* account = fields ? byPhone(text(fields->phoneNumber)) : nullptr;
             const QByteArray sent = account ? hashes.value(account->phone) : QByteArray();
-            if (!account || sent.isEmpty() || text(fields->phoneCodeHash) != sent.toStdString() ||
-                text(fields->phoneCode) != code.toStdString())
+            if (!account || sent.isEmpty() || text(fields->phoneCodeHash) != sent.toStdString())
                 return error(tl::TL_errorBadRequestCodeInvalid());
+            if (expiredHashes.contains(sent))
+                return error(tl::TL_errorBadRequestCodeExpired());
+            if (text(fields->phoneCode) != code.toStdString())
+                return error(tl::TL_errorBadRequestCodeInvalid());
+            const auto password = passwords.constFind(account->phone);
+            if (password != passwords.constEnd() &&
+                text(fields->password) != password.value().toStdString())
+                return error(tl::TL_errorBadRequestPasswordInvalid(TLstring()));
             markSignedIn(item.keyId, indexOf(account->id));
             return result(tl::auth::TL_authorization(TLint(now + SignInService::kSignInSeconds),
                                                      accountRecord(*account)));
@@ -555,6 +630,63 @@ void SignInService::setOAuthToken(const QString& token)
 {
     QMutexLocker lock(&state_->mutex);
     state_->oauthToken = token;
+}
+
+void SignInService::addRecaptchaToken(const QString& token)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->recaptchaTokens.insert(token);
+    state_->recaptchaRequired = true;
+}
+
+void SignInService::setPhoneRegistered(const QString& phone, bool registered)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->phoneRegistered.insert(phone, registered);
+}
+
+void SignInService::addInvalidPhone(const QString& phone)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->invalidPhones.insert(phone);
+}
+
+void SignInService::setSentCode(const QList<qint32>& deliveryTypes, qint32 retryTimeout)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->offeredTypes = deliveryTypes;
+    state_->retryTimeout = retryTimeout;
+}
+
+void SignInService::refuseDeliveryType(qint32 deliveryType)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->refusedTypes.insert(deliveryType);
+}
+
+void SignInService::setPassword(const QString& phone, const QString& password)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->passwords.insert(phone, password);
+}
+
+void SignInService::expireCodeHashes()
+{
+    QMutexLocker lock(&state_->mutex);
+    for (const QByteArray& sent : std::as_const(state_->hashes))
+        state_->expiredHashes.insert(sent);
+}
+
+QList<SignInService::CodeRequest> SignInService::codeRequests() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->codeRequests;
+}
+
+QList<QPair<QString, QString>> SignInService::cancelledDeliveries() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->cancelled;
 }
 
 void SignInService::setError(quint32 methodId, const QByteArray& errorBody, int times)

@@ -28,6 +28,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
@@ -78,6 +79,38 @@ public:
     // ones, states 0 to 3 as set.
     void setPublicPages(const QList<PublicPage>& pages);
     void setOAuthToken(const QString& token);
+    // A token the reCAPTCHA test script issued, good for one code (its
+    // requests refused for their delivery type do not use it up). Once one is
+    // added, a code request must carry one not used yet.
+    void addRecaptchaToken(const QString& token);
+    // The first Bool of the phone check for the account of that phone (true
+    // by default; false for a phone of no account).
+    void setPhoneRegistered(const QString& phone, bool registered);
+    // A phone the phone check and the code request refuse as invalid.
+    void addInvalidPhone(const QString& phone);
+    // What a code request answers: the delivery types offered for another
+    // code (0 SMS, 1 call, 2 in-app) and the wait before it, in seconds.
+    // None and 60 by default.
+    void setSentCode(const QList<qint32>& deliveryTypes, qint32 retryTimeout);
+    // Code requests by that delivery type are refused as a wrong type; their
+    // reCAPTCHA token stays valid for the next request.
+    void refuseDeliveryType(qint32 deliveryType);
+    // Makes the account of that phone a two-step account: a right code
+    // needs this password too.
+    void setPassword(const QString& phone, const QString& password);
+    // The code hashes sent so far are expired from now on.
+    void expireCodeHashes();
+    // One code request as it arrived: phone, delivery type (0 SMS, 1 call,
+    // 2 in-app, -1 other), language and reCAPTCHA token.
+    struct CodeRequest {
+        QString phone;
+        qint32 deliveryType = -1;
+        QString langCode;
+        QString recaptchaToken;
+    };
+    QList<CodeRequest> codeRequests() const;
+    // The phone and hash of every code delivery cancelled.
+    QList<QPair<QString, QString>> cancelledDeliveries() const;
     // The next `times` requests of that method id get this error object.
     void setError(quint32 methodId, const QByteArray& errorBody, int times = 1);
     // The next `times` requests of that method id get no answer (0: answered again).

@@ -530,6 +530,17 @@ void UpdateService::pushUser(qint32 organizationId, const QList<qint32>& seqs, C
     send(pushes);
 }
 
+void UpdateService::pushUserTo(quint64 keyId, qint32 organizationId, const QList<qint32>& seqs,
+                               Container container)
+{
+    QByteArray body;
+    {
+        QMutexLocker lock(&state_->mutex);
+        body = state_->userContainer(organizationId, seqs, container);
+    }
+    sessions_.pushTo(keyId, body);
+}
+
 void UpdateService::pushAccount(const QList<qint32>& seqs, Container container)
 {
     QList<Response::Push> pushes;

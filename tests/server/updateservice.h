@@ -153,6 +153,9 @@ public:
     }
     // Logged updates pushed again, in one container.
     void pushUser(qint32 organizationId, const QList<qint32>& seqs, Container container);
+    // The same to the newest session of that key.
+    void pushUserTo(quint64 keyId, qint32 organizationId, const QList<qint32>& seqs,
+                    Container container);
     void pushAccount(const QList<qint32>& seqs, Container container);
     // A transient update under `useq`, by `policy` (withheld ones are lost).
     void pushTransient(qint32 organizationId, qint32 useq,

@@ -929,9 +929,17 @@ void TestHelpers::mapLink_data()
     const QString host = "maps.example.test";
     QTest::newRow("point") << host << Coordinates{55.75, 37.61}
                            << "https://maps.example.test/maps?q=55.75,37.61&ll=55.75,37.61&z=16";
-    QTest::newRow("six digits") << host << Coordinates{55.7512345, -37.6198765}
-                                << "https://maps.example.test/maps?q=55.7512,-37.6199"
-                                   "&ll=55.7512,-37.6199&z=16";
+    QTest::newRow("every digit") << host << Coordinates{55.7512345, -37.6198765}
+                                 << "https://maps.example.test/maps?q=55.7512345,-37.6198765"
+                                    "&ll=55.7512345,-37.6198765&z=16";
+    QTest::newRow("shortest") << host << Coordinates{48.85837, 2.29448}
+                              << "https://maps.example.test/maps?q=48.85837,2.29448"
+                                 "&ll=48.85837,2.29448&z=16";
+    QTest::newRow("binary fraction") << host << Coordinates{0.1 + 0.2, -180.0}
+                                     << "https://maps.example.test/maps?q=0.30000000000000004,-180"
+                                        "&ll=0.30000000000000004,-180&z=16";
+    QTest::newRow("tiny") << host << Coordinates{1e-7, 90.0}
+                          << "https://maps.example.test/maps?q=1e-07,90&ll=1e-07,90&z=16";
     QTest::newRow("origin") << host << Coordinates{0, 0}
                             << "https://maps.example.test/maps?q=0,0&ll=0,0&z=16";
     QTest::newRow("no host") << QString() << Coordinates{55.75, 37.61} << QString();

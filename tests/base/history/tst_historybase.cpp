@@ -29,7 +29,7 @@ public:
         setBodySize(h, width);
         return h;
     }
-    void paint(QPainter*, int top) override { paintedAt = top; }
+    void paint(QPainter*, int top, const HistoryPaintArgs&) override { paintedAt = top; }
     bool isDeleted() const override { return deleted_; }
 
     void setBodyHeight(int height) { bodyHeight_ = height; }

@@ -887,8 +887,12 @@ void TestHistoryMessage::mediaItemRows()
     QVERIFY(m->isTimeVisible());
     QCOMPARE(item->mediaText(), typeText);
     QCOMPARE(item->previewText(), typeText);
-    // Staged: zero size until the chat view lays items out.
-    QCOMPARE(m->layout(300), 0);
+    // Staged: zero size until the chat view lays items out. The items that
+    // lay out for real are measured with the theme in the interface tests.
+    const QList<int> laidOut{HistoryMedia::Webpage, HistoryMedia::GeoPoint, HistoryMedia::Contact,
+                             HistoryMedia::LongMessage, HistoryMedia::Photo};
+    if (!laidOut.contains(type))
+        QCOMPARE(m->layout(300), 0);
 
     std::unique_ptr<HistoryMedia> copy(m->clone());
     QVERIFY(copy);

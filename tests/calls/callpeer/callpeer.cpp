@@ -2,10 +2,12 @@
 // signed in as the second account at the loopback server the test names.
 // The first line on standard input is the set-up (JSON); then one command a
 // line: "call <user> audio|screen", "conference <chat> <call id> <creator>" (an
-// invitation to that conference, taken), "microphone" (the switch), "drop",
+// invitation to that conference, taken), "microphone" (the switch; it prints
+// "microphone on|off"), "drop",
 // "quit". It accepts incoming calls and prints "ready", "state <n>" and
 // "callid <id>" lines on standard output. With "selfUser" in the set-up the
-// model holds that own user.
+// model holds that own user; with "errorLines" true every ERROR log line goes
+// out too, as "error <line>".
 
 #include <QApplication>
 #include <QByteArray>
@@ -57,8 +59,8 @@ using crv::calls::CallsManager;
 
 void say(const QByteArray& line)
 {
-    std::fputs(line.constData(), stdout);
-    std::fputc('\n', stdout);
+    // One write a line: log lines come from other threads too.
+    std::fputs((line + '\n').constData(), stdout);
     std::fflush(stdout);
 }
 
@@ -102,6 +104,16 @@ private:
         if (qEnvironmentVariableIsSet("BRIVOLA_CALLPEER_LOG"))
             crv::AppLog::instance()->init(crv::LogExtended,
                                           qEnvironmentVariable("BRIVOLA_CALLPEER_LOG"));
+        if (o["errorLines"].toBool()) {
+            crv::AppLog::instance()->setLogLevel(crv::LogExtended);
+            QObject::connect(
+                crv::AppLog::instance(), &crv::AppLog::newMessage, crv::AppLog::instance(),
+                [](const QString& line) {
+                    if (line.contains(QLatin1String("ERROR - ")))
+                        say("error " + line.simplified().toUtf8());
+                },
+                Qt::DirectConnection);
+        }
         crv::config::setStorageRootPath(storage_.path());
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(QSslCertificate::fromData(o["ca"].toString().toLatin1()));
@@ -211,6 +223,8 @@ private:
             joinByInvitation(words[1].toInt(), words[2].toLongLong(), words[3].toInt());
         } else if (words.first() == "microphone") {
             calls->switchMicrophone();
+            say("microphone " +
+                QByteArray(calls->callEntity()->testFlags(crv::MicrophoneMuted) ? "off" : "on"));
         } else if (words.first() == "drop") {
             calls->dropCall();
         } else if (words.first() == "callid") {

@@ -5,15 +5,20 @@
 
 #include "config/globalconfig.h"
 #include "tests/support/logrecorder.h"
+#include "tl/schema/auth/phone.h"
 
 #include <QPointer>
 
+using crv::SecureCodeData;
 using crv::gui::MainWindow;
 using crv::gui::RVAnimatedWidget;
 using crv::gui::StartupScreen;
 using startuptest::PlainPage;
 using startuptest::StartupRig;
 using testsupport::LogRecorder;
+using tl::core::TLBool;
+using tl::core::TLint;
+using tl::core::TLstring;
 using windowstest::kWait;
 
 namespace {
@@ -269,12 +274,18 @@ private slots:
             screen->setDeliveryType(2);
             screen->setOrganizationId(7);
             screen->setOrganizationName(QStringLiteral("Org 7"));
+            screen->setSecureCodeData(SecureCodeData(
+                tl::auth::TL_sentCode(TLBool(true), TLstring("hash"), {}, TLint(60))));
+            screen->setCode(QStringLiteral("12345"));
+            QCOMPARE(screen->secureCodeData().code(), QStringLiteral("12345"));
             QCOMPARE(screen->phoneNumber(), QStringLiteral("15550100"));
             if (viaToBegin)
                 screen->toBegin();
             else
                 screen->cleanup();
             QCOMPARE(screen->phoneNumber(), QString());
+            QVERIFY(screen->secureCodeData().isDeliveryIdEmpty());
+            QVERIFY(screen->secureCodeData().code().isEmpty());
             QCOMPARE(screen->deliveryType(), 0);
             QCOMPARE(screen->organizationId(), 7);
             QCOMPARE(screen->organizationName(), QString());

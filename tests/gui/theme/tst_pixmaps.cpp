@@ -349,6 +349,13 @@ private slots:
     {
         const auto s = loadedStyle(1);
         QCOMPARE(s->pixmap(icons::kDoodle)->pixelSize(), QSize(350, 350));
+        // Opaque: the views tile it over what was painted before.
+        const QImage tile = imageOf(s->pixmap(icons::kDoodle));
+        int seeThrough = 0;
+        for (int y = 0; y < tile.height(); ++y)
+            for (int x = 0; x < tile.width(); ++x)
+                seeThrough += qAlpha(tile.pixel(x, y)) < 255 ? 1 : 0;
+        QCOMPARE(seeThrough, 0);
         const QImage background(QStringLiteral(":/images/bg.png"));
         QCOMPARE(background.size(), QSize(350, 350));
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWebEnginePage>
+
+class QWebEngineProfile;
+
+namespace crv::gui {
+
+// The page handed out when web content opens a new tab: a clicked link goes
+// to the desktop's browser instead, when it is an http or https address; any
+// other scheme is refused and logged. Other navigations go through.
+class MedicalPanelLinksHandlerWebPage : public QWebEnginePage {
+    Q_OBJECT
+
+public:
+    explicit MedicalPanelLinksHandlerWebPage(QObject* parent);
+    // On the profile of the page that opened it.
+    MedicalPanelLinksHandlerWebPage(QWebEngineProfile* profile, QObject* parent);
+    ~MedicalPanelLinksHandlerWebPage() override;
+
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+};
+
+}  // namespace crv::gui

@@ -1,0 +1,253 @@
+#include "tests/server/scenario.h"
+
+#include "tests/server/historystore.h"
+#include "tests/server/liststore.h"
+#include "tests/server/sessions.h"
+#include "tests/server/signinservice.h"
+#include "tests/server/testserver.h"
+#include "tests/server/updateservice.h"
+#include "tl/core/rvexception.h"
+#include "tl/core/tlstream.h"
+#include "tl/schema/auth/phone.h"
+#include "tl/schema/calls/conference/conference.h"
+#include "tl/schema/calls/ringpolicy.h"
+#include "tl/schema/config/network.h"
+#include "tl/schema/contacts/contacts.h"
+#include "tl/schema/contacts/link.h"
+#include "tl/schema/conversation/conversations.h"
+#include "tl/schema/messages/drafts.h"
+#include "tl/schema/messages/writepolicy.h"
+#include "tl/schema/root/chats.h"
+#include "tl/schema/root/errors.h"
+#include "tl/schema/root/peers.h"
+#include "tl/schema/root/photos.h"
+#include "tl/schema/root/roles.h"
+#include "tl/schema/root/users.h"
+#include "tl/schema/root/userstatus.h"
+#include "tl/schema/testsupport.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <functional>
+#include <typeinfo>
+
+namespace testserver {
+
+namespace {
+
+using tl::core::TLBool;
+using tl::core::TLint;
+using tl::core::TLlong;
+using tl::core::TLstring;
+
+QByteArray bytesOf(const tl::core::RVLObject& object)
+{
+    tl::core::TLstream stream;
+    object.write(stream);
+    return stream.toByteArray();
+}
+
+// "TLPCheckPhone" for a tl::auth::TLPCheckPhone.
+QString typeName(const tl::core::RVLObject& object)
+{
+    int status = 0;
+    char* full = abi::__cxa_demangle(typeid(object).name(), nullptr, nullptr, &status);
+    QString name = status == 0 && full ? QString::fromLatin1(full) : QString();
+    std::free(full);
+    return name.mid(name.lastIndexOf(QLatin1String("::")) + 1).remove(QLatin1Char(':'));
+}
+
+QString textOf(const TLstring& text)
+{
+    return QLatin1Char('"') + QString::fromStdString(text.cdata(TLstring::kTypeId)->value) +
+           QLatin1Char('"');
+}
+
+// Every request that arrives, as "request <name> <details>" on one line: the
+// sign-in requests name their phone number (never a code or a token), the
+// others print their words.
+class RequestPrinter {
+public:
+    // Whether the reCAPTCHA script issued that token.
+    using TokenCheck = std::function<bool(const QString&)>;
+
+    RequestPrinter(SessionServer& sessions, TokenCheck issued)
+        : sessions_(sessions), issued_(std::move(issued))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { print(); });
+        timer_.start(50);
+    }
+
+private:
+    QString details(const tl::core::RVLRequest& request) const
+    {
+        if (auto* r = dynamic_cast<const tl::auth::TLPCheckPhone*>(&request))
+            return textOf(r->phoneNumber);
+        if (auto* r = dynamic_cast<const tl::auth::TLPSendCode*>(&request)) {
+            const QString token =
+                QString::fromStdString(r->recaptchaToken.cdata(TLstring::kTypeId)->value);
+            const quint32 type = r->deliveryType ? r->deliveryType->typeId() : 0;
+            return textOf(r->phoneNumber) +
+                   QStringLiteral(" type %1 ").arg(type, 8, 16, QLatin1Char('0')) +
+                   textOf(r->langCode) +
+                   (issued_(token) ? QStringLiteral(" token issued")
+                                   : QStringLiteral(" token unknown"));
+        }
+        if (auto* r = dynamic_cast<const tl::auth::TLPAuthorizeAccount*>(&request))
+            return textOf(r->phoneNumber);
+        if (auto* r = dynamic_cast<const tl::auth::TLPCancelCodeDelivery*>(&request))
+            return textOf(r->phoneNumber);
+        return request.valueString();
+    }
+
+    void print()
+    {
+        const QList<ClientItem> items = sessions_.items();
+        QTextStream out(stdout);
+        for (qsizetype i = printed_; i < items.size(); ++i) {
+            const ClientItem& item = items.at(i);
+            if (item.method.isEmpty())
+                continue;
+            QString text;
+            try {
+                tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
+                const auto request = tl::testsupport::readRequest(in);
+                if (request)
+                    text = typeName(*request) + QLatin1Char(' ') + details(*request);
+            } catch (const RVException&) {
+            }
+            if (text.isEmpty())
+                continue;
+            out << "request";
+            if (item.inOrganization)
+                out << " [organization " << item.organizationId << ']';
+            out << ' ' << text << Qt::endl;
+        }
+        printed_ = items.size();
+    }
+
+    SessionServer& sessions_;
+    TokenCheck issued_;
+    QTimer timer_;
+    qsizetype printed_ = 0;
+};
+
+QSharedPointer<tl::TLUser> person(qint32 id, qint32 organizationId, const QString& first,
+                                  const QString& last)
+{
+    return QSharedPointer<tl::TL_user>::create(
+        TLint(id), TLint(organizationId), TLstring(first), TLstring(last), TLstring(""), TLlong(5),
+        TLstring(""), TLstring(""), QSharedPointer<tl::TL_photoEmpty>::create(),
+        QSharedPointer<tl::TL_userStatusEmpty>::create(),
+        QSharedPointer<tl::contacts::TL_link>::create(TLBool(true), TLBool(true), TLBool(false)),
+        TLBool(false), QSharedPointer<tl::TL_accountTypeRegular>::create());
+}
+
+QSharedPointer<tl::TLChat> chat(qint32 id, const QString& title, qint32 created)
+{
+    return QSharedPointer<tl::TL_chatPrivate>::create(
+        TLint(id), TLstring(title), TLstring("invite"), TLBool(true),
+        QSharedPointer<tl::TL_roleRegular>::create(), TLint(0),
+        QSharedPointer<tl::TL_photoEmpty>::create(), TLint(3), TLint(1), TLint(created),
+        QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create(), TLstring(""),
+        QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(), TLBool(true));
+}
+
+QSharedPointer<tl::conversation::TLConversation> conversation(
+    const QSharedPointer<tl::TLPeer>& peer, qint32 date)
+{
+    return QSharedPointer<tl::conversation::TL_conversation>::create(
+        peer, TLint(0), TLint(date), TLint(date), TLint(0),
+        QSharedPointer<tl::messages::TL_messageDraftEmpty>::create());
+}
+
+// Sign-in by phone and code into one registered community whose chats page
+// lists three conversations.
+class SignInScenario final : public Scenario {
+public:
+    static constexpr qint32 kAccount = 42;
+    static constexpr qint32 kOrganization = 3;
+
+    explicit SignInScenario(TestServer& server)
+        : sessions_(server),
+          signIn_(sessions_),
+          updates_(sessions_),
+          history_(sessions_),
+          lists_(sessions_),
+          printer_(sessions_, [this](const QString& token) { return tokens_.contains(token); })
+    {
+        // No server configuration: the client keeps its defaults.
+        sessions_.setRule(tl::config::TLPGetConfig::kTypeId,
+                          {Reply::Error, bytesOf(tl::TL_errorUnauthorizedUser(TLint(0)))});
+        // No conference calls, no statuses.
+        sessions_.setRule(
+            tl::calls::conference::TLPGetConferenceCalls::kTypeId,
+            {Reply::Answer, bytesOf(tl::calls::conference::TL_getConferenceCallsResponse())});
+        sessions_.setRule(tl::contacts::TLPGetStatuses::kTypeId,
+                          {Reply::Answer, bytesOf(tl::TL_usersStatuses())});
+        signIn_.setCredentials(QString::fromLatin1(kPhone), QString::fromLatin1(kCode));
+        signIn_.setAccount(kAccount, {{kOrganization, 3}});
+        // Another code may come by SMS or call after a minute.
+        signIn_.setSentCode({0, 1}, 60);
+        updates_.startAccountLog(0);
+        updates_.addOrganization(kOrganization, signIn_.organizationToken(kOrganization));
+
+        const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+        lists_.setConversationPeers(
+            {person(101, kOrganization, QStringLiteral("Anna"), QStringLiteral("Berg"))},
+            {chat(201, QStringLiteral("Project Alpha"), now - 86400),
+             chat(202, QStringLiteral("News"), now - 86400)});
+        lists_.setConversations(
+            {conversation(QSharedPointer<tl::TL_peerUser>::create(TLint(101)), now - 60),
+             conversation(QSharedPointer<tl::TL_peerChat>::create(TLint(201)), now - 3600),
+             conversation(QSharedPointer<tl::TL_peerChat>::create(TLint(202)), now - 7200)});
+    }
+
+    QStringList instructions() const override
+    {
+        return {QStringLiteral("phone %1").arg(QLatin1String(kPhone)),
+                QStringLiteral("code %1").arg(QLatin1String(kCode))};
+    }
+
+    void acceptRecaptchaToken(const QString& token) override
+    {
+        tokens_.insert(token);
+        signIn_.addRecaptchaToken(token);
+    }
+
+private:
+    static constexpr const char* kPhone = "+4915123456789";
+    static constexpr const char* kCode = "12345";
+
+    // Declared in the order they must be made; the services go before the
+    // session server.
+    SessionServer sessions_;
+    SignInService signIn_;
+    UpdateService updates_;
+    HistoryStore history_;
+    ListStore lists_;
+    QSet<QString> tokens_;
+    RequestPrinter printer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Scenario> Scenario::make(const QString& name, TestServer& server)
+{
+    if (name == QLatin1String("signin"))
+        return std::make_unique<SignInScenario>(server);
+    return nullptr;
+}
+
+QStringList Scenario::names()
+{
+    return {QStringLiteral("signin")};
+}
+
+}  // namespace testserver

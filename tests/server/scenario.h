@@ -1,0 +1,36 @@
+#pragma once
+
+// Named set-ups of the standalone server for trying the client by hand or
+// from a script: the services a scenario needs over one running server, and
+// a line on standard output for every request that arrives.
+//
+//     testserver::TestServer server;
+//     server.start(QHostAddress::LocalHost, 8085);
+//     auto scenario = testserver::Scenario::make("signin", server);
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QObject;
+
+namespace testserver {
+
+class TestServer;
+
+class Scenario {
+public:
+    // The scenario of that name over a started server; null for an unknown
+    // name.
+    static std::unique_ptr<Scenario> make(const QString& name, TestServer& server);
+    static QStringList names();
+
+    virtual ~Scenario() = default;
+    // What a person types to get in, as lines for the terminal.
+    virtual QStringList instructions() const = 0;
+    // Called with each token the reCAPTCHA test script issues.
+    virtual void acceptRecaptchaToken(const QString& token) = 0;
+};
+
+}  // namespace testserver
