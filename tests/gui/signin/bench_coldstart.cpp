@@ -7,7 +7,7 @@
 //     bench_coldstart [runs per mode, default 7]
 
 #include "app/entry.h"
-#include "config/deployment.h"
+#include "tests/e2e/loopbackdeployment.h"
 #include "tests/server/sessions.h"
 #include "tests/server/signinservice.h"
 #include "tests/server/testserver.h"
@@ -15,13 +15,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,15 +81,7 @@ void watchQrPage()
 
 int runApp(int argc, char** argv)
 {
-    crv::config::Deployment& deployment = crv::config::deployment();
-    deployment.apiHost.clear();
-    deployment.autoUpdateUrl.clear();
-    deployment.reportServerUrl.clear();
-    deployment.defaultServerAddress = QStringLiteral("127.0.0.1");
-    deployment.defaultServerPorts = {qEnvironmentVariableIntValue("BENCH_PORT")};
-    deployment.rsaModulus = qEnvironmentVariable("BENCH_RSA_MODULUS");
-    deployment.rsaExponent = qEnvironmentVariable("BENCH_RSA_EXPONENT");
-    deployment.expectedKeyFingerprint = qEnvironmentVariable("BENCH_KEY_FINGERPRINT");
+    e2e::useLoopbackDeployment();
     qAddPreRoutine(watchQrPage);
     return crv::runProgram(argc, argv);
 }
@@ -159,10 +149,10 @@ int runParent(int argc, char** argv)
     sinceSessions.start();
 
     QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
-    base.insert(QStringLiteral("BENCH_PORT"), QString::number(server.port()));
-    base.insert(QStringLiteral("BENCH_RSA_MODULUS"), server.rsaModulusHex());
-    base.insert(QStringLiteral("BENCH_RSA_EXPONENT"), server.rsaExponentHex());
-    base.insert(QStringLiteral("BENCH_KEY_FINGERPRINT"), server.keyFingerprintText());
+    base.insert(QStringLiteral("BRIVOLA_E2E_PORT"), QString::number(server.port()));
+    base.insert(QStringLiteral("BRIVOLA_E2E_RSA_MODULUS"), server.rsaModulusHex());
+    base.insert(QStringLiteral("BRIVOLA_E2E_RSA_EXPONENT"), server.rsaExponentHex());
+    base.insert(QStringLiteral("BRIVOLA_E2E_KEY_FINGERPRINT"), server.keyFingerprintText());
 
     QList<double> bare;
     QList<double> program;
