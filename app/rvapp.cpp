@@ -55,6 +55,7 @@
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
 #include "filetasks/filetasksmanager.h"
+#include "gui/chatview/historyview.h"
 #include "gui/core/animation.h"
 #include "gui/historylinks/historyitemlinks.h"
 #include "gui/lists/modelusers.h"
@@ -404,6 +405,10 @@ bool RVApp::initGui()
         gui::MainScreen::setPageMaker(page, [page](gui::MainScreen* screen) {
             return new gui::PageChats(screen, page == 1);
         });
+    // View 2: the conversation.
+    gui::MainScreen::setViewMaker(gui::HistoryView::kViewId, [](gui::MainScreen* screen) {
+        return new gui::HistoryView(screen);
+    });
     UiFacadeImpl::install();
 
     // 5. A change of the main window: the open conversation's notifications

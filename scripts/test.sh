@@ -55,3 +55,5 @@ ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 # The phone sign-in as a person runs it, on an X server of its own.
 cd "$ROOT"
 ./tests/e2e/phone_signin.sh "$ROOT/$BUILD_DIR"
+# The demo of scripts/try.sh, the same way, pointed at this build.
+./tests/e2e/try_demo.sh "$ROOT/$BUILD_DIR"

@@ -11,6 +11,18 @@ namespace {
 // Items per block filled by _addItem.
 constexpr int kBlockSize = 50;
 
+// How many items ahead of the one being laid out the walk prefetches.
+constexpr int kPrefetchDepth = 4;
+
+// The lines of an item object that a layout reads: a message object spans
+// up to seven.
+void prefetchObject(const HistoryItem* item)
+{
+    const char* p = reinterpret_cast<const char*>(item);
+    for (int line = 0; line < 7; ++line)
+        __builtin_prefetch(p + 64 * line);
+}
+
 }  // namespace
 
 int historyItemWidth(int historyWidth)
@@ -55,8 +67,20 @@ void HistoryBlock::removeItem(HistoryItem* item)
 int HistoryBlock::layout(int historyWidth)
 {
     const int itemWidth = historyItemWidth(historyWidth);
+    const qsizetype count = items_.size();
     int y = 0;
-    for (HistoryItem* item : std::as_const(items_)) {
+    // Laying out is bound by memory latency: an item's object and the parts
+    // of its text are asked for a few steps before the item is laid out.
+    for (qsizetype i = -kPrefetchDepth; i < count; ++i) {
+        if (i + kPrefetchDepth < count)
+            prefetchObject(items_.at(i + kPrefetchDepth));
+        for (int ahead = kPrefetchDepth - 1; ahead >= 1; --ahead) {
+            if (i + ahead >= 0 && i + ahead < count)
+                items_.at(i + ahead)->prefetchLayout(ahead);
+        }
+        if (i < 0)
+            continue;
+        HistoryItem* item = items_.at(i);
         item->setTopInBlock(y);
         y += item->resize(itemWidth);
     }

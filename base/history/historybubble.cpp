@@ -116,16 +116,17 @@ int HistoryMessage::layout(int width)
         infoHeight_ = qMax(infoHeight_, s(10));
     }
     const bool media = hasMedia();
-    gui::RichText& text = richText();
+    const gui::RichText& text = richText();
     const bool withText = hasText() && !text.blocks.isEmpty();
     if (withText) {
         // Replacing the block in place spares a second measure of the text.
         if (!media || media_->isAboveText())
-            text.setSkipBlock(m.skipWidth + infoWidth_, int(0.9 * infoHeight_));
+            setTextSkipBlock(m.skipWidth + infoWidth_, int(0.9 * infoHeight_));
         else
-            text.removeSkipBlock();
+            setTextSkipBlock(0, 0);
     }
-    nameShown_ = showsSenderName();
+    const bool emojiOnly = withText && text.isEmojiOnly();
+    nameShown_ = namesSender() && !emojiOnly && !isAttachedToPrevious();
 
     int available = width;
     if (nameShown_)
@@ -151,7 +152,7 @@ int HistoryMessage::layout(int width)
     }
     if (withText) {
         const int g = qMin(pixels(text.naturalWidth), content);
-        textHeight_ = isEmojiOnly() ? gui::style.emojiSizes.large.logical : text.heightForWidth(g);
+        textHeight_ = emojiOnly ? gui::style.emojiSizes.large.logical : text.heightForWidth(g);
         if (!media) {
             bubble = g + 2 * m.paddingX;
             body += 2 * m.paddingY + textHeight_;
@@ -201,9 +202,8 @@ int HistoryMessage::layout(int width)
 
 int HistoryMessage::timeTextWidth() const
 {
-    const QString& time = timeText();
     if (timeWidth_ < 0)
-        timeWidth_ = textWidth(infoFont(), time);
+        timeWidth_ = textWidth(infoFont(), timeText());
     return timeWidth_;
 }
 

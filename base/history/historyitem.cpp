@@ -31,8 +31,13 @@ Visit visit(HistoryItem* candidate, const HistoryItem::ItemPredicate& match,
 
 const HistoryMetrics& historyMetrics()
 {
-    // Read again on every call: the program replaces the theme at start.
+    // The theme's history lengths follow from its scale alone; they are read
+    // again whenever the program replaces the theme by one of another scale.
     static HistoryMetrics metrics;
+    static float filledScale = 0.0f;
+    if (gui::style.scale == filledScale)
+        return metrics;
+    filledScale = gui::style.scale;
     const gui::HistoryItemsMetrics& h = gui::style.historyItems;
     metrics.dateHeaderHeight = h.value1;
     metrics.dateHeaderWidth = h.value2;
@@ -320,6 +325,8 @@ int HistoryItem::resize(int itemWidth)
     height_ = componentsHeight() + layout(itemWidth);
     return height_;
 }
+
+void HistoryItem::prefetchLayout(int) const {}
 
 void HistoryItem::repaint(bool relayout)
 {

@@ -181,6 +181,11 @@ public:
 
     // Lays components and body out; stores and returns the full height.
     int resize(int itemWidth);
+    // A block's layout walk calls this 3, 2 and 1 items before it lays the
+    // item out, after prefetching the object itself: each step prefetches
+    // what layout() reads next, reading only memory the step before asked
+    // for. Changes nothing.
+    virtual void prefetchLayout(int ahead) const;
     void repaint(bool relayout);
 
     // Paints the components over the history width, then the body below.

@@ -11,6 +11,7 @@
 #include "base/values/peerid.h"
 
 class QPainter;
+class QPoint;
 class QRect;
 
 namespace crv::emoji {
@@ -23,6 +24,10 @@ class CornerImages;
 class Font;
 }  // namespace crv::gui
 
+namespace crv::mmedia {
+class MediaTrack;
+}  // namespace crv::mmedia
+
 namespace crv::base {
 
 class AvatarProvider;
@@ -31,6 +36,23 @@ class HistoryMedia;
 class Link;
 class RVMediaData;
 class RVPeerData;
+
+// The play button, seekable progress and sound part of a track, painted in
+// a rectangle of a media item that forwards its pointer to it.
+class MediaTrackBar {
+public:
+    virtual ~MediaTrackBar() = default;
+
+    // The room kept for the sound part of a track with audio.
+    virtual void setVolumeWidth(int width) = 0;
+    virtual void paint(QPainter& painter, const QRect& rect, int radius,
+                       const QSharedPointer<mmedia::MediaTrack>& track) = 0;
+    virtual void mouseMove(const QPoint& point) = 0;
+    virtual void mousePress(const QPoint& point) = 0;
+    virtual void mouseRelease(const QPoint& point) = 0;
+    // Forgets its rectangle, position and sound setting.
+    virtual void reset() = 0;
+};
 
 // What history items need from the interface above the core: the click
 // targets they hand out and the shared painting helpers. The interface
@@ -87,6 +109,14 @@ public:
     {
         return nullptr;
     }
+    // The document item's target, and a track bar of a mode (1: compact
+    // bars); none by default.
+    virtual QSharedPointer<Link> historyDocumentLink(HistoryMedia*) { return {}; }
+    virtual std::unique_ptr<MediaTrackBar> createMediaTrackBar(int) { return nullptr; }
+
+    // The voice message and GIF items' targets; none by default.
+    virtual QSharedPointer<Link> historyAudioLink(HistoryMedia*) { return {}; }
+    virtual QSharedPointer<Link> historyGiphyLink(HistoryMedia*) { return {}; }
 
     // Null unregisters.
     static void registerImplementation(HistoryItemServices* services);

@@ -14,15 +14,6 @@
 
 namespace crv::base {
 
-namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("History", text);
-}
-
-}  // namespace
-
 HistoryMedia::HistoryMedia(const QList<RVMediaData*>& list) : mediaDataList_(list) {}
 
 HistoryMedia::HistoryMedia(RVMediaData* media) : mediaData_(media) {}
@@ -135,95 +126,6 @@ void HistoryMedia::requestRepaint()
 {
     if (message_)
         message_->repaint(false);
-}
-
-int HistoryStagedMedia::layout(int)
-{
-    setSize(0, 0);
-    return 0;
-}
-
-void HistoryStagedMedia::paint(QPainter*, int, int) {}
-
-// Audio and GIFs.
-
-HistoryAudio::HistoryAudio(RVAudioMedia* audio) : HistoryStagedMedia(audio)
-{
-    mediaUpdated();
-}
-
-HistoryMedia* HistoryAudio::clone() const
-{
-    return new HistoryAudio(static_cast<RVAudioMedia*>(mediaData()));
-}
-
-void HistoryAudio::mediaUpdated()
-{
-    title_ = tr("Voice message");
-}
-
-QString HistoryAudio::typeText() const
-{
-    return tr("Voice message");
-}
-
-HistoryGiphy::HistoryGiphy(RVGiphyMedia* giphy) : HistoryStagedMedia(giphy) {}
-
-HistoryMedia* HistoryGiphy::clone() const
-{
-    return new HistoryGiphy(static_cast<RVGiphyMedia*>(mediaData()));
-}
-
-QString HistoryGiphy::typeText() const
-{
-    return tr("Giphy GIF animation");
-}
-
-// Documents.
-
-HistoryDocument::HistoryDocument(RVDocumentMedia* document) : HistoryStagedMedia(document)
-{
-    mediaUpdated();
-}
-
-HistoryMedia* HistoryDocument::clone() const
-{
-    return new HistoryDocument(document());
-}
-
-void HistoryDocument::mediaUpdated()
-{
-    const RVDocumentMedia* media = document();
-    name_ = media ? media->displayName() : QString();
-}
-
-QString HistoryDocument::typeText() const
-{
-    const RVDocumentMedia* media = document();
-    return media ? media->displayName() : QString();
-}
-
-bool HistoryDocument::hasTimeOverlay() const
-{
-    const RVDocumentMedia* media = document();
-    return media && media->thumbnail();
-}
-
-bool HistoryDocument::hasPadding() const
-{
-    return !hasTimeOverlay();
-}
-
-bool HistoryDocument::isPlayable() const
-{
-    const RVDocumentMedia* media = document();
-    return media &&
-           (media->kind() == RVDocumentMedia::Video || media->kind() == RVDocumentMedia::Audio);
-}
-
-RVDocumentMedia* HistoryDocument::document() const
-{
-    return static_cast<RVDocumentMedia*>(mediaData());
 }
 
 }  // namespace crv::base

@@ -132,16 +132,6 @@ private:
     HistoryBaseMessage* message_ = nullptr;
 };
 
-// Items of zero size until the chat view lays them out.
-class HistoryStagedMedia : public HistoryMedia {
-public:
-    int layout(int width) override;
-    void paint(QPainter* painter, int x, int y) override;
-
-protected:
-    using HistoryMedia::HistoryMedia;
-};
-
 // The byte count and the arc turn of one picture's progress circle.
 struct TransferMarks;
 
@@ -216,55 +206,152 @@ private:
     std::unique_ptr<MediaTiles> layout_;
 };
 
-class HistoryAudio final : public HistoryStagedMedia {
+// A voice message: a round play button, the title and the "position /
+// duration" line. The item only watches its track: the player and the audio
+// bar keep it alive.
+class HistoryAudio final : public HistoryMedia {
 public:
     explicit HistoryAudio(RVAudioMedia* audio);
+    // A live track forgets the item.
+    ~HistoryAudio() override;
 
     HistoryMedia* clone() const override;
     Type type() const override { return Audio; }
+    // Only inside the play circle.
+    bool linkAt(int x, int y, QSharedPointer<Link>& link) const override;
     void mediaUpdated() override;
     QString typeText() const override;
+    int layout(int width) override;
+    void paint(QPainter* painter, int x, int y) override;
+    void paintPreview(QPainter* painter, int x, int y, int width, int height,
+                      bool hovered) override;
     bool isPlayable() const override { return true; }
+    QSharedPointer<mmedia::MediaTrack> mediaTrack() override;
 
-    const QString& title() const { return title_; }
+    RVAudioMedia* audio() const;
+    const gui::RichText& title() const { return title_; }
+    // "position / duration"; the position is 0 without a live track.
+    QString timeText() const;
 
 private:
-    QString title_;
+    // Not downloaded: the download starts when automatic audio download is
+    // on and the last one did not fail.
+    void autoDownload();
+
+    gui::RichText title_;
+    QWeakPointer<mmedia::MediaTrack> track_;
 };
 
-class HistoryGiphy final : public HistoryStagedMedia {
+// A GIF of the GIF service: its first frame until the file is cached, then
+// the animation the player runs. The item only watches its track.
+class HistoryGiphy final : public HistoryMedia {
 public:
     explicit HistoryGiphy(RVGiphyMedia* giphy);
+    // A live track forgets the item.
+    ~HistoryGiphy() override;
 
     HistoryMedia* clone() const override;
     Type type() const override { return Giphy; }
+    // Anywhere on the laid-out item.
+    bool linkAt(int x, int y, QSharedPointer<Link>& link) const override;
     void mediaUpdated() override {}
     QString typeText() const override;
     bool hasTimeOverlay() const override { return true; }
     bool hasPadding() const override { return false; }
+    int layout(int width) override;
+    // Starts the animation once the file is cached.
+    void paint(QPainter* painter, int x, int y) override;
+    void paintPreview(QPainter* painter, int x, int y, int width, int height,
+                      bool hovered) override;
     bool isPlayable() const override { return true; }
+    QSharedPointer<mmedia::MediaTrack> mediaTrack() override;
+    void startPlayback() override;
+    void stopPlayback() override;
+
+    RVGiphyMedia* giphy() const;
+    // Invalid until a paint first asks for playback.
+    QSize playbackSize() const { return playbackSize_; }
+
+private:
+    // The item in the rectangle; the overview tile has square corners.
+    void paintIn(QPainter* painter, const QRect& rect, bool tile);
+
+    QWeakPointer<mmedia::MediaTrack> track_;
+    QSize playbackSize_;
 };
 
-class HistoryDocument final : public HistoryStagedMedia {
+class MediaTrackBar;
+
+// A document: a row of a round button, the name and an info line, or its
+// thumbnail with the button on it and a dark name bar at the top. Videos play
+// in place behind a track bar; animations download and start by themselves;
+// audio shows its progress in the button. The item only ever holds a weak
+// reference to its track.
+class HistoryDocument final : public HistoryMedia {
 public:
     explicit HistoryDocument(RVDocumentMedia* document);
+    // Tells a live track to forget the item.
+    ~HistoryDocument() override;
 
     HistoryMedia* clone() const override;
     Type type() const override { return Document; }
+    // The thumbnail without the controls' strip while the video plays, or
+    // the round button.
+    bool linkAt(int x, int y, QSharedPointer<Link>& link) const override;
     void mediaUpdated() override;
     // The document's type name.
     QString typeText() const override;
     // With a thumbnail the time sits over the media, which fills the bubble.
     bool hasTimeOverlay() const override;
+    // Hidden while the video plays or is paused.
+    bool isTimeVisible() const override;
     bool hasPadding() const override;
+    int layout(int width) override;
+    void paint(QPainter* painter, int x, int y) override;
+    void paintPreview(QPainter* painter, int x, int y, int width, int height,
+                      bool hovered) override;
     // Videos and audio files.
     bool isPlayable() const override;
+    // The live track, else a new one for a video or an audio file.
+    QSharedPointer<mmedia::MediaTrack> mediaTrack() override;
+    // Only animations start here; the link plays the rest.
+    void startPlayback() override;
+    void stopPlayback() override;
+    void setCursorPosition(const QPoint& point) override;
+    void mousePress(const QPoint& point) override;
+    void mouseRelease(const QPoint& point) override;
 
     RVDocumentMedia* document() const;
-    const QString& name() const { return name_; }
+    const gui::RichText& name() const { return name_; }
+    // A video that is not an animation, playing or paused.
+    bool isVideoActive() const;
+    bool isVideoPlaying() const;
+    // The top bar: width x s(24), dark, only its top corners rounded.
+    void prepareTopBar(int width, int radius);
+    // The second line: the transfer, the play time or the size.
+    QString infoText() const;
 
 private:
-    QString name_;
+    // The track's weak reference, the cached frame, the top bar and the
+    // thumbnail size of the last layout.
+    struct State;
+
+    // Whether the document or its live track is an animation.
+    bool isAnimation(const mmedia::MediaTrack* track) const;
+    // The file download of an animation, unless it failed before.
+    void downloadAnimation() const;
+    // Marks the history for a new layout when the thumbnail changed size.
+    void checkThumbnailSize();
+    // The video frame and the controls over the area.
+    void paintVideo(QPainter* painter, int x, int y,
+                    const QSharedPointer<mmedia::MediaTrack>& track, bool refresh,
+                    bool recentlyMoved, bool over, int cursorY);
+
+    int topBarHeight_;
+    int controlsHeight_;
+    std::unique_ptr<State> state_;
+    std::unique_ptr<MediaTrackBar> controls_;
+    gui::RichText name_;
 };
 
 // A document whose text preview stands for a message too long to send: the

@@ -3,6 +3,7 @@
 #include "base/history/history.h"
 #include "base/history/historyitemservices.h"
 #include "base/history/historymedia.h"
+#include "base/history/historymediadraw.h"
 #include "base/history/historymessage.h"
 #include "base/model/documentmedia.h"
 #include "base/model/photo.h"
@@ -24,28 +25,11 @@
 
 namespace crv::base {
 
+using namespace mediadraw;
+
 namespace {
 
 using gui::style;
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("History", text);
-}
-
-int s(int n)
-{
-    return gui::scaled(n, style.scale);
-}
-
-// Label parsing: line breaks and markup, no link detection.
-gui::TextParseOptions plainOptions()
-{
-    gui::TextParseOptions options;
-    options.flags = gui::TextParseFlag::Multiline | gui::TextParseFlag::RichText;
-    options.direction = Qt::LayoutDirectionAuto;
-    return options;
-}
 
 // The natural width in whole pixels, rounded up.
 int naturalWidth(const gui::RichText& text)
@@ -53,40 +37,10 @@ int naturalWidth(const gui::RichText& text)
     return (text.naturalWidth + 63) >> 6;
 }
 
-// The width of the message's time and status label; 0 while detached.
-int infoWidthOf(const HistoryBaseMessage* message)
-{
-    const HistoryMessage* owner = message ? message->toHistoryMessage() : nullptr;
-    return owner ? owner->infoWidth() : 0;
-}
-
-bool isOwnSide(const HistoryBaseMessage* message)
-{
-    return message && message->isOwnSide();
-}
-
 RVModel* modelOf(const HistoryBaseMessage* message)
 {
     History* history = message ? message->history() : nullptr;
     return history ? history->model() : nullptr;
-}
-
-void drawCentered(QPainter* painter, const QRect& rect, const gui::RVPixmap* icon)
-{
-    if (!icon || icon->isNull())
-        return;
-    painter->drawPixmap(rect.left() + (rect.width() - icon->width()) / 2,
-                        rect.top() + (rect.height() - icon->height()) / 2, icon->pixmap());
-}
-
-void fillCircle(QPainter* painter, const QRect& rect, const gui::Color& color)
-{
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(color->brush);
-    painter->drawEllipse(rect);
-    painter->restore();
 }
 
 // The hover fill of a media-overview row.
@@ -115,7 +69,7 @@ const gui::Color& ownPinColor()
 HistoryLongMessage::HistoryLongMessage(RVDocumentMedia* document) : HistoryMedia(document)
 {
     const QString preview = document ? document->textPreview() : QString();
-    text_.setText(style.fontRegular13, preview + QStringLiteral("\n..."), plainOptions());
+    text_.setText(style.fontRegular13, preview + QStringLiteral("\n..."), plainTextOptions());
     if (HistoryItemServices* services = HistoryItemServices::instance())
         setLink(services->longMessageLink(this));
 }
@@ -170,7 +124,7 @@ HistoryGeoPoint::HistoryGeoPoint(double latitude, double longitude)
     const QString text = valid ? QStringLiteral("%0, %1").arg(QString::number(latitude, 'f', 4),
                                                               QString::number(longitude, 'f', 4))
                                : tr("invalid position");
-    text_.setText(style.fontRegular13, text, plainOptions());
+    text_.setText(style.fontRegular13, text, plainTextOptions());
     if (!valid)
         return;
     // No web map configured: the pin and the text show without a target.
@@ -201,9 +155,9 @@ void HistoryGeoPoint::paint(QPainter* painter, int x, int y)
 {
     const bool own = isOwnSide(message());
     const QRect pin(x, y, s(40), s(40));
-    fillCircle(painter, pin, own ? ownPinColor() : style.accent);
-    drawCentered(painter, pin,
-                 style.pixmap(own ? gui::icons::kGeoLocationOut : gui::icons::kGeoLocation));
+    fillEllipse(painter, pin, own ? ownPinColor() : style.accent);
+    drawPixmapCentered(painter, pin,
+                       style.pixmap(own ? gui::icons::kGeoLocationOut : gui::icons::kGeoLocation));
     painter->setPen(style.mediaInfoText->pen);
     text_.drawElided(*painter, x + s(48), y + (s(40) - text_.font->height) / 2,
                      std::max(0, width() - s(48)), 1, Qt::AlignLeft | Qt::AlignVCenter);
@@ -214,8 +168,8 @@ void HistoryGeoPoint::paintPreview(QPainter* painter, int x, int y, int width, i
 {
     fillHovered(painter, x, y, width, height, hovered);
     const QRect pin(x + s(10), rowSquareTop(y, height), s(40), s(40));
-    fillCircle(painter, pin, style.accent);
-    drawCentered(painter, pin, style.pixmap(gui::icons::kGeoLocation));
+    fillEllipse(painter, pin, style.accent);
+    drawPixmapCentered(painter, pin, style.pixmap(gui::icons::kGeoLocation));
     painter->setPen(style.mediaInfoText->pen);
     text_.drawElided(*painter, pin.right() + 1 + s(8), pin.top() + (s(40) - text_.font->height) / 2,
                      std::max(0, width - 2 * s(10) - s(40) - s(8)), 1,
@@ -234,8 +188,8 @@ HistoryContact::HistoryContact(qint64 userId, const QString& firstName, const QS
       email_(email)
 {
     name_.setText(style.fontRegular13, QStringLiteral("%0 %1").arg(firstName_, lastName_),
-                  plainOptions());
-    detail_.setText(style.fontRegular13, detailText(), plainOptions());
+                  plainTextOptions());
+    detail_.setText(style.fontRegular13, detailText(), plainTextOptions());
 }
 
 HistoryMedia* HistoryContact::clone() const
@@ -329,9 +283,9 @@ void HistoryWebpage::mediaUpdated()
     const QString url = page ? page->url() : QString();
     setLink(QSharedPointer<Link>(new TextLink(url, true)));
     const QString title = page && !page->title().isEmpty() ? page->title() : url;
-    title_.setText(style.fontRegular13.bold(), title, plainOptions());
+    title_.setText(style.fontRegular13.bold(), title, plainTextOptions());
     description_.setText(style.fontRegular13, page ? page->description() : QString(),
-                         plainOptions());
+                         plainTextOptions());
     linkPicture(message());
 }
 

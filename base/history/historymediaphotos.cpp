@@ -3,6 +3,7 @@
 #include "base/history/history.h"
 #include "base/history/historyitemservices.h"
 #include "base/history/historymedia.h"
+#include "base/history/historymediadraw.h"
 #include "base/history/historymessage.h"
 #include "base/model/participants.h"
 #include "base/model/photo.h"
@@ -29,19 +30,11 @@
 
 namespace crv::base {
 
+using namespace mediadraw;
+
 namespace {
 
 using gui::style;
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("History", text);
-}
-
-int s(int n)
-{
-    return gui::scaled(n, style.scale);
-}
 
 bool autoDownload()
 {
@@ -94,26 +87,6 @@ void drawCentered(QPainter* painter, const QRect& rect, const gui::RVPixmap* ico
     painter->drawPixmap(((right - (icon->width() + rect.left())) + 1) / 2 + rect.left(),
                         ((bottom - (icon->height() + rect.top())) + 1) / 2 + rect.top(),
                         icon->pixmap());
-}
-
-void fillRounded(QPainter* painter, const QRectF& rect, qreal radius, const QColor& color)
-{
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(color);
-    painter->drawRoundedRect(rect, radius, radius);
-    painter->restore();
-}
-
-void fillEllipse(QPainter* painter, const QRect& rect, const QColor& color)
-{
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(color);
-    painter->drawEllipse(rect);
-    painter->restore();
 }
 
 bool hasGeoPoint(const RVPhotoMedia* media)
@@ -291,17 +264,8 @@ void HistoryPhoto::paint(QPainter* painter, int x, int y)
     const RVPhotoMedia* media = photo();
     const QPixmap picture = pictureOf(media, w, h, AbstractPhoto::RoundedCorners,
                                       AbstractPhoto::RoundedCorners | AbstractPhoto::Blur);
-    if (!picture.isNull()) {
-        if (picture.width() >= w && picture.height() >= h) {
-            painter->drawPixmap(x, y, picture);
-        } else {
-            const int dw = w - picture.width();
-            const int dh = h - picture.height();
-            if (dw >= s(5) || dh >= s(5))
-                fillRounded(painter, QRectF(x, y, w, h), s(9), QColor(249, 249, 249, 255));
-            painter->drawPixmap(x + dw / 2, y + dh / 2, picture);
-        }
-    }
+    if (!picture.isNull())
+        drawPictureInBox(painter, QRect(x, y, w, h), picture, QColor(249, 249, 249, 255));
     marks_->paint(painter, progressSquare(QRect(x, y, w, h)), media, chosenPhoto(media, w));
     if (hasGeoPoint(media)) {
         const QRect badge = badgeRect(x, y, w);

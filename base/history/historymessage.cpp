@@ -58,6 +58,16 @@ void applyReactions(HistoryMessage& message,
     message.setReactions(MessageReactionList::fromProtocol(*reactions));
 }
 
+// Asks for every cache line of a range.
+void prefetchBytes(const void* data, qsizetype bytes)
+{
+    const char* p = static_cast<const char*>(data);
+    for (qsizetype at = 0; at < bytes; at += 64)
+        __builtin_prefetch(p + at);
+    if (bytes > 0)
+        __builtin_prefetch(p + bytes - 1);
+}
+
 // The message's media kind in the history's media indexes; -1 for none.
 int mediaPreviewKind(int type)
 {
@@ -163,6 +173,44 @@ bool HistoryBaseMessage::isEmojiOnly() const
     return hasText() && ensureRichText() && laidOut_.isEmojiOnly();
 }
 
+void HistoryBaseMessage::prefetchLayout(int ahead) const
+{
+    // Three steps down the laid-out text: its block list, the blocks, the
+    // words of its text blocks.
+    if (!laidOutBuilt_)
+        return;
+    const QList<gui::ITextBlock*>& blocks = laidOut_.blocks;
+    if (ahead >= 3) {
+        prefetchBytes(blocks.constData(), blocks.size() * qsizetype(sizeof(gui::ITextBlock*)));
+    } else if (ahead == 2) {
+        for (const gui::ITextBlock* block : blocks)
+            __builtin_prefetch(block);
+    } else {
+        for (const gui::ITextBlock* block : blocks) {
+            if (block->type() != gui::TextBlockType::Text)
+                continue;
+            const QList<gui::TextWord>& words = static_cast<const gui::TextBlock*>(block)->words;
+            prefetchBytes(words.constData(), words.size() * qsizetype(sizeof(gui::TextWord)));
+        }
+    }
+}
+
+void HistoryBaseMessage::setTextSkipBlock(int width, int height)
+{
+    // Relayouts mostly ask for the block the text already ends with, and
+    // short texts are measured without reading their blocks at all.
+    if (width == skipWidth_ && height == skipHeight_ && laidOutBuilt_)
+        return;
+    if (!ensureRichText())
+        return;
+    if (width > 0)
+        laidOut_.setSkipBlock(width, height);
+    else
+        laidOut_.removeSkipBlock();
+    skipWidth_ = qMax(width, 0);
+    skipHeight_ = width > 0 ? height : 0;
+}
+
 bool HistoryBaseMessage::inBookmarks() const
 {
     const History* owner = history();
@@ -177,11 +225,16 @@ bool HistoryBaseMessage::inChannel() const
 
 bool HistoryBaseMessage::showsSenderName() const
 {
-    if (hasMedia() || isEmojiOnly() || isServiceMessage() || isAttachedToPrevious())
+    return namesSender() && !isEmojiOnly() && !isAttachedToPrevious();
+}
+
+bool HistoryBaseMessage::namesSender() const
+{
+    if (!sender_ || hasMedia() || isServiceMessage())
         return false;
     const History* owner = history();
     const RVPeerData* peer = owner ? owner->peer() : nullptr;
-    if (!peer || !sender_)
+    if (!peer)
         return false;
     if (peer->type() == PeerId::Chat)
         return !isOutgoing();
@@ -270,6 +323,7 @@ void HistoryBaseMessage::setText(const QString& text, bool rich)
 {
     text_ = text.left(kMaxTextLength).trimmed();
     laidOutBuilt_ = false;
+    skipWidth_ = skipHeight_ = 0;
     richText_ = rich;
     const History* owner = history();
     const RVPeerData* peer = owner ? owner->peer() : nullptr;
@@ -281,6 +335,7 @@ void HistoryBaseMessage::setPlainText(const QString& text)
 {
     text_ = text;
     laidOutBuilt_ = false;
+    skipWidth_ = skipHeight_ = 0;
     richText_ = false;
     textOptions_ = kPlainOptions;
 }

@@ -62,6 +62,7 @@ public:
     bool isSelectable() const override { return !isDeleted(); }
     bool hasPoint(int x, int y) const override;
     void updateDateText() override {}
+    void prefetchLayout(int ahead) const override;
 
     virtual bool hasMedia() const { return false; }
     virtual bool hasPictureMedia() const { return false; }
@@ -140,6 +141,11 @@ protected:
 
     // Sets a fixed text in the plain options (service words).
     void setPlainText(const QString& text);
+    // Ends the laid-out text with a skip block of the size, or with none for
+    // a width of 0.
+    void setTextSkipBlock(int width, int height);
+    // showsSenderName before its emoji-only and attachment checks.
+    bool namesSender() const;
     // The gap below the bubble: small towards an attached message.
     int bottomGap() const;
 
@@ -153,6 +159,9 @@ private:
     QString text_;
     mutable gui::RichText laidOut_;
     mutable bool laidOutBuilt_ = false;
+    // The skip block the laid-out text ends with; width 0 for none.
+    qint32 skipWidth_ = 0;
+    qint32 skipHeight_ = 0;
     int textOptions_ = 0;
     bool richText_ = false;
     RVSender* sender_ = nullptr;

@@ -4,10 +4,36 @@
 #include "gui/historylinks/mediatileslayout.h"
 #include "gui/painting/painting.h"
 #include "gui/theme/style.h"
+#include "gui/widgets/mediatrackcontrol.h"
 
+#include <QPoint>
 #include <QRect>
 
 namespace crv::base {
+
+namespace {
+
+// The widget kit's track control behind the items' seam.
+class TrackControlBar final : public MediaTrackBar {
+public:
+    explicit TrackControlBar(int mode) : control_(mode) {}
+
+    void setVolumeWidth(int width) override { control_.setVolumeBarWidth(width); }
+    void paint(QPainter& painter, const QRect& rect, int radius,
+               const QSharedPointer<mmedia::MediaTrack>& track) override
+    {
+        control_.paintAt(rect, radius, &painter, track);
+    }
+    void mouseMove(const QPoint& point) override { control_.mouseMove(point); }
+    void mousePress(const QPoint& point) override { control_.mousePress(point); }
+    void mouseRelease(const QPoint&) override { control_.mouseRelease(); }
+    void reset() override { control_.reset(); }
+
+private:
+    gui::MediaTrackControl control_;
+};
+
+}  // namespace
 
 void HistoryItemServicesImpl::paintRoundedBox(QPainter& painter, const QRect& rect,
                                               const gui::Color& fill, const gui::Color& shadow,
@@ -112,6 +138,26 @@ std::unique_ptr<MediaTiles> HistoryItemServicesImpl::createMediaTiles(
     MediaTilesHost* host, const MediaTilesOptions& options)
 {
     return createTileLayoutTiles(host, options);
+}
+
+QSharedPointer<Link> HistoryItemServicesImpl::historyDocumentLink(HistoryMedia* item)
+{
+    return QSharedPointer<Link>(new HistoryDocumentLink(item));
+}
+
+std::unique_ptr<MediaTrackBar> HistoryItemServicesImpl::createMediaTrackBar(int mode)
+{
+    return std::make_unique<TrackControlBar>(mode);
+}
+
+QSharedPointer<Link> HistoryItemServicesImpl::historyAudioLink(HistoryMedia* item)
+{
+    return QSharedPointer<Link>(new HistoryAudioLink(item));
+}
+
+QSharedPointer<Link> HistoryItemServicesImpl::historyGiphyLink(HistoryMedia* item)
+{
+    return QSharedPointer<Link>(new HistoryGiphyLink(item));
 }
 
 void installHistoryItemServices()

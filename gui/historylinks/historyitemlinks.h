@@ -37,6 +37,10 @@ public:
                               float rotation) override;
     std::unique_ptr<MediaTiles> createMediaTiles(MediaTilesHost* host,
                                                  const MediaTilesOptions& options) override;
+    QSharedPointer<Link> historyDocumentLink(HistoryMedia* item) override;
+    std::unique_ptr<MediaTrackBar> createMediaTrackBar(int mode) override;
+    QSharedPointer<Link> historyAudioLink(HistoryMedia* item) override;
+    QSharedPointer<Link> historyGiphyLink(HistoryMedia* item) override;
 };
 
 // Registers one process-wide instance with the history items.

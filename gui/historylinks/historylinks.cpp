@@ -279,6 +279,9 @@ void HistoryGiphyLink::onClick()
         return;
     }
     if (gif->failed()) {
+        // Once every source has failed the chain stays stopped: a retry
+        // starts it again from the first source.
+        gif->setFailed(false);
         gif->download(QString());
         return;
     }

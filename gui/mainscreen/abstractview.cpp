@@ -28,6 +28,10 @@ void AbstractView::reset() {}
 
 void AbstractView::setPeer(base::RVPeerData*) {}
 
+void AbstractView::showLastMessage() {}
+
+void AbstractView::showMessage(qint32) {}
+
 void AbstractView::setLayoutMode(bool) {}
 
 bool AbstractView::isInHistory()
@@ -43,6 +47,16 @@ bool AbstractView::isDisposable()
 MainScreen* AbstractView::parentMainScreen() const
 {
     return qobject_cast<MainScreen*>(parentWidget());
+}
+
+bool AbstractView::paintBackground(QPainter& painter)
+{
+    if (paintAnimation(painter))
+        return false;
+    const RVPixmap* pattern = gui::style.pixmap(icons::kDoodle);
+    if (pattern && !pattern->isNull())
+        painter.drawTiledPixmap(rect(), pattern->pixmap(), QPoint(0, 0));
+    return true;
 }
 
 bool AbstractView::isCurrentView()
@@ -62,11 +76,7 @@ int DummyView::viewId()
 void DummyView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (paintAnimation(painter))
-        return;
-    const RVPixmap* pattern = gui::style.pixmap(icons::kDoodle);
-    if (pattern && !pattern->isNull())
-        painter.drawTiledPixmap(rect(), pattern->pixmap(), QPoint(0, 0));
+    paintBackground(painter);
 }
 
 }  // namespace crv::gui

@@ -3,6 +3,8 @@
 #include "base/context/contextmember.h"
 #include "gui/widgets/rvanimatedwidget.h"
 
+class QPainter;
+
 namespace crv::base {
 class RVPeerData;
 }
@@ -26,6 +28,9 @@ public:
     virtual void deactivate();
     virtual void reset();
     virtual void setPeer(base::RVPeerData* peer);
+    // The conversation view's jumps; other views ignore them.
+    virtual void showLastMessage();
+    virtual void showMessage(qint32 id);
     virtual void setLayoutMode(bool compact);
     virtual bool isInHistory();
     virtual bool isDisposable();
@@ -34,6 +39,11 @@ public:
     MainScreen* parentMainScreen() const;
     MainScreen* mainScreen() const { return mainScreen_; }
     bool isCurrentView();
+
+protected:
+    // The running fade or slide, else the chat background pattern over the
+    // whole view; false while an animation was painted.
+    bool paintBackground(QPainter& painter);
 
 private:
     MainScreen* const mainScreen_;

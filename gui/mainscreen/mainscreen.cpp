@@ -409,6 +409,7 @@ void MainScreen::onCurrentPeerChanged(base::RVPeerData* peer, bool)
         history = view(2);
         if (history) {
             history->setPeer(peer);
+            history->showLastMessage();
             history->setFocus(Qt::OtherFocusReason);
             showView(2, false, true);
         }
@@ -470,6 +471,7 @@ void MainScreen::showPeerHistory(base::RVPeerData* peer)
     if (!history)
         return;
     history->setPeer(peer);
+    history->showLastMessage();
     showView(2, false, true);
     if (!currentPageShowsViews())
         setCurrentPage(0);
@@ -525,13 +527,14 @@ void MainScreen::showCurrentMediaOverview(int filter)
     showMediaOverview(currentPeerData(), filter);
 }
 
-void MainScreen::showMessage(const PeerId& peer, qint32)
+void MainScreen::showMessage(const PeerId& peer, qint32 messageId)
 {
     if (base::Context* ctx = context())
         ctx->setCurrentPeer(peer, true);
     AbstractView* history = existingView(2);
     if (!history)
         return;
+    history->showMessage(messageId);
     history->setFocus(Qt::OtherFocusReason);
     showView(2, false, true);
 }

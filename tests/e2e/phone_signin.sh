@@ -10,6 +10,7 @@
 # <build>/test-artifacts).
 set -eu
 
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 BUILD="$(cd "${1:?usage: phone_signin.sh <build folder>}" && pwd)"
 SERVER_BIN="$BUILD/tests/server/brivola-testserver"
 CLIENT_BIN="$BUILD/bin/brivola-e2e"
@@ -17,9 +18,6 @@ ARTIFACTS="${BRIVOLA_TEST_ARTIFACTS:-$BUILD/test-artifacts}/e2e"
 WAIT_SECONDS=30
 START_SECONDS=$(date +%s)
 
-for tool in Xvfb openbox xdotool ffmpeg openssl certutil; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "phone_signin: $tool is missing" >&2; exit 1; }
-done
 [ -x "$SERVER_BIN" ] || { echo "phone_signin: no $SERVER_BIN" >&2; exit 1; }
 [ -x "$CLIENT_BIN" ] || { echo "phone_signin: no $CLIENT_BIN" >&2; exit 1; }
 
@@ -47,37 +45,14 @@ fail() {
   exit 1
 }
 
-# Polls a command every 100 ms until it succeeds, for at most WAIT_SECONDS.
-wait_for() {
-  what="$1"; shift
-  deadline=$(( $(date +%s) + WAIT_SECONDS ))
-  until "$@" >/dev/null 2>&1; do
-    [ "$(date +%s)" -lt "$deadline" ] || fail "waiting for $what"
-    sleep 0.1
-  done
-}
+E2E_NAME=phone_signin
+# shellcheck source=tests/e2e/e2elib.sh
+. "$ROOT/tests/e2e/e2elib.sh"
+# shellcheck source=scripts/loopbackcerts.sh
+. "$ROOT/scripts/loopbackcerts.sh"
+
 server_said() { grep -qF -- "$1" "$WORK/server.log"; }
 log_said() { grep -qF -- "$1" "$LOG_FILE"; }
-
-# A screenshot once two grabs 500 ms apart are equal (slides have ended).
-shot() {
-  name="$1"
-  deadline=$(( $(date +%s) + WAIT_SECONDS ))
-  grab "$WORK/a.png"
-  while :; do
-    sleep 0.5
-    grab "$WORK/b.png"
-    cmp -s "$WORK/a.png" "$WORK/b.png" && break
-    [ "$(date +%s)" -lt "$deadline" ] || fail "the screen did not settle for $name"
-    mv "$WORK/b.png" "$WORK/a.png"
-  done
-  mv "$WORK/b.png" "$ARTIFACTS/$name.png"
-  echo "phone_signin: $name"
-}
-grab() {
-  ffmpeg -loglevel error -y -f x11grab -video_size 1280x1024 -i "$DISPLAY" -frames:v 1 "$1" \
-    || fail "screen grab"
-}
 
 mkdir -p "$ARTIFACTS" "$WORK/home" "$WORK/runtime"
 chmod 700 "$WORK/runtime"
@@ -91,29 +66,11 @@ LOG_FILE="$XDG_DATA_HOME/Brivola/data/Brivola.log"
 
 # A test authority and the loopback web server's certificate; the program's
 # web views trust the authority through the user's NSS database only.
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=brivola e2e authority" \
-  -keyout "$WORK/ca.key" -out "$WORK/ca.pem" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" \
-  -keyout "$WORK/web.key" -out "$WORK/web.csr" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
-  >"$WORK/web.ext"
-openssl x509 -req -in "$WORK/web.csr" -CA "$WORK/ca.pem" -CAkey "$WORK/ca.key" \
-  -CAcreateserial -days 2 -extfile "$WORK/web.ext" -out "$WORK/web.pem" 2>/dev/null
-mkdir -p "$HOME/.pki/nssdb"
-certutil -N -d "sql:$HOME/.pki/nssdb" --empty-password
-certutil -A -d "sql:$HOME/.pki/nssdb" -n "brivola e2e authority" -t "C,," -i "$WORK/ca.pem"
+make_loopback_certs "$WORK" "brivola e2e authority"
+trust_loopback_authority "$HOME" "$WORK/ca.pem" "brivola e2e authority"
 
 # Its own X server with a window manager.
-DISPLAY_NUM=120
-while [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] || [ -e "/tmp/.X$DISPLAY_NUM-lock" ]; do
-  DISPLAY_NUM=$((DISPLAY_NUM + 1))
-done
-Xvfb ":$DISPLAY_NUM" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$DISPLAY_NUM"
-wait_for "the X server" test -e "/tmp/.X11-unix/X$DISPLAY_NUM"
-openbox >"$WORK/openbox.log" 2>&1 &
-WM_PID=$!
+start_display 120
 
 # The server: protocol on 127.0.0.1:8085, the reCAPTCHA test script over TLS.
 SITE_KEY="6LeE2eLoopbackSiteKeyForTheSignInCheck00"

@@ -1,5 +1,6 @@
 #include "tests/server/scenario.h"
 
+#include "tests/server/demoworld.h"
 #include "tests/server/historystore.h"
 #include "tests/server/liststore.h"
 #include "tests/server/sessions.h"
@@ -167,14 +168,18 @@ QSharedPointer<tl::conversation::TLConversation> conversation(
         QSharedPointer<tl::messages::TL_messageDraftEmpty>::create());
 }
 
-// Sign-in by phone and code into one registered community whose chats page
-// lists three conversations.
-class SignInScenario final : public Scenario {
+// The services a scenario answers with, what none of them answers, and the
+// request printer.
+class ServiceScenario : public Scenario {
 public:
-    static constexpr qint32 kAccount = 42;
-    static constexpr qint32 kOrganization = 3;
+    void acceptRecaptchaToken(const QString& token) override
+    {
+        tokens_.insert(token);
+        signIn_.addRecaptchaToken(token);
+    }
 
-    explicit SignInScenario(TestServer& server)
+protected:
+    explicit ServiceScenario(TestServer& server)
         : sessions_(server),
           signIn_(sessions_),
           updates_(sessions_),
@@ -191,11 +196,33 @@ public:
             {Reply::Answer, bytesOf(tl::calls::conference::TL_getConferenceCallsResponse())});
         sessions_.setRule(tl::contacts::TLPGetStatuses::kTypeId,
                           {Reply::Answer, bytesOf(tl::TL_usersStatuses())});
-        signIn_.setCredentials(QString::fromLatin1(kPhone), QString::fromLatin1(kCode));
-        signIn_.setAccount(kAccount, {{kOrganization, 3}});
         // Another code may come by SMS or call after a minute.
         signIn_.setSentCode({0, 1}, 60);
         updates_.startAccountLog(0);
+    }
+
+    // Declared in the order they must be made; the services go before the
+    // session server.
+    SessionServer sessions_;
+    SignInService signIn_;
+    UpdateService updates_;
+    HistoryStore history_;
+    ListStore lists_;
+    QSet<QString> tokens_;
+    RequestPrinter printer_;
+};
+
+// Sign-in by phone and code into one registered community whose chats page
+// lists three conversations.
+class SignInScenario final : public ServiceScenario {
+public:
+    static constexpr qint32 kAccount = 42;
+    static constexpr qint32 kOrganization = 3;
+
+    explicit SignInScenario(TestServer& server) : ServiceScenario(server)
+    {
+        signIn_.setCredentials(QString::fromLatin1(kPhone), QString::fromLatin1(kCode));
+        signIn_.setAccount(kAccount, {{kOrganization, 3}});
         updates_.addOrganization(kOrganization, signIn_.organizationToken(kOrganization));
 
         const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
@@ -215,25 +242,52 @@ public:
                 QStringLiteral("code %1").arg(QLatin1String(kCode))};
     }
 
-    void acceptRecaptchaToken(const QString& token) override
-    {
-        tokens_.insert(token);
-        signIn_.addRecaptchaToken(token);
-    }
-
 private:
     static constexpr const char* kPhone = "+4915123456789";
     static constexpr const char* kCode = "12345";
+};
 
-    // Declared in the order they must be made; the services go before the
-    // session server.
-    SessionServer sessions_;
-    SignInService signIn_;
-    UpdateService updates_;
-    HistoryStore history_;
-    ListStore lists_;
-    QSet<QString> tokens_;
-    RequestPrinter printer_;
+// Two accounts of community 3, each in the other's contacts, signed in by
+// their own phone numbers, over the demo world: a one-to-one chat between
+// them, a chat with a business, a group, a channel and an anonymous group.
+class DemoScenario final : public ServiceScenario {
+public:
+    static constexpr qint32 kFirst = 42;
+    static constexpr qint32 kSecond = 43;
+    static constexpr qint32 kOrganization = 3;
+
+    explicit DemoScenario(TestServer& server) : ServiceScenario(server)
+    {
+        signIn_.setCredentials(QString::fromLatin1(kFirstPhone), QString::fromLatin1(kCode));
+        signIn_.setAccount(kFirst, {{kOrganization, 3}});
+        signIn_.addAccount(QString::fromLatin1(kSecondPhone), kSecond, {{kOrganization, 3}});
+        const QList<DemoAccount> accounts = {
+            {kFirst, signIn_.userOf(kFirst, kOrganization), QStringLiteral("Anna"),
+             QStringLiteral("Berg"), signIn_.organizationToken(kFirst, kOrganization),
+             QStringLiteral("Blue Fox")},
+            {kSecond, signIn_.userOf(kSecond, kOrganization), QStringLiteral("Ben"),
+             QStringLiteral("Kaya"), signIn_.organizationToken(kSecond, kOrganization),
+             QStringLiteral("Green Owl")}};
+        world_ = std::make_unique<DemoWorld>(sessions_, signIn_, kOrganization, accounts,
+                                             qint32(QDateTime::currentSecsSinceEpoch()));
+    }
+
+    QStringList instructions() const override
+    {
+        // The service takes one code for every account.
+        return {QStringLiteral("phone %1").arg(QLatin1String(kFirstPhone)),
+                QStringLiteral("code %1").arg(QLatin1String(kCode)),
+                QStringLiteral("second phone %1").arg(QLatin1String(kSecondPhone)),
+                QStringLiteral("second code %1").arg(QLatin1String(kCode))};
+    }
+
+private:
+    static constexpr const char* kFirstPhone = "+4915123456789";
+    static constexpr const char* kSecondPhone = "+4915198765432";
+    static constexpr const char* kCode = "12345";
+
+    // Made after the services whose methods it takes over, gone before them.
+    std::unique_ptr<DemoWorld> world_;
 };
 
 }  // namespace
@@ -242,12 +296,14 @@ std::unique_ptr<Scenario> Scenario::make(const QString& name, TestServer& server
 {
     if (name == QLatin1String("signin"))
         return std::make_unique<SignInScenario>(server);
+    if (name == QLatin1String("demo"))
+        return std::make_unique<DemoScenario>(server);
     return nullptr;
 }
 
 QStringList Scenario::names()
 {
-    return {QStringLiteral("signin")};
+    return {QStringLiteral("signin"), QStringLiteral("demo")};
 }
 
 }  // namespace testserver

@@ -148,6 +148,15 @@ struct PlainWords<TLBool> {
     static void put(int* out, const TLBool& item) { out[0] = static_cast<int>(item.typeId()); }
 };
 
+// The `count` items laid out as words from `words`, in one allocation. Kept
+// out of line: inlined into a larger caller, the fill loop, which is bound by
+// its two stores per item, also spills registers to the stack.
+template <class T>
+[[gnu::noinline]] QList<T> wordItemsList(const int* words, int count)
+{
+    return QList<T>(WordItems<T>(words), WordItems<T>(words + count * WordItems<T>::kWords));
+}
+
 template <class P>
 const P& nonNull(const P& item, const char* location)
 {
@@ -208,7 +217,7 @@ public:
             const int start = stream.readCursor();
             if (qint64(count) * Words::kWords <= stream.size() - start) {
                 const int* words = stream.constData() + start;
-                QList<T>::operator=(QList<T>(Words(words), Words(words + count * Words::kWords)));
+                QList<T>::operator=(detail::wordItemsList<T>(words, count));
                 stream.moveReadCursor(start + count * Words::kWords);
                 return;
             }

@@ -5,6 +5,7 @@
 #include "base/history/historyitemservices.h"
 #include "base/history/historymedia.h"
 #include "base/history/historyservice.h"
+#include "base/model/documentmedia.h"
 #include "base/model/participants.h"
 #include "base/model/photomedia.h"
 #include "base/updates/userupdateshandler.h"
@@ -21,6 +22,7 @@
 #include "tl/schema/messages/writepolicy.h"
 #include "tl/schema/root/chats.h"
 #include "tl/schema/root/datetime.h"
+#include "tl/schema/root/documents.h"
 #include "tl/schema/root/messageactions.h"
 #include "tl/schema/root/roles.h"
 #include "tl/schema/updates/userupdates.h"
@@ -29,6 +31,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+
+#include <memory>
 
 using namespace crv::base;
 using namespace histrig;
@@ -82,8 +86,20 @@ struct MessageShape {
     qint32 replyTo = 0;
     qint32 forwardFrom = 0;
     qint64 photo = 0;
+    QString longText;  // the preview of a long-text document
     Reactions reactions;
 };
+
+QSharedPointer<tl::TL_document> longTextDocument(quint64 id, const QString& preview)
+{
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>> attributes;
+    attributes.append(
+        QSharedPointer<tl::TL_documentAttributeTextPreview>::create(TLstring(preview)));
+    return QSharedPointer<tl::TL_document>::create(
+        TLlong(id), TLlong(5), TLint(1700), TLstring("text/plain"), TLint(10),
+        QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s")), TLint(3), attributes,
+        QSharedPointer<tl::TL_documentTypeFile>::create());
+}
 
 MessagePtr messageOf(const History* history, const MessageShape& shape)
 {
@@ -93,6 +109,9 @@ MessagePtr messageOf(const History* history, const MessageShape& shape)
     MediaPtr media = QSharedPointer<tl::TL_messageMediaEmpty>::create();
     if (shape.photo)
         media = QSharedPointer<tl::TL_messageMediaPhoto>::create(msgrig::photoOf(shape.photo));
+    if (!shape.longText.isEmpty())
+        media = QSharedPointer<tl::TL_messageMediaDocument>::create(
+            longTextDocument(quint64(shape.id), shape.longText));
     const auto reactions = reactionsOf(shape.reactions);
     if (shape.forwardFrom)
         return msgrig::decoded<tl::TLMessage>(
@@ -181,6 +200,8 @@ private slots:
     void statusIcons();
     void hitTests();
     void mediaBoxEdges();
+    void readMoreBesideInfo_data();
+    void readMoreBesideInfo();
     void textPosition();
     void screenshots();
 
@@ -953,6 +974,80 @@ void TestHistoryBubbles::mediaBoxEdges()
     QVERIFY(!link);
     item->linkAt(at.x() - 1, at.y() + 1, link, nullptr);
     QVERIFY(!link);
+}
+
+void TestHistoryBubbles::readMoreBesideInfo_data()
+{
+    QTest::addColumn<bool>("outgoing");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("cut before the time") << false << false;
+    QTest::newRow("cut before time and status") << true << false;
+    QTest::newRow("room for the whole label") << false << true;
+}
+
+void TestHistoryBubbles::readMoreBesideInfo()
+{
+    QFETCH(bool, outgoing);
+    QFETCH(bool, fits);
+    History* history = rig_.history;
+    const qint32 from = outgoing ? kSelf : kFriend;
+    const HistoryMessage* probe = add(history, {.id = 10, .from = from, .outgoing = outgoing});
+    layoutAll(history);
+    const int info = probe->infoWidth();
+    const crv::gui::Font& font = style.fontRegular13;
+    const int label = font->metrics.horizontalAdvance(QStringLiteral("read more"));
+    // The shortest preview that lays the item out wider than the label by
+    // half the time label, or by all of it and more.
+    const int wanted = label + (fits ? info + s(20) : info / 2);
+    quint64 documentId = 900;
+    const auto standalone = [&](const QString& preview) {
+        auto* document = static_cast<RVDocumentMedia*>(
+            rig_.model()->addDocument(*longTextDocument(++documentId, preview)));
+        return std::make_unique<HistoryLongMessage>(document);
+    };
+    QString preview = QStringLiteral("m");
+    while (((standalone(preview)->text().naturalWidth + 63) >> 6) < wanted)
+        preview += QLatin1Char('m');
+
+    HistoryMessage* item = add(
+        history, {.id = 11, .from = from, .text = {}, .outgoing = outgoing, .longText = preview});
+    layoutAll(history);
+    HistoryMedia* media = item->media();
+    QVERIFY(media && media->type() == HistoryMedia::LongMessage);
+    QCOMPARE(item->infoWidth(), info);
+    const int room = media->width() - info;
+    QVERIFY(room > 0);
+    QCOMPARE(room > label, fits);
+
+    // The rightmost ink on the label's line, with the item painted at 0, 0.
+    const auto labelRight = [&](HistoryMedia& painted) {
+        QImage image(painted.width() + s(40), painted.height(),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        painted.paint(&p, 0, 0);
+        p.end();
+        int right = -1;
+        for (int y = painted.height() - font->height; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != QColor(Qt::white))
+                    right = qMax(right, x);
+        return right;
+    };
+    // Without a message there is no time label to leave room for.
+    const std::unique_ptr<HistoryLongMessage> alone = standalone(preview);
+    alone->layout(media->width());
+    QCOMPARE(alone->width(), media->width());
+    const int whole = labelRight(*alone);
+    QVERIFY(whole > 0);
+    const int shown = labelRight(*media);
+    QVERIFY(shown > 0);
+    if (fits) {
+        QCOMPARE(shown, whole);
+    } else {
+        QVERIFY2(shown < room, qPrintable(QStringLiteral("%1 >= %2").arg(shown).arg(room)));
+        QVERIFY(whole >= room);
+    }
 }
 
 void TestHistoryBubbles::textPosition()

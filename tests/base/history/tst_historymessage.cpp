@@ -17,6 +17,7 @@
 #include "tests/base/contextrig.h"
 #include "tests/base/history/messagerig.h"
 #include "tests/support/logrecorder.h"
+#include "tests/support/zerosizemedia.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/messages/richtext.h"
@@ -227,11 +228,11 @@ QList<HistoryMessage*> linkedTo(RVModel* model, RVMediaData* media)
 }
 
 // A media item that records its attach and detach calls.
-class RecordingMedia final : public HistoryStagedMedia {
+class RecordingMedia final : public testsupport::ZeroSizeMedia {
 public:
-    RecordingMedia(RVMediaData* media, QStringList* log) : HistoryStagedMedia(media), log_(log) {}
+    RecordingMedia(RVMediaData* media, QStringList* log) : ZeroSizeMedia(media), log_(log) {}
     RecordingMedia(const QList<RVMediaData*>& list, QStringList* log)
-        : HistoryStagedMedia(list), log_(log)
+        : ZeroSizeMedia(list), log_(log)
     {
     }
     HistoryMedia* clone() const override { return nullptr; }
@@ -887,12 +888,6 @@ void TestHistoryMessage::mediaItemRows()
     QVERIFY(m->isTimeVisible());
     QCOMPARE(item->mediaText(), typeText);
     QCOMPARE(item->previewText(), typeText);
-    // Staged: zero size until the chat view lays items out. The items that
-    // lay out for real are measured with the theme in the interface tests.
-    const QList<int> laidOut{HistoryMedia::Webpage, HistoryMedia::GeoPoint, HistoryMedia::Contact,
-                             HistoryMedia::LongMessage, HistoryMedia::Photo};
-    if (!laidOut.contains(type))
-        QCOMPARE(m->layout(300), 0);
 
     std::unique_ptr<HistoryMedia> copy(m->clone());
     QVERIFY(copy);

@@ -12,6 +12,7 @@
 #include "tests/base/contextrig.h"
 #include "tests/support/logrecorder.h"
 #include "tests/support/mediafiles.h"
+#include "tests/support/zerosizemedia.h"
 #include "tl/schema/root/documents.h"
 #include "tl/schema/root/giphy.h"
 #include "tl/schema/root/messagemedia.h"
@@ -45,9 +46,9 @@ QSharedPointer<tl::TL_document> documentOf(quint64 id, const QString& mime)
 }
 
 // A chat item of a given type over one medium.
-class Item final : public crv::base::HistoryStagedMedia {
+class Item final : public testsupport::ZeroSizeMedia {
 public:
-    Item(RVMediaData* media, Type type) : HistoryStagedMedia(media), type_(type) {}
+    Item(RVMediaData* media, Type type) : ZeroSizeMedia(media), type_(type) {}
     HistoryMedia* clone() const override { return nullptr; }
     Type type() const override { return type_; }
     void mediaUpdated() override {}

@@ -19,9 +19,12 @@
 #include "filetasks/filereader.h"
 #include "filetasks/uploads.h"
 #include "gui/callmeetingdialogs/longmessagedialog.h"
+#include "gui/historylinks/historyitemlinks.h"
 #include "gui/historylinks/historylinks.h"
 #include "gui/historylinks/mainscreenaccess.h"
 #include "gui/text/emoji/emoji.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
 #include "mmedia/audioplaydevice.h"
 #include "mmedia/mediatrack.h"
 #include "mmedia/player.h"
@@ -32,6 +35,7 @@
 #include "tests/support/logrecorder.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/pulserig.h"
+#include "tests/support/zerosizemedia.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/ui/requests.h"
@@ -44,6 +48,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeDatabase>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -106,9 +111,9 @@ QSharedPointer<tl::TLMessage> messageRecord(qint32 id)
 
 // A playable chat item whose track the test plays: the landed items make no
 // track of their own yet.
-class PlayableItem final : public crv::base::HistoryStagedMedia {
+class PlayableItem final : public testsupport::ZeroSizeMedia {
 public:
-    PlayableItem(RVMediaData* media, Type type) : HistoryStagedMedia(media), type_(type) {}
+    PlayableItem(RVMediaData* media, Type type) : ZeroSizeMedia(media), type_(type) {}
     ~PlayableItem() override
     {
         if (track_)
@@ -213,6 +218,7 @@ private slots:
     void sharedContactOutsideTheModelCopies_data();
     void sharedContactOutsideTheModelCopies();
     void photoUploadIsCancelled();
+    void photoUploadShowsItsRing();
     void photoWithAutomaticDownloadOpensThePreview();
     void photoLoadIsCancelledAndStartedAgain();
     void galleryIndex();
@@ -230,6 +236,9 @@ private:
                               const QByteArray& served = QByteArray());
     RVPhotoMedia* remotePhoto(const QByteArray& bytes, const QString& caption = QString());
     HistoryMessage* friendMessage(qint32 id);
+    // A pending photo message whose upload stays running (the server is
+    // silent); null on failure.
+    HistoryMessage* uploadingPhoto(QSharedPointer<crv::FileReader>* reader);
     template <typename T>
     T* keep(T* item)
     {
@@ -265,6 +274,9 @@ void TestHistoryLinks::initTestCase()
     QVERIFY(dir_.isValid());
     crv::config::setStorageRootPath(dir_.filePath(QStringLiteral("data")));
     crv::emoji::initTable();
+    // As the program does at start-up: items reach their targets and paint
+    // their rings through these.
+    crv::base::installHistoryItemServices();
     QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
     QVERIFY2(pulse_.addSpeaker("speaker", "Test Speaker") >= 0, qPrintable(pulse_.error()));
     QVERIFY(crv::mmedia::initialize());
@@ -594,29 +606,83 @@ void TestHistoryLinks::sharedContactOutsideTheModelCopies()
 
 // ---- photos
 
-void TestHistoryLinks::photoUploadIsCancelled()
+HistoryMessage* TestHistoryLinks::uploadingPhoto(QSharedPointer<crv::FileReader>* reader)
 {
     rig_.silence(testserver::UploadStore::kInitUpload);
     rig_.silence(testserver::UploadStore::kSaveFilePart);
     rig_.answerDefault(tl::messages::TLPSendMessage::kTypeId);
     const QString path = dir_.filePath(QStringLiteral("upload.png"));
-    QImage image(40, 30, QImage::Format_RGB32);
+    QImage image(400, 300, QImage::Format_RGB32);
     image.fill(Qt::green);
-    QVERIFY(image.save(path, "PNG"));
-    auto reader = QSharedPointer<crv::FileReader>::create(path);
-    QVERIFY(reader->initialize(crv::FileReader::Automatic));
+    if (!image.save(path, "PNG"))
+        return nullptr;
+    *reader = QSharedPointer<crv::FileReader>::create(path);
+    if (!(*reader)->initialize(crv::FileReader::Automatic))
+        return nullptr;
     crv::base::HistoryBaseMessage* filed = rig_.controller()->createPendingMessage(
-        rig_.model()->user(kFriend), QString(), reader->messageMedia());
+        rig_.model()->user(kFriend), QString(), (*reader)->messageMedia());
     HistoryMessage* message = filed ? filed->toHistoryMessage() : nullptr;
-    QVERIFY(message && message->hasMedia());
-    RVMediaData* media = message->media()->mediaData();
-    QVERIFY(dynamic_cast<RVPhotoMedia*>(media));
-    rig_.context->uploadsManager()->upload(reader, {}, {});
-    QVERIFY(media->isUploading());
+    if (!message || !message->hasMedia() ||
+        !dynamic_cast<RVPhotoMedia*>(message->media()->mediaData()))
+        return nullptr;
+    rig_.context->uploadsManager()->upload(*reader, {}, {});
+    return message;
+}
+
+void TestHistoryLinks::photoUploadIsCancelled()
+{
+    QSharedPointer<crv::FileReader> reader;
+    HistoryMessage* message = uploadingPhoto(&reader);
+    QVERIFY(message);
+    QVERIFY(message->media()->mediaData()->isUploading());
 
     crv::base::HistoryPhotoLink(message->media()).onClick();
     QVERIFY(!rig_.context->isUploading(reader->fileId().value));
     QCOMPARE(facade_.calls, QStringList());
+}
+
+// While the photo uploads, its circle shows the uploaded bytes: the ring's
+// arc grows with them, and it is gone once the upload ends.
+void TestHistoryLinks::photoUploadShowsItsRing()
+{
+    QSharedPointer<crv::FileReader> reader;
+    HistoryMessage* message = uploadingPhoto(&reader);
+    QVERIFY(message);
+    HistoryMedia* item = message->media();
+    RVMediaData* media = item->mediaData();
+    QVERIFY(media->isUploading());
+    const auto photo = static_cast<RVPhotoMedia*>(media)->largestPhoto(0);
+    QVERIFY(photo && photo->totalBytes() > 0);
+    item->layout(1000);
+    QVERIFY(item->width() > 0 && item->height() > 0);
+    const int side = crv::gui::scaled(40, crv::gui::style.scale);
+    const QRect ring((item->width() - side) / 2, (item->height() - side) / 2, side, side);
+    // The ring's own colour over the photo's green.
+    const auto arcPixels = [&] {
+        QImage image(item->width(), item->height(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        item->paint(&painter, 0, 0);
+        painter.end();
+        int count = 0;
+        for (int y = ring.top(); y <= ring.bottom(); ++y)
+            for (int x = ring.left(); x <= ring.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 200 && c.green() > 200 && c.blue() > 200 ? 1 : 0;
+            }
+        return count;
+    };
+    media->setUploadedBytes(0);
+    const int least = arcPixels();
+    QVERIFY2(least > 0, "no ring while uploading");
+    // The displayed bytes move toward the uploaded ones over 200 ms.
+    media->setUploadedBytes(qint32(photo->totalBytes() * 3 / 4));
+    QTRY_VERIFY_WITH_TIMEOUT(arcPixels() > 4 * least, 2000);
+
+    rig_.context->uploadsManager()->cancelUpload(reader->fileId().value);
+    QVERIFY(!media->isUploading());
+    media->setUploadedBytes(0);
+    QTRY_COMPARE_WITH_TIMEOUT(arcPixels(), 0, 2000);
 }
 
 void TestHistoryLinks::photoWithAutomaticDownloadOpensThePreview()

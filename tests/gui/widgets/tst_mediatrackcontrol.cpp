@@ -17,6 +17,7 @@
 #include "tests/gui/support/guitest.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/pulserig.h"
+#include "tests/support/zerosizemedia.h"
 #include "tl/schema/root/documents.h"
 #include "tl/schema/root/photos.h"
 
@@ -45,9 +46,9 @@ constexpr int kWait = 20000;
 const QColor kOwnerBackground(40, 90, 160);
 
 // A chat item whose track the control plays.
-class TrackItem final : public crv::base::HistoryStagedMedia {
+class TrackItem final : public testsupport::ZeroSizeMedia {
 public:
-    explicit TrackItem(RVDocumentMedia* media) : HistoryStagedMedia(media) {}
+    explicit TrackItem(RVDocumentMedia* media) : ZeroSizeMedia(media) {}
     ~TrackItem() override
     {
         if (track)

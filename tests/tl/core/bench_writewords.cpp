@@ -6,7 +6,8 @@
 //   is printed beside it, as is the same loop with one store per word.
 // - a TLvector<TLint> of 100,000 items, and a run of 100,000 raw words with
 //   writeWords(), against a memcpy of the same 400,000 bytes (target <= 1.5);
-//   for context, the vector's write against a memcpy of its items' memory.
+//   for context, the vector's write against a memcpy of its items' memory,
+//   and a read of every item's value with no write against the same memcpy.
 
 #include "benchutil.h"
 
@@ -152,6 +153,22 @@ int main()
             bench::keep(itemBytes);
             return ns;
         });
+    // The least any write of the items can take: reading each item's value
+    // once and writing nothing.
+    const auto itemsRead = bench::compare(
+        kReps,
+        [&] {
+            const TLint* at = items.constData();
+            QElapsedTimer t;
+            t.start();
+            quint32 sum = 0;
+            for (int i = 0; i < kWords; ++i)
+                sum += quint32(at[i].value);
+            const qint64 ns = t.nsecsElapsed();
+            bench::keep(sum);
+            return ns;
+        },
+        copyBytes);
     const auto run = bench::compare(
         kReps,
         [&] {
@@ -168,6 +185,7 @@ int main()
     context("operator<< vs the former baseline, a vectorised store loop", vectorised);
     context("operator<< vs one store per word", scalar);
     context("TLvector<TLint> vs memcpy of the items' own bytes", itemsCopy);
+    context("reading the items once, no write, vs memcpy", itemsRead);
     int failed = 0;
     failed |= bench::report(
         "write 100000 words with operator<< vs push_back into a reserved "

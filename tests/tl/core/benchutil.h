@@ -90,7 +90,7 @@ Result compare(int reps, Subject&& subject, Baseline&& baseline)
 inline int report(const char* what, const Result& r, double target)
 {
     const bool ok = r.ratio() <= target;
-    std::printf("%s: subject %.1f us, baseline %.1f us, ratio %.2f (target <= %.1f) %s\n", what,
+    std::printf("%s: subject %.1f us, baseline %.1f us, ratio %.3g (target <= %g) %s\n", what,
                 r.subjectNs / 1000.0, r.baselineNs / 1000.0, r.ratio(), target,
                 ok ? "OK" : "MISSED");
     return ok ? 0 : 1;

@@ -1,0 +1,585 @@
+#include "gui/chatview/historycontent.h"
+
+#include "app/core/applog.h"
+#include "app/core/appservices.h"
+#include "app/core/uifacade.h"
+#include "base/context/context.h"
+#include "base/history/draft.h"
+#include "base/history/history.h"
+#include "base/history/historyitem.h"
+#include "base/history/historymessage.h"
+#include "base/model/photo.h"
+#include "base/model/rvmodel.h"
+#include "gui/chatview/historyview.h"
+#include "gui/theme/iconslots.h"
+#include "gui/theme/rvpixmap.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/scrollarea.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSet>
+
+#include <algorithm>
+
+namespace crv::gui {
+
+namespace {
+
+constexpr const char* kLog = "historycontent";
+
+int px(int base)
+{
+    return scaled(base, gui::style.scale);
+}
+
+base::HistoryBaseMessage* asMessage(base::HistoryItem* item)
+{
+    return dynamic_cast<base::HistoryBaseMessage*>(item);
+}
+
+}  // namespace
+
+HistoryListTimings& historyListTimings()
+{
+    static HistoryListTimings timings;
+    return timings;
+}
+
+HistoryContent::HistoryContent(HistoryView* view, ScrollArea* scrollArea)
+    : QWidget(scrollArea),
+      base::ContextMember(view ? view->context() : nullptr),
+      view_(view),
+      scrollArea_(scrollArea),
+      highlightColor_([this] {
+          update();
+          if (highlightColor_.isFinished())
+              highlightedId_ = -1;
+      }),
+      loadingBar_(&easeLinear, [this] { update(0, 0, width(), px(2)); })
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    const HistoryListTimings& timings = historyListTimings();
+    readTimer_.setSingleShot(true);
+    readTimer_.setInterval(timings.readDelay);
+    reactionsTimer_.setSingleShot(true);
+    reactionsTimer_.setInterval(timings.reactionsRepeat);
+    loadTimer_.setSingleShot(true);
+    loadTimer_.setInterval(timings.loadAfterSlice);
+    loadingDelayTimer_.setSingleShot(true);
+    loadingDelayTimer_.setInterval(timings.loadingDelay);
+
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, &HistoryContent::onScrollRangeChanged);
+    connect(bar, &QScrollBar::valueChanged, this, &HistoryContent::onScroll);
+    connect(UiFacade::instance(), &UiFacade::mainWndStateChanged, &readTimer_,
+            qOverload<>(&QTimer::start));
+    connect(&readTimer_, &QTimer::timeout, this, qOverload<>(&HistoryContent::readHistory));
+    connect(&reactionsTimer_, &QTimer::timeout, this, &HistoryContent::updateReactions);
+    connect(&loadTimer_, &QTimer::timeout, this, [this] { checkLoad(0); });
+    connect(&loadingDelayTimer_, &QTimer::timeout, this, [this] {
+        base::HistoriesManager* histories = manager();
+        if (!history_ || !histories || !histories->isLoading(history_)) {
+            loadingBar_.finish();
+            update();
+        } else if (loadingBar_.isFinished()) {
+            loadingBar_.start(0, int(200 * gui::style.scale + 0.5f),
+                              historyListTimings().loadingCycle, true);
+        }
+    });
+
+    if (const RVPixmap* picture = gui::style.pixmap(icons::kCat); picture && !picture->isNull())
+        emptyPictureRect_ = QRect(QPoint(0, 0), picture->pixmap().deviceIndependentSize().toSize());
+    subscribe(context());
+}
+
+HistoryContent::~HistoryContent()
+{
+    clear();
+    unsubscribe(context());
+}
+
+base::HistoriesManager* HistoryContent::manager() const
+{
+    base::Context* ctx = context();
+    return ctx ? ctx->historiesManager() : nullptr;
+}
+
+void HistoryContent::subscribe(base::Context* ctx)
+{
+    if (ctx)
+        ctx->historiesManager()->addSubscriber(this);
+}
+
+void HistoryContent::unsubscribe(base::Context* ctx)
+{
+    if (ctx)
+        ctx->historiesManager()->removeSubscriber(this);
+}
+
+void HistoryContent::onContextChanged(base::Context* previous)
+{
+    unsubscribe(previous);
+    subscribe(context());
+}
+
+bool HistoryContent::canRequest() const
+{
+    return history_ && history_->isPersistent();
+}
+
+void HistoryContent::setHistory(base::History* history)
+{
+    clear();
+    history_ = history;
+    if (history_) {
+        refreshDraftHighlight();
+        onHistoryLoadingChanged(history_);
+    }
+    updateSize();
+    update();
+    historySet_ = true;
+}
+
+void HistoryContent::clear()
+{
+    history_ = nullptr;
+    historySet_ = false;
+    pendingShowId_ = -1;
+    highlightedId_ = -1;
+    highlightColor_.finish();
+    draftHighlightId_ = -1;
+    programmaticScroll_ = false;
+    topPadding_ = 0;
+    readTimer_.stop();
+    reactionsTimer_.stop();
+    loadingDelayTimer_.stop();
+    loadingBar_.finish();
+    updateSize();
+}
+
+void HistoryContent::updateSize()
+{
+    if (!history_) {
+        topPadding_ = 0;
+        if (view_)
+            resize(view_->size());
+        return;
+    }
+    const int viewport = scrollArea_->viewport()->height();
+    const int h = history_->height();
+    const int total = std::max(viewport, h);
+    topPadding_ = h < total ? total - h : 0;
+    resize(history_->width(), total);
+}
+
+void HistoryContent::scrollToAnchor()
+{
+    programmaticScroll_ = true;
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    if (bar->maximum() != 0) {
+        int target = bar->maximum();
+        if (history_ && history_->scrollAnchorItem())
+            target =
+                std::clamp(history_->scrollAnchorItem()->top() + history_->scrollAnchorOffset(), 0,
+                           bar->maximum());
+        scrollArea_->scrollTo(target);
+        scrollArea_->overlayScrollBar()->updateHandle();
+    }
+    programmaticScroll_ = false;
+}
+
+void HistoryContent::onScrollRangeChanged(int, int)
+{
+    scrollToAnchor();
+}
+
+void HistoryContent::onScroll(int value)
+{
+    if (!history_ || programmaticScroll_)
+        return;
+    if (value == scrollArea_->verticalScrollBar()->maximum())
+        history_->setScrollAnchor(nullptr, 0);
+    else
+        history_->updateScrollAnchor(value - topPadding_);
+    readHistory(true);
+    startReactionsSoon();
+    checkLoad(0);
+    AbstractPhoto::checkMemoryLimit();
+}
+
+void HistoryContent::startReactionsSoon()
+{
+    if (!reactionsTimer_.isActive())
+        reactionsTimer_.start(historyListTimings().reactionsFirst);
+}
+
+void HistoryContent::anchorUnreadBar()
+{
+    if (base::HistoryItem* bar = history_->unreadBarItem()) {
+        history_->setScrollAnchor(bar, 0);
+        scrollToAnchor();
+    }
+}
+
+void HistoryContent::showMessage(qint32 id)
+{
+    if (!canRequest())
+        return;
+    if (history_->isLoadedId(id))
+        scrollToMessage(id, true);
+    else
+        history_->setAroundMessageId(id);
+    pendingShowId_ = id == kNewest ? -1 : id;
+    if (history_->aroundMessageId() == kNewest) {
+        history_->updateUnreadBar();
+        if (base::HistoryItem* bar = history_->unreadBarItem())
+            history_->setScrollAnchor(bar, 0);
+        if (history_->needsBottomLoad()) {
+            history_->setTopLoaded(0);
+            history_->setBottomLoaded(0);
+        }
+        readTimer_.start(historyListTimings().readDelay);
+    }
+    startReactionsSoon();
+    scrollToAnchor();
+    checkLoad(0);
+}
+
+void HistoryContent::scrollToMessage(qint32 id, bool highlight)
+{
+    if (!history_ || !context() || !context()->model())
+        return;
+    base::HistoryBaseMessage* message =
+        context()->model()->message(base::MessageKey{history_->peerId(), id});
+    if (!message || !message->block() || message->history() != history_)
+        return;
+    if (highlight) {
+        const int viewport = scrollArea_->viewport()->height();
+        const int offset = message->height() >= viewport ? 0 : (message->height() - viewport) / 2;
+        history_->setScrollAnchor(message, offset);
+        highlightedId_ = id;
+        const Color from = gui::style.accent.transparent(0.4f);
+        const Color to = gui::style.accent.transparent(1.0f);
+        highlightColor_.start(from, to, historyListTimings().flash);
+    } else {
+        history_->setScrollAnchor(message, 0);
+    }
+    scrollToAnchor();
+    history_->itemResized(message, true);
+}
+
+void HistoryContent::scheduleLoad(int ms)
+{
+    if (loadTimer_.isActive() && loadTimer_.remainingTime() <= ms)
+        return;
+    loadTimer_.start(ms);
+}
+
+void HistoryContent::checkLoad(int ms)
+{
+    if (!historySet_ || !canRequest())
+        return;
+    if (ms != 0) {
+        scheduleLoad(ms);
+        return;
+    }
+    loadTimer_.stop();
+    base::HistoriesManager* histories = manager();
+    if (!histories)
+        return;
+    const int around = history_->aroundMessageId();
+    if (around != kNewest && !history_->isLoadedId(around)) {
+        histories->loadAroundMessage(history_, around);
+        return;
+    }
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    const int value = bar->value();
+    const int max = bar->maximum();
+    const int viewport = scrollArea_->viewport()->height();
+    if ((max == 0 || value > max - viewport) && history_->needsBottomLoad())
+        histories->loadBottomMessages(history_);
+    if (!(value >= viewport && max != 0 && history_->isUnreadLoaded()))
+        histories->loadTopMessages(history_);
+}
+
+void HistoryContent::readHistory()
+{
+    readHistory(false);
+}
+
+void HistoryContent::readHistory(bool forceRead)
+{
+    const bool nothingToRead = !history_ || !history_->isLoaded() || history_->unreadCount() == 0 ||
+                               !history_->isUnreadLoaded();
+    if (nothingToRead)
+        return;
+    if (!forceRead && (!AppServices::instance()->isInForeground() || !isVisible()))
+        return;
+    const int y = scrollArea_->verticalScrollBar()->value() + scrollArea_->viewport()->height() +
+                  base::historyMetrics().itemSpacing / 2 - topPadding_;
+    base::HistoryBaseMessage* below = asMessage(history_->findMessageAbove(y));
+    const qint32 mark = below && !below->isPending() ? below->id() : history_->topMessageId();
+    if (base::HistoriesManager* histories = manager())
+        histories->markRead(history_, mark);
+}
+
+void HistoryContent::updateReactions()
+{
+    if (!history_ || !context() || !context()->model())
+        return;
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    const int viewport = scrollArea_->viewport()->height();
+    base::HistoryBaseMessage* top =
+        asMessage(history_->findMessageAbove(bar->value() - topPadding_));
+    const qint32 id = top && !top->isPending() ? top->id() : history_->minLoadedId();
+    base::HistoryItem* item = context()->model()->message(base::MessageKey{history_->peerId(), id});
+    const int limit = int(viewport * 1.1 + bar->value() - topPadding_);
+    QSet<base::HistoryMessage*> messages;
+    const auto incoming = [](base::HistoryItem* candidate) {
+        const base::HistoryBaseMessage* message = asMessage(candidate);
+        return candidate->isMessage() && !candidate->isDeleted() && message &&
+               !message->isOutgoing();
+    };
+    while (item && item->history() == history_ && item->top() < limit) {
+        if (base::HistoryMessage* message = item->toHistoryMessage())
+            messages.insert(message);
+        item = item->next(incoming);
+    }
+    if (!messages.isEmpty())
+        if (base::HistoriesManager* histories = manager())
+            histories->updateReactions(history_, messages);
+    reactionsTimer_.start(historyListTimings().reactionsRepeat);
+}
+
+void HistoryContent::refreshReadState()
+{
+    if (!history_)
+        return;
+    if (AppServices::instance()->isInForeground() && isVisible()) {
+        readHistory(false);
+        return;
+    }
+    if (history_->isLoaded() && history_->isUnreadLoaded()) {
+        history_->updateUnreadBar();
+        anchorUnreadBar();
+    }
+}
+
+void HistoryContent::placeUnreadBar()
+{
+    if (!history_ || (AppServices::instance()->isInForeground() && isVisible()))
+        return;
+    history_->updateUnreadBar();
+    anchorUnreadBar();
+}
+
+void HistoryContent::updateBand(int y, int h)
+{
+    update(0, y + topPadding_, width(), h);
+}
+
+bool HistoryContent::isMessageVisible(qint32 id) const
+{
+    if (!history_ || !context() || !context()->model())
+        return false;
+    base::HistoryBaseMessage* message =
+        context()->model()->message(base::MessageKey{history_->peerId(), id});
+    if (!message || !message->block() || message->history() != history_)
+        return false;
+    const int value = scrollArea_->verticalScrollBar()->value() - topPadding_;
+    const int bottom = message->top() + message->height();
+    return bottom > value && message->top() < value + scrollArea_->viewport()->height();
+}
+
+void HistoryContent::refreshDraftHighlight()
+{
+    qint32 id = -1;
+    if (const base::Draft* draft = history_->draft()) {
+        if (draft->type() == base::Draft::ReplyType || draft->type() == base::Draft::EditType) {
+            const auto* onMessage = static_cast<const base::DraftOnMessage*>(draft);
+            if (onMessage->message())
+                id = onMessage->message()->id();
+        }
+    }
+    if (id == draftHighlightId_)
+        return;
+    const qint32 old = draftHighlightId_;
+    draftHighlightId_ = id;
+    base::RVModel* model = context() ? context()->model() : nullptr;
+    if (!model)
+        return;
+    for (const qint32 changed : {old, id}) {
+        if (changed == -1)
+            continue;
+        base::HistoryBaseMessage* message =
+            model->message(base::MessageKey{history_->peerId(), changed});
+        if (message && message->block() && message->history() == history_)
+            history_->itemResized(message, true);
+    }
+}
+
+void HistoryContent::onHistoryUpdated(base::History* history, int flags)
+{
+    if (history != history_ || !history_)
+        return;
+    if (flags & base::History::LocalDraftChanged)
+        refreshDraftHighlight();
+}
+
+void HistoryContent::onHistoryMessagesLoaded(base::History* history)
+{
+    if (pendingShowId_ != -1 && history_ && history_->isLoadedId(pendingShowId_)) {
+        const qint32 id = pendingShowId_;
+        pendingShowId_ = -1;
+        scrollToMessage(id, true);
+    }
+    if (history == history_ && historySet_ && canRequest())
+        scheduleLoad(historyListTimings().loadAfterSlice);
+}
+
+void HistoryContent::onHistoryLoadFailed(base::History* history)
+{
+    if (history == history_ && historySet_ && canRequest())
+        scheduleLoad(historyListTimings().loadAfterFailure);
+}
+
+void HistoryContent::onHistoryUnreadLoaded(base::History* history)
+{
+    if (history != history_ || !history_)
+        return;
+    anchorUnreadBar();
+    readTimer_.start(historyListTimings().readDelay);
+}
+
+void HistoryContent::onHistoryMediaLoaded(base::History*, base::MediaPreview) {}
+
+void HistoryContent::onHistoryLoadingChanged(base::History* history)
+{
+    if (history != history_ || !history_)
+        return;
+    base::HistoriesManager* histories = manager();
+    if (histories && histories->isLoading(history_)) {
+        loadingDelayTimer_.start(historyListTimings().loadingDelay);
+        return;
+    }
+    loadingDelayTimer_.stop();
+    loadingBar_.finish();
+    update();
+}
+
+void HistoryContent::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect clip = event->rect();
+    if (clip != rect())
+        painter.setClipRect(clip);
+    if (!loadingBar_.isFinished()) {
+        painter.setOpacity(0.5);
+        painter.fillRect(QRect(0, 0, int(loadingBar_.value() / 199.0 * width()), px(2)),
+                         gui::style.accent->color);
+        painter.setOpacity(1.0);
+    }
+    if (!history_) {
+        paintEmptyBox(painter, tr("Please select a conversation\nto start messaging"));
+        return;
+    }
+    if (!history_->isEmpty()) {
+        paintItems(painter, clip.top(), clip.bottom() + 1);
+        return;
+    }
+    if (!history_->lastMessage()) {
+        const RVPixmap* picture = gui::style.pixmap(icons::kCat);
+        if (picture && !picture->isNull())
+            painter.drawPixmap(emptyPictureRect_.topLeft(), picture->pixmap());
+    }
+}
+
+void HistoryContent::paintEmptyBox(QPainter& painter, const QString& text)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QFont& font = gui::style.fontRegular14->font;
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const int flags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap;
+    const QRect bounds =
+        metrics.boundingRect(QRect(0, 0, width() - 2 * px(24), height()), flags, text);
+    const qreal boxWidth = bounds.width() + 2 * px(16) + 1;
+    const qreal boxHeight = bounds.height() + 2 * px(8) + 1;
+    const QPointF centre((width() - 1) / 2, (height() - 1) / 2);
+    const QRectF box(centre.x() - boxWidth / 2, centre.y() - boxHeight / 2, boxWidth, boxHeight);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(125, 150, 170, 96));
+    const int radius = px(12);
+    painter.drawRoundedRect(box, radius, radius);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter, text);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void HistoryContent::paintItems(QPainter& painter, int clipTop, int clipBottom)
+{
+    const QList<base::HistoryBlock*>& blocks = history_->blocks();
+    int blockIndex = 0;
+    while (blockIndex < blocks.size() &&
+           blocks[blockIndex]->top() + blocks[blockIndex]->height() + topPadding_ <= clipTop)
+        ++blockIndex;
+    if (blockIndex == blocks.size())
+        return;
+    base::HistoryBlock* block = blocks[blockIndex];
+    int itemIndex = 0;
+    while (itemIndex < block->count() &&
+           block->itemAt(itemIndex)->top() + block->itemAt(itemIndex)->height() + topPadding_ <=
+               clipTop)
+        ++itemIndex;
+    if (itemIndex == block->count()) {
+        AppLog::instance()->msgv(kLog, AppLog::Error, true, LogNormal,
+                                 "drawHistory() bad item index, item not found");
+        return;
+    }
+    base::HistoryItem* item = block->itemAt(itemIndex);
+    int y = item->top() + topPadding_;
+    while (y < clipBottom) {
+        base::HistoryPaintArgs args;
+        base::HistoryBaseMessage* message = item->isMessage() ? asMessage(item) : nullptr;
+        if (message && message->id() == draftHighlightId_)
+            args.flags |= base::HistoryPaintArgs::Highlighted;
+        if (message && message->id() == highlightedId_ && !highlightColor_.isFinished()) {
+            const int components = item->componentsHeight();
+            const QRect bubble = message->bubbleRect();
+            const int top = y + components + bubble.top() - px(2);
+            const int bottom = y + components + bubble.bottom() + 1 + px(4) - px(2);
+            painter.fillRect(QRect(0, top, width(), bottom - top), highlightColor_.color());
+        }
+        item->paintWithComponents(&painter, y, args);
+        y += item->height();
+        if (++itemIndex >= block->count()) {
+            if (++blockIndex >= blocks.size())
+                break;
+            block = blocks[blockIndex];
+            itemIndex = 0;
+            if (block->isEmpty())
+                break;
+        }
+        item = block->itemAt(itemIndex);
+    }
+}
+
+void HistoryContent::resizeEvent(QResizeEvent*)
+{
+    emptyPictureRect_.moveTo((width() - emptyPictureRect_.width()) / 2,
+                             (height() - emptyPictureRect_.height()) / 2);
+    if (history_ && history_->height() < height())
+        checkLoad(0);
+}
+
+void HistoryContent::showEvent(QShowEvent*)
+{
+    readTimer_.start(historyListTimings().readDelay);
+    reactionsTimer_.start(historyListTimings().reactionsFirst);
+}
+
+}  // namespace crv::gui

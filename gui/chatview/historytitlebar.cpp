@@ -1,0 +1,389 @@
+#include "gui/chatview/historytitlebar.h"
+
+#include "app/core/uifacade.h"
+#include "base/api/apiwrapper.h"
+#include "base/context/context.h"
+#include "base/history/history.h"
+#include "base/model/anonymouschat.h"
+#include "base/model/organization.h"
+#include "base/model/peerdata.h"
+#include "calls/callentity.h"
+#include "calls/callsmodule.h"
+#include "config/defaults.h"
+#include "gui/chatview/historyview.h"
+#include "gui/painting/painting.h"
+#include "gui/theme/iconslots.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/iconbutton.h"
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <limits>
+
+namespace crv::gui {
+namespace {
+
+constexpr int kPeerDetailsDelayMs = 250;
+constexpr qint32 kCreatorRole = 6;
+constexpr qint32 kCallPermission = 8;
+constexpr qint32 kConferencePermission = 10;
+constexpr quint32 kScheduledCallFeature = 5;
+constexpr int kCallButtonFlags = 0x101d10;
+constexpr int kTitleFlags = TitleTwoLines;
+
+int px(int value)
+{
+    return scaled(value, gui::style.scale);
+}
+
+const Font& nameFont()
+{
+    return gui::style.fontSemibold13D;
+}
+
+const Font& statusFont()
+{
+    return gui::style.fontRegular13B;
+}
+
+// Right to left, after the screen-sharing button.
+constexpr HistoryTitleBar::ButtonIndex kRightButtons[] = {
+    HistoryTitleBar::AudioCallButton,      HistoryTitleBar::VideoCallButton,
+    HistoryTitleBar::ConferenceCallButton, HistoryTitleBar::ScheduledCallButton,
+    HistoryTitleBar::SearchButton,         HistoryTitleBar::AnonymousChatButton,
+};
+
+}  // namespace
+
+HistoryTitleBar::HistoryTitleBar(HistoryView* view)
+    : RVWidget(view),
+      base::ContextMember(view->context()),
+      view_(view),
+      buttonVisible_(ButtonCount, true)
+{
+    const Color transparent(Qt::transparent);
+    const int padding = gui::style.titleBar.height + px(2);
+    const auto make = [&](int index, unsigned icon, int size, const Color& background) {
+        auto* button = new IconButton(this, gui::style.pixmapCopy(icon), size, background);
+        buttons_[size_t(index)] = button;
+        return button;
+    };
+    make(BackButton, icons::kSvgArrowBack, px(32), gui::style.white);
+    IconButton* anonymous =
+        make(AnonymousChatButton, icons::kSvgAnonchatResume, padding, transparent);
+    anonymous->setCheckable(true);
+    anonymous->setPixmaps(gui::style.pixmapCopy(icons::kSvgAnonchatResume),
+                          gui::style.pixmapCopy(icons::kSvgAnonchatSuspend));
+    IconButton* search = make(SearchButton, icons::kSearch, padding, transparent);
+    search->setCheckable(true);
+    make(ScheduledCallButton, icons::kSvgScheduledCall, padding, transparent);
+    make(VideoCallButton, icons::kSvgVideoCall, padding, transparent);
+    make(AudioCallButton, icons::kSvgAudioCall, padding, transparent);
+    make(ScreenCallButton, icons::kSvgScreensharingCall, padding, transparent)->setCheckable(true);
+    make(ConferenceCallButton, icons::kSvgConferenceCall, padding, transparent);
+    IconButton* close = make(CloseButton, icons::kCloseSmall, padding, transparent);
+    close->setHighlight(true, gui::style.accent, 0.85f);
+
+    for (int index : {BackButton, ScheduledCallButton, VideoCallButton, AudioCallButton,
+                      ScreenCallButton, ConferenceCallButton})
+        setButtonVisible(index, false);
+    // Outside a call screen: search, no close button.
+    setButtonVisible(CloseButton, false);
+
+    connect(button(BackButton), &AbstractButton::clicked, this, &HistoryTitleBar::backClicked);
+    connect(anonymous, &AbstractButton::clicked, this, [this] { onAnonymousChatClicked(); });
+    connect(search, &AbstractButton::clicked, this, &HistoryTitleBar::searchClicked);
+    connect(button(ScheduledCallButton), &AbstractButton::clicked, this,
+            &HistoryTitleBar::scheduledCallClicked);
+    connect(button(VideoCallButton), &AbstractButton::clicked, this,
+            &HistoryTitleBar::videoCallClicked);
+    connect(button(AudioCallButton), &AbstractButton::clicked, this,
+            &HistoryTitleBar::audioCallClicked);
+    connect(button(ScreenCallButton), &AbstractButton::clicked, this,
+            &HistoryTitleBar::screenCallClicked);
+    IconButton* conference = button(ConferenceCallButton);
+    connect(conference, &AbstractButton::clicked, this, &HistoryTitleBar::conferenceCallClicked);
+    connect(conference, &AbstractButton::mouseEnter, this, &HistoryTitleBar::conferenceCallEntered);
+    connect(conference, &AbstractButton::mouseLeave, this, &HistoryTitleBar::conferenceCallLeaved);
+    connect(close, &AbstractButton::clicked, this, &HistoryTitleBar::closeClicked);
+
+    peerDetailsTimer_.setSingleShot(true);
+    peerDetailsTimer_.setInterval(kPeerDetailsDelayMs);
+    connect(&peerDetailsTimer_, &QTimer::timeout, this, [this] { askView("showPeerDetails"); });
+    statusTimer_.setSingleShot(true);
+    connect(&statusTimer_, &QTimer::timeout, this, [this] { updateStatus(); });
+
+    setCursor(Qt::PointingHandCursor);
+    setMouseTracking(true);
+}
+
+HistoryTitleBar::~HistoryTitleBar() = default;
+
+base::History* HistoryTitleBar::history() const
+{
+    return view_->history();
+}
+
+base::RVPeerData* HistoryTitleBar::peer() const
+{
+    base::History* shown = history();
+    return shown ? shown->peer() : nullptr;
+}
+
+bool HistoryTitleBar::hasPermission(qint32 code) const
+{
+    base::Context* owner = context();
+    base::RVOrganization* organization = owner ? owner->organization() : nullptr;
+    return organization && organization->hasPermission(code);
+}
+
+void HistoryTitleBar::askView(const char* slot)
+{
+    // By name: the view's slots, when it has them.
+    const QByteArray signature = QByteArray(slot) + "()";
+    if (view_->metaObject()->indexOfSlot(signature.constData()) >= 0)
+        QMetaObject::invokeMethod(view_, slot);
+}
+
+void HistoryTitleBar::refresh()
+{
+    peerDetailsTimer_.stop();
+    statusTimer_.stop();
+    if (!peer()) {
+        hide();
+        return;
+    }
+    onPeerUpdated(peer(), base::RVPeerData::AllUpdateFlags);
+    show();
+}
+
+void HistoryTitleBar::setBackVisible(bool visible)
+{
+    setButtonVisible(BackButton, visible);
+}
+
+void HistoryTitleBar::setCompact(bool compact)
+{
+    if (compact == compact_)
+        return;
+    compact_ = compact;
+    update();
+}
+
+void HistoryTitleBar::setSearchChecked(bool checked)
+{
+    button(SearchButton)->setChecked(checked);
+}
+
+void HistoryTitleBar::setButtonVisible(int index, bool visible)
+{
+    if (buttonVisible_.testBit(index) == visible)
+        return;
+    button(index)->setVisible(visible);
+    buttonVisible_.setBit(index, visible);
+    update();
+}
+
+void HistoryTitleBar::updateStatus()
+{
+    base::RVPeerData* shown = peer();
+    if (!shown)
+        return;
+    const base::PeerStatus status = shown->statusText();
+    statusText_ = status.text();
+    statusColor_ = status.color();
+    statusRefreshMs_ = status.refreshDelay();
+    if (statusRefreshMs_ != 0)
+        statusTimer_.start(
+            int(std::clamp<qint64>(statusRefreshMs_, 0, std::numeric_limits<int>::max())));
+    update();
+}
+
+void HistoryTitleBar::onPeerUpdated(base::RVPeerData* updated, int flags)
+{
+    base::RVPeerData* shown = peer();
+    if (!shown || !updated)
+        return;
+    if (updated == shown) {
+        updateStatus();
+        const base::RVConversationPeer* conversation = shown->toConversationPeer();
+        setButtonVisible(AnonymousChatButton, shown->isAnonymousChat() && conversation &&
+                                                  conversation->role() == kCreatorRole);
+        if ((flags & base::RVPeerData::AnonymousChatState) && shown->isAnonymousChat())
+            button(AnonymousChatButton)->setChecked(!shown->toAnonymousChat()->isSuspended());
+        setButtonVisible(ScheduledCallButton, config::isFeatureAvailable(kScheduledCallFeature) &&
+                                                  shown->isUser() && shown->canCall() &&
+                                                  hasPermission(kCallPermission));
+        if (flags & kCallButtonFlags)
+            updateCallButtons();
+        return;
+    }
+    const base::RVConversationPeer* chat = shown->isChat() ? shown->toConversationPeer() : nullptr;
+    if (chat && updated->isUser() && chat->isParticipant(updated->peerId().id) &&
+        (flags & base::RVPeerData::Status))
+        updateStatus();
+}
+
+void HistoryTitleBar::onRolesChanged()
+{
+    updateCallButtons();
+}
+
+void HistoryTitleBar::callStateChanged(CallStates)
+{
+    updateCallButtons();
+}
+
+void HistoryTitleBar::updateCallButtons()
+{
+    base::RVPeerData* shown = peer();
+    if (!shown)
+        return;
+    const CallEntity* call = callEntity();
+    const bool idle = !call || call->state() == INACTIVE;
+    const bool canCall = shown->canCall() && hasPermission(kCallPermission);
+    const bool canConference =
+        shown->canStartConferenceCall() && hasPermission(kConferencePermission);
+    setButtonVisible(AudioCallButton, idle && canCall);
+    if (idle && canCall) {
+        setButtonVisible(VideoCallButton, calls::hasVideoCaptureDevices());
+        setButtonVisible(ScreenCallButton, true);
+        button(ScreenCallButton)->setChecked(false);
+    } else {
+        setButtonVisible(VideoCallButton, false);
+        setButtonVisible(ScreenCallButton, false);
+    }
+    setButtonVisible(ConferenceCallButton, idle && canConference);
+    layoutButtons();
+}
+
+void HistoryTitleBar::layoutButtons()
+{
+    const int h = height();
+    const auto centred = [h](IconButton* b, int left) { b->move(left, (h - b->height()) / 2); };
+    centred(button(BackButton), px(5));
+    int x = width() - px(16);
+    if (isButtonVisible(ScreenCallButton)) {
+        IconButton* screen = button(ScreenCallButton);
+        x -= screen->width();
+        centred(screen, x);
+    }
+    for (ButtonIndex index : kRightButtons) {
+        if (!isButtonVisible(index))
+            continue;
+        IconButton* b = button(index);
+        x -= px(5) + b->width();
+        centred(b, x);
+    }
+    IconButton* close = button(CloseButton);
+    centred(close, width() - px(8) - close->width());
+}
+
+QRect HistoryTitleBar::titleArea() const
+{
+    const int left =
+        isButtonVisible(BackButton) ? px(5) + button(BackButton)->width() + px(10) : px(16);
+    int reserved = 2 * px(16);
+    if (isButtonVisible(ScreenCallButton))
+        reserved += button(ScreenCallButton)->width();
+    for (ButtonIndex index : kRightButtons) {
+        if (isButtonVisible(index))
+            reserved += px(5) + button(index)->width();
+    }
+    return QRect(QPoint(left, px(4)), QPoint(width() - reserved, height() - px(4)));
+}
+
+QString HistoryTitleBar::subtext() const
+{
+    base::History* shown = history();
+    if (shown && shown->hasUserActions())
+        return shown->actingText();
+    return statusText_;
+}
+
+void HistoryTitleBar::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.setClipRect(event->rect());
+    p.fillRect(rect(), gui::style.white->color);
+    base::RVPeerData* shown = peer();
+    if (!shown)
+        return;
+    const bool acting = history()->hasUserActions();
+    TitleSubtext line;
+    line.text = subtext();
+    line.font = statusFont();
+    line.color = acting ? gui::style.accent : statusColor_;
+    paintPeerTitle(p, shown, titleArea(), nameFont(), gui::style.black, line,
+                   compact_ ? kTitleFlags | TitleAvatar : kTitleFlags);
+}
+
+void HistoryTitleBar::resizeEvent(QResizeEvent*)
+{
+    layoutButtons();
+}
+
+void HistoryTitleBar::mousePressEvent(QMouseEvent* event)
+{
+    base::RVPeerData* shown = peer();
+    if (!shown || event->button() != Qt::LeftButton)
+        return;
+    if (!isButtonVisible(BackButton) && event->position().x() < px(16)) {
+        pressedInLeftMargin_ = true;
+        return;
+    }
+    pressedInLeftMargin_ = false;
+    UiFacade::instance()->showPeerInfo(shown, false);
+}
+
+void HistoryTitleBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool closing = peer() && event->button() == Qt::LeftButton &&
+                         !isButtonVisible(BackButton) && pressedInLeftMargin_ &&
+                         event->position().x() < px(16);
+    pressedInLeftMargin_ = false;
+    if (closing && context())
+        context()->setCurrentPeer(PeerId{PeerId::None, 0}, false);
+}
+
+void HistoryTitleBar::mouseMoveEvent(QMouseEvent* event)
+{
+    base::RVPeerData* shown = peer();
+    if (!shown)
+        return;
+    const int part =
+        hitTestPeerTitle(event->position().toPoint(), titleArea(), shown, subtext(), compact_);
+    if (part == 3) {
+        peerDetailsTimer_.start();
+        return;
+    }
+    peerDetailsTimer_.stop();
+    askView("hidePeerDetails");
+}
+
+void HistoryTitleBar::leaveEvent(QEvent*)
+{
+    if (!peer())
+        return;
+    peerDetailsTimer_.stop();
+    askView("hidePeerDetails");
+}
+
+void HistoryTitleBar::onAnonymousChatClicked()
+{
+    base::RVPeerData* shown = peer();
+    base::anonymous::RVAnonymousChat* chat = shown ? shown->toAnonymousChat() : nullptr;
+    if (!chat || !context())
+        return;
+    if (chat->isSuspended())
+        context()->apiWrapper()->resumeAnonymousChat(chat);
+    else
+        context()->apiWrapper()->suspendAnonymousChat(chat);
+}
+
+}  // namespace crv::gui

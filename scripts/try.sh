@@ -1,0 +1,187 @@
+#!/bin/sh
+# Tries the whole client on this machine: builds the test server and the
+# program with loopback deployment values (the test configuration, in
+# build-test), starts the server with the demo world on a free loopback port
+# and the program against it, each client with throw-away folders under the
+# per-user runtime folder. Prints the phone number and the code to type.
+#
+#   scripts/try.sh            the server and the first client; the server
+#                             stops when the last client window closes
+#   scripts/try.sh --second   another client, for the second demo account,
+#                             against the running server
+#
+# BRIVOLA_TRY_BUILD=<folder> uses a build that already holds
+# tests/server/brivola-testserver and bin/brivola-e2e and builds nothing.
+set -eu
+cd "$(dirname "$0")/.."
+ROOT="$(pwd)"
+
+# shellcheck source=scripts/loopbackcerts.sh
+. "$ROOT/scripts/loopbackcerts.sh"
+
+say() { echo "try: $*"; }
+die() { echo "try: $*" >&2; exit 1; }
+
+SECOND=0
+case "${1:-}" in
+  "") ;;
+  --second) SECOND=1 ;;
+  *) echo "usage: scripts/try.sh [--second]" >&2; exit 2 ;;
+esac
+[ $# -le 1 ] || { echo "usage: scripts/try.sh [--second]" >&2; exit 2; }
+
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || die "no display: DISPLAY is not set (run it in a desktop session)"
+
+RUNTIME="${XDG_RUNTIME_DIR:-/tmp/brivola-runtime-$(id -u)}"
+mkdir -p "$RUNTIME"
+chmod 700 "$RUNTIME"
+TRY_DIR="$RUNTIME/brivola-try"
+SERVER_DIR="$TRY_DIR/server"
+mkdir -p "$TRY_DIR/clients"
+chmod 700 "$TRY_DIR"
+
+alive() { [ -n "$1" ] && kill -0 "$1" 2>/dev/null; }
+
+# Only the first start owns the server folder; a stale one (its owner gone)
+# is taken over.
+if [ "$SECOND" = 0 ]; then
+  while ! mkdir -m 700 "$SERVER_DIR" 2>/dev/null; do
+    owner="$(cat "$SERVER_DIR/owner" 2>/dev/null || true)"
+    # Its owner may be about to write its pid.
+    [ -n "$owner" ] || { sleep 1; owner="$(cat "$SERVER_DIR/owner" 2>/dev/null || true)"; }
+    ! alive "$owner" ||
+      die "the demo is already running (pid $owner); a second client: scripts/try.sh --second"
+    rm -rf "$SERVER_DIR"
+  done
+  echo $$ >"$SERVER_DIR/owner"
+else
+  [ -f "$SERVER_DIR/server.env" ] || die "no demo server is running; start scripts/try.sh first"
+  # shellcheck disable=SC1091
+  . "$SERVER_DIR/server.env"
+  alive "$TRY_SERVER_PID" || die "no demo server is running; start scripts/try.sh first"
+fi
+
+SERVER_PID=""; CLIENT_PID=""; CLIENT_DIR=""
+stop_all() {
+  for pid in $CLIENT_PID $SERVER_PID; do kill "$pid" 2>/dev/null || true; done
+  for pid in $CLIENT_PID $SERVER_PID; do wait "$pid" 2>/dev/null || true; done
+  [ -z "$CLIENT_DIR" ] || rm -rf "$CLIENT_DIR" "$CLIENT_DIR.pid"
+  [ "$SECOND" = 1 ] || rm -rf "$SERVER_DIR"
+  # The last one out removes the folder.
+  rmdir "$TRY_DIR/clients" "$TRY_DIR" 2>/dev/null || true
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+if [ -n "${BRIVOLA_TRY_BUILD:-}" ]; then
+  BUILD="$(cd "$BRIVOLA_TRY_BUILD" && pwd)"
+else
+  BUILD="$ROOT/build-test"
+  if [ "$SECOND" = 0 ]; then
+    ./scripts/setup-debian.sh
+    # The test configuration of scripts/test.sh; only the two programs.
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DBRIVOLA_BUILD_TESTS=ON -DBRIVOLA_SANITIZE=ON -DBRIVOLA_BUILD_BENCHMARKS=ON >/dev/null
+    cmake --build "$BUILD" --parallel "$(nproc)" --target brivola_testserver_app brivola_e2e
+  fi
+fi
+SERVER_BIN="$BUILD/tests/server/brivola-testserver"
+CLIENT_BIN="$BUILD/bin/brivola-e2e"
+[ -x "$SERVER_BIN" ] || die "no $SERVER_BIN"
+[ -x "$CLIENT_BIN" ] || die "no $CLIENT_BIN"
+
+# Polls every 100 ms until the command succeeds or the process ends.
+wait_for() {
+  what="$1"; pid="$2"; shift 2
+  deadline=$(( $(date +%s) + 60 ))
+  until "$@" >/dev/null 2>&1; do
+    alive "$pid" || die "$what: the process ended"
+    [ "$(date +%s)" -lt "$deadline" ] || die "waiting for $what"
+    sleep 0.1
+  done
+}
+
+if [ "$SECOND" = 0 ]; then
+  # The web server of the reCAPTCHA test script runs over TLS, with a
+  # certificate from an authority made here that only the clients trust.
+  make_loopback_certs "$SERVER_DIR" "brivola demo authority"
+
+  SITE_KEY="6LeDemoLoopbackSiteKeyForTryingTheClient"
+  # Port 0: the system picks a free port for the protocol and the web server.
+  "$SERVER_BIN" --scenario demo --port 0 --web-port 0 --web-cert "$SERVER_DIR/web.pem" \
+    --web-key "$SERVER_DIR/web.key" --site-key "$SITE_KEY" >"$SERVER_DIR/server.log" 2>&1 &
+  SERVER_PID=$!
+  wait_for "the server" "$SERVER_PID" grep -qF "scenario demo ready" "$SERVER_DIR/server.log"
+  value() { sed -n "s/^$1 //p" "$SERVER_DIR/server.log" | head -n 1; }
+  {
+    echo "TRY_SERVER_PID=$SERVER_PID"
+    echo "TRY_PORT=$(value "listening on" | sed 's/.*://')"
+    echo "TRY_RSA_MODULUS=$(value "rsa modulus")"
+    echo "TRY_RSA_EXPONENT=$(value "rsa exponent")"
+    echo "TRY_KEY_FINGERPRINT=$(value "key fingerprint")"
+    echo "TRY_WEB_URL=$(value "web")"
+    echo "TRY_SITE_KEY=$SITE_KEY"
+    echo "TRY_PHONE='$(value phone)'"
+    echo "TRY_CODE='$(value code)'"
+    echo "TRY_SECOND_PHONE='$(value "second phone")'"
+    echo "TRY_SECOND_CODE='$(value "second code")'"
+  } >"$SERVER_DIR/server.env.new"
+  mv "$SERVER_DIR/server.env.new" "$SERVER_DIR/server.env"
+  # shellcheck disable=SC1091
+  . "$SERVER_DIR/server.env"
+  PHONE="$TRY_PHONE"; CODE="$TRY_CODE"
+else
+  PHONE="$TRY_SECOND_PHONE"; CODE="$TRY_SECOND_CODE"
+fi
+
+# The client's own home, data and runtime folders, and a certificate
+# database that trusts the demo authority.
+CLIENT_DIR="$(mktemp -d "$TRY_DIR/clients/client.XXXXXX")"
+mkdir -p "$CLIENT_DIR/runtime"
+chmod 700 "$CLIENT_DIR/runtime"
+trust_loopback_authority "$CLIENT_DIR/home" "$SERVER_DIR/ca.pem" "brivola demo authority"
+
+SANDBOX_FLAGS=""
+[ "$(id -u)" != 0 ] || SANDBOX_FLAGS="--no-sandbox"
+(
+  export HOME="$CLIENT_DIR/home"
+  export XDG_RUNTIME_DIR="$CLIENT_DIR/runtime"
+  export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+  export BRIVOLA_E2E_PORT="$TRY_PORT"
+  export BRIVOLA_E2E_RSA_MODULUS="$TRY_RSA_MODULUS"
+  export BRIVOLA_E2E_RSA_EXPONENT="$TRY_RSA_EXPONENT"
+  export BRIVOLA_E2E_KEY_FINGERPRINT="$TRY_KEY_FINGERPRINT"
+  export BRIVOLA_E2E_WEB_URL="$TRY_WEB_URL"
+  export BRIVOLA_E2E_SITE_KEY="$TRY_SITE_KEY"
+  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} $SANDBOX_FLAGS"
+  # In a sanitized build the web engine's own code trips the allocator
+  # checks, as in the end-to-end test.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0:new_delete_type_mismatch=0"
+  exec "$CLIENT_BIN"
+) >"$CLIENT_DIR/client.log" 2>&1 &
+CLIENT_PID=$!
+echo "$CLIENT_PID" >"$CLIENT_DIR.pid"
+
+say "the program runs against the demo server on 127.0.0.1 only"
+say "on the QR-code page press Return, then sign in with"
+say "  phone $PHONE"
+say "  code  $CODE"
+[ "$SECOND" = 1 ] || say "a second window, for the second account: scripts/try.sh --second"
+
+wait "$CLIENT_PID" || true
+CLIENT_PID=""
+if [ "$SECOND" = 0 ]; then
+  # The server stays while another client window is open.
+  while :; do
+    open=""
+    for file in "$TRY_DIR"/clients/*.pid; do
+      [ -f "$file" ] || continue
+      alive "$(cat "$file" 2>/dev/null)" && open=1
+    done
+    [ -n "$open" ] || break
+    sleep 1
+  done
+  say "the last window closed; the server stops"
+fi

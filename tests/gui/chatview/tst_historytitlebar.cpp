@@ -1,0 +1,488 @@
+// The conversation title bar on the conversation view of the real main
+// screen, signed in at the loopback test server: the buttons that the peer,
+// the permissions and the call state allow, the status and typing lines,
+// and the presses and hovers over the title.
+
+#include "tests/gui/chatview/chatrecord.h"
+#include "tests/gui/chatview/chatviewrig.h"
+#include "tests/gui/support/guitest.h"
+#include "tests/gui/support/paintrecorder.h"
+
+#include "base/account/account.h"
+#include "base/model/anonymouschat.h"
+#include "base/model/organization.h"
+#include "base/model/rvchat.h"
+#include "base/model/rvuser.h"
+#include "base/model/useraction.h"
+#include "calls/callentity.h"
+#include "calls/callsmanager.h"
+#include "calls/callsmodule.h"
+#include "gui/chatview/historytitlebar.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/iconbutton.h"
+#include "tl/schema/administration/roles.h"
+#include "tl/schema/anonymous/anonymous.h"
+#include "tl/schema/anonymous/requests.h"
+#include "tl/schema/root/chats.h"
+#include "tl/schema/root/roles.h"
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTest>
+
+using chatviewtest::kWait;
+using crv::base::AccountRole;
+using crv::gui::HistoryTitleBar;
+using crv::gui::MainScreen;
+
+namespace {
+
+namespace adm = tl::administration;
+
+constexpr qint32 kChat = 880;
+constexpr qint64 kRole = 4242;
+
+int px(int value)
+{
+    return crv::gui::scaled(value, crv::gui::style.scale);
+}
+
+QSharedPointer<AccountRole> roleWith(const QList<int>& codes)
+{
+    adm::TL_accountRole record;
+    record.id = tl::core::TLlong(quint64(kRole));
+    record.name = tl::core::TLstring("calls");
+    for (int code : codes) {
+        if (code == 8)
+            record.permissions.append(QSharedPointer<adm::TL_permissionStartP2PCall>::create());
+        else if (code == 10)
+            record.permissions.append(
+                QSharedPointer<adm::TL_permissionStartConferenceCall>::create());
+    }
+    return QSharedPointer<AccountRole>::create(record);
+}
+
+// The profile view: notes the peers it is given.
+class ProfileView : public crv::gui::AbstractView {
+public:
+    ProfileView(MainScreen* screen, QList<crv::base::RVPeerData*>* peers)
+        : AbstractView(screen), peers_(peers)
+    {
+    }
+    int viewId() override { return 3; }
+    void setPeer(crv::base::RVPeerData* peer) override
+    {
+        if (peer)
+            peers_->append(peer);
+    }
+
+private:
+    QList<crv::base::RVPeerData*>* peers_;
+};
+
+QList<int> visibleCallButtons(const HistoryTitleBar& bar)
+{
+    QList<int> shown;
+    for (int index = HistoryTitleBar::ScheduledCallButton;
+         index <= HistoryTitleBar::ConferenceCallButton; ++index) {
+        const bool visible = bar.isButtonVisible(index);
+        if (visible != bar.button(index)->isVisibleTo(&bar))
+            return {-1};
+        if (visible)
+            shown.append(index);
+    }
+    return shown;
+}
+
+}  // namespace
+
+class TestHistoryTitleBar : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void construction();
+    void buttons_data();
+    void buttons();
+    void callEndBringsButtonsBack();
+    void buttonsLayout();
+    void statusAndTyping();
+    void leftMarginCloses();
+    void pressOpensProfile();
+    void statusHoverAsksForDetails();
+    void withoutHistory();
+    void anonymousChatButton_data();
+    void anonymousChatButton();
+
+private:
+    crv::base::RVPeerData* userPeer();
+    crv::base::RVPeerData* chatPeer();
+    void show(crv::base::RVPeerData* peer);
+    crv::base::RVOrganization* organization() const { return rig_.context()->organization(); }
+
+    chatviewtest::Rig rig_;
+    HistoryTitleBar* bar_ = nullptr;
+    QList<crv::base::RVPeerData*> profiles_;
+};
+
+void TestHistoryTitleBar::initTestCase()
+{
+    MainScreen::setViewMaker(
+        3, [this](MainScreen* screen) { return new ProfileView(screen, &profiles_); });
+    QString reason;
+    QVERIFY2(rig_.startAll(&reason), qPrintable(reason));
+    crv::gui::HistoryView* view = rig_.view();
+    QVERIFY(view);
+    bar_ = view->findChild<HistoryTitleBar*>();
+    if (!bar_)
+        bar_ = new HistoryTitleBar(view);
+    QVERIFY(organization());
+}
+
+void TestHistoryTitleBar::cleanupTestCase()
+{
+    rig_.stopAll();
+    MainScreen::setViewMaker(3, {});
+    crv::calls::CallsManager::deleteInstance();
+}
+
+void TestHistoryTitleBar::init()
+{
+    organization()->removeRole(kRole);
+    profiles_.clear();
+    rig_.mainScreen()->showView(2, false, false);
+}
+
+void TestHistoryTitleBar::cleanup()
+{
+    if (crv::calls::CallsManager::exists())
+        crv::calls::CallsManager::instance()->callEntity()->setState(crv::INACTIVE);
+    crv::calls::CallsManager::deleteInstance();
+    organization()->removeRole(kRole);
+}
+
+crv::base::RVPeerData* TestHistoryTitleBar::userPeer()
+{
+    return rig_.friendWith(3);
+}
+
+crv::base::RVPeerData* TestHistoryTitleBar::chatPeer()
+{
+    crv::base::RVChat* chat = rig_.model()->addChat(chatrecord::privateChat(kChat, 8, 1));
+    chat->addParticipant(rig_.model()->user(rig_.model()->selfUserId()),
+                         crv::base::RVChatParticipant::Regular, false);
+    return chat;
+}
+
+void TestHistoryTitleBar::show(crv::base::RVPeerData* peer)
+{
+    rig_.view()->setPeer(peer);
+    if (bar_->width() < 400)
+        bar_->setGeometry(0, 0, 800, px(56));
+    bar_->refresh();
+}
+
+void TestHistoryTitleBar::construction()
+{
+    QCOMPARE(bar_->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(bar_->hasMouseTracking());
+    QCOMPARE(bar_->peerDetailsTimer().interval(), 250);
+    QVERIFY(bar_->peerDetailsTimer().isSingleShot());
+    QVERIFY(!bar_->isButtonVisible(HistoryTitleBar::CloseButton));
+    QVERIFY(bar_->button(HistoryTitleBar::SearchButton)->isCheckable());
+    QSignalSpy search(bar_, &HistoryTitleBar::searchClicked);
+    QSignalSpy back(bar_, &HistoryTitleBar::backClicked);
+    QSignalSpy close(bar_, &HistoryTitleBar::closeClicked);
+    emit bar_->button(HistoryTitleBar::SearchButton)->clicked();
+    emit bar_->button(HistoryTitleBar::BackButton)->clicked();
+    emit bar_->button(HistoryTitleBar::CloseButton)->clicked();
+    QCOMPARE(search.size(), 1);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(close.size(), 1);
+    bar_->setSearchChecked(true);
+    QVERIFY(bar_->button(HistoryTitleBar::SearchButton)->isChecked());
+    bar_->setSearchChecked(false);
+}
+
+void TestHistoryTitleBar::buttons_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QList<int>>("permissions");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QList<int>>("shown");
+    using L = QList<int>;
+    const int scheduled = HistoryTitleBar::ScheduledCallButton;
+    const int audio = HistoryTitleBar::AudioCallButton;
+    const int screen = HistoryTitleBar::ScreenCallButton;
+    const int conference = HistoryTitleBar::ConferenceCallButton;
+    // No camera here: the video button stays hidden.
+    QTest::newRow("user, calls allowed")
+        << "user" << L{8, 10} << int(crv::INACTIVE) << L{scheduled, audio, screen};
+    QTest::newRow("user, no permission") << "user" << L{} << int(crv::INACTIVE) << L{};
+    QTest::newRow("user, conference permission only")
+        << "user" << L{10} << int(crv::INACTIVE) << L{};
+    QTest::newRow("user during a call") << "user" << L{8} << int(crv::ACTIVE) << L{scheduled};
+    QTest::newRow("user while connecting")
+        << "user" << L{8} << int(crv::CONNECTING) << L{scheduled};
+    QTest::newRow("chat, conferences allowed")
+        << "chat" << L{8, 10} << int(crv::INACTIVE) << L{conference};
+    QTest::newRow("chat, calls only") << "chat" << L{8} << int(crv::INACTIVE) << L{};
+    QTest::newRow("chat during a call") << "chat" << L{10} << int(crv::ACTIVE) << L{};
+}
+
+void TestHistoryTitleBar::buttons()
+{
+    QFETCH(QString, peer);
+    QFETCH(QList<int>, permissions);
+    QFETCH(int, state);
+    QFETCH(QList<int>, shown);
+
+    QVERIFY(!crv::calls::hasVideoCaptureDevices());
+    if (!permissions.isEmpty())
+        organization()->addRole(roleWith(permissions));
+    show(peer == "user" ? userPeer() : chatPeer());
+    crv::calls::CallsManager::instance()->callEntity()->setState(state);
+    QCOMPARE(visibleCallButtons(*bar_), shown);
+    QVERIFY(bar_->isButtonVisible(HistoryTitleBar::SearchButton));
+    QVERIFY(!bar_->isButtonVisible(HistoryTitleBar::VideoCallButton));
+    QVERIFY(!bar_->isButtonVisible(HistoryTitleBar::AnonymousChatButton));
+    if (shown.contains(HistoryTitleBar::ScreenCallButton))
+        QVERIFY(!bar_->button(HistoryTitleBar::ScreenCallButton)->isChecked());
+}
+
+void TestHistoryTitleBar::callEndBringsButtonsBack()
+{
+    organization()->addRole(roleWith({8}));
+    show(userPeer());
+    crv::CallEntity* call = crv::calls::CallsManager::instance()->callEntity();
+    call->setState(crv::ACTIVE);
+    QVERIFY(!bar_->isButtonVisible(HistoryTitleBar::AudioCallButton));
+    call->setState(crv::INACTIVE);
+    QVERIFY(bar_->isButtonVisible(HistoryTitleBar::AudioCallButton));
+    QVERIFY(bar_->isButtonVisible(HistoryTitleBar::ScreenCallButton));
+
+    // The call buttons follow the roles; the scheduled call waits for the
+    // next peer update.
+    organization()->removeRole(kRole);
+    bar_->onRolesChanged();
+    QCOMPARE(visibleCallButtons(*bar_), QList<int>{HistoryTitleBar::ScheduledCallButton});
+    bar_->refresh();
+    QCOMPARE(visibleCallButtons(*bar_), QList<int>{});
+}
+
+void TestHistoryTitleBar::buttonsLayout()
+{
+    organization()->addRole(roleWith({8, 10}));
+    show(userPeer());
+    QCOMPARE(visibleCallButtons(*bar_),
+             (QList<int>{HistoryTitleBar::ScheduledCallButton, HistoryTitleBar::AudioCallButton,
+                         HistoryTitleBar::ScreenCallButton}));
+    const auto geometry = [this](int index) { return bar_->button(index)->geometry(); };
+    const QRect screen = geometry(HistoryTitleBar::ScreenCallButton);
+    const QRect audio = geometry(HistoryTitleBar::AudioCallButton);
+    const QRect scheduled = geometry(HistoryTitleBar::ScheduledCallButton);
+    const QRect search = geometry(HistoryTitleBar::SearchButton);
+    QCOMPARE(screen.right() + 1, bar_->width() - px(16));
+    QCOMPARE(audio.right() + 1, screen.left() - px(5));
+    QCOMPARE(scheduled.right() + 1, audio.left() - px(5));
+    QCOMPARE(search.right() + 1, scheduled.left() - px(5));
+    for (const QRect& r : {screen, audio, scheduled, search})
+        QCOMPARE(r.top(), (bar_->height() - r.height()) / 2);
+    const int reserved = 2 * px(16) + screen.width() + 3 * px(5) + audio.width() +
+                         scheduled.width() + search.width();
+    QCOMPARE(bar_->titleArea(), QRect(QPoint(px(16), px(4)),
+                                      QPoint(bar_->width() - reserved, bar_->height() - px(4))));
+
+    // The back button moves the title right of it.
+    bar_->setBackVisible(true);
+    const QRect back = geometry(HistoryTitleBar::BackButton);
+    QCOMPARE(back.left(), px(5));
+    QCOMPARE(bar_->titleArea().left(), px(5) + back.width() + px(10));
+    QVERIFY(!guitest::saveScreenshot(bar_, "title-bar-user").isEmpty());
+    bar_->setBackVisible(false);
+}
+
+void TestHistoryTitleBar::statusAndTyping()
+{
+    crv::base::RVPeerData* typist = userPeer();
+    crv::base::RVPeerData* peer = chatPeer();
+    show(peer);
+    const crv::base::PeerStatus status = peer->statusText();
+    QCOMPARE(bar_->statusText(), status.text());
+    QVERIFY(!bar_->statusText().isEmpty());
+    {
+        painttest::PaintRecorder recorder(bar_->size());
+        bar_->render(&recorder);
+        const painttest::TextRecord* line = recorder.findText(status.text());
+        QVERIFY(line);
+        QCOMPARE(line->color, status.color()->color);
+        QVERIFY(recorder.findText(peer->name()));
+    }
+
+    // Someone typing: the typing text in the accent colour.
+    crv::base::History* history = rig_.historyOf(peer);
+    history->setUserAction(typist->toUser(),
+                           crv::base::RVUserAction(crv::base::RVUserAction::Typing,
+                                                   int(QDateTime::currentSecsSinceEpoch())));
+    QVERIFY(history->hasUserActions());
+    history->updateUserActions(int(QDateTime::currentSecsSinceEpoch()));
+    const QString typing = history->actingText();
+    QVERIFY(!typing.isEmpty());
+    painttest::PaintRecorder recorder(bar_->size());
+    bar_->render(&recorder);
+    const painttest::TextRecord* line = recorder.findText(typing.left(6));
+    QVERIFY(line);
+    QCOMPARE(line->color, crv::gui::style.accent->color);
+    QVERIFY(!recorder.findText(status.text()));
+    bar_->update();
+    QVERIFY(!guitest::saveScreenshot(bar_, "title-bar-typing").isEmpty());
+}
+
+void TestHistoryTitleBar::leftMarginCloses()
+{
+    crv::base::RVPeerData* peer = userPeer();
+    rig_.open(peer);
+    show(peer);
+    QCOMPARE(rig_.context()->currentPeer(), peer->peerId());
+    // A press beside the margin and a release in it close nothing.
+    QTest::mousePress(bar_, Qt::LeftButton, {}, QPoint(px(16) + 4, bar_->height() / 2));
+    QTest::mouseRelease(bar_, Qt::LeftButton, {}, QPoint(px(8), bar_->height() / 2));
+    QCOMPARE(rig_.context()->currentPeer(), peer->peerId());
+    rig_.mainScreen()->showView(2, false, false);
+    profiles_.clear();
+
+    QTest::mousePress(bar_, Qt::LeftButton, {}, QPoint(px(8), bar_->height() / 2));
+    QVERIFY(profiles_.isEmpty());
+    QTest::mouseRelease(bar_, Qt::LeftButton, {}, QPoint(px(8), bar_->height() / 2));
+    QVERIFY(rig_.context()->currentPeer().isEmpty());
+}
+
+void TestHistoryTitleBar::pressOpensProfile()
+{
+    crv::base::RVPeerData* peer = userPeer();
+    show(peer);
+    const QPoint title = bar_->titleArea().center();
+    QTest::mousePress(bar_, Qt::LeftButton, {}, title);
+    // On the press already.
+    QCOMPARE(profiles_, QList<crv::base::RVPeerData*>{peer});
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.mainScreen()->currentView(), 3, kWait);
+    QTest::mouseRelease(bar_, Qt::LeftButton, {}, title);
+}
+
+void TestHistoryTitleBar::statusHoverAsksForDetails()
+{
+    show(chatPeer());
+    QVERIFY(!bar_->statusText().isEmpty());
+    const QRect area = bar_->titleArea();
+    const crv::gui::Font& status = crv::gui::style.fontRegular13B;
+    const crv::gui::Font& name = crv::gui::style.fontSemibold13D;
+    const QPoint onStatus(area.left() + 3, area.top() + name->ascent + px(8) + status->height / 2);
+    const QPoint onName(area.left() + 3, area.top() + name->ascent / 2);
+
+    const auto timerActive = [this] { return bar_->peerDetailsTimer().isActive(); };
+    QTest::mouseMove(bar_, onName);
+    QTest::qWait(0);
+    QVERIFY(!timerActive());
+    QTest::mouseMove(bar_, onStatus);
+    QTRY_VERIFY(timerActive());
+    // Leaving the line early cancels.
+    QTest::mouseMove(bar_, onName);
+    QTRY_VERIFY(!timerActive());
+    QTest::mouseMove(bar_, onStatus);
+    QTRY_VERIFY(timerActive());
+    guitest::sendLeave(bar_);
+    QVERIFY(!timerActive());
+    // Resting there: the timer runs out.
+    QTest::mouseMove(bar_, QPoint(onStatus.x() + 1, onStatus.y()));
+    QTRY_VERIFY(timerActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!timerActive(), kWait);
+    // A refresh stops what the previous peer started.
+    QTest::mouseMove(bar_, onStatus);
+    QTRY_VERIFY(timerActive());
+    bar_->refresh();
+    QVERIFY(!timerActive());
+    QVERIFY(!guitest::saveScreenshot(bar_, "title-bar-chat").isEmpty());
+}
+
+void TestHistoryTitleBar::withoutHistory()
+{
+    show(userPeer());
+    QVERIFY(bar_->isVisible());
+    rig_.view()->setPeer(nullptr);
+    bar_->refresh();
+    QVERIFY(!bar_->isVisible());
+    // Presses and hovers do nothing.
+    bar_->onPeerUpdated(nullptr, crv::base::RVPeerData::AllUpdateFlags);
+    QTest::mousePress(bar_, Qt::LeftButton, {}, QPoint(px(40), 10));
+    QVERIFY(profiles_.isEmpty());
+}
+
+void TestHistoryTitleBar::anonymousChatButton_data()
+{
+    QTest::addColumn<bool>("creator");
+    QTest::addColumn<bool>("suspended");
+    QTest::newRow("own chat, running") << true << false;
+    QTest::newRow("own chat, suspended") << true << true;
+    QTest::newRow("someone else's chat") << false << false;
+}
+
+void TestHistoryTitleBar::anonymousChatButton()
+{
+    QFETCH(bool, creator);
+    QFETCH(bool, suspended);
+    using Suspend = tl::anonymous::TLPSuspendAnonymousChat;
+    using Resume = tl::anonymous::TLPResumeAnonymousChat;
+    for (quint32 method : {Suspend::kTypeId, Resume::kTypeId})
+        rig_.service.sessions->setRule(method, testserver::RequestRule(testserver::Reply::Silence));
+    static qint64 nextChat = 0x600000001;
+    const qint64 id = nextChat++;
+    QSharedPointer<tl::TLRole> role;
+    if (creator)
+        role = QSharedPointer<tl::TL_roleCreator>::create();
+    else
+        role = QSharedPointer<tl::TL_roleRegular>::create();
+    QSharedPointer<tl::anonymous::TLAnonymousChatState> state;
+    if (suspended)
+        state = QSharedPointer<tl::anonymous::TL_anonymousChatStateSuspended>::create();
+    else
+        state = QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create();
+    crv::base::anonymous::RVAnonymousChat* chat = rig_.model()->addAnonymousChat(
+        msgrig::decoded<tl::anonymous::TLAnonymousChat>(tl::anonymous::TL_anonymousChatInPrivate(
+            tl::core::TLlong(quint64(id)), tl::core::TLstring("Guests"),
+            QSharedPointer<tl::TL_photoEmpty>::create(), role, state, tl::core::TLint(2),
+            tl::core::TLint(1))));
+    QVERIFY(chat);
+    QCOMPARE(chat->isSuspended(), suspended);
+    show(chat);
+    QCOMPARE(bar_->isButtonVisible(HistoryTitleBar::AnonymousChatButton), creator);
+    crv::gui::IconButton* button = bar_->button(HistoryTitleBar::AnonymousChatButton);
+    QCOMPARE(button->isChecked(), !suspended);
+    if (!creator)
+        return;
+    const quint32 expected = suspended ? Resume::kTypeId : Suspend::kTypeId;
+    const quint32 other = suspended ? Suspend::kTypeId : Resume::kTypeId;
+    const int before = rig_.service.sessions->arrivals(expected).size();
+    const int others = rig_.service.sessions->arrivals(other).size();
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.service.sessions->arrivals(expected).size(), before + 1, kWait);
+    QCOMPARE(rig_.service.sessions->arrivals(other).size(), others);
+}
+
+// Its own X server: the hover cases move the pointer.
+int main(int argc, char** argv)
+{
+    testsupport::WindowManagerScope display(QStringLiteral("1920x1080x24"), false,
+                                            QStringLiteral("640x480x24"));
+    if (!display.isReady()) {
+        qCritical("FAIL: X server fixture: %s", qPrintable(display.error()));
+        return 1;
+    }
+    return windowstest::runTests<TestHistoryTitleBar>(argc, argv);
+}
+
+#include "tst_historytitlebar.moc"

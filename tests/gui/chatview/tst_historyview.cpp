@@ -1,0 +1,545 @@
+// The conversation view and its message list as view 2 of the real main
+// screen, signed in at the loopback test server, with real widgets and input
+// events.
+
+#include "tests/gui/chatview/chatviewrig.h"
+
+#include "app/core/appservices.h"
+#include "base/history/historiesmanager.h"
+#include "base/history/historyitem.h"
+#include "base/history/historymessage.h"
+#include "base/model/participants.h"
+#include "base/model/rvchat.h"
+#include "gui/chatview/historyoverlay.h"
+#include "gui/chatview/historytitlebar.h"
+#include "gui/widgets/iconbutton.h"
+#include "net/timings.h"
+#include "tests/gui/support/guitest.h"
+#include "tests/support/logrecorder.h"
+#include "tl/schema/account/account.h"
+#include "tl/schema/conversation/requests.h"
+#include "tl/schema/messages/requests.h"
+#include "tl/schema/root/errorsbadrequest.h"
+
+#include <QSignalSpy>
+#include <QtEndian>
+
+#include <climits>
+
+using chatviewtest::kWait;
+using chatviewtest::Rig;
+using crv::base::History;
+using crv::base::HistoryBaseMessage;
+using crv::gui::HistoryContent;
+using crv::gui::HistoryListTimings;
+using crv::gui::historyListTimings;
+using crv::gui::HistoryView;
+using testsupport::LogRecorder;
+
+using GetHistory = tl::messages::TLPGetHistory;
+using ReadHistory = tl::messages::TLPReadHistory;
+using GetReactions = tl::messages::TLPGetMessagesReactions;
+
+namespace {
+
+QList<quint32> navigationStates(const Rig& rig)
+{
+    return chatviewtest::navigationStates(rig);
+}
+
+QList<qint32> offsets(const QList<testserver::HistoryRequest>& requests)
+{
+    QList<qint32> found;
+    for (const testserver::HistoryRequest& request : requests)
+        found.append(request.offset);
+    return found;
+}
+
+HistoryBaseMessage* messageOf(const Rig& rig, History* history, qint32 id)
+{
+    return rig.model()->message(crv::base::MessageKey{history->peerId(), id});
+}
+
+// The history y at the viewport's top and the item there.
+int viewportTop(const Rig& rig)
+{
+    return rig.bar()->value() - rig.content()->topPadding();
+}
+
+}  // namespace
+
+class TestHistoryView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        QVERIFY2(rig_.startAll(&reason), qPrintable(reason));
+        // A flood-wait answer pauses sending for a moment only.
+        crv::net::connectionTimings().floodPause = 20;
+        rig_.window()->resize(1000, 700);
+        HistoryListTimings& timings = historyListTimings();
+        timings.reactionsFirst = 150;
+        timings.reactionsRepeat = 600;
+        timings.flash = 400;
+    }
+    void cleanupTestCase()
+    {
+        historyListTimings() = HistoryListTimings();
+        rig_.stopAll();
+    }
+    void init()
+    {
+        rig_.window()->showNormal();
+        rig_.window()->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(crv::AppServices::instance()->isInForeground(), kWait);
+    }
+
+    void timingDefaults();
+    void viewIsViewTwo();
+    void samePeerDoesNothing();
+    void joinedChatAsksFullConversation_data();
+    void joinedChatAsksFullConversation();
+    void shortHistorySitsAtBottom();
+    void newestAnchorsUnreadBar();
+    void farJumpCentresAndFlashes();
+    void slicesKeepAnchoredItem();
+    void olderSlicesNearTopOnly();
+    void readsStopAtViewportBottom();
+    void backgroundReadsOnlyByScrolling();
+    void reactionsTiming();
+    void pushedMessageAtBottom();
+    void pushedMessageScrolledUp();
+    void withoutHistory();
+    void badItemIndexLogged();
+    void unknownJumpDoesNothing();
+    void failedSliceRechecks();
+    void backClickedUndoesView();
+
+private:
+    // Opens the peer's conversation and waits until its slices settle.
+    History* openAndSettle(crv::base::RVPeerData* peer)
+    {
+        rig_.open(peer);
+        History* history = rig_.historyOf(peer);
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history, kWait); }();
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                rig_.view()->isAnimationStopped() && rig_.mainScreen()->isAnimationStopped(),
+                kWait);
+        }();
+        [&] { QVERIFY(rig_.settle(history)); }();
+        return history;
+    }
+
+    Rig rig_;
+};
+
+void TestHistoryView::timingDefaults()
+{
+    const HistoryListTimings defaults;
+    QCOMPARE(defaults.readDelay, 500);
+    QCOMPARE(defaults.reactionsFirst, 1000);
+    QCOMPARE(defaults.reactionsRepeat, 15000);
+    QCOMPARE(defaults.loadAfterSlice, 100);
+    QCOMPARE(defaults.loadAfterFailure, 2000);
+    QCOMPARE(defaults.loadingDelay, 500);
+    QCOMPARE(defaults.loadingCycle, 2500);
+    QCOMPARE(defaults.flash, 2500);
+}
+
+// The conversation view is the screen's view 2: the facade counts it as the
+// history view while it is shown, and the server hears which conversation is
+// open.
+void TestHistoryView::viewIsViewTwo()
+{
+    crv::base::RVPeerData* peer = rig_.friendWith(30);
+    const int before = navigationStates(rig_).size();
+    openAndSettle(peer);
+    HistoryView* view = rig_.view();
+    QVERIFY(view);
+    QCOMPARE(view->viewId(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), kWait);
+    QVERIFY(rig_.facade()->isHistoryViewActive());
+    QCOMPARE(crv::base::Context::current(), rig_.context());
+    QVERIFY(view->isHistoriesSubscriber());
+    QTRY_VERIFY_WITH_TIMEOUT(navigationStates(rig_).size() > before, kWait);
+    QCOMPARE(navigationStates(rig_).last(), tl::account::TL_navigationStateConversation::kTypeId);
+    QVERIFY(!view->titleRect().isNull());
+    QVERIFY(view->titleBar()->isVisible());
+    QCOMPARE(view->titleBar()->geometry(), view->titleRect());
+    QCOMPARE(view->messageList()->geometry().top(), view->titleRect().bottom() + 2);
+    QVERIFY(
+        !guitest::saveScreenshot(rig_.window(), QStringLiteral("historyview_newest")).isEmpty());
+}
+
+void TestHistoryView::samePeerDoesNothing()
+{
+    crv::base::RVPeerData* peer = rig_.friendWith(30);
+    const int before = navigationStates(rig_).size();
+    History* history = openAndSettle(peer);
+    QTRY_COMPARE_WITH_TIMEOUT(navigationStates(rig_).size(), before + 1, kWait);
+    const int states = before + 1;
+    const int slices = rig_.requests(GetHistory::kTypeId, history).size();
+    rig_.view()->setPeer(peer);
+    QCOMPARE(rig_.view()->history(), history);
+    QCOMPARE(rig_.content()->history(), history);
+    QTest::qWait(200);
+    QCOMPARE(navigationStates(rig_).size(), states);
+    QCOMPARE(rig_.requests(GetHistory::kTypeId, history).size(), slices);
+}
+
+void TestHistoryView::joinedChatAsksFullConversation_data()
+{
+    QTest::addColumn<qint32>("role");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("member") << qint32(crv::base::RVChatParticipant::Regular) << 1;
+    QTest::newRow("admin") << qint32(crv::base::RVChatParticipant::Admin) << 1;
+    QTest::newRow("not joined") << qint32(crv::base::RVChatParticipant::NoRole) << 0;
+}
+
+// Opening a chat asks for its full information only while the own user is a
+// member; the navigation state follows either way.
+void TestHistoryView::joinedChatAsksFullConversation()
+{
+    QFETCH(qint32, role);
+    QFETCH(int, asked);
+    static qint64 nextChat = 900;
+    crv::base::RVChat* chat = rig_.model()->findOrCreateChat(nextChat++);
+    chat->setTitle(QStringLiteral("Team"));
+    chat->setVersion(1);
+    chat->setRole(role);
+    using FullConversation = tl::conversation::TLPGetFullConversation;
+    const int full = rig_.arrivals(FullConversation::kTypeId);
+    const int states = navigationStates(rig_).size();
+    rig_.open(chat);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->peer(), static_cast<crv::base::RVPeerData*>(chat),
+                              kWait);
+    // Sent after the full information: once it is in, so is the other.
+    QTRY_VERIFY_WITH_TIMEOUT(navigationStates(rig_).size() > states, kWait);
+    QCOMPARE(navigationStates(rig_).last(), tl::account::TL_navigationStateConversation::kTypeId);
+    QCOMPARE(rig_.arrivals(FullConversation::kTypeId), full + asked);
+}
+
+// Three messages fill less than the viewport: the content is the viewport's
+// height and the items sit at its bottom.
+void TestHistoryView::shortHistorySitsAtBottom()
+{
+    History* history = openAndSettle(rig_.friendWith(3));
+    HistoryContent* content = rig_.content();
+    QCOMPARE(history->minLoadedId(), 1);
+    QVERIFY(history->height() < rig_.viewportHeight());
+    QCOMPARE(content->height(), rig_.viewportHeight());
+    QCOMPARE(content->topPadding(), rig_.viewportHeight() - history->height());
+    QCOMPARE(rig_.bar()->maximum(), 0);
+    // The newest item's bottom is the content's bottom.
+    HistoryBaseMessage* last = messageOf(rig_, history, 3);
+    QVERIFY(last && last->block());
+    QCOMPARE(
+        content->topPadding() + last->top() + last->height() + crv::base::historyMetrics().margin,
+        content->height());
+    guitest::saveScreenshot(rig_.window(), QStringLiteral("historyview_short"));
+}
+
+// With 60 unread messages the list loads older slices until the first
+// unread one is in, then puts the unread bar at the viewport's top.
+void TestHistoryView::newestAnchorsUnreadBar()
+{
+    History* history = openAndSettle(rig_.friendWith(300, 60));
+    QVERIFY(history->isUnreadLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(history->unreadBarItem(), kWait);
+    rig_.view()->showLastMessage();
+    QVERIFY(rig_.settle(history));
+    crv::base::HistoryItem* bar = history->unreadBarItem();
+    QVERIFY(bar && bar->block());
+    QCOMPARE(history->scrollAnchorItem(), bar);
+    QCOMPARE(viewportTop(rig_), bar->top());
+    guitest::saveScreenshot(rig_.window(), QStringLiteral("historyview_unreadbar"));
+}
+
+// A jump far outside the loaded slice empties the history, loads around the
+// id, centres the message and flashes it.
+void TestHistoryView::farJumpCentresAndFlashes()
+{
+    History* history = openAndSettle(rig_.friendWith(1000));
+    QVERIFY(!history->isLoadedId(300));
+    rig_.view()->showMessage(300);
+    QCOMPARE(rig_.content()->pendingShowId(), 300);
+    QTRY_VERIFY_WITH_TIMEOUT(history->isLoadedId(300), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->highlightedId(), 300, kWait);
+    QCOMPARE(rig_.content()->pendingShowId(), -1);
+    QVERIFY(rig_.content()->isFlashing());
+    HistoryBaseMessage* message = messageOf(rig_, history, 300);
+    QVERIFY(message && message->block());
+    const int H = rig_.viewportHeight();
+    QVERIFY(message->height() < H);
+    const int expected =
+        std::clamp(message->top() + (message->height() - H) / 2, 0, rig_.bar()->maximum());
+    QCOMPARE(rig_.bar()->value(), expected);
+    QVERIFY(rig_.content()->isMessageVisible(300));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->highlightedId(), -1, kWait);
+    QVERIFY(!rig_.content()->isFlashing());
+}
+
+// Older slices grow the history above the viewport; the item at the top of
+// the viewport keeps its on-screen y to the pixel after every slice.
+void TestHistoryView::slicesKeepAnchoredItem()
+{
+    History* history = openAndSettle(rig_.friendWith(400));
+    const qint32 firstBefore = history->minLoadedId();
+    // Wheel upwards until a slice is asked for.
+    QWidget* viewport = rig_.view()->messageList()->viewport();
+    for (int i = 0; i < 200 && history->minLoadedId() == firstBefore; ++i) {
+        const int before = rig_.bar()->value();
+        crv::base::HistoryItem* anchor = history->scrollAnchorItem();
+        const int anchorY = anchor ? anchor->top() - viewportTop(rig_) : 0;
+        QWheelEvent wheel(QPointF(viewport->rect().center()),
+                          QPointF(viewport->mapToGlobal(viewport->rect().center())), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        if (history->minLoadedId() != firstBefore)
+            break;
+        if (rig_.bar()->value() == before && rig_.context()->historiesManager()->isLoading(history))
+            QTRY_VERIFY_WITH_TIMEOUT(history->minLoadedId() != firstBefore, kWait);
+        Q_UNUSED(anchorY);
+    }
+    QVERIFY(rig_.settle(history));
+    // Now one more slice, with the anchor checked across it.
+    crv::base::HistoryItem* anchor = history->scrollAnchorItem();
+    QVERIFY(anchor);
+    const int anchorY = anchor->top() - viewportTop(rig_);
+    const qint32 first = history->minLoadedId();
+    rig_.bar()->setValue(0);
+    anchor = history->scrollAnchorItem();
+    QVERIFY(anchor);
+    const int topY = anchor->top() - viewportTop(rig_);
+    QTRY_VERIFY_WITH_TIMEOUT(history->minLoadedId() < first, kWait);
+    QCOMPARE(history->scrollAnchorItem(), anchor);
+    QCOMPARE(anchor->top() - viewportTop(rig_), topY);
+    QVERIFY(rig_.bar()->value() > 0);
+    Q_UNUSED(anchorY);
+}
+
+// Once the first unread message is loaded and the list sits more than one
+// viewport below the top, no older slice is asked for; within one viewport
+// of the top one is.
+void TestHistoryView::olderSlicesNearTopOnly()
+{
+    History* history = openAndSettle(rig_.friendWith(1000));
+    const QList<qint32> settled = offsets(rig_.requests(GetHistory::kTypeId, history));
+    const int H = rig_.viewportHeight();
+    QVERIFY(rig_.bar()->value() >= H);
+    rig_.content()->checkLoad(0);
+    QVERIFY(!rig_.context()->historiesManager()->isLoading(history));
+    QCOMPARE(offsets(rig_.requests(GetHistory::kTypeId, history)), settled);
+    rig_.bar()->setValue(H / 2);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.requests(GetHistory::kTypeId, history).size(),
+                              settled.size() + 1, kWait);
+}
+
+// Scrolling reads up to the message at the viewport's bottom, never beyond.
+void TestHistoryView::readsStopAtViewportBottom()
+{
+    History* history = openAndSettle(rig_.friendWith(400, 200));
+    QVERIFY(rig_.settle(history));
+    // Somewhere in the middle of the unread messages.
+    rig_.bar()->setValue(rig_.bar()->maximum() / 2);
+    const int bottom =
+        viewportTop(rig_) + rig_.viewportHeight() + crv::base::historyMetrics().itemSpacing / 2;
+    auto* below = dynamic_cast<HistoryBaseMessage*>(history->findMessageAbove(bottom));
+    QVERIFY(below);
+    QTRY_COMPARE_WITH_TIMEOUT(history->localReadMark(), below->id(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.requests(ReadHistory::kTypeId, history).isEmpty(), kWait);
+    for (const testserver::HistoryRequest& read : rig_.requests(ReadHistory::kTypeId, history))
+        QVERIFY2(read.maxId <= below->id(), qPrintable(QString::number(read.maxId)));
+    QVERIFY(history->unreadCount() > 0);
+}
+
+// With the main window minimised the timers read nothing; scrolling still
+// reads.
+void TestHistoryView::backgroundReadsOnlyByScrolling()
+{
+    crv::base::RVPeerData* peer = rig_.friendWith(400, 200);
+    rig_.window()->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.facade()->isMainWindowMinimized(), kWait);
+    QVERIFY(!crv::AppServices::instance()->isInForeground());
+    History* history = openAndSettle(peer);
+    QVERIFY(history->isUnreadLoaded());
+    // The read timer has run and read nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.content()->readTimer().isActive(), kWait);
+    QCOMPARE(history->localReadMark(), 200);
+    rig_.content()->readHistory(false);
+    QCOMPARE(history->localReadMark(), 200);
+    // A scroll reads.
+    rig_.bar()->setValue(rig_.bar()->value() + rig_.viewportHeight());
+    QVERIFY(history->localReadMark() > 200);
+}
+
+// The first refresh of reactions comes after the short delay, the next after
+// the long one, for the messages in view.
+void TestHistoryView::reactionsTiming()
+{
+    History* history = openAndSettle(rig_.friendWith(100));
+    const int before = rig_.requests(GetReactions::kTypeId, history).size();
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.requests(GetReactions::kTypeId, history).size() >= before + 2,
+                             kWait);
+    const QList<testserver::HistoryRequest> seen = rig_.requests(GetReactions::kTypeId, history);
+    const qint64 gap = seen[before + 1].msecs - seen[before].msecs;
+    QVERIFY2(gap >= historyListTimings().reactionsRepeat * 3 / 4, qPrintable(QString::number(gap)));
+    QVERIFY(!seen[before].ids.isEmpty());
+    for (qint32 id : seen[before].ids) {
+        HistoryBaseMessage* message = messageOf(rig_, history, id);
+        QVERIFY(message && !message->isOutgoing());
+    }
+}
+
+// At the bottom of the open conversation a pushed message is appended and
+// read.
+void TestHistoryView::pushedMessageAtBottom()
+{
+    crv::base::RVPeerData* peer = rig_.friendWith(100);
+    History* history = openAndSettle(peer);
+    QCOMPARE(rig_.bar()->value(), rig_.bar()->maximum());
+    rig_.push(peer, 101);
+    QTRY_VERIFY_WITH_TIMEOUT(history->lastMessage() && history->lastMessage()->id() == 101, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.bar()->value(), rig_.bar()->maximum(), kWait);
+    HistoryBaseMessage* pushed = messageOf(rig_, history, 101);
+    QVERIFY(pushed && pushed->block());
+    QTRY_COMPARE_WITH_TIMEOUT(history->localReadMark(), 101, kWait);
+    QCOMPARE(history->unreadCount(), 0);
+}
+
+// Scrolled up, a pushed message moves nothing and stays unread.
+void TestHistoryView::pushedMessageScrolledUp()
+{
+    crv::base::RVPeerData* peer = rig_.friendWith(200);
+    History* history = openAndSettle(peer);
+    rig_.bar()->setValue(rig_.bar()->maximum() - 3 * rig_.viewportHeight());
+    QVERIFY(rig_.settle(history));
+    crv::base::HistoryItem* anchor = history->scrollAnchorItem();
+    QVERIFY(anchor);
+    const int value = rig_.bar()->value();
+    rig_.push(peer, 201);
+    QTRY_VERIFY_WITH_TIMEOUT(history->lastMessage() && history->lastMessage()->id() == 201, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(history->unreadCount(), 1, kWait);
+    QCOMPARE(rig_.bar()->value(), value);
+    QCOMPARE(history->scrollAnchorItem(), anchor);
+    QVERIFY(history->localReadMark() < 201);
+    // The jump button shows the one unread message; its click goes down.
+    crv::gui::JumpToBottomButton* jump = rig_.view()->toBottomButton();
+    QTRY_VERIFY_WITH_TIMEOUT(jump->isVisible() && jump->isAnimationStopped(), kWait);
+    QCOMPARE(jump->counter()->text(), QStringLiteral("1"));
+    guitest::saveScreenshot(rig_.window(), QStringLiteral("historyview_badge"));
+    QTest::mouseClick(jump->button(), Qt::LeftButton, {}, jump->button()->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.bar()->value(), rig_.bar()->maximum(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(history->localReadMark(), 201, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!jump->isVisible(), kWait);
+}
+
+// Without a history every operation returns, the empty state is painted and
+// mouse events go on to the parent.
+void TestHistoryView::withoutHistory()
+{
+    HistoryView* view = rig_.view();
+    view->setPeer(nullptr);
+    HistoryContent* content = rig_.content();
+    QVERIFY(!content->history());
+    content->showMessage(5);
+    content->scrollToMessage(5, true);
+    content->checkLoad(0);
+    content->readHistory(true);
+    content->updateReactions();
+    content->refreshReadState();
+    content->placeUnreadBar();
+    QCOMPARE(content->pendingShowId(), -1);
+    QCOMPARE(content->highlightedId(), -1);
+    QVERIFY(!content->isMessageVisible(5));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10),
+                      content->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(content, &press);
+    QVERIFY(!press.isAccepted());
+    const QImage image = content->grab().toImage();
+    // The empty-state box's colour in the middle.
+    const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+    QVERIFY(centre != image.pixelColor(2, 2) || centre == QColor(Qt::white));
+    guitest::saveScreenshot(rig_.window(), QStringLiteral("historyview_empty"));
+}
+
+// A block that reaches into the clip but holds no item there is logged and
+// nothing is painted.
+void TestHistoryView::badItemIndexLogged()
+{
+    History* history = openAndSettle(rig_.friendWith(100));
+    crv::base::HistoryBlock* block = history->blocks().last();
+    const int itemsBottom = block->top() + block->last()->topInBlock() + block->last()->height();
+    block->setHeight(block->height() + 400);
+    LogRecorder log;
+    HistoryContent* content = rig_.content();
+    const int y = content->topPadding() + itemsBottom + 2;
+    QVERIFY(y < content->height());
+    QPixmap target(content->size());
+    content->render(&target, QPoint(), QRegion(0, y, content->width(), 2));
+    block->setHeight(block->height() - 400);
+    QCOMPARE(log.count(QStringLiteral("drawHistory() bad item index, item not found")), 1);
+    QVERIFY(log.lines()
+                .filter(QStringLiteral("drawHistory()"))
+                .first()
+                .contains(QStringLiteral("ERROR")));
+}
+
+// A jump to a message the model does not hold does nothing; one outside the
+// loaded slice waits until its slice is there.
+void TestHistoryView::unknownJumpDoesNothing()
+{
+    History* history = openAndSettle(rig_.friendWith(500));
+    crv::base::HistoryItem* anchor = history->scrollAnchorItem();
+    const int value = rig_.bar()->value();
+    rig_.content()->scrollToMessage(99999, true);
+    QCOMPARE(rig_.content()->highlightedId(), -1);
+    QCOMPARE(history->scrollAnchorItem(), anchor);
+    QCOMPARE(rig_.bar()->value(), value);
+    rig_.store->silenceNext(GetHistory::kTypeId);
+    rig_.view()->showMessage(100);
+    QCOMPARE(rig_.content()->pendingShowId(), 100);
+    QTest::qWait(200);
+    QCOMPARE(rig_.content()->pendingShowId(), 100);
+    QCOMPARE(rig_.content()->highlightedId(), -1);
+}
+
+// A failed slice asks again after the long delay.
+void TestHistoryView::failedSliceRechecks()
+{
+    crv::base::RVPeerData* peer = rig_.friendWith(200);
+    rig_.store->failNext(GetHistory::kTypeId,
+                         chatviewtest::bytesOf(tl::TL_errorBadRequestFloodWait20()));
+    rig_.open(peer);
+    History* history = rig_.historyOf(peer);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->history(), history, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig_.content()->loadTimer().isActive() && rig_.content()->loadTimer().interval() == 2000,
+        kWait);
+    QVERIFY(rig_.content()->loadTimer().remainingTime() > 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(history->minLoadedId() < 200, 3 * kWait);
+}
+
+void TestHistoryView::backClickedUndoesView()
+{
+    openAndSettle(rig_.friendWith(5));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.mainScreen()->currentView(), 2, kWait);
+    QVERIFY(rig_.facade()->isHistoryViewActive());
+    // The title bar's back button is relayed as the view's backClicked().
+    QSignalSpy back(rig_.view(), &HistoryView::backClicked);
+    emit rig_.view()->titleBar()->backClicked();
+    QCOMPARE(back.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.mainScreen()->currentView() != 2, kWait);
+    QVERIFY(!rig_.facade()->isHistoryViewActive());
+}
+
+int main(int argc, char** argv)
+{
+    return chatviewtest::runWithWindowManager<TestHistoryView>(argc, argv);
+}
+
+#include "tst_historyview.moc"

@@ -1,0 +1,750 @@
+#include "tests/server/demoworld.h"
+
+#include "tests/server/signinservice.h"
+#include "tl/core/rvexception.h"
+#include "tl/core/tlstream.h"
+#include "tl/schema/anonymous/anonymous.h"
+#include "tl/schema/business/profile.h"
+#include "tl/schema/business/requests.h"
+#include "tl/schema/business/schedule.h"
+#include "tl/schema/calls/ringpolicy.h"
+#include "tl/schema/contacts/contacts.h"
+#include "tl/schema/contacts/link.h"
+#include "tl/schema/conversation/conversations.h"
+#include "tl/schema/conversation/requests.h"
+#include "tl/schema/messages/drafts.h"
+#include "tl/schema/messages/info.h"
+#include "tl/schema/messages/inputcontent.h"
+#include "tl/schema/messages/messagelists.h"
+#include "tl/schema/messages/requests.h"
+#include "tl/schema/messages/richtext.h"
+#include "tl/schema/messages/writepolicy.h"
+#include "tl/schema/reactions/reactions.h"
+#include "tl/schema/root/chats.h"
+#include "tl/schema/root/contacts.h"
+#include "tl/schema/root/datetime.h"
+#include "tl/schema/root/errors.h"
+#include "tl/schema/root/errorsbadrequest.h"
+#include "tl/schema/root/errorsnotfound.h"
+#include "tl/schema/root/inputusers.h"
+#include "tl/schema/root/mentioned.h"
+#include "tl/schema/root/messagemedia.h"
+#include "tl/schema/root/messages.h"
+#include "tl/schema/root/peers.h"
+#include "tl/schema/root/photos.h"
+#include "tl/schema/root/roles.h"
+#include "tl/schema/root/senders.h"
+#include "tl/schema/root/userid.h"
+#include "tl/schema/root/users.h"
+#include "tl/schema/root/userstatus.h"
+#include "tl/schema/testsupport.h"
+#include "tl/schema/updates/difference.h"
+#include "tl/schema/updates/userupdates.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QMutex>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+namespace testserver {
+
+namespace up = tl::updates;
+using tl::core::TLBool;
+using tl::core::TLint;
+using tl::core::TLlong;
+using tl::core::TLstring;
+
+template <typename T>
+using Vector = tl::core::TLTypeBoxed<tl::core::TLptrVector<T>>;
+
+namespace {
+
+enum class ChatKind { Direct, Group, Channel, Anonymous };
+
+struct DemoMessage {
+    qint32 id = 0;
+    qint32 fromUser = 0;       // the author's user
+    qint64 fromAnonymous = 0;  // in an anonymous chat: the author's identity
+    qint32 date = 0;
+    QSharedPointer<tl::messages::TLRichText> text;
+    bool unread = false;
+};
+
+struct DemoChat {
+    ChatKind kind = ChatKind::Direct;
+    qint32 id = 0;  // group, channel or anonymous chat id
+    qint32 userA = 0;
+    qint32 userB = 0;             // a direct chat's two users
+    QList<int> viewers;           // indexes of the accounts that see it
+    QList<DemoMessage> messages;  // by ascending id
+};
+
+struct Viewer {
+    DemoAccount account;
+    qint64 anonymousId = 0;
+    QMap<qint32, QSharedPointer<up::TLUserUpdate>> log;  // by seq
+    qint32 lastSeq = 0;
+};
+
+// The people who are not accounts: two colleagues, a business, the other
+// anonymous identities.
+constexpr qint32 kClara = 51;
+constexpr qint32 kDavid = 52;
+constexpr qint32 kBakery = 60;
+constexpr qint32 kGroupId = 301;
+constexpr qint32 kChannelId = 401;
+constexpr qint64 kAnonymousChatId = 501;
+constexpr qint64 kFirstIdentity = 9001;
+constexpr qint64 kHeron = 9101;
+constexpr qint64 kLynx = 9102;
+
+const std::array<const char*, 10> kOpenings = {"Good morning!",
+                                               "Quick question:",
+                                               "By the way,",
+                                               "Heads up:",
+                                               "Thanks!",
+                                               "Sounds good.",
+                                               "Hm,",
+                                               "Update:",
+                                               "Sorry for the delay,",
+                                               "One more thing:"};
+const std::array<const char*, 10> kSubjects = {
+    "the slides",        "the release notes", "the budget sheet", "the meeting room",
+    "the new logo",      "the train tickets", "the test plan",    "the team lunch",
+    "the customer call", "the project board"};
+const std::array<const char*, 10> kRemarks = {"look fine to me.",          "need another pass.",
+                                              "are ready for review.",     "moved to Thursday.",
+                                              "are in the shared folder.", "still need a decision.",
+                                              "can wait until Monday.",    "are done, finally.",
+                                              "got a lot better.",         "deserve a coffee."};
+const std::array<const char*, 4> kBakeryTexts = {
+    "Welcome to Corner Bakery! Ask us about today's bread.",
+    "Fresh rye and spelt loaves are out of the oven at 7.", "We are closed on Sunday afternoons.",
+    "Pre-orders for the weekend are open until Friday noon."};
+
+// The same sequence of numbers every start.
+class Sequence {
+public:
+    explicit Sequence(quint32 seed) : x_(seed) {}
+    quint32 next()
+    {
+        x_ = x_ * 1664525u + 1013904223u;
+        return x_ >> 8;
+    }
+
+private:
+    quint32 x_;
+};
+
+QSharedPointer<tl::messages::TLRichText> richText(const QString& text)
+{
+    return QSharedPointer<tl::messages::TL_richText>::create(TLstring(text),
+                                                             Vector<tl::messages::TLTextStyle>());
+}
+
+QString sentence(Sequence& sequence)
+{
+    const quint32 n = sequence.next();
+    return QStringLiteral("%1 %2 %3")
+        .arg(QLatin1String(kOpenings.at(n % kOpenings.size())),
+             QLatin1String(kSubjects.at((n / 16) % kSubjects.size())),
+             QLatin1String(kRemarks.at((n / 256) % kRemarks.size())));
+}
+
+QSharedPointer<tl::TLUser> userRecord(qint32 id, qint32 organizationId, const QString& first,
+                                      const QString& last, bool business)
+{
+    QSharedPointer<tl::TLAccountType> type;
+    if (business)
+        type = QSharedPointer<tl::TL_accountTypeBusiness>::create();
+    else
+        type = QSharedPointer<tl::TL_accountTypeRegular>::create();
+    return QSharedPointer<tl::TL_user>::create(
+        TLint(id), TLint(organizationId), TLstring(first), TLstring(last), TLstring(""),
+        TLlong(quint64(id) * 1000 + 1), TLstring(""), TLstring(""),
+        QSharedPointer<tl::TL_photoEmpty>::create(),
+        QSharedPointer<tl::TL_userStatusEmpty>::create(),
+        QSharedPointer<tl::contacts::TL_link>::create(TLBool(true), TLBool(true), TLBool(false)),
+        TLBool(false), type);
+}
+
+QSharedPointer<tl::TLSenderId> userSender(qint32 userId)
+{
+    return QSharedPointer<tl::TL_senderIdUser>::create(
+        QSharedPointer<tl::TL_compositeUserIdCorvanto>::create(
+            QSharedPointer<tl::TL_corvantoUserId>::create(userId)));
+}
+
+}  // namespace
+
+struct DemoWorldState {
+    QMutex mutex;
+    const SignInService* signIn = nullptr;
+    qint32 organizationId = 0;
+    qint32 created = 0;
+    QList<Viewer> viewers;
+    QList<DemoChat> chats;
+    QList<QSharedPointer<tl::TLUser>> others;  // users who are not accounts
+
+    void generate(qint32 now);
+    Response answer(const ClientItem& item);
+
+    int viewerOf(const ClientItem& item) const;
+    int chatOf(const tl::TLInputPeer* peer, int viewer) const;
+    QSharedPointer<tl::TLPeer> peerOf(const DemoChat& chat, int viewer) const;
+    QSharedPointer<tl::TLMessage> view(const DemoChat& chat, const DemoMessage& message,
+                                       int viewer) const;
+    QSharedPointer<tl::TL_mentionedUserEntities> mentioned(int viewer) const;
+    QSharedPointer<up::TL_userState> state(int viewer) const;
+
+    Response conversations(const tl::conversation::TLPGetConversations& request, int viewer) const;
+    Response history(const tl::messages::TLPGetHistory& request, int viewer) const;
+    Response messages(const tl::messages::TLPGetMessages& request, int viewer) const;
+    Response difference(const up::TLPGetUserDifference& request, int viewer) const;
+    Response send(const tl::messages::TLPSendMessage& request, int viewer);
+    Response businessProfile(const tl::business::TLPGetBusinessProfile& request) const;
+    Response contacts(int viewer) const;
+    Response fullConversation(const tl::conversation::TLPGetFullConversation& request,
+                              int viewer) const;
+};
+
+void DemoWorldState::generate(qint32 now)
+{
+    created = now - 30 * 86400;
+    others = {
+        userRecord(kClara, organizationId, QStringLiteral("Clara"), QStringLiteral("Novak"), false),
+        userRecord(kDavid, organizationId, QStringLiteral("David"), QStringLiteral("Roth"), false),
+        userRecord(kBakery, organizationId, QStringLiteral("Corner Bakery"), QString(), true)};
+
+    QList<int> everyone;
+    for (int i = 0; i < viewers.size(); ++i) {
+        viewers[i].anonymousId = kFirstIdentity + i;
+        everyone.append(i);
+    }
+    // Messages `spacing` seconds apart, the last `last` seconds before now,
+    // each by the author `authorOf` picks for its number.
+    auto fill = [now](DemoChat& chat, int count, qint32 spacing, qint32 last, quint32 seed,
+                      const std::function<void(DemoMessage&, quint32)>& authorOf) {
+        Sequence sequence(seed);
+        for (int i = 0; i < count; ++i) {
+            DemoMessage message;
+            message.id = i + 1;
+            message.date = now - last - (count - 1 - i) * spacing;
+            message.text = richText(sentence(sequence));
+            authorOf(message, sequence.next());
+            chat.messages.append(message);
+        }
+    };
+
+    const qint32 first = viewers.value(0).account.userId;
+    const qint32 second = viewers.value(1).account.userId;
+    if (viewers.size() >= 2) {
+        DemoChat direct;
+        direct.userA = first;
+        direct.userB = second;
+        direct.viewers = {0, 1};
+        fill(direct, 90, 1300, 120, 1,
+             [&](DemoMessage& m, quint32 n) { m.fromUser = n % 2 ? second : first; });
+        chats.append(direct);
+    }
+
+    DemoChat group;
+    group.kind = ChatKind::Group;
+    group.id = kGroupId;
+    group.viewers = everyone;
+    QList<qint32> members = {kClara, kDavid};
+    for (const Viewer& v : std::as_const(viewers))
+        members.append(v.account.userId);
+    fill(group, 60, 2900, 900, 2, [&members](DemoMessage& m, quint32 n) {
+        m.fromUser = members.at(int(n % members.size()));
+    });
+    chats.append(group);
+
+    DemoChat channel;
+    channel.kind = ChatKind::Channel;
+    channel.id = kChannelId;
+    channel.viewers = everyone;
+    fill(channel, 25, 3 * 3600, 5 * 3600, 3, [](DemoMessage&, quint32) {});
+    chats.append(channel);
+
+    DemoChat anonymous;
+    anonymous.kind = ChatKind::Anonymous;
+    anonymous.id = qint32(kAnonymousChatId);
+    anonymous.viewers = everyone;
+    QList<qint64> identities = {kHeron, kLynx};
+    for (const Viewer& v : std::as_const(viewers))
+        identities.append(v.anonymousId);
+    fill(anonymous, 20, 5400, 3 * 3600, 4, [&identities](DemoMessage& m, quint32 n) {
+        m.fromAnonymous = identities.at(int(n % identities.size()));
+    });
+    chats.append(anonymous);
+
+    // Each account's own chat with the business.
+    for (int i = 0; i < viewers.size(); ++i) {
+        DemoChat shop;
+        shop.userA = viewers.at(i).account.userId;
+        shop.userB = kBakery;
+        shop.viewers = {i};
+        for (int k = 0; k < int(kBakeryTexts.size()); ++k) {
+            DemoMessage message;
+            message.id = k + 1;
+            message.fromUser = kBakery;
+            message.date = now - 3600 - (int(kBakeryTexts.size()) - 1 - k) * 86400;
+            message.text = richText(QString::fromLatin1(kBakeryTexts.at(size_t(k))));
+            shop.messages.append(message);
+        }
+        chats.append(shop);
+    }
+}
+
+int DemoWorldState::viewerOf(const ClientItem& item) const
+{
+    if (!item.inOrganization || item.organizationId != organizationId)
+        return -1;
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (viewers.at(i).account.token == item.organizationToken)
+            return i;
+    }
+    return -1;
+}
+
+int DemoWorldState::chatOf(const tl::TLInputPeer* peer, int viewer) const
+{
+    if (!peer)
+        return -1;
+    const qint32 self = viewers.at(viewer).account.userId;
+    for (int i = 0; i < chats.size(); ++i) {
+        const DemoChat& chat = chats.at(i);
+        if (!chat.viewers.contains(viewer))
+            continue;
+        bool match = false;
+        switch (chat.kind) {
+            case ChatKind::Direct:
+                if (const auto* p = const_cast<tl::TLInputPeer*>(peer)->asInputPeerUser())
+                    match = (chat.userA == self && chat.userB == p->userId.value) ||
+                            (chat.userB == self && chat.userA == p->userId.value);
+                break;
+            case ChatKind::Group:
+                if (const auto* p = const_cast<tl::TLInputPeer*>(peer)->asInputPeerChat())
+                    match = p->chatId.value == chat.id;
+                break;
+            case ChatKind::Channel:
+                if (const auto* p = const_cast<tl::TLInputPeer*>(peer)->asInputPeerChannel())
+                    match = p->channelId.value == chat.id;
+                break;
+            case ChatKind::Anonymous:
+                if (const auto* p = const_cast<tl::TLInputPeer*>(peer)->asInputPeerAnonymousChat())
+                    match = qint64(p->anonChatId.value) == chat.id;
+                break;
+        }
+        if (match)
+            return i;
+    }
+    return -1;
+}
+
+QSharedPointer<tl::TLPeer> DemoWorldState::peerOf(const DemoChat& chat, int viewer) const
+{
+    switch (chat.kind) {
+        case ChatKind::Direct: {
+            const qint32 self = viewers.at(viewer).account.userId;
+            return QSharedPointer<tl::TL_peerUser>::create(chat.userA == self ? chat.userB
+                                                                              : chat.userA);
+        }
+        case ChatKind::Group:
+            return QSharedPointer<tl::TL_peerChat>::create(chat.id);
+        case ChatKind::Channel:
+            return QSharedPointer<tl::TL_peerChannel>::create(chat.id);
+        case ChatKind::Anonymous:
+            break;
+    }
+    return QSharedPointer<tl::TL_peerAnonymousChat>::create(TLlong(quint64(chat.id)));
+}
+
+QSharedPointer<tl::TLMessage> DemoWorldState::view(const DemoChat& chat, const DemoMessage& message,
+                                                   int viewer) const
+{
+    const Viewer& v = viewers.at(viewer);
+    QSharedPointer<tl::TLSenderId> from;
+    QSharedPointer<tl::TLPeer> to;
+    bool outgoing = message.fromUser == v.account.userId;
+    switch (chat.kind) {
+        case ChatKind::Direct:
+            // Addressed to the other user: the recipient finds the chat by
+            // the sender.
+            from = userSender(message.fromUser);
+            to = QSharedPointer<tl::TL_peerUser>::create(
+                message.fromUser == chat.userA ? chat.userB : chat.userA);
+            break;
+        case ChatKind::Group:
+            from = userSender(message.fromUser);
+            to = peerOf(chat, viewer);
+            break;
+        case ChatKind::Channel:
+            from = QSharedPointer<tl::TL_senderIdChannel>::create(chat.id);
+            to = peerOf(chat, viewer);
+            break;
+        case ChatKind::Anonymous:
+            from = QSharedPointer<tl::TL_senderIdAnonymousUser>::create(
+                TLlong(quint64(message.fromAnonymous)));
+            to = peerOf(chat, viewer);
+            outgoing = message.fromAnonymous == v.anonymousId;
+            break;
+    }
+    return QSharedPointer<tl::TL_message>::create(
+        TLBool(message.unread && !outgoing), TLBool(outgoing), TLBool(false),
+        TLBool(chat.kind == ChatKind::Channel), TLint(message.id), from, to, TLint(message.date),
+        message.text, QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
+        QSharedPointer<tl::reactions::TL_messageReactions>::create());
+}
+
+QSharedPointer<tl::TL_mentionedUserEntities> DemoWorldState::mentioned(int viewer) const
+{
+    auto out = QSharedPointer<tl::TL_mentionedUserEntities>::create();
+    for (int i = 0; i < viewers.size(); ++i) {
+        const DemoAccount& a = viewers.at(i).account;
+        if (i != viewer)
+            out->users.append(userRecord(a.userId, organizationId, a.firstName, a.lastName, false));
+    }
+    for (const auto& user : others)
+        out->users.append(user);
+    out->chats.append(QSharedPointer<tl::TL_chatPrivate>::create(
+        TLint(kGroupId), TLstring("Weekend Trip"), TLstring("invite"), TLBool(true),
+        QSharedPointer<tl::TL_roleRegular>::create(), TLint(0),
+        QSharedPointer<tl::TL_photoEmpty>::create(), TLint(2 + qint32(viewers.size())), TLint(1),
+        TLint(created), QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create(), TLstring(""),
+        QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(), TLBool(true)));
+    out->channels.append(QSharedPointer<tl::TL_channel>::create(
+        TLint(kChannelId), TLstring("Office News"), TLstring(""),
+        QSharedPointer<tl::TL_roleRegular>::create(), TLBool(false), TLBool(false), TLBool(false),
+        TLlong(7), TLint(0), QSharedPointer<tl::TL_photoEmpty>::create(), TLint(120), TLint(1),
+        TLstring("What happens around the office."), TLint(created), TLBool(false), TLBool(false),
+        TLBool(false), TLint(0), TLint(0), tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()));
+    out->anonChats.append(QSharedPointer<tl::anonymous::TL_anonymousChatGroupPrivate>::create(
+        TLlong(quint64(kAnonymousChatId)), TLstring("Idea Box"),
+        QSharedPointer<tl::TL_photoEmpty>::create(), QSharedPointer<tl::TL_roleRegular>::create(),
+        QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create(),
+        TLint(2 + qint32(viewers.size())), TLint(1), TLstring(""),
+        QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(), TLBool(false),
+        TLstring(""), tl::core::TLTypeBoxed<tl::core::TLmap<TLstring, TLstring>>()));
+    const auto regular = QSharedPointer<tl::TL_accountTypeRegular>::create();
+    out->anonUsers.append(QSharedPointer<tl::anonymous::TL_anonymousUser>::create(
+        TLlong(quint64(kHeron)), TLstring("Quiet Heron"), regular));
+    out->anonUsers.append(QSharedPointer<tl::anonymous::TL_anonymousUser>::create(
+        TLlong(quint64(kLynx)), TLstring("Red Lynx"), regular));
+    for (int i = 0; i < viewers.size(); ++i) {
+        const Viewer& v = viewers.at(i);
+        const TLlong id(quint64(v.anonymousId));
+        const TLstring name(v.account.anonymousName);
+        if (i == viewer)
+            out->anonUsers.append(
+                QSharedPointer<tl::anonymous::TL_anonymousUserSelf>::create(id, name));
+        else
+            out->anonUsers.append(
+                QSharedPointer<tl::anonymous::TL_anonymousUser>::create(id, name, regular));
+    }
+    return out;
+}
+
+QSharedPointer<up::TL_userState> DemoWorldState::state(int viewer) const
+{
+    return QSharedPointer<up::TL_userState>::create(TLint(viewers.at(viewer).lastSeq), TLint(0),
+                                                    TLint(0), TLint(0), TLint(0), TLint(0),
+                                                    TLint(0));
+}
+
+Response DemoWorldState::conversations(const tl::conversation::TLPGetConversations& request,
+                                       int viewer) const
+{
+    struct Top {
+        const DemoChat* chat;
+        const DemoMessage* message;
+    };
+    QList<Top> below;
+    for (const DemoChat& chat : chats) {
+        if (!chat.viewers.contains(viewer) || chat.messages.isEmpty())
+            continue;
+        const DemoMessage& top = chat.messages.constLast();
+        if (request.offsetDate.value <= 0 || top.date < request.offsetDate.value)
+            below.append({&chat, &top});
+    }
+    std::stable_sort(below.begin(), below.end(),
+                     [](const Top& a, const Top& b) { return a.message->date > b.message->date; });
+    const qint32 limit = qMax(request.limit.value, 0);
+    Vector<tl::conversation::TLConversation> page;
+    Vector<tl::TLMessage> tops;
+    for (const Top& top : below) {
+        if (page.size() == limit)
+            break;
+        page.append(QSharedPointer<tl::conversation::TL_conversation>::create(
+            peerOf(*top.chat, viewer), TLint(top.message->id), TLint(top.message->date),
+            TLint(top.message->date), TLint(0),
+            QSharedPointer<tl::messages::TL_messageDraftEmpty>::create()));
+        tops.append(view(*top.chat, *top.message, viewer));
+    }
+    if (below.size() <= limit)
+        return resultResponse(tl::conversation::TL_conversations(
+            page, Vector<tl::TLUserNotifySettings>(), tops, mentioned(viewer)));
+    return resultResponse(tl::conversation::TL_conversationsSlice(
+        page, Vector<tl::TLUserNotifySettings>(), tops, mentioned(viewer)));
+}
+
+Response DemoWorldState::history(const tl::messages::TLPGetHistory& request, int viewer) const
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    const QList<DemoMessage> all = index < 0 ? QList<DemoMessage>() : chats.at(index).messages;
+    const qint32 offset = request.offsetId.value;
+    const qint32 limit = request.limit.value;
+    // A positive limit pages down from the offset (newest first), a negative
+    // one up from it; either way the answer lists the newest first.
+    QList<const DemoMessage*> picked;
+    bool complete = true;
+    if (limit > 0) {
+        for (auto it = all.crbegin(); it != all.crend(); ++it) {
+            if (offset != 0 && it->id >= offset)
+                continue;
+            if (picked.size() == limit) {
+                complete = false;
+                break;
+            }
+            picked.append(&*it);
+        }
+    } else {
+        for (const DemoMessage& message : all) {
+            if (message.id <= offset)
+                continue;
+            if (picked.size() == -limit) {
+                complete = false;
+                break;
+            }
+            picked.prepend(&message);
+        }
+    }
+    Vector<tl::TLMessage> list;
+    for (const DemoMessage* message : picked)
+        list.append(view(chats.at(index), *message, viewer));
+    if (complete)
+        return resultResponse(tl::messages::TL_messages(list, mentioned(viewer)));
+    return resultResponse(
+        tl::messages::TL_messagesSlice(TLint(qint32(all.size())), list, mentioned(viewer)));
+}
+
+Response DemoWorldState::messages(const tl::messages::TLPGetMessages& request, int viewer) const
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    Vector<tl::TLMessage> list;
+    if (index >= 0) {
+        const DemoChat& chat = chats.at(index);
+        for (const TLint& id : request.messageIds) {
+            for (const DemoMessage& message : chat.messages) {
+                if (message.id == id.value)
+                    list.append(view(chat, message, viewer));
+            }
+        }
+    }
+    return resultResponse(tl::messages::TL_messages(list, mentioned(viewer)));
+}
+
+Response DemoWorldState::difference(const up::TLPGetUserDifference& request, int viewer) const
+{
+    const Viewer& v = viewers.at(viewer);
+    if (request.seq.value >= v.lastSeq)
+        return resultResponse(up::TL_userDifferenceEmpty());
+    Vector<up::TLUserUpdate> updates;
+    for (auto it = v.log.upperBound(request.seq.value); it != v.log.cend(); ++it)
+        updates.append(it.value());
+    return resultResponse(up::TL_userDifference(updates, mentioned(viewer), state(viewer)));
+}
+
+Response DemoWorldState::send(const tl::messages::TLPSendMessage& request, int viewer)
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    const Viewer& sender = viewers.at(viewer);
+    DemoMessage message;
+    message.id = chat.messages.isEmpty() ? 1 : chat.messages.constLast().id + 1;
+    message.fromUser = sender.account.userId;
+    message.fromAnonymous = sender.anonymousId;
+    message.date = qint32(QDateTime::currentSecsSinceEpoch());
+    message.text = richText(QString());
+    if (const auto* content =
+            request.content ? request.content->asInputMessageContentText() : nullptr)
+        message.text = content->text;
+    else if (const auto* media =
+                 request.content ? request.content->asInputMessageContentMedia() : nullptr)
+        message.text = media->text;
+    message.unread = true;
+    chat.messages.append(message);
+
+    // The echo in the sender's stream, the new message in each other
+    // account's stream, pushed to its key while it has a session.
+    Response response = resultResponse(tl::RVL_void());
+    for (int w : std::as_const(chat.viewers)) {
+        Viewer& v = viewers[w];
+        const bool own = w == viewer;
+        const qint32 seq = ++v.lastSeq;
+        auto update = QSharedPointer<up::TL_userUpdateNewMessage>::create(
+            TLint(organizationId), view(chat, message, w), own ? request.randomId : TLlong(0),
+            TLint(seq));
+        v.log.insert(seq, update);
+        const QByteArray body = objectBytes(up::TL_userUpdatesShort(TLint(organizationId), update));
+        if (own) {
+            response.pushes.append({body, 0, 0});
+        } else if (const quint64 key = signIn->keyOf(v.account.accountId)) {
+            response.pushes.append({body, 0, key});
+        }
+    }
+    return response;
+}
+
+Response DemoWorldState::businessProfile(const tl::business::TLPGetBusinessProfile& request) const
+{
+    const auto* user = request.user ? request.user->asInputUser() : nullptr;
+    if (!user || user->userId.value != kBakery)
+        return errorResponse(tl::TL_errorNotFound());
+    const auto updated = QSharedPointer<tl::TL_dateTime>::create(TLlong(quint64(created)));
+    tl::core::TLTypeBoxed<tl::core::TLvector<TLstring>> tags;
+    tags.append(TLstring("bread"));
+    tags.append(TLstring("cakes"));
+    return resultResponse(tl::business::TL_businessProfile(
+        QSharedPointer<tl::business::TL_businessInfo>::create(
+            TLstring("Corner Bakery"), TLstring("Bread, cakes and coffee since 1998."),
+            TLstring("Market Street 12"), TLstring("hello@bakery.test"), TLstring("+49 30 1234567"),
+            TLlong(0), tags, TLstring(""),
+            QSharedPointer<tl::business::TL_businessProfilePrivacy>::create(TLBool(true),
+                                                                            TLBool(false)),
+            updated),
+        QSharedPointer<tl::TL_photoEmpty>::create(),
+        QSharedPointer<tl::business::TL_businessSchedule>::create(),
+        QSharedPointer<tl::business::TL_businessAvailabilityAvailable>::create(),
+        QSharedPointer<tl::business::TL_businessProfileStatusActive>::create(), updated));
+}
+
+Response DemoWorldState::contacts(int viewer) const
+{
+    // Everyone the viewer's chats name, by the names the chats use.
+    const auto named = mentioned(viewer);
+    tl::contacts::TL_contacts list;
+    for (const auto& user : named->users) {
+        list.contacts.append(QSharedPointer<tl::TL_contact>::create(
+            user->id_, TLBool(true), TLBool(false),
+            tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>>()));
+        list.users.append(user);
+    }
+    return resultResponse(list);
+}
+
+// A chat's members and a channel's record; the anonymous group's members
+// stay unlisted.
+Response DemoWorldState::fullConversation(const tl::conversation::TLPGetFullConversation& request,
+                                          int viewer) const
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0)
+        return errorResponse(tl::TL_errorInternalServerError());
+    const DemoChat& chat = chats.at(index);
+    const auto known = mentioned(viewer);
+    switch (chat.kind) {
+        case ChatKind::Group: {
+            Vector<tl::TLChatParticipant> participants;
+            QList<qint32> members{kClara, kDavid};
+            for (const Viewer& v : viewers)
+                members.append(v.account.userId);
+            for (qint32 member : members)
+                participants.append(QSharedPointer<tl::TL_chatParticipant>::create(
+                    TLint(member), TLint(viewers.first().account.userId), TLint(created)));
+            return resultResponse(tl::conversation::TL_conversationFullChat(
+                known->chats.first(), participants, known->users));
+        }
+        case ChatKind::Channel:
+            return resultResponse(tl::conversation::TL_conversationFullChannel(
+                known->channels.first(), Vector<tl::TLChatParticipant>(),
+                Vector<tl::TLChatParticipant>(), Vector<tl::TLUser>()));
+        case ChatKind::Anonymous:
+            return resultResponse(tl::conversation::TL_conversationFullAnonymousChat(
+                known->anonChats.first(),
+                Vector<tl::anonymous::TLAnonymousConversationParticipant>(), known->anonUsers));
+        case ChatKind::Direct:
+            break;
+    }
+    return errorResponse(tl::TL_errorInternalServerError());
+}
+
+Response DemoWorldState::answer(const ClientItem& item)
+{
+    QSharedPointer<tl::core::RVLRequest> request;
+    try {
+        tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
+        request = tl::testsupport::readRequest(in);
+    } catch (const RVException&) {
+        return errorResponse(tl::TL_errorInternalServerError());
+    }
+    const int viewer = viewerOf(item);
+    if (viewer < 0)
+        return errorResponse(tl::TL_errorUnauthorizedUser(TLint(item.organizationId)));
+
+    if (auto* r = dynamic_cast<tl::conversation::TLPGetConversations*>(request.data()))
+        return conversations(*r, viewer);
+    if (auto* r = dynamic_cast<tl::messages::TLPGetHistory*>(request.data()))
+        return history(*r, viewer);
+    if (auto* r = dynamic_cast<tl::messages::TLPGetMessages*>(request.data()))
+        return messages(*r, viewer);
+    if (auto* r = dynamic_cast<tl::messages::TLPSendMessage*>(request.data()))
+        return send(*r, viewer);
+    if (dynamic_cast<up::TLPGetUserState*>(request.data()))
+        return resultResponse(*state(viewer));
+    if (auto* r = dynamic_cast<up::TLPGetUserDifference*>(request.data()))
+        return difference(*r, viewer);
+    if (auto* r = dynamic_cast<tl::business::TLPGetBusinessProfile*>(request.data()))
+        return businessProfile(*r);
+    if (dynamic_cast<tl::contacts::TLPGetContacts*>(request.data()))
+        return contacts(viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPGetFullConversation*>(request.data()))
+        return fullConversation(*r, viewer);
+    // No reactions in the demo.
+    if (dynamic_cast<tl::messages::TLPGetMessagesReactions*>(request.data()))
+        return resultResponse(tl::messages::TL_getMessagesReactionsResponse());
+    return errorResponse(tl::TL_errorInternalServerError());
+}
+
+QList<quint32> DemoWorld::methods()
+{
+    return {tl::conversation::TLPGetConversations::kTypeId,
+            tl::messages::TLPGetHistory::kTypeId,
+            tl::messages::TLPGetMessages::kTypeId,
+            tl::messages::TLPSendMessage::kTypeId,
+            up::TLPGetUserState::kTypeId,
+            up::TLPGetUserDifference::kTypeId,
+            tl::business::TLPGetBusinessProfile::kTypeId,
+            tl::contacts::TLPGetContacts::kTypeId,
+            tl::conversation::TLPGetFullConversation::kTypeId,
+            tl::messages::TLPGetMessagesReactions::kTypeId};
+}
+
+DemoWorld::DemoWorld(SessionServer& sessions, const SignInService& signIn, qint32 organizationId,
+                     const QList<DemoAccount>& accounts, qint32 now)
+    : sessions_(sessions), state_(std::make_shared<DemoWorldState>())
+{
+    state_->signIn = &signIn;
+    state_->organizationId = organizationId;
+    for (const DemoAccount& account : accounts) {
+        Viewer viewer;
+        viewer.account = account;
+        state_->viewers.append(viewer);
+    }
+    state_->generate(now);
+    setStateResponders(sessions_, methods(), state_);
+}
+
+DemoWorld::~DemoWorld()
+{
+    for (quint32 method : methods())
+        sessions_.setResponder(method, {});
+}
+
+}  // namespace testserver

@@ -1,0 +1,62 @@
+#pragma once
+
+// A small world for trying the client by hand, over the session layer: the
+// people of one organisation, a one-to-one chat between two accounts, a chat
+// of each account with a business, a group, a channel and an anonymous group,
+// with a history generated the same way every start. Every account has its
+// own view of it: its conversations, the histories as it sees them (its own
+// messages outgoing, the other account as the peer of their chat), its own
+// user update stream, and sent messages echoed to it and pushed to the other
+// accounts of the chat. Answers getConversations, getHistory, getMessages,
+// sendMessage, getUserState, getUserDifference, getBusinessProfile and
+// getContacts:
+//
+//     testserver::DemoWorld world(sessions, signIn, 3, {anna, ben}, now);
+//
+// The world goes after the services whose methods it takes over, and before
+// its session server. Every member function may be called from any thread.
+
+#include "tests/server/sessions.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace testserver {
+
+class SignInService;
+struct DemoWorldState;
+
+// An account of the world: its own user in the organisation, its name there,
+// the token issued for it and the name of its anonymous identity.
+struct DemoAccount {
+    qint32 accountId = 0;
+    qint32 userId = 0;
+    QString firstName;
+    QString lastName;
+    QByteArray token;
+    QString anonymousName;
+};
+
+class DemoWorld {
+public:
+    // The methods the world answers.
+    static QList<quint32> methods();
+
+    // Generates the world for the accounts, dated up to `now`.
+    DemoWorld(SessionServer& sessions, const SignInService& signIn, qint32 organizationId,
+              const QList<DemoAccount>& accounts, qint32 now);
+    // Takes its responders back.
+    ~DemoWorld();
+    DemoWorld(const DemoWorld&) = delete;
+    DemoWorld& operator=(const DemoWorld&) = delete;
+
+private:
+    SessionServer& sessions_;
+    std::shared_ptr<DemoWorldState> state_;
+};
+
+}  // namespace testserver
