@@ -4,11 +4,14 @@
 #include "base/context/context.h"
 #include "base/history/history.h"
 #include "base/history/historyitem.h"
+#include "base/model/organization.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
+#include "gui/chatview/chatmembersselector.h"
 #include "gui/chatview/historycontent.h"
 #include "gui/chatview/historyoverlay.h"
 #include "gui/chatview/historytitlebar.h"
+#include "gui/chatview/spambar.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -40,6 +43,15 @@ int jumpButtonMargin()
     return scaled(10, gui::style.scale);
 }
 
+// The gap between the title bar and the members popup.
+int popupGap()
+{
+    return scaled(4, gui::style.scale);
+}
+
+// Who may be offered the report-spam bar.
+constexpr qint32 kSpamReportPermission = 13;
+
 }  // namespace
 
 HistoryView::HistoryView(MainScreen* mainScreen) : AbstractView(mainScreen)
@@ -47,6 +59,8 @@ HistoryView::HistoryView(MainScreen* mainScreen) : AbstractView(mainScreen)
     titleBar_ = new HistoryTitleBar(this);
     scrollArea_ = new ScrollArea(this, ScrollArea::ScrollBarOnHoverOnly);
     content_ = new HistoryContent(this, scrollArea_);
+    spamBar_ = new ReportSpamBar(this);
+    spamBar_->hide();
     scrollArea_->setWidget(content_);
     scrollArea_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     connect(titleBar_, &HistoryTitleBar::backClicked, this, &HistoryView::backClicked);
@@ -54,6 +68,9 @@ HistoryView::HistoryView(MainScreen* mainScreen) : AbstractView(mainScreen)
     toBottomButton_ = new JumpToBottomButton(this);
     connect(toBottomButton_, &JumpToBottomButton::clicked, this, &HistoryView::scrollToBottom);
     toBottomButton_->hide();
+    membersSelector_ = new ChatMembersSelector(this, context());
+    membersSelector_->setHideOnLeave(false);
+    membersSelector_->hide();
     scrollArea_->setFocusPolicy(Qt::NoFocus);
     QScrollBar* bar = scrollArea_->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &HistoryView::updateToBottomButton);
@@ -100,6 +117,8 @@ void HistoryView::setPeer(base::RVPeerData* peer)
     }
     if (parentMainScreen())
         titleBar_->refresh();
+    membersSelector_->hide();
+    spamBar_->setVisible(offersSpamReport(true));
     adjustLayout();
     updateToBottomButton();
     layoutHistory();
@@ -171,7 +190,15 @@ void HistoryView::adjustLayout()
         titleBar_->setGeometry(titleRect_);
         titleBar_->show();
     }
-    const int top = titleRect_.bottom() + 1 + border;
+    int top = titleRect_.bottom() + 1 + border;
+    // Room for the report-spam bar only while it can be shown (a bar hidden
+    // for lack of the permission would leave an empty strip).
+    if (offersSpamReport(true)) {
+        const int barHeight = gui::style.common.barHeight;
+        spamBar_->setGeometry(border, top, width() - border, barHeight);
+        spamBar_->raise();
+        top += barHeight;
+    }
     scrollArea_->setGeometry(border, top, width() - border, height() - top);
     const QRect list = scrollArea_->geometry();
     toBottomButton_->move(list.right() + 1 - jumpButtonMargin() - toBottomButton_->width(),
@@ -198,10 +225,42 @@ void HistoryView::updateToBottomButton()
     }
 }
 
+bool HistoryView::offersSpamReport(bool withPermission) const
+{
+    if (!history_ || !history_->canOfferContact())
+        return false;
+    if (!withPermission)
+        return true;
+    const base::Context* ctx = context();
+    const base::RVOrganization* organization = ctx ? ctx->organization() : nullptr;
+    return organization && organization->hasPermission(kSpamReportPermission);
+}
+
+void HistoryView::showPeerDetails()
+{
+    if (!history_ || !history_->isLoaded() || !peer_ || !peer_->isChat())
+        return;
+    base::RVConversationPeer* conversation = peer_->toConversationPeer();
+    if (!conversation || !conversation->isMember())
+        return;
+    const QRect title = titleBar_->geometry();
+    membersSelector_->move(title.left() + popupGap(), title.bottom() + 1 + popupGap());
+    membersSelector_->setConversation(conversation);
+    membersSelector_->popup(0);
+    membersSelector_->raise();
+}
+
+void HistoryView::hidePeerDetails()
+{
+    if (membersSelector_->isVisible())
+        membersSelector_->hideDelayed(150);
+}
+
 void HistoryView::showChildren()
 {
     if (history_ && !titleRect_.isNull())
         titleBar_->show();
+    spamBar_->setVisible(offersSpamReport(true));
     scrollArea_->show();
     updateToBottomButton();
 }

@@ -12,10 +12,12 @@ class RVPeerData;
 
 namespace crv::gui {
 
+class ChatMembersSelector;
 class HistoryContent;
 class HistoryTitleBar;
 class JumpToBottomButton;
 class MainScreen;
+class ReportSpamBar;
 class ScrollArea;
 
 // The conversation view: view 2 of the main screen. Shows one peer's history
@@ -43,6 +45,8 @@ public:
     ScrollArea* messageList() const { return scrollArea_; }
     HistoryContent* content() const { return content_; }
     JumpToBottomButton* toBottomButton() const { return toBottomButton_; }
+    ReportSpamBar* spamBar() const { return spamBar_; }
+    ChatMembersSelector* membersSelector() const { return membersSelector_; }
     QRect titleRect() const { return titleRect_; }
 
     void showMessage(qint32 id) override;
@@ -62,6 +66,10 @@ signals:
 
 public slots:
     void adjustLayout();
+    // The members popup under the title, for a joined chat's loaded history;
+    // the title bar asks for them while its status line is hovered.
+    void showPeerDetails();
+    void hidePeerDetails();
     void scrollToBottom();
     void updateToBottomButton();
 
@@ -75,6 +83,9 @@ private:
     void sendNavigationState(bool conversationList);
     void layoutHistory();
     bool isOnCurrentScreen() const;
+    // The report-spam bar is offered for this history; with the permission
+    // test when asked.
+    bool offersSpamReport(bool withPermission) const;
 
     base::RVPeerData* peer_ = nullptr;
     base::History* history_ = nullptr;
@@ -84,6 +95,8 @@ private:
     ScrollArea* scrollArea_;
     HistoryContent* content_;
     JumpToBottomButton* toBottomButton_;
+    ReportSpamBar* spamBar_;
+    ChatMembersSelector* membersSelector_;
 };
 
 }  // namespace crv::gui

@@ -5,21 +5,37 @@
 #include "tests/gui/chatview/chatviewrig.h"
 
 #include "app/core/appservices.h"
+#include "base/account/account.h"
 #include "base/history/historiesmanager.h"
 #include "base/history/historyitem.h"
 #include "base/history/historymessage.h"
+#include "base/model/organization.h"
 #include "base/model/participants.h"
 #include "base/model/rvchat.h"
+#include "gui/chatview/chatmembersselector.h"
 #include "gui/chatview/historyoverlay.h"
 #include "gui/chatview/historytitlebar.h"
+#include "gui/chatview/spambar.h"
+#include "gui/lists/modelusers.h"
+#include "gui/lists/userproxies.h"
+#include "gui/profiles/userslist.h"
+#include "gui/theme/scaling.h"
 #include "gui/widgets/iconbutton.h"
 #include "net/timings.h"
+#include "tests/gui/chatview/chatrecord.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/account/account.h"
+#include "tl/schema/administration/roles.h"
+#include "tl/schema/contacts/link.h"
+#include "tl/schema/conversation/conversations.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/root/errorsbadrequest.h"
+#include "tl/schema/root/photos.h"
+#include "tl/schema/root/roles.h"
+#include "tl/schema/root/users.h"
+#include "tl/schema/root/userstatus.h"
 
 #include <QSignalSpy>
 #include <QtEndian>
@@ -74,6 +90,8 @@ class TestHistoryView : public QObject {
 private slots:
     void initTestCase()
     {
+        // As the program does at start: each context gets its list models.
+        crv::registerContextModels();
         QString reason;
         QVERIFY2(rig_.startAll(&reason), qPrintable(reason));
         // A flood-wait answer pauses sending for a moment only.
@@ -88,6 +106,7 @@ private slots:
     {
         historyListTimings() = HistoryListTimings();
         rig_.stopAll();
+        crv::unregisterContextModels();
     }
     void init()
     {
@@ -116,6 +135,8 @@ private slots:
     void unknownJumpDoesNothing();
     void failedSliceRechecks();
     void backClickedUndoesView();
+    void titleHoverShowsMembers();
+    void spamBarWithThePermission();
 
 private:
     // Opens the peer's conversation and waits until its slices settle.
@@ -540,6 +561,95 @@ void TestHistoryView::backClickedUndoesView()
 int main(int argc, char** argv)
 {
     return chatviewtest::runWithWindowManager<TestHistoryView>(argc, argv);
+}
+
+// Resting on the title's status line of a joined chat pops the members up
+// under the title: the server's eight members in a list of five rows;
+// leaving the title hides them again.
+void TestHistoryView::titleHoverShowsMembers()
+{
+    using FullConversation = tl::conversation::TLPGetFullConversation;
+    constexpr qint32 kChat = 950;
+    constexpr qint32 kFirstMember = 7100;
+    tl::core::TLptrVector<tl::TLChatParticipant> participants;
+    tl::core::TLptrVector<tl::TLUser> users;
+    for (qint32 i = 0; i < 8; ++i) {
+        participants.append(QSharedPointer<tl::TL_chatParticipant>::create(
+            tl::core::TLint(kFirstMember + i), tl::core::TLint(1), tl::core::TLint(1700)));
+        users.append(msgrig::decoded<tl::TLUser>(tl::TL_user(
+            tl::core::TLint(kFirstMember + i), tl::core::TLint(chatviewtest::kOrganization),
+            tl::core::TLstring(QStringLiteral("Member%1").arg(i)), tl::core::TLstring(""),
+            tl::core::TLstring(""), tl::core::TLlong(5), tl::core::TLstring(""),
+            tl::core::TLstring(""), QSharedPointer<tl::TL_photoEmpty>::create(),
+            QSharedPointer<tl::TL_userStatusEmpty>::create(),
+            QSharedPointer<tl::contacts::TL_link>::create(
+                tl::core::TLBool(false), tl::core::TLBool(false), tl::core::TLBool(false)),
+            tl::core::TLBool(false), QSharedPointer<tl::TL_accountTypeRegular>::create())));
+    }
+    const QByteArray full = chatviewtest::bytesOf(tl::conversation::TL_conversationFullChat(
+        chatrecord::privateChat(kChat, 8, 2), participants, users));
+    rig_.service.sessions->setRule(FullConversation::kTypeId,
+                                   testserver::RequestRule(testserver::Reply::Answer, full));
+    crv::base::RVChat* chat = rig_.model()->findOrCreateChat(kChat);
+    chat->setTitle(QStringLiteral("Board"));
+    chat->setVersion(1);
+    chat->setRole(crv::base::RVChatParticipant::Regular);
+    // Listed, as the conversation list does with its dialogs.
+    rig_.historyOf(chat)->setLoaded();
+    openAndSettle(chat);
+    HistoryView* view = rig_.view();
+    crv::gui::ChatMembersSelector* members = view->membersSelector();
+    QVERIFY(!members->isVisible());
+
+    crv::gui::HistoryTitleBar* bar = view->titleBar();
+    const QRect area = bar->titleArea();
+    const crv::gui::Font& name = crv::gui::style.fontSemibold13D;
+    const crv::gui::Font& status = crv::gui::style.fontRegular13B;
+    const QPoint onStatus(area.left() + 3, area.top() + name->ascent +
+                                               crv::gui::scaled(8, crv::gui::style.scale) +
+                                               status->height / 2);
+    QTest::mouseMove(bar, onStatus);
+    QTRY_VERIFY_WITH_TIMEOUT(members->isVisible(), kWait);
+    QCOMPARE(members->conversation(), static_cast<crv::base::RVConversationPeer*>(chat));
+    QVERIFY(members->y() > bar->geometry().bottom());
+    QTRY_COMPARE_WITH_TIMEOUT(members->members()->rowCount(), 8, kWait);
+    const int row = crv::gui::scaled(55, crv::gui::style.scale);
+    QCOMPARE(members->list()->height(), 5 * row);
+    QVERIFY(!guitest::saveScreenshot(view, QStringLiteral("view-members-popup")).isEmpty());
+
+    guitest::sendLeave(bar);
+    QTRY_VERIFY_WITH_TIMEOUT(!members->isVisible(), kWait);
+}
+
+// A stranger's conversation offers the report-spam bar under the title, and
+// the list starts below it, only while the own role may report spam.
+void TestHistoryView::spamBarWithThePermission()
+{
+    constexpr qint64 kRole = 5151;
+    crv::base::RVOrganization* organization = rig_.context()->organization();
+    QVERIFY(organization);
+    tl::administration::TL_accountRole record;
+    record.id = tl::core::TLlong(quint64(kRole));
+    record.name = tl::core::TLstring("reporters");
+    record.permissions.append(
+        QSharedPointer<tl::administration::TL_permissionReportSpam>::create());
+    organization->addRole(QSharedPointer<crv::base::AccountRole>::create(record));
+    crv::base::RVPeerData* stranger = rig_.friendWith(3);
+    History* history = openAndSettle(stranger);
+    QVERIFY(history->canOfferContact());
+    HistoryView* view = rig_.view();
+    QTRY_VERIFY_WITH_TIMEOUT(view->spamBar()->isVisible(), kWait);
+    const QRect bar = view->spamBar()->geometry();
+    QCOMPARE(bar.top(), view->titleRect().bottom() + 2);
+    QCOMPARE(view->messageList()->geometry().top(), bar.bottom() + 1);
+    QVERIFY(!guitest::saveScreenshot(view, QStringLiteral("view-spam-bar")).isEmpty());
+
+    // Without the permission: no bar and no room kept for it.
+    organization->removeRole(kRole);
+    crv::base::RVPeerData* another = rig_.friendWith(3);
+    openAndSettle(another);
+    QVERIFY(!view->spamBar()->isVisible());
+    QCOMPARE(view->messageList()->geometry().top(), view->titleRect().bottom() + 2);
 }
 
 #include "tst_historyview.moc"
