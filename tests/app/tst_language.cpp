@@ -124,7 +124,7 @@ private slots:
     void translationInstalled()
     {
         if (!QFileInfo(releaseTool()).isExecutable())
-            QSKIP("the lrelease program is not installed");
+            QFAIL("the lrelease program is not installed (scripts/setup-debian.sh installs it)");
         const QByteArray qm = germanTranslation(bundle_.path());
         QVERIFY2(!qm.isEmpty(), "lrelease made no translation file");
         QFile file(langFile(QStringLiteral("im.de.qm")));

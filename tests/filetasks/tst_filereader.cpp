@@ -440,7 +440,7 @@ private slots:
         QFETCH(QStringList, attributes);
         QFETCH(QSize, thumb);
         if (testsupport::ffmpegProgram().isEmpty())
-            QSKIP("the ffmpeg program is not installed");
+            QFAIL("the ffmpeg program is not installed (scripts/setup-debian.sh installs it)");
         QVERIFY(testsupport::makeMedia(args, path(name)));
         FileReader reader(path(name));
         QVERIFY(reader.initialize(FileReader::Automatic));

@@ -890,7 +890,7 @@ private slots:
     {
         const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
         if (exiftool.isEmpty())
-            QSKIP("exiftool is not installed");
+            QFAIL("exiftool is not installed (scripts/setup-debian.sh installs it)");
         QTemporaryDir dir;
         const QString path = dir.filePath("geo.jpg");
         {
