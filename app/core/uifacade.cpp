@@ -164,6 +164,16 @@ void UiFacade::hideConferenceCallInvitation()
     logMissing("hideConferenceCallInvitation");
 }
 
+bool UiFacade::hasConferenceCallInvitation()
+{
+    return conferenceCallInvitation() != nullptr;
+}
+
+base::ConferenceCall* UiFacade::conferenceCallInvitation()
+{
+    return nullptr;
+}
+
 QWidget* UiFacade::createJoinMeetingCallDialog(base::Context*)
 {
     logMissing("createJoinMeetingCallDialog");

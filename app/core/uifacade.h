@@ -139,6 +139,10 @@ public:
     virtual void showConferenceCallInvitation(base::ConferenceCall* call, bool ring);
     // Drops a pending conference call invitation, if one is shown.
     virtual void hideConferenceCallInvitation();
+    // The conference call whose invitation waits for an answer; none while
+    // no invitation is shown.
+    virtual bool hasConferenceCallInvitation();
+    virtual base::ConferenceCall* conferenceCallInvitation();
     // A new dialog asking a guest for the display name to join a meeting of
     // `context` with; it has the signal finished(QString name). The stand-in
     // makes none.

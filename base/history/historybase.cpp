@@ -60,6 +60,7 @@ void HistoryBlock::removeItem(HistoryItem* item)
     if (index < 0)
         return;
     items_.removeAt(index);
+    stale_ = true;
     for (qsizetype i = index; i < items_.size(); ++i)
         items_.at(i)->setIndexInBlock(int(i));
 }
@@ -85,7 +86,24 @@ int HistoryBlock::layout(int historyWidth)
         y += item->resize(itemWidth);
     }
     height_ = y;
+    stale_ = false;
     return height_;
+}
+
+int HistoryBlock::relayoutItem(HistoryItem* item, int historyWidth)
+{
+    const int oldBlockHeight = height_;
+    const int index = item->indexInBlock();
+    if (stale_ || index < 0 || index >= items_.size() || items_.at(index) != item)
+        return layout(historyWidth) - oldBlockHeight;
+    const int oldHeight = item->height();
+    const int diff = item->resize(historyItemWidth(historyWidth)) - oldHeight;
+    if (diff != 0) {
+        for (qsizetype i = index + 1; i < items_.size(); ++i)
+            items_.at(i)->setTopInBlock(items_.at(i)->topInBlock() + diff);
+        height_ += diff;
+    }
+    return diff;
 }
 
 HistoryBase::~HistoryBase()
@@ -202,8 +220,7 @@ void HistoryBase::itemResized(HistoryItem* item, bool relayout)
 {
     HistoryBlock* block = item->block();
     if (relayout && block) {
-        const int oldHeight = block->height();
-        const int diff = block->layout(width_) - oldHeight;
+        const int diff = block->relayoutItem(item, width_);
         if (diff != 0) {
             for (HistoryBlock* b = block->next(); b; b = b->next())
                 b->setTop(b->top() + diff);

@@ -45,6 +45,9 @@ public:
     // Lays every item out at the item width of the history width; returns
     // and stores the block height.
     int layout(int historyWidth);
+    // Lays out one item again and moves the items after it; returns the
+    // change of the block height.
+    int relayoutItem(HistoryItem* item, int historyWidth);
 
 private:
     HistoryBlock* next_ = nullptr;
@@ -52,6 +55,8 @@ private:
     QList<HistoryItem*> items_;
     qint32 height_ = 0;
     qint32 top_ = 0;
+    // An item was removed since the last layout: heights and tops are old.
+    bool stale_ = true;
 };
 
 // The ordered container of one history's items, in blocks of at most 50.

@@ -1,26 +1,49 @@
 #include "gui/chatview/historyview.h"
 
+#include "app/core/appservices.h"
+#include "app/core/uifacade.h"
 #include "base/api/apiwrapper.h"
+#include "base/appmanager/meetinginvitationinfo.h"
 #include "base/context/context.h"
 #include "base/history/history.h"
 #include "base/history/historyitem.h"
+#include "base/history/historymedia.h"
+#include "base/history/historymessage.h"
+#include "base/model/conferencecall.h"
+#include "base/model/documentmedia.h"
 #include "base/model/organization.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "base/model/userinfo.h"
+#include "calls/callentity.h"
+#include "calls/callsmanager.h"
+#include "filetasks/filetasksmanager.h"
+#include "filetasks/uploadtasks.h"
 #include "gui/chatview/chatmembersselector.h"
 #include "gui/chatview/historycontent.h"
 #include "gui/chatview/historyoverlay.h"
 #include "gui/chatview/historytitlebar.h"
 #include "gui/chatview/spambar.h"
 #include "gui/mainscreen/mainscreen.h"
+#include "gui/mainscreen/pagechats.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
+#include "gui/widgets/flatbutton.h"
+#include "gui/widgets/messagebox.h"
 #include "gui/widgets/scrollarea.h"
 #include "gui/windows/mainwindow.h"
+#include "mmedia/player.h"
 #include "tl/schema/account/account.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
+#include <QUrl>
 
 namespace crv::gui {
 
@@ -52,6 +75,28 @@ int popupGap()
 // Who may be offered the report-spam bar.
 constexpr qint32 kSpamReportPermission = 13;
 
+int joinBarHeight()
+{
+    return scaled(36, gui::style.scale);
+}
+
+const Color& broadcastRed()
+{
+    static const Color red(QColor(228, 67, 71, 255));
+    return red;
+}
+
+// The local regular files among dropped URLs, in their order.
+QStringList localFiles(const QList<QUrl>& urls)
+{
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
 }  // namespace
 
 HistoryView::HistoryView(MainScreen* mainScreen) : AbstractView(mainScreen)
@@ -61,16 +106,41 @@ HistoryView::HistoryView(MainScreen* mainScreen) : AbstractView(mainScreen)
     content_ = new HistoryContent(this, scrollArea_);
     spamBar_ = new ReportSpamBar(this);
     spamBar_->hide();
+    connect(spamBar_, &ReportSpamBar::clicked, this, [this] { onSpamBarClicked(); });
+    connect(spamBar_, &ReportSpamBar::closed, this, [this] { onSpamBarClosed(); });
     scrollArea_->setWidget(content_);
     scrollArea_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     connect(titleBar_, &HistoryTitleBar::backClicked, this, &HistoryView::backClicked);
+    connect(titleBar_, &HistoryTitleBar::searchClicked, this, &HistoryView::onSearch);
+    connect(titleBar_, &HistoryTitleBar::videoCallClicked, this, &HistoryView::onVideoCall);
+    connect(titleBar_, &HistoryTitleBar::audioCallClicked, this, &HistoryView::onAudioCall);
     titleBar_->hide();
+    if (mainScreen) {
+        if (auto* chats = qobject_cast<PageChats*>(mainScreen->page(0)))
+            connect(chats, &PageChats::messagesSearchModeChanged, titleBar_,
+                    &HistoryTitleBar::setSearchChecked);
+    }
     toBottomButton_ = new JumpToBottomButton(this);
     connect(toBottomButton_, &JumpToBottomButton::clicked, this, &HistoryView::scrollToBottom);
     toBottomButton_->hide();
     membersSelector_ = new ChatMembersSelector(this, context());
     membersSelector_->setHideOnLeave(false);
     membersSelector_->hide();
+    joinCallButton_ =
+        new FlatButton(this, QString(), gui::style.accent, gui::style.common.buttonPaddingX,
+                       gui::style.common.buttonPaddingY, gui::style.fontSemibold13);
+    joinCallButton_->setTextColor(gui::style.white);
+    joinCallButton_->setRadius(0);
+    connect(joinCallButton_, &FlatButton::clicked, this, &HistoryView::onJoinCall);
+    joinCallButton_->hide();
+    actionButton_ =
+        new FlatButton(this, QString(), gui::style.white, gui::style.common.buttonPaddingX,
+                       gui::style.common.buttonPaddingY, gui::style.fontSemibold13, true);
+    actionButton_->setTextColor(gui::style.accent);
+    actionButton_->setRadius(0);
+    connect(actionButton_, &FlatButton::clicked, this, [this] { onActionButtonClicked(); });
+    actionButton_->hide();
+    setAcceptDrops(true);
     scrollArea_->setFocusPolicy(Qt::NoFocus);
     QScrollBar* bar = scrollArea_->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &HistoryView::updateToBottomButton);
@@ -98,6 +168,13 @@ void HistoryView::setPeer(base::RVPeerData* peer)
     if (peer == peer_)
         return;
     peer_ = peer;
+    // Animations and a video of the conversation left stop with it.
+    if (mmedia::Player::exists()) {
+        mmedia::Player* player = mmedia::Player::instance();
+        player->stopGif();
+        if (player->isPlayingVideo())
+            player->stop(player->currentTrack());
+    }
     base::Context* ctx = context();
     if (peer_ && ctx && ctx->model()) {
         readOnly_ = peer_->isReadOnly();
@@ -115,10 +192,12 @@ void HistoryView::setPeer(base::RVPeerData* peer)
             ctx->apiWrapper()->requestFullConversationInfo(conversation);
         sendNavigationState(false);
     }
+    spamBar_->setVisible(offersSpamReport(true));
+    updateActionButton();
+    updateJoinCallButton();
     if (parentMainScreen())
         titleBar_->refresh();
     membersSelector_->hide();
-    spamBar_->setVisible(offersSpamReport(true));
     adjustLayout();
     updateToBottomButton();
     layoutHistory();
@@ -143,6 +222,8 @@ void HistoryView::sendNavigationState(bool conversationList)
 
 void HistoryView::activate()
 {
+    membersSelector_->hide();
+    updateJoinCallButton();
     if (history_)
         sendNavigationState(!history_->isPersistent());
     relayout();
@@ -199,7 +280,16 @@ void HistoryView::adjustLayout()
         spamBar_->raise();
         top += barHeight;
     }
-    scrollArea_->setGeometry(border, top, width() - border, height() - top);
+    const int actionHeight = actionActive_ ? actionButton_->height() : 0;
+    // Until the composer comes every conversation lays out as read-only:
+    // the action button sits at the very bottom.
+    actionButton_->setGeometry(border, height() - actionHeight, width() - border,
+                               actionButton_->height());
+    actionButton_->raise();
+    joinCallButton_->setGeometry(border, titleRect_.bottom() + 1 + border, width() - border,
+                                 joinBarHeight());
+    joinCallButton_->raise();
+    scrollArea_->setGeometry(border, top, width() - border, height() - top - actionHeight);
     const QRect list = scrollArea_->geometry();
     toBottomButton_->move(list.right() + 1 - jumpButtonMargin() - toBottomButton_->width(),
                           list.bottom() + 1 - jumpButtonMargin() - toBottomButton_->height());
@@ -260,7 +350,9 @@ void HistoryView::showChildren()
 {
     if (history_ && !titleRect_.isNull())
         titleBar_->show();
-    spamBar_->setVisible(offersSpamReport(true));
+    spamBar_->setVisible(offersSpamReport(false));
+    actionButton_->setVisible(history_ && actionActive_);
+    updateJoinCallButton();
     scrollArea_->show();
     updateToBottomButton();
 }
@@ -349,6 +441,7 @@ void HistoryView::onHistoryUpdated(base::History* history, int flags)
     if (flags & 0x8) {
         content_->refreshReadState();
         updateToBottomButton();
+        updateJoinCallButton();
     }
     if (flags & 0x10) {
         content_->placeUnreadBar();
@@ -366,7 +459,282 @@ void HistoryView::onHistoryItemUpdated(base::HistoryItem* item)
 {
     if (!isCurrentView() || !item || item->history() != history_ || !item->block())
         return;
+    const base::HistoryMessage* message = item->toHistoryMessage();
+    base::HistoryMedia* media = message ? message->media() : nullptr;
+    const base::RVMediaData* data = media ? media->mediaData() : nullptr;
+    if (media && (!data || data->isDownloaded())) {
+        const auto* document = media->type() == base::HistoryMedia::Document
+                                   ? dynamic_cast<const base::RVDocumentMedia*>(data)
+                                   : nullptr;
+        const int kind = document ? document->kind() : -1;
+        const bool animation = media->type() == base::HistoryMedia::Giphy ||
+                               (kind == base::RVDocumentMedia::Video && document->isAnimated());
+        // The preview window plays those itself.
+        const bool previewing =
+            (media->type() == base::HistoryMedia::Giphy || kind == base::RVDocumentMedia::Video) &&
+            UiFacade::instance() && UiFacade::instance()->isMediaPreviewVisible();
+        const bool visible = content_->isMessageVisible(message->id());
+        if (!previewing) {
+            if (animation && visible)
+                media->startPlayback();
+            else if (!visible && media->type() != base::HistoryMedia::Audio &&
+                     kind != base::RVDocumentMedia::Audio)
+                media->stopPlayback();
+        }
+    }
     content_->updateBand(item->top(), item->height());
+}
+
+void HistoryView::onPeerUpdated(base::RVPeerData* peer, int flags)
+{
+    if (!peer || peer != peer_)
+        return;
+    const bool readOnly = peer_->isReadOnly();
+    const bool readOnlyChanged = readOnly != readOnly_;
+    readOnly_ = readOnly;
+    if (flags & base::RVPeerData::ReportSpamBar) {
+        spamBar_->setVisible(offersSpamReport(true));
+        relayout();
+    }
+    if (flags & (base::RVPeerData::CallState | base::RVPeerData::Role))
+        updateJoinCallButton();
+    updateActionButton();
+    if (readOnlyChanged || (flags & base::RVPeerData::ReportSpamBar))
+        adjustLayout();
+}
+
+void HistoryView::onRolesChanged()
+{
+    const bool offered = offersSpamReport(true);
+    if (offered == spamBar_->isVisible())
+        return;
+    spamBar_->setVisible(offered);
+    adjustLayout();
+}
+
+void HistoryView::callStateChanged(CallStates state)
+{
+    if (state != INACTIVE)
+        return;
+    const CallEntity* call = callEntity();
+    base::RVPeerData* callPeer = call ? call->peer() : nullptr;
+    if (callPeer && UiFacade::instance())
+        UiFacade::instance()->showPeerHistory(callPeer);
+    updateJoinCallButton();
+}
+
+void HistoryView::updateActionButton()
+{
+    QString text;
+    const base::RVConversationPeer* conversation = peer_ ? peer_->toConversationPeer() : nullptr;
+    if (conversation && conversation->canJoin()) {
+        text = tr("JOIN CONVERSATION");
+    } else if (peer_ && peer_->isBot()) {
+        const base::RVUser* user = peer_->toUser();
+        const base::RVBotInfo* bot = user ? user->botInfo() : nullptr;
+        if (bot && !bot->isStarted())
+            text = tr("START");
+    }
+    actionActive_ = !text.isEmpty();
+    actionButton_->setText(text, true, true);
+    actionButton_->setVisible(actionActive_);
+}
+
+void HistoryView::updateJoinCallButton()
+{
+    base::Context* ctx = context();
+    base::ConferenceCall* call = history_ && peer_ && ctx && ctx->model()
+                                     ? ctx->model()->conferenceCall(peer_->peerId())
+                                     : nullptr;
+    if (!call) {
+        joinCallButton_->hide();
+        return;
+    }
+    const CallEntity* current = callEntity();
+    const bool idle = !current || current->state() == INACTIVE;
+    UiFacade* facade = UiFacade::instance();
+    const bool invited = facade && facade->hasConferenceCallInvitation();
+    const bool broadcast = call->isBroadcast();
+    joinCallButton_->setBackgroundColors(broadcast ? broadcastRed() : gui::style.accent,
+                                         broadcast ? broadcastRed() : gui::style.accent);
+    joinCallButton_->setText(broadcast ? tr("Click to join broadcasting")
+                                       : tr("Click to join conference"));
+    joinCallButton_->setVisible((peer_->canJoinConferenceCall() || peer_->canJoinBroadcast()) &&
+                                idle && !invited);
+    adjustLayout();
+}
+
+void HistoryView::onActionButtonClicked()
+{
+    base::Context* ctx = context();
+    if (!history_ || !peer_ || !ctx)
+        return;
+    if (peer_->isAnonymousChat()) {
+        if (UiFacade::instance())
+            UiFacade::instance()->showJoinAnonymousChatDialog(peer_->toAnonymousChat());
+    } else if (const base::RVConversationPeer* conversation = peer_->toConversationPeer()) {
+        ctx->apiWrapper()->joinConversation(conversation);
+    } else if (peer_->isBot()) {
+        ctx->apiWrapper()->startBot(peer_->peerId().id);
+    }
+}
+
+void HistoryView::onSpamBarClicked()
+{
+    if (!history_ || !UiFacade::instance())
+        return;
+    auto* box =
+        new MessageBox(tr("Are you sure, you want to delete conversation and report the content as "
+                          "inappropriate?"),
+                       MessageBox::YesNo, 0);
+    QPointer<HistoryView> self(this);
+    QPointer<base::Context> ctx(context());
+    const PeerId peer = peer_->peerId();
+    connect(box, &MessageBox::confirmed, this, [self, ctx, peer] {
+        if (self && ctx && peer.type == PeerId::User)
+            ctx->apiWrapper()->reportSpam(peer.id);
+    });
+    UiFacade::instance()->showDialog(box, true, false);
+}
+
+void HistoryView::onSpamBarClosed()
+{
+    base::Context* ctx = context();
+    base::RVUser* user = peer_ ? peer_->toUser() : nullptr;
+    if (!history_ || !user || !ctx)
+        return;
+    user->setReportSpamBarHidden(true);
+    ctx->peerUpdated(user, base::RVPeerData::ReportSpamBar);
+}
+
+void HistoryView::onSearch()
+{
+    MainScreen* screen = parentMainScreen();
+    if (!screen)
+        return;
+    screen->setCurrentPage(0);
+    auto* chats = qobject_cast<PageChats*>(screen->page(0));
+    if (!chats)
+        return;
+    if (chats->isPeerMessagesSearch()) {
+        chats->searchPeerMessages(nullptr);
+    } else if (peer_) {
+        chats->searchPeerMessages(peer_);
+        if (screen->layoutMode() == 1)
+            screen->showView(1, false, true);
+    }
+}
+
+void HistoryView::onVideoCall()
+{
+    if (history_ && peer_ && peer_->canCall())
+        calls::CallsManager::instance()->startCallP2P(peer_, CallTypes::Video);
+}
+
+void HistoryView::onAudioCall()
+{
+    if (history_ && peer_ && peer_->canCall())
+        calls::CallsManager::instance()->startCallP2P(peer_, CallTypes::Audio);
+}
+
+void HistoryView::onJoinCall()
+{
+    base::Context* ctx = context();
+    if (!history_ || !peer_ || !ctx || !ctx->model())
+        return;
+    base::ConferenceCall* call = ctx->model()->conferenceCall(peer_->peerId());
+    if (!call || !(peer_->canJoinConferenceCall() || peer_->canJoinBroadcast()))
+        return;
+    call->requestFullInfo();
+    base::JoinableConferenceCall joinable;
+    joinable.call = call;
+    if (call->isBroadcast()) {
+        calls::CallsManager::instance()->joinConferenceCall(joinable, false);
+        joinCallButton_->hide();
+    } else if (UiFacade::instance()) {
+        UiFacade::instance()->showConferenceCallJoin(joinable);
+    }
+}
+
+void HistoryView::sendDefaultAttachment()
+{
+    selectAndSend(QStringLiteral("All files (*.*);;Photos (*.jpg *.jpeg *.png *.bmp)"), QString(),
+                  -1, FilesUploadTask::Files);
+}
+
+void HistoryView::onMenuAttachmentsItemSelected(qint32 id)
+{
+    const QString allFiles = QStringLiteral("All files (*.*)");
+    switch (id) {
+        case 2:
+            // Several photos go through the gallery dialog, which is not here.
+            selectAndSend(QStringLiteral("Photos (*.jpg *.jpeg *.png *.bmp)"), tr("Select photos"),
+                          -1, FilesUploadTask::Photo);
+            break;
+        case 3:
+            selectAndSend(allFiles, QString(), 4, 0);
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            selectAndSend(allFiles, QString(), id - 4, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void HistoryView::selectAndSend(const QString& filter, const QString& title, qint32 documentType,
+                                qint32 mode)
+{
+    if (!history_)
+        return;
+    QPointer<HistoryView> self(this);
+    AppServices::instance()->selectFiles(
+        filter,
+        [self, documentType, mode](const QStringList& paths) {
+            if (!self || !self->history_ || paths.isEmpty())
+                return;
+            if (mode == FilesUploadTask::Photo && documentType < 0 && paths.size() != 1)
+                return;
+            self->sendFiles(paths, documentType, mode);
+        },
+        title);
+}
+
+void HistoryView::sendFiles(const QStringList& paths, qint32 documentType, qint32 mode)
+{
+    base::Context* ctx = context();
+    if (!history_ || !ctx || !peer_ || paths.isEmpty())
+        return;
+    FileTaskPtr task;
+    if (documentType >= 0)
+        task = FileTaskPtr(new DocumentsUploadTask(ctx, peer_->peerId(), paths, documentType));
+    else
+        task = FileTaskPtr(new FilesUploadTask(ctx, peer_->peerId(), paths, mode));
+    FileTasksManager::instance()->addTask(task);
+}
+
+void HistoryView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!history_ || !history_->isLoaded())
+        return;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile() &&
+        QFileInfo(urls.first().toLocalFile()).isFile())
+        event->acceptProposedAction();
+}
+
+void HistoryView::dropEvent(QDropEvent* event)
+{
+    if (!history_ || !history_->isLoaded())
+        return;
+    const QStringList paths = localFiles(event->mimeData()->urls());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    sendFiles(paths, -1, FilesUploadTask::Files);
 }
 
 }  // namespace crv::gui

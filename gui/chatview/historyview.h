@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/callwatcher.h"
 #include "gui/mainscreen/abstractview.h"
 
 #include <QRect>
@@ -13,6 +14,7 @@ class RVPeerData;
 namespace crv::gui {
 
 class ChatMembersSelector;
+class FlatButton;
 class HistoryContent;
 class HistoryTitleBar;
 class JumpToBottomButton;
@@ -23,7 +25,7 @@ class ScrollArea;
 // The conversation view: view 2 of the main screen. Shows one peer's history
 // in its scroll area and tells the server which conversation is open. The
 // peer and history belong to the model.
-class HistoryView : public AbstractView {
+class HistoryView : public AbstractView, public calls::CallWatcher {
     Q_OBJECT
 
 public:
@@ -47,12 +49,20 @@ public:
     JumpToBottomButton* toBottomButton() const { return toBottomButton_; }
     ReportSpamBar* spamBar() const { return spamBar_; }
     ChatMembersSelector* membersSelector() const { return membersSelector_; }
+    // "JOIN CONVERSATION" or "START" at the bottom; active only then.
+    FlatButton* actionButton() const { return actionButton_; }
+    bool isActionButtonActive() const { return actionActive_; }
+    FlatButton* joinCallButton() const { return joinCallButton_; }
     QRect titleRect() const { return titleRect_; }
 
     void showMessage(qint32 id) override;
     void showLastMessage() override;
     void scrollToMessage(qint32 id);
     void relayout();
+    void updateActionButton();
+    // Offered while a conference the own user may join runs in the peer and
+    // there is neither a call nor a pending invitation.
+    void updateJoinCallButton();
 
     // ContextMember.
     void onMessageSent(base::RVPeerData* peer) override;
@@ -60,6 +70,11 @@ public:
     void onHistoryUpdated(base::History* history, int flags) override;
     void onHistoryCleared(base::History* history) override;
     void onHistoryItemUpdated(base::HistoryItem* item) override;
+    void onPeerUpdated(base::RVPeerData* peer, int flags) override;
+    void onRolesChanged() override;
+
+    // CallWatcher.
+    void callStateChanged(CallStates state) override;
 
 signals:
     void backClicked();
@@ -70,6 +85,12 @@ public slots:
     // the title bar asks for them while its status line is hovered.
     void showPeerDetails();
     void hidePeerDetails();
+    void sendDefaultAttachment();
+    void onSearch();
+    void onVideoCall();
+    void onAudioCall();
+    void onJoinCall();
+    void onMenuAttachmentsItemSelected(qint32 id);
     void scrollToBottom();
     void updateToBottomButton();
 
@@ -77,6 +98,8 @@ protected:
     void showChildren() override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // The conversation the user looks at, told to the server.
@@ -86,6 +109,14 @@ private:
     // The report-spam bar is offered for this history; with the permission
     // test when asked.
     bool offersSpamReport(bool withPermission) const;
+    void onActionButtonClicked();
+    void onSpamBarClicked();
+    void onSpamBarClosed();
+    // The files chosen in a dialog, as one task of the shown history's
+    // context; `documentType` below 0 makes a files task in `mode`.
+    void selectAndSend(const QString& filter, const QString& title, qint32 documentType,
+                       qint32 mode);
+    void sendFiles(const QStringList& paths, qint32 documentType, qint32 mode);
 
     base::RVPeerData* peer_ = nullptr;
     base::History* history_ = nullptr;
@@ -97,6 +128,9 @@ private:
     JumpToBottomButton* toBottomButton_;
     ReportSpamBar* spamBar_;
     ChatMembersSelector* membersSelector_;
+    FlatButton* actionButton_;
+    FlatButton* joinCallButton_;
+    bool actionActive_ = false;
 };
 
 }  // namespace crv::gui

@@ -411,6 +411,48 @@ private slots:
         QCOMPARE(f.history.changed.size(), 2);
     }
 
+    // A resized item is laid out alone, the items after it move; after a
+    // removal the block's tops are old, and the whole block is laid out.
+    void relayoutLaysOutOnlyTheItem()
+    {
+        Fixture f;
+        f.addMany(60);
+        f.history.resizeToWidth(600);
+        const auto forget = [&f] {
+            for (const auto& item : f.items)
+                item->lastLayoutWidth = -1;
+        };
+        const auto laidOut = [&f] {
+            QList<int> found;
+            for (size_t i = 0; i < f.items.size(); ++i)
+                if (f.items[i]->lastLayoutWidth >= 0)
+                    found.append(int(i));
+            return found;
+        };
+        const auto contiguous = [&f] {
+            for (size_t i = 1; i < f.items.size(); ++i) {
+                const HistoryItem* a = f.items[i - 1].get();
+                const HistoryItem* b = f.items[i].get();
+                if (a->block() == b->block() && b->top() != a->top() + a->height())
+                    return false;
+            }
+            return true;
+        };
+        forget();
+        f.items[10]->setBodyHeight(kBody + 20);
+        f.items[10]->repaint(true);
+        QCOMPARE(laidOut(), QList<int>{10});
+        QVERIFY(contiguous());
+
+        f.items.erase(f.items.begin() + 5);
+        forget();
+        f.items[12]->setBodyHeight(kBody + 3);
+        f.items[12]->repaint(true);
+        QCOMPARE(laidOut().size(), f.items[0]->block()->count());
+        QVERIFY(contiguous());
+        QCOMPARE(f.items[5]->top(), f.items[4]->top() + f.items[4]->height());
+    }
+
     void setComponentRelayout()
     {
         Fixture f;

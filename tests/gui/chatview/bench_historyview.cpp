@@ -117,30 +117,42 @@ int run()
                 small.median > 0 ? large.median / small.median : 0.0,
                 small.p95 > 0 ? large.p95 / small.p95 : 0.0);
 
-    // 40 loaded, the server holds the rest: the frame right after a slice.
-    crv::base::RVPeerData* peer = rig.friendWith(400);
-    History* history = rig.historyOf(peer);
-    rig.open(peer);
-    waitFor("settle", [&rig, history] { return rig.settle(history); });
-    std::vector<double> idle;
-    for (int i = 0; i < 30 && rig.bar()->value() > rig.viewportHeight(); ++i)
-        idle.push_back(frame(rig));
-    const double median = figuresOf(idle).median;
-    const qint32 first = history->minLoadedId();
-    rig.bar()->setValue(0);
-    waitFor("slice", [history, first] { return history->minLoadedId() < first; });
-    QElapsedTimer timer;
-    timer.start();
-    QCoreApplication::sendPostedEvents();
-    const double after = double(timer.nsecsElapsed()) / 1e6 + frame(rig);
-    QElapsedTimer layout;
-    layout.start();
-    history->blocks().first()->layout(history->width());
-    const double layoutMs = double(layout.nsecsElapsed()) / 1e6;
+    // 40 loaded, the server holds the rest: the frame right after the first
+    // older slice, in five conversations; each figure is the median.
+    std::vector<double> afters;
+    std::vector<double> layouts;
+    std::vector<double> medians;
+    std::vector<double> ratios;
+    for (int run = 0; run < 5; ++run) {
+        crv::base::RVPeerData* peer = rig.friendWith(400);
+        History* history = rig.historyOf(peer);
+        rig.open(peer);
+        waitFor("settle", [&rig, history] { return rig.settle(history); });
+        std::vector<double> idle;
+        for (int i = 0; i < 30 && rig.bar()->value() > rig.viewportHeight(); ++i)
+            idle.push_back(frame(rig));
+        const double median = figuresOf(idle).median;
+        const qint32 first = history->minLoadedId();
+        rig.bar()->setValue(0);
+        waitFor("slice", [history, first] { return history->minLoadedId() < first; });
+        QElapsedTimer timer;
+        timer.start();
+        QCoreApplication::sendPostedEvents();
+        const double after = double(timer.nsecsElapsed()) / 1e6 + frame(rig);
+        QElapsedTimer layout;
+        layout.start();
+        history->blocks().first()->layout(history->width());
+        const double layoutMs = double(layout.nsecsElapsed()) / 1e6;
+        afters.push_back(after);
+        layouts.push_back(layoutMs);
+        medians.push_back(median);
+        ratios.push_back((layoutMs + median) > 0 ? after / (layoutMs + median) : 0.0);
+    }
     std::printf(
         "frame after a 40-message slice %.3f ms; layout %.3f ms + median %.3f ms; "
-        "ratio %.3f (limit 1.5)\n",
-        after, layoutMs, median, (layoutMs + median) > 0 ? after / (layoutMs + median) : 0.0);
+        "ratio %.3f (limit 1.5), medians of 5 conversations\n",
+        figuresOf(afters).median, figuresOf(layouts).median, figuresOf(medians).median,
+        figuresOf(ratios).median);
     std::printf("note: under 16 ms per frame at 10000: %s\n", large.p95 < 16.0 ? "yes" : "no");
     rig.stopAll();
     return 0;

@@ -208,6 +208,20 @@ public:
             },
             kWait);
     }
+    // Opens the peer's conversation and waits until the view shows it at
+    // rest and its slices settle; null when that does not happen in time.
+    History* openAndSettle(crv::base::RVPeerData* peer)
+    {
+        open(peer);
+        History* history = historyOf(peer);
+        const bool shown = QTest::qWaitFor(
+            [this, history] {
+                return view()->history() == history && view()->isAnimationStopped() &&
+                       mainScreen()->isAnimationStopped();
+            },
+            kWait);
+        return shown && settle(history) ? history : nullptr;
+    }
     QList<testserver::HistoryRequest> requests(quint32 methodId, const History* of) const
     {
         QList<testserver::HistoryRequest> found;

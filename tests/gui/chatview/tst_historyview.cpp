@@ -142,15 +142,8 @@ private:
     // Opens the peer's conversation and waits until its slices settle.
     History* openAndSettle(crv::base::RVPeerData* peer)
     {
-        rig_.open(peer);
-        History* history = rig_.historyOf(peer);
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history, kWait); }();
-        [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                rig_.view()->isAnimationStopped() && rig_.mainScreen()->isAnimationStopped(),
-                kWait);
-        }();
-        [&] { QVERIFY(rig_.settle(history)); }();
+        History* history = rig_.openAndSettle(peer);
+        [&] { QVERIFY(history); }();
         return history;
     }
 

@@ -13,6 +13,8 @@
 #include "base/model/rvuser.h"
 #include "base/model/scheduledevent.h"
 #include "base/model/scheduledmeeting.h"
+#include "gui/chatview/historyview.h"
+#include "gui/lists/modelusers.h"
 #include "gui/mainscreen/abstractview.h"
 #include "gui/mainscreen/mainmenu.h"
 #include "gui/mainscreen/mainscreen.h"
@@ -43,7 +45,7 @@ using windowstest::kWait;
 
 namespace {
 
-// Views 2 to 5 until their own classes register: they keep the peer given.
+// Views 3 to 5 until their own classes register: they keep the peer given.
 class PeerView : public AbstractView {
 public:
     PeerView(MainScreen* screen, int id) : AbstractView(screen), id_(id) {}
@@ -116,9 +118,13 @@ class TestMainScreenSeam : public QObject {
 private slots:
     void initTestCase()
     {
+        // As the program does at start: each context gets its list models.
+        crv::registerContextModels();
         QString reason;
         QVERIFY2(rig_.start(&reason), qPrintable(reason));
-        for (int id = 2; id <= 5; ++id)
+        MainScreen::setViewMaker(crv::gui::HistoryView::kViewId,
+                                 [](MainScreen* s) { return new crv::gui::HistoryView(s); });
+        for (int id = 3; id <= 5; ++id)
             MainScreen::setViewMaker(id, [id](MainScreen* s) { return new PeerView(s, id); });
         for (int id : {0, 2, 3, 4, 5})
             MainScreen::setPageMaker(id, [id](MainScreen* s) { return new SearchPage(s, id); });
@@ -138,6 +144,7 @@ private slots:
         for (int id = 0; id < MainScreen::kPageCount; ++id)
             MainScreen::setPageMaker(id, {});
         rig_.stop();
+        crv::unregisterContextModels();
     }
     // Organisation 7 on the main screen, page 0, no peer.
     void init()
@@ -220,7 +227,7 @@ private slots:
         QCOMPARE(screen()->currentView(), view);
         QCOMPARE(rig_.facade()->isHistoryViewActive(), view == 2);
         if (view == 2)
-            QCOMPARE(static_cast<PeerView*>(screen()->existingView(2))->peer(), user);
+            QCOMPARE(conversationPeer(), user);
     }
 
     // A peer of the current organisation opens at once as the current peer.
@@ -230,7 +237,7 @@ private slots:
         rig_.facade()->showPeerHistory(user);
         QCOMPARE(context(7)->currentPeer(), user->peerId());
         QCOMPARE(screen()->currentView(), 2);
-        QCOMPARE(static_cast<PeerView*>(screen()->existingView(2))->peer(), user);
+        QCOMPARE(conversationPeer(), user);
         rig_.facade()->showPeerInfo(user, true);
         QCOMPARE(screen()->currentView(), 3);
         QCOMPARE(static_cast<PeerView*>(screen()->existingView(3))->peer(), user);
@@ -537,6 +544,12 @@ private slots:
     }
 
 private:
+    // The real conversation view's peer.
+    crv::base::RVPeerData* conversationPeer() const
+    {
+        auto* view = qobject_cast<crv::gui::HistoryView*>(screen()->existingView(2));
+        return view ? view->peer() : nullptr;
+    }
     Context* context(int organizationId) const
     {
         return rig_.appManager->findContext(organizationId);

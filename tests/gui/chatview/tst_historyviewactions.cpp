@@ -1,0 +1,328 @@
+// What the conversation view does for the shown peer when asked: the bottom
+// action button, the report-spam bar's answers, the join-call bar, dropped
+// files and the search inside the conversation, seen at the loopback server
+// and on the real main screen.
+
+#include "tests/gui/chatview/chatviewrig.h"
+
+#include "app/core/appservices.h"
+#include "base/appmanager/meetinginvitationinfo.h"
+#include "base/model/conferencecall.h"
+#include "base/model/organization.h"
+#include "base/model/rvchat.h"
+#include "base/model/rvuser.h"
+#include "base/model/userinfo.h"
+#include "base/values/callparticipantid.h"
+#include "gui/chatview/historytitlebar.h"
+#include "gui/chatview/spambar.h"
+#include "gui/lists/modelusers.h"
+#include "gui/mainscreen/pagechats.h"
+#include "gui/widgets/flatbutton.h"
+#include "gui/widgets/iconbutton.h"
+#include "gui/widgets/messagebox.h"
+#include "tests/gui/support/guitest.h"
+#include "tests/server/uploadstore.h"
+#include "tests/support/logrecorder.h"
+#include "tl/schema/abuse/abuse.h"
+#include "tl/schema/administration/roles.h"
+#include "tl/schema/bot/bot.h"
+#include "tl/schema/bot/search.h"
+#include "tl/schema/conversation/editing.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+using chatviewtest::kWait;
+using chatviewtest::Rig;
+using crv::base::History;
+using crv::gui::HistoryView;
+using testsupport::LogRecorder;
+
+namespace {
+
+constexpr qint64 kReportRole = 6161;
+
+// The first argument word after a request's method id.
+qint32 firstWord(const testserver::ClientItem& item)
+{
+    return item.method.size() >= 8 ? qFromLittleEndian<qint32>(item.method.constData() + 4) : 0;
+}
+
+}  // namespace
+
+class TestHistoryViewActions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        crv::registerContextModels();
+        QString reason;
+        QVERIFY2(rig_.startAll(&reason), qPrintable(reason));
+        rig_.window()->resize(1000, 700);
+        // Requests answered by nothing here; the server records them.
+        for (const quint32 method :
+             {tl::conversation::TLPAddConversationUsers::kTypeId, tl::bot::TLPStartBot::kTypeId,
+              tl::abuse::TLPReportSpam::kTypeId, testserver::UploadStore::kInitUpload,
+              testserver::UploadStore::kSaveFilePart})
+            rig_.service.sessions->setRule(method,
+                                           testserver::RequestRule(testserver::Reply::Silence));
+    }
+    void cleanupTestCase()
+    {
+        rig_.stopAll();
+        crv::unregisterContextModels();
+    }
+    void init()
+    {
+        rig_.window()->showNormal();
+        rig_.window()->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(crv::AppServices::instance()->isInForeground(), kWait);
+    }
+
+    void actionButton_data();
+    void actionButton();
+    void spamBarAnswers();
+    void joinCallBar();
+    void droppedFiles();
+    void searchInsideTheConversation();
+
+private:
+    History* openAndSettle(crv::base::RVPeerData* peer)
+    {
+        History* history = rig_.openAndSettle(peer);
+        [&] { QVERIFY(history); }();
+        return history;
+    }
+    crv::base::RVChat* chat(qint64 id, qint32 role, bool isPublic)
+    {
+        crv::base::RVChat* chat = rig_.model()->findOrCreateChat(id);
+        chat->setTitle(QStringLiteral("Room %1").arg(id));
+        chat->setVersion(1);
+        chat->setRole(role);
+        chat->setPublic(isPublic);
+        return chat;
+    }
+    void setReportRole(bool granted)
+    {
+        crv::base::RVOrganization* organization = rig_.context()->organization();
+        if (granted) {
+            tl::administration::TL_accountRole record;
+            record.id = tl::core::TLlong(quint64(kReportRole));
+            record.name = tl::core::TLstring("reporters");
+            record.permissions.append(
+                QSharedPointer<tl::administration::TL_permissionReportSpam>::create());
+            organization->addRole(QSharedPointer<crv::base::AccountRole>::create(record));
+        } else {
+            organization->removeRole(kReportRole);
+        }
+        // As the role updates do.
+        rig_.context()->notifyRolesChanged();
+    }
+
+    Rig rig_;
+};
+
+void TestHistoryViewActions::actionButton_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint32>("request");
+    QTest::newRow("public chat not joined") << 0 << QStringLiteral("JOIN CONVERSATION")
+                                            << tl::conversation::TLPAddConversationUsers::kTypeId;
+    QTest::newRow("bot not started")
+        << 1 << QStringLiteral("START") << tl::bot::TLPStartBot::kTypeId;
+    QTest::newRow("started bot") << 2 << QString() << quint32(0);
+    QTest::newRow("joined chat") << 3 << QString() << quint32(0);
+    QTest::newRow("friend") << 4 << QString() << quint32(0);
+}
+
+// The button at the bottom names what the peer waits for and the list ends
+// above it; a click sends that request. Without it the list reaches the
+// bottom.
+void TestHistoryViewActions::actionButton()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(quint32, request);
+    static qint64 nextChat = 1200;
+    crv::base::RVPeerData* peer = nullptr;
+    if (kind == 0 || kind == 3) {
+        peer = chat(nextChat++,
+                    kind == 0 ? crv::base::RVChatParticipant::NoRole
+                              : crv::base::RVChatParticipant::Regular,
+                    true);
+    } else if (kind == 1 || kind == 2) {
+        peer = rig_.friendWith(2);
+        crv::base::RVBotInfo info{tl::bot::TL_botInfo()};
+        info.setStarted(kind == 2);
+        peer->toUser()->setBotInfo(info);
+    } else {
+        peer = rig_.friendWith(2);
+    }
+    rig_.historyOf(peer)->setLoaded();
+    openAndSettle(peer);
+    HistoryView* view = rig_.view();
+    crv::gui::FlatButton* button = view->actionButton();
+    QCOMPARE(view->isActionButtonActive(), !text.isEmpty());
+    QCOMPARE(button->isVisible(), !text.isEmpty());
+    const QRect list = view->messageList()->geometry();
+    if (text.isEmpty()) {
+        QCOMPARE(list.bottom(), view->height() - 1);
+        return;
+    }
+    QCOMPARE(button->text(), text);
+    QCOMPARE(button->geometry().bottom(), view->height() - 1);
+    QCOMPARE(list.bottom() + 1, button->geometry().top());
+    QVERIFY(!guitest::saveScreenshot(view, QStringLiteral("view-action-%1").arg(kind)).isEmpty());
+
+    const int before = rig_.arrivals(request);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(request), before + 1, kWait);
+    if (kind == 1) {
+        const auto arrivals = rig_.service.sessions->arrivals(request);
+        QCOMPARE(firstWord(arrivals.last()), qint32(peer->peerId().id));
+    }
+}
+
+// A stranger's bar: a click asks first and the confirmation reports the
+// user; revoking the role hides the bar at once and granting it shows it
+// again; closing hides it for good and the list takes its room.
+void TestHistoryViewActions::spamBarAnswers()
+{
+    setReportRole(true);
+    crv::base::RVPeerData* stranger = rig_.friendWith(3);
+    openAndSettle(stranger);
+    HistoryView* view = rig_.view();
+    crv::gui::ReportSpamBar* bar = view->spamBar();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), kWait);
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 3, bar->height() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.currentBox(), kWait);
+    QCOMPARE(rig_.currentText(),
+             QStringLiteral("Are you sure, you want to delete conversation and report the "
+                            "content as inappropriate?"));
+    const int reports = rig_.arrivals(tl::abuse::TLPReportSpam::kTypeId);
+    QVERIFY(rig_.clickBox(true));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::abuse::TLPReportSpam::kTypeId), reports + 1, kWait);
+    QCOMPARE(firstWord(rig_.service.sessions->arrivals(tl::abuse::TLPReportSpam::kTypeId).last()),
+             qint32(stranger->peerId().id));
+    // The bar's visibility is left to later peer updates.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.currentHolder(), kWait);
+    QVERIFY(bar->isVisible());
+
+    const int belowTitle = view->titleRect().bottom() + 2;
+    setReportRole(false);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(view->messageList()->geometry().top(), belowTitle);
+    setReportRole(true);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(view->messageList()->geometry().top(), bar->geometry().bottom() + 1);
+
+    crv::gui::IconButton* close = bar->closeButton();
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), kWait);
+    QVERIFY(stranger->toUser()->isReportSpamBarHidden());
+    QCOMPARE(view->messageList()->geometry().top(), belowTitle);
+    setReportRole(false);
+}
+
+// A conference in a joined chat offers the bar under the title; a click
+// opens the pre-join view. A broadcast is offered in red; with no call the
+// bar goes.
+void TestHistoryViewActions::joinCallBar()
+{
+    using Type = crv::base::ConferenceCallType;
+    crv::base::RVChat* room = chat(1300, crv::base::RVChatParticipant::Regular, false);
+    rig_.historyOf(room)->setLoaded();
+    openAndSettle(room);
+    HistoryView* view = rig_.view();
+    crv::gui::FlatButton* bar = view->joinCallButton();
+    QVERIFY(!bar->isVisible());
+
+    rig_.model()->addConferenceCall(room->peerId(), 77, crv::base::CallParticipantId(8),
+                                    Type(Type::Democracy, true, true));
+    rig_.context()->peerUpdated(room, crv::base::RVPeerData::CallState);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), kWait);
+    QCOMPARE(bar->text(), QStringLiteral("Click to join conference"));
+    QCOMPARE(bar->geometry().top(), view->titleRect().bottom() + 2);
+    QVERIFY(!guitest::saveScreenshot(view, QStringLiteral("view-join-call")).isEmpty());
+    LogRecorder log;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("showConferenceCallJoin")), 1, kWait);
+
+    rig_.model()->removeConferenceCall(room->peerId());
+    rig_.model()->addConferenceCall(room->peerId(), 78, crv::base::CallParticipantId(8),
+                                    Type(Type::Broadcast, true, false));
+    rig_.context()->peerUpdated(room, crv::base::RVPeerData::CallState);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->text(), QStringLiteral("Click to join broadcasting"), kWait);
+    QVERIFY(bar->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(bar->currentColor(), QColor(228, 67, 71), kWait);
+
+    rig_.model()->removeConferenceCall(room->peerId());
+    rig_.context()->peerUpdated(room, crv::base::RVPeerData::CallState);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), kWait);
+}
+
+// A drag whose first item is a folder is refused; two dropped files become
+// one task that uploads both.
+void TestHistoryViewActions::droppedFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList files;
+    for (const char* name : {"notes.txt", "plan.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2000, 'x'));
+        files.append(file.fileName());
+    }
+    openAndSettle(rig_.friendWith(3));
+    HistoryView* view = rig_.view();
+    const auto dragWith = [view](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(50, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view, &enter);
+        return enter.isAccepted();
+    };
+    QVERIFY(!dragWith({QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(files[0])}));
+    QVERIFY(!dragWith({QUrl(QStringLiteral("https://example.org/a.txt"))}));
+    const QList<QUrl> urls{QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])};
+    QVERIFY(dragWith(urls));
+
+    const int uploads = rig_.arrivals(testserver::UploadStore::kInitUpload);
+    QMimeData data;
+    data.setUrls(urls);
+    QDropEvent drop(QPointF(50, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view, &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(testserver::UploadStore::kInitUpload), uploads + 2,
+                              kWait);
+}
+
+// The title's search button searches this conversation from the chats
+// page; pressed again it ends that search.
+void TestHistoryViewActions::searchInsideTheConversation()
+{
+    crv::base::RVPeerData* peer = rig_.friendWith(3);
+    openAndSettle(peer);
+    auto* chats = qobject_cast<crv::gui::PageChats*>(rig_.mainScreen()->page(0));
+    QVERIFY(chats);
+    QVERIFY(!chats->isPeerMessagesSearch());
+    emit rig_.view()->titleBar()->searchClicked();
+    QCOMPARE(rig_.mainScreen()->currentPageId(), 0);
+    QVERIFY(chats->isPeerMessagesSearch());
+    emit rig_.view()->titleBar()->searchClicked();
+    QVERIFY(!chats->isPeerMessagesSearch());
+}
+
+int main(int argc, char** argv)
+{
+    return chatviewtest::runWithWindowManager<TestHistoryViewActions>(argc, argv);
+}
+
+#include "tst_historyviewactions.moc"
