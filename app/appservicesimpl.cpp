@@ -2,6 +2,7 @@
 
 #include "app/appupdater.h"
 #include "app/dumpssender.h"
+#include "app/eventhandoff.h"
 #include "app/filedialogs.h"
 #include "app/rvapp.h"
 
@@ -152,6 +153,12 @@ void RVAppServices::selectSaveFileName(const QString& suggestedName, const QStri
                                        const std::function<void(const QString&)>& callback)
 {
     system::selectSaveFileName(suggestedName, filter, callback);
+}
+
+bool RVAppServices::openMailDraft(const QString& recipient, const QString& subject,
+                                  const QString& body)
+{
+    return system::openMailDraft(recipient, subject, body);
 }
 
 }  // namespace crv

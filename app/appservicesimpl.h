@@ -33,6 +33,8 @@ public:
                      const QString& title = QString()) override;
     void selectSaveFileName(const QString& suggestedName, const QString& filter,
                             const std::function<void(const QString&)>& callback) override;
+    bool openMailDraft(const QString& recipient, const QString& subject,
+                       const QString& body) override;
 };
 
 }  // namespace crv

@@ -62,6 +62,8 @@
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/pagechats.h"
 #include "gui/signin/startupcodepage.h"
+#include "gui/signin/startupemailpage.h"
+#include "gui/signin/startupoauthpage.h"
 #include "gui/signin/startuporganizationpage.h"
 #include "gui/signin/startuporganizationsignuppage.h"
 #include "gui/signin/startuppasswordpage.h"
@@ -75,6 +77,7 @@
 #include "gui/windows/uifacadeimpl.h"
 #include "mmedia/audioplaydevice.h"
 #include "mmedia/audiorecorder.h"
+#include "mmedia/callsrecorder.h"
 #include "mmedia/player.h"
 #include "net/networkserviceimpl.h"
 #include "net/servicelocator.h"
@@ -125,6 +128,16 @@ RVAppServices& appServices()
     static RVAppServices services;
     return services;
 }
+
+// Hands every call state to the call recorders, which live below the call
+// manager's watcher list.
+class RecorderStateWatcher : public calls::CallWatcher {
+public:
+    void callStateChanged(CallStates state) override
+    {
+        calls::CallsRecorder::notifyCallState(state);
+    }
+};
 
 }  // namespace
 
@@ -282,6 +295,8 @@ bool RVApp::init()
     registerContextModels();
     // The update handlers reach the call manager through its seam.
     calls::registerCallSignalling();
+    // The call recorders reset themselves when a call goes away.
+    static RecorderStateWatcher recorderStateWatcher;
     appManager_ = new base::RVAppManager(&appServices(), service);
     accountManager_ = new base::AccountManager();
 
@@ -376,8 +391,15 @@ bool RVApp::initGui()
     gui::MainWindow::setScreenMaker(
         gui::MainWindow::ScreenStartup,
         [](gui::MainWindow* window, base::Context*) { return new gui::StartupScreen(window); });
+    // The screen itself refuses row 0 while the OAuth feature is off.
+    gui::StartupScreen::setPageMaker(gui::StartupScreen::OAuth, [](gui::StartupScreen* screen) {
+        return new gui::StartupOAuthPage(screen);
+    });
     gui::StartupScreen::setPageMaker(gui::StartupScreen::QrCode, [](gui::StartupScreen* screen) {
         return new gui::StartupQrCodeAuthPage(screen);
+    });
+    gui::StartupScreen::setPageMaker(gui::StartupScreen::Email, [](gui::StartupScreen* screen) {
+        return new gui::StartupEmailPage(screen);
     });
     gui::StartupScreen::setPageMaker(gui::StartupScreen::Phone, [](gui::StartupScreen* screen) {
         return new gui::StartupPhonePage(screen);
@@ -496,6 +518,9 @@ void RVApp::cleanup()
     mmedia::uninitialize();
     // 23. The call library, after every connection was released.
     calls::cleanupCallLibrary();
+    // 26. The call recorders 0 to 3, each reset and then deleted.
+    for (qint32 index = 0; index < calls::CallsRecorder::kCount; ++index)
+        calls::CallsRecorder::deleteInstance(index);
     shutdownPlatform();
     delete environment_;
     environment_ = nullptr;

@@ -779,6 +779,15 @@ void CallsManager::handleOfferReady(qint32 kind, const QString& offer)
         sender->sendConferenceCallRequestRenegotiation(kind, offer, 0);
         return;
     }
+    if (kind == VideoPublish) {
+        if (!sdpOf(offer).contains(QLatin1String("m=video")) && !call_->isBroadcast()) {
+            logLine(AppLog::Error, LogNormal,
+                    "handleOfferReady() no video track in the offer to publish");
+            return;
+        }
+        sender->sendConferenceCallPublishVideo();
+        return;
+    }
     if (kind == AudioRoom) {
         if (conferenceCall() || call_->testFlags(JoinedByToken))
             sender->sendConferenceCallJoin();
@@ -795,8 +804,15 @@ void CallsManager::handleAnswerReady(qint32 kind, const QString& answer,
     if (!call_->isActive() || (!call_->isIncoming() && kind != VideoSub))
         return;
     call_->setAnswer(kind, answer, qint32(subscriptionId));
-    if (!call_->isConference() && call_->isAccepted())
+    if (call_->isConference()) {
+        if (kind != VideoSub)
+            return;
+        CallsRpcSender::instance()->sendConferenceCallStartVideoSubscription(int(subscriptionId));
+        if (call_->isBroadcast())
+            call_->setState(ACTIVE);
+    } else if (call_->isAccepted()) {
         CallsRpcSender::instance()->sendAnswer();
+    }
 }
 
 void CallsManager::handleCandidateReady(qint32 kind, const QString& candidate,
@@ -830,6 +846,9 @@ void CallsManager::handleConnected(qint32 kind)
         audioRoom_->setMicrophoneEnabled(false);
         CallsRpcSender::instance()->sendConferenceCallMuteAudio(true);
     }
+    if (call_->isConference() && kind == AudioRoom && !call_->isReconnecting() &&
+        !(call_->testFlags(CameraMuted) && call_->testFlags(DesktopMuted)))
+        publishVideo();
     if ((kind == VideoPublish || kind == VideoSub) &&
         !(call_->isBroadcast() && kind == VideoPublish))
         return;
@@ -1196,6 +1215,8 @@ void CallsManager::onParticipantDisconnected(const base::ConferenceCallParticipa
     // Also after the drop: the own leave is what ends DISCONNECTING.
     if (participant && participant->isSelf())
         signalingConferenceCallCanDrop(participant->callId());
+    else if (participant && participant->isVideoPublished() && !participant->isVideoMuted())
+        onParticipantLeaving(participant);
 }
 
 void CallsManager::onConferenceCallDestroyed()

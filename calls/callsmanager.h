@@ -73,6 +73,15 @@ public:
     void signalingAudioConferenceCallCandidate(const CallId& callId, const QString& candidate);
     void signalingConferenceCallChanged(const CallId& callId, const base::ConferenceCallType& type);
     void signalingConferenceCallCanDrop(tcallid callId);
+    // The server's notices about the video connections of the conference.
+    void signalingConferenceCallOffer(const CallId& callId, const QString& offer,
+                                      tsubscriptionid subscriptionId,
+                                      const base::CallParticipantId& participant);
+    void signalingConferenceCallAnswerVideo(const CallId& callId, const QString& answer);
+    void signalingConferenceCallPublisherCandidate(const CallId& callId, const QString& candidate);
+    void signalingConferenceCallSubscriberCandidate(const CallId& callId,
+                                                    tsubscriptionid subscriptionId,
+                                                    const QString& candidate);
 
     // Sets the microphone flag and tells the microphone's connection.
     void setMicrophoneMuted(bool muted);
@@ -83,6 +92,12 @@ public:
     void onParticipantAllowedToSpeakChanged(
         const base::ConferenceCallParticipantPtr& participant) override;
     void onParticipantDisconnected(const base::ConferenceCallParticipantPtr& participant) override;
+    // The other participants' video.
+    void onParticipantLeaving(const base::ConferenceCallParticipantPtr& participant) override;
+    void onParticipantVideoPublishedChanged(
+        const base::ConferenceCallParticipantPtr& participant) override;
+    void onParticipantVideoMuteChanged(
+        const base::ConferenceCallParticipantPtr& participant) override;
     void onConferenceCallDestroyed() override;
 
     // The connection of `kind`: the three fixed ones, or the subscription of
@@ -99,6 +114,11 @@ public:
 
     QList<tsubscriptionid> subscriptions() const;
 
+    // Closes and forgets subscription `subscriptionId`; false when there is none.
+    bool removeSubscription(tsubscriptionid subscriptionId);
+    // Releases the started publisher; false when it was not started.
+    bool releaseVideoPublisher();
+
 signals:
     void rendererChanged(voxalin::VideoRendererPtr renderer, voxalin::VideoRendererType type);
     void videoMuteChanged(voxalin::VideoRendererType type, bool isMuted);
@@ -106,6 +126,11 @@ signals:
     void requestToSpeakChanged(bool requested);
     void allowToSpeakChanged(bool allowed);
     void subscriptionRemoved(tsubscriptionid subscriptionId);
+    void subscriptionCreated(tsubscriptionid subscriptionId);
+    void subscriptionVideoMuteChanged(tsubscriptionid subscriptionId, bool isMuted);
+    void subscriptionVideoSwitched(tsubscriptionid subscriptionId,
+                                   base::CallParticipantId participantId);
+    void subscriptionSubstreamSwitched(tsubscriptionid subscriptionId, qint32 substream);
     void statsTextReport(CallRtc rtcType, tsubscriptionid subscriptionId, QString textReport);
 
 public slots:
@@ -144,6 +169,19 @@ public slots:
 
     void onCallStateChanged(CallStates state);
 
+    // Conference video: the own publisher, and at most six subscriptions
+    // to the other participants' video.
+    bool publishVideo();
+    void subscribeVideos();
+    bool subscribeVideo(base::CallParticipantId participantId);
+    void subscribeAnyVideo();
+    void unsubscribeVideo(tsubscriptionid subscriptionId);
+    bool switchToAnotherVideo(tsubscriptionid subscriptionId);
+    void removeSubscriptionRequest(base::CallParticipantId participantId);
+    void switchSubscriptionTo(tsubscriptionid subscriptionId,
+                              base::CallParticipantId participantId);
+    void switchSubscriptionSubstream(tsubscriptionid subscriptionId, qint32 substream);
+
 private:
     struct ProxyDeleter {
         void operator()(RtcProxy* proxy) const;
@@ -166,6 +204,13 @@ private:
     // Whether `participant` is the user in the observed conference of an
     // active call.
     bool isOwnParticipant(const base::ConferenceCallParticipantPtr& participant) const;
+    // Whether `participant` is another one of the observed conference of an
+    // active call.
+    bool isOtherParticipant(const base::ConferenceCallParticipantPtr& participant) const;
+    bool isSubscriptionLimitReached() const;
+    // The new subscription's proxy, in the map, with its offer stored; null
+    // at the limit.
+    RtcProxy* createVideoSubscriptionRtc(tsubscriptionid subscriptionId, const QString& offer);
 
     // The events of one connection, with the kind and subscription id bound
     // when it was wired.

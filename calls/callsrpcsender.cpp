@@ -1,6 +1,7 @@
 #include "calls/callsrpcsender.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "app/core/applog.h"
 #include "app/core/numbers.h"
@@ -13,6 +14,7 @@
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
 #include "base/model/tltext.h"
+#include "calls/callstimings.h"
 #include "config/callsconfig.h"
 #include "config/globalconfig.h"
 #include "net/error.h"
@@ -980,6 +982,178 @@ void CallsRpcSender::sendConferencePing()
             },
             [](const Error& error) { logRequestError("conference::TLPPing", error); }),
         tl::core::TLint(conference ? conference->version() : 0));
+}
+
+}  // namespace crv::calls
+
+namespace crv::calls {
+
+void CallsRpcSender::sendConferenceCallPublishVideo()
+{
+    using Request = tl::calls::conference::TLPPublishVideo;
+    if (!call_)
+        return;
+    const char* refusal = !call_->isConference() ? "not a conference call"
+                          : !call_->peer()       ? "peer not found"
+                                                 : nullptr;
+    if (refusal) {
+        refused("sendConferenceCallPublishVideo()", refusal);
+        if (owner_)
+            owner_->releaseVideoPublisher();
+        failCall(false);
+        return;
+    }
+    logLine(AppLog::Info, LogNormal, Request::kClassName);
+    sendToConference<Request>("sendConferenceCallPublishVideo",
+                              rpc::makeErrorCallback([this](const Error& error) {
+                                  logRequestError(Request::kClassName, error);
+                                  if (owner_)
+                                      owner_->releaseVideoPublisher();
+                                  // The call goes on without the video.
+                                  if (error.code() == 100)
+                                      showInfo("You are not allowed to publish video stream.");
+                                  else
+                                      UiFacade::instance()->showError(
+                                          QCoreApplication::translate(
+                                              "CallsRpcSender", "Failed to publish video stream."),
+                                          QString());
+                              }),
+                              tl::core::TLstring(call_->offer(VideoPublish)));
+}
+
+void CallsRpcSender::sendConferenceCallSubscribeVideo(const base::CallParticipantId& participant)
+{
+    using Request = tl::calls::conference::TLPSubscribeVideo;
+    if (!call_)
+        return;
+    const QString line = QStringLiteral("TLPSubscribeVideo( [rid] = %1 )").arg(participant.id());
+    logLine(AppLog::Info, LogNormal, line);
+    sendToConference<Request>(
+        "sendConferenceCallSubscribeVideo",
+        QSharedPointer<ArrivalCallback>::create(
+            [line] { logLine(AppLog::Info, LogNormal, line + QStringLiteral(" successful")); },
+            [this, line, participant](const Error& error) {
+                logLine(AppLog::Error, LogNormal, line, error.toString());
+                if (error.code() == 19 || error.code() == 72 || error.isTemporary()) {
+                    QTimer::singleShot(callsTimings().subscribeRetry, Qt::CoarseTimer, &retries_,
+                                       [this, participant] { retrySubscription(participant); });
+                } else if (call_ && call_->isActive() && owner_) {
+                    owner_->removeSubscriptionRequest(participant);
+                }
+            }),
+        participant.toTL(),
+        QSharedPointer<tl::calls::conference::TL_inputVideoSubstreamParamsSVC>::create(
+            tl::core::TLint(0), tl::core::TLint(2)));
+}
+
+void CallsRpcSender::retrySubscription(const base::CallParticipantId& participant)
+{
+    if (!call_ || !call_->isActive())
+        return;
+    const base::ConferenceCall* conference = call_->conferenceCall();
+    const base::ConferenceCallParticipantPtr present =
+        conference ? conference->participant(participant) : base::ConferenceCallParticipantPtr();
+    if (call_->subscriptionCount() <= 5 && present && present->isVideoPublished())
+        sendConferenceCallSubscribeVideo(participant);
+    else if (owner_)
+        owner_->removeSubscriptionRequest(participant);
+}
+
+void CallsRpcSender::handleSubscriptionError(const char* request, int subscriptionId,
+                                             const Error& error)
+{
+    logRequestError(request, error);
+    if (call_ && !call_->subscriptionParticipant(subscriptionId).isNull())
+        showUserMessage(error);
+}
+
+void CallsRpcSender::sendConferenceCallStartVideoSubscription(int subscriptionId)
+{
+    using Request = tl::calls::conference::TLPStartVideoSubscription;
+    if (!call_)
+        return;
+    call_->setSubscriptionSubstream(subscriptionId, 0);
+    logLine(AppLog::Info, LogNormal, Request::kClassName);
+    sendToConference<Request>("sendConferenceCallStartVideoSubscription",
+                              rpc::makeErrorCallback([this, subscriptionId](const Error& error) {
+                                  handleSubscriptionError("TLPGroupCallStartVideoSubscription",
+                                                          subscriptionId, error);
+                              }),
+                              tl::core::TLint(subscriptionId),
+                              tl::core::TLstring(call_->answer(VideoSub, subscriptionId)));
+}
+
+void CallsRpcSender::sendConferenceCallStopVideoSubscription(int subscriptionId)
+{
+    using Request = tl::calls::conference::TLPStopVideoSubscription;
+    if (!call_)
+        return;
+    logLine(AppLog::Info, LogNormal, Request::kClassName);
+    sendToConference<Request>("sendConferenceCallStopVideoSubscription",
+                              rpc::makeErrorCallback([this, subscriptionId](const Error& error) {
+                                  handleSubscriptionError("TLPGroupCallStopVideoSubscription",
+                                                          subscriptionId, error);
+                              }),
+                              tl::core::TLint(subscriptionId));
+}
+
+void CallsRpcSender::sendConferenceCallSwitchVideo(int subscriptionId,
+                                                   const base::CallParticipantId& participant)
+{
+    using Request = tl::calls::conference::TLPSwitchVideo;
+    if (!call_)
+        return;
+    if (!call_->peer()) {
+        refused("sendConferenceCallSwitchVideo()", "peer not found");
+        return;
+    }
+    if (!call_->isConference()) {
+        refused("sendConferenceCallSwitchVideo()", "only for conference call");
+        return;
+    }
+    if (call_->isBroadcast())
+        return;
+    logLine(AppLog::Info, LogNormal,
+            QStringLiteral("TLPSwitchVideo ( [callId] = %1, [rid] = %2, [subscribtionId] = %3 )")
+                .arg(quint64(call_->callId()))
+                .arg(participant.id())
+                .arg(subscriptionId));
+    sendToConference<Request>(
+        "sendConferenceCallSwitchVideo",
+        rpc::makeErrorCallback([this, subscriptionId, participant](const Error& error) {
+            logRequestError(Request::kClassName, error);
+            if (error.code() == 72 || !call_ || call_->subscriptionCount() == 0 || !owner_)
+                return;
+            owner_->removeSubscription(subscriptionId);
+            owner_->subscribeVideo(participant);
+        }),
+        participant.toTL(), tl::core::TLint(subscriptionId));
+}
+
+void CallsRpcSender::sendConferenceCallSwitchVideoSubstream(int subscriptionId, int substream)
+{
+    using Request = tl::calls::conference::TLPSwitchVideoSubstream;
+    if (!call_)
+        return;
+    if (!call_->peer()) {
+        refused("sendGroupCallSwitchVideoSubstream()", "peer not found");
+        return;
+    }
+    if (!call_->isConference()) {
+        refused("sendGroupCallSwitchVideoSubstream()", "only for group call");
+        return;
+    }
+    logLine(
+        AppLog::Info, LogNormal,
+        QStringLiteral("TLPSwitchVideoSubstream ( [callId] = %1, [subid] = %2, [substream] = %3 )")
+            .arg(quint64(call_->callId()))
+            .arg(subscriptionId)
+            .arg(substream));
+    sendToConference<Request>(
+        "sendConferenceCallSwitchVideoSubstream", loggedErrors("TLPGroupCallSwitchVideoSubstream"),
+        tl::core::TLint(subscriptionId),
+        QSharedPointer<tl::calls::conference::TL_inputVideoSubstreamParamsSVC>::create(
+            tl::core::TLint(substream), tl::core::TLint(2)));
 }
 
 }  // namespace crv::calls

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -91,6 +92,17 @@ public:
     // Turns the one-to-one call into a conference with the given users.
     void sendConferenceCallUpgrade(const QSet<qint64>& userIds);
 
+    // Conference video: the publisher's stored offer, a participant's video
+    // (asked again after a refusal that may pass), a subscription's stored
+    // answer, its end, the participant it shows and the layer it receives.
+    void sendConferenceCallPublishVideo();
+    void sendConferenceCallSubscribeVideo(const base::CallParticipantId& participant);
+    void sendConferenceCallStartVideoSubscription(int subscriptionId);
+    void sendConferenceCallStopVideoSubscription(int subscriptionId);
+    void sendConferenceCallSwitchVideo(int subscriptionId,
+                                       const base::CallParticipantId& participant);
+    void sendConferenceCallSwitchVideoSubstream(int subscriptionId, int substream);
+
     base::IOrganizationContext* organizationContext() override { return context(); }
 
     // The options of every request: one send's time-out and the sends.
@@ -106,6 +118,10 @@ private:
     void failCall(bool drop);
     void handleJoinError(const char* request, const Error& error);
     void sendConferencePing();
+    void retrySubscription(const base::CallParticipantId& participant);
+    // The start and stop errors: a message only for a subscription the
+    // record knows a participant of.
+    void handleSubscriptionError(const char* request, int subscriptionId, const Error& error);
     // The three mutes: sent only in an active conference with a peer.
     template <typename Request>
     AbstractAsyncOp sendMute(const char* operation, bool muted);
@@ -129,6 +145,8 @@ private:
     AbstractAsyncOp screenSharingOp_;
     AbstractAsyncOp connectionStateOp_;
     AbstractAsyncOp conferenceCreateOp_;
+    // Owns the pending subscription retries, which end with the sender.
+    QObject retries_;
 };
 
 }  // namespace crv::calls

@@ -12,6 +12,7 @@ struct CallsTimings {
     qint32 endFollowUp = 1000;       // from ERROR or DISCONNECTING to INACTIVE
     qint32 durationTick = 500;       // refresh of the peer's views while ACTIVE
     qint32 ratingThreshold = 60000;  // least time since activation for a rating
+    qint32 subscribeRetry = 2000;    // a refused video subscription asked again
 };
 
 // The process-wide record.

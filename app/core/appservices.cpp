@@ -121,4 +121,9 @@ void AppServices::selectSaveFileName(const QString&, const QString&,
 {
 }
 
+bool AppServices::openMailDraft(const QString&, const QString&, const QString&)
+{
+    return false;
+}
+
 }  // namespace crv

@@ -79,6 +79,10 @@ public:
                              const QString& title = QString());
     virtual void selectSaveFileName(const QString& suggestedName, const QString& filter,
                                     const std::function<void(const QString&)>& callback);
+    // A "mailto:" draft in the user's mail program; false when it cannot be
+    // opened (always, unregistered).
+    virtual bool openMailDraft(const QString& recipient, const QString& subject,
+                               const QString& body);
 };
 
 }  // namespace crv

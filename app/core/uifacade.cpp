@@ -309,6 +309,21 @@ QPixmap UiFacade::screenshotImage(QWidget*)
     return QPixmap();
 }
 
+void UiFacade::showStartQuickMeetingDialog()
+{
+    logMissing("showStartQuickMeetingDialog");
+}
+
+void UiFacade::showQuickCallInfo(qint64, const QString&)
+{
+    logMissing("showQuickCallInfo");
+}
+
+void UiFacade::showJoinQuickCallDialog(const base::MeetingInvitationInfo&, base::Context*)
+{
+    logMissing("showJoinQuickCallDialog");
+}
+
 UiFacade::~UiFacade()
 {
     if (registered == this)

@@ -203,6 +203,14 @@ public:
     // The dialogs that create a group and an anonymous group.
     virtual void showCreateChatDialog();
     virtual void showCreateAnonymousChatDialog();
+    // The quick meeting dialogs: the start, shown modally on the current
+    // context, and the invitation details of the meeting chat just made.
+    virtual void showStartQuickMeetingDialog();
+    virtual void showQuickCallInfo(qint64 chatId, const QString& token);
+    // The question before joining the conversation of a call link, modal,
+    // beside the dialogs already shown.
+    virtual void showJoinQuickCallDialog(const base::MeetingInvitationInfo& invitation,
+                                         base::Context* context);
 
 signals:
     void mainWndStateChanged();

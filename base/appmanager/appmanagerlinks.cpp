@@ -77,10 +77,10 @@ void openInvitation(RVAppManager* manager, Context* context, const MeetingInvita
     if (!conversation)
         return;
     if (conversation->isNotJoined()) {
-        // The join dialogs come with the call dialogs.
-        linkLog(AppLog::Warn, LogNormal,
-                conversation->isAnonymousChat() ? "JoinAnonymousCallDialog not handled"
-                                                : "JoinQuickCallDialog not handled");
+        if (conversation->isAnonymousChat())
+            linkLog(AppLog::Warn, LogNormal, "JoinAnonymousCallDialog not handled");
+        else
+            UiFacade::instance()->showJoinQuickCallDialog(info, context);
         return;
     }
     UiFacade::instance()->showPeerHistory(conversation);

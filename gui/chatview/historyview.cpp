@@ -5,6 +5,7 @@
 #include "base/api/apiwrapper.h"
 #include "base/appmanager/meetinginvitationinfo.h"
 #include "base/context/context.h"
+#include "base/history/draft.h"
 #include "base/history/history.h"
 #include "base/history/historyitem.h"
 #include "base/history/historymedia.h"
@@ -20,10 +21,12 @@
 #include "calls/callsmanager.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
+#include "gui/chatview/attachmentsmenu.h"
 #include "gui/chatview/chatmembersselector.h"
 #include "gui/chatview/historycontent.h"
 #include "gui/chatview/historyoverlay.h"
 #include "gui/chatview/historytitlebar.h"
+#include "gui/chatview/messageinput.h"
 #include "gui/chatview/spambar.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/pagechats.h"
@@ -32,6 +35,7 @@
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/scrollarea.h"
+#include "gui/widgets/textinput.h"
 #include "gui/windows/mainwindow.h"
 #include "mmedia/player.h"
 #include "tl/schema/account/account.h"
@@ -74,6 +78,12 @@ int popupGap()
 
 // Who may be offered the report-spam bar.
 constexpr qint32 kSpamReportPermission = 13;
+
+// Popups over the composer overlap it by twice this.
+int popupOverlap()
+{
+    return scaled(2, gui::style.scale);
+}
 
 int joinBarHeight()
 {
@@ -123,9 +133,34 @@ HistoryView::HistoryView(MainScreen* mainScreen) : AbstractView(mainScreen)
     toBottomButton_ = new JumpToBottomButton(this);
     connect(toBottomButton_, &JumpToBottomButton::clicked, this, &HistoryView::scrollToBottom);
     toBottomButton_->hide();
+    input_ = new MessageInput(this);
+    // Floats over the whole screen, placed in its coordinates.
+    attachmentsMenu_ = new AttachmentsMenu(mainScreen ? static_cast<QWidget*>(mainScreen) : this);
+    attachmentsMenu_->hide();
     membersSelector_ = new ChatMembersSelector(this, context());
     membersSelector_->setHideOnLeave(false);
     membersSelector_->hide();
+    autocomplete_ = new AutocompleteList(input_->textField(), this);
+    autocomplete_->hide();
+    connect(input_, &MessageInput::heightChanged, this, &HistoryView::adjustLayout);
+    connect(input_, &MessageInput::cursorPositionChanged, this,
+            &HistoryView::onInputAreaCursorPositionChanged);
+    connect(input_, &MessageInput::attachmentButtonClicked, this,
+            &HistoryView::sendDefaultAttachment);
+    connect(input_, &MessageInput::attachmentButtonEnter, this, &HistoryView::showAttachments);
+    connect(input_, &MessageInput::attachmentButtonLeave, this, &HistoryView::hideAttachments);
+    connect(input_, &MessageInput::unhandledNavigationKey, this,
+            &HistoryView::navigationKeyHandler);
+    connect(attachmentsMenu_, &MenuToolBox::itemSelected, this,
+            &HistoryView::onMenuAttachmentsItemSelected);
+    connect(attachmentsMenu_, &ToolBox::fadedOut, this, [this] {
+        layoutHistory();
+        content_->updateSize();
+    });
+    connect(autocomplete_, &AutocompleteList::heightChanged, this, &HistoryView::adjustLayout);
+    connect(autocomplete_, &AutocompleteList::selected, this, &HistoryView::onAutocompleteSelected);
+    attachmentsMenu_->updateSize();
+    input_->hide();
     joinCallButton_ =
         new FlatButton(this, QString(), gui::style.accent, gui::style.common.buttonPaddingX,
                        gui::style.common.buttonPaddingY, gui::style.fontSemibold13);
@@ -142,6 +177,8 @@ HistoryView::HistoryView(MainScreen* mainScreen) : AbstractView(mainScreen)
     actionButton_->hide();
     setAcceptDrops(true);
     scrollArea_->setFocusPolicy(Qt::NoFocus);
+    scrollArea_->setFocusProxy(input_);
+    setFocusProxy(input_);
     QScrollBar* bar = scrollArea_->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &HistoryView::updateToBottomButton);
     connect(bar, &QScrollBar::rangeChanged, this, &HistoryView::updateToBottomButton);
@@ -168,6 +205,12 @@ void HistoryView::setPeer(base::RVPeerData* peer)
     if (peer == peer_)
         return;
     peer_ = peer;
+    if (history_ && !readOnly_)
+        input_->saveDraft();
+    {
+        const QSignalBlocker blocker(input_);
+        input_->clear();
+    }
     // Animations and a video of the conversation left stop with it.
     if (mmedia::Player::exists()) {
         mmedia::Player* player = mmedia::Player::instance();
@@ -185,6 +228,18 @@ void HistoryView::setPeer(base::RVPeerData* peer)
         readOnly_ = true;
         history_ = nullptr;
     }
+    input_->setVisible(!readOnly_);
+    spamBar_->setVisible(offersSpamReport(true));
+    updateActionButton();
+    updateJoinCallButton();
+    if (parentMainScreen())
+        titleBar_->refresh();
+    input_->setHistory(history_);
+    attachmentsMenu_->hide();
+    membersSelector_->hide();
+    autocomplete_->hide();
+    autocomplete_->setFilter(QString(), AutocompleteList::NoText);
+    autocomplete_->setPeer(peer_);
     if (history_ && history_->isPersistent() && ctx) {
         const base::RVConversationPeer* conversation = peer_->toConversationPeer();
         if ((peer_->isChat() || peer_->isAnonymousChat()) && conversation &&
@@ -192,16 +247,17 @@ void HistoryView::setPeer(base::RVPeerData* peer)
             ctx->apiWrapper()->requestFullConversationInfo(conversation);
         sendNavigationState(false);
     }
-    spamBar_->setVisible(offersSpamReport(true));
-    updateActionButton();
-    updateJoinCallButton();
-    if (parentMainScreen())
-        titleBar_->refresh();
-    membersSelector_->hide();
     adjustLayout();
     updateToBottomButton();
     layoutHistory();
     content_->setHistory(history_);
+    input_->setFocus(Qt::OtherFocusReason);
+}
+
+void HistoryView::saveDraft()
+{
+    if (history_ && !readOnly_)
+        input_->saveDraft();
 }
 
 void HistoryView::sendNavigationState(bool conversationList)
@@ -222,6 +278,7 @@ void HistoryView::sendNavigationState(bool conversationList)
 
 void HistoryView::activate()
 {
+    attachmentsMenu_->hide();
     membersSelector_->hide();
     updateJoinCallButton();
     if (history_)
@@ -234,8 +291,10 @@ void HistoryView::reset()
     history_ = nullptr;
     peer_ = nullptr;
     readOnly_ = true;
+    autocomplete_->reset();
     if (parentMainScreen())
         titleBar_->refresh();
+    input_->reset();
     content_->clear();
     adjustLayout();
 }
@@ -254,6 +313,7 @@ void HistoryView::layoutHistory()
 
 void HistoryView::relayout()
 {
+    input_->setMaximumInputHeight(int(0.4 * height()));
     adjustLayout();
     layoutHistory();
     content_->updateSize();
@@ -281,15 +341,30 @@ void HistoryView::adjustLayout()
         top += barHeight;
     }
     const int actionHeight = actionActive_ ? actionButton_->height() : 0;
-    // Until the composer comes every conversation lays out as read-only:
-    // the action button sits at the very bottom.
-    actionButton_->setGeometry(border, height() - actionHeight, width() - border,
-                               actionButton_->height());
-    actionButton_->raise();
-    joinCallButton_->setGeometry(border, titleRect_.bottom() + 1 + border, width() - border,
-                                 joinBarHeight());
+    const int inner = width() - border;
+    joinCallButton_->setGeometry(border, titleRect_.bottom() + 1 + border, inner, joinBarHeight());
     joinCallButton_->raise();
-    scrollArea_->setGeometry(border, top, width() - border, height() - top - actionHeight);
+    // Read-only: the action button at the very bottom. Writable: the
+    // composer there, the action button right above it.
+    int bottom = height();
+    if (!readOnly_) {
+        const int inputHeight = input_->height();
+        bottom -= inputHeight;
+        input_->setGeometry(border, bottom, inner, inputHeight);
+        autocomplete_->setGeometry(border, bottom - 1 - autocomplete_->height(), inner,
+                                   autocomplete_->height());
+        autocomplete_->raise();
+    }
+    actionButton_->setGeometry(border, bottom - actionHeight, inner, actionButton_->height());
+    actionButton_->raise();
+    scrollArea_->setGeometry(border, top, inner, bottom - actionHeight - top);
+    if (!readOnly_) {
+        // Over the whole screen, overlapping the composer.
+        QWidget* screen = attachmentsMenu_->parentWidget();
+        const QPoint origin = screen == this ? QPoint() : mapTo(screen, QPoint(0, 0));
+        attachmentsMenu_->move(origin.x() + popupGap(), origin.y() + bottom + 2 * popupOverlap() -
+                                                            attachmentsMenu_->height());
+    }
     const QRect list = scrollArea_->geometry();
     toBottomButton_->move(list.right() + 1 - jumpButtonMargin() - toBottomButton_->width(),
                           list.bottom() + 1 - jumpButtonMargin() - toBottomButton_->height());
@@ -351,6 +426,8 @@ void HistoryView::showChildren()
     if (history_ && !titleRect_.isNull())
         titleBar_->show();
     spamBar_->setVisible(offersSpamReport(false));
+    input_->setVisible(!readOnly_);
+    autocomplete_->setVisible(history_ && !autocomplete_->isEmpty());
     actionButton_->setVisible(history_ && actionActive_);
     updateJoinCallButton();
     scrollArea_->show();
@@ -365,6 +442,9 @@ void HistoryView::paintEvent(QPaintEvent*)
     painter.fillRect(titleRect_, gui::style.white->color);
     painter.fillRect(QRect(titleRect_.left(), titleRect_.bottom() + 1, titleRect_.width(), 1),
                      gui::style.separator->color);
+    if (input_->isVisible())
+        painter.fillRect(QRect(titleRect_.left(), input_->y() - 1, titleRect_.width(), 1),
+                         gui::style.separator->color);
     const MainScreen* screen = mainScreen();
     if (screen && screen->layoutMode() == 0)
         painter.fillRect(QRect(0, 0, 1, height()), gui::style.separator->color);
@@ -492,6 +572,10 @@ void HistoryView::onPeerUpdated(base::RVPeerData* peer, int flags)
     const bool readOnly = peer_->isReadOnly();
     const bool readOnlyChanged = readOnly != readOnly_;
     readOnly_ = readOnly;
+    if (readOnlyChanged) {
+        input_->clear();
+        input_->setVisible(!readOnly_);
+    }
     if (flags & base::RVPeerData::ReportSpamBar) {
         spamBar_->setVisible(offersSpamReport(true));
         relayout();
@@ -654,6 +738,81 @@ void HistoryView::onJoinCall()
     } else if (UiFacade::instance()) {
         UiFacade::instance()->showConferenceCallJoin(joinable);
     }
+}
+
+void HistoryView::showAttachments()
+{
+    if (!history_)
+        return;
+    attachmentsMenu_->raise();
+    attachmentsMenu_->popup(0);
+}
+
+void HistoryView::hideAttachments()
+{
+    attachmentsMenu_->hideDelayed(50);
+}
+
+void HistoryView::navigationKeyHandler(int key)
+{
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    const auto act = [this, bar](QAbstractSlider::SliderAction action) {
+        if (bar->maximum() > bar->minimum())
+            bar->triggerAction(action);
+    };
+    switch (key) {
+        case Qt::Key_Home:
+            act(QAbstractSlider::SliderToMinimum);
+            break;
+        case Qt::Key_End:
+            act(QAbstractSlider::SliderToMaximum);
+            break;
+        case Qt::Key_Down:
+            act(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        case Qt::Key_PageUp:
+            act(QAbstractSlider::SliderPageStepSub);
+            break;
+        case Qt::Key_PageDown:
+            act(QAbstractSlider::SliderPageStepAdd);
+            break;
+        case Qt::Key_Up: {
+            base::HistoryMessage* last =
+                history_ && input_->isEmpty() ? history_->lastEditableMessage() : nullptr;
+            if (last)
+                history_->setDraft(std::make_unique<base::DraftEdit>(last->text(), last));
+            else
+                act(QAbstractSlider::SliderSingleStepSub);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void HistoryView::onInputAreaCursorPositionChanged()
+{
+    const bool bot = peer_ && peer_->isBot();
+    const bool chat = peer_ && peer_->isChat();
+    QString text;
+    AutocompleteList::TextType type = AutocompleteList::NoText;
+    if (bot || chat) {
+        const QString query = input_->autocompleteQuery();
+        if (bot && query.startsWith(QLatin1Char('/'))) {
+            text = query;
+            type = AutocompleteList::BotCommand;
+        } else if (chat && query.startsWith(QLatin1Char('@'))) {
+            text = query;
+            type = AutocompleteList::Mention;
+        }
+    }
+    autocomplete_->setFilter(text, type);
+}
+
+void HistoryView::onAutocompleteSelected(QString text, AutocompleteList::TextType)
+{
+    autocomplete_->setFilter(QString(), AutocompleteList::NoText);
+    input_->insertCompletion(text, true);
 }
 
 void HistoryView::sendDefaultAttachment()

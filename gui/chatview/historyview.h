@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/callwatcher.h"
+#include "gui/chatview/autocompletelist.h"
 #include "gui/mainscreen/abstractview.h"
 
 #include <QRect>
@@ -13,12 +14,14 @@ class RVPeerData;
 
 namespace crv::gui {
 
+class AttachmentsMenu;
 class ChatMembersSelector;
 class FlatButton;
 class HistoryContent;
 class HistoryTitleBar;
 class JumpToBottomButton;
 class MainScreen;
+class MessageInput;
 class ReportSpamBar;
 class ScrollArea;
 
@@ -49,6 +52,9 @@ public:
     JumpToBottomButton* toBottomButton() const { return toBottomButton_; }
     ReportSpamBar* spamBar() const { return spamBar_; }
     ChatMembersSelector* membersSelector() const { return membersSelector_; }
+    MessageInput* messageInput() const { return input_; }
+    AutocompleteList* autocomplete() const { return autocomplete_; }
+    AttachmentsMenu* attachmentsMenu() const { return attachmentsMenu_; }
     // "JOIN CONVERSATION" or "START" at the bottom; active only then.
     FlatButton* actionButton() const { return actionButton_; }
     bool isActionButtonActive() const { return actionActive_; }
@@ -59,6 +65,9 @@ public:
     void showLastMessage() override;
     void scrollToMessage(qint32 id);
     void relayout();
+    // The composer's text becomes the history's draft, unless the peer is
+    // read-only.
+    void saveDraft();
     void updateActionButton();
     // Offered while a conference the own user may join runs in the peer and
     // there is neither a call nor a pending invitation.
@@ -85,7 +94,12 @@ public slots:
     // the title bar asks for them while its status line is hovered.
     void showPeerDetails();
     void hidePeerDetails();
+    void showAttachments();
+    void hideAttachments();
     void sendDefaultAttachment();
+    // Keys the composer left: they scroll the list, or Up edits the last
+    // own message.
+    void navigationKeyHandler(int key);
     void onSearch();
     void onVideoCall();
     void onAudioCall();
@@ -93,6 +107,8 @@ public slots:
     void onMenuAttachmentsItemSelected(qint32 id);
     void scrollToBottom();
     void updateToBottomButton();
+    void onInputAreaCursorPositionChanged();
+    void onAutocompleteSelected(QString text, AutocompleteList::TextType type);
 
 protected:
     void showChildren() override;
@@ -128,6 +144,9 @@ private:
     JumpToBottomButton* toBottomButton_;
     ReportSpamBar* spamBar_;
     ChatMembersSelector* membersSelector_;
+    MessageInput* input_;
+    AttachmentsMenu* attachmentsMenu_;
+    AutocompleteList* autocomplete_;
     FlatButton* actionButton_;
     FlatButton* joinCallButton_;
     bool actionActive_ = false;

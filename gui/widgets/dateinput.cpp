@@ -5,6 +5,7 @@
 #include "gui/widgets/datepicker.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/lineinput.h"
+#include "gui/widgets/timeinputstyle.h"
 
 #include <QCommonStyle>
 #include <QCoreApplication>
@@ -77,6 +78,11 @@ Color unfocusedBorder()
 }
 
 }  // namespace
+
+QStyle* timeInputStyle()
+{
+    return shared<TimeInputStyle>();
+}
 
 // ---- plain date edit
 

@@ -15,6 +15,10 @@
 #include "base/model/scheduledevent.h"
 #include "base/model/scheduledmeeting.h"
 #include "config/defaults.h"
+#include "gui/callmeetingdialogs/joinquickcalldialog.h"
+#include "gui/callmeetingdialogs/quickcallinfodialog.h"
+#include "gui/callmeetingdialogs/startquickmeetingdialog.h"
+#include "gui/profiles/businessprofiledialog.h"
 #include "gui/widgets/abstractbutton.h"
 #include "gui/widgets/dialogholder.h"
 #include "gui/widgets/flatbutton.h"
@@ -326,6 +330,22 @@ void UiFacadeImpl::showDialog(QWidget* dialog, bool closeOnClickOutside, bool re
     mainWindow_->showDialog(box, closeOnClickOutside, replaceAll);
 }
 
+void UiFacadeImpl::showStartQuickMeetingDialog()
+{
+    showDialog(new gui::StartQuickMeetingDialog, true, false);
+}
+
+void UiFacadeImpl::showQuickCallInfo(qint64 chatId, const QString& token)
+{
+    showDialog(new gui::QuickCallInfoDialog(base::Context::current(), chatId, token), true, false);
+}
+
+void UiFacadeImpl::showJoinQuickCallDialog(const base::MeetingInvitationInfo& invitation,
+                                           base::Context* context)
+{
+    showDialog(new gui::JoinQuickCallDialog(invitation, context), true, false);
+}
+
 }  // namespace crv
 
 namespace crv {
@@ -423,6 +443,8 @@ void UiFacadeImpl::showBusinessProfile(base::RVUser* user)
         return;
     if (config::isFeatureAvailable(kBusinessViewFeature) && user->accountType() == 1)
         screen->showBusinessProfile(user);
+    else if (user->hasBusinessProfile())
+        showDialog(new gui::BusinessProfileDialog(user), true, false);
 }
 
 void UiFacadeImpl::showAnonymousUserProfile(base::anonymous::RVAnonymousUser* user)

@@ -102,6 +102,11 @@ public:
     void showUpcomingMeetings();
     void showMeetingInvitations();
     void showScheduledMeetingRequest(base::ScheduledEvent* meeting) override;
+    // The quick meeting dialogs on the current context.
+    void showStartQuickMeetingDialog() override;
+    void showQuickCallInfo(qint64 chatId, const QString& token) override;
+    void showJoinQuickCallDialog(const base::MeetingInvitationInfo& invitation,
+                                 base::Context* context) override;
 
 private:
     // Screen 4 as it exists now, or null.

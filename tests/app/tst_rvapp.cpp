@@ -27,6 +27,8 @@
 #include "gui/windows/uifacadeimpl.h"
 #include "mmedia/audioplaydevice.h"
 #include "mmedia/audiorecorder.h"
+#include "mmedia/callsrecorder.h"
+#include "mmedia/callsrecorderworker.h"
 #include "mmedia/player.h"
 #include "tests/support/pulserig.h"
 
@@ -286,8 +288,34 @@ private slots:
         crv::config::appSettings().setRecentEmoji(QByteArray());
     }
 
+    void callRecordersResetWhenTheCallGoes()
+    {
+        QTemporaryDir dir;
+        crv::calls::CallsRecorder* recorder = crv::calls::CallsRecorder::instance(2);
+        QVERIFY(recorder->init(dir.path(), nullptr, false));
+        crv::CallEntity* call = crv::calls::CallsManager::instance()->callEntity();
+        QVERIFY(call);
+        call->setState(crv::ACTIVE);
+        QVERIFY(recorder->isInitialised());
+        call->setState(crv::DISCONNECTING);
+        QTRY_VERIFY(!recorder->isInitialised());
+        call->setState(crv::INACTIVE);
+    }
+
     void cleanupRemovesTemporaryFolder()
     {
+        // Step 26: the call recorders go in turn, each reset first.
+        QTemporaryDir recordings;
+        QStringList recorderOrder;
+        for (qint32 i = 0; i < crv::calls::CallsRecorder::kCount; ++i) {
+            connect(crv::calls::CallsRecorder::instance(i), &QObject::destroyed, this,
+                    [&recorderOrder, i] {
+                        recorderOrder.append(QStringLiteral("recorder %1").arg(i));
+                    });
+        }
+        QVERIFY(crv::calls::CallsRecorder::instance(1)->init(recordings.path(), nullptr, false));
+        connect(crv::calls::CallsRecorder::instance(1)->worker(), &QObject::destroyed, this,
+                [&recorderOrder] { recorderOrder.append(QStringLiteral("worker 1")); });
         const QString tmp = crv::config::storageRootPath() + QStringLiteral("/tmp/sub");
         QVERIFY(QDir().mkpath(tmp));
         crv::FileTasksManager::instance()->addTask(crv::FileTaskPtr(
@@ -329,6 +357,8 @@ private slots:
         QVERIFY(!crv::mmedia::AudioRecorder::exists());
         // The audio output device was closed.
         QVERIFY(!crv::mmedia::AudioPlayDevice::instance()->isOpen());
+        QCOMPARE(recorderOrder,
+                 QStringList({"recorder 0", "worker 1", "recorder 1", "recorder 2", "recorder 3"}));
         QTest::qWait(100);
         QVERIFY(facade_.errors.isEmpty());
     }

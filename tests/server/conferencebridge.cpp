@@ -32,6 +32,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace testserver {
 
@@ -54,7 +55,18 @@ const quint32 kMethods[] = {
     conf::TLPDropCall::kTypeId,
     conf::TLPUpdateConnectionState::kTypeId,
     conf::TLPPing::kTypeId,
+    conf::TLPPublishVideo::kTypeId,
+    conf::TLPSubscribeVideo::kTypeId,
+    conf::TLPStartVideoSubscription::kTypeId,
+    conf::TLPStopVideoSubscription::kTypeId,
+    conf::TLPSwitchVideo::kTypeId,
+    conf::TLPSwitchVideoSubstream::kTypeId,
+    conf::TLPMuteVideo::kTypeId,
+    conf::TLPMuteScreen::kTypeId,
 };
+
+// The VideoRoom room of a conference takes this many publishers.
+constexpr int kPublishers = 6;
 
 // A request to the media server gets this long; the event poll longer, as
 // the server holds it for up to 30 s when nothing happens.
@@ -99,6 +111,49 @@ QString sdpOf(const QString& payload)
     return jsonObject(payload).value(QLatin1String("sdpMessage")).toString();
 }
 
+// A client's candidate payload as the media server's trickle takes it.
+QJsonObject trickleCandidate(const QString& payloadText)
+{
+    const QJsonObject payload = jsonObject(payloadText);
+    QString line = payload.value("sdpCandidateAttribute").toString();
+    if (line.startsWith(QLatin1String("a=")))
+        line = line.mid(2);
+    return {{"candidate", line}, {"sdpMLineIndex", payload.value("sdpMediaIndex").toInt()}};
+}
+
+// The mid of the first video section of `sdp`, or empty.
+QString videoMidOf(const QString& sdp)
+{
+    bool inVideo = false;
+    for (const QString& raw : sdp.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("m=")))
+            inVideo = line.startsWith(QLatin1String("m=video"));
+        else if (inVideo && line.startsWith(QLatin1String("a=mid:")))
+            return line.mid(6);
+    }
+    return {};
+}
+
+// A session description in the payload form the client writes.
+QString descriptionPayload(const QString& sdp, bool isOffer)
+{
+    return compact({{"isOffer", isOffer}, {"sdpMessage", sdp}, {"tieBreaker", QString()}});
+}
+
+qint32 userOf(const QSharedPointer<conf::TLInputConferenceParticipant>& participant)
+{
+    auto* user = participant ? participant->asInputConferenceParticipant() : nullptr;
+    return user ? user->userId.value : 0;
+}
+
+// The layers of an SVC substream request; (-1, -1) for another kind.
+QPair<qint32, qint32> layersOf(const QSharedPointer<conf::TLInputVideoSubstreamParams>& params)
+{
+    auto* svc = params ? params->asInputVideoSubstreamParamsSVC() : nullptr;
+    return svc ? qMakePair(svc->spatialLayer.value, svc->temporalLayer.value) : qMakePair(-1, -1);
+}
+
 struct Participant {
     quint64 keyId = 0;
     qint32 organizationId = 0;
@@ -109,6 +164,28 @@ struct Participant {
     bool joined = false;  // the media server answered its join
     bool left = false;
     QJsonObject offer;  // the offer payload, the form of the answers
+    // Its VideoRoom publisher: the feed id (0 before the first publish),
+    // the handle, the publish offer's payload and its video mid.
+    qint64 feed = 0;
+    qint64 videoHandle = 0;
+    bool videoPublished = false;  // the media server answered a publish
+    bool videoMuted = true;
+    bool screenMuted = true;
+    QJsonObject videoOffer;
+    QString videoMid;
+};
+
+// One subscriber of the VideoRoom room, for the session key that asked.
+struct VideoSubscription {
+    qint64 callId = 0;
+    quint64 keyId = 0;
+    qint32 organizationId = 0;
+    qint32 id = 0;
+    qint32 userId = 0;  // whose feed it shows
+    qint64 handle = 0;
+    QString mid;  // its video section in the media server's offer
+    bool offered = false;
+    bool stopped = false;
 };
 
 struct Conference {
@@ -116,6 +193,7 @@ struct Conference {
     QSharedPointer<conf::TLConferencePeer> peer;
     qint32 version = 0;
     bool ended = false;
+    qint32 nextSubscription = 1;
 };
 
 // A notice for one session key.
@@ -127,6 +205,17 @@ struct Outgoing {
 
 using Job = std::function<void(const std::function<void()>& done)>;
 
+// The first item of `list` that `matches`, or null.
+template <typename T, typename Match>
+T* firstOf(QList<T>& list, Match matches)
+{
+    for (T& item : list) {
+        if (matches(item))
+            return &item;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 struct ConferenceBridgeState {
@@ -137,8 +226,28 @@ struct ConferenceBridgeState {
     Response join(const ClientItem& item, ConferenceRequest& record,
                   const QSharedPointer<conf::TLInputConferencePeer>& peer,
                   const QSharedPointer<conf::TLInputJoinConferenceCallParameters>& parameters);
+    // The video requests; null when `request` is none of them.
+    std::optional<Response> handleVideo(const tl::core::RVLRequest& request, const ClientItem& item,
+                                        ConferenceRequest& record);
+    Response publish(ConferenceRequest& record, Participant& participant, const QString& payload);
+    Response subscribe(ConferenceRequest& record, const Participant& participant);
+    Response switchFeed(ConferenceRequest& record, VideoSubscription& subscription);
+    Response substream(ConferenceRequest& record, VideoSubscription& subscription);
+    // A candidate or a renegotiation of a video connection; false when the
+    // record names the audio room.
+    bool videoCandidate(const ConferenceRequest& record, const Participant& participant);
+    bool videoRenegotiation(const ConferenceRequest& record, Participant& participant);
     Participant* participantOf(qint64 callId, quint64 keyId);
     Participant* participantOfHandle(qint64 handle);
+    Participant* publisherOf(qint64 callId, qint32 userId);
+    Participant* publisherOfHandle(qint64 handle);
+    VideoSubscription* subscriptionOf(qint64 callId, quint64 keyId, qint32 id);
+    VideoSubscription* subscriptionOfHandle(qint64 handle);
+    // The notices of one media server event of a video handle.
+    bool onVideoEvent(const QJsonObject& event, QList<Outgoing>& notices);
+    // A participant update about the participant of (`callId`, `keyId`),
+    // pushed from the job queue.
+    void participantChanged(qint64 callId, quint64 keyId);
     QSharedPointer<conf::TLCallParticipantState> stateOf(const Participant& participant) const;
     // Participant updates of `callId` to each of its participants, under the
     // conference's next version.
@@ -158,7 +267,13 @@ struct ConferenceBridgeState {
     void leave(qint64 handle, const std::function<void()>& then);
     void leaveAll(QList<qint64> handles, const std::function<void()>& then);
     // A room request on a handle of its own; gives the plugin's result word.
-    void roomRequest(const QJsonObject& body, const std::function<void(const QString&)>& then);
+    void roomRequest(const QString& plugin, const QJsonObject& body,
+                     const std::function<void(const QString&)>& then);
+    // A new handle of `plugin` ("janus.plugin.videoroom"); 0 on a failure.
+    void attach(const QString& plugin, const std::function<void(qint64)>& then);
+    // A plugin message on `handle`, with `jsep` when it is not empty.
+    void message(qint64 handle, const QJsonObject& body, const QJsonObject& jsep,
+                 const std::function<void(const QJsonObject&)>& then);
     qint64 handleOf(qint64 callId, quint64 keyId);
     // The network objects, made on first use so that they live on the
     // server thread.
@@ -181,6 +296,9 @@ struct ConferenceBridgeState {
     QStringList mediaLog;
     QHash<qint64, Conference> conferences;
     QList<Participant> participants;
+    QList<VideoSubscription> subscriptions;
+    qint64 nextFeed = 1;
+    QList<QPair<quint64, QSharedPointer<up::TLTransientUpdate>>> sent;
 
     // Server thread only.
     QObject* context = nullptr;
@@ -217,8 +335,9 @@ QSharedPointer<conf::TLCallParticipantState> ConferenceBridgeState::stateOf(
 {
     const bool connected = participant.joined && !participant.left;
     return QSharedPointer<conf::TL_callParticipantState>::create(
-        TLBool(connected), TLBool(participant.muted), TLBool(false), TLBool(true), TLBool(true),
-        TLBool(participant.left), TLBool(true), TLBool(false), TLBool(false), TLBool(false));
+        TLBool(connected), TLBool(participant.muted), TLBool(participant.videoPublished),
+        TLBool(participant.videoMuted), TLBool(participant.screenMuted), TLBool(participant.left),
+        TLBool(true), TLBool(false), TLBool(false), TLBool(false));
 }
 
 void ConferenceBridgeState::participantsUpdate(qint64 callId, const Participant& subject,
@@ -253,6 +372,512 @@ void ConferenceBridgeState::participantsUpdate(qint64 callId, const Participant&
     }
 }
 
+Participant* ConferenceBridgeState::publisherOf(qint64 callId, qint32 userId)
+{
+    return firstOf(participants, [&](const Participant& p) {
+        return p.callId == callId && p.userId == userId && !p.left && p.videoPublished;
+    });
+}
+
+Participant* ConferenceBridgeState::publisherOfHandle(qint64 handle)
+{
+    return firstOf(participants, [&](const Participant& p) {
+        return p.videoHandle == handle && handle != 0 && !p.left;
+    });
+}
+
+VideoSubscription* ConferenceBridgeState::subscriptionOf(qint64 callId, quint64 keyId, qint32 id)
+{
+    return firstOf(subscriptions, [&](const VideoSubscription& s) {
+        return s.callId == callId && s.keyId == keyId && s.id == id && !s.stopped;
+    });
+}
+
+VideoSubscription* ConferenceBridgeState::subscriptionOfHandle(qint64 handle)
+{
+    return firstOf(subscriptions, [&](const VideoSubscription& s) {
+        return s.handle == handle && handle != 0 && !s.stopped;
+    });
+}
+
+void ConferenceBridgeState::participantChanged(qint64 callId, quint64 keyId)
+{
+    post([this, callId, keyId](const std::function<void()>& next) {
+        QList<Outgoing> notices;
+        {
+            QMutexLocker lock(&mutex);
+            if (const Participant* p = participantOf(callId, keyId))
+                participantsUpdate(callId, *p, false, false, notices);
+        }
+        send(notices);
+        next();
+    });
+}
+
+std::optional<Response> ConferenceBridgeState::handleVideo(const tl::core::RVLRequest& request,
+                                                           const ClientItem& item,
+                                                           ConferenceRequest& record)
+{
+    QString payload;
+    std::function<Response(Participant&)> then;
+    if (const auto* publishing = dynamic_cast<const conf::TLPPublishVideo*>(&request)) {
+        record.callId = qint64(publishing->callId.value);
+        payload = text(publishing->offer);
+        record.text = sdpOf(payload);
+        then = [this, &record, &payload](Participant& p) { return publish(record, p, payload); };
+    } else if (const auto* subscribing = dynamic_cast<const conf::TLPSubscribeVideo*>(&request)) {
+        record.callId = qint64(subscribing->callId.value);
+        record.participant = userOf(subscribing->participant);
+        const auto layers = layersOf(subscribing->substreamParams);
+        record.spatialLayer = layers.first;
+        record.temporalLayer = layers.second;
+        then = [this, &record](Participant& p) { return subscribe(record, p); };
+    } else if (const auto* start = dynamic_cast<const conf::TLPStartVideoSubscription*>(&request)) {
+        record.callId = qint64(start->callId.value);
+        record.subscriptionId = start->subscriptionId.value;
+        record.text = sdpOf(text(start->answer));
+    } else if (const auto* stop = dynamic_cast<const conf::TLPStopVideoSubscription*>(&request)) {
+        record.callId = qint64(stop->callId.value);
+        record.subscriptionId = stop->subscriptionId.value;
+    } else if (const auto* switching = dynamic_cast<const conf::TLPSwitchVideo*>(&request)) {
+        record.callId = qint64(switching->callId.value);
+        record.subscriptionId = switching->subscriptionId.value;
+        record.participant = userOf(switching->participant);
+    } else if (const auto* layering =
+                   dynamic_cast<const conf::TLPSwitchVideoSubstream*>(&request)) {
+        record.callId = qint64(layering->callId.value);
+        record.subscriptionId = layering->subscriptionId.value;
+        const auto layers = layersOf(layering->substreamParams);
+        record.spatialLayer = layers.first;
+        record.temporalLayer = layers.second;
+    } else if (const auto* video = dynamic_cast<const conf::TLPMuteVideo*>(&request)) {
+        record.callId = qint64(video->callId.value);
+        record.flag = video->muted.value;
+    } else if (const auto* screen = dynamic_cast<const conf::TLPMuteScreen*>(&request)) {
+        record.callId = qint64(screen->callId.value);
+        record.flag = screen->muted.value;
+    } else {
+        return std::nullopt;
+    }
+    Participant* participant = participantOf(record.callId, item.keyId);
+    if (!participant)
+        return wrongState();
+    if (then)
+        return then(*participant);
+    if (record.methodId == conf::TLPMuteVideo::kTypeId ||
+        record.methodId == conf::TLPMuteScreen::kTypeId) {
+        (record.methodId == conf::TLPMuteVideo::kTypeId ? participant->videoMuted
+                                                        : participant->screenMuted) = record.flag;
+        participantChanged(record.callId, item.keyId);
+        return resultResponse(tl::RVL_void());
+    }
+    VideoSubscription* subscription =
+        subscriptionOf(record.callId, item.keyId, record.subscriptionId);
+    if (!subscription)
+        return wrongState();
+    if (record.methodId == conf::TLPSwitchVideo::kTypeId)
+        return switchFeed(record, *subscription);
+    if (record.methodId == conf::TLPSwitchVideoSubstream::kTypeId)
+        return substream(record, *subscription);
+
+    const qint64 handle = subscription->handle;
+    const qint64 callId = record.callId;
+    const qint32 id = subscription->id;
+    if (record.methodId == conf::TLPStartVideoSubscription::kTypeId) {
+        if (record.text.isEmpty())
+            return wrongState();
+        const QJsonObject jsep{{"type", "answer"}, {"sdp", record.text}};
+        post([this, handle, callId, id, jsep](const std::function<void()>& next) {
+            message(handle, {{"request", "start"}}, jsep,
+                    [this, callId, id, next](const QJsonObject& answer) {
+                        {
+                            QMutexLocker lock(&mutex);
+                            log(QString(answer.value("janus").toString() == QLatin1String("ack")
+                                            ? "started %1 %2"
+                                            : "error start %1 %2")
+                                    .arg(callId)
+                                    .arg(id));
+                        }
+                        next();
+                    });
+        });
+    } else {
+        subscription->stopped = true;
+        post([this, handle, callId, id](const std::function<void()>& next) {
+            leave(handle, [this, callId, id, next] {
+                {
+                    QMutexLocker lock(&mutex);
+                    log(QString("stopped %1 %2").arg(callId).arg(id));
+                }
+                next();
+            });
+        });
+    }
+    return resultResponse(tl::RVL_void());
+}
+
+Response ConferenceBridgeState::publish(ConferenceRequest& record, Participant& participant,
+                                        const QString& payload)
+{
+    if (record.text.isEmpty())
+        return wrongState();
+    participant.videoOffer = jsonObject(payload);
+    participant.videoMid = videoMidOf(record.text);
+    const bool first = participant.feed == 0;
+    if (first)
+        participant.feed = nextFeed++;
+    const qint64 callId = record.callId;
+    const quint64 keyId = participant.keyId;
+    const qint64 feed = participant.feed;
+    const qint64 handle = participant.videoHandle;
+    const QJsonObject jsep{{"type", "offer"}, {"sdp", record.text}};
+    post([this, first, callId, keyId, feed, handle, jsep](const std::function<void()>& next) {
+        const auto failed = [this, callId, next](const QJsonObject& answer) {
+            if (answer.value("janus").toString() != QLatin1String("ack")) {
+                QMutexLocker lock(&mutex);
+                log(QString("error publish %1").arg(callId));
+            }
+            next();
+        };
+        if (!first) {
+            message(handle, {{"request", "configure"}}, jsep, failed);
+            return;
+        }
+        attach("janus.plugin.videoroom",
+               [this, callId, keyId, feed, jsep, failed](qint64 attached) {
+                   {
+                       QMutexLocker lock(&mutex);
+                       Participant* p = participantOf(callId, keyId);
+                       if (!p || attached == 0) {
+                           log(QString("error attach %1").arg(callId));
+                           failed({});
+                           return;
+                       }
+                       p->videoHandle = attached;
+                   }
+                   message(attached,
+                           {{"request", "joinandconfigure"},
+                            {"ptype", "publisher"},
+                            {"room", callId},
+                            {"id", feed}},
+                           jsep, failed);
+               });
+    });
+    return resultResponse(tl::RVL_void());
+}
+
+Response ConferenceBridgeState::subscribe(ConferenceRequest& record, const Participant& participant)
+{
+    const Participant* publisher = publisherOf(record.callId, record.participant);
+    if (!publisher)
+        return errorResponse(tl::TL_errorBadRequestUserNotPublisher());
+    for (const VideoSubscription& other : std::as_const(subscriptions)) {
+        if (other.callId == record.callId && other.keyId == participant.keyId && !other.stopped &&
+            other.userId == record.participant)
+            return errorResponse(tl::TL_errorBadRequestAlreadySubscribed());
+    }
+    VideoSubscription subscription;
+    subscription.callId = record.callId;
+    subscription.keyId = participant.keyId;
+    subscription.organizationId = participant.organizationId;
+    subscription.id = conferences[record.callId].nextSubscription++;
+    subscription.userId = record.participant;
+    subscriptions.append(subscription);
+    record.subscriptionId = subscription.id;
+
+    QJsonObject stream{{"feed", publisher->feed}};
+    if (record.spatialLayer >= 0) {
+        stream.insert("spatial_layer", record.spatialLayer);
+        stream.insert("temporal_layer", record.temporalLayer);
+    }
+    const qint64 callId = record.callId;
+    const quint64 keyId = participant.keyId;
+    const qint32 id = subscription.id;
+    post([this, callId, keyId, id, stream](const std::function<void()>& next) {
+        attach("janus.plugin.videoroom", [this, callId, keyId, id, stream, next](qint64 handle) {
+            {
+                QMutexLocker lock(&mutex);
+                VideoSubscription* s = subscriptionOf(callId, keyId, id);
+                if (!s || handle == 0) {
+                    log(QString("error attach %1").arg(callId));
+                    next();
+                    return;
+                }
+                s->handle = handle;
+            }
+            message(handle,
+                    {{"request", "join"},
+                     {"ptype", "subscriber"},
+                     {"room", callId},
+                     {"streams", QJsonArray{stream}}},
+                    {}, [next](const QJsonObject&) { next(); });
+        });
+    });
+    return resultResponse(tl::RVL_void());
+}
+
+Response ConferenceBridgeState::switchFeed(ConferenceRequest& record,
+                                           VideoSubscription& subscription)
+{
+    const Participant* publisher = publisherOf(record.callId, record.participant);
+    if (!publisher)
+        return errorResponse(tl::TL_errorBadRequestUserNotPublisher());
+    const QJsonObject stream{
+        {"feed", publisher->feed}, {"mid", publisher->videoMid}, {"sub_mid", subscription.mid}};
+    const qint64 handle = subscription.handle;
+    const qint64 callId = record.callId;
+    const quint64 keyId = subscription.keyId;
+    const qint32 id = subscription.id;
+    const qint32 userId = record.participant;
+    post([this, handle, callId, keyId, id, userId, stream](const std::function<void()>& next) {
+        message(
+            handle, {{"request", "switch"}, {"streams", QJsonArray{stream}}}, {},
+            [this, callId, keyId, id, userId, next](const QJsonObject& answer) {
+                QList<Outgoing> notices;
+                {
+                    QMutexLocker lock(&mutex);
+                    VideoSubscription* s = subscriptionOf(callId, keyId, id);
+                    const auto conference = conferences.constFind(callId);
+                    if (answer.value("janus").toString() != QLatin1String("ack") || !s ||
+                        conference == conferences.cend()) {
+                        log(QString("error switch %1 %2").arg(callId).arg(id));
+                    } else {
+                        s->userId = userId;
+                        log(QString("switched %1 %2").arg(callId).arg(id));
+                        notices.append(
+                            {keyId, s->organizationId,
+                             QSharedPointer<up::TL_transientUpdateConferenceCallVideoSwitched>::
+                                 create(TLint(s->organizationId), conference->peer,
+                                        TLlong(quint64(callId)),
+                                        QSharedPointer<conf::TL_conferenceParticipantId>::create(
+                                            TLint(userId)),
+                                        TLint(id))});
+                    }
+                }
+                send(notices);
+                next();
+            });
+    });
+    return resultResponse(tl::RVL_void());
+}
+
+Response ConferenceBridgeState::substream(ConferenceRequest& record,
+                                          VideoSubscription& subscription)
+{
+    if (record.spatialLayer < 0)
+        return wrongState();
+    const QJsonObject stream{{"mid", subscription.mid},
+                             {"spatial_layer", record.spatialLayer},
+                             {"temporal_layer", record.temporalLayer}};
+    const qint64 handle = subscription.handle;
+    const qint64 callId = record.callId;
+    const quint64 keyId = subscription.keyId;
+    const qint32 id = subscription.id;
+    const qint32 spatial = record.spatialLayer;
+    const qint32 temporal = record.temporalLayer;
+    post([this, handle, callId, keyId, id, spatial, temporal,
+          stream](const std::function<void()>& next) {
+        message(
+            handle, {{"request", "configure"}, {"streams", QJsonArray{stream}}}, {},
+            [this, callId, keyId, id, spatial, temporal, next](const QJsonObject& answer) {
+                QList<Outgoing> notices;
+                {
+                    QMutexLocker lock(&mutex);
+                    const VideoSubscription* s = subscriptionOf(callId, keyId, id);
+                    const auto conference = conferences.constFind(callId);
+                    if (answer.value("janus").toString() != QLatin1String("ack") || !s ||
+                        conference == conferences.cend()) {
+                        log(QString("error substream %1 %2").arg(callId).arg(id));
+                    } else {
+                        log(QString("substream %1 %2").arg(callId).arg(id));
+                        notices.append(
+                            {keyId, s->organizationId,
+                             QSharedPointer<
+                                 up::TL_transientUpdateConferenceCallVideoSubstreamSwitched>::
+                                 create(TLint(s->organizationId), conference->peer,
+                                        TLlong(quint64(callId)), TLint(temporal), TLint(spatial))});
+                    }
+                }
+                send(notices);
+                next();
+            });
+    });
+    return resultResponse(tl::RVL_void());
+}
+
+bool ConferenceBridgeState::videoCandidate(const ConferenceRequest& record,
+                                           const Participant& participant)
+{
+    QString which;
+    qint64 handle = 0;
+    if (record.detail == conf::TL_conferenceCallCandidateTypeVideoPub::kTypeId) {
+        which = QStringLiteral("video-pub");
+        handle = participant.videoHandle;
+    } else if (record.detail == conf::TL_conferenceCallCandidateTypeVideoSub::kTypeId) {
+        which = QString("video-sub %1").arg(record.subscriptionId);
+        const VideoSubscription* subscription =
+            subscriptionOf(record.callId, participant.keyId, record.subscriptionId);
+        handle = subscription ? subscription->handle : 0;
+    } else {
+        return false;
+    }
+    const QJsonObject candidate = trickleCandidate(record.text);
+    const qint64 callId = record.callId;
+    const bool publisher = record.detail == conf::TL_conferenceCallCandidateTypeVideoPub::kTypeId;
+    const quint64 keyId = participant.keyId;
+    post([this, handle, publisher, callId, keyId, which,
+          candidate](const std::function<void()>& next) {
+        // A publisher's first candidates may come before its handle exists.
+        qint64 target = handle;
+        if (publisher) {
+            QMutexLocker lock(&mutex);
+            const Participant* p = participantOf(callId, keyId);
+            target = p ? p->videoHandle : 0;
+        }
+        if (target == 0) {
+            next();
+            return;
+        }
+        call(QString("/%1/%2").arg(session).arg(target),
+             {{"janus", "trickle"}, {"candidate", candidate}},
+             [this, callId, which, next](const QJsonObject& answer) {
+                 if (answer.value("janus").toString() == QLatin1String("ack")) {
+                     QMutexLocker lock(&mutex);
+                     log(QString("trickle %1 %2").arg(callId).arg(which));
+                 }
+                 next();
+             });
+    });
+    return true;
+}
+
+bool ConferenceBridgeState::videoRenegotiation(const ConferenceRequest& record,
+                                               Participant& participant)
+{
+    if (record.detail == conf::TL_inputConnectionTypeVideoPub::kTypeId) {
+        // A new offer of the publisher: configured like a further publish.
+        ConferenceRequest again = record;
+        again.text = sdpOf(record.text);
+        if (!again.text.isEmpty() && participant.feed != 0)
+            publish(again, participant, record.text);
+        return true;
+    }
+    if (record.detail != conf::TL_inputConnectionTypeVideoSub::kTypeId)
+        return false;
+    const VideoSubscription* subscription =
+        subscriptionOf(record.callId, participant.keyId, record.subscriptionId);
+    if (!subscription)
+        return true;
+    const qint64 handle = subscription->handle;
+    post([this, handle](const std::function<void()>& next) {
+        // The media server's new offer comes as an event.
+        message(handle, {{"request", "configure"}, {"restart", true}}, {},
+                [next](const QJsonObject&) { next(); });
+    });
+    return true;
+}
+
+bool ConferenceBridgeState::onVideoEvent(const QJsonObject& event, QList<Outgoing>& notices)
+{
+    const qint64 sender = event.value("sender").toInteger();
+    Participant* publisher = publisherOfHandle(sender);
+    VideoSubscription* subscription = publisher ? nullptr : subscriptionOfHandle(sender);
+    if (!publisher && !subscription) {
+        // A video handle that was let go: nothing more of it.
+        for (const Participant& p : std::as_const(participants)) {
+            if (p.videoHandle == sender && sender != 0)
+                return true;
+        }
+        for (const VideoSubscription& s : std::as_const(subscriptions)) {
+            if (s.handle == sender && sender != 0)
+                return true;
+        }
+        return false;
+    }
+    const qint64 callId = publisher ? publisher->callId : subscription->callId;
+    const auto conference = conferences.constFind(callId);
+    if (conference == conferences.cend())
+        return true;
+    const quint64 keyId = publisher ? publisher->keyId : subscription->keyId;
+    const qint32 organizationId =
+        publisher ? publisher->organizationId : subscription->organizationId;
+    const TLint org(organizationId);
+    const TLlong id{quint64(callId)};
+    const QString which =
+        publisher ? QStringLiteral("video-pub") : QString("video-sub %1").arg(subscription->id);
+    const QString kind = event.value("janus").toString();
+    const QJsonObject data = event.value("plugindata").toObject().value("data").toObject();
+    if (data.contains("error")) {
+        log(QString("error %1 %2: %3").arg(which).arg(callId).arg(data.value("error").toString()));
+        return true;
+    }
+    const QJsonObject jsep = event.value("jsep").toObject();
+    const QString type = jsep.value("type").toString();
+    if (publisher && type == QLatin1String("answer")) {
+        QJsonObject payload = publisher->videoOffer;
+        payload.insert("isOffer", false);
+        payload.insert("sdpMessage", jsep.value("sdp").toString());
+        log(QString("published %1").arg(callId));
+        notices.append({keyId, organizationId,
+                        QSharedPointer<up::TL_transientUpdateConferenceCallAnswerVideo>::create(
+                            org, conference->peer, id, TLstring(compact(payload)))});
+        if (!publisher->videoPublished) {
+            publisher->videoPublished = true;
+            participantsUpdate(callId, *publisher, false, false, notices);
+        }
+    } else if (subscription && type == QLatin1String("offer")) {
+        const QString sdp = jsep.value("sdp").toString();
+        subscription->mid = videoMidOf(sdp);
+        log(QString(subscription->offered ? "reoffered %1 %2" : "subscribed %1 %2")
+                .arg(callId)
+                .arg(subscription->id));
+        subscription->offered = true;
+        notices.append({keyId, organizationId,
+                        QSharedPointer<up::TL_transientUpdateConferenceCallVideoSubscribed>::create(
+                            org, conference->peer, id,
+                            QSharedPointer<conf::TL_conferenceParticipantId>::create(
+                                TLint(subscription->userId)),
+                            TLint(subscription->id), TLstring(descriptionPayload(sdp, true)))});
+    } else if (kind == QLatin1String("trickle")) {
+        const QJsonObject candidate = event.value("candidate").toObject();
+        if (candidate.value("completed").toBool() || !candidate.contains("candidate"))
+            return true;
+        log(QString("candidate %1 %2").arg(callId).arg(which));
+        const QJsonObject payload{
+            {"sdpCandidateAttribute", candidate.value("candidate").toString()},
+            {"sdpMediaIndex", candidate.value("sdpMLineIndex").toInt()}};
+        QSharedPointer<conf::TLConferenceCallCandidateType> candidateType;
+        if (publisher)
+            candidateType = QSharedPointer<conf::TL_conferenceCallCandidateTypeVideoPub>::create();
+        else
+            candidateType = QSharedPointer<conf::TL_conferenceCallCandidateTypeVideoSub>::create(
+                TLint(subscription->id));
+        notices.append({keyId, organizationId,
+                        QSharedPointer<up::TL_transientUpdateConferenceCallCandidate>::create(
+                            org, conference->peer, id, candidateType, TLstring(compact(payload)))});
+    } else if (kind == QLatin1String("webrtcup") || kind == QLatin1String("hangup")) {
+        log(QString("%1 %2 %3").arg(kind).arg(callId).arg(which));
+    }
+    return true;
+}
+
+void ConferenceBridgeState::attach(const QString& plugin, const std::function<void(qint64)>& then)
+{
+    call(QString("/%1").arg(session), {{"janus", "attach"}, {"plugin", plugin}},
+         [then](const QJsonObject& attached) {
+             then(attached.value("data").toObject().value("id").toInteger());
+         });
+}
+
+void ConferenceBridgeState::message(qint64 handle, const QJsonObject& body, const QJsonObject& jsep,
+                                    const std::function<void(const QJsonObject&)>& then)
+{
+    QJsonObject request{{"janus", "message"}, {"body", body}};
+    if (!jsep.isEmpty())
+        request.insert("jsep", jsep);
+    call(QString("/%1/%2").arg(session).arg(handle), request, then);
+}
+
 void ConferenceBridgeState::ensureContext()
 {
     if (context)
@@ -270,16 +895,30 @@ qint64 ConferenceBridgeState::open(qint32 organizationId,
     conferences.insert(callId, Conference{organizationId, peer, 0, false});
     post([this, callId, ready](const std::function<void()>& done) {
         roomRequest(
-            {{"request", "create"}, {"room", callId}, {"sampling_rate", 48000}},
+            "audiobridge", {{"request", "create"}, {"room", callId}, {"sampling_rate", 48000}},
             [this, callId, ready, done](const QString& result) {
                 {
                     QMutexLocker lock(&mutex);
                     log(QString(result == QLatin1String("created") ? "room %1" : "error room %1")
                             .arg(callId));
                 }
-                if (ready)
-                    ready(callId);
-                done();
+                roomRequest(
+                    "videoroom",
+                    {{"request", "create"},
+                     {"room", callId},
+                     {"publishers", kPublishers},
+                     {"videocodec", "vp8,vp9,h264"}},
+                    [this, callId, ready, done](const QString& created) {
+                        {
+                            QMutexLocker lock(&mutex);
+                            log(QString(created == QLatin1String("created") ? "videoroom %1"
+                                                                            : "error videoroom %1")
+                                    .arg(callId));
+                        }
+                        if (ready)
+                            ready(callId);
+                        done();
+                    });
             });
     });
     return callId;
@@ -334,6 +973,8 @@ Response ConferenceBridgeState::join(
     participant.userId = accounts ? accounts->userOf(account, item.organizationId) : defaultUser;
     participant.callId = record.callId;
     participant.muted = record.flag;
+    participant.videoMuted = janus->videoMuted.value;
+    participant.screenMuted = janus->screenMuted.value;
     participant.offer = jsonObject(payload);
     participants.append(participant);
 
@@ -379,6 +1020,8 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
         return resultResponse(
             conf::TL_conferenceCallCreateResponse(TLlong(quint64(record.callId))));
     }
+    if (std::optional<Response> video = handleVideo(request, item, record))
+        return *video;
     if (const auto* joining = dynamic_cast<const conf::TLPJoinConferenceCall*>(&request))
         return join(item, record, joining->peer, joining->parameters);
     if (const auto* joining = dynamic_cast<const conf::TLPJoinConferenceCallByToken*>(&request))
@@ -401,6 +1044,10 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
         callId = qint64(candidate->callId.value);
         record.text = text(candidate->candidate);
         record.detail = candidate->candidateType ? candidate->candidateType->typeId() : 0;
+        if (auto* sub = candidate->candidateType
+                            ? candidate->candidateType->asConferenceCallCandidateTypeVideoSub()
+                            : nullptr)
+            record.subscriptionId = sub->subscriptionId.value;
     } else if (const auto* mute = dynamic_cast<const conf::TLPMuteAudio*>(&request)) {
         callId = qint64(mute->callId.value);
         record.flag = mute->muted.value;
@@ -408,6 +1055,10 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
                    dynamic_cast<const conf::TLPRequestConnectionRenegotiation*>(&request)) {
         callId = qint64(renegotiation->callId.value);
         record.detail = renegotiation->connectionType ? renegotiation->connectionType->typeId() : 0;
+        if (auto* sub = renegotiation->connectionType
+                            ? renegotiation->connectionType->asInputConnectionTypeVideoSub()
+                            : nullptr)
+            record.subscriptionId = sub->subscriptionId.value;
         auto* offer = renegotiation->offer ? renegotiation->offer->asInputOffer() : nullptr;
         record.text = offer ? text(offer->offer) : QString();
     } else if (const auto* drop = dynamic_cast<const conf::TLPDropCall*>(&request)) {
@@ -421,15 +1072,11 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
     const Response done = resultResponse(tl::RVL_void());
 
     if (record.methodId == conf::TLPSendCandidate::kTypeId) {
-        // Only the audio room is at the media server.
+        if (videoCandidate(record, *participant))
+            return done;
         if (record.detail != conf::TL_conferenceCallCandidateTypeAudio::kTypeId)
             return done;
-        const QJsonObject payload = jsonObject(record.text);
-        QString line = payload.value("sdpCandidateAttribute").toString();
-        if (line.startsWith(QLatin1String("a=")))
-            line = line.mid(2);
-        const QJsonObject candidate{{"candidate", line},
-                                    {"sdpMLineIndex", payload.value("sdpMediaIndex").toInt()}};
+        const QJsonObject candidate = trickleCandidate(record.text);
         const quint64 keyId = item.keyId;
         post([this, callId, keyId, candidate](const std::function<void()>& next) {
             const qint64 handle = handleOf(callId, keyId);
@@ -476,6 +1123,8 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
         return done;
     }
     if (record.methodId == conf::TLPRequestConnectionRenegotiation::kTypeId) {
+        if (videoRenegotiation(record, *participant))
+            return done;
         if (record.detail != conf::TL_inputConnectionTypeAudio::kTypeId ||
             sdpOf(record.text).isEmpty())
             return done;
@@ -502,35 +1151,52 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
             TLint(qint32(QDateTime::currentSecsSinceEpoch())));
         QList<Outgoing> notices;
         QList<qint64> handles;
+        QList<qint64> videoHandles;
         for (Participant& p : participants) {
             if (p.callId != callId || p.left || (!finish && &p != participant))
                 continue;
             notices.append({p.keyId, p.organizationId, notice});
             handles.append(p.handle);
+            if (p.videoHandle != 0)
+                videoHandles.append(p.videoHandle);
+            for (VideoSubscription& subscription : subscriptions) {
+                if (subscription.callId == callId && subscription.keyId == p.keyId &&
+                    !subscription.stopped) {
+                    subscription.stopped = true;
+                    videoHandles.append(subscription.handle);
+                }
+            }
             p.left = true;
+            p.videoPublished = false;
         }
         if (finish)
             conference.ended = true;
         else
             participantsUpdate(callId, *participant, true, false, notices);
-        post([this, callId, finish, handles, notices](const std::function<void()>& next) {
-            leaveAll(handles, [this, callId, finish, notices, next] {
+        post([this, callId, finish, handles, videoHandles,
+              notices](const std::function<void()>& next) {
+            leaveAll(handles + videoHandles, [this, callId, finish, notices, next] {
                 // The notices once the media server let them go.
                 send(notices);
                 if (!finish) {
                     next();
                     return;
                 }
-                roomRequest({{"request", "destroy"}, {"room", callId}}, [this, callId, next](
-                                                                            const QString& result) {
-                    {
-                        QMutexLocker lock(&mutex);
-                        log(QString(result == QLatin1String("destroyed") ? "destroyed %1"
-                                                                         : "error destroy %1")
-                                .arg(callId));
-                    }
-                    next();
-                });
+                roomRequest("videoroom", {{"request", "destroy"}, {"room", callId}},
+                            [this, callId, next](const QString&) {
+                                roomRequest("audiobridge",
+                                            {{"request", "destroy"}, {"room", callId}},
+                                            [this, callId, next](const QString& result) {
+                                                {
+                                                    QMutexLocker lock(&mutex);
+                                                    log(QString(result == QLatin1String("destroyed")
+                                                                    ? "destroyed %1"
+                                                                    : "error destroy %1")
+                                                            .arg(callId));
+                                                }
+                                                next();
+                                            });
+                            });
             });
         });
         return done;
@@ -549,11 +1215,11 @@ void ConferenceBridgeState::leave(qint64 handle, const std::function<void()>& th
          [this, handle, then](const QJsonObject& answer) {
              {
                  QMutexLocker lock(&mutex);
-                 const Participant* p = participantOfHandle(handle);
-                 const qint64 callId = p ? p->callId : 0;
-                 log(answer.value("janus").toString() == QLatin1String("ack")
-                         ? QString("left %1").arg(callId)
-                         : QString("error leave %1").arg(callId));
+                 // Only the audio room's handles are told in the log.
+                 if (const Participant* p = participantOfHandle(handle))
+                     log(answer.value("janus").toString() == QLatin1String("ack")
+                             ? QString("left %1").arg(p->callId)
+                             : QString("error leave %1").arg(p->callId));
              }
              call(QString("/%1/%2").arg(session).arg(handle), {{"janus", "detach"}},
                   [then](const QJsonObject&) { then(); });
@@ -570,20 +1236,20 @@ void ConferenceBridgeState::leaveAll(QList<qint64> handles, const std::function<
     leave(first, [this, handles, then] { leaveAll(handles, then); });
 }
 
-void ConferenceBridgeState::roomRequest(const QJsonObject& body,
+void ConferenceBridgeState::roomRequest(const QString& plugin, const QJsonObject& body,
                                         const std::function<void(const QString&)>& then)
 {
-    call(QString("/%1").arg(session), {{"janus", "attach"}, {"plugin", "janus.plugin.audiobridge"}},
-         [this, body, then](const QJsonObject& attached) {
+    call(QString("/%1").arg(session), {{"janus", "attach"}, {"plugin", "janus.plugin." + plugin}},
+         [this, plugin, body, then](const QJsonObject& attached) {
              const QString path = QString("/%1/%2").arg(session).arg(
                  attached.value("data").toObject().value("id").toInteger());
              call(path, {{"janus", "message"}, {"body", body}},
-                  [this, path, then](const QJsonObject& answer) {
+                  [this, plugin, path, then](const QJsonObject& answer) {
                       const QString result = answer.value("plugindata")
                                                  .toObject()
                                                  .value("data")
                                                  .toObject()
-                                                 .value("audiobridge")
+                                                 .value(plugin)
                                                  .toString();
                       call(path, {{"janus", "detach"}},
                            [then, result](const QJsonObject&) { then(result); });
@@ -705,6 +1371,8 @@ void ConferenceBridgeState::onEvents(const QJsonValue& events)
         QMutexLocker lock(&mutex);
         for (const QJsonValue& value : list) {
             const QJsonObject event = value.toObject();
+            if (onVideoEvent(event, notices))
+                continue;
             Participant* participant = participantOfHandle(event.value("sender").toInteger());
             if (!participant || participant->left)
                 continue;
@@ -761,8 +1429,13 @@ void ConferenceBridgeState::onEvents(const QJsonValue& events)
 
 void ConferenceBridgeState::send(const QList<Outgoing>& notices)
 {
-    for (const Outgoing& notice : notices)
+    for (const Outgoing& notice : notices) {
+        {
+            QMutexLocker lock(&mutex);
+            sent.append({notice.keyId, notice.update});
+        }
         updates->pushTransient(notice.keyId, notice.organizationId, notice.update);
+    }
 }
 
 void ConferenceBridgeState::shutDown(bool endSession)
@@ -854,6 +1527,13 @@ QStringList ConferenceBridge::mediaLog() const
 {
     QMutexLocker lock(&state_->mutex);
     return state_->mediaLog;
+}
+
+QList<QPair<quint64, QSharedPointer<tl::updates::TLTransientUpdate>>> ConferenceBridge::notices()
+    const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->sent;
 }
 
 }  // namespace testserver

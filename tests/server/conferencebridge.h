@@ -24,6 +24,8 @@
 #include "tests/server/sessions.h"
 
 #include <QList>
+#include <QPair>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -31,6 +33,10 @@
 
 #include <functional>
 #include <memory>
+
+namespace tl::updates {
+class TLTransientUpdate;
+}
 
 namespace testserver {
 
@@ -47,6 +53,10 @@ struct ConferenceRequest {
     bool flag = false;   // muted (join, mute)
     QString text;        // the offer's SDP, the candidate
     quint32 detail = 0;  // the candidate kind's, drop reason's or connection's constructor id
+    qint32 subscriptionId = 0;  // of a video subscription, a candidate or a renegotiation
+    qint32 participant = 0;     // the user a subscription or a switch names
+    qint32 spatialLayer = -1;   // of a subscription or a substream switch
+    qint32 temporalLayer = -1;
 };
 
 class ConferenceBridge {
@@ -77,8 +87,15 @@ public:
     // "answer 900", "configure 900 muted=1", "trickle 900" (a client
     // candidate taken), "candidate 900" (one of its own passed on),
     // "webrtcup 900", "hangup 900", "left 900", "destroyed 900", and
-    // "error <what>" for its failures.
+    // "error <what>" for its failures. Video: "videoroom 900", "published
+    // 900" (the publisher answer), "subscribed 900 1" (the offer of
+    // subscription 1), "reoffered 900 1", "started 900 1", "stopped 900 1",
+    // "switched 900 1", "substream 900 1", "trickle 900 video-pub",
+    // "trickle 900 video-sub 1", "candidate 900 video-pub", "candidate 900
+    // video-sub 1", "webrtcup 900 video-pub", "webrtcup 900 video-sub 1".
     QStringList mediaLog() const;
+    // Every notice pushed, in order, with the session key it went to.
+    QList<QPair<quint64, QSharedPointer<tl::updates::TLTransientUpdate>>> notices() const;
 
 private:
     SessionServer& sessions_;

@@ -196,6 +196,10 @@ protected:
             {Reply::Answer, bytesOf(tl::calls::conference::TL_getConferenceCallsResponse())});
         sessions_.setRule(tl::contacts::TLPGetStatuses::kTypeId,
                           {Reply::Answer, bytesOf(tl::TL_usersStatuses())});
+        // A quick meeting gets a chat of its own and an invitation token.
+        sessions_.setRule(tl::calls::conference::TLPCreateQuickCall::kTypeId,
+                          {Reply::Answer, bytesOf(tl::calls::conference::TL_createQuickCallResponse(
+                                              TLint(9001), TLstring("quick-meeting")))});
         // Another code may come by SMS or call after a minute.
         signIn_.setSentCode({0, 1}, 60);
         updates_.startAccountLog(0);

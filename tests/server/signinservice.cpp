@@ -5,12 +5,17 @@
 #include "tl/schema/account/account.h"
 #include "tl/schema/acl/permissions.h"
 #include "tl/schema/auth/email.h"
+#include "tl/schema/auth/oauthclientconfig.h"
+#include "tl/schema/auth/oauthtype.h"
 #include "tl/schema/auth/phone.h"
 #include "tl/schema/auth/sessions.h"
 #include "tl/schema/business/cards.h"
 #include "tl/schema/business/profile.h"
 #include "tl/schema/business/requests.h"
+#include "tl/schema/calls/conference/service.h"
 #include "tl/schema/categories/categories.h"
+#include "tl/schema/config/config.h"
+#include "tl/schema/config/network.h"
 #include "tl/schema/contacts/contacts.h"
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/invites/invites.h"
@@ -70,7 +75,16 @@ const quint32 kMethods[] = {
     tl::auth::TLPGetCurrentAuthorization::kTypeId,
     tl::auth::TLPRegisterUser::kTypeId,
     tl::invites::TLPDeclineInvitation::kTypeId,
+    tl::auth::TLPSignInByEmail::kTypeId,
+    tl::auth::TLPRequestEmailConfirmation::kTypeId,
+    tl::auth::TLPRequestEmailPasswordRecovery::kTypeId,
+    tl::auth::TLPSignUpByEmail::kTypeId,
+    tl::auth::TLPResetEmailPassword::kTypeId,
+    tl::auth::TLPAuthorizeByOAuth::kTypeId,
 };
+
+// Answered only once serveConfig() was called.
+const quint32 kConfigMethods[] = {tl::config::TLPGetConfig::kTypeId};
 
 // Requests of an organisation: answered only with the token issued for it.
 const QSet<quint32> kOrganizationMethods = {
@@ -189,6 +203,10 @@ struct SignInServiceState {
     const Account* byToken(qint32 organizationId, const QByteArray& token) const;
     int indexOf(qint32 id) const;
     Response sendCode(const QSharedPointer<tl::auth::TLPSendCode>& fields);
+    Response emailAnswer(const ClientItem& item,
+                         const QSharedPointer<tl::core::RVLRequest>& request, qint32 now);
+    Response mailCode(const QString& email);
+    Response configAnswer(qint32 now) const;
     const Account* ofKey(quint64 keyId) const
     {
         const int index = signedIn.value(keyId, -1);
@@ -235,6 +253,19 @@ struct SignInServiceState {
     // The code issued last to each key, and the keys whose code was approved.
     QHash<quint64, QString> authenticationCodes;
     QSet<quint64> approved;
+    // E-mail accounts by address, the codes mailed and still pending, and
+    // the e-mail requests in order.
+    QHash<QString, QString> emailPasswords;
+    QHash<QString, QString> emailCodes;
+    bool emailCodesExpired = false;
+    QList<SignInService::EmailRequest> emailRequests;
+    QSet<QString> oauthCodes;  // issued by the identity provider, not used yet
+    quint32 oauthTypeId = tl::auth::TL_oAuthTypeAzure::kTypeId;
+    QString redirectUri = QStringLiteral("http://127.0.0.1:1337/");
+    QList<SignInService::OAuthRequest> oauthRequests;
+    bool configServed = false;
+    qint32 minPasswordLength = 6;
+    QList<SignInService::OAuthClient> oauthClients;
 };
 
 Response SignInServiceState::error(const tl::core::RVLObject& object) const
@@ -393,6 +424,170 @@ Response SignInServiceState::sendCode(const QSharedPointer<tl::auth::TLPSendCode
     return result(sent);
 }
 
+Response SignInServiceState::mailCode(const QString& email)
+{
+    if (emailCodes.contains(email))
+        return error(tl::TL_errorAlreadyProcessed());
+    emailCodes.insert(email, QString::fromLatin1(freshToken().left(8)));
+    return result(tl::RVL_void());
+}
+
+Response SignInServiceState::emailAnswer(const ClientItem& item,
+                                         const QSharedPointer<tl::core::RVLRequest>& request,
+                                         qint32 now)
+{
+    const auto signInAs = [&]() {
+        markSignedIn(item.keyId, 0);
+        return result(tl::auth::TL_authorization(TLint(now + SignInService::kSignInSeconds),
+                                                 accountRecord(accounts.first())));
+    };
+    const auto toText = [](const TLstring& value) { return QString::fromStdString(text(value)); };
+    // The pending code of an address checked: 0 when it is right.
+    const auto checkCode = [&](const QString& email, const QString& code) -> Response {
+        const auto pending = emailCodes.constFind(email);
+        if (pending == emailCodes.constEnd() || pending.value() != code)
+            return error(tl::TL_errorBadRequestCodeInvalid());
+        if (emailCodesExpired)
+            return error(tl::TL_errorBadRequestCodeExpired());
+        return Response();
+    };
+    switch (item.methodId) {
+        case tl::auth::TLPSignInByEmail::kTypeId: {
+            auto fields = request.dynamicCast<tl::auth::TLPSignInByEmail>();
+            if (!fields)
+                return error(tl::TL_errorBadRequest());
+            const QString email = toText(fields->email);
+            const QString password = toText(fields->password);
+            emailRequests.append({item.methodId, {email, password}});
+            const auto known = emailPasswords.constFind(email);
+            if (known == emailPasswords.constEnd() || known.value() != password)
+                return error(tl::TL_errorBadRequestPasswordInvalid(TLstring()));
+            return signInAs();
+        }
+        case tl::auth::TLPRequestEmailConfirmation::kTypeId: {
+            auto fields = request.dynamicCast<tl::auth::TLPRequestEmailConfirmation>();
+            if (!fields)
+                return error(tl::TL_errorBadRequest());
+            const QString email = toText(fields->email);
+            emailRequests.append({item.methodId, {email}});
+            if (emailPasswords.contains(email))
+                return error(tl::TL_errorConflict());
+            return mailCode(email);
+        }
+        case tl::auth::TLPRequestEmailPasswordRecovery::kTypeId: {
+            auto fields = request.dynamicCast<tl::auth::TLPRequestEmailPasswordRecovery>();
+            if (!fields)
+                return error(tl::TL_errorBadRequest());
+            const QString email = toText(fields->email);
+            emailRequests.append({item.methodId, {email}});
+            if (!emailPasswords.contains(email))
+                return error(tl::TL_errorNotFound());
+            return mailCode(email);
+        }
+        case tl::auth::TLPSignUpByEmail::kTypeId: {
+            auto fields = request.dynamicCast<tl::auth::TLPSignUpByEmail>();
+            if (!fields)
+                return error(tl::TL_errorBadRequest());
+            const QString email = toText(fields->email);
+            const QString password = toText(fields->password);
+            const QString code = toText(fields->code);
+            emailRequests.append({item.methodId, {email, password, code}});
+            if (emailPasswords.contains(email))
+                return error(tl::TL_errorConflict());
+            const Response refused = checkCode(email, code);
+            if (refused.error)
+                return refused;
+            emailCodes.remove(email);
+            emailPasswords.insert(email, password);
+            return signInAs();
+        }
+        case tl::auth::TLPResetEmailPassword::kTypeId: {
+            auto fields = request.dynamicCast<tl::auth::TLPResetEmailPassword>();
+            if (!fields)
+                return error(tl::TL_errorBadRequest());
+            const QString email = toText(fields->email);
+            const QString code = toText(fields->code);
+            const QString password = toText(fields->password);
+            emailRequests.append({item.methodId, {email, code, password}});
+            const Response refused = checkCode(email, code);
+            if (refused.error)
+                return refused;
+            if (!emailPasswords.contains(email))
+                return error(tl::TL_errorNotFound());
+            emailCodes.remove(email);
+            emailPasswords.insert(email, password);
+            return signInAs();
+        }
+        case tl::auth::TLPAuthorizeByOAuth::kTypeId: {
+            auto fields = request.dynamicCast<tl::auth::TLPAuthorizeByOAuth>();
+            if (!fields)
+                return error(tl::TL_errorBadRequest());
+            SignInService::OAuthRequest asked;
+            asked.oauthTypeId = fields->oauthType ? fields->oauthType->typeId() : 0;
+            asked.code = toText(fields->code);
+            asked.redirectUri = toText(fields->redirectUri);
+            oauthRequests.append(asked);
+            if (asked.oauthTypeId != oauthTypeId || asked.redirectUri != redirectUri ||
+                !oauthCodes.remove(asked.code))
+                return error(tl::TL_errorBadRequestCodeInvalid());
+            return signInAs();
+        }
+        default:
+            return error(tl::TL_errorBadRequest());
+    }
+}
+
+Response SignInServiceState::configAnswer(qint32 now) const
+{
+    namespace tc = tl::config;
+    tc::TL_config config;
+    config.date = TLint(now);
+    config.expires = TLint(3600);
+    config.fileSizeLimit = TLlong(quint64(1) << 31);
+    auto protocol = QSharedPointer<tc::TL_protocolConfig>::create();
+    protocol->thisDc = TLint(1);
+    protocol->sessionExpireTimeout = TLint(3600);
+    protocol->networkConfiguration = QSharedPointer<tc::TL_networkConfiguration>::create();
+    protocol->maxPacketLength = TLint(0xFD800);
+    config.protocolConfig = protocol;
+    auto calls = QSharedPointer<tc::TL_callConfig>::create();
+    calls->callTimeout = TLint(30);
+    calls->acceptTimeout = TLint(45);
+    config.callConfig = calls;
+    config.botConfig = QSharedPointer<tc::TL_botConfig>::create();
+    auto codes = QSharedPointer<tc::TL_authCodeConfig>::create();
+    codes->codeLength = TLint(5);
+    config.authCodeConfig = codes;
+    auto organizations = QSharedPointer<tc::TL_organizationConfig>::create();
+    organizations->minNameLength = TLint(1);
+    organizations->maxNameLength = TLint(64);
+    config.organizationConfig = organizations;
+    config.aliasConfig = QSharedPointer<tc::TL_aliasConfig>::create();
+    config.userConfig = QSharedPointer<tc::TL_userConfig>::create();
+    config.conversationConfig = QSharedPointer<tc::TL_conversationConfig>::create();
+    config.gifConfig = QSharedPointer<tc::TL_gifConfig>::create();
+    auto conferences = QSharedPointer<tc::TL_conferenceCallsConfig>::create();
+    conferences->timeout = TLint(30);
+    conferences->service =
+        QSharedPointer<tl::calls::conference::TL_conferenceCallServiceJanus>::create();
+    config.conferenceCallsConfig = conferences;
+    auto auth = QSharedPointer<tc::TL_authConfig>::create();
+    auth->minPasswordLength = TLint(minPasswordLength);
+    config.authConfig = auth;
+    config.contactConfig = QSharedPointer<tc::TL_contactConfig>::create();
+    for (const SignInService::OAuthClient& client : oauthClients) {
+        QSharedPointer<tl::auth::TLOAuthType> type;
+        if (client.oauthTypeId == tl::auth::TL_oAuthTypeRavelsko::kTypeId)
+            type = QSharedPointer<tl::auth::TL_oAuthTypeRavelsko>::create();
+        else
+            type = QSharedPointer<tl::auth::TL_oAuthTypeAzure>::create();
+        config.oauthClientConfig.append(QSharedPointer<tl::auth::TL_oAuthClientConfig>::create(
+            TLstring(client.clientId), TLstring(client.scope), TLstring(client.baseUrl),
+            TLstring("code"), TLstring(redirectUri), type));
+    }
+    return result(config);
+}
+
 Response SignInServiceState::answer(const ClientItem& item)
 {
     auto fault = faults.find(item.methodId);
@@ -418,6 +613,19 @@ Response SignInServiceState::answer(const ClientItem& item)
 
     if (kOrganizationMethods.contains(item.methodId))
         return organizationAnswer(item);
+    if (item.methodId == tl::config::TLPGetConfig::kTypeId)
+        return configAnswer(now);
+    switch (item.methodId) {
+        case tl::auth::TLPSignInByEmail::kTypeId:
+        case tl::auth::TLPRequestEmailConfirmation::kTypeId:
+        case tl::auth::TLPRequestEmailPasswordRecovery::kTypeId:
+        case tl::auth::TLPSignUpByEmail::kTypeId:
+        case tl::auth::TLPResetEmailPassword::kTypeId:
+        case tl::auth::TLPAuthorizeByOAuth::kTypeId:
+            return emailAnswer(item, request, now);
+        default:
+            break;
+    }
 
     switch (item.methodId) {
         case tl::auth::TLPCheckPhone::kTypeId: {
@@ -584,6 +792,75 @@ SignInService::~SignInService()
 {
     for (quint32 method : kMethods)
         sessions_.setResponder(method, {});
+    bool served = false;
+    {
+        QMutexLocker lock(&state_->mutex);
+        served = state_->configServed;
+    }
+    if (served) {
+        for (quint32 method : kConfigMethods)
+            sessions_.setResponder(method, {});
+    }
+}
+
+void SignInService::addEmailAccount(const QString& email, const QString& password)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->emailPasswords.insert(email, password);
+}
+
+QString SignInService::emailPassword(const QString& email) const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->emailPasswords.value(email);
+}
+
+QString SignInService::emailCode(const QString& email) const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->emailCodes.value(email);
+}
+
+void SignInService::expireEmailCodes()
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->emailCodesExpired = true;
+}
+
+QList<SignInService::EmailRequest> SignInService::emailRequests() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->emailRequests;
+}
+
+void SignInService::addOAuthCode(const QString& code)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->oauthCodes.insert(code);
+}
+
+void SignInService::setOAuthClient(quint32 oauthTypeId, const QString& redirectUri)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->oauthTypeId = oauthTypeId;
+    state_->redirectUri = redirectUri;
+}
+
+QList<SignInService::OAuthRequest> SignInService::oauthRequests() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->oauthRequests;
+}
+
+void SignInService::serveConfig(qint32 minPasswordLength, const QList<OAuthClient>& clients)
+{
+    {
+        QMutexLocker lock(&state_->mutex);
+        state_->minPasswordLength = minPasswordLength;
+        state_->oauthClients = clients;
+        state_->configServed = true;
+    }
+    setStateResponders(sessions_, kConfigMethods, state_);
 }
 
 void SignInService::setCredentials(const QString& phone, const QString& code)

@@ -12,7 +12,9 @@
 // see each other's users in their common registered organisations as
 // contacts. Sign-in by a code that a signed-in device approves (a fresh code
 // per request, an error until approve()), and registration in an open or
-// invited organisation. A request it cannot answer gets an error object,
+// invited organisation. E-mail accounts with mailed codes, OAuth codes of
+// the test identity provider and, on demand, the server configuration. A
+// request it cannot answer gets an error object,
 // never another type:
 //
 //     testserver::SignInService signIn(sessions);
@@ -30,6 +32,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -111,6 +114,48 @@ public:
     QList<CodeRequest> codeRequests() const;
     // The phone and hash of every code delivery cancelled.
     QList<QPair<QString, QString>> cancelledDeliveries() const;
+    // E-mail accounts: an address that signs in with its password as the
+    // account of setAccount(). A confirmation (for an address not registered)
+    // or a recovery (for a registered one) mails a fresh code, kept for
+    // emailCode(); asked again while it is pending, the request gets
+    // errorAlreadyProcessed. Signing up or resetting with the pending code
+    // registers the address or sets its new password and signs in.
+    void addEmailAccount(const QString& email, const QString& password);
+    QString emailPassword(const QString& email) const;
+    // The code mailed last to that address and still pending; empty none.
+    QString emailCode(const QString& email) const;
+    // The pending codes expire from now on.
+    void expireEmailCodes();
+    // One e-mail request as it arrived: its method id and its text fields
+    // in the order sent.
+    struct EmailRequest {
+        quint32 methodId = 0;
+        QStringList fields;
+    };
+    QList<EmailRequest> emailRequests() const;
+
+    // OAuth sign-in: a code the identity provider issued, good once, taken
+    // only with that provider type (constructor id) and redirect address.
+    void addOAuthCode(const QString& code);
+    void setOAuthClient(quint32 oauthTypeId, const QString& redirectUri);
+    struct OAuthRequest {
+        quint32 oauthTypeId = 0;
+        QString code;
+        QString redirectUri;
+    };
+    QList<OAuthRequest> oauthRequests() const;
+
+    // The server configuration: from now on getConfig is answered (valid
+    // for an hour from the server's clock) with this minimum password
+    // length and these providers; setError() makes it fail on demand.
+    struct OAuthClient {
+        quint32 oauthTypeId = 0;
+        QString baseUrl;
+        QString scope;
+        QString clientId;
+    };
+    void serveConfig(qint32 minPasswordLength, const QList<OAuthClient>& clients = {});
+
     // The next `times` requests of that method id get this error object.
     void setError(quint32 methodId, const QByteArray& errorBody, int times = 1);
     // The next `times` requests of that method id get no answer (0: answered again).

@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -57,6 +58,8 @@ struct HttpResponse {
     // With streamSize > 0 the body is that many zero bytes, written only as
     // fast as the peer reads them (streamedBytes() counts them).
     qint64 streamSize = 0;
+    // More header lines, sent as they stand after the content type.
+    QList<QPair<QByteArray, QByteArray>> headers;
 
     static HttpResponse json(const QByteArray& body, int status = 200)
     {
@@ -206,6 +209,8 @@ private:
                 return;
             QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
             out += "Content-Type: " + response.contentType + "\r\n";
+            for (const auto& header : response.headers)
+                out += header.first + ": " + header.second + "\r\n";
             const qint64 length = response.contentLength == -1
                                       ? qMax<qint64>(response.body.size(), response.streamSize)
                                       : response.contentLength;

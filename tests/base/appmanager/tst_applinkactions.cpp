@@ -435,7 +435,7 @@ private slots:
             << call
             << callAnswer(QSharedPointer<conf::TL_conferencePeerChat>::create(tl::core::TLint(56)))
             << false << ""
-            << "WARN - app::manager - JoinQuickCallDialog not handled" << 0 << 0;
+            << "WARN - ui - UiFacade::showJoinQuickCallDialog: no interface registered" << 0 << 0;
         QTest::newRow("call, unknown anonymous chat")
             << call
             << callAnswer(QSharedPointer<conf::TL_conferencePeerAnonymousChat>::create(

@@ -10,13 +10,7 @@
 
 #include <memory>
 
-#include "base/updates/transientupdateshandler.h"
-#include "calls/managersignalling.h"
-#include "tests/calls/signalling/conferencerig.h"
-#include "tests/server/conferencebridge.h"
-#include "tests/server/updateservice.h"
-#include "tests/support/janusrig.h"
-#include "tl/schema/calls/signalling.h"
+#include "tests/calls/mediaserver/bridgetestbase.h"
 
 using namespace conferencetest;
 
@@ -37,42 +31,14 @@ QJsonObject jsonOf(const QString& text)
 
 }  // namespace
 
-class TestConferenceBridge : public ConferenceTestBase {
+class TestConferenceBridge : public BridgeTestBase {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(janus_.start(), qPrintable(janus_.error()));
-        // No sound server: the audio tracks run on OpenAL Soft's null output.
-        qputenv("ALSOFT_DRIVERS", "null");
-        startConferenceCase();
-        QVERIFY(crv::calls::initializeCallLibrary());
-    }
-    void cleanupTestCase()
-    {
-        endConferenceCase();
-        janus_.stop();
-    }
-    void init()
-    {
-        startConferenceTest();
-        answer(tl::calls::TLPGetTurnConfig::kTypeId,
-               bodyOf(tl::calls::TL_turnConfigs(tl::core::TLBool(false), {})));
-        crv::calls::registerCallSignalling();
-        manager_->findContext(kOrg)->transientUpdatesHandler()->start();
-        updates_ = std::make_unique<testserver::UpdateService>(*rig_.sessions);
-        bridge_ = std::make_unique<testserver::ConferenceBridge>(
-            *rig_.sessions, *updates_, janus_.url(), nullptr, profiletest::kSelfId);
-        bridge_->setNextCallId(kCallId);
-    }
-    void cleanup()
-    {
-        bridge_.reset();
-        updates_.reset();
-        crv::calls::unregisterCallSignalling();
-        endConferenceTest();
-    }
+    void initTestCase() { startBridgeCase(); }
+    void cleanupTestCase() { endBridgeCase(); }
+    void init() { startBridgeTest(kCallId); }
+    void cleanup() { endBridgeTest(); }
 
     void audioRoomAtMediaServer();
     void unknownConferenceRefused();
@@ -81,7 +47,6 @@ private:
     // A conference of the user in the chat, its audio room connected to the
     // media server.
     void connectConference();
-    bool logged(const QString& line) const { return bridge_->mediaLog().contains(line); }
     // The media server's own view of a room's participants.
     QJsonArray roomParticipants(qint64 room)
     {
@@ -108,10 +73,7 @@ private:
             .toObject();
     }
 
-    testsupport::JanusRig janus_;
     QString janusHandle_;
-    std::unique_ptr<testserver::UpdateService> updates_;
-    std::unique_ptr<testserver::ConferenceBridge> bridge_;
 };
 
 void TestConferenceBridge::connectConference()

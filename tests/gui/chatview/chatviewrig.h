@@ -250,18 +250,6 @@ private:
     qint32 nextUser_ = 500;
 };
 
-// Runs the test object on the test command's X server with a window manager,
-// as the sign-in rig's programs do.
-template <class Test>
-int runWithWindowManager(int argc, char** argv)
-{
-    testsupport::WindowManagerScope display(QStringLiteral("1920x1080x24"), false,
-                                            QStringLiteral("640x480x24"));
-    if (!display.isReady()) {
-        qCritical("FAIL: X server fixture: %s", qPrintable(display.error()));
-        return 1;
-    }
-    return windowstest::runTests<Test>(argc, argv);
-}
+using windowstest::runWithWindowManager;
 
 }  // namespace chatviewtest

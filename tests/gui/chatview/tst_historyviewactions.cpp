@@ -14,6 +14,7 @@
 #include "base/model/userinfo.h"
 #include "base/values/callparticipantid.h"
 #include "gui/chatview/historytitlebar.h"
+#include "gui/chatview/messageinput.h"
 #include "gui/chatview/spambar.h"
 #include "gui/lists/modelusers.h"
 #include "gui/mainscreen/pagechats.h"
@@ -141,8 +142,8 @@ void TestHistoryViewActions::actionButton_data()
 }
 
 // The button at the bottom names what the peer waits for and the list ends
-// above it; a click sends that request. Without it the list reaches the
-// bottom.
+// above it; a click sends that request. Without it the composer sits at the
+// bottom, under the list.
 void TestHistoryViewActions::actionButton()
 {
     QFETCH(int, kind);
@@ -170,8 +171,12 @@ void TestHistoryViewActions::actionButton()
     QCOMPARE(view->isActionButtonActive(), !text.isEmpty());
     QCOMPARE(button->isVisible(), !text.isEmpty());
     const QRect list = view->messageList()->geometry();
+    // The peers offered an action are read-only: no composer.
+    crv::gui::MessageInput* composer = view->messageInput();
+    QCOMPARE(composer->isVisible(), text.isEmpty());
     if (text.isEmpty()) {
-        QCOMPARE(list.bottom(), view->height() - 1);
+        QCOMPARE(composer->geometry().bottom(), view->height() - 1);
+        QCOMPARE(list.bottom() + 1, composer->y());
         return;
     }
     QCOMPARE(button->text(), text);

@@ -13,6 +13,7 @@
 #include "gui/windows/uifacadeimpl.h"
 #include "tests/base/account/signinrig.h"
 #include "tests/gui/support/guitest.h"
+#include "tests/support/windowmanager.h"
 
 #include <QTest>
 
@@ -113,6 +114,21 @@ public:
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         return true;
     }
+    // The dialog of the current holder as T, or null.
+    template <class T>
+    T* current() const
+    {
+        crv::gui::DialogHolder* holder = currentHolder();
+        return holder ? qobject_cast<T*>(holder->dialog()) : nullptr;
+    }
+    // Waits for a dialog of type T on top, faded in.
+    template <class T>
+    T* waitFor() const
+    {
+        if (!QTest::qWaitFor([this] { return current<T>() != nullptr; }, kWait) || !settleBox())
+            return nullptr;
+        return current<T>();
+    }
     // Closes every dialog and waits until the overlay has gone.
     bool clearOverlay() const
     {
@@ -125,5 +141,18 @@ public:
 // The application set-up of the test programs that use the rig: the sign-in
 // rig's.
 using signintest::runTests;
+
+// Runs the test object on the test command's X server with a window manager.
+template <class Test>
+int runWithWindowManager(int argc, char** argv)
+{
+    testsupport::WindowManagerScope display(QStringLiteral("1920x1080x24"), false,
+                                            QStringLiteral("640x480x24"));
+    if (!display.isReady()) {
+        qCritical("FAIL: X server fixture: %s", qPrintable(display.error()));
+        return 1;
+    }
+    return runTests<Test>(argc, argv);
+}
 
 }  // namespace windowstest

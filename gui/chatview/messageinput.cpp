@@ -1,0 +1,1053 @@
+#include "gui/chatview/messageinput.h"
+
+#include "app/core/clock.h"
+#include "app/core/patterns.h"
+#include "app/core/textutils.h"
+#include "app/core/uifacade.h"
+#include "base/context/context.h"
+#include "base/history/draft.h"
+#include "base/history/history.h"
+#include "base/history/historymessage.h"
+#include "base/historyinputcommand.h"
+#include "base/model/avatarowner.h"
+#include "base/model/participants.h"
+#include "base/model/peerdata.h"
+#include "base/model/photo.h"
+#include "base/model/photomedia.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
+#include "base/model/useraction.h"
+#include "base/model/webpagemedia.h"
+#include "config/runtimeconfig.h"
+#include "filetasks/filetasksmanager.h"
+#include "filetasks/uploadtasks.h"
+#include "gui/chatview/historyview.h"
+#include "gui/core/durationtext.h"
+#include "gui/text/emoji/emoji.h"
+#include "gui/text/emoji/emojiurl.h"
+#include "gui/text/textentities.h"
+#include "gui/theme/iconslots.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/iconbutton.h"
+#include "gui/widgets/messagebox.h"
+#include "gui/widgets/textinput.h"
+#include "mmedia/audiorecorder.h"
+#include "tl/schema/opengraph/webpage.h"
+#include "tl/schema/root/inputmedia.h"
+#include "tl/schema/root/messagemedia.h"
+#include "tl/schema/root/photos.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+#include <optional>
+
+namespace crv::gui {
+
+namespace {
+
+int px(int value)
+{
+    return scaled(value, gui::style.scale);
+}
+
+// The square of every composer button.
+int buttonSize()
+{
+    return px(44);
+}
+
+int previewGap()
+{
+    return px(8);
+}
+
+int inlineEmojiSize()
+{
+    return px(18);
+}
+
+const Font& titleFont()
+{
+    return gui::style.fontSemibold13;
+}
+
+const Font& messageFont()
+{
+    return gui::style.fontRegular13;
+}
+
+// Title line, message line and the margin.
+int previewFullHeight(int margin)
+{
+    return titleFont()->height + messageFont()->height + margin;
+}
+
+const QString kEmojiImagePrefix = QStringLiteral("emoji://i");
+
+QString emojiImageName(const emoji::One* one)
+{
+    return QStringLiteral("emoji://i%1").arg(one->index);
+}
+
+// "@" at the start or after a blank or one of the separators, then the alias
+// characters.
+const QRegularExpression& mentionPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"re((?:^|[\s.,:;<>|'\[\]{}~!%^*()\-+="`\x{0010}])@[a-zA-Z0-9_]{0,32})re"));
+    return pattern;
+}
+
+const QRegularExpression& anchoredMentionPattern()
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
+        R"re((?:^|[\s.,:;<>|'\[\]{}~!%^*()\-+="`\x{0010}])?@[a-zA-Z0-9_]{0,32})re")));
+    return pattern;
+}
+
+const QRegularExpression& urlExpression()
+{
+    static const QRegularExpression pattern(base::urlPattern());
+    return pattern;
+}
+
+// The last match of `pattern` in `text` that starts before `end`.
+QRegularExpressionMatch lastMatchBefore(const QRegularExpression& pattern, const QString& text,
+                                        int end)
+{
+    QRegularExpressionMatch found;
+    QRegularExpressionMatchIterator it = pattern.globalMatch(QStringView(text).left(end));
+    while (it.hasNext())
+        found = it.next();
+    return found;
+}
+
+// One rich-text option set for both preview lines: no entity detection.
+TextParseOptions previewOptions()
+{
+    return TextParseOptions{TextParseFlag::Multiline | TextParseFlag::RichText, 0, 0,
+                            Qt::LayoutDirectionAuto};
+}
+
+const Color& senderColor(base::RVSender* sender)
+{
+    if (sender) {
+        if (base::AvatarProvider* provider = sender->avatarProvider())
+            return provider->avatarColor(0);
+    }
+    return gui::style.accent;
+}
+
+bool isRecording()
+{
+    return mmedia::AudioRecorder::exists() && mmedia::AudioRecorder::instance()->isRecording();
+}
+
+}  // namespace
+
+QString addHttpScheme(const QString& url)
+{
+    if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://")))
+        return url;
+    return QStringLiteral("http://") + url;
+}
+
+MessageInput::Preview MessageInput::Preview::fromDraft(const base::Draft* draft)
+{
+    Preview preview;
+    if (!draft)
+        return preview;
+    QString title;
+    QString text;
+    switch (draft->type()) {
+        case base::Draft::EditType: {
+            const auto* edit = static_cast<const base::DraftOnMessage*>(draft);
+            if (!edit->message())
+                return preview;
+            preview.accent = gui::style.accent;
+            title = QObject::tr("Edit message");
+            text = edit->message()->previewText();
+            break;
+        }
+        case base::Draft::ReplyType: {
+            const auto* reply = static_cast<const base::DraftOnMessage*>(draft);
+            base::HistoryMessage* message = reply->message();
+            if (!message)
+                return preview;
+            preview.accent = senderColor(message->sender());
+            title = message->sender() ? message->sender()->name() : QString();
+            text = message->previewTextSimplified();
+            break;
+        }
+        case base::Draft::ForwardType: {
+            const auto* forward = static_cast<const base::DraftForward*>(draft);
+            const QList<base::HistoryMessage*>& messages = forward->messages();
+            if (messages.isEmpty())
+                return preview;
+            preview.accent =
+                messages.size() == 1 ? senderColor(messages.first()->author()) : gui::style.accent;
+            title = QObject::tr("Forward");
+            text = messages.size() == 1
+                       ? messages.first()->previewTextSimplified()
+                       : QObject::tr("%0 forwarded messages")
+                             .replace(QLatin1String("%0"), QString::number(messages.size()));
+            preview.sendable = true;
+            break;
+        }
+        default:
+            return preview;
+    }
+    preview.title.setText(titleFont(), title, previewOptions());
+    preview.text.setText(messageFont(), text, previewOptions());
+    return preview;
+}
+
+MessageInput::Preview MessageInput::Preview::fromInlineMedia(const InlineMedia& media,
+                                                             const MessageInput*,
+                                                             base::Context* context)
+{
+    Preview preview;
+    QString title;
+    QString text;
+    if (media.kind == 2) {
+        preview.accent = gui::style.accent2;
+        title = QObject::tr("Geo Location");
+        text =
+            QStringLiteral("%1, %2").arg(media.latitude, 0, 'f', 5).arg(media.longitude, 0, 'f', 5);
+    } else if (media.kind == 1 && context && context->model()) {
+        base::RVWebpageMedia* page = context->model()->webpage(media.webPageId);
+        if (!page)
+            return preview;
+        if (page->state() == base::RVWebpageMedia::Loaded) {
+            preview.accent = gui::style.accent2;
+            title = page->title();
+            text = page->description();
+            if (base::RVPhotoMedia* photo = page->photo()) {
+                const int size = titleFont()->height + messageFont()->height;
+                const QSharedPointer<AbstractPhoto> fitting = photo->photoForSize(size, 1);
+                if (fitting && fitting->ensureLoaded())
+                    preview.pixmap = fitting->pixmap(size, size, 0);
+            }
+        } else if (page->state() == base::RVWebpageMedia::Pending) {
+            preview.accent = gui::style.accent2;
+            title = QObject::tr("Getting Link Info...");
+            text = page->url();
+        } else {
+            return preview;
+        }
+    } else {
+        return preview;
+    }
+    preview.title.setText(titleFont(), title, previewOptions());
+    preview.text.setText(messageFont(), text, previewOptions());
+    return preview;
+}
+
+MessageInput::MessageInput(HistoryView* view)
+    : RVWidget(view),
+      base::ContextMember(view ? view->context() : nullptr),
+      margin_(gui::style.messageInput.padding),
+      dotRadius_(
+          easeLinear, [this] { update(); }, 0),
+      previewHeight_(
+          easeLinear, [] {}, 0)
+{
+    const Color transparent(Qt::transparent);
+    const int size = buttonSize();
+    attachButton_ = new IconButton(this, gui::style.pixmapCopy(icons::kAttachItem), size,
+                                   transparent, IconButton::NoHoverEffect);
+    attachButton_->setPixmaps(gui::style.pixmapCopy(icons::kAttachItem),
+                              gui::style.pixmapCopy(icons::kAttachItemHover));
+    remoteDraftButton_ =
+        new IconButton(this, gui::style.pixmapCopy(icons::kSyncDrafts), size, transparent);
+    sendButton_ =
+        new IconButton(this, gui::style.pixmapCopy(icons::kSendmessage), size, transparent);
+    recordButton_ = new IconButton(this, gui::style.pixmapCopy(icons::kVoiceMessage), size,
+                                   transparent, IconButton::NoHoverEffect);
+    recordButton_->setPixmaps(gui::style.pixmapCopy(icons::kVoiceMessage),
+                              gui::style.pixmapCopy(icons::kVoiceMessageActive));
+    emojiButton_ = new IconButton(this, gui::style.pixmapCopy(icons::kEmojiButton), size,
+                                  transparent, IconButton::NoHoverEffect);
+    emojiButton_->setPixmaps(gui::style.pixmapCopy(icons::kEmojiButton),
+                             gui::style.pixmapCopy(icons::kEmojiButtonHover));
+    clearButton_ =
+        new IconButton(this, gui::style.pixmapCopy(icons::kForwardClear), size, transparent);
+
+    connect(attachButton_, &IconButton::clicked, this, &MessageInput::attachmentButtonClicked);
+    connect(attachButton_, &IconButton::mouseEnter, this, &MessageInput::attachmentButtonEnter);
+    connect(attachButton_, &IconButton::mouseLeave, this, &MessageInput::attachmentButtonLeave);
+    connect(emojiButton_, &IconButton::mouseEnter, this, &MessageInput::emojiButtonEnter);
+    connect(emojiButton_, &IconButton::mouseLeave, this, &MessageInput::emojiButtonLeave);
+    connect(clearButton_, &IconButton::clicked, this, &MessageInput::onButtonClearClicked);
+    connect(recordButton_, &IconButton::pressed, this, &MessageInput::onButtonRecordingPressed);
+    connect(recordButton_, &IconButton::released, this, &MessageInput::onButtonRecordingReleased);
+    connect(sendButton_, &IconButton::clicked, this, &MessageInput::onMessageInputDone);
+    connect(remoteDraftButton_, &IconButton::clicked, this, [this] { onRemoteDraftClicked(); });
+
+    textField_ = new TextInput(this, gui::style.text, Color(), QString(), messageFont(),
+                               messageFont(), TextInput::StaticCaption | TextInput::NoUnderline);
+    // The field's own placeholder: shown only while the field is empty.
+    textField_->QTextEdit::setPlaceholderText(tr("Write a message..."));
+    textField_->installEventFilter(this);
+    connect(textField_, &TextInput::returnPressed, this, &MessageInput::onMessageInputDone);
+    connect(textField_, &TextInput::escapePressed, this, &MessageInput::onEscapePressed);
+    connect(textField_, &TextInput::unhandledNavigationKey, this,
+            &MessageInput::unhandledNavigationKey);
+    connect(textField_, &TextInput::heightChanged, this, &MessageInput::adjustLayout);
+    connect(textField_, &QTextEdit::textChanged, this,
+            qOverload<>(&MessageInput::onMessageInputTextChanged));
+    connect(textField_, &QTextEdit::cursorPositionChanged, this,
+            &MessageInput::cursorPositionChanged);
+    connect(textField_, &TextInput::mediaPasted, this, &MessageInput::onMediaPasted);
+
+    mmedia::AudioRecorder* recorder = mmedia::AudioRecorder::instance();
+    connect(recorder, &mmedia::AudioRecorder::recording, this, &MessageInput::onRecordingStarted);
+    connect(recorder, &mmedia::AudioRecorder::stopped, this, &MessageInput::onRecordingStopped);
+    connect(recorder, &mmedia::AudioRecorder::progress, this, qOverload<>(&QWidget::update));
+    connect(recorder, &mmedia::AudioRecorder::dataReady, this,
+            &MessageInput::onAudioRecordDataReady);
+
+    typingTimer_.setSingleShot(true);
+    connect(&typingTimer_, &QTimer::timeout, this,
+            [this] { reportUserAction(base::RVUserAction(base::RVUserAction::Cancel)); });
+    linkTimer_.setSingleShot(true);
+    connect(&linkTimer_, &QTimer::timeout, this, [this] {
+        if (base::WebpagesManager* manager = webpages(); manager && !linkUrl_.isEmpty())
+            manager->get(linkUrl_);
+    });
+    previewHeight_.setCallback([this] {
+        adjustLayout();
+        if (previewHeight_.isFinished() && previewHeight_.value() != 0)
+            updateButtons();
+    });
+    if (base::WebpagesManager* manager = webpages())
+        manager->subscribe(this);
+    setFocusProxy(textField_);
+    setEnabled(false);
+    hide();
+    updateButtons();
+}
+
+MessageInput::~MessageInput()
+{
+    if (base::WebpagesManager* manager = webpages())
+        manager->unsubscribe(this);
+}
+
+base::WebpagesManager* MessageInput::webpages() const
+{
+    return context() ? context()->webpagesManager() : nullptr;
+}
+
+bool MessageInput::hasCaptureDevice()
+{
+    static std::optional<bool> available;
+    if (!available)
+        available = mmedia::AudioRecorder::isCaptureAvailable();
+    return *available;
+}
+
+void MessageInput::onContextChanged(base::Context* previous)
+{
+    if (previous)
+        previous->webpagesManager()->unsubscribe(this);
+    if (base::WebpagesManager* manager = webpages())
+        manager->subscribe(this);
+}
+
+// Bound to a history, or nothing.
+
+void MessageInput::setHistory(base::History* history)
+{
+    if (history == history_)
+        return;
+    cancelLinkLookup();
+    sendVoiceOnRelease_ = false;
+    history_ = history;
+    if (history_) {
+        draftSynced_ = history_->isDraftSynced();
+        loadDraftText();
+        const bool writable = history_->peer() && !history_->peer()->isReadOnly();
+        setWritable(writable);
+    } else {
+        draftSynced_ = true;
+        setText(QString());
+        setWritable(false);
+    }
+    updatePreview();
+    updateButtons();
+}
+
+void MessageInput::setWritable(bool writable)
+{
+    setEnabled(writable);
+    if (!writable)
+        hide();
+}
+
+void MessageInput::loadDraftText()
+{
+    const base::Draft* draft = history_ ? history_->draft() : nullptr;
+    setText(draft ? draft->text() : QString());
+}
+
+void MessageInput::reset()
+{
+    clear();
+    setHistory(nullptr);
+}
+
+void MessageInput::clear()
+{
+    if (!textField_->isEmpty())
+        textField_->clear();
+    cacheValid_ = false;
+    cachedText_.clear();
+    cancelLinkLookup();
+    if (inlineMedia_.kind != 0)
+        dismissPreview();
+    updateButtons();
+}
+
+void MessageInput::saveDraft()
+{
+    if (!history_)
+        return;
+    history_->setDraftText(text());
+    if (draftSynced_)
+        history_->saveDraftIfChanged();
+}
+
+bool MessageInput::isEmpty() const
+{
+    return textField_->isEmpty() && !(preview_.hasTitle() && preview_.sendable);
+}
+
+void MessageInput::setMaximumInputHeight(int max)
+{
+    textField_->setHeightRange(px(16), max);
+}
+
+void MessageInput::setMargin(int margin)
+{
+    margin_ = margin;
+    adjustLayout();
+}
+
+// Text and emoji.
+
+QString MessageInput::text() const
+{
+    if (cacheValid_)
+        return cachedText_;
+    const QTextDocument* document = textField_->document();
+    QString result;
+    result.reserve(document->characterCount() + 32);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const QString part = fragment.text();
+            if (format.isImageFormat()) {
+                const emoji::One* one = emojiFromUrl(format.toImageFormat().name());
+                for (const QChar ch : part) {
+                    if (ch == QChar(0x2028) || ch == QChar(0x2029))
+                        result += QLatin1Char('\n');
+                    else if (ch == QChar::ObjectReplacementCharacter)
+                        result += one ? one->text : QString();
+                    else
+                        result += ch;
+                }
+            } else {
+                result += part;
+            }
+        }
+        if (block.next().isValid())
+            result += QLatin1Char('\n');
+    }
+    cachedText_ = result;
+    cacheValid_ = true;
+    return cachedText_;
+}
+
+void MessageInput::setText(const QString& text)
+{
+    cacheValid_ = false;
+    cachedText_.clear();
+    const bool blocked = textField_->blockSignals(true);
+    textField_->clear();
+    QTextCursor cursor = textField_->textCursor();
+    const QChar* begin = text.constData();
+    const QChar* end = begin + text.size();
+    const QChar* plain = begin;
+    for (const QChar* at = begin; at < end;) {
+        int length = 0;
+        const emoji::One* one = emoji::find(at, end, &length);
+        if (one && length > 0) {
+            if (at > plain)
+                cursor.insertText(QString(plain, at - plain));
+            QTextImageFormat format;
+            format.setName(emojiImageName(one));
+            format.setVerticalAlignment(QTextCharFormat::AlignBottom);
+            format.setWidth(inlineEmojiSize());
+            format.setHeight(inlineEmojiSize());
+            cursor.insertImage(format);
+            at += length;
+            plain = at;
+        } else {
+            ++at;
+        }
+    }
+    if (end > plain)
+        cursor.insertText(QString(plain, end - plain));
+    cursor.movePosition(QTextCursor::End);
+    textField_->setTextCursor(cursor);
+    onMessageInputTextChanged(false);
+    textField_->blockSignals(blocked);
+    textField_->updateHeight();
+}
+
+void MessageInput::insertEmoji(EmojiPtr emoji)
+{
+    if (!emoji)
+        return;
+    QTextImageFormat format;
+    format.setName(emojiImageName(emoji));
+    format.setVerticalAlignment(QTextCharFormat::AlignBottom);
+    format.setWidth(inlineEmojiSize());
+    format.setHeight(inlineEmojiSize());
+    textField_->textCursor().insertImage(format);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void MessageInput::insertCompletion(const QString& text, bool addSpace)
+{
+    textField_->textCursor().insertText(addSpace ? text + QLatin1Char(' ') : text);
+}
+
+QString MessageInput::autocompleteQuery() const
+{
+    const QTextCursor cursor = textField_->textCursor();
+    const int position = cursor.position();
+    const QString document = textField_->toPlainText();
+    const QRegularExpressionMatch mention = lastMatchBefore(mentionPattern(), document, position);
+    if (mention.hasMatch() &&
+        position - mention.capturedStart() < config::runtimeConfig().maxAliasLength) {
+        const QString token =
+            document.mid(mention.capturedStart(), position - mention.capturedStart());
+        if (anchoredMentionPattern().match(token).hasMatch())
+            return token.startsWith(QLatin1Char('@')) ? token : token.mid(1);
+    }
+    const QRegularExpressionMatch command = lastMatchBefore(botCommandRegex(), document, position);
+    if (command.hasMatch() && position - command.capturedStart() < 32) {
+        const QString token =
+            document.mid(command.capturedStart(), position - command.capturedStart());
+        if (botCommandRegex().match(token).hasMatch())
+            return token;
+    }
+    return QString();
+}
+
+// Sending.
+
+void MessageInput::onMessageInputDone()
+{
+    if (!history_)
+        return;
+    const bool sendablePreview = preview_.hasTitle() && preview_.sendable;
+    if (!sendablePreview && textField_->isEmpty())
+        return;
+    std::unique_ptr<base::HistoryInputCommand> command;
+    if (const base::Draft* draft = history_->draft())
+        command = draft->createCommand();
+    else
+        command = std::make_unique<base::HistoryCommandSendMessage>();
+    if (!command || !(command->canSendWithoutText() || !textField_->isEmpty()))
+        return;
+    const int result =
+        command->execute(history_, text().trimmed(), previewMessageMedia(), previewInputMedia());
+    if (result == base::HistoryInputCommand::Done) {
+        history_->setDraft(nullptr);
+        clear();
+    } else if (UiFacade* facade = UiFacade::instance()) {
+        if (result == base::HistoryInputCommand::TextTooLong)
+            facade->showInfo(tr("Message text too long"), QString());
+        else
+            facade->showError(tr("Unknown error"), QString());
+    }
+}
+
+QSharedPointer<tl::TLMessageMedia> MessageInput::previewMessageMedia() const
+{
+    using tl::core::TLdouble;
+    if (inlineMedia_.kind == 2)
+        return QSharedPointer<tl::TL_messageMediaGeo>::create(
+            QSharedPointer<tl::TL_geoPoint>::create(TLdouble(inlineMedia_.latitude),
+                                                    TLdouble(inlineMedia_.longitude)));
+    if (inlineMedia_.kind == 1)
+        return QSharedPointer<tl::TL_messageMediaWebPage>::create(
+            QSharedPointer<tl::opengraph::TL_webPageEmpty>::create(
+                tl::core::TLlong(quint64(inlineMedia_.webPageId))));
+    return QSharedPointer<tl::TL_messageMediaEmpty>::create();
+}
+
+QSharedPointer<tl::TLInputMedia> MessageInput::previewInputMedia() const
+{
+    using tl::core::TLdouble;
+    if (inlineMedia_.kind == 2)
+        return QSharedPointer<tl::TL_inputMediaGeoPoint>::create(
+            QSharedPointer<tl::TL_inputGeoPoint>::create(TLdouble(inlineMedia_.latitude),
+                                                         TLdouble(inlineMedia_.longitude)));
+    if (inlineMedia_.kind == 1)
+        return QSharedPointer<tl::TL_inputMediaWebPage>::create(
+            tl::core::TLlong(quint64(inlineMedia_.webPageId)));
+    return {};
+}
+
+// Text changes.
+
+void MessageInput::onMessageInputTextChanged()
+{
+    onMessageInputTextChanged(true);
+}
+
+void MessageInput::onMessageInputTextChanged(bool byUser)
+{
+    const bool empty = textField_->isEmpty();
+    if (byUser)
+        reportUserAction(
+            base::RVUserAction(empty ? base::RVUserAction::Cancel : base::RVUserAction::Typing));
+    cacheValid_ = false;
+    cachedText_.clear();
+    if (!detectLink()) {
+        const auto [latitude, longitude] = base::parseCoordinates(text());
+        if (latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0) {
+            inlineMedia_ = InlineMedia{2, 0, latitude, longitude};
+            updatePreview();
+        }
+    }
+    int type = 0;
+    QString query;
+    if (!empty) {
+        const QString plain = textField_->toPlainText();
+        if (plain.startsWith(QLatin1String("@gif ")))
+            type = 1;
+        else if (plain.startsWith(QLatin1String("@sticker ")))
+            type = 2;
+        if (type != 0)
+            query = plain.mid(plain.indexOf(QLatin1Char(' ')) + 1).trimmed();
+    }
+    if (type != 0) {
+        if (type != giphyType_ || query != giphyQuery_ || !giphyActive_) {
+            giphyActive_ = true;
+            giphyType_ = type;
+            giphyQuery_ = query;
+            emit giphyBrowserCalled(giphyType_, giphyQuery_);
+        }
+    } else if (giphyActive_) {
+        giphyActive_ = false;
+        giphyType_ = 0;
+        giphyQuery_.clear();
+        emit giphyBrowserReleased();
+    }
+    updateButtons();
+}
+
+void MessageInput::reportUserAction(const base::RVUserAction& action)
+{
+    if (!history_ || !history_->isLoaded())
+        return;
+    base::RVPeerData* peer = history_->peer();
+    if (!peer || peer->isReadOnly() || peer->isChannel() || peer->isExternalUser())
+        return;
+    base::RVModel* model = history_->context() ? history_->context()->model() : nullptr;
+    base::RVUser* self = model && model->selfUser() ? model->selfUser()->toUser() : nullptr;
+    if (action.kind() != base::RVUserAction::Cancel) {
+        const qint64 timeout = qint64(config::runtimeConfig().typingExpireTimeout);
+        const qint64 now = appClock()->elapsedMs();
+        if (lastTypingMs_ != 0 && now - lastTypingMs_ < timeout * 500)
+            return;
+        typingTimer_.start(int(timeout * 1000));
+        lastTypingMs_ = now;
+        history_->setUserAction(self, base::RVUserAction(base::RVUserAction::Typing));
+    } else {
+        typingTimer_.stop();
+        lastTypingMs_ = 0;
+        history_->setUserAction(self, base::RVUserAction(base::RVUserAction::Cancel));
+    }
+}
+
+// Link previews.
+
+bool MessageInput::detectLink()
+{
+    QString plain = text();
+    const TextEntities entities =
+        findTextEntities(plain, TextParseFlag::Multiline | TextParseFlag::Links, false);
+    for (const TextEntity& entity : entities) {
+        if (entity.kind != TextEntityKind::Url)
+            continue;
+        QString link = plain.mid(entity.offset, entity.length);
+        const QRegularExpressionMatch match = urlExpression().match(link);
+        if (match.hasMatch() && match.captured(1).isEmpty())
+            link = addHttpScheme(link);
+        if (!link.startsWith(QLatin1String("http")))
+            continue;
+        if (link != linkUrl_) {
+            cancelLinkLookup();
+            linkUrl_ = link;
+            linkTimer_.start(500);
+        }
+        return true;
+    }
+    if (!linkUrl_.isEmpty())
+        cancelLinkLookup();
+    return false;
+}
+
+void MessageInput::cancelLinkLookup()
+{
+    if (base::WebpagesManager* manager = webpages(); manager && !linkUrl_.isEmpty())
+        manager->cancel(linkUrl_);
+    linkUrl_.clear();
+    linkTimer_.stop();
+    if (inlineMedia_.kind == 1)
+        dismissPreview();
+}
+
+void MessageInput::dismissPreview()
+{
+    if (inlineMedia_.kind == 1) {
+        if (base::WebpagesManager* manager = webpages())
+            manager->cancel(quint64(inlineMedia_.webPageId));
+    }
+    inlineMedia_ = InlineMedia();
+    updatePreview();
+    updateButtons();
+}
+
+void MessageInput::onWebpageLoaded(const QString& url, base::RVWebpageMedia* page)
+{
+    if (url != linkUrl_ || !page)
+        return;
+    inlineMedia_.webPageId = page->id();
+    onWebpageUpdated(page);
+}
+
+void MessageInput::onWebpageFailed(const QString& url)
+{
+    if (url != linkUrl_)
+        return;
+    linkUrl_.clear();
+    if (inlineMedia_.kind != 0)
+        dismissPreview();
+}
+
+void MessageInput::onWebpageUpdated(base::RVWebpageMedia* page)
+{
+    if (!page || page->id() != inlineMedia_.webPageId)
+        return;
+    if (page->state() == base::RVWebpageMedia::Loaded ||
+        page->state() == base::RVWebpageMedia::Pending) {
+        inlineMedia_ = InlineMedia{1, page->id(), InlineMedia::kUnset, InlineMedia::kUnset};
+        updatePreview();
+    } else if (inlineMedia_.kind != 0) {
+        dismissPreview();
+    }
+}
+
+void MessageInput::onAvatarPhotoLoaded(quint64 photoId)
+{
+    if (inlineMedia_.kind != 1 || !context() || !context()->model())
+        return;
+    base::RVWebpageMedia* page = context()->model()->webpage(inlineMedia_.webPageId);
+    if (page && page->photo() && page->photo()->containsPhoto(qint64(photoId)))
+        updatePreview();
+}
+
+// Preview, drafts and model notifications.
+
+void MessageInput::updatePreview()
+{
+    if (inlineMedia_.kind != 0)
+        preview_ = Preview::fromInlineMedia(inlineMedia_, this, context());
+    else if (history_ && history_->draft())
+        preview_ = Preview::fromDraft(history_->draft());
+    else
+        preview_ = Preview();
+    const int target = preview_.hasTitle() ? previewFullHeight(margin_) : 0;
+    previewHeight_.start(previewHeight_.value(), target, preview_.hasTitle() ? 100 : 50);
+    update();
+}
+
+void MessageInput::onHistoryUpdated(base::History* history, int flags)
+{
+    if (history != history_ || !history_ || !(flags & base::History::LocalDraftChanged))
+        return;
+    if (!draftSynced_)
+        draftSynced_ = history_->isDraftSynced();
+    loadDraftText();
+    updatePreview();
+    updateButtons();
+}
+
+void MessageInput::onPeerUpdated(base::RVPeerData* peer, int)
+{
+    if (!history_ || peer != history_->peer())
+        return;
+    setEnabled(!peer->isReadOnly());
+    if (peer->isReadOnly())
+        hide();
+}
+
+void MessageInput::onRemoteDraftClicked()
+{
+    if (!history_ || !UiFacade::instance())
+        return;
+    auto* box =
+        new MessageBox(tr("Replace current draft with the remote one?"), MessageBox::YesNo, 0);
+    const QPointer<MessageInput> self(this);
+    base::History* history = history_;
+    connect(box, &MessageBox::confirmed, this, [self, history] {
+        if (self && self->history_ == history)
+            history->restoreDraft();
+    });
+    UiFacade::instance()->showDialog(box, true, false);
+}
+
+void MessageInput::onButtonClearClicked()
+{
+    if (inlineMedia_.kind != 0) {
+        dismissPreview();
+        return;
+    }
+    if (history_ && history_->draft()) {
+        if (history_->draft()->type() == base::Draft::EditType)
+            clear();
+        history_->setDraft(nullptr);
+    }
+}
+
+void MessageInput::onEscapePressed()
+{
+    if (inlineMedia_.kind != 0) {
+        dismissPreview();
+        return;
+    }
+    if (!history_ || !history_->draft()) {
+        if (base::Context* owner = history_ ? history_->context() : context())
+            owner->setCurrentPeer(PeerId(), false);
+        return;
+    }
+    history_->setDraft(nullptr);
+}
+
+// Paste.
+
+void MessageInput::onMediaPasted(const QMimeData* mimeData)
+{
+    if (!history_ || !mimeData || !history_->context())
+        return;
+    base::Context* owner = history_->context();
+    if (mimeData->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(mimeData->imageData());
+        if (!image.isNull())
+            FileTasksManager::instance()->addTask(FileTaskPtr(
+                new PixmapUploadTask(owner, history_->peerId(), QPixmap::fromImage(image),
+                                     PixmapUploadTask::PhotoMode)));
+        return;
+    }
+    if (!mimeData->hasUrls())
+        return;
+    QStringList paths;
+    for (const QUrl& url : mimeData->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    if (!paths.isEmpty())
+        FileTasksManager::instance()->addTask(FileTaskPtr(
+            new FilesUploadTask(owner, history_->peerId(), paths, FilesUploadTask::Files)));
+}
+
+// Voice messages.
+
+void MessageInput::onButtonRecordingPressed()
+{
+    mmedia::AudioRecorder* recorder = mmedia::AudioRecorder::instance();
+    if (recorder->isRecording())
+        return;
+    reportUserAction(base::RVUserAction(base::RVUserAction::RecordAudio));
+    recorder->startRecording();
+    sendVoiceOnRelease_ = false;
+}
+
+int MessageInput::inputRowTop() const
+{
+    return height() -
+           std::max(gui::style.messageInput.minHeight, textField_->height() + 2 * margin_);
+}
+
+void MessageInput::onButtonRecordingReleased()
+{
+    mmedia::AudioRecorder* recorder = mmedia::AudioRecorder::instance();
+    if (!recorder->isRecording())
+        return;
+    reportUserAction(base::RVUserAction(base::RVUserAction::Cancel));
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    const bool inside = rect().contains(at) && at.y() > inputRowTop();
+    sendVoiceOnRelease_ = inside;
+    recorder->stopRecording(inside);
+}
+
+void MessageInput::onRecordingStarted()
+{
+    const int small = px(4);
+    const int large = px(7);
+    dotRadius_.start(small, large, 600, true);
+    textField_->hide();
+    updateButtons();
+    update();
+}
+
+void MessageInput::onRecordingStopped()
+{
+    dotRadius_.finish();
+    textField_->show();
+    updateButtons();
+    update();
+}
+
+void MessageInput::onAudioRecordDataReady(QByteArray data, ttime_ms duration)
+{
+    const bool send = sendVoiceOnRelease_;
+    sendVoiceOnRelease_ = false;
+    if (!send || !history_ || !history_->isLoaded() || duration <= 1000 || !history_->context())
+        return;
+    FileTasksManager::instance()->addTask(
+        FileTaskPtr(new AudioUploadTask(history_->context(), history_->peerId(), data, duration)));
+}
+
+// Buttons, layout and painting.
+
+void MessageInput::updateButtons()
+{
+    if (isRecording()) {
+        attachButton_->hide();
+        emojiButton_->hide();
+        remoteDraftButton_->hide();
+        clearButton_->hide();
+        sendButton_->hide();
+        recordButton_->show();
+    } else {
+        const bool sendable = preview_.hasTitle() && preview_.sendable;
+        const bool empty = textField_->isEmpty();
+        attachButton_->show();
+        emojiButton_->show();
+        remoteDraftButton_->setVisible(!draftSynced_);
+        clearButton_->setVisible(preview_.hasTitle() && previewHeight_.isFinished() &&
+                                 previewHeight_.value() != 0);
+        sendButton_->setVisible(sendable || !empty);
+        recordButton_->setVisible(!sendable && empty && hasCaptureDevice());
+    }
+    const int d = draftSynced_ ? 1 : 0;
+    textField_->resize(std::max(0, width() - (4 - d) * buttonSize() - 3 * margin_),
+                       textField_->height());
+}
+
+void MessageInput::adjustLayout()
+{
+    const int b = buttonSize();
+    const int m = margin_;
+    const int row = std::max(attachButton_->height(), textField_->height()) + 2 * m;
+    const int wanted = row + previewHeight_.value();
+    if (wanted != height()) {
+        resize(width(), wanted);
+        emit heightChanged();
+    }
+    const int y = height() - row + m;
+    attachButton_->setGeometry(m, y, b, b);
+    const int x = width() - b - m;
+    const int previewPanel = previewFullHeight(m);
+    clearButton_->setGeometry(x, (previewPanel - b) / 2, b, b);
+    sendButton_->setGeometry(x, y, b, b);
+    recordButton_->setGeometry(x, y, b, b);
+    emojiButton_->setGeometry(x - b, y, b, b);
+    remoteDraftButton_->setGeometry(x - 2 * b, y, b, b);
+    int fieldY = y;
+    if (textField_->height() < b)
+        fieldY += (b - textField_->height()) / 2;
+    textField_->move(attachButton_->geometry().right() + 1 + m, fieldY);
+    const int d = draftSynced_ ? 1 : 0;
+    textField_->resize(std::max(0, width() - (4 - d) * b - 3 * m), textField_->height());
+}
+
+void MessageInput::resizeEvent(QResizeEvent*)
+{
+    adjustLayout();
+}
+
+bool MessageInput::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == textField_ && event->type() == QEvent::FocusIn)
+        emit messageAreaFocusIn();
+    return RVWidget::eventFilter(watched, event);
+}
+
+void MessageInput::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QColor background = gui::style.white->color;
+    painter.fillRect(rect(), background);
+    const int m = margin_;
+    if (preview_.hasTitle()) {
+        if (!preview_.pixmap.isNull())
+            painter.drawPixmap(m, m, preview_.pixmap);
+        const int fieldLeft = textField_->x();
+        const int lineX = fieldLeft - previewGap();
+        QPen rule(gui::style.accent->color);
+        rule.setWidth(gui::style.px2);
+        painter.setPen(rule);
+        painter.drawLine(lineX, m, lineX, m + previewFullHeight(m));
+        const int left = fieldLeft + previewGap();
+        const int width = std::max(0, clearButton_->x() - left);
+        painter.setPen(preview_.accent.isNull() ? gui::style.accent->color
+                                                : preview_.accent->color);
+        preview_.title.drawElided(painter, left, m, width);
+        painter.setPen(gui::style.black->color);
+        preview_.text.drawElided(painter, left, m + titleFont()->height, width);
+    }
+    painter.fillRect(
+        QRect(0, previewHeight_.value(), this->width(), height() - previewHeight_.value()),
+        background);
+    if (isRecording()) {
+        painter.setFont(gui::style.fontRegular17->font);
+        painter.setPen(gui::style.hintText->color);
+        painter.drawText(rect(), Qt::AlignCenter, tr("Release outside this field to cancel"));
+        painter.setFont(messageFont()->font);
+        painter.setPen(gui::style.text->color);
+        const qint64 seconds = mmedia::AudioRecorder::instance()->recordingDurationMs() / 1000;
+        painter.drawText(QRect(px(40), 0, this->width(), height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, formatDuration(int(seconds)));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 95, 95));
+        const int r = dotRadius_.value();
+        painter.drawEllipse(QPoint(px(24), height() / 2), r, r);
+    }
+}
+
+}  // namespace crv::gui

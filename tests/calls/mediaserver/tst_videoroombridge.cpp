@@ -1,0 +1,257 @@
+// A conference's video against the real media server: the loopback server's
+// conference bridge drives a VideoRoom room, the client's publisher shares
+// the screen of a private X server and a subscription of the client to its
+// own feed receives it. The server's video notices are handed to the call
+// manager here, as the update handlers do not take them yet.
+
+#include <QtTest>
+
+#include <QApplication>
+
+#include <functional>
+#include <memory>
+
+#include "tests/calls/mediaserver/bridgetestbase.h"
+#include "tests/support/windowmanager.h"
+#include "tl/schema/updates/transientupdates.h"
+
+using namespace conferencetest;
+
+namespace {
+
+namespace up = tl::updates;
+
+constexpr qint64 kCallId = 910;
+constexpr int kWait = 30000;
+const CallParticipantId kSelf(qint64(profiletest::kSelfId));
+
+CallsManager* manager()
+{
+    return CallsManager::instance();
+}
+
+QString textOf(const tl::core::TLstring& value)
+{
+    return QString::fromStdString(value.cdata(tl::core::TLstring::kTypeId)->value);
+}
+
+}  // namespace
+
+class TestVideoRoomBridge : public BridgeTestBase {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { startBridgeCase(); }
+    void cleanupTestCase() { endBridgeCase(); }
+    void init()
+    {
+        startBridgeTest(kCallId);
+        crv::calls::callsTimings().subscribeRetry = 50;
+        delivered_ = 0;
+    }
+    void cleanup() { endBridgeTest(); }
+
+    void videoRoomAtMediaServer();
+
+private:
+    QString mediaLog() const { return bridge_->mediaLog().join(QStringLiteral(", ")); }
+    // Hands the video notices pushed since the last call to the manager.
+    void deliver();
+    // Waits, delivering the video notices meanwhile, until `done` holds.
+    bool waitFor(const std::function<bool()>& done)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                deliver();
+                return done();
+            },
+            kWait);
+    }
+    template <typename Update>
+    QList<QSharedPointer<Update>> noticesOf() const
+    {
+        QList<QSharedPointer<Update>> out;
+        for (const auto& notice : bridge_->notices()) {
+            if (const auto update = notice.second.template dynamicCast<Update>())
+                out.append(update);
+        }
+        return out;
+    }
+
+    int delivered_ = 0;
+};
+
+void TestVideoRoomBridge::deliver()
+{
+    const auto notices = bridge_->notices();
+    for (; delivered_ < notices.size(); ++delivered_) {
+        const QSharedPointer<up::TLTransientUpdate>& update = notices[delivered_].second;
+        const CallId identity = call()->identity();
+        if (auto* answer = update->asTransientUpdateConferenceCallAnswerVideo()) {
+            manager()->signalingConferenceCallAnswerVideo(identity, textOf(answer->answerVideo));
+        } else if (auto* offer = update->asTransientUpdateConferenceCallVideoSubscribed()) {
+            auto* user =
+                offer->participantId ? offer->participantId->asConferenceParticipantId() : nullptr;
+            manager()->signalingConferenceCallOffer(
+                identity, textOf(offer->offerVideo), tsubscriptionid(offer->subscriptionId.value),
+                CallParticipantId(qint64(user ? user->userId.value : 0)));
+        } else if (auto* candidate = update->asTransientUpdateConferenceCallCandidate()) {
+            const QString text = textOf(candidate->candidate);
+            if (candidate->candidateType->asConferenceCallCandidateTypeVideoPub())
+                manager()->signalingConferenceCallPublisherCandidate(identity, text);
+            else if (auto* sub = candidate->candidateType->asConferenceCallCandidateTypeVideoSub())
+                manager()->signalingConferenceCallSubscriberCandidate(
+                    identity, tsubscriptionid(sub->subscriptionId.value), text);
+        }
+    }
+}
+
+void TestVideoRoomBridge::videoRoomAtMediaServer()
+{
+    // The conference with its audio room and its VideoRoom room.
+    crv::base::RVPeerData* chat = model()->findPeer(PeerId::Chat, kChatId);
+    QVERIFY(chat);
+    manager()->startConferenceCall(
+        chat,
+        ConferenceCallParams(ConferenceCallType(ConferenceCallType::Democracy, true, true), false));
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
+    QVERIFY2(logged(QString("room %1").arg(kCallId)), qPrintable(mediaLog()));
+    QVERIFY2(logged(QString("videoroom %1").arg(kCallId)), qPrintable(mediaLog()));
+    crv::base::ConferenceCall* conference = model()->conferenceCall(kChat);
+    QVERIFY(conference);
+    QTRY_VERIFY_WITH_TIMEOUT(conference->selfParticipant(), kWait);
+    QVERIFY(!conference->selfParticipant()->isVideoPublished());
+
+    // The publisher shares the screen: its offer, the media server's answer
+    // as the publisher answer, the connection, and the participant's state.
+    const crv::voxalin::DesktopCaptureSourceList sources =
+        crv::voxalin::GetDeviceManager()->desktopCaptureSources();
+    QVERIFY(sources && !sources->empty());
+    call()->setDesktopCaptureSourceId(sources->front().id);
+    QVERIFY(manager()->publishVideo());
+    QVERIFY(!manager()->publishVideo());
+    // Its screencast track in place of the placeholder.
+    manager()->proxy(crv::VideoPublish)->setDesktopVideoEnabled(true);
+    QTRY_COMPARE_WITH_TIMEOUT(bridge_->requests(conf::TLPPublishVideo::kTypeId).size(), 1, kWait);
+    QVERIFY(bridge_->requests(conf::TLPPublishVideo::kTypeId)[0].text.contains("m=video"));
+    QVERIFY2(waitFor([&] { return logged(QString("webrtcup %1 video-pub").arg(kCallId)); }),
+             qPrintable(mediaLog()));
+    QVERIFY(logged(QString("published %1").arg(kCallId)));
+    QVERIFY(logged(QString("trickle %1 video-pub").arg(kCallId)));
+    QCOMPARE(noticesOf<up::TL_transientUpdateConferenceCallAnswerVideo>().size(), 1);
+    QVERIFY(call()->answer(crv::VideoPublish).contains("m=video"));
+    QTRY_VERIFY_WITH_TIMEOUT(conference->selfParticipant()->isVideoPublished(), kWait);
+
+    // A user who publishes nothing cannot be subscribed to; the retry finds
+    // the user outside the conference and drops the request.
+    testsupport::LogRecorder log;
+    signalling()->sendConferenceCallSubscribeVideo(CallParticipantId(qint64(kUser)));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        log.count("TLPSubscribeVideo( [rid] = 201 ) Error::BadRequestUserNotPublisher"), 1, kWait);
+
+    // The subscription to the own feed, on the lowest spatial layer: the
+    // media server's offer under subscription 1, the answer as its start,
+    // and the screen's frames in the subscription's renderer.
+    QSignalSpy created(manager(), &CallsManager::subscriptionCreated);
+    signalling()->sendConferenceCallSubscribeVideo(kSelf);
+    QVERIFY2(waitFor([&] { return logged(QString("webrtcup %1 video-sub 1").arg(kCallId)); }),
+             qPrintable(mediaLog()));
+    const QList<testserver::ConferenceRequest> subscribes =
+        bridge_->requests(conf::TLPSubscribeVideo::kTypeId);
+    QCOMPARE(subscribes.size(), 2);
+    QCOMPARE(subscribes[1].participant, profiletest::kSelfId);
+    QCOMPARE(subscribes[1].spatialLayer, 0);
+    QCOMPARE(subscribes[1].temporalLayer, 2);
+    QCOMPARE(subscribes[1].subscriptionId, 1);
+    QCOMPARE(created.size(), 1);
+    QCOMPARE(created[0][0].value<tsubscriptionid>(), tsubscriptionid(1));
+    QVERIFY(logged(QString("subscribed %1 1").arg(kCallId)));
+    QVERIFY(logged(QString("started %1 1").arg(kCallId)));
+    QVERIFY(logged(QString("trickle %1 video-sub 1").arg(kCallId)));
+    QCOMPARE(bridge_->requests(conf::TLPStartVideoSubscription::kTypeId).size(), 1);
+    QVERIFY(
+        bridge_->requests(conf::TLPStartVideoSubscription::kTypeId)[0].text.contains("m=video"));
+    QCOMPARE(call()->subscriptionParticipant(1), kSelf);
+    crv::calls::RtcProxy* subscription = manager()->proxy(crv::VideoSub, 1);
+    QVERIFY(subscription);
+    QVERIFY(waitFor([&] {
+        const auto renderer = subscription->renderer(crv::voxalin::RemoteVideo);
+        return renderer && renderer->hasFrame();
+    }));
+
+    // A second subscription to the same feed is refused as already there.
+    signalling()->sendConferenceCallSubscribeVideo(kSelf);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        log.count("TLPSubscribeVideo( [rid] = 100 ) Error::BadRequestAlreadySubscribed"), 1, kWait);
+
+    // The higher spatial layer: the media server configures it.
+    manager()->switchSubscriptionSubstream(1, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("substream %1 1").arg(kCallId)), kWait);
+    const testserver::ConferenceRequest layers =
+        bridge_->requests(conf::TLPSwitchVideoSubstream::kTypeId).value(0);
+    QCOMPARE(layers.subscriptionId, 1);
+    QCOMPARE(layers.spatialLayer, 1);
+    QCOMPARE(layers.temporalLayer, 2);
+    const auto switchedLayers =
+        noticesOf<up::TL_transientUpdateConferenceCallVideoSubstreamSwitched>();
+    QCOMPARE(switchedLayers.size(), 1);
+    QCOMPARE(switchedLayers[0]->spatialLayer.value, 1);
+    QCOMPARE(switchedLayers[0]->temporalLayer.value, 2);
+
+    // A switch to a user who publishes nothing is refused; one to a
+    // publisher moves the subscription to that feed.
+    signalling()->sendConferenceCallSwitchVideo(1, CallParticipantId(qint64(kUser)));
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("TLPSwitchVideo Error::BadRequestUserNotPublisher"), 1,
+                              kWait);
+    QVERIFY(manager()->proxy(crv::VideoSub, 1));
+    manager()->switchSubscriptionTo(1, kSelf);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("switched %1 1").arg(kCallId)), kWait);
+    const auto switched = noticesOf<up::TL_transientUpdateConferenceCallVideoSwitched>();
+    QCOMPARE(switched.size(), 1);
+    QCOMPARE(switched[0]->subscriptionId.value, 1);
+
+    // A renegotiation of the subscription: a new offer under the same id.
+    signalling()->sendConferenceCallRequestRenegotiation(crv::VideoSub, QString(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("reoffered %1 1").arg(kCallId)), kWait);
+    const auto offers = noticesOf<up::TL_transientUpdateConferenceCallVideoSubscribed>();
+    QCOMPARE(offers.size(), 2);
+    QCOMPARE(offers[1]->subscriptionId.value, 1);
+    QVERIFY(textOf(offers[1]->offerVideo).contains("m=video"));
+
+    // The screen's mute state reaches the participant.
+    QVERIFY(conference->selfParticipant()->isScreenMuted());
+    signalling()->sendConferenceCallMuteScreen(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!conference->selfParticipant()->isScreenMuted(), kWait);
+
+    // The stop: the media server lets the subscriber go.
+    QSignalSpy removed(manager(), &CallsManager::subscriptionRemoved);
+    manager()->unsubscribeVideo(1);
+    QCOMPARE(removed.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("stopped %1 1").arg(kCallId)), kWait);
+    QCOMPARE(bridge_->requests(conf::TLPStopVideoSubscription::kTypeId).size(), 1);
+    QCOMPARE(bridge_->requests(conf::TLPStopVideoSubscription::kTypeId)[0].subscriptionId, 1);
+    QVERIFY(!manager()->proxy(crv::VideoSub, 1));
+
+    // The finishing drop destroys both rooms.
+    manager()->dropCall(crv::DropForAll);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kCallId)), kWait);
+    for (const QString& line : bridge_->mediaLog())
+        QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+}
+
+int main(int argc, char** argv)
+{
+    // The publisher captures this X server's screen; the windows of Qt stay
+    // off screen.
+    testsupport::WindowManagerScope windowManager(QStringLiteral("640x480x24"), false);
+    if (!windowManager.isReady()) {
+        qCritical("FAIL: X server fixture: %s", qPrintable(windowManager.error()));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestVideoRoomBridge test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_videoroombridge.moc"

@@ -1,0 +1,253 @@
+// The completion strip over the composer of a chat whose members come from
+// the loopback test server, with real key events on the composer's field.
+
+#include "tests/gui/chatview/composerrig.h"
+
+#include "app/core/appservices.h"
+#include "base/model/participants.h"
+#include "base/model/rvchat.h"
+#include "gui/chatview/autocompletelist.h"
+#include "gui/chatview/messageinput.h"
+#include "gui/lists/modelusers.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/listview.h"
+#include "gui/widgets/textinput.h"
+#include "tests/gui/chatview/chatrecord.h"
+#include "tests/gui/support/guitest.h"
+#include "tl/schema/conversation/conversations.h"
+#include "tl/schema/conversation/requests.h"
+#include "tl/schema/root/users.h"
+
+#include <QSignalSpy>
+
+using chatviewtest::kWait;
+using chatviewtest::Rig;
+using crv::gui::AutocompleteList;
+using crv::gui::MessageInput;
+
+namespace {
+
+constexpr qint32 kChat = 960;
+constexpr qint32 kFirstMember = 7300;
+const QStringList kAliases = {"anna", "andy", "anton", "arne", "axel"};
+
+int rowHeight()
+{
+    return crv::gui::style.commandList.rowHeight;
+}
+
+}  // namespace
+
+class TestAutocompleteList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase()
+    {
+        delete list_;
+        delete input_;
+        composertest::stop(rig_);
+    }
+    void init()
+    {
+        list_->setFilter(QString(), AutocompleteList::NoText);
+        input_->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!list_->isVisible(), kWait);
+    }
+
+    void heights_data();
+    void heights();
+    void sameCountKeepsRow();
+    void returnWithoutSelectionReachesComposer();
+    void returnWithSelectionCompletes();
+    void upAndDownAreConsumed();
+    void queryOfTheComposer_data();
+    void queryOfTheComposer();
+
+private:
+    // What the conversation view does on every cursor move.
+    void follow()
+    {
+        const QString query = input_->autocompleteQuery();
+        list_->setFilter(
+            query, query.startsWith('@') ? AutocompleteList::Mention : AutocompleteList::NoText);
+    }
+
+    Rig rig_;
+    MessageInput* input_ = nullptr;
+    AutocompleteList* list_ = nullptr;
+};
+
+void TestAutocompleteList::initTestCase()
+{
+    using FullConversation = tl::conversation::TLPGetFullConversation;
+    QString reason;
+    QVERIFY2(composertest::startInForeground(rig_, &reason), qPrintable(reason));
+
+    tl::core::TLptrVector<tl::TLChatParticipant> participants;
+    tl::core::TLptrVector<tl::TLUser> users;
+    for (qint32 i = 0; i < kAliases.size(); ++i) {
+        participants.append(QSharedPointer<tl::TL_chatParticipant>::create(
+            tl::core::TLint(kFirstMember + i), tl::core::TLint(1), tl::core::TLint(1700)));
+        QSharedPointer<tl::TLUser> user = msgrig::userRecord(
+            kFirstMember + i, chatviewtest::kOrganization, QStringLiteral("Member%1").arg(i));
+        static_cast<tl::TL_user*>(user.data())->username = tl::core::TLstring(kAliases.at(i));
+        users.append(user);
+    }
+    const QByteArray full = chatviewtest::bytesOf(tl::conversation::TL_conversationFullChat(
+        chatrecord::privateChat(kChat, int(kAliases.size()), 2), participants, users));
+    rig_.service.sessions->setRule(FullConversation::kTypeId,
+                                   testserver::RequestRule(testserver::Reply::Answer, full));
+    crv::base::RVChat* chat = rig_.model()->findOrCreateChat(kChat);
+    chat->setTitle(QStringLiteral("Crew"));
+    chat->setVersion(1);
+    chat->setRole(crv::base::RVChatParticipant::Regular);
+    crv::base::History* history = rig_.historyOf(chat);
+    history->setLoaded();
+    rig_.open(chat);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history, kWait);
+    QVERIFY(rig_.settle(history));
+    QTRY_VERIFY_WITH_TIMEOUT(chat->isParticipant(kFirstMember + int(kAliases.size()) - 1), kWait);
+
+    input_ = composertest::composerFor(rig_, history);
+    list_ = new AutocompleteList(input_->textField(), rig_.view());
+    list_->resize(rig_.view()->width(), 0);
+    list_->setPeer(chat);
+    connect(input_, &MessageInput::cursorPositionChanged, this, [this] { follow(); });
+    connect(list_, &AutocompleteList::heightChanged, this,
+            [this] { list_->move(0, input_->y() - list_->height()); });
+    connect(list_, &AutocompleteList::selected, this,
+            [this](const QString& text, AutocompleteList::TextType) {
+                list_->setFilter(QString(), AutocompleteList::NoText);
+                input_->insertCompletion(text, true);
+            });
+}
+
+// Five matches give four and a half rows, three give three, none closes the
+// strip; matching is case sensitive.
+void TestAutocompleteList::heights_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("listHeight");
+    QTest::newRow("all five") << QStringLiteral("@") << 5 << 5 * rowHeight() - rowHeight() / 2;
+    QTest::newRow("three") << QStringLiteral("@an") << 3 << 3 * rowHeight();
+    QTest::newRow("one") << QStringLiteral("@ax") << 1 << rowHeight();
+    QTest::newRow("other case") << QStringLiteral("@ANNA") << 0 << 0;
+    QTest::newRow("none") << QStringLiteral("@zz") << 0 << 0;
+}
+
+void TestAutocompleteList::heights()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, rows);
+    QFETCH(int, listHeight);
+    QTest::keyClicks(input_->textField(), typed);
+    QCOMPARE(list_->textType(), AutocompleteList::Mention);
+    QCOMPARE(list_->proxy().rowCount(), rows);
+    QCOMPARE(list_->isEmpty(), rows == 0);
+    if (rows == 0) {
+        QVERIFY(!list_->isVisible());
+        return;
+    }
+    QCOMPARE(list_->height(), listHeight + crv::gui::style.px1);
+    QCOMPARE(list_->list()->currentIndex().row(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(list_->isVisible(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(list_->isAnimationStopped(), kWait);
+    if (rows == 5)
+        QVERIFY(!guitest::saveScreenshot(rig_.view(), QStringLiteral("composer-autocomplete"))
+                     .isEmpty());
+}
+
+// A filter that changes the rows but not their count keeps the current row
+// and leaves the visibility timer alone.
+void TestAutocompleteList::sameCountKeepsRow()
+{
+    list_->setFilter(QStringLiteral("@ann"), AutocompleteList::Mention);
+    QCOMPARE(list_->proxy().rowCount(), 1);
+    QVERIFY(list_->visibilityTimer().isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(list_->isVisible(), kWait);
+    QVERIFY(!list_->visibilityTimer().isActive());
+    const int height = list_->height();
+    QSignalSpy resized(list_, &AutocompleteList::heightChanged);
+    list_->setFilter(QStringLiteral("@and"), AutocompleteList::Mention);
+    QCOMPARE(list_->filter(), QStringLiteral("@and"));
+    QCOMPARE(list_->proxy().rowCount(), 1);
+    QCOMPARE(list_->proxy().index(0, 0).data(crv::ModelUsers::AliasRole).toString(),
+             QStringLiteral("@andy"));
+    QVERIFY(!list_->visibilityTimer().isActive());
+    QCOMPARE(resized.size(), 0);
+    QCOMPARE(list_->height(), height);
+    QVERIFY(list_->isVisible());
+}
+
+void TestAutocompleteList::returnWithoutSelectionReachesComposer()
+{
+    QTest::keyClicks(input_->textField(), QStringLiteral("@an"));
+    QCOMPARE(list_->proxy().rowCount(), 3);
+    list_->list()->selectionModel()->clearSelection();
+    QSignalSpy chosen(list_, &AutocompleteList::selected);
+    QSignalSpy returned(input_->textField(), &crv::gui::TextInput::returnPressed);
+    QTest::keyClick(input_->textField(), Qt::Key_Return);
+    QCOMPARE(chosen.size(), 0);
+    QCOMPARE(returned.size(), 1);
+}
+
+// Return takes the current row: the untyped rest of the alias is inserted
+// with a blank and the strip closes.
+void TestAutocompleteList::returnWithSelectionCompletes()
+{
+    QTest::keyClicks(input_->textField(), QStringLiteral("hi @ant"));
+    QCOMPARE(list_->proxy().rowCount(), 1);
+    QSignalSpy chosen(list_, &AutocompleteList::selected);
+    QSignalSpy returned(input_->textField(), &crv::gui::TextInput::returnPressed);
+    QTest::keyClick(input_->textField(), Qt::Key_Return);
+    QCOMPARE(returned.size(), 0);
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.first().at(0).toString(), QStringLiteral("on"));
+    QCOMPARE(input_->text(), QStringLiteral("hi @anton "));
+    QTRY_VERIFY_WITH_TIMEOUT(!list_->isVisible(), kWait);
+}
+
+// Up and Down move the list's row and never the composer's cursor.
+void TestAutocompleteList::upAndDownAreConsumed()
+{
+    QTest::keyClicks(input_->textField(), QStringLiteral("@"));
+    QCOMPARE(list_->list()->currentIndex().row(), 0);
+    const int cursor = input_->textField()->textCursor().position();
+    QTest::keyClick(input_->textField(), Qt::Key_Down);
+    QTest::keyClick(input_->textField(), Qt::Key_Down);
+    QCOMPARE(list_->list()->currentIndex().row(), 2);
+    QTest::keyClick(input_->textField(), Qt::Key_Up);
+    QCOMPARE(list_->list()->currentIndex().row(), 1);
+    QCOMPARE(input_->textField()->textCursor().position(), cursor);
+}
+
+// The token that ends at the cursor.
+void TestAutocompleteList::queryOfTheComposer_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("start") << QStringLiteral("@an") << QStringLiteral("@an");
+    QTest::newRow("after a blank") << QStringLiteral("hello @ax") << QStringLiteral("@ax");
+    QTest::newRow("after a bracket") << QStringLiteral("(@arn") << QStringLiteral("@arn");
+    QTest::newRow("inside a word") << QStringLiteral("mail@an") << QString();
+    QTest::newRow("bot command") << QStringLiteral("/start") << QStringLiteral("/start");
+    QTest::newRow("plain") << QStringLiteral("hello") << QString();
+}
+
+void TestAutocompleteList::queryOfTheComposer()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, query);
+    QTest::keyClicks(input_->textField(), typed);
+    QCOMPARE(input_->autocompleteQuery(), query);
+}
+
+int main(int argc, char** argv)
+{
+    return chatviewtest::runWithWindowManager<TestAutocompleteList>(argc, argv);
+}
+
+#include "tst_autocompletelist.moc"

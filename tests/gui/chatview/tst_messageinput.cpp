@@ -1,0 +1,660 @@
+// The composer on the real conversation view, signed in at the loopback test
+// server: real widgets and key events, the requests seen at the server.
+
+#include "tests/gui/chatview/composerrig.h"
+
+#include "app/core/appservices.h"
+#include "base/history/draft.h"
+#include "base/history/historymessage.h"
+#include "base/model/tltext.h"
+#include "base/model/webpagemedia.h"
+#include "calls/callsmodule.h"
+#include "gui/chatview/attachmentsmenu.h"
+#include "gui/chatview/messageinput.h"
+#include "gui/lists/modelusers.h"
+#include "gui/text/emoji/emoji.h"
+#include "gui/widgets/iconbutton.h"
+#include "gui/widgets/messagebox.h"
+#include "gui/widgets/textinput.h"
+#include "tests/gui/support/guitest.h"
+#include "tests/support/logrecorder.h"
+#include "tests/support/runtimeconfigscope.h"
+#include "tl/schema/messages/inputcontent.h"
+#include "tl/schema/messages/requests.h"
+#include "tl/schema/opengraph/requests.h"
+#include "tl/schema/opengraph/webpage.h"
+#include "tl/schema/testsupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtEndian>
+
+using chatviewtest::kWait;
+using chatviewtest::Rig;
+using composertest::requestOf;
+using crv::base::History;
+using crv::gui::MessageInput;
+using testsupport::LogRecorder;
+
+namespace {
+
+using SendMessage = tl::messages::TLPSendMessage;
+using SetTyping = tl::messages::TLPSetTyping;
+using ByUrl = tl::opengraph::TLPGetWebPageByUrl;
+using Forward = tl::messages::TLPForwardMessages;
+
+constexpr quint32 kTypingAction = 0xa5b1b630;
+
+QString richTextOf(const QSharedPointer<tl::messages::TLInputMessageContent>& content)
+{
+    QSharedPointer<tl::messages::TLRichText> text;
+    if (auto* plain = content ? content->asInputMessageContentText() : nullptr)
+        text = plain->text;
+    else if (auto* media = content ? content->asInputMessageContentMedia() : nullptr)
+        text = media->text;
+    auto* rich = dynamic_cast<tl::messages::TL_richText*>(text.data());
+    return rich ? crv::base::fromTLstring(rich->text) : QStringLiteral("<none>");
+}
+
+// The message boxes on the main window's overlay, by their text.
+QStringList boxTexts(QWidget* window)
+{
+    QStringList texts;
+    for (crv::gui::MessageBox* box : window->findChildren<crv::gui::MessageBox*>())
+        texts.append(box->text().text);
+    return texts;
+}
+
+// Closes the boxes and waits until they are gone.
+bool closeBoxes(QWidget* window)
+{
+    for (crv::gui::MessageBox* box : window->findChildren<crv::gui::MessageBox*>())
+        box->close();
+    return QTest::qWaitFor(
+        [window] { return window->findChildren<crv::gui::MessageBox*>().isEmpty(); }, kWait);
+}
+
+}  // namespace
+
+class TestMessageInput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        crv::emoji::initTable();
+        QString reason;
+        QVERIFY2(composertest::startInForeground(rig_, &reason), qPrintable(reason));
+        rig_.service.sessions->setRule(SetTyping::kTypeId,
+                                       testserver::RequestRule(testserver::Reply::Answer));
+    }
+    void cleanupTestCase() { composertest::stop(rig_); }
+    void init() { QVERIFY(composertest::bringToFront(rig_)); }
+    void cleanup()
+    {
+        delete input_;
+        input_ = nullptr;
+        QVERIFY(closeBoxes(rig_.window()));
+    }
+
+    void sending_data();
+    void sending();
+    void forwardDraftSendsWithoutText_data();
+    void forwardDraftSendsWithoutText();
+    void coordinates_data();
+    void coordinates();
+    void gifQuery();
+    void gifPrefixRules_data();
+    void gifPrefixRules();
+    void linkPreview();
+    void linkChangeWaitsAgain();
+    void escapeClosesConversation();
+    void escapeDropsReplyDraft();
+    void refusedSend_data();
+    void refusedSend();
+    void pastedImageIsOneUpload();
+    void pastedFilesAreOneTask();
+    void remoteDraftReplacesText();
+    void emojiRoundTrip();
+    void typingAtTheServer();
+    void unbindingDisablesAndHides();
+    void attachmentsMenuRows();
+
+private:
+    // A new friend with three messages, opened, and a composer bound to it
+    // at the bottom of the view.
+    History* openFriend()
+    {
+        crv::base::RVPeerData* peer = rig_.friendWith(3);
+        History* history = rig_.historyOf(peer);
+        rig_.open(peer);
+        [&] {
+            QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history, kWait);
+            QVERIFY(rig_.settle(history));
+        }();
+        input_ = composertest::composerFor(rig_, history);
+        return history;
+    }
+    QList<SendMessage*> sent(const History* history, QList<QSharedPointer<SendMessage>>& keep)
+    {
+        QList<SendMessage*> found;
+        const QByteArray peer = chatviewtest::bytesOf(*history->peer()->inputPeer());
+        for (const auto& item : rig_.service.sessions->arrivals(SendMessage::kTypeId)) {
+            auto request = requestOf<SendMessage>(item);
+            if (request && chatviewtest::bytesOf(*request->peer) == peer) {
+                keep.append(request);
+                found.append(request.data());
+            }
+        }
+        return found;
+    }
+    QStringList sentTexts(const History* history)
+    {
+        QList<QSharedPointer<SendMessage>> keep;
+        QStringList texts;
+        for (SendMessage* request : sent(history, keep))
+            texts.append(richTextOf(request->content));
+        return texts;
+    }
+    // Sends a closing marker and waits until the server has it, so that what
+    // came before it has arrived too.
+    QStringList textsAfterMarker(const History* history)
+    {
+        input_->setText(QStringLiteral("marker"));
+        QTest::keyClick(input_->textField(), Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return sentTexts(history).contains(QStringLiteral("marker")); },
+                             kWait))
+            return {QStringLiteral("<no marker>")};
+        QStringList texts = sentTexts(history);
+        texts.removeAll(QStringLiteral("marker"));
+        return texts;
+    }
+    QList<crv::base::HistoryMessage*> messagesOf(const History* history, QList<qint32> ids)
+    {
+        QList<crv::base::HistoryMessage*> found;
+        for (const qint32 id : ids)
+            found.append(dynamic_cast<crv::base::HistoryMessage*>(
+                rig_.model()->message(crv::base::MessageKey{history->peerId(), id})));
+        return found;
+    }
+    QList<quint32> typingKinds(const History* history)
+    {
+        QList<quint32> kinds;
+        const QByteArray peer = chatviewtest::bytesOf(*history->peer()->inputPeer());
+        for (const auto& item : rig_.service.sessions->arrivals(SetTyping::kTypeId)) {
+            auto request = requestOf<SetTyping>(item);
+            if (!request || chatviewtest::bytesOf(*request->peer) != peer)
+                continue;
+            const QByteArray action = chatviewtest::bytesOf(*request->action);
+            kinds.append(qFromLittleEndian<quint32>(action.constData()));
+        }
+        return kinds;
+    }
+
+    Rig rig_;
+    MessageInput* input_ = nullptr;
+};
+
+// What Return sends from a plain field: nothing for an empty one, the
+// trimmed text otherwise (blanks only reach the command as an empty text,
+// which sends nothing); the field is emptied after a send.
+void TestMessageInput::sending_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<bool>("clearedAfter");
+    QTest::newRow("empty") << QString() << QStringList() << true;
+    QTest::newRow("blanks only") << QStringLiteral("   ") << QStringList() << true;
+    QTest::newRow("text") << QStringLiteral("hello") << QStringList{"hello"} << true;
+    QTest::newRow("trimmed") << QStringLiteral("  hi there ") << QStringList{"hi there"} << true;
+}
+
+void TestMessageInput::sending()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, sent);
+    QFETCH(bool, clearedAfter);
+    History* history = openFriend();
+    QTest::keyClicks(input_->textField(), typed);
+    QCOMPARE(input_->text(), typed);
+    QCOMPARE(input_->sendButton()->isVisible(), !typed.isEmpty());
+    QTest::keyClick(input_->textField(), Qt::Key_Return);
+    QCOMPARE(input_->textField()->isEmpty(), clearedAfter || typed.isEmpty());
+    QCOMPARE(textsAfterMarker(history), sent);
+}
+
+// A forward draft shows its preview and is sent by Return with an empty
+// field, without a text message.
+void TestMessageInput::forwardDraftSendsWithoutText_data()
+{
+    QTest::addColumn<QList<qint32>>("ids");
+    QTest::addColumn<QString>("previewText");
+    QTest::newRow("one") << QList<qint32>{2} << QString();
+    QTest::newRow("three") << QList<qint32>{1, 2, 3} << QStringLiteral("3 forwarded messages");
+}
+
+void TestMessageInput::forwardDraftSendsWithoutText()
+{
+    QFETCH(QList<qint32>, ids);
+    QFETCH(QString, previewText);
+    History* history = openFriend();
+    const QList<crv::base::HistoryMessage*> messages = messagesOf(history, ids);
+    for (crv::base::HistoryMessage* message : messages)
+        QVERIFY(message);
+    history->setDraft(
+        std::make_unique<crv::base::DraftForward>(QString(), history->peer(), messages));
+    QTRY_COMPARE_WITH_TIMEOUT(input_->preview().title.text, QStringLiteral("Forward"), kWait);
+    QVERIFY(input_->preview().sendable);
+    if (previewText.isEmpty())
+        QCOMPARE(input_->preview().text.text, messages.first()->previewTextSimplified());
+    else
+        QCOMPARE(input_->preview().text.text, previewText);
+    QVERIFY(!input_->isEmpty());
+    QVERIFY(input_->sendButton()->isVisible());
+    QVERIFY(!input_->recordButton()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(input_->clearButton()->isVisible(), kWait);
+    QVERIFY(!guitest::saveScreenshot(input_, QStringLiteral("composer-forward-preview")).isEmpty());
+
+    const int before = rig_.service.sessions->arrivals(Forward::kTypeId).size();
+    QTest::keyClick(input_->textField(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.service.sessions->arrivals(Forward::kTypeId).size(), before + 1,
+                              kWait);
+    QVERIFY(!history->draft());
+    QTRY_VERIFY_WITH_TIMEOUT(!input_->preview().hasTitle(), kWait);
+    QCOMPARE(textsAfterMarker(history), QStringList());
+}
+
+// A coordinate pair alone shows the geographic preview; an out-of-range
+// latitude or a text of 24 characters or more does not.
+void TestMessageInput::coordinates_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("previewText");
+    QTest::newRow("pair") << QStringLiteral("55.75, 37.61") << QStringLiteral("55.75000, 37.61000");
+    QTest::newRow("no blank") << QStringLiteral("-1.5,+2.25")
+                              << QStringLiteral("-1.50000, 2.25000");
+    QTest::newRow("latitude 91") << QStringLiteral("91.0, 37.61") << QString();
+    QTest::newRow("23 characters")
+        << QStringLiteral("55.75000000, 37.6100000") << QStringLiteral("55.75000, 37.61000");
+    QTest::newRow("24 characters") << QStringLiteral("55.750000000, 37.6100000") << QString();
+    QTest::newRow("integers") << QStringLiteral("55, 37") << QString();
+}
+
+void TestMessageInput::coordinates()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, previewText);
+    openFriend();
+    input_->setText(typed);
+    if (previewText.isEmpty()) {
+        QCOMPARE(input_->inlineMedia().kind, 0);
+        QVERIFY(!input_->preview().hasTitle());
+        return;
+    }
+    QCOMPARE(input_->inlineMedia().kind, 2);
+    QCOMPARE(input_->preview().title.text, QStringLiteral("Geo Location"));
+    QCOMPARE(input_->preview().text.text, previewText);
+    QVERIFY(!input_->preview().sendable);
+    QTRY_VERIFY_WITH_TIMEOUT(input_->clearButton()->isVisible(), kWait);
+    // The clear button dismisses it; the text stays.
+    QTest::mouseClick(input_->clearButton(), Qt::LeftButton);
+    QCOMPARE(input_->inlineMedia().kind, 0);
+    QCOMPARE(input_->text(), typed);
+}
+
+// "@gif " and a word ask for the GIF browser with every new word; deleting
+// the prefix releases it once.
+void TestMessageInput::gifQuery()
+{
+    openFriend();
+    QSignalSpy called(input_, &MessageInput::giphyBrowserCalled);
+    QSignalSpy released(input_, &MessageInput::giphyBrowserReleased);
+    QTest::keyClicks(input_->textField(), QStringLiteral("@gif cats"));
+    QVERIFY(!called.isEmpty());
+    QCOMPARE(called.last().at(0).toInt(), 1);
+    QCOMPARE(called.last().at(1).toString(), QStringLiteral("cats"));
+    called.clear();
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(input_->textField(), Qt::Key_Backspace);
+    QTest::keyClicks(input_->textField(), QStringLiteral("dogs"));
+    QCOMPARE(called.last().at(1).toString(), QStringLiteral("dogs"));
+    QCOMPARE(released.size(), 0);
+
+    QTest::keyClick(input_->textField(), Qt::Key_Home);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(input_->textField(), Qt::Key_Delete);
+    QCOMPARE(input_->text(), QStringLiteral("dogs"));
+    QCOMPARE(released.size(), 1);
+    QVERIFY(!input_->isGiphyActive());
+}
+
+void TestMessageInput::gifPrefixRules_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("type");
+    QTest::newRow("sticker") << QStringLiteral("@sticker smile") << 2;
+    QTest::newRow("capitals") << QStringLiteral("@GIF cats") << 0;
+    QTest::newRow("no blank") << QStringLiteral("@gifcats") << 0;
+    QTest::newRow("not at the start") << QStringLiteral("a @gif cats") << 0;
+}
+
+void TestMessageInput::gifPrefixRules()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, type);
+    openFriend();
+    QSignalSpy called(input_, &MessageInput::giphyBrowserCalled);
+    QTest::keyClicks(input_->textField(), typed);
+    if (type == 0) {
+        QCOMPARE(called.size(), 0);
+        return;
+    }
+    QCOMPARE(called.last().at(0).toInt(), type);
+    QCOMPARE(called.last().at(1).toString(), typed.mid(typed.indexOf(' ') + 1));
+}
+
+// Only the first of two links is looked up, with "http://" added, 500 ms
+// after the last change; a pending page shows "Getting Link Info...".
+void TestMessageInput::linkPreview()
+{
+    constexpr quint64 kPage = 777001;
+    const QSharedPointer<tl::opengraph::TLWebPage> page =
+        QSharedPointer<tl::opengraph::TL_webPagePending>::create(
+            tl::core::TLlong(kPage), tl::core::TLstring("http://example.org/first"));
+    rig_.service.sessions->setRule(
+        ByUrl::kTypeId,
+        testserver::RequestRule(testserver::Reply::Answer, chatviewtest::bytesOf(*page)));
+    const int before = rig_.service.sessions->arrivals(ByUrl::kTypeId).size();
+    openFriend();
+    QElapsedTimer typed;
+    typed.start();
+    QTest::keyClicks(input_->textField(),
+                     QStringLiteral("see example.org/first and https://example.com/second"));
+    QCOMPARE(input_->linkUrl(), QStringLiteral("http://example.org/first"));
+    QVERIFY(input_->linkTimer().isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(input_->inlineMedia().kind, 1, kWait);
+    QVERIFY(typed.elapsed() >= 500);
+    const auto arrivals = rig_.service.sessions->arrivals(ByUrl::kTypeId);
+    QCOMPARE(arrivals.size(), before + 1);
+    auto request = requestOf<ByUrl>(arrivals.last());
+    QVERIFY(request);
+    QCOMPARE(crv::base::fromTLstring(request->url), QStringLiteral("http://example.org/first"));
+    QCOMPARE(input_->preview().title.text, QStringLiteral("Getting Link Info..."));
+    QCOMPARE(input_->preview().text.text, QStringLiteral("http://example.org/first"));
+    QTRY_VERIFY_WITH_TIMEOUT(input_->clearButton()->isVisible(), kWait);
+    QVERIFY(!guitest::saveScreenshot(input_, QStringLiteral("composer-link-preview")).isEmpty());
+
+    // The link leaves the text: the preview goes.
+    input_->setText(QStringLiteral("no link now"));
+    QCOMPARE(input_->inlineMedia().kind, 0);
+    QVERIFY(input_->linkUrl().isEmpty());
+    rig_.service.sessions->clearRules();
+    rig_.service.sessions->setRule(SetTyping::kTypeId,
+                                   testserver::RequestRule(testserver::Reply::Answer));
+}
+
+// Editing the link before its lookup cancels it: one request, for the new
+// link, 500 ms after the change.
+void TestMessageInput::linkChangeWaitsAgain()
+{
+    rig_.service.sessions->setRule(ByUrl::kTypeId,
+                                   testserver::RequestRule(testserver::Reply::Silence));
+    const int before = rig_.service.sessions->arrivals(ByUrl::kTypeId).size();
+    openFriend();
+    QTest::keyClicks(input_->textField(), QStringLiteral("example.org/a"));
+    QCOMPARE(input_->linkUrl(), QStringLiteral("http://example.org/a"));
+    QElapsedTimer changed;
+    QTest::keyClick(input_->textField(), Qt::Key_Backspace);
+    QTest::keyClicks(input_->textField(), QStringLiteral("b"));
+    changed.start();
+    QCOMPARE(input_->linkUrl(), QStringLiteral("http://example.org/b"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.service.sessions->arrivals(ByUrl::kTypeId).size(), before + 1,
+                              kWait);
+    QVERIFY(changed.elapsed() >= 490);
+    auto request = requestOf<ByUrl>(rig_.service.sessions->arrivals(ByUrl::kTypeId).last());
+    QCOMPARE(crv::base::fromTLstring(request->url), QStringLiteral("http://example.org/b"));
+    // Typing more without changing the link asks for nothing new.
+    QTest::keyClicks(input_->textField(), QStringLiteral(" ok"));
+    QVERIFY(!input_->linkTimer().isActive());
+    rig_.service.sessions->clearRules();
+    rig_.service.sessions->setRule(SetTyping::kTypeId,
+                                   testserver::RequestRule(testserver::Reply::Answer));
+}
+
+void TestMessageInput::escapeClosesConversation()
+{
+    History* history = openFriend();
+    QCOMPARE(rig_.context()->currentPeer(), history->peerId());
+    QTest::keyClick(input_->textField(), Qt::Key_Escape);
+    QVERIFY(rig_.context()->currentPeer().isEmpty());
+}
+
+// Escape with a reply draft drops the draft and empties the field; the
+// conversation stays.
+void TestMessageInput::escapeDropsReplyDraft()
+{
+    History* history = openFriend();
+    crv::base::HistoryMessage* message = messagesOf(history, {2}).first();
+    QVERIFY(message);
+    history->setDraft(std::make_unique<crv::base::DraftReply>(QStringLiteral("answer"), message));
+    QTRY_COMPARE_WITH_TIMEOUT(input_->text(), QStringLiteral("answer"), kWait);
+    QVERIFY(input_->preview().hasTitle());
+    QVERIFY(!input_->preview().sendable);
+    QTest::keyClick(input_->textField(), Qt::Key_Escape);
+    QVERIFY(!history->draft());
+    QTRY_VERIFY_WITH_TIMEOUT(input_->textField()->isEmpty(), kWait);
+    QVERIFY(!input_->preview().hasTitle());
+    QCOMPARE(rig_.context()->currentPeer(), history->peerId());
+}
+
+// A refused edit keeps the text and the draft and says why.
+void TestMessageInput::refusedSend_data()
+{
+    QTest::addColumn<bool>("withMessage");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("too long") << true << QStringLiteral("Message text too long");
+    QTest::newRow("not possible") << false << QStringLiteral("Unknown error");
+}
+
+void TestMessageInput::refusedSend()
+{
+    QFETCH(bool, withMessage);
+    QFETCH(QString, box);
+    const testsupport::RuntimeConfigScope limit(
+        [](crv::config::RuntimeConfig& config) { config.maxMessageLength = 10; });
+    History* history = openFriend();
+    crv::base::HistoryMessage* message = withMessage ? messagesOf(history, {3}).first() : nullptr;
+    const QString text = QStringLiteral("an edit that is too long");
+    history->setDraft(std::make_unique<crv::base::DraftEdit>(text, message));
+    QTRY_COMPARE_WITH_TIMEOUT(input_->text(), text, kWait);
+    QTest::keyClick(input_->textField(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(boxTexts(rig_.window()), QStringList{box}, kWait);
+    QCOMPARE(input_->text(), text);
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->type(), int(crv::base::Draft::EditType));
+}
+
+// A pasted picture becomes one image task, which offers the photo dialog.
+void TestMessageInput::pastedImageIsOneUpload()
+{
+    openFriend();
+    LogRecorder log;
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    QApplication::clipboard()->setMimeData(data);
+    input_->textField()->setFocus();
+    QTest::keyClick(input_->textField(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("showPhotoUploadDialog")), 1, kWait);
+    QVERIFY(input_->textField()->isEmpty());
+
+    // Undecodable image data is ignored.
+    QMimeData broken;
+    broken.setData(QStringLiteral("image/png"), QByteArray("not a png"));
+    input_->onMediaPasted(&broken);
+    QMimeData marker;
+    marker.setImageData(image);
+    input_->onMediaPasted(&marker);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("showPhotoUploadDialog")), 2, kWait);
+}
+
+// Three local files and a web address pasted together: one files task with
+// the three paths, each sent as a document.
+void TestMessageInput::pastedFilesAreOneTask()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QList<QUrl> urls;
+    for (int i = 0; i < 3; ++i) {
+        QFile file(dir.filePath(QStringLiteral("note%1.txt").arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(100 + i, 'x'));
+        urls.append(QUrl::fromLocalFile(file.fileName()));
+    }
+    urls.append(QUrl(QStringLiteral("https://example.org/page")));
+    openFriend();
+    rig_.service.sessions->clearUploads();
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    QApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(input_->textField(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.service.sessions->uploadInits().size(), 3, kWait);
+    QList<qint32> sizes;
+    for (const testserver::UploadInitRecord& init : rig_.service.sessions->uploadInits())
+        sizes.append(init.size);
+    std::sort(sizes.begin(), sizes.end());
+    QCOMPARE(sizes, (QList<qint32>{100, 101, 102}));
+    QVERIFY(input_->textField()->isEmpty());
+}
+
+// A server draft that differs offers the remote-draft button; accepting the
+// prompt loads the server's text.
+void TestMessageInput::remoteDraftReplacesText()
+{
+    crv::base::RVPeerData* peer = rig_.friendWith(3);
+    History* history = rig_.historyOf(peer);
+    history->setDraft(std::make_unique<crv::base::DraftMessage>(QStringLiteral("local")));
+    history->setServerDraft(
+        std::make_unique<crv::base::DraftMessage>(QStringLiteral("from the server"), 2000000000));
+    QVERIFY(!history->isDraftSynced());
+    rig_.open(peer);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history, kWait);
+    input_ = composertest::composerFor(rig_, history);
+    QCOMPARE(input_->text(), QStringLiteral("local"));
+    QVERIFY(!input_->isDraftSynced());
+    QVERIFY(input_->remoteDraftButton()->isVisible());
+    QTest::mouseClick(input_->remoteDraftButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(boxTexts(rig_.window()),
+                              QStringList{"Replace current draft with the remote one?"}, kWait);
+    crv::gui::MessageBox* box = rig_.window()->findChild<crv::gui::MessageBox*>();
+    emit box->confirmed();
+    QTRY_COMPARE_WITH_TIMEOUT(input_->text(), QStringLiteral("from the server"), kWait);
+    QVERIFY(input_->isDraftSynced());
+    QVERIFY(!input_->remoteDraftButton()->isVisible());
+}
+
+// Emoji in a draft load as images and come back as the same text when sent.
+void TestMessageInput::emojiRoundTrip()
+{
+    History* history = openFriend();
+    const QString text = QString::fromUtf8("hi \xF0\x9F\x98\x80 and \xF0\x9F\x91\x8D!");
+    history->setDraft(std::make_unique<crv::base::DraftMessage>(text));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        input_->textField()->toPlainText().count(QChar::ObjectReplacementCharacter), 2, kWait);
+    QCOMPARE(input_->text(), text);
+    QTest::keyClick(input_->textField(), Qt::Key_End);
+    input_->insertEmoji(crv::emoji::find(text.constData() + 3, text.constData() + text.size()));
+    const QString withThird = text + text.mid(3, 2);
+    QCOMPARE(input_->text(), withThird);
+    QTest::keyClick(input_->textField(), Qt::Key_Return);
+    QCOMPARE(textsAfterMarker(history), QStringList{withThird});
+    // Saved as the draft, the text keeps its emoji too.
+    input_->setText(text);
+    input_->saveDraft();
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), text);
+}
+
+// One typing report per half of the typing lifetime, a cancel when the
+// lifetime ends, and a cancel when the field empties.
+void TestMessageInput::typingAtTheServer()
+{
+    const testsupport::RuntimeConfigScope lifetime(
+        [](crv::config::RuntimeConfig& config) { config.typingExpireTimeout = 1; });
+    History* history = openFriend();
+    QTest::keyClicks(input_->textField(), QStringLiteral("abc"));
+    QVERIFY(input_->typingTimer().isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(typingKinds(history).size(), 2, kWait);
+    QCOMPARE(typingKinds(history).first(), kTypingAction);
+    QVERIFY(typingKinds(history).last() != kTypingAction);
+    QVERIFY(!input_->typingTimer().isActive());
+
+    QTest::keyClicks(input_->textField(), QStringLiteral("d"));
+    QTest::keyClick(input_->textField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(input_->textField(), Qt::Key_Delete);
+    QVERIFY(input_->textField()->isEmpty());
+    QVERIFY(!input_->typingTimer().isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(typingKinds(history).size(), 4, kWait);
+    QCOMPARE(typingKinds(history).at(2), kTypingAction);
+    QVERIFY(typingKinds(history).at(3) != kTypingAction);
+}
+
+// Without a history the composer is disabled, hidden and empty.
+void TestMessageInput::unbindingDisablesAndHides()
+{
+    openFriend();
+    QVERIFY(input_->isEnabled());
+    input_->setHistory(nullptr);
+    QVERIFY(!input_->isEnabled());
+    QVERIFY(!input_->isVisible());
+    QVERIFY(input_->isDraftSynced());
+    QVERIFY(input_->textField()->isEmpty());
+}
+
+// Without the meeting-document feature the menu offers the screenshot, the
+// camera when there is one, photos and files; a click selects the row's id.
+void TestMessageInput::attachmentsMenuRows()
+{
+    std::unique_ptr<crv::gui::AttachmentsMenu> menu(
+        new crv::gui::AttachmentsMenu(rig_.mainScreen()));
+    QList<qint32> ids;
+    QStringList texts;
+    for (const crv::gui::MenuToolBoxItem* item : menu->items()) {
+        ids.append(item->id());
+        texts.append(item->text());
+    }
+    const bool camera = crv::calls::hasVideoCaptureDevices();
+    QList<qint32> expected{0};
+    if (camera)
+        expected.append(1);
+    expected.append({2, 3});
+    QCOMPARE(ids, expected);
+    QCOMPARE(texts.contains(QStringLiteral("Take Photo")), camera);
+    QVERIFY(texts.contains(QStringLiteral("Screenshot")));
+    QCOMPARE(texts.last(), QStringLiteral("File"));
+
+    menu->move(20, 300);
+    menu->popup(0);
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible() && menu->isAnimationStopped(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(menu->items().last()->isVisible(), kWait);
+    QVERIFY(!guitest::saveScreenshot(rig_.mainScreen(), QStringLiteral("composer-attachments-menu"))
+                 .isEmpty());
+    QSignalSpy selected(menu.get(), &crv::gui::MenuToolBox::itemSelected);
+    QTest::mouseClick(menu->items().last(), Qt::LeftButton, {}, QPoint(20, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(selected.size(), 1, kWait);
+    QCOMPARE(selected.first().at(0).toInt(), 3);
+}
+
+int main(int argc, char** argv)
+{
+    return chatviewtest::runWithWindowManager<TestMessageInput>(argc, argv);
+}
+
+#include "tst_messageinput.moc"

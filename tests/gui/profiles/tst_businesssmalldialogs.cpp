@@ -1,0 +1,188 @@
+// The business availability, categories and privacy dialogs on the real main
+// window's overlay, signed in at the loopback test server.
+
+#include "tests/gui/profiles/businessrig.h"
+
+#include "gui/profiles/businessavailabilitydialog.h"
+#include "gui/profiles/businesscategoriesdialog.h"
+#include "gui/profiles/businessprivacydialog.h"
+#include "gui/widgets/checkbox.h"
+#include "gui/widgets/lineinput.h"
+#include "gui/widgets/listview.h"
+#include "gui/widgets/searchablelist.h"
+#include "gui/widgets/searchfield.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using businesstest::arrived;
+using businesstest::Info;
+using businesstest::kWait;
+using crv::gui::BusinessAvailabilityDialog;
+using crv::gui::BusinessCategoriesDialog;
+using crv::gui::BusinessPrivacyDialog;
+namespace biz = tl::business;
+
+namespace {
+
+QString text(const tl::core::TLstring& value)
+{
+    return QString::fromStdString(value.cdata(tl::core::TLstring::kTypeId)->value);
+}
+
+QStringList shownNames(BusinessCategoriesDialog* dialog)
+{
+    QStringList names;
+    QAbstractItemModel* model = dialog->proxy();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names.append(model->index(row, 0).data(257).toString());
+    return names;
+}
+
+}  // namespace
+
+class TestBusinessSmallDialogs : public QObject {
+    Q_OBJECT
+
+private:
+    businesstest::Rig rig_;
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        QVERIFY2(rig_.startAll(&reason), qPrintable(reason));
+        for (const auto& [id, name] :
+             QList<QPair<qint64, QString>>{{10, QStringLiteral("Web Design")},
+                                           {11, QStringLiteral("designers")},
+                                           {12, QStringLiteral("Design")},
+                                           {13, QStringLiteral("(special)")},
+                                           {14, QStringLiteral("a.*b")},
+                                           {15, QStringLiteral("Plumbing")}})
+            rig_.model()->businessCategories()->add(id, name);
+    }
+    void cleanupTestCase() { rig_.stopAll(); }
+    void cleanup() { QVERIFY(rig_.clearOverlay()); }
+
+    // The first row runs while the own user has no business profile.
+    void availability_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("checked");
+        QTest::addColumn<quint32>("sent");
+        QTest::newRow("no profile") << 0 << -1 << biz::TL_businessAvailabilityScheduled::kTypeId;
+        QTest::newRow("busy") << 3 << 3 << biz::TL_businessAvailabilityBusy::kTypeId;
+        QTest::newRow("unavailable") << 2 << 2 << biz::TL_businessAvailabilityUnavailable::kTypeId;
+    }
+    void availability()
+    {
+        QFETCH(int, type);
+        QFETCH(int, checked);
+        QFETCH(quint32, sent);
+        if (type == 3)
+            rig_.self()->setBusinessProfile(businesstest::profileRecord(
+                Info(), {}, QSharedPointer<biz::TL_businessAvailabilityBusy>::create()));
+        if (type == 2)
+            rig_.self()->setBusinessProfile(businesstest::profileRecord(
+                Info(), {}, QSharedPointer<biz::TL_businessAvailabilityUnavailable>::create()));
+        rig_.facade()->showDialog(new BusinessAvailabilityDialog(), true, false);
+        auto* dialog = rig_.waitFor<BusinessAvailabilityDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->group()->checkedId(), checked);
+        if (type == 3)
+            guitest::saveScreenshot(rig_.window(), QStringLiteral("availability_dialog"));
+        rig_.service.sessions->clearRecords();
+        QVERIFY(rig_.clickHolder(true));
+        QTRY_VERIFY_WITH_TIMEOUT(arrived<biz::TLPSetBusinessAvailability>(rig_), kWait);
+        QCOMPARE(arrived<biz::TLPSetBusinessAvailability>(rig_)->availability->typeId(), sent);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<BusinessAvailabilityDialog>(), kWait);
+    }
+
+    void categorySearch_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("des") << QStringLiteral("des")
+                             << QStringList{"Design", "Web Design", "designers"};
+        QTest::newRow("DES") << QStringLiteral("DES")
+                             << QStringList{"Design", "Web Design", "designers"};
+        QTest::newRow("bracket") << QStringLiteral("(") << QStringList{"(special)"};
+        QTest::newRow("pattern") << QStringLiteral(".*") << QStringList{"a.*b"};
+        QTest::newRow("nothing") << QStringLiteral("zzz") << QStringList();
+    }
+    void categorySearch()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, names);
+        rig_.facade()->showDialog(new BusinessCategoriesDialog(), true, false);
+        auto* dialog = rig_.waitFor<BusinessCategoriesDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(shownNames(dialog).size(), rig_.model()->businessCategories()->list().size());
+        crv::gui::LineInput* search = dialog->list()->searchField()->input();
+        search->setFocus();
+        QTest::keyClicks(search, query);
+        QTRY_COMPARE_WITH_TIMEOUT(shownNames(dialog), names, kWait);
+        if (query == QLatin1String("des"))
+            guitest::saveScreenshot(rig_.window(), QStringLiteral("categories_dialog"));
+    }
+
+    void categoryClick()
+    {
+        rig_.facade()->showDialog(new BusinessCategoriesDialog(), true, false);
+        auto* dialog = rig_.waitFor<BusinessCategoriesDialog>();
+        QVERIFY(dialog);
+        QSignalSpy selected(dialog, &BusinessCategoriesDialog::categorySelected);
+        QTest::keyClicks(dialog->list()->searchField()->input(), QStringLiteral("Plumb"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownNames(dialog), QStringList{"Plumbing"}, kWait);
+        crv::gui::ListView* view = dialog->list()->listView();
+        const QPoint row = view->visualRect(dialog->proxy()->index(0, 0)).center();
+        QTest::mouseMove(view->viewport(), row);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->testAttribute(Qt::WA_UnderMouse), kWait);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row);
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().first().toULongLong(), 15u);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<BusinessCategoriesDialog>(), kWait);
+        QCOMPARE(selected.size(), 1);
+    }
+
+    void privacy()
+    {
+        Info own;
+        own.searchable = false;
+        own.scheduledCalls = false;
+        rig_.self()->setBusinessProfile(businesstest::profileRecord(own));
+        rig_.facade()->showDialog(new BusinessPrivacyDialog(rig_.self()), true, false);
+        auto* dialog = rig_.waitFor<BusinessPrivacyDialog>();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->searchableBox()->isChecked());
+        QVERIFY(!dialog->scheduledCallsBox()->isChecked());
+        crv::gui::Checkbox* searchable = dialog->searchableBox();
+        QTest::mouseClick(searchable, Qt::LeftButton, {}, searchable->rect().center());
+        QVERIFY(searchable->isChecked());
+        guitest::saveScreenshot(rig_.window(), QStringLiteral("privacy_dialog"));
+        rig_.service.sessions->clearRecords();
+        QVERIFY(rig_.clickHolder(true));
+        QTRY_VERIFY_WITH_TIMEOUT(arrived<biz::TLPEditBusinessInfo>(rig_), kWait);
+        const auto request = arrived<biz::TLPEditBusinessInfo>(rig_);
+        const auto* info = request->info->asInputBusinessInfo();
+        QCOMPARE(text(info->name), own.name);
+        QCOMPARE(text(info->description), own.description);
+        QCOMPARE(text(info->address), own.address);
+        QCOMPARE(text(info->email), own.email);
+        QCOMPARE(text(info->contactInfo), own.contact);
+        QCOMPARE(text(info->site), own.site);
+        QCOMPARE(qint64(info->categoryId.value), own.categoryId);
+        QCOMPARE(info->tags.size(), own.tags.size());
+        const auto* privacy = info->privacy->asBusinessProfilePrivacy();
+        QVERIFY(privacy->searchable.value);
+        QVERIFY(!privacy->scheduledCallsEnabled.value);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<BusinessPrivacyDialog>(), kWait);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return businesstest::runWithWindowManager<TestBusinessSmallDialogs>(argc, argv);
+}
+
+#include "tst_businesssmalldialogs.moc"
