@@ -265,6 +265,8 @@ public:
         signIn_.setCredentials(QString::fromLatin1(kFirstPhone), QString::fromLatin1(kCode));
         signIn_.setAccount(kFirst, {{kOrganization, 3}});
         signIn_.addAccount(QString::fromLatin1(kSecondPhone), kSecond, {{kOrganization, 3}});
+        signIn_.setAccountName(kFirst, QStringLiteral("Anna"), QStringLiteral("Berg"));
+        signIn_.setAccountName(kSecond, QStringLiteral("Ben"), QStringLiteral("Kaya"));
         const QList<DemoAccount> accounts = {
             {kFirst, signIn_.userOf(kFirst, kOrganization), QStringLiteral("Anna"),
              QStringLiteral("Berg"), signIn_.organizationToken(kFirst, kOrganization),

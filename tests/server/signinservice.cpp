@@ -170,6 +170,8 @@ struct Account {
     qint32 id = 0;
     QList<AccountOrganization> organizations;
     QMap<qint32, QByteArray> tokens;
+    QString firstName;
+    QString lastName;
 
     bool registered(qint32 organizationId) const
     {
@@ -221,7 +223,7 @@ struct SignInServiceState {
     QMutex mutex;
     QString code = QStringLiteral("12345");
     // The first is the account of setCredentials() and setAccount().
-    QList<Account> accounts{Account{QStringLiteral("+15550100"), 42, {}, {}}};
+    QList<Account> accounts{Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}}};
     QHash<QString, QByteArray> hashes;  // the last code hash of each phone
     QByteArray hash;                    // the last one sent
     // Key id to the index of its account (which keeps its place when the
@@ -340,9 +342,12 @@ QSharedPointer<tl::TL_userSelf> SignInServiceState::selfUser(const Account& acco
                                                              qint32 organizationId) const
 {
     return QSharedPointer<tl::TL_userSelf>::create(
-        TLint(account.id + organizationId), TLint(organizationId), TLstring("Own"),
-        TLstring(QStringLiteral("User %1").arg(organizationId)), TLstring(),
-        TLstring(account.phone), TLstring(), QSharedPointer<tl::TL_photoEmpty>::create(),
+        TLint(account.id + organizationId), TLint(organizationId),
+        TLstring(account.firstName.isEmpty() ? QStringLiteral("Own") : account.firstName),
+        TLstring(account.firstName.isEmpty() ? QStringLiteral("User %1").arg(organizationId)
+                                             : account.lastName),
+        TLstring(), TLstring(account.phone), TLstring(),
+        QSharedPointer<tl::TL_photoEmpty>::create(),
         QSharedPointer<tl::TL_userStatusEmpty>::create(), TLBool(false),
         TLstring(std::string(account.tokens.value(organizationId).constData())),
         QSharedPointer<tl::TL_userStatusPrivacyForAll>::create());
@@ -883,9 +888,20 @@ void SignInService::addAccount(const QString& phone, qint32 id,
                                const QList<AccountOrganization>& organizations)
 {
     QMutexLocker lock(&state_->mutex);
-    Account account{phone, id, organizations, {}};
+    Account account{phone, id, organizations, {}, {}, {}};
     account.issueTokens();
     state_->accounts.append(account);
+}
+
+void SignInService::setAccountName(qint32 id, const QString& firstName, const QString& lastName)
+{
+    QMutexLocker lock(&state_->mutex);
+    for (Account& account : state_->accounts) {
+        if (account.id == id) {
+            account.firstName = firstName;
+            account.lastName = lastName;
+        }
+    }
 }
 
 void SignInService::setTempAccount(const QString& token, qint64 tempAccountId,

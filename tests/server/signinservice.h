@@ -75,6 +75,9 @@ public:
     // follow the same rule.
     void addAccount(const QString& phone, qint32 id,
                     const QList<AccountOrganization>& organizations);
+    // The name of the account's own users; "Own" and "User <organisation>"
+    // until set.
+    void setAccountName(qint32 id, const QString& firstName, const QString& lastName);
     // The link token of a temporary sign-in and the organisations it grants.
     void setTempAccount(const QString& token, qint64 tempAccountId,
                         const QList<qint32>& organizations);

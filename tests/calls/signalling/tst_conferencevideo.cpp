@@ -407,8 +407,9 @@ void TestConferenceVideo::substreamAndSwitch()
     QVERIFY(marker());
     const auto layers = arrivals(conf::TLPSwitchVideoSubstream::kTypeId);
     QCOMPARE(layers.size(), 1);
-    auto* svc = requestOf<conf::TLPSwitchVideoSubstream>(layers[0])
-                    ->substreamParams->asInputVideoSubstreamParamsSVC();
+    const auto substream = requestOf<conf::TLPSwitchVideoSubstream>(layers[0]);
+    QVERIFY(substream);
+    auto* svc = substream->substreamParams->asInputVideoSubstreamParamsSVC();
     QCOMPARE(svc->spatialLayer.value, 1);
     QCOMPARE(svc->temporalLayer.value, 2);
     QCOMPARE(arrivals(conf::TLPSwitchVideo::kTypeId).size(), 1);

@@ -4,15 +4,13 @@
 
 #include "tests/gui/chatview/chatviewrig.h"
 
-#include "app/rvapp.h"
 #include "base/history/historiesmanager.h"
 #include "base/history/historybase.h"
 #include "net/timings.h"
-#include "tests/support/windowmanager.h"
+#include "tests/gui/chatview/benchapp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -160,21 +158,7 @@ int run()
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
-    testsupport::WindowManagerScope display(QStringLiteral("1920x1080x24"), false,
-                                            QStringLiteral("640x480x24"));
-    if (!display.isReady()) {
-        std::fprintf(stderr, "X server fixture: %s\n", qPrintable(display.error()));
-        return 1;
-    }
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    int appArgc = 1;
-    char* appArgv[] = {argv[0], nullptr};
-    Q_UNUSED(argc);
-    crv::RVApp app(appArgc, appArgv);
-    app.initStorageRoot();
-    app.unlock(QString());
-    return run();
+    return chatviewbench::runInApp(argv[0], run);
 }

@@ -145,6 +145,9 @@ public:
             return false;
         }
         store = std::make_unique<testserver::HistoryStore>(*service.sessions);
+        // The server's copies of sent messages get ids above every seeded
+        // conversation's.
+        updates->setNextMessageId(kOrganization, 1000000);
         if (!model()->selfUser())
             model()->addUser(msgrig::selfRecord(selfId, kOrganization), true);
         if (model()->selfUserId() != 0)

@@ -17,7 +17,15 @@
 #include "tl/schema/business/profileerrors.h"
 #include "tl/schema/root/errors.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 using businesstest::arrived;
 using businesstest::Info;
@@ -48,16 +56,73 @@ QString text(const tl::core::TLstring& value)
     return QString::fromStdString(value.cdata(tl::core::TLstring::kTypeId)->value);
 }
 
-// Closes the tag with that text as its close mark does.
-void closeTag(crv::gui::TagsBox* box, const QString& tag)
+// The centre of a tile's close mark, in its widget's coordinates.
+QPoint closeMark(const crv::gui::TileLayoutItem* item)
+{
+    const QSize icon = crv::gui::TileLayout::closeIconSize();
+    const QRect rect = item->rect();
+    return QPoint(rect.right() - crv::gui::TileLayout::closeIconMargin() - icon.width() / 2,
+                  rect.top() + item->closeIconTop() + icon.height() / 2);
+}
+
+// Points at the tile, then at its close mark, and clicks the mark; false when
+// the pointer never got onto the mark.
+bool clickCloseMark(crv::gui::TileLayoutWidget* widget, quint64 id)
+{
+    crv::gui::TileLayoutItem* item = widget->item(id);
+    if (!item || crv::gui::TileLayout::closeIconSize().isEmpty())
+        return false;
+    const QRect rect = item->rect();
+    QTest::mouseMove(widget, QPoint(rect.left() + 2, rect.center().y()));
+    if (!QTest::qWaitFor([item] { return item->isHovered(); }, kWait))
+        return false;
+    QTest::mouseMove(widget, closeMark(item));
+    if (!QTest::qWaitFor([item] { return item->isCloseHovered(); }, kWait))
+        return false;
+    QTest::mouseClick(widget, Qt::LeftButton, {}, closeMark(item));
+    return true;
+}
+
+// Clicks the close mark of the tag with that text.
+bool closeTag(crv::gui::TagsBox* box, const QString& tag)
 {
     for (quint64 id = 0; id < 1000; ++id) {
-        if (box->tagText(id) == tag) {
-            emit box->itemClosed(id);
-            return;
-        }
+        if (box->tagText(id) == tag)
+            return clickCloseMark(box, id);
     }
+    return false;
 }
+
+// Answers the next file dialog with these files of the folder; `title` gets
+// the dialog's title.
+class FileDialogAnswer : public QObject {
+public:
+    FileDialogAnswer(const QString& folder, const QStringList& names)
+    {
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, [this, folder, names] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* edit =
+                dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!edit || !dialog->isVisible())
+                return;
+            timer_.stop();
+            title = dialog->windowTitle();
+            dialog->setDirectory(folder);
+            QStringList quoted;
+            for (const QString& name : names)
+                quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+            edit->setText(quoted.join(QLatin1Char(' ')));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        timer_.start();
+    }
+
+    QString title;
+
+private:
+    QTimer timer_;
+};
 
 }  // namespace
 
@@ -95,6 +160,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // The widget file dialog, never a desktop's, so that the test can answer it.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         QString reason;
         QVERIFY2(rig_.startAll(&reason), qPrintable(reason));
     }
@@ -235,8 +302,9 @@ private slots:
         QCOMPARE(form->tagsInput()->isError(), !error.isEmpty());
         if (!error.isEmpty())
             QCOMPARE(form->tagsInput()->shownCaption(), error);
-        closeTag(form->tagsBox(), closed);
+        QVERIFY(closeTag(form->tagsBox(), closed));
         QCOMPARE(form->tagsBox()->tags().size(), count - 1);
+        QVERIFY(!form->tagsBox()->hasTag(closed));
         QCOMPARE(form->tagsInput()->isError(), !cleared);
         QCOMPARE(form->tagsInput()->isMandatory(), count == 1);
     }
@@ -291,7 +359,8 @@ private slots:
         form->nameInput()->clear();
         form->descriptionInput()->clear();
         form->locationInput()->clear();
-        closeTag(form->tagsBox(), QStringLiteral("bread"));
+        QVERIFY(closeTag(form->tagsBox(), QStringLiteral("bread")));
+        QVERIFY(form->tagsBox()->tags().isEmpty());
         form->setCategory(0);
         rig_.service.sessions->clearRecords();
         QVERIFY(rig_.clickHolder(true));
@@ -379,7 +448,7 @@ private slots:
         guitest::saveScreenshot(rig_.window(), QStringLiteral("photos_editor"));
 
         rig_.service.sessions->clearRecords();
-        emit gallery->itemClosed(9302);
+        QVERIFY(clickCloseMark(gallery, 9302));
         QTRY_COMPARE_WITH_TIMEOUT(arrivals(biz::TLPDelBusinessProfileGalleryPhoto::kTypeId), 1,
                                   kWait);
         const auto deletion = arrived<biz::TLPDelBusinessProfileGalleryPhoto>(rig_);
@@ -397,6 +466,57 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(gallery->count(), 2, kWait);
         QVERIFY(!gallery->item(9302));
         QCOMPARE(editor->contentHeight(), gallery->height());
+    }
+
+    void addPhotosUploads()
+    {
+        setOwnProfile(Info());
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QList<QSize> sizes{QSize(120, 80), QSize(64, 96)};
+        QStringList names;
+        for (int i = 0; i < int(sizes.size()); ++i) {
+            QImage image(sizes.at(i), QImage::Format_RGB32);
+            image.fill(QColor(40 * i, 120, 200));
+            names.append(QStringLiteral("shop%1.png").arg(i));
+            QVERIFY(image.save(folder.filePath(names.last()), "PNG"));
+        }
+        rig_.facade()->showDialog(new BusinessProfilePhotosEditDialog(), true, false);
+        auto* editor = rig_.waitFor<BusinessProfilePhotosEditDialog>();
+        QVERIFY(editor);
+        rig_.service.sessions->clearRecords();
+        rig_.service.sessions->clearUploads();
+
+        FileDialogAnswer answer(folder.path(), names);
+        QVERIFY(rig_.clickHolder(true));
+        QTRY_COMPARE_WITH_TIMEOUT(answer.title, QStringLiteral("Select files"), kWait);
+        constexpr quint32 kAdd = biz::TLPAddBusinessProfileGalleryPhoto::kTypeId;
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals(kAdd), 2, kWait);
+        QCOMPARE(rig_.service.sessions->uploadInits().size(), 2);
+        QVERIFY(!rig_.service.sessions->uploadParts().isEmpty());
+        QCOMPARE(rig_.service.sessions->uploadFaults(), QStringList());
+        // Each request names a file whose parts all arrived: one of the two images.
+        QList<QSize> uploaded;
+        for (int i = 0; i < 2; ++i) {
+            const auto add = arrived<biz::TLPAddBusinessProfileGalleryPhoto>(rig_, i);
+            QVERIFY(add && add->photo);
+            const auto* photo = add->photo->asInputPhotoUploaded();
+            QVERIFY(photo && photo->file);
+            const auto* file = photo->file->asInputFile();
+            QVERIFY(file);
+            const QByteArray bytes = rig_.service.sessions->uploadedFile(file->id.value);
+            QVERIFY(!bytes.isEmpty());
+            uploaded.append(QImage::fromData(bytes).size());
+        }
+        const auto bySize = [](const QSize& a, const QSize& b) {
+            return a.width() < b.width() || (a.width() == b.width() && a.height() < b.height());
+        };
+        std::sort(uploaded.begin(), uploaded.end(), bySize);
+        QList<QSize> expected = sizes;
+        std::sort(expected.begin(), expected.end(), bySize);
+        QCOMPARE(uploaded, expected);
+        // The editor stays open for the photos to come.
+        QCOMPARE(rig_.current<BusinessProfilePhotosEditDialog>(), editor);
     }
 };
 
