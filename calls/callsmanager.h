@@ -85,6 +85,10 @@ public:
 
     // Sets the microphone flag and tells the microphone's connection.
     void setMicrophoneMuted(bool muted);
+    // Set the camera and desktop flags and apply them to the connection
+    // that sends the local video.
+    void setCameraMuted(bool muted);
+    void setDesktopMuted(bool muted);
 
     // The own participant of the observed conference.
     void onParticipantRequestToSpeakChanged(
@@ -161,6 +165,11 @@ public slots:
     void disableRemoteDesktopVideo(bool disable);
 
     void switchMicrophone();
+    void switchCamera();
+    void enableDesktopSharing(voxalin::DesktopCaptureSourceId sourceId);
+    void disableDesktopSharing();
+    // Shares the whiteboard window, shown for it, once it has a window.
+    void enableWhiteboard();
 
     // Moderation, sent as they are.
     void requestToSpeak();
@@ -208,6 +217,12 @@ private:
     // active call.
     bool isOtherParticipant(const base::ConferenceCallParticipantPtr& participant) const;
     bool isSubscriptionLimitReached() const;
+    // The connection that carries the local camera and desktop video.
+    RtcProxy* videoProxy() const;
+    // The conference notice of the desktop flag: screen, or video when the
+    // screen replaced the camera.
+    void sendDesktopNotice();
+    void shareWhiteboardWindow();
     // The new subscription's proxy, in the map, with its offer stored; null
     // at the limit.
     RtcProxy* createVideoSubscriptionRtc(tsubscriptionid subscriptionId, const QString& offer);

@@ -114,6 +114,17 @@ void UiFacade::showCallRatingDialog(QObject*, std::function<void(float)>)
     logMissing("showCallRatingDialog");
 }
 
+void UiFacade::showWhiteboard(bool)
+{
+    logMissing("showWhiteboard");
+}
+
+qint64 UiFacade::whiteboardWindowNumber()
+{
+    logMissing("whiteboardWindowNumber");
+    return 0;
+}
+
 void UiFacade::hideWhiteboard()
 {
     logMissing("hideWhiteboard");

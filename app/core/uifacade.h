@@ -104,6 +104,10 @@ public:
     // The rating dialog of a call that has ended; the chosen rating goes to
     // `onRating` while `receiver` lives. The stand-in never calls it.
     virtual void showCallRatingDialog(QObject* receiver, std::function<void(float)> onRating);
+    // Shows the whiteboard window; `place` sizes and centres it.
+    virtual void showWhiteboard(bool place);
+    // The whiteboard window's native window number; 0 without the window.
+    virtual qint64 whiteboardWindowNumber();
     // Closes the whiteboard window, if shown.
     virtual void hideWhiteboard();
     // A confirmation box; the stand-in never confirms.

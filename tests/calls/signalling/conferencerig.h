@@ -103,6 +103,14 @@ protected:
         crv::net::connectionTimings().floodPause = 50;
         startCase(&facade_);
     }
+    // The case with the call library loaded; no sound server, so the audio
+    // tracks run on OpenAL Soft's null output.
+    bool startCallLibraryCase()
+    {
+        qputenv("ALSOFT_DRIVERS", "null");
+        startConferenceCase();
+        return crv::calls::initializeCallLibrary();
+    }
     void endConferenceCase()
     {
         endCase();
