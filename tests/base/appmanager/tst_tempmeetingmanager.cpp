@@ -240,13 +240,16 @@ private slots:
         QFETCH(int, dialogs);
         const quint32 method = meeting ? kMeetingRequest : kCallRequest;
         rig_.sessions->setRule(method, {Reply(reply), body});
-        if (Reply(reply) == Reply::Silence)
-            crv::base::apiRequestTimings().request = (quint64(1) << 32) | 300;
         TempContextImpl* context = signIn(Grants(grants));
         QVERIFY(context);
         manager_->activateContext(0, ::PeerId(), false);
         ui_.clear();
+        // Only the link's request gets the short time-out: the context's own
+        // start-up requests keep theirs on a loaded machine.
+        if (Reply(reply) == Reply::Silence)
+            crv::base::apiRequestTimings().request = (quint64(1) << 32) | 300;
         context->joinByInvitation(meeting, kToken);
+        crv::base::apiRequestTimings() = crv::base::ApiRequestTimings();
         QTRY_VERIFY_WITH_TIMEOUT(!ui_.infos.isEmpty() || !ui_.shownDialogs.isEmpty(), 10000);
         TempMeetingManager* joining = context->meetingManager();
         QVERIFY(joining);
