@@ -210,9 +210,11 @@ void HistoriesManager::loadBottomMessages(History* history)
     const qint32 maxLoaded = history->maxLoadedId();
     qint32 base = maxLoaded;
     if (maxLoaded == -1) {
-        base = history->topMessageId();
-        if (base <= 0)
+        // Nothing loaded: the slice starts at the top message itself, which
+        // the older slices (below the top message) never bring.
+        if (history->topMessageId() <= 0)
             return;
+        base = history->topMessageId() - 1;
     }
     if (maxLoaded == 0)
         return;

@@ -485,6 +485,9 @@ void HistoryView::scrollToBottom()
         } else {
             content_->scrollToAnchor();
             content_->readHistory(true);
+            // The programmatic scroll asks for nothing: the newer slice, when
+            // the bottom is not loaded yet, is asked for here.
+            content_->checkLoad(0);
         }
         return;
     }

@@ -1,5 +1,6 @@
 #include "tests/server/demoworld.h"
 
+#include "tests/server/echomedia.h"
 #include "tests/server/signinservice.h"
 #include "tl/core/rvexception.h"
 #include "tl/core/tlstream.h"
@@ -70,6 +71,7 @@ struct DemoMessage {
     qint64 fromAnonymous = 0;  // in an anonymous chat: the author's identity
     qint32 date = 0;
     QSharedPointer<tl::messages::TLRichText> text;
+    QSharedPointer<tl::TLMessageMedia> media;  // null: none
     bool unread = false;
 };
 
@@ -204,7 +206,8 @@ struct DemoWorldState {
     Response history(const tl::messages::TLPGetHistory& request, int viewer) const;
     Response messages(const tl::messages::TLPGetMessages& request, int viewer) const;
     Response difference(const up::TLPGetUserDifference& request, int viewer) const;
-    Response send(const tl::messages::TLPSendMessage& request, int viewer);
+    Response send(const tl::messages::TLPSendMessage& request, int viewer,
+                  const std::function<qint64(quint64)>& uploadedSize);
     Response businessProfile(const tl::business::TLPGetBusinessProfile& request) const;
     Response contacts(int viewer) const;
     Response fullConversation(const tl::conversation::TLPGetFullConversation& request,
@@ -397,8 +400,11 @@ QSharedPointer<tl::TLMessage> DemoWorldState::view(const DemoChat& chat, const D
     return QSharedPointer<tl::TL_message>::create(
         TLBool(message.unread && !outgoing), TLBool(outgoing), TLBool(false),
         TLBool(chat.kind == ChatKind::Channel), TLint(message.id), from, to, TLint(message.date),
-        message.text, QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
-        QSharedPointer<tl::reactions::TL_messageReactions>::create());
+        message.text,
+        message.media ? message.media
+                      : QSharedPointer<tl::TLMessageMedia>(
+                            QSharedPointer<tl::TL_messageMediaEmpty>::create()),
+        TLint(0), QSharedPointer<tl::reactions::TL_messageReactions>::create());
 }
 
 QSharedPointer<tl::TL_mentionedUserEntities> DemoWorldState::mentioned(int viewer) const
@@ -559,7 +565,8 @@ Response DemoWorldState::difference(const up::TLPGetUserDifference& request, int
     return resultResponse(up::TL_userDifference(updates, mentioned(viewer), state(viewer)));
 }
 
-Response DemoWorldState::send(const tl::messages::TLPSendMessage& request, int viewer)
+Response DemoWorldState::send(const tl::messages::TLPSendMessage& request, int viewer,
+                              const std::function<qint64(quint64)>& uploadedSize)
 {
     const int index = chatOf(request.peer.data(), viewer);
     if (index < 0)
@@ -578,6 +585,7 @@ Response DemoWorldState::send(const tl::messages::TLPSendMessage& request, int v
     else if (const auto* media =
                  request.content ? request.content->asInputMessageContentMedia() : nullptr)
         message.text = media->text;
+    message.media = echoedMedia(request.content, message.date, uploadedSize);
     message.unread = true;
     chat.messages.append(message);
 
@@ -695,7 +703,7 @@ Response DemoWorldState::answer(const ClientItem& item)
     if (auto* r = dynamic_cast<tl::messages::TLPGetMessages*>(request.data()))
         return messages(*r, viewer);
     if (auto* r = dynamic_cast<tl::messages::TLPSendMessage*>(request.data()))
-        return send(*r, viewer);
+        return send(*r, viewer, item.uploadedSize);
     if (dynamic_cast<up::TLPGetUserState*>(request.data()))
         return resultResponse(*state(viewer));
     if (auto* r = dynamic_cast<up::TLPGetUserDifference*>(request.data()))

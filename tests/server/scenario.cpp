@@ -17,15 +17,21 @@
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/conversation/conversations.h"
 #include "tl/schema/messages/drafts.h"
+#include "tl/schema/messages/inputcontent.h"
+#include "tl/schema/messages/requests.h"
+#include "tl/schema/messages/richtext.h"
 #include "tl/schema/messages/writepolicy.h"
 #include "tl/schema/root/chats.h"
 #include "tl/schema/root/errors.h"
+#include "tl/schema/root/messagemedia.h"
+#include "tl/schema/root/messages.h"
 #include "tl/schema/root/peers.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/root/roles.h"
 #include "tl/schema/root/users.h"
 #include "tl/schema/root/userstatus.h"
 #include "tl/schema/testsupport.h"
+#include "tl/schema/updates/userupdates.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -218,7 +224,7 @@ protected:
 
 // Sign-in by phone and code into one registered community whose chats page
 // lists three conversations.
-class SignInScenario final : public ServiceScenario {
+class SignInScenario : public ServiceScenario {
 public:
     static constexpr qint32 kAccount = 42;
     static constexpr qint32 kOrganization = 3;
@@ -249,6 +255,92 @@ public:
 private:
     static constexpr const char* kPhone = "+4915123456789";
     static constexpr const char* kCode = "12345";
+};
+
+// The sign-in scenario with a long conversation: Anna Berg holds 10,000
+// messages, every third one the account's own. Once a file arrives in that
+// conversation she answers with message 20001, unread.
+class ChatSessionScenario final : public SignInScenario {
+public:
+    static constexpr qint32 kAnna = 101;
+    static constexpr qint32 kMessages = 10000;
+    static constexpr qint32 kAnswer = 20001;
+
+    explicit ChatSessionScenario(TestServer& server) : SignInScenario(server)
+    {
+        const qint32 self = signIn_.userOf(kAccount, kOrganization);
+        updates_.setOwnUserId(kOrganization, self);
+        updates_.setNextMessageId(kOrganization, kMessages + 1);
+        const qint32 start = qint32(QDateTime::currentSecsSinceEpoch()) - kMessages * 60;
+        for (qint32 id = 1; id <= kMessages; ++id) {
+            const bool own = id % 3 == 0;
+            const auto message =
+                this->message(id, own ? self : kAnna, own ? kAnna : self, start + id * 60,
+                              QStringLiteral("Message %1 of the long conversation").arg(id), false);
+            history_.addMessage(annaInput(), id, bytesOf(*message));
+        }
+        QObject::connect(&timer_, &QTimer::timeout, [this, self] { answerFile(self); });
+        timer_.start(50);
+    }
+
+    QStringList instructions() const override
+    {
+        return SignInScenario::instructions() << QStringLiteral("peer Anna Berg");
+    }
+
+private:
+    static QByteArray annaInput() { return bytesOf(tl::TL_inputPeerUser(TLint(kAnna), TLlong(5))); }
+
+    QSharedPointer<tl::TLMessage> message(qint32 id, qint32 from, qint32 to, qint32 date,
+                                          const QString& text, bool unread) const
+    {
+        return QSharedPointer<tl::TL_message>::create(
+            TLBool(unread), TLBool(from != kAnna), TLBool(false), TLBool(false), TLint(id),
+            QSharedPointer<tl::TL_senderIdUser>::create(
+                QSharedPointer<tl::TL_compositeUserIdCorvanto>::create(
+                    QSharedPointer<tl::TL_corvantoUserId>::create(TLint(from)))),
+            QSharedPointer<tl::TL_peerUser>::create(TLint(to)), TLint(date),
+            QSharedPointer<tl::messages::TL_richText>::create(
+                TLstring(text),
+                tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>()),
+            QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
+            QSharedPointer<tl::reactions::TL_messageReactions>::create());
+    }
+
+    // Answers once, after the first message with media to Anna.
+    void answerFile(qint32 self)
+    {
+        const QList<ClientItem> sends = sessions_.arrivals(tl::messages::TLPSendMessage::kTypeId);
+        for (qsizetype i = checked_; i < sends.size() && !answered_; ++i) {
+            try {
+                const QByteArray& bytes = sends.at(i).method;
+                tl::core::TLstream in(bytes.constData(), quint32(bytes.size()));
+                const auto request = tl::testsupport::readRequest(in);
+                const auto* send =
+                    dynamic_cast<const tl::messages::TLPSendMessage*>(request.data());
+                answered_ = send && send->peer && bytesOf(*send->peer) == annaInput() &&
+                            send->content && send->content->asInputMessageContentMedia();
+            } catch (const RVException&) {
+            }
+        }
+        checked_ = sends.size();
+        if (!answered_)
+            return;
+        timer_.stop();
+        const auto answer =
+            message(kAnswer, kAnna, self, qint32(QDateTime::currentSecsSinceEpoch()),
+                    QStringLiteral("Got your file, thanks!"), true);
+        history_.addMessage(annaInput(), kAnswer, bytesOf(*answer));
+        updates_.appendUser(kOrganization,
+                            QSharedPointer<tl::updates::TL_userUpdateNewMessage>::create(
+                                TLint(kOrganization), answer, TLlong(0), TLint(0)));
+        QTextStream(stdout) << "stored parts " << sessions_.uploadParts().size() << '\n'
+                            << "pushed message " << kAnswer << Qt::endl;
+    }
+
+    QTimer timer_;
+    qsizetype checked_ = 0;
+    bool answered_ = false;
 };
 
 // Two accounts of community 3, each in the other's contacts, signed in by
@@ -304,12 +396,14 @@ std::unique_ptr<Scenario> Scenario::make(const QString& name, TestServer& server
         return std::make_unique<SignInScenario>(server);
     if (name == QLatin1String("demo"))
         return std::make_unique<DemoScenario>(server);
+    if (name == QLatin1String("chatsession"))
+        return std::make_unique<ChatSessionScenario>(server);
     return nullptr;
 }
 
 QStringList Scenario::names()
 {
-    return {QStringLiteral("signin"), QStringLiteral("demo")};
+    return {QStringLiteral("signin"), QStringLiteral("demo"), QStringLiteral("chatsession")};
 }
 
 }  // namespace testserver

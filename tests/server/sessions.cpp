@@ -547,7 +547,11 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
         return;
     const auto responder = responders.constFind(item.methodId);
     if (responder != responders.constEnd()) {
-        respond(key, item, (*responder)(item), out);
+        ClientItem asked = item;
+        asked.uploadedSize = [this](quint64 fileId) {
+            return qint64(uploads.assembled(fileId).size());
+        };
+        respond(key, item, (*responder)(asked), out);
         return;
     }
     RequestRule rule;

@@ -88,6 +88,9 @@ struct ClientItem {
     bool inOrganization = false;
     qint32 organizationId = 0;
     QByteArray organizationToken;
+    // Set only while a responder runs: the bytes stored under an uploaded
+    // file's id (0 for none).
+    std::function<qint64(quint64)> uploadedSize;
 };
 
 // The values of one connection-initialisation request.

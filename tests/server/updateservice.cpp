@@ -1,5 +1,6 @@
 #include "tests/server/updateservice.h"
 
+#include "tests/server/echomedia.h"
 #include "tl/core/rvexception.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/messages/inputcontent.h"
@@ -334,10 +335,10 @@ Response UpdateServiceState::userAnswer(const ClientItem& item, const tl::core::
         auto from = QSharedPointer<tl::TL_senderIdUser>::create(
             QSharedPointer<tl::TL_compositeUserIdCorvanto>::create(
                 QSharedPointer<tl::TL_corvantoUserId>::create(organization.ownUserId)));
+        const qint32 date = qint32(QDateTime::currentSecsSinceEpoch());
         auto message = QSharedPointer<tl::TL_message>::create(
-            true, true, false, false, organization.nextMessageId++, from, peerOf(send->peer),
-            qint32(QDateTime::currentSecsSinceEpoch()), textOf(send->content),
-            QSharedPointer<tl::TL_messageMediaEmpty>::create(), 0,
+            true, true, false, false, organization.nextMessageId++, from, peerOf(send->peer), date,
+            textOf(send->content), echoedMedia(send->content, date, item.uploadedSize), 0,
             QSharedPointer<tl::reactions::TL_messageReactions>::create());
         auto echo = QSharedPointer<up::TL_userUpdateNewMessage>::create(organizationId, message,
                                                                         send->randomId, 0);

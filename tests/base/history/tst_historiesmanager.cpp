@@ -67,6 +67,8 @@ private slots:
     void completeTopClosesHistory();
     void bottomSlices_data();
     void bottomSlices();
+    void bottomSliceOfEmptyHistory_data();
+    void bottomSliceOfEmptyHistory();
     void aroundSlices_data();
     void aroundSlices();
     void aroundInNonEmptyHistory();
@@ -203,6 +205,40 @@ void TestHistoriesManager::bottomSlices()
         QVERIFY(rig_.waitRequests(GetHistory::kTypeId, 1));
     Rig::settle(100);
     QCOMPARE(slices(rig_.requests(GetHistory::kTypeId)), asked);
+}
+
+// An emptied history (a jump back from a distant slice) loads its newer end
+// from the top message itself, from the model first.
+void TestHistoriesManager::bottomSliceOfEmptyHistory_data()
+{
+    QTest::addColumn<bool>("inModel");
+    QTest::addColumn<QStringList>("asked");
+    QTest::newRow("top message in the model") << true << QStringList{QStringLiteral("(100, -39)")};
+    QTest::newRow("nothing in the model") << false << QStringList{QStringLiteral("(99, -40)")};
+}
+
+void TestHistoriesManager::bottomSliceOfEmptyHistory()
+{
+    QFETCH(bool, inModel);
+    QFETCH(QStringList, asked);
+
+    History* history = rig_.history;
+    rig_.serve(history, 61, 100);
+    history->setDialogState(100, 0);
+    // A jump away and back to the newest messages empties it.
+    history->setAroundMessageId(80);
+    history->setAroundMessageId(History::kNoAroundMessage);
+    if (inModel)
+        rig_.remember(history, 100, 100);
+    QVERIFY(history->isEmpty());
+    QCOMPARE(history->bottomLoaded(), 0);
+    rig_.manager()->loadBottomMessages(history);
+    QVERIFY(rig_.waitRequests(GetHistory::kTypeId, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.manager()->isLoading(history), apitest::kWait);
+    QCOMPARE(slices(rig_.requests(GetHistory::kTypeId)), asked);
+    QCOMPARE(history->maxLoadedId(), 100);
+    QVERIFY(history->isLoadedId(100));
+    QCOMPARE(history->bottomLoaded(), 1);
 }
 
 void TestHistoriesManager::aroundSlices_data()

@@ -123,6 +123,8 @@ private slots:
     void shortHistorySitsAtBottom();
     void newestAnchorsUnreadBar();
     void farJumpCentresAndFlashes();
+    void toBottomFromFarSlice_data();
+    void toBottomFromFarSlice();
     void slicesKeepAnchoredItem();
     void olderSlicesNearTopOnly();
     void readsStopAtViewportBottom();
@@ -294,6 +296,44 @@ void TestHistoryView::farJumpCentresAndFlashes()
     QVERIFY(rig_.content()->isMessageVisible(300));
     QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->highlightedId(), -1, kWait);
     QVERIFY(!rig_.content()->isFlashing());
+}
+
+// From a slice far above the newest messages the jump to the bottom loads
+// the newest slice. With unread messages it stops at the unread bar first; a
+// second press goes on to the end and brings the newer slice below it.
+void TestHistoryView::toBottomFromFarSlice_data()
+{
+    QTest::addColumn<int>("unread");
+    QTest::newRow("all read") << 0;
+    QTest::newRow("60 unread") << 60;
+}
+
+void TestHistoryView::toBottomFromFarSlice()
+{
+    QFETCH(int, unread);
+    History* history = openAndSettle(rig_.friendWith(1000, unread));
+    rig_.view()->showMessage(300);
+    QTRY_VERIFY_WITH_TIMEOUT(history->isLoadedId(300), kWait);
+    QVERIFY(rig_.settle(history));
+    QVERIFY(!history->isLoadedId(1000));
+    rig_.view()->scrollToBottom();
+    QTRY_VERIFY_WITH_TIMEOUT(unread ? history->unreadBarItem() && history->unreadBarItem()->block()
+                                    : history->isLoadedId(1000),
+                             kWait);
+    QVERIFY(rig_.settle(history));
+    QVERIFY(rig_.bar()->maximum() > 0);
+    if (unread) {
+        crv::base::HistoryItem* bar = history->unreadBarItem();
+        QVERIFY(bar && bar->block());
+        QCOMPARE(history->scrollAnchorItem(), bar);
+        QCOMPARE(viewportTop(rig_), bar->top());
+        rig_.view()->scrollToBottom();
+        QTRY_VERIFY_WITH_TIMEOUT(history->isLoadedId(1000), kWait);
+        QVERIFY(rig_.settle(history));
+    }
+    QCOMPARE(rig_.bar()->value(), rig_.bar()->maximum());
+    QVERIFY(rig_.content()->isMessageVisible(1000));
+    QCOMPARE(history->scrollAnchorItem(), nullptr);
 }
 
 // Older slices grow the history above the viewport; the item at the top of

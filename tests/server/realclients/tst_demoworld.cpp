@@ -15,9 +15,13 @@
 #include "tl/schema/messages/messagelists.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/messages/richtext.h"
+#include "tl/schema/root/documents.h"
 #include "tl/schema/root/errors.h"
+#include "tl/schema/root/inputmedia.h"
+#include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/messages.h"
 #include "tl/schema/root/peers.h"
+#include "tl/schema/root/photos.h"
 #include "tl/schema/root/senders.h"
 #include "tl/schema/root/userid.h"
 #include "tl/schema/transport/void.h"
@@ -107,6 +111,7 @@ private slots:
     void ownViewOfEachChat();
     void historyPagesToTheFirst();
     void sentMessageReachesTheOther();
+    void sentDocumentKeepsItsFile();
     void unknownTokenRefused();
 
 private:
@@ -304,6 +309,49 @@ void TestDemoWorld::sentMessageReachesTheOther()
         const auto* message = full->updates.at(0)->asUserUpdateNewMessage()->message->asMessage();
         QCOMPARE(message->isOutgoing.value, account == kAccountA);
     }
+}
+
+// A sent document reaches the other account as the document its upload
+// described: the file's id, type and name.
+void TestDemoWorld::sentDocumentKeepsItsFile()
+{
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>> attributes;
+    attributes.append(
+        QSharedPointer<tl::TL_documentAttributeFilename>::create(TLstring("notes.txt")));
+    auto sent = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPSendMessage>::create(
+            inputUser(kUserB),
+            QSharedPointer<tl::messages::TL_inputMessageContentMedia>::create(
+                QSharedPointer<tl::messages::TL_richText>::create(
+                    TLstring(""),
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>()),
+                QSharedPointer<tl::TL_inputMediaUploadedDocument>::create(
+                    QSharedPointer<tl::TL_inputFile>::create(TLlong(4242), TLint(1),
+                                                             TLstring("notes.txt"), TLstring("")),
+                    TLstring("text/plain"), QSharedPointer<tl::TL_documentTypeFile>::create(),
+                    attributes)),
+            TLlong(778), tl::core::TLBool(false)),
+        token(kAccountA));
+    QVERIFY(sent->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    const tl::TL_message* incoming = pushesB_->message(0);
+    QVERIFY(incoming && incoming->media);
+    const auto* media = incoming->media->asMessageMediaDocument();
+    QVERIFY(media && media->document);
+    const auto* document = media->document->asDocument();
+    QVERIFY(document);
+    QCOMPARE(document->id.value, quint64(4242));
+    QCOMPARE(textOf(document->mimeType), QStringLiteral("text/plain"));
+    QCOMPARE(document->attributes.size(), 1);
+    const auto* name = document->attributes.at(0)->asDocumentAttributeFilename();
+    QVERIFY(name);
+    QCOMPARE(textOf(name->fileName), QStringLiteral("notes.txt"));
+    // Stored with it: the history page carries the same document.
+    const auto page = history(kAccountB, kUserA, 0, 1);
+    QVERIFY(page);
+    const auto newest = messagesOf(*page);
+    QCOMPARE(newest.size(), 1);
+    QVERIFY(newest[0]->media && newest[0]->media->asMessageMediaDocument());
 }
 
 void TestDemoWorld::unknownTokenRefused()
