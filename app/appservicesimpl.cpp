@@ -20,6 +20,12 @@ bool RVAppServices::hasPasscode() const
     return app && app->hasPasscode();
 }
 
+void RVAppServices::setPasscode(const QString& passcode)
+{
+    if (RVApp* app = rvApp())
+        app->setPasscode(passcode);
+}
+
 void RVAppServices::removePasscode()
 {
     if (RVApp* app = rvApp())

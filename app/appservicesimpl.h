@@ -11,6 +11,7 @@ class RVAppServices final : public AppServices {
 public:
     bool isLocked() const override;
     bool hasPasscode() const override;
+    void setPasscode(const QString& passcode) override;
     void removePasscode() override;
     void lock() override;
     void connectPasscodeChanged(QObject* receiver, std::function<void()> handler) override;

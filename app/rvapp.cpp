@@ -61,6 +61,8 @@
 #include "gui/lists/modelusers.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/pagechats.h"
+#include "gui/profiles/panel/mediaoverview.h"
+#include "gui/profiles/panel/profileview.h"
 #include "gui/signin/startupcodepage.h"
 #include "gui/signin/startupemailpage.h"
 #include "gui/signin/startupoauthpage.h"
@@ -430,6 +432,13 @@ bool RVApp::initGui()
     // View 2: the conversation.
     gui::MainScreen::setViewMaker(gui::HistoryView::kViewId, [](gui::MainScreen* screen) {
         return new gui::HistoryView(screen);
+    });
+    // Views 3 and 4: the profile panel and the shared-media overview.
+    gui::MainScreen::setViewMaker(gui::ProfileView::kViewId, [](gui::MainScreen* screen) {
+        return new gui::ProfileView(screen);
+    });
+    gui::MainScreen::setViewMaker(gui::MediaOverviewView::kViewId, [](gui::MainScreen* screen) {
+        return new gui::MediaOverviewView(screen);
     });
     UiFacadeImpl::install();
 

@@ -10,6 +10,9 @@ set(BRIVOLA_REPORT_SERVER_URL "" CACHE STRING
     "https base address of the collector of uploaded logs and crash dumps, without a trailing slash")
 set(BRIVOLA_WEB_SITE_URL "" CACHE STRING "https address of the service's public web site")
 set(BRIVOLA_WEB_CALENDAR_URL "" CACHE STRING "https base of the web calendar's event page, no trailing /")
+set(BRIVOLA_CHANGELOG_URL "" CACHE STRING
+    "https base of the host publishing the change log (/desktop/Brivola/changelog), without a trailing slash")
+set(BRIVOLA_TERMS_URL "" CACHE STRING "https address of the terms-of-use page")
 
 set(BRIVOLA_API_HOST "" CACHE STRING
     "The service's API host name: looked up by the backend resolver, host of the endpoint-list download")

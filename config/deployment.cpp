@@ -21,6 +21,8 @@ Deployment fromBuildOptions()
     d.reportServerUrl = QStringLiteral(BRIVOLA_DEFAULT_REPORT_SERVER_URL);
     d.webSiteUrl = QStringLiteral(BRIVOLA_DEFAULT_WEB_SITE_URL);
     d.webCalendarUrl = QStringLiteral(BRIVOLA_DEFAULT_WEB_CALENDAR_URL);
+    d.changelogUrl = QStringLiteral(BRIVOLA_DEFAULT_CHANGELOG_URL);
+    d.termsUrl = QStringLiteral(BRIVOLA_DEFAULT_TERMS_URL);
     d.apiHost = QStringLiteral(BRIVOLA_DEFAULT_API_HOST);
     d.defaultServerAddress = QStringLiteral(BRIVOLA_DEFAULT_SERVER_ADDRESS);
     d.webArchiveUrl = QStringLiteral(BRIVOLA_DEFAULT_WEB_ARCHIVE_URL);

@@ -25,6 +25,11 @@ struct Deployment {
     // https base of the web calendar's event page, no trailing "/"; empty: no
     // web calendar hand-off.
     QString webCalendarUrl;
+    // https base of the host publishing the change log, no trailing "/";
+    // empty: the change log cannot be loaded.
+    QString changelogUrl;
+    // https address of the terms-of-use page; empty: nothing is opened.
+    QString termsUrl;
 
     // The API host: looked up by the backend resolver, host of the
     // endpoint-list download.

@@ -37,11 +37,11 @@ AudioPlayWorker::AudioPlayWorker(QThread* thread, ReaderSource readerSource)
       fadeTimer_(new QTimer(this)),
       actionTimer_(new QTimer(this))
 {
+    // The timers are set up while they still belong to this thread; as
+    // children they go over to the audio thread with the worker.
     readTimer_->setObjectName(QStringLiteral("readTimer"));
     fadeTimer_->setObjectName(QStringLiteral("fadeTimer"));
     actionTimer_->setObjectName(QStringLiteral("actionTimer"));
-    moveToThread(thread_);
-    connect(thread_, &QThread::finished, this, &QObject::deleteLater);
     readTimer_->setInterval(100);
     readTimer_->setSingleShot(true);
     fadeTimer_->setInterval(kFadeTickMs);
@@ -49,6 +49,8 @@ AudioPlayWorker::AudioPlayWorker(QThread* thread, ReaderSource readerSource)
     actionTimer_->setSingleShot(true);
     connect(readTimer_, &QTimer::timeout, this, &AudioPlayWorker::audioReadTimerShot);
     connect(fadeTimer_, &QTimer::timeout, this, &AudioPlayWorker::fadeTimerShot);
+    moveToThread(thread_);
+    connect(thread_, &QThread::finished, this, &QObject::deleteLater);
 }
 
 AudioPlayWorker::~AudioPlayWorker()
@@ -102,6 +104,7 @@ void AudioPlayWorker::setState(qint32 state)
         lastProgressMs_ = 0;
         remainingSamples_ = 0;
         startSample_ = 0;
+        queuedEndSample_ = 0;
     }
 }
 
@@ -179,6 +182,7 @@ bool AudioPlayWorker::readChunk()
                              reader_->audioSampleRate(), samples);
         clockSeq_.fetch_add(1, std::memory_order_acq_rel);
         remainingSamples_ -= samples;
+        queuedEndSample_ += samples;
     } else {
         remainingSamples_ = 0;
     }
@@ -210,6 +214,7 @@ void AudioPlayWorker::play(int type, bool paused)
     clockReader_.store(reader_.get(), std::memory_order_release);
     remainingSamples_ = reader_->audioSamplesCount();
     startSample_ = 0;
+    queuedEndSample_ = 0;
     pendingSeekMs_ = 0;
     if (!reader_->hasAudio()) {
         logError("AudioPlayWorker::play() incorrect track type");
@@ -297,15 +302,15 @@ void AudioPlayWorker::audioReadTimerShot()
         idleCheck();
         return;
     }
+    // A source that stopped by itself during a run has played all it was
+    // given: the time left counts from there. A halted run is over already.
+    const bool live = state_ == 0 || state_ == 1;
     const qint64 rate = reader_->audioSampleRate();
-    const qint64 left = reader_->audioSamplesCount() - startSample_;
-    if (left < rate / 5) {
-        if (state_ == 0 || state_ == 1)
-            haltPlayback();
-        emit finished();
-    } else if (state_ == 0 || state_ == 1) {
+    const qint64 left = reader_->audioSamplesCount() - queuedEndSample_;
+    if (live)
         haltPlayback();
-    }
+    if (live && sourceState == 3 && left < rate / 5)
+        emit finished();
     idleCheck();
 }
 
@@ -440,6 +445,7 @@ void AudioPlayWorker::setPositionNow(ttime_ms ms)
     const qint64 rate = reader_->audioSampleRate();
     startSample_ = qint64(float(ms * rate) / 1000.0f);
     remainingSamples_ = reader_->audioSamplesCount() - startSample_;
+    queuedEndSample_ = startSample_;
     reading_ = true;
     pendingSeekMs_ = 0;
     if (!readChunk())

@@ -91,6 +91,8 @@ private:
     bool reading_ = false;
     qint64 remainingSamples_ = 0;
     qint64 startSample_ = 0;
+    // Sample frame at the end of the data handed to the device in this run.
+    qint64 queuedEndSample_ = 0;
     qint64 pendingSeekMs_ = 0;
     std::atomic<float> volume_{1.0f};
     QTimer* fadeTimer_;

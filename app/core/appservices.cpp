@@ -53,6 +53,8 @@ bool AppServices::hasPasscode() const
     return false;
 }
 
+void AppServices::setPasscode(const QString&) {}
+
 void AppServices::removePasscode() {}
 
 bool AppServices::unlock(const QString&)

@@ -39,6 +39,9 @@ public:
     virtual bool isInForeground() const;
     virtual bool isLocked() const;
     virtual bool hasPasscode() const;
+    // Re-keys the passcode-protected file with the passcode and saves it;
+    // changes nothing while locked.
+    virtual void setPasscode(const QString& passcode);
     virtual void removePasscode();
     // Locks the application at once when a passcode is set.
     virtual void lock();

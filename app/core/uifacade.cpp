@@ -130,6 +130,12 @@ void UiFacade::hideWhiteboard()
     logMissing("hideWhiteboard");
 }
 
+bool UiFacade::isWhiteboardVisible()
+{
+    logMissing("isWhiteboardVisible");
+    return false;
+}
+
 void UiFacade::showPeerInfo(base::RVPeerData*, bool)
 {
     logMissing("showPeerInfo");
@@ -247,6 +253,11 @@ bool UiFacade::isMediaPreviewVisible()
     return false;
 }
 
+void UiFacade::showMediaOverview(int, base::RVPeerData*)
+{
+    logMissing("showMediaOverview");
+}
+
 void UiFacade::showMessage(const PeerId&, qint32)
 {
     logMissing("showMessage");
@@ -296,6 +307,31 @@ void UiFacade::showCreateChatDialog()
 void UiFacade::showCreateAnonymousChatDialog()
 {
     logMissing("showCreateAnonymousChatDialog");
+}
+
+void UiFacade::showCreateChannelDialog()
+{
+    logMissing("showCreateChannelDialog");
+}
+
+void UiFacade::showContactsDialog()
+{
+    logMissing("showContactsDialog");
+}
+
+void UiFacade::showAddContactDialog()
+{
+    logMissing("showAddContactDialog");
+}
+
+void UiFacade::showContactInfoDialog(base::RVUser*)
+{
+    logMissing("showContactInfoDialog");
+}
+
+void UiFacade::showListedChannelsDialog()
+{
+    logMissing("showListedChannelsDialog");
 }
 
 void UiFacade::showPhotoUploadDialog(int, const QSharedPointer<FileReader>&, qint8, qint64)

@@ -110,6 +110,8 @@ public:
     virtual qint64 whiteboardWindowNumber();
     // Closes the whiteboard window, if shown.
     virtual void hideWhiteboard();
+    // True while the whiteboard window exists and is shown.
+    virtual bool isWhiteboardVisible();
     // A confirmation box; the stand-in never confirms.
     virtual void requestConfirmation(const ConfirmationRequest& request);
 
@@ -182,6 +184,9 @@ public:
                                   int index);
     // True while the media preview window exists and is shown.
     virtual bool isMediaPreviewVisible();
+    // The shared media of a peer on a filter (6: voice messages); without a
+    // peer, the current one's.
+    virtual void showMediaOverview(int filter, base::RVPeerData* peer);
     // Opens a peer's history scrolled to one of its messages.
     virtual void showMessage(const PeerId& peer, qint32 messageId);
     // The business profile of an anonymous user.
@@ -207,6 +212,14 @@ public:
     // The dialogs that create a group and an anonymous group.
     virtual void showCreateChatDialog();
     virtual void showCreateAnonymousChatDialog();
+    // The channel, contacts and listed channels dialogs on the current
+    // context; the contact editor opens empty to add a contact, or for a
+    // user in the mode that the user's contact state gives.
+    virtual void showCreateChannelDialog();
+    virtual void showContactsDialog();
+    virtual void showAddContactDialog();
+    virtual void showContactInfoDialog(base::RVUser* user);
+    virtual void showListedChannelsDialog();
     // The quick meeting dialogs: the start, shown modally on the current
     // context, and the invitation details of the meeting chat just made.
     virtual void showStartQuickMeetingDialog();

@@ -27,6 +27,7 @@
 #include "gui/chatview/historyoverlay.h"
 #include "gui/chatview/historytitlebar.h"
 #include "gui/chatview/messageinput.h"
+#include "gui/chatview/screenshottimerpopup.h"
 #include "gui/chatview/spambar.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/pagechats.h"
@@ -828,6 +829,9 @@ void HistoryView::onMenuAttachmentsItemSelected(qint32 id)
 {
     const QString allFiles = QStringLiteral("All files (*.*)");
     switch (id) {
+        case 0:
+            ScreenshotTimerPopup::open(this);
+            break;
         case 2:
             // Several photos go through the gallery dialog, which is not here.
             selectAndSend(QStringLiteral("Photos (*.jpg *.jpeg *.png *.bmp)"), tr("Select photos"),

@@ -237,8 +237,11 @@ MessageInput::Preview MessageInput::Preview::fromInlineMedia(const InlineMedia& 
             if (base::RVPhotoMedia* photo = page->photo()) {
                 const int size = titleFont()->height + messageFont()->height;
                 const QSharedPointer<AbstractPhoto> fitting = photo->photoForSize(size, 1);
+                const QSharedPointer<AbstractPhoto> thumbnail = photo->cachedPhoto();
                 if (fitting && fitting->ensureLoaded())
                     preview.pixmap = fitting->pixmap(size, size, 0);
+                else if (thumbnail && thumbnail->ensureLoaded())
+                    preview.pixmap = thumbnail->pixmap(size, size, AbstractPhoto::Blur);
             }
         } else if (page->state() == base::RVWebpageMedia::Pending) {
             preview.accent = gui::style.accent2;

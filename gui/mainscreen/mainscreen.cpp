@@ -9,9 +9,11 @@
 #include "gui/mainscreen/abstractview.h"
 #include "gui/mainscreen/mainmenu.h"
 #include "gui/mainscreen/mainscreenpage.h"
+#include "gui/profiles/mediaoverviewcontrol.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/splitter.h"
+#include "gui/windows/audioplayer.h"
 #include "gui/windows/overlaylayer.h"
 
 #include <QMap>
@@ -24,6 +26,7 @@ namespace crv::gui {
 namespace {
 
 constexpr int kMenuWidth = 88;
+constexpr int kAudioSlideMs = 300;
 
 QMap<int, MainScreen::ViewMaker>& viewMakers()
 {
@@ -70,8 +73,11 @@ void MainScreen::setPageMaker(int id, PageMaker maker)
 }
 
 MainScreen::MainScreen(QWidget* mainWindow, base::Context* context)
-    : AbstractScreen(mainWindow), base::ContextMember(context)
+    : AbstractScreen(mainWindow), base::ContextMember(context), audioHeight_(easeOutCirc, [this] {
+          layoutScreen(false);
+      })
 {
+    MainScreenAccess::registerImplementation(this);
     menu_ = new MainMenu(this);
     const int metric = gui::style.px10;
     splitter_ = new Splitter(this, 0, nullptr, nullptr, metric / 2, metric / 4);
@@ -80,7 +86,36 @@ MainScreen::MainScreen(QWidget* mainWindow, base::Context* context)
     views_[1] = new DummyView(this);
 }
 
-MainScreen::~MainScreen() = default;
+MainScreen::~MainScreen()
+{
+    if (MainScreenAccess::current() == this)
+        MainScreenAccess::registerImplementation(nullptr);
+}
+
+void MainScreen::playAudio(const QSharedPointer<mmedia::MediaTrack>& track)
+{
+    if (!audioPlayer_) {
+        audioPlayer_ = new AudioPlayer(this, context());
+        audioPlayer_->hide();
+        connect(audioPlayer_, &AudioPlayer::hideMe, this, &MainScreen::hideAudioPlayer);
+    }
+    audioPlayer_->setTrack(track);
+    if (audioPlayer_->isVisible())
+        return;
+    audioPlayer_->show();
+    audioHeight_.start(audioHeight_.value(), audioPlayer_->height(), kAudioSlideMs);
+    if (AbstractView* current = currentViewWidget())
+        current->raise();
+}
+
+void MainScreen::hideAudioPlayer()
+{
+    if (!audioPlayer_ || (audioHeight_.isFinished() && audioHeight_.value() == 0))
+        return;
+    audioHeight_.start(audioHeight_.value(), 0, kAudioSlideMs);
+    if (AbstractView* current = currentViewWidget())
+        current->raise();
+}
 
 void MainScreen::activate()
 {
@@ -93,6 +128,14 @@ void MainScreen::activate()
 
 void MainScreen::cleanup()
 {
+    if (audioPlayer_) {
+        audioPlayer_->setTrack({});
+        delete audioPlayer_;
+        audioPlayer_ = nullptr;
+        audioHeight_.finish();
+        audioHeight_.setValue(0);
+        layoutScreen(false);
+    }
     for (const QPointer<AbstractView>& view : views_) {
         if (view)
             view->reset();
@@ -308,7 +351,18 @@ void MainScreen::layoutScreen(bool resized)
         menu_->setGeometry(0, 0, 0, 0);
     else
         menu_->setGeometry(0, 0, scaled(kMenuWidth, gui::style.scale), height());
-    const QRect content(QPoint(menu_->width(), 0), rect().bottomRight());
+    QRect content(QPoint(menu_->width(), 0), rect().bottomRight());
+    if (audioPlayer_) {
+        if (audioHeight_.isFinished() && audioHeight_.value() == 0) {
+            audioPlayer_->setTrack({});
+            audioPlayer_->hide();
+        } else {
+            content.setTop(content.top() + audioHeight_.value());
+        }
+        const int barHeight = audioPlayer_->height();
+        audioPlayer_->setGeometry(content.left(), content.top() - barHeight, content.width(),
+                                  barHeight);
+    }
     MainScreenPage* current = currentPage();
     if (!current)
         return;
@@ -508,7 +562,7 @@ void MainScreen::showAnonymousUserProfile(base::anonymous::RVAnonymousUser*)
         openBusinessProfileView();
 }
 
-void MainScreen::showMediaOverview(base::RVPeerData* peer, int)
+void MainScreen::showMediaOverview(base::RVPeerData* peer, int filter)
 {
     if (!peer) {
         logLine(AppLog::Error, "mainscreen: null peer");
@@ -516,8 +570,11 @@ void MainScreen::showMediaOverview(base::RVPeerData* peer, int)
     }
     if (base::Context* ctx = context())
         ctx->setCurrentPeer(peer->peerId(), false);
-    if (!view(4))
+    AbstractView* overview = view(4);
+    if (!overview)
         return;
+    if (auto* control = dynamic_cast<MediaOverviewControl*>(overview))
+        control->setFilter(filter);
     if (currentViewId_ != 4)
         showView(4, false, true);
 }
@@ -541,11 +598,15 @@ void MainScreen::showMessage(const PeerId& peer, qint32 messageId)
 
 int MainScreen::mediaOverviewFilter()
 {
-    // The overview's filter is read through its own class.
-    return 0;
+    auto* control = dynamic_cast<MediaOverviewControl*>(existingView(4));
+    return control && currentViewId_ == 4 ? control->filter() : 0;
 }
 
-void MainScreen::refreshMediaOverview() {}
+void MainScreen::refreshMediaOverview()
+{
+    if (auto* control = dynamic_cast<MediaOverviewControl*>(existingView(4)))
+        control->reload();
+}
 
 void MainScreen::showCallsPage(int)
 {

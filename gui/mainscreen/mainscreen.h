@@ -1,11 +1,14 @@
 #pragma once
 
 #include "base/context/contextmember.h"
+#include "gui/core/animation.h"
+#include "gui/historylinks/mainscreenaccess.h"
 #include "gui/windows/abstractscreen.h"
 #include "gui/windows/mainscreencontrol.h"
 
 #include <QList>
 #include <QPointer>
+#include <QSharedPointer>
 
 #include <array>
 #include <functional>
@@ -13,6 +16,7 @@
 namespace crv::gui {
 
 class AbstractView;
+class AudioPlayer;
 class MainMenu;
 class MainScreenPage;
 class OverlayLayer;
@@ -21,7 +25,10 @@ class Splitter;
 // The working screen after sign-in: the page column and the view column
 // with a splitter between them. Pages and views are made on first use
 // through the makers registered for their ids; view 1 always exists.
-class MainScreen : public AbstractScreen, public base::ContextMember, public MainScreenControl {
+class MainScreen : public AbstractScreen,
+                   public base::ContextMember,
+                   public MainScreenControl,
+                   public MainScreenAccess {
     Q_OBJECT
 
 public:
@@ -85,6 +92,15 @@ public:
     // Present only while recipients are being chosen.
     OverlayLayer* recipientOverlay() const { return recipientOverlay_; }
 
+    // The audio bar on the track, slid in above both columns; made on first
+    // use. While shown, only the track changes.
+    void playAudio(const QSharedPointer<mmedia::MediaTrack>& track) override;
+    // Slides the bar out; at height 0 its track is dropped and it hides.
+    void hideAudioPlayer();
+    AudioPlayer* audioPlayer() const { return audioPlayer_; }
+    int audioPlayerHeight() const { return audioHeight_.value(); }
+    int currentView() const override { return currentViewId_; }
+
     void onContextReset() override;
     void onCurrentPeerChanged(base::RVPeerData* peer, bool byClick) override;
     void onPeerClickCallbackChanged(bool pending) override;
@@ -116,6 +132,8 @@ private:
     MainMenu* menu_;
     Splitter* splitter_;
     OverlayLayer* recipientOverlay_ = nullptr;
+    AudioPlayer* audioPlayer_ = nullptr;
+    AnimatedValue<int> audioHeight_;
 };
 
 }  // namespace crv::gui

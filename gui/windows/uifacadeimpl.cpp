@@ -15,9 +15,21 @@
 #include "base/model/scheduledevent.h"
 #include "base/model/scheduledmeeting.h"
 #include "config/defaults.h"
+#include "gui/accountdialogs/aboutdialog.h"
+#include "gui/accountdialogs/connectionstatedialog.h"
+#include "gui/accountdialogs/contactdialogs.h"
+#include "gui/accountdialogs/conversationmembersdialog.h"
+#include "gui/accountdialogs/createchanneldialog.h"
+#include "gui/accountdialogs/createchatdialog.h"
+#include "gui/accountdialogs/listedchannelsdialog.h"
+#include "gui/accountdialogs/passcodedialog.h"
+#include "gui/accountdialogs/twostepdialogs.h"
 #include "gui/callmeetingdialogs/joinquickcalldialog.h"
 #include "gui/callmeetingdialogs/quickcallinfodialog.h"
 #include "gui/callmeetingdialogs/startquickmeetingdialog.h"
+#include "gui/chatview/drawtoolswidget.h"
+#include "gui/chatview/screenshoteditwindow.h"
+#include "gui/chatview/whiteboardwindow.h"
 #include "gui/profiles/businessprofiledialog.h"
 #include "gui/widgets/abstractbutton.h"
 #include "gui/widgets/dialogholder.h"
@@ -27,8 +39,11 @@
 #include "gui/windows/abstractscreen.h"
 #include "gui/windows/mainscreencontrol.h"
 #include "gui/windows/mainwindow.h"
+#include "gui/windows/notificationpopup.h"
+#include "net/servicelocator.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 
 namespace crv {
@@ -111,6 +126,9 @@ void UiFacadeImpl::destroyWindows()
     gui::ScreensharingHighlightWindow* frame = screensharing_;
     screensharing_ = nullptr;
     delete frame;
+    gui::WhiteboardWindow* whiteboard = whiteboard_;
+    whiteboard_ = nullptr;
+    delete whiteboard;
     gui::MainWindow* window = mainWindow_;
     mainWindow_ = nullptr;
     delete window;
@@ -215,6 +233,17 @@ void UiFacadeImpl::animateTrayBadge()
         mainWindow_->animateTrayBadge();
 }
 
+QObject* UiFacadeImpl::createNotificationPopup(DesktopNotifier* notifier)
+{
+    return new gui::NotificationPopup(notifier);
+}
+
+void UiFacadeImpl::setNotification(QObject* popup, const DesktopNotification& record)
+{
+    if (auto* notification = qobject_cast<gui::NotificationPopup*>(popup))
+        notification->setNotification(record);
+}
+
 void UiFacadeImpl::showScreen(int screenId)
 {
     if (!mainWindow_)
@@ -236,6 +265,8 @@ void UiFacadeImpl::resetWindows()
 {
     if (screensharing_)
         screensharing_->setHighlightVisible(false);
+    if (whiteboard_)
+        whiteboard_->close();
     if (mainWindow_)
         mainWindow_->resetScreens();
 }
@@ -315,6 +346,30 @@ void UiFacadeImpl::confirmDeleteAccount(bool force, const QString& password)
         if (base::AccountManager* accounts = base::AccountManager::instance())
             accounts->deleteAccount(force, password);
     });
+}
+
+void UiFacadeImpl::askAccountPassword(std::function<void(const QString&)> onPassword)
+{
+    base::AccountManager* accounts = base::AccountManager::instance();
+    if (!accounts)
+        return;
+    QPointer<UiFacadeImpl> self(this);
+    accounts->getPasswordSettings(
+        [self, onPassword](const base::AccountPasswordSettings& settings) {
+            if (self && self->mainWindow_)
+                self->mainWindow_->showDialog(new gui::TwoAuthPasswordDialog(settings, onPassword),
+                                              true, false);
+        },
+        [self] {
+            if (self)
+                self->showError(QCoreApplication::translate("crv::UiFacade", "Error happened"),
+                                QString());
+        });
+}
+
+void UiFacadeImpl::showPasscodeDialog()
+{
+    showDialog(new gui::PasscodeDialog, true, false);
 }
 
 void UiFacadeImpl::showDialog(QWidget* dialog, bool closeOnClickOutside, bool replaceAll)
@@ -529,6 +584,130 @@ void UiFacadeImpl::showScheduledMeetingRequest(base::ScheduledEvent* meeting)
              scheduled && scheduled->hasChat())
         tab = 1;
     showMeetingsTab(tab);
+}
+
+void UiFacadeImpl::showConversationMembersDialog(base::RVConversationPeer* conversation, int mode,
+                                                 bool closeOnClickOutside, bool replaceAll)
+{
+    if (!conversation)
+        return;
+    showDialog(new gui::ConversationMembersDialog(conversation, mode == 1), closeOnClickOutside,
+               replaceAll);
+}
+
+void UiFacadeImpl::showCreateChatDialog()
+{
+    showDialog(new gui::CreateChatDialog, true, false);
+}
+
+void UiFacadeImpl::showCreateChannelDialog()
+{
+    showDialog(new gui::CreateChannelDialog, true, false);
+}
+
+void UiFacadeImpl::showContactsDialog()
+{
+    showDialog(new gui::ContactsDialog, true, false);
+}
+
+void UiFacadeImpl::showAddContactDialog()
+{
+    showDialog(new gui::ContactInfoDialog(gui::ContactInfoDialog::ImportContact, 0, QString(),
+                                          QString(), QString(), QString()),
+               true, false);
+}
+
+void UiFacadeImpl::showContactInfoDialog(base::RVUser* user)
+{
+    if (!user)
+        return;
+    QString phone = user->phone();
+    if (phone.startsWith(QLatin1Char('+')))
+        phone.remove(0, 1);
+    int mode = gui::ContactInfoDialog::AddKnownUser;
+    if (user->isContact())
+        mode = gui::ContactInfoDialog::EditContact;
+    else if (!phone.isEmpty() || !user->email().isEmpty())
+        mode = gui::ContactInfoDialog::ImportContact;
+    showDialog(new gui::ContactInfoDialog(mode, user->id(), user->firstName(), user->lastName(),
+                                          phone, user->email()),
+               true, false);
+}
+
+void UiFacadeImpl::showListedChannelsDialog()
+{
+    showDialog(new gui::ListedChannelsDialog, true, false);
+}
+
+void UiFacadeImpl::showConnectionStateDialog()
+{
+    NetworkService* service =
+        ServiceLocator::exists() ? ServiceLocator::instance()->service<NetworkService>() : nullptr;
+    showDialog(new gui::ConnectionStateDialog(service), false, false);
+}
+
+void UiFacadeImpl::showAboutDialog(bool closeOnClickOutside)
+{
+    showDialog(new gui::AboutDialog, closeOnClickOutside, false);
+}
+
+QRect UiFacadeImpl::whiteboardPlacement(const QRect& screen)
+{
+    if (!screen.isValid())
+        return QRect(0, 0, 400, 300);
+    const int width = int(screen.width() * 0.7);
+    const int height = int(screen.height() * 0.7);
+    return QRect((screen.left() + screen.right()) / 2 - width / 2,
+                 (screen.top() + screen.bottom()) / 2 - height / 2, width, height);
+}
+
+void UiFacadeImpl::showWhiteboard(bool place)
+{
+    if (!whiteboard_)
+        whiteboard_ = new gui::WhiteboardWindow();
+    if (place) {
+        QScreen* target = screen();
+        if (target)
+            whiteboard_->setScreen(target);
+        const QRect geometry = whiteboardPlacement(target ? target->geometry() : QRect());
+        whiteboard_->resize(geometry.size());
+        whiteboard_->move(geometry.topLeft());
+    }
+    whiteboard_->raise();
+    whiteboard_->show();
+}
+
+qint64 UiFacadeImpl::whiteboardWindowNumber()
+{
+    return whiteboard_ ? qint64(whiteboard_->winId()) : 0;
+}
+
+void UiFacadeImpl::hideWhiteboard()
+{
+    if (whiteboard_)
+        whiteboard_->hide();
+}
+
+bool UiFacadeImpl::isWhiteboardVisible()
+{
+    return whiteboard_ && whiteboard_->isVisible();
+}
+
+QWidget* UiFacadeImpl::createScreenshotEditWindow(QObject* toolBar)
+{
+    return new gui::ScreenshotEditWindow(nullptr, qobject_cast<gui::DrawToolsWidget*>(toolBar));
+}
+
+void UiFacadeImpl::setScreenshotBackground(QWidget* window, const QPixmap& picture)
+{
+    if (auto* editor = qobject_cast<gui::ScreenshotEditWindow*>(window))
+        editor->setBackground(picture);
+}
+
+QPixmap UiFacadeImpl::screenshotImage(QWidget* window)
+{
+    auto* editor = qobject_cast<gui::ScreenshotEditWindow*>(window);
+    return editor ? editor->image() : QPixmap();
 }
 
 }  // namespace crv

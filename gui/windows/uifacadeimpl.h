@@ -12,6 +12,7 @@ namespace gui {
 class MainScreenControl;
 class MainWindow;
 class ScreensharingHighlightWindow;
+class WhiteboardWindow;
 }  // namespace gui
 
 // The interface's side of the core's facade: it owns the main window, shows
@@ -68,6 +69,9 @@ public:
     bool isMainWindowMinimized() override;
     qint64 mainWindowNumber() override;
     void animateTrayBadge() override;
+    // The notifier's popup: a new NotificationPopup it owns and feeds.
+    QObject* createNotificationPopup(DesktopNotifier* notifier) override;
+    void setNotification(QObject* popup, const DesktopNotification& record) override;
     // While locked only the lock screen (2) is shown.
     void showScreen(int screenId) override;
     void showMainWindow() override;
@@ -76,6 +80,11 @@ public:
     void requestUnreadCounterRefresh() override;
     void confirmLeaveOrganization(bool creator, const QString& password) override;
     void confirmDeleteAccount(bool force, const QString& password) override;
+    // Fetches the password settings, then the password prompt with the
+    // callback; an account without a password gets "Error happened".
+    void askAccountPassword(std::function<void(const QString&)> onPassword) override;
+    // The dialog that sets the local passcode.
+    void showPasscodeDialog();
     // Without a main window the dialog is deleted unseen.
     void showDialog(QWidget* dialog, bool closeOnClickOutside, bool replaceAll) override;
 
@@ -92,7 +101,7 @@ public:
     void showBusinessProfile(base::RVUser* user) override;
     void showAnonymousUserProfile(base::anonymous::RVAnonymousUser* user) override;
     // Without a peer: the current peer's media.
-    void showMediaOverview(int filter, base::RVPeerData* peer);
+    void showMediaOverview(int filter, base::RVPeerData* peer) override;
     void showMessage(const PeerId& peer, qint32 messageId) override;
     int mediaOverviewFilter();
     void refreshMediaOverview();
@@ -107,6 +116,33 @@ public:
     void showQuickCallInfo(qint64 chatId, const QString& token) override;
     void showJoinQuickCallDialog(const base::MeetingInvitationInfo& invitation,
                                  base::Context* context) override;
+    // The group, members and contacts dialogs on the current context.
+    void showConversationMembersDialog(base::RVConversationPeer* conversation, int mode,
+                                       bool closeOnClickOutside, bool replaceAll) override;
+    void showCreateChatDialog() override;
+    void showCreateChannelDialog() override;
+    void showContactsDialog() override;
+    void showAddContactDialog() override;
+    // Mode 0 for a contact, else 1 with a phone or an e-mail, else 2.
+    void showContactInfoDialog(base::RVUser* user) override;
+    void showListedChannelsDialog() override;
+    // The lost-connection dialog over the process-wide network service.
+    void showConnectionStateDialog() override;
+    void showAboutDialog(bool closeOnClickOutside) override;
+    // The whiteboard window, made on first show and kept until the clean-up.
+    void showWhiteboard(bool place) override;
+    qint64 whiteboardWindowNumber() override;
+    void hideWhiteboard() override;
+    bool isWhiteboardVisible() override;
+    gui::WhiteboardWindow* whiteboardWindow() const { return whiteboard_; }
+    // Where a placed whiteboard goes on a screen of this geometry: 70 % of
+    // it, centred; 400 x 300 at the origin for an invalid geometry.
+    static QRect whiteboardPlacement(const QRect& screen);
+    // A new ScreenshotEditWindow; the tool bar, when given, is a
+    // DrawToolsWidget.
+    QWidget* createScreenshotEditWindow(QObject* toolBar) override;
+    void setScreenshotBackground(QWidget* window, const QPixmap& picture) override;
+    QPixmap screenshotImage(QWidget* window) override;
 
 private:
     // Screen 4 as it exists now, or null.
@@ -121,6 +157,7 @@ private:
 
     QPointer<gui::MainWindow> mainWindow_;
     gui::ScreensharingHighlightWindow* screensharing_ = nullptr;
+    gui::WhiteboardWindow* whiteboard_ = nullptr;
     int callGuiMode_ = 0;
     int previousCallGuiMode_ = 0;
 };

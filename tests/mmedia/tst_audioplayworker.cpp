@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +115,7 @@ private:
     QTemporaryDir dir_;
     QByteArray short_;
     QByteArray long_;
+    QByteArray blip_;
     AudioPlayDevice* device() { return AudioPlayDevice::instance(); }
 
     bool sinkCorked()
@@ -143,8 +145,10 @@ private slots:
         QVERIFY(device()->isOpen());
         QVERIFY(testsupport::makeMedia(tone(3), dir_.filePath("three.wav")));
         QVERIFY(testsupport::makeMedia(tone(12), dir_.filePath("twelve.wav")));
+        QVERIFY(testsupport::makeMedia(tone(0.15), dir_.filePath("blip.wav")));
         short_ = bytesOf(dir_.filePath("three.wav"));
         long_ = bytesOf(dir_.filePath("twelve.wav"));
+        blip_ = bytesOf(dir_.filePath("blip.wav"));
     }
 
     void cleanupTestCase()
@@ -196,6 +200,146 @@ private slots:
         QVERIFY2(power > 1e-3 && power > 100 * other,
                  qPrintable(QString("%1 %2").arg(power).arg(other)));
         QTRY_VERIFY_WITH_TIMEOUT(sinkCorked(), 2000);
+    }
+
+    void endIsReportedOnce_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<qint64>("from");
+        QTest::newRow("from the start") << "plain" << qint64(0);
+        QTest::newRow("paused and resumed") << "pause" << qint64(0);
+        QTest::newRow("moved while playing") << "seek" << qint64(1064);
+        QTest::newRow("moved while paused") << "pausedSeek" << qint64(1000);
+    }
+
+    void endIsReportedOnce()
+    {
+        QFETCH(QString, route);
+        QFETCH(qint64, from);
+        Playback p(short_);
+        QSignalSpy finished(p.worker.get(), &AudioPlayWorker::finished);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 stoppedAt = -1;
+        qint64 finishedAt = -1;
+        int stateAtFinish = -1;
+        connect(p.worker.get(), &AudioPlayWorker::stateChanged, this, [&](int state) {
+            if (state == 2)
+                stoppedAt = clock.elapsed();
+        });
+        connect(p.worker.get(), &AudioPlayWorker::finished, this, [&] {
+            finishedAt = clock.elapsed();
+            stateAtFinish = p.lastState();
+        });
+        startPlaying(p);
+        if (route == "pause" || route == "pausedSeek") {
+            p.worker->pause();
+            QTRY_COMPARE_WITH_TIMEOUT(p.lastState(), 1, 2000);
+            if (route == "pausedSeek")
+                p.worker->setPosition(from);
+            p.worker->resume(0);
+            QCOMPARE(p.lastState(), 0);
+        } else if (route == "seek") {
+            p.worker->setPosition(from - 64);
+        }
+        p.progress->clear();
+        // The position heard when the move is done, and the wall time then.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !p.progress->isEmpty() && p.progress->last().at(0).toLongLong() >= from, 2000);
+        const qint64 heardMs = p.progress->last().at(0).toLongLong();
+        const qint64 heardAt = clock.elapsed();
+        QCOMPARE(finished.size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(finishedAt >= 0, 6000);
+        // At the end of the sound, within a tick or two of the read timer.
+        const qint64 endAt = heardAt + (3000 - heardMs);
+        QVERIFY2(finishedAt >= endAt - 250 && finishedAt <= endAt + 350,
+                 qPrintable(QString("%1 for %2").arg(finishedAt).arg(endAt)));
+        // The run ends first, in the same tick.
+        QCOMPARE(stateAtFinish, 2);
+        QVERIFY(stoppedAt >= 0 && finishedAt - stoppedAt < 50);
+        // Nothing more once all is quiet.
+        auto* readTimer = p.worker->findChild<QTimer*>(QStringLiteral("readTimer"));
+        QVERIFY(readTimer);
+        QTRY_VERIFY_WITH_TIMEOUT(!readTimer->isActive(), 2000);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void veryShortTrackEnds()
+    {
+        Playback p(blip_);
+        QSignalSpy finished(p.worker.get(), &AudioPlayWorker::finished);
+        p.worker->play(1, false);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 3000);
+        QCOMPARE(p.lastState(), 2);
+    }
+
+    void stoppedEarlyReportsNoEnd_data()
+    {
+        QTest::addColumn<QString>("track");
+        QTest::addColumn<bool>("justNow");
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("at once") << "long" << true << false;
+        QTest::newRow("with a fade") << "long" << false << false;
+        QTest::newRow("while paused") << "long" << true << true;
+        QTest::newRow("shorter than the margin") << "blip" << true << false;
+    }
+
+    void stoppedEarlyReportsNoEnd()
+    {
+        QFETCH(QString, track);
+        QFETCH(bool, justNow);
+        QFETCH(bool, paused);
+        Playback p(track == "blip" ? blip_ : long_);
+        QSignalSpy finished(p.worker.get(), &AudioPlayWorker::finished);
+        p.worker->play(1, false);
+        QCOMPARE(p.lastState(), 0);
+        if (paused) {
+            p.worker->pause();
+            QTRY_COMPARE_WITH_TIMEOUT(p.lastState(), 1, 2000);
+        }
+        p.worker->stop(justNow);
+        QTRY_COMPARE_WITH_TIMEOUT(p.lastState(), 2, 2000);
+        auto* readTimer = p.worker->findChild<QTimer*>(QStringLiteral("readTimer"));
+        QVERIFY(readTimer);
+        QTRY_VERIFY_WITH_TIMEOUT(!readTimer->isActive(), 2000);
+        QCOMPARE(finished.size(), 0);
+    }
+
+    // As the player uses it: built on a running audio thread, driven by
+    // queued calls, deleted with the thread.
+    void livesOnItsOwnThread()
+    {
+        QThread thread;
+        thread.start();
+        auto reader = std::make_shared<FFmpegMediaReader>(blip_);
+        QVERIFY(reader->open());
+        QPointer<AudioPlayWorker> worker = new AudioPlayWorker(&thread, [r = reader] { return r; });
+        QCOMPARE(worker->thread(), &thread);
+        QSignalSpy states(worker.data(), &AudioPlayWorker::stateChanged);
+        QSignalSpy finished(worker.data(), &AudioPlayWorker::finished);
+        bool timersReady = false;
+        QMetaObject::invokeMethod(
+            worker.data(),
+            [&timersReady, w = worker.data(), t = &thread] {
+                auto* read = w->findChild<QTimer*>(QStringLiteral("readTimer"));
+                auto* fade = w->findChild<QTimer*>(QStringLiteral("fadeTimer"));
+                auto* action = w->findChild<QTimer*>(QStringLiteral("actionTimer"));
+                timersReady =
+                    read && fade && action && read->thread() == t && fade->thread() == t &&
+                    action->thread() == t && read->interval() == 100 && read->isSingleShot() &&
+                    fade->interval() == 16 && !fade->isSingleShot() && action->isSingleShot();
+            },
+            Qt::BlockingQueuedConnection);
+        QVERIFY(timersReady);
+        QMetaObject::invokeMethod(
+            worker.data(), [w = worker.data()] { w->play(1, false); }, Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 3000);
+        QCOMPARE(states.size(), 2);
+        QCOMPARE(states.at(0).at(0).toInt(), 0);
+        QCOMPARE(states.at(1).at(0).toInt(), 2);
+        thread.quit();
+        QVERIFY(thread.wait(5000));
+        QVERIFY(worker.isNull());
     }
 
     void pauseRampAtHalfVolume()

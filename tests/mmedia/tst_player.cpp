@@ -106,6 +106,7 @@ private:
     std::vector<std::unique_ptr<FakeItem>> items_;
     QByteArray tone_;
     QByteArray clip_;
+    QByteArray second_;
     Player* player() { return Player::instance(); }
     AudioPlayDevice* device() { return AudioPlayDevice::instance(); }
 
@@ -143,7 +144,11 @@ private slots:
                                            testsupport::testTone(7) + testsupport::h264() +
                                            QStringList{"-c:a", "aac", "-shortest"},
                                        dir_.filePath("clip.mp4")));
+        QVERIFY(testsupport::makeMedia(
+            {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-ac", "2"},
+            dir_.filePath("second.wav")));
         tone_ = bytesOf(dir_.filePath("tone.wav"));
+        second_ = bytesOf(dir_.filePath("second.wav"));
         clip_ = bytesOf(dir_.filePath("clip.mp4"));
         QVERIFY(awaitingTimer());
         // The new server's first output stream takes a while to run; the
@@ -194,6 +199,40 @@ private slots:
         player()->play(third, false);
         QCOMPARE(stops.first().at(0).toBool(), false);
         QTRY_COMPARE_WITH_TIMEOUT(third->state(), 0, 3000);
+    }
+
+    void trackPlayedToItsEndFinishes()
+    {
+        TrackPtr t = track(1, false, true, second_);
+        QSignalSpy finished(player(), &Player::finished);
+        player()->play(t, false);
+        QTRY_COMPARE_WITH_TIMEOUT(t->state(), 0, 3000);
+        QCOMPARE(finished.size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(t->state(), 2, 1000);
+        QCOMPARE(item(t)->states, (std::vector<qint32>{0, 2}));
+        QTRY_VERIFY_WITH_TIMEOUT(!player()->currentTrack(), 1000);
+        QVERIFY(!player()->isPlayingAudio());
+        // The worker is gone: whatever it reported has been posted.
+        QCoreApplication::sendPostedEvents(player(), QEvent::MetaCall);
+        QCOMPARE(finished.size(), 1);
+
+        // The same track again ends once more.
+        player()->play(t, false);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 4000);
+    }
+
+    void trackStoppedEarlyDoesNotFinish()
+    {
+        TrackPtr t = audio();
+        QSignalSpy finished(player(), &Player::finished);
+        player()->play(t, false);
+        QTRY_VERIFY_WITH_TIMEOUT(t->position() >= 400, 3000);
+        player()->stop(t);
+        QTRY_COMPARE_WITH_TIMEOUT(t->state(), 2, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player()->currentTrack(), 1000);
+        QCoreApplication::sendPostedEvents(player(), QEvent::MetaCall);
+        QCOMPARE(finished.size(), 0);
     }
 
     void currentTrackAgainRestarts()

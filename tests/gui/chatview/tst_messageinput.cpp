@@ -23,6 +23,7 @@
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/opengraph/requests.h"
 #include "tl/schema/opengraph/webpage.h"
+#include "tl/schema/root/photos.h"
 #include "tl/schema/testsupport.h"
 
 #include <QApplication>
@@ -113,6 +114,7 @@ private slots:
     void gifPrefixRules_data();
     void gifPrefixRules();
     void linkPreview();
+    void loadedLinkPreviewBlursThumbnail();
     void linkChangeWaitsAgain();
     void escapeClosesConversation();
     void escapeDropsReplyDraft();
@@ -394,6 +396,50 @@ void TestMessageInput::linkPreview()
     input_->setText(QStringLiteral("no link now"));
     QCOMPARE(input_->inlineMedia().kind, 0);
     QVERIFY(input_->linkUrl().isEmpty());
+    rig_.service.sessions->clearRules();
+    rig_.service.sessions->setRule(SetTyping::kTypeId,
+                                   testserver::RequestRule(testserver::Reply::Answer));
+}
+
+// A loaded page whose photo size cannot be loaded shows the photo's small
+// size that came along, blurred.
+void TestMessageInput::loadedLinkPreviewBlursThumbnail()
+{
+    const QByteArray jpeg = guitest::jpegSquare(Qt::red, 16);
+    QVERIFY(!jpeg.isEmpty());
+    using tl::core::TLint;
+    using tl::core::TLlong;
+    using tl::core::TLstring;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
+    sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
+        TLstring("s"),
+        QSharedPointer<tl::TL_fileLocation>::create(TLlong(880001), TLint(0), TLlong(1)), TLint(16),
+        TLint(16), TLstring(jpeg.toStdString())));
+    // Not held by the server's file store: its download fails.
+    sizes.append(QSharedPointer<tl::TL_photoSize>::create(
+        TLstring("m"),
+        QSharedPointer<tl::TL_fileLocation>::create(TLlong(880002), TLint(0), TLlong(1)),
+        TLint(320), TLint(320), TLint(4000)));
+    const QSharedPointer<tl::opengraph::TLWebPage> page =
+        QSharedPointer<tl::opengraph::TL_webPage>::create(
+            TLlong(777002), TLstring("Example page"),
+            QSharedPointer<tl::TL_photo>::create(
+                TLlong(880000), TLlong(1), TLint(1700000000), TLstring(""),
+                QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes),
+            TLstring("http://example.org/page"), TLstring("About the example"));
+    rig_.service.sessions->setRule(
+        ByUrl::kTypeId,
+        testserver::RequestRule(testserver::Reply::Answer, chatviewtest::bytesOf(*page)));
+    openFriend();
+    QTest::keyClicks(input_->textField(), QStringLiteral("example.org/page"));
+    QTRY_COMPARE_WITH_TIMEOUT(input_->preview().title.text, QStringLiteral("Example page"), kWait);
+    QCOMPARE(input_->preview().text.text, QStringLiteral("About the example"));
+    QTRY_VERIFY_WITH_TIMEOUT(!input_->preview().pixmap.isNull(), kWait);
+    const QImage shown = input_->preview().pixmap.toImage();
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60,
+             qPrintable(middle.name()));
+    input_->setText(QString());
     rig_.service.sessions->clearRules();
     rig_.service.sessions->setRule(SetTyping::kTypeId,
                                    testserver::RequestRule(testserver::Reply::Answer));

@@ -9,6 +9,7 @@
 #include "base/model/businessprofile.h"
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
+#include "gui/accountdialogs/createchatdialog.h"
 #include "gui/lists/modelbusinesssearch.h"
 #include "gui/lists/modeldialogs.h"
 #include "gui/lists/modeldialogsproxy.h"
@@ -30,6 +31,7 @@
 #include "tl/schema/business/schedule.h"
 #include "tl/schema/root/datetime.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -354,7 +356,7 @@ private slots:
             QCOMPARE(chats->list()->verticalScrollBar()->value(), 0);
     }
 
-    // "New Group" stands on page 0 only, and runs its opener.
+    // "New Group" stands on page 0 only and opens the group creation dialog.
     void pageActions()
     {
         PageChats* chats = page();
@@ -365,9 +367,19 @@ private slots:
                  (QStringList{QStringLiteral("New Group"), QStringLiteral("New Anonymous Group")}));
         QVERIFY(chats->actionsButton()->isVisible());
         LogRecorder log;
+        const auto createDialogs = [] {
+            QList<crv::gui::CreateChatDialog*> found;
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* dialog = qobject_cast<crv::gui::CreateChatDialog*>(widget))
+                    found.append(dialog);
+            return found;
+        };
         chats->pageActions().at(0).action();
+        QTRY_COMPARE_WITH_TIMEOUT(createDialogs().size(), 1, kWait);
+        QCOMPARE(log.count(QStringLiteral("showCreateChatDialog")), 0);
+        createDialogs().first()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(createDialogs().isEmpty(), kWait);
         chats->pageActions().at(1).action();
-        QCOMPARE(log.count(QStringLiteral("showCreateChatDialog")), 1);
         QCOMPARE(log.count(QStringLiteral("showCreateAnonymousChatDialog")), 1);
 
         screen()->setCurrentPage(1);

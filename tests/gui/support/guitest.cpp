@@ -6,6 +6,7 @@
 #include "gui/core/animation.h"
 #include "gui/theme/style.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -406,6 +407,17 @@ GuiTestSetup::~GuiTestSetup()
     crv::UiFacade::registerImplementation(nullptr);
     registeredFacade = nullptr;
     crv::AnimationManager::deleteInstance();
+}
+
+QByteArray jpegSquare(const QColor& colour, int side)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG");
+    return bytes;
 }
 
 }  // namespace guitest

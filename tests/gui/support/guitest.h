@@ -9,6 +9,7 @@
 #include "tests/support/windowmanager.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QColor>
 #include <QList>
 #include <QPoint>
@@ -134,6 +135,8 @@ bool showAndExpose(QWidget* widget);
 // rest where a new window opens, so hover tests start with a leave.
 void sendEnter(QWidget* widget);
 void sendLeave(QWidget* widget);
+// The JPEG bytes of a `side` x `side` square of one colour.
+QByteArray jpegSquare(const QColor& colour, int side);
 
 // A private Xvfb with openbox on it (tests/support/windowmanager.h).
 using WindowManagerScope = testsupport::WindowManagerScope;

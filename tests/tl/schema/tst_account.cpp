@@ -101,8 +101,8 @@ private slots:
             << make<TL_twoAuthPasswordSettings>(TLstring("a@b"), TLBool(true), TLstring("abc"))
             << settings << QList<quint32>{0x17344a96, kAtB, kTrue, kAbc}
             << QStringLiteral(
-                   "\t[obfuscatedEmail] = \"a@b\"\n\t[flagConfirmed] = true\n\t[hint] = \"abc\"")
-            << QStringLiteral("62406103 997275b5 63626103");
+                   "\t[obfuscatedEmail] = \"a@b\"\n\t[flagConfirmed] = true\n\t[hint] = <redacted>")
+            << QStringLiteral("62406103 997275b5 <redacted>");
 
         const Reader state = reader<TLNavigationState>();
         QTest::newRow("navigationStateConversations")
@@ -218,16 +218,16 @@ private slots:
         QTest::newRow("updateTwoAuthPassword, off")
             << make<TLPUpdateTwoAuthPassword>(TLstring("abc"), e, e) << request
             << QList<quint32>{0x82cd4480, kAbc, 0, 0} << QString()
-            << QStringLiteral("82cd4480 <redacted> <redacted> 00000000");
+            << QStringLiteral("82cd4480 <redacted> <redacted> <redacted>");
         QTest::newRow("updateTwoAuthPassword, change")
             << make<TLPUpdateTwoAuthPassword>(TLstring("abc"), TLstring("ab"), TLstring("a@b"))
             << request << QList<quint32>{0x82cd4480, kAbc, kAb, kAtB} << QString()
-            << QStringLiteral("82cd4480 <redacted> <redacted> 62406103");
+            << QStringLiteral("82cd4480 <redacted> <redacted> <redacted>");
         QTest::newRow("setNewTwoAuthPasswordWithEmail")
             << make<TLPSetNewTwoAuthPasswordWithEmail>(TLstring("abc"), TLstring("ab"),
                                                        TLstring("a@b"))
             << request << QList<quint32>{0xd7884a1b, kAbc, kAb, kAtB} << QString()
-            << QStringLiteral("d7884a1b <redacted> 00626102 62406103");
+            << QStringLiteral("d7884a1b <redacted> <redacted> 62406103");
         QTest::newRow("resetTwoAuthSettings")
             << make<TLPResetTwoAuthSettings>() << request << QList<quint32>{0x86ca0067} << QString()
             << QString();
@@ -476,8 +476,11 @@ private slots:
             << make<TLPUpdateTwoAuthPassword>(x, e, e);
         QTest::newRow("updateTwoAuthPassword.newPassword")
             << make<TLPUpdateTwoAuthPassword>(e, x, e);
+        QTest::newRow("updateTwoAuthPassword.hint") << make<TLPUpdateTwoAuthPassword>(e, e, x);
         QTest::newRow("setNewTwoAuthPasswordWithEmail.password")
             << make<TLPSetNewTwoAuthPasswordWithEmail>(x, e, e);
+        QTest::newRow("setNewTwoAuthPasswordWithEmail.hint")
+            << make<TLPSetNewTwoAuthPasswordWithEmail>(e, x, e);
         QTest::newRow("updateTwoAuthPasswordRecoveryEmail.password")
             << make<TLPUpdateTwoAuthPasswordRecoveryEmail>(e, x);
         QTest::newRow("deleteAccount.password") << make<TLPDeleteAccount>(TLBool(true), x);
@@ -506,19 +509,23 @@ private slots:
         }
     }
 
-    // The hint, the e-mail and the obfuscated e-mail are no secrets.
+    // The e-mail and the obfuscated e-mail print; the password's hint, typed
+    // by the user like the password, does not.
     void plainFields()
     {
         TLPUpdateTwoAuthPassword change(TLstring("k9QzV7wX"), TLstring("k9QzV7wX"),
                                         TLstring("myhint"));
-        QVERIFY(change.valueString().endsWith(stringHex("myhint")));
+        QVERIFY(!change.toString().contains(QStringLiteral("myhint")));
+        QVERIFY(!change.valueString().contains(stringHex("myhint")));
         TLPSetNewTwoAuthPasswordWithEmail set(TLstring("k9QzV7wX"), TLstring("myhint"),
                                               TLstring("me@example.org"));
         QVERIFY(set.valueString().contains(stringHex("me@example.org")));
+        QVERIFY(!set.valueString().contains(stringHex("myhint")));
         TL_twoAuthPasswordSettings settings(TLstring("m***@example.org"), TLBool(true),
                                             TLstring("myhint"));
         QVERIFY(settings.toString().contains(QStringLiteral("\"m***@example.org\"")));
-        QVERIFY(settings.toString().contains(QStringLiteral("[hint] = \"myhint\"")));
+        QVERIFY(settings.toString().contains(QStringLiteral("[hint] = <redacted>")));
+        QVERIFY(!settings.toString().contains(QStringLiteral("myhint")));
     }
 
     void faults()

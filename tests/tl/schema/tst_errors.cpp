@@ -102,8 +102,8 @@ private slots:
                                   << QStringLiteral("\t[chatId] = 7") << QStringLiteral("00000007");
         QTest::newRow("default hint")
             << make<tl::TL_errorBadRequestPasswordInvalid>() << reader<tl::TLErrorBadRequest>()
-            << QList<quint32>{0x44af7a00, 0} << QStringLiteral("\t[hint] = \"\"")
-            << QStringLiteral("00000000");
+            << QList<quint32>{0x44af7a00, 0} << QStringLiteral("\t[hint] = <redacted>")
+            << QStringLiteral("<redacted>");
         QTest::newRow("see other, network")
             << make<tl::TL_errorSeeOtherNetworkMigrate>(TLstring("abc"))
             << reader<tl::TLErrorSeeOther>() << QList<quint32>{0x3ac53f04, kAbc}

@@ -1,0 +1,169 @@
+// The whiteboard window through the real facade on the test command's X
+// server: its placement, the blank page of every show, the end of desktop
+// sharing when it closes, and the facade's reset and clean-up.
+
+#include "calls/callentity.h"
+#include "calls/callsmanager.h"
+#include "gui/chatview/buttongrids.h"
+#include "gui/chatview/drawtoolswidget.h"
+#include "gui/chatview/painterwidget.h"
+#include "gui/chatview/whiteboardwindow.h"
+#include "tests/gui/chatview/drawingevents.h"
+#include "tests/gui/windows/facaderig.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+using crv::UiFacadeImpl;
+using crv::gui::PainterWidget;
+using crv::gui::WhiteboardWindow;
+using drawingtest::drag;
+using windowstest::kWait;
+
+class TestWhiteboardWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        QVERIFY2(rig_.startServers(&reason), qPrintable(reason));
+        QVERIFY(rig_.showWindow());
+    }
+    void cleanupTestCase() { rig_.finish(); }
+
+    void placement_data();
+    void placement();
+    void showPlacesAndDraws();
+    void secondShowReusesWithEmptyPage();
+    void closingStopsDesktopSharing();
+    void resetClosesAndCleanUpDeletes();
+
+private:
+    UiFacadeImpl* facade() const { return rig_.facade(); }
+    // The page is blank and ready once the show's timer has run.
+    bool waitForPage(WhiteboardWindow* window) const
+    {
+        return QTest::qWaitFor(
+            [window] {
+                PainterWidget* surface = window->surface();
+                return window->isVisible() && surface->mode() == PainterWidget::Draw &&
+                       surface->toolsPopup() && surface->toolsPopup()->isVisible();
+            },
+            kWait);
+    }
+
+    windowstest::FacadeRig rig_;
+};
+
+void TestWhiteboardWindow::placement_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("invalid") << QRect() << QRect(0, 0, 400, 300);
+    QTest::newRow("inverted") << QRect(QPoint(100, 100), QPoint(50, 300)) << QRect(0, 0, 400, 300);
+    QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << QRect(287, 161, 1344, 756);
+    QTest::newRow("640x480") << QRect(0, 0, 640, 480) << QRect(95, 71, 448, 336);
+    QTest::newRow("moved") << QRect(100, 50, 800, 600) << QRect(219, 139, 560, 420);
+}
+
+void TestWhiteboardWindow::placement()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QRect, expected);
+    QCOMPARE(UiFacadeImpl::whiteboardPlacement(screen), expected);
+}
+
+void TestWhiteboardWindow::showPlacesAndDraws()
+{
+    QVERIFY(!facade()->isWhiteboardVisible());
+    QCOMPARE(facade()->whiteboardWindowNumber(), 0);
+    facade()->showWhiteboard(true);
+    WhiteboardWindow* window = facade()->whiteboardWindow();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(facade()->isWhiteboardVisible());
+    QCOMPARE(facade()->whiteboardWindowNumber(), qint64(window->winId()));
+    QVERIFY(window->windowTitle().endsWith(QStringLiteral(" - whiteboard")));
+    const QRect expected = UiFacadeImpl::whiteboardPlacement(facade()->screen()->geometry());
+    QTRY_COMPARE_WITH_TIMEOUT(window->size(), expected.size(), kWait);
+    QCOMPARE(window->screen(), facade()->screen());
+    QVERIFY(waitForPage(window));
+    PainterWidget* surface = window->surface();
+    QCOMPARE(surface->geometry(), window->rect());
+    QVERIFY(surface->isEmbedded());
+    QVERIFY(surface->buttons().isEmpty());
+    // A blue square stroke on the white page.
+    crv::gui::DrawToolsWidget* tools = surface->tools();
+    drawingtest::clickCell(tools->penGrid(), 7);
+    drawingtest::clickCell(tools->colorGrid(), 6);
+    drag(surface, {QPoint(100, 100), QPoint(300, 100), QPoint(300, 250)});
+    QCOMPARE(surface->layers().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(guitest::pixelAt(surface, QPoint(200, 100)).rgb(),
+                              QColor(Qt::blue).rgb(), kWait);
+    QCOMPARE(guitest::pixelAt(surface, QPoint(200, 200)).rgb(), QColor(Qt::white).rgb());
+    QVERIFY(!guitest::saveScreenshot(window, QStringLiteral("whiteboard-drawing")).isEmpty());
+    QVERIFY(!guitest::saveScreenshot(surface->toolsPopup(), QStringLiteral("whiteboard-tools"))
+                 .isEmpty());
+}
+
+void TestWhiteboardWindow::secondShowReusesWithEmptyPage()
+{
+    facade()->hideWhiteboard();
+    facade()->showWhiteboard(true);
+    QPointer<WhiteboardWindow> window = facade()->whiteboardWindow();
+    QVERIFY(waitForPage(window));
+    drag(window->surface(), {QPoint(60, 60), QPoint(160, 160)});
+    QCOMPARE(window->surface()->layers().size(), 1);
+    facade()->hideWhiteboard();
+    QVERIFY(!facade()->isWhiteboardVisible());
+    QVERIFY(!window->surface()->toolsPopup()->isVisible());
+    const QSize size = window->size();
+    facade()->showWhiteboard(false);
+    QCOMPARE(facade()->whiteboardWindow(), window.data());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(waitForPage(window));
+    QVERIFY(window->surface()->layers().isEmpty());
+    QCOMPARE(window->size(), size);
+    QTRY_COMPARE_WITH_TIMEOUT(guitest::pixelAt(window->surface(), QPoint(110, 110)).rgb(),
+                              QColor(Qt::white).rgb(), kWait);
+}
+
+void TestWhiteboardWindow::closingStopsDesktopSharing()
+{
+    crv::calls::CallsManager* calls = crv::calls::CallsManager::instance();
+    crv::CallEntity* call = calls->callEntity();
+    call->setMediaRole(crv::Participant);
+    call->setFlags(crv::DesktopMuted, false);
+    facade()->showWhiteboard(true);
+    WhiteboardWindow* window = facade()->whiteboardWindow();
+    QVERIFY(waitForPage(window));
+    QVERIFY(window->close());
+    QVERIFY(!window->isVisible());
+    QVERIFY(call->testFlags(crv::DesktopMuted));
+    QCOMPARE(facade()->whiteboardWindow(), window);
+    crv::calls::CallsManager::deleteInstance();
+}
+
+void TestWhiteboardWindow::resetClosesAndCleanUpDeletes()
+{
+    facade()->showWhiteboard(true);
+    QPointer<WhiteboardWindow> window = facade()->whiteboardWindow();
+    QVERIFY(waitForPage(window));
+    facade()->resetWindows();
+    QVERIFY(window);
+    QVERIFY(!window->isVisible());
+    QVERIFY(!facade()->isWhiteboardVisible());
+    facade()->destroyWindows();
+    QVERIFY(window.isNull());
+    QVERIFY(!facade()->whiteboardWindow());
+    QCOMPARE(facade()->whiteboardWindowNumber(), 0);
+}
+
+int main(int argc, char** argv)
+{
+    return windowstest::runWithWindowManager<TestWhiteboardWindow>(argc, argv);
+}
+
+#include "tst_whiteboardwindow.moc"

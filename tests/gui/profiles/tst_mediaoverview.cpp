@@ -1,0 +1,306 @@
+// The shared-media overview as view 4 of the real main screen, signed in at
+// the loopback test server, whose history store answers the media pages:
+// the kinds menu, day headers, gallery tiles, duplicates and paging.
+
+#include "tests/gui/profiles/panelrig.h"
+#include "tests/gui/support/guitest.h"
+
+#include "base/api/apiwrapper.h"
+#include "base/history/history.h"
+#include "base/history/historymedia.h"
+#include "base/history/historymessage.h"
+#include "gui/historylinks/historylinks.h"
+#include "gui/widgets/scrollarea.h"
+#include "tl/schema/conversation/creation.h"
+#include "tl/schema/conversation/requests.h"
+#include "tl/schema/reactions/reactions.h"
+#include "tl/schema/root/messagemedia.h"
+#include "tl/schema/root/messages.h"
+#include "tl/schema/users/users.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+using paneltest::kWait;
+using namespace crv::gui;
+
+namespace {
+
+constexpr qint32 kDay = 86400;
+constexpr qint32 kMorning = 1700035200;  // 08:00 UTC
+
+QSharedPointer<tl::TLMessage> mediaMessage(qint32 peer, qint32 id, qint32 date,
+                                           const QSharedPointer<tl::TLMessageMedia>& media)
+{
+    using msgrig::TLBool;
+    using msgrig::TLint;
+    const tl::TL_message message(TLBool(false), TLBool(false), TLBool(false), TLBool(false),
+                                 TLint(id), msgrig::senderOf(peer),
+                                 msgrig::userPeer(chatviewtest::selfId), TLint(date),
+                                 msgrig::richText(QString()), media, TLint(0),
+                                 QSharedPointer<tl::reactions::TL_messageReactions>::create());
+    return msgrig::decoded<tl::TLMessage>(message);
+}
+
+QSharedPointer<tl::TLMessageMedia> photoMedia(qint64 photoId)
+{
+    return QSharedPointer<tl::TL_messageMediaPhoto>::create(msgrig::photoOf(photoId));
+}
+
+QSharedPointer<tl::TLMessageMedia> galleryMedia(const QList<qint64>& ids)
+{
+    auto gallery = QSharedPointer<tl::TL_messageMediaPhotoGallery>::create();
+    for (qint64 id : ids)
+        gallery->photos.append(msgrig::photoOf(id));
+    return gallery;
+}
+
+MediaOverviewItem* tileAt(MediaOverviewContent* content, int index)
+{
+    return static_cast<MediaOverviewItem*>(content->itemAt(index));
+}
+
+}  // namespace
+
+class TestMediaOverview : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        QVERIFY2(rig_.startPanel(&reason), qPrintable(reason));
+    }
+    void cleanupTestCase() { rig_.stopPanel(); }
+
+    // Feature kind 0 is off: no meeting-document kinds.
+    void filterMenuOrder()
+    {
+        MediaOverviewView* view = show(rig_.person(), 1);
+        QVERIFY(view);
+        QStringList texts;
+        QList<int> ids;
+        for (const MenuToolBoxItem* item : view->filterMenu()->items()) {
+            texts.append(item->text());
+            ids.append(item->id());
+        }
+        QCOMPARE(texts, (QStringList{"Files", "Photos", "Voice messages", "Web links", "Contacts",
+                                     "Giphy GIFs", "Geo points"}));
+        QCOMPARE(ids, (QList<int>{1, 0, 6, 7, 8, 9, 10}));
+        QCOMPARE(view->titleBar()->title(), QStringLiteral("FILES"));
+        QCOMPARE(rig_.facade()->mediaOverviewFilter(), 1);
+    }
+
+    void filterIds_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("voice") << 6 << 6 << "VOICE MESSAGES";
+        QTest::newRow("above 10") << 11 << 0 << "PHOTOS";
+        QTest::newRow("negative") << -1 << 0 << "PHOTOS";
+    }
+    void filterIds()
+    {
+        QFETCH(int, id);
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        MediaOverviewView* view = show(rig_.person(), 1);
+        QVERIFY(view);
+        view->onFilterMenuItemSelected(id);
+        QCOMPARE(view->filter(), kind);
+        QCOMPARE(view->titleBar()->title(), title);
+    }
+
+    // A kind outside 0..10 shows only its title and asks nothing.
+    void unknownKind()
+    {
+        crv::base::RVUser* user = rig_.person();
+        crv::base::History* history = rig_.historyOf(user);
+        history->prependTlMessages({mediaMessage(qint32(user->id()), 1, kMorning, photoMedia(71))});
+        MediaOverviewView* view = show(user, 0);
+        QVERIFY(view);
+        const int asked = mediaRequests();
+        view->setFilter(12);
+        QCOMPARE(view->titleBar()->title(), QStringLiteral("UNKNOWN MEDIA"));
+        QVERIFY(view->content()->isEmpty());
+        QCOMPARE(mediaRequests(), asked);
+    }
+
+    // Three photos one day and one the next: the newer header with one tile,
+    // then the older with three.
+    void dayHeaders()
+    {
+        crv::base::RVUser* user = rig_.person();
+        crv::base::History* history = rig_.historyOf(user);
+        const qint32 peer = qint32(user->id());
+        history->prependTlMessages({mediaMessage(peer, 1, kMorning, photoMedia(81)),
+                                    mediaMessage(peer, 2, kMorning + 60, photoMedia(82)),
+                                    mediaMessage(peer, 3, kMorning + 120, photoMedia(83)),
+                                    mediaMessage(peer, 4, kMorning + kDay, photoMedia(84))});
+        history->setMediaLoaded(0, true);
+        QCOMPARE(history->mediaCount(0), 4);
+        MediaOverviewView* view = show(user, 0);
+        QVERIFY(view);
+        MediaOverviewContent* content = view->content();
+        QCOMPARE(content->count(), 6);
+        const QDate newer = QDateTime::fromSecsSinceEpoch(kMorning + kDay).date();
+        const QDate older = QDateTime::fromSecsSinceEpoch(kMorning).date();
+        const QList<bool> headers{true, false, true, false, false, false};
+        for (int i = 0; i < headers.size(); ++i)
+            QCOMPARE(tileAt(content, i)->media() == nullptr, headers.at(i));
+        QCOMPARE(tileAt(content, 0)->date().date(), newer);
+        QCOMPARE(tileAt(content, 2)->date().date(), older);
+        QVERIFY(!guitest::saveScreenshot(rig_.window(), "overview_photos").isEmpty());
+    }
+
+    // A gallery of four gives four tiles; a click on the third points the
+    // gallery link at index 2 (the preview window takes it from there).
+    void gallery()
+    {
+        crv::base::RVUser* user = rig_.person();
+        crv::base::History* history = rig_.historyOf(user);
+        history->prependTlMessages(
+            {mediaMessage(qint32(user->id()), 1, kMorning, galleryMedia({91, 92, 93, 94}))});
+        history->setMediaLoaded(0, true);
+        MediaOverviewView* view = show(user, 0);
+        QVERIFY(view);
+        MediaOverviewContent* content = view->content();
+        QCOMPARE(content->count(), 5);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(tileAt(content, i + 1)->galleryIndex(), i);
+        MediaOverviewItem* third = tileAt(content, 3);
+        content->onItemSelected(third->id());
+        const auto link = third->media()->link().dynamicCast<crv::base::HistoryPhotoGalleryLink>();
+        QVERIFY(link);
+        QCOMPARE(link->index(), 2);
+    }
+
+    // One media id in two messages gives one tile.
+    void duplicateMedia()
+    {
+        crv::base::RVUser* user = rig_.person();
+        crv::base::History* history = rig_.historyOf(user);
+        const qint32 peer = qint32(user->id());
+        history->prependTlMessages({mediaMessage(peer, 1, kMorning, photoMedia(101)),
+                                    mediaMessage(peer, 2, kMorning + 60, photoMedia(101))});
+        history->setMediaLoaded(0, true);
+        MediaOverviewView* view = show(user, 0);
+        QVERIFY(view);
+        int tiles = 0;
+        for (int i = 0; i < view->content()->count(); ++i)
+            tiles += tileAt(view->content(), i)->media() ? 1 : 0;
+        QCOMPARE(tiles, 1);
+    }
+
+    // No peer: the empty picture, nothing asked.
+    void noPeer()
+    {
+        crv::base::RVUser* user = rig_.person();
+        MediaOverviewView* view = show(user, 0);
+        QVERIFY(view);
+        const int asked = mediaRequests();
+        view->setPeer(nullptr);
+        QVERIFY(!view->content()->history());
+        QVERIFY(view->content()->isEmpty());
+        QVERIFY(view->content()->placeholderRect().isValid());
+        // A later request on the same session marks that no page went before.
+        using Full = tl::users::TLPGetFullUser;
+        const int full = rig_.arrivals(Full::kTypeId);
+        rig_.context()->apiWrapper()->requestFullUserInfo(user);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(Full::kTypeId), full + 1, kWait);
+        QCOMPARE(mediaRequests(), asked);
+    }
+
+    // Shorter than the view: pages one after another until complete.
+    void shortListLoadsToTheEnd()
+    {
+        crv::base::RVUser* user = seeded(20);
+        crv::base::History* history = rig_.historyOf(user);
+        ScrollArea area(nullptr, ScrollArea::ScrollBarOnHoverOnly);
+        area.resize(1200, 3000);
+        auto* content = new MediaOverviewContent(nullptr, &area, rig_.context());
+        area.setWidget(content);
+        content->load(history, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(history->isMediaLoaded(0), kWait);
+        QCOMPARE(history->mediaCount(0), 20);
+        QTRY_COMPARE_WITH_TIMEOUT(photoTiles(content), 20, kWait);
+        QVERIFY(rig_.requests(tl::conversation::TLPGetMedia::kTypeId, history).size() >= 2);
+    }
+
+    // At the top of a long list no page is asked until the end is within
+    // one view.
+    void longListWaitsForScrolling()
+    {
+        crv::base::RVUser* user = seeded(60);
+        crv::base::History* history = rig_.historyOf(user);
+        ScrollArea area(nullptr, ScrollArea::ScrollBarOnHoverOnly);
+        area.resize(300, 200);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        auto* content = new MediaOverviewContent(nullptr, &area, rig_.context());
+        area.setWidget(content);
+        content->show();
+        content->load(history, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(photoTiles(content), 15, kWait);
+        QScrollBar* bar = area.verticalScrollBar();
+        QVERIFY(bar->maximum() > 2 * area.height());
+        // A later request on the same session marks that no page went before.
+        using Full = tl::users::TLPGetFullUser;
+        const int full = rig_.arrivals(Full::kTypeId);
+        rig_.context()->apiWrapper()->requestFullUserInfo(user);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(Full::kTypeId), full + 1, kWait);
+        QCOMPARE(rig_.requests(tl::conversation::TLPGetMedia::kTypeId, history).size(), 1);
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE_WITH_TIMEOUT(photoTiles(content), 30, kWait);
+        QCOMPARE(rig_.requests(tl::conversation::TLPGetMedia::kTypeId, history).size(), 2);
+    }
+
+private:
+    // The overview of the peer's kind through the facade, at rest.
+    MediaOverviewView* show(crv::base::RVPeerData* peer, int kind)
+    {
+        rig_.facade()->showMediaOverview(kind, peer);
+        MediaOverviewView* view = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [this, &view] {
+                view = qobject_cast<MediaOverviewView*>(rig_.mainScreen()->existingView(4));
+                return view && view->isVisible() && view->isAnimationStopped();
+            },
+            kWait);
+        return shown ? view : nullptr;
+    }
+    int mediaRequests() const { return rig_.arrivals(tl::conversation::TLPGetMedia::kTypeId); }
+    static int photoTiles(MediaOverviewContent* content)
+    {
+        int tiles = 0;
+        for (int i = 0; i < content->count(); ++i)
+            tiles += tileAt(content, i)->media() ? 1 : 0;
+        return tiles;
+    }
+    // A person whose conversation the server holds with `count` photos.
+    crv::base::RVUser* seeded(int count)
+    {
+        crv::base::RVUser* user = rig_.person();
+        const QByteArray input = chatviewtest::bytesOf(*user->inputPeer());
+        const QByteArray type = chatviewtest::bytesOf(tl::conversation::TL_inputMediaTypePhoto());
+        const qint32 peer = qint32(user->id());
+        static qint64 nextPhoto = 5000;
+        for (int id = 1; id <= count; ++id) {
+            const auto message =
+                mediaMessage(peer, id, kMorning + id * 60, photoMedia(nextPhoto++));
+            rig_.store->addMessage(input, id, chatviewtest::bytesOf(*message), type);
+        }
+        rig_.historyOf(user);
+        return user;
+    }
+
+    paneltest::Rig rig_;
+};
+
+int main(int argc, char** argv)
+{
+    return paneltest::runWithWindowManager<TestMediaOverview>(argc, argv);
+}
+
+#include "tst_mediaoverview.moc"
