@@ -55,13 +55,19 @@
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
 #include "filetasks/filetasksmanager.h"
+#include "gui/callmeetingdialogs/securecodedata.h"
 #include "gui/chatview/historyview.h"
 #include "gui/core/animation.h"
 #include "gui/historylinks/historyitemlinks.h"
 #include "gui/lists/modelusers.h"
 #include "gui/mainscreen/mainscreen.h"
+#include "gui/mainscreen/pagechannels.h"
 #include "gui/mainscreen/pagechats.h"
+#include "gui/mainscreen/pagecontacts.h"
+#include "gui/mainscreen/pagesettings.h"
+#include "gui/profiles/infosections.h"
 #include "gui/profiles/panel/mediaoverview.h"
+#include "gui/profiles/panel/profilecontents.h"
 #include "gui/profiles/panel/profileview.h"
 #include "gui/signin/startupcodepage.h"
 #include "gui/signin/startupemailpage.h"
@@ -119,6 +125,8 @@ void registerMetaTypes()
     qRegisterMetaType<PeerId>("PeerId");
     qRegisterMetaType<taudioid>("taudioid");
     qRegisterMetaType<CallStates>("CallStates");
+    qRegisterMetaType<SecureCodeData::DeliveryType>("SecureCodeData::DeliveryType");
+    qRegisterMetaType<voxalin::DesktopCaptureSourceId>("crv::voxalin::DesktopCaptureSourceId");
 }
 
 }  // namespace
@@ -429,6 +437,15 @@ bool RVApp::initGui()
         gui::MainScreen::setPageMaker(page, [page](gui::MainScreen* screen) {
             return new gui::PageChats(screen, page == 1);
         });
+    gui::MainScreen::setPageMaker(gui::PageChannels::kPageId, [](gui::MainScreen* screen) {
+        return new gui::PageChannels(screen);
+    });
+    gui::MainScreen::setPageMaker(gui::PageContacts::kPageId, [](gui::MainScreen* screen) {
+        return new gui::PageContacts(screen);
+    });
+    gui::MainScreen::setPageMaker(gui::PageSettings::kPageId, [](gui::MainScreen* screen) {
+        return new gui::PageSettings(screen);
+    });
     // View 2: the conversation.
     gui::MainScreen::setViewMaker(gui::HistoryView::kViewId, [](gui::MainScreen* screen) {
         return new gui::HistoryView(screen);
@@ -437,6 +454,8 @@ bool RVApp::initGui()
     gui::MainScreen::setViewMaker(gui::ProfileView::kViewId, [](gui::MainScreen* screen) {
         return new gui::ProfileView(screen);
     });
+    // The profile's "Link:" rows open the link dialogs.
+    gui::InfoSection::setLinkDialogMaker(&gui::makeConversationLinkDialog);
     gui::MainScreen::setViewMaker(gui::MediaOverviewView::kViewId, [](gui::MainScreen* screen) {
         return new gui::MediaOverviewView(screen);
     });

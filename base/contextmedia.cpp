@@ -40,10 +40,12 @@ QString photosFilter()
 
 }  // namespace
 
-// The camera choice comes with the call library's device list; until then
-// the file dialog is the only source.
+// With a camera the interface offers it beside the file; otherwise the
+// file dialog opens at once.
 void Context::selectPeerPhoto(const PeerId& peer)
 {
+    if (UiFacade::instance()->showPeerPhotoSource(peer.type, peer.id, kPeerPhotoPurpose))
+        return;
     const QPointer<Context> self(this);
     AppServices::instance()->selectFile(photosFilter(), [self, peer](const QString& path) {
         if (!self || path.isEmpty())

@@ -155,6 +155,31 @@ QList<tsubscriptionid> CallsManager::subscriptions() const
     return ids;
 }
 
+voxalin::VideoRendererPtr CallsManager::renderer(voxalin::VideoRendererType type,
+                                                 tsubscriptionid subscriptionId) const
+{
+    RtcProxy* connection = nullptr;
+    if (!call_->isConference()) {
+        connection = p2p_.get();
+    } else if (type == voxalin::LocalVideo || type == voxalin::LocalDesktopVideo) {
+        connection = publisher_.get();
+    } else if (type == voxalin::RemoteVideo && subscriptionId != 0) {
+        connection = proxy(VideoSub, subscriptionId);
+    }
+    return connection ? connection->renderer(type) : voxalin::VideoRendererPtr();
+}
+
+void CallsManager::forEachSubscriptionRenderer(const SubscriptionRendererCallback& callback) const
+{
+    for (const auto& [id, connection] : subscriptions_) {
+        if (!connection)
+            continue;
+        callback(id, connection->renderer(voxalin::RemoteVideo), voxalin::RemoteVideo);
+        if (voxalin::VideoRendererPtr desktop = connection->renderer(voxalin::RemoteDesktopVideo))
+            callback(id, desktop, voxalin::RemoteDesktopVideo);
+    }
+}
+
 void CallsManager::reportCallPeer()
 {
     base::Context* context = base::Context::find(call_->accountId());
@@ -750,6 +775,9 @@ void CallsManager::wireProxy(RtcProxy* proxy)
         Qt::QueuedConnection);
     connect(proxy, &RtcProxy::rendererChanged, this, &CallsManager::rendererChanged,
             Qt::QueuedConnection);
+    if (kind == VideoSub)
+        connect(proxy, &RtcProxy::subscriptionRendererChanged, this,
+                &CallsManager::subscriptionRendererChanged, Qt::QueuedConnection);
 }
 
 void CallsManager::handleOfferReady(qint32 kind, const QString& offer)

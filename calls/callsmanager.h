@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -118,6 +119,17 @@ public:
 
     QList<tsubscriptionid> subscriptions() const;
 
+    // The call's renderer of `type`: a one-to-one call's own; in a conference
+    // the publisher's local ones, and a subscription's remote video for a
+    // non-zero `subscriptionId`; otherwise empty.
+    voxalin::VideoRendererPtr renderer(voxalin::VideoRendererType type,
+                                       tsubscriptionid subscriptionId = 0) const;
+    // Every subscription in ascending id order: its remote video renderer
+    // (possibly empty), then its remote desktop renderer when it has one.
+    using SubscriptionRendererCallback =
+        std::function<void(tsubscriptionid, voxalin::VideoRendererPtr, voxalin::VideoRendererType)>;
+    void forEachSubscriptionRenderer(const SubscriptionRendererCallback& callback) const;
+
     // Closes and forgets subscription `subscriptionId`; false when there is none.
     bool removeSubscription(tsubscriptionid subscriptionId);
     // Releases the started publisher; false when it was not started.
@@ -125,6 +137,10 @@ public:
 
 signals:
     void rendererChanged(voxalin::VideoRendererPtr renderer, voxalin::VideoRendererType type);
+    // A renderer of a video subscription's connection appeared or went.
+    void subscriptionRendererChanged(tsubscriptionid subscriptionId,
+                                     voxalin::VideoRendererPtr renderer,
+                                     voxalin::VideoRendererType type);
     void videoMuteChanged(voxalin::VideoRendererType type, bool isMuted);
     void audioMuteChanged(bool isMuted);
     void requestToSpeakChanged(bool requested);

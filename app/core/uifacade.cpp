@@ -202,6 +202,29 @@ void UiFacade::setCallGuiMode(int)
     logMissing("setCallGuiMode");
 }
 
+int UiFacade::callGuiMode() const
+{
+    return 0;
+}
+
+int UiFacade::previousCallGuiMode() const
+{
+    return 0;
+}
+
+void UiFacade::closeMainWindow()
+{
+    logMissing("closeMainWindow");
+}
+
+void UiFacade::showCallsSettingsDialog(std::function<void()> onClosed)
+{
+    logMissing("showCallsSettingsDialog");
+    // As when the dialog was cancelled.
+    if (onClosed)
+        onClosed();
+}
+
 void UiFacade::showMainPage(int)
 {
     logMissing("showMainPage");
@@ -334,9 +357,45 @@ void UiFacade::showListedChannelsDialog()
     logMissing("showListedChannelsDialog");
 }
 
+void UiFacade::showEditUserInfoDialog()
+{
+    logMissing("showEditUserInfoDialog");
+}
+
+void UiFacade::showEditUsernameDialog()
+{
+    logMissing("showEditUsernameDialog");
+}
+
+void UiFacade::showActiveSessionsDialog()
+{
+    logMissing("showActiveSessionsDialog");
+}
+
+void UiFacade::showUserStatusPrivacyDialog()
+{
+    logMissing("showUserStatusPrivacyDialog");
+}
+
+void UiFacade::showBlockedUsersDialog()
+{
+    logMissing("showBlockedUsersDialog");
+}
+
+void UiFacade::showNotificationsSettingsDialog(bool)
+{
+    logMissing("showNotificationsSettingsDialog");
+}
+
 void UiFacade::showPhotoUploadDialog(int, const QSharedPointer<FileReader>&, qint8, qint64)
 {
     logMissing("showPhotoUploadDialog");
+}
+
+bool UiFacade::showPeerPhotoSource(qint8, qint64, int)
+{
+    logMissing("showPeerPhotoSource");
+    return false;
 }
 
 QWidget* UiFacade::createScreenshotEditWindow(QObject*)

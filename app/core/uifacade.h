@@ -120,6 +120,9 @@ public:
     // the organisation photo (peer type 255). The stand-in shows nothing.
     virtual void showPhotoUploadDialog(int purpose, const QSharedPointer<FileReader>& reader,
                                        qint8 peerType, qint64 peerId);
+    // Where a peer's new photo comes from, a file or the camera, when the
+    // machine has a camera; false when nothing was shown (the stand-in).
+    virtual bool showPeerPhotoSource(qint8 peerType, qint64 peerId, int purpose);
     // A new full-screen screenshot edit window without a parent, holding the
     // drawing tool bar (may be null); it has the signals accepted() and
     // canceled(). The stand-in makes none.
@@ -155,6 +158,12 @@ public:
     virtual QWidget* createJoinMeetingCallDialog(base::Context* context);
     // Where the call is shown: 1 in the main window.
     virtual void setCallGuiMode(int mode);
+    // How the call is shown (0: no call view) and the mode before it.
+    virtual int callGuiMode() const;
+    virtual int previousCallGuiMode() const;
+    virtual void closeMainWindow();
+    // The callback runs when the settings dialog is accepted or cancelled.
+    virtual void showCallsSettingsDialog(std::function<void()> onClosed);
     // A page of the main screen: 0 the chats.
     virtual void showMainPage(int page);
     // The join dialog of an anonymous chat the user is not a member of.
@@ -220,6 +229,15 @@ public:
     virtual void showAddContactDialog();
     virtual void showContactInfoDialog(base::RVUser* user);
     virtual void showListedChannelsDialog();
+    // The own account's dialogs on the current context: profile, user name,
+    // sessions, last-seen privacy and blocked users; the notification
+    // settings account-wide or of the current organisation.
+    virtual void showEditUserInfoDialog();
+    virtual void showEditUsernameDialog();
+    virtual void showActiveSessionsDialog();
+    virtual void showUserStatusPrivacyDialog();
+    virtual void showBlockedUsersDialog();
+    virtual void showNotificationsSettingsDialog(bool accountWide);
     // The quick meeting dialogs: the start, shown modally on the current
     // context, and the invitation details of the meeting chat just made.
     virtual void showStartQuickMeetingDialog();
@@ -231,6 +249,7 @@ public:
 
 signals:
     void mainWndStateChanged();
+    void callGuiModeChanged(int mode);
 
 protected:
     UiFacade() = default;

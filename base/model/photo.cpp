@@ -26,12 +26,10 @@ quint64 pixelBytes(qint32 width, qint32 height)
 }
 
 // The context of an organisation, which holds its media cache and hears of
-// loaded photos. The application manager's context map answers this; until
-// it is there, no organisation has one.
+// loaded photos; null when the organisation has none.
 base::Context* contextOf(qint32 organizationId)
 {
-    Q_UNUSED(organizationId);
-    return nullptr;
+    return base::Context::find(organizationId);
 }
 
 void logError(const QString& text)

@@ -18,15 +18,19 @@ DialogMetrics invitationMetrics()
     return DialogMetrics(gui::style.scale, 240, 240, 30, 30);
 }
 
-// Shorter than the usual 5000 ms and three sends: the user waits on it.
-const rpc::RequestOptions kDeclineOptions{3000, 2};
-
 int px(int value)
 {
     return scaled(value, gui::style.scale);
 }
 
 }  // namespace
+
+rpc::RequestOptions& invitationDeclineOptions()
+{
+    // Shorter than the usual 5000 ms and three sends: the user waits on it.
+    static rpc::RequestOptions options{3000, 2};
+    return options;
+}
 
 InvitationDialog::InvitationDialog(int organizationId, const QString& name,
                                    std::function<void()> onAccept)
@@ -63,7 +67,7 @@ void InvitationDialog::onDeclineClicked()
          rpc::RpcCallbackEx<tl::RVLVoid>::create(
              [this](QSharedPointer<tl::RVLVoid>) { onDeclined(); },
              [this](const Error& error) { onDeclineError(error); }),
-         kDeclineOptions, 0, nullptr);
+         invitationDeclineOptions(), 0, nullptr);
 }
 
 void InvitationDialog::onDeclined()

@@ -13,6 +13,10 @@ class Error;
 
 namespace crv::gui {
 
+// The decline request's time-out per send and its sends (3000 ms, 2); tests
+// may shrink them.
+rpc::RequestOptions& invitationDeclineOptions();
+
 class FlatButton;
 class Label;
 

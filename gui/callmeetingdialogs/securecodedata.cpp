@@ -12,12 +12,6 @@ namespace {
 
 constexpr int kDeliveryTypeCount = 3;
 
-const bool registered = [] {
-    qRegisterMetaType<SecureCodeData::DeliveryType>("crv::SecureCodeData::DeliveryType");
-    qRegisterMetaType<SecureCodeData::DeliveryType>("SecureCodeData::DeliveryType");
-    return true;
-}();
-
 }  // namespace
 
 SecureCodeData::SecureCodeData(const tl::auth::TL_sentCode& sent)

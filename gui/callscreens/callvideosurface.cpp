@@ -7,7 +7,6 @@
 #include "calls/callsmanager.h"
 #include "calls/callsmodule.h"
 #include "calls/localcamera.h"
-#include "calls/rtcproxy.h"
 #include "gui/callscreens/callvideolayout.h"
 #include "gui/callscreens/videowidget.h"
 #include "gui/theme/iconslots.h"
@@ -136,12 +135,7 @@ voxalin::VideoRendererPtr CallVideoSurface::currentRenderer(VideoRendererType ty
     calls::CallsManager* calls = manager();
     if (!calls)
         return nullptr;
-    const bool local = type == voxalin::LocalVideo || type == voxalin::LocalDesktopVideo;
-    const qint32 kind = !isConference() ? P2P : VideoPublish;
-    if (!local && isConference())
-        return nullptr;
-    calls::RtcProxy* proxy = calls->proxy(kind);
-    return proxy ? proxy->renderer(type) : nullptr;
+    return calls->renderer(type);
 }
 
 void CallVideoSurface::activate()
@@ -194,18 +188,12 @@ void CallVideoSurface::activate()
                     else if (type == voxalin::RemoteVideo || type == voxalin::RemoteDesktopVideo)
                         onRemoteVideoRendererChanged(renderer, type, kOneToOne);
                 }));
-    // Subscription renderers come from each subscription's connection.
-    auto watchSubscription = [this, calls](tsubscriptionid id) {
-        if (calls::RtcProxy* proxy = calls->proxy(VideoSub, id))
-            managerConnections_.append(
-                connect(proxy, &calls::RtcProxy::subscriptionRendererChanged, this,
-                        [this](tsubscriptionid subscriptionId, voxalin::VideoRendererPtr renderer,
-                               VideoRendererType type) {
-                            onRemoteVideoRendererChanged(renderer, type, subscriptionId);
-                        }));
-    };
     managerConnections_.append(
-        connect(calls, &calls::CallsManager::subscriptionCreated, this, watchSubscription));
+        connect(calls, &calls::CallsManager::subscriptionRendererChanged, this,
+                [this](tsubscriptionid subscriptionId, voxalin::VideoRendererPtr renderer,
+                       VideoRendererType type) {
+                    onRemoteVideoRendererChanged(renderer, type, subscriptionId);
+                }));
     managerConnections_.append(connect(
         calls, &calls::CallsManager::videoMuteChanged, this, [this](VideoRendererType type, bool) {
             CallEntity* c = currentCall();
@@ -224,22 +212,16 @@ void CallVideoSurface::activate()
                                        &CallVideoSurface::onSubscriptionVideoSwitched));
 
     if (call->isConference()) {
-        for (const tsubscriptionid id : calls->subscriptions()) {
-            watchSubscription(id);
-            if (calls::RtcProxy* proxy = calls->proxy(VideoSub, id)) {
-                if (voxalin::VideoRendererPtr r = proxy->renderer(voxalin::RemoteVideo))
-                    onRemoteVideoRendererChanged(r, voxalin::RemoteVideo, id);
-                if (voxalin::VideoRendererPtr r = proxy->renderer(voxalin::RemoteDesktopVideo))
-                    onRemoteVideoRendererChanged(r, voxalin::RemoteDesktopVideo, id);
-            }
-        }
+        calls->forEachSubscriptionRenderer(
+            [this](tsubscriptionid id, voxalin::VideoRendererPtr renderer, VideoRendererType type) {
+                onRemoteVideoRendererChanged(renderer, type, id);
+            });
         const QList<tsubscriptionid> ids = videosBySubscription_.uniqueKeys();
         for (const tsubscriptionid id : ids)
             onRemoteVideoMuteChanged(call->isSubscriptionVideoMuted(qint32(id)), id);
     } else {
-        calls::RtcProxy* proxy = calls->proxy(P2P);
-        onRemoteVideoRendererChanged(proxy ? proxy->renderer(voxalin::RemoteVideo) : nullptr,
-                                     voxalin::RemoteVideo, kOneToOne);
+        onRemoteVideoRendererChanged(calls->renderer(voxalin::RemoteVideo), voxalin::RemoteVideo,
+                                     kOneToOne);
         onRemoteVideoMuteChanged(call->testFlags(RemoteVideoDisabled), kOneToOne);
     }
 

@@ -2,6 +2,8 @@
 
 #include "app/core/uifacade.h"
 #include "base/appmanager/applink.h"
+#include "base/context/context.h"
+#include "base/model/organization.h"
 #include "base/model/rvchannel.h"
 #include "base/model/rvchat.h"
 #include "base/model/rvuser.h"
@@ -130,6 +132,40 @@ TextButton* InfoSection::makeValue()
 {
     return new TextButton(this, QString(), TextButton::LinkStyle, accentColor(),
                           Color(176, 176, 176, 255), gui::style.fontRegular14, QWIDGETSIZE_MAX);
+}
+
+namespace {
+
+InfoSection::LinkDialogMaker& linkDialogMaker()
+{
+    static InfoSection::LinkDialogMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+void InfoSection::setLinkDialogMaker(LinkDialogMaker maker)
+{
+    linkDialogMaker() = std::move(maker);
+}
+
+void InfoSection::addLinkRow(const QString& caption, std::function<QString()> text,
+                             std::function<base::RVPeerData*()> peer, std::function<qint32()> role,
+                             std::function<bool()> inviteLink)
+{
+    auto action = [peer, inviteLink] {
+        base::RVPeerData* target = peer();
+        const LinkDialogMaker& maker = linkDialogMaker();
+        if (!target || !maker)
+            return;
+        if (QWidget* dialog = maker(target, inviteLink()))
+            UiFacade::instance()->showDialog(dialog, true, false);
+    };
+    // Admins (2) and the creator (6) may change the link.
+    auto active = [role] { return role() > 1; };
+    addRow(Row(makeCaption(caption), makeValue(), nullptr, std::move(action), std::move(text),
+               std::move(active), 0),
+           captionColor(), plainValueColor());
 }
 
 void InfoSection::addPlainRow(const QString& caption, std::function<QString()> text)
@@ -270,7 +306,8 @@ UserInfoSection::UserInfoSection(const QString& title, int offset, QWidget* pare
     });
     usernameButton_ = new UsernameButton(this);
     addRow(Row(
-               makeCaption(tr("Username:")), usernameButton_, nullptr, {},
+               makeCaption(tr("Username:")), usernameButton_, nullptr,
+               [] { UiFacade::instance()->showEditUsernameDialog(); },
                [this] {
                    if (!user_)
                        return QString();
@@ -278,14 +315,23 @@ UserInfoSection::UserInfoSection(const QString& title, int offset, QWidget* pare
                        return QLatin1Char('@') + user_->alias();
                    return user_->isSelf() ? tr("not set") : QString();
                },
-               {}, 0),
+               [this] { return user_ && user_->isSelf(); }, 0),
            captionColor(), plainValueColor());
-    addPlainRow(tr("Country:"), [this] {
+    // The own profile's rows open its editor where the community lets
+    // profiles be edited.
+    const auto addEditableRow = [this](const QString& caption, std::function<QString()> text) {
+        addRow(Row(
+                   makeCaption(caption), makeValue(), nullptr,
+                   [] { UiFacade::instance()->showEditUserInfoDialog(); }, std::move(text),
+                   [this] { return canEditOwnInfo(); }, 0),
+               captionColor(), plainValueColor());
+    };
+    addEditableRow(tr("Country:"), [this] {
         const base::RVUserExtendedInfo* info = user_ ? user_->extendedInfo() : nullptr;
         return info && info->isUserInfo() ? static_cast<const base::RVUserInfo*>(info)->country()
                                           : QString();
     });
-    addPlainRow(tr("Email:"), [this] {
+    addEditableRow(tr("Email:"), [this] {
         if (!user_)
             return QString();
         if (!user_->email().isEmpty())
@@ -294,7 +340,7 @@ UserInfoSection::UserInfoSection(const QString& title, int offset, QWidget* pare
         return info && info->isUserInfo() ? static_cast<const base::RVUserInfo*>(info)->email()
                                           : QString();
     });
-    addPlainRow(tr("About:"), [this] {
+    addEditableRow(tr("About:"), [this] {
         const base::RVUserExtendedInfo* info = user_ ? user_->extendedInfo() : nullptr;
         if (!info)
             return QString();
@@ -309,6 +355,15 @@ UserInfoSection::UserInfoSection(const QString& title, int offset, QWidget* pare
 }
 
 UserInfoSection::~UserInfoSection() = default;
+
+bool UserInfoSection::canEditOwnInfo() const
+{
+    if (!user_ || !user_->isSelf())
+        return false;
+    base::Context* context = base::Context::find(user_->organizationId());
+    base::RVOrganization* organization = context ? context->organization() : nullptr;
+    return organization && !context->isTemporary() && organization->editableProfiles();
+}
 
 void UserInfoSection::setUser(base::RVUser* user)
 {
@@ -346,7 +401,10 @@ bool UserInfoSection::eventFilter(QObject* watched, QEvent* event)
 ChannelInfoSection::ChannelInfoSection(const QString& title, QWidget* parent)
     : InfoSection(title, conversationOffset(), conversationOffset(), parent)
 {
-    addPlainRow(tr("Link:"), [this] { return publicLinkText(peer_, tr("not set")); });
+    addLinkRow(
+        tr("Link:"), [this] { return publicLinkText(peer_, tr("not set")); },
+        [this]() -> base::RVPeerData* { return peer_; },
+        [this] { return peer_ ? peer_->role() : 0; }, [] { return false; });
     addPlainRow(tr("About:"), [this] { return peer_ ? peer_->about() : QString(); });
 }
 
@@ -362,7 +420,10 @@ void ChannelInfoSection::setChannel(base::RVChannel* channel)
 ChatInfoSection::ChatInfoSection(const QString& title, QWidget* parent)
     : InfoSection(title, conversationOffset(), conversationOffset(), parent)
 {
-    addPlainRow(tr("Link:"), [this] { return publicLinkText(peer_, tr("not set")); });
+    addLinkRow(
+        tr("Link:"), [this] { return publicLinkText(peer_, tr("not set")); },
+        [this]() -> base::RVPeerData* { return peer_; },
+        [this] { return peer_ ? peer_->role() : 0; }, [] { return false; });
 }
 
 ChatInfoSection::~ChatInfoSection() = default;
@@ -377,13 +438,18 @@ void ChatInfoSection::setChat(base::RVChatPeer* chat)
 AnonymousChatInfoSection::AnonymousChatInfoSection(const QString& title, QWidget* parent)
     : InfoSection(title, conversationOffset(), conversationOffset(), parent)
 {
-    addPlainRow(tr("Link:"), [this] {
-        if (!peer_ || peer_->isPublic())
-            return publicLinkText(peer_, tr("not set"));
-        return peer_->inviteHash().isEmpty()
-                   ? tr("not set")
-                   : AppLink::joinChatLink(peer_->organizationId(), peer_->inviteHash());
-    });
+    addLinkRow(
+        tr("Link:"),
+        [this] {
+            if (!peer_ || peer_->isPublic())
+                return publicLinkText(peer_, tr("not set"));
+            return peer_->inviteHash().isEmpty()
+                       ? tr("not set")
+                       : AppLink::joinChatLink(peer_->organizationId(), peer_->inviteHash());
+        },
+        [this]() -> base::RVPeerData* { return peer_; },
+        [this] { return peer_ ? peer_->role() : 0; },
+        [this] { return peer_ && !peer_->isPublic(); });
 }
 
 AnonymousChatInfoSection::~AnonymousChatInfoSection() = default;

@@ -11,6 +11,7 @@
 
 namespace crv::base {
 class RVChannel;
+class RVPeerData;
 class RVChatPeer;
 class RVUser;
 }  // namespace crv::base
@@ -47,6 +48,13 @@ public:
         int flags;
     };
 
+    // Makes the dialog a conversation's "Link:" row opens: the invite link
+    // dialog when `inviteLink`, else the public link dialog. The program
+    // registers it, since the dialogs are built above this library; without
+    // one the row opens nothing.
+    using LinkDialogMaker = std::function<QWidget*(base::RVPeerData* peer, bool inviteLink)>;
+    static void setLinkDialogMaker(LinkDialogMaker maker);
+
     InfoSection(const QString& title, int titleLeft, int contentLeft, QWidget* parent);
     ~InfoSection() override;
 
@@ -60,6 +68,11 @@ protected:
     void addRow(const Row& row, const Color& captionColor, const Color& valueColor);
     // A caption and a plain value computed by `text`.
     void addPlainRow(const QString& caption, std::function<QString()> text);
+    // The "Link:" row of a conversation: clickable for its admins and
+    // creator, opening the link dialog `inviteLink` picks over the overlay.
+    void addLinkRow(const QString& caption, std::function<QString()> text,
+                    std::function<base::RVPeerData*()> peer, std::function<qint32()> role,
+                    std::function<bool()> inviteLink);
     void updateRows();
     // A caption label and a clickable value in the section's look.
     Label* makeCaption(const QString& text);

@@ -9,21 +9,35 @@
 #include "base/api/apiwrapper.h"
 #include "base/appmanager/rvappmanager.h"
 #include "base/context/context.h"
+#include "base/model/anonymouschat.h"
 #include "base/model/anonymoususer.h"
 #include "base/model/peerdata.h"
+#include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
 #include "base/model/scheduledevent.h"
 #include "base/model/scheduledmeeting.h"
+#include "calls/callsmodule.h"
 #include "config/defaults.h"
 #include "gui/accountdialogs/aboutdialog.h"
+#include "gui/accountdialogs/activesessionsdialog.h"
+#include "gui/accountdialogs/anonymouschatdialogs.h"
 #include "gui/accountdialogs/connectionstatedialog.h"
 #include "gui/accountdialogs/contactdialogs.h"
 #include "gui/accountdialogs/conversationmembersdialog.h"
 #include "gui/accountdialogs/createchanneldialog.h"
 #include "gui/accountdialogs/createchatdialog.h"
 #include "gui/accountdialogs/listedchannelsdialog.h"
+#include "gui/accountdialogs/notificationsdialog.h"
+#include "gui/accountdialogs/organizationsdialog.h"
 #include "gui/accountdialogs/passcodedialog.h"
+#include "gui/accountdialogs/photosourcedialogs.h"
+#include "gui/accountdialogs/photouploaddialog.h"
+#include "gui/accountdialogs/privacydialogs.h"
+#include "gui/accountdialogs/profiledialogs.h"
+#include "gui/accountdialogs/registerinorganizationdialog.h"
 #include "gui/accountdialogs/twostepdialogs.h"
+#include "gui/callmeetingdialogs/callratingdialog.h"
+#include "gui/callmeetingdialogs/invitationdialog.h"
 #include "gui/callmeetingdialogs/joinquickcalldialog.h"
 #include "gui/callmeetingdialogs/quickcallinfodialog.h"
 #include "gui/callmeetingdialogs/startquickmeetingdialog.h"
@@ -39,6 +53,7 @@
 #include "gui/windows/abstractscreen.h"
 #include "gui/windows/mainscreencontrol.h"
 #include "gui/windows/mainwindow.h"
+#include "gui/windows/mediapreviewwindow.h"
 #include "gui/windows/notificationpopup.h"
 #include "net/servicelocator.h"
 
@@ -123,6 +138,9 @@ bool UiFacadeImpl::createMainWindow()
 
 void UiFacadeImpl::destroyWindows()
 {
+    gui::MediaPreviewWindow* preview = mediaPreview_;
+    mediaPreview_ = nullptr;
+    delete preview;
     gui::ScreensharingHighlightWindow* frame = screensharing_;
     screensharing_ = nullptr;
     delete frame;
@@ -372,6 +390,18 @@ void UiFacadeImpl::showPasscodeDialog()
     showDialog(new gui::PasscodeDialog, true, false);
 }
 
+void UiFacadeImpl::showCallRatingDialog(QObject* receiver, std::function<void(float)> onRating)
+{
+    auto* dialog = new gui::CallRatingDialog;
+    if (onRating) {
+        QObject* context = receiver ? receiver : dialog;
+        connect(dialog, &gui::CallRatingDialog::sendPressed, context,
+                [onRating](tfloat32 rating) { onRating(rating); });
+        connect(dialog, &gui::CallRatingDialog::canceled, context, [onRating] { onRating(0.0f); });
+    }
+    showDialog(dialog, true, false);
+}
+
 void UiFacadeImpl::showDialog(QWidget* dialog, bool closeOnClickOutside, bool replaceAll)
 {
     if (!dialog)
@@ -534,6 +564,29 @@ int UiFacadeImpl::mediaOverviewFilter()
     return screen ? screen->mediaOverviewFilter() : 0;
 }
 
+void UiFacadeImpl::showMediaPreview(base::RVMediaData* media)
+{
+    showMediaPreview(0, media, nullptr, -1);
+}
+
+void UiFacadeImpl::showMediaPreview(int kind, base::RVMediaData* media,
+                                    base::HistoryMessage* message, int index)
+{
+    if (!mediaPreview_)
+        mediaPreview_ = new gui::MediaPreviewWindow();
+    QScreen* target = screen();
+    if (!target)
+        target = QGuiApplication::primaryScreen();
+    if (target)
+        mediaPreview_->move(target->geometry().topLeft());
+    mediaPreview_->showMedia(kind, media, message, index);
+}
+
+bool UiFacadeImpl::isMediaPreviewVisible()
+{
+    return mediaPreview_ && mediaPreview_->isVisible();
+}
+
 void UiFacadeImpl::refreshMediaOverview()
 {
     if (gui::MainScreenControl* screen = mainScreen())
@@ -600,6 +653,18 @@ void UiFacadeImpl::showCreateChatDialog()
     showDialog(new gui::CreateChatDialog, true, false);
 }
 
+void UiFacadeImpl::showCreateAnonymousChatDialog()
+{
+    showDialog(new gui::CreateAnonymousChatDialog, true, false);
+}
+
+void UiFacadeImpl::showJoinAnonymousChatDialog(base::anonymous::RVAnonymousChat* chat)
+{
+    if (!chat || !base::Context::current())
+        return;
+    showDialog(new gui::JoinAnonymousChatDialog(chat), true, false);
+}
+
 void UiFacadeImpl::showCreateChannelDialog()
 {
     showDialog(new gui::CreateChannelDialog, true, false);
@@ -637,6 +702,92 @@ void UiFacadeImpl::showContactInfoDialog(base::RVUser* user)
 void UiFacadeImpl::showListedChannelsDialog()
 {
     showDialog(new gui::ListedChannelsDialog, true, false);
+}
+
+void UiFacadeImpl::showEditUserInfoDialog()
+{
+    base::Context* context = base::Context::current();
+    base::RVPeerData* self = context ? context->model()->selfUser() : nullptr;
+    if (base::RVUser* user = self ? self->toUser() : nullptr)
+        showDialog(new gui::EditUserInfoDialog(user), true, false);
+}
+
+void UiFacadeImpl::showEditUsernameDialog()
+{
+    base::Context* context = base::Context::current();
+    base::RVPeerData* self = context ? context->model()->selfUser() : nullptr;
+    if (base::RVUser* user = self ? self->toUser() : nullptr)
+        showDialog(new gui::EditUsernameDialog(user->alias()), true, false);
+}
+
+void UiFacadeImpl::showActiveSessionsDialog()
+{
+    showDialog(new gui::ActiveSessionsDialog, true, false);
+}
+
+void UiFacadeImpl::showUserStatusPrivacyDialog()
+{
+    showDialog(new gui::UserStatusPrivacyDialog, true, false);
+}
+
+void UiFacadeImpl::showBlockedUsersDialog()
+{
+    showDialog(new gui::BlockedUsersDialog, true, false);
+}
+
+void UiFacadeImpl::showNotificationsSettingsDialog(bool accountWide)
+{
+    if (accountWide) {
+        base::AccountManager* accounts = base::AccountManager::instance();
+        base::Account* account = accounts ? accounts->account() : nullptr;
+        base::PersistentAccount* persistent = account ? account->asPersistent() : nullptr;
+        if (persistent)
+            showDialog(
+                new gui::NotificationsSettingsDialog(&persistent->notificationsSettings(),
+                                                     new base::AccountNotificationsController),
+                true, false);
+        return;
+    }
+    if (base::Context* context = base::Context::current())
+        showDialog(
+            new gui::NotificationsSettingsDialog(context->model()->notificationsSettings(),
+                                                 new base::UserNotificationsController(context)),
+            true, false);
+}
+
+void UiFacadeImpl::showOrganizationInvitation(int organizationId, const QString& name,
+                                              std::function<void()> onAccept)
+{
+    showDialog(new gui::InvitationDialog(organizationId, name, std::move(onAccept)), true, false);
+}
+
+void UiFacadeImpl::showOrganizationRegistration(int organizationId, const QString& name)
+{
+    showDialog(new gui::RegisterInOrganizationDialog(organizationId, name), true, false);
+}
+
+void UiFacadeImpl::showOrganizationsDialog()
+{
+    base::Account* current = account();
+    base::PersistentAccount* persistent = current ? current->asPersistent() : nullptr;
+    if (persistent)
+        showDialog(new gui::OrganizationsDialog(persistent), true, false);
+}
+
+void UiFacadeImpl::showPhotoUploadDialog(int purpose, const QSharedPointer<FileReader>& reader,
+                                         qint8 peerType, qint64 peerId)
+{
+    if (!reader)
+        return;
+    showDialog(new gui::PhotoUploadDialog(purpose, reader, peerType, peerId), true, false);
+}
+
+bool UiFacadeImpl::showPeerPhotoSource(qint8 peerType, qint64 peerId, int purpose)
+{
+    if (!mainWindow_ || !calls::hasVideoCaptureDevices())
+        return false;
+    showDialog(new gui::PeerPhotoSourceDialog(peerType, peerId, purpose), false, false);
+    return true;
 }
 
 void UiFacadeImpl::showConnectionStateDialog()

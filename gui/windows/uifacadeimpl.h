@@ -12,6 +12,7 @@ namespace gui {
 class MainScreenControl;
 class MainWindow;
 class ScreensharingHighlightWindow;
+class MediaPreviewWindow;
 class WhiteboardWindow;
 }  // namespace gui
 
@@ -102,6 +103,12 @@ public:
     void showAnonymousUserProfile(base::anonymous::RVAnonymousUser* user) override;
     // Without a peer: the current peer's media.
     void showMediaOverview(int filter, base::RVPeerData* peer) override;
+    // The preview window, made on first use, at the main window's screen.
+    void showMediaPreview(base::RVMediaData* media) override;
+    void showMediaPreview(int kind, base::RVMediaData* media, base::HistoryMessage* message,
+                          int index) override;
+    bool isMediaPreviewVisible() override;
+    gui::MediaPreviewWindow* mediaPreviewWindow() const { return mediaPreview_; }
     void showMessage(const PeerId& peer, qint32 messageId) override;
     int mediaOverviewFilter();
     void refreshMediaOverview();
@@ -120,16 +127,40 @@ public:
     void showConversationMembersDialog(base::RVConversationPeer* conversation, int mode,
                                        bool closeOnClickOutside, bool replaceAll) override;
     void showCreateChatDialog() override;
+    void showCreateAnonymousChatDialog() override;
+    // Only while a context is current.
+    void showJoinAnonymousChatDialog(base::anonymous::RVAnonymousChat* chat) override;
     void showCreateChannelDialog() override;
     void showContactsDialog() override;
     void showAddContactDialog() override;
     // Mode 0 for a contact, else 1 with a phone or an e-mail, else 2.
     void showContactInfoDialog(base::RVUser* user) override;
     void showListedChannelsDialog() override;
+    void showEditUserInfoDialog() override;
+    void showEditUsernameDialog() override;
+    void showActiveSessionsDialog() override;
+    void showUserStatusPrivacyDialog() override;
+    void showBlockedUsersDialog() override;
+    void showNotificationsSettingsDialog(bool accountWide) override;
+    // The invitation and the registration of an organisation, shown modal
+    // beside the dialogs already shown; the organisations of a persistent
+    // account only.
+    void showOrganizationInvitation(int organizationId, const QString& name,
+                                    std::function<void()> onAccept) override;
+    void showOrganizationRegistration(int organizationId, const QString& name) override;
+    void showOrganizationsDialog() override;
+    // The preview of a prepared picture, modal, on the current context.
+    void showPhotoUploadDialog(int purpose, const QSharedPointer<FileReader>& reader,
+                               qint8 peerType, qint64 peerId) override;
+    // The source choice only when a camera is listed.
+    bool showPeerPhotoSource(qint8 peerType, qint64 peerId, int purpose) override;
     // The lost-connection dialog over the process-wide network service.
     void showConnectionStateDialog() override;
     void showAboutDialog(bool closeOnClickOutside) override;
     // The whiteboard window, made on first show and kept until the clean-up.
+    // The rating dialog; the callback gets the rating, or 0 when declined,
+    // and runs only while the receiver lives.
+    void showCallRatingDialog(QObject* receiver, std::function<void(float)> onRating) override;
     void showWhiteboard(bool place) override;
     qint64 whiteboardWindowNumber() override;
     void hideWhiteboard() override;
@@ -158,6 +189,7 @@ private:
     QPointer<gui::MainWindow> mainWindow_;
     gui::ScreensharingHighlightWindow* screensharing_ = nullptr;
     gui::WhiteboardWindow* whiteboard_ = nullptr;
+    gui::MediaPreviewWindow* mediaPreview_ = nullptr;
     int callGuiMode_ = 0;
     int previousCallGuiMode_ = 0;
 };

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "app/core/uifacade.h"
@@ -138,6 +139,11 @@ int main(int argc, char** argv)
 {
     QTemporaryDir sandbox;
     qputenv("XDG_DATA_HOME", sandbox.path().toUtf8());
+    // A runtime folder of its own: another program of the test run may hold
+    // the shared one's single-instance channel.
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     // The application sees only the program name and the "crash" word.
     int appArgc = 2;
     char crashWord[] = "crash";

@@ -150,6 +150,37 @@ private slots:
                  QStringLiteral("Failed to send log file."));
     }
 
+    // The catalogues the build makes for the program load for both of its
+    // languages.
+    void builtCatalogues_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("English") << int(QLocale::English) << "en";
+        QTest::newRow("Arabic") << int(QLocale::Arabic) << "ar";
+    }
+    void builtCatalogues()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, code);
+        const QString root = QStringLiteral(BRIVOLA_BUILD_ROOT);
+        QVERIFY2(
+            QFileInfo::exists(root + QStringLiteral("/lang/im.") + code + QStringLiteral(".qm")),
+            "the build made no translation catalogue");
+        crv::config::setBundlePath(root);
+        crv::config::appSettings().setLanguage(QLocale::Language(language));
+        QVERIFY(crv::rvApp()->saveSettings(0));
+        LogRecorder log;
+        crv::rvApp()->loadSettings();
+        crv::config::setBundlePath(bundle_.path());
+        QCOMPARE(crv::rvApp()->languageCode(), code);
+        QVERIFY(crv::rvApp()->isTranslationLoaded());
+        QCOMPARE(log.count("failed to load translation file"), 0);
+        // Nothing is translated yet: the texts stay the program's own.
+        QCOMPARE(crv::RVApp::tr("Failed to send log file."),
+                 QStringLiteral("Failed to send log file."));
+    }
+
 private:
     QString langFile(const QString& name) const
     {

@@ -224,7 +224,7 @@ private slots:
                  QFileDevice::Permissions());
 
         const QStringList lines = readAll(logPath()).split(QLatin1Char('\n'));
-        QVERIFY(lines.size() >= 15);
+        QVERIFY(lines.size() >= 14);
         const QString stars(41, QLatin1Char('*'));
         QCOMPARE(lines.at(0), QString());
         QCOMPARE(lines.at(1), stars);
@@ -243,21 +243,20 @@ private slots:
             QLatin1String(" - ERROR - app - crash handler initialization failed")));
         // First start: no settings file yet.
         QVERIFY(lines.at(8).endsWith(QLatin1String(" - WARN - app - settings not exists")));
-        // No translations next to the built program.
-        QVERIFY(lines.at(9).endsWith(
-            QLatin1String(" - WARN - app - failed to load translation file: im.en.qm")));
+        // The build's catalogues load: no translation warning.
+        QVERIFY(!readAll(logPath()).contains(QLatin1String("failed to load translation file")));
         // The call library's device choices: no camera, the sound server's
         // default microphone and speaker.
-        QVERIFY(lines.at(10).endsWith(QLatin1String(
+        QVERIFY(lines.at(9).endsWith(QLatin1String(
             " - INFO - calls::module - calls:updateConfig() set video capture device: default")));
-        QVERIFY(lines.at(11).endsWith(QLatin1String(
+        QVERIFY(lines.at(10).endsWith(QLatin1String(
             " - INFO - calls::module - calls:updateConfig() set audio input device: default")));
-        QVERIFY(lines.at(12).endsWith(QLatin1String(
+        QVERIFY(lines.at(11).endsWith(QLatin1String(
             " - INFO - calls::module - calls:updateConfig() set audio playback device: default")));
         // The offscreen screen: a ratio of 1 and 96 dots per inch.
         QVERIFY(
-            lines.at(13).endsWith(QLatin1String(" - INFO - app - auto scale, dpi(96), scale(1)")));
-        QVERIFY(lines.at(14).endsWith(QLatin1String(" - INFO - app - initialization successful")));
+            lines.at(12).endsWith(QLatin1String(" - INFO - app - auto scale, dpi(96), scale(1)")));
+        QVERIFY(lines.at(13).endsWith(QLatin1String(" - INFO - app - initialization successful")));
         QVERIFY(QRegularExpression(
                     QStringLiteral("^[A-Z][a-z]+ \\d{1,2} \\d\\d:\\d\\d:\\d\\d,\\d{3} - "))
                     .match(lines.at(7))

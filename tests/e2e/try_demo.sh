@@ -2,7 +2,8 @@
 # scripts/try.sh as a person uses it, on an X server of its own: the first
 # start brings up the demo server and a client, which signs in with the
 # printed phone and code and lists the demo chats; `--second` adds a client
-# that signs in as the second account. A repeated first start and a start
+# that signs in as the second account, and a message typed in the first
+# window shows in the second. A repeated first start and a start
 # without a display are refused; Ctrl-C to both starters leaves no process
 # and no folder behind. Each step waits for the server's or the program's
 # line and for the screen to settle, then takes a screenshot.
@@ -52,6 +53,7 @@ E2E_NAME=try_demo
 
 # The server's lines after line $MARK.
 server_said() { tail -n "+$((MARK + 1))" "$SERVER_LOG" | grep -qF -- "$1"; }
+server_said_matching() { tail -n "+$((MARK + 1))" "$SERVER_LOG" | grep -qE -- "$1"; }
 mark() { MARK=$(wc -l <"$SERVER_LOG"); }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
@@ -120,6 +122,7 @@ SERVER_PID="$TRY_SERVER_PID"
 grep -qF "phone $TRY_PHONE" "$WORK/first.out" || fail "try.sh did not print the phone"
 grep -qF "code  $TRY_CODE" "$WORK/first.out" || fail "try.sh did not print the code"
 sign_in "$FIRST_CLIENT" first "$TRY_PHONE" "$TRY_CODE"
+FIRST_WINDOW="$window"
 
 # The one-to-one chat, the group and the anonymous group (the first, second
 # and fourth rows of the list) open read-only: each loads its history, and
@@ -155,7 +158,29 @@ SECOND_CLIENT="$(new_client "$FIRST_CLIENT")"
 grep -qF "phone $TRY_SECOND_PHONE" "$WORK/second.out" || fail "--second did not print its phone"
 sign_in "$SECOND_CLIENT" second "$TRY_SECOND_PHONE" "$TRY_SECOND_CODE"
 
-# 4. Ctrl-C to both starters: every process they started ends and every
+# 4. The first window writes to the second. Its one-to-one chat (loaded down
+# to the first message, the slice before message 10) scrolls to the top by
+# the wheel; a typed message goes out, and the second window, opening the
+# same chat, shows it and reads up to it (message 91 after the 90 of the
+# history).
+grep -qE "TLPGetHistory .* 0000000a 00000028\$" "$SERVER_LOG" || fail "the first message was never asked for"
+xdotool windowactivate --sync "$FIRST_WINDOW" >/dev/null 2>&1 || true
+xdotool mousemove --window "$FIRST_WINDOW" 200 85 click 1
+xdotool mousemove --window "$FIRST_WINDOW" 700 300 click --repeat 80 --delay 20 4
+shot "first-6-top"
+mark
+xdotool mousemove --window "$FIRST_WINDOW" 591 670 click 1
+xdotool type --delay 30 "Hello from the first window"
+xdotool key Return
+wait_for "the sent message" server_said "TLPSendMessage"
+shot "first-7-sent"
+mark
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+xdotool mousemove --window "$window" 200 85 click 1
+wait_for "the second window to read the message" server_said_matching "TLPReadHistory .* 0000005b\$"
+shot "second-5-message"
+
+# 5. Ctrl-C to both starters: every process they started ends and every
 # folder they made is gone.
 kill -INT "$SECOND_PID"
 wait "$SECOND_PID" 2>/dev/null || true

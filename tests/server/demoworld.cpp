@@ -24,6 +24,7 @@
 #include "tl/schema/root/chats.h"
 #include "tl/schema/root/contacts.h"
 #include "tl/schema/root/datetime.h"
+#include "tl/schema/root/documents.h"
 #include "tl/schema/root/errors.h"
 #include "tl/schema/root/errorsbadrequest.h"
 #include "tl/schema/root/errorsnotfound.h"
@@ -43,8 +44,10 @@
 #include "tl/schema/updates/userupdates.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QMap>
 #include <QMutex>
+#include <QPair>
 
 #include <algorithm>
 #include <array>
@@ -180,7 +183,143 @@ QSharedPointer<tl::TLSenderId> userSender(qint32 userId)
             QSharedPointer<tl::TL_corvantoUserId>::create(userId)));
 }
 
+// Where the media messages sit in the one-to-one chat of 90: near its end,
+// so the chat's first screen shows them.
+constexpr int kPhotoMessage = 86;
+constexpr int kDocumentMessage = 87;
+constexpr int kVoiceMessage = 88;
+
+QSharedPointer<tl::TLMessageMedia> photoMedia(const DemoMedia& media, qint32 date,
+                                              qint32 organizationId)
+{
+    Vector<tl::TLPhotoSize> sizes;
+    sizes.append(QSharedPointer<tl::TL_photoSize>::create(
+        TLstring(QStringLiteral("x")),
+        QSharedPointer<tl::TL_fileLocation>::create(TLlong(DemoWorld::kPhotoFile),
+                                                    TLint(organizationId),
+                                                    TLlong(DemoWorld::kMediaAccessHash)),
+        TLint(media.photoWidth), TLint(media.photoHeight), TLint(qint32(media.photo.size()))));
+    return QSharedPointer<tl::TL_messageMediaPhoto>::create(QSharedPointer<tl::TL_photo>::create(
+        TLlong(DemoWorld::kPhotoFile), TLlong(DemoWorld::kMediaAccessHash), TLint(date),
+        TLstring(""), QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes));
+}
+
+QSharedPointer<tl::TLMessageMedia> documentMedia(qint32 date)
+{
+    Vector<tl::TLDocumentAttribute> attributes;
+    attributes.append(QSharedPointer<tl::TL_documentAttributeFilename>::create(
+        TLstring(DemoWorld::documentName())));
+    return QSharedPointer<tl::TL_messageMediaDocument>::create(
+        QSharedPointer<tl::TL_document>::create(
+            TLlong(DemoWorld::kDocumentFile), TLlong(DemoWorld::kMediaAccessHash), TLint(date),
+            TLstring("text/plain"), TLint(qint32(DemoWorld::documentText().size())),
+            QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring(QStringLiteral("s"))), TLint(1),
+            attributes, QSharedPointer<tl::TL_documentTypeFile>::create()));
+}
+
+QSharedPointer<tl::TLMessageMedia> voiceMedia(const DemoMedia& media, qint32 date)
+{
+    return QSharedPointer<tl::TL_messageMediaAudio>::create(QSharedPointer<tl::TL_audio>::create(
+        TLlong(DemoWorld::kVoiceFile), TLlong(DemoWorld::kMediaAccessHash), TLint(date),
+        TLint(media.voiceSeconds), TLstring("audio/ogg"), TLint(qint32(media.voice.size())),
+        TLint(1)));
+}
+
+// Turns three text messages of the chat into the media messages.
+void addMedia(DemoChat& chat, const DemoMedia& media, qint32 organizationId)
+{
+    for (DemoMessage& message : chat.messages) {
+        QSharedPointer<tl::TLMessageMedia> made;
+        if (message.id == kPhotoMessage && !media.photo.isEmpty())
+            made = photoMedia(media, message.date, organizationId);
+        else if (message.id == kDocumentMessage && !media.photo.isEmpty())
+            made = documentMedia(message.date);
+        else if (message.id == kVoiceMessage && !media.voice.isEmpty())
+            made = voiceMedia(media, message.date);
+        if (!made)
+            continue;
+        message.media = made;
+        message.text = richText(QString());
+    }
+}
+
+// The width and height in a JPEG's start-of-frame segment; 0 when none.
+QPair<qint32, qint32> jpegSize(const QByteArray& bytes)
+{
+    qsizetype at = 2;
+    while (at + 9 < bytes.size() && quint8(bytes.at(at)) == 0xFF) {
+        const quint8 marker = quint8(bytes.at(at + 1));
+        const qint32 length = (quint8(bytes.at(at + 2)) << 8) | quint8(bytes.at(at + 3));
+        if ((marker >= 0xC0 && marker <= 0xC3) ||
+            (marker >= 0xC5 && marker <= 0xCB && marker != 0xC8)) {
+            const qint32 height = (quint8(bytes.at(at + 5)) << 8) | quint8(bytes.at(at + 6));
+            const qint32 width = (quint8(bytes.at(at + 7)) << 8) | quint8(bytes.at(at + 8));
+            return {width, height};
+        }
+        if (length < 2)
+            break;
+        at += 2 + length;
+    }
+    return {0, 0};
+}
+
+// Whole seconds of an Ogg Opus stream: the last page's granule position
+// (48 kHz samples) less the header's pre-skip.
+qint32 oggOpusSeconds(const QByteArray& bytes)
+{
+    const qsizetype last = bytes.lastIndexOf("OggS");
+    const qsizetype head = bytes.indexOf("OpusHead");
+    if (last < 0 || head < 0 || last + 14 > bytes.size() || head + 12 > bytes.size())
+        return 0;
+    quint64 granule = 0;
+    for (int i = 7; i >= 0; --i)
+        granule = (granule << 8) | quint8(bytes.at(last + 6 + i));
+    const quint32 preSkip = quint8(bytes.at(head + 10)) | (quint8(bytes.at(head + 11)) << 8);
+    if (granule <= preSkip)
+        return 0;
+    return qint32((granule - preSkip + 47999) / 48000);
+}
+
 }  // namespace
+
+DemoMedia DemoMedia::fromFolder(const QString& folder)
+{
+    DemoMedia media;
+    QFile photo(folder + QStringLiteral("/photo.jpg"));
+    if (photo.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = photo.readAll();
+        const QPair<qint32, qint32> size = jpegSize(bytes);
+        if (size.first > 0 && size.second > 0) {
+            media.photo = bytes;
+            media.photoWidth = size.first;
+            media.photoHeight = size.second;
+        }
+    }
+    QFile voice(folder + QStringLiteral("/voice.ogg"));
+    if (voice.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = voice.readAll();
+        const qint32 seconds = oggOpusSeconds(bytes);
+        if (seconds > 0) {
+            media.voice = bytes;
+            media.voiceSeconds = seconds;
+        }
+    }
+    return media;
+}
+
+QString DemoWorld::documentName()
+{
+    return QStringLiteral("agenda.txt");
+}
+
+QByteArray DemoWorld::documentText()
+{
+    return QByteArrayLiteral(
+        "Team meeting, Thursday 10:00\n"
+        "1. The release notes\n"
+        "2. The test plan\n"
+        "3. The team lunch\n");
+}
 
 struct DemoWorldState {
     QMutex mutex;
@@ -191,7 +330,7 @@ struct DemoWorldState {
     QList<DemoChat> chats;
     QList<QSharedPointer<tl::TLUser>> others;  // users who are not accounts
 
-    void generate(qint32 now);
+    void generate(qint32 now, const DemoMedia& media);
     Response answer(const ClientItem& item);
 
     int viewerOf(const ClientItem& item) const;
@@ -214,7 +353,7 @@ struct DemoWorldState {
                               int viewer) const;
 };
 
-void DemoWorldState::generate(qint32 now)
+void DemoWorldState::generate(qint32 now, const DemoMedia& media)
 {
     created = now - 30 * 86400;
     others = {
@@ -251,6 +390,7 @@ void DemoWorldState::generate(qint32 now)
         direct.viewers = {0, 1};
         fill(direct, 90, 1300, 120, 1,
              [&](DemoMessage& m, quint32 n) { m.fromUser = n % 2 ? second : first; });
+        addMedia(direct, media, organizationId);
         chats.append(direct);
     }
 
@@ -735,7 +875,7 @@ QList<quint32> DemoWorld::methods()
 }
 
 DemoWorld::DemoWorld(SessionServer& sessions, const SignInService& signIn, qint32 organizationId,
-                     const QList<DemoAccount>& accounts, qint32 now)
+                     const QList<DemoAccount>& accounts, qint32 now, const DemoMedia& media)
     : sessions_(sessions), state_(std::make_shared<DemoWorldState>())
 {
     state_->signIn = &signIn;
@@ -745,7 +885,13 @@ DemoWorld::DemoWorld(SessionServer& sessions, const SignInService& signIn, qint3
         viewer.account = account;
         state_->viewers.append(viewer);
     }
-    state_->generate(now);
+    state_->generate(now, media);
+    if (!media.photo.isEmpty()) {
+        sessions_.addFile(kPhotoFile, kMediaAccessHash, media.photo);
+        sessions_.addFile(kDocumentFile, kMediaAccessHash, documentText());
+    }
+    if (!media.voice.isEmpty())
+        sessions_.addFile(kVoiceFile, kMediaAccessHash, media.voice);
     setStateResponders(sessions_, methods(), state_);
 }
 

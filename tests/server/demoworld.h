@@ -41,14 +41,40 @@ struct DemoAccount {
     QString anonymousName;
 };
 
+// The pictures and sound of the one-to-one chat's history, made at build
+// time; a part left empty leaves its message a text message. The document
+// is made at start.
+struct DemoMedia {
+    QByteArray photo;  // JPEG
+    qint32 photoWidth = 0;
+    qint32 photoHeight = 0;
+    QByteArray voice;  // Opus in Ogg
+    qint32 voiceSeconds = 0;
+
+    // "photo.jpg" and "voice.ogg" of that folder, their sizes and length
+    // read from the files; a missing or unreadable file stays empty.
+    static DemoMedia fromFolder(const QString& folder);
+};
+
 class DemoWorld {
 public:
     // The methods the world answers.
     static QList<quint32> methods();
 
     // Generates the world for the accounts, dated up to `now`.
+    // With `media`, three messages near the end of the one-to-one chat are a
+    // photo, a document and a voice message, their files served by getFile.
     DemoWorld(SessionServer& sessions, const SignInService& signIn, qint32 organizationId,
-              const QList<DemoAccount>& accounts, qint32 now);
+              const QList<DemoAccount>& accounts, qint32 now, const DemoMedia& media = {});
+    // The files of the media messages: the photo's, the document's and the
+    // voice message's ids, all under one access hash.
+    static constexpr quint64 kPhotoFile = 700001;
+    static constexpr quint64 kDocumentFile = 700002;
+    static constexpr quint64 kVoiceFile = 700003;
+    static constexpr quint64 kMediaAccessHash = 0x5eed;
+    // The document's name and text.
+    static QString documentName();
+    static QByteArray documentText();
     // Takes its responders back.
     ~DemoWorld();
     DemoWorld(const DemoWorld&) = delete;

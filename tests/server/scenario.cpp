@@ -33,6 +33,7 @@
 #include "tl/schema/testsupport.h"
 #include "tl/schema/updates/userupdates.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSet>
 #include <QTextStream>
@@ -366,8 +367,11 @@ public:
             {kSecond, signIn_.userOf(kSecond, kOrganization), QStringLiteral("Ben"),
              QStringLiteral("Kaya"), signIn_.organizationToken(kSecond, kOrganization),
              QStringLiteral("Green Owl")}};
-        world_ = std::make_unique<DemoWorld>(sessions_, signIn_, kOrganization, accounts,
-                                             qint32(QDateTime::currentSecsSinceEpoch()));
+        // The photo and the voice message the build made next to the program.
+        world_ = std::make_unique<DemoWorld>(
+            sessions_, signIn_, kOrganization, accounts, qint32(QDateTime::currentSecsSinceEpoch()),
+            DemoMedia::fromFolder(QCoreApplication::applicationDirPath() +
+                                  QStringLiteral("/demo-media")));
     }
 
     QStringList instructions() const override

@@ -587,6 +587,9 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
         case Reply::Hold:
             held.append({key, {rpcAnswerBody(item.msgId, result, error), true}});
             return;
+        case Reply::HoldError:
+            held.append({key, {rpcAnswerBody(item.msgId, rule.body, true), true}});
+            return;
     }
     const qint64 due = clock.elapsed() + qMax(0, rule.delayMs);
     answered.insert({key, item.msgId}, {answer.body, due});

@@ -46,6 +46,8 @@ enum class Reply {
     AckOnly,  // acknowledged, never answered
     Error,    // rpcAnswerError with the rule's body
     Hold,     // answered by releaseHeld() (with the rule's result, if any)
+    // Answered by releaseHeld() with the rule's body as an error.
+    HoldError,
 };
 
 struct RequestRule {

@@ -17,6 +17,9 @@
 #include "base/model/rvuser.h"
 #include "base/model/userinfo.h"
 #include "config/defaults.h"
+#include "gui/accountdialogs/chatlinkdialogs.h"
+#include "gui/accountdialogs/conversationadminsdialog.h"
+#include "gui/accountdialogs/conversationeditors.h"
 #include "gui/profiles/infosections.h"
 #include "gui/profiles/panel/profileview.h"
 #include "gui/profiles/peerbuttonssection.h"
@@ -29,6 +32,17 @@
 #include <memory>
 
 namespace crv::gui {
+
+namespace {
+
+// Shows a dialog of the actions menu on the overlay, closed by a click
+// outside it.
+void showMenuDialog(QWidget* dialog)
+{
+    UiFacade::instance()->showDialog(dialog, true, false);
+}
+
+}  // namespace
 namespace {
 
 // Kind 4: the business profile view instead of the dialog.
@@ -160,6 +174,12 @@ void UserProfileContent::fillActionsMenu(ContextMenu* menu)
         connect(menu->addAction(text), &QAction::toggled, this, run);
     };
     const qint64 id = user_->id();
+    base::RVUser* user = user_;
+    if (user->isContact()) {
+        add(tr("Edit contact"), [user] { UiFacade::instance()->showContactInfoDialog(user); });
+    } else if (!user->contactLinkFlag2() && !user->isDeleted() && !user->isSelf()) {
+        add(tr("Add to contacts"), [user] { UiFacade::instance()->showContactInfoDialog(user); });
+    }
     const auto api = [this] {
         base::Context* ctx = context();
         return ctx ? ctx->apiWrapper() : nullptr;
@@ -385,10 +405,47 @@ void ChannelProfileContent::concretePeerUpdated(UpdatesFlags)
     infoSection_->setChannel(channel);
 }
 
+void ChatProfileContent::fillActionsMenu(ContextMenu* menu)
+{
+    if (!chat_)
+        return;
+    base::RVChat* chat = chat_;
+    if (chat->canEditInfo()) {
+        connect(menu->addAction(tr("Edit")), &QAction::toggled, this,
+                [chat] { showMenuDialog(new EditConversationTitleDialog(chat)); });
+    }
+    if (chat->canManageAdmins()) {
+        connect(menu->addAction(tr("Manage Administrators")), &QAction::toggled, this,
+                [chat] { showMenuDialog(new ConversationAdminsDialog(chat)); });
+    }
+    if (!chat->isPublic() && chat->role() == kRoleCreator) {
+        connect(menu->addAction(tr("Invite to Group via Link")), &QAction::toggled, this,
+                [chat] { showMenuDialog(new ChatInviteLinkDialog(chat)); });
+    }
+}
+
+void AnonymousChatProfileContent::fillActionsMenu(ContextMenu* menu)
+{
+    if (!chat_ || !chat_->canEditInfo())
+        return;
+    base::RVPeerData* chat = chat_;
+    connect(menu->addAction(tr("Edit")), &QAction::toggled, this,
+            [chat] { showMenuDialog(new EditConversationTitleDialog(chat)); });
+}
+
 void ChannelProfileContent::fillActionsMenu(ContextMenu* menu)
 {
     if (!channel_)
         return;
+    base::RVChannel* channel = channel_;
+    if (channel->canEditInfo()) {
+        connect(menu->addAction(tr("Edit")), &QAction::toggled, this,
+                [channel] { showMenuDialog(new EditChannelDialog(channel)); });
+    }
+    if (channel->canManageAdmins()) {
+        connect(menu->addAction(tr("Manage Administrators")), &QAction::toggled, this,
+                [channel] { showMenuDialog(new ConversationAdminsDialog(channel)); });
+    }
     const qint32 role = channel_->role();
     if (role == kRoleCreator) {
         connect(menu->addAction(tr("Delete and exit")), &QAction::toggled, this, [this] {
@@ -476,6 +533,18 @@ BookmarksProfileContent::~BookmarksProfileContent() = default;
 void BookmarksProfileContent::setConcretePeer(base::RVPeerData* peer)
 {
     bookmarks_ = peer ? peer->toBookmarks() : nullptr;
+}
+
+QWidget* makeConversationLinkDialog(base::RVPeerData* peer, bool inviteLink)
+{
+    if (!peer)
+        return nullptr;
+    if (inviteLink) {
+        auto* chat = dynamic_cast<base::RVChatPeer*>(peer);
+        return chat ? new ChatInviteLinkDialog(chat) : nullptr;
+    }
+    auto* conversation = dynamic_cast<base::RVConversationPeer*>(peer);
+    return conversation ? new ConversationPublicLinkDialog(conversation) : nullptr;
 }
 
 }  // namespace crv::gui

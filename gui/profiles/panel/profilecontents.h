@@ -58,6 +58,7 @@ public:
 protected:
     void setConcretePeer(base::RVPeerData* peer) override;
     void concretePeerUpdated(UpdatesFlags flags) override;
+    void fillActionsMenu(ContextMenu* menu) override;
 
 private:
     base::RVChat* chat_ = nullptr;
@@ -98,6 +99,7 @@ public:
 protected:
     void setConcretePeer(base::RVPeerData* peer) override;
     void concretePeerUpdated(UpdatesFlags flags) override;
+    void fillActionsMenu(ContextMenu* menu) override;
 
 private:
     base::anonymous::RVAnonymousChat* chat_ = nullptr;
@@ -133,5 +135,10 @@ protected:
 private:
     base::RVBookmarks* bookmarks_ = nullptr;
 };
+
+// The dialog of a conversation's "Link:" row (InfoSection's maker): the
+// invite link dialog of a chat when `inviteLink`, else its public link
+// dialog; null for a peer that is neither.
+QWidget* makeConversationLinkDialog(base::RVPeerData* peer, bool inviteLink);
 
 }  // namespace crv::gui

@@ -153,6 +153,7 @@ void TestVideoRoomBridge::videoRoomAtMediaServer()
     // media server's offer under subscription 1, the answer as its start,
     // and the screen's frames in the subscription's renderer.
     QSignalSpy created(manager(), &CallsManager::subscriptionCreated);
+    QSignalSpy renderers(manager(), &CallsManager::subscriptionRendererChanged);
     signalling()->sendConferenceCallSubscribeVideo(kSelf);
     QVERIFY2(waitFor([&] { return logged(QString("webrtcup %1 video-sub 1").arg(kCallId)); }),
              qPrintable(mediaLog()));
@@ -178,6 +179,28 @@ void TestVideoRoomBridge::videoRoomAtMediaServer()
         const auto renderer = subscription->renderer(crv::voxalin::RemoteVideo);
         return renderer && renderer->hasFrame();
     }));
+    // The manager hands the same renderer on: by its signal with the
+    // subscription id, by id, and in the walk over the subscriptions.
+    const crv::voxalin::VideoRendererPtr remote = subscription->renderer(crv::voxalin::RemoteVideo);
+    QTRY_VERIFY_WITH_TIMEOUT(!renderers.isEmpty(), kWait);
+    QCOMPARE(renderers.last()[0].value<tsubscriptionid>(), tsubscriptionid(1));
+    QCOMPARE(renderers.last()[1].value<crv::voxalin::VideoRendererPtr>(), remote);
+    QCOMPARE(renderers.last()[2].value<crv::voxalin::VideoRendererType>(),
+             crv::voxalin::RemoteVideo);
+    QCOMPARE(manager()->renderer(crv::voxalin::RemoteVideo, 1), remote);
+    QVERIFY(!manager()->renderer(crv::voxalin::RemoteVideo, 2));
+    QVERIFY(!manager()->renderer(crv::voxalin::RemoteVideo));
+    QCOMPARE(manager()->renderer(crv::voxalin::LocalDesktopVideo),
+             manager()->proxy(crv::VideoPublish)->renderer(crv::voxalin::LocalDesktopVideo));
+    QList<QPair<tsubscriptionid, crv::voxalin::VideoRendererType>> walked;
+    manager()->forEachSubscriptionRenderer([&](tsubscriptionid id,
+                                               crv::voxalin::VideoRendererPtr renderer,
+                                               crv::voxalin::VideoRendererType type) {
+        walked.append({id, type});
+        QCOMPARE(renderer, remote);
+    });
+    QCOMPARE(walked, (QList<QPair<tsubscriptionid, crv::voxalin::VideoRendererType>>{
+                         {1, crv::voxalin::RemoteVideo}}));
 
     // A second subscription to the same feed is refused as already there.
     signalling()->sendConferenceCallSubscribeVideo(kSelf);

@@ -4,6 +4,7 @@
 
 #include "app/appupdater.h"
 #include "config/deployment.h"
+#include "config/globalconfig.h"
 #include "gui/accountdialogs/aboutdialog.h"
 #include "gui/accountdialogs/changelogdialog.h"
 #include "gui/core/durationtext.h"
@@ -101,9 +102,17 @@ private slots:
         crv::config::deployment().autoUpdateUrl = web_.baseUrl() + QStringLiteral("/feed");
         crv::config::deployment().changelogUrl = web_.baseUrl();
         crv::config::deployment().termsUrl = QStringLiteral("https://www.example.test/terms");
+        // The updater made with the window installs here.
+        QVERIFY(installRoot_.isValid());
+        QVERIFY(QDir(installRoot_.path()).mkpath(QStringLiteral("lang")));
+        QFile present(installRoot_.path() + QStringLiteral("/lang/im.en.qm"));
+        QVERIFY(present.open(QIODevice::WriteOnly) && present.write("catalogue") == 9);
+        present.close();
+        crv::config::setBundlePath(installRoot_.path());
         QString reason;
         QVERIFY2(rig_.start(&reason), qPrintable(reason));
         QCOMPARE(AppUpdater::instance()->state(), crv::autoupdate::Idle);
+        QCOMPARE(AppUpdater::instance()->installRoot(), installRoot_.path());
     }
     void cleanupTestCase()
     {
@@ -287,6 +296,7 @@ private slots:
 
     // Last: the updater ends ready to install. The window opens the dialog
     // when the download starts.
+    // Last: the install stops the program for its restart.
     void downloadThenReady()
     {
         QByteArray content(200000, 'u');
@@ -341,6 +351,20 @@ private slots:
         QCOMPARE(readyText, QStringLiteral("Update to 1.32.2 (0)"));
         QVERIFY(readyActive);
         QVERIFY(readyBarHidden);
+
+        // The click installs: the file lands under the install root and the
+        // program stops for its restart into the new version.
+        QVERIFY(shown);
+        while (rig_.current<AboutDialog>() != shown.data())
+            QVERIFY(rig_.dismissBox());
+        testsupport::LogRecorder log;
+        QTest::mouseClick(shown->updateButton(), Qt::LeftButton);
+        QCOMPARE(AppUpdater::instance()->state(), crv::autoupdate::Restarting);
+        QCOMPARE(log.count(QStringLiteral("restarting app...")), 1);
+        QCOMPARE(crv::config::exitReason(), quint8(crv::ExitReasonUpdateRestart));
+        QFile installed(installRoot_.path() + QStringLiteral("/lang/about-test.bin"));
+        QVERIFY(installed.open(QIODevice::ReadOnly));
+        QCOMPARE(installed.readAll(), content);
     }
 
 private:
@@ -351,6 +375,7 @@ private:
     }
 
     QTemporaryDir tlsDir_;
+    QTemporaryDir installRoot_;
     testsupport::TlsMaterial tls_;
     testsupport::HttpServer web_;
     DialogRig rig_;

@@ -10,9 +10,11 @@
 #include "config/runtimeconfig.h"
 #include "gui/accountdialogs/backendenvdialog.h"
 #include "gui/accountdialogs/languagedialog.h"
+#include "gui/signin/startupscreen.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/windows/mainwindow.h"
 #include "tests/gui/callmeetingdialogs/dialogrig.h"
 #include "tests/support/logrecorder.h"
 
@@ -36,9 +38,15 @@ private slots:
         crv::config::appSettings().setLanguage(QLocale::English);
         QString reason;
         QVERIFY2(rig_.start(&reason), qPrintable(reason));
+        // The start screen a sign-out leads to (its pages are not needed).
+        crv::gui::MainWindow::setScreenMaker(crv::gui::MainWindow::ScreenStartup,
+                                             [](crv::gui::MainWindow* window, crv::base::Context*) {
+                                                 return new crv::gui::StartupScreen(window);
+                                             });
     }
     void cleanupTestCase()
     {
+        crv::gui::MainWindow::setScreenMaker(crv::gui::MainWindow::ScreenStartup, {});
         rig_.stop();
         crv::config::appSettings().setLanguage(QLocale::English);
     }
@@ -173,6 +181,9 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("logout")), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, kWait);
         QCOMPARE(rig_.window()->currentScreenId(), 0);
+        // The restart connects afresh and, signed out, shows the start screen.
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(),
+                                  int(crv::gui::MainWindow::ScreenStartup), kWait);
 
         // The file read back holds neither.
         crv::config::setSavedEndpoint(crv::config::DcEndpoint(QStringLiteral("127.0.0.8"), 1, 0));

@@ -205,6 +205,13 @@ void TestLongMessageDialog::failedDownload()
                               kWait);
     dialog->showContextMenu(QPoint(5, 5));
     QVERIFY(!openMenu());
+
+    // A later download that succeeds shows the text.
+    // The size the record announced.
+    const QByteArray bytes("ten bytes!");
+    rig_.server().addFile(quint64(media->id()), doctest::kAccessHash, bytes);
+    media->download(QString());
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->label()->text(), QString::fromUtf8(bytes), kWait);
 }
 
 void TestLongMessageDialog::saveAsSuggestsADocumentName()
@@ -225,6 +232,18 @@ void TestLongMessageDialog::saveAsSuggestsADocumentName()
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }(),
         bytes, kWait);
+    QVERIFY(facade_.calls.filter(QStringLiteral("showInfo")).isEmpty());
+
+    // The cached file itself as the target already exists.
+    const QString cachedName = QStringLiteral("long-%1.txt").arg(quint64(media->id()));
+    QVERIFY(QFile::exists(dir_.filePath(cachedName)));
+    doctest::onSaveDialog(this, dir_.path(), cachedName, &seen);
+    dialog->saveAs();
+    QTRY_COMPARE_WITH_TIMEOUT(facade_.calls.filter(QStringLiteral("showInfo")),
+                              QStringList{QStringLiteral("showInfo File already exists. ")}, kWait);
+    QFile cached(dir_.filePath(cachedName));
+    QVERIFY(cached.open(QIODevice::ReadOnly));
+    QCOMPARE(cached.readAll(), bytes);
 }
 
 BRIVOLA_GUI_TEST_MAIN(TestLongMessageDialog)

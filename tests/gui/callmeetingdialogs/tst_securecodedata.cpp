@@ -2,6 +2,7 @@
 
 #include "gui/callmeetingdialogs/securecodedata.h"
 
+#include "tests/base/account/signinrig.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/auth/phone.h"
 
@@ -29,6 +30,17 @@ QSharedPointer<tl::auth::TLAuthCodeDeliveryType> deliveryType(quint32 id)
     }
     return {};
 }
+
+// A delivery type of a constructor the record does not know.
+class OtherDeliveryType : public tl::auth::TLAuthCodeDeliveryType {
+public:
+    quint32 typeId() const override { return 0x5eed0001u; }
+    int byteSize() const override { return 4; }
+    void write(tl::core::TLstream&) const override {}
+    void fromStream(tl::core::TLstream&) override {}
+    QString toString() const override { return QStringLiteral("other"); }
+    QString valueString() const override { return QString(); }
+};
 
 tl::auth::TL_sentCode sentCode(const TypeList& types)
 {
@@ -88,11 +100,14 @@ private slots:
     {
         testsupport::LogRecorder log;
         tl::auth::TL_sentCode sent = sentCode({tl::auth::TL_authCodeDeliveryTypeSMS::kTypeId});
+        sent.availableDeliveryTypes.append(QSharedPointer<OtherDeliveryType>::create());
         sent.availableDeliveryTypes.append(nullptr);
         const SecureCodeData data(sent);
         QVERIFY(data.hasDeliveryType(SecureCodeData::Sms));
         QVERIFY(!data.hasDeliveryType(SecureCodeData::PhoneCall));
-        QCOMPARE(log.count(QStringLiteral("unknown auth code delivery type")), 1);
+        QVERIFY(!data.hasDeliveryType(SecureCodeData::ServiceMessage));
+        // At WARN, without a category.
+        QCOMPARE(log.count(QStringLiteral(" - WARN unknown auth code delivery type")), 2);
     }
 
     void setCodeKeepsTheRest()
@@ -119,12 +134,19 @@ private slots:
         QTEST(SecureCodeData::deliveryTypeName(SecureCodeData::DeliveryType(type)), "name");
     }
 
-    // The type travels as a queued signal argument.
+    // The application object registers the type under both names signals
+    // use for it.
     void metaTypeRegistered()
     {
-        QVERIFY(QMetaType::fromName("crv::SecureCodeData::DeliveryType").isValid());
+        const QMetaType full = QMetaType::fromName("crv::SecureCodeData::DeliveryType");
+        QVERIFY(full.isValid());
+        QCOMPARE(QMetaType::fromName("SecureCodeData::DeliveryType"), full);
+        QCOMPARE(full, QMetaType::fromType<SecureCodeData::DeliveryType>());
     }
 };
 
-QTEST_MAIN(TestSecureCodeData)
+int main(int argc, char** argv)
+{
+    return signintest::runTests<TestSecureCodeData>(argc, argv);
+}
 #include "tst_securecodedata.moc"

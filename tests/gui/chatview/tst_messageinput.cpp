@@ -9,6 +9,8 @@
 #include "base/model/tltext.h"
 #include "base/model/webpagemedia.h"
 #include "calls/callsmodule.h"
+#include "filetasks/filereader.h"
+#include "gui/accountdialogs/photouploaddialog.h"
 #include "gui/chatview/attachmentsmenu.h"
 #include "gui/chatview/messageinput.h"
 #include "gui/lists/modelusers.h"
@@ -530,7 +532,6 @@ void TestMessageInput::refusedSend()
 void TestMessageInput::pastedImageIsOneUpload()
 {
     openFriend();
-    LogRecorder log;
     QImage image(40, 30, QImage::Format_ARGB32);
     image.fill(Qt::red);
     auto* data = new QMimeData;
@@ -538,8 +539,11 @@ void TestMessageInput::pastedImageIsOneUpload()
     QApplication::clipboard()->setMimeData(data);
     input_->textField()->setFocus();
     QTest::keyClick(input_->textField(), Qt::Key_V, Qt::ControlModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("showPhotoUploadDialog")), 1, kWait);
+    crv::gui::PhotoUploadDialog* dialog = rig_.waitFor<crv::gui::PhotoUploadDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->purpose(), 0);
     QVERIFY(input_->textField()->isEmpty());
+    QVERIFY(rig_.clearOverlay());
 
     // Undecodable image data is ignored.
     QMimeData broken;
@@ -548,7 +552,10 @@ void TestMessageInput::pastedImageIsOneUpload()
     QMimeData marker;
     marker.setImageData(image);
     input_->onMediaPasted(&marker);
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("showPhotoUploadDialog")), 2, kWait);
+    dialog = rig_.waitFor<crv::gui::PhotoUploadDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->reader()->image().size(), image.size());
+    QVERIFY(rig_.clearOverlay());
 }
 
 // Three local files and a web address pasted together: one files task with

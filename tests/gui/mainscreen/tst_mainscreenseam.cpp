@@ -13,6 +13,7 @@
 #include "base/model/rvuser.h"
 #include "base/model/scheduledevent.h"
 #include "base/model/scheduledmeeting.h"
+#include "gui/accountdialogs/organizationsdialog.h"
 #include "gui/chatview/historyview.h"
 #include "gui/lists/modelusers.h"
 #include "gui/mainscreen/abstractview.h"
@@ -405,14 +406,13 @@ private slots:
         QVERIFY(meetings->counterText().isEmpty());
     }
 
-    // A click on the organisation asks the facade for the organisations
-    // dialog.
+    // A click on the organisation opens the organisations dialog.
     void organizationClick()
     {
-        LogRecorder log;
         crv::gui::OrganizationButton* button = screen()->mainMenu()->organizationButton();
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QCOMPARE(log.count(QStringLiteral("showOrganizationsDialog")), 1);
+        QVERIFY(rig_.waitFor<crv::gui::OrganizationsDialog>());
+        QVERIFY(rig_.clearOverlay());
     }
 
     // A pending peer-click callback shows the caption over the view column

@@ -9,6 +9,7 @@
 #include "base/model/businessprofile.h"
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
+#include "gui/accountdialogs/anonymouschatdialogs.h"
 #include "gui/accountdialogs/createchatdialog.h"
 #include "gui/lists/modelbusinesssearch.h"
 #include "gui/lists/modeldialogs.h"
@@ -356,7 +357,8 @@ private slots:
             QCOMPARE(chats->list()->verticalScrollBar()->value(), 0);
     }
 
-    // "New Group" stands on page 0 only and opens the group creation dialog.
+    // "New Group" and "New Anonymous Group" stand on page 0 only and open
+    // their creation dialogs.
     void pageActions()
     {
         PageChats* chats = page();
@@ -379,8 +381,18 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("showCreateChatDialog")), 0);
         createDialogs().first()->close();
         QTRY_VERIFY_WITH_TIMEOUT(createDialogs().isEmpty(), kWait);
+        const auto anonymousDialogs = [] {
+            QList<crv::gui::CreateAnonymousChatDialog*> found;
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* dialog = qobject_cast<crv::gui::CreateAnonymousChatDialog*>(widget))
+                    found.append(dialog);
+            return found;
+        };
         chats->pageActions().at(1).action();
-        QCOMPARE(log.count(QStringLiteral("showCreateAnonymousChatDialog")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(anonymousDialogs().size(), 1, kWait);
+        QCOMPARE(log.count(QStringLiteral("showCreateAnonymousChatDialog")), 0);
+        anonymousDialogs().first()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(anonymousDialogs().isEmpty(), kWait);
 
         screen()->setCurrentPage(1);
         auto* anonymous = qobject_cast<PageChats*>(screen()->existingPage(1));

@@ -9,8 +9,10 @@
 #include "base/model/rvchat.h"
 #include "base/model/rvuser.h"
 #include "gui/historylinks/historyitemlinks.h"
+#include "gui/profiles/infosections.h"
 #include "gui/profiles/panel/mediaoverview.h"
 #include "gui/profiles/panel/profilecontent.h"
+#include "gui/profiles/panel/profilecontents.h"
 #include "gui/profiles/panel/profileview.h"
 #include "tests/gui/chatview/chatrecord.h"
 #include "tests/gui/chatview/chatviewrig.h"
@@ -48,13 +50,15 @@ public:
         MainScreen::setViewMaker(MediaOverviewView::kViewId,
                                  [](MainScreen* screen) { return new MediaOverviewView(screen); });
         // As the program's start-up: history items hand out the interface's
-        // click targets.
+        // click targets, and the link rows open the link dialogs.
         crv::base::installHistoryItemServices();
+        crv::gui::InfoSection::setLinkDialogMaker(&crv::gui::makeConversationLinkDialog);
         return startAll(reason);
     }
     void stopPanel()
     {
         stopAll();
+        crv::gui::InfoSection::setLinkDialogMaker({});
         MainScreen::setViewMaker(ProfileView::kViewId, {});
         MainScreen::setViewMaker(MediaOverviewView::kViewId, {});
     }

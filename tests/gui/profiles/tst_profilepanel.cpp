@@ -7,6 +7,7 @@
 #include "tests/gui/support/guitest.h"
 
 #include "app/core/clock.h"
+#include "base/model/organization.h"
 #include "base/model/peerclickcallback.h"
 #include "base/model/photomedia.h"
 #include "base/model/userinfo.h"
@@ -16,6 +17,7 @@
 #include "gui/profiles/peerbuttonssection.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/contextmenu.h"
+#include "gui/widgets/dialogholder.h"
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/label.h"
@@ -355,17 +357,25 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("entries");
         const QString share = QStringLiteral("Share your contact info");
-        QTest::newRow("contact") << 0 << QStringList{share, "Block user", "Remove from contacts"};
+        const QString add = QStringLiteral("Add to contacts");
+        QTest::newRow("contact") << 0
+                                 << QStringList{"Edit contact", share, "Block user",
+                                                "Remove from contacts"};
         QTest::newRow("non-contact, flag 2") << 1 << QStringList{share, "Block user"};
         QTest::newRow("own user") << 2 << QStringList{};  // only the history entries
-        QTest::newRow("started bot") << 3 << QStringList{share, "Stop bot"};
-        QTest::newRow("stopped bot") << 4 << QStringList{"Start bot"};
-        QTest::newRow("blocked user") << 5 << QStringList{"Unblock user"};
+        QTest::newRow("started bot") << 3 << QStringList{add, share, "Stop bot"};
+        QTest::newRow("stopped bot") << 4 << QStringList{add, "Start bot"};
+        QTest::newRow("blocked user") << 5 << QStringList{add, "Unblock user"};
         QTest::newRow("private group creator")
-            << 6 << QStringList{"Clear history", "Delete conversation"};
+            << 6
+            << QStringList{"Edit", "Manage Administrators", "Invite to Group via Link",
+                           "Clear history", "Delete conversation"};
         QTest::newRow("public group creator")
-            << 7 << QStringList{"Clear history", "Delete conversation"};
-        QTest::newRow("channel creator") << 8 << QStringList{"Delete and exit", "Clear history"};
+            << 7
+            << QStringList{"Edit", "Manage Administrators", "Clear history", "Delete conversation"};
+        QTest::newRow("channel creator")
+            << 8
+            << QStringList{"Edit", "Manage Administrators", "Delete and exit", "Clear history"};
         QTest::newRow("channel admin") << 9 << QStringList{"Leave channel", "Clear history"};
         QTest::newRow("channel member") << 10 << QStringList{"Leave channel", "Clear history"};
         QTest::newRow("bookmarks") << 11 << QStringList{"Clear history", "Delete conversation"};
@@ -407,6 +417,125 @@ private slots:
             return;
         }
         QCOMPARE(menuTexts(content), expected);
+    }
+
+    // The menu's dialog entries open their dialogs on the overlay.
+    void menuDialogs_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("chat edit") << 0 << "Edit"
+                                   << "crv::gui::EditConversationTitleDialog";
+        QTest::newRow("chat admins") << 0 << "Manage Administrators"
+                                     << "crv::gui::ConversationAdminsDialog";
+        QTest::newRow("chat invite link") << 0 << "Invite to Group via Link"
+                                          << "crv::gui::ChatInviteLinkDialog";
+        QTest::newRow("channel edit") << 1 << "Edit"
+                                      << "crv::gui::EditChannelDialog";
+        QTest::newRow("channel admins") << 1 << "Manage Administrators"
+                                        << "crv::gui::ConversationAdminsDialog";
+        QTest::newRow("anonymous edit") << 2 << "Edit"
+                                        << "crv::gui::EditConversationTitleDialog";
+    }
+    void menuDialogs()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, entry);
+        QFETCH(QString, dialog);
+        crv::base::RVPeerData* peer = kind == 0 ? rig_.chat(6, false)
+                                      : kind == 1
+                                          ? static_cast<crv::base::RVPeerData*>(rig_.channel(6))
+                                          : rig_.anonymousChat(6);
+        QVERIFY(rig_.showInfo(peer));
+        ProfileContent* content = rig_.profileContent();
+        content->showActionsMenu();
+        QVERIFY(pick(content, entry));
+        QVERIFY(rig_.settleBox());
+        QCOMPARE(QString::fromLatin1(rig_.currentHolder()->dialog()->metaObject()->className()),
+                 dialog);
+        QVERIFY(rig_.clearOverlay());
+    }
+
+    // A conversation's "Link:" row opens its link dialog for the creator and
+    // admins only: the public link dialog, or a private anonymous group's
+    // invite link dialog.
+    void linkRows_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("dialog");  // empty: the row takes no click
+        QTest::newRow("public chat, creator") << 0 << 6 << "crv::gui::ConversationPublicLinkDialog";
+        QTest::newRow("public chat, member") << 0 << 1 << "";
+        QTest::newRow("channel, admin") << 1 << 2 << "crv::gui::ConversationPublicLinkDialog";
+        QTest::newRow("channel, member") << 1 << 1 << "";
+        QTest::newRow("private anonymous group, creator")
+            << 2 << 6 << "crv::gui::ChatInviteLinkDialog";
+    }
+    void linkRows()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, role);
+        QFETCH(QString, dialog);
+        crv::base::RVPeerData* peer = nullptr;
+        if (kind == 0) {
+            crv::base::RVChat* chat = rig_.chat(role, true);
+            chat->setAlias(QStringLiteral("team"));
+            peer = chat;
+        } else if (kind == 1) {
+            peer = rig_.channel(role);
+        } else {
+            crv::base::anonymous::RVAnonymousChat* chat = rig_.anonymousChat(role);
+            chat->setInviteHash(QStringLiteral("hash1"));
+            peer = chat;
+        }
+        QVERIFY(rig_.showInfo(peer));
+        InfoSection* section = nullptr;
+        if (auto* c = dynamic_cast<ChatProfileContent*>(rig_.profileContent()))
+            section = c->infoSection();
+        else if (auto* c = dynamic_cast<ChannelProfileContent*>(rig_.profileContent()))
+            section = c->infoSection();
+        else if (auto* c = dynamic_cast<AnonymousChatProfileContent*>(rig_.profileContent()))
+            section = c->infoSection();
+        QVERIFY(section);
+        QVERIFY2(clickOpens(section->rows().at(0).value, dialog), qPrintable(dialog));
+    }
+
+    // The own profile's rows open its editors: the user name always, the
+    // e-mail where the community lets profiles be edited; another user's
+    // rows take no click.
+    void userRows_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("dialog");  // empty: the row takes no click
+        QTest::newRow("own user name") << true << false << 1 << "crv::gui::EditUsernameDialog";
+        QTest::newRow("own e-mail, editable")
+            << true << true << 3 << "crv::gui::EditUserInfoDialog";
+        QTest::newRow("own e-mail, fixed") << true << false << 3 << "";
+        QTest::newRow("other's user name") << false << true << 1 << "";
+        QTest::newRow("other's e-mail") << false << true << 3 << "";
+    }
+    void userRows()
+    {
+        QFETCH(bool, own);
+        QFETCH(bool, editable);
+        QFETCH(int, row);
+        QFETCH(QString, dialog);
+        crv::base::RVUser* user = own ? rig_.model()->selfUser()->toUser() : rig_.person();
+        user->setAlias(QStringLiteral("someone"));
+        user->setEmail(QStringLiteral("someone@example.test"));
+        crv::base::RVOrganization* organization = rig_.context()->organization();
+        QVERIFY(organization);
+        const bool wasEditable = organization->editableProfiles();
+        organization->setEditableProfiles(editable);
+        QVERIFY(rig_.showInfo(user));
+        auto* content = dynamic_cast<UserProfileContent*>(rig_.profileContent());
+        QVERIFY(content);
+        const bool opens = clickOpens(content->userInfoSection()->rows().at(row).value, dialog);
+        organization->setEditableProfiles(wasEditable);
+        QVERIFY2(opens, qPrintable(dialog));
     }
 
     // An empty menu is deleted unseen.
@@ -756,6 +885,23 @@ private slots:
     }
 
 private:
+    // A row value takes the click when `dialog` names the dialog it opens
+    // (shown on the overlay, then closed), and none opens for an empty name.
+    bool clickOpens(TextButton* value, const QString& dialog)
+    {
+        if (!value->isVisible() || value->isActive() == dialog.isEmpty())
+            return false;
+        QTest::mouseClick(value, Qt::LeftButton, {}, QPoint(2, value->height() / 2));
+        if (dialog.isEmpty()) {
+            QCoreApplication::processEvents();
+            return !rig_.currentHolder();
+        }
+        if (!rig_.settleBox() ||
+            QString::fromLatin1(rig_.currentHolder()->dialog()->metaObject()->className()) !=
+                dialog)
+            return false;
+        return rig_.clearOverlay();
+    }
     paneltest::Rig rig_;
 };
 

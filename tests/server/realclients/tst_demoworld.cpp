@@ -17,6 +17,7 @@
 #include "tl/schema/messages/richtext.h"
 #include "tl/schema/root/documents.h"
 #include "tl/schema/root/errors.h"
+#include "tl/schema/root/files.h"
 #include "tl/schema/root/inputmedia.h"
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/messages.h"
@@ -24,6 +25,7 @@
 #include "tl/schema/root/photos.h"
 #include "tl/schema/root/senders.h"
 #include "tl/schema/root/userid.h"
+#include "tl/schema/storage/storage.h"
 #include "tl/schema/transport/void.h"
 #include "tl/schema/updates/difference.h"
 #include "tl/schema/updates/userupdates.h"
@@ -112,10 +114,18 @@ private slots:
     void historyPagesToTheFirst();
     void sentMessageReachesTheOther();
     void sentDocumentKeepsItsFile();
+    void historyHoldsTheBuiltMedia();
     void unknownTokenRefused();
 
 private:
     QByteArray token(qint32 account) const { return rig_->token(account); }
+    QList<testserver::DemoAccount> accounts() const
+    {
+        return {{kAccountA, kUserA, QStringLiteral("Anna"), QStringLiteral("Berg"),
+                 token(kAccountA), QStringLiteral("Blue Fox")},
+                {kAccountB, kUserB, QStringLiteral("Ben"), QStringLiteral("Kaya"), token(kAccountB),
+                 QStringLiteral("Green Owl")}};
+    }
     AccountClient& client(qint32 account) { return account == kAccountA ? rig_->a : rig_->b; }
     QSharedPointer<tl::messages::TLMessages> history(qint32 account, qint32 peerUser, qint32 offset,
                                                      qint32 limit)
@@ -138,14 +148,8 @@ void TestDemoWorld::init()
 {
     rig_ = std::make_unique<AccountsRig>();
     QVERIFY(rig_->start());
-    world_ = std::make_unique<testserver::DemoWorld>(
-        *rig_->sessions, *rig_->signIn, kOrganization,
-        QList<testserver::DemoAccount>{
-            {kAccountA, kUserA, QStringLiteral("Anna"), QStringLiteral("Berg"), token(kAccountA),
-             QStringLiteral("Blue Fox")},
-            {kAccountB, kUserB, QStringLiteral("Ben"), QStringLiteral("Kaya"), token(kAccountB),
-             QStringLiteral("Green Owl")}},
-        1800000000);
+    world_ = std::make_unique<testserver::DemoWorld>(*rig_->sessions, *rig_->signIn, kOrganization,
+                                                     accounts(), 1800000000);
     pushesA_ = QSharedPointer<UpdateRecorder>::create();
     pushesB_ = QSharedPointer<UpdateRecorder>::create();
     rig_->a.session->setGlobalCallback(pushesA_);
@@ -352,6 +356,71 @@ void TestDemoWorld::sentDocumentKeepsItsFile()
     const auto newest = messagesOf(*page);
     QCOMPARE(newest.size(), 1);
     QVERIFY(newest[0]->media && newest[0]->media->asMessageMediaDocument());
+}
+
+// With the media the build makes: a photo, a document and a voice message
+// near the end of the one-to-one chat, each file served whole by getFile.
+void TestDemoWorld::historyHoldsTheBuiltMedia()
+{
+    const testserver::DemoMedia media =
+        testserver::DemoMedia::fromFolder(QStringLiteral(BRIVOLA_DEMO_MEDIA));
+    QVERIFY2(!media.photo.isEmpty() && !media.voice.isEmpty(), "the build made no demo media");
+    QCOMPARE(media.photoWidth, 640);
+    QCOMPARE(media.photoHeight, 400);
+    QCOMPARE(media.voiceSeconds, 4);
+    world_.reset();
+    world_ = std::make_unique<testserver::DemoWorld>(*rig_->sessions, *rig_->signIn, kOrganization,
+                                                     accounts(), 1800000000, media);
+
+    const auto page = history(kAccountB, kUserA, 89, 3);
+    QVERIFY(page);
+    const QList<const tl::TL_message*> messages = messagesOf(*page);
+    QCOMPARE(messages.size(), 3);
+    QHash<qint32, const tl::TL_message*> byId;
+    for (const tl::TL_message* m : messages) {
+        byId.insert(m->id.value, m);
+        QVERIFY(m->media);
+        QCOMPARE(textOf(m->message->text), QString());
+    }
+    QVERIFY(byId.contains(86) && byId.contains(87) && byId.contains(88));
+    const auto* photo = byId[86]->media->asMessageMediaPhoto();
+    QVERIFY(photo && photo->photo && photo->photo->asPhoto());
+    QCOMPARE(photo->photo->asPhoto()->sizes.size(), 1);
+    const auto* size = photo->photo->asPhoto()->sizes.at(0)->asPhotoSize();
+    QVERIFY(size);
+    QCOMPARE(size->width.value, 640);
+    QCOMPARE(size->height.value, 400);
+    const auto* location = size->location->asFileLocation();
+    QVERIFY(location);
+    const auto* document = byId[87]->media->asMessageMediaDocument();
+    QVERIFY(document && document->document->asDocument());
+    QCOMPARE(textOf(document->document->asDocument()
+                        ->attributes.at(0)
+                        ->asDocumentAttributeFilename()
+                        ->fileName),
+             testserver::DemoWorld::documentName());
+    const auto* voice = byId[88]->media->asMessageMediaAudio();
+    QVERIFY(voice && voice->audio->asAudio());
+    QCOMPARE(voice->audio->asAudio()->duration.value, 4);
+    QCOMPARE(textOf(voice->audio->asAudio()->mimeType), QStringLiteral("audio/ogg"));
+
+    // Each file whole, under the id and hash its record names.
+    const QList<QPair<quint64, QByteArray>> files = {
+        {location->fileId.value, media.photo},
+        {document->document->asDocument()->id.value, testserver::DemoWorld::documentText()},
+        {voice->audio->asAudio()->id.value, media.voice}};
+    for (const auto& [id, bytes] : files) {
+        auto answer = client(kAccountB).call<tl::storage::TLFile>(
+            QSharedPointer<tl::storage::TLPGetFile>::create(
+                TLint(kOrganization),
+                QSharedPointer<tl::TL_inputFileLocation>::create(
+                    TLlong(id), TLlong(testserver::DemoWorld::kMediaAccessHash)),
+                TLint(0), TLint(512 * 1024)));
+        QVERIFY(answer->answer && answer->answer->asFile());
+        QCOMPARE(QByteArray::fromStdString(
+                     answer->answer->asFile()->bytes.cdata(TLstring::kTypeId)->value),
+                 bytes);
+    }
 }
 
 void TestDemoWorld::unknownTokenRefused()

@@ -1,0 +1,192 @@
+#include "gui/callscreens/callwindow.h"
+
+#include "app/core/uifacade.h"
+#include "base/appmanager/rvappmanager.h"
+#include "calls/callentity.h"
+#include "gui/callscreens/callguimode.h"
+#include "gui/callscreens/callwidget.h"
+#include "gui/callscreens/currentcall.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+namespace crv::gui {
+
+namespace {
+
+constexpr int kMaxSize = 16777215;
+
+int px(int n)
+{
+    return scaled(n, gui::style.scale);
+}
+
+}  // namespace
+
+CallWindow::CallWindow(int mode)
+    : RVFloatingWindow(NoMinMaxButtons, mode == FullScreen
+                                            ? Qt::WindowFlags(Qt::Window)
+                                            : Qt::WindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint)),
+      mode_(mode),
+      body_(new CallWidget(this, mode, QSize(px(64), px(64))))
+{
+    setBackgroundColor(Color(Qt::transparent));
+    body_->setOpacity(0.9);
+    setShadowOpacity(1.0);
+    connect(body_, &CallWidget::chatToggled, this, &CallWindow::onChatClicked,
+            Qt::QueuedConnection);
+    connect(body_, &CallWidget::participantsToggled, this, &CallWindow::onParticipantsClicked,
+            Qt::QueuedConnection);
+    connect(body_, &CallWidget::webViewToggled, this, &CallWindow::onWebViewClicked,
+            Qt::QueuedConnection);
+    connect(body_, &CallWidget::localVideoSizeChanged, this, [this] {
+        CallEntity* call = currentcall::call();
+        if (!call || !call->isAccepted())
+            updateSizeLimits();
+    });
+    updateHeaderFlags();
+    updateSizeLimits();
+    setWindowTitle(QCoreApplication::applicationName());
+    updateSizeLimits();
+    hide();
+}
+
+CallWindow::~CallWindow() = default;
+
+void CallWindow::activate()
+{
+    body_->setChatChecked(false);
+    body_->activate();
+    updateSizeLimits();
+    showWindow(mode_ == FullScreen);
+}
+
+void CallWindow::deactivate()
+{
+    body_->deactivate();
+    hide();
+}
+
+void CallWindow::updateHeaderFlags()
+{
+    CallEntity* call = currentcall::call();
+    const bool accepted = call && call->isAccepted();
+    setFlags((flags() & ~0x3) + (accepted ? 2 : 1));
+}
+
+void CallWindow::updateSizeLimits()
+{
+    CallEntity* call = currentcall::call();
+    const int m16 = gui::style.px16;
+    const int m = body_->controlPanelMinimumWidth();
+    if (call && call->isAccepted()) {
+        if (mode_ == ScreenSharing) {
+            const int h = body_->controlPanelHeight();
+            setMinimumSize(m + px(120), h);
+            setMaximumSize(kMaxSize, h);
+        } else {
+            setMinimumSize(m, body_->controlPanelMinimumHeight() + m16 + px(260));
+            setMaximumSize(kMaxSize, kMaxSize);
+        }
+        setNormalSize(minimumSize());
+        return;
+    }
+    double ratio = 4.0 / 3.0;
+    const QSize frame = body_->localVideoFrameSize();
+    if (body_->localHasVideo() && frame.width() > 0 && frame.height() > 0)
+        ratio = double(frame.width()) / frame.height();
+    const int v = int(2.0 * m / ratio);
+    const QSize fixed((m + m16) * 2, body_->controlPanelHeight() + 4 * m16 + v);
+    setMinimumSize(fixed);
+    setMaximumSize(fixed);
+    body_->setLocalVideoBoundingSize(QSize(2 * m, v), true);
+}
+
+void CallWindow::callStateChanged(CallStates)
+{
+    updateHeaderFlags();
+    updateSizeLimits();
+}
+
+void CallWindow::fullScreenChanged()
+{
+    body_->setOpacity(isFullScreen() ? 0.95 : 0.9);
+}
+
+bool CallWindow::isDragArea(const QPoint& point)
+{
+    return body_->isDragArea(point);
+}
+
+void CallWindow::layoutContent(const QRect& rect)
+{
+    body_->setGeometry(rect);
+}
+
+void CallWindow::paintContent(QPainter&, const QRect&) {}
+
+bool CallWindow::leaveFullScreen()
+{
+    UiFacade* ui = UiFacade::instance();
+    if (mode_ != FullScreen || !ui)
+        return false;
+    ui->setCallGuiMode(InMainWindow);
+    return true;
+}
+
+void CallWindow::onChatClicked()
+{
+    leaveFullScreen();
+}
+
+void CallWindow::onParticipantsClicked()
+{
+    leaveFullScreen();
+}
+
+void CallWindow::onWebViewClicked()
+{
+    leaveFullScreen();
+}
+
+void CallWindow::showEvent(QShowEvent* event)
+{
+    RVFloatingWindow::showEvent(event);
+    body_->show();
+    update();
+}
+
+void CallWindow::hideEvent(QHideEvent* event)
+{
+    RVFloatingWindow::hideEvent(event);
+    body_->hide();
+    update();
+}
+
+void CallWindow::focusInEvent(QFocusEvent* event)
+{
+    RVFloatingWindow::focusInEvent(event);
+    UiFacade* ui = UiFacade::instance();
+    if (ui && isFullScreen() && ui->isWhiteboardVisible())
+        ui->showWhiteboard(false);
+}
+
+void CallWindow::closeEvent(QCloseEvent* event)
+{
+    body_->hide();
+    update();
+    CallEntity* call = currentcall::call();
+    if (call && call->isValid() && base::RVAppManager::instance())
+        base::RVAppManager::instance()->activateContext(call->accountId(), call->peerId(), false);
+    if (UiFacade* ui = UiFacade::instance()) {
+        if (ui->isMainWindowMinimized())
+            ui->activateMainWindow();
+        else if (call && (call->isAccepted() || call->isConference()))
+            ui->setCallGuiMode(InMainWindow);
+    }
+    event->accept();
+}
+
+}  // namespace crv::gui

@@ -1,0 +1,318 @@
+// The gallery of several photos for one conversation on the real overlay:
+// photos prepared one at a time on the file-task worker (a broken file among
+// them), removal, grouped and separate sending to the loopback server, and
+// closing while photos are still being prepared.
+
+#include "tests/gui/callmeetingdialogs/dialogrig.h"
+
+#include "base/model/tltext.h"
+#include "filetasks/filereader.h"
+#include "filetasks/filetasksmanager.h"
+#include "gui/callmeetingdialogs/photogalleryuploaddialog.h"
+#include "gui/widgets/checkbox.h"
+#include "gui/widgets/lineinput.h"
+#include "gui/widgets/photogallery.h"
+#include "gui/widgets/progressbar.h"
+#include "gui/widgets/scrollarea.h"
+#include "tests/gui/support/guitest.h"
+#include "tests/server/uploadstore.h"
+#include "tests/support/logrecorder.h"
+#include "tl/schema/messages/inputcontent.h"
+#include "tl/schema/messages/requests.h"
+#include "tl/schema/root/inputmedia.h"
+#include "tl/schema/testsupport.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using crv::FileReader;
+using crv::gui::PhotoGalleryUploadDialog;
+using dialogtest::DialogRig;
+using dialogtest::kWait;
+
+namespace {
+
+constexpr qint32 kFriend = 651;
+constexpr quint32 kSendMessage = tl::messages::TLPSendMessage::kTypeId;
+
+// Holds the file-task worker until released, so that the tasks queued
+// after it wait; with no gate it only marks its own return.
+class GateTask : public crv::FileTask {
+public:
+    GateTask(QSemaphore* gate, bool* back) : crv::FileTask(nullptr), gate_(gate), back_(back) {}
+    void process() override
+    {
+        if (gate_)
+            gate_->acquire();
+    }
+    void onProcessed() override
+    {
+        if (back_)
+            *back_ = true;
+    }
+
+private:
+    QSemaphore* gate_;
+    bool* back_;
+};
+
+QList<QSharedPointer<tl::messages::TLPSendMessage>> sentMessages(const DialogRig& rig)
+{
+    QList<QSharedPointer<tl::messages::TLPSendMessage>> out;
+    const auto items = rig.requests(kSendMessage);
+    for (const testserver::ClientItem& item : items.value_or(QList<testserver::ClientItem>())) {
+        tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
+        out.append(tl::testsupport::readRequest(in).dynamicCast<tl::messages::TLPSendMessage>());
+    }
+    return out;
+}
+
+QSharedPointer<tl::TLInputMedia> mediaOf(const QSharedPointer<tl::messages::TLPSendMessage>& sent)
+{
+    auto* content = sent && sent->content ? sent->content->asInputMessageContentMedia() : nullptr;
+    return content ? content->media : nullptr;
+}
+
+quint64 fileIdOf(const QSharedPointer<tl::TLInputFile>& file)
+{
+    auto* input = file ? file->asInputFile() : nullptr;
+    return input ? input->id.value : 0;
+}
+
+}  // namespace
+
+class TestPhotoGalleryUpload : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QString reason;
+        QVERIFY2(rig_.start(&reason), qPrintable(reason));
+        using namespace tl::core;
+        QVERIFY(rig_.model()->addUser(
+            msgrig::userRecord(kFriend, dialogtest::kOrganization, QStringLiteral("Gale")), true));
+    }
+    void cleanupTestCase() { rig_.stop(); }
+    void init() { rig_.service.sessions->clearRecords(); }
+    void cleanup() { QVERIFY(rig_.clearOverlay()); }
+
+    void loadsRemovesAndSends_data();
+    void loadsRemovesAndSends();
+    void onlyBrokenFilesSendNothing();
+    void closedWhileLoading();
+
+private:
+    QString photo(const QString& name, const QSize& size, const QColor& color) const
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(color);
+        const QString path = dir_.filePath(name);
+        return image.save(path) ? path : QString();
+    }
+    QString broken(const QString& name) const
+    {
+        QFile file(dir_.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write("\xff\xd8 this is no picture at all");
+        return file.fileName();
+    }
+    PhotoGalleryUploadDialog* open(const QStringList& paths)
+    {
+        rig_.facade()->showDialog(
+            new PhotoGalleryUploadDialog(paths, PeerId{PeerId::User, kFriend}), false, false);
+        return rig_.waitFor<PhotoGalleryUploadDialog>();
+    }
+    bool sendActive() const { return rig_.currentHolder()->acceptButton()->isActive(); }
+
+    DialogRig rig_;
+    QTemporaryDir dir_;
+};
+
+void TestPhotoGalleryUpload::loadsRemovesAndSends_data()
+{
+    QTest::addColumn<bool>("grouped");
+    QTest::newRow("grouped") << true;
+    QTest::newRow("one message per photo") << false;
+}
+
+void TestPhotoGalleryUpload::loadsRemovesAndSends()
+{
+    QFETCH(bool, grouped);
+    const QString tag = grouped ? QStringLiteral("g") : QStringLiteral("s");
+    const QStringList paths{
+        photo(tag + QStringLiteral("1.jpg"), QSize(320, 240), QColor(200, 60, 60)),
+        photo(tag + QStringLiteral("2.png"), QSize(200, 300), QColor(60, 200, 60)),
+        broken(tag + QStringLiteral("3.jpg")),
+        photo(tag + QStringLiteral("4.jpg"), QSize(400, 200), QColor(60, 60, 200)),
+        photo(tag + QStringLiteral("5.png"), QSize(240, 240), QColor(200, 200, 60))};
+    for (const QString& path : paths)
+        QVERIFY(!path.isEmpty());
+
+    {
+        // Before loading, the title counts every path.
+        PhotoGalleryUploadDialog unshown(paths, PeerId{PeerId::User, kFriend});
+        unshown.prepare();
+        QCOMPARE(unshown.title(), QStringLiteral("5 images selected"));
+        QVERIFY(unshown.isLoading());
+    }
+    testsupport::LogRecorder log;
+    // Every title the dialog shows, in order.
+    QStringList titles;
+    QTimer watch;
+    QPointer<PhotoGalleryUploadDialog> watched;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (PhotoGalleryUploadDialog* shown = rig_.current<PhotoGalleryUploadDialog>()) {
+            watched = shown;
+            if (titles.isEmpty() || titles.last() != shown->title())
+                titles.append(shown->title());
+        }
+    });
+    watch.start(0);
+    rig_.facade()->showDialog(new PhotoGalleryUploadDialog(paths, PeerId{PeerId::User, kFriend}),
+                              false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(watched && !watched->isLoading(), kWait);
+    watch.stop();
+    PhotoGalleryUploadDialog* dialog = rig_.waitFor<PhotoGalleryUploadDialog>();
+    QVERIFY(dialog);
+    // The first photo may arrive before the holder is on top.
+    if (!titles.isEmpty() && titles.first() == QLatin1String("5 images selected"))
+        titles.removeFirst();
+    QCOMPARE(titles,
+             (QStringList{"1/5 images loaded...", "2/5 images loaded...", "2/4 images loaded...",
+                          "3/4 images loaded...", "4 images selected"}));
+    QCOMPARE(log.count(QStringLiteral("PhotoUploadTask::process() failed")), 1);
+    QCOMPARE(dialog->total(), 4);
+    QCOMPARE(dialog->files().size(), 4);
+    QVERIFY(!dialog->progressBar()->isVisible());
+    QCOMPARE(dialog->gallery()->closeMode(), 1);
+    QCOMPARE(dialog->gallery()->count(), 4);
+    QVERIFY(dialog->captionInput()->isVisible());
+    QVERIFY(dialog->groupBox()->isVisible() && dialog->groupBox()->isChecked());
+    QVERIFY(!dialog->compressBox()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(sendActive(), kWait);
+    if (grouped)
+        QVERIFY(DialogRig::save(rig_.currentHolder(), QStringLiteral("photogallery")));
+
+    // Removing a photo.
+    const qint64 removed = dialog->files().keys().at(1);
+    emit dialog->gallery()->itemClosed(tuint64(removed));
+    QCOMPARE(dialog->title(), QStringLiteral("3 images selected"));
+    QCOMPARE(dialog->files().size(), 3);
+    QVERIFY(!dialog->files().contains(removed));
+    QCOMPARE(dialog->gallery()->count(), 3);
+
+    QTest::keyClicks(dialog->captionInput(), QStringLiteral("Trip"));
+    if (!grouped) {
+        // The caption's distance from the bottom edge.
+        const auto captionRise = [dialog] {
+            return dialog->height() - dialog->captionInput()->y();
+        };
+        const int rise = captionRise();
+        QTest::mouseClick(dialog->groupBox(), Qt::LeftButton);
+        QVERIFY(!dialog->groupBox()->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->compressBox()->isVisible(), kWait);
+        QCOMPARE(dialog->compressBox()->text(), QStringLiteral("Compress photos"));
+        QVERIFY(dialog->compressBox()->y() > dialog->groupBox()->y());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            captionRise(), rise + dialog->compressBox()->height() + crv::gui::style.px16, kWait);
+        QCOMPARE(dialog->groupBox()->y() + dialog->groupBox()->height() + crv::gui::style.px16,
+                 dialog->compressBox()->y());
+        QVERIFY(DialogRig::save(rig_.currentHolder(), QStringLiteral("photogallery_separate")));
+    }
+    QList<quint64> expected;
+    QList<QSharedPointer<FileReader>> files = dialog->files().values();
+    for (const QSharedPointer<FileReader>& file : files)
+        expected.append(file->fileId().value);
+
+    QPointer<PhotoGalleryUploadDialog> guard(dialog);
+    QVERIFY(rig_.clickBox(true));
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
+    for (const QSharedPointer<FileReader>& file : files)
+        QCOMPARE(file->caption(), QStringLiteral("Trip"));
+    if (grouped) {
+        QVERIFY(!rig_.waitForRequest(kSendMessage).isEmpty());
+        const auto sent = sentMessages(rig_);
+        QCOMPARE(sent.size(), 1);
+        auto media = mediaOf(sent.first());
+        auto* gallery = media ? media->asInputMediaUploadedPhotoGallery() : nullptr;
+        QVERIFY(gallery);
+        QList<quint64> ids;
+        for (const auto& file : gallery->files)
+            ids.append(fileIdOf(file));
+        QCOMPARE(ids, expected);
+    } else {
+        QVERIFY(!rig_.waitForRequest(kSendMessage, 3).isEmpty());
+        const auto sent = sentMessages(rig_);
+        QCOMPARE(sent.size(), 3);
+        QList<quint64> ids;
+        for (const auto& message : sent) {
+            auto media = mediaOf(message);
+            auto* photo = media ? media->asInputMediaUploadedPhotoExt() : nullptr;
+            QVERIFY(photo);
+            QCOMPARE(crv::base::fromTLstring(photo->caption), QStringLiteral("Trip"));
+            ids.append(fileIdOf(photo->file));
+        }
+        QCOMPARE(ids, expected);
+    }
+    for (quint64 id : expected)
+        QVERIFY(!rig_.service.sessions->uploadedFile(id).isEmpty());
+}
+
+// Every file fails: the dialog still ends loading, and Send only closes.
+void TestPhotoGalleryUpload::onlyBrokenFilesSendNothing()
+{
+    PhotoGalleryUploadDialog* dialog =
+        open({broken(QStringLiteral("b1.jpg")), broken(QStringLiteral("b2.png"))});
+    QVERIFY(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->title(), QStringLiteral("0 images selected"), kWait);
+    QVERIFY(!dialog->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(sendActive(), kWait);
+    QPointer<PhotoGalleryUploadDialog> guard(dialog);
+    QVERIFY(rig_.clickBox(true));
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
+    QVERIFY(!QTest::qWaitFor([this] { return rig_.count(kSendMessage) > 0; }, 500));
+    QVERIFY(rig_.service.sessions->arrivals(testserver::UploadStore::kInitUpload).isEmpty());
+}
+
+void TestPhotoGalleryUpload::closedWhileLoading()
+{
+    QSemaphore gate;
+    crv::FileTasksManager::instance()->addTask(crv::FileTaskPtr(new GateTask(&gate, nullptr)));
+    PhotoGalleryUploadDialog* dialog =
+        open({photo(QStringLiteral("c1.jpg"), QSize(100, 80), Qt::red),
+              photo(QStringLiteral("c2.jpg"), QSize(100, 80), Qt::green)});
+    QVERIFY(dialog);
+    QVERIFY(dialog->isLoading());
+    QVERIFY(!sendActive());
+    QVERIFY(dialog->progressBar()->isVisible());
+    QVERIFY(!dialog->captionInput()->isVisible());
+    QVERIFY(!dialog->groupBox()->isVisible());
+    QVERIFY(DialogRig::save(rig_.currentHolder(), QStringLiteral("photogallery_loading")));
+    QPointer<PhotoGalleryUploadDialog> guard(dialog);
+    QVERIFY(rig_.clickBox(false));
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
+    // Tasks come back in order: once the marker is back, so is the photo,
+    // which reaches no dialog; nothing goes out.
+    bool markerBack = false;
+    crv::FileTasksManager::instance()->addTask(
+        crv::FileTaskPtr(new GateTask(nullptr, &markerBack)));
+    gate.release();
+    QTRY_VERIFY_WITH_TIMEOUT(markerBack, kWait);
+    QVERIFY(!QTest::qWaitFor([this] { return rig_.count(kSendMessage) > 0; }, 500));
+    QVERIFY(rig_.service.sessions->arrivals(testserver::UploadStore::kInitUpload).isEmpty());
+    QVERIFY(!rig_.current<PhotoGalleryUploadDialog>());
+}
+
+int main(int argc, char** argv)
+{
+    return windowstest::runWithWindowManager<TestPhotoGalleryUpload>(argc, argv);
+}
+
+#include "moc_dialogrig.cpp"
+#include "tst_photogalleryupload.moc"

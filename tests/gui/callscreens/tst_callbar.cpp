@@ -1,0 +1,383 @@
+// The call bar and the call screen body over real call states: which buttons
+// show in which situation, the More menu of a narrow bar, the requests its
+// clicks send to the loopback server, hanging up and the status lines.
+
+#include "tests/gui/callscreens/callviewrig.h"
+
+#include "gui/callscreens/calldropdialog.h"
+#include "gui/callscreens/callvideosurface.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/flatbutton.h"
+#include "gui/widgets/toolbox.h"
+
+#include <QSignalSpy>
+
+using callviewtest::BodyHost;
+using callviewtest::CallViewRig;
+using callviewtest::Situation;
+using crv::base::ConferenceCallType;
+using crv::gui::CallControlPanel;
+using crv::gui::CallDropDialog;
+using dialogtest::kWait;
+using B = crv::gui::CallControlPanel;
+namespace conf = tl::calls::conference;
+
+Q_DECLARE_METATYPE(Situation)
+
+namespace {
+
+constexpr int kWide = 1400;
+
+// The camera's buttons show only where the machine has a camera.
+QList<int> withVideo(QList<int> buttons)
+{
+    if (!crv::calls::hasVideoCaptureDevices())
+        buttons.removeAll(B::VideoButton);
+    return buttons;
+}
+
+}  // namespace
+
+class TestCallBar : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        QVERIFY2(rig_.start(&reason), qPrintable(reason));
+        rig_.manager();
+    }
+    void cleanupTestCase() { rig_.stop(); }
+    void cleanup() { QVERIFY(rig_.leave()); }
+
+    void rules_data();
+    void rules();
+    void narrowBarFillsMoreMenu();
+    void clicksReachServer();
+    void hangUp_data();
+    void hangUp();
+    void dropDialogWording_data();
+    void dropDialogWording();
+    void statusLines();
+    void clicksWithoutCallDoNothing();
+
+private:
+    CallViewRig rig_;
+};
+
+void TestCallBar::rules_data()
+{
+    QTest::addColumn<Situation>("situation");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("buttons");
+    using crv::gui::InDialog;
+    using crv::gui::InMainWindow;
+    using crv::gui::ScreenSharing;
+    const int moderated = ConferenceCallType::Moderated;
+    const int broadcast = ConferenceCallType::Broadcast;
+
+    QTest::newRow("one-to-one, main window")
+        << Situation{} << int(InMainWindow)
+        << withVideo({B::BackButton, B::SettingsButton, B::FullScreenButton, B::WhiteboardButton,
+                      B::ScreencastButton, B::MicButton, B::VideoButton, B::AddUsersButton,
+                      B::ChatButton, B::EndCallButton});
+    QTest::newRow("one-to-one ringing, call dialog")
+        << Situation{-1, false, false, crv::Participant, false, true, crv::CONNECTING}
+        << int(InDialog)
+        << withVideo({B::MicButton, B::VideoButton, B::AcceptButton, B::EndCallButton});
+    QTest::newRow("moderated, may not speak")
+        << Situation{moderated, false, false} << int(InMainWindow)
+        << QList<int>{B::BackButton, B::SettingsButton,     B::FullScreenButton, B::RaiseHandButton,
+                      B::ChatButton, B::ParticipantsButton, B::EndCallButton};
+    QTest::newRow("moderated, allowed to speak")
+        << Situation{moderated, false, true} << int(InMainWindow)
+        << withVideo({B::BackButton, B::SettingsButton, B::FullScreenButton, B::WhiteboardButton,
+                      B::ScreencastButton, B::StopSpeakButton, B::MicButton, B::VideoButton,
+                      B::ChatButton, B::ParticipantsButton, B::EndCallButton});
+    QTest::newRow("moderator") << Situation{moderated, true} << int(InMainWindow)
+                               << withVideo({B::BackButton, B::SettingsButton, B::FullScreenButton,
+                                             B::WhiteboardButton, B::MuteAllButton,
+                                             B::ScreencastButton, B::MicButton, B::VideoButton,
+                                             B::ChatButton, B::ParticipantsButton,
+                                             B::EndCallButton});
+    QTest::newRow("broadcast viewer")
+        << Situation{broadcast, false, false, crv::Viewer} << int(InMainWindow)
+        << QList<int>{B::BackButton, B::SettingsButton,     B::FullScreenButton,
+                      B::ChatButton, B::ParticipantsButton, B::EndCallButton};
+    QTest::newRow("sharing strip") << Situation{} << int(ScreenSharing)
+                                   << withVideo({B::BackButton, B::ScreencastButton, B::MicButton,
+                                                 B::VideoButton, B::EndCallButton});
+}
+
+void TestCallBar::rules()
+{
+    QFETCH(Situation, situation);
+    QFETCH(int, mode);
+    QFETCH(QList<int>, buttons);
+
+    rig_.enter(situation);
+    BodyHost view(mode, QSize(kWide, 700));
+    view.body->activate();
+    QVERIFY(view.body->isActive());
+    view.panel()->updateLayout(kWide);
+    QCOMPARE(view.shown(), buttons);
+
+    if (situation.conference == ConferenceCallType::Moderated && !situation.own &&
+        !situation.allowedToSpeak) {
+        // Speaking granted: stop speak replaces raise hand, the microphone returns.
+        rig_.call()->setFlags(crv::AllowedToSpeak, true);
+        view.panel()->updateLayout(kWide);
+        QVERIFY(view.panel()->isButtonShown(B::StopSpeakButton));
+        QVERIFY(!view.panel()->isButtonShown(B::RaiseHandButton));
+        QVERIFY(view.panel()->isButtonShown(B::MicButton));
+    }
+    if (QTest::currentDataTag() == QLatin1String("one-to-one ringing, call dialog")) {
+        // The incoming layout: small buttons with tooltips, rounded outer corners.
+        QVERIFY(view.panel()->isIncomingLayout());
+        QCOMPARE(view.panel()->button(B::AcceptButton)->width(),
+                 crv::gui::scaled(58, crv::gui::style.scale));
+        QVERIFY(view.panel()->button(B::AcceptButton)->tooltip());
+        QVERIFY(view.icon(buttons.first())->flags() & crv::gui::IconButton::RoundLeft);
+        QVERIFY(view.icon(B::EndCallButton)->flags() & crv::gui::IconButton::RoundRight);
+    } else {
+        QCOMPARE(view.panel()->button(B::EndCallButton)->width(),
+                 crv::gui::scaled(76, crv::gui::style.scale));
+        QVERIFY(!view.panel()->button(B::EndCallButton)->tooltip());
+    }
+    view.body->deactivate();
+}
+
+void TestCallBar::narrowBarFillsMoreMenu()
+{
+    rig_.enter(Situation{});
+    BodyHost view(crv::gui::InMainWindow, QSize(kWide, 700));
+    view.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.host.get()));
+    view.body->activate();
+    CallControlPanel* panel = view.panel();
+    QVERIFY(!panel->isButtonShown(B::MoreButton));
+    const int full = panel->buttonsWidth();
+
+    // Narrowing moves the leftmost buttons into the menu, Back first.
+    int width = kWide;
+    auto narrowUntil = [&](int index) {
+        while (!panel->isButtonInMenu(index) && width > 100) {
+            width -= 10;
+            view.host->resize(width, 700);
+            view.body->setGeometry(0, 0, width, 700);
+        }
+    };
+    narrowUntil(B::BackButton);
+    QVERIFY(panel->isButtonInMenu(B::BackButton));
+    QVERIFY(!panel->isButtonInMenu(B::SettingsButton));
+    QVERIFY(panel->isButtonShown(B::MoreButton));
+    narrowUntil(B::SettingsButton);
+    QVERIFY(panel->isButtonInMenu(B::SettingsButton));
+    QVERIFY(panel->buttonsWidth() < full);
+    // Narrow enough that the chat button leaves the bar as well.
+    narrowUntil(B::ChatButton);
+    QVERIFY(panel->isButtonInMenu(B::ChatButton));
+
+    QSignalSpy chat(view.body, &crv::gui::CallWidget::chatToggled);
+    panel->showMoreMenu();
+    crv::gui::MenuToolBox* menu = panel->moreMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWait);
+    crv::gui::MenuToolBoxItem* chatItem = nullptr;
+    for (crv::gui::MenuToolBoxItem* item : menu->items()) {
+        if (item->id() == B::ChatButton)
+            chatItem = item;
+    }
+    QVERIFY(chatItem);
+    QCOMPARE(chatItem->text(), QStringLiteral("Chat"));
+    QCOMPARE(menu->items().first()->id(), int(B::BackButton));
+    dialogtest::DialogRig::save(view.host.get(), QStringLiteral("callbar_more_menu"));
+    QTRY_VERIFY_WITH_TIMEOUT(chatItem->isVisible(), kWait);
+    QTest::mouseClick(chatItem, Qt::LeftButton, {}, chatItem->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(chat.size(), 1, kWait);
+    QCOMPARE(chat.first().first().toBool(), true);
+    view.body->deactivate();
+}
+
+void TestCallBar::clicksReachServer()
+{
+    // A participant of a moderated conference asks to speak.
+    rig_.enter(Situation{ConferenceCallType::Moderated, false, false});
+    {
+        BodyHost view(crv::gui::InMainWindow, QSize(kWide, 700));
+        view.body->activate();
+        view.panel()->updateLayout(kWide);
+        const int asks = rig_.count(conf::TLPRequestToSpeak::kTypeId);
+        QTest::mouseClick(view.icon(B::RaiseHandButton), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.count(conf::TLPRequestToSpeak::kTypeId), asks + 1, kWait);
+
+        // Allowed now: stop speaking and the microphone go to the server too.
+        rig_.call()->setFlags(crv::AllowedToSpeak, true);
+        view.panel()->updateLayout(kWide);
+        const int stops = rig_.count(conf::TLPSetAllowedToSpeak::kTypeId);
+        QTest::mouseClick(view.icon(B::StopSpeakButton), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.count(conf::TLPSetAllowedToSpeak::kTypeId), stops + 1,
+                                  kWait);
+        const int mutes = rig_.count(conf::TLPMuteAudio::kTypeId);
+        QTest::mouseClick(view.icon(B::MicButton), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.count(conf::TLPMuteAudio::kTypeId), mutes + 1, kWait);
+        QVERIFY(rig_.call()->testFlags(crv::MicrophoneMuted));
+        QTRY_VERIFY_WITH_TIMEOUT(view.icon(B::MicButton)->isChecked(), kWait);
+        QCOMPARE(view.panel()->button(B::MicButton)->shownText(), QStringLiteral("Unmute mic"));
+        view.body->deactivate();
+    }
+    QVERIFY(rig_.leave());
+
+    // The moderator mutes everybody.
+    rig_.enter(Situation{ConferenceCallType::Moderated, true});
+    BodyHost view(crv::gui::InMainWindow, QSize(kWide, 700));
+    view.body->activate();
+    view.panel()->updateLayout(kWide);
+    const int muteAll = rig_.count(conf::TLPSetParticipantsMuted::kTypeId);
+    QTest::mouseClick(view.icon(B::MuteAllButton), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.count(conf::TLPSetParticipantsMuted::kTypeId), muteAll + 1,
+                              kWait);
+    view.body->deactivate();
+}
+
+void TestCallBar::hangUp_data()
+{
+    QTest::addColumn<Situation>("situation");
+    QTest::addColumn<int>("choice");  // -1 no dialog, else the button clicked
+    QTest::addColumn<qint32>("state");
+
+    const int moderated = ConferenceCallType::Moderated;
+    QTest::newRow("one-to-one leaves at once") << Situation{} << -1 << qint32(crv::DISCONNECTING);
+    QTest::newRow("participant leaves at once")
+        << Situation{moderated, false, true} << -1 << qint32(crv::DISCONNECTING);
+    QTest::newRow("owner ends for all")
+        << Situation{moderated, true} << 0 << qint32(crv::DISCONNECTING);
+    QTest::newRow("owner leaves") << Situation{moderated, true} << 1
+                                  << qint32(crv::SWITCHING_TO_REGULAR);
+    QTest::newRow("owner cancels") << Situation{moderated, true} << 2 << qint32(crv::ACTIVE);
+}
+
+void TestCallBar::hangUp()
+{
+    QFETCH(Situation, situation);
+    QFETCH(int, choice);
+    QFETCH(qint32, state);
+
+    rig_.enter(situation);
+    BodyHost view(crv::gui::InMainWindow, QSize(kWide, 700));
+    view.body->activate();
+    view.panel()->updateLayout(kWide);
+    const int drops = rig_.count(conf::TLPDropCall::kTypeId);
+    QTest::mouseClick(view.icon(B::EndCallButton), Qt::LeftButton);
+    if (choice >= 0) {
+        QVERIFY(rig_.settleBox());
+        auto* dialog = rig_.current<CallDropDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->name(), QStringLiteral("dlg_calldrop"));
+        QCOMPARE(rig_.call()->state(), qint32(crv::ACTIVE));
+        QVERIFY(dialogtest::DialogRig::save(rig_.window(), QStringLiteral("callbar_drop_dialog")));
+        crv::gui::FlatButton* button = choice == 0   ? dialog->endForAllButton()
+                                       : choice == 1 ? dialog->leaveButton()
+                                                     : dialog->cancelButton();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<CallDropDialog>(), kWait);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), state, kWait);
+    if (state == crv::DISCONNECTING && situation.conference >= 0)
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.count(conf::TLPDropCall::kTypeId), drops + 1, kWait);
+    if (choice == 1)
+        QTRY_VERIFY_WITH_TIMEOUT(rig_.count(conf::TLPSetConferenceCallType::kTypeId) > 0, kWait);
+    view.body->deactivate();
+}
+
+void TestCallBar::dropDialogWording_data()
+{
+    QTest::addColumn<bool>("meeting");
+    QTest::addColumn<QString>("endText");
+    QTest::addColumn<QString>("leaveText");
+    QTest::newRow("meeting") << true << "End Meeting For All"
+                             << "Leave Meeting";
+    QTest::newRow("call") << false << "End Call For All"
+                          << "Leave Call";
+}
+
+void TestCallBar::dropDialogWording()
+{
+    QFETCH(bool, meeting);
+    QFETCH(QString, endText);
+    QFETCH(QString, leaveText);
+    CallDropDialog dialog(meeting);
+    QCOMPARE(dialog.endForAllButton()->text(), endText);
+    QCOMPARE(dialog.leaveButton()->text(), leaveText);
+    QCOMPARE(dialog.cancelButton()->text(), QStringLiteral("Cancel"));
+    dialog.resize(dialog.contentWidth(), dialog.contentHeightForWidth(dialog.contentWidth()));
+    dialog.layoutContent();
+    QCOMPARE(dialog.leaveButton()->y(),
+             dialog.endForAllButton()->geometry().bottom() + crv::gui::style.px8);
+    QCOMPARE(dialog.cancelButton()->y(),
+             dialog.leaveButton()->geometry().bottom() + crv::gui::style.px8);
+}
+
+void TestCallBar::statusLines()
+{
+    rig_.enter(Situation{});
+    rig_.call()->setFlags(crv::RemoteVideoDisabled | crv::RemoteDesktopDisabled, true);
+    BodyHost view(crv::gui::InMainWindow, QSize(900, 700));
+    view.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.host.get()));
+    view.body->activate();
+    CallControlPanel* panel = view.panel();
+    QCOMPARE(panel->statusText(), QStringLiteral("Online"));
+    QCOMPARE(panel->statusColor(), QColor(Qt::white));
+
+    rig_.call()->setState(crv::RECONNECTING);
+    QCOMPARE(panel->statusText(), QStringLiteral("Weak connection..."));
+    QCOMPARE(panel->statusColor(), QColor(243, 79, 73));
+    QCOMPARE(view.body->statusText(),
+             QStringLiteral("Your connection is weak,\nplease wait while we try to fix this"));
+    QCOMPARE(view.body->statusColor(), QColor(243, 79, 73));
+    QVERIFY(dialogtest::DialogRig::save(view.host.get(), QStringLiteral("callbody_reconnecting")));
+    // The avatar's white glow lies above the name, centred in the video area.
+    const QRect area = view.body->videoSurface()->geometry();
+    QVERIFY(area.height() > 0);
+
+    rig_.call()->setState(crv::ACTIVE);
+    QCOMPARE(panel->statusText(), QStringLiteral("Online"));
+    QCOMPARE(panel->statusColor(), QColor(Qt::white));
+    QVERIFY(view.body->statusText().isEmpty());
+
+    // The duration replaces the status once the peer's call state updates.
+    rig_.call()->activate();
+    panel->onPeerUpdated(panel->peer(), crv::base::RVPeerData::CallState);
+    QVERIFY(panel->peer());
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\d+:\\d\\d$")).match(panel->statusText()).hasMatch(),
+        qPrintable(panel->statusText()));
+    view.body->deactivate();
+}
+
+void TestCallBar::clicksWithoutCallDoNothing()
+{
+    BodyHost view(crv::gui::InMainWindow, QSize(kWide, 700));
+    QVERIFY(!view.body->isActive());
+    const bool muted = rig_.call()->testFlags(crv::MicrophoneMuted);
+    view.panel()->onMuteAudioButtonClicked();
+    view.panel()->onMuteVideoButtonClicked();
+    view.panel()->onRequestToSpeakToggled(true);
+    view.panel()->onUnmuteAllParticipantsClicked();
+    view.body->onDropCall();
+    QCOMPARE(rig_.call()->testFlags(crv::MicrophoneMuted), muted);
+    QCOMPARE(rig_.call()->state(), qint32(crv::INACTIVE));
+    QVERIFY(!rig_.current<CallDropDialog>());
+    // No context for the call's organisation: the body stays inactive.
+    view.body->activate();
+    QVERIFY(!view.body->isActive());
+}
+
+int main(int argc, char** argv)
+{
+    return windowstest::runTests<TestCallBar>(argc, argv);
+}
+
+#include "tst_callbar.moc"

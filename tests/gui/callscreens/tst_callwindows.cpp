@@ -1,0 +1,246 @@
+// The call window in each of its modes and the screen sharing dialog over
+// the real screens and windows of a private X server with a window manager,
+// on the real main window with organisation 7 signed in.
+
+#include "tests/gui/callscreens/callviewrig.h"
+
+#include "gui/callscreens/callwindow.h"
+#include "gui/callscreens/screensharingdialog.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/listview.h"
+#include "tests/support/x11testwindow.h"
+
+#include <QSignalSpy>
+
+using callviewtest::CallViewRig;
+using callviewtest::Situation;
+using crv::gui::CallWindow;
+using crv::gui::ScreenCaptureSourcesModel;
+using crv::gui::ScreenSharingDialog;
+using crv::gui::ScreenSharingDialogContent;
+using dialogtest::kWait;
+
+Q_DECLARE_METATYPE(Situation)
+
+namespace {
+
+const std::string kFirstTitle = "Quarterly figures";
+const std::string kSecondTitle = "Release notes";
+
+int px(int n)
+{
+    return crv::gui::scaled(n, crv::gui::style.scale);
+}
+
+// A source list as the library hands it out: screens first, then windows.
+crv::voxalin::DesktopCaptureSourceList listOf(const QList<QPair<int, QSize>>& entries)
+{
+    auto list = std::make_shared<std::vector<crv::voxalin::DesktopCaptureSource>>();
+    int index[2] = {0, 0};
+    for (const auto& [type, size] : entries) {
+        crv::voxalin::DesktopCaptureSource source;
+        source.id = {type, 100 + qint64(list->size()), index[type]++};
+        source.title = type == 0 ? "screen" : "window " + std::to_string(list->size());
+        source.thumbnailWidth = size.width();
+        source.thumbnailHeight = size.height();
+        source.thumbnailStride = size.width() * 4;
+        source.thumbnail = new uint32_t[size_t(size.width()) * size_t(size.height())]();
+        list->push_back(std::move(source));
+    }
+    return list;
+}
+
+}  // namespace
+
+class TestCallWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        QVERIFY2(rig_.start(&reason), qPrintable(reason));
+        rig_.manager();
+    }
+    void cleanupTestCase()
+    {
+        rig_.stop();
+        crv::calls::cleanupCallLibrary();
+    }
+    void cleanup() { QVERIFY(rig_.leave()); }
+
+    void ringingWindowHasFixedSize();
+    void acceptedWindowResizes_data();
+    void acceptedWindowResizes();
+    void sourceModelsSplitTheList();
+    void cellWidthAndAllowance();
+    void sharingRealWindows();
+
+private:
+    CallViewRig rig_;
+};
+
+void TestCallWindows::ringingWindowHasFixedSize()
+{
+    rig_.enter(Situation{-1, false, false, crv::Participant, false, true, crv::CONNECTING});
+    CallWindow window(crv::gui::Floating);
+    window.activate();
+    QVERIFY(window.body()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), kWait);
+    const int m = window.body()->controlPanelMinimumWidth();
+    const QSize fixed((m + crv::gui::style.px16) * 2, window.body()->controlPanelHeight() +
+                                                          4 * crv::gui::style.px16 +
+                                                          int(2.0 * m / (4.0 / 3.0)));
+    QCOMPARE(window.minimumSize(), fixed);
+    QCOMPARE(window.maximumSize(), fixed);
+    // Not accepted: the header has no close button.
+    QCOMPARE(window.flags() & 0x3, 1);
+    QVERIFY(dialogtest::DialogRig::save(&window, QStringLiteral("callwindow_ringing")));
+    window.deactivate();
+    QVERIFY(!window.isVisible());
+}
+
+void TestCallWindows::acceptedWindowResizes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("floating") << int(crv::gui::Floating);
+    QTest::newRow("sharing strip") << int(crv::gui::ScreenSharing);
+    QTest::newRow("full screen") << int(crv::gui::FullScreen);
+}
+
+void TestCallWindows::acceptedWindowResizes()
+{
+    QFETCH(int, mode);
+    rig_.enter(Situation{});
+    CallWindow window(mode);
+    window.activate();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), kWait);
+    QCOMPARE(window.flags() & 0x3, 2);
+    const int m = window.body()->controlPanelMinimumWidth();
+    if (mode == crv::gui::ScreenSharing) {
+        const int h = window.body()->controlPanelHeight();
+        QCOMPARE(window.minimumSize(), QSize(m + px(120), h));
+        QCOMPARE(window.maximumSize(), QSize(16777215, h));
+    } else {
+        // Full screen widens the bar after the limits were taken.
+        if (mode != crv::gui::FullScreen)
+            QCOMPARE(window.minimumWidth(), m);
+        QCOMPARE(window.minimumHeight(),
+                 window.body()->controlPanelMinimumHeight() + crv::gui::style.px16 + px(260));
+        QCOMPARE(window.maximumSize(), QSize(16777215, 16777215));
+    }
+    QCOMPARE(window.normalSize(), window.minimumSize());
+    QCOMPARE(window.isFullScreen(), mode == crv::gui::FullScreen);
+    QVERIFY(dialogtest::DialogRig::save(&window, QStringLiteral("callwindow_mode%1").arg(mode)));
+    window.deactivate();
+}
+
+void TestCallWindows::sourceModelsSplitTheList()
+{
+    ScreenCaptureSourcesModel screens(nullptr);
+    ScreenCaptureSourcesModel windows(nullptr);
+    const auto mixed = listOf(
+        {{0, {1920, 1080}}, {0, {1280, 1024}}, {1, {640, 480}}, {1, {300, 200}}, {1, {200, 300}}});
+    screens.setSources(mixed, 0);
+    windows.setSources(mixed, 1);
+    QCOMPARE(screens.rowCount(), 2);
+    QCOMPARE(windows.rowCount(), 3);
+    QCOMPARE(screens.index(0).data(ScreenCaptureSourcesModel::NameRole).toString(),
+             QStringLiteral("Screen 1"));
+    QCOMPARE(screens.index(1).data(ScreenCaptureSourcesModel::NameRole).toString(),
+             QStringLiteral("Screen 2"));
+    QCOMPARE(windows.index(0).data(ScreenCaptureSourcesModel::NameRole).toString(),
+             QStringLiteral("window 2"));
+    QCOMPARE(windows.index(2)
+                 .data(ScreenCaptureSourcesModel::IdRole)
+                 .value<crv::voxalin::DesktopCaptureSourceId>()
+                 .id,
+             qint64(104));
+    QCOMPARE(windows.index(0).data(ScreenCaptureSourcesModel::PixelsRole).toByteArray().size(),
+             640 * 4 * 480);
+    // Outside the rows: nothing.
+    QVERIFY(!windows.index(3).data(ScreenCaptureSourcesModel::NameRole).isValid());
+
+    const auto onlyScreens = listOf({{0, {800, 600}}, {0, {800, 600}}});
+    screens.setSources(onlyScreens, 0);
+    windows.setSources(onlyScreens, 1);
+    QCOMPARE(screens.rowCount(), 2);
+    QCOMPARE(windows.rowCount(), 0);
+    const auto onlyWindows = listOf({{1, {800, 600}}});
+    screens.setSources(onlyWindows, 0);
+    windows.setSources(onlyWindows, 1);
+    QCOMPARE(screens.rowCount(), 0);
+    QCOMPARE(windows.rowCount(), 1);
+}
+
+void TestCallWindows::cellWidthAndAllowance()
+{
+    QCOMPARE(ScreenSharingDialogContent::cellWidthFor(627), 297);
+    QCOMPARE(ScreenSharingDialogContent::cellWidthFor(300), 180);
+    // Under one cell the layout still has a column.
+    ScreenSharingDialogContent content(nullptr);
+    content.layoutFor(120);
+    QCOMPARE(content.width(), 120);
+}
+
+void TestCallWindows::sharingRealWindows()
+{
+    QVERIFY(crv::calls::initializeCallLibrary());
+    testsupport::X11TestWindow first;
+    testsupport::X11TestWindow second;
+    QVERIFY2(first.show(kFirstTitle, 0xc03030, 40, 40, 400, 300), first.error().c_str());
+    QVERIFY2(second.show(kSecondTitle, 0x3030c0, 500, 60, 320, 240), second.error().c_str());
+
+    rig_.enter(Situation{});
+    auto* dialog = new ScreenSharingDialog;
+    QSignalSpy picked(dialog, &ScreenSharingDialog::sourceSelected);
+    crv::UiFacade::instance()->showDialog(dialog, true, false);
+    QVERIFY(rig_.settleBox());
+    QCOMPARE(rig_.current<ScreenSharingDialog>(), dialog);
+    ScreenSharingDialogContent* content = dialog->content();
+    QVERIFY(content->screensModel()->rowCount() >= 1);
+    QCOMPARE(content->screensModel()->index(0).data(ScreenCaptureSourcesModel::NameRole).toString(),
+             QStringLiteral("Screen 1"));
+    int firstRow = -1;
+    QStringList titles;
+    for (int row = 0; row < content->windowsModel()->rowCount(); ++row) {
+        const QModelIndex index = content->windowsModel()->index(row);
+        const QString title = index.data(ScreenCaptureSourcesModel::NameRole).toString();
+        titles.append(title);
+        if (title == QString::fromStdString(kFirstTitle)) {
+            firstRow = row;
+            QVERIFY(index.data(ScreenCaptureSourcesModel::WidthRole).toInt() > 0);
+        }
+    }
+    QVERIFY2(firstRow >= 0, qPrintable(titles.join(QLatin1Char(','))));
+    QVERIFY(titles.contains(QString::fromStdString(kSecondTitle)));
+    if (crv::gui::style.scale == 1.0f)
+        QCOMPARE(content->screensView()->gridSize().width(), 297);
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), QStringLiteral("screensharing_dialog")));
+
+    crv::gui::ListView* view = content->windowsView();
+    const QRect cell = view->visualRect(content->windowsModel()->index(firstRow));
+    QVERIFY(cell.isValid());
+    view->scrollTo(content->windowsModel()->index(firstRow));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(content->windowsModel()->index(firstRow)).center());
+    QTRY_COMPARE_WITH_TIMEOUT(picked.size(), 1, kWait);
+    const auto id = picked.first().first().value<crv::voxalin::DesktopCaptureSourceId>();
+    QCOMPARE(id.type, 1);
+    QCOMPARE(id.id, first.id());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<ScreenSharingDialog>(), kWait);
+}
+
+int main(int argc, char** argv)
+{
+    // A window manager marks the test windows as managed.
+    testsupport::WindowManagerScope display(QStringLiteral("1920x1080x24"), true);
+    if (!display.isReady()) {
+        qCritical("FAIL: X server fixture: %s", qPrintable(display.error()));
+        return 1;
+    }
+    return windowstest::runTests<TestCallWindows>(argc, argv);
+}
+
+#include "tst_callwindows.moc"

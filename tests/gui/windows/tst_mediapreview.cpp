@@ -1,0 +1,659 @@
+// The media preview window over a real context at the loopback test server:
+// photos and galleries of a chat whose sizes the server holds as file parts,
+// a video made with the ffmpeg program and played by the real player, the
+// counter, the edge areas, the closing paths and the painting of the frame.
+
+#include "base/context/context.h"
+#include "base/history/history.h"
+#include "base/history/historymedia.h"
+#include "base/history/historymessage.h"
+#include "base/history/mediatrackmodel.h"
+#include "base/model/documentmedia.h"
+#include "base/model/participants.h"
+#include "base/model/photo.h"
+#include "base/model/photomedia.h"
+#include "config/datacache.h"
+#include "config/globalconfig.h"
+#include "gui/historylinks/historyitemlinks.h"
+#include "gui/widgets/contextmenu.h"
+#include "gui/widgets/textbutton.h"
+#include "gui/windows/mediapreviewwindow.h"
+#include "gui/windows/uifacadeimpl.h"
+#include "mmedia/audioplaydevice.h"
+#include "mmedia/mediatrack.h"
+#include "mmedia/player.h"
+#include "tests/base/history/historiesrig.h"
+#include "tests/gui/support/guitest.h"
+#include "tests/server/filestore.h"
+#include "tests/support/mediafiles.h"
+#include "tests/support/pulserig.h"
+#include "tl/schema/conversation/requests.h"
+#include "tl/schema/photos/requests.h"
+#include "tl/schema/root/documents.h"
+#include "tl/schema/root/messagemedia.h"
+#include "tl/schema/root/photos.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtMath>
+
+#include <memory>
+
+using crv::base::HistoryMessage;
+using crv::base::RVPhotoMedia;
+using crv::gui::MediaPreviewWindow;
+using crv::mmedia::Player;
+using tl::core::TLint;
+using tl::core::TLlong;
+using tl::core::TLstring;
+using TrackPtr = QSharedPointer<crv::mmedia::MediaTrack>;
+using SizeList = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>>;
+
+namespace {
+
+constexpr int kWait = 20000;
+constexpr quint64 kAccessHash = 0x6611;
+constexpr int kPhotos = 0;
+const QColor kPhotoColor(20, 40, 160);
+const QColor kBackdrop(16, 16, 16);
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray jpeg(const QSize& size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(kPhotoColor);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 24)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QByteArray littleEndian(quint64 value)
+{
+    QByteArray bytes(8, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QImage render(QWidget* widget)
+{
+    return widget->grab().toImage();
+}
+
+}  // namespace
+
+class TestMediaPreview : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void timingDefaults();
+    void badInputOpensNothing_data();
+    void badInputOpensNothing();
+    void photoSizes_data();
+    void photoSizes();
+    void counterAsksForMoreMedia();
+    void stepPastTheLastEntryIsClamped();
+    void firstPhotoWithEverythingLoaded();
+    void galleryStepsInsideFirst();
+    void closingPaths_data();
+    void closingPaths();
+    void progressRing_data();
+    void progressRing();
+    void hiddenAreaPaintsNothingAndTakesNoClick();
+    void senderButtonOpensProfile();
+    void menuSetsProfilePhoto();
+    void videoPlaysThroughItsLink();
+    void facadeShowsAndReportsThePreview();
+
+private:
+    quint64 serve(const QByteArray& bytes)
+    {
+        const quint64 id = ++nextId_;
+        rig_.api.server().addFile(id, kAccessHash, bytes);
+        return id;
+    }
+    QSharedPointer<tl::TLPhotoSize> remoteSize(const QString& letter, const QSize& size,
+                                               qint32 declared = -1, bool served = true)
+    {
+        const QByteArray bytes = jpeg(size);
+        const quint64 id = served ? serve(bytes) : ++nextId_;
+        return QSharedPointer<tl::TL_photoSize>::create(
+            TLstring(letter),
+            QSharedPointer<tl::TL_fileLocation>::create(TLlong(id), TLint(apitest::kOrganization),
+                                                        TLlong(kAccessHash)),
+            TLint(size.width()), TLint(size.height()),
+            TLint(declared >= 0 ? declared : qint32(bytes.size())));
+    }
+    QSharedPointer<tl::TLPhotoSize> cachedSize(const QString& letter, const QSize& size)
+    {
+        return QSharedPointer<tl::TL_photoSizeCached>::create(
+            TLstring(letter),
+            QSharedPointer<tl::TL_fileLocation>::create(
+                TLlong(++nextId_), TLint(apitest::kOrganization), TLlong(kAccessHash)),
+            TLint(size.width()), TLint(size.height()), TLstring(jpeg(size).toStdString()));
+    }
+    // A small cached "s" size and a served "x" size of the given size.
+    QSharedPointer<tl::TL_photo> photo(const QSize& size, qint32 declared = -1, bool served = true)
+    {
+        SizeList sizes;
+        sizes.append(cachedSize(QStringLiteral("s"), QSize(40, 30)));
+        sizes.append(remoteSize(QStringLiteral("x"), size, declared, served));
+        return QSharedPointer<tl::TL_photo>::create(
+            TLlong(++nextId_), TLlong(kAccessHash), TLint(1700), TLstring(QString()),
+            QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+    }
+    HistoryMessage* place(qint32 id, const QSharedPointer<tl::TLMessageMedia>& media,
+                          bool listed = true)
+    {
+        auto* message = dynamic_cast<HistoryMessage*>(
+            rig_.history->createMessage(histrig::message(histrig::kFriend, id)));
+        if (!message)
+            return nullptr;
+        message->setMedia(media);
+        if (listed)
+            rig_.history->addMediaId(kPhotos, id);
+        return message;
+    }
+    HistoryMessage* photoMessage(qint32 id, const QSize& size = QSize(300, 200))
+    {
+        return place(id, QSharedPointer<tl::TL_messageMediaPhoto>::create(photo(size)));
+    }
+    HistoryMessage* galleryMessage(qint32 id, int count)
+    {
+        auto gallery = QSharedPointer<tl::TL_messageMediaPhotoGallery>::create();
+        for (int i = 0; i < count; ++i)
+            gallery->photos.append(photo(QSize(300, 200)));
+        return place(id, gallery);
+    }
+    static RVPhotoMedia* photoOf(HistoryMessage* message, int index = 0)
+    {
+        if (!message || !message->media())
+            return nullptr;
+        const QList<crv::base::RVMediaData*>& list = message->media()->mediaDataList();
+        if (!list.isEmpty())
+            return dynamic_cast<RVPhotoMedia*>(list.value(index));
+        return dynamic_cast<RVPhotoMedia*>(message->media()->mediaData());
+    }
+    bool show(HistoryMessage* message, int galleryIndex = -1)
+    {
+        RVPhotoMedia* media = photoOf(message, std::max(galleryIndex, 0));
+        window_->showMedia(kPhotos, media, message, galleryIndex);
+        return window_->isVisible();
+    }
+    int mediaRequests() const
+    {
+        return int(rig_.requests(tl::conversation::TLPGetMedia::kTypeId).size());
+    }
+    // The pointer comes from elsewhere, so that the window sees it move.
+    void click(const QPoint& point, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseMove(window_.get(), point + QPoint(1, 1));
+        QTest::mouseMove(window_.get(), point);
+        QTest::mouseClick(window_.get(), button, {}, point);
+    }
+
+    QTemporaryDir dir_;
+    testsupport::PulseRig pulse_;
+    histrig::Rig rig_;
+    guitest::RecordingFacade facade_;
+    std::unique_ptr<MediaPreviewWindow> window_;
+    QByteArray video_;
+    quint64 nextId_ = 0xb100;
+};
+
+void TestMediaPreview::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    crv::config::setStorageRootPath(dir_.filePath(QStringLiteral("data")));
+    QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
+    QVERIFY2(pulse_.addSpeaker("speaker", "Test Speaker") >= 0, qPrintable(pulse_.error()));
+    QVERIFY(crv::mmedia::initialize());
+
+    using namespace testsupport;
+    QVERIFY2(!ffmpegProgram().isEmpty(), "the ffmpeg program is needed");
+    const QString video = dir_.filePath(QStringLiteral("clip.mp4"));
+    // With sound: a silent clip would play as an animation.
+    QVERIFY(makeMedia(testPicture(QStringLiteral("640x360"), 4) + testTone(4) + h264() +
+                          QStringList{"-c:a", "aac", "-shortest"},
+                      video));
+    video_ = readAll(video);
+    QVERIFY(!video_.isEmpty());
+
+    QString reason;
+    QVERIFY2(rig_.start(&reason), qPrintable(reason));
+    crv::base::installHistoryItemServices();
+    crv::base::installMediaTrackModel();
+    crv::UiFacade::registerImplementation(&facade_);
+    // Longer than the 500 ms slide, so that a slide in is seen to finish.
+    MediaPreviewWindow::timings().controlsHideMs = 800;
+}
+
+void TestMediaPreview::init()
+{
+    rig_.begin();
+    QVERIFY(rig_.context()->dataCache()->initialize());
+    facade_.clear();
+    window_ = std::make_unique<MediaPreviewWindow>();
+}
+
+void TestMediaPreview::cleanup()
+{
+    window_.reset();
+    Player::instance()->stop(TrackPtr());
+    QTRY_VERIFY_WITH_TIMEOUT(!Player::instance()->isPlayingVideo(), kWait);
+    rig_.end();
+}
+
+void TestMediaPreview::cleanupTestCase()
+{
+    crv::UiFacade::registerImplementation(guitest::facade());
+}
+
+void TestMediaPreview::timingDefaults()
+{
+    QCOMPARE(MediaPreviewWindow::Timings().controlsHideMs, 1000);
+}
+
+void TestMediaPreview::badInputOpensNothing_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("withMedia");
+    QTest::newRow("kind 1") << 1 << true;
+    QTest::newRow("kind 10") << 10 << true;
+    QTest::newRow("null media") << 0 << false;
+}
+
+void TestMediaPreview::badInputOpensNothing()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, withMedia);
+    HistoryMessage* message = photoMessage(101);
+    window_->showMedia(kind, withMedia ? photoOf(message) : nullptr, message, -1);
+    QVERIFY(!window_->isVisible());
+    QCOMPARE(window_->messageId(), -1);
+}
+
+void TestMediaPreview::photoSizes_data()
+{
+    QTest::addColumn<QSize>("photo");
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("tiny: at least 100 x 100") << QSize(60, 40) << QSize(100, 100);
+    QTest::newRow("small: its own size") << QSize(300, 200) << QSize(300, 200);
+    QTest::newRow("big: between the arrows") << QSize(4000, 3000) << QSize();
+}
+
+void TestMediaPreview::photoSizes()
+{
+    QFETCH(QSize, photo);
+    QFETCH(QSize, shown);
+    HistoryMessage* message = photoMessage(111, photo);
+    QVERIFY(show(message));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QCOMPARE(window_->geometry(), screen->geometry());
+    const QRect rect = window_->photoRect();
+    if (shown.isValid()) {
+        QCOMPARE(rect.size(), shown);
+    } else {
+        QVERIFY(rect.left() > window_->previousArea().rect.right());
+        QVERIFY(rect.right() < window_->nextArea().rect.left());
+        QVERIFY(qAbs(double(rect.width()) / rect.height() - 4.0 / 3.0) < 0.02);
+    }
+    QCOMPARE(rect.topLeft(), QPoint((window_->width() - 1) / 2 - (rect.width() - 1) / 2,
+                                    (window_->height() - 1) / 2 - (rect.height() - 1) / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(window_->fullPhoto() && window_->fullPhoto()->isLoaded(), kWait);
+    // The full size replaces the thumbnail: its own aspect inside the rectangle.
+    const auto fitted = [this, &rect] {
+        const QSize size = window_->preparedPixmap().size();
+        return size.width() <= rect.width() && size.height() <= rect.height() &&
+               (size.width() == rect.width() || size.height() == rect.height());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(window_->fullPhoto()->isLoaded() && fitted(), kWait);
+    // Once the ring has caught up with the loaded bytes the photo is bare.
+    QTRY_VERIFY_WITH_TIMEOUT(near(render(window_.get()).pixelColor(rect.center()), kPhotoColor, 8),
+                             kWait);
+    guitest::saveScreenshot(
+        window_.get(),
+        QStringLiteral("mediapreview_photo_%1x%2").arg(photo.width()).arg(photo.height()));
+}
+
+void TestMediaPreview::counterAsksForMoreMedia()
+{
+    HistoryMessage* shown = nullptr;
+    for (qint32 id = 121; id <= 128; ++id) {
+        HistoryMessage* message = photoMessage(id);
+        if (id == 123)
+            shown = message;
+    }
+    const int asked = mediaRequests();
+    QVERIFY(show(shown));
+    QCOMPARE(window_->title(), QStringLiteral("Photo 3 of 8"));
+    QCOMPARE(window_->position(), 2);
+    QVERIFY(rig_.waitRequests(tl::conversation::TLPGetMedia::kTypeId, asked + 1));
+    const auto requests = rig_.requests(tl::conversation::TLPGetMedia::kTypeId);
+    QCOMPARE(requests.size(), asked + 1);
+    QCOMPARE(requests.last().limit, 15);
+    // The answer completes the list; the counter is unchanged.
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.history->isMediaLoaded(kPhotos), kWait);
+    QCOMPARE(window_->title(), QStringLiteral("Photo 3 of 8"));
+    QCOMPARE(window_->senderButton()->text(), QStringLiteral("Friend Last"));
+    QVERIFY(window_->dateButton()->text().contains(QStringLiteral(" at ")));
+    window_->showNext();
+    QCOMPARE(window_->messageId(), 124);
+    QCOMPARE(window_->title(), QStringLiteral("Photo 4 of 8"));
+    guitest::saveScreenshot(window_.get(), QStringLiteral("mediapreview_counter"));
+}
+
+void TestMediaPreview::stepPastTheLastEntryIsClamped()
+{
+    for (qint32 id = 131; id <= 134; ++id)
+        photoMessage(id);
+    HistoryMessage* last = photoMessage(135);
+    rig_.history->setMediaLoaded(kPhotos, true);
+    QVERIFY(show(last));
+    QCOMPARE(window_->title(), QStringLiteral("Photo 5 of 5"));
+    // The shown message leaves the list: the next step goes to the newest
+    // entry and the counter stays inside the list.
+    rig_.history->removeMediaId(135);
+    window_->showNext();
+    QCOMPARE(window_->messageId(), 134);
+    QCOMPARE(window_->title(), QStringLiteral("Photo 4 of 4"));
+}
+
+void TestMediaPreview::firstPhotoWithEverythingLoaded()
+{
+    HistoryMessage* first = photoMessage(141);
+    photoMessage(142);
+    rig_.history->setMediaLoaded(kPhotos, true);
+    QVERIFY(show(first));
+    QVERIFY(!window_->previousArea().visible);
+    QVERIFY(window_->nextArea().visible);
+    QTest::keyClick(window_.get(), Qt::Key_Left);
+    QCOMPARE(window_->messageId(), 141);
+    QCOMPARE(window_->title(), QStringLiteral("Photo 1 of 2"));
+    QTest::keyClick(window_.get(), Qt::Key_Right);
+    QCOMPARE(window_->messageId(), 142);
+    QVERIFY(window_->previousArea().visible);
+    QVERIFY(!window_->nextArea().visible);
+
+    // Older media still to come: the arrow stays on the first one.
+    window_->closePreview();
+    rig_.history->setMediaLoaded(kPhotos, false);
+    QVERIFY(show(first));
+    QVERIFY(window_->previousArea().visible);
+}
+
+void TestMediaPreview::galleryStepsInsideFirst()
+{
+    photoMessage(151);
+    HistoryMessage* gallery = galleryMessage(152, 3);
+    photoMessage(153);
+    QVERIFY(show(gallery, 0));
+    QCOMPARE(window_->title(), QStringLiteral("Photo 2 of 3"));
+    QCOMPARE(window_->photoMedia(), photoOf(gallery, 0));
+    for (int index = 1; index <= 2; ++index) {
+        QTest::keyClick(window_.get(), Qt::Key_Right);
+        QCOMPARE(window_->messageId(), 152);
+        QCOMPARE(window_->galleryIndex(), index);
+        QCOMPARE(window_->photoMedia(), photoOf(gallery, index));
+        QCOMPARE(window_->title(), QStringLiteral("Photo 2 of 3"));
+    }
+    QVERIFY(window_->nextArea().visible);
+    QTest::keyClick(window_.get(), Qt::Key_Right);
+    QCOMPARE(window_->messageId(), 153);
+    QCOMPARE(window_->galleryIndex(), -1);
+    QCOMPARE(window_->title(), QStringLiteral("Photo 3 of 3"));
+    // Back into the gallery at its last photo.
+    QTest::keyClick(window_.get(), Qt::Key_Left);
+    QCOMPARE(window_->messageId(), 152);
+    QCOMPARE(window_->galleryIndex(), 2);
+    QCOMPARE(window_->title(), QStringLiteral("Photo 2 of 3"));
+    guitest::saveScreenshot(window_.get(), QStringLiteral("mediapreview_gallery"));
+}
+
+void TestMediaPreview::closingPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("escape") << "escape";
+    QTest::newRow("close area") << "close";
+    QTest::newRow("backdrop") << "backdrop";
+    QTest::newRow("photo") << "photo";
+}
+
+void TestMediaPreview::closingPaths()
+{
+    QFETCH(QString, path);
+    HistoryMessage* message = photoMessage(161);
+    QVERIFY(show(message));
+    if (path == QLatin1String("escape"))
+        QTest::keyClick(window_.get(), Qt::Key_Escape);
+    else if (path == QLatin1String("close"))
+        click(window_->closeArea().rect.center());
+    else if (path == QLatin1String("backdrop"))
+        click(QPoint(window_->width() / 2, 5));
+    else
+        click(window_->photoRect().center());
+    QVERIFY(!window_->isVisible());
+    QCOMPARE(window_->messageId(), -1);
+    QVERIFY(window_->title().isEmpty());
+    QVERIFY(!window_->fullPhoto());
+}
+
+void TestMediaPreview::progressRing_data()
+{
+    QTest::addColumn<int>("declared");
+    QTest::addColumn<float>("share");
+    QTest::newRow("2 MB: the 5 % floor") << 2 * 1024 * 1024 << 0.05f;
+    QTest::newRow("unknown total: 20 %") << 0 << 0.2f;
+}
+
+void TestMediaPreview::progressRing()
+{
+    QFETCH(int, declared);
+    QFETCH(float, share);
+    // The full size is never served: it stays loading while painted.
+    HistoryMessage* message = place(171, QSharedPointer<tl::TL_messageMediaPhoto>::create(
+                                             photo(QSize(400, 300), declared, false)));
+    QVERIFY(show(message));
+    QVERIFY(window_->fullPhoto()->isLoading());
+    QVERIFY(!window_->preparedPixmap().isNull());
+    QCOMPARE(window_->photoProgressShare(), share);
+    const QImage image = render(window_.get());
+    // The ring runs clockwise from three o'clock on a radius of the
+    // indicator size less the pen.
+    const QPoint centre = window_->photoRect().center();
+    const auto ringPoint = [&centre](double degrees) {
+        const double radius = 45.0;
+        return QPoint(centre.x() + qRound(radius * qCos(qDegreesToRadians(degrees))),
+                      centre.y() + qRound(radius * qSin(qDegreesToRadians(degrees))));
+    };
+    const QColor ring(248, 248, 248);
+    QVERIFY(near(image.pixelColor(ringPoint(9)), ring, 40));
+    QCOMPARE(near(image.pixelColor(ringPoint(40)), ring, 40), share > 0.1f);
+    QVERIFY(!near(image.pixelColor(ringPoint(180)), ring, 40));
+}
+
+void TestMediaPreview::hiddenAreaPaintsNothingAndTakesNoClick()
+{
+    HistoryMessage* first = photoMessage(181);
+    photoMessage(182);
+    rig_.history->setMediaLoaded(kPhotos, true);
+    QVERIFY(show(first));
+    QVERIFY(!window_->previousArea().visible);
+    const QRect area = window_->previousArea().rect;
+    QTest::mouseMove(window_.get(), area.center());
+    QTRY_VERIFY_WITH_TIMEOUT(window_->previousArea().hovered, kWait);
+    QVERIFY(!window_->previousArea().isActive());
+    const QImage image = render(window_.get());
+    const QColor backdrop = image.pixelColor(QPoint(window_->width() / 2, 5));
+    for (const QPoint& point : {area.center(), area.topLeft() + QPoint(2, 2),
+                                area.center() + QPoint(0, area.height() / 4)})
+        QCOMPARE(image.pixelColor(point), backdrop);
+    // A click there is a click on the backdrop.
+    click(area.center());
+    QVERIFY(!window_->isVisible());
+}
+
+void TestMediaPreview::senderButtonOpensProfile()
+{
+    HistoryMessage* message = photoMessage(191);
+    QVERIFY(show(message));
+    crv::gui::TextButton* sender = window_->senderButton();
+    QVERIFY(sender->isVisible());
+    QTest::mouseClick(sender, Qt::LeftButton, {}, sender->rect().center());
+    QVERIFY(!window_->isVisible());
+    bool opened = false;
+    for (const QString& call : facade_.calls)
+        opened = opened || call.startsWith(QStringLiteral("showPeerInfo"));
+    QVERIFY2(opened, qPrintable(facade_.calls.join(QLatin1Char('\n'))));
+}
+
+void TestMediaPreview::menuSetsProfilePhoto()
+{
+    HistoryMessage* message = photoMessage(195);
+    QVERIFY(show(message));
+    // The release goes to the menu, which takes the mouse.
+    QTest::mousePress(window_.get(), Qt::RightButton, {}, window_->photoRect().center());
+    crv::gui::ContextMenu* menu = window_->contextMenu();
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Save Image As.."));
+    QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Set As Profile Photo.."));
+    // The right click opens the menu and leaves the preview open.
+    QVERIFY(window_->isVisible());
+    RVPhotoMedia* media = photoOf(message);
+    menu->actions().at(1)->toggled(true);
+    const quint32 method = tl::photos::TLPEditProfilePhoto::kTypeId;
+    const auto edits = [this, method] {
+        QList<QByteArray> out;
+        for (const testserver::ClientItem& item : rig_.api.server().items())
+            if (item.methodId == method)
+                out.append(item.body);
+        return out;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(edits().size(), 1, kWait);
+    const QByteArray body = edits().constFirst();
+    QVERIFY(body.contains(littleEndian(quint64(media->id()))));
+    QVERIFY(body.contains(littleEndian(quint64(media->accessHash()))));
+    delete menu;
+    QVERIFY(!window_->contextMenu());
+    // Lets go of the button for the tests that follow.
+    QTest::mouseRelease(window_.get(), Qt::RightButton, {}, QPoint(window_->width() / 2, 5));
+}
+
+void TestMediaPreview::videoPlaysThroughItsLink()
+{
+    const quint64 fileId = serve(video_);
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>> attributes;
+    attributes.append(
+        QSharedPointer<tl::TL_documentAttributeVideo>::create(TLint(4), TLint(640), TLint(360)));
+    attributes.append(
+        QSharedPointer<tl::TL_documentAttributeFilename>::create(TLstring("clip.mp4")));
+    auto media =
+        QSharedPointer<tl::TL_messageMediaDocument>::create(QSharedPointer<tl::TL_document>::create(
+            TLlong(fileId), TLlong(kAccessHash), TLint(1700), TLstring("video/mp4"),
+            TLint(qint32(video_.size())),
+            QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s")), TLint(2), attributes,
+            QSharedPointer<tl::TL_documentTypeFile>::create()));
+    HistoryMessage* message = place(201, media);
+    QVERIFY(message && message->media());
+    auto* document = dynamic_cast<crv::base::RVDocumentMedia*>(message->media()->mediaData());
+    QVERIFY(document && document->kind() == crv::base::RVDocumentMedia::Video);
+    rig_.context()->saveDocument(document, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(document->isDownloaded(), kWait);
+
+    window_->showMedia(kPhotos, document, message, -1);
+    QVERIFY(window_->isVisible());
+    QVERIFY(window_->isVideo());
+    QCOMPARE(window_->title(), QStringLiteral("clip.mp4 (Video 1 of 1)"));
+    // The first frame of the file stands in until it plays.
+    QVERIFY(window_->thumbnail());
+    QCOMPARE(window_->thumbnail()->width(), 640);
+    const QRect rect = window_->mediaRect();
+    QVERIFY(!rect.isEmpty());
+    QVERIFY(rect.left() > window_->previousArea().rect.right());
+
+    // A left click on the video activates its link: the player plays it.
+    click(rect.center());
+    const TrackPtr track = message->media()->mediaTrack();
+    QVERIFY(track);
+    QTRY_VERIFY_WITH_TIMEOUT(track->isPlaying(), kWait);
+    QVERIFY(window_->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->frameImage().isNull(), kWait);
+    QCOMPARE(window_->frameImage().size(), window_->mediaRect().size());
+    QCOMPARE(window_->scalingHints(), 1);
+    guitest::saveScreenshot(window_.get(), QStringLiteral("mediapreview_video"));
+
+    // The mouse rests: the controls slide out by the edge area's size.
+    const int m = std::min(window_->width() / 10, window_->height() / 10);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->slideOffset() == m && window_->isSlideFinished(), kWait);
+    // Without the arrows the video grows: a new size, one more hint.
+    QTRY_COMPARE_WITH_TIMEOUT(window_->frameImage().size(), window_->mediaRect().size(), kWait);
+    const int hints = window_->scalingHints();
+    QVERIFY(hints >= 2);
+    // A resize while it plays, the controls out of sight: a new frame
+    // image, one hint for the size.
+    const int before = window_->scalingHints();
+    window_->setGeometry(window_->geometry().adjusted(0, 0, -100, -60));
+    const QSize wanted = window_->mediaRect().size();
+    QTRY_COMPARE_WITH_TIMEOUT(window_->frameImage().size(), wanted, kWait);
+    const qint64 at = track->position();
+    QTRY_VERIFY_WITH_TIMEOUT(track->position() > at + 200, kWait);
+    QCOMPARE(window_->scalingHints(), before + 1);
+
+    // A move brings them back.
+    QTest::mouseMove(window_.get(), rect.center() + QPoint(3, 3));
+    QTRY_VERIFY_WITH_TIMEOUT(window_->slideOffset() == 0 && window_->isSlideFinished(), kWait);
+
+    window_->closePreview();
+    QTRY_VERIFY_WITH_TIMEOUT(track->isStopped(), kWait);
+}
+
+void TestMediaPreview::facadeShowsAndReportsThePreview()
+{
+    HistoryMessage* message = photoMessage(211);
+    crv::UiFacadeImpl* facade = crv::UiFacadeImpl::instance();
+    QVERIFY(!facade->isMediaPreviewVisible());
+    facade->showMediaPreview(photoOf(message));
+    QPointer<MediaPreviewWindow> preview = facade->mediaPreviewWindow();
+    QVERIFY(preview);
+    QVERIFY(facade->isMediaPreviewVisible());
+    QCOMPARE(preview->geometry().topLeft(), QGuiApplication::primaryScreen()->geometry().topLeft());
+    // A single photo: no list, no counter, no arrows.
+    QVERIFY(preview->title().isEmpty());
+    QVERIFY(!preview->previousArea().visible && !preview->nextArea().visible);
+    QCOMPARE(preview->photoMedia(), photoOf(message));
+    preview->closePreview();
+    QVERIFY(!facade->isMediaPreviewVisible());
+    // Reused, then deleted with the facade's windows.
+    facade->showMediaPreview(0, photoOf(message), message, -1);
+    QCOMPARE(facade->mediaPreviewWindow(), preview.data());
+    QCOMPARE(preview->messageId(), 211);
+    facade->destroyWindows();
+    QVERIFY(!preview);
+    QVERIFY(!facade->isMediaPreviewVisible());
+    crv::UiFacadeImpl::deleteInstance();
+}
+
+BRIVOLA_GUI_TEST_MAIN(TestMediaPreview)
+#include "tst_mediapreview.moc"
