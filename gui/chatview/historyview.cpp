@@ -21,6 +21,8 @@
 #include "calls/callsmanager.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
+#include "gui/accountdialogs/photosourcedialogs.h"
+#include "gui/callmeetingdialogs/photogalleryuploaddialog.h"
 #include "gui/chatview/attachmentsmenu.h"
 #include "gui/chatview/chatmembersselector.h"
 #include "gui/chatview/historycontent.h"
@@ -832,8 +834,13 @@ void HistoryView::onMenuAttachmentsItemSelected(qint32 id)
         case 0:
             ScreenshotTimerPopup::open(this);
             break;
+        case 1:
+            if (peer_)
+                UiFacade::instance()->showDialog(
+                    new TakePhotoDialog(peer_->peerId().type, peer_->peerId().id, 0), true, false);
+            break;
         case 2:
-            // Several photos go through the gallery dialog, which is not here.
+            // One photo goes through the photo dialog, several through the gallery.
             selectAndSend(QStringLiteral("Photos (*.jpg *.jpeg *.png *.bmp)"), tr("Select photos"),
                           -1, FilesUploadTask::Photo);
             break;
@@ -862,8 +869,12 @@ void HistoryView::selectAndSend(const QString& filter, const QString& title, qin
         [self, documentType, mode](const QStringList& paths) {
             if (!self || !self->history_ || paths.isEmpty())
                 return;
-            if (mode == FilesUploadTask::Photo && documentType < 0 && paths.size() != 1)
+            if (mode == FilesUploadTask::Photo && documentType < 0 && paths.size() > 1) {
+                if (self->peer_)
+                    UiFacade::instance()->showDialog(
+                        new PhotoGalleryUploadDialog(paths, self->peer_->peerId()), true, false);
                 return;
+            }
             self->sendFiles(paths, documentType, mode);
         },
         title);

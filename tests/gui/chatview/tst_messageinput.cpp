@@ -10,7 +10,9 @@
 #include "base/model/webpagemedia.h"
 #include "calls/callsmodule.h"
 #include "filetasks/filereader.h"
+#include "gui/accountdialogs/photosourcedialogs.h"
 #include "gui/accountdialogs/photouploaddialog.h"
+#include "gui/callmeetingdialogs/photogalleryuploaddialog.h"
 #include "gui/chatview/attachmentsmenu.h"
 #include "gui/chatview/messageinput.h"
 #include "gui/lists/modelusers.h"
@@ -32,9 +34,12 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QtEndian>
 
@@ -124,6 +129,9 @@ private slots:
     void refusedSend();
     void pastedImageIsOneUpload();
     void pastedFilesAreOneTask();
+    void attachedPhotos_data();
+    void attachedPhotos();
+    void takePhotoOpensTheCamera();
     void remoteDraftReplacesText();
     void emojiRoundTrip();
     void typingAtTheServer();
@@ -585,6 +593,69 @@ void TestMessageInput::pastedFilesAreOneTask()
     std::sort(sizes.begin(), sizes.end());
     QCOMPARE(sizes, (QList<qint32>{100, 101, 102}));
     QVERIFY(input_->textField()->isEmpty());
+}
+
+// The attachments menu's "Photo" row: one chosen photo goes through the photo
+// dialog, several through the gallery dialog.
+void TestMessageInput::attachedPhotos_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one photo") << 1;
+    QTest::newRow("three photos") << 3;
+}
+
+void TestMessageInput::attachedPhotos()
+{
+    QFETCH(int, count);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("photo%1.jpg").arg(i);
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(guitest::jpegSquare(QColor(40 * i, 90, 200), 64));
+        names.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    }
+    openFriend();
+    // The file dialog answers with the chosen names.
+    bool answered = false;
+    auto* timer = new QTimer(this);
+    timer->setInterval(20);
+    connect(timer, &QTimer::timeout, this, [&answered, timer, &dir, &names] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* edit =
+            dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!dialog || !dialog->isVisible() || !edit)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        dialog->setDirectory(dir.path());
+        edit->setText(names.join(QLatin1Char(' ')));
+        static_cast<QDialog*>(dialog)->accept();
+        answered = true;
+    });
+    timer->start();
+    rig_.view()->onMenuAttachmentsItemSelected(2);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, kWait);
+    if (count == 1) {
+        QVERIFY(rig_.waitFor<crv::gui::PhotoUploadDialog>());
+        QVERIFY(!rig_.current<crv::gui::PhotoGalleryUploadDialog>());
+    } else {
+        QVERIFY(rig_.waitFor<crv::gui::PhotoGalleryUploadDialog>());
+        QVERIFY(!rig_.current<crv::gui::PhotoUploadDialog>());
+    }
+    QVERIFY(rig_.clearOverlay());
+}
+
+// "Take Photo" (offered when a camera is listed) opens the camera dialog for
+// the chat's peer.
+void TestMessageInput::takePhotoOpensTheCamera()
+{
+    openFriend();
+    rig_.view()->onMenuAttachmentsItemSelected(1);
+    QVERIFY(rig_.waitFor<crv::gui::TakePhotoDialog>());
+    QVERIFY(rig_.clearOverlay());
 }
 
 // A server draft that differs offers the remote-draft button; accepting the
