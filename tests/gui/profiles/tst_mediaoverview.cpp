@@ -11,6 +11,8 @@
 #include "base/history/historymessage.h"
 #include "gui/historylinks/historylinks.h"
 #include "gui/widgets/scrollarea.h"
+#include "gui/windows/mediapreviewwindow.h"
+#include "gui/windows/uifacadeimpl.h"
 #include "tl/schema/conversation/creation.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/reactions/reactions.h"
@@ -155,7 +157,7 @@ private slots:
     }
 
     // A gallery of four gives four tiles; a click on the third points the
-    // gallery link at index 2 (the preview window takes it from there).
+    // gallery link at index 2 and opens the preview window there.
     void gallery()
     {
         crv::base::RVUser* user = rig_.person();
@@ -174,6 +176,10 @@ private slots:
         const auto link = third->media()->link().dynamicCast<crv::base::HistoryPhotoGalleryLink>();
         QVERIFY(link);
         QCOMPARE(link->index(), 2);
+        // The click opened the media preview window.
+        QTRY_VERIFY_WITH_TIMEOUT(crv::UiFacade::instance()->isMediaPreviewVisible(), kWait);
+        crv::UiFacadeImpl::instance()->mediaPreviewWindow()->closePreview();
+        QTRY_VERIFY_WITH_TIMEOUT(!crv::UiFacade::instance()->isMediaPreviewVisible(), kWait);
     }
 
     // One media id in two messages gives one tile.
