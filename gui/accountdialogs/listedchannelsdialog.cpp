@@ -20,17 +20,11 @@ namespace {
 
 constexpr int kRowHeight = 54;
 
-ModelListedChannels* listedChannelsOf(base::Context* context)
-{
-    base::ContextModels* models = context ? context->models() : nullptr;
-    return models ? models->listedChannels() : nullptr;
-}
-
 }  // namespace
 
 ListedChannelsDialog::ListedChannelsDialog()
     : ContextDialog(tr("Listed Channels"), QString(), tr("Close"), gui::style.dialog),
-      proxy_(new ListedChannelsProxyModel(listedChannelsOf(context()), this)),
+      proxy_(new ListedChannelsProxyModel(ModelListedChannels::of(context()), this)),
       list_(new SearchableList(proxy_, scaled(kRowHeight, gui::style.scale), this))
 {
     list_->setEmptyText(tr("No channels found"));
@@ -55,14 +49,9 @@ void ListedChannelsDialog::load()
          rpc::RpcCallbackEx<Answer>::create(
              [this](QSharedPointer<Answer> answer) {
                  list_->setEmptyText(tr("No channels found"));
-                 base::Context* own = context();
-                 ModelListedChannels* listed = listedChannelsOf(own);
-                 if (!answer || !own || !listed)
-                     return;
-                 for (const QSharedPointer<tl::TLChannel>& channel : answer->channels) {
-                     if (base::RVChannel* peer = own->model()->addChannel(channel))
-                         listed->addChannel(peer);
-                 }
+                 if (ModelListedChannels* listed = ModelListedChannels::of(context());
+                     listed && answer)
+                     listed->addChannels(*answer);
              },
              [this](const Error& error) { onLoadFailed(error); }),
          rpc::RequestOptions{5000, 3});

@@ -1,12 +1,16 @@
 #include "gui/lists/modellistedchannels.h"
 
 #include "app/core/applog.h"
+#include "base/context/context.h"
+#include "base/context/contextmodels.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvchannel.h"
+#include "base/model/rvmodel.h"
 #include "gui/lists/rowpainting.h"
 #include "gui/painting/painting.h"
 #include "gui/theme/rvpixmap.h"
 #include "gui/theme/style.h"
+#include "tl/schema/conversation/channels.h"
 
 #include <QPainter>
 #include <QStyleOptionViewItem>
@@ -49,6 +53,23 @@ QVariant ModelListedChannels::data(const QModelIndex& index, int role) const
             return channel->name();
         default:
             return QVariant();
+    }
+}
+
+ModelListedChannels* ModelListedChannels::of(base::Context* context)
+{
+    base::ContextModels* models = context ? context->models() : nullptr;
+    return models ? models->listedChannels() : nullptr;
+}
+
+void ModelListedChannels::addChannels(const tl::conversation::TLGetListedChannelsResponse& answer)
+{
+    base::Context* own = context();
+    if (!own)
+        return;
+    for (const QSharedPointer<tl::TLChannel>& record : answer.channels) {
+        if (base::RVChannel* peer = own->model()->addChannel(record))
+            addChannel(peer);
     }
 }
 

@@ -10,11 +10,16 @@
 #include <QMap>
 #include <QSortFilterProxyModel>
 
+namespace tl::conversation {
+class TLGetListedChannelsResponse;
+}
+
 namespace crv {
 
 namespace base {
+class Context;
 class RVChannel;
-}
+}  // namespace base
 
 // The organisation's catalogue of listed channels, one per context: the
 // channels the page or the dialog handed over, in the order they came; it
@@ -38,8 +43,14 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
+    // The catalogue of the context's models, or null.
+    static ModelListedChannels* of(base::Context* context);
+
     // A channel already held changes nothing.
     void addChannel(base::RVChannel* channel);
+    // The channels of a listed-channels answer, added to the context's
+    // model and then here.
+    void addChannels(const tl::conversation::TLGetListedChannelsResponse& answer);
     void clear();
 
     void onPeerUpdated(base::RVPeerData* peer, int flags) override;

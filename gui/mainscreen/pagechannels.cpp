@@ -36,12 +36,6 @@ constexpr quint32 kListedChannelsFeature = 2;
 // The community's right to create channels.
 constexpr qint32 kCreateChannelPermission = 4;
 
-ModelListedChannels* listedChannelsOf(base::Context* context)
-{
-    base::ContextModels* models = context ? context->models() : nullptr;
-    return models ? models->listedChannels() : nullptr;
-}
-
 PeerId peerIdAt(const QModelIndex& index, int role)
 {
     const QVariant value = index.data(role);
@@ -55,7 +49,7 @@ PageChannels::PageChannels(MainScreen* mainScreen) : MainScreenPageWithSearch(ma
     base::Context* ctx = context();
     channels_ = new ModelDialogsProxy(ctx, kChannelsList, this);
     messages_ = new ModelMessagesSearch(ctx, kChannelsList, this);
-    listed_ = new ListedChannelsProxyModel(listedChannelsOf(ctx), this);
+    listed_ = new ListedChannelsProxyModel(ModelListedChannels::of(ctx), this);
     list_ = new ListView(this, ListView::HandCursor | ListView::HideScrollBarOnLeave);
     list_->setItemDelegate(new CommonDelegate(list_));
     connect(list_, &ListView::pressed, this, &PageChannels::onListItemPressed);
@@ -107,14 +101,9 @@ void PageChannels::requestListedChannels()
     send(QSharedPointer<tl::conversation::TLPGetListedChannels>::create(),
          rpc::RpcCallbackEx<Answer>::create(
              [this](QSharedPointer<Answer> answer) {
-                 base::Context* ctx = context();
-                 ModelListedChannels* listed = listedChannelsOf(ctx);
-                 if (!answer || !ctx || !listed)
-                     return;
-                 for (const QSharedPointer<tl::TLChannel>& channel : answer->channels) {
-                     if (base::RVChannel* peer = ctx->model()->addChannel(channel))
-                         listed->addChannel(peer);
-                 }
+                 if (ModelListedChannels* listed = ModelListedChannels::of(context());
+                     listed && answer)
+                     listed->addChannels(*answer);
              },
              [this](const Error& error) { onListedChannelsFailed(error); }),
          rpc::RequestOptions{5000, 3});
