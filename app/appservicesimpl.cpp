@@ -4,6 +4,7 @@
 #include "app/dumpssender.h"
 #include "app/eventhandoff.h"
 #include "app/filedialogs.h"
+#include "app/logsender.h"
 #include "app/rvapp.h"
 
 namespace crv {
@@ -75,6 +76,11 @@ void RVAppServices::sendAppLog(bool afterCrash)
 {
     if (RVApp* app = rvApp())
         app->sendAppLog(afterCrash);
+}
+
+void RVAppServices::sendLog(const QByteArray& data, const QString& logId)
+{
+    AppLogSender::instance()->send(data, logId);
 }
 
 void RVAppServices::checkUpdates()
@@ -165,6 +171,28 @@ bool RVAppServices::openMailDraft(const QString& recipient, const QString& subje
                                   const QString& body)
 {
     return system::openMailDraft(recipient, subject, body);
+}
+
+bool RVAppServices::exportIcsEvent(const QString& suggestedName, const QString& event)
+{
+    return system::exportIcsEvent(suggestedName, event);
+}
+
+bool RVAppServices::openIcsEvent(const QString& event)
+{
+    return system::openIcsEvent(event);
+}
+
+bool RVAppServices::shareIcsEventByMail(const QString& recipient, const QString& subject,
+                                        const QString& body, const QString& event)
+{
+    return system::shareIcsEventByMail(recipient, subject, body, event);
+}
+
+bool RVAppServices::openWebCalendarEvent(const QString& title, const QString& details,
+                                         const QDateTime& start, const QDateTime& end)
+{
+    return system::openWebCalendarEvent(title, details, start, end);
 }
 
 }  // namespace crv

@@ -20,6 +20,7 @@ public:
     bool startedAfterCrash() const override;
     quint64 instanceId() const override;
     void sendAppLog(bool afterCrash) override;
+    void sendLog(const QByteArray& data, const QString& logId) override;
     void checkUpdates() override;
     int updaterState() const override;
     qint64 updateBytesLoaded() const override;
@@ -36,6 +37,12 @@ public:
                             const std::function<void(const QString&)>& callback) override;
     bool openMailDraft(const QString& recipient, const QString& subject,
                        const QString& body) override;
+    bool exportIcsEvent(const QString& suggestedName, const QString& event) override;
+    bool openIcsEvent(const QString& event) override;
+    bool shareIcsEventByMail(const QString& recipient, const QString& subject, const QString& body,
+                             const QString& event) override;
+    bool openWebCalendarEvent(const QString& title, const QString& details, const QDateTime& start,
+                              const QDateTime& end) override;
 };
 
 }  // namespace crv

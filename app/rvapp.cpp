@@ -55,17 +55,26 @@
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
 #include "filetasks/filetasksmanager.h"
+#include "gui/callmeetingdialogs/calluserpickers.h"
 #include "gui/callmeetingdialogs/securecodedata.h"
+#include "gui/callscreens/callcontrolpanel.h"
 #include "gui/chatview/historyview.h"
 #include "gui/core/animation.h"
 #include "gui/historylinks/historyitemlinks.h"
 #include "gui/lists/modelusers.h"
+#include "gui/mainscreen/callscreen.h"
+#include "gui/mainscreen/homescreen.h"
 #include "gui/mainscreen/mainscreen.h"
+#include "gui/mainscreen/meetingwaitingroomscreen.h"
+#include "gui/mainscreen/pagecalendar.h"
+#include "gui/mainscreen/pagecalls.h"
 #include "gui/mainscreen/pagechannels.h"
 #include "gui/mainscreen/pagechats.h"
 #include "gui/mainscreen/pagecontacts.h"
+#include "gui/mainscreen/pagemeetings.h"
 #include "gui/mainscreen/pagesettings.h"
 #include "gui/profiles/infosections.h"
+#include "gui/profiles/panel/businessprofileview.h"
 #include "gui/profiles/panel/mediaoverview.h"
 #include "gui/profiles/panel/profilecontents.h"
 #include "gui/profiles/panel/profileview.h"
@@ -428,15 +437,38 @@ bool RVApp::initGui()
     gui::StartupScreen::setPageMaker(
         gui::StartupScreen::OrganizationSignup,
         [](gui::StartupScreen* screen) { return new gui::StartupOrganizationSignupPage(screen); });
+    gui::MainWindow::setScreenMaker(gui::MainWindow::ScreenHome,
+                                    [](gui::MainWindow* window, base::Context* context) {
+                                        return new gui::HomeScreen(window, context);
+                                    });
+    gui::MainWindow::setScreenMaker(gui::MainWindow::ScreenCall,
+                                    [](gui::MainWindow* window, base::Context* context) {
+                                        return new gui::CallScreen(window, context);
+                                    });
+    gui::CallControlPanel::setAddUsersDialogMaker(
+        [](base::Context* context) { return new gui::UpgradeCallDialog(context); });
     gui::MainWindow::setScreenMaker(gui::MainWindow::ScreenMain,
                                     [](gui::MainWindow* window, base::Context* context) {
                                         return new gui::MainScreen(window, context);
+                                    });
+    gui::MainWindow::setScreenMaker(gui::MainWindow::ScreenWaitingRoom,
+                                    [](gui::MainWindow* window, base::Context* context) {
+                                        return new gui::MeetingWaitingRoomScreen(window, context);
                                     });
     // Pages 0 and 1: the conversations and the anonymous ones.
     for (const int page : {0, 1})
         gui::MainScreen::setPageMaker(page, [page](gui::MainScreen* screen) {
             return new gui::PageChats(screen, page == 1);
         });
+    gui::MainScreen::setPageMaker(gui::PageCalls::kPageId, [](gui::MainScreen* screen) {
+        return new gui::PageCalls(screen);
+    });
+    gui::MainScreen::setPageMaker(gui::PageCalendar::kPageId, [](gui::MainScreen* screen) {
+        return new gui::PageCalendar(screen);
+    });
+    gui::MainScreen::setPageMaker(gui::PageMeetings::kPageId, [](gui::MainScreen* screen) {
+        return new gui::PageMeetings(screen);
+    });
     gui::MainScreen::setPageMaker(gui::PageChannels::kPageId, [](gui::MainScreen* screen) {
         return new gui::PageChannels(screen);
     });
@@ -458,6 +490,10 @@ bool RVApp::initGui()
     gui::InfoSection::setLinkDialogMaker(&gui::makeConversationLinkDialog);
     gui::MainScreen::setViewMaker(gui::MediaOverviewView::kViewId, [](gui::MainScreen* screen) {
         return new gui::MediaOverviewView(screen);
+    });
+    // View 5: the business profile.
+    gui::MainScreen::setViewMaker(gui::BusinessProfileView::kViewId, [](gui::MainScreen* screen) {
+        return new gui::BusinessProfileView(screen);
     });
     UiFacadeImpl::install();
 

@@ -44,6 +44,25 @@ public:
         warn("signalingConferenceCallChanged");
     }
     void signalingConferenceCallCanDrop(qint64) override { warn("signalingConferenceCallCanDrop"); }
+    void signalingConferenceCallAnswerVideo(qint32, const PeerId&, qint64, const QString&) override
+    {
+        warn("signalingConferenceCallAnswerVideo");
+    }
+    void signalingConferenceCallOffer(qint32, const PeerId&, qint64, const QString&, qint32,
+                                      const base::CallParticipantId&) override
+    {
+        warn("signalingConferenceCallOffer");
+    }
+    void signalingConferenceCallPublisherCandidate(qint32, const PeerId&, qint64,
+                                                   const QString&) override
+    {
+        warn("signalingConferenceCallPublisherCandidate");
+    }
+    void signalingConferenceCallSubscriberCandidate(qint32, const PeerId&, qint64, qint32,
+                                                    const QString&) override
+    {
+        warn("signalingConferenceCallSubscriberCandidate");
+    }
     void joinConferenceCall(base::ConferenceCall*, bool) override { warn("joinConferenceCall"); }
     void dropCall(qint32) override { warn("dropCall"); }
     void startScheduledCall(const base::ScheduledCall*, const QString&, qint64, bool) override

@@ -13,6 +13,7 @@ class ScheduledCall;
 namespace meetings {
 class ScheduledMeeting;
 }  // namespace meetings
+class CallParticipantId;
 class ConferenceCall;
 class ConferenceCallType;
 struct OrganizationPeerId;
@@ -70,6 +71,21 @@ public:
                                                 qint64 callId,
                                                 const base::ConferenceCallType& type) = 0;
     virtual void signalingConferenceCallCanDrop(qint64 callId) = 0;
+    // The video notices: the publisher's answer and candidates, a
+    // subscription's offer and candidates.
+    virtual void signalingConferenceCallAnswerVideo(qint32 organizationId, const PeerId& peer,
+                                                    qint64 callId, const QString& answer) = 0;
+    virtual void signalingConferenceCallOffer(qint32 organizationId, const PeerId& peer,
+                                              qint64 callId, const QString& offer,
+                                              qint32 subscriptionId,
+                                              const base::CallParticipantId& participant) = 0;
+    virtual void signalingConferenceCallPublisherCandidate(qint32 organizationId,
+                                                           const PeerId& peer, qint64 callId,
+                                                           const QString& candidate) = 0;
+    virtual void signalingConferenceCallSubscriberCandidate(qint32 organizationId,
+                                                            const PeerId& peer, qint64 callId,
+                                                            qint32 subscriptionId,
+                                                            const QString& candidate) = 0;
     // Joins a conference call of the model, the camera muted when asked.
     virtual void joinConferenceCall(base::ConferenceCall* call, bool forceCameraMute) = 0;
     // Ends the current call: 0 for everybody, 1 by leaving it.

@@ -88,6 +88,34 @@ public:
     {
         CallsManager::instance()->signalingConferenceCallCanDrop(callId);
     }
+    void signalingConferenceCallAnswerVideo(qint32 organizationId, const PeerId& peer,
+                                            qint64 callId, const QString& answer) override
+    {
+        CallsManager::instance()->signalingConferenceCallAnswerVideo(
+            CallId(organizationId, peer, callId), answer);
+    }
+    void signalingConferenceCallOffer(qint32 organizationId, const PeerId& peer, qint64 callId,
+                                      const QString& offer, qint32 subscriptionId,
+                                      const base::CallParticipantId& participant) override
+    {
+        CallsManager::instance()->signalingConferenceCallOffer(
+            CallId(organizationId, peer, callId), offer, tsubscriptionid(quint32(subscriptionId)),
+            participant);
+    }
+    void signalingConferenceCallPublisherCandidate(qint32 organizationId, const PeerId& peer,
+                                                   qint64 callId, const QString& candidate) override
+    {
+        CallsManager::instance()->signalingConferenceCallPublisherCandidate(
+            CallId(organizationId, peer, callId), candidate);
+    }
+    void signalingConferenceCallSubscriberCandidate(qint32 organizationId, const PeerId& peer,
+                                                    qint64 callId, qint32 subscriptionId,
+                                                    const QString& candidate) override
+    {
+        CallsManager::instance()->signalingConferenceCallSubscriberCandidate(
+            CallId(organizationId, peer, callId), tsubscriptionid(quint32(subscriptionId)),
+            candidate);
+    }
     void joinConferenceCall(base::ConferenceCall* call, bool forceCameraMute) override
     {
         CallsManager::instance()->joinConferenceCall(base::JoinableConferenceCall{call, {}},

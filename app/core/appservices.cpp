@@ -79,6 +79,8 @@ quint64 AppServices::instanceId() const
 
 void AppServices::sendAppLog(bool) {}
 
+void AppServices::sendLog(const QByteArray&, const QString&) {}
+
 void AppServices::checkUpdates() {}
 
 int AppServices::updaterState() const
@@ -124,6 +126,28 @@ void AppServices::selectSaveFileName(const QString&, const QString&,
 }
 
 bool AppServices::openMailDraft(const QString&, const QString&, const QString&)
+{
+    return false;
+}
+
+bool AppServices::exportIcsEvent(const QString&, const QString&)
+{
+    return false;
+}
+
+bool AppServices::openIcsEvent(const QString&)
+{
+    return false;
+}
+
+bool AppServices::shareIcsEventByMail(const QString&, const QString&, const QString&,
+                                      const QString&)
+{
+    return false;
+}
+
+bool AppServices::openWebCalendarEvent(const QString&, const QString&, const QDateTime&,
+                                       const QDateTime&)
 {
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -57,6 +59,8 @@ public:
     // The run's instance id; 0 without an application.
     virtual quint64 instanceId() const;
     virtual void sendAppLog(bool afterCrash);
+    // Uploads a prepared report under the log id through the log sender.
+    virtual void sendLog(const QByteArray& data, const QString& logId);
     virtual void checkUpdates();
     // The self-updater: its state (0 idle, 1 checking, 2 downloading, 3 ready
     // to install, 4 installing, 5 restarting, 6 failed), its download
@@ -86,6 +90,16 @@ public:
     // opened (always, unregistered).
     virtual bool openMailDraft(const QString& recipient, const QString& subject,
                                const QString& body);
+    // A meeting's calendar event (a VEVENT block) handed to the desktop: saved
+    // where the user chooses, opened in the calendar program, attached to a
+    // mail, or opened as the web calendar's event template between two
+    // moments. False when it cannot be handed over (always, unregistered).
+    virtual bool exportIcsEvent(const QString& suggestedName, const QString& event);
+    virtual bool openIcsEvent(const QString& event);
+    virtual bool shareIcsEventByMail(const QString& recipient, const QString& subject,
+                                     const QString& body, const QString& event);
+    virtual bool openWebCalendarEvent(const QString& title, const QString& details,
+                                      const QDateTime& start, const QDateTime& end);
 };
 
 }  // namespace crv

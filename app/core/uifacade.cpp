@@ -225,6 +225,11 @@ void UiFacade::showCallsSettingsDialog(std::function<void()> onClosed)
         onClosed();
 }
 
+void UiFacade::showPhoneDevicesDialog(int, const QList<calls::PhoneDevice>&)
+{
+    logMissing("showPhoneDevicesDialog");
+}
+
 void UiFacade::showMainPage(int)
 {
     logMissing("showMainPage");
@@ -452,6 +457,26 @@ bool UiFacade::isRegistered()
 void UiFacade::registerImplementation(UiFacade* facade)
 {
     registered = facade;
+}
+
+void UiFacade::showJoinAnonymousCallDialog(const base::MeetingInvitationInfo&, base::Context*)
+{
+    logMissing("showJoinAnonymousCallDialog");
+}
+
+void UiFacade::showCreateScheduledMeetingDialog()
+{
+    logMissing("showCreateScheduledMeetingDialog");
+}
+
+void UiFacade::showMeetingInfo(base::ScheduledEvent*)
+{
+    logMissing("showMeetingInfo");
+}
+
+void UiFacade::showMeetingShareDialog(base::meetings::ScheduledMeeting*)
+{
+    logMissing("showMeetingShareDialog");
 }
 
 }  // namespace crv

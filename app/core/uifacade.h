@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPixmap>
 #include <QSharedPointer>
@@ -32,7 +33,13 @@ class RVConversationPeer;
 class ScheduledCall;
 class ScheduledEvent;
 class RVUser;
+namespace meetings {
+class ScheduledMeeting;
+}  // namespace meetings
 }  // namespace base
+namespace calls {
+struct PhoneDevice;
+}  // namespace calls
 struct DesktopNotification;
 
 // A message box that asks the user to confirm: its text, button set, text
@@ -164,6 +171,9 @@ public:
     virtual void closeMainWindow();
     // The callback runs when the settings dialog is accepted or cancelled.
     virtual void showCallsSettingsDialog(std::function<void()> onClosed);
+    // Offers devices of one kind (2 microphones, 3 speakers) that appeared
+    // during a call.
+    virtual void showPhoneDevicesDialog(int kind, const QList<calls::PhoneDevice>& devices);
     // A page of the main screen: 0 the chats.
     virtual void showMainPage(int page);
     // The join dialog of an anonymous chat the user is not a member of.
@@ -246,6 +256,16 @@ public:
     // beside the dialogs already shown.
     virtual void showJoinQuickCallDialog(const base::MeetingInvitationInfo& invitation,
                                          base::Context* context);
+    // The name question before joining an anonymous chat of a meeting link,
+    // modal, beside the dialogs already shown.
+    virtual void showJoinAnonymousCallDialog(const base::MeetingInvitationInfo& invitation,
+                                             base::Context* context);
+    // The scheduling of a meeting on the current context, modal.
+    virtual void showCreateScheduledMeetingDialog();
+    // The details of a scheduled meeting, and the sharing of a meeting just
+    // scheduled; both for an account of the default organisation.
+    virtual void showMeetingInfo(base::ScheduledEvent* meeting);
+    virtual void showMeetingShareDialog(base::meetings::ScheduledMeeting* meeting);
 
 signals:
     void mainWndStateChanged();

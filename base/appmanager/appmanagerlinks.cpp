@@ -78,7 +78,7 @@ void openInvitation(RVAppManager* manager, Context* context, const MeetingInvita
         return;
     if (conversation->isNotJoined()) {
         if (conversation->isAnonymousChat())
-            linkLog(AppLog::Warn, LogNormal, "JoinAnonymousCallDialog not handled");
+            UiFacade::instance()->showJoinAnonymousCallDialog(info, context);
         else
             UiFacade::instance()->showJoinQuickCallDialog(info, context);
         return;

@@ -152,6 +152,11 @@ bool RVPeerData::canStartConferenceCall() const
     return false;
 }
 
+bool RVPeerData::conferenceOptionsAvailable() const
+{
+    return false;
+}
+
 bool RVPeerData::canJoinConferenceCall() const
 {
     return false;

@@ -159,6 +159,8 @@ public:
     virtual bool hasConferenceCall() const;
     virtual bool supportsConferenceCalls() const;
     virtual bool canStartBroadcast() const;
+    // Whether the conference preferences show their option groups.
+    virtual bool conferenceOptionsAvailable() const;
     virtual bool isCallRingSilent() const;
     virtual bool isBot() const;
     virtual QString name() const = 0;

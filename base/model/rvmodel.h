@@ -392,6 +392,10 @@ public:
     qint64 meetingsLatestStart(uint index) const;
     void lowerMeetingsEarliestStart(qint64 value, uint index);
     void raiseMeetingsLatestStart(qint64 value, uint index);
+    // The calendar's marks of a local day: per open scheduled call, then per
+    // open meeting, starting that day, 0 for an invitation, 1 for a meeting
+    // with a chat, 2 for any other.
+    QList<int> dayMarks(const QDate& date) const;
 
     // The events of a calendar answer, then the loaded range grows to take
     // in the period (both ends may move).

@@ -188,6 +188,25 @@ QList<meetings::ScheduledMeeting*> RVModel::scheduledMeetings() const
     return scheduledMeetings_.values();
 }
 
+QList<int> RVModel::dayMarks(const QDate& date) const
+{
+    const auto startsOn = [&date](const ScheduledEvent* event) {
+        return !event->isClosed() && QDateTime::fromSecsSinceEpoch(event->startAt()).date() == date;
+    };
+    QList<int> marks;
+    for (const ScheduledEvent* call : scheduledCalls_) {
+        if (startsOn(call))
+            marks.append(call->isOpenRequest() ? 0 : 2);
+    }
+    for (const meetings::ScheduledMeeting* meeting : scheduledMeetings_) {
+        if (!startsOn(meeting))
+            continue;
+        const int status = meeting->status();
+        marks.append(status == 0 ? 0 : status == 2 ? 1 : 2);
+    }
+    return marks;
+}
+
 uint RVModel::openScheduledMeetingsCount(int status) const
 {
     uint count = 0;

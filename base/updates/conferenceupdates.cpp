@@ -174,15 +174,20 @@ void TransientUpdatesHandler::handler(
         key.organizationId, key.peerId, qint64(update->callId.value), fromTLstring(update->answer));
 }
 
-// The call manager takes no conference video yet: checked and logged only.
 void TransientUpdatesHandler::handler(
     const up::TL_transientUpdateConferenceCallAnswerVideo* update) const
 {
     const qint32 org = orgId();
     const PeerId peerId = conferencePeerId(update->peer);
-    if (!conversationOf(model(), org, peerId, update->callId, "ConferenceCallAnswerVideo"))
+    RVPeerData* peer =
+        conversationOf(model(), org, peerId, update->callId, "ConferenceCallAnswerVideo");
+    if (!peer)
         return;
     info(org, noticeLine("ConferenceCallAnswerVideo", peerId, update->callId));
+    const OrganizationPeerId key = peer->organizationPeerId();
+    calls::CallSignalling::instance()->signalingConferenceCallAnswerVideo(
+        key.organizationId, key.peerId, qint64(update->callId.value),
+        fromTLstring(update->answerVideo));
 }
 
 void TransientUpdatesHandler::handler(
@@ -191,7 +196,9 @@ void TransientUpdatesHandler::handler(
     const qint32 org = orgId();
     const PeerId peerId = conferencePeerId(update->peer);
     RVModel* m = model();
-    if (!conversationOf(m, org, peerId, update->callId, "ConferenceCallVideoSubscribed"))
+    RVPeerData* peer =
+        conversationOf(m, org, peerId, update->callId, "ConferenceCallVideoSubscribed");
+    if (!peer)
         return;
     ConferenceCall* conference = m->conferenceCall(peerId);
     if (!conference || conference->id() != qint64(update->callId.value)) {
@@ -209,6 +216,11 @@ void TransientUpdatesHandler::handler(
                   .arg(peerId.id)
                   .arg(number(update->callId))
                   .arg(update->subscriptionId.value));
+    const OrganizationPeerId key = peer->organizationPeerId();
+    calls::CallSignalling::instance()->signalingConferenceCallOffer(
+        key.organizationId, key.peerId, qint64(update->callId.value),
+        fromTLstring(update->offerVideo), update->subscriptionId.value,
+        CallParticipantId(update->participantId));
 }
 
 void TransientUpdatesHandler::handler(
@@ -221,12 +233,22 @@ void TransientUpdatesHandler::handler(
     if (!peer)
         return;
     info(org, noticeLine("ConferenceCallCandidate", peerId, update->callId));
-    // Only the audio room's candidates have a taker so far.
-    if (update->candidateType && update->candidateType->asConferenceCallCandidateTypeAudio()) {
-        const OrganizationPeerId key = peer->organizationPeerId();
-        calls::CallSignalling::instance()->signalingAudioConferenceCallCandidate(
-            key.organizationId, key.peerId, qint64(update->callId.value),
-            fromTLstring(update->candidate));
+    const OrganizationPeerId key = peer->organizationPeerId();
+    const qint64 callId = qint64(update->callId.value);
+    const QString candidate = fromTLstring(update->candidate);
+    calls::CallSignalling* signalling = calls::CallSignalling::instance();
+    conf::TLConferenceCallCandidateType* type = update->candidateType.data();
+    if (!type)
+        return;
+    if (type->asConferenceCallCandidateTypeAudio()) {
+        signalling->signalingAudioConferenceCallCandidate(key.organizationId, key.peerId, callId,
+                                                          candidate);
+    } else if (type->asConferenceCallCandidateTypeVideoPub()) {
+        signalling->signalingConferenceCallPublisherCandidate(key.organizationId, key.peerId,
+                                                              callId, candidate);
+    } else if (auto* sub = type->asConferenceCallCandidateTypeVideoSub()) {
+        signalling->signalingConferenceCallSubscriberCandidate(
+            key.organizationId, key.peerId, callId, sub->subscriptionId.value, candidate);
     }
 }
 

@@ -7,11 +7,9 @@
 #include "base/history/history.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
-#include "calls/callscontroller.h"
 #include "calls/callsmanager.h"
+#include "gui/callmeetingdialogs/joinedchatcall.h"
 #include "net/error.h"
-
-#include <QPointer>
 
 namespace crv::gui {
 namespace {
@@ -69,28 +67,7 @@ void JoinQuickCallDialog::onHistoryCreated(const base::History* history)
     const PeerId expected = invitation_.peerId();
     if (peer.type != expected.type || peer.id != expected.id)
         return;
-    UiFacade::instance()->showPeerHistory(history->peer());
-    UiFacade::instance()->showMainPage(0);
-    base::Context* own = context();
-    calls::CallsController* controller = calls::CallsController::of(own);
-    if (!controller)
-        return;
-    QPointer<JoinQuickCallDialog> guard(this);
-    controller->getConferenceCalls(
-        [guard, expected, own] {
-            if (base::ConferenceCall* call = own->model()->conferenceCall(expected)) {
-                base::JoinableConferenceCall joinable;
-                joinable.call = call;
-                UiFacade::instance()->showConferenceCallJoin(joinable);
-            }
-            if (guard)
-                guard->close();
-        },
-        [guard] {
-            UiFacade::instance()->showInfo(tr("Failed to join meeting call"), QString());
-            if (guard)
-                guard->close();
-        });
+    openJoinedChatCall(context(), history->peer(), this, tr("Failed to join meeting call"));
 }
 
 }  // namespace crv::gui

@@ -162,6 +162,7 @@ void CallControlPanel::connectButtons()
     toggled(ParticipantsButton, &CallControlPanel::participantsToggled);
     clicked(AcceptButton, &CallControlPanel::callAcceptClicked);
     clicked(EndCallButton, &CallControlPanel::callDropClicked);
+    clicked(AddUsersButton, &CallControlPanel::onAddUsersClicked);
 
     connect(moreMenu_, &MenuToolBox::itemSelected, this,
             [this](tint32 id) { onMenuItemSelected(id); });
@@ -309,6 +310,32 @@ void CallControlPanel::onUnmuteAllParticipantsClicked()
     if (!active_ || !conference || !calls)
         return;
     calls->setAllParticipantsMuted(conference->hasUnmutedParticipants());
+}
+
+namespace {
+
+CallControlPanel::AddUsersDialogMaker& addUsersDialogMaker()
+{
+    static CallControlPanel::AddUsersDialogMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+void CallControlPanel::setAddUsersDialogMaker(const AddUsersDialogMaker& maker)
+{
+    addUsersDialogMaker() = maker;
+}
+
+// Users are added in the default organisation's context.
+void CallControlPanel::onAddUsersClicked()
+{
+    base::Context* context = base::Context::findDefault();
+    UiFacade* ui = facade();
+    if (!context || !ui || !addUsersDialogMaker())
+        return;
+    if (QWidget* dialog = addUsersDialogMaker()(context))
+        ui->showDialog(dialog, true, false);
 }
 
 void CallControlPanel::onMenuItemSelected(int id)

@@ -13,10 +13,12 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 namespace crv::base {
+class Context;
 class RVPeerData;
-}
+}  // namespace crv::base
 
 namespace crv::gui {
 
@@ -60,6 +62,12 @@ public:
 
     explicit CallControlPanel(CallWidget* parent);
     ~CallControlPanel() override;
+
+    // Makes the dialog that "Add users" shows for a context; the program sets
+    // it at start-up (the dialog lives above this library). None: the button
+    // does nothing.
+    using AddUsersDialogMaker = std::function<QWidget*(base::Context*)>;
+    static void setAddUsersDialogMaker(const AddUsersDialogMaker& maker);
 
     void activate(base::RVPeerData* peer);
     void deactivate();
@@ -143,6 +151,7 @@ private:
     void onSettingsClicked();
     void onFullScreenClicked();
     void onMenuItemSelected(int id);
+    void onAddUsersClicked();
     void onAudioMuteChanged(bool muted);
     void onVideoMuteChanged(voxalin::VideoRendererType type, bool muted);
     void onRequestToSpeakChanged(bool requested);

@@ -16,6 +16,7 @@
 #include "config/globalconfig.h"
 #include "gui/callscreens/callcontrolpanel.h"
 #include "gui/callscreens/calldropdialog.h"
+#include "gui/callscreens/calleventmanager.h"
 #include "gui/callscreens/callguimode.h"
 #include "gui/callscreens/callvideosurface.h"
 #include "gui/callscreens/currentcall.h"
@@ -77,7 +78,8 @@ CallWidget::CallWidget(QWidget* parent, int mode, const QSize& localTileSize)
                               gui::style.callScreen.value1, Color(171, 55, 55, 255), 10,
                               Color(46, 125, 106, 255))),
       viewersBadge_(new FlatButton(this, QString(), Color(0, 0, 0, 127), s(12), s(3),
-                                   gui::style.fontSemibold13, true))
+                                   gui::style.fontSemibold13, true)),
+      eventManager_(new CallEventManager(this))
 {
     hideTimer_.setInterval(kHideMs);
     hintTimer_.setInterval(1000);
@@ -325,6 +327,7 @@ void CallWidget::onParticipantStateChanged(const base::ConferenceCallParticipant
 
 void CallWidget::onConferenceCallChanged()
 {
+    eventManager_->setConferenceCall(conferenceCall());
     if (base::ConferenceCall* conference = conferenceCall())
         conference->requestFullInfo();
     updateLiveBadge();
@@ -363,6 +366,7 @@ void CallWidget::layoutContent()
         updatePeerAvatar();
     liveBadge_->move(s(12), gui::style.px8);
     viewersBadge_->move(liveBadge_->geometry().right() + 1 + gui::style.px5, liveBadge_->y());
+    eventManager_->setArea(videoSurface_->geometry());
     update();
 }
 

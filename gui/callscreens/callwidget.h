@@ -20,6 +20,7 @@ class CallsAudioDetector;
 namespace crv::gui {
 
 class CallControlPanel;
+class CallEventManager;
 class CallVideoSurface;
 class FlatButton;
 class IconButton;
@@ -67,6 +68,7 @@ public:
     void selectVideo(tsubscriptionid subscriptionId);
 
     CallControlPanel* controlPanel() const { return controlPanel_; }
+    CallEventManager* eventManager() const { return eventManager_; }
     CallVideoSurface* videoSurface() const { return videoSurface_; }
     FlatButton* liveBadge() const { return liveBadge_; }
     FlatButton* viewersBadge() const { return viewersBadge_; }
@@ -153,6 +155,8 @@ private:
     FlatButton* liveBadge_;
     IconButton* micHint_;
     FlatButton* viewersBadge_;
+    // The notices about the conference's participants over the video.
+    CallEventManager* eventManager_;
 };
 
 }  // namespace crv::gui

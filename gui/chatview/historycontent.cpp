@@ -15,8 +15,10 @@
 #include "gui/theme/rvpixmap.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
+#include "gui/widgets/contextmenu.h"
 #include "gui/widgets/scrollarea.h"
 
+#include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -71,12 +73,17 @@ HistoryContent::HistoryContent(HistoryView* view, ScrollArea* scrollArea)
     loadTimer_.setInterval(timings.loadAfterSlice);
     loadingDelayTimer_.setSingleShot(true);
     loadingDelayTimer_.setInterval(timings.loadingDelay);
+    tripleClickTimer_.setSingleShot(true);
+    tripleClickTimer_.setInterval(int(QApplication::doubleClickInterval() * 1.5));
+    autoScrollTimer_.setInterval(10);
 
     QScrollBar* bar = scrollArea_->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, &HistoryContent::onScrollRangeChanged);
     connect(bar, &QScrollBar::valueChanged, this, &HistoryContent::onScroll);
     connect(UiFacade::instance(), &UiFacade::mainWndStateChanged, &readTimer_,
             qOverload<>(&QTimer::start));
+    connect(&tripleClickTimer_, &QTimer::timeout, this, &HistoryContent::onTripleClickTimeout);
+    connect(&autoScrollTimer_, &QTimer::timeout, this, &HistoryContent::onAutoScroll);
     connect(&readTimer_, &QTimer::timeout, this, qOverload<>(&HistoryContent::readHistory));
     connect(&reactionsTimer_, &QTimer::timeout, this, &HistoryContent::updateReactions);
     connect(&loadTimer_, &QTimer::timeout, this, [this] { checkLoad(0); });
@@ -98,6 +105,8 @@ HistoryContent::HistoryContent(HistoryView* view, ScrollArea* scrollArea)
 
 HistoryContent::~HistoryContent()
 {
+    // The view is being destroyed around the list: it hears nothing more.
+    blockSignals(true);
     clear();
     unsubscribe(context());
 }
@@ -152,10 +161,25 @@ void HistoryContent::clear()
     highlightedId_ = -1;
     highlightColor_.finish();
     draftHighlightId_ = -1;
+    resetTextSelection();
+    selection_.clear();
+    dragMode_ = 0;
+    pressPos_ = QPoint();
+    tripleClickPos_ = QPoint();
+    emit selectionChanged();
+    hoveredItem_ = nullptr;
+    hoveredLink_.reset();
+    pressedLink_.reset();
+    closePopups();
+    menuMessage_ = nullptr;
+    menuLink_.reset();
     programmaticScroll_ = false;
     topPadding_ = 0;
     readTimer_.stop();
     reactionsTimer_.stop();
+    tripleClickTimer_.stop();
+    lastTripleClickTime_ = 0;
+    stopAutoScroll();
     loadingDelayTimer_.stop();
     loadingBar_.finish();
     updateSize();
@@ -201,6 +225,8 @@ void HistoryContent::onScroll(int value)
 {
     if (!history_ || programmaticScroll_)
         return;
+    if (dragMode_ != 0)
+        extendDragSelection(mapFromGlobal(QCursor::pos()));
     if (value == scrollArea_->verticalScrollBar()->maximum())
         history_->setScrollAnchor(nullptr, 0);
     else
@@ -209,6 +235,7 @@ void HistoryContent::onScroll(int value)
     startReactionsSoon();
     checkLoad(0);
     AbstractPhoto::checkMemoryLimit();
+    refreshHover();
 }
 
 void HistoryContent::startReactionsSoon()
@@ -430,6 +457,12 @@ void HistoryContent::onHistoryUpdated(base::History* history, int flags)
         refreshDraftHighlight();
 }
 
+void HistoryContent::onHistoryItemUpdated(base::HistoryItem* item)
+{
+    if (item && item == hoveredItem_)
+        refreshHover();
+}
+
 void HistoryContent::onHistoryMessagesLoaded(base::History* history)
 {
     if (pendingShowId_ != -1 && history_ && history_->isLoadedId(pendingShowId_)) {
@@ -545,8 +578,12 @@ void HistoryContent::paintItems(QPainter& painter, int clipTop, int clipBottom)
     while (y < clipBottom) {
         base::HistoryPaintArgs args;
         base::HistoryBaseMessage* message = item->isMessage() ? asMessage(item) : nullptr;
+        if (message && selection_.contains(item->toHistoryMessage()))
+            args.flags |= base::HistoryPaintArgs::Selected;
         if (message && message->id() == draftHighlightId_)
             args.flags |= base::HistoryPaintArgs::Highlighted;
+        if (message && message == textItem_)
+            args.selection = textSelection_;
         if (message && message->id() == highlightedId_ && !highlightColor_.isFinished()) {
             const int components = item->componentsHeight();
             const QRect bubble = message->bubbleRect();

@@ -3,8 +3,13 @@
 #include "base/context/contextmember.h"
 #include "base/history/historiesmanager.h"
 #include "gui/core/animation.h"
+#include "gui/text/richtext.h"
 
+#include <QPoint>
+#include <QPointer>
 #include <QRect>
+#include <QSet>
+#include <QSharedPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
@@ -13,12 +18,18 @@
 
 namespace crv::base {
 class History;
+class HistoryBaseMessage;
 class HistoryItem;
+class HistoryMessage;
+class Link;
+class RVPeerData;
 }  // namespace crv::base
 
 namespace crv::gui {
 
+class ContextMenu;
 class HistoryView;
+class EmojiSelector;
 class ScrollArea;
 
 // The delays of the message list in ms. Tests may shrink them.
@@ -76,10 +87,30 @@ public:
     const QTimer& reactionsTimer() const { return reactionsTimer_; }
     const QTimer& loadTimer() const { return loadTimer_; }
 
+    // The message selection and the text selection inside one message.
+    const QSet<base::HistoryMessage*>& selection() const { return selection_; }
+    int dragMode() const { return dragMode_; }
+    base::HistoryBaseMessage* textItem() const { return textItem_; }
+    TextSelection textSelection() const { return textSelection_; }
+    int textSelectionMode() const { return textSelectionMode_; }
+    // The selected text of textItem; empty without one.
+    QString selectedText() const;
+    int autoScrollStep() const { return autoScrollStep_; }
+    const QTimer& autoScrollTimer() const { return autoScrollTimer_; }
+    ContextMenu* contextMenu() const;
+    EmojiSelector* reactionPicker() const;
+    base::HistoryMessage* menuMessage() const { return menuMessage_; }
+    base::HistoryItem* hoveredItem() const { return hoveredItem_; }
+    const QSharedPointer<base::Link>& hoveredLink() const { return hoveredLink_; }
+    // Cursor shape and hovered link at a widget point, or at the cursor.
+    void refreshHover(const QPoint& point);
+    void refreshHover();
+
     // ContextMember.
     void onContextChanged(base::Context* previous) override;
     bool isHistoriesSubscriber() const override { return true; }
     void onHistoryUpdated(base::History* history, int flags) override;
+    void onHistoryItemUpdated(base::HistoryItem* item) override;
 
     // HistoriesManagerSubscriber.
     void onHistoryMessagesLoaded(base::History* history) override;
@@ -88,7 +119,28 @@ public:
     void onHistoryMediaLoaded(base::History* history, base::MediaPreview kind) override;
     void onHistoryLoadingChanged(base::History* history) override;
 
+signals:
+    void selectionChanged();
+
 public slots:
+    void resetTextSelection();
+    void replyAction();
+    void editAction();
+    void reactAction();
+    void forwardAction();
+    void deleteAction();
+    void selectAction();
+    void deselectAction();
+    void copyTextAction();
+    void readStatusAction();
+    void resendAction();
+    void deleteMessages(bool forOthers);
+    void activatePopupMenuLink();
+    void saveAsPopupMenuLink();
+    void openWithDefaultAppPopupMenuLink();
+    void showInFolderPopupMenuLink();
+    void onTripleClickTimeout();
+    void onAutoScroll();
     void onScroll(int value);
     void onScrollRangeChanged(int min, int max);
     void readHistory(bool forceRead);
@@ -96,6 +148,14 @@ public slots:
     void updateReactions();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -114,6 +174,22 @@ private:
     base::HistoriesManager* manager() const;
     void subscribe(base::Context* context);
     void unsubscribe(base::Context* context);
+    // Widget y to history y.
+    base::HistoryItem* itemAtWidgetY(int y) const;
+    // Stores a widened range of textItem and moves the focus.
+    void applyTextSelection(TextSelection range, int mode);
+    bool tripleClickBlocks() const;
+    void tryStartDragSelection(const QPoint& point);
+    void extendDragSelection(const QPoint& point);
+    void updateAutoScroll(int y);
+    void stopAutoScroll();
+    void setSelected(base::HistoryMessage* message, bool on);
+    void showContextMenu(const QPoint& global, base::HistoryMessage* message,
+                         const QSharedPointer<base::Link>& link);
+    void addFileEntries(ContextMenu* menu);
+    void addMessageEntries(ContextMenu* menu);
+    void closePopups();
+    base::RVPeerData* peer() const;
 
     HistoryView* view_;
     ScrollArea* scrollArea_;
@@ -131,6 +207,27 @@ private:
     QTimer loadingDelayTimer_;
     AnimatedValue<int> loadingBar_;
     QRect emptyPictureRect_;
+
+    QSet<base::HistoryMessage*> selection_;
+    int dragMode_ = 0;
+    base::HistoryBaseMessage* textItem_ = nullptr;
+    TextSelection textSelection_;
+    int textSelectionMode_ = 1;
+    quint16 textAnchor_ = 0;
+    QPoint pressPos_;
+    QPoint tripleClickPos_;
+    qint64 lastTripleClickTime_ = 0;
+    int autoScrollStep_ = 0;
+    base::HistoryItem* hoveredItem_ = nullptr;
+    QSharedPointer<base::Link> hoveredLink_;
+    QSharedPointer<base::Link> pressedLink_;
+    base::HistoryMessage* menuMessage_ = nullptr;
+    QSharedPointer<base::Link> menuLink_;
+    QPointer<ContextMenu> contextMenu_;
+    QPointer<EmojiSelector> reactionPicker_;
+    Qt::CursorShape cursorShape_ = Qt::ArrowCursor;
+    QTimer tripleClickTimer_;
+    QTimer autoScrollTimer_;
 };
 
 }  // namespace crv::gui

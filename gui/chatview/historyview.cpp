@@ -5,6 +5,7 @@
 #include "base/api/apiwrapper.h"
 #include "base/appmanager/meetinginvitationinfo.h"
 #include "base/context/context.h"
+#include "base/context/contextcontroller.h"
 #include "base/history/draft.h"
 #include "base/history/history.h"
 #include "base/history/historyitem.h"
@@ -12,6 +13,7 @@
 #include "base/history/historymessage.h"
 #include "base/model/conferencecall.h"
 #include "base/model/documentmedia.h"
+#include "base/model/giphymedia.h"
 #include "base/model/organization.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
@@ -25,8 +27,11 @@
 #include "gui/callmeetingdialogs/photogalleryuploaddialog.h"
 #include "gui/chatview/attachmentsmenu.h"
 #include "gui/chatview/chatmembersselector.h"
+#include "gui/chatview/emojiselector.h"
+#include "gui/chatview/giphybrowser.h"
 #include "gui/chatview/historycontent.h"
 #include "gui/chatview/historyoverlay.h"
+#include "gui/chatview/historyselectionbar.h"
 #include "gui/chatview/historytitlebar.h"
 #include "gui/chatview/messageinput.h"
 #include "gui/chatview/screenshottimerpopup.h"
@@ -140,6 +145,11 @@ HistoryView::HistoryView(MainScreen* mainScreen) : AbstractView(mainScreen)
     // Floats over the whole screen, placed in its coordinates.
     attachmentsMenu_ = new AttachmentsMenu(mainScreen ? static_cast<QWidget*>(mainScreen) : this);
     attachmentsMenu_->hide();
+    QWidget* screen = mainScreen ? static_cast<QWidget*>(mainScreen) : this;
+    emojiSelector_ = new EmojiSelector(screen, context(), false);
+    giphyBrowser_ = new GiphyBrowser(screen, context());
+    giphyBrowser_->setHideOnLeave(false);
+    giphyBrowser_->hide();
     membersSelector_ = new ChatMembersSelector(this, context());
     membersSelector_->setHideOnLeave(false);
     membersSelector_->hide();
@@ -154,6 +164,14 @@ HistoryView::HistoryView(MainScreen* mainScreen) : AbstractView(mainScreen)
     connect(input_, &MessageInput::attachmentButtonLeave, this, &HistoryView::hideAttachments);
     connect(input_, &MessageInput::unhandledNavigationKey, this,
             &HistoryView::navigationKeyHandler);
+    connect(input_, &MessageInput::emojiButtonEnter, this, &HistoryView::showEmojis);
+    connect(input_, &MessageInput::emojiButtonLeave, this, &HistoryView::hideEmojis);
+    connect(input_, &MessageInput::giphyBrowserCalled, this,
+            [this](int type, const QString& query) { showGiphyBrowser(type, query); });
+    connect(input_, &MessageInput::giphyBrowserReleased, this, &HistoryView::hideGiphyBrowser);
+    connect(emojiSelector_, &EmojiSelector::emojiSelected, input_, &MessageInput::insertEmoji);
+    connect(emojiSelector_, &EmojiSelector::giphySelected, this, &HistoryView::onGiphyItemSelected);
+    connect(giphyBrowser_, &GiphyBrowser::itemSelected, this, &HistoryView::onGiphyItemSelected);
     connect(attachmentsMenu_, &MenuToolBox::itemSelected, this,
             &HistoryView::onMenuAttachmentsItemSelected);
     connect(attachmentsMenu_, &ToolBox::fadedOut, this, [this] {
@@ -163,6 +181,9 @@ HistoryView::HistoryView(MainScreen* mainScreen) : AbstractView(mainScreen)
     connect(autocomplete_, &AutocompleteList::heightChanged, this, &HistoryView::adjustLayout);
     connect(autocomplete_, &AutocompleteList::selected, this, &HistoryView::onAutocompleteSelected);
     attachmentsMenu_->updateSize();
+    emojiSelector_->updateSize();
+    giphyBrowser_->updateSize();
+    emojiSelector_->hide();
     input_->hide();
     joinCallButton_ =
         new FlatButton(this, QString(), gui::style.accent, gui::style.common.buttonPaddingX,
@@ -171,6 +192,10 @@ HistoryView::HistoryView(MainScreen* mainScreen) : AbstractView(mainScreen)
     joinCallButton_->setRadius(0);
     connect(joinCallButton_, &FlatButton::clicked, this, &HistoryView::onJoinCall);
     joinCallButton_->hide();
+    selectionBar_ = new HistorySelectionBar(this, content_);
+    connect(content_, &HistoryContent::selectionChanged, this, &HistoryView::onSelectionChanged);
+    connect(input_, &MessageInput::messageAreaFocusIn, content_,
+            &HistoryContent::resetTextSelection);
     actionButton_ =
         new FlatButton(this, QString(), gui::style.white, gui::style.common.buttonPaddingX,
                        gui::style.common.buttonPaddingY, gui::style.fontSemibold13, true);
@@ -239,6 +264,7 @@ void HistoryView::setPeer(base::RVPeerData* peer)
         titleBar_->refresh();
     input_->setHistory(history_);
     attachmentsMenu_->hide();
+    emojiSelector_->hide();
     membersSelector_->hide();
     autocomplete_->hide();
     autocomplete_->setFilter(QString(), AutocompleteList::NoText);
@@ -254,6 +280,7 @@ void HistoryView::setPeer(base::RVPeerData* peer)
     updateToBottomButton();
     layoutHistory();
     content_->setHistory(history_);
+    emojiSelector_->setHistory(history_);
     input_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -282,6 +309,7 @@ void HistoryView::sendNavigationState(bool conversationList)
 void HistoryView::activate()
 {
     attachmentsMenu_->hide();
+    emojiSelector_->hide();
     membersSelector_->hide();
     updateJoinCallButton();
     if (history_)
@@ -332,7 +360,8 @@ void HistoryView::adjustLayout()
     if (parentMainScreen()) {
         titleRect_ = QRect(border, 0, width() - border, titleHeight());
         titleBar_->setGeometry(titleRect_);
-        titleBar_->show();
+        titleBar_->setVisible(content_->selection().isEmpty());
+        selectionBar_->setGeometry(titleRect_);
     }
     int top = titleRect_.bottom() + 1 + border;
     // Room for the report-spam bar only while it can be shown (a bar hidden
@@ -367,6 +396,10 @@ void HistoryView::adjustLayout()
         const QPoint origin = screen == this ? QPoint() : mapTo(screen, QPoint(0, 0));
         attachmentsMenu_->move(origin.x() + popupGap(), origin.y() + bottom + 2 * popupOverlap() -
                                                             attachmentsMenu_->height());
+        const int popupBottom = origin.y() + bottom + 2 * popupOverlap();
+        emojiSelector_->move(origin.x() + width() - emojiSelector_->width(),
+                             popupBottom - emojiSelector_->height());
+        giphyBrowser_->move(origin.x() + popupGap(), popupBottom - giphyBrowser_->height());
     }
     const QRect list = scrollArea_->geometry();
     toBottomButton_->move(list.right() + 1 - jumpButtonMargin() - toBottomButton_->width(),
@@ -759,6 +792,74 @@ void HistoryView::hideAttachments()
     attachmentsMenu_->hideDelayed(50);
 }
 
+void HistoryView::showEmojis()
+{
+    if (!history_)
+        return;
+    adjustLayout();
+    emojiSelector_->raise();
+    emojiSelector_->popup(0);
+}
+
+void HistoryView::hideEmojis()
+{
+    emojiSelector_->hideDelayed(50);
+}
+
+void HistoryView::showGiphyBrowser(int searchType, QString query)
+{
+    if (!history_)
+        return;
+    if (giphyBrowser_->isHidden()) {
+        adjustLayout();
+        giphyBrowser_->popup(0);
+    }
+    giphyBrowser_->search(searchType, query);
+}
+
+void HistoryView::hideGiphyBrowser()
+{
+    giphyBrowser_->hideDelayed(50);
+}
+
+bool HistoryView::isGiphyBrowserVisible() const
+{
+    return giphyBrowser_->isVisible();
+}
+
+void HistoryView::onGiphyItemSelected(tuint64 id)
+{
+    base::Context* ctx = context();
+    if (!history_ || !peer_ || !ctx || !ctx->controller())
+        return;
+    base::RVGiphyMedia* media = nullptr;
+    ToolBox* from = nullptr;
+    if (emojiSelector_->isVisible()) {
+        media = emojiSelector_->gifMedia(id);
+        from = emojiSelector_;
+    } else if (giphyBrowser_->isVisible()) {
+        media = giphyBrowser_->itemMedia(id);
+        from = giphyBrowser_;
+        input_->clear();
+    }
+    if (!media)
+        return;
+    // Both forms first: the reset below deletes the tile's media.
+    const QSharedPointer<tl::TLMessageMedia> messageMedia = media->toMessageMedia();
+    const QSharedPointer<tl::TLInputMedia> inputMedia = media->toInputMedia();
+    if (from == emojiSelector_)
+        emojiSelector_->resetGifs();
+    else
+        giphyBrowser_->reset();
+    from->hideDelayed(50);
+    if (!inputMedia)
+        return;
+    base::ContextController* controller = ctx->controller();
+    if (base::HistoryBaseMessage* message =
+            controller->createPendingMessage(peer_, QString(), messageMedia))
+        controller->sendMediaMessage(message, inputMedia);
+}
+
 void HistoryView::navigationKeyHandler(int key)
 {
     QScrollBar* bar = scrollArea_->verticalScrollBar();
@@ -912,6 +1013,16 @@ void HistoryView::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     sendFiles(paths, -1, FilesUploadTask::Files);
+}
+
+void HistoryView::onSelectionChanged()
+{
+    const int selected = int(content_->selection().size());
+    selectionBar_->refresh(selected, history_ && history_->isLoaded());
+    if (selectionBar_->isShown())
+        titleBar_->hide();
+    else if (parentMainScreen() && history_)
+        titleBar_->show();
 }
 
 }  // namespace crv::gui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/rvtypes.h"
 #include "base/callwatcher.h"
 #include "gui/chatview/autocompletelist.h"
 #include "gui/mainscreen/abstractview.h"
@@ -16,8 +17,11 @@ namespace crv::gui {
 
 class AttachmentsMenu;
 class ChatMembersSelector;
+class EmojiSelector;
+class GiphyBrowser;
 class FlatButton;
 class HistoryContent;
+class HistorySelectionBar;
 class HistoryTitleBar;
 class JumpToBottomButton;
 class MainScreen;
@@ -55,10 +59,14 @@ public:
     MessageInput* messageInput() const { return input_; }
     AutocompleteList* autocomplete() const { return autocomplete_; }
     AttachmentsMenu* attachmentsMenu() const { return attachmentsMenu_; }
+    EmojiSelector* emojiSelector() const { return emojiSelector_; }
+    GiphyBrowser* giphyBrowser() const { return giphyBrowser_; }
+    bool isGiphyBrowserVisible() const;
     // "JOIN CONVERSATION" or "START" at the bottom; active only then.
     FlatButton* actionButton() const { return actionButton_; }
     bool isActionButtonActive() const { return actionActive_; }
     FlatButton* joinCallButton() const { return joinCallButton_; }
+    HistorySelectionBar* selectionBar() const { return selectionBar_; }
     QRect titleRect() const { return titleRect_; }
 
     void showMessage(qint32 id) override;
@@ -67,11 +75,11 @@ public:
     void relayout();
     // The composer's text becomes the history's draft, unless the peer is
     // read-only.
-    void saveDraft();
+    void saveDraft() override;
     void updateActionButton();
     // Offered while a conference the own user may join runs in the peer and
     // there is neither a call nor a pending invitation.
-    void updateJoinCallButton();
+    void updateJoinCallButton() override;
 
     // ContextMember.
     void onMessageSent(base::RVPeerData* peer) override;
@@ -97,6 +105,13 @@ public slots:
     void showAttachments();
     void hideAttachments();
     void sendDefaultAttachment();
+    void showEmojis();
+    void hideEmojis();
+    // Pops the GIF browser up when hidden, then searches.
+    void showGiphyBrowser(int searchType, QString query);
+    void hideGiphyBrowser();
+    // Sends the GIF or sticker chosen in the emoji picker or the GIF browser.
+    void onGiphyItemSelected(tuint64 id);
     // Keys the composer left: they scroll the list, or Up edits the last
     // own message.
     void navigationKeyHandler(int key);
@@ -109,6 +124,9 @@ public slots:
     void updateToBottomButton();
     void onInputAreaCursorPositionChanged();
     void onAutocompleteSelected(QString text, AutocompleteList::TextType type);
+    // The selection bar in place of the title bar while messages are
+    // selected.
+    void onSelectionChanged();
 
 protected:
     void showChildren() override;
@@ -146,9 +164,12 @@ private:
     ChatMembersSelector* membersSelector_;
     MessageInput* input_;
     AttachmentsMenu* attachmentsMenu_;
+    EmojiSelector* emojiSelector_;
+    GiphyBrowser* giphyBrowser_;
     AutocompleteList* autocomplete_;
     FlatButton* actionButton_;
     FlatButton* joinCallButton_;
+    HistorySelectionBar* selectionBar_;
     bool actionActive_ = false;
 };
 

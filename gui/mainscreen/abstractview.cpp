@@ -32,6 +32,10 @@ void AbstractView::showLastMessage() {}
 
 void AbstractView::showMessage(qint32) {}
 
+void AbstractView::updateJoinCallButton() {}
+
+void AbstractView::saveDraft() {}
+
 void AbstractView::setLayoutMode(bool) {}
 
 bool AbstractView::isInHistory()

@@ -31,6 +31,9 @@ public:
     // The conversation view's jumps; other views ignore them.
     virtual void showLastMessage();
     virtual void showMessage(qint32 id);
+    // The conversation view's join-call button and draft; others ignore them.
+    virtual void updateJoinCallButton();
+    virtual void saveDraft();
     virtual void setLayoutMode(bool compact);
     virtual bool isInHistory();
     virtual bool isDisposable();

@@ -2,18 +2,24 @@
 
 #include "app/core/applog.h"
 #include "app/core/appservices.h"
+#include "base/appmanager/rvappmanager.h"
 #include "base/context/context.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
+#include "calls/callentity.h"
 #include "config/globalconfig.h"
 #include "gui/mainscreen/abstractview.h"
+#include "gui/mainscreen/businessprofilecontrol.h"
 #include "gui/mainscreen/mainmenu.h"
 #include "gui/mainscreen/mainscreenpage.h"
+#include "gui/mainscreen/pagecalls.h"
+#include "gui/mainscreen/pagemeetings.h"
 #include "gui/profiles/mediaoverviewcontrol.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/splitter.h"
 #include "gui/windows/audioplayer.h"
+#include "gui/windows/mainwindow.h"
 #include "gui/windows/overlaylayer.h"
 
 #include <QMap>
@@ -495,6 +501,17 @@ void MainScreen::forwardMessages()
     if (layoutMode() == 1) {
         setCurrentPage(0);
         showView(1, false, true);
+    } else if (auto* window = qobject_cast<MainWindow*>(parentWidget());
+               window && window->currentScreenId() == MainWindow::ScreenCall) {
+        // The call's organisation first; its main screen takes the choice.
+        QPointer<MainScreen> self(this);
+        CallEntity* call = callEntity();
+        base::RVAppManager* manager = base::RVAppManager::instance();
+        if (call && manager)
+            manager->activateContext(call->accountId(), PeerId(), false);
+        if (!self)
+            return;
+        window->setCurrentScreen(MainWindow::ScreenMain);
     }
     if (!recipientOverlay_) {
         recipientOverlay_ = new OverlayLayer(this, false);
@@ -505,6 +522,28 @@ void MainScreen::forwardMessages()
     }
     recipientOverlay_->showCaption(tr("Choose recipient.."));
     layoutScreen();
+}
+
+void MainScreen::callStateChanged(CallStates state)
+{
+    if (state == DISCONNECTING && recipientOverlay_)
+        recipientOverlay_->dimOut();
+}
+
+void MainScreen::updateJoinCallButton()
+{
+    if (AbstractView* history = existingView(2))
+        history->updateJoinCallButton();
+}
+
+void MainScreen::releaseHistoryForCall()
+{
+    AbstractView* history = existingView(2);
+    if (!history)
+        return;
+    history->updateJoinCallButton();
+    history->saveDraft();
+    history->setPeer(nullptr);
 }
 
 void MainScreen::closeRecipientOverlay()
@@ -549,17 +588,27 @@ void MainScreen::openBusinessProfileView()
         setCurrentPage(0);
 }
 
-void MainScreen::showBusinessProfile(base::RVUser*)
+BusinessProfileControl* MainScreen::businessProfileView()
 {
-    // The view takes the user through its own class.
-    if (view(5))
-        openBusinessProfileView();
+    return dynamic_cast<BusinessProfileControl*>(view(5));
 }
 
-void MainScreen::showAnonymousUserProfile(base::anonymous::RVAnonymousUser*)
+void MainScreen::showBusinessProfile(base::RVUser* user)
 {
-    if (view(5))
-        openBusinessProfileView();
+    if (!view(5))
+        return;
+    if (BusinessProfileControl* profile = businessProfileView())
+        profile->setUser(user);
+    openBusinessProfileView();
+}
+
+void MainScreen::showAnonymousUserProfile(base::anonymous::RVAnonymousUser* user)
+{
+    if (!view(5))
+        return;
+    if (BusinessProfileControl* profile = businessProfileView())
+        profile->setAnonymousUser(user);
+    openBusinessProfileView();
 }
 
 void MainScreen::showMediaOverview(base::RVPeerData* peer, int filter)
@@ -608,16 +657,19 @@ void MainScreen::refreshMediaOverview()
         control->reload();
 }
 
-void MainScreen::showCallsPage(int)
+void MainScreen::showCallsPage(int tab)
 {
-    page(3);
-    setCurrentPage(3);
+    auto* calls = qobject_cast<PageCalls*>(page(PageCalls::kPageId));
+    setCurrentPage(PageCalls::kPageId);
+    if (calls)
+        calls->setCurrentTab(tab);
 }
 
-void MainScreen::showMeetingsPage(int)
+void MainScreen::showMeetingsPage(int tab)
 {
-    page(4);
-    setCurrentPage(4);
+    if (auto* meetings = qobject_cast<PageMeetings*>(page(PageMeetings::kPageId)))
+        meetings->setCurrentTab(tab);
+    setCurrentPage(PageMeetings::kPageId);
 }
 
 void MainScreen::onAvatarPhotoLoaded(quint64)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/callwatcher.h"
 #include "base/context/contextmember.h"
 #include "gui/core/animation.h"
 #include "gui/historylinks/mainscreenaccess.h"
@@ -17,6 +18,7 @@ namespace crv::gui {
 
 class AbstractView;
 class AudioPlayer;
+class BusinessProfileControl;
 class MainMenu;
 class MainScreenPage;
 class OverlayLayer;
@@ -28,7 +30,8 @@ class Splitter;
 class MainScreen : public AbstractScreen,
                    public base::ContextMember,
                    public MainScreenControl,
-                   public MainScreenAccess {
+                   public MainScreenAccess,
+                   public calls::CallWatcher {
     Q_OBJECT
 
 public:
@@ -55,6 +58,8 @@ public:
     // view without a maker.
     AbstractView* view(int id);
     AbstractView* existingView(int id) const;
+    // View 5 as made on first use; null without one.
+    BusinessProfileControl* businessProfileView();
     AbstractView* currentViewWidget() const;
     MainScreenPage* page(int id);
     MainScreenPage* existingPage(int id) const;
@@ -85,6 +90,8 @@ public:
     // Page 3 or 4, made on first use, on one of its tabs.
     void showCallsPage(int tab) override;
     void showMeetingsPage(int tab) override;
+    void updateJoinCallButton() override;
+    void releaseHistoryForCall() override;
 
     // The recipient choice: the chats page, and the caption over the view
     // column until a peer is clicked or the caption is closed.
@@ -105,6 +112,8 @@ public:
     void onCurrentPeerChanged(base::RVPeerData* peer, bool byClick) override;
     void onPeerClickCallbackChanged(bool pending) override;
     void onAvatarPhotoLoaded(quint64 photoId) override;
+    // Disconnecting dims the recipient overlay out.
+    void callStateChanged(CallStates state) override;
 
 public slots:
     void layoutScreen(bool resized);

@@ -1,9 +1,11 @@
 #include "gui/profiles/businesssearchfilterwidget.h"
 
+#include "app/core/uifacade.h"
 #include "base/context/context.h"
 #include "base/model/businessinfo.h"
 #include "base/model/rvmodel.h"
 #include "gui/lists/modelbusinesssearch.h"
+#include "gui/profiles/businesscategoriesdialog.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/autocompletebox.h"
 #include "gui/widgets/checkbox.h"
@@ -111,7 +113,12 @@ void BusinessSearchFilterWidget::setCategory(quint64 id)
 
 void BusinessSearchFilterWidget::onSpecializationPressed()
 {
-    // Opens the categories dialog once it exists.
+    auto* dialog = new BusinessCategoriesDialog();
+    connect(dialog, &BusinessCategoriesDialog::categorySelected, this, [this](tuint64 id) {
+        setCategory(id);
+        emit filterChanged();
+    });
+    UiFacade::instance()->showDialog(dialog, true, false);
 }
 
 QSize BusinessSearchFilterWidget::sizeHint() const

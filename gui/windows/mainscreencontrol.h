@@ -35,6 +35,13 @@ public:
     virtual void refreshMediaOverview() = 0;
     virtual void showCallsPage(int tab) = 0;
     virtual void showMeetingsPage(int tab) = 0;
+    // The conversation view, when it exists, offers or hides its join-call
+    // button again.
+    virtual void updateJoinCallButton() {}
+    // The conversation view, when it exists, gives way to the call screen:
+    // its join-call button is refreshed, its input kept as the draft and it
+    // shows no peer.
+    virtual void releaseHistoryForCall() {}
 };
 
 }  // namespace crv::gui

@@ -7,6 +7,7 @@
 #include "base/account/account.h"
 #include "base/account/accountmanager.h"
 #include "base/api/apiwrapper.h"
+#include "base/appmanager/meetinginvitationinfo.h"
 #include "base/appmanager/rvappmanager.h"
 #include "base/context/context.h"
 #include "base/model/anonymouschat.h"
@@ -16,6 +17,8 @@
 #include "base/model/rvuser.h"
 #include "base/model/scheduledevent.h"
 #include "base/model/scheduledmeeting.h"
+#include "calls/callentity.h"
+#include "calls/callsmanager.h"
 #include "calls/callsmodule.h"
 #include "config/defaults.h"
 #include "gui/accountdialogs/aboutdialog.h"
@@ -36,29 +39,46 @@
 #include "gui/accountdialogs/profiledialogs.h"
 #include "gui/accountdialogs/registerinorganizationdialog.h"
 #include "gui/accountdialogs/twostepdialogs.h"
+#include "gui/callmeetingdialogs/calldialog.h"
 #include "gui/callmeetingdialogs/callratingdialog.h"
+#include "gui/callmeetingdialogs/callssettingsdialog.h"
+#include "gui/callmeetingdialogs/createscheduledmeetingdialog.h"
 #include "gui/callmeetingdialogs/invitationdialog.h"
+#include "gui/callmeetingdialogs/joinanonymouscalldialog.h"
+#include "gui/callmeetingdialogs/joinmeetingcalldialog.h"
 #include "gui/callmeetingdialogs/joinquickcalldialog.h"
+#include "gui/callmeetingdialogs/meetinginfodialog.h"
+#include "gui/callmeetingdialogs/meetingsharedialog.h"
+#include "gui/callmeetingdialogs/phonedevicesdialog.h"
 #include "gui/callmeetingdialogs/quickcallinfodialog.h"
 #include "gui/callmeetingdialogs/startquickmeetingdialog.h"
+#include "gui/callscreens/callguimode.h"
+#include "gui/callscreens/callwindow.h"
 #include "gui/chatview/drawtoolswidget.h"
 #include "gui/chatview/screenshoteditwindow.h"
 #include "gui/chatview/whiteboardwindow.h"
 #include "gui/profiles/businessprofiledialog.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
 #include "gui/widgets/abstractbutton.h"
 #include "gui/widgets/dialogholder.h"
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/widgets/screensharinghighlightwindow.h"
 #include "gui/windows/abstractscreen.h"
+#include "gui/windows/callscreencontrol.h"
 #include "gui/windows/mainscreencontrol.h"
 #include "gui/windows/mainwindow.h"
 #include "gui/windows/mediapreviewwindow.h"
 #include "gui/windows/notificationpopup.h"
+#include "gui/windows/waitingroomcontrol.h"
+#include "mmedia/audioplaydevice.h"
+#include "mmedia/player.h"
 #include "net/servicelocator.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace crv {
@@ -115,6 +135,12 @@ void UiFacadeImpl::uninstall()
     deleteInstance();
 }
 
+UiFacadeImpl::Timings& UiFacadeImpl::timings()
+{
+    static Timings value;
+    return value;
+}
+
 UiFacadeImpl::UiFacadeImpl() = default;
 
 UiFacadeImpl::~UiFacadeImpl()
@@ -138,12 +164,15 @@ bool UiFacadeImpl::createMainWindow()
 
 void UiFacadeImpl::destroyWindows()
 {
-    gui::MediaPreviewWindow* preview = mediaPreview_;
-    mediaPreview_ = nullptr;
-    delete preview;
     gui::ScreensharingHighlightWindow* frame = screensharing_;
     screensharing_ = nullptr;
     delete frame;
+    gui::MediaPreviewWindow* preview = mediaPreview_;
+    mediaPreview_ = nullptr;
+    delete preview;
+    gui::CallWindow* call = callWindow_;
+    callWindow_ = nullptr;
+    delete call;
     gui::WhiteboardWindow* whiteboard = whiteboard_;
     whiteboard_ = nullptr;
     delete whiteboard;
@@ -281,6 +310,8 @@ void UiFacadeImpl::showMainWindow()
 
 void UiFacadeImpl::resetWindows()
 {
+    setCallGuiMode(gui::NoCallGui);
+    hideConferenceCallInvitation();
     if (screensharing_)
         screensharing_->setHighlightVisible(false);
     if (whiteboard_)
@@ -415,6 +446,16 @@ void UiFacadeImpl::showDialog(QWidget* dialog, bool closeOnClickOutside, bool re
     mainWindow_->showDialog(box, closeOnClickOutside, replaceAll);
 }
 
+void UiFacadeImpl::showCallsSettingsDialog(std::function<void()> onClosed)
+{
+    showDialog(new gui::CallsSettingsDialog(std::move(onClosed)), true, false);
+}
+
+void UiFacadeImpl::showPhoneDevicesDialog(int kind, const QList<calls::PhoneDevice>& devices)
+{
+    showDialog(new gui::PhoneDevicesDialog(kind, devices), true, false);
+}
+
 void UiFacadeImpl::showStartQuickMeetingDialog()
 {
     showDialog(new gui::StartQuickMeetingDialog, true, false);
@@ -429,6 +470,14 @@ void UiFacadeImpl::showJoinQuickCallDialog(const base::MeetingInvitationInfo& in
                                            base::Context* context)
 {
     showDialog(new gui::JoinQuickCallDialog(invitation, context), true, false);
+}
+
+void UiFacadeImpl::showMeetingShareDialog(base::meetings::ScheduledMeeting* meeting)
+{
+    base::Account* current = account();
+    if (!meeting || !current || !current->isRegisteredInDefaultOrganization())
+        return;
+    showDialog(new gui::MeetingShareDialog(meeting), true, false);
 }
 
 }  // namespace crv
@@ -859,6 +908,288 @@ QPixmap UiFacadeImpl::screenshotImage(QWidget* window)
 {
     auto* editor = qobject_cast<gui::ScreenshotEditWindow*>(window);
     return editor ? editor->image() : QPixmap();
+}
+
+}  // namespace crv
+
+namespace crv {
+namespace {
+
+void playSound(qint32 index, bool loop)
+{
+    mmedia::Player::instance()->play(index, loop);
+}
+
+void stopSound(qint32 index)
+{
+    mmedia::Player::instance()->stop(index);
+}
+
+}  // namespace
+
+void UiFacadeImpl::dropCallWindow()
+{
+    gui::CallWindow* window = callWindow_;
+    if (!window)
+        return;
+    callWindow_ = nullptr;
+    window->deactivate();
+    delete window;
+}
+
+void UiFacadeImpl::placeCallWindow()
+{
+    if (!callWindow_)
+        return;
+    QScreen* target = screen();
+    if (!target)
+        target = QGuiApplication::primaryScreen();
+    if (!target)
+        return;
+    const int margin = gui::scaled(8, gui::style.scale);
+    callWindow_->move(target->geometry().width() - callWindow_->width() - margin, margin);
+}
+
+void UiFacadeImpl::setCallGuiMode(int mode)
+{
+    if (isLocked())
+        return;
+    CallEntity* call = callEntity();
+    if (mode == gui::InMainWindow) {
+        base::Context* active = base::Context::current();
+        const int activeOrganization = active ? active->organizationId() : 0;
+        const int callOrganization = call ? call->accountId() : 0;
+        if (activeOrganization != callOrganization)
+            mode = gui::Floating;
+    }
+    if (mode == callGuiMode_)
+        return;
+    previousCallGuiMode_ = callGuiMode_;
+    callGuiMode_ = mode;
+    dropCallWindow();
+
+    switch (mode) {
+        case gui::NoCallGui:
+            if (mainWindow_ &&
+                mainWindow_->currentScreenId() != gui::MainWindow::ScreenConnecting) {
+                mainWindow_->setCurrentScreen(gui::MainWindow::ScreenMain);
+                // Leaving the call screen may have floated a running call.
+                if (callGuiMode_ != mode)
+                    return;
+                activateMainWindow();
+            }
+            break;
+        case gui::InMainWindow:
+            if (gui::MainScreenControl* main = mainScreen())
+                main->releaseHistoryForCall();
+            if (mainWindow_)
+                mainWindow_->setCurrentScreen(gui::MainWindow::ScreenCall);
+            activateMainWindow();
+            break;
+        case gui::InDialog:
+            showDialog(new gui::CallDialog, false, false);
+            break;
+        case gui::Floating:
+        case gui::ScreenSharing:
+        case gui::FullScreen: {
+            if (mode != gui::ScreenSharing && mainWindow_)
+                mainWindow_->setCurrentScreen(gui::MainWindow::ScreenMain);
+            callWindow_ = new gui::CallWindow(mode);
+            callWindow_->activate();
+            const bool connecting = call && call->isConnecting();
+            if (mode != gui::FullScreen && !connecting)
+                placeCallWindow();
+            break;
+        }
+        default:
+            break;
+    }
+    emit callGuiModeChanged(mode);
+}
+
+void UiFacadeImpl::updateCallGuiMode()
+{
+    CallEntity* call = callEntity();
+    const bool hasCall = call && !call->identity().isEmpty() && call->state() != INACTIVE;
+    int mode = gui::NoCallGui;
+    if (hasCall || invitation_) {
+        const bool shown =
+            call && (call->isAccepted() || (call->isConference() && call->isActive()));
+        if (!shown) {
+            mode = gui::Floating;
+        } else if (isMainWindowMinimized()) {
+            if (callGuiMode_ == gui::Floating || callGuiMode_ == gui::ScreenSharing ||
+                callGuiMode_ == gui::FullScreen)
+                return;
+            mode = call->desktopCaptureSourceId().id != -1 ? gui::ScreenSharing : gui::Floating;
+        } else {
+            mode = gui::InMainWindow;
+        }
+    }
+    setCallGuiMode(mode);
+}
+
+void UiFacadeImpl::callStateChanged(CallStates state)
+{
+    CallEntity* call = callEntity();
+    switch (state) {
+        case INACTIVE:
+            stopSound(mmedia::SoundCallReconnecting);
+            stopSound(mmedia::SoundCallRingtone);
+            setCallGuiMode(gui::NoCallGui);
+            break;
+        case CONNECTING:
+            hideConferenceCallInvitation();
+            mmedia::Player::instance()->pause();
+            playSound(mmedia::SoundCallRingtone, true);
+            setCallGuiMode(call && call->isConference() ? gui::InMainWindow : gui::Floating);
+            break;
+        case PREACTIVE:
+        case ACTIVE: {
+            stopSound(mmedia::SoundCallReconnecting);
+            stopSound(mmedia::SoundCallRingtone);
+            int mode = gui::InMainWindow;
+            if (isMainWindowMinimized())
+                mode = isMainWindowIconified() ? gui::InMainWindow : gui::Floating;
+            setCallGuiMode(mode);
+            break;
+        }
+        case RECONNECTING:
+            QTimer::singleShot(timings().reconnectingSoundStopMs, this,
+                               [] { stopSound(mmedia::SoundCallReconnecting); });
+            break;
+        case ERROR:
+        case DISCONNECTING:
+            stopSound(mmedia::SoundCallReconnecting);
+            stopSound(mmedia::SoundCallRingtone);
+            playSound(mmedia::SoundCallDisconnect, false);
+            break;
+        default:
+            break;
+    }
+}
+
+void UiFacadeImpl::showConferenceCallInvitation(base::ConferenceCall* conference, bool ring)
+{
+    if (!conference || invitation_ || callGuiMode_ != gui::NoCallGui)
+        return;
+    if (base::RVAppManager* manager = base::RVAppManager::instance())
+        manager->activateContext(conference->peerKey().organizationId, conference->chatPeerId(),
+                                 true);
+    invitation_ = conference;
+    if (gui::MainScreenControl* main = mainScreen())
+        main->updateJoinCallButton();
+    calls::CallsManager::instance()->signalingJoinableConferenceCall(conference);
+    previousCallGuiMode_ = callGuiMode_;
+    if (ring)
+        playSound(mmedia::SoundCallRingtone, true);
+    if (!mainWindow_ || isMainWindowMinimized()) {
+        callGuiMode_ = gui::Floating;
+        if (!callWindow_)
+            callWindow_ = new gui::CallWindow(gui::Floating);
+        callWindow_->activate();
+    } else {
+        callGuiMode_ = gui::InDialog;
+        showDialog(new gui::CallDialog, false, false);
+    }
+}
+
+void UiFacadeImpl::hideConferenceCallInvitation()
+{
+    if (!invitation_)
+        return;
+    invitation_ = nullptr;
+    setCallGuiMode(gui::NoCallGui);
+    stopSound(mmedia::SoundCallRingtone);
+    playSound(mmedia::SoundNewMessage, false);
+    if (gui::MainScreenControl* main = mainScreen())
+        main->updateJoinCallButton();
+}
+
+void UiFacadeImpl::showConferenceCallJoin(const base::JoinableConferenceCall& call)
+{
+    hideConferenceCallInvitation();
+    if (!mainWindow_)
+        return;
+    auto* screen =
+        dynamic_cast<gui::CallScreenControl*>(mainWindow_->screen(gui::MainWindow::ScreenCall));
+    if (!screen)
+        return;
+    screen->showJoin(call);
+    if (!isLocked())
+        mainWindow_->setCurrentScreen(gui::MainWindow::ScreenCall);
+    activateMainWindow();
+}
+
+}  // namespace crv
+
+namespace crv {
+
+void UiFacadeImpl::showCreateScheduledMeetingDialog()
+{
+    if (base::Context* context = base::Context::current())
+        showDialog(new gui::CreateScheduledMeetingDialog(context), true, false);
+}
+
+void UiFacadeImpl::showMeetingInfo(base::ScheduledEvent* meeting)
+{
+    base::Account* current = account();
+    if (!meeting || !meeting->toScheduledMeeting() || !current ||
+        !current->isRegisteredInDefaultOrganization())
+        return;
+    showDialog(new gui::MeetingInfoDialog(meeting), true, false);
+}
+
+QWidget* UiFacadeImpl::createJoinMeetingCallDialog(base::Context* context)
+{
+    return new gui::JoinMeetingCallDialog(context);
+}
+
+void UiFacadeImpl::showJoinAnonymousCallDialog(const base::MeetingInvitationInfo& invitation,
+                                               base::Context* context)
+{
+    showDialog(new gui::JoinAnonymousCallDialog(invitation, context), true, false);
+}
+
+void UiFacadeImpl::showWaitingRoom(const base::MeetingInvitationInfo& invitation)
+{
+    base::JoinableConferenceCall meeting;
+    meeting.invitation = invitation;
+    showWaitingRoom(meeting);
+}
+
+namespace {
+
+// Screen 6 of the window, made on first use; null without a current context.
+gui::WaitingRoomControl* waitingRoomOf(gui::MainWindow* window)
+{
+    if (!window || !base::Context::current())
+        return nullptr;
+    return dynamic_cast<gui::WaitingRoomControl*>(
+        window->screen(gui::MainWindow::ScreenWaitingRoom));
+}
+
+}  // namespace
+
+void UiFacadeImpl::showWaitingRoom(base::ScheduledEvent* meeting)
+{
+    base::meetings::ScheduledMeeting* scheduled = meeting ? meeting->toScheduledMeeting() : nullptr;
+    gui::WaitingRoomControl* screen = scheduled ? waitingRoomOf(mainWindow_) : nullptr;
+    if (!screen)
+        return;
+    screen->setScheduledMeeting(scheduled);
+    if (!isLocked())
+        mainWindow_->setCurrentScreen(gui::MainWindow::ScreenWaitingRoom);
+}
+
+void UiFacadeImpl::showWaitingRoom(const base::JoinableConferenceCall& meeting)
+{
+    gui::WaitingRoomControl* screen = waitingRoomOf(mainWindow_);
+    if (!screen)
+        return;
+    screen->setQuickMeeting(meeting);
+    if (!isLocked())
+        mainWindow_->setCurrentScreen(gui::MainWindow::ScreenWaitingRoom);
 }
 
 }  // namespace crv

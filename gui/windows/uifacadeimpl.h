@@ -2,6 +2,7 @@
 
 #include "app/core/rvsingleton.h"
 #include "app/core/uifacade.h"
+#include "base/callwatcher.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,6 +10,7 @@
 namespace crv {
 
 namespace gui {
+class CallWindow;
 class MainScreenControl;
 class MainWindow;
 class ScreensharingHighlightWindow;
@@ -19,10 +21,16 @@ class WhiteboardWindow;
 // The interface's side of the core's facade: it owns the main window, shows
 // message and confirmation boxes and dialogs on its overlay and switches its
 // screens. One instance, made on first use at the GUI start-up.
-class UiFacadeImpl : public UiFacade, public RVSingleton<UiFacadeImpl> {
+class UiFacadeImpl : public UiFacade, public RVSingleton<UiFacadeImpl>, public calls::CallWatcher {
     Q_OBJECT
 
 public:
+    // Delay before the reconnecting sound is stopped; tests shrink it.
+    struct Timings {
+        int reconnectingSoundStopMs = 3000;
+    };
+    static Timings& timings();
+
     UiFacadeImpl();
     ~UiFacadeImpl() override;
 
@@ -53,8 +61,27 @@ public:
     void notifyMainWndStateChanged();
 
     // How a running call is shown (0: no call interface) and the mode before.
-    int callGuiMode() const { return callGuiMode_; }
-    int previousCallGuiMode() const { return previousCallGuiMode_; }
+    int callGuiMode() const override { return callGuiMode_; }
+    int previousCallGuiMode() const override { return previousCallGuiMode_; }
+    // Nothing while locked; mode 1 only for a call of the active context,
+    // else 3. Every change rebuilds the call window and is signalled.
+    void setCallGuiMode(int mode) override;
+    // The mode the call state and the main window's state give.
+    void updateCallGuiMode() override;
+    // The floating or separate call window of modes 3, 4 and 5, else null.
+    gui::CallWindow* callWindow() const { return callWindow_; }
+    // The invitation to a conference: the dialog on the overlay (mode 2),
+    // or the floating window (mode 3) while the main window is hidden.
+    void showConferenceCallInvitation(base::ConferenceCall* call, bool ring) override;
+    void hideConferenceCallInvitation() override;
+    bool hasConferenceCallInvitation() override { return invitation_ != nullptr; }
+    base::ConferenceCall* conferenceCallInvitation() override { return invitation_; }
+    // The call screen's pre-join view; needs a current context.
+    void showConferenceCallJoin(const base::JoinableConferenceCall& call) override;
+    void showCallsSettingsDialog(std::function<void()> onClosed) override;
+    void showPhoneDevicesDialog(int kind, const QList<calls::PhoneDevice>& devices) override;
+    // Sounds and call modes of each call state.
+    void callStateChanged(CallStates state) override;
 
     // "Yes"/"No" questions; "Yes" sends the log, logs out or removes the
     // local passcode.
@@ -123,6 +150,22 @@ public:
     void showQuickCallInfo(qint64 chatId, const QString& token) override;
     void showJoinQuickCallDialog(const base::MeetingInvitationInfo& invitation,
                                  base::Context* context) override;
+    // The sharing of a meeting just scheduled, for an account of the default
+    // organisation.
+    void showMeetingShareDialog(base::meetings::ScheduledMeeting* meeting) override;
+    // The meeting dialogs: scheduling on the current context, the details of
+    // a meeting for an account of the default organisation, the guest's name
+    // question and the join of an anonymous chat.
+    void showCreateScheduledMeetingDialog() override;
+    void showMeetingInfo(base::ScheduledEvent* meeting) override;
+    QWidget* createJoinMeetingCallDialog(base::Context* context) override;
+    void showJoinAnonymousCallDialog(const base::MeetingInvitationInfo& invitation,
+                                     base::Context* context) override;
+    // The waiting room (screen 6), needing a current context; the screen is
+    // switched to unless locked.
+    void showWaitingRoom(const base::MeetingInvitationInfo& invitation) override;
+    void showWaitingRoom(base::ScheduledEvent* meeting) override;
+    void showWaitingRoom(const base::JoinableConferenceCall& meeting);
     // The group, members and contacts dialogs on the current context.
     void showConversationMembersDialog(base::RVConversationPeer* conversation, int mode,
                                        bool closeOnClickOutside, bool replaceAll) override;
@@ -186,8 +229,15 @@ private:
     // A "Yes"/"No" box in the text colour; "Yes" runs `onYes`.
     void confirm(const QString& text, std::function<void()> onYes);
 
+    // Deactivates and deletes the call window, if any.
+    void dropCallWindow();
+    // The floating window's place near the top-right corner of the screen.
+    void placeCallWindow();
+
     QPointer<gui::MainWindow> mainWindow_;
     gui::ScreensharingHighlightWindow* screensharing_ = nullptr;
+    gui::CallWindow* callWindow_ = nullptr;
+    base::ConferenceCall* invitation_ = nullptr;
     gui::WhiteboardWindow* whiteboard_ = nullptr;
     gui::MediaPreviewWindow* mediaPreview_ = nullptr;
     int callGuiMode_ = 0;

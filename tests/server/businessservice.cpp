@@ -10,6 +10,7 @@
 #include "tl/schema/root/photos.h"
 #include "tl/schema/testsupport.h"
 #include "tl/schema/transport/void.h"
+#include "tl/schema/users/availability/availability.h"
 
 #include <QHash>
 #include <QMutex>
@@ -30,6 +31,12 @@ const quint32 kMethods[] = {
     biz::TLPDelBusinessProfileGalleryPhoto::kTypeId,
     biz::TLPAddBusinessProfileGalleryPhoto::kTypeId,
     biz::TLPEditBusinessProfilePhoto::kTypeId,
+    biz::TLPGetBusinessProfile::kTypeId,
+    biz::TLPGetBusinessProfileOfAnonUser::kTypeId,
+    biz::TLPGetExtendedUserProfile::kTypeId,
+    biz::TLPGetExtendedUserProfileOfAnonUser::kTypeId,
+    tl::users::availability::TLPGetAvailabilityStatus::kTypeId,
+    tl::users::availability::TLPSetAvailabilityStatus::kTypeId,
 };
 
 // The user id an input user names; 0 for the own user or another kind.
@@ -55,7 +62,29 @@ struct BusinessServiceState {
     };
     QHash<quint32, Fault> faults;
     QHash<quint32, int> delays;
+    QHash<qint64, QByteArray> profiles;
+    QHash<qint64, QString> extended;
+    QHash<qint32, QByteArray> availabilities;
 };
+
+namespace {
+
+Response profileAnswer(const BusinessServiceState& state, qint64 id)
+{
+    Response response;
+    const auto found = state.profiles.constFind(id);
+    response.error = found == state.profiles.constEnd();
+    response.body = response.error ? objectBytes(tl::TL_errorNotFound()) : *found;
+    return response;
+}
+
+QByteArray extendedAnswer(const BusinessServiceState& state, qint64 id)
+{
+    return objectBytes(tl::business::TL_extendedUserProfile(
+        tl::core::TLstring(state.extended.value(id, QStringLiteral("{}")))));
+}
+
+}  // namespace
 
 Response BusinessServiceState::answer(const ClientItem& item)
 {
@@ -91,6 +120,36 @@ Response BusinessServiceState::answer(const ClientItem& item)
         case biz::TLPGetBusinessCurrentAvailability::kTypeId:
             response.body = objectBytes(*current);
             return response;
+        case biz::TLPGetBusinessProfile::kTypeId: {
+            const auto fields = request.dynamicCast<biz::TLPGetBusinessProfile>();
+            Response found = profileAnswer(*this, fields ? userIdOf(fields->user) : 0);
+            found.delayMs = response.delayMs;
+            return found;
+        }
+        case biz::TLPGetBusinessProfileOfAnonUser::kTypeId: {
+            const auto fields = request.dynamicCast<biz::TLPGetBusinessProfileOfAnonUser>();
+            Response found = profileAnswer(*this, fields ? qint64(fields->anonUserId.value) : 0);
+            found.delayMs = response.delayMs;
+            return found;
+        }
+        case biz::TLPGetExtendedUserProfile::kTypeId: {
+            const auto fields = request.dynamicCast<biz::TLPGetExtendedUserProfile>();
+            response.body = extendedAnswer(*this, fields ? userIdOf(fields->user) : 0);
+            return response;
+        }
+        case biz::TLPGetExtendedUserProfileOfAnonUser::kTypeId: {
+            const auto fields = request.dynamicCast<biz::TLPGetExtendedUserProfileOfAnonUser>();
+            response.body = extendedAnswer(*this, fields ? qint64(fields->anonUserId.value) : 0);
+            return response;
+        }
+        case tl::users::availability::TLPGetAvailabilityStatus::kTypeId: {
+            const auto fields =
+                request.dynamicCast<tl::users::availability::TLPGetAvailabilityStatus>();
+            const auto found = availabilities.constFind(fields ? fields->userId.value : 0);
+            response.error = found == availabilities.constEnd();
+            response.body = response.error ? objectBytes(tl::TL_errorNotFound()) : *found;
+            return response;
+        }
         default:
             response.body = objectBytes(tl::RVL_void());
             return response;
@@ -120,6 +179,26 @@ void BusinessService::setCurrentAvailability(
 {
     QMutexLocker lock(&state_->mutex);
     state_->current = availability;
+}
+
+void BusinessService::setBusinessProfile(qint64 userId,
+                                         const tl::business::TL_businessProfile& profile)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->profiles.insert(userId, objectBytes(profile));
+}
+
+void BusinessService::setExtendedProfile(qint64 userId, const QString& json)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->extended.insert(userId, json);
+}
+
+void BusinessService::setAvailability(qint32 userId,
+                                      const tl::users::availability::TL_availabilityStatus& status)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->availabilities.insert(userId, objectBytes(status));
 }
 
 void BusinessService::setError(quint32 methodId, const QByteArray& errorBody, int times)

@@ -186,6 +186,8 @@ struct VideoSubscription {
     QString mid;  // its video section in the media server's offer
     bool offered = false;
     bool stopped = false;
+    // Candidates the media server gave before its offer, sent after it.
+    QList<QSharedPointer<tl::updates::TLTransientUpdate>> heldCandidates;
 };
 
 struct Conference {
@@ -838,6 +840,9 @@ bool ConferenceBridgeState::onVideoEvent(const QJsonObject& event, QList<Outgoin
                             QSharedPointer<conf::TL_conferenceParticipantId>::create(
                                 TLint(subscription->userId)),
                             TLint(subscription->id), TLstring(descriptionPayload(sdp, true)))});
+        for (const auto& held : std::as_const(subscription->heldCandidates))
+            notices.append({keyId, organizationId, held});
+        subscription->heldCandidates.clear();
     } else if (kind == QLatin1String("trickle")) {
         const QJsonObject candidate = event.value("candidate").toObject();
         if (candidate.value("completed").toBool() || !candidate.contains("candidate"))
@@ -852,9 +857,13 @@ bool ConferenceBridgeState::onVideoEvent(const QJsonObject& event, QList<Outgoin
         else
             candidateType = QSharedPointer<conf::TL_conferenceCallCandidateTypeVideoSub>::create(
                 TLint(subscription->id));
-        notices.append({keyId, organizationId,
-                        QSharedPointer<up::TL_transientUpdateConferenceCallCandidate>::create(
-                            org, conference->peer, id, candidateType, TLstring(compact(payload)))});
+        const auto notice = QSharedPointer<up::TL_transientUpdateConferenceCallCandidate>::create(
+            org, conference->peer, id, candidateType, TLstring(compact(payload)));
+        // The server names a subscription to the client by its offer first.
+        if (subscription && !subscription->offered)
+            subscription->heldCandidates.append(notice);
+        else
+            notices.append({keyId, organizationId, notice});
     } else if (kind == QLatin1String("webrtcup") || kind == QLatin1String("hangup")) {
         log(QString("%1 %2 %3").arg(kind).arg(callId).arg(which));
     }

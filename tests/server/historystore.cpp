@@ -1,5 +1,6 @@
 #include "tests/server/historystore.h"
 
+#include "tests/server/faultqueue.h"
 #include "tl/core/rvexception.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/conversation/editing.h"
@@ -38,12 +39,6 @@ struct StoredMessage {
     QByteArray mediaType;
 };
 
-struct Fault {
-    bool silence = false;
-    QByteArray error;
-    int times = 0;
-};
-
 }  // namespace
 
 struct HistoryStoreState {
@@ -51,7 +46,7 @@ struct HistoryStoreState {
     QElapsedTimer clock;
     QHash<QByteArray, QMap<qint32, StoredMessage>> peers;
     QHash<QByteArray, QMap<qint32, QByteArray>> reactions;
-    QHash<quint32, QList<Fault>> faults;
+    FaultQueue faults;
     QHash<quint32, int> delays;
     QList<HistoryRequest> requests;
 
@@ -208,21 +203,7 @@ Response HistoryStoreState::answer(const ClientItem& item)
     requests.append(record);
     response.delayMs = delays.value(item.methodId);
 
-    auto fault = faults.find(item.methodId);
-    if (fault == faults.end() || fault->isEmpty())
-        return response;
-    Fault& next = fault->first();
-    Response injected;
-    injected.delayMs = response.delayMs;
-    if (next.silence) {
-        injected.silence = true;
-    } else {
-        injected.error = true;
-        injected.body = next.error;
-    }
-    if (--next.times <= 0)
-        fault->removeFirst();
-    return injected;
+    return faults.apply(item.methodId, response);
 }
 
 QList<quint32> HistoryStore::methods()
@@ -263,19 +244,13 @@ void HistoryStore::setReactions(const QByteArray& peer, qint32 id, const QByteAr
 void HistoryStore::failNext(quint32 methodId, const QByteArray& errorBody, int times)
 {
     QMutexLocker lock(&state_->mutex);
-    Fault fault;
-    fault.error = errorBody;
-    fault.times = times;
-    state_->faults[methodId].append(fault);
+    state_->faults.failNext(methodId, errorBody, times);
 }
 
 void HistoryStore::silenceNext(quint32 methodId, int times)
 {
     QMutexLocker lock(&state_->mutex);
-    Fault fault;
-    fault.silence = true;
-    fault.times = times;
-    state_->faults[methodId].append(fault);
+    state_->faults.silenceNext(methodId, times);
 }
 
 void HistoryStore::setDelay(quint32 methodId, int delayMs)

@@ -441,7 +441,8 @@ private slots:
             << callAnswer(QSharedPointer<conf::TL_conferencePeerAnonymousChat>::create(
                    tl::core::TLlong(66)))
             << false << ""
-            << "WARN - app::manager - JoinAnonymousCallDialog not handled" << 0 << 0;
+            << "WARN - ui - UiFacade::showJoinAnonymousCallDialog: no interface registered" << 0
+            << 0;
         QTest::newRow("call, unknown chat")
             << call
             << callAnswer(QSharedPointer<conf::TL_conferencePeerChat>::create(tl::core::TLint(57)))

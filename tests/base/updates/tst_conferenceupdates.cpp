@@ -365,6 +365,10 @@ QSharedPointer<up::TLTransientUpdate> TestConferenceUpdates::noticeOf(const QStr
         return QSharedPointer<up::TL_transientUpdateConferenceCallCandidate>::create(
             org, where, id, QSharedPointer<conf::TL_conferenceCallCandidateTypeAudio>::create(),
             TLstring(QStringLiteral("candidate:a")));
+    if (kind == QLatin1String("CandidateVideoPub"))
+        return QSharedPointer<up::TL_transientUpdateConferenceCallCandidate>::create(
+            org, where, id, QSharedPointer<conf::TL_conferenceCallCandidateTypeVideoPub>::create(),
+            TLstring(QStringLiteral("candidate:p")));
     if (kind == QLatin1String("CandidateVideoSub"))
         return QSharedPointer<up::TL_transientUpdateConferenceCallCandidate>::create(
             org, where, id,
@@ -442,7 +446,9 @@ void TestConferenceUpdates::notices_data()
         << 0;
     QTest::newRow("answer video")
         << "AnswerVideo" << kChat << kCallId << idle
-        << QStringList{kInfo + "ConferenceCallAnswerVideo ([rid] = 40, [callId = 900])"} << 0;
+        << QStringList{kInfo + "ConferenceCallAnswerVideo ([rid] = 40, [callId = 900])",
+                       other("signalingConferenceCallAnswerVideo", kChat)}
+        << 0;
     QTest::newRow("video subscribed, other conference")
         << "VideoSubscribed" << kChat << qint64(901) << idle
         << QStringList{kError + "ConferenceCallVideoSubscribed ([callId = 901]) -> call not found"}
@@ -453,17 +459,25 @@ void TestConferenceUpdates::notices_data()
     QTest::newRow("video subscribed")
         << "VideoSubscribed" << kChat << kCallId << idle
         << QStringList{kInfo +
-                       "ConferenceCallVideoSubscribed ([rid] = 40, [callId = 900], "
-                       "[subscriptionId = 4])"}
+                           "ConferenceCallVideoSubscribed ([rid] = 40, [callId = 900], "
+                           "[subscriptionId = 4])",
+                       other("signalingConferenceCallOffer", kChat)}
         << 0;
     QTest::newRow("audio candidate")
         << "CandidateAudio" << kChat << kCallId << idle
         << QStringList{kInfo + "ConferenceCallCandidate ([rid] = 40, [callId = 900])",
                        other("signalingAudioConferenceCallCandidate", kChat)}
         << 0;
-    QTest::newRow("video candidate")
+    QTest::newRow("publisher candidate")
+        << "CandidateVideoPub" << kChat << kCallId << idle
+        << QStringList{kInfo + "ConferenceCallCandidate ([rid] = 40, [callId = 900])",
+                       other("signalingConferenceCallPublisherCandidate", kChat)}
+        << 0;
+    QTest::newRow("subscriber candidate")
         << "CandidateVideoSub" << kChat << kCallId << idle
-        << QStringList{kInfo + "ConferenceCallCandidate ([rid] = 40, [callId = 900])"} << 0;
+        << QStringList{kInfo + "ConferenceCallCandidate ([rid] = 40, [callId = 900])",
+                       other("signalingConferenceCallSubscriberCandidate", kChat)}
+        << 0;
     QTest::newRow("drop")
         << "Drop" << kChat << kCallId << idle
         << QStringList{kInfo + "ConferenceCallDrop ([rid] = 40, [callId = 900])",

@@ -1,8 +1,8 @@
 // A conference's video against the real media server: the loopback server's
 // conference bridge drives a VideoRoom room, the client's publisher shares
 // the screen of a private X server and a subscription of the client to its
-// own feed receives it. The server's video notices are handed to the call
-// manager here, as the update handlers do not take them yet.
+// own feed receives it. The server's video notices reach the call manager
+// through the organisation's transient update handlers.
 
 #include <QtTest>
 
@@ -47,7 +47,6 @@ private slots:
     {
         startBridgeTest(kCallId);
         crv::calls::callsTimings().subscribeRetry = 50;
-        delivered_ = 0;
     }
     void cleanup() { endBridgeTest(); }
 
@@ -55,18 +54,7 @@ private slots:
 
 private:
     QString mediaLog() const { return bridge_->mediaLog().join(QStringLiteral(", ")); }
-    // Hands the video notices pushed since the last call to the manager.
-    void deliver();
-    // Waits, delivering the video notices meanwhile, until `done` holds.
-    bool waitFor(const std::function<bool()>& done)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                deliver();
-                return done();
-            },
-            kWait);
-    }
+    bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kWait); }
     template <typename Update>
     QList<QSharedPointer<Update>> noticesOf() const
     {
@@ -77,34 +65,7 @@ private:
         }
         return out;
     }
-
-    int delivered_ = 0;
 };
-
-void TestVideoRoomBridge::deliver()
-{
-    const auto notices = bridge_->notices();
-    for (; delivered_ < notices.size(); ++delivered_) {
-        const QSharedPointer<up::TLTransientUpdate>& update = notices[delivered_].second;
-        const CallId identity = call()->identity();
-        if (auto* answer = update->asTransientUpdateConferenceCallAnswerVideo()) {
-            manager()->signalingConferenceCallAnswerVideo(identity, textOf(answer->answerVideo));
-        } else if (auto* offer = update->asTransientUpdateConferenceCallVideoSubscribed()) {
-            auto* user =
-                offer->participantId ? offer->participantId->asConferenceParticipantId() : nullptr;
-            manager()->signalingConferenceCallOffer(
-                identity, textOf(offer->offerVideo), tsubscriptionid(offer->subscriptionId.value),
-                CallParticipantId(qint64(user ? user->userId.value : 0)));
-        } else if (auto* candidate = update->asTransientUpdateConferenceCallCandidate()) {
-            const QString text = textOf(candidate->candidate);
-            if (candidate->candidateType->asConferenceCallCandidateTypeVideoPub())
-                manager()->signalingConferenceCallPublisherCandidate(identity, text);
-            else if (auto* sub = candidate->candidateType->asConferenceCallCandidateTypeVideoSub())
-                manager()->signalingConferenceCallSubscriberCandidate(
-                    identity, tsubscriptionid(sub->subscriptionId.value), text);
-        }
-    }
-}
 
 void TestVideoRoomBridge::videoRoomAtMediaServer()
 {
@@ -179,6 +140,12 @@ void TestVideoRoomBridge::videoRoomAtMediaServer()
         const auto renderer = subscription->renderer(crv::voxalin::RemoteVideo);
         return renderer && renderer->hasFrame();
     }));
+    // The media server's candidates of the subscription went to it by its
+    // own id, through the update handlers.
+    QVERIFY2(logged(QString("candidate %1 video-sub 1").arg(kCallId)), qPrintable(mediaLog()));
+    QVERIFY2(log.count("signalingConferenceCallSubscriberCandidate() ( [callId]") > 0,
+             qPrintable(log.lines().filter("andidate").join("\n")));
+    QCOMPARE(log.count("SubscriberCandidate() ignored"), 0);
     // The manager hands the same renderer on: by its signal with the
     // subscription id, by id, and in the walk over the subscriptions.
     const crv::voxalin::VideoRendererPtr remote = subscription->renderer(crv::voxalin::RemoteVideo);

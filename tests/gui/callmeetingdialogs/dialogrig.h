@@ -29,10 +29,14 @@
 #include "tl/schema/root/roles.h"
 #include "tl/schema/updates/userupdates.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
 
 namespace dialogtest {
@@ -237,5 +241,32 @@ public:
 
     UrlRecorder urls;
 };
+
+// Answers the next (non-native) save dialog for as long as `owner` lives:
+// what it proposed goes into `proposed`, then the file is saved as `name` in
+// `folder`.
+inline void answerSaveDialog(QObject* owner, const QString& folder, const QString& name,
+                             QString* proposed)
+{
+    auto* timer = new QTimer(owner);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, folder, name, proposed] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        *proposed = edit ? edit->text() : QString();
+        if (!edit) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(folder);
+        edit->setText(name);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    timer->start();
+}
 
 }  // namespace dialogtest

@@ -7,6 +7,7 @@
 #include "config/globalconfig.h"
 #include "gui/callmeetingdialogs/calldialog.h"
 #include "gui/callmeetingdialogs/callratingdialog.h"
+#include "gui/callmeetingdialogs/callssettingsdialog.h"
 #include "gui/callscreens/micproblemsdialog.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -255,6 +256,11 @@ void TestCallViews::micProblemShowSettings()
     // "Show settings" with the box unticked: the check is armed again once the
     // settings are done with.
     QVERIFY(rig_.clickBox(true));
+    // The settings dialog in its place; the check waits until it closes.
+    QVERIFY(rig_.waitFor<crv::gui::CallsSettingsDialog>());
+    QVERIFY(crv::gui::CallWidget::isMicProblemDialogShown());
+    QVERIFY(!view.body->micCheckTimer().isActive());
+    QVERIFY(rig_.dismissBox());
     QTRY_VERIFY_WITH_TIMEOUT(!crv::gui::CallWidget::isMicProblemDialogShown(), kWait);
     QVERIFY(view.body->micCheckTimer().isActive());
     QVERIFY(crv::config::callsConfig().showMicProblemDialog());

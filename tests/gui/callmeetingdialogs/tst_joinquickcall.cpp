@@ -9,6 +9,9 @@
 #include "base/appmanager/rvappmanager.h"
 #include "base/model/rvchat.h"
 #include "gui/callmeetingdialogs/joinquickcalldialog.h"
+#include "gui/mainscreen/callscreen.h"
+#include "gui/mainscreen/mainscreen.h"
+#include "gui/windows/mainwindow.h"
 #include "tl/schema/calls/conference/calltypes.h"
 #include "tl/schema/calls/conference/service.h"
 #include "tl/schema/conversation/editing.h"
@@ -23,11 +26,12 @@ using dialogtest::kWait;
 using testsupport::LogRecorder;
 namespace conf = tl::calls::conference;
 
+using crv::gui::MainWindow;
+
 namespace {
 
 constexpr qint32 kChat = 55;
 const QString kTitle = QStringLiteral("Daily call");
-const QString kJoinLine = QStringLiteral("UiFacade::showConferenceCallJoin");
 
 QByteArray invitationAnswer(qint32 chat)
 {
@@ -79,14 +83,23 @@ private slots:
     {
         QString reason;
         QVERIFY2(rig_.start(&reason), qPrintable(reason));
+        MainWindow::setScreenMaker(MainWindow::ScreenCall,
+                                   [](MainWindow* window, crv::base::Context* context) {
+                                       return new crv::gui::CallScreen(window, context);
+                                   });
     }
-    void cleanupTestCase() { rig_.stop(); }
+    void cleanupTestCase()
+    {
+        MainWindow::setScreenMaker(MainWindow::ScreenCall, {});
+        rig_.stop();
+    }
     void cleanup()
     {
         rig_.service.sessions->setRule(tl::conversation::TLPJoinConversation::kTypeId, {});
         rig_.answer(conf::TLPGetConferenceCalls::kTypeId, callsAnswer(0));
         QVERIFY(rig_.clearOverlay());
         QVERIFY(DialogRig::endCall());
+        rig_.window()->setCurrentScreen(MainWindow::ScreenMain);
     }
 
     void join_data()
@@ -206,16 +219,22 @@ private slots:
         // The chat opens on the chats page and the list is asked for.
         QTRY_COMPARE_WITH_TIMEOUT(rig_.context()->currentPeer(), (PeerId{PeerId::Chat, chat}),
                                   kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(rig_.mainScreen()->currentPageId(), 0, kWait);
+        // The main screen stays under the call screen of the pre-join view.
+        const auto* main = qobject_cast<crv::gui::MainScreen*>(
+            rig_.window()->existingScreen(MainWindow::ScreenMain));
+        QVERIFY(main);
+        QTRY_COMPARE_WITH_TIMEOUT(main->currentPageId(), 0, kWait);
         QTRY_COMPARE_WITH_TIMEOUT(rig_.count(conf::TLPGetConferenceCalls::kTypeId), listsBefore + 1,
                                   kWait);
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
         if (!box.isEmpty() && flow != JoinFails)
             QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(), box, kWait);
+        // The running call's pre-join view on the call screen.
         if (prejoin)
-            QTRY_COMPARE_WITH_TIMEOUT(log.count(kJoinLine), 1, kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(), int(MainWindow::ScreenCall),
+                                      kWait);
         else
-            QCOMPARE(log.count(kJoinLine), 0);
+            QVERIFY(rig_.window()->currentScreenId() != int(MainWindow::ScreenCall));
         if (flow == NoticeBeforeYes)
             QCOMPARE(rig_.count(tl::conversation::TLPJoinConversation::kTypeId), 0);
     }

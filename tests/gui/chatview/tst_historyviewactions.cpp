@@ -6,6 +6,7 @@
 #include "tests/gui/chatview/chatviewrig.h"
 
 #include "app/core/appservices.h"
+#include "app/core/uifacade.h"
 #include "base/appmanager/meetinginvitationinfo.h"
 #include "base/model/conferencecall.h"
 #include "base/model/organization.h"
@@ -43,6 +44,17 @@ using crv::gui::HistoryView;
 using testsupport::LogRecorder;
 
 namespace {
+
+// Records the pre-join views the view asks for, while registered.
+class JoinRecorder : public crv::UiFacade {
+public:
+    void activateMainWindow() override {}
+    void showConferenceCallJoin(const crv::base::JoinableConferenceCall& call) override
+    {
+        joined.append(call.call);
+    }
+    QList<crv::base::ConferenceCall*> joined;
+};
 
 constexpr qint64 kReportRole = 6161;
 
@@ -255,9 +267,12 @@ void TestHistoryViewActions::joinCallBar()
     QCOMPARE(bar->text(), QStringLiteral("Click to join conference"));
     QCOMPARE(bar->geometry().top(), view->titleRect().bottom() + 2);
     QVERIFY(!guitest::saveScreenshot(view, QStringLiteral("view-join-call")).isEmpty());
-    LogRecorder log;
+    JoinRecorder recorder;
+    crv::UiFacade::registerImplementation(&recorder);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->rect().center());
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("showConferenceCallJoin")), 1, kWait);
+    crv::UiFacade::registerImplementation(rig_.facade());
+    QCOMPARE(recorder.joined,
+             QList<crv::base::ConferenceCall*>{rig_.model()->conferenceCall(room->peerId())});
 
     rig_.model()->removeConferenceCall(room->peerId());
     rig_.model()->addConferenceCall(room->peerId(), 78, crv::base::CallParticipantId(8),

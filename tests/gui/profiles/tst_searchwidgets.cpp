@@ -1,7 +1,9 @@
 // The chats page's search widgets: the mode tabs and the business filter.
 
+#include "app/core/uifacade.h"
 #include "base/model/businessinfo.h"
 #include "base/model/rvmodel.h"
+#include "gui/profiles/businesscategoriesdialog.h"
 #include "gui/profiles/businesssearchfilterwidget.h"
 #include "gui/profiles/searchmodepanel.h"
 #include "gui/theme/style.h"
@@ -12,7 +14,9 @@
 #include "tests/base/contextrig.h"
 #include "tests/gui/support/guitest.h"
 
+#include <QPointer>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QTest>
 
 using crv::gui::BusinessSearchFilterWidget;
@@ -49,6 +53,19 @@ QList<int> emittedModes(const QSignalSpy& spy)
         modes.append(int(args.at(0).value<SearchMode>()));
     return modes;
 }
+
+// Takes the dialogs shown, as the overlay would.
+class DialogRecorder : public crv::UiFacade {
+public:
+    void activateMainWindow() override {}
+    void showDialog(QWidget* dialog, bool closeOnClickOutside, bool replaceAll) override
+    {
+        dialogs.append(dialog);
+        flags.append({closeOnClickOutside, replaceAll});
+    }
+    QList<QPointer<QWidget>> dialogs;
+    QList<QPair<bool, bool>> flags;
+};
 
 }  // namespace
 
@@ -261,6 +278,62 @@ private slots:
         widget.setCategory(id);
         QCOMPARE(widget.specializationInput()->text(), name);
         QCOMPARE(widget.filter().categoryId, qint64(id));
+    }
+
+    // The specialization field opens the categories dialog; its choice
+    // becomes the filter's category.
+    void categoryFromDialog()
+    {
+        rig::TestContext context(3);
+        context.model()->businessCategories()->add(12, QStringLiteral("Bakery"));
+        BusinessSearchFilterWidget widget(&context, nullptr);
+        widget.setActivated(true);
+        DialogRecorder recorder;
+        crv::UiFacade::registerImplementation(&recorder);
+        QSignalSpy changed(&widget, &BusinessSearchFilterWidget::filterChanged);
+        emit widget.specializationInput()->pressed();
+        crv::UiFacade::registerImplementation(nullptr);
+        QCOMPARE(recorder.dialogs.size(), 1);
+        QCOMPARE(recorder.flags.at(0), qMakePair(true, false));
+        auto* dialog = qobject_cast<crv::gui::BusinessCategoriesDialog*>(recorder.dialogs.at(0));
+        QVERIFY(dialog);
+        QCOMPARE(changed.count(), 0);
+        emit dialog->categorySelected(12);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(widget.specializationInput()->text(), QStringLiteral("Bakery"));
+        QCOMPARE(widget.filter().categoryId, qint64(12));
+        delete dialog;
+    }
+
+    // Typed text is matched as it stands, never as a pattern.
+    void typedTextIsPlain_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("matches");
+        QTest::newRow("parenthesis")
+            << QStringLiteral("(") << QStringList{QStringLiteral("(North)")};
+        QTest::newRow("pattern") << QStringLiteral(".*") << QStringList{};
+        QTest::newRow("word") << QStringLiteral("north")
+                              << QStringList{QStringLiteral("(North)"),
+                                             QStringLiteral("North Cape")};
+    }
+    void typedTextIsPlain()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, matches);
+        QStringListModel places(
+            {QStringLiteral("(North)"), QStringLiteral("North Cape"), QStringLiteral("Paris")});
+        crv::gui::AutoCompleteBox box(nullptr, QStringLiteral("Location"), 100,
+                                      crv::gui::style.fontRegular13, crv::gui::style.fontRegular13,
+                                      crv::gui::LineInput::CaptionInside,
+                                      crv::gui::LineInput::NoFilter, 0);
+        box.setModel(&places);
+        box.setText(typed);
+        box.updateSuggestions();
+        QStringList shown;
+        for (int row = 0; row < box.proxyModel()->rowCount(); ++row)
+            shown.append(box.proxyModel()->index(row, 0).data().toString());
+        QCOMPARE(shown, matches);
     }
 
     void filterLayout()

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "base/callwatcher.h"
+#include "gui/widgets/dialog.h"
+
+namespace crv::base {
+class RVPeerData;
+}
+
+namespace crv::gui {
+
+class ConferenceCallParamsWidget;
+
+// Asks for the call preferences before a video conference starts in a
+// conversation; "Start" starts it. Any call that begins meanwhile closes
+// the dialog.
+class ConferenceCallInitiationDialog : public Dialog, public calls::CallWatcher {
+    Q_OBJECT
+
+public:
+    explicit ConferenceCallInitiationDialog(base::RVPeerData* peer);
+    ~ConferenceCallInitiationDialog() override;
+
+    void prepare() override;
+    bool onAccept() override;
+    int contentHeightForWidth(int width) override;
+    void layoutContent() override;
+    void paintContent(QPainter& painter) override;
+
+    void callStateChanged(CallStates state) override;
+
+    ConferenceCallParamsWidget* paramsWidget() const { return paramsWidget_; }
+
+private:
+    base::RVPeerData* peer_;
+    ConferenceCallParamsWidget* paramsWidget_;
+};
+
+}  // namespace crv::gui

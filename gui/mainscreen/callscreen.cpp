@@ -1,0 +1,470 @@
+#include "gui/mainscreen/callscreen.h"
+
+#include "app/core/uifacade.h"
+#include "base/appmanager/meetinginvitationinfo.h"
+#include "calls/callentity.h"
+#include "gui/callscreens/callguimode.h"
+#include "gui/callscreens/calljoinwidget.h"
+#include "gui/callscreens/callwidget.h"
+#include "gui/theme/color.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/splitter.h"
+#include "gui/windows/mainwindow.h"
+
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStackedWidget>
+
+#include <algorithm>
+
+namespace crv::gui {
+namespace {
+
+int px(int n)
+{
+    return scaled(n, style.scale);
+}
+
+// The stack's width limits.
+constexpr int kStackMinimum = 300;
+constexpr int kStackMaximum = 500;
+
+bool isCallActive()
+{
+    CallEntity* call = calls::CallWatcher::callEntity();
+    return call && call->isActive();
+}
+
+int facadeMode()
+{
+    return UiFacade::instance()->callGuiMode();
+}
+
+}  // namespace
+
+CallSidePanel::CallSidePanel(QWidget* callScreen, base::Context* context)
+    : RVWidget(callScreen),
+      base::ContextMember(context),
+      stack_(new QStackedWidget(this)),
+      stackOffset_(&easeOutCubicRoot, [this] { layoutPanels(); })
+{
+    const int height = callScreen ? callScreen->height() : 0;
+    stack_->resize((stackMinimumWidth() + stackMaximumWidth()) / 2, height);
+    stack_->hide();
+    stackOffset_.setValue(float(stack_->width()));
+    resize(0, height);
+}
+
+CallSidePanel::~CallSidePanel() = default;
+
+int CallSidePanel::stackMinimumWidth()
+{
+    return px(kStackMinimum);
+}
+
+int CallSidePanel::stackMaximumWidth()
+{
+    return px(kStackMaximum);
+}
+
+int CallSidePanel::stackWidth() const
+{
+    return stack_->width();
+}
+
+void CallSidePanel::setConference(base::ConferenceCall* conference)
+{
+    conference_ = conference;
+    layoutPanels();
+}
+
+void CallSidePanel::resetPanels()
+{
+    stackOffset_.setValue(float(stackWidth()));
+    baseWidth_ = 0;
+    extraWidth_ = 0;
+    stackPage_ = 0;
+    stack_->hide();
+}
+
+void CallSidePanel::takeBaseWidths()
+{
+    // The slide's extra width at the current offset, in the new direction.
+    const int offset = qRound(stackOffset_.value());
+    const int extra = stackPage_ != 0 ? stackWidth() - offset : -offset;
+    baseWidth_ = width() - extra;
+    QWidget* mainWindow = window();
+    windowBaseWidth_ = (mainWindow ? mainWindow->width() : 0) - extra;
+    extraWidth_ = extra;
+}
+
+void CallSidePanel::setStackPage(int page, bool animate)
+{
+    if (page == stackPage_ && stackOffset_.isFinished())
+        return;
+    const bool change = (stackPage_ == 0) != (page == 0);
+    stackPage_ = page;
+    if (change) {
+        if (page != 0 && stackOffset_.isFinished()) {
+            stack_->setGeometry(-stackWidth(), 0, stackWidth(), height());
+            stack_->show();
+            stack_->raise();
+        }
+        takeBaseWidths();
+        const float target = page != 0 ? 0.0f : float(stackWidth());
+        if (animate) {
+            animationPending_ = true;
+            stackOffset_.start(stackOffset_.value(), target, kSlideMs);
+        } else {
+            stackOffset_.setValue(target);
+            layoutPanels();
+        }
+    }
+    if (page != 0)
+        show();
+}
+
+void CallSidePanel::resizeWithWindow(int extra)
+{
+    extraWidth_ = extra;
+    resize(std::max(0, baseWidth_ + extra), height());
+    QWidget* mainWindow = window();
+    if (!mainWindow || mainWindow == this || mainWindow->isMaximized())
+        return;
+    QScreen* screen = mainWindow->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    int target = windowBaseWidth_ + extra;
+    if (screen)
+        target = std::min(target, screen->geometry().right() - mainWindow->x());
+    mainWindow->resize(target, mainWindow->height());
+}
+
+void CallSidePanel::layoutPanels()
+{
+    if (stackOffset_.isFinished() && animationPending_) {
+        // The slide's last step: the full width in or out.
+        const int offset = qRound(stackOffset_.value());
+        resizeWithWindow(stackPage_ != 0 ? stackWidth() - offset : -offset);
+    }
+    if (stackOffset_.isFinished()) {
+        if (stackOffset_.value() != 0.0f) {
+            stackPage_ = 0;
+            stack_->hide();
+        }
+        if (stackPage_ != 0)
+            stack_->setGeometry(rect());
+        else
+            hide();
+        extraWidth_ = 0;
+        if (animationPending_) {
+            animationPending_ = false;
+            emit animationFinished();
+        }
+        return;
+    }
+    const int offset = qRound(stackOffset_.value());
+    stack_->setGeometry(-offset, 0, stackWidth(), height());
+    resizeWithWindow(stackPage_ != 0 ? stackWidth() - offset : -offset);
+    emit animated();
+}
+
+void CallSidePanel::showEvent(QShowEvent* event)
+{
+    RVWidget::showEvent(event);
+    if (QWidget* screen = parentWidget())
+        resize(width(), screen->height());
+}
+
+void CallSidePanel::resizeEvent(QResizeEvent* event)
+{
+    RVWidget::resizeEvent(event);
+    layoutPanels();
+}
+
+CallScreen::CallScreen(QWidget* mainWindow, base::Context* context)
+    : AbstractScreen(mainWindow),
+      base::ContextMember(context),
+      callWidget_(new CallWidget(this, InMainWindow, QSize(px(120), px(120)))),
+      joinWidget_(new CallJoinWidget(this)),
+      sidePanel_(new CallSidePanel(this, context)),
+      splitter_(new Splitter(this, 0, nullptr, nullptr, gui::style.px10, 0))
+{
+    callWidget_->hide();
+    joinWidget_->hide();
+    sidePanel_->hide();
+    splitter_->setColors(Color(52, 52, 52, 255), Color(94, 118, 142, 255));
+    splitter_->hide();
+
+    connect(callWidget_, &CallWidget::videoClicked, this, &CallScreen::videoClicked);
+    connect(callWidget_, &CallWidget::videoHovered, this, &CallScreen::videoHovered);
+    connect(callWidget_, &CallWidget::scrollVideosButtonClicked, this,
+            &CallScreen::scrollVideosButtonClicked);
+    connect(callWidget_, &CallWidget::webViewToggled, this,
+            [this](bool on) { setSidePanelPage(on ? 2 : 0); });
+    connect(sidePanel_, &CallSidePanel::medicalCloseClicked, this, &CallScreen::onMedicalClosed);
+    connect(sidePanel_, &CallSidePanel::animated, this, &CallScreen::layoutWidgets);
+    connect(sidePanel_, &CallSidePanel::animationFinished, this,
+            &CallScreen::onPanelAnimationFinished);
+    connect(splitter_, &Splitter::moved, this, &CallScreen::layoutWidgets);
+    connect(UiFacade::instance(), &UiFacade::mainWndStateChanged, this,
+            &CallScreen::onMainWindowStateChanged);
+}
+
+CallScreen::~CallScreen() = default;
+
+bool CallScreen::isConferenceCall() const
+{
+    CallEntity* call = callEntity();
+    return call && call->state() != INACTIVE && call->isConference();
+}
+
+void CallScreen::activate()
+{
+    joinWidget_->activate();
+    joinWidget_->setGeometry(rect());
+    callWidget_->setGeometry(rect());
+}
+
+void CallScreen::afterActivate()
+{
+    if (active_)
+        return;
+    active_ = true;
+    // The join preview shown just before the switch stays.
+    if (mode_ != ModeJoin)
+        setMode(ModeCall);
+}
+
+void CallScreen::leaveCall()
+{
+    active_ = false;
+    if (mode_ == ModeCall) {
+        callWidget_->deactivate();
+        rememberedStackPage_ = sidePanel_->stackPage();
+        rememberedPanelWidth_ = sidePanel_->isVisible() ? sidePanel_->width() : 0;
+        const int mode = facadeMode();
+        if (isCallActive() && mode != Floating && mode != FullScreen) {
+            CallEntity* call = callEntity();
+            UiFacade::instance()->setCallGuiMode(
+                call->desktopCaptureSourceId().id == -1 ? Floating : ScreenSharing);
+        }
+    }
+    setMode(ModeNone);
+}
+
+void CallScreen::aboutToHide()
+{
+    if (active_)
+        leaveCall();
+}
+
+void CallScreen::cleanup() {}
+
+bool CallScreen::isExclusive()
+{
+    return false;
+}
+
+int CallScreen::currentView()
+{
+    return 0;
+}
+
+void CallScreen::showJoin(const base::JoinableConferenceCall& call)
+{
+    setConferenceCall(call.call);
+    joinWidget_->setJoinableCall(call);
+    setMode(ModeJoin);
+}
+
+void CallScreen::setSplitterLimits()
+{
+    const bool stack = sidePanel_->isStackShown();
+    splitter_->setSecondSizeLimits(stack ? CallSidePanel::stackMinimumWidth() : 0,
+                                   stack ? CallSidePanel::stackMaximumWidth() : 0);
+}
+
+void CallScreen::setMode(int mode)
+{
+    mode_ = mode;
+    if (mode == ModeNone || mode == ModeJoin) {
+        if (mode == ModeNone) {
+            setConferenceCall(nullptr);
+            joinWidget_->setCameraEnabled(false);
+            joinWidget_->hide();
+        } else {
+            joinWidget_->setCameraEnabled(true);
+            joinWidget_->show();
+        }
+        callWidget_->deactivate();
+        callWidget_->hide();
+        sidePanel_->setConference(nullptr);
+        sidePanel_->resetPanels();
+        sidePanel_->hide();
+        splitter_->setWidgets(nullptr, nullptr);
+        splitter_->hide();
+        rememberedStackPage_ = 0;
+        rememberedPanelWidth_ = 0;
+        layoutWidgets();
+        return;
+    }
+    joinWidget_->setCameraEnabled(false);
+    joinWidget_->hide();
+    callWidget_->activate();
+    callWidget_->show();
+    CallEntity* call = callEntity();
+    if (isConferenceCall() && rememberedStackPage_ != 0) {
+        setConferenceCall(call->conferenceCall());
+        const int width =
+            rememberedPanelWidth_ > 0
+                ? rememberedPanelWidth_
+                : (CallSidePanel::stackMinimumWidth() + CallSidePanel::stackMaximumWidth()) / 3;
+        sidePanel_->resize(width, height());
+        sidePanel_->show();
+        sidePanel_->setConference(call->conferenceCall());
+        sidePanel_->setStackPage(rememberedStackPage_, false);
+        if (this->width() > 0)
+            splitter_->setRatio(float(this->width() - width) / float(this->width()));
+        setSplitterLimits();
+        splitter_->setWidgets(callWidget_, sidePanel_);
+        splitter_->showOnTop();
+        callWidget_->setWebViewChecked(rememberedStackPage_ == 2);
+    }
+    layoutWidgets();
+}
+
+void CallScreen::setSidePanelPage(int page)
+{
+    if (page == sidePanel_->stackPage())
+        return;
+    rememberedStackPage_ = page;
+    const bool wasShown = sidePanel_->isStackShown();
+    sidePanel_->setStackPage(page, true);
+    callWidget_->setWebViewChecked(page == 2);
+    if (wasShown != (page != 0)) {
+        splitter_->setWidgets(nullptr, nullptr);
+        splitter_->hide();
+        if (page != 0)
+            sidePanel_->show();
+    }
+    layoutWidgets();
+}
+
+void CallScreen::onMedicalClosed()
+{
+    splitter_->hide();
+    sidePanel_->setStackPage(0, true);
+    rememberedStackPage_ = 0;
+    callWidget_->setWebViewChecked(false);
+}
+
+void CallScreen::onPanelAnimationFinished()
+{
+    if (sidePanel_->isStackShown()) {
+        if (width() > 0)
+            splitter_->setRatio(float(callWidget_->width()) / float(width()));
+        setSplitterLimits();
+        splitter_->setArea(rect());
+        splitter_->setWidgets(callWidget_, sidePanel_);
+        splitter_->showOnTop();
+    } else {
+        splitter_->setWidgets(nullptr, nullptr);
+        splitter_->hide();
+        sidePanel_->hide();
+    }
+    layoutWidgets();
+}
+
+void CallScreen::layoutWidgets()
+{
+    if (!sidePanel_->isStackShown() && !sidePanel_->isAnimating()) {
+        callWidget_->setGeometry(rect());
+    } else if (sidePanel_->isAnimating() || splitter_->isHidden()) {
+        const int callWidth = std::max(0, width() - sidePanel_->width());
+        callWidget_->setGeometry(0, 0, callWidth, height());
+        sidePanel_->move(callWidget_->geometry().right() + gui::style.px1, 0);
+    } else {
+        splitter_->setArea(rect());
+        splitter_->updateLayout();
+    }
+    joinWidget_->setGeometry(rect());
+}
+
+tsubscriptionid CallScreen::centralSubscriptionId() const
+{
+    return callWidget_->centralSubscriptionId();
+}
+
+tsubscriptionid CallScreen::subscriptionForParticipant(const base::CallParticipantId& id) const
+{
+    return callWidget_->subscriptionForParticipant(id);
+}
+
+void CallScreen::showParticipantVideo(const base::CallParticipantId& id)
+{
+    callWidget_->showParticipantVideo(id);
+}
+
+void CallScreen::selectVideo(tsubscriptionid subscriptionId)
+{
+    callWidget_->selectVideo(subscriptionId);
+}
+
+void CallScreen::callStateChanged(CallStates state)
+{
+    if (!active_)
+        return;
+    CallEntity* call = callEntity();
+    if (state == INACTIVE) {
+        leaveCall();
+    } else if (state == ACTIVE && call && call->isConference()) {
+        setConferenceCall(call->conferenceCall());
+        sidePanel_->setConference(call->conferenceCall());
+    } else if (state == CONNECTING && call && call->isConference()) {
+        setMode(ModeCall);
+    }
+    layoutWidgets();
+}
+
+void CallScreen::onParticipantsChanged()
+{
+    sidePanel_->layoutPanels();
+}
+
+void CallScreen::onConferenceCallDestroyed()
+{
+    if (mode_ != ModeJoin)
+        return;
+    setMode(ModeNone);
+    if (auto* window = qobject_cast<MainWindow*>(parentWidget()))
+        window->setCurrentScreen(MainWindow::ScreenMain);
+}
+
+void CallScreen::onMainWindowStateChanged()
+{
+    if (isCallActive() && facadeMode() == InMainWindow)
+        callWidget_->activate();
+}
+
+void CallScreen::showChildren()
+{
+    joinWidget_->setVisible(mode_ == ModeJoin);
+    callWidget_->setVisible(mode_ == ModeCall);
+    if (isConferenceCall() && rememberedStackPage_ != 0) {
+        sidePanel_->show();
+        sidePanel_->setStackPage(rememberedStackPage_, false);
+        splitter_->showOnTop();
+        layoutWidgets();
+    }
+}
+
+void CallScreen::resizeEvent(QResizeEvent* event)
+{
+    AbstractScreen::resizeEvent(event);
+    layoutWidgets();
+}
+
+}  // namespace crv::gui

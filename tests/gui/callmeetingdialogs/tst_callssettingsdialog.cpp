@@ -1,0 +1,373 @@
+// The calls settings dialog and the new device dialog over the real facade,
+// main window and call library: three speakers of a private sound server
+// (the first carries a 1 kHz tone, so its monitor is a live microphone and
+// the others' are silent) and no camera.
+
+#include "tests/gui/callscreens/callviewrig.h"
+#include "tests/support/pulserig.h"
+
+#include "calls/localcamera.h"
+#include "config/callsconfig.h"
+#include "config/globalconfig.h"
+#include "gui/callmeetingdialogs/callssettingsdialog.h"
+#include "gui/callmeetingdialogs/phonedevicesdialog.h"
+#include "gui/callscreens/videowidget.h"
+#include "gui/lists/modelphonedevices.h"
+#include "gui/widgets/checkbox.h"
+#include "gui/widgets/combobox.h"
+#include "gui/widgets/label.h"
+#include "gui/widgets/listview.h"
+#include "gui/widgets/progressbar.h"
+#include "gui/widgets/textbutton.h"
+
+#include <QItemSelectionModel>
+#include <QPointer>
+
+using callviewtest::CallViewRig;
+using callviewtest::Situation;
+using crv::calls::PhoneDevice;
+using crv::gui::CallsSettingsDialog;
+using crv::gui::ListView;
+using crv::gui::PhoneDevicesDialog;
+using dialogtest::kWait;
+
+namespace {
+
+const QString kMonitorA = testsupport::PulseRig::microphoneName("Sink A");
+const QString kMonitorB = testsupport::PulseRig::microphoneName("Sink B");
+
+int rowNamed(const ListView* list, const QString& name)
+{
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        if (list->model()->index(row, 0).data(crv::ModelPhoneDevices::NameRole).toString() == name)
+            return row;
+    return -1;
+}
+
+// Clicks the row, as the user picks a device.
+bool pick(ListView* list, const QString& name)
+{
+    const int row = rowNamed(list, name);
+    if (row < 0)
+        return false;
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    return list->selectionModel()->isSelected(index);
+}
+
+QString idNamed(const QList<PhoneDevice>& devices, const QString& name)
+{
+    for (const PhoneDevice& device : devices)
+        if (device.name == name)
+            return device.id;
+    return {};
+}
+
+PhoneDevice deviceNamed(const QList<PhoneDevice>& devices, const QString& name)
+{
+    for (const PhoneDevice& device : devices)
+        if (device.name == name)
+            return device;
+    return {};
+}
+
+}  // namespace
+
+class TestCallsSettingsDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void emptyKeysStoreTheFirstRows();
+    void levelFollowsTheMicrophone();
+    void noCameraNoResolution();
+    void notifyInterval_data();
+    void notifyInterval();
+    void bothTransportsOff();
+    void inCallMode();
+    void newDeviceTitle_data();
+    void newDeviceTitle();
+    void newDeviceOkSelectsIt();
+    void newDeviceClosesWithTheCall();
+
+private:
+    CallsSettingsDialog* openSettings();
+    bool closeSettings(bool accept);
+
+    testsupport::PulseRig pulse_;
+    CallViewRig rig_;
+};
+
+void TestCallsSettingsDialog::initTestCase()
+{
+    QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
+    QVERIFY2(pulse_.addToneMicrophone("sink_a", "Sink A", 1000, 0.5), qPrintable(pulse_.error()));
+    QVERIFY2(pulse_.addSpeaker("sink_b", "Sink B") >= 0, qPrintable(pulse_.error()));
+    QVERIFY2(pulse_.addSpeaker("sink_c", "Sink C") >= 0, qPrintable(pulse_.error()));
+    Q_INIT_RESOURCE(brivola_sounds);
+    QVERIFY(crv::calls::initializeCallLibrary());
+    QString reason;
+    QVERIFY2(rig_.start(&reason), qPrintable(reason));
+    rig_.manager();
+}
+
+void TestCallsSettingsDialog::cleanupTestCase()
+{
+    rig_.stop();
+    crv::calls::cleanupCallLibrary();
+    pulse_.stop();
+}
+
+void TestCallsSettingsDialog::init()
+{
+    crv::config::setCallsConfig(crv::config::CallsConfig());
+    crv::calls::updateConfig();
+}
+
+void TestCallsSettingsDialog::cleanup()
+{
+    QVERIFY(rig_.clearOverlay());
+    QVERIFY(rig_.leave());
+}
+
+CallsSettingsDialog* TestCallsSettingsDialog::openSettings()
+{
+    crv::UiFacade::instance()->showCallsSettingsDialog({});
+    return rig_.waitFor<CallsSettingsDialog>();
+}
+
+bool TestCallsSettingsDialog::closeSettings(bool accept)
+{
+    // The dialog has no buttons: Return accepts, Escape cancels.
+    if (!rig_.settleBox())
+        return false;
+    QTest::keyClick(rig_.currentHolder(), accept ? Qt::Key_Return : Qt::Key_Escape);
+    return QTest::qWaitFor([this] { return !rig_.current<CallsSettingsDialog>(); }, kWait);
+}
+
+void TestCallsSettingsDialog::emptyKeysStoreTheFirstRows()
+{
+    CallsSettingsDialog* dialog = openSettings();
+    QVERIFY(dialog);
+    CallsSettingsDialog::Content* content = dialog->content();
+    QVERIFY(!content->isInCallMode());
+    const QList<PhoneDevice> microphones = crv::calls::audioInputDevices();
+    const QList<PhoneDevice> speakers = crv::calls::audioPlaybackDevices();
+    QVERIFY(!microphones.isEmpty() && !speakers.isEmpty());
+    QVERIFY(content->microphoneList()->selectionModel()->isRowSelected(0));
+    QVERIFY(content->speakersList()->selectionModel()->isRowSelected(0));
+    QCOMPARE(crv::config::callsConfig().audioInputDevice(), microphones.first().id);
+    QCOMPARE(crv::config::callsConfig().audioPlaybackDevice(), speakers.first().id);
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), QStringLiteral("calls_settings_devices")));
+}
+
+void TestCallsSettingsDialog::levelFollowsTheMicrophone()
+{
+    CallsSettingsDialog* dialog = openSettings();
+    QVERIFY(dialog);
+    CallsSettingsDialog::Content* content = dialog->content();
+    QVERIFY(pick(content->microphoneList(), kMonitorA));
+    QCOMPARE(crv::config::callsConfig().audioInputDevice(),
+             idNamed(crv::calls::audioInputDevices(), kMonitorA));
+    QTRY_VERIFY_WITH_TIMEOUT(content->levelBar()->value() > 0.05f, kWait);
+    QVERIFY(pick(content->microphoneList(), kMonitorB));
+    QCOMPARE(crv::config::callsConfig().audioInputDevice(),
+             idNamed(crv::calls::audioInputDevices(), kMonitorB));
+    QTRY_COMPARE_WITH_TIMEOUT(content->levelBar()->value(), 0.0f, kWait);
+    // Closing keeps the picked microphone.
+    QVERIFY(closeSettings(false));
+    QCOMPARE(crv::config::callsConfig().audioInputDevice(),
+             idNamed(crv::calls::audioInputDevices(), kMonitorB));
+}
+
+void TestCallsSettingsDialog::noCameraNoResolution()
+{
+    crv::config::CallsConfig config;
+    config.setVideoCaptureDevice(QStringLiteral("usb-camera"));
+    crv::config::setCallsConfig(config);
+    CallsSettingsDialog* dialog = openSettings();
+    QVERIFY(dialog);
+    CallsSettingsDialog::Content* content = dialog->content();
+    QCOMPARE(content->cameraList()->model()->rowCount(), 0);
+    QCOMPARE(content->cameraList()->emptyText(), QStringLiteral("No devices found"));
+    QVERIFY(content->cameraList()->isVisible());
+    QVERIFY(content->preview()->isVisible());
+    QVERIFY(content->preview()->isVideoDisabled());
+    QVERIFY(!content->resolutionCaption()->isVisible());
+    for (crv::gui::RadioButton* radio : content->resolutionButtons())
+        QVERIFY(!radio->isVisible());
+    // The stored camera stays while no camera is listed.
+    QCOMPARE(crv::config::callsConfig().videoCaptureDevice(), QStringLiteral("usb-camera"));
+    // Without a camera row the preview is stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(!content->camera()->renderer(), kWait);
+}
+
+void TestCallsSettingsDialog::notifyInterval_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("switchOff");
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<QString>("reopenText");
+    QTest::addColumn<bool>("reopenOn");
+    QTest::newRow("7 is kept") << 7 << false << 7 << "7 sec." << true;
+    QTest::newRow("20 is kept") << 20 << false << 20 << "20 sec." << true;
+    QTest::newRow("off saves 0") << 7 << true << 0 << "15 sec." << false;
+}
+
+void TestCallsSettingsDialog::notifyInterval()
+{
+    QFETCH(int, stored);
+    QFETCH(bool, switchOff);
+    QFETCH(int, saved);
+    QFETCH(QString, reopenText);
+    QFETCH(bool, reopenOn);
+    crv::config::CallsConfig config;
+    config.setMicProblemNotifyInterval(stored);
+    crv::config::setCallsConfig(config);
+    CallsSettingsDialog* dialog = openSettings();
+    QVERIFY(dialog);
+    CallsSettingsDialog::Content* content = dialog->content();
+    QVERIFY(content->notifyBox()->isChecked());
+    QCOMPARE(content->intervalBox()->text(), QStringLiteral("%1 sec.").arg(stored));
+    QVERIFY(content->soundBox()->isVisible());
+    if (switchOff) {
+        QTest::mouseClick(content->notifyBox(), Qt::LeftButton);
+        QVERIFY(!content->notifyBox()->isChecked());
+        QVERIFY(!content->intervalBox()->isEnabled());
+        QVERIFY(!content->soundBox()->isVisible());
+    }
+    QVERIFY(closeSettings(true));
+    QCOMPARE(crv::config::callsConfig().micProblemNotifyInterval(), saved);
+
+    dialog = openSettings();
+    QVERIFY(dialog);
+    content = dialog->content();
+    QCOMPARE(content->notifyBox()->isChecked(), reopenOn);
+    QCOMPARE(content->intervalBox()->isEnabled(), reopenOn);
+    QCOMPARE(content->intervalBox()->text(), reopenText);
+}
+
+void TestCallsSettingsDialog::bothTransportsOff()
+{
+    crv::config::CallsConfig config;
+    config.setTcpEnabled(false);
+    config.setUdpEnabled(false);
+    crv::config::setCallsConfig(config);
+    CallsSettingsDialog* dialog = openSettings();
+    QVERIFY(dialog);
+    QVERIFY(!dialog->canAccept());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        rig_.currentText(),
+        QStringLiteral("Please select transport protocol (both TCP and UDP disabled)"), kWait);
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), QStringLiteral("calls_settings_transport")));
+}
+
+// During the call: only the microphone and speaker sections, no validation,
+// and the call's end closes the dialog.
+void TestCallsSettingsDialog::inCallMode()
+{
+    crv::config::CallsConfig config;
+    config.setTcpEnabled(false);
+    config.setUdpEnabled(false);
+    crv::config::setCallsConfig(config);
+    rig_.enter(Situation{});
+    QVERIFY(rig_.call()->isActive());
+    CallsSettingsDialog* dialog = openSettings();
+    QVERIFY(dialog);
+    CallsSettingsDialog::Content* content = dialog->content();
+    QVERIFY(content->isInCallMode());
+    QVERIFY(!content->cameraList());
+    QVERIFY(!content->preview());
+    QVERIFY(!content->playSoundButton());
+    QVERIFY(content->microphoneList()->isVisible());
+    QVERIFY(content->speakersList()->isVisible());
+    QVERIFY(content->levelBar()->isVisible());
+    QVERIFY(dialog->canAccept());
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), QStringLiteral("calls_settings_in_call")));
+
+    QPointer<CallsSettingsDialog> guard(dialog);
+    rig_.call()->setState(crv::DISCONNECTING);
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
+    QVERIFY(!rig_.current<CallsSettingsDialog>());
+}
+
+void TestCallsSettingsDialog::newDeviceTitle_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("one microphone") << 2 << 1 << "New microphone detected";
+    QTest::newRow("two microphones") << 2 << 2 << "New microphones detected";
+    QTest::newRow("one speaker") << 3 << 1 << "New speakers/headphones detected";
+    QTest::newRow("two speakers") << 3 << 2 << "New speakers/headphones detected";
+    QTest::newRow("no device") << 2 << 0 << "";
+}
+
+void TestCallsSettingsDialog::newDeviceTitle()
+{
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    QFETCH(QString, title);
+    const QList<PhoneDevice> all =
+        kind == 2 ? crv::calls::audioInputDevices() : crv::calls::audioPlaybackDevices();
+    QVERIFY(all.size() >= 2);
+    rig_.enter(Situation{});
+    crv::UiFacade::instance()->showPhoneDevicesDialog(kind, all.mid(0, count));
+    PhoneDevicesDialog* dialog = rig_.waitFor<PhoneDevicesDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->title(), title);
+    QCOMPARE(dialog->devicesView()->model()->rowCount(), count);
+    if (count > 0)
+        QVERIFY(dialog->devicesView()->selectionModel()->isRowSelected(0));
+    // One row high at least.
+    QVERIFY(dialog->devicesView()->height() > 0);
+    if (count == 1 && kind == 2)
+        QVERIFY(dialogtest::DialogRig::save(rig_.window(), QStringLiteral("new_device_dialog")));
+}
+
+void TestCallsSettingsDialog::newDeviceOkSelectsIt()
+{
+    rig_.enter(Situation{});
+    const PhoneDevice toneMonitor = deviceNamed(crv::calls::audioInputDevices(), kMonitorA);
+    QVERIFY(!toneMonitor.id.isEmpty());
+    crv::config::CallsConfig config;
+    config.setAudioInputDevice(idNamed(crv::calls::audioInputDevices(), kMonitorB));
+    crv::config::setCallsConfig(config);
+    crv::calls::updateConfig();
+    crv::voxalin::GetDeviceManager()->setAudioTestMode(true);
+    const auto off = qScopeGuard([] { crv::voxalin::GetDeviceManager()->setAudioTestMode(false); });
+    QTRY_COMPARE_WITH_TIMEOUT(crv::voxalin::GetDeviceManager()->recordingLevel(), 0.0f, kWait);
+
+    crv::UiFacade::instance()->showPhoneDevicesDialog(crv::calls::AudioInput, {toneMonitor});
+    QVERIFY(rig_.waitFor<PhoneDevicesDialog>());
+    QVERIFY(rig_.clickBox(true));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<PhoneDevicesDialog>(), kWait);
+    QCOMPARE(crv::config::callsConfig().audioInputDevice(), toneMonitor.id);
+    // The library records from it at once.
+    QTRY_VERIFY_WITH_TIMEOUT(crv::voxalin::GetDeviceManager()->recordingLevel() > 0.05f, kWait);
+}
+
+void TestCallsSettingsDialog::newDeviceClosesWithTheCall()
+{
+    rig_.enter(Situation{});
+    const PhoneDevice speaker = deviceNamed(crv::calls::audioPlaybackDevices(), "Sink C");
+    crv::UiFacade::instance()->showPhoneDevicesDialog(crv::calls::AudioPlayback, {speaker});
+    QPointer<PhoneDevicesDialog> dialog = rig_.waitFor<PhoneDevicesDialog>();
+    QVERIFY(dialog);
+    rig_.call()->setState(crv::INACTIVE);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWait);
+    QCOMPARE(crv::config::callsConfig().audioPlaybackDevice(), QString());
+}
+
+int main(int argc, char** argv)
+{
+    return windowstest::runTests<TestCallsSettingsDialog>(argc, argv);
+}
+
+#include "moc_dialogrig.cpp"
+#include "tst_callssettingsdialog.moc"

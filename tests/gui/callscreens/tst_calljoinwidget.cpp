@@ -1,0 +1,405 @@
+// The pre-join view and its device set-up panel over the real call library:
+// two speakers of a private sound server (the first one carries a 1 kHz
+// tone, so its monitor is a live microphone and the other's is silent) and
+// no camera, on the real main window with organisation 7 signed in at the
+// loopback test server.
+
+#include "tests/gui/callscreens/callviewrig.h"
+#include "tests/support/pulserig.h"
+
+#include "base/model/rvchat.h"
+#include "calls/localcamera.h"
+#include "config/callsconfig.h"
+#include "config/globalconfig.h"
+#include "gui/callscreens/calljoinwidget.h"
+#include "gui/callscreens/devicesetupwidget.h"
+#include "gui/callscreens/videowidget.h"
+#include "gui/lists/modelphonedevices.h"
+#include "gui/widgets/combobox.h"
+#include "gui/widgets/flatbutton.h"
+#include "gui/widgets/label.h"
+#include "voxalin/voxalin.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+using callviewtest::CallViewRig;
+using callviewtest::kChat;
+using callviewtest::kChatId;
+using crv::base::CallParticipantId;
+using crv::base::ConferenceCallType;
+using crv::gui::CallJoinWidget;
+using crv::gui::ComboBox;
+using crv::gui::DeviceSetupWidget;
+using crv::gui::VideoWidget;
+using dialogtest::kWait;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Design review");
+constexpr qint64 kConferenceId = 9300;
+
+// The row of the box's model whose name is `name`; invalid when none.
+QModelIndex rowNamed(const ComboBox* box, const QString& name)
+{
+    QAbstractItemModel* model = box->model();
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (index.data(crv::ModelPhoneDevices::NameRole).toString() == name)
+            return index;
+    }
+    return {};
+}
+
+QString idNamed(const QList<crv::calls::PhoneDevice>& devices, const QString& name)
+{
+    for (const crv::calls::PhoneDevice& device : devices)
+        if (device.name == name)
+            return device.id;
+    return {};
+}
+
+QStringList namesOf(const ComboBox* box)
+{
+    QStringList names;
+    for (int row = 0; box->model() && row < box->model()->rowCount(); ++row)
+        names.append(box->model()->index(row, 0).data(crv::ModelPhoneDevices::NameRole).toString());
+    return names;
+}
+
+float recordingLevel()
+{
+    return crv::voxalin::GetDeviceManager()->recordingLevel();
+}
+
+}  // namespace
+
+class TestCallJoinWidget : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void panelListsTheLibrarysDevices();
+    void configuredDeviceShown_data();
+    void configuredDeviceShown();
+    void pickingAppliesAllThree();
+    void pickingACameraRestartsThePreview();
+    void hidingTheCameraSection();
+    void noVideo_data();
+    void noVideo();
+    void buttonsFollowTheManager();
+    void settingsPanelAtTheRightEdge();
+    void joinWithVideoOff();
+
+private:
+    crv::base::ConferenceCall* addConference(bool videoAllowed);
+    void showView(bool videoAllowed);
+
+    testsupport::PulseRig pulse_;
+    CallViewRig rig_;
+    std::unique_ptr<QWidget> host_;
+    CallJoinWidget* view_ = nullptr;
+};
+
+void TestCallJoinWidget::initTestCase()
+{
+    QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
+    QVERIFY2(pulse_.addToneMicrophone("sink_a", "Sink A", 1000, 0.5), qPrintable(pulse_.error()));
+    QVERIFY2(pulse_.addSpeaker("sink_b", "Sink B") >= 0, qPrintable(pulse_.error()));
+    QVERIFY(crv::calls::initializeCallLibrary());
+    QString reason;
+    QVERIFY2(rig_.start(&reason), qPrintable(reason));
+    rig_.manager();
+    rig_.model()->findOrCreateChat(kChatId);
+    QVERIFY(crv::base::RVChatData::update(
+        rig_.model()->chat(kChatId),
+        dialogtest::DialogRig::chatRecord(kChatId, kTitle,
+                                          QSharedPointer<tl::TL_roleRegular>::create()),
+        false));
+    QCOMPARE(rig_.model()->chat(kChatId)->name(), kTitle);
+}
+
+void TestCallJoinWidget::cleanupTestCase()
+{
+    rig_.stop();
+    crv::calls::cleanupCallLibrary();
+    pulse_.stop();
+}
+
+void TestCallJoinWidget::init()
+{
+    crv::config::setCallsConfig(crv::config::CallsConfig());
+    crv::calls::updateConfig();
+    host_ = std::make_unique<QWidget>();
+    host_->resize(1000, 800);
+    view_ = new CallJoinWidget(host_.get());
+    view_->setGeometry(0, 0, 1000, 800);
+}
+
+void TestCallJoinWidget::cleanup()
+{
+    host_.reset();
+    view_ = nullptr;
+    QVERIFY(rig_.endCall());
+    rig_.model()->removeConferenceCall(kChat);
+}
+
+crv::base::ConferenceCall* TestCallJoinWidget::addConference(bool videoAllowed)
+{
+    return rig_.model()->addConferenceCall(
+        kChat, kConferenceId, CallParticipantId(0, callviewtest::kOther),
+        ConferenceCallType(ConferenceCallType::Democracy, videoAllowed, true));
+}
+
+void TestCallJoinWidget::showView(bool videoAllowed)
+{
+    view_->setJoinableCall(crv::base::JoinableConferenceCall{addConference(videoAllowed), {}});
+    view_->setCameraEnabled(true);
+    view_->activate();
+    host_->show();
+}
+
+void TestCallJoinWidget::panelListsTheLibrarysDevices()
+{
+    DeviceSetupWidget* panel = view_->deviceSetup();
+    QVERIFY(!panel->speakersBox()->isActive());
+    panel->reloadDevices();
+    const QStringList speakers = namesOf(panel->speakersBox());
+    QVERIFY2(speakers.contains("Sink A") && speakers.contains("Sink B"),
+             qPrintable(speakers.join(", ")));
+    const QStringList microphones = namesOf(panel->microphoneBox());
+    QVERIFY2(microphones.contains(testsupport::PulseRig::microphoneName("Sink A")) &&
+                 microphones.contains(testsupport::PulseRig::microphoneName("Sink B")),
+             qPrintable(microphones.join(", ")));
+    for (ComboBox* box : {panel->speakersBox(), panel->microphoneBox()})
+        QVERIFY(box->isActive());
+    // No camera: an empty, inactive box that leaves the configured one alone.
+    QVERIFY(crv::calls::videoCaptureDevices().isEmpty());
+    QVERIFY(namesOf(panel->cameraBox()).isEmpty());
+    QVERIFY(!panel->cameraBox()->isActive());
+    crv::config::CallsConfig config;
+    config.setVideoCaptureDevice(QStringLiteral("usb-camera"));
+    crv::config::setCallsConfig(config);
+    panel->reloadDevices();
+    panel->speakersBox()->setCurrentIndex(rowNamed(panel->speakersBox(), "Sink A"));
+    QCOMPARE(crv::config::callsConfig().videoCaptureDevice(), QStringLiteral("usb-camera"));
+    QCOMPARE(crv::config::callsConfig().audioPlaybackDevice(),
+             idNamed(crv::calls::audioPlaybackDevices(), "Sink A"));
+}
+
+void TestCallJoinWidget::configuredDeviceShown_data()
+{
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("storedAfterSpeakerPick");
+    const QString monitorB = testsupport::PulseRig::microphoneName("Sink B");
+    QTest::newRow("empty: the first, nothing written")
+        << QString() << QString("#first") << "#first";
+    QTest::newRow("present") << QString("#B") << monitorB << "#B";
+    QTest::newRow("not present: no row until picked") << "unplugged-mic"
+                                                      << "None"
+                                                      << "unplugged-mic";
+}
+
+// The shown microphone, the configuration before any pick and after a
+// speaker pick, which rewrites the microphone with what its box shows.
+void TestCallJoinWidget::configuredDeviceShown()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, shown);
+    QFETCH(QString, storedAfterSpeakerPick);
+    const QList<crv::calls::PhoneDevice> microphones = crv::calls::audioInputDevices();
+    QVERIFY(!microphones.isEmpty());
+    const auto resolve = [&](const QString& value) {
+        if (value == "#first")
+            return microphones.first().id;
+        if (value == "#B")
+            return idNamed(microphones, testsupport::PulseRig::microphoneName("Sink B"));
+        return value;
+    };
+    crv::config::CallsConfig config;
+    config.setAudioInputDevice(resolve(configured));
+    crv::config::setCallsConfig(config);
+
+    DeviceSetupWidget* panel = view_->deviceSetup();
+    panel->reloadDevices();
+    QCOMPARE(panel->microphoneBox()->text(), shown == "#first" ? microphones.first().name : shown);
+    QCOMPARE(crv::config::callsConfig().audioInputDevice(), resolve(configured));
+
+    panel->speakersBox()->setCurrentIndex(rowNamed(panel->speakersBox(), "Sink B"));
+    QCOMPARE(crv::config::callsConfig().audioInputDevice(), resolve(storedAfterSpeakerPick));
+}
+
+void TestCallJoinWidget::pickingAppliesAllThree()
+{
+    DeviceSetupWidget* panel = view_->deviceSetup();
+    panel->reloadDevices();
+    const QString monitorA = testsupport::PulseRig::microphoneName("Sink A");
+    const QString monitorB = testsupport::PulseRig::microphoneName("Sink B");
+    crv::voxalin::GetDeviceManager()->setAudioTestMode(true);
+    const auto off = qScopeGuard([] { crv::voxalin::GetDeviceManager()->setAudioTestMode(false); });
+
+    // The microphone box shows monitor A; a speaker pick stores all three.
+    {
+        const QSignalBlocker blocker(panel->microphoneBox());
+        panel->microphoneBox()->setCurrentIndex(rowNamed(panel->microphoneBox(), monitorA));
+    }
+    panel->speakersBox()->setCurrentIndex(rowNamed(panel->speakersBox(), "Sink B"));
+    const crv::config::CallsConfig& stored = crv::config::callsConfig();
+    QCOMPARE(stored.audioPlaybackDevice(), idNamed(crv::calls::audioPlaybackDevices(), "Sink B"));
+    QCOMPARE(stored.audioInputDevice(), idNamed(crv::calls::audioInputDevices(), monitorA));
+    QCOMPARE(stored.videoCaptureDevice(), QString());
+    // The library records the tone of monitor A...
+    QTRY_VERIFY_WITH_TIMEOUT(recordingLevel() > 0.05f, kWait);
+
+    // ... and the silence of monitor B once that is picked.
+    panel->microphoneBox()->setCurrentIndex(rowNamed(panel->microphoneBox(), monitorB));
+    QCOMPARE(crv::config::callsConfig().audioInputDevice(),
+             idNamed(crv::calls::audioInputDevices(), monitorB));
+    QTRY_COMPARE_WITH_TIMEOUT(recordingLevel(), 0.0f, kWait);
+}
+
+// A camera choice stops the preview and starts it again: a new renderer.
+void TestCallJoinWidget::pickingACameraRestartsThePreview()
+{
+    crv::calls::LocalCamera* camera = view_->camera();
+    DeviceSetupWidget* panel = view_->deviceSetup();
+    panel->reloadDevices();
+    QVERIFY(camera->start());
+    QTRY_VERIFY_WITH_TIMEOUT(camera->renderer() != nullptr, kWait);
+    const crv::voxalin::VideoRendererPtr first = camera->renderer();
+    QSignalSpy renderers(camera, &crv::calls::LocalCamera::rendererChanged);
+    panel->cameraBox()->setCurrentIndex(QModelIndex());
+    QVERIFY(!renderers.isEmpty());
+    QVERIFY(!renderers.first().first().value<crv::voxalin::VideoRendererPtr>());
+    QTRY_VERIFY_WITH_TIMEOUT(camera->renderer() != nullptr && camera->renderer() != first, kWait);
+
+    // Without the camera section the choice only stops it.
+    panel->setCameraVisible(false);
+    panel->cameraBox()->setCurrentIndex(QModelIndex());
+    QTRY_VERIFY_WITH_TIMEOUT(!camera->renderer(), kWait);
+}
+
+void TestCallJoinWidget::hidingTheCameraSection()
+{
+    DeviceSetupWidget* panel = view_->deviceSetup();
+    panel->resize(225, 800);
+    panel->show();
+    panel->reloadDevices();
+    panel->updateLayout();
+    QCOMPARE(panel->lineYs().size(), 3);
+    QVERIFY(panel->cameraBox()->isVisibleTo(panel));
+    const QImage with = panel->grab().toImage();
+    const int cameraLine = panel->lineYs().at(2);
+    QCOMPARE(with.pixelColor(100, cameraLine), QColor(0x19, 0x19, 0x19));
+
+    panel->setCameraVisible(false);
+    QVERIFY(!panel->cameraBox()->isVisibleTo(panel));
+    QVERIFY(!panel->cameraLabel()->isVisibleTo(panel));
+    QCOMPARE(panel->lineYs().size(), 2);
+    const QImage without = panel->grab().toImage();
+    QCOMPARE(without.pixelColor(100, cameraLine), QColor(Qt::black));
+    // The left strip stays.
+    QCOMPARE(without.pixelColor(0, 700), QColor(0x19, 0x19, 0x19));
+}
+
+void TestCallJoinWidget::noVideo_data()
+{
+    QTest::addColumn<bool>("videoAllowed");
+    QTest::newRow("video allowed, no camera") << true;
+    QTest::newRow("video not allowed") << false;
+}
+
+// Without video: the title, the avatar in the disabled tile, no video
+// button, no camera section and no preview.
+void TestCallJoinWidget::noVideo()
+{
+    QFETCH(bool, videoAllowed);
+    showView(videoAllowed);
+    QCOMPARE(view_->titleLabel()->text(), kTitle);
+    QVERIFY(view_->titleLabel()->isVisible());
+    QVERIFY(!view_->videoButton()->isVisible());
+    QVERIFY(!view_->isVideoEnabled());
+    VideoWidget* tile = view_->videoWidget();
+    QVERIFY(tile->isVideoDisabled());
+    QVERIFY(!view_->deviceSetup()->isCameraVisible());
+    QVERIFY(!view_->camera()->renderer());
+    // The own avatar is painted in the tile's middle.
+    const QImage picture = tile->grab().toImage();
+    QVERIFY(picture.pixelColor(picture.width() / 2, picture.height() / 2) !=
+            QColor(0x26, 0x26, 0x26));
+
+    // The column: title, tile, buttons and Join; two buttons in the row.
+    QCOMPARE(tile->x(), (1000 - tile->width()) / 2);
+    QCOMPARE(tile->y(), view_->titleLabel()->y() + view_->titleLabel()->height() + 20);
+    QCOMPARE(view_->joinButton()->y(),
+             view_->settingsButton()->y() + view_->settingsButton()->height() + 20);
+    const int row = view_->audioButton()->width() + 20 + view_->settingsButton()->width();
+    QCOMPARE(view_->audioButton()->x(), 999 / 2 - row / 2);
+    QCOMPARE(view_->settingsButton()->x(),
+             view_->audioButton()->x() + view_->audioButton()->width() + 20);
+    QVERIFY(dialogtest::DialogRig::save(
+        host_.get(), videoAllowed ? QStringLiteral("call_join_view")
+                                  : QStringLiteral("call_join_view_video_not_allowed")));
+}
+
+void TestCallJoinWidget::buttonsFollowTheManager()
+{
+    showView(true);
+    QVERIFY(!view_->audioButton()->isChecked());
+    rig_.manager()->setMicrophoneMuted(true);
+    QVERIFY(view_->audioButton()->isChecked());
+    rig_.manager()->setCameraMuted(true);
+    QVERIFY(view_->videoButton()->isChecked());
+    QCOMPARE(view_->videoWidget()->state(), VideoWidget::Muted);
+    rig_.manager()->setMicrophoneMuted(false);
+    rig_.manager()->setCameraMuted(false);
+    QVERIFY(!view_->audioButton()->isChecked());
+    QVERIFY(!view_->videoButton()->isChecked());
+}
+
+void TestCallJoinWidget::settingsPanelAtTheRightEdge()
+{
+    showView(true);
+    DeviceSetupWidget* panel = view_->deviceSetup();
+    QVERIFY(!panel->isVisible());
+    QTest::mouseClick(view_->settingsButton(), Qt::LeftButton);
+    QVERIFY(view_->settingsButton()->isChecked());
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->geometry(), QRect(1000 - 225 - 1, 0, 225, 800));
+    QVERIFY(dialogtest::DialogRig::save(host_.get(), QStringLiteral("call_join_settings")));
+    // Activation unchecks the button and hides the panel.
+    view_->activate();
+    QVERIFY(!view_->settingsButton()->isChecked());
+    QVERIFY(!panel->isVisible());
+    QTest::mouseClick(view_->settingsButton(), Qt::LeftButton);
+    QVERIFY(panel->isVisible());
+    QTest::mouseClick(view_->settingsButton(), Qt::LeftButton);
+    QVERIFY(!panel->isVisible());
+}
+
+void TestCallJoinWidget::joinWithVideoOff()
+{
+    showView(true);
+    // Video switched off through the manager, as the hidden button would.
+    rig_.manager()->switchCamera();
+    QVERIFY(view_->videoButton()->isChecked());
+    QTest::mouseClick(view_->joinButton(), Qt::LeftButton);
+    // The manager joins this conference with the camera muted.
+    QCOMPARE(rig_.call()->state(), qint32(crv::CONNECTING));
+    QVERIFY(rig_.call()->testFlags(crv::CameraMuted));
+    QCOMPARE(rig_.call()->peerId(), kChat);
+    QCOMPARE(rig_.manager()->conferenceCall(), view_->joinableCall().call);
+}
+
+int main(int argc, char** argv)
+{
+    return windowstest::runTests<TestCallJoinWidget>(argc, argv);
+}
+
+#include "tst_calljoinwidget.moc"

@@ -1,0 +1,363 @@
+// The conversation view's emoji picker on the real main screen, signed in at
+// the loopback test server: the emoji page with its strip and recent list,
+// the GIF and sticker tabs, and the reaction picker's emoji-only popup.
+
+#include "tests/gui/chatview/composerrig.h"
+
+#include "base/model/tltext.h"
+#include "config/appsettings.h"
+#include "gui/chatview/emojiselector.h"
+#include "gui/chatview/giphybrowser.h"
+#include "gui/chatview/messageinput.h"
+#include "gui/text/emoji/emoji.h"
+#include "gui/text/emoji/sprites.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/iconbutton.h"
+#include "gui/widgets/lineinput.h"
+#include "gui/widgets/scrollarea.h"
+#include "gui/widgets/searchfield.h"
+#include "gui/widgets/tabbar.h"
+#include "gui/widgets/textinput.h"
+#include "tests/gui/support/guitest.h"
+#include "tests/server/gifservice.h"
+#include "tl/schema/gif/gif.h"
+
+#include <QDataStream>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+using chatviewtest::kWait;
+using chatviewtest::Rig;
+using composertest::requestOf;
+using crv::gui::EmojiCollectionWidget;
+using crv::gui::EmojiSelector;
+namespace em = crv::emoji;
+
+namespace {
+
+QList<qint32> recentIndexes()
+{
+    QList<qint32> out;
+    for (const em::One* one : *em::recentOrCategory(-1))
+        out.append(one->index);
+    return out;
+}
+
+QList<qint32> firstPeople(int count)
+{
+    QList<qint32> out;
+    for (const em::One* one : em::categoryList(0).mid(0, count))
+        out.append(one->index);
+    return out;
+}
+
+// The stored form of a recent list: the entry count, then index and count.
+QByteArray storedRecent(const QList<qint32>& indexes, qint16 uses)
+{
+    QByteArray data;
+    QDataStream stream(&data, QIODevice::WriteOnly);
+    stream.setVersion(19);
+    stream << qint64(indexes.size());
+    for (const qint32 index : indexes)
+        stream << index << uses;
+    return data;
+}
+
+}  // namespace
+
+class TestEmojiPicker : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // As the GUI start does: the sheets at the style's sizes, and the
+        // recent list from the settings.
+        crv::gui::Style::setEmojiLoader(&em::loadSprites);
+        crv::gui::style.loadEmoji();
+        QVERIFY(em::spriteSize(2) > 0);
+        QCOMPARE(em::recentOrCategory(-1)->size(), em::kRecentCount);
+        QString reason;
+        QVERIFY2(composertest::startInForeground(rig_, &reason), qPrintable(reason));
+        gifs_ = std::make_unique<testserver::GifService>(*rig_.service.sessions);
+        crv::base::RVPeerData* peer = rig_.friendWith(3);
+        history_ = rig_.openAndSettle(peer);
+        QVERIFY(history_);
+        picker_ = rig_.view()->emojiSelector();
+        QVERIFY(picker_);
+    }
+    void cleanupTestCase()
+    {
+        gifs_.reset();
+        composertest::stop(rig_);
+    }
+    void init()
+    {
+        // Other programs may share the display: shown and raised is enough here.
+        rig_.window()->showNormal();
+        rig_.window()->activateWindow();
+        em::loadRecent(QByteArray());
+    }
+    void cleanup()
+    {
+        picker_->hideDelayed(0);
+        QTRY_VERIFY_WITH_TIMEOUT(picker_->isHidden(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(picker_->currentTab(), int(EmojiSelector::EmojiTab), kWait);
+        rig_.view()->messageInput()->clear();
+    }
+
+    void hoverOpensOverTheComposer();
+    void gridFollowsThePickerMetrics();
+    void stripScrollsToCategory_data();
+    void stripScrollsToCategory();
+    void clickCountsWithoutMoving();
+    void newEmojiReplacesTheLast();
+    void storedListMustHave42();
+    void gifTabAndBackClearsTheSearch();
+    void emojiOnlyDropsTheTabBar();
+    void fadeOutReturnsToEmoji();
+
+private:
+    // Pops the picker up from the composer's emoji button and waits until
+    // it stands still.
+    bool open()
+    {
+        rig_.view()->showEmojis();
+        return QTest::qWaitFor(
+            [this] { return picker_->isVisible() && picker_->isAnimationStopped(); }, kWait);
+    }
+    EmojiCollectionWidget* grid(int category) const
+    {
+        return picker_->emojiPage()->widgets().value(category);
+    }
+    QScrollBar* bar() const { return picker_->scrollArea()->verticalScrollBar(); }
+    void clickCell(int category, int index)
+    {
+        EmojiCollectionWidget* widget = grid(category);
+        const int top = widget->y() - bar()->value();
+        if (top + widget->cellRect(index).bottom() > picker_->scrollArea()->viewport()->height() ||
+            top + widget->cellRect(index).top() < 0)
+            bar()->setValue(widget->y() + widget->cellRect(index).top());
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->cellRect(index).center());
+    }
+
+    Rig rig_;
+    std::unique_ptr<testserver::GifService> gifs_;
+    crv::base::History* history_ = nullptr;
+    EmojiSelector* picker_ = nullptr;
+};
+
+void TestEmojiPicker::hoverOpensOverTheComposer()
+{
+    crv::gui::MessageInput* input = rig_.view()->messageInput();
+    crv::gui::IconButton* button = input->emojiButton();
+    QVERIFY(button->isVisible());
+    guitest::sendLeave(button);
+    guitest::sendEnter(button);
+    QTRY_VERIFY_WITH_TIMEOUT(picker_->isVisible() && picker_->isAnimationStopped(), kWait);
+    // Right-aligned to the view, overlapping the composer's top.
+    QWidget* screen = picker_->parentWidget();
+    const QPoint viewOrigin = rig_.view()->mapTo(screen, QPoint(0, 0));
+    QCOMPARE(picker_->geometry().right() + 1, viewOrigin.x() + rig_.view()->width());
+    QVERIFY(picker_->geometry().bottom() > rig_.view()->mapTo(screen, input->pos()).y());
+    QCOMPARE(picker_->currentTab(), int(EmojiSelector::EmojiTab));
+    guitest::saveScreenshot(picker_, QStringLiteral("picker-emoji"));
+
+    // A click inserts the emoji into the composer.
+    const em::One* chosen = em::categoryList(1).at(3);
+    clickCell(1, 3);
+    QVERIFY2(input->text().contains(chosen->text), qPrintable(input->text()));
+}
+
+void TestEmojiPicker::gridFollowsThePickerMetrics()
+{
+    const auto& metrics = crv::gui::style.emojiSizes.picker;
+    QCOMPARE(EmojiCollectionWidget::cellSize(), metrics.cellWidth);
+    QCOMPARE(EmojiCollectionWidget::emojiSize(), metrics.size);
+    int top = 0;
+    for (EmojiCollectionWidget* widget : picker_->emojiPage()->widgets()) {
+        const int count = int(em::recentOrCategory(widget->category())->size());
+        QCOMPARE(widget->width(), 7 * metrics.cellWidth);
+        QCOMPARE(widget->height(), metrics.cellHeight + (count + 6) / 7 * metrics.cellWidth);
+        // Stacked in category order.
+        QCOMPARE(picker_->emojiPage()->categoryTop(widget->category()), top);
+        top += widget->height();
+    }
+    QCOMPARE(picker_->emojiPage()->height(), top);
+    QCOMPARE(grid(-1)->title(), QStringLiteral("Recently used"));
+    QCOMPARE(grid(6)->title(), QStringLiteral("Symbols"));
+    QCOMPARE(bar()->singleStep(), metrics.cellWidth);
+}
+
+void TestEmojiPicker::stripScrollsToCategory_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("first slot") << 0 << -1 << "Recently used";
+    QTest::newRow("second slot") << 1 << 0 << "People";
+    QTest::newRow("fourth slot") << 3 << 2 << "Food";
+}
+
+void TestEmojiPicker::stripScrollsToCategory()
+{
+    QFETCH(int, slot);
+    QFETCH(int, category);
+    QFETCH(QString, title);
+    QVERIFY(open());
+    // Start away from the target.
+    bar()->setValue(picker_->emojiPage()->categoryTop(4));
+    QTest::mouseClick(picker_, Qt::LeftButton, {}, picker_->stripSlotCenter(slot));
+    QCOMPARE(bar()->value(), picker_->emojiPage()->categoryTop(category));
+    QCOMPARE(picker_->currentCategory(), category);
+    QCOMPARE(grid(category)->title(), title);
+}
+
+void TestEmojiPicker::clickCountsWithoutMoving()
+{
+    QVERIFY(open());
+    const QList<qint32> before = recentIndexes();
+    QCOMPARE(before, firstPeople(42));
+    QSignalSpy chosen(picker_, &EmojiSelector::emojiSelected);
+    clickCell(-1, 5);
+    clickCell(-1, 5);
+    QCOMPARE(chosen.size(), 2);
+    QCOMPARE(chosen.first().first().value<crv::EmojiPtr>()->index, before.at(5));
+    // Counted, not moved.
+    QCOMPARE(recentIndexes(), before);
+    QCOMPARE(em::recentCounts().at(5), qint16(2));
+
+    // The next opening makes one ordering pass.
+    picker_->hideDelayed(0);
+    QTRY_VERIFY_WITH_TIMEOUT(picker_->isHidden(), kWait);
+    QVERIFY(open());
+    QList<qint32> expected = before;
+    expected.move(5, 0);
+    QCOMPARE(recentIndexes(), expected);
+}
+
+void TestEmojiPicker::newEmojiReplacesTheLast()
+{
+    QVERIFY(open());
+    const QList<qint32> before = recentIndexes();
+    clickCell(-1, 2);
+    const em::One* fresh = em::categoryList(3).at(0);
+    QVERIFY(!before.contains(fresh->index));
+    clickCell(3, 0);
+    QList<qint32> expected = before;
+    expected.last() = fresh->index;
+    QCOMPARE(recentIndexes(), expected);
+    QCOMPARE(em::recentCounts().last(), qint16(1));
+
+    // One pass: the new entry climbs until the equal count at 2, which then
+    // climbs to the front; nothing else moves back more than one place.
+    picker_->hideDelayed(0);
+    QTRY_VERIFY_WITH_TIMEOUT(picker_->isHidden(), kWait);
+    QVERIFY(open());
+    expected = before.mid(0, 41);
+    expected.insert(3, fresh->index);
+    expected.move(2, 0);
+    QCOMPARE(recentIndexes(), expected);
+}
+
+void TestEmojiPicker::storedListMustHave42()
+{
+    // As the sheets load at start: the stored list from the settings.
+    const QList<qint32> nature = [] {
+        QList<qint32> out;
+        for (const em::One* one : em::categoryList(1).mid(0, 42))
+            out.append(one->index);
+        return out;
+    }();
+    crv::config::appSettings().setRecentEmoji(storedRecent(nature.mid(0, 41), 3));
+    em::loadRecent(crv::config::appSettings().recentEmoji());
+    QCOMPARE(recentIndexes(), firstPeople(42));
+    QCOMPARE(em::recentCounts(), QList<qint16>(42, 0));
+
+    crv::config::appSettings().setRecentEmoji(storedRecent(nature, 3));
+    em::loadRecent(crv::config::appSettings().recentEmoji());
+    QCOMPARE(recentIndexes(), nature);
+    // The recent grid shows the list in place.
+    QVERIFY(open());
+    QSignalSpy chosen(picker_, &EmojiSelector::emojiSelected);
+    clickCell(-1, 41);
+    QCOMPARE(chosen.first().first().value<crv::EmojiPtr>()->index, nature.last());
+    crv::config::appSettings().setRecentEmoji(QByteArray());
+}
+
+void TestEmojiPicker::gifTabAndBackClearsTheSearch()
+{
+    gifs_->setTrending(false, {});
+    const int trending =
+        rig_.service.sessions->arrivals(tl::gif::TLPSearchTrendingGifs::kTypeId).size();
+    QVERIFY(open());
+    crv::gui::TabBar* tabs = picker_->tabBar();
+    QCOMPARE(tabs->items().size(), 3);
+    QTest::mouseClick(tabs->items().at(1), Qt::LeftButton);
+    QCOMPARE(picker_->currentTab(), int(EmojiSelector::GifsTab));
+    QTRY_VERIFY_WITH_TIMEOUT(picker_->searchField()->isVisible(), kWait);
+    QVERIFY(picker_->gifPage()->isVisible());
+    QVERIFY(!picker_->emojiPage()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        rig_.service.sessions->arrivals(tl::gif::TLPSearchTrendingGifs::kTypeId).size(),
+        trending + 1, kWait);
+    guitest::saveScreenshot(picker_, QStringLiteral("picker-gifs"));
+
+    QTest::keyClicks(picker_->searchField()->input(), QStringLiteral("cats"));
+    QCOMPARE(picker_->gifPage()->query(), QStringLiteral("cats"));
+    const auto lastQuery = [this] {
+        const auto items = rig_.service.sessions->arrivals(tl::gif::TLPSearchGifs::kTypeId);
+        const auto last = items.isEmpty() ? QSharedPointer<tl::gif::TLPSearchGifs>()
+                                          : requestOf<tl::gif::TLPSearchGifs>(items.last());
+        return last ? crv::base::fromTLstring(last->query) : QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(lastQuery(), QStringLiteral("cats"), kWait);
+
+    QTest::mouseClick(tabs->items().at(2), Qt::LeftButton);
+    QCOMPARE(picker_->currentTab(), int(EmojiSelector::StickersTab));
+    QVERIFY(picker_->searchField()->text().isEmpty());
+    QCOMPARE(picker_->gifPage()->searchType(), int(crv::gui::GiphySearchStickers));
+    guitest::saveScreenshot(picker_, QStringLiteral("picker-stickers"));
+
+    QTest::keyClicks(picker_->searchField()->input(), QStringLiteral("dogs"));
+    QTest::mouseClick(tabs->items().at(0), Qt::LeftButton);
+    QCOMPARE(picker_->currentTab(), int(EmojiSelector::EmojiTab));
+    QVERIFY(picker_->searchField()->text().isEmpty());
+    QVERIFY(picker_->searchField()->isHidden());
+    QVERIFY(picker_->gifPage()->isEmpty());
+    QCOMPARE(picker_->gifPage()->offset(), 0);
+    QVERIFY(picker_->emojiPage()->isVisible());
+}
+
+void TestEmojiPicker::emojiOnlyDropsTheTabBar()
+{
+    auto* popup = new EmojiSelector(nullptr, rig_.context(), true);
+    popup->updateSize();
+    QCOMPARE(int(popup->windowFlags()), 0x40000c09);
+    QVERIFY(popup->testAttribute(Qt::WA_TranslucentBackground));
+    const int full = popup->height();
+    QTest::mouseClick(popup->tabBar()->items().at(1), Qt::LeftButton);
+    QCOMPARE(popup->currentTab(), int(EmojiSelector::GifsTab));
+    popup->setEmojiOnly(true);
+    QCOMPARE(popup->currentTab(), int(EmojiSelector::EmojiTab));
+    QCOMPARE(popup->height(), full - popup->tabBar()->contentHeight());
+    QVERIFY(popup->tabBar()->isHidden());
+    guitest::saveScreenshot(popup, QStringLiteral("picker-reaction"));
+    delete popup;
+}
+
+void TestEmojiPicker::fadeOutReturnsToEmoji()
+{
+    gifs_->setTrending(true, {});
+    QVERIFY(open());
+    QTest::mouseClick(picker_->tabBar()->items().at(2), Qt::LeftButton);
+    QCOMPARE(picker_->currentTab(), int(EmojiSelector::StickersTab));
+    // The pointer leaves the button and does not enter the picker.
+    guitest::sendLeave(rig_.view()->messageInput()->emojiButton());
+    QTRY_VERIFY_WITH_TIMEOUT(picker_->isHidden(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(picker_->currentTab(), int(EmojiSelector::EmojiTab), kWait);
+    QVERIFY(picker_->searchField()->isHidden());
+}
+
+QTEST_MAIN(TestEmojiPicker)
+#include "tst_emojipicker.moc"

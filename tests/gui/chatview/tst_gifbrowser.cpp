@@ -1,0 +1,485 @@
+// The GIF and sticker browser of the conversation view, signed in at the
+// loopback test server that answers the GIF searches; the GIF files, made at
+// run time by the ffmpeg program, come from a loopback HTTP server.
+
+#include "tests/gui/chatview/composerrig.h"
+
+#include "base/history/historymedia.h"
+#include "base/history/historymessage.h"
+#include "base/model/giphymedia.h"
+#include "base/model/tltext.h"
+#include "gui/chatview/emojiselector.h"
+#include "gui/chatview/giphybrowser.h"
+#include "gui/chatview/messageinput.h"
+#include "gui/widgets/lineinput.h"
+#include "gui/widgets/scrollarea.h"
+#include "gui/widgets/searchfield.h"
+#include "gui/widgets/tabbar.h"
+#include "gui/widgets/textinput.h"
+#include "mmedia/mediatrack.h"
+#include "tests/gui/support/guitest.h"
+#include "tests/server/gifservice.h"
+#include "tests/support/httpserver.h"
+#include "tests/support/logrecorder.h"
+#include "tests/support/mediafiles.h"
+#include "tl/schema/gif/gif.h"
+#include "tl/schema/messages/inputcontent.h"
+#include "tl/schema/messages/requests.h"
+#include "tl/schema/root/errors.h"
+#include "tl/schema/root/giphy.h"
+#include "tl/schema/root/inputmedia.h"
+#include "tl/schema/root/messagemedia.h"
+#include "tl/schema/root/photos.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using chatviewtest::kWait;
+using chatviewtest::Rig;
+using composertest::requestOf;
+using crv::gui::GiphyBrowser;
+using crv::gui::GiphyBrowserContent;
+using crv::gui::GiphyItem;
+using testserver::GifEntry;
+using testserver::GifSize;
+using testsupport::HttpRequest;
+using testsupport::HttpResponse;
+using testsupport::LogRecorder;
+
+namespace {
+
+using SearchGifs = tl::gif::TLPSearchGifs;
+using SearchStickers = tl::gif::TLPSearchStickers;
+using TrendingGifs = tl::gif::TLPSearchTrendingGifs;
+using TrendingStickers = tl::gif::TLPSearchTrendingStickers;
+using SendMessage = tl::messages::TLPSendMessage;
+
+// Long enough to outlast the 6000 ms search time-out.
+constexpr int kLateMs = 6800;
+constexpr int kLongWait = 20000;
+
+struct Page {
+    qint32 limit = 0;
+    qint32 offset = 0;
+    bool operator==(const Page& other) const
+    {
+        return limit == other.limit && offset == other.offset;
+    }
+};
+
+// The rig's environment with a network access manager for the GIF files.
+class WebEnvironment : public rig::TestEnvironment {
+public:
+    QNetworkAccessManager* networkAccessManager() override { return &manager_; }
+
+private:
+    QNetworkAccessManager manager_;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Page)
+
+namespace QTest {
+template <>
+char* toString(const Page& page)
+{
+    return qstrdup(QStringLiteral("{%1, %2}").arg(page.limit).arg(page.offset).toUtf8());
+}
+}  // namespace QTest
+
+class TestGifBrowser : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void trendingPages();
+    void searchStatus_data();
+    void searchStatus();
+    void timeOutThenLateAnswer();
+    void searchLanguage_data();
+    void searchLanguage();
+    void newQueryCancelsTheRunningOne();
+    void repeatedAndSizelessGifsSkipped();
+    void pickerTabsLeadWithPostedOnes();
+    void rowOutOfViewStopsPlaying();
+    void browserChoiceClearsTheComposer();
+    void pickerChoiceKeepsTheComposer();
+
+private:
+    GifEntry entry(const QString& id) const
+    {
+        return {
+            id,
+            {GifSize{"m", url("/gif/" + id + ".gif"), url("/gif/" + id + "-g.gif"), 64, 48},
+             GifSize{"x", url("/gif/" + id + "-x.gif"), url("/gif/" + id + "-xg.gif"), 128, 96}}};
+    }
+    QList<GifEntry> entries(const QString& prefix, int count) const
+    {
+        QList<GifEntry> out;
+        for (int i = 0; i < count; ++i)
+            out.append(entry(QStringLiteral("%1%2").arg(prefix).arg(i)));
+        return out;
+    }
+    QString url(const QString& path) const { return http_.baseUrl() + path; }
+    GiphyBrowser* browser() const { return rig_.view()->giphyBrowser(); }
+    GiphyBrowserContent* content() const { return browser()->content(); }
+    crv::gui::MessageInput* input() const { return rig_.view()->messageInput(); }
+    // Types into the composer as the user does.
+    void type(const QString& text) { QTest::keyClicks(input()->textField(), text); }
+    template <typename Request>
+    QList<Page> pages(int from = 0) const
+    {
+        QList<Page> out;
+        const auto items = rig_.service.sessions->arrivals(Request::kTypeId);
+        for (int i = from; i < items.size(); ++i) {
+            const auto request = requestOf<Request>(items.at(i));
+            if (request)
+                out.append(Page{request->limit.value, request->offset.value});
+        }
+        return out;
+    }
+    template <typename Request>
+    int arrived() const
+    {
+        return int(rig_.service.sessions->arrivals(Request::kTypeId).size());
+    }
+    // The ids of the grid's tiles in their order.
+    QList<qint64> tileIds(GiphyBrowserContent* grid) const
+    {
+        QList<qint64> out;
+        for (int i = 0; i < grid->count(); ++i)
+            out.append(qint64(grid->itemAt(i)->id()));
+        return out;
+    }
+    static qint64 idOf(const QString& giphyId)
+    {
+        return crv::base::RVGiphyMedia::mediaIdOf(giphyId);
+    }
+    GiphyItem* tile(GiphyBrowserContent* grid, int index) const
+    {
+        return static_cast<GiphyItem*>(grid->itemAt(index));
+    }
+    // The whole inline query at once, so that only its last form searches.
+    bool openBrowser(const QString& text)
+    {
+        input()->setText(text);
+        return QTest::qWaitFor(
+            [this] { return browser()->isVisible() && browser()->isAnimationStopped(); }, kWait);
+    }
+    // The GIF messages sent to the peer, as (giphy id, sticker flag).
+    QStringList sentGifs() const
+    {
+        QStringList out;
+        for (const auto& item : rig_.service.sessions->arrivals(SendMessage::kTypeId)) {
+            const auto request = requestOf<SendMessage>(item);
+            auto* media = request && request->content
+                              ? request->content->asInputMessageContentMedia()
+                              : nullptr;
+            auto* giphy = media && media->media ? media->media->asInputMediaGiphy() : nullptr;
+            if (giphy)
+                out.append(crv::base::fromTLstring(giphy->id));
+        }
+        return out;
+    }
+    QByteArray errorBody() const { return testserver::objectBytes(tl::TL_errorNotFound()); }
+
+    QTemporaryDir dir_;
+    WebEnvironment environment_;
+    Rig rig_;
+    testsupport::HttpServer http_;
+    std::unique_ptr<testserver::GifService> gifs_;
+    QByteArray gif_;
+    crv::base::History* history_ = nullptr;
+};
+
+void TestGifBrowser::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    const QString path = dir_.filePath(QStringLiteral("a.gif"));
+    QVERIFY(testsupport::makeMedia(testsupport::testPicture("64x48", 1.0, 10), path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    gif_ = file.readAll();
+    QVERIFY(gif_.startsWith("GIF8"));
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    QVERIFY(http_.listen(QHostAddress::LocalHost));
+    const QByteArray body = gif_;
+    http_.route(QStringLiteral("/gif/"), [body](const HttpRequest&) {
+        HttpResponse r;
+        r.contentType = "image/gif";
+        r.body = body;
+        return r;
+    });
+    QString reason;
+    QVERIFY2(composertest::startInForeground(rig_, &reason), qPrintable(reason));
+    environment_.active = rig_.context();
+    rig::installEnvironment(&environment_);
+    gifs_ = std::make_unique<testserver::GifService>(*rig_.service.sessions);
+    history_ = rig_.openAndSettle(rig_.friendWith(3));
+    QVERIFY(history_);
+}
+
+void TestGifBrowser::cleanupTestCase()
+{
+    gifs_.reset();
+    composertest::stop(rig_);
+}
+
+void TestGifBrowser::init()
+{
+    // Other programs may share the display: shown and raised is enough here.
+    rig_.window()->showNormal();
+    rig_.window()->activateWindow();
+    gifs_->clear();
+}
+
+void TestGifBrowser::cleanup()
+{
+    input()->clear();
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->isHidden(), kWait);
+    rig_.view()->emojiSelector()->hideDelayed(0);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.view()->emojiSelector()->isHidden(), kWait);
+}
+
+void TestGifBrowser::trendingPages()
+{
+    gifs_->setTrending(false, entries(QStringLiteral("t"), 45));
+    const int before = arrived<TrendingGifs>();
+    QVERIFY(openBrowser(QStringLiteral("@gif ")));
+    QVERIFY(rig_.view()->isGiphyBrowserVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 20, kWait);
+    QCOMPARE(content()->status(), int(GiphyBrowserContent::StatusResults));
+    // Trending has no status text.
+    QVERIFY(content()->emptyText().isEmpty());
+    QCOMPARE(pages<TrendingGifs>(before), (QList<Page>{{20, 0}}));
+    QTRY_VERIFY_WITH_TIMEOUT(tile(content(), 0)->isVisible(), kWait);
+    guitest::saveScreenshot(browser(), QStringLiteral("gif-popup"));
+
+    QScrollBar* bar = browser()->scrollArea()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 30, kWait);
+    bar->setValue(bar->maximum());
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 40, kWait);
+    QCOMPARE(pages<TrendingGifs>(before), (QList<Page>{{20, 0}, {10, 20}, {10, 30}}));
+    QCOMPARE(tileIds(content()).first(), idOf(QStringLiteral("t0")));
+    QCOMPARE(tileIds(content()).last(), idOf(QStringLiteral("t39")));
+}
+
+void TestGifBrowser::searchStatus_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing found")
+        << false << int(GiphyBrowserContent::StatusNothingFound) << "No GIFs found.";
+    QTest::newRow("service error")
+        << true << int(GiphyBrowserContent::StatusError) << "Giphy service error.";
+}
+
+void TestGifBrowser::searchStatus()
+{
+    QFETCH(bool, fails);
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    if (fails)
+        gifs_->failNext(SearchGifs::kTypeId, errorBody());
+    LogRecorder log;
+    QVERIFY(openBrowser(QStringLiteral("@gif nothing")));
+    QTRY_COMPARE_WITH_TIMEOUT(content()->status(), status, kWait);
+    QCOMPARE(content()->emptyText(), text);
+    QVERIFY(content()->isEmpty());
+    QVERIFY(!content()->timeoutTimer().isActive());
+    QCOMPARE(log.count(QStringLiteral("TLPSearchGifs Error::NotFound")), fails ? 1 : 0);
+    guitest::saveScreenshot(browser(), QStringLiteral("gif-status-%1").arg(status));
+}
+
+void TestGifBrowser::timeOutThenLateAnswer()
+{
+    gifs_->setResults(false, QStringLiteral("late"), entries(QStringLiteral("l"), 3));
+    gifs_->setDelay(SearchGifs::kTypeId, kLateMs);
+    QVERIFY(openBrowser(QStringLiteral("@gif late")));
+    QTRY_COMPARE_WITH_TIMEOUT(content()->status(), int(GiphyBrowserContent::StatusSearching),
+                              kWait);
+    QCOMPARE(content()->emptyText(), QStringLiteral("Searching..."));
+    QTRY_COMPARE_WITH_TIMEOUT(content()->status(), int(GiphyBrowserContent::StatusNothingFound),
+                              kLongWait);
+    QVERIFY(content()->isEmpty());
+    // The request runs on; its answer fills the grid.
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 3, kLongWait);
+    QCOMPARE(content()->status(), int(GiphyBrowserContent::StatusResults));
+}
+
+void TestGifBrowser::searchLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh_TW") << "zh_TW"
+                           << "zh_TW";
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "zh_CN";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "de";
+    QTest::newRow("en_US") << "en_US"
+                           << "en";
+    QTest::newRow("ZH_tw") << "ZH_tw"
+                           << "ZH";
+}
+
+void TestGifBrowser::searchLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
+    QCOMPARE(GiphyBrowserContent::searchLanguage(locale), language);
+    // What the request carries for the system's locale.
+    const int before = arrived<SearchGifs>();
+    QVERIFY(openBrowser(QStringLiteral("@gif words")));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived<SearchGifs>(), before + 1, kWait);
+    const auto request =
+        requestOf<SearchGifs>(rig_.service.sessions->arrivals(SearchGifs::kTypeId).last());
+    QVERIFY(request);
+    QCOMPARE(crv::base::fromTLstring(request->language),
+             GiphyBrowserContent::searchLanguage(QLocale::system().name()));
+    QCOMPARE(crv::base::fromTLstring(request->query), QStringLiteral("words"));
+}
+
+void TestGifBrowser::newQueryCancelsTheRunningOne()
+{
+    gifs_->setResults(false, QStringLiteral("cat"), entries(QStringLiteral("c"), 5));
+    gifs_->setResults(false, QStringLiteral("cats"), entries(QStringLiteral("d"), 4));
+    gifs_->setDelay(SearchGifs::kTypeId, 1500);
+    LogRecorder log;
+    const int before = arrived<SearchGifs>();
+    QVERIFY(openBrowser(QStringLiteral("@gif cat")));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived<SearchGifs>(), before + 1, kWait);
+    type(QStringLiteral("s"));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived<SearchGifs>(), before + 2, kWait);
+    QCOMPARE(content()->query(), QStringLiteral("cats"));
+    QCOMPARE(log.count(QStringLiteral(
+                 "GiphyBrowserContent::loadMoreItems failed cancel previous search request")),
+             1);
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 4, kLongWait);
+    QCOMPARE(tileIds(content()).first(), idOf(QStringLiteral("d0")));
+    // The cancelled answer never lands.
+    QTest::qWait(2000);
+    QCOMPARE(content()->count(), 4);
+}
+
+void TestGifBrowser::repeatedAndSizelessGifsSkipped()
+{
+    QList<GifEntry> list = entries(QStringLiteral("r"), 3);
+    list.insert(1, entry(QStringLiteral("r2")));
+    list.append(GifEntry{QStringLiteral("nosize"), {}});
+    list.append(GifEntry{QStringLiteral("zero"), {GifSize{"m", url("/gif/z.gif"), {}, 0, 0}}});
+    gifs_->setResults(false, QStringLiteral("dup"), list);
+    QVERIFY(openBrowser(QStringLiteral("@gif dup")));
+    QTRY_COMPARE_WITH_TIMEOUT(content()->status(), int(GiphyBrowserContent::StatusResults), kWait);
+    QCOMPARE(tileIds(content()), (QList<qint64>{idOf("r0"), idOf("r2"), idOf("r1")}));
+}
+
+void TestGifBrowser::pickerTabsLeadWithPostedOnes()
+{
+    // Two GIFs and a sticker posted in the conversation.
+    const qint32 peer = qint32(history_->peerId().id);
+    const auto sizesOf = [this](const QString& id) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLGiphyResourceSize>> sizes;
+        sizes.append(QSharedPointer<tl::TL_giphyResourceSize>::create(
+            tl::core::TLstring("m"), tl::core::TLstring(url("/gif/" + id + ".gif")),
+            tl::core::TLstring(url("/gif/" + id + "-g.gif")),
+            QSharedPointer<tl::TL_fileLocation>::create(tl::core::TLlong(0), tl::core::TLint(0),
+                                                        tl::core::TLlong(0)),
+            tl::core::TLlong(0), tl::core::TLint(64), tl::core::TLint(48)));
+        return sizes;
+    };
+    const QList<QPair<QString, bool>> posted = {{"p1", false}, {"s1", true}, {"p2", false}};
+    qint32 id = 100;
+    for (const auto& [giphyId, sticker] : posted) {
+        ++id;
+        auto media = QSharedPointer<tl::TL_messageMediaGiphy>::create(
+            tl::core::TLstring(giphyId), msgrig::TLBool(sticker), sizesOf(giphyId));
+        const auto message = QSharedPointer<tl::TL_message>::create(
+            msgrig::TLBool(false), msgrig::TLBool(false), msgrig::TLBool(false),
+            msgrig::TLBool(false), msgrig::TLint(id), msgrig::senderOf(peer),
+            msgrig::userPeer(chatviewtest::selfId), msgrig::TLint(chatviewtest::kNoon + id),
+            msgrig::richText(QString()), media, msgrig::TLint(0),
+            QSharedPointer<tl::reactions::TL_messageReactions>::create());
+        QVERIFY(rig_.model()->addMessage(message, false));
+    }
+    QCOMPARE(history_->mediaIndex(9).size(), 3);
+    gifs_->setTrending(false, entries(QStringLiteral("tr"), 2) + QList<GifEntry>{entry("p1")});
+    gifs_->setTrending(true, entries(QStringLiteral("st"), 2));
+
+    crv::gui::EmojiSelector* picker = rig_.view()->emojiSelector();
+    QCOMPARE(picker->history(), history_);
+    rig_.view()->showEmojis();
+    QTRY_VERIFY_WITH_TIMEOUT(picker->isVisible() && picker->isAnimationStopped(), kWait);
+    QTest::mouseClick(picker->tabBar()->items().at(1), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(picker->gifPage()->count(), 4, kWait);
+    QCOMPARE(tileIds(picker->gifPage()),
+             (QList<qint64>{idOf("p1"), idOf("p2"), idOf("tr0"), idOf("tr1")}));
+    QTest::mouseClick(picker->tabBar()->items().at(2), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(picker->gifPage()->count(), 3, kWait);
+    QCOMPARE(tileIds(picker->gifPage()), (QList<qint64>{idOf("s1"), idOf("st0"), idOf("st1")}));
+    QTRY_VERIFY_WITH_TIMEOUT(tile(picker->gifPage(), 0)->isVisible(), kWait);
+    guitest::saveScreenshot(picker, QStringLiteral("picker-stickers-tiles"));
+}
+
+void TestGifBrowser::rowOutOfViewStopsPlaying()
+{
+    gifs_->setTrending(false, entries(QStringLiteral("v"), 20));
+    QVERIFY(openBrowser(QStringLiteral("@gif ")));
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 20, kWait);
+    GiphyItem* first = tile(content(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(first->isStarted(), kWait);
+    QVERIFY(first->isDownloadAsked());
+    // Far down: the first row stops, and once far away lets its bytes go.
+    QScrollBar* bar = browser()->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT(!first->isStarted(), kWait);
+    // Back in view it starts again.
+    bar->setValue(0);
+    QTRY_VERIFY_WITH_TIMEOUT(first->isStarted(), kWait);
+}
+
+void TestGifBrowser::browserChoiceClearsTheComposer()
+{
+    gifs_->setResults(false, QStringLiteral("pick"), entries(QStringLiteral("k"), 2));
+    QVERIFY(openBrowser(QStringLiteral("@gif pick")));
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 2, kWait);
+    GiphyItem* second = tile(content(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(second->isVisible(), kWait);
+    // The grid's report of a clicked tile.
+    emit content()->itemSelected(second->id());
+    QTRY_VERIFY_WITH_TIMEOUT(input()->isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->isHidden(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(sentGifs().contains(QStringLiteral("k1")), kWait);
+}
+
+void TestGifBrowser::pickerChoiceKeepsTheComposer()
+{
+    gifs_->setTrending(false, entries(QStringLiteral("e"), 3));
+    type(QStringLiteral("keep this"));
+    crv::gui::EmojiSelector* picker = rig_.view()->emojiSelector();
+    rig_.view()->showEmojis();
+    QTRY_VERIFY_WITH_TIMEOUT(picker->isVisible() && picker->isAnimationStopped(), kWait);
+    QTest::mouseClick(picker->tabBar()->items().at(1), Qt::LeftButton);
+    // After the GIFs posted in the conversation.
+    QTRY_VERIFY_WITH_TIMEOUT(picker->gifPage()->itemMedia(quint64(idOf("e0"))), kWait);
+    emit picker->gifPage()->itemSelected(quint64(idOf("e0")));
+    QTRY_VERIFY_WITH_TIMEOUT(sentGifs().contains(QStringLiteral("e0")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(picker->isHidden(), kWait);
+    QCOMPARE(input()->text(), QStringLiteral("keep this"));
+}
+
+QTEST_MAIN(TestGifBrowser)
+#include "tst_gifbrowser.moc"

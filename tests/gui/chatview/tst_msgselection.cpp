@@ -1,0 +1,408 @@
+// The message list under the pointer and the keyboard: text selection by
+// character, word and paragraph, message selection by click and drag with
+// auto-scroll, the context menu's entries and the selection bar, on the real
+// main screen signed in at the loopback test server.
+
+#include "tests/gui/chatview/chatviewrig.h"
+
+#include "app/core/appservices.h"
+#include "base/history/draft.h"
+#include "base/history/historymedia.h"
+#include "base/history/historymessage.h"
+#include "base/model/rvchat.h"
+#include "config/defaults.h"
+#include "gui/chatview/historyselectionbar.h"
+#include "gui/chatview/historytitlebar.h"
+#include "gui/chatview/messageinput.h"
+#include "gui/historylinks/historylinks.h"
+#include "gui/lists/modelusers.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/contextmenu.h"
+#include "gui/widgets/flatbutton.h"
+#include "gui/widgets/textbutton.h"
+#include "tests/gui/chatview/msgselectionrig.h"
+#include "tests/gui/support/guitest.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+
+using chatviewtest::kWait;
+using crv::base::History;
+using crv::base::HistoryBaseMessage;
+using crv::base::HistoryMessage;
+using crv::gui::HistoryContent;
+using msgselectiontest::MenuRig;
+
+class TestMsgSelection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        crv::registerContextModels();
+        QString reason;
+        QVERIFY2(rig_.startAll(&reason), qPrintable(reason));
+        rig_.window()->resize(1000, 700);
+    }
+    void cleanupTestCase()
+    {
+        rig_.stopAll();
+        crv::unregisterContextModels();
+    }
+    void init() { QVERIFY(rig_.prepareCase()); }
+    void cleanup() { rig_.closeMenu(); }
+
+    void characterWordAndParagraph();
+    void dragStartsMessageSelection_data();
+    void dragStartsMessageSelection();
+    void autoScroll_data();
+    void autoScroll();
+    void clicksToggleWhileSelected();
+    void menuEntries_data();
+    void menuEntries();
+    void fileEntries_data();
+    void fileEntries();
+    void selectionBar();
+
+private:
+    MenuRig rig_;
+};
+
+// A drag inside the text selects characters, a double click a word, a
+// press soon after it the paragraph; presses right after the triple click
+// are ignored, and Ctrl+C copies the selection.
+void TestMsgSelection::characterWordAndParagraph()
+{
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* message = rig_.visibleMessage(history, 10);
+    QVERIFY(message);
+    HistoryContent* content = rig_.content();
+    const QPoint start = rig_.textPoint(message, 2, 0);
+    const QPoint along = rig_.textPoint(message, 90, 0);
+
+    rig_.send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    rig_.send(QEvent::MouseMove, along, Qt::NoButton, Qt::LeftButton);
+    rig_.send(QEvent::MouseButtonRelease, along, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(content->textItem(), message);
+    QCOMPARE(content->textSelectionMode(), 1);
+    const QString characters = content->selectedText();
+    QVERIFY2(characters.size() > 3, qPrintable(characters));
+    QVERIFY(message->text().startsWith(characters));
+    QCOMPARE(content->dragMode(), 0);
+    QVERIFY(content->selection().isEmpty());
+    QTest::keyClick(content, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), characters);
+
+    // The word "lorem" past the message number.
+    const QPoint word = rig_.textPoint(message, 30, 0);
+    rig_.send(QEvent::MouseButtonPress, word, Qt::LeftButton);
+    rig_.send(QEvent::MouseButtonRelease, word, Qt::LeftButton, Qt::NoButton);
+    rig_.send(QEvent::MouseButtonDblClick, word, Qt::LeftButton);
+    rig_.send(QEvent::MouseButtonRelease, word, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(content->textSelectionMode(), 2);
+    const QString chosen = content->selectedText().trimmed();
+    QVERIFY2(!chosen.isEmpty() && !chosen.contains(QLatin1Char(' ')), qPrintable(chosen));
+    QVERIFY(message->text().contains(chosen));
+
+    rig_.send(QEvent::MouseButtonPress, word, Qt::LeftButton);
+    rig_.send(QEvent::MouseButtonRelease, word, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(content->textSelectionMode(), 3);
+    QCOMPARE(content->selectedText().trimmed(), message->text().trimmed());
+
+    // Within the interval after the triple click a press changes nothing.
+    rig_.send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    rig_.send(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(content->textSelectionMode(), 3);
+    QCOMPARE(content->selectedText().trimmed(), message->text().trimmed());
+    QVERIFY(
+        !guitest::saveScreenshot(rig_.view(), QStringLiteral("msgselection-paragraph")).isEmpty());
+    // Once it has passed, a press starts afresh.
+    QTest::qWait(int(QApplication::doubleClickInterval() * 1.5) + 50);
+    rig_.send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    rig_.send(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(content->textSelectionMode(), 1);
+    QVERIFY(content->selectedText().isEmpty());
+}
+
+void TestMsgSelection::dragStartsMessageSelection_data()
+{
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<int>("dy");
+    QTest::addColumn<bool>("toNext");
+    QTest::addColumn<bool>("drags");
+    const int limit = crv::gui::scaled(15, crv::gui::style.scale);
+    QTest::newRow("beside the bubble, within the distance") << true << limit << false << false;
+    QTest::newRow("beside the bubble, past the distance") << true << limit + 1 << false << true;
+    QTest::newRow("inside the bubble, past the distance") << false << limit + 1 << false << false;
+    QTest::newRow("onto the next message") << false << 0 << true << true;
+}
+
+// Moving the pressed mouse far enough, or onto another item, selects the
+// messages it covers, unless it selects text inside the pressed bubble; a
+// drag that starts on a selected message removes them.
+void TestMsgSelection::dragStartsMessageSelection()
+{
+    QFETCH(bool, beside);
+    QFETCH(int, dy);
+    QFETCH(bool, toNext);
+    QFETCH(bool, drags);
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* first = rig_.visibleMessage(history, 5);
+    QVERIFY(first);
+    HistoryMessage* second = rig_.message(history, 6);
+    QVERIFY(second);
+    HistoryContent* content = rig_.content();
+    QSignalSpy changed(content, &HistoryContent::selectionChanged);
+    // From the bubble's top, so that a move down stays on the same message;
+    // the incoming bubble lies on the left.
+    QPoint from = rig_.bubblePoint(first, 0.1);
+    if (beside)
+        from.setX(content->width() - 4);
+    QVERIFY(rig_.itemAtWidget(from) == first);
+    const QPoint to = toNext ? rig_.bubblePoint(second, 0.5) : from + QPoint(0, dy);
+    if (!toNext)
+        QVERIFY(rig_.itemAtWidget(to) == first);
+    rig_.send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    rig_.send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(content->dragMode(), drags ? 1 : 0);
+    rig_.send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(content->dragMode(), 0);
+    if (!drags) {
+        QVERIFY(content->selection().isEmpty());
+        QVERIFY(changed.isEmpty());
+        return;
+    }
+    QVERIFY(content->selection().contains(first));
+    QCOMPARE(content->selection().contains(second), toNext);
+    QVERIFY(content->textItem() == nullptr);
+    QVERIFY(!changed.isEmpty());
+
+    // Started on a selected message, the drag takes the covered ones out.
+    rig_.send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    rig_.send(QEvent::MouseMove, rig_.bubblePoint(second, 0.5), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(content->dragMode(), 2);
+    rig_.send(QEvent::MouseButtonRelease, rig_.bubblePoint(second, 0.5), Qt::LeftButton,
+              Qt::NoButton);
+    QVERIFY(content->selection().isEmpty());
+}
+
+void TestMsgSelection::autoScroll_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("step");
+    const int quarter = crv::gui::scaled(4, crv::gui::style.scale);
+    const int limit = int(20 * crv::gui::style.scale + 0.5f);
+    QTest::newRow("40 px below") << 40 << std::min(limit, 40 / quarter);
+    QTest::newRow("just below") << 2 << 1;
+    QTest::newRow("far below") << 600 << limit;
+    QTest::newRow("40 px above") << -40 << -std::min(limit, 40 / quarter);
+    QTest::newRow("far above") << -600 << -limit;
+    QTest::newRow("inside") << -100000 << 0;
+}
+
+// A drag beyond the viewport scrolls by a quarter of the distance on every
+// 10 ms tick, never by more than 20 px times the scale.
+void TestMsgSelection::autoScroll()
+{
+    QFETCH(int, offset);
+    QFETCH(int, step);
+    History* history = rig_.openFriend(80);
+    QVERIFY(history);
+    HistoryMessage* middle = rig_.visibleMessage(history, 60);
+    QVERIFY(middle);
+    HistoryContent* content = rig_.content();
+    const int value = rig_.bar()->value();
+    const int viewport = rig_.viewportHeight();
+    const QPoint from = rig_.bubblePoint(middle, 0.5);
+    QPoint to(from.x(), offset > 0 ? value + viewport + offset : value + offset);
+    if (offset == -100000)
+        to.setY(value + viewport / 2);
+    rig_.send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    HistoryMessage* next = rig_.message(history, 61);
+    QVERIFY(next);
+    rig_.send(QEvent::MouseMove, rig_.bubblePoint(next, 0.5), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(content->dragMode(), 1);
+    rig_.send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(content->autoScrollStep(), step);
+    QCOMPARE(content->autoScrollTimer().isActive(), step != 0);
+    if (step != 0) {
+        QCOMPARE(content->autoScrollTimer().interval(), 10);
+        const int before = rig_.bar()->value();
+        QSignalSpy moved(rig_.bar(), &QScrollBar::valueChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(!moved.isEmpty(), kWait);
+        QCOMPARE(moved.first().first().toInt() - before, step);
+    }
+    rig_.send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(content->autoScrollStep(), 0);
+    QVERIFY(!content->autoScrollTimer().isActive());
+    content->deselectAction();
+}
+
+// With a selection, clicks toggle messages and a right click on an
+// unselected one offers only "Select Message".
+void TestMsgSelection::clicksToggleWhileSelected()
+{
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* first = rig_.visibleMessage(history, 7);
+    HistoryMessage* second = rig_.message(history, 8);
+    QVERIFY(first && second);
+    HistoryContent* content = rig_.content();
+    QCOMPARE(rig_.menuAt(first), (QStringList{"Reply", "Copy Text", "Forward Message",
+                                              "Delete Message", "Select Message"}));
+    QVERIFY(rig_.choose(QStringLiteral("Select Message")));
+    QTRY_VERIFY_WITH_TIMEOUT(content->selection().contains(first), kWait);
+
+    QCOMPARE(rig_.menuAt(second), QStringList{"Select Message"});
+    rig_.closeMenu();
+    QCOMPARE(rig_.menuAt(first),
+             (QStringList{"Copy Text", "Forward Selected", "Delete Selected", "Clear Selection"}));
+    rig_.closeMenu();
+    QTest::mouseClick(content, Qt::LeftButton, {}, rig_.bubblePoint(second, 0.5));
+    QCOMPARE(content->selection(), (QSet<HistoryMessage*>{first, second}));
+    QTest::mouseClick(content, Qt::LeftButton, {}, rig_.bubblePoint(first, 0.5));
+    QCOMPARE(content->selection(), QSet<HistoryMessage*>{second});
+    // Double clicks do nothing while messages are selected.
+    rig_.send(QEvent::MouseButtonDblClick, rig_.textPoint(first, 30, 0), Qt::LeftButton);
+    QVERIFY(content->selectedText().isEmpty());
+    content->deselectAction();
+    QVERIFY(content->selection().isEmpty());
+}
+
+void TestMsgSelection::menuEntries_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<qint32>("id");
+    QTest::addColumn<bool>("react");
+    QTest::addColumn<QStringList>("entries");
+    const QStringList incoming{"Reply", "Copy Text", "Forward Message", "Delete Message",
+                               "Select Message"};
+    QTest::newRow("incoming") << "user" << 4 << false << incoming;
+    QTest::newRow("incoming with reactions")
+        << "user" << 4 << true << (QStringList{"React"} + incoming);
+    QTest::newRow("own old in a conversation") << "user" << 3 << false << incoming;
+    QTest::newRow("own in a chat")
+        << "chat" << 3 << false
+        << (QStringList{"Reply", "Edit"} + incoming.mid(1) + QStringList{"Seen By..."});
+    QTest::newRow("incoming in a chat") << "chat" << 4 << false << incoming;
+    QTest::newRow("text link") << "chat" << 5 << false
+                               << (QStringList{"Reply", "Copy Link Address"} + incoming.mid(1));
+}
+
+// The entries by conversation kind, direction, reactions and link.
+void TestMsgSelection::menuEntries()
+{
+    QFETCH(QString, peer);
+    QFETCH(qint32, id);
+    QFETCH(bool, react);
+    QFETCH(QStringList, entries);
+    crv::config::setReactionsEnabled(react);
+    History* history = peer == QLatin1String("user") ? rig_.openFriend(12) : rig_.openChat(8);
+    QVERIFY(history);
+    HistoryMessage* message = rig_.visibleMessage(history, id);
+    QVERIFY(message);
+    QStringList shown;
+    if (id == 5) {
+        const QPoint link = rig_.linkPoint(message, 0);
+        QVERIFY(!link.isNull());
+        shown = rig_.menuAtPoint(link);
+    } else {
+        shown = rig_.menuAt(message);
+    }
+    QCOMPARE(shown, entries);
+    if (id == 3 && peer == QLatin1String("chat"))
+        QVERIFY(!guitest::saveScreenshot(rig_.content()->contextMenu(),
+                                         QStringLiteral("msgselection-contextmenu"))
+                     .isEmpty());
+}
+
+void TestMsgSelection::fileEntries_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("entries");
+    const QStringList own{"Reply", "Copy Text", "Forward Message", "Delete Message",
+                          "Select Message"};
+    QTest::newRow("photo") << 0
+                           << (QStringList{"Open in the Default Viewer", "Save Photo As.."} + own);
+    QTest::newRow("document not loaded") << 1 << own;
+    QTest::newRow("document downloaded")
+        << 2 << (QStringList{"Save Document As..", "Show in Folder.."} + own);
+    QTest::newRow("image document downloaded")
+        << 3
+        << (QStringList{"Open in the Default Viewer", "Save Document As..", "Show in Folder.."} +
+            own);
+    QTest::newRow("audio document downloaded")
+        << 4
+        << (QStringList{"Play in the Default Player", "Save Document As..", "Show in Folder.."} +
+            own);
+}
+
+// File entries lead the menu by link kind and transfer state.
+void TestMsgSelection::fileEntries()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, entries);
+    History* history = nullptr;
+    HistoryMessage* message = nullptr;
+    int linkType = crv::base::PhotoLinkType;
+    if (kind == 0) {
+        history = rig_.openFriend(52);
+        QVERIFY(history);
+        message = rig_.visibleMessage(history, 50);
+    } else {
+        history = rig_.openWithDocument(kind);
+        QVERIFY(history);
+        message = rig_.visibleMessage(history, 2);
+        linkType = crv::base::DocumentLinkType;
+    }
+    QVERIFY(message);
+    const QPoint link = rig_.linkPoint(message, linkType);
+    QVERIFY(!link.isNull());
+    QCOMPARE(rig_.menuAtPoint(link), entries);
+}
+
+// The bar counts the selection in place of the title bar; its buttons act.
+void TestMsgSelection::selectionBar()
+{
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* first = rig_.visibleMessage(history, 9);
+    HistoryMessage* second = rig_.message(history, 10);
+    QVERIFY(first && second);
+    HistoryContent* content = rig_.content();
+    crv::gui::HistorySelectionBar* bar = rig_.view()->selectionBar();
+    QVERIFY(rig_.view()->titleBar()->isVisible());
+    QVERIFY(!bar->forwardButton()->isVisible());
+    rig_.menuAt(first);
+    QVERIFY(rig_.choose(QStringLiteral("Select Message")));
+    QTRY_COMPARE_WITH_TIMEOUT(content->selection().size(), 1, kWait);
+    QTest::mouseClick(content, Qt::LeftButton, {}, rig_.bubblePoint(second, 0.5));
+    QCOMPARE(bar->forwardButton()->text(), QStringLiteral("FORWARD 2"));
+    QCOMPARE(bar->deleteButton()->text(), QStringLiteral("DELETE 2"));
+    QVERIFY(bar->forwardButton()->isVisible());
+    QVERIFY(bar->deleteButton()->isVisible());
+    QVERIFY(bar->cancelButton()->isVisible());
+    QVERIFY(!rig_.view()->titleBar()->isVisible());
+    const QRect title = rig_.view()->titleRect();
+    const QRect forward = bar->forwardButton()->geometry();
+    const int m = (title.height() - forward.height()) / 2;
+    QCOMPARE(forward.topLeft(), title.topLeft() + QPoint(m, m));
+    QCOMPARE(bar->deleteButton()->geometry().left(), forward.right() + 1 + m);
+    QVERIFY(!guitest::saveScreenshot(rig_.view(), QStringLiteral("msgselection-bar")).isEmpty());
+    QTest::mouseClick(bar->cancelButton(), Qt::LeftButton, {},
+                      bar->cancelButton()->rect().center());
+    QVERIFY(content->selection().isEmpty());
+    QVERIFY(!bar->forwardButton()->isVisible());
+    QVERIFY(rig_.view()->titleBar()->isVisible());
+}
+
+int main(int argc, char** argv)
+{
+    return chatviewtest::runWithWindowManager<TestMsgSelection>(argc, argv);
+}
+
+#include "tst_msgselection.moc"

@@ -1,0 +1,383 @@
+// The message actions behind the message list's context menu and selection
+// bar, seen at the loopback test server: drafts, reactions, forwards,
+// deletions, copies, local removal of a pending message, resending, opening
+// a photo and the empty-chat picture's sound.
+
+#include "tests/gui/chatview/msgselectionrig.h"
+
+#include "app/core/appservices.h"
+#include "app/core/textutils.h"
+#include "base/context/contextcontroller.h"
+#include "base/history/draft.h"
+#include "base/history/historymedia.h"
+#include "base/model/documentmedia.h"
+#include "base/model/participants.h"
+#include "base/model/peerclickcallback.h"
+#include "config/defaults.h"
+#include "gui/accountdialogs/deletemessagesdialog.h"
+#include "gui/chatview/emojiselector.h"
+#include "gui/chatview/historyselectionbar.h"
+#include "gui/chatview/messageinput.h"
+#include "gui/historylinks/historylinks.h"
+#include "gui/lists/modelusers.h"
+#include "gui/text/emoji/emoji.h"
+#include "gui/widgets/checkbox.h"
+#include "gui/widgets/flatbutton.h"
+#include "mmedia/audioplaydevice.h"
+#include "tests/gui/support/guitest.h"
+#include "tests/support/pulserig.h"
+#include "tl/schema/messages/requests.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
+
+using chatviewtest::kWait;
+using crv::base::History;
+using crv::base::HistoryMessage;
+using crv::gui::HistoryContent;
+using msgselectiontest::MenuRig;
+
+namespace {
+
+// Records the URLs the desktop services hand over.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+}  // namespace
+
+class TestMsgSelectionActions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The sounds play into a null sink of a private sound server.
+        QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
+        QVERIFY2(pulse_.addSpeaker("speaker", "Test Speaker") >= 0, qPrintable(pulse_.error()));
+        QVERIFY2(pulse_.pactl({"set-default-sink", "speaker"}), qPrintable(pulse_.error()));
+        QVERIFY(crv::mmedia::initialize());
+        QVERIFY(crv::mmedia::AudioPlayDevice::instance()->isOpen());
+        crv::emoji::initTable();
+        crv::registerContextModels();
+        QString reason;
+        QVERIFY2(rig_.startAll(&reason), qPrintable(reason));
+        rig_.window()->resize(1000, 700);
+        for (const quint32 method :
+             {tl::messages::TLPForwardMessages::kTypeId, tl::messages::TLPSendReaction::kTypeId})
+            rig_.service.sessions->setRule(method,
+                                           testserver::RequestRule(testserver::Reply::Silence));
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls_, "open");
+    }
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        rig_.stopAll();
+        crv::unregisterContextModels();
+        crv::mmedia::uninitialize();
+        pulse_.stop();
+    }
+    void init() { QVERIFY(rig_.prepareCase()); }
+    void cleanup() { rig_.closeMenu(); }
+
+    void replyAndEdit();
+    void react();
+    void forward();
+    void deletion_data();
+    void deletion();
+    void copyThree();
+    void pendingAndFailed();
+    void openPhoto();
+    void emptyChatSound();
+
+private:
+    int arrivals(quint32 method) const
+    {
+        return int(rig_.service.sessions->arrivals(method).size());
+    }
+
+    MenuRig rig_;
+    UrlRecorder urls_;
+    testsupport::PulseRig pulse_;
+};
+
+// "Reply" and "Edit" replace the draft; the composer shows it and the list
+// marks the message.
+void TestMsgSelectionActions::replyAndEdit()
+{
+    History* history = rig_.openChat(8);
+    QVERIFY(history);
+    HistoryMessage* own = rig_.visibleMessage(history, 6);
+    QVERIFY(own);
+    crv::gui::MessageInput* input = rig_.view()->messageInput();
+    input->setText(QStringLiteral("typed so far"));
+    rig_.menuAt(own);
+    QVERIFY(rig_.choose(QStringLiteral("Reply")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        history->draft() && history->draft()->type() == crv::base::Draft::ReplyType, kWait);
+    const auto* reply = static_cast<const crv::base::DraftOnMessage*>(history->draft());
+    QCOMPARE(reply->message(), own);
+    QCOMPARE(reply->text(), QStringLiteral("typed so far"));
+    QCOMPARE(rig_.content()->draftHighlightId(), 6);
+    QTRY_VERIFY_WITH_TIMEOUT(input->preview().hasTitle(), kWait);
+
+    rig_.menuAt(own);
+    QVERIFY(rig_.choose(QStringLiteral("Edit")));
+    QTRY_VERIFY_WITH_TIMEOUT(history->draft()->type() == crv::base::Draft::EditType, kWait);
+    const auto* edit = static_cast<const crv::base::DraftOnMessage*>(history->draft());
+    QCOMPARE(edit->message(), own);
+    QCOMPARE(edit->text(), own->text());
+    QTRY_COMPARE_WITH_TIMEOUT(input->text(), own->text(), kWait);
+}
+
+// "React" pops the emoji-only picker up centred at the cursor; a chosen
+// emoji goes to the server as the reaction to the message.
+void TestMsgSelectionActions::react()
+{
+    crv::config::setReactionsEnabled(true);
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* message = rig_.visibleMessage(history, 4);
+    QVERIFY(message);
+    const QStringList entries = rig_.menuAt(message);
+    QCOMPARE(entries.value(0), QStringLiteral("React"));
+    const QPoint cursor = rig_.view()->mapToGlobal(rig_.view()->rect().center());
+    QCursor::setPos(cursor);
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), cursor, kWait);
+    const int before = arrivals(tl::messages::TLPSendReaction::kTypeId);
+    QVERIFY(rig_.choose(QStringLiteral("React")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig_.content()->reactionPicker() && rig_.content()->reactionPicker()->isVisible(), kWait);
+    crv::gui::EmojiSelector* picker = rig_.content()->reactionPicker();
+    QVERIFY(picker->isEmojiOnly());
+    QVERIFY(picker->isWindow());
+    QVERIFY((picker->geometry().center() - cursor).manhattanLength() <= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(picker->isAnimationStopped(), kWait);
+    QVERIFY(
+        !guitest::saveScreenshot(picker, QStringLiteral("msgselection-reactionpicker")).isEmpty());
+    QVERIFY(!picker->emojiPage()->widgets().isEmpty());
+    // The picker's choice signal, as its grid sends it.
+    const QList<const crv::emoji::One*>& people = crv::emoji::categoryList(0);
+    QVERIFY(!people.isEmpty());
+    emit picker->emojiSelected(people.first());
+    QTRY_COMPARE_WITH_TIMEOUT(arrivals(tl::messages::TLPSendReaction::kTypeId), before + 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.content()->reactionPicker(), kWait);
+    QVERIFY(!rig_.content()->menuMessage());
+}
+
+// "Forward Message" and the bar's forward button hand the messages, in id
+// order, to the next clicked peer; the bookmarks get them at once.
+void TestMsgSelectionActions::forward()
+{
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* first = rig_.visibleMessage(history, 8);
+    HistoryMessage* second = rig_.message(history, 9);
+    QVERIFY(first && second);
+    crv::base::Context* context = rig_.context();
+    const PeerId bookmarks = PeerId(PeerId::Bookmarks, 1);
+    QVERIFY(rig_.model()->findPeer(PeerId::Bookmarks, 1));
+
+    // Two selected, forwarded from the bar.
+    rig_.menuAt(second);
+    QVERIFY(rig_.choose(QStringLiteral("Select Message")));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->selection().size(), 1, kWait);
+    QTest::mouseClick(rig_.content(), Qt::LeftButton, {}, rig_.bubblePoint(first, 0.5));
+    QCOMPARE(rig_.content()->selection().size(), 2);
+    crv::gui::FlatButton* button = rig_.view()->selectionBar()->forwardButton();
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QVERIFY(rig_.content()->selection().isEmpty());
+    QVERIFY(!button->isVisible());
+    const auto* both =
+        dynamic_cast<crv::base::ForwardMessagesCallback*>(context->peerClickCallback());
+    QVERIFY(both);
+    QCOMPARE(both->keys(),
+             (QList<crv::base::MessageKey>{{history->peerId(), 8}, {history->peerId(), 9}}));
+    context->resetPeerClickCallback();
+
+    rig_.menuAt(first);
+    QVERIFY(rig_.choose(QStringLiteral("Forward Message")));
+    QTRY_VERIFY_WITH_TIMEOUT(context->peerClickCallback(), kWait);
+    auto* callback =
+        dynamic_cast<crv::base::ForwardMessagesCallback*>(context->peerClickCallback());
+    QVERIFY(callback);
+    QCOMPARE(callback->keys(), (QList<crv::base::MessageKey>{{history->peerId(), 8}}));
+    const int before = arrivals(tl::messages::TLPForwardMessages::kTypeId);
+    context->peerClicked(bookmarks);
+    QTRY_COMPARE_WITH_TIMEOUT(arrivals(tl::messages::TLPForwardMessages::kTypeId), before + 1,
+                              kWait);
+}
+
+void TestMsgSelectionActions::deletion_data()
+{
+    QTest::addColumn<qint32>("id");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<bool>("everyone");
+    QTest::addColumn<quint32>("request");
+    QTest::newRow("own, for everyone")
+        << 3 << true << true << tl::messages::TLPDeleteMessages::kTypeId;
+    QTest::newRow("own, hidden") << 6 << true << false << tl::messages::TLPHideMessages::kTypeId;
+    QTest::newRow("incoming") << 4 << false << false << tl::messages::TLPHideMessages::kTypeId;
+}
+
+// "Delete Message" asks first; everyone is offered for own messages only, and
+// the answer decides between deleting and hiding at the server.
+void TestMsgSelectionActions::deletion()
+{
+    QFETCH(qint32, id);
+    QFETCH(bool, offered);
+    QFETCH(bool, everyone);
+    QFETCH(quint32, request);
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* message = rig_.visibleMessage(history, id);
+    QVERIFY(message);
+    rig_.menuAt(message);
+    QVERIFY(rig_.choose(QStringLiteral("Delete Message")));
+    auto* dialog = rig_.waitFor<crv::gui::DeleteMessagesDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->everyoneSwitch()->isVisible(), offered);
+    if (everyone)
+        QTest::mouseClick(dialog->everyoneSwitch(), Qt::LeftButton);
+    const int before = arrivals(request);
+    QVERIFY(rig_.clickBox(true));
+    QTRY_COMPARE_WITH_TIMEOUT(arrivals(request), before + 1, kWait);
+    const auto arrived = rig_.service.sessions->arrivals(request);
+    QVERIFY(!arrived.isEmpty());
+    QVERIFY(!rig_.content()->menuMessage());
+}
+
+// "Copy Text" on three selected messages gives a block per message in id
+// order, one empty line apart.
+void TestMsgSelectionActions::copyThree()
+{
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* messages[] = {rig_.visibleMessage(history, 5), rig_.message(history, 6),
+                                  rig_.message(history, 7)};
+    for (HistoryMessage* message : messages)
+        QVERIFY(message && message->block());
+    // Selected out of order.
+    rig_.menuAt(messages[2]);
+    QVERIFY(rig_.choose(QStringLiteral("Select Message")));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->selection().size(), 1, kWait);
+    QTest::mouseClick(rig_.content(), Qt::LeftButton, {}, rig_.bubblePoint(messages[0], 0.5));
+    QTest::mouseClick(rig_.content(), Qt::LeftButton, {}, rig_.bubblePoint(messages[1], 0.5));
+    QCOMPARE(rig_.content()->selection().size(), 3);
+    QStringList blocks;
+    for (HistoryMessage* message : messages)
+        blocks.append(
+            QStringLiteral("%1 (%2)\n%3")
+                .arg(message->author()->name(),
+                     crv::formatDateTime(message->dateTime(), QStringLiteral("dd.MM.yy hh:mm:ss")),
+                     message->text()));
+    QGuiApplication::clipboard()->clear();
+    rig_.menuAt(messages[1]);
+    QVERIFY(rig_.choose(QStringLiteral("Copy Text")));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(),
+                              blocks.join(QStringLiteral("\n\n")), kWait);
+    rig_.content()->deselectAction();
+
+    // One message alone: its text.
+    rig_.menuAt(messages[0]);
+    QVERIFY(rig_.choose(QStringLiteral("Copy Text")));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), messages[0]->text(), kWait);
+}
+
+// A message still pending offers only local removal, which asks nothing of
+// the server and drops its record.
+void TestMsgSelectionActions::pendingAndFailed()
+{
+    History* history = rig_.openFriend(4);
+    QVERIFY(history);
+    crv::base::Context* context = rig_.context();
+    const PeerId peer = history->peerId();
+    const auto newest = [history] { return dynamic_cast<HistoryMessage*>(history->lastMessage()); };
+
+    rig_.service.sessions->setRule(tl::messages::TLPSendMessage::kTypeId,
+                                   testserver::RequestRule(testserver::Reply::Silence));
+    QVERIFY(context->controller()->sendMessage(peer, QStringLiteral("still on its way"), nullptr,
+                                               nullptr));
+    QTRY_VERIFY_WITH_TIMEOUT(newest() && newest()->isPending() && newest()->block(), kWait);
+    HistoryMessage* pending = newest();
+    QVERIFY(rig_.visibleMessage(history, pending->id()));
+    QCOMPARE(rig_.menuAt(pending), QStringList{"Delete Message"});
+    const int deletes = arrivals(tl::messages::TLPDeleteMessages::kTypeId) +
+                        arrivals(tl::messages::TLPHideMessages::kTypeId);
+    QVERIFY(context->model()->sentMessageFor(pending).randomId != 0);
+    rig_.closeMenu();
+    rig_.content()->deleteAction();
+    QTRY_VERIFY_WITH_TIMEOUT(pending->isDeleted(), kWait);
+    QCOMPARE(context->model()->sentMessageFor(pending).randomId, qint64(0));
+    QVERIFY(!rig_.currentHolder());
+    QCOMPARE(arrivals(tl::messages::TLPDeleteMessages::kTypeId) +
+                 arrivals(tl::messages::TLPHideMessages::kTypeId),
+             deletes);
+
+    rig_.service.sessions->setRule(tl::messages::TLPSendMessage::kTypeId,
+                                   testserver::RequestRule());
+}
+
+// "Open in the Default Viewer" on a downloaded image hands its cached file
+// to the desktop.
+void TestMsgSelectionActions::openPhoto()
+{
+    History* history = rig_.openWithDocument(3);
+    QVERIFY(history);
+    HistoryMessage* message = rig_.visibleMessage(history, 2);
+    QVERIFY(message);
+    const QPoint link = rig_.linkPoint(message, crv::base::DocumentLinkType);
+    QVERIFY(!link.isNull());
+    QCOMPARE(rig_.menuAtPoint(link).value(0), QStringLiteral("Open in the Default Viewer"));
+    urls_.urls.clear();
+    QVERIFY(rig_.choose(QStringLiteral("Open in the Default Viewer")));
+    QTRY_COMPARE_WITH_TIMEOUT(urls_.urls.size(), 1, kWait);
+    QVERIFY(urls_.urls.first().isLocalFile());
+    const auto* document =
+        dynamic_cast<const crv::base::RVDocumentMedia*>(message->media()->mediaData());
+    QVERIFY(document);
+    QCOMPARE(urls_.urls.first().toLocalFile(),
+             rig_.context()->dataCache()->location(quint64(document->id())));
+}
+
+// A click on the empty-chat picture plays the built-in sound; a click
+// beside it stays silent.
+void TestMsgSelectionActions::emptyChatSound()
+{
+    crv::base::RVPeerData* peer = rig_.friendWith(0);
+    History* history = rig_.historyOf(peer);
+    history->setLoaded();
+    rig_.open(peer);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.view()->history() == history && rig_.view()->isAnimationStopped(),
+                             kWait);
+    HistoryContent* content = rig_.content();
+    QTRY_VERIFY_WITH_TIMEOUT(history->isEmpty() && !history->lastMessage(), kWait);
+    std::unique_ptr<testsupport::MonitorRecording> recording = pulse_.recordMonitor("speaker");
+    QVERIFY(recording && recording->started());
+    QVERIFY(recording->waitForFrames(4800, kWait));
+    const QPoint centre = content->rect().center();
+    QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(recording->waitForFrames(recording->frames() + 24000, kWait));
+    const qsizetype quiet = qsizetype(recording->samples().size());
+    QVERIFY(testsupport::peakOf(recording->samples().data(), quiet) < 200);
+    QTest::mouseClick(content, Qt::LeftButton, {}, centre);
+    QVERIFY(recording->waitForFrames(recording->frames() + 48000, kWait));
+    const std::vector<int16_t>& samples = recording->samples();
+    QVERIFY(testsupport::peakOf(samples.data() + quiet, qsizetype(samples.size()) - quiet) > 1000);
+}
+
+int main(int argc, char** argv)
+{
+    return chatviewtest::runWithWindowManager<TestMsgSelectionActions>(argc, argv);
+}
+
+#include "tst_msgselectionactions.moc"

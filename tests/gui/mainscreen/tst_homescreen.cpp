@@ -1,0 +1,340 @@
+// The home screen (screen 3) and its upcoming meetings panel over the real
+// facade and main window with organisation 7 signed in: the tiles' actions,
+// the badges, the narrow and wide layouts, the lock button and the list of
+// today's meetings, on the test command's X server with a window manager.
+
+#include "tests/gui/callscreens/callviewrig.h"
+
+#include "app/core/appservices.h"
+#include "gui/accountdialogs/organizationsdialog.h"
+#include "gui/lists/modelmeetings.h"
+#include "gui/mainscreen/homescreen.h"
+#include "gui/mainscreen/upcomingmeetingspanel.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/iconbutton.h"
+#include "gui/widgets/label.h"
+#include "gui/widgets/listview.h"
+#include "gui/widgets/textbutton.h"
+#include "tl/schema/calls/scheduled/meeting/meeting.h"
+#include "tl/schema/root/datetime.h"
+
+#include <QDateTime>
+
+using callviewtest::CallViewRig;
+using crv::gui::CounterBadge;
+using crv::gui::HomeScreen;
+using crv::gui::HomeScreenMenu;
+using crv::gui::MainWindow;
+using crv::gui::UpcomingMeetingsPanel;
+using dialogtest::kWait;
+namespace mt = tl::calls::scheduled::meeting;
+
+namespace {
+
+int px(int n)
+{
+    return crv::gui::scaled(n, crv::gui::style.scale);
+}
+
+QDate fakeDay;
+
+QDate today()
+{
+    return fakeDay;
+}
+
+}  // namespace
+
+class TestHomeScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        fakeDay = QDate::currentDate();
+        HomeScreen::setDaySource(&today);
+        MainWindow::setScreenMaker(MainWindow::ScreenHome,
+                                   [](MainWindow* window, crv::base::Context* context) {
+                                       return new HomeScreen(window, context);
+                                   });
+        QString reason;
+        QVERIFY2(rig_.start(&reason), qPrintable(reason));
+        for (int id : {2, 3, 4, 5})
+            crv::gui::MainScreen::setPageMaker(id, [id](crv::gui::MainScreen* screen) {
+                return new mainscreentest::SearchPage(screen, id);
+            });
+        crv::gui::MainScreen::setPageMaker(6, [](crv::gui::MainScreen* screen) {
+            return new mainscreentest::WholePage(screen, 6);
+        });
+    }
+    void cleanupTestCase()
+    {
+        rig_.stop();
+        MainWindow::setScreenMaker(MainWindow::ScreenHome, {});
+        HomeScreen::setDaySource(nullptr);
+        crv::calls::cleanupCallLibrary();
+    }
+    void init()
+    {
+        rig_.facade()->showScreen(MainWindow::ScreenHome);
+        QVERIFY(home());
+        QTRY_VERIFY_WITH_TIMEOUT(home()->isVisible() && home()->isAnimationStopped(), kWait);
+    }
+    void cleanup() { QVERIFY(rig_.clearOverlay()); }
+
+    void tilesOpenPages_data();
+    void tilesOpenPages();
+    void communitiesDialog_data();
+    void communitiesDialog();
+    void meetingsTileOpensMeetings();
+    void badges_data();
+    void badges();
+    void unreadCounters();
+    void layoutWidth_data();
+    void layoutWidth();
+    void lockButtonFollowsPasscode();
+    void upcomingEmpty();
+    void upcomingToday();
+
+private:
+    HomeScreen* home() const
+    {
+        return qobject_cast<HomeScreen*>(rig_.window()->existingScreen(MainWindow::ScreenHome));
+    }
+    static void click(QWidget* widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+    crv::base::meetings::ScheduledMeeting* addMeeting(qint64 id, const QDateTime& start)
+    {
+        using namespace tl::core;
+        const mt::TL_scheduledMeeting record(
+            TLlong(quint64(id)), TLint(qint32(rig_.selfId())), TLstring("Standup"),
+            QSharedPointer<tl::TL_realDateTime>::create(TLlong(quint64(start.toSecsSinceEpoch()))),
+            TLstring(QStringLiteral("tok-%1").arg(id)), TLint(0), TLBool(false), TLBool(false));
+        return rig_.model()->addScheduledMeeting(record, false);
+    }
+
+    CallViewRig rig_;
+};
+
+void TestHomeScreen::tilesOpenPages_data()
+{
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<int>("page");
+    QTest::newRow("chats") << int(HomeScreenMenu::Chats) << 0;
+    QTest::newRow("calls") << int(HomeScreenMenu::Calls) << 3;
+    QTest::newRow("channels") << int(HomeScreenMenu::Channels) << 2;
+    QTest::newRow("contacts") << int(HomeScreenMenu::Contacts) << 5;
+    QTest::newRow("settings button") << -1 << 6;
+}
+
+// Each tile opens its page of the main screen through the facade.
+void TestHomeScreen::tilesOpenPages()
+{
+    QFETCH(int, tile);
+    QFETCH(int, page);
+    QWidget* button = tile >= 0 ? static_cast<QWidget*>(home()->menu()->tile(tile)->iconButton())
+                                : static_cast<QWidget*>(home()->settingsButton());
+    click(button);
+    QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenMain));
+    QVERIFY(rig_.mainScreen());
+    QCOMPARE(rig_.mainScreen()->currentPageId(), page);
+}
+
+void TestHomeScreen::communitiesDialog_data()
+{
+    QTest::addColumn<bool>("tile");
+    QTest::newRow("communities tile") << true;
+    QTest::newRow("click to change") << false;
+}
+
+void TestHomeScreen::communitiesDialog()
+{
+    QFETCH(bool, tile);
+    QWidget* button =
+        tile
+            ? static_cast<QWidget*>(home()->menu()->tile(HomeScreenMenu::Communities)->iconButton())
+            : static_cast<QWidget*>(home()->organizationBar()->changeButton());
+    QCOMPARE(home()->organizationBar()->changeButton()->text(), QStringLiteral("click to change"));
+    click(button);
+    QVERIFY(rig_.waitFor<crv::gui::OrganizationsDialog>());
+    QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenHome));
+}
+
+// Without open invitations the Meetings tile opens the meetings page; its
+// drop-down lists the two meeting actions.
+void TestHomeScreen::meetingsTileOpensMeetings()
+{
+    crv::gui::HomeScreenMenuItem* meetings = home()->menu()->tile(HomeScreenMenu::Meetings);
+    QVERIFY(home()->menu()->invitationsObserver());
+    QCOMPARE(home()->menu()->invitationsObserver()->openInvitations(), 0);
+    QVERIFY(!meetings->dropDownButton()->isHidden());
+    QCOMPARE(meetings->subItems().size(), 2);
+    QCOMPARE(meetings->subItems().at(0).text, QStringLiteral("Meet Now"));
+    QCOMPARE(meetings->subItems().at(1).text, QStringLiteral("Schedule"));
+    for (int i = 1; i < HomeScreenMenu::kTileCount; ++i)
+        QVERIFY(home()->menu()->tile(i)->dropDownButton()->isHidden());
+    click(meetings->iconButton());
+    QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenMain));
+    QCOMPARE(rig_.mainScreen()->currentPageId(), 4);
+}
+
+void TestHomeScreen::badges_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("none") << 0 << QString() << QSize(0, 0);
+    QTest::newRow("one digit") << 7 << QStringLiteral("7") << QSize(px(24), px(24));
+    QTest::newRow("four digits") << 1234 << QStringLiteral("1234")
+                                 << QSize(int(18 * crv::gui::style.scale + px(24)), px(24));
+}
+
+void TestHomeScreen::badges()
+{
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QFETCH(QSize, size);
+    crv::gui::HomeScreenMenuItem* tile = home()->menu()->tile(HomeScreenMenu::Chats);
+    home()->menu()->setCounter(HomeScreenMenu::Chats, count);
+    CounterBadge* badge = tile->badge();
+    QCOMPARE(badge->text(), text);
+    QCOMPARE(badge->size(), size);
+    QCOMPARE(badge->isVisible(), count > 0);
+    if (count > 0)
+        QCOMPARE(badge->geometry().topRight(), QPoint(tile->width() - 2, 0));
+    home()->menu()->setCounter(HomeScreenMenu::Chats, 0);
+}
+
+// The main window's unread counts reach the Chats, Channels and Communities
+// tiles.
+void TestHomeScreen::unreadCounters()
+{
+    home()->setUnreadCounters(3, 12, 0);
+    QCOMPARE(home()->menu()->tile(HomeScreenMenu::Chats)->badge()->text(), QStringLiteral("3"));
+    QCOMPARE(home()->menu()->tile(HomeScreenMenu::Channels)->badge()->text(), QStringLiteral("12"));
+    QVERIFY(!home()->menu()->tile(HomeScreenMenu::Communities)->badge()->isVisible());
+    home()->setUnreadCounters(0, 0, 0);
+}
+
+void TestHomeScreen::layoutWidth_data()
+{
+    QTest::addColumn<int>("extra");
+    QTest::addColumn<bool>("narrow");
+    QTest::newRow("one pixel short") << -1 << true;
+    QTest::newRow("wide enough") << 0 << false;
+}
+
+// Below 800 px (at scale 1) the panel goes under the grid.
+void TestHomeScreen::layoutWidth()
+{
+    QFETCH(int, extra);
+    QFETCH(bool, narrow);
+    QCOMPARE(HomeScreen::wideLayoutWidth(), 2 * px(375) + px(30) + 2 * px(10));
+    if (crv::gui::style.scale == 1.0f)
+        QCOMPARE(HomeScreen::wideLayoutWidth(), 800);
+    rig_.window()->showNormal();
+    rig_.window()->resize(HomeScreen::wideLayoutWidth() + extra, px(760));
+    QTRY_COMPARE_WITH_TIMEOUT(home()->width(), HomeScreen::wideLayoutWidth() + extra, kWait);
+    QCOMPARE(home()->isNarrow(), narrow);
+    UpcomingMeetingsPanel* panel = home()->upcomingPanel();
+    QVERIFY(panel);
+    const QRect grid = home()->menu()->geometry();
+    QCOMPARE(grid.size(), QSize(px(375), px(305)));
+    if (narrow) {
+        QCOMPARE(panel->x(), grid.x());
+        QCOMPARE(panel->y(), grid.bottom() + 1 + px(30));
+        QCOMPARE(panel->width(), px(375));
+    } else {
+        QCOMPARE(panel->x(), grid.right() + 1 + px(30));
+        QCOMPARE(panel->y(), grid.y());
+        QCOMPARE(panel->size(), QSize(px(375), px(305)));
+    }
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(),
+                                        narrow ? "homescreen_narrow" : "homescreen_wide"));
+}
+
+// The lock button shows only with a passcode, and the organisation bar
+// moves left of it.
+void TestHomeScreen::lockButtonFollowsPasscode()
+{
+    crv::AppServices* services = crv::AppServices::instance();
+    QVERIFY(!services->hasPasscode());
+    QVERIFY(!home()->lockButton()->isVisible());
+    const int m = px(10);
+    QCOMPARE(home()->organizationBar()->geometry().right() + 1, home()->settingsButton()->x() - m);
+    services->setPasscode(QStringLiteral("1357"));
+    QVERIFY(home()->lockButton()->isVisible());
+    QCOMPARE(home()->lockButton()->geometry().right() + 1 + px(5), home()->settingsButton()->x());
+    QCOMPARE(home()->organizationBar()->geometry().right() + 1, home()->lockButton()->x() - m);
+
+    click(home()->lockButton());
+    QVERIFY(services->isLocked());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(), int(MainWindow::ScreenLock), kWait);
+    QVERIFY(services->unlock(QStringLiteral("1357")));
+    services->removePasscode();
+    rig_.facade()->showScreen(MainWindow::ScreenHome);
+    QTRY_VERIFY_WITH_TIMEOUT(home() && home()->isVisible(), kWait);
+    QVERIFY(!home()->lockButton()->isVisible());
+}
+
+// No meeting today: the empty state, and no repaint timer.
+void TestHomeScreen::upcomingEmpty()
+{
+    UpcomingMeetingsPanel* panel = home()->upcomingPanel();
+    QVERIFY(panel);
+    QCOMPARE(home()->currentDay(), fakeDay);
+    QCOMPARE(panel->meetings()->rowCount(), 0);
+    QVERIFY(panel->emptyLabel()->isVisible());
+    QCOMPARE(panel->emptyLabel()->text(), QStringLiteral("No upcoming meetings today"));
+    QVERIFY(panel->scheduleButton()->isVisible());
+    QCOMPARE(panel->scheduleButton()->text(), QStringLiteral("Click to schedule"));
+    QVERIFY(!panel->listView()->isVisible());
+    QVERIFY(!panel->repaintTimer().isActive());
+    QCOMPARE(panel->repaintTimer().interval(), 10000);
+}
+
+// A meeting of today replaces the empty state; one of tomorrow waits for
+// an activation on that day.
+void TestHomeScreen::upcomingToday()
+{
+    UpcomingMeetingsPanel* panel = home()->upcomingPanel();
+    QVERIFY(panel);
+    const QDate day = home()->currentDay();
+    addMeeting(901, QDateTime(day.addDays(1), QTime(10, 0)));
+    QCOMPARE(panel->meetings()->rowCount(), 0);
+    QVERIFY(panel->emptyLabel()->isVisible());
+
+    addMeeting(902, QDateTime(day, QTime(23, 59)));
+    QCOMPARE(panel->meetings()->rowCount(), 1);
+    QVERIFY(panel->listView()->isVisible());
+    QVERIFY(!panel->emptyLabel()->isVisible());
+    QVERIFY(!panel->scheduleButton()->isVisible());
+    QVERIFY(panel->repaintTimer().isActive());
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), "homescreen_upcoming"));
+
+    // Activated again the same day: nothing changes.
+    rig_.facade()->showMainPage(0);
+    rig_.facade()->showScreen(MainWindow::ScreenHome);
+    QCOMPARE(panel->meetings()->rowCount(), 1);
+
+    // The next day's activation lists tomorrow's meeting.
+    fakeDay = day.addDays(1);
+    rig_.facade()->showMainPage(0);
+    rig_.facade()->showScreen(MainWindow::ScreenHome);
+    QCOMPARE(home()->currentDay(), fakeDay);
+    QCOMPARE(panel->meetings()->rowCount(), 1);
+    QCOMPARE(
+        panel->meetings()->index(0, 0).data(crv::BaseMeetingsModel::MeetingIdRole).toLongLong(),
+        901);
+    fakeDay = day;
+}
+
+int main(int argc, char** argv)
+{
+    return windowstest::runWithWindowManager<TestHomeScreen>(argc, argv);
+}
+
+#include "tst_homescreen.moc"

@@ -1,0 +1,498 @@
+// How the facade presents the current call: the call GUI modes with their
+// windows and signal, the call sounds through the real player into a private
+// sound server, and the conference invitation pushed by the loopback server,
+// over the real facade and main window with organisation 7 signed in.
+
+#include "tests/gui/callscreens/callviewrig.h"
+
+#include "app/core/appservices.h"
+#include "gui/callmeetingdialogs/calldialog.h"
+#include "gui/callscreens/callwindow.h"
+#include "gui/mainscreen/callscreen.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
+#include "mmedia/audioplaydevice.h"
+#include "mmedia/player.h"
+#include "tests/support/logrecorder.h"
+#include "tests/support/pulserig.h"
+#include "tl/schema/calls/conference/calltypes.h"
+#include "tl/schema/calls/conference/service.h"
+#include "tl/schema/root/messageactions.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+
+using callviewtest::CallViewRig;
+using callviewtest::kCallId;
+using callviewtest::kChat;
+using callviewtest::kChatId;
+using callviewtest::Situation;
+using crv::gui::CallWindow;
+using crv::gui::MainWindow;
+using dialogtest::kWait;
+namespace gm = crv::gui;
+
+namespace {
+
+constexpr int kPlaying = 1;
+const QString kPasscode = QStringLiteral("2468");
+
+int px(int n)
+{
+    return crv::gui::scaled(n, crv::gui::style.scale);
+}
+
+qint32 soundState(qint32 index)
+{
+    return crv::mmedia::AudioPlayDevice::instance()->soundState(index);
+}
+
+bool isPlaying(qint32 index)
+{
+    return soundState(index) == kPlaying;
+}
+
+// Where the facade puts the floating window on the main window's screen.
+QPoint cornerOf(QWidget* window)
+{
+    const QRect screen = crv::UiFacadeImpl::instance()->screen()->geometry();
+    return QPoint(screen.width() - window->width() - px(8), px(8));
+}
+
+}  // namespace
+
+class TestCallGuiModes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
+        QVERIFY2(pulse_.addSpeaker("speaker", "Test Speaker") >= 0, qPrintable(pulse_.error()));
+        QVERIFY(crv::mmedia::initialize());
+        MainWindow::setScreenMaker(MainWindow::ScreenCall,
+                                   [](MainWindow* window, crv::base::Context* context) {
+                                       return new crv::gui::CallScreen(window, context);
+                                   });
+        QString reason;
+        QVERIFY2(rig_.start(&reason), qPrintable(reason));
+        rig_.manager();
+        crv::UiFacadeImpl::timings().reconnectingSoundStopMs = 300;
+    }
+    void cleanupTestCase()
+    {
+        crv::UiFacadeImpl::timings() = crv::UiFacadeImpl::Timings();
+        rig_.stop();
+        MainWindow::setScreenMaker(MainWindow::ScreenCall, {});
+        crv::calls::cleanupCallLibrary();
+        crv::mmedia::uninitialize();
+    }
+    void cleanup()
+    {
+        crv::AppServices* services = crv::AppServices::instance();
+        if (services->isLocked())
+            QVERIFY(services->unlock(kPasscode));
+        if (services->hasPasscode())
+            services->removePasscode();
+        facade()->hideConferenceCallInvitation();
+        QVERIFY(rig_.leave());
+        facade()->setCallGuiMode(gm::NoCallGui);
+        if (rig_.window()->isMinimized())
+            facade()->activateMainWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!facade()->isMainWindowMinimized(), kWait);
+        for (qint32 sound : {0, 1, 2, 3})
+            crv::mmedia::Player::instance()->stop(sound);
+        QVERIFY(rig_.clearOverlay());
+    }
+
+    void timingDefault();
+    void otherCommunityFloats_data();
+    void otherCommunityFloats();
+    void floatingWindowRebuiltAndPlaced_data();
+    void floatingWindowRebuiltAndPlaced();
+    void noCallOnConnectingScreen();
+    void minimisedWindowKeepsFloating_data();
+    void minimisedWindowKeepsFloating();
+    void lockedChangesNothing();
+    void stateSounds_data();
+    void stateSounds();
+    void reconnectingStopsLater();
+    void pushedInvitation_data();
+    void pushedInvitation();
+    void hidingNothingPlaysNothing();
+    void joinableRefusedWhileActive();
+
+private:
+    crv::UiFacadeImpl* facade() const { return rig_.facade(); }
+    // A call of organisation `organization` in `state`, accepted.
+    void enterCall(qint32 organization, qint32 state, bool accepted = true, bool conference = false)
+    {
+        rig_.enter(Situation{conference ? 0 : -1, false, false, crv::Participant, accepted, false,
+                             crv::INACTIVE});
+        crv::CallEntity* c = rig_.call();
+        c->setIdentity(crv::CallId(organization, c->peerId(), kCallId));
+        c->setState(state);
+    }
+    // The service message that opens a conference in the group chat, with
+    // the chat record, through organisation 7's update stream.
+    void pushConferenceCreated()
+    {
+        using namespace tl::core;
+        namespace conf = tl::calls::conference;
+        auto action = QSharedPointer<tl::TL_messageActionConferenceCallCreated>::create(
+            TLlong(quint64(kCallId)),
+            QSharedPointer<conf::TL_conferenceParticipantId>::create(TLint(5)),
+            QSharedPointer<conf::TL_conferenceCallTypeDemocracy>::create(TLBool(true)),
+            TLBool(false), QSharedPointer<conf::TL_conferenceCallServiceJanus>::create());
+        auto message = QSharedPointer<tl::TL_messageService>::create(
+            TLBool(false), TLBool(false), TLint(++messageId_), msgrig::senderOf(5),
+            QSharedPointer<tl::TL_peerChat>::create(TLint(kChatId)), TLint(1700000000), action);
+        auto mentioned = QSharedPointer<tl::TL_mentionedUserEntities>::create();
+        mentioned->users.append(
+            msgrig::userRecord(5, dialogtest::kOrganization, QStringLiteral("Host")));
+        mentioned->chats.append(dialogtest::DialogRig::chatRecord(
+            kChatId, QStringLiteral("Planning"), QSharedPointer<tl::TL_roleRegular>::create()));
+        rig_.updates->appendUser(
+            dialogtest::kOrganization,
+            QSharedPointer<tl::updates::TL_userUpdateNewMessage>::create(
+                TLint(dialogtest::kOrganization), message, TLlong(0), TLint(0)),
+            {}, mentioned);
+    }
+
+    testsupport::PulseRig pulse_;
+    CallViewRig rig_;
+    qint32 messageId_ = 500;
+};
+
+void TestCallGuiModes::timingDefault()
+{
+    QCOMPARE(crv::UiFacadeImpl::Timings().reconnectingSoundStopMs, 3000);
+}
+
+void TestCallGuiModes::otherCommunityFloats_data()
+{
+    QTest::addColumn<qint32>("organization");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("active community") << dialogtest::kOrganization << int(gm::InMainWindow);
+    QTest::newRow("other community") << qint32(3) << int(gm::Floating);
+}
+
+// An active call asks for the call screen; another community's call floats.
+void TestCallGuiModes::otherCommunityFloats()
+{
+    QFETCH(qint32, organization);
+    QFETCH(int, mode);
+    QSignalSpy changes(facade(), &crv::UiFacade::callGuiModeChanged);
+    enterCall(organization, crv::ACTIVE);
+    QCOMPARE(facade()->callGuiMode(), mode);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.first().first().toInt(), mode);
+    QCOMPARE(facade()->previousCallGuiMode(), int(gm::NoCallGui));
+    QCOMPARE(bool(facade()->callWindow()), mode == gm::Floating);
+    QCOMPARE(rig_.window()->currentScreenId(),
+             mode == gm::Floating ? int(MainWindow::ScreenMain) : int(MainWindow::ScreenCall));
+
+    // Asking again for the mode it ended in emits nothing.
+    QPointer<CallWindow> window = facade()->callWindow();
+    facade()->setCallGuiMode(mode);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(facade()->callWindow(), window.data());
+    if (mode == gm::Floating) {
+        facade()->setCallGuiMode(gm::InMainWindow);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(facade()->callGuiMode(), int(gm::Floating));
+        QVERIFY(dialogtest::DialogRig::save(facade()->callWindow(), "callwindow_floating"));
+    } else {
+        QVERIFY(dialogtest::DialogRig::save(rig_.window(), "callscreen_in_main_window"));
+    }
+}
+
+void TestCallGuiModes::floatingWindowRebuiltAndPlaced_data()
+{
+    QTest::addColumn<qint32>("state");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("placed");
+    QTest::newRow("active floating") << qint32(crv::ACTIVE) << int(gm::Floating) << true;
+    QTest::newRow("active sharing") << qint32(crv::ACTIVE) << int(gm::ScreenSharing) << true;
+    QTest::newRow("active separate") << qint32(crv::ACTIVE) << int(gm::FullScreen) << false;
+    QTest::newRow("connecting floating") << qint32(crv::CONNECTING) << int(gm::Floating) << false;
+    QTest::newRow("pre-active sharing")
+        << qint32(crv::PREACTIVE) << int(gm::ScreenSharing) << false;
+}
+
+// Every change between the window modes builds a new window; only the
+// floating modes of a call past connecting go to the corner.
+void TestCallGuiModes::floatingWindowRebuiltAndPlaced()
+{
+    QFETCH(qint32, state);
+    QFETCH(int, mode);
+    QFETCH(bool, placed);
+    enterCall(dialogtest::kOrganization, state);
+    const int other = mode == gm::ScreenSharing ? int(gm::Floating) : int(gm::ScreenSharing);
+    facade()->setCallGuiMode(other);
+    QPointer<CallWindow> before = facade()->callWindow();
+    QVERIFY(before);
+    QCOMPARE(before->callGuiMode(), other);
+
+    QSignalSpy changes(facade(), &crv::UiFacade::callGuiModeChanged);
+    facade()->setCallGuiMode(mode);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(facade()->previousCallGuiMode(), other);
+    QVERIFY(!before);
+    CallWindow* window = facade()->callWindow();
+    QVERIFY(window);
+    QCOMPARE(window->callGuiMode(), mode);
+    QCOMPARE(window->pos() == cornerOf(window), placed);
+    if (mode == gm::FullScreen)
+        QVERIFY(dialogtest::DialogRig::save(window, "callwindow_separate"));
+
+    facade()->setCallGuiMode(gm::InMainWindow);
+    QVERIFY(!facade()->callWindow());
+}
+
+// Mode 0 leaves the connecting screen where it is, but is still signalled.
+void TestCallGuiModes::noCallOnConnectingScreen()
+{
+    enterCall(dialogtest::kOrganization, crv::ACTIVE);
+    facade()->setCallGuiMode(gm::Floating);
+    rig_.window()->setCurrentScreen(MainWindow::ScreenConnecting);
+    QSignalSpy changes(facade(), &crv::UiFacade::callGuiModeChanged);
+    facade()->setCallGuiMode(gm::NoCallGui);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.first().first().toInt(), int(gm::NoCallGui));
+    QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenConnecting));
+    QVERIFY(!facade()->callWindow());
+
+    // Elsewhere mode 0 returns to the main screen.
+    facade()->setCallGuiMode(gm::InMainWindow);
+    QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenCall));
+    facade()->setCallGuiMode(gm::NoCallGui);
+    QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenMain));
+}
+
+void TestCallGuiModes::minimisedWindowKeepsFloating_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("sharing");
+    QTest::addColumn<int>("after");
+    QTest::newRow("floating stays") << true << int(gm::Floating) << false << int(gm::Floating);
+    QTest::newRow("sharing stays")
+        << true << int(gm::ScreenSharing) << false << int(gm::ScreenSharing);
+    QTest::newRow("separate stays") << true << int(gm::FullScreen) << false << int(gm::FullScreen);
+    QTest::newRow("call screen floats")
+        << true << int(gm::InMainWindow) << false << int(gm::Floating);
+    QTest::newRow("call screen while sharing")
+        << true << int(gm::InMainWindow) << true << int(gm::ScreenSharing);
+    QTest::newRow("unaccepted floats")
+        << false << int(gm::InMainWindow) << false << int(gm::Floating);
+}
+
+// Minimising the main window re-derives the mode from the call.
+void TestCallGuiModes::minimisedWindowKeepsFloating()
+{
+    QFETCH(bool, accepted);
+    QFETCH(int, before);
+    QFETCH(bool, sharing);
+    QFETCH(int, after);
+    enterCall(dialogtest::kOrganization, crv::ACTIVE, accepted);
+    if (sharing)
+        rig_.call()->setDesktopCaptureSourceId(crv::voxalin::DesktopCaptureSourceId{0, 100, 0});
+    facade()->setCallGuiMode(before);
+    QCOMPARE(facade()->callGuiMode(), before);
+    rig_.window()->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(facade()->isMainWindowMinimized(), kWait);
+    facade()->updateCallGuiMode();
+    QCOMPARE(facade()->callGuiMode(), after);
+    rig_.call()->setDesktopCaptureSourceId(crv::voxalin::DesktopCaptureSourceId());
+}
+
+// While the passcode lock is on no mode changes and nothing is signalled.
+void TestCallGuiModes::lockedChangesNothing()
+{
+    enterCall(dialogtest::kOrganization, crv::ACTIVE);
+    QCOMPARE(facade()->callGuiMode(), int(gm::InMainWindow));
+    crv::AppServices* services = crv::AppServices::instance();
+    services->setPasscode(kPasscode);
+    services->lock();
+    QVERIFY(services->isLocked());
+    // The lock screen took the call screen's place; from here on nothing
+    // moves.
+    const int locked = facade()->callGuiMode();
+    QPointer<crv::gui::CallWindow> window = facade()->callWindow();
+    QSignalSpy changes(facade(), &crv::UiFacade::callGuiModeChanged);
+    for (int mode : {0, 3, 4, 5})
+        facade()->setCallGuiMode(mode);
+    facade()->updateCallGuiMode();
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(facade()->callGuiMode(), locked);
+    QCOMPARE(facade()->callWindow(), window.data());
+    QVERIFY(services->unlock(kPasscode));
+    services->removePasscode();
+    QVERIFY(!services->hasPasscode());
+}
+
+void TestCallGuiModes::stateSounds_data()
+{
+    QTest::addColumn<qint32>("state");
+    QTest::addColumn<bool>("ringtone");
+    QTest::addColumn<bool>("disconnect");
+    QTest::newRow("connecting rings") << qint32(crv::CONNECTING) << true << false;
+    QTest::newRow("pre-active stops") << qint32(crv::PREACTIVE) << false << false;
+    QTest::newRow("active stops") << qint32(crv::ACTIVE) << false << false;
+    QTest::newRow("error hangs up") << qint32(crv::ERROR) << false << true;
+    QTest::newRow("disconnecting hangs up") << qint32(crv::DISCONNECTING) << false << true;
+}
+
+void TestCallGuiModes::stateSounds()
+{
+    QFETCH(qint32, state);
+    QFETCH(bool, ringtone);
+    QFETCH(bool, disconnect);
+    crv::mmedia::Player* player = crv::mmedia::Player::instance();
+    // A ringing call first, so that stopping shows.
+    enterCall(dialogtest::kOrganization, crv::CONNECTING);
+    QTRY_VERIFY_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundCallRingtone), kWait);
+    player->play(crv::mmedia::SoundCallReconnecting, true);
+    QTRY_VERIFY_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundCallReconnecting), kWait);
+    if (state != crv::CONNECTING)
+        rig_.call()->setState(state);
+
+    QTRY_COMPARE_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundCallRingtone), ringtone, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundCallReconnecting),
+                              state == crv::CONNECTING, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundCallDisconnect), disconnect, kWait);
+    auto* device = crv::mmedia::AudioPlayDevice::instance();
+    if (ringtone) {
+        // Looping: still playing well past its own length.
+        const qint32 length = device->soundDuration(crv::mmedia::SoundCallRingtone);
+        QVERIFY(length > 0);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > length + 500, length + kWait);
+        QVERIFY(isPlaying(crv::mmedia::SoundCallRingtone));
+    }
+    if (disconnect) {
+        // Once: it ends by itself.
+        const qint32 length = device->soundDuration(crv::mmedia::SoundCallDisconnect);
+        QTRY_VERIFY_WITH_TIMEOUT(!isPlaying(crv::mmedia::SoundCallDisconnect), length + kWait);
+    }
+}
+
+// Reconnecting stops its sound only after the delay and keeps the mode.
+void TestCallGuiModes::reconnectingStopsLater()
+{
+    enterCall(dialogtest::kOrganization, crv::ACTIVE);
+    const int mode = facade()->callGuiMode();
+    crv::mmedia::Player::instance()->play(crv::mmedia::SoundCallReconnecting, true);
+    QTRY_VERIFY_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundCallReconnecting), kWait);
+    QSignalSpy changes(facade(), &crv::UiFacade::callGuiModeChanged);
+    QElapsedTimer clock;
+    clock.start();
+    rig_.call()->setState(crv::RECONNECTING);
+    QVERIFY(isPlaying(crv::mmedia::SoundCallReconnecting));
+    QTRY_VERIFY_WITH_TIMEOUT(!isPlaying(crv::mmedia::SoundCallReconnecting), kWait);
+    QVERIFY(clock.elapsed() >= crv::UiFacadeImpl::timings().reconnectingSoundStopMs - 20);
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(facade()->callGuiMode(), mode);
+}
+
+void TestCallGuiModes::pushedInvitation_data()
+{
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("window shown") << false;
+    QTest::newRow("window hidden") << true;
+}
+
+// The server opens a conference in the chat: the invitation rings, as the
+// dialog or as the floating window, without a mode signal.
+void TestCallGuiModes::pushedInvitation()
+{
+    QFETCH(bool, hidden);
+    rig_.model()->findOrCreateChat(kChatId);
+    if (hidden) {
+        facade()->hideMainWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(facade()->isMainWindowMinimized(), kWait);
+    }
+    QSignalSpy changes(facade(), &crv::UiFacade::callGuiModeChanged);
+    pushConferenceCreated();
+    QTRY_VERIFY_WITH_TIMEOUT(facade()->hasConferenceCallInvitation(), kWait);
+    crv::base::ConferenceCall* conference = facade()->conferenceCallInvitation();
+    QCOMPARE(conference, rig_.model()->conferenceCall(kChat));
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(facade()->previousCallGuiMode(), int(gm::NoCallGui));
+    QVERIFY(rig_.call()->testFlags(crv::InvitationPending));
+    QCOMPARE(rig_.call()->peerId(), kChat);
+    QTRY_VERIFY_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundCallRingtone), kWait);
+    if (hidden) {
+        QCOMPARE(facade()->callGuiMode(), int(gm::Floating));
+        QVERIFY(facade()->callWindow());
+        QVERIFY(facade()->callWindow()->isVisible());
+    } else {
+        QCOMPARE(facade()->callGuiMode(), int(gm::InDialog));
+        QVERIFY(rig_.waitFor<crv::gui::CallDialog>());
+        QVERIFY(!facade()->callWindow());
+        QVERIFY(dialogtest::DialogRig::save(rig_.window(), "incoming_conference_dialog"));
+    }
+
+    // A second invitation is ignored.
+    rig_.model()->addConferenceCall(
+        PeerId{PeerId::Chat, kChatId + 1}, kCallId + 1, crv::base::CallParticipantId(0, 5),
+        crv::base::ConferenceCallType(crv::base::ConferenceCallType::Democracy, true, true));
+    facade()->showConferenceCallInvitation(
+        rig_.model()->conferenceCall(PeerId{PeerId::Chat, kChatId + 1}), true);
+    QCOMPARE(facade()->conferenceCallInvitation(), conference);
+
+    // Hiding it stops the ringtone and plays the message sound once.
+    facade()->hideConferenceCallInvitation();
+    QVERIFY(!facade()->hasConferenceCallInvitation());
+    QCOMPARE(facade()->callGuiMode(), int(gm::NoCallGui));
+    QTRY_VERIFY_WITH_TIMEOUT(!isPlaying(crv::mmedia::SoundCallRingtone), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundNewMessage), kWait);
+    QVERIFY(!facade()->callWindow());
+    rig_.model()->removeConferenceCall(PeerId{PeerId::Chat, kChatId + 1});
+    if (hidden)
+        facade()->activateMainWindow();
+}
+
+void TestCallGuiModes::hidingNothingPlaysNothing()
+{
+    QVERIFY(!facade()->hasConferenceCallInvitation());
+    QSignalSpy changes(facade(), &crv::UiFacade::callGuiModeChanged);
+    facade()->hideConferenceCallInvitation();
+    QCOMPARE(changes.size(), 0);
+    QVERIFY(!isPlaying(crv::mmedia::SoundNewMessage));
+    QVERIFY(!isPlaying(crv::mmedia::SoundCallRingtone));
+}
+
+// While a call runs the manager refuses the offered conference with its own
+// line; the facade still shows nothing else.
+void TestCallGuiModes::joinableRefusedWhileActive()
+{
+    // Another community's call floats, so mode 0 leaves no call screen.
+    enterCall(3, crv::ACTIVE);
+    facade()->setCallGuiMode(gm::NoCallGui);
+    QCOMPARE(facade()->callGuiMode(), int(gm::NoCallGui));
+    crv::base::ConferenceCall* conference = rig_.model()->addConferenceCall(
+        PeerId{PeerId::Chat, kChatId + 2}, kCallId + 2, crv::base::CallParticipantId(0, 5),
+        crv::base::ConferenceCallType(crv::base::ConferenceCallType::Democracy, true, true));
+    testsupport::LogRecorder log;
+    facade()->showConferenceCallInvitation(conference, false);
+    QCOMPARE(log.count(QStringLiteral("sig => joinable conference call failed, the call state is "
+                                      "active")),
+             1);
+    QCOMPARE(rig_.call()->callId(), kCallId);
+    QCOMPARE(rig_.call()->state(), qint32(crv::ACTIVE));
+    facade()->hideConferenceCallInvitation();
+    rig_.model()->removeConferenceCall(PeerId{PeerId::Chat, kChatId + 2});
+}
+
+int main(int argc, char** argv)
+{
+    return windowstest::runTests<TestCallGuiModes>(argc, argv);
+}
+
+#include "tst_callguimodes.moc"
