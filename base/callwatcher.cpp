@@ -6,10 +6,30 @@ namespace crv::calls {
 
 namespace {
 
-std::vector<CallWatcher*>& watcherList()
+struct Entry {
+    CallWatcher* watcher;
+    // Tells a watcher from a later one made at the same address.
+    quint64 serial;
+};
+
+std::vector<Entry>& watcherList()
 {
-    static std::vector<CallWatcher*> list;
+    static std::vector<Entry> list;
     return list;
+}
+
+quint64 nextSerial()
+{
+    static quint64 serial = 0;
+    return ++serial;
+}
+
+bool isRegistered(const Entry& entry)
+{
+    const std::vector<Entry>& list = watcherList();
+    return std::any_of(list.begin(), list.end(), [&entry](const Entry& other) {
+        return other.watcher == entry.watcher && other.serial == entry.serial;
+    });
 }
 
 CallWatcher::Hooks& hooks()
@@ -28,13 +48,15 @@ CallWatcher::CallIdReader& callIdReader()
 
 CallWatcher::CallWatcher()
 {
-    watcherList().push_back(this);
+    watcherList().push_back({this, nextSerial()});
 }
 
 CallWatcher::~CallWatcher()
 {
-    std::vector<CallWatcher*>& list = watcherList();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    std::vector<Entry>& list = watcherList();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [this](const Entry& entry) { return entry.watcher == this; }),
+               list.end());
 }
 
 void CallWatcher::callStateChanged(CallStates) {}
@@ -57,7 +79,21 @@ void CallWatcher::setCallIdReader(CallIdReader reader)
 
 std::vector<CallWatcher*> CallWatcher::watchers()
 {
-    return watcherList();
+    std::vector<CallWatcher*> result;
+    result.reserve(watcherList().size());
+    for (const Entry& entry : watcherList())
+        result.push_back(entry.watcher);
+    return result;
+}
+
+void CallWatcher::notifyAll(CallStates state)
+{
+    // A watcher may destroy others (a window and its widgets) while it is told.
+    const std::vector<Entry> snapshot = watcherList();
+    for (const Entry& entry : snapshot) {
+        if (isRegistered(entry))
+            entry.watcher->callStateChanged(state);
+    }
 }
 
 void CallWatcher::setHooks(Hooks value)

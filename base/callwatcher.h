@@ -53,6 +53,9 @@ public:
 
     // The watchers of this moment, in registration order.
     static std::vector<CallWatcher*> watchers();
+    // Tells every watcher of the state; a watcher destroyed by an earlier
+    // one is skipped.
+    static void notifyAll(CallStates state);
 
     // What the manager offers to the layers below it.
     struct Hooks {

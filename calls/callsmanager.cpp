@@ -287,8 +287,7 @@ void CallsManager::stopCall(const CallId& callId, const base::OrganizationPeerId
 void CallsManager::onCallStateChanged(CallStates state)
 {
     ++stateSerial_;
-    for (CallWatcher* watcher : CallWatcher::watchers())
-        watcher->callStateChanged(state);
+    CallWatcher::notifyAll(state);
 
     const config::RuntimeConfig& runtime = config::runtimeConfig();
     const int acceptTimeoutMs = runtime.acceptTimeout * 1000;

@@ -46,7 +46,6 @@ namespace {
 
 const char* const kLog = "app::manager";
 constexpr int kRestartDelayMs = 1500;
-constexpr int kQuitFallbackMs = 5000;
 constexpr qint64 kIdleLimitMs = 30000;
 
 RVAppManager* current = nullptr;
@@ -71,6 +70,12 @@ void reopenPendingLink(int organizationId)
 }
 
 }  // namespace
+
+AppManagerTimings& appManagerTimings()
+{
+    static AppManagerTimings timings;
+    return timings;
+}
 
 RVAppManager* RVAppManager::instance()
 {
@@ -219,7 +224,8 @@ void RVAppManager::stop(AppExitReasons reason)
     config::setMessageIdCounter(RandomMessageIdGenerator::instance()->counter());
     config::setExitReason(reason);
     if (reason != ExitReasonSystemQuit)
-        QTimer::singleShot(kQuitFallbackMs, Qt::CoarseTimer, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(appManagerTimings().quitFallback, Qt::CoarseTimer, qApp,
+                           &QCoreApplication::quit);
 }
 
 void RVAppManager::onNetworkStopped()

@@ -29,6 +29,15 @@ class AccountUpdatesHandler;
 class Context;
 class RVOrganization;
 
+// The application controller's delays, in milliseconds. Each is read when its
+// timer starts; tests may shrink them before.
+struct AppManagerTimings {
+    qint32 quitFallback = 5000;  // from stop() to the quit, when the network does not stop first
+};
+
+// The process-wide record.
+AppManagerTimings& appManagerTimings();
+
 // The controller of the running application: the connection's lifecycle, the
 // contexts of the account's organisations (one of them active, or none), the
 // unsolicited server messages, the own online status. GUI thread only.

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <memory>
+
 #include "base/callwatcher.h"
 #include "calls/callentity.h"
 #include "calls/callsmanager.h"
@@ -27,6 +29,14 @@ class StateWatcher : public CallWatcher {
 public:
     void callStateChanged(crv::CallStates state) override { states.append(int(state)); }
     QList<int> states;
+};
+
+// Destroys the next watcher when told of a state, as a call window does with
+// the widgets inside it.
+class DroppingWatcher : public CallWatcher {
+public:
+    void callStateChanged(crv::CallStates) override { victim.reset(); }
+    std::unique_ptr<StateWatcher> victim;
 };
 
 CallsManager* manager()
@@ -276,6 +286,14 @@ void TestCallsManager::watchers()
     QCOMPARE(early.states, (QList<int>{crv::CONNECTING, crv::ACTIVE, crv::DISCONNECTING}));
     QCOMPARE(late.states, (QList<int>{crv::ACTIVE, crv::DISCONNECTING}));
     QCOMPARE(CallWatcher::callEntity(), call());
+
+    // A watcher destroyed by an earlier one is not told; those after it are.
+    DroppingWatcher dropper;
+    dropper.victim = std::make_unique<StateWatcher>();
+    StateWatcher after;
+    call()->setState(crv::ACTIVE);
+    QVERIFY(!dropper.victim);
+    QCOMPARE(after.states, (QList<int>{crv::ACTIVE}));
 }
 
 void TestCallsManager::dropCall_data()

@@ -5,7 +5,9 @@
 #include "tests/gui/accountdialogs/accountrig.h"
 
 #include "app/core/clock.h"
+#include "app/rvapp.h"
 #include "base/appmanager/meetinginvitationinfo.h"
+#include "base/appmanager/rvappmanager.h"
 #include "base/model/anonymouschat.h"
 #include "base/model/rvchat.h"
 #include "base/model/scheduledmeeting.h"
@@ -30,6 +32,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 
 using accounttest::DialogRig;
 using accounttest::kWait;
@@ -102,10 +105,7 @@ private slots:
     {
         QString reason;
         QVERIFY2(rig_.start(&reason), qPrintable(reason));
-        MainWindow::setScreenMaker(MainWindow::ScreenWaitingRoom,
-                                   [](MainWindow* window, crv::base::Context* context) {
-                                       return new MeetingWaitingRoomScreen(window, context);
-                                   });
+        mainscreentest::setWaitingRoomScreen(true);
         MainWindow::setScreenMaker(MainWindow::ScreenCall,
                                    [](MainWindow* window, crv::base::Context* context) {
                                        return new crv::gui::CallScreen(window, context);
@@ -114,7 +114,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        MainWindow::setScreenMaker(MainWindow::ScreenWaitingRoom, {});
+        mainscreentest::setWaitingRoomScreen(false);
         MainWindow::setScreenMaker(MainWindow::ScreenCall, {});
         rig_.stop();
     }
@@ -243,6 +243,27 @@ private slots:
         QCOMPARE(room->titleLabel()->text(), QStringLiteral("Retro"));
         QVERIFY(!room->organizer());
         QCOMPARE(room->countdown()->targetTime(), start);
+    }
+
+    // While locked the room is filled but not shown; unlocking leaves the
+    // lock screen as it is.
+    void lockedRoom()
+    {
+        crv::rvApp()->setPasscode(QStringLiteral("2468"));
+        crv::rvApp()->lock();
+        QVERIFY(crv::rvApp()->isLocked());
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(), int(MainWindow::ScreenLock),
+                                  kWait);
+        rig_.facade()->showWaitingRoom(invitation(QStringLiteral("lnk-locked"), 7101,
+                                                  QStringLiteral("Locked"),
+                                                  QDateTime::currentSecsSinceEpoch() + 60));
+        QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenLock));
+        QVERIFY(crv::rvApp()->unlock(QStringLiteral("2468")));
+        crv::rvApp()->removePasscode();
+        QVERIFY(!crv::rvApp()->isLocked());
+        rig_.facade()->showScreen(MainWindow::ScreenMain);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(), int(MainWindow::ScreenMain),
+                                  kWait);
     }
 
     // The meeting's chat gets its running call: the pre-join view, once.
@@ -434,9 +455,15 @@ private slots:
         // Neither Escape nor "Quit" closes it by themselves.
         QVERIFY(dialog->testFlags(crv::gui::Dialog::NoCancel));
         QVERIFY(crv::config::exitReason() != crv::ExitReasonQuit);
+        crv::base::appManagerTimings().quitFallback = 200;
         QTest::keyClick(rig_.currentHolder(), Qt::Key_Escape);
         QCOMPARE(crv::config::exitReason(), quint8(crv::ExitReasonQuit));
         QCOMPARE(finished.count(), 0);
+        // The application quits after the delay: the loop ends with 0, not
+        // with the guard's 3.
+        QTimer::singleShot(kWait, qApp, [] { QCoreApplication::exit(3); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        crv::base::appManagerTimings() = {};
     }
 
 private:

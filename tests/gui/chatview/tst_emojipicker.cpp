@@ -359,5 +359,8 @@ void TestEmojiPicker::fadeOutReturnsToEmoji()
     QVERIFY(picker_->searchField()->isHidden());
 }
 
-QTEST_MAIN(TestEmojiPicker)
+int main(int argc, char** argv)
+{
+    return chatviewtest::runWithWindowManager<TestEmojiPicker>(argc, argv);
+}
 #include "tst_emojipicker.moc"

@@ -481,5 +481,8 @@ void TestGifBrowser::pickerChoiceKeepsTheComposer()
     QCOMPARE(input()->text(), QStringLiteral("keep this"));
 }
 
-QTEST_MAIN(TestGifBrowser)
+int main(int argc, char** argv)
+{
+    return chatviewtest::runWithWindowManager<TestGifBrowser>(argc, argv);
+}
 #include "tst_gifbrowser.moc"

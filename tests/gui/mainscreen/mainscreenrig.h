@@ -6,6 +6,8 @@
 #include "base/updates/userupdateshandler.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/mainscreenpage.h"
+#include "gui/mainscreen/meetingwaitingroomscreen.h"
+#include "gui/windows/mainwindow.h"
 #include "tests/gui/windows/facaderig.h"
 
 namespace mainscreentest {
@@ -30,6 +32,20 @@ public:
 private:
     const int id_;
 };
+
+// Registers the meeting waiting room as screen 6, as the program does; off
+// clears it.
+inline void setWaitingRoomScreen(bool on)
+{
+    using crv::gui::MainWindow;
+    MainWindow::ScreenMaker maker;
+    if (on) {
+        maker = [](MainWindow* window, crv::base::Context* context) {
+            return new crv::gui::MeetingWaitingRoomScreen(window, context);
+        };
+    }
+    MainWindow::setScreenMaker(MainWindow::ScreenWaitingRoom, maker);
+}
 
 class MainScreenRig : public windowstest::FacadeRig {
 public:

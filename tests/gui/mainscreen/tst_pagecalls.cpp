@@ -22,6 +22,8 @@
 #include "gui/widgets/segmentedbutton.h"
 #include "tests/gui/support/guitest.h"
 
+#include <memory>
+
 using crv::gui::PageCalls;
 using windowstest::kWait;
 namespace sc = tl::calls::scheduled;
@@ -105,10 +107,9 @@ private slots:
         page_->onSearchQueryChanged(query);
         QTRY_COMPARE_WITH_TIMEOUT(ids(), expected, kWait);
         // Recent calls offer no row menu.
-        QCOMPARE(page_->makeRowMenu(page_->listView()->model()->index(0, 0)) != nullptr,
-                 !expected.isEmpty() && tab != 1);
-        if (!expected.isEmpty())
-            delete page_->makeRowMenu(page_->listView()->model()->index(0, 0));
+        const std::unique_ptr<crv::gui::ContextMenu> menu(
+            page_->makeRowMenu(page_->listView()->model()->index(0, 0)));
+        QCOMPARE(menu != nullptr, !expected.isEmpty() && tab != 1);
         page_->onSearchCleared();
         QTRY_VERIFY_WITH_TIMEOUT(!ids().isEmpty(), kWait);
     }

@@ -339,6 +339,9 @@ void TestSysMainWindow::nothingBeforeSetUp()
     system::showTextNotification(QStringLiteral("after set-up"));
     QTRY_COMPARE(recorder_.notices.size(), 1);
     QCOMPARE(recorder_.notices.first().body, QStringLiteral("after set-up"));
+    // The reply is noted after the service has seen the call; a late one
+    // would land in the next test's table.
+    QTRY_VERIFY(inTable(recorder_.notices.first().id));
 }
 
 void TestSysMainWindow::noServiceOnTheBus()
@@ -349,8 +352,9 @@ void TestSysMainWindow::noServiceOnTheBus()
     // error has been handled.
     startService();
     system::showTextNotification(QStringLiteral("kept"));
-    QTRY_COMPARE(system::deliveredNotifications().size(), 1);
-    QCOMPARE(recorder_.notices.size(), 1);
+    QTRY_COMPARE(recorder_.notices.size(), 1);
+    QTRY_VERIFY(inTable(recorder_.notices.first().id));
+    QCOMPARE(system::deliveredNotifications().size(), 1);
     QCOMPARE(recorder_.notices.first().body, QStringLiteral("kept"));
 }
 
