@@ -5,6 +5,7 @@
 #include "calls/callentity.h"
 #include "gui/callscreens/callguimode.h"
 #include "gui/callscreens/calljoinwidget.h"
+#include "gui/callscreens/callparticipantslist.h"
 #include "gui/callscreens/callwidget.h"
 #include "gui/theme/color.h"
 #include "gui/theme/scaling.h"
@@ -44,12 +45,18 @@ int facadeMode()
 
 }  // namespace
 
-CallSidePanel::CallSidePanel(QWidget* callScreen, base::Context* context)
+CallSidePanel::CallSidePanel(CallScreen* callScreen, base::Context* context)
     : RVWidget(callScreen),
       base::ContextMember(context),
       stack_(new QStackedWidget(this)),
+      participantsList_(new CallParticipantsList(stack_, callScreen)),
+      medicalPage_(new QWidget(stack_)),
       stackOffset_(&easeOutCubicRoot, [this] { layoutPanels(); })
 {
+    stack_->addWidget(participantsList_);
+    stack_->addWidget(medicalPage_);
+    connect(participantsList_, &CallParticipantsList::closeClicked, this,
+            &CallSidePanel::participantsCloseClicked);
     const int height = callScreen ? callScreen->height() : 0;
     stack_->resize((stackMinimumWidth() + stackMaximumWidth()) / 2, height);
     stack_->hide();
@@ -77,6 +84,7 @@ int CallSidePanel::stackWidth() const
 void CallSidePanel::setConference(base::ConferenceCall* conference)
 {
     conference_ = conference;
+    participantsList_->setConferenceCall(conference);
     layoutPanels();
 }
 
@@ -106,6 +114,10 @@ void CallSidePanel::setStackPage(int page, bool animate)
         return;
     const bool change = (stackPage_ == 0) != (page == 0);
     stackPage_ = page;
+    if (page == 2)
+        stack_->setCurrentWidget(medicalPage_);
+    else if (page == 1)
+        stack_->setCurrentWidget(participantsList_);
     if (change) {
         if (page != 0 && stackOffset_.isFinished()) {
             stack_->setGeometry(-stackWidth(), 0, stackWidth(), height());
@@ -158,6 +170,7 @@ void CallSidePanel::layoutPanels()
             stack_->setGeometry(rect());
         else
             hide();
+        participantsList_->updateLayout();
         extraWidth_ = 0;
         if (animationPending_) {
             animationPending_ = false;
@@ -213,7 +226,12 @@ CallScreen::CallScreen(QWidget* mainWindow, base::Context* context)
             &CallScreen::onMainWindowStateChanged);
 }
 
-CallScreen::~CallScreen() = default;
+CallScreen::~CallScreen()
+{
+    // The participants list lets go of its menu, a child of this screen,
+    // while both still live.
+    delete sidePanel_;
+}
 
 bool CallScreen::isConferenceCall() const
 {
@@ -391,6 +409,16 @@ void CallScreen::layoutWidgets()
         splitter_->updateLayout();
     }
     joinWidget_->setGeometry(rect());
+}
+
+QWidget* CallScreen::callScreenWidget()
+{
+    return this;
+}
+
+base::Context* CallScreen::callScreenContext() const
+{
+    return context();
 }
 
 tsubscriptionid CallScreen::centralSubscriptionId() const

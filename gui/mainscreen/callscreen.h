@@ -4,6 +4,7 @@
 #include "base/callwatcher.h"
 #include "base/context/contextmember.h"
 #include "base/model/conferencecall.h"
+#include "gui/callscreens/callscreenaccess.h"
 #include "gui/core/animation.h"
 #include "gui/widgets/rvwidget.h"
 #include "gui/windows/abstractscreen.h"
@@ -14,30 +15,35 @@ class QStackedWidget;
 namespace crv::gui {
 
 class CallJoinWidget;
+class CallParticipantsList;
+class CallScreen;
 class CallWidget;
 class Splitter;
 
-// The side panel of the call screen: a stack of pages that slides in from
-// the right of the call while the main window grows to make room for it.
+// The side panel of the call screen: a stack of pages (the conference's
+// participants, the web panel) that slides in from the right of the call
+// while the main window grows to make room for it.
 class CallSidePanel : public RVWidget, public base::ContextMember, public calls::CallWatcher {
     Q_OBJECT
 
 public:
     static constexpr int kSlideMs = 300;
 
-    CallSidePanel(QWidget* callScreen, base::Context* context);
+    CallSidePanel(CallScreen* callScreen, base::Context* context);
     ~CallSidePanel() override;
 
-    // 0 none; 1 and 2 the stack's pages.
+    // 0 none; 1 the participants list, 2 the web panel.
     void setStackPage(int page, bool animate);
     int stackPage() const { return stackPage_; }
     bool isStackShown() const { return stackPage_ != 0; }
     bool isAnimating() const { return animationPending_; }
+    // Null clears it.
     void setConference(base::ConferenceCall* conference);
     base::ConferenceCall* conference() const { return conference_; }
     void resetPanels();
     void layoutPanels();
     QStackedWidget* stack() const { return stack_; }
+    CallParticipantsList* participantsList() const { return participantsList_; }
     // The widths the stack may take.
     static int stackMinimumWidth();
     static int stackMaximumWidth();
@@ -60,6 +66,8 @@ private:
     void resizeWithWindow(int extra);
 
     QStackedWidget* stack_;
+    CallParticipantsList* participantsList_;
+    QWidget* medicalPage_;
     AnimatedValue<float> stackOffset_;
     int stackPage_ = 0;
     bool animationPending_ = false;
@@ -76,7 +84,8 @@ class CallScreen : public AbstractScreen,
                    public base::ContextMember,
                    public calls::CallWatcher,
                    public base::ConferenceCallSubscriber,
-                   public CallScreenControl {
+                   public CallScreenControl,
+                   public CallScreenAccess {
     Q_OBJECT
 
 public:
@@ -103,9 +112,11 @@ public:
     Splitter* splitter() const { return splitter_; }
     int rememberedStackPage() const { return rememberedStackPage_; }
 
-    tsubscriptionid centralSubscriptionId() const;
-    tsubscriptionid subscriptionForParticipant(const base::CallParticipantId& id) const;
-    void showParticipantVideo(const base::CallParticipantId& id);
+    QWidget* callScreenWidget() override;
+    base::Context* callScreenContext() const override;
+    tsubscriptionid centralSubscriptionId() const override;
+    tsubscriptionid subscriptionForParticipant(const base::CallParticipantId& id) const override;
+    void showParticipantVideo(const base::CallParticipantId& id) override;
     void selectVideo(tsubscriptionid subscriptionId);
 
     void callStateChanged(CallStates state) override;

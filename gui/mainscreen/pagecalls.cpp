@@ -13,19 +13,20 @@
 #include "gui/lists/scheduledcalldelegate.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/scheduledcallmenu.h"
+#include "gui/mainscreen/scheduletabbar.h"
 #include "gui/theme/iconslots.h"
-#include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/contextmenu.h"
 #include "gui/widgets/listview.h"
 #include "gui/widgets/messagebox.h"
-#include "gui/widgets/segmentedbutton.h"
 
 #include <QCursor>
 #include <QPointer>
 
 namespace crv::gui {
 namespace {
+
+static_assert(PageCalls::Invitations + 1 == ScheduleTabBar::kTabCount);
 
 constexpr int kPeerIdRole = 256;
 constexpr int kPeerRole = 258;
@@ -47,12 +48,7 @@ base::ScheduledCallKey keyOf(const QModelIndex& index)
 PageCalls::PageCalls(MainScreen* mainScreen)
     : MainScreenPageWithSearch(mainScreen), boundContext_(context())
 {
-    const float scale = gui::style.scale;
-    tabs_ = new SegmentedButton(this, {tr("Upcoming"), tr("Previous"), tr("Invitations")},
-                                gui::style.accent, gui::style.panelBackground, scaled(5, scale),
-                                scaled(7, scale), 0);
-    connect(tabs_, &SegmentedButton::segmentSelected, this,
-            [this](tint32 index) { setCurrentTab(int(index)); });
+    tabs_ = new ScheduleTabBar(this, [this](int tab) { setCurrentTab(tab); });
 
     list_ = new ListView(this, ListView::HandCursor | ListView::HideScrollBarOnLeave);
     list_->setEmptyText(tr("No calls found"));
@@ -85,13 +81,9 @@ int PageCalls::pageId()
 
 void PageCalls::setCurrentTab(int tab)
 {
-    if (tab < Upcoming || tab > Invitations)
+    if (!tabs_->showTab(tab))
         return;
     currentTab_ = tab;
-    {
-        const QSignalBlocker blocker(tabs_);
-        tabs_->setCurrentIndex(tab);
-    }
     if (tab == Invitations)
         scheduled_->setFilterKind(kOpenRequests);
     else if (tab == Upcoming)
@@ -105,12 +97,7 @@ void PageCalls::setCurrentTab(int tab)
 void PageCalls::layoutBody()
 {
     const QRect rect = contentRect();
-    const float scale = gui::style.scale;
-    const int margin = scaled(10, scale);
-    const int gap = scaled(12, scale);
-    tabs_->setGeometry(rect.left() + margin, rect.top(), std::max(0, rect.width() - 2 * margin),
-                       tabs_->height());
-    const int top = rect.top() + tabs_->height() + gap;
+    const int top = tabs_->placeAtTop(rect);
     list_->setGeometry(rect.left(), top, rect.width(), std::max(0, rect.bottom() + 1 - top));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/mainscreen/mainscreenpage.h"
+#include "gui/mainscreen/scheduletabbar.h"
 
 #include <QModelIndex>
 
@@ -19,7 +20,6 @@ namespace crv::gui {
 class ContextMenu;
 class ListView;
 class ScheduledCallDelegate;
-class SegmentedButton;
 
 // Page 3: the context's calls in three tabs, upcoming scheduled calls, the
 // call history and the invitations waiting for an answer, filtered by the
@@ -67,7 +67,7 @@ private:
     ModelScheduledCallsProxy* scheduled_;
     ModelRecentCallsProxy* recent_;
     ScheduledCallDelegate* delegate_;
-    SegmentedButton* tabs_;
+    ScheduleTabBar* tabs_;
     ListView* list_;
 };
 

@@ -14,6 +14,7 @@
 #include "gui/lists/modellistedchannels.h"
 #include "gui/lists/modelmessagessearch.h"
 #include "gui/mainscreen/mainscreen.h"
+#include "gui/mainscreen/pagestimings.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -106,7 +107,8 @@ void PageChannels::requestListedChannels()
                      listed->addChannels(*answer);
              },
              [this](const Error& error) { onListedChannelsFailed(error); }),
-         rpc::RequestOptions{5000, 3});
+         rpc::RequestOptions{pagesTimings().listedChannelsTimeout,
+                             pagesTimings().listedChannelsSends});
 }
 
 void PageChannels::onListedChannelsFailed(const Error& error)

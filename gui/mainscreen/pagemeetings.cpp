@@ -10,14 +10,15 @@
 #include "gui/lists/modelmeetings.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/scheduledcallmenu.h"
+#include "gui/mainscreen/scheduletabbar.h"
 #include "gui/theme/iconslots.h"
-#include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/listview.h"
-#include "gui/widgets/segmentedbutton.h"
 
 namespace crv::gui {
 namespace {
+
+static_assert(PageMeetings::Invitations + 1 == ScheduleTabBar::kTabCount);
 
 // The meetings list's kind of each tab.
 constexpr int kKindOfTab[] = {1, 2, 0};
@@ -27,12 +28,7 @@ constexpr int kKindOfTab[] = {1, 2, 0};
 PageMeetings::PageMeetings(MainScreen* mainScreen)
     : MainScreenPageWithSearch(mainScreen), boundContext_(context())
 {
-    const float scale = gui::style.scale;
-    tabs_ = new SegmentedButton(this, {tr("Upcoming"), tr("Previous"), tr("Invitations")},
-                                gui::style.accent, gui::style.panelBackground, scaled(5, scale),
-                                scaled(7, scale), 0);
-    connect(tabs_, &SegmentedButton::segmentSelected, this,
-            [this](tint32 index) { setCurrentTab(int(index)); });
+    tabs_ = new ScheduleTabBar(this, [this](int tab) { setCurrentTab(tab); });
 
     addPageAction(tr("Meet Now"), gui::style.pixmapCopy(icons::kSvgMeetingsContextmenuNew), 0,
                   [] { UiFacade::instance()->showStartQuickMeetingDialog(); });
@@ -63,13 +59,9 @@ int PageMeetings::pageId()
 
 void PageMeetings::setCurrentTab(int tab)
 {
-    if (tab < Upcoming || tab > Invitations)
+    if (!tabs_->showTab(tab))
         return;
     currentTab_ = tab;
-    {
-        const QSignalBlocker blocker(tabs_);
-        tabs_->setCurrentIndex(tab);
-    }
     meetings_->setKind(kKindOfTab[tab]);
     list_->setEmptyText(tab == Invitations ? tr("No invitations found") : tr("No meetings found"));
 }
@@ -109,14 +101,7 @@ void PageMeetings::layoutBody()
     if (!list_)
         return;
     const QRect rect = contentRect();
-    const float scale = gui::style.scale;
-    const int margin = scaled(10, scale);
-    int top = rect.top();
-    if (!searchMode_) {
-        tabs_->setGeometry(rect.left() + margin, rect.top(), std::max(0, rect.width() - 2 * margin),
-                           tabs_->height());
-        top += tabs_->height() + scaled(12, scale);
-    }
+    const int top = searchMode_ ? rect.top() : tabs_->placeAtTop(rect);
     list_->setGeometry(rect.left(), top, rect.width(), std::max(0, rect.bottom() + 1 - top));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/mainscreen/mainscreenpage.h"
+#include "gui/mainscreen/scheduletabbar.h"
 
 #include <QModelIndex>
 
@@ -17,7 +18,6 @@ namespace crv::gui {
 
 class ListView;
 class MeetingDelegate;
-class SegmentedButton;
 
 // Page 4: the context's meetings in three tabs, upcoming, previous and the
 // invitations waiting for an answer; a query searches the server's meetings
@@ -63,7 +63,7 @@ private:
     ModelMeetingsSearch* search_;
     MeetingDelegate* delegate_;
     bool searchMode_ = false;
-    SegmentedButton* tabs_ = nullptr;
+    ScheduleTabBar* tabs_ = nullptr;
     ListView* list_ = nullptr;
 };
 

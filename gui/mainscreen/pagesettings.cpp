@@ -377,13 +377,14 @@ void PageSettingsContent::updateAccountType()
     businessHeader_->setVisible(business);
     businessButton_->setVisible(business);
     const bool change = persistent && !config::isFeatureAvailable(kAnonymousFeature);
-    accountChangeButton_->setVisible(change);
     accountChangeButton_->setText(business ? trw("Downgrade to Basic") : trw("Upgrade to Business"),
                                   gui::style.accent, gui::style.fontRegular14, gui::style.px5);
     accountChangeButton_->resize(accountChangeButton_->sizeHint());
-    accountTypeValue_->setVisible(persistent != nullptr);
+    accountChangeButton_->setVisible(change);
+    // A label shows itself when given a text: the text goes first.
     accountTypeValue_->setText(business ? trw("Business") : trw("Basic"));
     accountTypeValue_->resize(accountTypeValue_->sizeHint());
+    accountTypeValue_->setVisible(persistent != nullptr);
     updateLayout(size());
 }
 

@@ -1,5 +1,6 @@
 #include "gui/profiles/basesection.h"
 
+#include "gui/painting/painting.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/label.h"
@@ -69,14 +70,25 @@ void BaseSection::setTitle(const QString& title)
     title_->setText(title);
 }
 
+void BaseSection::setTitleStyle(const Font& font, const Color& color)
+{
+    if (!font.isNull())
+        title_->setFont(font);
+    if (!color.isNull())
+        title_->setColors(color);
+}
+
+void BaseSection::setTitleIcon(const RVPixmap& icon)
+{
+    title_->setIcon(icon, gui::style.px10, gui::style.listActive);
+}
+
 void BaseSection::paintEvent(QPaintEvent*)
 {
     if (!(flags_ & TopMargin) || topMargin_ <= 0)
         return;
     QPainter painter(this);
-    // The grey band with a hairline at its bottom.
-    painter.fillRect(QRect(0, 0, width(), topMargin_), QColor(245, 245, 245));
-    painter.fillRect(QRect(0, topMargin_ - 1, width(), 1), gui::style.separator);
+    paintSectionGap(painter, QRect(0, 0, width(), topMargin_));
 }
 
 void PeerSection::setPeer(base::RVPeerData* peer)

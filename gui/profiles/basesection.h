@@ -1,5 +1,8 @@
 #pragma once
 
+#include "gui/theme/color.h"
+#include "gui/theme/font.h"
+#include "gui/theme/rvpixmap.h"
 #include "gui/widgets/rvwidget.h"
 
 #include <QSize>
@@ -37,6 +40,10 @@ public:
     void setTopMargin(int margin);
     int topMargin() const { return topMargin_; }
     void setTitle(const QString& title);
+    // A null font or colour leaves that one as it is.
+    void setTitleStyle(const Font& font, const Color& color = Color());
+    // Drawn in front of the title on a round background.
+    void setTitleIcon(const RVPixmap& icon);
     Label* titleLabel() const { return title_; }
     int titleLeft() const { return titleLeft_; }
     int contentLeft() const { return contentLeft_; }

@@ -39,6 +39,7 @@
 #include "app/appupdater.h"
 #include "app/core/applog.h"
 #include "app/rvapp.h"
+#include "tests/support/procfs.h"
 #include "tests/support/testtls.h"
 
 using crv::autoupdate::AppUpdater;
@@ -1217,37 +1218,10 @@ void TestAppUpdater::installOutsideReadyToInstall()
     QCOMPARE(readFile(installPath(file)), oldProgram_);
 }
 
+using testsupport::commandLine;
+using testsupport::findRunning;
+
 namespace {
-
-// The process (other than `except`) whose program is the file at `path`;
-// -1 when none runs.
-qint64 findRunning(const QString& path, qint64 except)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number || pid == except)
-            continue;
-        if (QFile::symLinkTarget("/proc/" + entry + "/exe") == target)
-            return pid;
-    }
-    return -1;
-}
-
-QStringList commandLine(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList words;
-    for (const QByteArray& word : file.readAll().split('\0'))
-        words << QString::fromLocal8Bit(word);
-    if (!words.isEmpty() && words.last().isEmpty())
-        words.removeLast();
-    return words;
-}
 
 QString fileMd5(const QString& path)
 {

@@ -3,6 +3,10 @@
 #include "tests/server/faultqueue.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/gif/gif.h"
+#include "tl/schema/root/giphy.h"
+#include "tl/schema/root/inputmedia.h"
+#include "tl/schema/root/messagemedia.h"
+#include "tl/schema/root/photos.h"
 #include "tl/schema/testsupport.h"
 
 #include <QHash>
@@ -129,6 +133,35 @@ void GifService::setDelay(quint32 methodId, int delayMs)
 {
     QMutexLocker lock(&state_->mutex);
     state_->delays.insert(methodId, delayMs);
+}
+
+QSharedPointer<tl::TLMessageMedia> GifService::filedMedia(tl::TLInputMedia& media) const
+{
+    tl::TL_inputMediaGiphy* giphy = media.asInputMediaGiphy();
+    if (!giphy)
+        return {};
+    const QString id = textOf(giphy->id);
+    const int kind = giphy->isSticker.value ? 1 : 0;
+    QMutexLocker lock(&state_->mutex);
+    QList<const QList<GifEntry>*> lists{&state_->trending[kind]};
+    for (const QList<GifEntry>& found : state_->results[kind])
+        lists.append(&found);
+    for (const QList<GifEntry>* list : lists) {
+        for (const GifEntry& entry : *list) {
+            if (entry.id != id)
+                continue;
+            tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLGiphyResourceSize>> sizes;
+            for (const GifSize& size : entry.sizes)
+                sizes.append(QSharedPointer<tl::TL_giphyResourceSize>::create(
+                    TLstring(size.type), TLstring(size.url), TLstring(size.gifUrl),
+                    QSharedPointer<tl::TL_fileLocation>::create(tl::core::TLlong(0), TLint(0),
+                                                                tl::core::TLlong(0)),
+                    tl::core::TLlong(0), TLint(size.width), TLint(size.height)));
+            return QSharedPointer<tl::TL_messageMediaGiphy>::create(giphy->id, giphy->isSticker,
+                                                                    sizes);
+        }
+    }
+    return {};
 }
 
 void GifService::clear()

@@ -9,10 +9,16 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSharedPointer>
 #include <QString>
 #include <QtGlobal>
 
 #include <memory>
+
+namespace tl {
+class TLInputMedia;
+class TLMessageMedia;
+}  // namespace tl
 
 namespace testserver {
 
@@ -54,6 +60,10 @@ public:
     // Every answer of the method waits that long.
     void setDelay(quint32 methodId, int delayMs);
     void clear();
+
+    // A sent GIF or sticker as the server files it: the catalogue entry of
+    // its id with every rendition. Null for other media or an unknown id.
+    QSharedPointer<tl::TLMessageMedia> filedMedia(tl::TLInputMedia& media) const;
 
 private:
     SessionServer& sessions_;

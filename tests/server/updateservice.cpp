@@ -10,6 +10,7 @@
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/errors.h"
 #include "tl/schema/root/errorsbadrequest.h"
+#include "tl/schema/root/inputmedia.h"
 #include "tl/schema/root/mentioned.h"
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/messages.h"
@@ -129,6 +130,7 @@ struct UpdateServiceState {
     QList<UpdateRequest> requests;
     QList<QByteArray> reordered;   // waiting for the next update that is pushed
     QHash<quint64, qint32> useqs;  // the last transient useq of each key
+    UpdateService::MediaFiler mediaFiler;
 
     // Called with the mutex held.
     QList<Response::Push> pushesFor(const QByteArray& body, const PushPolicy& policy);
@@ -336,9 +338,16 @@ Response UpdateServiceState::userAnswer(const ClientItem& item, const tl::core::
             QSharedPointer<tl::TL_compositeUserIdCorvanto>::create(
                 QSharedPointer<tl::TL_corvantoUserId>::create(organization.ownUserId)));
         const qint32 date = qint32(QDateTime::currentSecsSinceEpoch());
+        auto media = echoedMedia(send->content, date, item.uploadedSize);
+        const auto* withMedia =
+            send->content ? send->content->asInputMessageContentMedia() : nullptr;
+        if (mediaFiler && media->asMessageMediaEmpty() && withMedia && withMedia->media) {
+            if (auto filed = mediaFiler(*withMedia->media))
+                media = filed;
+        }
         auto message = QSharedPointer<tl::TL_message>::create(
             true, true, false, false, organization.nextMessageId++, from, peerOf(send->peer), date,
-            textOf(send->content), echoedMedia(send->content, date, item.uploadedSize), 0,
+            textOf(send->content), media, 0,
             QSharedPointer<tl::reactions::TL_messageReactions>::create());
         auto echo = QSharedPointer<up::TL_userUpdateNewMessage>::create(organizationId, message,
                                                                         send->randomId, 0);
@@ -452,6 +461,12 @@ void UpdateService::setNextMessageId(qint32 organizationId, qint32 messageId)
 {
     QMutexLocker lock(&state_->mutex);
     state_->organizations[organizationId].nextMessageId = messageId;
+}
+
+void UpdateService::setMediaFiler(const MediaFiler& filer)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->mediaFiler = filer;
 }
 
 void UpdateService::startAccountLog(qint32 lastSeq)

@@ -28,8 +28,10 @@
 #include <memory>
 
 namespace tl {
+class TLInputMedia;
 class TLMentionedUserEntities;
-}
+class TLMessageMedia;
+}  // namespace tl
 namespace tl::organization {
 class TLOrganization;
 }
@@ -120,6 +122,11 @@ public:
     void setEchoPolicy(qint32 organizationId, const PushPolicy& policy);
     // The id of the next echoed message (default 1, then counting up).
     void setNextMessageId(qint32 organizationId, qint32 messageId);
+    // Files the sent media that the echo would otherwise carry as empty (a
+    // GIF by its catalogue id); a null answer keeps it empty. Called on the
+    // server's thread.
+    using MediaFiler = std::function<QSharedPointer<tl::TLMessageMedia>(tl::TLInputMedia&)>;
+    void setMediaFiler(const MediaFiler& filer);
 
     // The account log stands at `lastSeq`, also its floor.
     void startAccountLog(qint32 lastSeq);

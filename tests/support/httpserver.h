@@ -287,4 +287,16 @@ private:
     qint64 streamed_ = 0;
 };
 
+// The part of a multipart body under the field name; empty when absent.
+inline QByteArray multipartField(const QByteArray& body, const QByteArray& name)
+{
+    const QByteArray marker = "name=\"" + name + "\"";
+    const qsizetype at = body.indexOf(marker);
+    if (at < 0)
+        return {};
+    const qsizetype start = body.indexOf("\r\n\r\n", at) + 4;
+    const qsizetype end = body.indexOf("\r\n--", start);
+    return body.mid(start, end - start);
+}
+
 }  // namespace testsupport

@@ -21,6 +21,7 @@
 #include "gui/accountdialogs/conversationadminsdialog.h"
 #include "gui/accountdialogs/conversationeditors.h"
 #include "gui/profiles/infosections.h"
+#include "gui/profiles/membersections.h"
 #include "gui/profiles/panel/profileview.h"
 #include "gui/profiles/peerbuttonssection.h"
 #include "gui/theme/iconslots.h"
@@ -243,7 +244,8 @@ void UserProfileContent::onDeleteContactConfirmed()
 
 ChatProfileContent::ChatProfileContent(ProfileView* view)
     : ProfileContent(view, sectionLeft(), profileMargin()),
-      infoSection_(new ChatInfoSection(tr("INFO"), this))
+      infoSection_(new ChatInfoSection(tr("INFO"), this)),
+      membersSection_(new ChatMembersSection(this, context()))
 {
     stackTitled(infoSection_);
     settingsSection()->addCheckbox(
@@ -264,6 +266,7 @@ ChatProfileContent::ChatProfileContent(ProfileView* view)
     addSection(infoSection_);
     addSection(settingsSection());
     addSection(mediaSection());
+    addSection(membersSection_);
 }
 
 ChatProfileContent::~ChatProfileContent() = default;
@@ -271,6 +274,7 @@ ChatProfileContent::~ChatProfileContent() = default;
 void ChatProfileContent::setConcretePeer(base::RVPeerData* peer)
 {
     chat_ = peer ? peer->toChat() : nullptr;
+    membersSection_->setChat(chat_);
 }
 
 void ChatProfileContent::requestFullInfo()
@@ -287,6 +291,8 @@ void ChatProfileContent::requestFullInfo()
 void ChatProfileContent::concretePeerUpdated(UpdatesFlags)
 {
     infoSection_->setChat(chat_);
+    membersSection_->setPeer(chat_);
+    membersSection_->setVisible(chat_ && (chat_->isPublic() || !chat_->isNotJoined()));
     if (!chat_) {
         setPrimaryButton({}, QString());
         setSecondaryButton({}, QString());
@@ -472,12 +478,14 @@ void ChannelProfileContent::onDeleteConversationConfirmed()
 
 AnonymousChatProfileContent::AnonymousChatProfileContent(ProfileView* view)
     : ProfileContent(view, sectionLeft(), profileMargin()),
-      infoSection_(new AnonymousChatInfoSection(tr("INFO"), this))
+      infoSection_(new AnonymousChatInfoSection(tr("INFO"), this)),
+      membersSection_(new AnonymousChatMembersSection(this, context()))
 {
     stackTitled(infoSection_);
     addSection(infoSection_);
     addSection(settingsSection());
     addSection(mediaSection());
+    addSection(membersSection_);
 }
 
 AnonymousChatProfileContent::~AnonymousChatProfileContent() = default;
@@ -485,6 +493,7 @@ AnonymousChatProfileContent::~AnonymousChatProfileContent() = default;
 void AnonymousChatProfileContent::setConcretePeer(base::RVPeerData* peer)
 {
     chat_ = peer ? peer->toAnonymousChat() : nullptr;
+    membersSection_->setChat(chat_);
 }
 
 void AnonymousChatProfileContent::requestFullInfo()
@@ -495,8 +504,11 @@ void AnonymousChatProfileContent::requestFullInfo()
 
 void AnonymousChatProfileContent::concretePeerUpdated(UpdatesFlags)
 {
-    if (chat_)
-        infoSection_->setChat(chat_);
+    if (!chat_)
+        return;
+    infoSection_->setChat(chat_);
+    membersSection_->setPeer(chat_);
+    membersSection_->setVisible(chat_->isPublic() || !chat_->isNotJoined());
 }
 
 ExternalUserProfileContent::ExternalUserProfileContent(ProfileView* view)

@@ -16,8 +16,10 @@ class RVAnonymousChat;
 namespace crv::gui {
 
 class AnonymousChatInfoSection;
+class AnonymousChatMembersSection;
 class ChannelInfoSection;
 class ChatInfoSection;
+class ChatMembersSection;
 class UserInfoSection;
 
 class UserProfileContent : public ProfileContent {
@@ -54,6 +56,7 @@ public:
     void requestFullInfo() override;
     void onPeerUpdated(base::RVPeerData* peer, int flags) override;
     ChatInfoSection* infoSection() const { return infoSection_; }
+    ChatMembersSection* membersSection() const { return membersSection_; }
 
 protected:
     void setConcretePeer(base::RVPeerData* peer) override;
@@ -63,6 +66,7 @@ protected:
 private:
     base::RVChat* chat_ = nullptr;
     ChatInfoSection* infoSection_;
+    ChatMembersSection* membersSection_;
 };
 
 class ChannelProfileContent : public ProfileContent {
@@ -95,6 +99,7 @@ public:
 
     void requestFullInfo() override;
     AnonymousChatInfoSection* infoSection() const { return infoSection_; }
+    AnonymousChatMembersSection* membersSection() const { return membersSection_; }
 
 protected:
     void setConcretePeer(base::RVPeerData* peer) override;
@@ -104,6 +109,7 @@ protected:
 private:
     base::anonymous::RVAnonymousChat* chat_ = nullptr;
     AnonymousChatInfoSection* infoSection_;
+    AnonymousChatMembersSection* membersSection_;
 };
 
 class ExternalUserProfileContent : public ProfileContent {

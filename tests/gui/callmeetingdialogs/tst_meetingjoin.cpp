@@ -245,8 +245,7 @@ private slots:
         QCOMPARE(room->countdown()->targetTime(), start);
     }
 
-    // While locked the room is filled but not shown; unlocking leaves the
-    // lock screen as it is.
+    // While locked the lock screen stays in front of the room.
     void lockedRoom()
     {
         crv::rvApp()->setPasscode(QStringLiteral("2468"));

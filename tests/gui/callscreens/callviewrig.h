@@ -14,11 +14,15 @@
 #include "gui/callscreens/callcontrolpanel.h"
 #include "gui/callscreens/callguimode.h"
 #include "gui/callscreens/callpanelbutton.h"
+#include "gui/callscreens/callparticipantslist.h"
 #include "gui/callscreens/callwidget.h"
+#include "gui/lists/conferenceparticipants.h"
 #include "gui/widgets/iconbutton.h"
+#include "gui/widgets/listview.h"
 #include "tl/schema/calls/conference/participants.h"
 #include "tl/schema/root/userid.h"
 
+#include <QAbstractItemModel>
 #include <QWidget>
 
 #include <memory>
@@ -135,5 +139,19 @@ struct BodyHost {
     std::unique_ptr<QWidget> host;
     crv::gui::CallWidget* body;
 };
+
+// The list's row of the user's participant; invalid when it has none.
+inline QModelIndex participantRow(crv::gui::CallParticipantsList* list, qint64 user)
+{
+    QAbstractItemModel* rows = list->listView()->model();
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        const QModelIndex index = rows->index(i, 0);
+        auto* p = static_cast<P*>(
+            index.data(crv::ModelConferenceParticipants::ParticipantRole).value<void*>());
+        if (p && p->id().id() == user)
+            return index;
+    }
+    return QModelIndex();
+}
 
 }  // namespace callviewtest

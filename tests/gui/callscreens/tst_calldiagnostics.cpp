@@ -40,18 +40,6 @@ QStringList tabTitles(const QTabWidget* tabs)
     return titles;
 }
 
-// The part of a multipart body under the field name.
-QByteArray partOf(const QByteArray& body, const QByteArray& name)
-{
-    const QByteArray marker = "name=\"" + name + "\"";
-    const qsizetype at = body.indexOf(marker);
-    if (at < 0)
-        return {};
-    const qsizetype start = body.indexOf("\r\n\r\n", at) + 4;
-    const qsizetype end = body.indexOf("\r\n--", start);
-    return body.mid(start, end - start);
-}
-
 }  // namespace
 
 class TestCallDiagnostics : public QObject {
@@ -256,9 +244,9 @@ void TestCallDiagnostics::sendLog()
     const testsupport::HttpRequest upload = collector_.requests().first();
     QCOMPARE(upload.method, QByteArray("POST"));
     QCOMPARE(upload.path, QStringLiteral("/add_log"));
-    QCOMPARE(partOf(upload.body, "user"),
+    QCOMPARE(testsupport::multipartField(upload.body, "user"),
              QByteArray("CALL-LOG-UUID") + QByteArray::number(callviewtest::kCallId));
-    const QString report = QString::fromUtf8(partOf(upload.body, "log"));
+    const QString report = QString::fromUtf8(testsupport::multipartField(upload.body, "log"));
     QVERIFY(report.contains(QStringLiteral("callId = %1\n").arg(callviewtest::kCallId)));
     QVERIFY(report.contains(QStringLiteral("uid = %1\n").arg(rig_.selfId())));
     QVERIFY(report.contains(QStringLiteral("duration = ")));

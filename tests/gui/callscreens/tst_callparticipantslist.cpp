@@ -315,18 +315,7 @@ private:
     {
         return rig_.model()->conferenceCall(callviewtest::kChat);
     }
-    QModelIndex rowOf(qint64 user) const
-    {
-        QAbstractItemModel* rows = list_->listView()->model();
-        for (int i = 0; i < rows->rowCount(); ++i) {
-            const QModelIndex index = rows->index(i, 0);
-            auto* p = static_cast<P*>(
-                index.data(crv::ModelConferenceParticipants::ParticipantRole).value<void*>());
-            if (p && p->id().id() == user)
-                return index;
-        }
-        return QModelIndex();
-    }
+    QModelIndex rowOf(qint64 user) const { return callviewtest::participantRow(list_, user); }
     bool guitestSave(const QString& name)
     {
         return dialogtest::DialogRig::save(view_->host.get(), name);

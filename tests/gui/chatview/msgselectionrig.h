@@ -9,15 +9,20 @@
 
 #include "app/core/appservices.h"
 #include "base/history/historymessage.h"
+#include "base/model/anonymouschat.h"
 #include "base/model/participants.h"
 #include "base/model/rvchat.h"
 #include "config/datacache.h"
 #include "config/defaults.h"
 #include "gui/historylinks/historyitemlinks.h"
 #include "gui/widgets/contextmenu.h"
+#include "tl/schema/anonymous/anonymous.h"
+#include "tl/schema/messages/writepolicy.h"
 #include "tl/schema/root/documents.h"
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/peers.h"
+#include "tl/schema/root/photos.h"
+#include "tl/schema/root/roles.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -53,16 +58,32 @@ public:
     // Opens a new friend's conversation with `count` messages of the mix.
     History* openFriend(qint32 count) { return openAndSettle(friendWith(count)); }
 
-    // A chat of the own user (a regular member) with `count` messages sent
-    // just now: every third one own, the fifth with a web link.
-    History* openChat(qint32 count)
+    // A conversation of the own user with `count` messages sent just now:
+    // every third one own, the fifth with a web link. A chat or an anonymous
+    // group of a regular member, or a channel the own user administers.
+    History* openChat(qint32 count, qint8 type = crv::base::RVPeerData::ChatType)
     {
+        using crv::base::RVPeerData;
         const qint64 id = nextChat_++;
-        crv::base::RVChat* chat = model()->findOrCreateChat(id);
+        RVPeerData* peer = nullptr;
+        if (type == RVPeerData::AnonymousChatType)
+            peer = model()->addAnonymousChat(anonymousGroupRecord(id));
+        else
+            peer = model()->findOrCreatePeer(type, id);
+        crv::base::RVConversationPeer* chat = peer ? peer->toConversationPeer() : nullptr;
+        if (!chat)
+            return nullptr;
         chat->setTitle(QStringLiteral("Room %1").arg(id));
         chat->setVersion(1);
-        chat->setRole(crv::base::RVChatParticipant::Regular);
-        const auto to = QSharedPointer<tl::TL_peerChat>::create(msgrig::TLint(qint32(id)));
+        chat->setRole(type == RVPeerData::ChannelType ? crv::base::RVChatParticipant::Admin
+                                                      : crv::base::RVChatParticipant::Regular);
+        QSharedPointer<tl::TLPeer> to;
+        if (type == RVPeerData::ChannelType)
+            to = QSharedPointer<tl::TL_peerChannel>::create(msgrig::TLint(qint32(id)));
+        else if (type == RVPeerData::AnonymousChatType)
+            to = QSharedPointer<tl::TL_peerAnonymousChat>::create(msgrig::TLlong(quint64(id)));
+        else
+            to = QSharedPointer<tl::TL_peerChat>::create(msgrig::TLint(qint32(id)));
         const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
         QList<QByteArray> messages;
         for (qint32 message = 1; message <= count; ++message) {
@@ -73,7 +94,7 @@ public:
                                            to, now - 60 * (count - message), text,
                                            QSharedPointer<tl::TL_messageMediaEmpty>::create()));
         }
-        return openPeer(chat, messages);
+        return openPeer(peer, messages);
     }
 
     // A friend's conversation whose second message is a document: kind 1
@@ -240,6 +261,21 @@ public:
     }
 
 private:
+    // A private anonymous group of a regular member, as the server sends it.
+    static QSharedPointer<tl::anonymous::TLAnonymousChat> anonymousGroupRecord(qint64 id)
+    {
+        using namespace tl::core;
+        return msgrig::decoded<tl::anonymous::TLAnonymousChat>(
+            tl::anonymous::TL_anonymousChatGroupPrivate(
+                TLlong(quint64(id)), TLstring(QStringLiteral("Room %1").arg(id)),
+                QSharedPointer<tl::TL_photoEmpty>::create(),
+                QSharedPointer<tl::TL_roleRegular>::create(),
+                QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create(), TLint(2),
+                TLint(1), TLstring(QString()),
+                QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(),
+                msgrig::TLBool(false), TLstring(QString()),
+                TLTypeBoxed<TLmap<TLstring, TLstring>>()));
+    }
     static QByteArray bytesOfMessage(qint32 id, qint32 from, const QSharedPointer<tl::TLPeer>& to,
                                      qint32 date, const QString& text,
                                      const QSharedPointer<tl::TLMessageMedia>& media)

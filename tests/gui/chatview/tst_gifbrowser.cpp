@@ -42,6 +42,7 @@
 using chatviewtest::kWait;
 using chatviewtest::Rig;
 using composertest::requestOf;
+using crv::base::HistoryMessage;
 using crv::gui::GiphyBrowser;
 using crv::gui::GiphyBrowserContent;
 using crv::gui::GiphyItem;
@@ -192,6 +193,35 @@ private:
         return out;
     }
     QByteArray errorBody() const { return testserver::objectBytes(tl::TL_errorNotFound()); }
+    static crv::base::RVGiphyMedia* giphyOf(const HistoryMessage* message)
+    {
+        const crv::base::HistoryMedia* media = message ? message->media() : nullptr;
+        if (!media || media->type() != crv::base::HistoryMedia::Giphy)
+            return nullptr;
+        return static_cast<const crv::base::HistoryGiphy*>(media)->giphy();
+    }
+    // The conversation's newest message once the server's copy confirmed it
+    // as the GIF of that id; null before.
+    HistoryMessage* confirmedGif(const QString& giphyId) const
+    {
+        auto* message = dynamic_cast<HistoryMessage*>(history_->lastMessage());
+        if (!message || message->isPending())
+            return nullptr;
+        const crv::base::RVGiphyMedia* giphy = giphyOf(message);
+        return giphy && giphy->giphyId() == giphyId ? message : nullptr;
+    }
+    // A click of the pointer on the tile, once the grid marks it hovered.
+    bool clickTile(GiphyBrowserContent* grid, GiphyItem* item) const
+    {
+        const QPoint at = item->rect().center();
+        if (!grid->visibleRegion().contains(at))
+            return false;
+        QTest::mouseMove(grid, at);
+        if (!QTest::qWaitFor([grid, item] { return grid->hoveredItem() == item; }, kWait))
+            return false;
+        QTest::mouseClick(grid, Qt::LeftButton, {}, at);
+        return true;
+    }
 
     QTemporaryDir dir_;
     WebEnvironment environment_;
@@ -225,12 +255,16 @@ void TestGifBrowser::initTestCase()
     environment_.active = rig_.context();
     rig::installEnvironment(&environment_);
     gifs_ = std::make_unique<testserver::GifService>(*rig_.service.sessions);
+    // Sent GIFs come back with the renditions of the catalogue.
+    rig_.updates->setMediaFiler(
+        [gifs = gifs_.get()](tl::TLInputMedia& media) { return gifs->filedMedia(media); });
     history_ = rig_.openAndSettle(rig_.friendWith(3));
     QVERIFY(history_);
 }
 
 void TestGifBrowser::cleanupTestCase()
 {
+    rig_.updates->setMediaFiler({});
     gifs_.reset();
     composertest::stop(rig_);
 }
@@ -458,11 +492,27 @@ void TestGifBrowser::browserChoiceClearsTheComposer()
     QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 2, kWait);
     GiphyItem* second = tile(content(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(second->isVisible(), kWait);
-    // The grid's report of a clicked tile.
-    emit content()->itemSelected(second->id());
+    QVERIFY(clickTile(content(), second));
     QTRY_VERIFY_WITH_TIMEOUT(input()->isEmpty(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(browser()->isHidden(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(sentGifs().contains(QStringLiteral("k1")), kWait);
+
+    // The server's copy confirms the message, with the renditions it filed;
+    // the list shows it and loads its file.
+    HistoryMessage* sent = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((sent = confirmedGif(QStringLiteral("k1"))), kWait);
+    QCOMPARE(sent->history(), history_);
+    QVERIFY(sent->isOutgoing());
+    QVERIFY(!sent->isFailed());
+    crv::base::RVGiphyMedia* giphy = giphyOf(sent);
+    QVERIFY(giphy && giphy->currentResource());
+    QVERIFY(!giphy->isSticker());
+    rig_.content()->scrollToMessage(sent->id(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.content()->isMessageVisible(sent->id()), kWait);
+    QVERIFY(sent->block());
+    QVERIFY(sent->height() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(giphy->isDownloaded(), kLongWait);
+    guitest::saveScreenshot(rig_.view(), QStringLiteral("gif-sent-message"));
 }
 
 void TestGifBrowser::pickerChoiceKeepsTheComposer()
@@ -475,10 +525,15 @@ void TestGifBrowser::pickerChoiceKeepsTheComposer()
     QTest::mouseClick(picker->tabBar()->items().at(1), Qt::LeftButton);
     // After the GIFs posted in the conversation.
     QTRY_VERIFY_WITH_TIMEOUT(picker->gifPage()->itemMedia(quint64(idOf("e0"))), kWait);
-    emit picker->gifPage()->itemSelected(quint64(idOf("e0")));
+    const int index = int(tileIds(picker->gifPage()).indexOf(idOf("e0")));
+    QVERIFY(index >= 0);
+    GiphyItem* chosen = tile(picker->gifPage(), index);
+    QTRY_VERIFY_WITH_TIMEOUT(chosen->isVisible(), kWait);
+    QVERIFY(clickTile(picker->gifPage(), chosen));
     QTRY_VERIFY_WITH_TIMEOUT(sentGifs().contains(QStringLiteral("e0")), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(picker->isHidden(), kWait);
     QCOMPARE(input()->text(), QStringLiteral("keep this"));
+    QTRY_VERIFY_WITH_TIMEOUT(confirmedGif(QStringLiteral("e0")), kWait);
 }
 
 int main(int argc, char** argv)

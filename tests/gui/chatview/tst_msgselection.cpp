@@ -6,6 +6,7 @@
 #include "tests/gui/chatview/chatviewrig.h"
 
 #include "app/core/appservices.h"
+#include "base/context/contextcontroller.h"
 #include "base/history/draft.h"
 #include "base/history/historymedia.h"
 #include "base/history/historymessage.h"
@@ -23,6 +24,7 @@
 #include "gui/widgets/textbutton.h"
 #include "tests/gui/chatview/msgselectionrig.h"
 #include "tests/gui/support/guitest.h"
+#include "tl/schema/messages/requests.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -52,7 +54,11 @@ private slots:
         crv::unregisterContextModels();
     }
     void init() { QVERIFY(rig_.prepareCase()); }
-    void cleanup() { rig_.closeMenu(); }
+    void cleanup()
+    {
+        rig_.closeMenu();
+        rig_.updates->clearFaults();
+    }
 
     void characterWordAndParagraph();
     void dragStartsMessageSelection_data();
@@ -289,11 +295,18 @@ void TestMsgSelection::menuEntries_data()
         << "chat" << 3 << false
         << (QStringList{"Reply", "Edit"} + incoming.mid(1) + QStringList{"Seen By..."});
     QTest::newRow("incoming in a chat") << "chat" << 4 << false << incoming;
+    // Id 0: an own message just sent, not confirmed yet.
+    QTest::newRow("own pending in a chat") << "chat" << 0 << false << QStringList{"Delete Message"};
+    QTest::newRow("own in a channel")
+        << "channel" << 3 << false << (QStringList{"Reply", "Edit"} + incoming.mid(1));
+    QTest::newRow("own in an anonymous group")
+        << "anonymous" << 3 << false << (QStringList{"Reply", "Edit"} + incoming.mid(1));
     QTest::newRow("text link") << "chat" << 5 << false
                                << (QStringList{"Reply", "Copy Link Address"} + incoming.mid(1));
 }
 
-// The entries by conversation kind, direction, reactions and link.
+// The entries by conversation kind, direction, reactions and link; "Seen
+// By..." only for an own message in a chat.
 void TestMsgSelection::menuEntries()
 {
     QFETCH(QString, peer);
@@ -301,10 +314,32 @@ void TestMsgSelection::menuEntries()
     QFETCH(bool, react);
     QFETCH(QStringList, entries);
     crv::config::setReactionsEnabled(react);
-    History* history = peer == QLatin1String("user") ? rig_.openFriend(12) : rig_.openChat(8);
+    using crv::base::RVPeerData;
+    History* history = nullptr;
+    if (peer == QLatin1String("user"))
+        history = rig_.openFriend(12);
+    else if (peer == QLatin1String("channel"))
+        history = rig_.openChat(8, RVPeerData::ChannelType);
+    else if (peer == QLatin1String("anonymous"))
+        history = rig_.openChat(8, RVPeerData::AnonymousChatType);
+    else
+        history = rig_.openChat(8);
     QVERIFY(history);
+    if (id == 0) {
+        // The update service answers sends itself: its fault holds this one.
+        rig_.updates->setFault(tl::messages::TLPSendMessage::kTypeId,
+                               testserver::RequestFault{testserver::FaultKind::Silence, 0, {}, 1});
+        QVERIFY(rig_.context()->controller()->sendMessage(
+            history->peerId(), QStringLiteral("not confirmed yet"), nullptr, nullptr));
+        QTRY_VERIFY_WITH_TIMEOUT(history->lastMessage() && history->lastMessage()->isPending() &&
+                                     history->lastMessage()->block(),
+                                 kWait);
+        id = history->lastMessage()->id();
+    }
     HistoryMessage* message = rig_.visibleMessage(history, id);
     QVERIFY(message);
+    QCOMPARE(message->isPending(), id < 0);
+    QCOMPARE(message->isOutgoing(), id < 0 || id % 3 == 0);
     QStringList shown;
     if (id == 5) {
         const QPoint link = rig_.linkPoint(message, 0);
@@ -314,10 +349,13 @@ void TestMsgSelection::menuEntries()
         shown = rig_.menuAt(message);
     }
     QCOMPARE(shown, entries);
-    if (id == 3 && peer == QLatin1String("chat"))
-        QVERIFY(!guitest::saveScreenshot(rig_.content()->contextMenu(),
-                                         QStringLiteral("msgselection-contextmenu"))
-                     .isEmpty());
+    if (id == 3 && peer == QLatin1String("chat")) {
+        // Once faded in: a grab during the fade is blank.
+        crv::gui::ContextMenu* menu = rig_.content()->contextMenu();
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isAnimationStopped(), kWait);
+        QVERIFY(
+            !guitest::saveScreenshot(menu, QStringLiteral("msgselection-contextmenu")).isEmpty());
+    }
 }
 
 void TestMsgSelection::fileEntries_data()

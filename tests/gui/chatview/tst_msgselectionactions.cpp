@@ -13,6 +13,7 @@
 #include "base/model/documentmedia.h"
 #include "base/model/participants.h"
 #include "base/model/peerclickcallback.h"
+#include "base/model/tltext.h"
 #include "config/defaults.h"
 #include "gui/accountdialogs/deletemessagesdialog.h"
 #include "gui/chatview/emojiselector.h"
@@ -21,12 +22,18 @@
 #include "gui/historylinks/historylinks.h"
 #include "gui/lists/modelusers.h"
 #include "gui/text/emoji/emoji.h"
+#include "gui/text/emoji/sprites.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/flatbutton.h"
 #include "mmedia/audioplaydevice.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/support/pulserig.h"
+#include "tl/schema/messages/inputcontent.h"
 #include "tl/schema/messages/requests.h"
+#include "tl/schema/messages/richtext.h"
+#include "tl/schema/reactions/reactions.h"
+#include "tl/schema/root/errorsbadrequest.h"
+#include "tl/schema/testsupport.h"
 
 #include <QClipboard>
 #include <QCursor>
@@ -87,7 +94,11 @@ private slots:
         pulse_.stop();
     }
     void init() { QVERIFY(rig_.prepareCase()); }
-    void cleanup() { rig_.closeMenu(); }
+    void cleanup()
+    {
+        rig_.closeMenu();
+        rig_.updates->clearFaults();
+    }
 
     void replyAndEdit();
     void react();
@@ -165,11 +176,30 @@ void TestMsgSelectionActions::react()
     QVERIFY(
         !guitest::saveScreenshot(picker, QStringLiteral("msgselection-reactionpicker")).isEmpty());
     QVERIFY(!picker->emojiPage()->widgets().isEmpty());
-    // The picker's choice signal, as its grid sends it.
-    const QList<const crv::emoji::One*>& people = crv::emoji::categoryList(0);
-    QVERIFY(!people.isEmpty());
-    emit picker->emojiSelected(people.first());
+    // The pointer takes the strip to "People" and clicks its first cell.
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->stripSlotCenter(1));
+    crv::gui::EmojiCollectionWidget* people = picker->emojiPage()->widgets().value(0);
+    QVERIFY(people);
+    const QList<const crv::emoji::One*>* peopleList = crv::emoji::recentOrCategory(0);
+    QVERIFY(peopleList && !peopleList->isEmpty());
+    const crv::emoji::One* chosen = peopleList->first();
+    const QPoint cell = people->cellRect(0).center();
+    QTRY_VERIFY_WITH_TIMEOUT(people->visibleRegion().contains(cell), kWait);
+    QTest::mouseMove(people, cell);
+    QTRY_COMPARE_WITH_TIMEOUT(people->hovered(), 0, kWait);
+    QTest::mouseClick(people, Qt::LeftButton, {}, cell);
     QTRY_COMPARE_WITH_TIMEOUT(arrivals(tl::messages::TLPSendReaction::kTypeId), before + 1, kWait);
+    using SendReaction = tl::messages::TLPSendReaction;
+    const testserver::ClientItem item =
+        rig_.service.sessions->arrivals(SendReaction::kTypeId).last();
+    tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
+    const auto sent = tl::testsupport::readRequest(in).dynamicCast<SendReaction>();
+    QVERIFY(sent);
+    QCOMPARE(sent->messageId.value, 4);
+    QCOMPARE(sent->reactions.size(), 1);
+    auto* reaction = sent->reactions.first()->asReactionEmoji();
+    QVERIFY(reaction);
+    QCOMPARE(crv::base::fromTLstring(reaction->emoticon), chosen->text);
     QTRY_VERIFY_WITH_TIMEOUT(!rig_.content()->reactionPicker(), kWait);
     QVERIFY(!rig_.content()->menuMessage());
 }
@@ -294,28 +324,31 @@ void TestMsgSelectionActions::copyThree()
 }
 
 // A message still pending offers only local removal, which asks nothing of
-// the server and drops its record.
+// the server and drops its record; a failed one offers resending, which
+// sends it again and the server's copy confirms it.
 void TestMsgSelectionActions::pendingAndFailed()
 {
+    using SendMessage = tl::messages::TLPSendMessage;
     History* history = rig_.openFriend(4);
     QVERIFY(history);
     crv::base::Context* context = rig_.context();
     const PeerId peer = history->peerId();
     const auto newest = [history] { return dynamic_cast<HistoryMessage*>(history->lastMessage()); };
 
-    rig_.service.sessions->setRule(tl::messages::TLPSendMessage::kTypeId,
-                                   testserver::RequestRule(testserver::Reply::Silence));
+    // The update service answers sends itself: its faults hold them back.
+    rig_.updates->setFault(SendMessage::kTypeId,
+                           testserver::RequestFault{testserver::FaultKind::Silence, 0, {}, -1});
     QVERIFY(context->controller()->sendMessage(peer, QStringLiteral("still on its way"), nullptr,
                                                nullptr));
     QTRY_VERIFY_WITH_TIMEOUT(newest() && newest()->isPending() && newest()->block(), kWait);
     HistoryMessage* pending = newest();
+    QVERIFY(!pending->isFailed());
     QVERIFY(rig_.visibleMessage(history, pending->id()));
     QCOMPARE(rig_.menuAt(pending), QStringList{"Delete Message"});
     const int deletes = arrivals(tl::messages::TLPDeleteMessages::kTypeId) +
                         arrivals(tl::messages::TLPHideMessages::kTypeId);
     QVERIFY(context->model()->sentMessageFor(pending).randomId != 0);
-    rig_.closeMenu();
-    rig_.content()->deleteAction();
+    QVERIFY(rig_.choose(QStringLiteral("Delete Message")));
     QTRY_VERIFY_WITH_TIMEOUT(pending->isDeleted(), kWait);
     QCOMPARE(context->model()->sentMessageFor(pending).randomId, qint64(0));
     QVERIFY(!rig_.currentHolder());
@@ -323,8 +356,42 @@ void TestMsgSelectionActions::pendingAndFailed()
                  arrivals(tl::messages::TLPHideMessages::kTypeId),
              deletes);
 
-    rig_.service.sessions->setRule(tl::messages::TLPSendMessage::kTypeId,
-                                   testserver::RequestRule());
+    // Refused once by the server, then answered as usual.
+    rig_.updates->setFault(
+        SendMessage::kTypeId,
+        testserver::RequestFault{testserver::FaultKind::Error, 0,
+                                 testserver::objectBytes(tl::TL_errorBadRequest()), 1});
+    const QString text = QStringLiteral("refused the first time");
+    const int sends = arrivals(SendMessage::kTypeId);
+    QVERIFY(context->controller()->sendMessage(peer, text, nullptr, nullptr));
+    QTRY_VERIFY_WITH_TIMEOUT(newest() && newest() != pending && newest()->isFailed(), kWait);
+    HistoryMessage* failed = newest();
+    QVERIFY(failed->isOutgoing());
+    QCOMPARE(arrivals(SendMessage::kTypeId), sends + 1);
+    QVERIFY(rig_.visibleMessage(history, failed->id()));
+    QCOMPARE(rig_.menuAt(failed), (QStringList{"Resend Message", "Delete Message"}));
+    crv::gui::ContextMenu* menu = rig_.content()->contextMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isAnimationStopped(), kWait);
+    QVERIFY(!guitest::saveScreenshot(menu, QStringLiteral("msgselection-failed")).isEmpty());
+    QVERIFY(rig_.choose(QStringLiteral("Resend Message")));
+    QTRY_COMPARE_WITH_TIMEOUT(arrivals(SendMessage::kTypeId), sends + 2, kWait);
+    const testserver::ClientItem item =
+        rig_.service.sessions->arrivals(SendMessage::kTypeId).last();
+    tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
+    const auto resent = tl::testsupport::readRequest(in).dynamicCast<SendMessage>();
+    QVERIFY(resent && resent->content);
+    auto* plain = resent->content->asInputMessageContentText();
+    auto* rich = plain && plain->text ? plain->text->asRichText() : nullptr;
+    QVERIFY(rich);
+    QCOMPARE(crv::base::fromTLstring(rich->text), text);
+    QCOMPARE(chatviewtest::bytesOf(*resent->peer),
+             chatviewtest::bytesOf(*history->peer()->inputPeer()));
+    // The server's copy confirms it in place.
+    QTRY_VERIFY_WITH_TIMEOUT(!failed->isPending(), kWait);
+    QVERIFY(!failed->isFailed());
+    QVERIFY(!failed->isDeleted());
+    QVERIFY(failed->id() > 0);
+    QCOMPARE(failed->text(), text);
 }
 
 // "Open in the Default Viewer" on a downloaded image hands its cached file

@@ -64,6 +64,20 @@ public:
             });
         return true;
     }
+    // Signs a visitor in by a link token into communities 11 and 12 and
+    // waits for the first one's temporary context.
+    bool signInTemporary()
+    {
+        const QString token = QStringLiteral("link-token");
+        signIn->setTempAccount(token, 9000000001LL, {11, 12});
+        accounts->authorizeTempAccount(token, [](const crv::Error&) {});
+        return QTest::qWaitFor(
+            [this] {
+                return accounts->account() && accounts->account()->asTemp() &&
+                       appManager->findContext(11);
+            },
+            windowstest::kWait);
+    }
     // Until every context's update stream has its first state: that answer
     // sets the unread counts, and may land after a test has set its own.
     bool waitForUpdateStates()

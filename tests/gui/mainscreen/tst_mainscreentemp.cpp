@@ -44,11 +44,7 @@ private slots:
     // The menu has no size and the columns start at the left edge.
     void temporaryMenu()
     {
-        rig_.signIn->setTempAccount(QStringLiteral("link-token"), 9000000001LL, {11, 12});
-        rig_.accounts->authorizeTempAccount(QStringLiteral("link-token"), [](const crv::Error&) {});
-        QTRY_VERIFY_WITH_TIMEOUT(rig_.accounts->account() && rig_.accounts->account()->asTemp(),
-                                 kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(rig_.appManager->findContext(11), kWait);
+        QVERIFY(rig_.signInTemporary());
         rig_.appManager->activateContext(11, ::PeerId(), false);
         QVERIFY(crv::base::Context::current()->isTemporary());
         rig_.facade()->showScreen(4);

@@ -28,11 +28,7 @@ private slots:
         QVERIFY2(pagechatstest::start(rig_, &reason), qPrintable(reason));
         QVERIFY(rig_.showWindow());
         QVERIFY(rig_.startConnected());
-        rig_.signIn->setTempAccount(QStringLiteral("link-token"), 9000000001LL, {11, 12});
-        rig_.accounts->authorizeTempAccount(QStringLiteral("link-token"), [](const crv::Error&) {});
-        QTRY_VERIFY_WITH_TIMEOUT(rig_.accounts->account() && rig_.accounts->account()->asTemp(),
-                                 kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(rig_.appManager->findContext(11), kWait);
+        QVERIFY(rig_.signInTemporary());
         QVERIFY(pagechatstest::showChats(rig_, 11));
         QVERIFY(crv::base::Context::current()->isTemporary());
     }

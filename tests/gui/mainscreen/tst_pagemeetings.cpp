@@ -19,6 +19,7 @@
 #include "tests/gui/support/guitest.h"
 
 #include <QDateTime>
+#include <QSignalSpy>
 
 using crv::gui::PageMeetings;
 using windowstest::kWait;
@@ -102,6 +103,24 @@ private slots:
         QCOMPARE(page_->currentTab(), tab);
         QTRY_COMPARE_WITH_TIMEOUT(ids(), expected, kWait);
         QCOMPARE(page_->listView()->emptyText(), emptyText);
+    }
+
+    // A tab set from code marks its segment without the bar's signal; a tab
+    // outside the bar changes nothing.
+    void tabsFromCode()
+    {
+        QSignalSpy selected(page_->tabBar(), &crv::gui::SegmentedButton::segmentSelected);
+        page_->setCurrentTab(PageMeetings::Invitations);
+        QCOMPARE(page_->tabBar()->currentIndex(), 2);
+        QCOMPARE(page_->meetings()->kind(), 0);
+        for (const int outside : {-1, 3}) {
+            page_->setCurrentTab(outside);
+            QCOMPARE(page_->currentTab(), 2);
+            QCOMPARE(page_->tabBar()->currentIndex(), 2);
+            QCOMPARE(page_->meetings()->kind(), 0);
+            QCOMPARE(page_->listView()->emptyText(), QStringLiteral("No invitations found"));
+        }
+        QCOMPARE(selected.size(), 0);
     }
 
     // A query shows the server's results in place of the tabs; the facade's

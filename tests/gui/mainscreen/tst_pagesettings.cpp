@@ -1,28 +1,54 @@
 // The settings page on the real facade's main screen after a phone sign-in at
 // the loopback server: the preference bytes, the scale prompt, the rows of
-// the account and the layout.
+// the account and the requests they send, the avatar, the log upload to a
+// loopback collector and the layout.
 
 #include "tests/gui/mainscreen/pagerig.h"
 
+#include "app/appservicesimpl.h"
+#include "app/core/applog.h"
+#include "app/logsender.h"
 #include "app/rvapp.h"
+#include "base/account/account.h"
 #include "base/context/context.h"
+#include "base/model/organization.h"
 #include "base/model/peerdata.h"
+#include "base/model/photomedia.h"
 #include "base/model/rvmodel.h"
 #include "config/appsettings.h"
 #include "config/authkeyrecord.h"
+#include "config/deployment.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
+#include "gui/accountdialogs/twostepdialogs.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/pagesettings.h"
 #include "gui/widgets/checkbox.h"
+#include "gui/widgets/contextmenu.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/label.h"
+#include "gui/widgets/lineinput.h"
 #include "gui/widgets/scrollarea.h"
 #include "gui/widgets/switchbar.h"
 #include "gui/widgets/textbutton.h"
+#include "gui/windows/mediapreviewwindow.h"
+#include "tests/base/history/messagerig.h"
 #include "tests/gui/support/guitest.h"
+#include "tests/server/accountsecurityservice.h"
+#include "tests/support/httpserver.h"
+#include "tl/schema/account/account.h"
+#include "tl/schema/business/requests.h"
+#include "tl/schema/organization/requests.h"
+#include "tl/schema/photos/requests.h"
+#include "tl/schema/root/errors.h"
+#include "tl/schema/root/photos.h"
+#include "tl/schema/testsupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
 
 using crv::config::AppSettings;
 using crv::gui::PageSettings;
@@ -49,6 +75,56 @@ AppSettings storedSettings()
 
 using BoxGetter = crv::gui::Checkbox* (PageSettingsContent::*)() const;
 using PrefGetter = bool (AppSettings::*)() const;
+using RowGetter = crv::gui::TextButton* (PageSettingsContent::*)() const;
+
+// The requests of a method the server saw, decoded.
+template <class Request>
+QList<QSharedPointer<Request>> sent(const testserver::SessionServer& sessions)
+{
+    QList<QSharedPointer<Request>> out;
+    for (const testserver::ClientItem& item : sessions.arrivals(Request::kTypeId)) {
+        tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
+        out.append(tl::testsupport::readRequest(in).dynamicCast<Request>());
+    }
+    return out;
+}
+
+QString textOf(const tl::core::TLstring& text)
+{
+    return QString::fromStdString(text.cdata(tl::core::TLstring::kTypeId)->value);
+}
+
+// The community's profiles editable while it lives, the page refreshed.
+class EditableProfiles {
+public:
+    explicit EditableProfiles(PageSettingsContent* content) : content_(content)
+    {
+        organization_ = crv::base::Context::current()->organization();
+        was_ = organization_->editableProfiles();
+        organization_->setEditableProfiles(true);
+        content_->updateContent();
+    }
+    ~EditableProfiles()
+    {
+        organization_->setEditableProfiles(was_);
+        content_->updateContent();
+    }
+
+private:
+    PageSettingsContent* content_;
+    crv::base::RVOrganization* organization_ = nullptr;
+    bool was_ = false;
+};
+
+crv::gui::ContextMenu* visibleMenu()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* found = dynamic_cast<crv::gui::ContextMenu*>(top);
+        if (found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -60,6 +136,17 @@ private slots:
     {
         QString reason;
         QVERIFY2(rig_.startSignedIn(&reason), qPrintable(reason));
+        // The application's services as the program registers them; its log
+        // goes to a file, which the log upload carries to the collector.
+        collector_.route(QStringLiteral("/add_log"), [](const testsupport::HttpRequest&) {
+            return testsupport::HttpResponse::json("{\"result\":\"ok\"}");
+        });
+        QVERIFY(collector_.listen(QHostAddress::LocalHost, 0));
+        crv::config::deployment().reportServerUrl = collector_.baseUrl();
+        QVERIFY(logDir_.isValid());
+        QVERIFY(crv::AppLog::instance()->init(crv::LogNormal, logDir_.filePath("app.log")));
+        services_ = std::make_unique<crv::RVAppServices>();
+        crv::AppServices::registerImplementation(services_.get());
         // The own user is known before the page is made.
         rig_.appManager->activateContext(7, ::PeerId(), false);
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -71,7 +158,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page_->isVisible(), kWait);
         guitest::saveScreenshot(rig_.window(), QStringLiteral("pagesettings_wide"));
     }
-    void cleanupTestCase() { rig_.stopAll(); }
+    void cleanupTestCase()
+    {
+        rig_.stopAll();
+        crv::AppServices::registerImplementation(nullptr);
+        services_.reset();
+        crv::AppLog::instance()->init(crv::LogNormal, QString());
+    }
     void cleanup() { QVERIFY(rig_.clearOverlay()); }
 
     void boxFlipsByteInMemoryUntilSaved_data()
@@ -231,6 +324,256 @@ private slots:
                                   kWait);
     }
 
+    // A business account's button sends the downgrade at once, with no box
+    // before it.
+    void downgradeSendsAtOnce()
+    {
+        PageSettingsContent* c = content();
+        crv::base::PersistentAccount* account = rig_.accounts->account()->asPersistent();
+        QVERIFY(account);
+        account->setBusiness(true);
+        QCOMPARE(c->accountTypeValue()->text(), QStringLiteral("Business"));
+        QVERIFY(!c->businessButton()->isHidden());
+        const quint32 method = tl::business::TLPDowngradeFromBusiness::kTypeId;
+        const int before = rig_.arrivals(method);
+        page_->scrollArea()->ensureWidgetVisible(c->accountChangeButton());
+        click(c->accountChangeButton());
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(method), before + 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rig_.currentText(), QStringLiteral("Account downgraded to Basic successfully"), kWait);
+        QVERIFY(!account->isBusiness());
+        QCOMPARE(c->accountTypeValue()->text(), QStringLiteral("Basic"));
+        QVERIFY(c->businessButton()->isHidden());
+        QCOMPARE(rig_.arrivals(method), before + 1);
+    }
+
+    // With a profile photo, a left click opens it and the context menu
+    // offers "Delete Photo", both only inside the avatar's circle.
+    void avatarTakesClicksInsideTheCircle_data()
+    {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("centre") << QPoint(0, 0) << true;
+        QTest::newRow("corner") << QPoint(56, 56) << false;
+        QTest::newRow("below") << QPoint(0, 61) << false;
+    }
+    void avatarTakesClicksInsideTheCircle()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(bool, inside);
+        PageSettingsContent* c = content();
+        const EditableProfiles editable(c);
+        crv::base::RVPeerData* self = crv::base::Context::current()->model()->selfUser();
+        self->setPhotoMedia(
+            crv::base::Context::current()->model()->addPhoto(msgrig::photoOf(7901)));
+        page_->scrollArea()->ensureWidgetVisible(c->nameButton());
+        const QPoint point = c->avatarRect().center() + offset;
+        QTest::mouseClick(c, Qt::LeftButton, {}, point);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig_.facade()->isMediaPreviewVisible(), inside);
+        if (inside)
+            rig_.facade()->mediaPreviewWindow()->closePreview();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.facade()->isMediaPreviewVisible(), kWait);
+
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, c->mapToGlobal(point));
+        QApplication::sendEvent(c, &event);
+        QCoreApplication::processEvents();
+        crv::gui::ContextMenu* menu = visibleMenu();
+        QCOMPARE(menu != nullptr, inside);
+        if (menu) {
+            QCOMPARE(menu->actions().size(), 1);
+            QCOMPARE(menu->actions().first()->text(), QStringLiteral("Delete Photo"));
+            menu->close();
+        }
+        self->setPhotoMedia(nullptr);
+    }
+
+    void deletePhotoSendsTheEmptyPhoto()
+    {
+        PageSettingsContent* c = content();
+        const EditableProfiles editable(c);
+        crv::base::RVPeerData* self = crv::base::Context::current()->model()->selfUser();
+        self->setPhotoMedia(
+            crv::base::Context::current()->model()->addPhoto(msgrig::photoOf(7902)));
+        page_->scrollArea()->ensureWidgetVisible(c->nameButton());
+        const QPoint centre = c->avatarRect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, centre, c->mapToGlobal(centre));
+        QApplication::sendEvent(c, &event);
+        crv::gui::ContextMenu* menu = nullptr;
+        QVERIFY(QTest::qWaitFor([&menu] { return (menu = visibleMenu()) != nullptr; }, kWait));
+        using Request = tl::photos::TLPEditProfilePhoto;
+        const int before = rig_.arrivals(Request::kTypeId);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rowRect(0).center());
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(Request::kTypeId), before + 1, kWait);
+        const auto requests = sent<Request>(*rig_.service.sessions);
+        QVERIFY(requests.last());
+        QVERIFY(requests.last()->photo.dynamicCast<tl::TL_inputPhotoEmpty>());
+        self->setPhotoMedia(nullptr);
+    }
+
+    // The row's box, then the request; a creator's refusal asks again and
+    // sends with force; the forced one is refused for the probation period.
+    void leaveAndDeleteAskAgainWithForce_data()
+    {
+        QTest::addColumn<RowGetter>("row");
+        QTest::addColumn<bool>("leave");
+        QTest::addColumn<QByteArray>("creator");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("leave community")
+            << RowGetter(&PageSettingsContent::leaveRow) << true
+            << testserver::objectBytes(tl::TL_errorBadRequestChatNonEmpty())
+            << QStringLiteral(
+                   "Warning! Leaving community will delete your chats and profile in "
+                   "this community. This action can't be undone. Are you sure you "
+                   "want to continue?")
+            << QStringLiteral(
+                   "You're creator of some chats in this community. Do you want to "
+                   "leave the community anyway?")
+            << QStringLiteral("Unable to leave community right now. Please repeat later");
+        QTest::newRow("delete account")
+            << RowGetter(&PageSettingsContent::deleteRow) << false
+            << testserver::objectBytes(tl::TL_errorBadRequestChannelNonEmpty())
+            << QStringLiteral(
+                   "Warning! All account information (including messages, photos, "
+                   "groups and channels) will be permanently deleted from our system "
+                   "and cannot be undone or recovered. Please make sure you want to "
+                   "do this before confirming this action. Are you sure you want to "
+                   "continue?")
+            << QStringLiteral(
+                   "You're creator of some chats. Do you want to delete account "
+                   "anyway?")
+            << QStringLiteral("Unable to delete account right now. Please repeat later");
+    }
+    void leaveAndDeleteAskAgainWithForce()
+    {
+        QFETCH(RowGetter, row);
+        QFETCH(bool, leave);
+        QFETCH(QByteArray, creator);
+        QFETCH(QString, first);
+        QFETCH(QString, again);
+        QFETCH(QString, refusal);
+        const quint32 method = leave ? tl::organization::TLPLeaveOrganization::kTypeId
+                                     : tl::account::TLPDeleteAccount::kTypeId;
+        // The forces and passwords of the requests sent, in order.
+        auto sentForces = [this, leave] {
+            QList<QPair<bool, QString>> out;
+            if (leave) {
+                for (const auto& r :
+                     sent<tl::organization::TLPLeaveOrganization>(*rig_.service.sessions))
+                    out.append({r && r->force.value, r ? textOf(r->password) : QString("?")});
+            } else {
+                for (const auto& r : sent<tl::account::TLPDeleteAccount>(*rig_.service.sessions))
+                    out.append({r && r->force.value, r ? textOf(r->password) : QString("?")});
+            }
+            return out;
+        };
+        rig_.service.sessions->clearRecords();
+        rig_.service.sessions->setRule(method, {testserver::Reply::Error, creator});
+        // The leave row shows only where profiles are editable.
+        const EditableProfiles editable(content());
+        crv::gui::TextButton* button = (content()->*row)();
+        QVERIFY(button->isVisible());
+        page_->scrollArea()->ensureWidgetVisible(button);
+        click(button);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(), first, kWait);
+        QCOMPARE(rig_.arrivals(method), 0);
+        QVERIFY(rig_.clickBox(true));
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(), again, kWait);
+        QCOMPARE(sentForces(), (QList<QPair<bool, QString>>{{false, QString()}}));
+        rig_.service.sessions->setRule(
+            method, {testserver::Reply::Error,
+                     testserver::objectBytes(tl::TL_errorBadRequestAuthkeyProbationPeriod())});
+        QVERIFY(rig_.clickBox(true));
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(), refusal, kWait);
+        QCOMPARE(sentForces(),
+                 (QList<QPair<bool, QString>>{{false, QString()}, {true, QString()}}));
+        // Still signed in, with the community.
+        QVERIFY(rig_.accounts->account()->asPersistent());
+        QVERIFY(rig_.appManager->findContext(7));
+    }
+
+    // The two-step row's sequence for each password-settings answer.
+    void twoStepRowRunsTheSequence_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("no password") << QString() << false << QString() << QStringLiteral("enable");
+        QTest::newRow("unconfirmed e-mail")
+            << QStringLiteral("pw-1") << false << QString() << QStringLiteral("menu");
+        QTest::newRow("confirmed, right password")
+            << QStringLiteral("pw-1") << true << QStringLiteral("pw-1") << QStringLiteral("menu");
+        QTest::newRow("confirmed, wrong password")
+            << QStringLiteral("pw-1") << true << QStringLiteral("pw-2")
+            << QStringLiteral("Incorrect Password");
+    }
+    void twoStepRowRunsTheSequence()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, confirmed);
+        QFETCH(QString, typed);
+        QFETCH(QString, outcome);
+        using namespace crv::gui;
+        testserver::AccountSecurityService security(*rig_.service.sessions);
+        security.setPassword(password, QString(), QStringLiteral("alice@example.test"), confirmed);
+        rig_.service.sessions->clearRecords();
+        // The row shows only with its feature, which is off here; its
+        // action is the same.
+        TextButton* row = content()->twoStepRow();
+        row->show();
+        row->raise();
+        click(row);
+        row->hide();
+        if (!typed.isEmpty()) {
+            auto* prompt = rig_.waitFor<TwoAuthPasswordDialog>();
+            QVERIFY(prompt);
+            prompt->passwordInput()->setFocus();
+            QTest::keyClicks(prompt->passwordInput(), typed);
+            QVERIFY(rig_.clickBox(true));
+        }
+        if (outcome == QLatin1String("enable")) {
+            QVERIFY(rig_.waitFor<EnableTwoStepVerificationDialog>());
+        } else if (outcome == QLatin1String("menu")) {
+            QVERIFY(rig_.waitFor<TwoAuthDialog>());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(), outcome, kWait);
+            QVERIFY(!rig_.current<TwoAuthDialog>());
+        }
+        // The password prompt reads the settings again for its hint.
+        QCOMPARE(rig_.arrivals(tl::account::TLPGetTwoAuthPasswordSettings::kTypeId),
+                 typed.isEmpty() ? 1 : 2);
+        const auto checks = sent<tl::account::TLPVerifyTwoAuthPassword>(*rig_.service.sessions);
+        QCOMPARE(checks.size(), typed.isEmpty() ? 0 : 1);
+        QVERIFY(rig_.clearOverlay());
+    }
+
+    // "Yes" uploads the application log under the account's name.
+    void sendLogUploads()
+    {
+        crv::AppLog::instance()->msgv(nullptr, crv::AppLog::Info, false, crv::LogNormal,
+                                      QStringLiteral("before the log upload"));
+        collector_.clearRequests();
+        PageSettingsContent* c = content();
+        page_->scrollArea()->ensureWidgetVisible(c->logRow());
+        click(c->logRow());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rig_.currentText(),
+            QStringLiteral("Do you really want to send application log to Brivola team?"), kWait);
+        QVERIFY(collector_.requests().isEmpty());
+        QVERIFY(rig_.clickBox(true));
+        QTRY_COMPARE_WITH_TIMEOUT(collector_.requests().size(), 1, kWait);
+        const testsupport::HttpRequest upload = collector_.requests().first();
+        QCOMPARE(upload.method, QByteArray("POST"));
+        QCOMPARE(upload.path, QStringLiteral("/add_log"));
+        QCOMPARE(testsupport::multipartField(upload.body, "user"),
+                 QByteArray("uid-") + QByteArray::number(rig_.accounts->account()->id()));
+        QVERIFY(testsupport::multipartField(upload.body, "log").contains("before the log upload"));
+        QTRY_VERIFY_WITH_TIMEOUT(crv::AppLogSender::instance()->state() == 2, kWait);
+    }
+
     void narrowBelowTheThreshold_data()
     {
         QTest::addColumn<int>("less");
@@ -265,6 +608,9 @@ private:
 
     pagetest::PageRig<PageSettings> rig_;
     PageSettings* page_ = nullptr;
+    testsupport::HttpServer collector_;
+    std::unique_ptr<crv::RVAppServices> services_;
+    QTemporaryDir logDir_;
 };
 
 int main(int argc, char** argv)

@@ -32,12 +32,7 @@ private slots:
         mainscreentest::setWaitingRoomScreen(true);
         QVERIFY(rig_.showWindow());
         QVERIFY(rig_.startConnected());
-        rig_.signIn->setTempAccount(QStringLiteral("meeting-token"), 9000000002LL, {11});
-        rig_.accounts->authorizeTempAccount(QStringLiteral("meeting-token"),
-                                            [](const crv::Error&) {});
-        QTRY_VERIFY_WITH_TIMEOUT(rig_.accounts->account() && rig_.accounts->account()->asTemp(),
-                                 kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(rig_.appManager->findContext(11), kWait);
+        QVERIFY(rig_.signInTemporary());
         rig_.appManager->activateContext(11, ::PeerId(), false);
         QVERIFY(crv::base::Context::current()->isTemporary());
     }

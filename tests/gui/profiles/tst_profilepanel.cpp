@@ -141,13 +141,13 @@ private slots:
                              << "BUSINESS PROFILE,INFO,SETTINGS,SHARED FILES AND MEDIA"
                              << "profile_bot";
         QTest::newRow("group") << 2 << "Group Info"
-                               << "INFO,SETTINGS,SHARED FILES AND MEDIA"
+                               << "INFO,SETTINGS,SHARED FILES AND MEDIA,Members"
                                << "profile_group";
         QTest::newRow("channel") << 3 << "Channel Info"
                                  << "INFO,SETTINGS,SHARED FILES AND MEDIA"
                                  << "profile_channel";
         QTest::newRow("anonymous") << 4 << "Anonymous Group Info"
-                                   << "INFO,SETTINGS,SHARED FILES AND MEDIA"
+                                   << "INFO,SETTINGS,SHARED FILES AND MEDIA,Members"
                                    << "profile_anonymous";
         QTest::newRow("own user") << 5 << "User Info"
                                   << "BUSINESS PROFILE,INFO,SETTINGS,SHARED FILES AND MEDIA"

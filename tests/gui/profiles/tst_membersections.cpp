@@ -1,0 +1,471 @@
+// The members sections of the group and anonymous group profiles on the
+// real main screen, signed in at the loopback test server: "Remove" by the
+// own role, the confirmation and the removal request after the list changed,
+// private groups not joined, the list's bounds and clicks on members.
+
+#include "tests/gui/profiles/panelrig.h"
+#include "tests/gui/support/guitest.h"
+
+#include "base/model/anonymoususer.h"
+#include "gui/lists/anonymousparticipants.h"
+#include "gui/lists/modelusers.h"
+#include "gui/lists/userdelegate.h"
+#include "gui/lists/userproxies.h"
+#include "gui/profiles/membersections.h"
+#include "gui/profiles/userslist.h"
+#include "gui/theme/style.h"
+#include "gui/widgets/dialogholder.h"
+#include "gui/widgets/label.h"
+#include "gui/widgets/listview.h"
+#include "gui/widgets/messagebox.h"
+#include "gui/widgets/scrollarea.h"
+#include "tl/schema/anonymous/anonymous.h"
+#include "tl/schema/anonymous/requests.h"
+#include "tl/schema/conversation/editing.h"
+#include "tl/schema/root/inputusers.h"
+#include "tl/schema/root/users.h"
+
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QStyleOptionViewItem>
+#include <QTest>
+
+using paneltest::kWait;
+using namespace crv::gui;
+using crv::base::RVChatParticipant;
+using crv::base::anonymous::RVAnonymousChat;
+using crv::base::anonymous::RVAnonymousUser;
+
+namespace {
+
+QModelIndex rowOf(const QAbstractItemModel* model, int role, qint64 id)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const QVariant value = index.data(role);
+        if (role == crv::ModelAnonymousChatParticipants::AnonymousUserRole) {
+            const auto* user = static_cast<const RVAnonymousUser*>(value.value<void*>());
+            if (user && user->id() == id)
+                return index;
+        } else if (value.toLongLong() == id) {
+            return index;
+        }
+    }
+    return QModelIndex();
+}
+
+// Where "Remove" lies on the row, whether the row shows it or not.
+QPoint removePoint(QListView* view, const QModelIndex& index)
+{
+    const QRect text = style.fontRegular13->metrics.boundingRect(QStringLiteral("Remove"));
+    return userRowActionRect(view->visualRect(index), text).center();
+}
+
+QByteArray bytesOf(const tl::core::RVLObject& object)
+{
+    tl::core::TLstream stream;
+    object.write(stream);
+    return stream.toByteArray();
+}
+
+}  // namespace
+
+class TestMemberSections : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The shared users models of each context, as the program makes them.
+        crv::registerContextModels();
+        QString reason;
+        QVERIFY2(rig_.startPanel(&reason), qPrintable(reason));
+        QVERIFY(rig_.profile());
+    }
+    void cleanupTestCase()
+    {
+        rig_.stopPanel();
+        crv::unregisterContextModels();
+    }
+    void cleanup() { QVERIFY(rig_.clearOverlay()); }
+
+    // "Remove" goes with the right to remove members; without it the same
+    // spot of the row is a row click, which opens the member's profile.
+    void removeByRole_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("democracy");
+        QTest::addColumn<bool>("isPublic");
+        QTest::addColumn<bool>("removes");
+        QTest::newRow("creator") << 6 << false << false << true;
+        QTest::newRow("admin") << 2 << false << false << true;
+        QTest::newRow("regular") << 1 << false << false << false;
+        QTest::newRow("regular, democracy") << 1 << true << false << true;
+        QTest::newRow("public, not joined") << 0 << false << true << false;
+        QTest::newRow("public, not joined, democracy") << 0 << true << true << false;
+    }
+    void removeByRole()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, democracy);
+        QFETCH(bool, isPublic);
+        QFETCH(bool, removes);
+        crv::base::RVChat* chat = rig_.chat(role, isPublic);
+        chat->setDemocracy(democracy, false);
+        crv::base::RVUser* member = rig_.person(QStringLiteral("Member"));
+        chat->addParticipant(member, RVChatParticipant::Regular, true);
+        ChatMembersSection* section = showMembers(chat);
+        QVERIFY(section);
+        UsersList* list = section->usersList();
+        QCOMPARE(!list->delegate()->actionTextRect().isEmpty(), removes);
+
+        const QModelIndex index =
+            rowOf(section->membersModel(), crv::ModelUsers::UserIdRole, member->id());
+        QVERIFY(index.isValid());
+        QVERIFY(pointAt(list->listView(), removePoint(list->listView(), index)));
+        QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {},
+                          removePoint(list->listView(), index));
+        if (removes) {
+            QVERIFY(rig_.settleBox());
+            QCOMPARE(rig_.currentText(),
+                     QStringLiteral("Remove %1 from the group?").arg(member->name()));
+            QCOMPARE(rig_.currentBox()->buttons(), int(MessageBox::YesNo));
+            QCOMPARE(rig_.currentBox()->property("uid").toLongLong(), member->id());
+            QCOMPARE(rig_.profile()->peer(), chat);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(rig_.profile()->peer(), member, kWait);
+            QVERIFY(!rig_.currentHolder());
+        }
+    }
+
+    // The box keeps the user id: rows that shift while it is open change
+    // nothing about whom "Yes" removes.
+    void removalAfterTheListChanged()
+    {
+        crv::base::RVChat* chat = rig_.chat(6, false);
+        crv::base::RVUser* alice = rig_.person(QStringLiteral("Alice"));
+        crv::base::RVUser* bob = rig_.person(QStringLiteral("Bob"));
+        crv::base::RVUser* carol = rig_.person(QStringLiteral("Carol"));
+        for (crv::base::RVUser* user : {alice, bob, carol})
+            chat->addParticipant(user, RVChatParticipant::Regular, true);
+        ChatMembersSection* section = showMembers(chat);
+        QVERIFY(section);
+        UsersList* list = section->usersList();
+        crv::ModelConversationMembers* model = section->membersModel();
+        const QModelIndex index = rowOf(model, crv::ModelUsers::UserIdRole, bob->id());
+        QCOMPARE(index.row(), 1);
+        QVERIFY(pointAt(list->listView(), removePoint(list->listView(), index)));
+        QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {},
+                          removePoint(list->listView(), index));
+        QVERIFY(rig_.settleBox());
+        QCOMPARE(rig_.currentText(), QStringLiteral("Remove Bob Last from the group?"));
+
+        // Alice leaves and Aaron joins: Bob's row is the second one still,
+        // while the first one is someone else; then Alice's place goes too.
+        chat->removeParticipant(alice->id(), true);
+        crv::base::RVUser* aaron = rig_.person(QStringLiteral("Aaron"));
+        chat->addParticipant(aaron, RVChatParticipant::Regular, true);
+        crv::base::RVUser* abel = rig_.person(QStringLiteral("Abel"));
+        chat->addParticipant(abel, RVChatParticipant::Regular, true);
+        rig_.context()->peerUpdated(chat, crv::base::RVPeerData::Participants);
+        QTRY_COMPARE_WITH_TIMEOUT(rowOf(model, crv::ModelUsers::UserIdRole, bob->id()).row(), 2,
+                                  kWait);
+        QVERIFY(!rowOf(model, crv::ModelUsers::UserIdRole, alice->id()).isValid());
+
+        using Delete = tl::conversation::TLPDeleteConversationUsers;
+        const int before = rig_.arrivals(Delete::kTypeId);
+        QVERIFY(rig_.clickBox(true));
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(Delete::kTypeId), before + 1, kWait);
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
+        users.append(bob->inputUser());
+        QCOMPARE(rig_.service.sessions->arrivals(Delete::kTypeId).last().method,
+                 bytesOf(Delete(chat->inputPeer(), users)));
+    }
+
+    // The same for an anonymous group: the member is found again by id.
+    void anonymousRemovalAfterTheListChanged()
+    {
+        RVAnonymousChat* chat = rig_.anonymousChat(2);
+        RVAnonymousUser* first = guest(QStringLiteral("Ann"));
+        RVAnonymousUser* second = guest(QStringLiteral("Ben"));
+        chat->addParticipant(first, RVChatParticipant::Regular, true);
+        chat->addParticipant(second, RVChatParticipant::Regular, true);
+        AnonymousChatMembersSection* section = showAnonymousMembers(chat);
+        QVERIFY(section);
+        QVERIFY(!section->delegate()->actionTextRect().isEmpty());
+        const int role = crv::ModelAnonymousChatParticipants::AnonymousUserRole;
+        const QModelIndex index = rowOf(section->proxy(), role, second->id());
+        QCOMPARE(index.row(), 1);
+        QVERIFY(pointAt(section->listView(), removePoint(section->listView(), index)));
+        QTest::mouseClick(section->listView()->viewport(), Qt::LeftButton, {},
+                          removePoint(section->listView(), index));
+        QVERIFY(rig_.settleBox());
+        QCOMPARE(rig_.currentText(), QStringLiteral("Remove Ben from the conversation?"));
+
+        chat->removeParticipant(first->id(), true);
+        rig_.context()->peerUpdated(chat, crv::base::RVPeerData::Participants);
+        QTRY_COMPARE_WITH_TIMEOUT(rowOf(section->proxy(), role, second->id()).row(), 0, kWait);
+
+        using Delete = tl::anonymous::TLPDeleteAnonymousConversationUsers;
+        const int before = rig_.arrivals(Delete::kTypeId);
+        QVERIFY(rig_.clickBox(true));
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(Delete::kTypeId), before + 1, kWait);
+        tl::core::TLTypeBoxed<tl::core::TLvector<tl::core::TLlong>> ids;
+        ids.append(tl::core::TLlong(quint64(second->id())));
+        QCOMPARE(rig_.service.sessions->arrivals(Delete::kTypeId).last().method,
+                 bytesOf(Delete(chat->inputPeer(), ids)));
+    }
+
+    // An anonymous member other than oneself gets "Remove" only from an
+    // admin; oneself never.
+    void anonymousRemoveByRole_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("removes");
+        QTest::newRow("creator") << 6 << true;
+        QTest::newRow("admin") << 2 << true;
+        QTest::newRow("regular") << 1 << false;
+    }
+    void anonymousRemoveByRole()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, removes);
+        RVAnonymousChat* chat = rig_.anonymousChat(role);
+        RVAnonymousUser* other = guest(QStringLiteral("Other"));
+        chat->addParticipant(other, RVChatParticipant::Regular, true);
+        AnonymousChatMembersSection* section = showAnonymousMembers(chat);
+        QVERIFY(section);
+        QCOMPARE(!section->delegate()->actionTextRect().isEmpty(), removes);
+        const QModelIndex index = rowOf(
+            section->proxy(), crv::ModelAnonymousChatParticipants::AnonymousUserRole, other->id());
+        QVERIFY(section->delegate()->hasAction(index));
+        QVERIFY(pointAt(section->listView(), removePoint(section->listView(), index)));
+        QTest::mouseClick(section->listView()->viewport(), Qt::LeftButton, {},
+                          removePoint(section->listView(), index));
+        if (removes) {
+            QVERIFY(rig_.settleBox());
+            QCOMPARE(rig_.currentText(), QStringLiteral("Remove Other from the conversation?"));
+        } else {
+            // The click is handled synchronously: nothing was asked.
+            QCoreApplication::processEvents();
+            QVERIFY(!rig_.currentHolder());
+        }
+    }
+
+    // Public or joined groups list their members; a private group not
+    // joined keeps the members title without the list in the group
+    // section, while the anonymous section is empty. The panel hides both.
+    void notJoined_data()
+    {
+        QTest::addColumn<bool>("anonymous");
+        QTest::addColumn<bool>("isPublic");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("group, private, joined") << false << false << 1 << false << true;
+        QTest::newRow("group, private, not joined") << false << false << 0 << false << false;
+        QTest::newRow("group, public, not joined") << false << true << 0 << false << true;
+        QTest::newRow("anonymous, private, joined") << true << false << 1 << false << true;
+        QTest::newRow("anonymous, private, not joined") << true << false << 0 << true << false;
+        QTest::newRow("anonymous, public, not joined") << true << true << 0 << false << true;
+    }
+    void notJoined()
+    {
+        QFETCH(bool, anonymous);
+        QFETCH(bool, isPublic);
+        QFETCH(int, role);
+        QFETCH(bool, empty);
+        QFETCH(bool, listed);
+        BaseSection* section = nullptr;
+        QWidget* list = nullptr;
+        if (anonymous) {
+            RVAnonymousChat* chat = rig_.anonymousChat(1);
+            chat->setRole(role);
+            chat->setPublic(isPublic);
+            chat->addParticipant(guest(QStringLiteral("Visitor")), RVChatParticipant::Regular,
+                                 true);
+            AnonymousChatMembersSection* members = showAnonymousMembers(chat, listed);
+            section = members;
+            list = members ? members->listView() : nullptr;
+        } else {
+            crv::base::RVChat* chat = rig_.chat(role, isPublic);
+            chat->addParticipant(rig_.person(QStringLiteral("Visitor")), RVChatParticipant::Regular,
+                                 true);
+            ChatMembersSection* members = showMembers(chat, listed);
+            section = members;
+            list = members ? members->usersList() : nullptr;
+        }
+        QVERIFY(section);
+        QCOMPARE(section->isVisible(), listed);
+        QCOMPARE(section->isEmpty(), empty);
+        const int width = rig_.profileContent()->width();
+        QCOMPARE(section->updateLayout(width), false);
+        if (empty) {
+            QCOMPARE(section->size(), QSize(0, 0));
+            return;
+        }
+        // Band, gap, title, gap; then the list or nothing.
+        const int titleBottom =
+            style.px8 + section->topMargin() + section->titleLabel()->height() + style.px8;
+        QCOMPARE(section->titleLabel()->isVisibleTo(section), true);
+        QCOMPARE(section->titleLabel()->text(), QStringLiteral("Members"));
+        QCOMPARE(list->isVisibleTo(section), listed);
+        QCOMPARE(section->height(), listed ? titleBottom + list->height() : titleBottom);
+        if (listed)
+            QCOMPARE(list->y(), titleBottom);
+    }
+
+    // One row per member, at least 50 px high, at most 300 px wide, from
+    // the content inset.
+    void listBounds_data()
+    {
+        QTest::addColumn<bool>("anonymous");
+        QTest::addColumn<int>("members");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QSize>("size");
+        const int row = style.userList.rowHeight;
+        QTest::newRow("group, one, wide") << false << 1 << 800 << QSize(300, qMax(row, 50));
+        QTest::newRow("group, three, narrow") << false << 3 << 260 << QSize(260, 3 * row);
+        QTest::newRow("anonymous, one, wide") << true << 1 << 800 << QSize(300, qMax(row, 50));
+        QTest::newRow("anonymous, four, wide") << true << 4 << 301 << QSize(300, 4 * row);
+        QTest::newRow("anonymous, two, narrow") << true << 2 << 120 << QSize(120, 2 * row);
+    }
+    void listBounds()
+    {
+        QFETCH(bool, anonymous);
+        QFETCH(int, members);
+        QFETCH(int, width);
+        QFETCH(QSize, size);
+        BaseSection* section = nullptr;
+        QWidget* list = nullptr;
+        if (anonymous) {
+            RVAnonymousChat* chat = rig_.anonymousChat(2);
+            for (int i = 0; i < members; ++i)
+                chat->addParticipant(guest(QStringLiteral("Guest %1").arg(i)),
+                                     RVChatParticipant::Regular, true);
+            AnonymousChatMembersSection* shown = showAnonymousMembers(chat);
+            section = shown;
+            list = shown ? shown->listView() : nullptr;
+        } else {
+            crv::base::RVChat* chat = rig_.chat(2, false);
+            for (int i = 0; i < members; ++i)
+                chat->addParticipant(rig_.person(QStringLiteral("Person %1").arg(i)),
+                                     RVChatParticipant::Regular, true);
+            ChatMembersSection* shown = showMembers(chat);
+            section = shown;
+            list = shown ? shown->usersList() : nullptr;
+        }
+        QVERIFY(section);
+        section->updateLayout(width);
+        QCOMPARE(list->size(), size);
+        QCOMPARE(list->x(), style.profileSections.avatarMargin);
+        QCOMPARE(section->width(), width);
+        QCOMPARE(section->height(), list->geometry().bottom() + 1);
+    }
+
+    // With feature 4 off a click on an anonymous business member opens
+    // nothing: the panel stays on the group.
+    void anonymousClickDoesNothing()
+    {
+        RVAnonymousChat* chat = rig_.anonymousChat(2);
+        RVAnonymousUser* business = guest(QStringLiteral("Shop"), true);
+        chat->addParticipant(business, RVChatParticipant::Regular, true);
+        AnonymousChatMembersSection* section = showAnonymousMembers(chat);
+        QVERIFY(section);
+        const QModelIndex index =
+            rowOf(section->proxy(), crv::ModelAnonymousChatParticipants::AnonymousUserRole,
+                  business->id());
+        QVERIFY(index.isValid());
+        ListView* view = section->listView();
+        const QPoint at = view->visualRect(index).topLeft() + QPoint(20, 20);
+        QVERIFY(pointAt(view, at));
+        QSignalSpy clicked(view, &QAbstractItemView::clicked);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicked.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig_.mainScreen()->currentView(), ProfileView::kViewId);
+        QCOMPARE(rig_.profile()->peer(), chat);
+        QVERIFY(!rig_.currentHolder());
+    }
+
+    // A group with members, "Remove" shown on the hovered row.
+    void screenshot()
+    {
+        crv::base::RVChat* chat = rig_.chat(6, false);
+        for (const char* name : {"Alice", "Bob", "Carol"})
+            chat->addParticipant(rig_.person(QString::fromLatin1(name)), RVChatParticipant::Regular,
+                                 true);
+        ChatMembersSection* section = showMembers(chat);
+        QVERIFY(section);
+        UsersList* list = section->usersList();
+        const QModelIndex index = list->listView()->model()->index(1, 0);
+        QVERIFY(pointAt(list->listView(), removePoint(list->listView(), index)));
+        QVERIFY(!guitest::saveScreenshot(rig_.window(), "profile_group_members").isEmpty());
+    }
+
+private:
+    RVAnonymousUser* guest(const QString& name, bool business = false)
+    {
+        static qint64 next = 0x700000100;
+        QSharedPointer<tl::TLAccountType> kind;
+        if (business)
+            kind = QSharedPointer<tl::TL_accountTypeBusiness>::create();
+        else
+            kind = QSharedPointer<tl::TL_accountTypeRegular>::create();
+        return rig_.model()->addAnonymousUser(
+            QSharedPointer<tl::anonymous::TL_anonymousUser>::create(
+                tl::core::TLlong(quint64(next++)), tl::core::TLstring(name), kind));
+    }
+    // The panel on the group with its members section, scrolled into view
+    // when it is listed.
+    ChatMembersSection* showMembers(crv::base::RVChat* chat, bool listed = true)
+    {
+        rig_.historyOf(chat);
+        if (!rig_.showInfo(chat))
+            return nullptr;
+        auto* content = dynamic_cast<ChatProfileContent*>(rig_.profileContent());
+        if (!content)
+            return nullptr;
+        ChatMembersSection* section = content->membersSection();
+        if (section->chat() != chat || section->peer() != chat)
+            return nullptr;
+        if (listed)
+            rig_.profile()->scrollArea()->ensureWidgetVisible(section->usersList());
+        return section;
+    }
+    AnonymousChatMembersSection* showAnonymousMembers(RVAnonymousChat* chat, bool listed = true)
+    {
+        rig_.historyOf(chat);
+        if (!rig_.showInfo(chat))
+            return nullptr;
+        auto* content = dynamic_cast<AnonymousChatProfileContent*>(rig_.profileContent());
+        if (!content)
+            return nullptr;
+        AnonymousChatMembersSection* section = content->membersSection();
+        if (section->chat() != chat || section->peer() != chat)
+            return nullptr;
+        if (listed)
+            rig_.profile()->scrollArea()->ensureWidgetVisible(section->listView());
+        return section;
+    }
+    // Moves the real pointer onto a point of the list's rows.
+    bool pointAt(QAbstractItemView* view, const QPoint& at)
+    {
+        // From outside the list, so that it sees the pointer enter even when
+        // the spot is where the pointer already was.
+        QTest::mouseMove(rig_.window(), QPoint(2, 2));
+        if (!QTest::qWaitFor([view] { return !view->viewport()->underMouse(); }, kWait))
+            return false;
+        QTest::mouseMove(view->viewport(), at);
+        return QTest::qWaitFor([view] { return view->viewport()->underMouse(); }, kWait);
+    }
+
+    paneltest::Rig rig_;
+};
+
+int main(int argc, char** argv)
+{
+    return paneltest::runWithWindowManager<TestMemberSections>(argc, argv);
+}
+
+#include "tst_membersections.moc"
