@@ -18,20 +18,26 @@
 
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace nettest {
 
-// Records the fatal-error reactions; its active context is settable.
+// Records the fatal-error reactions; its active context is settable, or
+// follows a rig's application manager as the program's environment does.
 class RecordingEnvironment : public testsupport::DiscoveryEnvironment {
 public:
-    crv::base::IOrganizationContext* activeContext() override { return context; }
+    crv::base::IOrganizationContext* activeContext() override
+    {
+        return follow ? follow() : context;
+    }
     void onAuthError() override { ++authErrors; }
     void onUnsupportedLayerError() override { ++layerErrors; }
     void onStreamError() override { ++streamErrors; }
     void clear() { authErrors = layerErrors = streamErrors = 0; }
 
     crv::base::IOrganizationContext* context = nullptr;
+    std::function<crv::base::IOrganizationContext*()> follow;
     int authErrors = 0;
     int layerErrors = 0;
     int streamErrors = 0;

@@ -153,6 +153,9 @@ public:
     void makeManagers()
     {
         appManager = std::make_unique<crv::base::RVAppManager>(nullptr, service.service);
+        service.environment.follow = [this]() -> crv::base::IOrganizationContext* {
+            return appManager ? appManager->activeContext() : nullptr;
+        };
         accounts = std::make_unique<crv::base::AccountManager>();
     }
     void dropManagers()

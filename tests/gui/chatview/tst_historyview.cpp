@@ -286,9 +286,13 @@ void TestHistoryView::farJumpCentresAndFlashes()
     QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->highlightedId(), 300, kWait);
     QCOMPARE(rig_.content()->pendingShowId(), -1);
     QVERIFY(rig_.content()->isFlashing());
+    // The content takes the new slice's height with the history's next
+    // update, which puts the anchored message back in the centre.
+    const int H = rig_.viewportHeight();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig_.settle(history) && rig_.content()->height() == std::max(H, history->height()), kWait);
     HistoryBaseMessage* message = messageOf(rig_, history, 300);
     QVERIFY(message && message->block());
-    const int H = rig_.viewportHeight();
     QVERIFY(message->height() < H);
     const int expected =
         std::clamp(message->top() + (message->height() - H) / 2, 0, rig_.bar()->maximum());

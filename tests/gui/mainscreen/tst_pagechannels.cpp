@@ -352,6 +352,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(history->isLoadedId(kMessage), kWait);
         // The view jumps to the message and flashes it.
         QTRY_COMPARE_WITH_TIMEOUT(view->content()->highlightedId(), kMessage, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(view->content()->isMessageVisible(kMessage), kWait);
         guitest::saveScreenshot(rig_.window(), QStringLiteral("pagechannels_message"));
 
         page_->clearSearch();
