@@ -255,6 +255,9 @@ void TestVoiceMessage::shortRecordingsAreDropped()
         input_->onMediaPasted(&pasted);
         QTRY_COMPARE_WITH_TIMEOUT(rig_.service.sessions->uploadInits().size(), 1, kWait);
         QCOMPARE(rig_.service.sessions->uploadInits().first().size, 77);
+        // The file's message is the only one to land, before the next row
+        // counts.
+        QTRY_COMPARE_WITH_TIMEOUT(mediaMessages(rig_, history_), messages + 1, kWait);
     }
 }
 
