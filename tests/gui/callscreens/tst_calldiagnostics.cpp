@@ -2,7 +2,7 @@
 // and its log upload through the real log sender to a loopback collector.
 
 #include "tests/gui/callscreens/callviewrig.h"
-#include "tests/support/httpserver.h"
+#include "tests/support/logcollector.h"
 
 #include "app/appservicesimpl.h"
 #include "app/core/applog.h"
@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -62,9 +61,8 @@ private:
     void enterCall();
 
     CallViewRig rig_;
-    testsupport::HttpServer collector_;
+    testsupport::LogCollector collector_;
     std::unique_ptr<crv::RVAppServices> services_;
-    QTemporaryDir logDir_;
 };
 
 void TestCallDiagnostics::initTestCase()
@@ -72,14 +70,8 @@ void TestCallDiagnostics::initTestCase()
     QString reason;
     QVERIFY2(rig_.start(&reason), qPrintable(reason));
     rig_.manager();
-    collector_.route(QStringLiteral("/add_log"), [](const testsupport::HttpRequest&) {
-        return testsupport::HttpResponse::json("{\"result\":\"ok\"}");
-    });
-    QVERIFY(collector_.listen(QHostAddress::LocalHost, 0));
-    crv::config::deployment().reportServerUrl = collector_.baseUrl();
     // The application log goes to a file, which the report carries.
-    QVERIFY(logDir_.isValid());
-    QVERIFY(crv::AppLog::instance()->init(crv::LogNormal, logDir_.filePath("app.log")));
+    QVERIFY(collector_.start());
     services_ = std::make_unique<crv::RVAppServices>();
     crv::AppServices::registerImplementation(services_.get());
 }
@@ -233,15 +225,15 @@ void TestCallDiagnostics::sendLog()
                                   QStringLiteral("meeting with Ünal"));
     CallDiagnosticWindow window;
     window.show();
-    collector_.clearRequests();
+    collector_.server().clearRequests();
     crv::AppLogSender* sender = crv::AppLogSender::instance();
     QTest::mouseClick(window.sendLogButton(), Qt::LeftButton);
     QCOMPARE(sender->state(), 1);
     // A second click while uploading sends nothing more.
     QTest::mouseClick(window.sendLogButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(sender->state() == 2 || sender->state() == 3, kWait);
-    QCOMPARE(collector_.requests().size(), 1);
-    const testsupport::HttpRequest upload = collector_.requests().first();
+    QCOMPARE(collector_.server().requests().size(), 1);
+    const testsupport::HttpRequest upload = collector_.server().requests().first();
     QCOMPARE(upload.method, QByteArray("POST"));
     QCOMPARE(upload.path, QStringLiteral("/add_log"));
     QCOMPARE(testsupport::multipartField(upload.body, "user"),

@@ -359,8 +359,11 @@ void TestMeetingsLists::temporaryErrorsResendAtOnce()
     QCOMPARE(searchLines(log),
              QStringList{QStringLiteral("ERROR search::meetings TLPSearchScheduledMeetings ") +
                          crv::Error::codeName(code)});
-    // Checked from here on: the tester fetches like a view.
+    // Checked from here on: the tester fetches like a view, and its page is
+    // answered before the next row's server counts requests.
     rig_.watch(&search);
+    QTRY_COMPARE_WITH_TIMEOUT(search.rowCount(), 12, kWait);
+    QVERIFY(!search.canFetchMore(QModelIndex()));
 }
 
 void TestMeetingsLists::floodWaitResendsAfterThePause()

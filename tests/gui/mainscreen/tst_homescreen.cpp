@@ -9,6 +9,7 @@
 #include "gui/accountdialogs/organizationsdialog.h"
 #include "gui/lists/modelmeetings.h"
 #include "gui/mainscreen/homescreen.h"
+#include "gui/mainscreen/pagemeetings.h"
 #include "gui/mainscreen/upcomingmeetingspanel.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -26,6 +27,7 @@ using crv::gui::CounterBadge;
 using crv::gui::HomeScreen;
 using crv::gui::HomeScreenMenu;
 using crv::gui::MainWindow;
+using crv::gui::PageMeetings;
 using crv::gui::UpcomingMeetingsPanel;
 using dialogtest::kWait;
 namespace mt = tl::calls::scheduled::meeting;
@@ -60,10 +62,13 @@ private slots:
                                    });
         QString reason;
         QVERIFY2(rig_.start(&reason), qPrintable(reason));
-        for (int id : {2, 3, 4, 5})
+        for (int id : {2, 3, 5})
             crv::gui::MainScreen::setPageMaker(id, [id](crv::gui::MainScreen* screen) {
                 return new mainscreentest::SearchPage(screen, id);
             });
+        crv::gui::MainScreen::setPageMaker(PageMeetings::kPageId, [](crv::gui::MainScreen* screen) {
+            return new PageMeetings(screen);
+        });
         crv::gui::MainScreen::setPageMaker(6, [](crv::gui::MainScreen* screen) {
             return new mainscreentest::WholePage(screen, 6);
         });
@@ -96,6 +101,7 @@ private slots:
     void lockButtonFollowsPasscode();
     void upcomingEmpty();
     void upcomingToday();
+    void meetingsTileOpensInvitations();
 
 private:
     HomeScreen* home() const
@@ -106,14 +112,20 @@ private:
     {
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     }
-    crv::base::meetings::ScheduledMeeting* addMeeting(qint64 id, const QDateTime& start)
+    // A meeting of the own user, or an invitation to one from user 501 (in
+    // the default community, whose invitations the Meetings tile counts).
+    crv::base::meetings::ScheduledMeeting* addMeeting(qint64 id, const QDateTime& start,
+                                                      bool invitation = false)
     {
         using namespace tl::core;
         const mt::TL_scheduledMeeting record(
-            TLlong(quint64(id)), TLint(qint32(rig_.selfId())), TLstring("Standup"),
+            TLlong(quint64(id)), TLint(invitation ? 501 : qint32(rig_.selfId())),
+            TLstring("Standup"),
             QSharedPointer<tl::TL_realDateTime>::create(TLlong(quint64(start.toSecsSinceEpoch()))),
             TLstring(QStringLiteral("tok-%1").arg(id)), TLint(0), TLBool(false), TLBool(false));
-        return rig_.model()->addScheduledMeeting(record, false);
+        crv::base::RVModel* model =
+            invitation ? crv::base::Context::findDefault()->model() : rig_.model();
+        return model->addScheduledMeeting(record, invitation);
     }
 
     CallViewRig rig_;
@@ -179,6 +191,9 @@ void TestHomeScreen::meetingsTileOpensMeetings()
     click(meetings->iconButton());
     QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenMain));
     QCOMPARE(rig_.mainScreen()->currentPageId(), 4);
+    auto* page = qobject_cast<PageMeetings*>(rig_.mainScreen()->page(PageMeetings::kPageId));
+    QVERIFY(page);
+    QCOMPARE(page->currentTab(), int(PageMeetings::Upcoming));
 }
 
 void TestHomeScreen::badges_data()
@@ -330,6 +345,24 @@ void TestHomeScreen::upcomingToday()
         panel->meetings()->index(0, 0).data(crv::BaseMeetingsModel::MeetingIdRole).toLongLong(),
         901);
     fakeDay = day;
+}
+
+// With an open invitation the Meetings tile counts it and ends on the
+// meetings page's Invitations tab.
+void TestHomeScreen::meetingsTileOpensInvitations()
+{
+    crv::gui::HomeScreenMenuItem* meetings = home()->menu()->tile(HomeScreenMenu::Meetings);
+    QVERIFY(meetings->badge()->text().isEmpty());
+    QVERIFY(crv::base::Context::findDefault());
+    addMeeting(903, QDateTime::currentDateTime().addDays(2), true);
+    QCOMPARE(home()->menu()->invitationsObserver()->openInvitations(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(meetings->badge()->text(), QStringLiteral("1"), kWait);
+    click(meetings->iconButton());
+    QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenMain));
+    QCOMPARE(rig_.mainScreen()->currentPageId(), int(PageMeetings::kPageId));
+    auto* page = qobject_cast<PageMeetings*>(rig_.mainScreen()->page(PageMeetings::kPageId));
+    QVERIFY(page);
+    QCOMPARE(page->currentTab(), int(PageMeetings::Invitations));
 }
 
 int main(int argc, char** argv)

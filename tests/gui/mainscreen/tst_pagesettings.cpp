@@ -35,7 +35,7 @@
 #include "tests/base/history/messagerig.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/server/accountsecurityservice.h"
-#include "tests/support/httpserver.h"
+#include "tests/support/logcollector.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/business/requests.h"
 #include "tl/schema/organization/requests.h"
@@ -46,7 +46,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -138,13 +137,7 @@ private slots:
         QVERIFY2(rig_.startSignedIn(&reason), qPrintable(reason));
         // The application's services as the program registers them; its log
         // goes to a file, which the log upload carries to the collector.
-        collector_.route(QStringLiteral("/add_log"), [](const testsupport::HttpRequest&) {
-            return testsupport::HttpResponse::json("{\"result\":\"ok\"}");
-        });
-        QVERIFY(collector_.listen(QHostAddress::LocalHost, 0));
-        crv::config::deployment().reportServerUrl = collector_.baseUrl();
-        QVERIFY(logDir_.isValid());
-        QVERIFY(crv::AppLog::instance()->init(crv::LogNormal, logDir_.filePath("app.log")));
+        QVERIFY(collector_.start());
         services_ = std::make_unique<crv::RVAppServices>();
         crv::AppServices::registerImplementation(services_.get());
         // The own user is known before the page is made.
@@ -555,17 +548,17 @@ private slots:
     {
         crv::AppLog::instance()->msgv(nullptr, crv::AppLog::Info, false, crv::LogNormal,
                                       QStringLiteral("before the log upload"));
-        collector_.clearRequests();
+        collector_.server().clearRequests();
         PageSettingsContent* c = content();
         page_->scrollArea()->ensureWidgetVisible(c->logRow());
         click(c->logRow());
         QTRY_COMPARE_WITH_TIMEOUT(
             rig_.currentText(),
             QStringLiteral("Do you really want to send application log to Brivola team?"), kWait);
-        QVERIFY(collector_.requests().isEmpty());
+        QVERIFY(collector_.server().requests().isEmpty());
         QVERIFY(rig_.clickBox(true));
-        QTRY_COMPARE_WITH_TIMEOUT(collector_.requests().size(), 1, kWait);
-        const testsupport::HttpRequest upload = collector_.requests().first();
+        QTRY_COMPARE_WITH_TIMEOUT(collector_.server().requests().size(), 1, kWait);
+        const testsupport::HttpRequest upload = collector_.server().requests().first();
         QCOMPARE(upload.method, QByteArray("POST"));
         QCOMPARE(upload.path, QStringLiteral("/add_log"));
         QCOMPARE(testsupport::multipartField(upload.body, "user"),
@@ -608,9 +601,8 @@ private:
 
     pagetest::PageRig<PageSettings> rig_;
     PageSettings* page_ = nullptr;
-    testsupport::HttpServer collector_;
+    testsupport::LogCollector collector_;
     std::unique_ptr<crv::RVAppServices> services_;
-    QTemporaryDir logDir_;
 };
 
 int main(int argc, char** argv)
