@@ -58,6 +58,7 @@
 #include "gui/callmeetingdialogs/calluserpickers.h"
 #include "gui/callmeetingdialogs/securecodedata.h"
 #include "gui/callscreens/callcontrolpanel.h"
+#include "gui/chatview/callchatpanel.h"
 #include "gui/chatview/historyview.h"
 #include "gui/core/animation.h"
 #include "gui/historylinks/historyitemlinks.h"
@@ -445,6 +446,9 @@ bool RVApp::initGui()
                                     [](gui::MainWindow* window, base::Context* context) {
                                         return new gui::CallScreen(window, context);
                                     });
+    gui::CallSidePanel::setChatPanelMaker([](QWidget* parent, gui::CallScreen* screen) {
+        return new gui::CallChatPanel(parent, screen);
+    });
     gui::CallControlPanel::setAddUsersDialogMaker(
         [](base::Context* context) { return new gui::UpgradeCallDialog(context); });
     gui::MainWindow::setScreenMaker(gui::MainWindow::ScreenMain,

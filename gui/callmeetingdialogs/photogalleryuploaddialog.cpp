@@ -53,6 +53,8 @@ PhotoGalleryUploadDialog::PhotoGalleryUploadDialog(const QStringList& paths, con
     gallery_->setSpacing(gui::style.px3);
     gallery_->setFooterMargin(0);
     gallery_->setCloseMode(0);
+    // The last row always fills the width, so no photo runs past the edge.
+    gallery_->setBalanceLastRows(true);
     gallery_->setMaxRowHeight(scaled(180, gui::style.scale));
 
     connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this,

@@ -61,6 +61,24 @@ void putOnClipboard(const QString& text)
         board->setText(text);
 }
 
+// The medium whose transfer the menu offers to cancel: that of a document,
+// long-message or audio link; null for other links.
+base::RVMediaData* transferMediaOf(const base::Link* link)
+{
+    if (!link)
+        return nullptr;
+    switch (link->type()) {
+        case base::DocumentLinkType:
+            return static_cast<const base::HistoryDocumentLink*>(link)->media();
+        case base::LongMessageLinkType:
+            return static_cast<const base::HistoryLongMessageLink*>(link)->media();
+        case base::AudioLinkType:
+            return static_cast<const base::HistoryAudioLink*>(link)->media();
+        default:
+            return nullptr;
+    }
+}
+
 // The cached file of a document or long-message link; empty when it has none.
 QString cachedFileOf(const base::Link* link)
 {
@@ -432,8 +450,18 @@ void HistoryContent::resendAction()
 
 void HistoryContent::activatePopupMenuLink()
 {
-    if (menuLink_)
-        menuLink_->onClick();
+    // The entry cancels the transfer it names: a click on a long message
+    // opens it and one on an uploading audio message plays it instead.
+    base::RVMediaData* media = transferMediaOf(menuLink_.data());
+    if (!media) {
+        if (menuLink_)
+            menuLink_->onClick();
+        return;
+    }
+    if (media->isDownloading())
+        media->cancelDownload();
+    else if (media->isUploading())
+        media->cancelUpload();
 }
 
 void HistoryContent::saveAsPopupMenuLink()

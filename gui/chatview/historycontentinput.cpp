@@ -130,7 +130,7 @@ void HistoryContent::resetTextSelection()
 
 bool HistoryContent::tripleClickBlocks() const
 {
-    return lastTripleClickTime_ != 0 && appClock()->elapsedMs() - lastTripleClickTime_ <
+    return lastTripleClickTime_ != 0 && appClock()->elapsedMs() - lastTripleClickTime_ <=
                                             qint64(QApplication::doubleClickInterval() * 1.5);
 }
 

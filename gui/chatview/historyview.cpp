@@ -36,6 +36,7 @@
 #include "gui/chatview/messageinput.h"
 #include "gui/chatview/screenshottimerpopup.h"
 #include "gui/chatview/spambar.h"
+#include "gui/mainscreen/callscreen.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/pagechats.h"
 #include "gui/theme/scaling.h"
@@ -117,8 +118,18 @@ QStringList localFiles(const QList<QUrl>& urls)
 
 }  // namespace
 
-HistoryView::HistoryView(MainScreen* mainScreen) : AbstractView(mainScreen)
+HistoryView::HistoryView(MainScreen* mainScreen) : HistoryView(mainScreen, mainScreen, nullptr) {}
+
+HistoryView::HistoryView(QWidget* parent, CallScreen* callScreen)
+    : HistoryView(parent, nullptr, callScreen)
 {
+}
+
+HistoryView::HistoryView(QWidget* parent, MainScreen* mainScreen, CallScreen* callScreen)
+    : AbstractView(parent, mainScreen), callScreen_(callScreen)
+{
+    if (callScreen_)
+        setContext(callScreen_->callScreenContext());
     titleBar_ = new HistoryTitleBar(this);
     scrollArea_ = new ScrollArea(this, ScrollArea::ScrollBarOnHoverOnly);
     content_ = new HistoryContent(this, scrollArea_);
@@ -143,9 +154,9 @@ HistoryView::HistoryView(MainScreen* mainScreen) : AbstractView(mainScreen)
     toBottomButton_->hide();
     input_ = new MessageInput(this);
     // Floats over the whole screen, placed in its coordinates.
-    attachmentsMenu_ = new AttachmentsMenu(mainScreen ? static_cast<QWidget*>(mainScreen) : this);
+    QWidget* screen = screenWidget() ? screenWidget() : this;
+    attachmentsMenu_ = new AttachmentsMenu(screen);
     attachmentsMenu_->hide();
-    QWidget* screen = mainScreen ? static_cast<QWidget*>(mainScreen) : this;
     emojiSelector_ = new EmojiSelector(screen, context(), false);
     giphyBrowser_ = new GiphyBrowser(screen, context());
     giphyBrowser_->setHideOnLeave(false);
@@ -212,13 +223,32 @@ HistoryView::HistoryView(MainScreen* mainScreen) : AbstractView(mainScreen)
     connect(bar, &QScrollBar::rangeChanged, this, &HistoryView::updateToBottomButton);
     if (mainScreen)
         connect(this, &HistoryView::backClicked, mainScreen, &MainScreen::undoView);
+    if (callScreen_) {
+        // The call's chat: no search, a close button.
+        titleBar_->setButtonVisible(HistoryTitleBar::SearchButton, false);
+        titleBar_->setButtonVisible(HistoryTitleBar::CloseButton, true);
+    }
 }
 
 HistoryView::~HistoryView() = default;
 
+QWidget* HistoryView::screenWidget() const
+{
+    if (MainScreen* screen = mainScreen())
+        return screen;
+    return callScreen_ ? callScreen_->callScreenWidget() : nullptr;
+}
+
+bool HistoryView::isShownView()
+{
+    if (callScreen_)
+        return callScreen_->currentView() == kViewId;
+    return isCurrentView();
+}
+
 bool HistoryView::isOnCurrentScreen() const
 {
-    const MainScreen* screen = mainScreen();
+    const QWidget* screen = screenWidget();
     if (!screen)
         return false;
     for (const QWidget* up = screen->parentWidget(); up; up = up->parentWidget()) {
@@ -260,7 +290,7 @@ void HistoryView::setPeer(base::RVPeerData* peer)
     spamBar_->setVisible(offersSpamReport(true));
     updateActionButton();
     updateJoinCallButton();
-    if (parentMainScreen())
+    if (parentMainScreen() || callScreen_)
         titleBar_->refresh();
     input_->setHistory(history_);
     attachmentsMenu_->hide();
@@ -323,7 +353,7 @@ void HistoryView::reset()
     peer_ = nullptr;
     readOnly_ = true;
     autocomplete_->reset();
-    if (parentMainScreen())
+    if (parentMainScreen() || callScreen_)
         titleBar_->refresh();
     input_->reset();
     content_->clear();
@@ -357,7 +387,7 @@ void HistoryView::adjustLayout()
         scrollArea_->setGeometry(border, 0, width() - border, height());
         return;
     }
-    if (parentMainScreen()) {
+    if (parentMainScreen() || callScreen_) {
         titleRect_ = QRect(border, 0, width() - border, titleHeight());
         titleBar_->setGeometry(titleRect_);
         titleBar_->setVisible(content_->selection().isEmpty());
@@ -390,6 +420,9 @@ void HistoryView::adjustLayout()
     actionButton_->setGeometry(border, bottom - actionHeight, inner, actionButton_->height());
     actionButton_->raise();
     scrollArea_->setGeometry(border, top, inner, bottom - actionHeight - top);
+    // A composer or bar that changed its height changes the viewport: a
+    // short history keeps sitting at its bottom.
+    content_->updateSize();
     if (!readOnly_) {
         // Over the whole screen, overlapping the composer.
         QWidget* screen = attachmentsMenu_->parentWidget();
@@ -576,7 +609,7 @@ void HistoryView::onHistoryCleared(base::History* history)
 
 void HistoryView::onHistoryItemUpdated(base::HistoryItem* item)
 {
-    if (!isCurrentView() || !item || item->history() != history_ || !item->block())
+    if (!isShownView() || !item || item->history() != history_ || !item->block())
         return;
     const base::HistoryMessage* message = item->toHistoryMessage();
     base::HistoryMedia* media = message ? message->media() : nullptr;
@@ -1021,7 +1054,7 @@ void HistoryView::onSelectionChanged()
     selectionBar_->refresh(selected, history_ && history_->isLoaded());
     if (selectionBar_->isShown())
         titleBar_->hide();
-    else if (parentMainScreen() && history_)
+    else if ((parentMainScreen() || callScreen_) && history_)
         titleBar_->show();
 }
 

@@ -16,6 +16,7 @@ class RVPeerData;
 namespace crv::gui {
 
 class AttachmentsMenu;
+class CallScreen;
 class ChatMembersSelector;
 class EmojiSelector;
 class GiphyBrowser;
@@ -39,6 +40,9 @@ public:
     static constexpr int kViewId = 2;
 
     explicit HistoryView(MainScreen* mainScreen);
+    // The call chat's view inside a panel of the call screen, with the call
+    // screen's context; its popups float over the call screen.
+    HistoryView(QWidget* parent, CallScreen* callScreen);
     ~HistoryView() override;
 
     int viewId() override { return kViewId; }
@@ -136,6 +140,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    HistoryView(QWidget* parent, MainScreen* mainScreen, CallScreen* callScreen);
+    // The main screen, else the call screen.
+    QWidget* screenWidget() const;
+    // The screen's current view is this one.
+    bool isShownView();
     // The conversation the user looks at, told to the server.
     void sendNavigationState(bool conversationList);
     void layoutHistory();
@@ -157,6 +166,7 @@ private:
     bool readOnly_ = true;
     QRect titleRect_;
     HistoryTitleBar* titleBar_;
+    CallScreen* const callScreen_;
     ScrollArea* scrollArea_;
     HistoryContent* content_;
     JumpToBottomButton* toBottomButton_;

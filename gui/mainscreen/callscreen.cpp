@@ -28,9 +28,23 @@ int px(int n)
     return scaled(n, style.scale);
 }
 
-// The stack's width limits.
+// The stack's and the chat panel's width limits.
 constexpr int kStackMinimum = 300;
 constexpr int kStackMaximum = 500;
+constexpr int kChatMinimum = 280;
+constexpr int kChatMaximum = 400;
+
+CallSidePanel::ChatPanelMaker& chatPanelMaker()
+{
+    static CallSidePanel::ChatPanelMaker maker;
+    return maker;
+}
+
+base::RVPeerData* callPeer()
+{
+    CallEntity* call = calls::CallWatcher::callEntity();
+    return call ? call->peer() : nullptr;
+}
 
 bool isCallActive()
 {
@@ -45,6 +59,10 @@ int facadeMode()
 
 }  // namespace
 
+AbstractCallChatPanel::AbstractCallChatPanel(QWidget* parent) : RVWidget(parent) {}
+
+AbstractCallChatPanel::~AbstractCallChatPanel() = default;
+
 CallSidePanel::CallSidePanel(CallScreen* callScreen, base::Context* context)
     : RVWidget(callScreen),
       base::ContextMember(context),
@@ -58,6 +76,16 @@ CallSidePanel::CallSidePanel(CallScreen* callScreen, base::Context* context)
     connect(participantsList_, &CallParticipantsList::closeClicked, this,
             &CallSidePanel::participantsCloseClicked);
     const int height = callScreen ? callScreen->height() : 0;
+    if (const ChatPanelMaker& maker = chatPanelMaker())
+        chatPanel_ = maker(this, callScreen);
+    if (chatPanel_) {
+        connect(chatPanel_, &AbstractCallChatPanel::participantsCloseClicked, this,
+                &CallSidePanel::participantsCloseClicked);
+        connect(chatPanel_, &AbstractCallChatPanel::historyCloseClicked, this,
+                &CallSidePanel::historyCloseClicked);
+        chatPanel_->resize((chatPanelMinimumWidth() + chatPanelMaximumWidth()) / 2, height);
+        chatPanel_->hide();
+    }
     stack_->resize((stackMinimumWidth() + stackMaximumWidth()) / 2, height);
     stack_->hide();
     stackOffset_.setValue(float(stack_->width()));
@@ -65,6 +93,82 @@ CallSidePanel::CallSidePanel(CallScreen* callScreen, base::Context* context)
 }
 
 CallSidePanel::~CallSidePanel() = default;
+
+void CallSidePanel::setChatPanelMaker(ChatPanelMaker maker)
+{
+    chatPanelMaker() = std::move(maker);
+}
+
+int CallSidePanel::chatPanelMinimumWidth()
+{
+    return px(kChatMinimum);
+}
+
+int CallSidePanel::chatPanelMaximumWidth()
+{
+    return px(kChatMaximum);
+}
+
+bool CallSidePanel::isHistoryOpen() const
+{
+    return chatPanel_ && chatPanel_->isHistoryVisible();
+}
+
+bool CallSidePanel::isParticipantsOpen() const
+{
+    return chatPanel_ && chatPanel_->isParticipantsVisible();
+}
+
+int CallSidePanel::chatPanelWidth() const
+{
+    if (!chatOpen_)
+        return 0;
+    if (stackPage_ == 0)
+        return width();
+    return std::clamp(chatPanel_->width(), chatPanelMinimumWidth(), chatPanelMaximumWidth());
+}
+
+void CallSidePanel::setHistoryOpen(bool open)
+{
+    if (!chatPanel_)
+        return;
+    setChatPanelOpen(open || isParticipantsOpen());
+    chatPanel_->setHistoryVisible(open);
+}
+
+void CallSidePanel::setParticipantsOpen(bool open)
+{
+    if (!chatPanel_)
+        return;
+    setChatPanelOpen(open || isHistoryOpen());
+    chatPanel_->setParticipantsVisible(open);
+}
+
+void CallSidePanel::setChatPanelOpen(bool open)
+{
+    if (!chatPanel_ || open == chatOpen_)
+        return;
+    // The panel widens or narrows by the chat panel's width at once.
+    const int chatWidth = chatPanel_->width();
+    baseWidth_ = (isStackShown() ? stackWidth() : 0) + (chatOpen_ ? chatWidth : 0);
+    QWidget* mainWindow = window();
+    windowBaseWidth_ = mainWindow ? mainWindow->width() : 0;
+    if (!open) {
+        chatPanel_->updatePeer(nullptr);
+        chatPanel_->hide();
+    }
+    chatOpen_ = open;
+    if (open) {
+        chatPanel_->setGeometry(0, 0, chatWidth, height());
+        chatPanel_->updatePeer(callPeer());
+        chatPanel_->show();
+        chatPanel_->raise();
+        show();
+    }
+    resizeWithWindow(open ? chatWidth : -chatWidth);
+    extraWidth_ = 0;
+    layoutPanels();
+}
 
 int CallSidePanel::stackMinimumWidth()
 {
@@ -85,6 +189,8 @@ void CallSidePanel::setConference(base::ConferenceCall* conference)
 {
     conference_ = conference;
     participantsList_->setConferenceCall(conference);
+    if (chatPanel_)
+        chatPanel_->setConferenceCall(conference);
     layoutPanels();
 }
 
@@ -95,6 +201,11 @@ void CallSidePanel::resetPanels()
     extraWidth_ = 0;
     stackPage_ = 0;
     stack_->hide();
+    if (chatPanel_) {
+        chatPanel_->reset();
+        chatPanel_->hide();
+    }
+    chatOpen_ = false;
 }
 
 void CallSidePanel::takeBaseWidths()
@@ -120,13 +231,17 @@ void CallSidePanel::setStackPage(int page, bool animate)
         stack_->setCurrentWidget(participantsList_);
     if (change) {
         if (page != 0 && stackOffset_.isFinished()) {
-            stack_->setGeometry(-stackWidth(), 0, stackWidth(), height());
+            stack_->setGeometry(chatPanelWidth() - stackWidth(), 0, stackWidth(), height());
             stack_->show();
             stack_->raise();
+            if (chatOpen_)
+                chatPanel_->raise();
         }
         takeBaseWidths();
         const float target = page != 0 ? 0.0f : float(stackWidth());
         if (animate) {
+            if (chatOpen_)
+                chatPanel_->hideHistoryScrollBar();
             animationPending_ = true;
             stackOffset_.start(stackOffset_.value(), target, kSlideMs);
         } else {
@@ -166,9 +281,12 @@ void CallSidePanel::layoutPanels()
             stackPage_ = 0;
             stack_->hide();
         }
+        const int chatWidth = chatPanelWidth();
+        if (chatOpen_)
+            chatPanel_->setGeometry(0, 0, chatWidth, height());
         if (stackPage_ != 0)
-            stack_->setGeometry(rect());
-        else
+            stack_->setGeometry(chatWidth, 0, width() - chatWidth, height());
+        else if (!chatOpen_)
             hide();
         participantsList_->updateLayout();
         extraWidth_ = 0;
@@ -179,7 +297,9 @@ void CallSidePanel::layoutPanels()
         return;
     }
     const int offset = qRound(stackOffset_.value());
-    stack_->setGeometry(-offset, 0, stackWidth(), height());
+    if (chatOpen_)
+        chatPanel_->setGeometry(0, 0, chatPanel_->width(), height());
+    stack_->setGeometry((chatOpen_ ? chatPanel_->width() : 0) - offset, 0, stackWidth(), height());
     resizeWithWindow(stackPage_ != 0 ? stackWidth() - offset : -offset);
     emit animated();
 }
@@ -189,6 +309,8 @@ void CallSidePanel::showEvent(QShowEvent* event)
     RVWidget::showEvent(event);
     if (QWidget* screen = parentWidget())
         resize(width(), screen->height());
+    if (chatOpen_)
+        chatPanel_->updatePeer(callPeer());
 }
 
 void CallSidePanel::resizeEvent(QResizeEvent* event)
@@ -217,6 +339,13 @@ CallScreen::CallScreen(QWidget* mainWindow, base::Context* context)
             &CallScreen::scrollVideosButtonClicked);
     connect(callWidget_, &CallWidget::webViewToggled, this,
             [this](bool on) { setSidePanelPage(on ? 2 : 0); });
+    connect(callWidget_, &CallWidget::chatToggled, this, &CallScreen::setChatVisible);
+    connect(callWidget_, &CallWidget::participantsToggled, this,
+            &CallScreen::setParticipantsVisible);
+    connect(sidePanel_, &CallSidePanel::historyCloseClicked, this,
+            [this] { setChatVisible(false); });
+    connect(sidePanel_, &CallSidePanel::participantsCloseClicked, this,
+            [this] { setParticipantsVisible(false); });
     connect(sidePanel_, &CallSidePanel::medicalCloseClicked, this, &CallScreen::onMedicalClosed);
     connect(sidePanel_, &CallSidePanel::animated, this, &CallScreen::layoutWidgets);
     connect(sidePanel_, &CallSidePanel::animationFinished, this,
@@ -288,7 +417,8 @@ bool CallScreen::isExclusive()
 
 int CallScreen::currentView()
 {
-    return 0;
+    // The chat panel hosts the call chat's conversation view.
+    return sidePanel_->isChatPanelOpen() ? 2 : 0;
 }
 
 void CallScreen::showJoin(const base::JoinableConferenceCall& call)
@@ -301,8 +431,11 @@ void CallScreen::showJoin(const base::JoinableConferenceCall& call)
 void CallScreen::setSplitterLimits()
 {
     const bool stack = sidePanel_->isStackShown();
-    splitter_->setSecondSizeLimits(stack ? CallSidePanel::stackMinimumWidth() : 0,
-                                   stack ? CallSidePanel::stackMaximumWidth() : 0);
+    const bool chat = sidePanel_->isChatPanelOpen();
+    splitter_->setSecondSizeLimits((stack ? CallSidePanel::stackMinimumWidth() : 0) +
+                                       (chat ? CallSidePanel::chatPanelMinimumWidth() : 0),
+                                   (stack ? CallSidePanel::stackMaximumWidth() : 0) +
+                                       (chat ? CallSidePanel::chatPanelMaximumWidth() : 0));
 }
 
 void CallScreen::setMode(int mode)
@@ -371,6 +504,39 @@ void CallScreen::setSidePanelPage(int page)
     layoutWidgets();
 }
 
+void CallScreen::setChatVisible(bool visible)
+{
+    setChatSection(true, visible);
+}
+
+void CallScreen::setParticipantsVisible(bool visible)
+{
+    setChatSection(false, visible);
+}
+
+void CallScreen::setChatSection(bool history, bool visible)
+{
+    if (!sidePanel_->chatPanel() ||
+        (history ? sidePanel_->isHistoryOpen() : sidePanel_->isParticipantsOpen()) == visible)
+        return;
+    const bool other = history ? sidePanel_->isParticipantsOpen() : sidePanel_->isHistoryOpen();
+    if ((visible || other) != sidePanel_->isChatPanelOpen()) {
+        splitter_->setWidgets(nullptr, nullptr);
+        splitter_->hide();
+        if (visible)
+            sidePanel_->show();
+    }
+    if (history) {
+        sidePanel_->setHistoryOpen(visible);
+        callWidget_->setChatChecked(visible);
+    } else {
+        sidePanel_->setParticipantsOpen(visible);
+        callWidget_->setParticipantsChecked(visible);
+    }
+    if (!sidePanel_->isAnimating())
+        placeSplitter();
+}
+
 void CallScreen::onMedicalClosed()
 {
     splitter_->hide();
@@ -381,7 +547,12 @@ void CallScreen::onMedicalClosed()
 
 void CallScreen::onPanelAnimationFinished()
 {
-    if (sidePanel_->isStackShown()) {
+    placeSplitter();
+}
+
+void CallScreen::placeSplitter()
+{
+    if (sidePanel_->isStackShown() || sidePanel_->isChatPanelOpen()) {
         if (width() > 0)
             splitter_->setRatio(float(callWidget_->width()) / float(width()));
         setSplitterLimits();
@@ -398,7 +569,8 @@ void CallScreen::onPanelAnimationFinished()
 
 void CallScreen::layoutWidgets()
 {
-    if (!sidePanel_->isStackShown() && !sidePanel_->isAnimating()) {
+    if (!sidePanel_->isStackShown() && !sidePanel_->isChatPanelOpen() &&
+        !sidePanel_->isAnimating()) {
         callWidget_->setGeometry(rect());
     } else if (sidePanel_->isAnimating() || splitter_->isHidden()) {
         const int callWidth = std::max(0, width() - sidePanel_->width());

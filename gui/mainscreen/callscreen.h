@@ -10,7 +10,13 @@
 #include "gui/windows/abstractscreen.h"
 #include "gui/windows/callscreencontrol.h"
 
+#include <functional>
+
 class QStackedWidget;
+
+namespace crv::base {
+class RVPeerData;
+}
 
 namespace crv::gui {
 
@@ -20,6 +26,31 @@ class CallScreen;
 class CallWidget;
 class Splitter;
 
+// The side panel's chat panel: the call chat's conversation and the
+// conference's participants. Its conversation view lives above this
+// library, so the panel is made by a maker registered at start-up.
+class AbstractCallChatPanel : public RVWidget {
+    Q_OBJECT
+
+public:
+    explicit AbstractCallChatPanel(QWidget* parent);
+    ~AbstractCallChatPanel() override;
+
+    virtual void setConferenceCall(base::ConferenceCall* call) = 0;
+    virtual void setHistoryVisible(bool visible) = 0;
+    virtual bool isHistoryVisible() const = 0;
+    virtual void setParticipantsVisible(bool visible) = 0;
+    virtual bool isParticipantsVisible() const = 0;
+    // Null keeps the draft first; the history shows the call's peer.
+    virtual void updatePeer(base::RVPeerData* peer) = 0;
+    virtual void reset() = 0;
+    virtual void hideHistoryScrollBar() = 0;
+
+signals:
+    void participantsCloseClicked();
+    void historyCloseClicked();
+};
+
 // The side panel of the call screen: a stack of pages (the conference's
 // participants, the web panel) that slides in from the right of the call
 // while the main window grows to make room for it.
@@ -28,9 +59,22 @@ class CallSidePanel : public RVWidget, public base::ContextMember, public calls:
 
 public:
     static constexpr int kSlideMs = 300;
+    using ChatPanelMaker = std::function<AbstractCallChatPanel*(QWidget* parent, CallScreen*)>;
 
     CallSidePanel(CallScreen* callScreen, base::Context* context);
     ~CallSidePanel() override;
+
+    // Without a maker the panel has no chat panel.
+    static void setChatPanelMaker(ChatPanelMaker maker);
+    AbstractCallChatPanel* chatPanel() const { return chatPanel_; }
+    // The chat panel's two sections; it is open while one of them is.
+    void setHistoryOpen(bool open);
+    void setParticipantsOpen(bool open);
+    bool isChatPanelOpen() const { return chatOpen_; }
+    bool isHistoryOpen() const;
+    bool isParticipantsOpen() const;
+    static int chatPanelMinimumWidth();
+    static int chatPanelMaximumWidth();
 
     // 0 none; 1 the participants list, 2 the web panel.
     void setStackPage(int page, bool animate);
@@ -64,7 +108,12 @@ private:
     // Fixes the widths a slide starts from.
     void takeBaseWidths();
     void resizeWithWindow(int extra);
+    void setChatPanelOpen(bool open);
+    // The part of the panel left of the stack.
+    int chatPanelWidth() const;
 
+    AbstractCallChatPanel* chatPanel_ = nullptr;
+    bool chatOpen_ = false;
     QStackedWidget* stack_;
     CallParticipantsList* participantsList_;
     QWidget* medicalPage_;
@@ -106,6 +155,9 @@ public:
     int mode() const { return mode_; }
     bool isActive() const { return active_; }
     void setSidePanelPage(int page);
+    // Open or close the side panel's chat and participants sections.
+    void setChatVisible(bool visible);
+    void setParticipantsVisible(bool visible);
     CallSidePanel* sidePanel() const { return sidePanel_; }
     CallWidget* callWidget() const { return callWidget_; }
     CallJoinWidget* joinWidget() const { return joinWidget_; }
@@ -139,6 +191,9 @@ private:
     void leaveCall();
     void onPanelAnimationFinished();
     void onMedicalClosed();
+    void setChatSection(bool history, bool visible);
+    // The splitter between the call and an open panel, or none.
+    void placeSplitter();
     void onMainWindowStateChanged();
     // The limits of the panel's side of the splitter for its open parts.
     void setSplitterLimits();

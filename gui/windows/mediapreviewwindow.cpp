@@ -35,7 +35,9 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
+#include <QStaticText>
 #include <QWindow>
 
 #include <algorithm>
@@ -925,13 +927,58 @@ void MediaPreviewWindow::onMouseUnmovedTimeout()
 void MediaPreviewWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(16, 16, 16, 192));
+    const bool media = preparedPixmap_.isNull() && (document_ || gif_);
+    MediaState state;
+    if (media)
+        state = mediaState();
+    paintBackdrop(painter, media ? opaqueFrameRect(state) : QRect());
     if (!preparedPixmap_.isNull()) {
         paintPhoto(painter);
-    } else if ((document_ || gif_) && !paintMedia(painter)) {
+    } else if (media && !paintMedia(painter, state)) {
         return;
     }
     paintTitleAndAreas(painter);
+}
+
+MediaPreviewWindow::MediaState MediaPreviewWindow::mediaState() const
+{
+    MediaState state;
+    state.file = shownFile();
+    state.track = currentTrack();
+    state.playing = state.track && (state.track->isPlaying() || state.track->isPaused());
+    if (state.file) {
+        state.uploading = state.file->isUploading();
+        state.loading = state.file->isDownloading() || state.uploading;
+        state.downloaded = state.file->isDownloaded();
+    }
+    return state;
+}
+
+QRect MediaPreviewWindow::opaqueFrameRect(const MediaState& state) const
+{
+    // The cases in which paintMedia copies frameImage over mediaRect.
+    if (!document_ || gif_ || !thumbnail_ || !state.playing || !state.downloaded || state.loading)
+        return QRect();
+    if (frameImage_.format() != QImage::Format_RGB32 || frameImage_.size() != mediaRect_.size())
+        return QRect();
+    return mediaRect_;
+}
+
+void MediaPreviewWindow::paintBackdrop(QPainter& painter, const QRect& covered)
+{
+    // The window is translucent and its surface is cleared before a paint:
+    // writing the colour gives the same pixels as blending it, without
+    // reading them. The part an opaque video frame covers is left to the
+    // frame's copy.
+    const QColor backdrop(16, 16, 16, 192);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (covered.isEmpty()) {
+        painter.fillRect(rect(), backdrop);
+    } else {
+        for (const QRect& part : QRegion(rect()).subtracted(QRegion(covered)))
+            painter.fillRect(part, backdrop);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void MediaPreviewWindow::paintPhoto(QPainter& painter)
@@ -958,11 +1005,11 @@ void MediaPreviewWindow::paintPhoto(QPainter& painter)
         spinnerAngle_.start(0, 120, 4000, true);
 }
 
-bool MediaPreviewWindow::paintMedia(QPainter& painter)
+bool MediaPreviewWindow::paintMedia(QPainter& painter, const MediaState& state)
 {
-    base::RVMediaData* file = shownFile();
+    base::RVMediaData* file = state.file;
     if (!thumbnail_) {
-        if (gif_ && file && file->isDownloaded()) {
+        if (gif_ && file && state.downloaded) {
             loadDocumentThumbnail(file);
             updateLayout();
             return false;
@@ -972,16 +1019,28 @@ bool MediaPreviewWindow::paintMedia(QPainter& painter)
             return true;
         }
     }
-    const TrackPtr track = currentTrack();
-    const bool playing = track && (track->isPlaying() || track->isPaused());
+    const TrackPtr& track = state.track;
+    const bool playing = state.playing;
+    // The track hands out a copy of its frame: it is taken only when
+    // frameImage no longer shows it.
+    QImage frame;
+    bool hasFrame = false;
+    if (playing) {
+        if (isFrameStale(track)) {
+            frame = track->currentFrame();
+            hasFrame = !frame.isNull();
+        } else {
+            hasFrame = true;
+        }
+    }
     const bool animated = isAnimated(track);
-    const bool loading = file && (file->isDownloading() || file->isUploading());
-    const bool downloaded = file && file->isDownloaded();
-    const bool uploading = file && file->isUploading();
+    const bool loading = state.loading;
+    const bool downloaded = state.downloaded;
+    const bool uploading = state.uploading;
     const float fraction =
         file && file->size() > 0 ? float(file->downloadedBytes()) / float(file->size()) : 0.0f;
 
-    if (!(playing && !track->currentFrame().isNull()) && thumbnail_ && thumbnail_->isLoaded()) {
+    if (!hasFrame && thumbnail_ && thumbnail_->isLoaded()) {
         const quint16 options = downloaded ? 0 : AbstractPhoto::RoundedCorners;
         painter.drawPixmap(mediaRect_.topLeft(),
                            thumbnail_->pixmap(mediaRect_.width(), mediaRect_.height(),
@@ -999,7 +1058,7 @@ bool MediaPreviewWindow::paintMedia(QPainter& painter)
     } else if (uploading) {
         icon = mirroredArrow();
     } else if (downloaded && playing) {
-        paintFrame(painter, track);
+        paintFrame(painter, track, frame);
         if (!animated) {
             if (track->isPlaying() && slideTarget_ == 0 && !mouseUnmovedTimer_.isActive()) {
                 mouseUnmovedTimer_.setInterval(timings().controlsHideMs);
@@ -1045,29 +1104,29 @@ bool MediaPreviewWindow::paintMedia(QPainter& painter)
     return true;
 }
 
-void MediaPreviewWindow::paintFrame(QPainter& painter, const TrackPtr& track)
+bool MediaPreviewWindow::isFrameStale(const TrackPtr& track) const
 {
-    const bool stale =
-        frameImage_.isNull() || frameStamp_ != track->frameCount() || !slideOffset_.isFinished();
-    if (stale) {
-        const QImage frame = track->currentFrame();
-        if (!frame.isNull()) {
-            frameStamp_ = track->frameCount();
-            if (frameImage_.size() != mediaRect_.size()) {
-                // Video frames are opaque: drawing them is then a plain copy.
-                frameImage_ = QImage(mediaRect_.size(), gif_ ? QImage::Format_ARGB32_Premultiplied
-                                                             : QImage::Format_RGB32);
-                frameImage_.fill(Qt::transparent);
-                mmedia::Player::instance()->setVideoScalingHint(QSize(-1, -1));
-                ++scalingHints_;
-            }
-            auto* giphy = gif_ ? dynamic_cast<base::RVGiphyMedia*>(gif_->mediaData()) : nullptr;
-            if (giphy && giphy->isSticker())
-                frameImage_.fill(Qt::transparent);
-            QPainter target(&frameImage_);
-            target.setRenderHint(QPainter::SmoothPixmapTransform);
-            target.drawImage(frameImage_.rect(), frame);
+    return frameImage_.isNull() || frameStamp_ != track->frameCount() || !slideOffset_.isFinished();
+}
+
+void MediaPreviewWindow::paintFrame(QPainter& painter, const TrackPtr& track, const QImage& frame)
+{
+    if (!frame.isNull()) {
+        frameStamp_ = track->frameCount();
+        if (frameImage_.size() != mediaRect_.size()) {
+            // Video frames are opaque: drawing them is then a plain copy.
+            frameImage_ = QImage(mediaRect_.size(),
+                                 gif_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+            frameImage_.fill(Qt::transparent);
+            mmedia::Player::instance()->setVideoScalingHint(QSize(-1, -1));
+            ++scalingHints_;
         }
+        auto* giphy = gif_ ? dynamic_cast<base::RVGiphyMedia*>(gif_->mediaData()) : nullptr;
+        if (giphy && giphy->isSticker())
+            frameImage_.fill(Qt::transparent);
+        QPainter target(&frameImage_);
+        target.setRenderHint(QPainter::SmoothPixmapTransform);
+        target.drawImage(frameImage_.rect(), frame);
     }
     if (!frameImage_.isNull())
         painter.drawImage(mediaRect_.topLeft(), frameImage_);
@@ -1144,7 +1203,14 @@ void MediaPreviewWindow::paintTitleAndAreas(QPainter& painter)
     if (!title_.isEmpty()) {
         painter.setFont(gui::style.fontRegular14->font);
         painter.setPen(QColor(0x99, 0x99, 0x99));
-        painter.drawText(senderButton_->x(), senderButton_->y() - s(6), title_);
+        // Laid out once per text.
+        if (titleText_.text() != title_) {
+            titleText_.setTextFormat(Qt::PlainText);
+            titleText_.setText(title_);
+        }
+        const QFontMetricsF metrics(painter.font());
+        painter.drawStaticText(
+            QPointF(senderButton_->x(), senderButton_->y() - s(6) - metrics.ascent()), titleText_);
     }
     closeArea_.paint(painter);
     previousArea_.paint(painter);

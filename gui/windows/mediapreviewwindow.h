@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSharedPointer>
+#include <QStaticText>
 #include <QTimer>
 
 class QPainter;
@@ -151,6 +152,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What a paint reads of the shown file and its track, once per paint.
+    struct MediaState {
+        base::RVMediaData* file = nullptr;
+        TrackPtr track;
+        bool playing = false;
+        bool loading = false;
+        bool downloaded = false;
+        bool uploading = false;
+    };
+
     void reset();
     void loadItem(int messageId, int galleryIndex);
     void updateCounter(int delta);
@@ -172,8 +183,15 @@ private:
 
     void paintPhoto(QPainter& painter);
     // False when the paint ends early.
-    bool paintMedia(QPainter& painter);
-    void paintFrame(QPainter& painter, const TrackPtr& track);
+    bool paintMedia(QPainter& painter, const MediaState& state);
+    MediaState mediaState() const;
+    // The rectangle an opaque video frame covers in this paint, or empty.
+    QRect opaqueFrameRect(const MediaState& state) const;
+    void paintBackdrop(QPainter& painter, const QRect& covered);
+    // True when frameImage must be made again from the track's frame.
+    bool isFrameStale(const TrackPtr& track) const;
+    // A frame that is not null replaces frameImage's content first.
+    void paintFrame(QPainter& painter, const TrackPtr& track, const QImage& frame);
     void paintSizeBadge(QPainter& painter, base::RVMediaData* file);
     void paintFileCard(QPainter& painter);
     void paintTitleAndAreas(QPainter& painter);
@@ -208,6 +226,7 @@ private:
     bool pressedOnMedia_ = false;
     bool documentDownloaded_ = false;
     QString title_;
+    QStaticText titleText_;
     QPointer<ContextMenu> contextMenu_;
     QObject* menuObject_ = nullptr;  // the menu contextMenu_ holds, as a plain object
     TextButton* senderButton_;

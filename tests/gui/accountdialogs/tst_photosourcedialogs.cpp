@@ -1,6 +1,8 @@
 // Choosing where a new photo comes from: straight to the file selection
-// without a camera, the source dialog's file and camera buttons, and the
-// camera dialog over the call library's camera-less preview source.
+// without a camera and the source dialog with the call library's fake test
+// camera, the source dialog's file and camera buttons, and the camera dialog
+// with and without the camera's picture: the shutter through a private sound
+// server, then the preview and what it leaves on the loopback server.
 
 #include "tests/gui/accountdialogs/accountrig.h"
 
@@ -11,8 +13,18 @@
 #include "gui/accountdialogs/photosourcedialogs.h"
 #include "gui/accountdialogs/photouploaddialog.h"
 #include "gui/callscreens/videowidget.h"
+#include "gui/widgets/checkbox.h"
 #include "gui/widgets/flatbutton.h"
+#include "gui/widgets/lineinput.h"
+#include "mmedia/audioplaydevice.h"
+#include "tests/gui/accountdialogs/testcamera.h"
 #include "tests/gui/historylinks/documentrig.h"
+#include "tests/server/uploadstore.h"
+#include "tests/support/pulserig.h"
+#include "tl/schema/messages/inputcontent.h"
+#include "tl/schema/messages/requests.h"
+#include "tl/schema/photos/requests.h"
+#include "tl/schema/root/inputmedia.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -21,11 +33,29 @@
 
 using accounttest::DialogRig;
 using accounttest::kWait;
+using crv::FileReader;
 using crv::gui::PeerPhotoSourceDialog;
 using crv::gui::PhotoUploadDialog;
 using crv::gui::TakePhotoDialog;
 
 namespace {
+
+constexpr qint32 kFriend = 631;
+constexpr quint32 kSendMessage = tl::messages::TLPSendMessage::kTypeId;
+constexpr quint32 kEditProfilePhoto = tl::photos::TLPEditProfilePhoto::kTypeId;
+
+// The test camera's picture: mostly black, with its bright bar somewhere.
+bool isCameraPicture(const QImage& image)
+{
+    int dark = 0;
+    int bright = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        const int value = qGray(image.pixel(x, image.height() / 2));
+        dark += value < 40 ? 1 : 0;
+        bright += value > 120 ? 1 : 0;
+    }
+    return dark > image.width() / 2 && bright > 0;
+}
 
 // On the next file dialog: notes that it opened, then picks `path`, or
 // cancels for an empty one.
@@ -45,23 +75,39 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
-        qputenv("ALSOFT_DRIVERS", "null");
+        // The shutter plays into a null sink of a private sound server.
+        QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
+        QVERIFY2(pulse_.addSpeaker("speaker", "Test Speaker") >= 0, qPrintable(pulse_.error()));
+        QVERIFY2(pulse_.pactl({"set-default-sink", "speaker"}), qPrintable(pulse_.error()));
+        QVERIFY(crv::mmedia::initialize());
+        QVERIFY(crv::mmedia::AudioPlayDevice::instance()->isOpen());
         QString reason;
         QVERIFY2(rig_.start(&reason), qPrintable(reason));
         QVERIFY(rig_.model()->selfUser());
         self_ = {PeerId::User, rig_.model()->selfUser()->id()};
+        QVERIFY(accounttest::addPerson(rig_, kFriend, QStringLiteral("Vera")));
     }
     void cleanupTestCase()
     {
         rig_.stop();
         crv::calls::cleanupCallLibrary();
+        crv::mmedia::uninitialize();
+        pulse_.stop();
     }
-    void cleanup() { QVERIFY(rig_.clearOverlay()); }
+    void init() { rig_.service.sessions->clearRecords(); }
+    void cleanup()
+    {
+        QVERIFY(rig_.clearOverlay());
+        accounttest::listTestCamera(false);
+    }
 
     void withoutCameraTheFileSelectionOpens();
+    void withCameraTheSourceDialogOpens();
     void fileButton();
     void cameraButtonOpensTheCamera();
     void snapshotBeforeAnyFrame();
+    void takePhoto_data();
+    void takePhoto();
     void previewEndsWithTheDialog_data();
     void previewEndsWithTheDialog();
 
@@ -87,6 +133,7 @@ private:
     DialogRig rig_;
     QTemporaryDir dir_;
     PeerId self_;
+    testsupport::PulseRig pulse_;
 };
 
 void TestPhotoSourceDialogs::withoutCameraTheFileSelectionOpens()
@@ -98,6 +145,19 @@ void TestPhotoSourceDialogs::withoutCameraTheFileSelectionOpens()
     rig_.context()->selectPeerPhoto(self_);
     QTRY_VERIFY_WITH_TIMEOUT(!seen.folder.isEmpty(), kWait);
     QVERIFY(!rig_.current<PeerPhotoSourceDialog>());
+}
+
+void TestPhotoSourceDialogs::withCameraTheSourceDialogOpens()
+{
+    accounttest::listTestCamera(true);
+    QVERIFY(crv::calls::hasVideoCaptureDevices());
+    rig_.context()->selectPeerPhoto(self_);
+    PeerPhotoSourceDialog* dialog = rig_.waitFor<PeerPhotoSourceDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->peer(), self_);
+    QCOMPARE(dialog->purpose(), 1);
+    QCOMPARE(dialog->title(), QStringLiteral("Photo"));
+    QVERIFY(dialog->fileButton()->isVisible() && dialog->cameraButton()->isVisible());
 }
 
 void TestPhotoSourceDialogs::fileButton()
@@ -165,30 +225,128 @@ void TestPhotoSourceDialogs::snapshotBeforeAnyFrame()
         !QTest::qWaitFor([this] { return rig_.current<PhotoUploadDialog>() != nullptr; }, 1000));
 }
 
-void TestPhotoSourceDialogs::previewEndsWithTheDialog_data()
+void TestPhotoSourceDialogs::takePhoto_data()
 {
-    QTest::addColumn<bool>("takePhoto");
-    QTest::newRow("closed") << false;
-    QTest::newRow("take photo before a frame") << true;
+    QTest::addColumn<bool>("camera");
+    QTest::addColumn<int>("purpose");
+    QTest::newRow("before any frame") << false << 1;
+    QTest::newRow("own photo") << true << 1;
+    QTest::newRow("send to a friend") << true << 0;
 }
 
-// The call library's preview connection runs without a camera; the
-// dialog's end ends it, and without a frame nothing is uploaded.
+// "Take Photo" always plays the shutter and closes the dialog with its
+// preview; the camera's picture then goes to the photo preview in the
+// dialog's purpose, and from there to the server.
+void TestPhotoSourceDialogs::takePhoto()
+{
+    QFETCH(bool, camera);
+    QFETCH(int, purpose);
+    accounttest::listTestCamera(camera);
+    QVERIFY(crv::calls::initializeCallLibrary());
+    QCOMPARE(crv::calls::hasVideoCaptureDevices(), camera);
+    const PeerId peer = purpose == 0 ? PeerId{PeerId::User, kFriend} : self_;
+    rig_.facade()->showDialog(new TakePhotoDialog(peer.type, peer.id, purpose), true, false);
+    TakePhotoDialog* dialog = rig_.waitFor<TakePhotoDialog>();
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->camera()->renderer() != nullptr, kWait);
+    QSize frame;
+    if (camera) {
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->video()->grabFrame().isNull(), kWait);
+        frame = dialog->video()->grabFrame().size();
+        if (purpose == 1)
+            QVERIFY(DialogRig::save(rig_.currentHolder(), QStringLiteral("takephoto_camera")));
+    } else {
+        QVERIFY(dialog->video()->grabFrame().isNull());
+    }
+
+    std::unique_ptr<testsupport::MonitorRecording> recording = pulse_.recordMonitor("speaker");
+    QVERIFY(recording && recording->started());
+    QVERIFY(recording->waitForFrames(4800, kWait));
+    const qsizetype quiet = qsizetype(recording->samples().size());
+    QVERIFY(testsupport::peakOf(recording->samples().data(), quiet) < 200);
+    QPointer<crv::calls::LocalCamera> preview(dialog->camera());
+    QPointer<TakePhotoDialog> guard(dialog);
+    QVERIFY(rig_.clickBox(true));
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
+    QVERIFY(preview.isNull());
+    QVERIFY(recording->waitForFrames(recording->frames() + 48000, kWait));
+    const std::vector<int16_t>& samples = recording->samples();
+    QVERIFY(testsupport::peakOf(samples.data() + quiet, qsizetype(samples.size()) - quiet) > 1000);
+
+    if (!camera) {
+        QVERIFY(!QTest::qWaitFor([this] { return rig_.current<PhotoUploadDialog>() != nullptr; },
+                                 1000));
+        QVERIFY(rig_.service.sessions->arrivals(testserver::UploadStore::kInitUpload).isEmpty());
+        return;
+    }
+    PhotoUploadDialog* photo = rig_.waitFor<PhotoUploadDialog>();
+    QVERIFY(photo);
+    QCOMPARE(photo->purpose(), purpose);
+    QCOMPARE(photo->peer(), peer);
+    const QSharedPointer<FileReader> file = photo->reader();
+    QCOMPARE(file->image().size(), frame);
+    QVERIFY(isCameraPicture(file->image().toImage()));
+    QCOMPARE(photo->captionInput()->isVisible(), purpose == 0);
+    QVERIFY(photo->captionInput()->text().isEmpty());
+    QVERIFY(DialogRig::save(rig_.currentHolder(), purpose == 0 ? QStringLiteral("takephoto_send")
+                                                               : QStringLiteral("takephoto_set")));
+
+    QPointer<PhotoUploadDialog> previewGuard(photo);
+    QVERIFY(rig_.clickBox(true));
+    QTRY_VERIFY_WITH_TIMEOUT(previewGuard.isNull(), kWait);
+    if (purpose == 1) {
+        QVERIFY(!rig_.waitForRequest(kEditProfilePhoto).isEmpty());
+        QCOMPARE(rig_.count(kSendMessage), 0);
+    } else {
+        const auto sent = accounttest::waitDecoded<tl::messages::TLPSendMessage>(rig_);
+        QVERIFY(sent);
+        auto* content = sent->content ? sent->content->asInputMessageContentMedia() : nullptr;
+        QVERIFY(content && content->media);
+        auto* media = content->media->asInputMediaUploadedPhotoExt();
+        QVERIFY(media);
+        QVERIFY(crv::base::fromTLstring(media->caption).isEmpty());
+        auto* inputFile = media->file ? media->file->asInputFile() : nullptr;
+        QVERIFY(inputFile);
+        QCOMPARE(inputFile->id.value, file->fileId().value);
+        QCOMPARE(rig_.count(kEditProfilePhoto), 0);
+    }
+    // What reached the server is the camera's picture.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.service.sessions->uploadedFile(file->fileId().value).isEmpty(),
+                             kWait);
+    const QImage uploaded =
+        QImage::fromData(rig_.service.sessions->uploadedFile(file->fileId().value));
+    QCOMPARE(uploaded.size(), frame);
+    QVERIFY(isCameraPicture(uploaded));
+}
+
+void TestPhotoSourceDialogs::previewEndsWithTheDialog_data()
+{
+    QTest::addColumn<bool>("camera");
+    QTest::newRow("without a camera") << false;
+    QTest::newRow("with the camera's picture") << true;
+}
+
+// The call library's preview connection runs with or without a camera;
+// closing the dialog ends it, and nothing is uploaded.
 void TestPhotoSourceDialogs::previewEndsWithTheDialog()
 {
-    QFETCH(bool, takePhoto);
+    QFETCH(bool, camera);
+    accounttest::listTestCamera(camera);
     QVERIFY(crv::calls::initializeCallLibrary());
     rig_.facade()->showDialog(new TakePhotoDialog(self_.type, self_.id, 1), true, false);
-    TakePhotoDialog* camera = rig_.waitFor<TakePhotoDialog>();
-    QVERIFY(camera);
-    QTRY_VERIFY_WITH_TIMEOUT(camera->camera()->renderer() != nullptr, kWait);
-    QPointer<crv::calls::LocalCamera> preview(camera->camera());
-    QPointer<TakePhotoDialog> guard(camera);
-    QVERIFY(rig_.clickBox(takePhoto));
+    TakePhotoDialog* dialog = rig_.waitFor<TakePhotoDialog>();
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->camera()->renderer() != nullptr, kWait);
+    if (camera)
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->video()->grabFrame().isNull(), kWait);
+    QPointer<crv::calls::LocalCamera> preview(dialog->camera());
+    QPointer<TakePhotoDialog> guard(dialog);
+    QVERIFY(rig_.clickBox(false));
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
     QVERIFY(preview.isNull());
     QVERIFY(
         !QTest::qWaitFor([this] { return rig_.current<PhotoUploadDialog>() != nullptr; }, 1000));
+    QVERIFY(rig_.service.sessions->arrivals(testserver::UploadStore::kInitUpload).isEmpty());
 }
 
 int main(int argc, char** argv)

@@ -15,6 +15,7 @@
 #include "gui/widgets/dialog.h"
 #include "tests/base/history/messagerig.h"
 #include "tests/gui/mainscreen/mainscreenrig.h"
+#include "tests/gui/support/savedialog.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/calls/conference/conference.h"
 #include "tl/schema/calls/ringpolicy.h"
@@ -242,31 +243,6 @@ public:
     UrlRecorder urls;
 };
 
-// Answers the next (non-native) save dialog for as long as `owner` lives:
-// what it proposed goes into `proposed`, then the file is saved as `name` in
-// `folder`.
-inline void answerSaveDialog(QObject* owner, const QString& folder, const QString& name,
-                             QString* proposed)
-{
-    auto* timer = new QTimer(owner);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, owner, [timer, folder, name, proposed] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        *proposed = edit ? edit->text() : QString();
-        if (!edit) {
-            dialog->reject();
-            return;
-        }
-        dialog->setDirectory(folder);
-        edit->setText(name);
-        static_cast<QDialog*>(dialog)->accept();
-    });
-    timer->start();
-}
+using guitest::answerSaveDialog;
 
 }  // namespace dialogtest

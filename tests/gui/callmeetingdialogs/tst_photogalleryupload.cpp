@@ -14,6 +14,7 @@
 #include "gui/widgets/photogallery.h"
 #include "gui/widgets/progressbar.h"
 #include "gui/widgets/scrollarea.h"
+#include "gui/widgets/tilelayout.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/server/uploadstore.h"
 #include "tests/support/logrecorder.h"
@@ -199,10 +200,33 @@ void TestPhotoGalleryUpload::loadsRemovesAndSends()
     if (grouped)
         QVERIFY(DialogRig::save(rig_.currentHolder(), QStringLiteral("photogallery")));
 
-    // Removing a photo.
+    // Every photo lies within the gallery's visible area (up to the hover
+    // frame): the last row is fitted to it, also before any relayout.
+    crv::gui::PhotoGallery* gallery = dialog->gallery();
+    const int frame = gallery->frameWidth();
+    for (int i = 0; i < gallery->count(); ++i) {
+        const QRect inner = gallery->itemAt(i)->rect().adjusted(0, 0, -frame, -frame);
+        QCOMPARE(gallery->visibleRegion().intersected(inner), QRegion(inner));
+    }
+    QVERIFY(gallery->itemAt(gallery->count() - 1)->rect().right() >= gallery->width() - 2 - frame);
+
+    // Removing a photo with the pointer on its tile's close mark.
     const qint64 removed = dialog->files().keys().at(1);
-    emit dialog->gallery()->itemClosed(tuint64(removed));
-    QCOMPARE(dialog->title(), QStringLiteral("3 images selected"));
+    const crv::gui::TileLayoutItem* tile = gallery->item(quint64(removed));
+    QVERIFY(tile);
+    const QSize mark = crv::gui::TileLayout::closeIconSize();
+    const QPoint onMark(tile->rect().right() - crv::gui::style.px5 - mark.width() / 2,
+                        tile->rect().top() + tile->closeIconTop() + mark.height() / 2);
+    QVERIFY(gallery->visibleRegion().contains(onMark));
+    guitest::sendLeave(gallery);
+    QTest::mouseMove(gallery, tile->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(tile->isHovered() && !tile->isCloseHovered(), kWait);
+    QTest::mouseMove(gallery, onMark);
+    QTRY_VERIFY_WITH_TIMEOUT(tile->isCloseHovered(), kWait);
+    if (grouped)
+        QVERIFY(DialogRig::save(rig_.currentHolder(), QStringLiteral("photogallery_close")));
+    QTest::mouseClick(gallery, Qt::LeftButton, {}, onMark);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->title(), QStringLiteral("3 images selected"), kWait);
     QCOMPARE(dialog->files().size(), 3);
     QVERIFY(!dialog->files().contains(removed));
     QCOMPARE(dialog->gallery()->count(), 3);

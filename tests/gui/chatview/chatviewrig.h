@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <memory>
 
 namespace chatviewtest {
@@ -207,9 +208,17 @@ public:
         return QTest::qWaitFor(
             [this, history] {
                 return !context()->historiesManager()->isLoading(history) &&
-                       !content()->loadTimer().isActive();
+                       !content()->loadTimer().isActive() && inStep(history);
             },
             kWait);
+    }
+    // The content has taken the history's last change: a slice's rows are
+    // laid out by the history at once, the content's size and scroll follow
+    // with the context's next history update.
+    bool inStep(History* history) const
+    {
+        return content()->history() != history ||
+               content()->height() == std::max(viewportHeight(), history->height());
     }
     // Opens the peer's conversation and waits until the view shows it at
     // rest and its slices settle; null when that does not happen in time.

@@ -137,6 +137,36 @@ public:
         return openPeer(peer, messages);
     }
 
+    // A friend's conversation whose second message carries the media.
+    History* openWithMedia(const QSharedPointer<tl::TLMessageMedia>& media)
+    {
+        const qint32 user = nextUser_++;
+        model()->addUser(
+            msgrig::userRecord(user, chatviewtest::kOrganization, QStringLiteral("Sender")), true);
+        crv::base::RVPeerData* peer = model()->findPeer(PeerId::User, user);
+        const auto self = msgrig::userPeer(chatviewtest::selfId);
+        return openPeer(
+            peer, {bytesOfMessage(1, user, self, chatviewtest::kNoon, QStringLiteral("1 first"),
+                                  QSharedPointer<tl::TL_messageMediaEmpty>::create()),
+                   bytesOfMessage(2, user, self, chatviewtest::kNoon + 60, QString(), media)});
+    }
+    // A file id not used before.
+    quint64 nextFileId() { return 880000 + quint64(++nextFile_); }
+    // Writes the bytes to a file of the rig's folder and records it in the
+    // media cache as the file of that id.
+    bool cacheFile(quint64 fileId, const QByteArray& bytes)
+    {
+        if (!files_.isValid())
+            return false;
+        const QString path = files_.filePath(QStringLiteral("file%1").arg(fileId));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+        file.close();
+        context()->dataCache()->setLocation(fileId, path);
+        return true;
+    }
+
     // Serves the messages (ids 1 up) in the peer's conversation, known up
     // to the newest as the conversation list does, and opens it.
     History* openPeer(crv::base::RVPeerData* peer, const QList<QByteArray>& messages)

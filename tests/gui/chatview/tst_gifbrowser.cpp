@@ -149,6 +149,17 @@ private:
         }
         return out;
     }
+    // Whether the server has sent its answer to the request of that message
+    // id and the client has acknowledged that answer.
+    bool answerTakenIn(quint64 requestMsgId) const
+    {
+        const QList<quint64> acked = rig_.service.sessions->acked();
+        for (const testserver::ServerItem& item : rig_.service.sessions->sent()) {
+            if (item.reqMsgId == requestMsgId && item.resultId == tl::gif::TL_foundGifs::kTypeId)
+                return acked.contains(item.msgId);
+        }
+        return false;
+    }
     template <typename Request>
     int arrived() const
     {
@@ -396,6 +407,7 @@ void TestGifBrowser::newQueryCancelsTheRunningOne()
     const int before = arrived<SearchGifs>();
     QVERIFY(openBrowser(QStringLiteral("@gif cat")));
     QTRY_COMPARE_WITH_TIMEOUT(arrived<SearchGifs>(), before + 1, kWait);
+    const quint64 first = rig_.service.sessions->arrivals(SearchGifs::kTypeId).at(before).msgId;
     type(QStringLiteral("s"));
     QTRY_COMPARE_WITH_TIMEOUT(arrived<SearchGifs>(), before + 2, kWait);
     QCOMPARE(content()->query(), QStringLiteral("cats"));
@@ -404,9 +416,12 @@ void TestGifBrowser::newQueryCancelsTheRunningOne()
              1);
     QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 4, kLongWait);
     QCOMPARE(tileIds(content()).first(), idOf(QStringLiteral("d0")));
-    // The cancelled answer never lands.
-    QTest::qWait(2000);
+    // The server still answers the first search; once the client has
+    // taken that answer in, it has dropped it.
+    QTRY_VERIFY_WITH_TIMEOUT(answerTakenIn(first), kLongWait);
+    QCoreApplication::processEvents();
     QCOMPARE(content()->count(), 4);
+    QCOMPARE(tileIds(content()).first(), idOf(QStringLiteral("d0")));
 }
 
 void TestGifBrowser::repeatedAndSizelessGifsSkipped()

@@ -231,6 +231,8 @@ void TestHistoryTitleBar::buttons_data()
         << "user" << L{8} << int(crv::CONNECTING) << L{scheduled};
     QTest::newRow("chat, conferences allowed")
         << "chat" << L{8, 10} << int(crv::INACTIVE) << L{conference};
+    QTest::newRow("chat, conference permission only")
+        << "chat" << L{10} << int(crv::INACTIVE) << L{conference};
     QTest::newRow("chat, calls only") << "chat" << L{8} << int(crv::INACTIVE) << L{};
     QTest::newRow("chat during a call") << "chat" << L{10} << int(crv::ACTIVE) << L{};
 }
@@ -253,6 +255,15 @@ void TestHistoryTitleBar::buttons()
     QVERIFY(!bar_->isButtonVisible(HistoryTitleBar::AnonymousChatButton));
     if (shown.contains(HistoryTitleBar::ScreenCallButton))
         QVERIFY(!bar_->button(HistoryTitleBar::ScreenCallButton)->isChecked());
+    if (shown == QList<int>{HistoryTitleBar::ConferenceCallButton}) {
+        // Alone at the right, 5 px left of the hidden screen button's place;
+        // search follows it.
+        const QRect conference = bar_->button(HistoryTitleBar::ConferenceCallButton)->geometry();
+        const QRect search = bar_->button(HistoryTitleBar::SearchButton)->geometry();
+        QCOMPARE(conference.right() + 1, bar_->width() - px(16) - px(5));
+        QCOMPARE(search.right() + 1, conference.left() - px(5));
+        QCOMPARE(conference.top(), (bar_->height() - conference.height()) / 2);
+    }
 }
 
 void TestHistoryTitleBar::callEndBringsButtonsBack()

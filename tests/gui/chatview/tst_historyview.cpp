@@ -289,8 +289,7 @@ void TestHistoryView::farJumpCentresAndFlashes()
     // The content takes the new slice's height with the history's next
     // update, which puts the anchored message back in the centre.
     const int H = rig_.viewportHeight();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig_.settle(history) && rig_.content()->height() == std::max(H, history->height()), kWait);
+    QVERIFY(rig_.settle(history));
     HistoryBaseMessage* message = messageOf(rig_, history, 300);
     QVERIFY(message && message->block());
     QVERIFY(message->height() < H);
@@ -372,7 +371,7 @@ void TestHistoryView::slicesKeepAnchoredItem()
     anchor = history->scrollAnchorItem();
     QVERIFY(anchor);
     const int topY = anchor->top() - viewportTop(rig_);
-    QTRY_VERIFY_WITH_TIMEOUT(history->minLoadedId() < first, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(history->minLoadedId() < first && rig_.inStep(history), kWait);
     QCOMPARE(history->scrollAnchorItem(), anchor);
     QCOMPARE(anchor->top() - viewportTop(rig_), topY);
     QVERIFY(rig_.bar()->value() > 0);

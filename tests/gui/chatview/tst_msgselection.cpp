@@ -10,8 +10,12 @@
 #include "base/history/draft.h"
 #include "base/history/historymedia.h"
 #include "base/history/historymessage.h"
+#include "base/model/filemedia.h"
 #include "base/model/rvchat.h"
+#include "config/appsettings.h"
 #include "config/defaults.h"
+#include "filetasks/filetasksmanager.h"
+#include "filetasks/uploadtasks.h"
 #include "gui/chatview/historyselectionbar.h"
 #include "gui/chatview/historytitlebar.h"
 #include "gui/chatview/messageinput.h"
@@ -25,10 +29,13 @@
 #include "tests/gui/chatview/msgselectionrig.h"
 #include "tests/gui/support/guitest.h"
 #include "tl/schema/messages/requests.h"
+#include "tl/schema/root/documents.h"
+#include "tl/schema/root/messagemedia.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 
 using chatviewtest::kWait;
 using crv::base::History;
@@ -70,10 +77,13 @@ private slots:
     void menuEntries();
     void fileEntries_data();
     void fileEntries();
+    void transferEntries_data();
+    void transferEntries();
     void selectionBar();
 
 private:
     MenuRig rig_;
+    QTemporaryDir files_;
 };
 
 // A drag inside the text selects characters, a double click a word, a
@@ -113,20 +123,27 @@ void TestMsgSelection::characterWordAndParagraph()
     QVERIFY2(!chosen.isEmpty() && !chosen.contains(QLatin1Char(' ')), qPrintable(chosen));
     QVERIFY(message->text().contains(chosen));
 
+    // The application clock runs on fake time from the triple click on.
+    guitest::FakeAnimationClock clock;
     rig_.send(QEvent::MouseButtonPress, word, Qt::LeftButton);
     rig_.send(QEvent::MouseButtonRelease, word, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(content->textSelectionMode(), 3);
     QCOMPARE(content->selectedText().trimmed(), message->text().trimmed());
 
-    // Within the interval after the triple click a press changes nothing.
+    // Up to the end of the interval after the triple click, presses and
+    // double clicks change nothing.
+    const qint64 interval = qint64(QApplication::doubleClickInterval() * 1.5);
+    clock.skip(interval);
     rig_.send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    rig_.send(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
+    rig_.send(QEvent::MouseButtonDblClick, start, Qt::LeftButton);
     rig_.send(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(content->textSelectionMode(), 3);
     QCOMPARE(content->selectedText().trimmed(), message->text().trimmed());
     QVERIFY(
         !guitest::saveScreenshot(rig_.view(), QStringLiteral("msgselection-paragraph")).isEmpty());
     // Once it has passed, a press starts afresh.
-    QTest::qWait(int(QApplication::doubleClickInterval() * 1.5) + 50);
+    clock.skip(1);
     rig_.send(QEvent::MouseButtonPress, start, Qt::LeftButton);
     rig_.send(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(content->textSelectionMode(), 1);
@@ -401,6 +418,175 @@ void TestMsgSelection::fileEntries()
     const QPoint link = rig_.linkPoint(message, linkType);
     QVERIFY(!link.isNull());
     QCOMPARE(rig_.menuAtPoint(link), entries);
+}
+
+namespace {
+
+enum TransferMedia { Document, LongMessage, Voice };
+enum TransferState { Untouched, Downloading, Uploading, Downloaded };
+
+// Until destroyed: the server leaves the methods unanswered and voice
+// messages are not downloaded when drawn.
+class HeldTransfers {
+public:
+    HeldTransfers(testserver::SessionServer* server, const QList<quint32>& methods)
+        : server_(server),
+          methods_(methods),
+          autoAudio_(crv::config::appSettings().autoAudioDownload())
+    {
+        crv::config::appSettings().setAutoAudioDownload(false);
+        for (quint32 method : methods_)
+            server_->setRule(method, testserver::RequestRule(testserver::Reply::Silence));
+    }
+    ~HeldTransfers()
+    {
+        for (quint32 method : methods_)
+            server_->setRule(method, testserver::RequestRule());
+        crv::config::appSettings().setAutoAudioDownload(autoAudio_);
+    }
+    HeldTransfers(const HeldTransfers&) = delete;
+    HeldTransfers& operator=(const HeldTransfers&) = delete;
+
+private:
+    testserver::SessionServer* server_;
+    QList<quint32> methods_;
+    bool autoAudio_;
+};
+
+// A received message's media: a PDF document, the text preview of a long
+// message or a voice message.
+QSharedPointer<tl::TLMessageMedia> receivedMedia(int media, quint64 fileId)
+{
+    using namespace msgrig;
+    if (media == Voice)
+        return QSharedPointer<tl::TL_messageMediaAudio>::create(
+            QSharedPointer<tl::TL_audio>::create(TLlong(fileId), TLlong(5), TLint(1700), TLint(2),
+                                                 TLstring(QStringLiteral("audio/ogg")), TLint(4),
+                                                 TLint(1)));
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>> attributes;
+    attributes.append(QSharedPointer<tl::TL_documentAttributeFilename>::create(
+        TLstring(QStringLiteral("file%1").arg(fileId))));
+    if (media == LongMessage)
+        attributes.append(QSharedPointer<tl::TL_documentAttributeTextPreview>::create(
+            TLstring(QStringLiteral("The beginning of a long story"))));
+    return QSharedPointer<tl::TL_messageMediaDocument>::create(
+        QSharedPointer<tl::TL_document>::create(
+            TLlong(fileId), TLlong(5), TLint(1700),
+            TLstring(media == LongMessage ? QStringLiteral("text/plain")
+                                          : QStringLiteral("application/pdf")),
+            TLint(4), QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s")), TLint(1),
+            attributes, QSharedPointer<tl::TL_documentTypeFile>::create()));
+}
+
+}  // namespace
+
+void TestMsgSelection::transferEntries_data()
+{
+    QTest::addColumn<int>("media");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QStringList>("entries");
+    const QStringList received{"Reply", "Copy Text", "Forward Message", "Delete Message",
+                               "Select Message"};
+    // No "Copy Text" on a long message's link.
+    const QStringList story{"Reply", "Forward Message", "Delete Message", "Select Message"};
+    const QStringList pending{"Delete Message"};
+    const QStringList download{"Cancel Download"};
+    const QStringList upload{"Cancel Upload"};
+    QTest::newRow("document downloading")
+        << int(Document) << int(Downloading) << download + received;
+    QTest::newRow("document uploading") << int(Document) << int(Uploading) << upload + pending;
+    QTest::newRow("long message not loaded") << int(LongMessage) << int(Untouched) << story;
+    QTest::newRow("long message downloading")
+        << int(LongMessage) << int(Downloading) << download + story;
+    QTest::newRow("long message uploading")
+        << int(LongMessage) << int(Uploading) << upload + pending;
+    QTest::newRow("long message downloaded")
+        << int(LongMessage) << int(Downloaded)
+        << QStringList{"Save Story As..", "Show in Folder.."} + story;
+    QTest::newRow("voice not loaded") << int(Voice) << int(Untouched) << received;
+    QTest::newRow("voice downloading") << int(Voice) << int(Downloading) << download + received;
+    QTest::newRow("voice uploading") << int(Voice) << int(Uploading) << upload + pending;
+    QTest::newRow("voice downloaded") << int(Voice) << int(Downloaded) << received;
+}
+
+// Documents, long messages and voice messages offer to cancel a running
+// transfer, and the entry cancels it; a loaded long message offers saving.
+void TestMsgSelection::transferEntries()
+{
+    QFETCH(int, media);
+    QFETCH(int, state);
+    QFETCH(QStringList, entries);
+    const int linkType = media == Document      ? crv::base::DocumentLinkType
+                         : media == LongMessage ? crv::base::LongMessageLinkType
+                                                : crv::base::AudioLinkType;
+    HeldTransfers held(rig_.service.sessions.get(),
+                       {testserver::FileStore::kGetFile, testserver::UploadStore::kInitUpload,
+                        testserver::UploadStore::kSaveFilePart});
+    History* history = nullptr;
+    HistoryMessage* message = nullptr;
+    if (state == Uploading) {
+        history = rig_.openFriend(3);
+        QVERIFY(history);
+        const auto peer = history->peerId();
+        crv::FileTaskPtr task;
+        if (media == Document) {
+            QVERIFY(files_.isValid());
+            const QString path = files_.filePath(QStringLiteral("report.txt"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(QByteArray(4096, 'p')), qint64(4096));
+            file.close();
+            task.reset(new crv::FilesUploadTask(rig_.context(), peer, {path},
+                                                crv::FilesUploadTask::Files));
+        } else if (media == LongMessage) {
+            task.reset(new crv::LongTextUploadTask(rig_.context(), peer,
+                                                   QStringLiteral("a long story ").repeated(1500)));
+        } else {
+            task.reset(new crv::AudioUploadTask(rig_.context(), peer,
+                                                QByteArray("OggS") + QByteArray(2000, 'v'), 1500));
+        }
+        crv::FileTasksManager::instance()->addTask(task);
+        // The sent message shows at once, pending while its file uploads.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (message = dynamic_cast<HistoryMessage*>(history->lastMessage())) &&
+                message->isPending() && message->media() && message->block(),
+            kWait);
+        QVERIFY(rig_.visibleMessage(history, message->id()));
+    } else {
+        const quint64 fileId = rig_.nextFileId();
+        if (state == Downloaded)
+            QVERIFY(rig_.cacheFile(fileId, "data"));
+        history = rig_.openWithMedia(receivedMedia(media, fileId));
+        QVERIFY(history);
+        message = rig_.visibleMessage(history, 2);
+        QVERIFY(message && message->media());
+    }
+    crv::base::RVMediaData* data = message->media()->mediaData();
+    QVERIFY(data);
+    if (state == Downloading)
+        data->download(QString());
+    if (state == Uploading)
+        QTRY_VERIFY_WITH_TIMEOUT(data->isUploading(), kWait);
+    else
+        QCOMPARE(data->isDownloaded(), state == Downloaded);
+    QCOMPARE(data->isDownloading(), state == Downloading);
+    QCOMPARE(data->isUploading(), state == Uploading);
+    const QPoint link = rig_.linkPoint(message, linkType);
+    QVERIFY(!link.isNull());
+    QCOMPARE(rig_.menuAtPoint(link), entries);
+    if (state != Downloading && state != Uploading)
+        return;
+
+    const qint32 id = message->id();
+    QVERIFY(rig_.choose(entries.first()));
+    if (state == Downloading) {
+        QTRY_VERIFY_WITH_TIMEOUT(!data->isDownloading(), kWait);
+        QVERIFY(!data->isDownloaded());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!data->isUploading(), kWait);
+        const crv::base::HistoryBaseMessage* after = history->findMessage(id);
+        QVERIFY(!after || after->isDeleted());
+    }
 }
 
 // The bar counts the selection in place of the title bar; its buttons act.

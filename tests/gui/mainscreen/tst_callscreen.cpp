@@ -1,12 +1,22 @@
 // The call screen inside the main window: the pre-join preview, leaving it
 // during a call, the side panel's slide that widens and narrows the main
 // window, and the conference's participants in the panel's stack with their
-// menu and the press that brings a video to the centre, over the real facade
+// menu and the press that brings a video to the centre, the chat panel with
+// the call chat's conversation and the participants, over the real facade
 // with organisation 7 signed in, on the test command's X server with a
 // window manager.
 
 #include "tests/gui/callscreens/callviewrig.h"
 #include "tests/gui/callscreens/videofeed.h"
+#include "tests/server/historystore.h"
+
+#include "base/history/draft.h"
+#include "base/history/history.h"
+#include "gui/chatview/callchatpanel.h"
+#include "gui/chatview/historytitlebar.h"
+#include "gui/chatview/historyview.h"
+#include "gui/chatview/messageinput.h"
+#include "gui/widgets/textinput.h"
 
 #include "base/model/rvchat.h"
 #include "gui/callscreens/calljoinwidget.h"
@@ -24,6 +34,11 @@
 #include "gui/widgets/searchfield.h"
 #include "gui/widgets/splitter.h"
 #include "tl/schema/calls/conference/conference.h"
+#include "tl/schema/messages/requests.h"
+#include "tl/schema/reactions/reactions.h"
+#include "tl/schema/root/messagemedia.h"
+#include "tl/schema/root/messages.h"
+#include "tl/schema/root/peers.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -39,6 +54,7 @@ using callviewtest::kChat;
 using callviewtest::Situation;
 using crv::base::CallParticipantId;
 using crv::base::ConferenceCallType;
+using crv::gui::CallChatPanel;
 using crv::gui::CallControlPanel;
 using crv::gui::CallParticipantMenu;
 using crv::gui::CallParticipantsList;
@@ -62,6 +78,36 @@ int px(int base)
     return crv::gui::scaled(base, crv::gui::style.scale);
 }
 
+// The chat's messages the server holds, and the newest one's id.
+constexpr qint32 kChatMessages = 12;
+
+QByteArray bytesOf(const tl::core::RVLObject& object)
+{
+    tl::core::TLstream stream;
+    object.write(stream);
+    return stream.toByteArray();
+}
+
+QByteArray chatMessageBytes(qint32 id)
+{
+    using namespace tl::core;
+    const tl::TL_message message(
+        TLBool(false), TLBool(false), TLBool(false), TLBool(false), TLint(id),
+        msgrig::senderOf(qint32(callviewtest::kOther)),
+        QSharedPointer<tl::TL_peerChat>::create(TLint(callviewtest::kChatId)),
+        TLint(1700000000 + id * 60), msgrig::richText(QStringLiteral("message %1").arg(id)),
+        QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
+        QSharedPointer<tl::reactions::TL_messageReactions>::create());
+    return bytesOf(message);
+}
+
+QSharedPointer<tl::TLMessage> chatMessage(qint32 id)
+{
+    const QByteArray bytes = chatMessageBytes(id);
+    tl::core::TLstream in(bytes.constData(), quint32(bytes.size()));
+    return tl::TLMessage::create(in);
+}
+
 }  // namespace
 
 class TestCallScreen : public QObject {
@@ -74,13 +120,18 @@ private slots:
                                    [](MainWindow* window, crv::base::Context* context) {
                                        return new CallScreen(window, context);
                                    });
+        CallSidePanel::setChatPanelMaker(
+            [](QWidget* parent, CallScreen* screen) { return new CallChatPanel(parent, screen); });
         QString reason;
         QVERIFY2(rig_.start(&reason), qPrintable(reason));
         rig_.manager();
+        store_ = std::make_unique<testserver::HistoryStore>(*rig_.service.sessions);
     }
     void cleanupTestCase()
     {
+        store_.reset();
         rig_.stop();
+        CallSidePanel::setChatPanelMaker({});
         MainWindow::setScreenMaker(MainWindow::ScreenCall, {});
         crv::calls::cleanupCallLibrary();
     }
@@ -103,6 +154,16 @@ private slots:
     void participantMenu_data();
     void participantMenu();
     void pressBringsVideoToCentre();
+    void noChatPanelWithoutMaker();
+    void chatPanelHistory();
+    void chatPanelSplit();
+    void chatPanelDragLimits_data();
+    void chatPanelDragLimits();
+    void chatPanelPartAlone_data();
+    void chatPanelPartAlone();
+    void chatPanelKeepsDraft();
+    void chatPanelReset();
+    void chatPanelBesideWebPanel();
 
 private:
     CallScreen* callScreen() const
@@ -192,7 +253,55 @@ private:
         return QTest::qWaitFor([global] { return QCursor::pos() == global; }, kWait);
     }
 
+    // The conference on the call screen with the chat panel's sections
+    // open as asked; the server holds the chat's messages.
+    CallChatPanel* openChat(bool history, bool participants)
+    {
+        if (!place(QRect(rig_.window()->QWidget::screen()->geometry().topLeft() + QPoint(20, 40),
+                         QSize(900, 720))))
+            return nullptr;
+        rig_.model()->findOrCreateChat(callviewtest::kChatId);
+        crv::base::History* chatHistory = rig_.model()->history(kChat, true);
+        if (!chatHistory->isLoaded()) {
+            const QByteArray input = bytesOf(*chat()->inputPeer());
+            for (qint32 id = 1; id <= kChatMessages; ++id)
+                store_->addMessage(input, id, chatMessageBytes(id));
+            // As the conversation list does with a dialog.
+            chatHistory->prependTlMessages({chatMessage(kChatMessages)});
+            chatHistory->setDialogState(kChatMessages, 0);
+            chatHistory->setLoaded();
+        }
+        CallScreen* screen = enterConference();
+        if (!screen)
+            return nullptr;
+        auto* panel = qobject_cast<CallChatPanel*>(screen->sidePanel()->chatPanel());
+        if (!panel)
+            return nullptr;
+        if (participants)
+            screen->setParticipantsVisible(true);
+        if (history)
+            screen->setChatVisible(true);
+        if (!QTest::qWaitFor([screen] { return screen->splitter()->isVisible(); }, kWait))
+            return nullptr;
+        return panel;
+    }
+    // Drags the panel's splitter handle with the real pointer to a height
+    // in the panel.
+    static bool dragSplitter(CallChatPanel* panel, int y)
+    {
+        gm::Splitter* splitter = panel->splitter();
+        const QPoint handle = splitter->rect().center();
+        if (!pointAt(splitter, handle))
+            return false;
+        QTest::mousePress(splitter, Qt::LeftButton, {}, handle);
+        const QPoint to = splitter->mapFrom(panel, QPoint(handle.x(), y));
+        QTest::mouseMove(splitter, to);
+        QTest::mouseRelease(splitter, Qt::LeftButton, {}, to);
+        return true;
+    }
+
     CallViewRig rig_;
+    std::unique_ptr<testserver::HistoryStore> store_;
 };
 
 // The facade's offer to join shows the preview on screen 5.
@@ -564,9 +673,259 @@ void TestCallScreen::pressBringsVideoToCentre()
     rig_.call()->removeSubscription(1);
 }
 
+#include "tst_callscreen.moc"
+
+// With no maker the side panel has no chat panel, and the chat and
+// participants sections stay closed.
+void TestCallScreen::noChatPanelWithoutMaker()
+{
+    CallSidePanel::setChatPanelMaker({});
+    {
+        CallScreen screen(nullptr, rig_.context());
+        QVERIFY(!screen.sidePanel()->chatPanel());
+        screen.setChatVisible(true);
+        screen.setParticipantsVisible(true);
+        QVERIFY(!screen.sidePanel()->isChatPanelOpen());
+        QCOMPARE(screen.currentView(), 0);
+    }
+    CallSidePanel::setChatPanelMaker(
+        [](QWidget* parent, CallScreen* screen) { return new CallChatPanel(parent, screen); });
+}
+
+// The chat section shows the real conversation view of the call's chat,
+// its messages loaded from the server, filling the panel; its close button
+// closes the section and folds the panel away.
+void TestCallScreen::chatPanelHistory()
+{
+    CallChatPanel* panel = openChat(true, false);
+    QVERIFY(panel);
+    CallScreen* screen = callScreen();
+    CallSidePanel* side = screen->sidePanel();
+    crv::gui::HistoryView* view = panel->historyView();
+    QVERIFY(side->isChatPanelOpen());
+    QVERIFY(panel->isHistoryVisible());
+    QVERIFY(!panel->isParticipantsVisible());
+    QCOMPARE(view->parentWidget(), panel);
+    QCOMPARE(view->context(), rig_.context());
+    QCOMPARE(view->peer(), static_cast<crv::base::RVPeerData*>(chat()));
+    QCOMPARE(screen->currentView(), 2);
+    QVERIFY(view->isVisible());
+    QVERIFY(!panel->participantsList()->isVisible());
+    QVERIFY(!panel->splitter()->isVisible());
+    QCOMPARE(view->geometry(), panel->rect());
+    QCOMPARE(panel->geometry(), side->rect());
+    QVERIFY(screen->callWidget()->geometry().right() < side->x());
+    // The older messages come from the server.
+    crv::base::History* history = view->history();
+    QVERIFY(history);
+    QTRY_VERIFY_WITH_TIMEOUT(history->findMessage(1), kWait);
+    QVERIFY(!store_->requests(tl::messages::TLPGetHistory::kTypeId).isEmpty());
+    QCOMPARE(view->messageInput()->margin(), px(2));
+    QVERIFY(view->titleBar()->isVisible());
+    QVERIFY(view->titleBar()->isButtonVisible(crv::gui::HistoryTitleBar::CloseButton));
+    QVERIFY(!view->titleBar()->isButtonVisible(crv::gui::HistoryTitleBar::SearchButton));
+
+    QSignalSpy closed(panel, &CallChatPanel::historyCloseClicked);
+    crv::gui::IconButton* close = view->titleBar()->button(crv::gui::HistoryTitleBar::CloseButton);
+    QVERIFY(close->isVisible());
+    QVERIFY(view->titleBar()->rect().contains(close->geometry()));
+    QVERIFY(pointAt(close, close->rect().center()));
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!panel->isHistoryVisible());
+    QVERIFY(!view->peer());
+    QVERIFY(!side->isChatPanelOpen());
+    QCOMPARE(screen->currentView(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!side->isVisible(), kWait);
+    QCOMPARE(screen->callWidget()->geometry(), screen->rect());
+}
+
+// Both sections: the participants above the conversation, each half of the
+// panel.
+void TestCallScreen::chatPanelSplit()
+{
+    CallChatPanel* panel = openChat(true, true);
+    QVERIFY(panel);
+    CallParticipantsList* list = panel->participantsList();
+    crv::gui::HistoryView* view = panel->historyView();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->splitter()->isVisible(), kWait);
+    QCOMPARE(list->conferenceCall(), conference());
+    QVERIFY(list->isVisible() && view->isVisible());
+    const int half = panel->height() / 2;
+    QCOMPARE(list->geometry(), QRect(0, 0, panel->width(), half));
+    QCOMPARE(view->geometry(), QRect(0, half, panel->width(), panel->height() - half));
+    QCOMPARE(panel->splitter()->y() + panel->splitter()->height() / 2, half);
+    QTRY_COMPARE_WITH_TIMEOUT(rowIds(list).size(), 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(view->history() && view->history()->findMessage(1), kWait);
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), "callscreen_chat_panel_split"));
+
+    // Its participants' close closes that section only.
+    QSignalSpy closed(panel, &CallChatPanel::participantsCloseClicked);
+    QTest::mouseClick(list->closeButton(), Qt::LeftButton, {},
+                      list->closeButton()->rect().center());
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!panel->isParticipantsVisible());
+    QVERIFY(panel->isHistoryVisible());
+    QVERIFY(callScreen()->sidePanel()->isChatPanelOpen());
+}
+
+void TestCallScreen::chatPanelDragLimits_data()
+{
+    QTest::addColumn<bool>("up");
+    QTest::newRow("dragged to the top") << true;
+    QTest::newRow("dragged to the bottom") << false;
+}
+
+// Dragging the handle stops where either part keeps 250 px.
+void TestCallScreen::chatPanelDragLimits()
+{
+    QFETCH(bool, up);
+    CallChatPanel* panel = openChat(true, true);
+    QVERIFY(panel);
+    QVERIFY(panel->height() >= 2 * px(250));
+    QVERIFY(dragSplitter(panel, up ? 0 : panel->height() - 1));
+    CallParticipantsList* list = panel->participantsList();
+    crv::gui::HistoryView* view = panel->historyView();
+    QTRY_COMPARE_WITH_TIMEOUT(up ? list->height() : view->height(), px(250), kWait);
+    QCOMPARE(list->geometry().bottom() + 1, view->y());
+    QCOMPARE(view->geometry().bottom(), panel->height() - 1);
+    QCOMPARE(list->width(), panel->width());
+    QCOMPARE(view->width(), panel->width());
+    // A drag within the limits follows the pointer.
+    const int middle = panel->height() / 2 + px(20);
+    QVERIFY(dragSplitter(panel, middle));
+    QTRY_COMPARE_WITH_TIMEOUT(list->height(), middle, kWait);
+}
+
+void TestCallScreen::chatPanelPartAlone_data()
+{
+    QTest::addColumn<bool>("hideHistory");
+    QTest::newRow("participants alone") << true;
+    QTest::newRow("conversation alone") << false;
+}
+
+// Hiding one part gives the other the whole panel without a splitter;
+// showing it again starts at one half each, whatever was dragged before.
+void TestCallScreen::chatPanelPartAlone()
+{
+    QFETCH(bool, hideHistory);
+    CallChatPanel* panel = openChat(true, true);
+    QVERIFY(panel);
+    CallScreen* screen = callScreen();
+    QVERIFY(dragSplitter(panel, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(panel->participantsList()->height(), px(250), kWait);
+    QWidget* kept = hideHistory ? static_cast<QWidget*>(panel->participantsList())
+                                : static_cast<QWidget*>(panel->historyView());
+    QWidget* gone = hideHistory ? static_cast<QWidget*>(panel->historyView())
+                                : static_cast<QWidget*>(panel->participantsList());
+    if (hideHistory)
+        screen->setChatVisible(false);
+    else
+        screen->setParticipantsVisible(false);
+    QVERIFY(screen->sidePanel()->isChatPanelOpen());
+    QVERIFY(!panel->splitter()->isVisible());
+    QVERIFY(!gone->isVisible());
+    QVERIFY(kept->isVisible());
+    QCOMPARE(kept->geometry(), panel->rect());
+
+    if (hideHistory)
+        screen->setChatVisible(true);
+    else
+        screen->setParticipantsVisible(true);
+    QVERIFY(panel->splitter()->isVisible());
+    const int half = panel->height() / 2;
+    QCOMPARE(panel->participantsList()->geometry(), QRect(0, 0, panel->width(), half));
+    QCOMPARE(panel->historyView()->y(), half);
+}
+
+// Text typed in the call's conversation is its draft when the section
+// closes and is there again when it opens.
+void TestCallScreen::chatPanelKeepsDraft()
+{
+    CallChatPanel* panel = openChat(true, false);
+    QVERIFY(panel);
+    CallScreen* screen = callScreen();
+    crv::gui::MessageInput* input = panel->historyView()->messageInput();
+    QVERIFY(input->isVisible());
+    input->textField()->setFocus();
+    const QString typed = QStringLiteral("see you after the call");
+    QTest::keyClicks(input->textField(), typed);
+    QCOMPARE(input->text(), typed);
+
+    screen->setChatVisible(false);
+    QVERIFY(!panel->historyView()->peer());
+    crv::base::History* history = rig_.model()->history(kChat, true);
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), typed);
+
+    screen->setChatVisible(true);
+    QCOMPARE(panel->historyView()->peer(), static_cast<crv::base::RVPeerData*>(chat()));
+    QCOMPARE(input->text(), typed);
+    // Folding the panel away keeps it too.
+    screen->setParticipantsVisible(true);
+    screen->setChatVisible(false);
+    screen->setParticipantsVisible(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->sidePanel()->isVisible(), kWait);
+    screen->setChatVisible(true);
+    QCOMPARE(input->text(), typed);
+    // Nothing left for the next test.
+    input->clear();
+    history->setDraftText(QString());
+}
+
+// The end of the call empties the chat panel: no sections, no peer, no
+// conference, no splitter.
+void TestCallScreen::chatPanelReset()
+{
+    CallChatPanel* panel = openChat(true, true);
+    QVERIFY(panel);
+    CallScreen* screen = callScreen();
+    const QString typed = QStringLiteral("last words");
+    QTest::keyClicks(panel->historyView()->messageInput()->textField(), typed);
+    QVERIFY(rig_.leave());
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->sidePanel()->isChatPanelOpen(), kWait);
+    QVERIFY(!panel->isHistoryVisible());
+    QVERIFY(!panel->isParticipantsVisible());
+    QVERIFY(!panel->historyView()->peer());
+    QVERIFY(!panel->historyView()->isVisible());
+    QVERIFY(!panel->participantsList()->conferenceCall());
+    QVERIFY(!panel->participantsList()->isVisible());
+    QVERIFY(!panel->splitter()->isVisible());
+    QVERIFY(!panel->isVisible());
+    crv::base::History* history = rig_.model()->history(kChat, true);
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), typed);
+    history->setDraftText(QString());
+}
+
+// The web panel slides in right of an open chat panel, which keeps its
+// width, and out again, leaving the chat panel the whole side panel.
+void TestCallScreen::chatPanelBesideWebPanel()
+{
+    CallChatPanel* panel = openChat(true, false);
+    QVERIFY(panel);
+    CallScreen* screen = callScreen();
+    CallSidePanel* side = screen->sidePanel();
+    const int chatWidth = panel->width();
+    QCOMPARE(side->width(), chatWidth);
+    screen->setSidePanelPage(2);
+    QTRY_VERIFY_WITH_TIMEOUT(!side->isAnimating() && screen->splitter()->isVisible(), kWait);
+    QCOMPARE(side->width(), chatWidth + side->stackWidth());
+    QCOMPARE(panel->geometry(), QRect(0, 0, chatWidth, side->height()));
+    QCOMPARE(side->stack()->geometry(),
+             QRect(chatWidth, 0, side->width() - chatWidth, side->height()));
+    QVERIFY(panel->isVisible() && side->stack()->isVisible());
+    QCOMPARE(panel->historyView()->peer(), static_cast<crv::base::RVPeerData*>(chat()));
+
+    screen->setSidePanelPage(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!side->isAnimating() && screen->splitter()->isVisible(), kWait);
+    QVERIFY(!side->stack()->isVisible());
+    QCOMPARE(side->width(), chatWidth);
+    QCOMPARE(panel->geometry(), side->rect());
+    QVERIFY(side->isChatPanelOpen());
+}
+
 int main(int argc, char** argv)
 {
     return windowstest::runWithWindowManager<TestCallScreen>(argc, argv);
 }
-
-#include "tst_callscreen.moc"

@@ -3,6 +3,7 @@
 // a video made with the ffmpeg program and played by the real player, the
 // counter, the edge areas, the closing paths and the painting of the frame.
 
+#include "app/appservicesimpl.h"
 #include "base/context/context.h"
 #include "base/history/history.h"
 #include "base/history/historymedia.h"
@@ -24,6 +25,7 @@
 #include "mmedia/player.h"
 #include "tests/base/history/historiesrig.h"
 #include "tests/gui/support/guitest.h"
+#include "tests/gui/support/savedialog.h"
 #include "tests/server/filestore.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/pulserig.h"
@@ -33,11 +35,19 @@
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/photos.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <QtMath>
 
@@ -123,7 +133,9 @@ private slots:
     void hiddenAreaPaintsNothingAndTakesNoClick();
     void senderButtonOpensProfile();
     void menuSetsProfilePhoto();
+    void menuSavesImage();
     void videoPlaysThroughItsLink();
+    void rotatedVideoShowsUpright();
     void facadeShowsAndReportsThePreview();
 
 private:
@@ -561,6 +573,39 @@ void TestMediaPreview::menuSetsProfilePhoto()
     QTest::mouseRelease(window_.get(), Qt::RightButton, {}, QPoint(window_->width() / 2, 5));
 }
 
+void TestMediaPreview::menuSavesImage()
+{
+    HistoryMessage* message = photoMessage(197);
+    QVERIFY(show(message));
+    QTRY_VERIFY_WITH_TIMEOUT(window_->fullPhoto() && window_->fullPhoto()->isLoaded(), kWait);
+    // The application's real file dialogs.
+    crv::RVAppServices services;
+    crv::AppServices::registerImplementation(&services);
+    const auto unregister = qScopeGuard([] { crv::AppServices::registerImplementation(nullptr); });
+    const QString folder = dir_.filePath(QStringLiteral("saved"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/chosen.jpg");
+    QString proposed;
+    // The next save dialog is answered with the folder and a name.
+    QTimer* timer =
+        guitest::answerSaveDialog(this, folder, QStringLiteral("chosen.jpg"), &proposed);
+    const QPointer<QTimer> answering = timer;
+    const auto stopAnswering = qScopeGuard([answering] { delete answering.data(); });
+
+    QTest::mousePress(window_.get(), Qt::RightButton, {}, window_->photoRect().center());
+    // The menu goes by itself once the dialog takes the focus.
+    const QPointer<crv::gui::ContextMenu> menu = window_->contextMenu();
+    QVERIFY(menu);
+    menu->actions().at(0)->toggled(true);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), kWait);
+    QVERIFY2(proposed.endsWith(QStringLiteral(".jpg")), qPrintable(proposed));
+    QCOMPARE(readAll(path), window_->fullPhoto()->data());
+    // The preview stays open above the other windows.
+    QVERIFY(window_->isVisible());
+    delete menu.data();
+    QTest::mouseRelease(window_.get(), Qt::RightButton, {}, QPoint(window_->width() / 2, 5));
+}
+
 void TestMediaPreview::videoPlaysThroughItsLink()
 {
     const quint64 fileId = serve(video_);
@@ -624,6 +669,65 @@ void TestMediaPreview::videoPlaysThroughItsLink()
     // A move brings them back.
     QTest::mouseMove(window_.get(), rect.center() + QPoint(3, 3));
     QTRY_VERIFY_WITH_TIMEOUT(window_->slideOffset() == 0 && window_->isSlideFinished(), kWait);
+
+    window_->closePreview();
+    QTRY_VERIFY_WITH_TIMEOUT(track->isStopped(), kWait);
+}
+
+void TestMediaPreview::rotatedVideoShowsUpright()
+{
+    // Stored as 320 x 180, left half red and right half blue, with a turn
+    // of 90 degrees in its display matrix: upright it stands 180 x 320,
+    // red at the top.
+    using namespace testsupport;
+    const QString path = dir_.filePath(QStringLiteral("turned.mp4"));
+    QVERIFY(makeMedia(QStringList{"-f", "lavfi", "-i",
+                                  "color=c=blue:s=320x180:r=25:d=4,drawbox=x=0:y=0:w=160:h=180:"
+                                  "color=red:t=fill"} +
+                          testTone(4) + h264() + QStringList{"-c:a", "aac", "-shortest"},
+                      path));
+    QVERIFY(setMp4DisplayRotation90(path));
+    const QByteArray bytes = readAll(path);
+    const quint64 fileId = serve(bytes);
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>> attributes;
+    attributes.append(
+        QSharedPointer<tl::TL_documentAttributeVideo>::create(TLint(4), TLint(320), TLint(180)));
+    attributes.append(
+        QSharedPointer<tl::TL_documentAttributeFilename>::create(TLstring("turned.mp4")));
+    HistoryMessage* message = place(
+        205,
+        QSharedPointer<tl::TL_messageMediaDocument>::create(QSharedPointer<tl::TL_document>::create(
+            TLlong(fileId), TLlong(kAccessHash), TLint(1700), TLstring("video/mp4"),
+            TLint(qint32(bytes.size())),
+            QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s")), TLint(2), attributes,
+            QSharedPointer<tl::TL_documentTypeFile>::create())));
+    QVERIFY(message && message->media());
+    auto* document = dynamic_cast<crv::base::RVDocumentMedia*>(message->media()->mediaData());
+    QVERIFY(document);
+    rig_.context()->saveDocument(document, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(document->isDownloaded(), kWait);
+
+    window_->showMedia(kPhotos, document, message, -1);
+    QVERIFY(window_->isVisible());
+    // The first frame of the file, upright.
+    QVERIFY(window_->thumbnail());
+    QCOMPARE(window_->thumbnail()->width(), 180);
+    QCOMPARE(window_->thumbnail()->height(), 320);
+    const QRect rect = window_->mediaRect();
+    QVERIFY(rect.height() > rect.width());
+
+    click(rect.center());
+    const TrackPtr track = message->media()->mediaTrack();
+    QVERIFY(track);
+    QTRY_VERIFY_WITH_TIMEOUT(track->isPlaying(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->frameImage().isNull(), kWait);
+    const QImage frame = window_->frameImage();
+    QVERIFY(frame.height() > frame.width());
+    const QColor top = frame.pixelColor(frame.width() / 2, frame.height() / 8);
+    const QColor bottom = frame.pixelColor(frame.width() / 2, frame.height() * 7 / 8);
+    QVERIFY2(near(top, QColor(Qt::red), 48), qPrintable(top.name()));
+    QVERIFY2(near(bottom, QColor(Qt::blue), 48), qPrintable(bottom.name()));
+    guitest::saveScreenshot(window_.get(), QStringLiteral("mediapreview_rotated_video"));
 
     window_->closePreview();
     QTRY_VERIFY_WITH_TIMEOUT(track->isStopped(), kWait);
