@@ -357,6 +357,6 @@ private:
     UrlRecorder recorder_;
 };
 
-BRIVOLA_GUI_TEST_MAIN(TestLabel)
+BRIVOLA_GUI_TEST_MAIN_WM(TestLabel)
 
 #include "tst_label.moc"
