@@ -96,6 +96,14 @@ private slots:
     void contextResetEmptiesTheRows();
 
 private:
+    // Watched like a view from here on; the page the tester asks for is
+    // answered before the next case's server counts requests.
+    void watchToEnd(ModelMeetingsSearch& search)
+    {
+        rig_.watch(&search);
+        QTRY_VERIFY_WITH_TIMEOUT(!search.searcher().hasPendingRequests(), kWait);
+    }
+
     MeetingRig rig_;
 };
 
@@ -230,7 +238,7 @@ void TestMeetingsLists::emptyPageWithMoreFetchesTheNext()
     QTRY_COMPARE_WITH_TIMEOUT(search.rowCount(), 12, kWait);
     QCOMPARE(offsets(server.requests()), QStringLiteral("week 0/10, week 10/10"));
     // Checked from here on: the tester fetches like a view.
-    rig_.watch(&search);
+    watchToEnd(search);
 }
 
 void TestMeetingsLists::knownPageAddsAndFetchesNothing()
@@ -251,7 +259,7 @@ void TestMeetingsLists::knownPageAddsAndFetchesNothing()
     QCOMPARE(search.searcher().offset(), 20);
     QCOMPARE(server.requests().size(), 2);
     // Checked from here on: the tester fetches like a view.
-    rig_.watch(&search);
+    watchToEnd(search);
 }
 
 void TestMeetingsLists::newQueryDropsTheOldRows()
@@ -295,7 +303,7 @@ void TestMeetingsLists::searcherPagesByOffset()
     // Found meetings are registered in the context's model.
     QVERIFY(rig_.model()->scheduledMeeting(25));
     // Checked from here on: the tester fetches like a view.
-    rig_.watch(&search);
+    watchToEnd(search);
 }
 
 void TestMeetingsLists::emptyAnswerEndsThePaging()
@@ -408,7 +416,7 @@ void TestMeetingsLists::otherErrorEndsTheSearch()
     search.fetchMore(QModelIndex());
     QCOMPARE(server.requests().size(), 2);
     // Checked from here on: the tester fetches like a view.
-    rig_.watch(&search);
+    watchToEnd(search);
 }
 
 void TestMeetingsLists::searcherTimingDefaults()
