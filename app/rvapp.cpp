@@ -51,6 +51,7 @@
 #include "calls/callsmodule.h"
 #include "calls/callsrpcsender.h"
 #include "calls/managersignalling.h"
+#include "calls/phonedevicesmanager.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
@@ -91,6 +92,7 @@
 #include "gui/signin/startupscreen.h"
 #include "gui/text/emoji/sprites.h"
 #include "gui/theme/style.h"
+#include "gui/windows/audioplayer.h"
 #include "gui/windows/mainwindow.h"
 #include "gui/windows/uifacadeimpl.h"
 #include "mmedia/audioplaydevice.h"
@@ -319,6 +321,8 @@ bool RVApp::init()
     static RecorderStateWatcher recorderStateWatcher;
     appManager_ = new base::RVAppManager(&appServices(), service);
     accountManager_ = new base::AccountManager();
+    // Device watching exists before the first call; it is never deleted.
+    calls::PhoneDevicesManager::instance();
 
     // 18. Unlocks unless a passcode protects the encrypted settings.
     unlock(QString());
@@ -448,6 +452,11 @@ bool RVApp::initGui()
                                     });
     gui::CallSidePanel::setChatPanelMaker([](QWidget* parent, gui::CallScreen* screen) {
         return new gui::CallChatPanel(parent, screen);
+    });
+    gui::AudioOverviewPopup::setGridMaker([](QAbstractScrollArea* area, base::Context* context) {
+        auto* grid = new gui::MediaOverviewContent(nullptr, area, context);
+        return gui::AudioOverviewPopup::Grid{
+            grid, [grid](base::History* history, int kind) { grid->load(history, kind); }};
     });
     gui::CallControlPanel::setAddUsersDialogMaker(
         [](base::Context* context) { return new gui::UpgradeCallDialog(context); });

@@ -762,8 +762,19 @@ void CallsManager::wireProxy(RtcProxy* proxy)
         proxy, &RtcProxy::error, this,
         [this, kind, id](const QString& text) { handleError(kind, text, id); },
         Qt::QueuedConnection);
+    // The close of a connection that the proxy has since replaced arrives
+    // late: it is not the current connection's.
     connect(
-        proxy, &RtcProxy::closed, this, [this, kind, id] { handleClosed(kind, id); },
+        proxy, &RtcProxy::closed, this,
+        [this, kind, id, watched = QPointer<RtcProxy>(proxy)](quint64 generation) {
+            if (!watched || generation != watched->generation()) {
+                logLine(AppLog::Info, LogExtended,
+                        QStringLiteral("<== RTC closed, an earlier connection ( [rtcType = %1] )")
+                            .arg(kind));
+                return;
+            }
+            handleClosed(kind, id);
+        },
         Qt::QueuedConnection);
     connect(
         proxy, &RtcProxy::statsTextReportReady, this,

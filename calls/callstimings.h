@@ -13,6 +13,7 @@ struct CallsTimings {
     qint32 durationTick = 500;       // refresh of the peer's views while ACTIVE
     qint32 ratingThreshold = 60000;  // least time since activation for a rating
     qint32 subscribeRetry = 2000;    // a refused video subscription asked again
+    qint32 devicePoll = 1000;        // device lists compared while a call is active
 };
 
 // The process-wide record.

@@ -151,6 +151,7 @@ bool RtcProxy::createConnection(const CallEntity& call)
         return false;
     }
     connection_.store(connection);
+    ++generation_;
     remoteDescriptionSet_.store(false);
     state_.store(Created);
     connection->createPeerConnection(peerConnectionFlags(kind_, call));
@@ -183,7 +184,7 @@ void RtcProxy::closeConnection()
             renderer->removeAllListeners();
     }
     connection->close();
-    emit closed();
+    emit closed(generation_.load());
     state_.store(None);
     remoteDescriptionSet_.store(false);
     recordMode_ = voxalin::Off;
@@ -378,7 +379,7 @@ void RtcProxy::OnRenegotiationNeeded()
 
 void RtcProxy::OnClosed()
 {
-    emit closed();
+    emit closed(generation_.load());
 }
 
 void RtcProxy::OnStatsReport(const std::string& json)

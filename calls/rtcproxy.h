@@ -71,6 +71,9 @@ public:
     tsubscriptionid subscriptionId() const { return subscriptionId_; }
     qint32 state() const { return state_.load(); }
     bool isStarted() const { return state() != None; }
+    // Counts the connections made; a closed() of an earlier one carries an
+    // older number.
+    quint64 generation() const { return generation_.load(); }
     bool isRenegotiating() const { return state() == Renegotiating; }
     bool isRemoteDescriptionSet() const { return remoteDescriptionSet_.load(); }
     qint32 recordMode() const { return recordMode_; }
@@ -107,7 +110,7 @@ signals:
     void connected();
     void disconnected();
     void error(QString error);
-    void closed();
+    void closed(quint64 generation);
 
 public slots:
     void startRenegotiationTimer();
@@ -123,6 +126,7 @@ private:
     const tsubscriptionid subscriptionId_;
     std::atomic<voxalin::IRtcConnection*> connection_{nullptr};
     std::atomic<qint32> state_{None};
+    std::atomic<quint64> generation_{0};
     std::atomic<bool> remoteDescriptionSet_{false};
     QTimer* renegotiationTimer_ = nullptr;
     qint32 recordMode_ = voxalin::Off;

@@ -728,8 +728,9 @@ void RVModel::updateMessages(RVMediaData* media, bool relayout)
     for (HistoryMessage* message : messages) {
         message->mediaUpdated();
         message->updateMediaIndex();
-        if (relayout && message->history())
-            message->history()->itemResized(message, true);
+        // Re-measured with the flag, repainted in any case.
+        if (message->history())
+            message->history()->itemResized(message, relayout);
     }
 }
 

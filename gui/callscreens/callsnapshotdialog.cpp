@@ -55,6 +55,7 @@ CallSnapshotDialog::CallSnapshotDialog(const PeerId& peer, qint64 callId,
         new VideoWidget(this, VideoWidget::Remote, Color(Qt::white), Color(153, 153, 153, 255));
     video_->setPlaceholder(gui::style.pixmapCopy(icons::kCameraError).pixmap(), false);
     video_->setUpscale(true);
+    video_->setVideoDisabled(false);
     video_->setIgnoreRendererSize(false);
     takeButton_ = makeButton(this, icons::kSvgCallSnapshotTake, tr("Take"));
     saveButton_ = makeButton(this, icons::kSvgCallSnapshotSave, tr("Save"));

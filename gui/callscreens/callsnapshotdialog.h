@@ -49,6 +49,7 @@ public:
     IconButton* takeButton() const { return takeButton_; }
     IconButton* saveButton() const { return saveButton_; }
     LineInput* descriptionInput() const { return description_; }
+    calls::LocalCamera* camera() const { return camera_.get(); }
 
 private:
     void setState(int state);

@@ -11,6 +11,7 @@
 #include "calls/callsmodule.h"
 #include "config/defaults.h"
 #include "gui/chatview/historyview.h"
+#include "gui/mainscreen/callscreen.h"
 #include "gui/painting/painting.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
@@ -306,6 +307,23 @@ QString HistoryTitleBar::subtext() const
     return statusText_;
 }
 
+bool HistoryTitleBar::isInCallScreen() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<CallScreen*>(w))
+            return true;
+    }
+    return false;
+}
+
+QString HistoryTitleBar::callScreenTitle() const
+{
+    const base::RVPeerData* shown = peer();
+    if (!shown || !isInCallScreen())
+        return QString();
+    return shown->isChat() ? tr("Chats") : shown->name();
+}
+
 void HistoryTitleBar::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
@@ -314,6 +332,12 @@ void HistoryTitleBar::paintEvent(QPaintEvent* event)
     base::RVPeerData* shown = peer();
     if (!shown)
         return;
+    if (isInCallScreen()) {
+        p.setFont(nameFont()->font);
+        p.setPen(gui::style.black->color);
+        p.drawText(titleArea(), Qt::AlignLeft | Qt::AlignVCenter, callScreenTitle());
+        return;
+    }
     const bool acting = history()->hasUserActions();
     TitleSubtext line;
     line.text = subtext();

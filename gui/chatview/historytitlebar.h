@@ -63,6 +63,9 @@ public:
 
     // Where the peer's title is drawn.
     QRect titleArea() const;
+    // Inside a call screen the bar shows a plain title: "Chats" for a chat,
+    // else the peer's name; empty elsewhere or without a peer.
+    QString callScreenTitle() const;
     const QString& statusText() const { return statusText_; }
     const Color& statusColor() const { return statusColor_; }
     const QTimer& peerDetailsTimer() const { return peerDetailsTimer_; }
@@ -93,6 +96,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool isInCallScreen() const;
     base::History* history() const;
     base::RVPeerData* peer() const;
     bool hasPermission(qint32 code) const;

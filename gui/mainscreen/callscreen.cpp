@@ -2,11 +2,16 @@
 
 #include "app/core/uifacade.h"
 #include "base/appmanager/meetinginvitationinfo.h"
+#include "base/context/context.h"
+#include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
 #include "calls/callentity.h"
+#include "gui/callmeetingdialogs/meetinginvitation.h"
 #include "gui/callscreens/callguimode.h"
 #include "gui/callscreens/calljoinwidget.h"
 #include "gui/callscreens/callparticipantslist.h"
 #include "gui/callscreens/callwidget.h"
+#include "gui/callscreens/medicalpanel.h"
 #include "gui/theme/color.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -68,13 +73,14 @@ CallSidePanel::CallSidePanel(CallScreen* callScreen, base::Context* context)
       base::ContextMember(context),
       stack_(new QStackedWidget(this)),
       participantsList_(new CallParticipantsList(stack_, callScreen)),
-      medicalPage_(new QWidget(stack_)),
+      medicalPage_(new MedicalPanel(stack_, callScreen)),
       stackOffset_(&easeOutCubicRoot, [this] { layoutPanels(); })
 {
     stack_->addWidget(participantsList_);
     stack_->addWidget(medicalPage_);
     connect(participantsList_, &CallParticipantsList::closeClicked, this,
             &CallSidePanel::participantsCloseClicked);
+    connect(medicalPage_, &MedicalPanel::closeClicked, this, &CallSidePanel::medicalCloseClicked);
     const int height = callScreen ? callScreen->height() : 0;
     if (const ChatPanelMaker& maker = chatPanelMaker())
         chatPanel_ = maker(this, callScreen);
@@ -191,7 +197,20 @@ void CallSidePanel::setConference(base::ConferenceCall* conference)
     participantsList_->setConferenceCall(conference);
     if (chatPanel_)
         chatPanel_->setConferenceCall(conference);
+    medicalPage_->setVisitId(conference ? visitIdOf(conference->peer()) : QString());
+    base::RVModel* model = context() ? context()->model() : nullptr;
+    const base::RVUser* self = model && model->selfUser() ? model->selfUser()->toUser() : nullptr;
+    medicalPage_->setButtonsVisible(self && self->accountType() == 1);
     layoutPanels();
+}
+
+void CallSidePanel::onPeerUpdated(base::RVPeerData* peer, int flags)
+{
+    // The chat's metadata changed: its visit id may have.
+    if (!peer || peer != callPeer() || !(flags & base::RVPeerData::AnonymousChatMetadata) ||
+        !(peer->isChat() || peer->isAnonymousChat()))
+        return;
+    medicalPage_->setVisitId(visitIdOf(peer));
 }
 
 void CallSidePanel::resetPanels()
@@ -200,6 +219,7 @@ void CallSidePanel::resetPanels()
     baseWidth_ = 0;
     extraWidth_ = 0;
     stackPage_ = 0;
+    medicalPage_->setVisitId(QString());
     stack_->hide();
     if (chatPanel_) {
         chatPanel_->reset();
@@ -380,6 +400,12 @@ void CallScreen::afterActivate()
     if (active_)
         return;
     active_ = true;
+    // A conference opens with its participants.
+    if (isConferenceCall()) {
+        sidePanel_->setParticipantsOpen(true);
+        // Without a chat panel there is nothing to open.
+        rememberedChatOpen_ = sidePanel_->isChatPanelOpen();
+    }
     // The join preview shown just before the switch stays.
     if (mode_ != ModeJoin)
         setMode(ModeCall);
@@ -457,6 +483,7 @@ void CallScreen::setMode(int mode)
         sidePanel_->hide();
         splitter_->setWidgets(nullptr, nullptr);
         splitter_->hide();
+        rememberedChatOpen_ = false;
         rememberedStackPage_ = 0;
         rememberedPanelWidth_ = 0;
         layoutWidgets();
@@ -467,21 +494,28 @@ void CallScreen::setMode(int mode)
     callWidget_->activate();
     callWidget_->show();
     CallEntity* call = callEntity();
-    if (isConferenceCall() && rememberedStackPage_ != 0) {
+    if (isConferenceCall() && (rememberedChatOpen_ || rememberedStackPage_ != 0)) {
         setConferenceCall(call->conferenceCall());
-        const int width =
-            rememberedPanelWidth_ > 0
-                ? rememberedPanelWidth_
-                : (CallSidePanel::stackMinimumWidth() + CallSidePanel::stackMaximumWidth()) / 3;
+        // An open chat panel alone keeps the width it opened with.
+        int width = rememberedPanelWidth_;
+        if (width <= 0 && sidePanel_->isChatPanelOpen() && rememberedStackPage_ == 0)
+            width = sidePanel_->width();
+        if (width <= 0)
+            width = (CallSidePanel::stackMinimumWidth() + CallSidePanel::stackMaximumWidth()) / 3;
         sidePanel_->resize(width, height());
         sidePanel_->show();
         sidePanel_->setConference(call->conferenceCall());
+        if (rememberedChatOpen_ && !sidePanel_->isChatPanelOpen())
+            sidePanel_->setParticipantsOpen(true);
         sidePanel_->setStackPage(rememberedStackPage_, false);
         if (this->width() > 0)
             splitter_->setRatio(float(this->width() - width) / float(this->width()));
         setSplitterLimits();
         splitter_->setWidgets(callWidget_, sidePanel_);
         splitter_->showOnTop();
+        const bool chat = sidePanel_->isChatPanelOpen();
+        callWidget_->setChatChecked(chat && sidePanel_->isHistoryOpen());
+        callWidget_->setParticipantsChecked(chat && sidePanel_->isParticipantsOpen());
         callWidget_->setWebViewChecked(rememberedStackPage_ == 2);
     }
     layoutWidgets();
@@ -521,6 +555,7 @@ void CallScreen::setChatSection(bool history, bool visible)
         return;
     const bool other = history ? sidePanel_->isParticipantsOpen() : sidePanel_->isHistoryOpen();
     if ((visible || other) != sidePanel_->isChatPanelOpen()) {
+        rememberedChatOpen_ = visible;
         splitter_->setWidgets(nullptr, nullptr);
         splitter_->hide();
         if (visible)
@@ -624,6 +659,8 @@ void CallScreen::callStateChanged(CallStates state)
         setConferenceCall(call->conferenceCall());
         sidePanel_->setConference(call->conferenceCall());
     } else if (state == CONNECTING && call && call->isConference()) {
+        sidePanel_->setParticipantsOpen(true);
+        rememberedChatOpen_ = sidePanel_->isChatPanelOpen();
         setMode(ModeCall);
     }
     layoutWidgets();
@@ -653,8 +690,10 @@ void CallScreen::showChildren()
 {
     joinWidget_->setVisible(mode_ == ModeJoin);
     callWidget_->setVisible(mode_ == ModeCall);
-    if (isConferenceCall() && rememberedStackPage_ != 0) {
+    if (isConferenceCall() && (rememberedChatOpen_ || rememberedStackPage_ != 0)) {
         sidePanel_->show();
+        if (rememberedChatOpen_ && !sidePanel_->isChatPanelOpen())
+            sidePanel_->setParticipantsOpen(true);
         sidePanel_->setStackPage(rememberedStackPage_, false);
         splitter_->showOnTop();
         layoutWidgets();

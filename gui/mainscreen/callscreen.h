@@ -24,6 +24,7 @@ class CallJoinWidget;
 class CallParticipantsList;
 class CallScreen;
 class CallWidget;
+class MedicalPanel;
 class Splitter;
 
 // The side panel's chat panel: the call chat's conversation and the
@@ -88,10 +89,13 @@ public:
     void layoutPanels();
     QStackedWidget* stack() const { return stack_; }
     CallParticipantsList* participantsList() const { return participantsList_; }
+    MedicalPanel* medicalPanel() const { return medicalPage_; }
     // The widths the stack may take.
     static int stackMinimumWidth();
     static int stackMaximumWidth();
     int stackWidth() const;
+
+    void onPeerUpdated(base::RVPeerData* peer, int flags) override;
 
 signals:
     void participantsCloseClicked();
@@ -116,7 +120,7 @@ private:
     bool chatOpen_ = false;
     QStackedWidget* stack_;
     CallParticipantsList* participantsList_;
-    QWidget* medicalPage_;
+    MedicalPanel* medicalPage_;
     AnimatedValue<float> stackOffset_;
     int stackPage_ = 0;
     bool animationPending_ = false;
@@ -163,6 +167,7 @@ public:
     CallJoinWidget* joinWidget() const { return joinWidget_; }
     Splitter* splitter() const { return splitter_; }
     int rememberedStackPage() const { return rememberedStackPage_; }
+    bool rememberedChatOpen() const { return rememberedChatOpen_; }
 
     QWidget* callScreenWidget() override;
     base::Context* callScreenContext() const override;
@@ -204,6 +209,7 @@ private:
     CallSidePanel* sidePanel_;
     Splitter* splitter_;
     bool active_ = false;
+    bool rememberedChatOpen_ = false;
     int rememberedStackPage_ = 0;
     int rememberedPanelWidth_ = 0;
     int mode_ = ModeNone;

@@ -8,6 +8,7 @@
 #include "calls/callscontroller.h"
 #include "gui/lists/meetingdelegate.h"
 #include "gui/lists/modelmeetings.h"
+#include "gui/mainscreen/scheduledcallmenu.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -51,6 +52,7 @@ UpcomingMeetingsPanel::UpcomingMeetingsPanel(QWidget* parent, base::Context* con
     delegate_ = new MeetingDelegate(true, list_);
     list_->setItemDelegate(delegate_);
     connect(delegate_, &MeetingDelegate::accepted, this, &UpcomingMeetingsPanel::onAccepted);
+    connect(delegate_, &MeetingDelegate::more, this, &UpcomingMeetingsPanel::onMore);
     connect(meetings_, &QAbstractItemModel::rowsInserted, this,
             &UpcomingMeetingsPanel::refreshVisibility);
     connect(meetings_, &QAbstractItemModel::rowsRemoved, this,
@@ -85,13 +87,18 @@ void UpcomingMeetingsPanel::refreshVisibility()
     update();
 }
 
-void UpcomingMeetingsPanel::onAccepted(const QModelIndex& index)
+base::meetings::ScheduledMeeting* UpcomingMeetingsPanel::meetingOf(const QModelIndex& index) const
 {
     if (!context_ || !index.isValid())
-        return;
+        return nullptr;
     const auto id = index.data(BaseMeetingsModel::MeetingIdRole).toULongLong();
     base::ScheduledEvent* event = context_->model()->scheduledMeeting(id);
-    base::meetings::ScheduledMeeting* meeting = event ? event->toScheduledMeeting() : nullptr;
+    return event ? event->toScheduledMeeting() : nullptr;
+}
+
+void UpcomingMeetingsPanel::onAccepted(const QModelIndex& index)
+{
+    base::meetings::ScheduledMeeting* meeting = meetingOf(index);
     calls::CallsController* controller = calls::CallsController::of(context_);
     if (!meeting || !controller)
         return;
@@ -99,6 +106,12 @@ void UpcomingMeetingsPanel::onAccepted(const QModelIndex& index)
         controller->accept(meeting);
     else if (meeting->isOwn())
         controller->start(meeting);
+}
+
+void UpcomingMeetingsPanel::onMore(const QModelIndex& index)
+{
+    if (base::meetings::ScheduledMeeting* meeting = meetingOf(index))
+        showMeetingActions(meeting, this);
 }
 
 int UpcomingMeetingsPanel::emptyBlockTop() const

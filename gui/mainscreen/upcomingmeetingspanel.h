@@ -8,7 +8,10 @@
 
 namespace crv::base {
 class Context;
+namespace meetings {
+class ScheduledMeeting;
 }
+}  // namespace crv::base
 
 namespace crv {
 class ModelMeetingsProxy;
@@ -47,7 +50,11 @@ protected:
 
 private:
     void refreshVisibility();
+    // The row's meeting in the panel's context, or null.
+    base::meetings::ScheduledMeeting* meetingOf(const QModelIndex& index) const;
     void onAccepted(const QModelIndex& index);
+    // The meeting's actions menu at the cursor.
+    void onMore(const QModelIndex& index);
     // The vertical start of the centred empty-state block.
     int emptyBlockTop() const;
 

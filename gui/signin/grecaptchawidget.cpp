@@ -1,7 +1,7 @@
 #include "gui/signin/grecaptchawidget.h"
 
 #include "config/deployment.h"
-#include "gui/signin/medicalpanellinkshandlerwebpage.h"
+#include "gui/callscreens/medicalpanellinkshandlerwebpage.h"
 
 #include <QFile>
 #include <QResizeEvent>

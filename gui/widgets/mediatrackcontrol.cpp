@@ -112,6 +112,7 @@ void MediaTrackControl::reset()
     pressed_ = false;
     volume_ = 1.0f;
     muted_ = false;
+    picture_ = QImage();
 }
 
 void MediaTrackControl::applyVolume()
@@ -144,32 +145,109 @@ void MediaTrackControl::paintAt(const QRect& rect, int radius, QPainter* painter
     paint(painter, track);
 }
 
+MediaTrackControl::Look MediaTrackControl::lookOf(const mmedia::MediaTrack& track,
+                                                  const Geometry& g, bool withAudio,
+                                                  qreal ratio) const
+{
+    const int l = rect_.left();
+    const int v = style.px16;
+    Look look;
+    look.rect = rect_;
+    look.background = background_.cacheKey();
+    look.ratio = ratio;
+    look.scale = style.scale;
+    look.accent = accentColor().rgba();
+    look.playing = track.isPlaying();
+    look.muted = muted_;
+    look.playIcon = icon(look.playing ? icons::kPauseWhite : icons::kPlayWhite).pixmap().cacheKey();
+    const RVPixmap& mute = icon(muted_ ? icons::kVolumeOffWhite : icons::kVolumeWhite);
+    look.muteIcon = mute.pixmap().cacheKey();
+    look.audio = withAudio;
+    const int wP = icon(look.playing ? icons::kPauseWhite : icons::kPlayWhite).width();
+    const bool hovering = rect_.contains(hoverPoint_);
+    const int x = hoverPoint_.x();
+    const int vs = g.volumeStart;
+    look.playHovered = hovering && l < x && x < l + 3 * v / 2 + wP;
+    look.progressHovered = hovering && g.progressStart < x && x < g.progressEnd;
+    look.volumeHovered = hovering && withAudio && vs < x && x < vs + g.volumeWidth;
+    look.muteHovered =
+        hovering && withAudio && g.muteX - v / 2 < x && x < g.muteX + v / 2 + mute.width();
+    look.pressed = pressed_;
+    look.x = look.progressHovered || look.volumeHovered ? x : 0;
+    look.duration = track.duration();
+    look.seconds = mode_ == Full ? int(track.position() / 1000) : 0;
+    const int n = g.progressEnd - g.progressStart;
+    look.fill = n - int(std::lround((1.0f - track.progress()) * float(n)));
+    if (withAudio) {
+        look.shown = isActive(track) ? mmedia::Player::instance()->volume()
+                     : muted_        ? 0.0f
+                                     : volume_;
+    }
+    return look;
+}
+
 void MediaTrackControl::paint(QPainter* painter, const QSharedPointer<mmedia::MediaTrack>& track)
 {
     if (rect_.isNull() || !painter || !track)
         return;
+    const bool audio = track->hasAudio();
+    const Geometry g = geometry(audio);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    const Look look = lookOf(*track, g, audio, ratio);
+    if (picture_.isNull() || !(look == pictureLook_)) {
+        const QSize size = rect_.size() * ratio;
+        if (picture_.size() != size || picture_.devicePixelRatio() != ratio) {
+            picture_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            picture_.setDevicePixelRatio(ratio);
+        }
+        picture_.fill(Qt::transparent);
+        QPainter target(&picture_);
+        target.translate(-rect_.left(), -rect_.top());
+        render(&target, look, g);
+        pictureLook_ = look;
+    }
+    painter->drawImage(rect_.topLeft(), picture_);
+    processClick(track, g, audio,
+                 icon(look.playing ? icons::kPauseWhite : icons::kPlayWhite).width(),
+                 icon(muted_ ? icons::kVolumeOffWhite : icons::kVolumeWhite).width());
+}
+
+void MediaTrackControl::CachedText::update(const QString& value, const Font& font)
+{
+    if (value == text && font.data() == fontData)
+        return;
+    text = value;
+    fontData = font.data();
+    layout.setTextFormat(Qt::PlainText);
+    layout.setText(value);
+    layout.prepare(QTransform(), font->font);
+    width = font->metrics.horizontalAdvance(value);
+    ascent = QFontMetricsF(font->font).ascent();
+}
+
+void MediaTrackControl::CachedText::draw(QPainter* painter, int x, int baseline) const
+{
+    painter->drawStaticText(QPointF(x, baseline - ascent), layout);
+}
+
+void MediaTrackControl::render(QPainter* painter, const Look& look, const Geometry& g)
+{
     const int l = rect_.left();
     const int t = rect_.top();
     const int b = rect_.bottom();
     const int v = style.px16;
-    const RVPixmap& play = icon(track->isPlaying() ? icons::kPauseWhite : icons::kPlayWhite);
-    const RVPixmap& mute = icon(muted_ ? icons::kVolumeOffWhite : icons::kVolumeWhite);
-    const int wP = play.width();
-    const int wV = mute.width();
-    const bool audio = track->hasAudio();
-    const Geometry g = geometry(audio);
+    const RVPixmap& play = icon(look.playing ? icons::kPauseWhite : icons::kPlayWhite);
+    const RVPixmap& mute = icon(look.muted ? icons::kVolumeOffWhite : icons::kVolumeWhite);
+    const bool audio = look.audio;
     const int ps = g.progressStart;
     const int pe = g.progressEnd;
     const int n = pe - ps;
     const int vs = g.volumeStart;
     const int vw = g.volumeWidth;
-
-    const bool hovering = rect_.contains(hoverPoint_);
-    const int x = hoverPoint_.x();
-    const bool playHovered = hovering && l < x && x < l + 3 * v / 2 + wP;
-    const bool progressHovered = hovering && ps < x && x < pe;
-    const bool volumeHovered = hovering && audio && vs < x && x < vs + vw;
-    const bool muteHovered = hovering && audio && g.muteX - v / 2 < x && x < g.muteX + v / 2 + wV;
+    const int x = look.x;
+    const bool pressed = look.pressed;
+    const bool progressHovered = look.progressHovered;
+    const bool volumeHovered = look.volumeHovered;
 
     const int progressHeight = progressHovered ? style.px7 : style.px6;
     const int volumeHeight = style.px6;
@@ -183,25 +261,22 @@ void MediaTrackControl::paint(QPainter* painter, const QSharedPointer<mmedia::Me
     painter->drawPixmap(l, t, background_);
 
     const int playY =
-        t + (rect_.height() - play.height()) / 2 + (playHovered && pressed_ ? style.px1 : 0);
-    drawIcon(painter, play, l + v, playY, playHovered);
+        t + (rect_.height() - play.height()) / 2 + (look.playHovered && pressed ? style.px1 : 0);
+    drawIcon(painter, play, l + v, playY, look.playHovered);
 
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
     const Font font = textFont();
     painter->setFont(font->font);
     const int baseline = t + style.px3 + font->ascent;
-    const qint64 duration = track->duration();
+    const qint64 duration = look.duration;
 
-    QString positionText;
-    QString durationText;
     if (mode_ == Full) {
-        positionText = formatDuration(int(track->position() / 1000));
-        durationText = formatDuration(int(duration / 1000));
+        positionText_.update(formatDuration(look.seconds), font);
+        durationText_.update(formatDuration(int(duration / 1000)), font);
         painter->setPen(white(progressHovered));
-        painter->drawText(ps, baseline, positionText);
-        painter->drawText(pe - 1 - font->metrics.horizontalAdvance(durationText), baseline,
-                          durationText);
+        positionText_.draw(painter, ps, baseline);
+        durationText_.draw(painter, pe - 1 - durationText_.width, baseline);
         painter->setPen(Qt::NoPen);
     }
 
@@ -212,8 +287,7 @@ void MediaTrackControl::paint(QPainter* painter, const QSharedPointer<mmedia::Me
         painter->drawRoundedRect(QRect(vs, volumeY, vw, volumeHeight), radius, radius);
     }
 
-    const float p = track->progress();
-    const int fill = n - int(std::lround((1.0f - p) * float(n)));
+    const int fill = look.fill;
     if (fill > 0) {
         painter->setBrush(white(progressHovered));
         painter->drawRoundedRect(QRect(ps, progressY, fill, progressHeight), radius, radius);
@@ -226,8 +300,8 @@ void MediaTrackControl::paint(QPainter* painter, const QSharedPointer<mmedia::Me
             const int seconds = int(double(duration) * (double(x - ps) / double(n)) / 1000.0);
             const QString text = formatDuration(seconds);
             const int width = font->metrics.horizontalAdvance(text);
-            const int low = ps + font->metrics.horizontalAdvance(positionText) + style.px5;
-            const int high = pe - font->metrics.horizontalAdvance(durationText) - style.px5 - width;
+            const int low = ps + positionText_.width + style.px5;
+            const int high = pe - durationText_.width - style.px5 - width;
             const int left = std::max(low, std::min(x - width / 2, high));
             painter->setPen(accentColor());
             painter->drawText(left, baseline, text);
@@ -237,13 +311,11 @@ void MediaTrackControl::paint(QPainter* painter, const QSharedPointer<mmedia::Me
 
     if (audio) {
         const int muteY = t + (rect_.height() - mute.height()) / 2 +
-                          (muteHovered && pressed_ ? style.px2 : style.px1);
-        drawIcon(painter, mute, g.muteX, muteY, muteHovered);
+                          (look.muteHovered && pressed ? style.px2 : style.px1);
+        drawIcon(painter, mute, g.muteX, muteY, look.muteHovered);
 
-        const float shown = isActive(*track) ? mmedia::Player::instance()->volume()
-                            : muted_         ? 0.0f
-                                             : volume_;
-        const bool dragging = volumeHovered && pressed_;
+        const float shown = look.shown;
+        const bool dragging = volumeHovered && pressed;
         const int mouseFill = std::clamp(x - vs, 0, vw);
         const int volumeFill = dragging ? mouseFill : int(std::lround(shown * float(vw)));
         if (volumeFill > 0) {
@@ -251,13 +323,13 @@ void MediaTrackControl::paint(QPainter* painter, const QSharedPointer<mmedia::Me
             painter->drawRoundedRect(QRect(vs, volumeY, volumeFill, volumeHeight), radius, radius);
         }
         if (volumeHovered) {
-            const int knobX = pressed_ ? vs + mouseFill : vs + int(std::lround(float(vw) * shown));
+            const int knobX = pressed ? vs + mouseFill : vs + int(std::lround(float(vw) * shown));
             const int knobY = style.px1 + (volumeHeight + 2 * volumeY - 1) / 2;
             painter->setBrush(accentColor());
             painter->drawEllipse(QPoint(knobX, knobY), volumeHeight, volumeHeight);
             if (mode_ == Full && vw > 0) {
                 const float fraction =
-                    pressed_ ? std::clamp(float(x - vs) / float(vw), 0.0f, 1.0f) : shown;
+                    pressed ? std::clamp(float(x - vs) / float(vw), 0.0f, 1.0f) : shown;
                 const QString text = QStringLiteral("%1%").arg(int(std::lround(100.0f * fraction)));
                 const int width = font->metrics.horizontalAdvance(text);
                 const int left = std::clamp(knobX - width / 2, vs, std::max(vs, vs + vw - width));
@@ -267,9 +339,6 @@ void MediaTrackControl::paint(QPainter* painter, const QSharedPointer<mmedia::Me
             }
         }
     }
-    painter->setRenderHint(QPainter::Antialiasing, false);
-
-    processClick(track, g, audio, wP, wV);
 }
 
 void MediaTrackControl::processClick(const QSharedPointer<mmedia::MediaTrack>& track,

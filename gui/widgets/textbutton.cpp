@@ -103,8 +103,16 @@ QRect TextButton::textRect() const
         r.setLeft(r.left() + gui::style.px1 + gui::style.px5);
     if (font_.isNull())
         return r;
-    const QString elided = font_->metrics.elidedText(text_, Qt::ElideRight, r.width());
-    return font_->metrics.boundingRect(r, alignment_, elided);
+    const QString& elided = elide(boundsText_, text_, font_, r.width());
+    if (!boundsValid_ || r != boundsFrom_ || alignment_ != boundsAlignment_ ||
+        elided != boundsElided_) {
+        bounds_ = font_->metrics.boundingRect(r, alignment_, elided);
+        boundsFrom_ = r;
+        boundsAlignment_ = alignment_;
+        boundsElided_ = elided;
+        boundsValid_ = true;
+    }
+    return bounds_;
 }
 
 QSize TextButton::sizeHint() const
@@ -157,7 +165,18 @@ void TextButton::paintEvent(QPaintEvent*)
     const QRect r = textRect();
     if (font.isNull())
         return;
-    p.drawText(r, alignment_, font->metrics.elidedText(text_, Qt::ElideRight, r.width()));
+    p.drawText(r, alignment_, elide(paintText_, text_, font, r.width()));
+}
+
+const QString& TextButton::elide(Elided& cache, const QString& text, const Font& font, int width)
+{
+    if (width != cache.width || font.data() != cache.font || text != cache.from) {
+        cache.text = font->metrics.elidedText(text, Qt::ElideRight, width);
+        cache.from = text;
+        cache.font = font.data();
+        cache.width = width;
+    }
+    return cache.text;
 }
 
 void TextButton::contextMenuEvent(QContextMenuEvent* event)

@@ -54,9 +54,25 @@ protected:
     void stateChanged(int oldState) override;
 
 private:
+    // The text elided to a width, measured again only when an input changes.
+    struct Elided {
+        QString from;
+        const FontData* font = nullptr;
+        int width = -1;
+        QString text;
+    };
+    static const QString& elide(Elided& cache, const QString& text, const Font& font, int width);
+
     int flags_;
     Font font_;
     QString text_;
+    mutable Elided boundsText_;
+    mutable QString boundsElided_;
+    mutable QRect boundsFrom_;
+    mutable int boundsAlignment_ = 0;
+    mutable bool boundsValid_ = false;
+    mutable QRect bounds_;
+    Elided paintText_;
     int alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     Color textColor_;
     Color inactiveTextColor_;

@@ -14,7 +14,9 @@
 #include "gui/theme/style.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/label.h"
+#include "gui/widgets/scrollarea.h"
 #include "gui/widgets/slider.h"
+#include "gui/windows/uifacadeimpl.h"
 #include "mmedia/player.h"
 
 #include <QEnterEvent>
@@ -91,6 +93,73 @@ void VolumeSlider::paintContent(QPainter& painter)
     painter.drawRoundedRect(rect().adjusted(m, m, -m, -m), radius, radius);
 }
 
+// ---- AudioOverviewPopup
+
+namespace {
+
+AudioOverviewPopup::GridMaker& gridMaker()
+{
+    static AudioOverviewPopup::GridMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+void AudioOverviewPopup::setGridMaker(GridMaker maker)
+{
+    gridMaker() = std::move(maker);
+}
+
+AudioOverviewPopup::AudioOverviewPopup(QWidget* parent, base::Context* context)
+    : ToolBox(parent),
+      base::ContextMember(context),
+      scrollArea_(
+          new ScrollArea(this, ScrollArea::NarrowScrollBar | ScrollArea::ScrollBarOnHoverOnly))
+{
+    scrollArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
+    if (const GridMaker& maker = gridMaker())
+        grid_ = maker(scrollArea_, context);
+    if (grid_.widget)
+        scrollArea_->setWidget(grid_.widget);
+    updateSize();
+    hide();
+}
+
+AudioOverviewPopup::~AudioOverviewPopup() = default;
+
+void AudioOverviewPopup::load(PeerId peer)
+{
+    base::Context* owner = context();
+    loadHistory(owner ? owner->model()->history(peer, false) : nullptr);
+}
+
+void AudioOverviewPopup::loadHistory(base::History* history)
+{
+    if (grid_.load && history)
+        grid_.load(history, kVoiceMessagesFilter);
+}
+
+int AudioOverviewPopup::contentWidth() const
+{
+    return gui::style.mainWindow.minWidth - px(24);
+}
+
+int AudioOverviewPopup::contentHeight() const
+{
+    return px(250);
+}
+
+void AudioOverviewPopup::layoutContent()
+{
+    const int at = shadowMargin() + gui::style.common.radius / 2;
+    scrollArea_->setGeometry(at, at, contentWidth(), contentHeight());
+    if (grid_.widget)
+        grid_.widget->resize(scrollArea_->width(), grid_.widget->height());
+}
+
+void AudioOverviewPopup::paintContent(QPainter&) {}
+
 // ---- AudioPlayer
 
 AudioPlayer::AudioPlayer(QWidget* mainScreen, base::Context* context)
@@ -131,6 +200,7 @@ AudioPlayer::AudioPlayer(QWidget* mainScreen, base::Context* context)
     }
 
     volumePopup_ = new VolumeSlider(mainScreen);
+    overviewPopup_ = new AudioOverviewPopup(mainScreen, context);
     resize(px(200), px(40));
 
     connect(previousButton_, &AbstractButton::clicked, this, &AudioPlayer::onButtonPrevClicked);
@@ -158,6 +228,7 @@ AudioPlayer::~AudioPlayer()
     if (track_)
         track_->setOwner(nullptr);
     volumePopup_->deleteLater();
+    overviewPopup_->deleteLater();
 }
 
 QString AudioPlayer::titleText() const
@@ -445,11 +516,26 @@ void AudioPlayer::onButtonVolumeClicked()
     showVolumeSlider();
 }
 
-// The voice-message overview pop-up needs the shared-media grid, which this
-// build does not have: it stays hidden.
-void AudioPlayer::showAudioOverview() {}
+void AudioPlayer::showAudioOverview()
+{
+    if (!isPlayable(track_) || !overviewPopup_->hasGrid())
+        return;
+    if (UiFacadeImpl::exists() &&
+        UiFacadeImpl::instance()->mediaOverviewFilter() == kVoiceMessagesFilter)
+        return;
+    base::History* history = historyOf(track_);
+    if (!history)
+        return;
+    overviewPopup_->loadHistory(history);
+    overviewPopup_->popup(0);
+    overviewPopup_->move(mapTo(overviewPopup_->parentWidget(), rect().bottomLeft()));
+    overviewPopup_->raise();
+}
 
-void AudioPlayer::hideAudioOverview() {}
+void AudioPlayer::hideAudioOverview()
+{
+    overviewPopup_->hideDelayed(kDelayedHideMs);
+}
 
 bool AudioPlayer::isHistoriesSubscriber() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/context/contextmember.h"
+#include "base/values/peerid.h"
 #include "gui/core/animation.h"
 #include "gui/theme/color.h"
 #include "gui/widgets/rvwidget.h"
@@ -10,6 +11,10 @@
 #include <QList>
 #include <QSharedPointer>
 
+#include <functional>
+
+class QAbstractScrollArea;
+
 namespace crv::base {
 class History;
 }
@@ -18,6 +23,7 @@ namespace crv::gui {
 
 class IconButton;
 class Label;
+class ScrollArea;
 class Slider;
 
 // The volume pop-up of the audio bar: one vertical slider from 0 to 1.3.
@@ -44,6 +50,44 @@ protected:
 
 private:
     Slider* slider_;
+};
+
+// The voice messages of a chat in a pop-up under the audio bar: a scroll
+// area holding the shared-media tile grid. The grid lies above this library,
+// so the program registers a maker for it; without one the pop-up stays
+// hidden.
+class AudioOverviewPopup : public ToolBox, public base::ContextMember {
+    Q_OBJECT
+
+public:
+    // The grid made inside a scroll area; load shows a history's media of
+    // one kind.
+    struct Grid {
+        QWidget* widget = nullptr;
+        std::function<void(base::History*, int)> load;
+    };
+    using GridMaker = std::function<Grid(QAbstractScrollArea* area, base::Context* context)>;
+    static void setGridMaker(GridMaker maker);
+
+    AudioOverviewPopup(QWidget* parent, base::Context* context);
+    ~AudioOverviewPopup() override;
+
+    // The voice messages of the chat's history, when it exists.
+    void load(PeerId peer);
+    void loadHistory(base::History* history);
+    bool hasGrid() const { return grid_.widget != nullptr; }
+    QWidget* grid() const { return grid_.widget; }
+    ScrollArea* scrollArea() const { return scrollArea_; }
+
+protected:
+    int contentWidth() const override;
+    int contentHeight() const override;
+    void layoutContent() override;
+    void paintContent(QPainter& painter) override;
+
+private:
+    ScrollArea* scrollArea_;
+    Grid grid_;
 };
 
 // The strip above the main screen's columns that follows the track the
@@ -80,6 +124,7 @@ public:
     Label* titleLabel() const { return titleLabel_; }
     Label* timeLabel() const { return timeLabel_; }
     VolumeSlider* volumePopup() const { return volumePopup_; }
+    AudioOverviewPopup* overviewPopup() const { return overviewPopup_; }
 
     bool isHistoriesSubscriber() const override;
     void onHistoryCleared(base::History* history) override;
@@ -148,6 +193,7 @@ private:
     IconButton* repeatButton_;
     IconButton* closeButton_;
     VolumeSlider* volumePopup_;
+    AudioOverviewPopup* overviewPopup_;
 };
 
 }  // namespace crv::gui

@@ -93,6 +93,19 @@ QRect centredIn(const QSize& size, int width, int height)
                  (height - 1) / 2 - (size.height() - 1) / 2, size.width(), size.height());
 }
 
+// A GIF loads from one source after the other, and each download() call
+// moves on to the next: it starts the chain when nothing runs, and goes on
+// only after a failed step, so that a step still under way is not skipped.
+void downloadGif(base::RVMediaData* media)
+{
+    if (!media || media->isDownloaded() || media->isDownloading())
+        return;
+    auto* gif = dynamic_cast<base::RVGiphyMedia*>(media);
+    if (gif && gif->queuedActions() > 0 && !gif->failed())
+        return;
+    media->download(QString());
+}
+
 QSize atLeast100(QSize size)
 {
     return QSize(std::max(size.width(), s(100)), std::max(size.height(), s(100)));
@@ -141,12 +154,11 @@ void MediaPreviewActionArea::paint(QPainter& painter) const
 {
     if (!visible)
         return;
-    painter.save();
     const QColor shade = background.color();
-    if (shade.isValid())
+    // A transparent shade leaves the pixels as they are.
+    if (shade.isValid() && shade.alpha() > 0)
         painter.fillRect(rect, shade);
     drawCentered(painter, rect, icon);
-    painter.restore();
 }
 
 // ---- the window
@@ -443,8 +455,7 @@ void MediaPreviewWindow::loadItem(int messageId, int galleryIndex)
             frameStamp_ = 0;
             frameImage_ = QImage();
             loadDocumentThumbnail(media->mediaData());
-            if (media->mediaData() && !media->mediaData()->isDownloaded())
-                media->mediaData()->download(QString());
+            downloadGif(media->mediaData());
             break;
         default:
             break;
@@ -518,8 +529,8 @@ void MediaPreviewWindow::preloadItem()
         if (const QSharedPointer<AbstractPhoto> smallest = photoMedia_->smallestPhoto(0))
             smallest->load(false, QString());
     }
-    if (gif_ && gif_->mediaData() && !gif_->mediaData()->isDownloaded())
-        gif_->mediaData()->download(QString());
+    if (gif_)
+        downloadGif(gif_->mediaData());
     if (document_) {
         auto* file = dynamic_cast<base::RVDocumentMedia*>(document_->mediaData());
         if (file && file->isAnimated() && !file->isDownloaded() && file->context())
@@ -1088,8 +1099,8 @@ bool MediaPreviewWindow::paintMedia(QPainter& painter, const MediaState& state)
         }
     } else {
         icon = gui::style.pixmapCopy(icons::kSvgArrowDown);
-        if (gif_ && file)
-            file->download(QString());
+        if (gif_)
+            downloadGif(file);
     }
     if (document_ && !downloaded)
         paintSizeBadge(painter, file);

@@ -8,6 +8,7 @@
 #include "base/account/account.h"
 #include "base/account/accountmanager.h"
 #include "base/appmanager/rvappmanager.h"
+#include "calls/phonedevicesmanager.h"
 #include "config/globalconfig.h"
 #include "gui/core/animation.h"
 #include "tests/support/logrecorder.h"
@@ -50,11 +51,17 @@ private slots:
         crv::UiFacade::registerImplementation(&facade_);
         QVERIFY(crv::rvApp()->startedAfterCrash());
         QVERIFY(crv::rvApp()->appManager());
+        // Device watching exists before the first call.
+        QVERIFY(crv::calls::PhoneDevicesManager::exists());
     }
     void cleanupTestCase()
     {
+        crv::calls::PhoneDevicesManager* devices = crv::calls::PhoneDevicesManager::instance();
         crv::rvApp()->cleanup();
         QVERIFY(!crv::AnimationManager::exists());
+        // The clean-up keeps it.
+        QVERIFY(crv::calls::PhoneDevicesManager::exists());
+        QCOMPARE(crv::calls::PhoneDevicesManager::instance(), devices);
         crv::UiFacade::registerImplementation(nullptr);
     }
 

@@ -137,6 +137,7 @@ private slots:
     void remoteVideoNotices();
     void connectionEvents_data();
     void connectionEvents();
+    void lateCloseOfReplacedConnection();
     void localTextsWaitForAccept();
     void acceptTimeoutDrops();
     void lateAcceptKeepsEndedCall_data();
@@ -804,7 +805,7 @@ void TestCallsManager::connectionEvents()
     else if (event == QLatin1String("error"))
         emit proxy->error(QStringLiteral("broken"));
     else
-        emit proxy->closed();
+        emit proxy->closed(proxy->generation());
     // The events arrive queued.
     QTRY_COMPARE_WITH_TIMEOUT(log.count(line), 1, 5000);
     QCOMPARE(call()->state(), after);
@@ -817,6 +818,28 @@ void TestCallsManager::connectionEvents()
         QCOMPARE(log.count(QStringLiteral("ERROR - ")), 0);
     if (after == crv::ERROR)
         QCOMPARE(log.count("sendDrop() peer not found"), 1);
+}
+
+// The close of the audio room connection of a call that ended arrives after
+// the next call's connection was made: it leaves the new call alone.
+void TestCallsManager::lateCloseOfReplacedConnection()
+{
+    call()->setConference(true);
+    enter(crv::ACTIVE, 5);
+    crv::calls::RtcProxy* room = manager()->proxy(crv::AudioRoom);
+    LogRecorder log;
+    QVERIFY(room->startConnection(*call()));
+    room->releaseConnection();
+    QVERIFY(room->startConnection(*call()));
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("<== RTC closed, an earlier connection ( [rtcType = 1] )"),
+                              1, 5000);
+    QCOMPARE(log.count("<== RTC closed ( [rtcType = 1] )"), 0);
+    QCOMPARE(call()->state(), qint32(crv::ACTIVE));
+
+    // The current connection's own close still ends the call.
+    room->releaseConnection();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("<== RTC closed ( [rtcType = 1] )"), 1, 5000);
+    QCOMPARE(call()->state(), qint32(crv::ERROR));
 }
 
 void TestCallsManager::localTextsWaitForAccept()

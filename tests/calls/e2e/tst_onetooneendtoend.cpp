@@ -38,6 +38,7 @@
 #include "tests/base/appmanager/managertestbase.h"
 #include "tests/calls/callpeer/callpeerrig.h"
 #include "tests/calls/callsfacade.h"
+#include "tests/calls/rendererframe.h"
 #include "tests/net/sessionrig.h"
 #include "tests/server/callrelay.h"
 #include "tests/server/signinservice.h"
@@ -89,37 +90,9 @@ bool hears(testsupport::MonitorRecording& monitor, double wanted, double other)
     return a > 1e-5 && a > 10 * callpeertest::toneLevel(monitor, other);
 }
 
-bool nearColour(QRgb pixel, uint32_t rgb)
-{
-    return std::abs(qRed(pixel) - int((rgb >> 16) & 0xff)) <= 16 &&
-           std::abs(qGreen(pixel) - int((rgb >> 8) & 0xff)) <= 16 &&
-           std::abs(qBlue(pixel) - int(rgb & 0xff)) <= 16;
-}
-
-// The renderer's current frame, copied.
-QImage frameOf(const crv::voxalin::VideoRendererPtr& renderer)
-{
-    QImage image;
-    if (!renderer)
-        return image;
-    renderer->lock();
-    const crv::voxalin::RendererFrameBuffer buffer = renderer->frameBuffer();
-    if (buffer.pixels && buffer.width > 0 && buffer.height > 0)
-        image = QImage(buffer.pixels, buffer.width, buffer.height, buffer.width * 4,
-                       QImage::Format_RGB32)
-                    .copy();
-    renderer->unlock();
-    return image;
-}
-
-QString artifactsDir()
-{
-    QString dir = qEnvironmentVariable("BRIVOLA_TEST_ARTIFACTS");
-    if (dir.isEmpty())
-        dir = QStringLiteral(BRIVOLA_TEST_ARTIFACTS_DEFAULT);
-    QDir().mkpath(dir);
-    return dir;
-}
+using callstest::artifactsDir;
+using callstest::frameOf;
+using callstest::nearColour;
 
 }  // namespace
 

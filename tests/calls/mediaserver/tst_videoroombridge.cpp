@@ -1,18 +1,22 @@
 // A conference's video against the real media server: the loopback server's
 // conference bridge drives a VideoRoom room, the client's publisher shares
-// the screen of a private X server and a subscription of the client to its
+// a one-colour screen of a private X server and a subscription of the client to its
 // own feed receives it. The server's video notices reach the call manager
 // through the organisation's transient update handlers.
 
 #include <QtTest>
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 
 #include <functional>
 #include <memory>
 
 #include "tests/calls/mediaserver/bridgetestbase.h"
+#include "tests/calls/rendererframe.h"
 #include "tests/support/windowmanager.h"
+#include "tests/support/x11testwindow.h"
 #include "tl/schema/updates/transientupdates.h"
 
 using namespace conferencetest;
@@ -23,12 +27,17 @@ namespace up = tl::updates;
 
 constexpr qint64 kCallId = 910;
 constexpr int kWait = 30000;
+constexpr uint32_t kScreenRgb = 0x20c040;
 const CallParticipantId kSelf(qint64(profiletest::kSelfId));
 
 CallsManager* manager()
 {
     return CallsManager::instance();
 }
+
+using callstest::artifactsDir;
+using callstest::frameOf;
+using callstest::nearColour;
 
 QString textOf(const tl::core::TLstring& value)
 {
@@ -83,18 +92,24 @@ void TestVideoRoomBridge::videoRoomAtMediaServer()
     QTRY_VERIFY_WITH_TIMEOUT(conference->selfParticipant(), kWait);
     QVERIFY(!conference->selfParticipant()->isVideoPublished());
 
-    // The publisher shares the screen: its offer, the media server's answer
-    // as the publisher answer, the connection, and the participant's state.
+    // The user shares a screen of one colour: the publisher starts with its
+    // offer, the media server's answer comes back as the publisher answer,
+    // the screen's notice follows, and the participant's state changes.
+    testsupport::X11TestWindow window;
+    QVERIFY2(window.show("shared screen", kScreenRgb, 0, 0, 640, 480), window.error().c_str());
     const crv::voxalin::DesktopCaptureSourceList sources =
         crv::voxalin::GetDeviceManager()->desktopCaptureSources();
     QVERIFY(sources && !sources->empty());
-    call()->setDesktopCaptureSourceId(sources->front().id);
-    QVERIFY(manager()->publishVideo());
+    QVERIFY(conference->selfParticipant()->isScreenMuted());
+    manager()->enableDesktopSharing(sources->front().id);
+    QVERIFY(!call()->testFlags(crv::DesktopMuted));
+    QVERIFY(manager()->proxy(crv::VideoPublish)->isStarted());
     QVERIFY(!manager()->publishVideo());
-    // Its screencast track in place of the placeholder.
-    manager()->proxy(crv::VideoPublish)->setDesktopVideoEnabled(true);
     QTRY_COMPARE_WITH_TIMEOUT(bridge_->requests(conf::TLPPublishVideo::kTypeId).size(), 1, kWait);
     QVERIFY(bridge_->requests(conf::TLPPublishVideo::kTypeId)[0].text.contains("m=video"));
+    QTRY_COMPARE_WITH_TIMEOUT(bridge_->requests(conf::TLPMuteScreen::kTypeId).size(), 1, kWait);
+    QCOMPARE(bridge_->requests(conf::TLPMuteScreen::kTypeId)[0].flag, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!conference->selfParticipant()->isScreenMuted(), kWait);
     QVERIFY2(waitFor([&] { return logged(QString("webrtcup %1 video-pub").arg(kCallId)); }),
              qPrintable(mediaLog()));
     QVERIFY(logged(QString("published %1").arg(kCallId)));
@@ -140,6 +155,16 @@ void TestVideoRoomBridge::videoRoomAtMediaServer()
         const auto renderer = subscription->renderer(crv::voxalin::RemoteVideo);
         return renderer && renderer->hasFrame();
     }));
+    // The shared colour came through the media server, away from the
+    // pointer the capture shows in the middle.
+    QImage received;
+    QVERIFY(waitFor([&] {
+        received = frameOf(subscription->renderer(crv::voxalin::RemoteVideo));
+        return !received.isNull() &&
+               nearColour(received.pixel(received.width() / 4, received.height() * 3 / 4),
+                          kScreenRgb);
+    }));
+    QVERIFY(received.save(artifactsDir() + "/videoroom-screen-received.png"));
     // The media server's candidates of the subscription went to it by its
     // own id, through the update handlers.
     QVERIFY2(logged(QString("candidate %1 video-sub 1").arg(kCallId)), qPrintable(mediaLog()));
@@ -208,11 +233,6 @@ void TestVideoRoomBridge::videoRoomAtMediaServer()
     QCOMPARE(offers[1]->subscriptionId.value, 1);
     QVERIFY(textOf(offers[1]->offerVideo).contains("m=video"));
 
-    // The screen's mute state reaches the participant.
-    QVERIFY(conference->selfParticipant()->isScreenMuted());
-    signalling()->sendConferenceCallMuteScreen(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!conference->selfParticipant()->isScreenMuted(), kWait);
-
     // The stop: the media server lets the subscriber go.
     QSignalSpy removed(manager(), &CallsManager::subscriptionRemoved);
     manager()->unsubscribeVideo(1);
@@ -231,9 +251,9 @@ void TestVideoRoomBridge::videoRoomAtMediaServer()
 
 int main(int argc, char** argv)
 {
-    // The publisher captures this X server's screen; the windows of Qt stay
-    // off screen.
-    testsupport::WindowManagerScope windowManager(QStringLiteral("640x480x24"), false);
+    // The publisher captures this X server's screen, where a window manager
+    // takes the shared window; the windows of Qt stay off screen.
+    testsupport::WindowManagerScope windowManager(QStringLiteral("640x480x24"));
     if (!windowManager.isReady()) {
         qCritical("FAIL: X server fixture: %s", qPrintable(windowManager.error()));
         return 1;

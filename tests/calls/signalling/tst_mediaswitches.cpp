@@ -5,8 +5,10 @@
 #include <QtTest>
 
 #include <QSignalSpy>
+#include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "calls/rtcproxy.h"
 #include "tests/calls/signalling/conferencerig.h"
@@ -61,17 +63,28 @@ bool appendNotice(QStringList& out, const testserver::ClientItem& item, const ch
     return true;
 }
 
-// Records the whiteboard window it is asked to show and gives its number.
+// Shows a real window as the whiteboard when asked and gives its X window
+// number.
 struct WhiteboardFacade : callstest::CallsFacade {
-    void showWhiteboard(bool place) override { shown.append(place); }
+    void showWhiteboard(bool place) override
+    {
+        shown.append(place);
+        if (!withWindow)
+            return;
+        window = std::make_unique<QWidget>();
+        window->setWindowTitle(QStringLiteral("Whiteboard"));
+        window->resize(320, 240);
+        window->show();
+    }
     qint64 whiteboardWindowNumber() override
     {
         ++numberRequests;
-        return window;
+        return window ? qint64(window->winId()) : 0;
     }
 
     QList<bool> shown;
-    qint64 window = 0;
+    bool withWindow = true;
+    std::unique_ptr<QWidget> window;
     int numberRequests = 0;
 };
 
@@ -392,21 +405,21 @@ void TestMediaSwitches::noticesOnlyWhenActive()
 void TestMediaSwitches::whiteboard_data()
 {
     QTest::addColumn<bool>("sharing");
-    QTest::addColumn<qint64>("window");
+    QTest::addColumn<bool>("withWindow");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("starts sharing") << false << qint64(0x2a00007) << QStringList{"disableScreen 0"};
+    QTest::newRow("starts sharing") << false << true << QStringList{"disableScreen 0"};
     // The shared window changes without a new notice.
-    QTest::newRow("already sharing") << true << qint64(0x2a00007) << QStringList{"disableScreen 0"};
-    QTest::newRow("no window") << false << qint64(0) << QStringList();
+    QTest::newRow("already sharing") << true << true << QStringList{"disableScreen 0"};
+    QTest::newRow("no window") << false << false << QStringList();
 }
 
 void TestMediaSwitches::whiteboard()
 {
     QFETCH(bool, sharing);
-    QFETCH(qint64, window);
+    QFETCH(bool, withWindow);
     QFETCH(QStringList, expected);
     WhiteboardFacade ui;
-    ui.window = window;
+    ui.withWindow = withWindow;
     crv::UiFacade::registerImplementation(&ui);
     enterOneToOne(false, true, crv::ACTIVE);
     const crv::voxalin::DesktopCaptureSourceId screen{0, 5, 0};
@@ -419,12 +432,16 @@ void TestMediaSwitches::whiteboard()
     QCOMPARE(ui.shown, QList<bool>{true});
     QTRY_COMPARE_WITH_TIMEOUT(ui.numberRequests, 1, 5000);
     QCOMPARE(notices(), expected);
-    if (window == 0) {
+    if (!withWindow) {
         QVERIFY(call()->testFlags(crv::DesktopMuted));
         QCOMPARE(call()->desktopCaptureSourceId(), crv::voxalin::DesktopCaptureSourceId());
         QVERIFY(video.isEmpty());
         return;
     }
+    // The number is the X window of the shown whiteboard.
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const qint64 window = qint64(ui.window->winId());
+    QVERIFY(window != 0);
     QVERIFY(!call()->testFlags(crv::DesktopMuted));
     QCOMPARE(call()->desktopCaptureSourceId(),
              (crv::voxalin::DesktopCaptureSourceId{1, window, 0}));

@@ -5,6 +5,7 @@
 // server, then the preview and what it leaves on the loopback server.
 
 #include "tests/gui/accountdialogs/accountrig.h"
+#include "tests/gui/accountdialogs/sentphoto.h"
 
 #include "base/model/rvuser.h"
 #include "calls/callsmodule.h"
@@ -298,16 +299,8 @@ void TestPhotoSourceDialogs::takePhoto()
         QVERIFY(!rig_.waitForRequest(kEditProfilePhoto).isEmpty());
         QCOMPARE(rig_.count(kSendMessage), 0);
     } else {
-        const auto sent = accounttest::waitDecoded<tl::messages::TLPSendMessage>(rig_);
-        QVERIFY(sent);
-        auto* content = sent->content ? sent->content->asInputMessageContentMedia() : nullptr;
-        QVERIFY(content && content->media);
-        auto* media = content->media->asInputMediaUploadedPhotoExt();
-        QVERIFY(media);
-        QVERIFY(crv::base::fromTLstring(media->caption).isEmpty());
-        auto* inputFile = media->file ? media->file->asInputFile() : nullptr;
-        QVERIFY(inputFile);
-        QCOMPARE(inputFile->id.value, file->fileId().value);
+        QCOMPARE(accounttest::sentPhotoCaption(rig_, file->fileId().value),
+                 std::optional(QString()));
         QCOMPARE(rig_.count(kEditProfilePhoto), 0);
     }
     // What reached the server is the camera's picture.

@@ -4,6 +4,7 @@
 // preview's size, and cancelling.
 
 #include "tests/gui/accountdialogs/accountrig.h"
+#include "tests/gui/accountdialogs/sentphoto.h"
 
 #include "base/model/rvchat.h"
 #include "base/model/rvuser.h"
@@ -171,16 +172,8 @@ void TestPhotoUploadDialog::purposes()
     QVERIFY(uploaded(file));
     QCOMPARE(announced(file), 1);
     if (request == kSendMessage) {
-        const auto sent = accounttest::waitDecoded<tl::messages::TLPSendMessage>(rig_);
-        QVERIFY(sent);
-        auto* content = sent->content ? sent->content->asInputMessageContentMedia() : nullptr;
-        QVERIFY(content && content->media);
-        auto* media = content->media->asInputMediaUploadedPhotoExt();
-        QVERIFY(media);
-        QCOMPARE(crv::base::fromTLstring(media->caption), QStringLiteral("Lake at dawn"));
-        auto* inputFile = media->file ? media->file->asInputFile() : nullptr;
-        QVERIFY(inputFile);
-        QCOMPARE(inputFile->id.value, file->fileId().value);
+        QCOMPARE(accounttest::sentPhotoCaption(rig_, file->fileId().value),
+                 std::optional(QStringLiteral("Lake at dawn")));
         QCOMPARE(setRequests(), 0);
     } else if (request) {
         QVERIFY(!rig_.waitForRequest(request).isEmpty());

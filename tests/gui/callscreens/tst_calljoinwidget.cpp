@@ -18,6 +18,10 @@
 #include "gui/widgets/combobox.h"
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/label.h"
+#include "tl/schema/calls/conference/conference.h"
+#include "tl/schema/calls/conference/inputs.h"
+#include "tl/schema/calls/signalling.h"
+#include "tl/schema/testsupport.h"
 #include "voxalin/voxalin.h"
 
 #include <QSignalSpy>
@@ -94,6 +98,9 @@ private slots:
     void noVideo();
     void buttonsFollowTheManager();
     void settingsPanelAtTheRightEdge();
+    // The first join of the program: a closed event of an earlier call's
+    // audio room may still be on its way and end the next call.
+    void joinRequestAtTheServer();
     void joinWithVideoOff();
 
 private:
@@ -114,6 +121,9 @@ void TestCallJoinWidget::initTestCase()
     QVERIFY(crv::calls::initializeCallLibrary());
     QString reason;
     QVERIFY2(rig_.start(&reason), qPrintable(reason));
+    // Joining asks for the TURN servers first: none.
+    rig_.answer(tl::calls::TLPGetTurnConfig::kTypeId,
+                nettest::serializedBytes(tl::calls::TL_turnConfigs(tl::core::TLBool(false), {})));
     rig_.manager();
     rig_.model()->findOrCreateChat(kChatId);
     QVERIFY(crv::base::RVChatData::update(
@@ -395,6 +405,40 @@ void TestCallJoinWidget::joinWithVideoOff()
     QVERIFY(rig_.call()->testFlags(crv::CameraMuted));
     QCOMPARE(rig_.call()->peerId(), kChat);
     QCOMPARE(rig_.manager()->conferenceCall(), view_->joinableCall().call);
+}
+
+// Join reaches the server as the join request of this conference in the
+// chat, with the camera and the microphone muted as the view left them.
+void TestCallJoinWidget::joinRequestAtTheServer()
+{
+    namespace conf = tl::calls::conference;
+    showView(true);
+    rig_.manager()->switchCamera();
+    QVERIFY(view_->videoButton()->isChecked());
+    QVERIFY(!view_->audioButton()->isChecked());
+    QTest::mouseClick(view_->audioButton(), Qt::LeftButton);
+    QVERIFY(view_->audioButton()->isChecked());
+    const int before =
+        int(rig_.service.sessions->arrivals(conf::TLPJoinConferenceCall::kTypeId).size());
+    QTest::mouseClick(view_->joinButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        int(rig_.service.sessions->arrivals(conf::TLPJoinConferenceCall::kTypeId).size()),
+        before + 1, kWait);
+    const testserver::ClientItem item =
+        rig_.service.sessions->arrivals(conf::TLPJoinConferenceCall::kTypeId).last();
+    QVERIFY(item.inOrganization);
+    QCOMPARE(item.organizationId, dialogtest::kOrganization);
+    tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
+    const auto join = tl::testsupport::readRequest(in).dynamicCast<conf::TLPJoinConferenceCall>();
+    QVERIFY(join);
+    auto* chat = join->peer ? join->peer->asInputConferencePeerChat() : nullptr;
+    QVERIFY(chat);
+    QCOMPARE(chat->chatId.value, kChatId);
+    auto* janus = join->parameters->asInputJoinConferenceCallParametersJanus();
+    QVERIFY(janus);
+    QCOMPARE(janus->callId.value, quint64(kConferenceId));
+    QVERIFY(janus->videoMuted.value);
+    QVERIFY(janus->audioMuted.value);
 }
 
 int main(int argc, char** argv)

@@ -485,19 +485,44 @@ void TestGifBrowser::pickerTabsLeadWithPostedOnes()
 
 void TestGifBrowser::rowOutOfViewStopsPlaying()
 {
-    gifs_->setTrending(false, entries(QStringLiteral("v"), 20));
+    gifs_->setTrending(false, entries(QStringLiteral("v"), 60));
     QVERIFY(openBrowser(QStringLiteral("@gif ")));
     QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 20, kWait);
     GiphyItem* first = tile(content(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(first->isStarted(), kWait);
     QVERIFY(first->isDownloadAsked());
-    // Far down: the first row stops, and once far away lets its bytes go.
+    QVERIFY(first->media()->isDownloaded());
+    // Down: the first row stops.
     QScrollBar* bar = browser()->scrollArea()->verticalScrollBar();
     bar->setValue(bar->maximum());
     QTRY_VERIFY_WITH_TIMEOUT(!first->isStarted(), kWait);
-    // Back in view it starts again.
+    // Page after page, until the row is more than a view height above the
+    // view: then it lets its bytes go.
+    const int view = browser()->scrollArea()->viewport()->height();
+    const auto far = [&] {
+        return first->rect().bottom() + first->rect().height() < bar->value() - view;
+    };
+    while (!far() && content()->count() < 60) {
+        const int count = content()->count();
+        const int end = bar->maximum();
+        bar->setValue(end);
+        QTRY_VERIFY_WITH_TIMEOUT(content()->count() > count && bar->maximum() > end, kWait);
+        bar->setValue(bar->maximum());
+    }
+    QVERIFY(far());
+    QTRY_VERIFY_WITH_TIMEOUT(!first->isDownloadAsked() && !first->media()->isDownloaded(), kWait);
+    const auto fetches = [this] {
+        int n = 0;
+        for (const HttpRequest& request : http_.requests())
+            n += request.path == QStringLiteral("/gif/v0.gif") ? 1 : 0;
+        return n;
+    };
+    const int fetched = fetches();
+    // Back in view it downloads its file again and starts.
     bar->setValue(0);
-    QTRY_VERIFY_WITH_TIMEOUT(first->isStarted(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(first->isStarted(), kLongWait);
+    QVERIFY(first->media()->isDownloaded());
+    QCOMPARE(fetches(), fetched + 1);
 }
 
 void TestGifBrowser::browserChoiceClearsTheComposer()

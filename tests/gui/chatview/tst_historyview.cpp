@@ -6,12 +6,14 @@
 
 #include "app/core/appservices.h"
 #include "base/account/account.h"
+#include "base/api/apiwrapper.h"
 #include "base/history/historiesmanager.h"
 #include "base/history/historyitem.h"
 #include "base/history/historymessage.h"
 #include "base/model/organization.h"
 #include "base/model/participants.h"
 #include "base/model/rvchat.h"
+#include "base/model/rvuser.h"
 #include "gui/chatview/chatmembersselector.h"
 #include "gui/chatview/historyoverlay.h"
 #include "gui/chatview/historytitlebar.h"
@@ -36,6 +38,7 @@
 #include "tl/schema/root/roles.h"
 #include "tl/schema/root/users.h"
 #include "tl/schema/root/userstatus.h"
+#include "tl/schema/users/users.h"
 
 #include <QSignalSpy>
 #include <QtEndian>
@@ -74,6 +77,20 @@ QList<qint32> offsets(const QList<testserver::HistoryRequest>& requests)
 HistoryBaseMessage* messageOf(const Rig& rig, History* history, qint32 id)
 {
     return rig.model()->message(crv::base::MessageKey{history->peerId(), id});
+}
+
+// A request of the context sent now and arrived: whatever the client sent
+// before it has arrived too.
+bool requestBarrier(const Rig& rig)
+{
+    using FullUser = tl::users::TLPGetFullUser;
+    crv::base::RVPeerData* self = rig.model()->selfUser();
+    crv::base::RVUser* user = self ? self->toUser() : nullptr;
+    if (!user)
+        return false;
+    const int asked = rig.arrivals(FullUser::kTypeId);
+    rig.context()->apiWrapper()->requestFullUserInfo(user);
+    return QTest::qWaitFor([&] { return rig.arrivals(FullUser::kTypeId) > asked; }, kWait);
 }
 
 // The history y at the viewport's top and the item there.
@@ -201,7 +218,11 @@ void TestHistoryView::samePeerDoesNothing()
     rig_.view()->setPeer(peer);
     QCOMPARE(rig_.view()->history(), history);
     QCOMPARE(rig_.content()->history(), history);
-    QTest::qWait(200);
+    // No slice is due, and whatever the call sent has arrived before the
+    // barrier's request.
+    QVERIFY(!rig_.content()->loadTimer().isActive());
+    QVERIFY(!rig_.context()->historiesManager()->isLoading(history));
+    QVERIFY(requestBarrier(rig_));
     QCOMPARE(navigationStates(rig_).size(), states);
     QCOMPARE(rig_.requests(GetHistory::kTypeId, history).size(), slices);
 }
@@ -558,9 +579,13 @@ void TestHistoryView::unknownJumpDoesNothing()
     QCOMPARE(history->scrollAnchorItem(), anchor);
     QCOMPARE(rig_.bar()->value(), value);
     rig_.store->silenceNext(GetHistory::kTypeId);
+    const int slices = rig_.requests(GetHistory::kTypeId, history).size();
     rig_.view()->showMessage(100);
     QCOMPARE(rig_.content()->pendingShowId(), 100);
-    QTest::qWait(200);
+    // The slice around the id is asked for and never answered.
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.requests(GetHistory::kTypeId, history).size() > slices, kWait);
+    QVERIFY(rig_.context()->historiesManager()->isLoading(history));
+    QVERIFY(!history->isLoadedId(100));
     QCOMPARE(rig_.content()->pendingShowId(), 100);
     QCOMPARE(rig_.content()->highlightedId(), -1);
 }

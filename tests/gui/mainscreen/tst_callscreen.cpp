@@ -10,6 +10,8 @@
 #include "tests/gui/callscreens/videofeed.h"
 #include "tests/server/historystore.h"
 
+#include "base/account/account.h"
+#include "base/account/accountmanager.h"
 #include "base/history/draft.h"
 #include "base/history/history.h"
 #include "gui/chatview/callchatpanel.h"
@@ -18,12 +20,15 @@
 #include "gui/chatview/messageinput.h"
 #include "gui/widgets/textinput.h"
 
+#include "base/model/anonymouschat.h"
 #include "base/model/rvchat.h"
+#include "base/model/rvuser.h"
 #include "gui/callscreens/calljoinwidget.h"
 #include "gui/callscreens/callparticipantmenu.h"
 #include "gui/callscreens/callparticipantslist.h"
 #include "gui/callscreens/callvideosurface.h"
 #include "gui/callscreens/callwindow.h"
+#include "gui/callscreens/medicalpanel.h"
 #include "gui/callscreens/videowidget.h"
 #include "gui/lists/conferenceparticipants.h"
 #include "gui/mainscreen/callscreen.h"
@@ -33,6 +38,7 @@
 #include "gui/widgets/listview.h"
 #include "gui/widgets/searchfield.h"
 #include "gui/widgets/splitter.h"
+#include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/calls/conference/conference.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/reactions/reactions.h"
@@ -61,6 +67,7 @@ using crv::gui::CallParticipantsList;
 using crv::gui::CallScreen;
 using crv::gui::CallSidePanel;
 using crv::gui::MainWindow;
+using crv::gui::MedicalPanel;
 using dialogtest::kWait;
 using P = crv::base::ConferenceCallParticipant;
 namespace conf = tl::calls::conference;
@@ -100,6 +107,47 @@ QByteArray chatMessageBytes(qint32 id)
         QSharedPointer<tl::reactions::TL_messageReactions>::create());
     return bytesOf(message);
 }
+
+// An anonymous chat whose metadata carries the visit id.
+QSharedPointer<tl::anonymous::TLAnonymousChat> anonymousChat(qint64 id, const QString& visit)
+{
+    using namespace tl::core;
+    TLTypeBoxed<TLmap<TLstring, TLstring>> data;
+    data.insert(TLstring(QStringLiteral("visitId")), TLstring(visit));
+    return QSharedPointer<tl::anonymous::TL_anonymousChatGroupPublic>::create(
+        TLlong(quint64(id)), TLstring(QStringLiteral("Desk")),
+        QSharedPointer<tl::TL_photoEmpty>::create(), QSharedPointer<tl::TL_roleRegular>::create(),
+        QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create(), TLint(2), TLint(1),
+        TLstring(QString()), QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(),
+        TLstring(QString()), data);
+}
+
+crv::base::anonymous::RVAnonymousChat::MetaData visitMeta(const QString& visit)
+{
+    crv::base::anonymous::RVAnonymousChat::MetaData data;
+    data.insert(tl::core::TLstring(QStringLiteral("visitId")), tl::core::TLstring(visit));
+    return data;
+}
+
+// Hears the context's peer updates, as the side panel does, so a test can
+// wait until one was handed out.
+class PeerProbe : public crv::base::ContextMember {
+public:
+    explicit PeerProbe(crv::base::Context* context) : crv::base::ContextMember(context) {}
+    void onPeerUpdated(crv::base::RVPeerData* peer, int flags) override
+    {
+        seen.append({peer, flags});
+    }
+    bool saw(crv::base::RVPeerData* peer, int flags) const
+    {
+        for (const auto& [p, f] : seen) {
+            if (p == peer && (f & flags) == flags)
+                return true;
+        }
+        return false;
+    }
+    QList<std::pair<crv::base::RVPeerData*, int>> seen;
+};
 
 QSharedPointer<tl::TLMessage> chatMessage(qint32 id)
 {
@@ -146,7 +194,11 @@ private slots:
     void joinPreviewEndsWithConference();
     void leavingFloatsTheCall_data();
     void leavingFloatsTheCall();
+    void enteringOpensParticipants_data();
+    void enteringOpensParticipants();
     void webViewSlidesThePanel();
+    void webPanelFollowsConference_data();
+    void webPanelFollowsConference();
     void panelStopsAtScreenEdge();
     void participantsPage();
     void participantsPageWidthLimits_data();
@@ -171,7 +223,10 @@ private:
         return qobject_cast<CallScreen*>(rig_.window()->existingScreen(MainWindow::ScreenCall));
     }
     // A running conference of the chat shown on the call screen.
-    CallScreen* enterConference(int type = ConferenceCallType::Democracy, bool own = false)
+    // It enters with the participants section open; unless kept, the
+    // section is closed again, the panel out.
+    CallScreen* enterConference(int type = ConferenceCallType::Democracy, bool own = false,
+                                bool keepParticipants = false)
     {
         rig_.enter(Situation{type, own, true, crv::Participant, true, false, crv::ACTIVE});
         if (!QTest::qWaitFor(
@@ -181,7 +236,24 @@ private:
                 },
                 kWait))
             return nullptr;
-        return callScreen();
+        CallScreen* screen = callScreen();
+        if (keepParticipants || !screen->sidePanel()->isParticipantsOpen())
+            return screen;
+        screen->setParticipantsVisible(false);
+        CallSidePanel* panel = screen->sidePanel();
+        if (!QTest::qWaitFor([panel] { return !panel->isAnimating() && !panel->isChatPanelOpen(); },
+                             kWait))
+            return nullptr;
+        return screen;
+    }
+    bool buttonChecked(int button) const
+    {
+        return callScreen()
+            ->callWidget()
+            ->controlPanel()
+            ->button(button)
+            ->iconButton()
+            ->isChecked();
     }
     bool webViewChecked() const
     {
@@ -383,6 +455,51 @@ void TestCallScreen::leavingFloatsTheCall()
     rig_.call()->setDesktopCaptureSourceId(crv::voxalin::DesktopCaptureSourceId());
 }
 
+void TestCallScreen::enteringOpensParticipants_data()
+{
+    QTest::addColumn<bool>("conference");
+    QTest::newRow("conference") << true;
+    QTest::newRow("one-to-one call") << false;
+}
+
+// Entering the call screen during a conference opens the participants
+// section at once, without a slide, the window widening by the panel; the
+// chat panel counts as open. A one-to-one call opens nothing.
+void TestCallScreen::enteringOpensParticipants()
+{
+    QFETCH(bool, conference);
+    QVERIFY(place(QRect(rig_.window()->QWidget::screen()->geometry().topLeft() + QPoint(20, 40),
+                        QSize(900, 720))));
+    const int before = rig_.window()->width();
+    rig_.enter(Situation{conference ? int(ConferenceCallType::Democracy) : -1, false, true,
+                         crv::Participant, true, false, crv::ACTIVE});
+    QTRY_VERIFY_WITH_TIMEOUT(callScreen() && callScreen()->isActive(), kWait);
+    CallScreen* screen = callScreen();
+    CallSidePanel* panel = screen->sidePanel();
+    QVERIFY(!panel->isAnimating());
+    QCOMPARE(panel->isChatPanelOpen(), conference);
+    QCOMPARE(panel->isParticipantsOpen(), conference);
+    QVERIFY(!panel->isHistoryOpen());
+    QCOMPARE(screen->rememberedChatOpen(), conference);
+    QCOMPARE(screen->currentView(), conference ? 2 : 0);
+    QCOMPARE(panel->stackPage(), 0);
+    if (!conference) {
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(screen->callWidget()->geometry(), screen->rect());
+        QCOMPARE(rig_.window()->width(), before);
+        return;
+    }
+    QVERIFY(buttonChecked(CallControlPanel::ParticipantsButton));
+    QVERIFY(!buttonChecked(CallControlPanel::ChatButton));
+    QCOMPARE(panel->conference(), this->conference());
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible() && screen->splitter()->isVisible(), kWait);
+    QVERIFY(panel->chatPanel()->isVisible());
+    QCOMPARE(panel->chatPanel()->geometry(), panel->rect());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->width(), before + panel->width(), kWait);
+    QVERIFY(screen->callWidget()->geometry().right() < panel->x());
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), "callscreen_entered_conference"));
+}
+
 // The web-view button slides the stack in, the window growing by its width;
 // the panel's own close unchecks the button and slides it out again.
 void TestCallScreen::webViewSlidesThePanel()
@@ -413,7 +530,15 @@ void TestCallScreen::webViewSlidesThePanel()
     // window narrows by the panel's width as the splitter left it.
     const int open = rig_.window()->width();
     const int panelWidth = panel->stackWidth();
-    emit panel->medicalCloseClicked();
+    MedicalPanel* web = panel->medicalPanel();
+    QVERIFY(web);
+    QCOMPARE(panel->stack()->indexOf(web), 1);
+    QCOMPARE(panel->stack()->currentWidget(), web);
+    QVERIFY(web->isVisible());
+    QCOMPARE(web->geometry(), panel->stack()->rect());
+    QSignalSpy closed(panel, &CallSidePanel::medicalCloseClicked);
+    QTest::mouseClick(web->closeButton(), Qt::LeftButton, {}, web->closeButton()->rect().center());
+    QCOMPARE(closed.size(), 1);
     QVERIFY(!webViewChecked());
     QCOMPARE(panel->stackPage(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isAnimating(), kWait);
@@ -432,6 +557,94 @@ void TestCallScreen::webViewSlidesThePanel()
     QCOMPARE(panel->stackPage(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isAnimating(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->width(), reopened - reopenedPanel, kWait);
+}
+
+void TestCallScreen::webPanelFollowsConference_data()
+{
+    QTest::addColumn<bool>("business");
+    QTest::newRow("business account") << true;
+    QTest::newRow("other account") << false;
+}
+
+// Every conference given to the side panel tells the web panel the visit id
+// of its chat and whether the own account is a business account; a change
+// of the call chat's metadata brings the new visit id, and the reset
+// empties it.
+void TestCallScreen::webPanelFollowsConference()
+{
+    QFETCH(bool, business);
+    // The own user's account type is the signed-in account's.
+    crv::base::PersistentAccount* account =
+        crv::base::AccountManager::instance()->account()->asPersistent();
+    QVERIFY(account);
+    const bool saved = account->isBusiness();
+    account->setBusiness(business);
+    const crv::base::RVUser* self = rig_.model()->selfUser()->toUser();
+    QVERIFY(self);
+    QCOMPARE(self->accountType(), business ? 1 : 0);
+    CallScreen* screen = enterConference();
+    QVERIFY(screen);
+    CallSidePanel* panel = screen->sidePanel();
+    MedicalPanel* web = panel->medicalPanel();
+    // A group chat has no visit.
+    panel->setConference(conference());
+    QCOMPARE(web->visitId(), QString());
+    QCOMPARE(web->buttonsVisible(), business);
+
+    // The call moves to a visit's anonymous chat.
+    constexpr qint64 kVisitChat = 66;
+    constexpr qint64 kOtherChat = 67;
+    crv::base::RVModel* model = rig_.model();
+    PeerProbe probe(rig_.context());
+    auto* chat = model->addAnonymousChat(anonymousChat(kVisitChat, QStringLiteral("visit-81")));
+    auto* other = model->addAnonymousChat(anonymousChat(kOtherChat, QStringLiteral("visit-90")));
+    QVERIFY(chat && other);
+    const PeerId visitPeer{PeerId::AnonymousChat, kVisitChat};
+    crv::base::ConferenceCall* visitCall = model->addConferenceCall(
+        visitPeer, callviewtest::kCallId + 1, CallParticipantId(0, callviewtest::kOther),
+        crv::base::ConferenceCallType(ConferenceCallType::Democracy, true, false));
+    rig_.call()->setIdentity(
+        crv::CallId(dialogtest::kOrganization, visitPeer, callviewtest::kCallId));
+    QCOMPARE(rig_.call()->peer(), chat);
+    account->setBusiness(!business);
+    panel->setConference(visitCall);
+    QCOMPARE(web->visitId(), QStringLiteral("visit-81"));
+    QCOMPARE(web->buttonsVisible(), !business);
+    account->setBusiness(business);
+
+    // The updates of the new chats are out once a later one is.
+    rig_.context()->peerUpdated(other, crv::base::RVPeerData::CallState);
+    QVERIFY(
+        QTest::qWaitFor([&] { return probe.saw(other, crv::base::RVPeerData::CallState); }, kWait));
+    probe.seen.clear();
+    QCOMPARE(web->visitId(), QStringLiteral("visit-81"));
+
+    // Another chat's metadata and another change of the call's chat leave
+    // the visit id as it is.
+    other->setMetadata(visitMeta(QStringLiteral("visit-91")));
+    chat->setMetadata(visitMeta(QStringLiteral("visit-82")));
+    rig_.context()->peerUpdated(other, crv::base::RVPeerData::AnonymousChatMetadata);
+    rig_.context()->peerUpdated(chat, crv::base::RVPeerData::CallState);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return probe.saw(other, crv::base::RVPeerData::AnonymousChatMetadata) &&
+                   probe.saw(chat, crv::base::RVPeerData::CallState);
+        },
+        kWait));
+    QCOMPARE(web->visitId(), QStringLiteral("visit-81"));
+    rig_.context()->peerUpdated(chat, crv::base::RVPeerData::AnonymousChatMetadata);
+    QTRY_COMPARE_WITH_TIMEOUT(web->visitId(), QStringLiteral("visit-82"), kWait);
+
+    panel->resetPanels();
+    QCOMPARE(web->visitId(), QString());
+    panel->setConference(nullptr);
+    QCOMPARE(web->visitId(), QString());
+    QCOMPARE(web->buttonsVisible(), business);
+
+    rig_.call()->setIdentity(
+        crv::CallId(dialogtest::kOrganization, callviewtest::kChat, callviewtest::kCallId));
+    model->removeConferenceCall(visitPeer);
+    account->setBusiness(saved);
 }
 
 // Near the screen's right edge the window widens only up to the edge.
@@ -724,6 +937,18 @@ void TestCallScreen::chatPanelHistory()
     QVERIFY(view->titleBar()->isVisible());
     QVERIFY(view->titleBar()->isButtonVisible(crv::gui::HistoryTitleBar::CloseButton));
     QVERIFY(!view->titleBar()->isButtonVisible(crv::gui::HistoryTitleBar::SearchButton));
+    // A chat's plain title, in black on the bar's white.
+    crv::gui::HistoryTitleBar* bar = view->titleBar();
+    QCOMPARE(bar->callScreenTitle(), QStringLiteral("Chats"));
+    const QImage painted = bar->grab().toImage();
+    const QRect area = bar->titleArea();
+    const qreal ratio = painted.devicePixelRatio();
+    int dark = 0;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            dark += qGray(painted.pixel(QPoint(x, y) * ratio)) < 96 ? 1 : 0;
+    }
+    QVERIFY(dark > 0);
 
     QSignalSpy closed(panel, &CallChatPanel::historyCloseClicked);
     crv::gui::IconButton* close = view->titleBar()->button(crv::gui::HistoryTitleBar::CloseButton);

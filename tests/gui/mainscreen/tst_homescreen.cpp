@@ -7,12 +7,15 @@
 
 #include "app/core/appservices.h"
 #include "gui/accountdialogs/organizationsdialog.h"
+#include "gui/callmeetingdialogs/meetingactionsmenu.h"
+#include "gui/lists/meetingdelegate.h"
 #include "gui/lists/modelmeetings.h"
 #include "gui/mainscreen/homescreen.h"
 #include "gui/mainscreen/pagemeetings.h"
 #include "gui/mainscreen/upcomingmeetingspanel.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
+#include "gui/widgets/contextmenu.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/label.h"
 #include "gui/widgets/listview.h"
@@ -20,6 +23,7 @@
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/root/datetime.h"
 
+#include <QCursor>
 #include <QDateTime>
 
 using callviewtest::CallViewRig;
@@ -102,6 +106,9 @@ private slots:
     void upcomingEmpty();
     void upcomingToday();
     void meetingsTileOpensInvitations();
+    void upcomingMoreMenu_data();
+    void upcomingMoreMenu();
+    void upcomingMoreMenuOfAnotherOrganiser();
 
 private:
     HomeScreen* home() const
@@ -126,6 +133,96 @@ private:
         crv::base::RVModel* model =
             invitation ? crv::base::Context::findDefault()->model() : rig_.model();
         return model->addScheduledMeeting(record, invitation);
+    }
+
+    // A meeting without chat late today in organisation 7, scheduled by
+    // `organiser`.
+    crv::base::meetings::ScheduledMeeting* addTodaysMeeting(qint64 id, qint32 organiser,
+                                                            const QString& title, bool own)
+    {
+        using namespace tl::core;
+        const QDateTime start(home()->currentDay(), QTime(23, 59));
+        const mt::TL_scheduledMeeting record(
+            TLlong(quint64(id)), TLint(organiser), TLstring(title),
+            QSharedPointer<tl::TL_realDateTime>::create(TLlong(quint64(start.toSecsSinceEpoch()))),
+            TLstring(QStringLiteral("tok-%1").arg(id)), TLint(0), TLBool(own), TLBool(false));
+        return rig_.model()->addScheduledMeeting(record, false);
+    }
+    // Moves the pointer to the widget's point and waits until it is there.
+    static bool pointAt(QWidget* widget, const QPoint& point)
+    {
+        const QPoint global = widget->mapToGlobal(point);
+        QCursor::setPos(global);
+        return QTest::qWaitFor([global] { return QCursor::pos() == global; }, kWait);
+    }
+    // The panel's row of the meeting; invalid when it is not listed.
+    static QModelIndex rowOf(UpcomingMeetingsPanel* panel, qint64 id)
+    {
+        QAbstractItemModel* rows = panel->listView()->model();
+        for (int row = 0; rows && row < rows->rowCount(); ++row) {
+            const QModelIndex index = rows->index(row, 0);
+            if (index.data(crv::BaseMeetingsModel::MeetingIdRole).toLongLong() == id)
+                return index;
+        }
+        return {};
+    }
+    // Clicks the row's more control with the pointer on it; the actions
+    // menu that opens, or null.
+    crv::gui::ContextMenu* openMoreMenu(UpcomingMeetingsPanel* panel, qint64 id,
+                                        QPoint* pointer = nullptr)
+    {
+        if (!QTest::qWaitFor([&] { return rowOf(panel, id).isValid(); }, kWait))
+            return nullptr;
+        const QModelIndex index = rowOf(panel, id);
+        crv::gui::ListView* list = panel->listView();
+        list->scrollTo(index);
+        auto* painter = qobject_cast<crv::gui::MeetingDelegate*>(list->itemDelegate());
+        if (!painter)
+            return nullptr;
+        const QRect row = list->visualRect(index);
+        const QPoint at =
+            painter->moreRect(index).translated(row.x() + row.width(), row.y()).center();
+        QWidget* viewport = list->viewport();
+        if (!pointAt(viewport, at))
+            return nullptr;
+        if (pointer)
+            *pointer = viewport->mapToGlobal(at);
+        const QList<crv::gui::MeetingActionsMenu*> before =
+            panel->findChildren<crv::gui::MeetingActionsMenu*>();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        crv::gui::ContextMenu* menu = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                for (crv::gui::MeetingActionsMenu* m :
+                     panel->findChildren<crv::gui::MeetingActionsMenu*>()) {
+                    if (!before.contains(m) && m->menu() && m->menu()->isVisible())
+                        menu = m->menu();
+                }
+                return menu != nullptr;
+            },
+            kWait);
+        if (!shown)
+            return nullptr;
+        return menu;
+    }
+    static QStringList entries(const crv::gui::ContextMenu* menu)
+    {
+        QStringList out;
+        for (const crv::gui::ContextMenuAction* action : menu->actions())
+            out.append(action->text());
+        return out;
+    }
+    // Clicks the menu's entry with the pointer on it.
+    static bool choose(crv::gui::ContextMenu* menu, const QString& entry)
+    {
+        const int row = int(entries(menu).indexOf(entry));
+        if (row < 0 || !QTest::qWaitForWindowExposed(menu))
+            return false;
+        const QPoint at = menu->rowRect(row).center();
+        if (!pointAt(menu, at))
+            return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        return true;
     }
 
     CallViewRig rig_;
@@ -363,6 +460,90 @@ void TestHomeScreen::meetingsTileOpensInvitations()
     auto* page = qobject_cast<PageMeetings*>(rig_.mainScreen()->page(PageMeetings::kPageId));
     QVERIFY(page);
     QCOMPARE(page->currentTab(), int(PageMeetings::Invitations));
+}
+
+void TestHomeScreen::upcomingMoreMenu_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<quint32>("method");
+    QTest::newRow("cancel") << "Cancel meeting"
+                            << "Are you sure want to cancel meeting \"Standup\"?"
+                            << mt::TLPCancelScheduledMeeting::kTypeId;
+    QTest::newRow("revoke link")
+        << "Revoke Link"
+        << "Current link will be deactivated, and a new one will be generated"
+        << mt::TLPUpdateScheduledMeetingInvitationToken::kTypeId;
+    QTest::newRow("copy link") << "Copy Invitation Link"
+                               << "Meeting invite link has been copied to clipboard" << 0u;
+}
+
+// The more control of an own meeting's row opens its actions menu at the
+// pointer; a chosen entry acts on that meeting at the server.
+void TestHomeScreen::upcomingMoreMenu()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, question);
+    QFETCH(quint32, method);
+    static qint64 id = 920;
+    ++id;
+    UpcomingMeetingsPanel* panel = home()->upcomingPanel();
+    QVERIFY(panel);
+    QVERIFY(addTodaysMeeting(id, qint32(rig_.selfId()), QStringLiteral("Standup"), true));
+    QGuiApplication::clipboard()->clear();
+    const int before = method ? rig_.count(method) : 0;
+    QPoint pointer;
+    crv::gui::ContextMenu* menu = openMoreMenu(panel, id, &pointer);
+    QVERIFY(menu);
+    QCOMPARE(menu->pos(), pointer);
+    QVERIFY(entries(menu).contains(QStringLiteral("Cancel meeting")));
+    QVERIFY(entries(menu).contains(QStringLiteral("Revoke Link")));
+    QVERIFY(dialogtest::DialogRig::save(menu, "homescreen_upcoming_menu"));
+    QVERIFY(choose(menu, entry));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(), question, kWait);
+    if (!method) {
+        QCOMPARE(dialogtest::DialogRig::clipboardText(),
+                 QStringLiteral("https://links.example.test/7/joinmeeting/tok-%1").arg(id));
+        return;
+    }
+    QCOMPARE(rig_.count(method), before);
+    QVERIFY(rig_.clickBox(true));
+    tl::core::TLTypeBoxed<tl::core::TLvector<tl::core::TLlong>> ids;
+    ids.append(tl::core::TLlong(quint64(id)));
+    const QByteArray expected =
+        method == mt::TLPCancelScheduledMeeting::kTypeId
+            ? nettest::serializedBytes(mt::TLPCancelScheduledMeeting(ids))
+            : nettest::serializedBytes(
+                  mt::TLPUpdateScheduledMeetingInvitationToken(tl::core::TLlong(quint64(id))));
+    QCOMPARE(rig_.waitForRequest(method, before + 1), expected);
+}
+
+// Another organiser's meeting offers only to cancel it; the box's No sends
+// nothing.
+void TestHomeScreen::upcomingMoreMenuOfAnotherOrganiser()
+{
+    UpcomingMeetingsPanel* panel = home()->upcomingPanel();
+    QVERIFY(panel);
+    constexpr qint64 kId = 940;
+    QVERIFY(addTodaysMeeting(kId, 501, QStringLiteral("Review"), false));
+    crv::gui::ContextMenu* menu = openMoreMenu(panel, kId);
+    QVERIFY(menu);
+    QCOMPARE(entries(menu), QStringList{QStringLiteral("Cancel meeting")});
+    QVERIFY(dialogtest::DialogRig::save(menu, "homescreen_upcoming_menu_other"));
+    const int before = rig_.count(mt::TLPCancelScheduledMeeting::kTypeId);
+    QVERIFY(choose(menu, QStringLiteral("Cancel meeting")));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(),
+                              QStringLiteral("Are you sure want to cancel meeting \"Review\"?"),
+                              kWait);
+    QVERIFY(rig_.clickBox(false));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.currentHolder(), kWait);
+    // A later request of the same controller arrives after anything the box
+    // might have sent.
+    const int loads = rig_.count(mt::TLPGetScheduledMeetingParticipants::kTypeId);
+    crv::calls::CallsController::of(rig_.context())->loadParticipants(kId, {});
+    QVERIFY(
+        !rig_.waitForRequest(mt::TLPGetScheduledMeetingParticipants::kTypeId, loads + 1).isEmpty());
+    QCOMPARE(rig_.count(mt::TLPCancelScheduledMeeting::kTypeId), before);
 }
 
 int main(int argc, char** argv)

@@ -13,6 +13,8 @@
 #include "base/model/rvuser.h"
 #include "base/model/scheduledevent.h"
 #include "base/model/scheduledmeeting.h"
+#include "calls/callentity.h"
+#include "calls/callsmanager.h"
 #include "gui/accountdialogs/organizationsdialog.h"
 #include "gui/chatview/historyview.h"
 #include "gui/lists/modelusers.h"
@@ -32,6 +34,7 @@
 #include <memory>
 
 using crv::base::Context;
+using crv::calls::CallsManager;
 using crv::gui::AbstractView;
 using crv::gui::MainScreen;
 using crv::gui::MainWindow;
@@ -59,6 +62,15 @@ public:
 private:
     const int id_;
     crv::base::RVPeerData* peer_ = nullptr;
+};
+
+// The call screen's place in the main window.
+class CallScreenStandIn : public crv::gui::AbstractScreen {
+public:
+    explicit CallScreenStandIn(QWidget* window) : AbstractScreen(window) {}
+    void activate() override {}
+    void cleanup() override {}
+    bool isExclusive() override { return false; }
 };
 
 constexpr qint64 kUserOf3 = 501;
@@ -446,6 +458,46 @@ private slots:
         QVERIFY(!ctx->peerClickCallback());
         QVERIFY(!screen()->recipientOverlay());
         QTRY_VERIFY_WITH_TIMEOUT(!overlay, kWait);
+    }
+
+    // While the call screen is shown, the choice returns to the main screen
+    // of the call's organisation; the call's end dims the choice out.
+    void recipientChoiceDuringCall()
+    {
+        MainWindow::setScreenMaker(MainWindow::ScreenCall, [](MainWindow* window, Context*) {
+            return new CallScreenStandIn(window);
+        });
+        crv::CallEntity* call = CallsManager::instance()->callEntity();
+        call->setIdentity(crv::CallId(7, ::PeerId{::PeerId::User, kUserOf7}, 5));
+        call->setCallType(crv::Audio);
+        call->setMediaRole(crv::Participant);
+        call->setState(crv::CONNECTING);
+        call->setState(crv::ACTIVE);
+        QPointer<MainScreen> main = screen();
+        rig_.window()->setCurrentScreen(MainWindow::ScreenCall);
+        QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenCall));
+
+        Context* ctx = context(7);
+        ctx->setPeerClickCallback(std::make_unique<crv::base::ShareContactCallback>(
+            ::PeerId{::PeerId::User, kUserOf7}, ctx));
+        QCOMPARE(Context::current(), ctx);
+        QCOMPARE(rig_.window()->currentScreenId(), 4);
+        QCOMPARE(screen(), main.data());
+        QPointer<crv::gui::OverlayLayer> overlay = screen()->recipientOverlay();
+        QVERIFY(overlay);
+        QCOMPARE(overlay->caption(), QStringLiteral("Choose recipient.."));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            overlay->isVisible() && overlay->dimState() == crv::gui::OverlayLayer::Steady, kWait);
+
+        call->setState(crv::DISCONNECTING);
+        QCOMPARE(overlay->dimState(), int(crv::gui::OverlayLayer::DimmingOut));
+        // Once dimmed out it is gone and the choice ends.
+        QTRY_VERIFY_WITH_TIMEOUT(!ctx->peerClickCallback(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!overlay, kWait);
+        QVERIFY(!screen()->recipientOverlay());
+
+        CallsManager::deleteInstance();
+        MainWindow::setScreenMaker(MainWindow::ScreenCall, {});
     }
 
     // In layout mode 1 the choice returns to the chat list and the caption

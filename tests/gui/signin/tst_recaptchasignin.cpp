@@ -4,8 +4,8 @@
 
 #include "tests/gui/signin/startuprig.h"
 
+#include "gui/callscreens/medicalpanellinkshandlerwebpage.h"
 #include "gui/signin/grecaptchawidget.h"
-#include "gui/signin/medicalpanellinkshandlerwebpage.h"
 #include "gui/signin/startupcodepage.h"
 #include "gui/signin/startuprecaptchapage.h"
 #include "gui/widgets/iconbutton.h"

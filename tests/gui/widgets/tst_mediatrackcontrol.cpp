@@ -113,6 +113,8 @@ private slots:
     void playButtonPlaysPausesResumes();
     void mutingWhileStoppedAppliesZeroAtTheNextPlay();
     void volumeDragPastTheEndStaysAtTheEnd();
+    void repaintFollowsEveryChange_data();
+    void repaintFollowsEveryChange();
 
 private:
     TrackPtr track(const QString& mime, const QString& clip);
@@ -349,6 +351,75 @@ void TestMediaTrackControl::volumeDragPastTheEndStaysAtTheEnd()
     const QColor end = released.pixelColor(g.volumeStart + g.volumeWidth - 5, y);
     QVERIFY2(end.red() > 160 && end.green() > 160 && end.blue() > 160,
              qPrintable(end.name(QColor::HexArgb)));
+}
+
+void TestMediaTrackControl::repaintFollowsEveryChange_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("hover on the progress bar") << 0;
+    QTest::newRow("hover on the volume bar") << 1;
+    QTest::newRow("muted") << 2;
+    QTest::newRow("moved area") << 3;
+    QTest::newRow("seek while paused") << 4;
+}
+
+// The control draws its last picture again while nothing changed; after a
+// change it draws what a control that never painted draws.
+void TestMediaTrackControl::repaintFollowsEveryChange()
+{
+    QFETCH(int, change);
+    const TrackPtr played = track(QStringLiteral("audio/x-wav"), QStringLiteral("tone.wav"));
+    Host warm(MediaTrackControl::Full);
+    Host cold(MediaTrackControl::Full);
+    for (Host* host : {&warm, &cold}) {
+        host->area = QRect(0, 10, 520, 50);
+        host->track = played;
+    }
+    // Paused on its start, so that both hosts show the same times.
+    Player::instance()->play(played, true);
+    waitForState(played, 1);
+
+    const QImage before = paintOnce(warm);
+    QCOMPARE(paintOnce(warm), before);
+    const MediaTrackControl::Geometry g = warm.control.geometry(true);
+    const int y = middleY(warm.area, MediaTrackControl::Full, crv::gui::style.px6);
+    const auto apply = [&](Host& host) {
+        switch (change) {
+            case 0:
+                host.control.mouseMove(QPoint((g.progressStart + g.progressEnd) / 2, y));
+                break;
+            case 1:
+                host.control.mouseMove(QPoint(g.volumeStart + g.volumeWidth / 3, y));
+                break;
+            case 2:
+                host.control.mousePress(QPoint(g.muteX + 2, 35));
+                host.control.mouseRelease();
+                paintOnce(host);
+                break;
+            case 3:
+                host.area = QRect(0, 16, 520, 50);
+                break;
+            case 4:
+                host.control.mousePress(
+                    QPoint(g.progressStart + (g.progressEnd - g.progressStart) * 3 / 4, y));
+                host.control.mouseRelease();
+                paintOnce(host);
+                break;
+        }
+    };
+    apply(warm);
+    if (change == 4) {
+        // Both hosts share the track: the seek is done once.
+        QTRY_VERIFY_WITH_TIMEOUT(played->progress() > 0.6f, kWait);
+    } else {
+        // Placed as its owner places it, but never painted.
+        cold.control.setRect(cold.area, cold.radius);
+        apply(cold);
+    }
+    const QImage after = paintOnce(warm);
+    QVERIFY(after != before);
+    QCOMPARE(after, paintOnce(cold));
+    QCOMPARE(paintOnce(warm), after);
 }
 
 BRIVOLA_GUI_TEST_MAIN(TestMediaTrackControl)

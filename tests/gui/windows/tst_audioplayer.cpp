@@ -15,10 +15,12 @@
 #include "config/globalconfig.h"
 #include "gui/core/durationtext.h"
 #include "gui/historylinks/historyitemlinks.h"
+#include "gui/profiles/panel/mediaoverview.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/label.h"
+#include "gui/widgets/scrollarea.h"
 #include "gui/widgets/slider.h"
 #include "gui/windows/audioplayer.h"
 #include "mmedia/audioplaydevice.h"
@@ -34,6 +36,7 @@
 
 #include <QEnterEvent>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -97,6 +100,7 @@ private slots:
     void detachedTrackHidesTheBar();
     void hoverGrowsTheSlider();
     void titleClickOpensVoiceOverview();
+    void hoverShowsVoiceOverview();
     void newMessageSoundReachesTheSink();
 
 private:
@@ -510,6 +514,65 @@ void TestAudioPlayer::titleClickOpensVoiceOverview()
     QCOMPARE(facade_.overviews.size(), 1);
     QCOMPARE(facade_.overviews.first().first, kVoiceFilter);
     QCOMPARE(facade_.overviews.first().second, rig_.history->peer());
+}
+
+// Hovering the title or the time pops up the chat's voice messages under
+// the bar; leaving hides them again.
+void TestAudioPlayer::hoverShowsVoiceOverview()
+{
+    using crv::gui::AudioOverviewPopup;
+    using crv::gui::MediaOverviewContent;
+    // As the program registers it at start.
+    AudioOverviewPopup::setGridMaker([](QAbstractScrollArea* area, crv::base::Context* context) {
+        auto* grid = new MediaOverviewContent(nullptr, area, context);
+        return AudioOverviewPopup::Grid{
+            grid, [grid](crv::base::History* history, int kind) { grid->load(history, kind); }};
+    });
+    const auto unregister = qScopeGuard([] { AudioOverviewPopup::setGridMaker({}); });
+    crv::base::HistoryMessage* older = voiceMessage(701, true);
+    crv::base::HistoryMessage* newer = voiceMessage(702, true);
+    crv::base::HistoryMessage* unlisted = voiceMessage(703, true, false, false);
+    QVERIFY(older && newer && unlisted);
+    // Nothing older to ask the server for.
+    rig_.history->setMediaLoaded(kVoiceFilter, true);
+    host_.show();
+    const auto hideHost = qScopeGuard([this] { host_.hide(); });
+    {
+        auto player = bar();
+        player->move(0, 40);
+        AudioOverviewPopup* popup = player->overviewPopup();
+        QVERIFY(popup && popup->hasGrid());
+        QCOMPARE(popup->parentWidget(), &host_);
+        QVERIFY(popup->isHidden());
+
+        // Without a playable track there is nothing to show.
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(player->titleLabel(), &enter);
+        QVERIFY(popup->isHidden());
+
+        player->setTrack(trackOf(newer));
+        QCoreApplication::sendEvent(player->timeLabel(), &enter);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), kWait);
+        auto* grid = qobject_cast<MediaOverviewContent*>(popup->grid());
+        QVERIFY(grid);
+        QCOMPARE(grid->history(), rig_.history);
+        QCOMPARE(grid->kind(), kVoiceFilter);
+        QVERIFY(grid->tileOf(older));
+        QVERIFY(grid->tileOf(newer));
+        QVERIFY(!grid->tileOf(unlisted));
+        QCOMPARE(popup->scrollArea()->widget(), grid);
+        QCOMPARE(grid->width(), popup->scrollArea()->width());
+        // Its top-left corner at the bar's bottom-left corner.
+        QCOMPARE(popup->pos(), player->mapTo(&host_, player->rect().bottomLeft()));
+        QCOMPARE(popup->autoHideTimer().isActive(), false);
+        guitest::saveScreenshot(popup, QStringLiteral("audioplayer_voice_overview"));
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(player->timeLabel(), &leave);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isHidden(), kWait);
+    }
+    // The bar hands its pop-ups over for deletion; they go before the chat.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The notifier's new-message sound goes through the player to the sink.

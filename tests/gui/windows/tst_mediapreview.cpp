@@ -21,17 +21,20 @@
 #include "gui/windows/mediapreviewwindow.h"
 #include "gui/windows/uifacadeimpl.h"
 #include "mmedia/audioplaydevice.h"
+#include "mmedia/gifplayworker.h"
 #include "mmedia/mediatrack.h"
 #include "mmedia/player.h"
 #include "tests/base/history/historiesrig.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/savedialog.h"
 #include "tests/server/filestore.h"
+#include "tests/support/httpserver.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/pulserig.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/photos/requests.h"
 #include "tl/schema/root/documents.h"
+#include "tl/schema/root/giphy.h"
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/photos.h"
 
@@ -43,6 +46,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
@@ -57,6 +61,7 @@ using crv::base::HistoryMessage;
 using crv::base::RVPhotoMedia;
 using crv::gui::MediaPreviewWindow;
 using crv::mmedia::Player;
+using tl::core::TLBool;
 using tl::core::TLint;
 using tl::core::TLlong;
 using tl::core::TLstring;
@@ -68,6 +73,7 @@ namespace {
 constexpr int kWait = 20000;
 constexpr quint64 kAccessHash = 0x6611;
 constexpr int kPhotos = 0;
+constexpr int kGifs = 9;
 const QColor kPhotoColor(20, 40, 160);
 const QColor kBackdrop(16, 16, 16);
 
@@ -136,6 +142,7 @@ private slots:
     void menuSavesImage();
     void videoPlaysThroughItsLink();
     void rotatedVideoShowsUpright();
+    void gifDownloadsAndPlaysByItself();
     void facadeShowsAndReportsThePreview();
 
 private:
@@ -231,6 +238,8 @@ private:
     guitest::RecordingFacade facade_;
     std::unique_ptr<MediaPreviewWindow> window_;
     QByteArray video_;
+    QByteArray gif_;
+    testsupport::HttpServer http_;
     quint64 nextId_ = 0xb100;
 };
 
@@ -251,6 +260,19 @@ void TestMediaPreview::initTestCase()
                       video));
     video_ = readAll(video);
     QVERIFY(!video_.isEmpty());
+    const QString gif = dir_.filePath(QStringLiteral("loop.gif"));
+    QVERIFY(makeMedia(testPicture(QStringLiteral("128x96"), 2.0, 10), gif));
+    gif_ = readAll(gif);
+    QVERIFY(gif_.startsWith("GIF8"));
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    QVERIFY(http_.listen(QHostAddress::LocalHost));
+    const QByteArray body = gif_;
+    http_.route(QStringLiteral("/gif/"), [body](const testsupport::HttpRequest&) {
+        testsupport::HttpResponse r;
+        r.contentType = "image/gif";
+        r.body = body;
+        return r;
+    });
 
     QString reason;
     QVERIFY2(rig_.start(&reason), qPrintable(reason));
@@ -731,6 +753,74 @@ void TestMediaPreview::rotatedVideoShowsUpright()
 
     window_->closePreview();
     QTRY_VERIFY_WITH_TIMEOUT(track->isStopped(), kWait);
+}
+
+// A GIF of the chat: the file comes from the web, the preview takes its
+// first frame and then plays it by itself, without the track control.
+void TestMediaPreview::gifDownloadsAndPlaysByItself()
+{
+    const QString id = QStringLiteral("loop");
+    const QString base = http_.baseUrl() + QStringLiteral("/gif/") + id;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLGiphyResourceSize>> sizes;
+    for (const auto& [type, suffix, w, h] :
+         {std::tuple{"m", "-m", 64, 48}, std::tuple{"x", "-x", 128, 96}})
+        sizes.append(QSharedPointer<tl::TL_giphyResourceSize>::create(
+            TLstring(QString::fromLatin1(type)),
+            TLstring(base + QLatin1String(suffix) + QStringLiteral(".gif")),
+            TLstring(base + QLatin1String(suffix) + QStringLiteral("-g.gif")),
+            QSharedPointer<tl::TL_fileLocation>::create(TLlong(0), TLint(0), TLlong(0)), TLlong(0),
+            TLint(w), TLint(h)));
+    HistoryMessage* message = place(
+        221, QSharedPointer<tl::TL_messageMediaGiphy>::create(TLstring(id), TLBool(false), sizes),
+        false);
+    QVERIFY(message && message->media());
+    QCOMPARE(message->media()->type(), crv::base::HistoryMedia::Giphy);
+    rig_.history->addMediaId(kGifs, 221);
+    crv::base::RVMediaData* file = message->media()->mediaData();
+    QVERIFY(file && !file->isDownloaded());
+
+    window_->showMedia(kGifs, file, message, -1);
+    QVERIFY(window_->isVisible());
+    QCOMPARE(window_->gif(), message->media());
+    QVERIFY(!window_->document());
+    QCOMPARE(window_->title(), QStringLiteral("Giphy GIF 1 of 1"));
+    // Not in the cache yet: the window fetches it.
+    QTRY_VERIFY_WITH_TIMEOUT(file->isDownloaded(), kWait);
+    QVERIFY(!http_.requests().isEmpty());
+
+    // Once there, its first frame sizes the media and the GIF plays.
+    QTRY_COMPARE_WITH_TIMEOUT(window_->thumbnail() ? window_->thumbnail()->width() : 0, 128, kWait);
+    const TrackPtr track = message->media()->mediaTrack();
+    QVERIFY(track);
+    QTRY_VERIFY_WITH_TIMEOUT(track->isPlaying(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->frameImage().isNull(), kWait);
+    const QRect rect = window_->mediaRect();
+    // Animated: kept at its own size, not fitted to the screen.
+    QCOMPARE(rect.width(), 128);
+    QCOMPARE(rect.height(), 100);
+    QCOMPARE(window_->frameImage().size(), rect.size());
+    QCOMPARE(window_->frameImage().format(), QImage::Format_ARGB32_Premultiplied);
+    const quint64 shown = track->frameCount();
+    QTRY_VERIFY_WITH_TIMEOUT(track->frameCount() > shown + 2, kWait);
+
+    // The frame is what the window shows there, and no control covers it:
+    // the frame image read right after the paint is the one it drew.
+    const QImage shot = render(window_.get());
+    const QImage frame = window_->frameImage().copy();
+    for (const QPoint& at : {QPoint(rect.width() / 2, rect.height() / 2),
+                             QPoint(rect.width() / 2, rect.height() - 25), QPoint(8, 8)}) {
+        const QColor drawn = shot.pixelColor(rect.topLeft() + at);
+        QCOMPARE(frame.pixelColor(at).alpha(), 255);
+        QVERIFY2(near(drawn, frame.pixelColor(at), 8), qPrintable(drawn.name()));
+    }
+    guitest::saveScreenshot(window_.get(), QStringLiteral("mediapreview_gif"));
+
+    // Closing stops the animation.
+    crv::mmedia::GifPlayWorker* worker = Player::instance()->gifWorker();
+    QVERIFY(worker && worker->isPlaying(track));
+    window_->closePreview();
+    QTRY_VERIFY_WITH_TIMEOUT(!worker->isPlaying(track), kWait);
+    Player::instance()->stopGif();
 }
 
 void TestMediaPreview::facadeShowsAndReportsThePreview()

@@ -1,4 +1,4 @@
-#include "gui/signin/medicalpanellinkshandlerwebpage.h"
+#include "gui/callscreens/medicalpanellinkshandlerwebpage.h"
 
 #include "app/core/applog.h"
 
