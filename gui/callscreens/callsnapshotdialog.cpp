@@ -137,8 +137,7 @@ void CallSnapshotDialog::onTakeClicked()
 bool CallSnapshotDialog::takeSnapshot()
 {
     snapshot_ = QPixmap();
-    if (mmedia::Player::exists())
-        mmedia::Player::instance()->play(mmedia::SoundShutter, false);
+    mmedia::Player::instance()->play(mmedia::SoundShutter, false);
     const QPixmap remote = video_->grabFrame();
     if (remote.isNull())
         return false;

@@ -8,7 +8,9 @@
 #include "tl/schema/calls/conference/conference.h"
 #include "tl/schema/calls/conference/inputs.h"
 #include "tl/schema/calls/conference/participants.h"
+#include "tl/schema/calls/conference/service.h"
 #include "tl/schema/root/errorsbadrequest.h"
+#include "tl/schema/root/mentioned.h"
 #include "tl/schema/root/userid.h"
 #include "tl/schema/testsupport.h"
 #include "tl/schema/transport/void.h"
@@ -63,6 +65,7 @@ const quint32 kMethods[] = {
     conf::TLPSwitchVideoSubstream::kTypeId,
     conf::TLPMuteVideo::kTypeId,
     conf::TLPMuteScreen::kTypeId,
+    conf::TLPGetConferenceCallFullInfo::kTypeId,
 };
 
 // The VideoRoom room of a conference takes this many publishers.
@@ -87,6 +90,21 @@ QJsonObject jsonObject(const QString& json)
 QString compact(const QJsonObject& object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The call type that the creation's parameters ask for.
+QSharedPointer<conf::TLConferenceCallType> typeOf(
+    const QSharedPointer<conf::TLInputConferenceCallParameters>& parameters)
+{
+    if (!parameters)
+        return {};
+    if (const auto* democracy = parameters->asInputConferenceCallParametersDemocracy())
+        return QSharedPointer<conf::TL_conferenceCallTypeDemocracy>::create(
+            democracy->videoAllowed);
+    if (const auto* moderated = parameters->asInputConferenceCallParametersModerated())
+        return QSharedPointer<conf::TL_conferenceCallTypeModerated>::create(
+            moderated->videoAllowed, moderated->defaultAllowedToSpeak);
+    return QSharedPointer<conf::TL_conferenceCallTypeBroadcast>::create();
 }
 
 Response wrongState()
@@ -168,7 +186,7 @@ struct Participant {
     // the handle, the publish offer's payload and its video mid.
     qint64 feed = 0;
     qint64 videoHandle = 0;
-    bool videoPublished = false;  // the media server answered a publish
+    bool videoPublished = false;  // the media server's publisher is up
     bool videoMuted = true;
     bool screenMuted = true;
     QJsonObject videoOffer;
@@ -194,6 +212,8 @@ struct Conference {
     qint32 organizationId = 0;
     QSharedPointer<conf::TLConferencePeer> peer;
     qint32 version = 0;
+    // The kind the creator asked for; a democracy without video when unknown.
+    QSharedPointer<conf::TLConferenceCallType> type;
     bool ended = false;
     qint32 nextSubscription = 1;
 };
@@ -223,6 +243,8 @@ T* firstOf(QList<T>& list, Match matches)
 struct ConferenceBridgeState {
     // With the mutex held, on the server thread.
     Response answer(const ClientItem& item);
+    // The participants of `callId` when the client's `version` is not the current one.
+    Response fullInfo(qint64 callId, qint32 version);
     Response handle(const tl::core::RVLRequest& request, const ClientItem& item,
                     ConferenceRequest& record);
     Response join(const ClientItem& item, ConferenceRequest& record,
@@ -823,10 +845,6 @@ bool ConferenceBridgeState::onVideoEvent(const QJsonObject& event, QList<Outgoin
         notices.append({keyId, organizationId,
                         QSharedPointer<up::TL_transientUpdateConferenceCallAnswerVideo>::create(
                             org, conference->peer, id, TLstring(compact(payload)))});
-        if (!publisher->videoPublished) {
-            publisher->videoPublished = true;
-            participantsUpdate(callId, *publisher, false, false, notices);
-        }
     } else if (subscription && type == QLatin1String("offer")) {
         const QString sdp = jsep.value("sdp").toString();
         subscription->mid = videoMidOf(sdp);
@@ -866,6 +884,12 @@ bool ConferenceBridgeState::onVideoEvent(const QJsonObject& event, QList<Outgoin
             notices.append({keyId, organizationId, notice});
     } else if (kind == QLatin1String("webrtcup") || kind == QLatin1String("hangup")) {
         log(QString("%1 %2 %3").arg(kind).arg(callId).arg(which));
+        // The others hear of the video once its media flows: the media
+        // server takes no subscriber to a publisher before that.
+        if (publisher && kind == QLatin1String("webrtcup") && !publisher->videoPublished) {
+            publisher->videoPublished = true;
+            participantsUpdate(callId, *publisher, false, false, notices);
+        }
     }
     return true;
 }
@@ -901,7 +925,7 @@ qint64 ConferenceBridgeState::open(qint32 organizationId,
                                    const std::function<void(qint64)>& ready)
 {
     const qint64 callId = nextCallId++;
-    conferences.insert(callId, Conference{organizationId, peer, 0, false});
+    conferences.insert(callId, Conference{organizationId, peer, 0, {}, false});
     post([this, callId, ready](const std::function<void()>& done) {
         roomRequest(
             "audiobridge", {{"request", "create"}, {"room", callId}, {"sampling_rate", 48000}},
@@ -1018,6 +1042,37 @@ Response ConferenceBridgeState::join(
     return resultResponse(tl::RVL_void());
 }
 
+Response ConferenceBridgeState::fullInfo(qint64 callId, qint32 version)
+{
+    const auto found = conferences.constFind(callId);
+    if (found == conferences.cend() || found->ended)
+        return wrongState();
+    if (found->version == version)
+        return resultResponse(conf::TL_conferenceCallFullInfoNotChanged());
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<conf::TLConferenceCallParticipant>> list;
+    qint32 creator = 0;
+    for (const Participant& p : std::as_const(participants)) {
+        if (p.callId != callId || !p.joined || p.left)
+            continue;
+        if (creator == 0)
+            creator = p.userId;
+        list.append(QSharedPointer<conf::TL_conferenceCallParticipant>::create(
+            QSharedPointer<tl::TL_corvantoUserId>::create(TLint(p.userId)), stateOf(p)));
+    }
+    const auto type =
+        found->type
+            ? found->type
+            : QSharedPointer<conf::TLConferenceCallType>(
+                  QSharedPointer<conf::TL_conferenceCallTypeDemocracy>::create(TLBool(false)));
+    const auto basic = QSharedPointer<conf::TL_conferenceCall>::create(
+        TLint(found->organizationId), TLlong(quint64(callId)), found->peer,
+        QSharedPointer<conf::TL_conferenceParticipantId>::create(TLint(creator)), TLint(0), type,
+        TLBool(false), QSharedPointer<conf::TL_conferenceCallServiceJanus>::create());
+    return resultResponse(conf::TL_conferenceCallFullInfo(
+        basic, list, QSharedPointer<tl::TL_mentionedUserEntities>::create(),
+        TLint(found->version)));
+}
+
 Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, const ClientItem& item,
                                        ConferenceRequest& record)
 {
@@ -1026,8 +1081,13 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
         if (!peer)
             return wrongState();
         record.callId = open(record.organizationId, peer, {});
+        conferences[record.callId].type = typeOf(create->parameters);
         return resultResponse(
             conf::TL_conferenceCallCreateResponse(TLlong(quint64(record.callId))));
+    }
+    if (const auto* full = dynamic_cast<const conf::TLPGetConferenceCallFullInfo*>(&request)) {
+        record.callId = qint64(full->callId.value);
+        return fullInfo(record.callId, full->version.value);
     }
     if (std::optional<Response> video = handleVideo(request, item, record))
         return *video;

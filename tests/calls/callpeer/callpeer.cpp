@@ -3,7 +3,9 @@
 // The first line on standard input is the set-up (JSON); then one command a
 // line: "call <user> audio|screen", "conference <chat> <call id> <creator>" (an
 // invitation to that conference, taken), "microphone" (the switch; it prints
-// "microphone on|off"), "drop",
+// "microphone on|off"), "videos" (subscribes to every participant's video;
+// each subscription's frame colour then goes out as "subscription <id> colour
+// <rrggbb>" whenever it changes), "drop",
 // "quit". It accepts incoming calls and prints "ready", "state <n>" and
 // "callid <id>" lines on standard output. With "selfUser" in the set-up the
 // model holds that own user; with "errorLines" true every ERROR log line goes
@@ -35,6 +37,7 @@
 #include "base/model/organization.h"
 #include "base/model/rvmodel.h"
 #include "calls/callentity.h"
+#include "calls/callscontroller.h"
 #include "calls/callsmanager.h"
 #include "calls/callsmodule.h"
 #include "calls/callsrpcsender.h"
@@ -50,6 +53,7 @@
 #include "tests/base/api/profilerig.h"
 #include "tests/calls/callpeer/callpeerrig.h"
 #include "tests/calls/callsfacade.h"
+#include "tests/calls/rendererframe.h"
 #include "tests/support/discoveryservers.h"
 #include "voxalin/voxalin.h"
 
@@ -155,8 +159,10 @@ private:
         crv::config::authKeyRecord().reset();
         crv::config::authKeyRecord().key = crv::base::makeAuthKey(key.constData());
         crv::config::setExitReason(crv::ExitReasonRunning);
-        // The Context's update handlers hand call signalling to the manager.
+        // The Context's update handlers hand call signalling to the manager,
+        // and its call controllers ask for what the updates leave out.
         crv::calls::registerCallSignalling();
+        crv::calls::registerContextMembers();
         manager_ =
             std::make_unique<crv::base::RVAppManager>(crv::AppServices::instance(), service_);
         organizationId_ = o["organization"].toInt();
@@ -166,6 +172,18 @@ private:
         organization_ = std::make_unique<crv::base::RVOrganization>(
             nullptr, organizationId_, QStringLiteral("Org"), QString(), QString(), QString(), false,
             nullptr, nullptr, nullptr, crv::base::RVOrganization::Registered);
+
+        // The colour of a subscription's frames, said whenever it changes.
+        connect(CallsManager::instance(), &CallsManager::subscriptionRendererChanged, this,
+                [this](tsubscriptionid id, crv::voxalin::VideoRendererPtr renderer,
+                       crv::voxalin::VideoRendererType) {
+                    subscriptionId_ = id;
+                    subscription_ = std::move(renderer);
+                    lastColour_.clear();
+                    colourTimer_.start();
+                });
+        colourTimer_.setInterval(100);
+        connect(&colourTimer_, &QTimer::timeout, this, &CallPeer::sayColour);
 
         crv::CallEntity* call = CallsManager::instance()->callEntity();
         connect(call, &crv::CallEntity::stateChanged, this, [this, call](crv::CallStates state) {
@@ -225,6 +243,8 @@ private:
             calls->switchMicrophone();
             say("microphone " +
                 QByteArray(calls->callEntity()->testFlags(crv::MicrophoneMuted) ? "off" : "on"));
+        } else if (words.first() == "videos") {
+            calls->subscribeVideos();
         } else if (words.first() == "drop") {
             calls->dropCall();
         } else if (words.first() == "callid") {
@@ -255,6 +275,26 @@ private:
         calls->joinConferenceCall(crv::base::JoinableConferenceCall{conference, {}});
     }
 
+    // A pixel of the subscription's frame away from the middle, where a
+    // shared screen shows the pointer; the frame goes to the test's
+    // artifacts.
+    void sayColour()
+    {
+        if (!subscription_)
+            return;
+        const QImage frame = callstest::frameOf(subscription_);
+        if (frame.isNull())
+            return;
+        const QRgb pixel = frame.pixel(frame.width() / 4, frame.height() * 3 / 4);
+        const QByteArray colour = QByteArray::number(pixel & 0xffffff, 16).rightJustified(6, '0');
+        if (colour == lastColour_)
+            return;
+        lastColour_ = colour;
+        frame.save(callstest::artifactsDir() +
+                   QStringLiteral("/callpeer-subscription-%1.png").arg(subscriptionId_));
+        say("subscription " + QByteArray::number(qint64(subscriptionId_)) + " colour " + colour);
+    }
+
     void quit()
     {
         finish();
@@ -267,7 +307,10 @@ private:
             return;
         finished_ = true;
         connectTimer_.stop();
+        colourTimer_.stop();
+        subscription_.reset();
         crv::calls::unregisterCallSignalling();
+        crv::calls::unregisterContextMembers();
         crv::calls::CallsRpcSender::deleteInstance();
         CallsManager::deleteInstance();
         manager_.reset();
@@ -282,6 +325,10 @@ private:
     QSocketNotifier input_;
     QByteArray pending_;
     QTimer connectTimer_;
+    QTimer colourTimer_;
+    crv::voxalin::VideoRendererPtr subscription_;
+    tsubscriptionid subscriptionId_ = 0;
+    QByteArray lastColour_;
     QTemporaryDir storage_;
     testsupport::DiscoveryEnvironment environment_;
     crv::net::NetworkServiceImpl* service_ = nullptr;

@@ -2,11 +2,13 @@
 // in a chat, the call peer (account 43) joins by invitation. The loopback
 // server's conference bridge puts both audio rooms into one room of the real
 // media server; one sound server serves both sides, each with its own tone
-// microphone and speaker sink.
+// microphone and speaker sink. A video conference then carries A's shared
+// screen to B's subscription through the media server's video room.
 
 #include <QtTest>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -27,9 +29,12 @@
 #include "tests/base/appmanager/managertestbase.h"
 #include "tests/calls/callpeer/callpeerrig.h"
 #include "tests/calls/callsfacade.h"
+#include "tests/calls/rendererframe.h"
 #include "tests/server/conferencebridge.h"
 #include "tests/support/janusrig.h"
 #include "tests/support/pulserig.h"
+#include "tests/support/windowmanager.h"
+#include "tests/support/x11testwindow.h"
 #include "tl/schema/calls/conference/conference.h"
 #include "tl/schema/calls/ringpolicy.h"
 #include "tl/schema/calls/signalling.h"
@@ -47,6 +52,8 @@ namespace {
 
 constexpr qint32 kChatId = 40;
 constexpr qint64 kCallId = 900;
+constexpr qint64 kVideoCallId = 901;
+constexpr uint32_t kScreenRgb = 0x20c040;
 constexpr int kWait = 30000;
 
 CallsManager* manager()
@@ -69,6 +76,7 @@ private slots:
     void cleanupTestCase();
 
     void joinByInvitation();
+    void screenToSubscriber();
 
 private:
     // The bridge's requests of that method from one of the two keys.
@@ -120,6 +128,7 @@ void TestConferenceEndToEnd::initTestCase()
 
     QJsonObject setUp = peerSetUp(rig_, accounts_);
     setUp.insert("selfUser", kUserB);
+    setUp.insert("errorLines", true);
     QVERIFY(peer_.start(QStringLiteral(BRIVOLA_CALLPEER), pulse_.environment(), setUp));
 }
 
@@ -206,8 +215,89 @@ void TestConferenceEndToEnd::joinByInvitation()
     QVERIFY(facade_.errors.isEmpty());
 }
 
+// A shares a screen of one colour in a video conference; B subscribes to the
+// participants' video and receives that colour through the media server.
+void TestConferenceEndToEnd::screenToSubscriber()
+{
+    bridge_->setNextCallId(kVideoCallId);
+    crv::base::RVPeerData* chat =
+        manager_->findContext(kOrg)->model()->findPeer(PeerId::Chat, kChatId);
+    QVERIFY(chat);
+    manager()->startConferenceCall(
+        chat,
+        ConferenceCallParams(ConferenceCallType(ConferenceCallType::Democracy, true, true), false));
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
+    QCOMPARE(call()->callId(), kVideoCallId);
+    peer_.clearLines();
+    peer_.command("conference " + QByteArray::number(kChatId) + " " +
+                  QByteArray::number(kVideoCallId) + " " + QByteArray::number(kUserA));
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::ACTIVE), kWait);
+    QVERIFY2(!peer_.lines().contains("failed conference"), peer_.lines().join(", ").constData());
+
+    // A's screen: the publisher starts with a video offer, then the screen's
+    // notice.
+    testsupport::X11TestWindow window;
+    QVERIFY2(window.show("shared screen", kScreenRgb, 0, 0, 640, 480), window.error().c_str());
+    const crv::voxalin::DesktopCaptureSourceList sources =
+        crv::voxalin::GetDeviceManager()->desktopCaptureSources();
+    QVERIFY(sources && !sources->empty());
+    manager()->enableDesktopSharing(sources->front().id);
+    QTRY_COMPARE_WITH_TIMEOUT(from(accounts_.keyId, conf::TLPPublishVideo::kTypeId).size(), 1,
+                              kWait);
+    QVERIFY(from(accounts_.keyId, conf::TLPPublishVideo::kTypeId)[0].text.contains("m=video"));
+    QTRY_COMPARE_WITH_TIMEOUT(from(accounts_.keyId, conf::TLPMuteScreen::kTypeId).size(), 1, kWait);
+    QVERIFY(!from(accounts_.keyId, conf::TLPMuteScreen::kTypeId)[0].flag);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("published %1").arg(kVideoCallId)), kWait);
+
+    // B asks until its model has A's video state from the server; its
+    // subscription 1 is answered and shows the shared colour.
+    auto subscribed = [this] {
+        return !from(accounts_.peerKeyId, conf::TLPSubscribeVideo::kTypeId).isEmpty();
+    };
+    QDeadlineTimer deadline(kWait);
+    do {
+        peer_.command("videos");
+    } while (!QTest::qWaitFor(subscribed, 500) && !deadline.hasExpired());
+    QVERIFY2(subscribed(), peer_.lines().join(", ").constData());
+    QCOMPARE(from(accounts_.peerKeyId, conf::TLPSubscribeVideo::kTypeId).size(), 1);
+    QCOMPARE(from(accounts_.peerKeyId, conf::TLPSubscribeVideo::kTypeId)[0].participant,
+             qint32(kUserA));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        from(accounts_.peerKeyId, conf::TLPStartVideoSubscription::kTypeId).size() == 1,
+        qPrintable(bridge_->mediaLog().join(QLatin1String(" | ")) + QLatin1String(" || ") +
+                   QString::fromUtf8(peer_.lines().join(", "))),
+        kWait);
+    const ConferenceRequest start =
+        from(accounts_.peerKeyId, conf::TLPStartVideoSubscription::kTypeId)[0];
+    QCOMPARE(start.subscriptionId, 1);
+    QVERIFY(start.text.contains("m=video"));
+    auto seesScreen = [this] {
+        for (const QByteArray& line : peer_.lines()) {
+            if (line.startsWith("subscription 1 colour ") &&
+                callstest::nearColour(QRgb(line.mid(22).toUInt(nullptr, 16)), kScreenRgb))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(seesScreen, kWait), peer_.lines().join(", ").constData());
+
+    manager()->dropCall(crv::DropForAll);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kVideoCallId)), kWait);
+    for (const QString& line : bridge_->mediaLog())
+        QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+}
+
 int main(int argc, char** argv)
 {
+    // A captures this X server's screen, where a window manager takes the
+    // shared window; the windows of Qt stay off screen.
+    testsupport::WindowManagerScope windowManager(QStringLiteral("640x480x24"));
+    if (!windowManager.isReady()) {
+        qCritical("FAIL: X server fixture: %s", qPrintable(windowManager.error()));
+        return 1;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());

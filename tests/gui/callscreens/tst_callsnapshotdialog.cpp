@@ -1,21 +1,29 @@
 // The participant snapshot: the picture built from generated remote and
-// local frames, and the dialog over the real facade and main window: taking
-// a picture of the call library's frames (a fed remote renderer and the
-// generated camera), saving it through the loopback server's uploads and
-// snapshot request, and failing while no video reaches it.
+// local frames, and the dialog over the real facade and main window: the
+// high-quality substream asked of the subscription it shows, taking a
+// picture of the call library's frames (a fed remote renderer and the
+// generated camera) with the shutter heard in a private sound server,
+// saving it through the loopback server's uploads and snapshot request, and
+// failing while no video reaches it.
 
 #include "tests/gui/callscreens/callviewrig.h"
 #include "tests/gui/callscreens/videofeed.h"
 #include "tests/server/snapshotservice.h"
 
 #include "calls/localcamera.h"
+#include "calls/rtcproxy.h"
 #include "filetasks/uploadtasks.h"
 #include "gui/callscreens/callsnapshotdialog.h"
 #include "gui/callscreens/videorendererwrapper.h"
 #include "gui/callscreens/videowidget.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/lineinput.h"
+#include "mmedia/audioplaydevice.h"
+#include "tests/support/pulserig.h"
+#include "tl/schema/calls/conference/conference.h"
+#include "tl/schema/calls/conference/inputs.h"
 #include "tl/schema/root/errors.h"
+#include "tl/schema/testsupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,14 +31,20 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalSpy>
 
+#include <functional>
 #include <memory>
 
 using callviewtest::CallViewRig;
 using crv::gui::CallSnapshotDialog;
 using dialogtest::kWait;
+namespace conf = tl::calls::conference;
 
 namespace {
+
+// The subscription the dialog is opened for.
+constexpr qint32 kSubscription = 7;
 
 // The remote picture: green on the left half, yellow on the right.
 const callscreenstest::Picture kRemote{1280, 720, 0x00FF00, 0xFFFF00};
@@ -84,6 +98,13 @@ class TestCallSnapshotDialog : public QObject {
 private slots:
     void initTestCase()
     {
+        // The shutter plays into a null sink of a private sound server, up
+        // before anything opens the audio output.
+        QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
+        QVERIFY2(pulse_.addSpeaker("speaker", "Test Speaker") >= 0, qPrintable(pulse_.error()));
+        QVERIFY2(pulse_.pactl({"set-default-sink", "speaker"}), qPrintable(pulse_.error()));
+        QVERIFY(crv::mmedia::initialize());
+        QVERIFY(crv::mmedia::AudioPlayDevice::instance()->isOpen());
         // The generated camera stands for the machine's.
         QVERIFY(callscreenstest::initializeLibrary());
         QVERIFY(crv::calls::initializeCallLibrary());
@@ -99,10 +120,13 @@ private slots:
         rig_.stop();
         crv::calls::cleanupCallLibrary();
         callscreenstest::cleanupLibrary();
+        crv::mmedia::uninitialize();
+        pulse_.stop();
     }
     void cleanup()
     {
         QVERIFY(rig_.clearOverlay());
+        QVERIFY(rig_.leave());
         snapshots_->clear();
     }
 
@@ -141,6 +165,87 @@ private slots:
         QCOMPARE(QColor(image.pixel(localRect.topLeft())), QColor(Qt::blue));
         QCOMPARE(QColor(image.pixel(localRect.bottomRight())), QColor(Qt::blue));
         QCOMPARE(QColor(image.pixel(localRect.bottomRight() + QPoint(1, 1))), QColor(Qt::black));
+    }
+
+    // Opened for a subscription of the running conference, the dialog asks
+    // the server for its substream 1; the substream stays when it closes.
+    void substream()
+    {
+        rig_.enter(callviewtest::Situation{crv::base::ConferenceCallType::Democracy});
+        crv::base::ConferenceCall* conference = rig_.model()->conferenceCall(callviewtest::kChat);
+        QVERIFY(conference);
+        rig_.manager()->setConferenceCall(conference);
+        const QString offer = videoOffer();
+        QVERIFY(offer.contains(QLatin1String("m=video")));
+        // The server's offer of the participant's video; once its answer is
+        // at the server the subscription is on substream 0 with a picture.
+        rig_.manager()->signalingConferenceCallOffer(
+            rig_.call()->identity(), offer, tsubscriptionid(kSubscription),
+            crv::base::CallParticipantId(callviewtest::kOther));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig_.manager()->renderer(crv::voxalin::RemoteVideo, kSubscription) != nullptr, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.count(conf::TLPStartVideoSubscription::kTypeId), 1, kWait);
+        QCOMPARE(rig_.call()->subscriptionSubstream(kSubscription), 0);
+        QCOMPARE(rig_.count(conf::TLPSwitchVideoSubstream::kTypeId), 0);
+
+        auto* dialog = new CallSnapshotDialog(callviewtest::kChat, callviewtest::kCallId,
+                                              crv::base::CallParticipantId(callviewtest::kOther),
+                                              kSubscription);
+        crv::UiFacade::instance()->showDialog(dialog, false, false);
+        QVERIFY(rig_.waitFor<CallSnapshotDialog>() == dialog);
+        const QByteArray words = rig_.waitForRequest(conf::TLPSwitchVideoSubstream::kTypeId);
+        QVERIFY(!words.isEmpty());
+        tl::core::TLstream in(words.constData(), quint32(words.size()));
+        const auto request =
+            tl::testsupport::readRequest(in).dynamicCast<conf::TLPSwitchVideoSubstream>();
+        QVERIFY(request);
+        QCOMPARE(request->callId.value, callviewtest::kCallId);
+        QCOMPARE(request->subscriptionId.value, kSubscription);
+        auto* chat = request->peer ? request->peer->asInputConferencePeerChat() : nullptr;
+        QVERIFY(chat);
+        QCOMPARE(chat->chatId.value, callviewtest::kChatId);
+        auto* layers = request->substreamParams
+                           ? request->substreamParams->asInputVideoSubstreamParamsSVC()
+                           : nullptr;
+        QVERIFY(layers);
+        QCOMPARE(layers->spatialLayer.value, 1);
+        QCOMPARE(layers->temporalLayer.value, 2);
+        QCOMPARE(rig_.call()->subscriptionSubstream(kSubscription), 1);
+
+        const QPointer<CallSnapshotDialog> alive(dialog);
+        QTest::keyClick(rig_.currentHolder(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->isVisible(), kWait);
+        QCOMPARE(rig_.call()->subscriptionSubstream(kSubscription), 1);
+        QCOMPARE(rig_.count(conf::TLPSwitchVideoSubstream::kTypeId), 1);
+    }
+
+    void shutter_data()
+    {
+        QTest::addColumn<bool>("video");
+        QTest::newRow("picture taken") << true;
+        QTest::newRow("no remote frame") << false;
+    }
+    // Take plays the shutter, also when no picture can be made.
+    void shutter()
+    {
+        QFETCH(bool, video);
+        callscreenstest::FrameFeed feed(kRemote, 15);
+        CallSnapshotDialog* dialog = nullptr;
+        if (video) {
+            dialog = showLive(feed);
+        } else {
+            dialog = new CallSnapshotDialog(callviewtest::kChat, callviewtest::kCallId,
+                                            crv::base::CallParticipantId(callviewtest::kOther),
+                                            kSubscription);
+            crv::UiFacade::instance()->showDialog(dialog, false, false);
+            if (rig_.waitFor<CallSnapshotDialog>() != dialog)
+                dialog = nullptr;
+        }
+        QVERIFY(dialog);
+        const QString heard = soundAround([dialog] { click(dialog->takeButton()); });
+        QVERIFY2(heard.isEmpty(), qPrintable(heard));
+        QCOMPARE(dialog->state(),
+                 int(video ? CallSnapshotDialog::Shown : CallSnapshotDialog::Live));
     }
 
     // No renderer for the subscription: the placeholder stays and a take
@@ -249,6 +354,39 @@ private slots:
     }
 
 private:
+    // What reaches the speaker: quiet for 0.1 s before `press`, a sound in
+    // the second after it; empty when so, else what was heard.
+    QString soundAround(const std::function<void()>& press)
+    {
+        const std::unique_ptr<testsupport::MonitorRecording> recording =
+            pulse_.recordMonitor(QStringLiteral("speaker"));
+        if (!recording->started() || !recording->waitForFrames(4800, kWait))
+            return QStringLiteral("no recording of the speaker");
+        const qsizetype quiet = qsizetype(recording->samples().size());
+        const int before = testsupport::peakOf(recording->samples().data(), quiet);
+        if (before >= 200)
+            return QStringLiteral("peak %1 before the press").arg(before);
+        press();
+        if (!recording->waitForFrames(recording->frames() + 48000, kWait))
+            return QStringLiteral("the recording stopped");
+        const std::vector<int16_t>& samples = recording->samples();
+        const int after =
+            testsupport::peakOf(samples.data() + quiet, qsizetype(samples.size()) - quiet);
+        return after > 1000 ? QString() : QStringLiteral("peak %1 after the press").arg(after);
+    }
+    // A real session description with a video section, made by a publisher
+    // connection of the call library; empty when it made none.
+    QString videoOffer()
+    {
+        crv::calls::RtcProxy publisher(crv::VideoPublish);
+        QSignalSpy ready(&publisher, &crv::calls::RtcProxy::offerReady);
+        if (!publisher.startConnection(*rig_.call()))
+            return QString();
+        publisher.createOffer();
+        const bool made = !ready.isEmpty() || ready.wait(kWait);
+        publisher.releaseConnection();
+        return made ? ready.first().first().toString() : QString();
+    }
     static void click(QWidget* widget)
     {
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
@@ -286,6 +424,7 @@ private:
         return dialog->state() == CallSnapshotDialog::Shown && !dialog->snapshot().isNull();
     }
 
+    testsupport::PulseRig pulse_;
     CallViewRig rig_;
     std::unique_ptr<testserver::SnapshotService> snapshots_;
 };
