@@ -104,7 +104,7 @@ bool CreateScheduledCallDialog::onAccept()
     if (dateInput_->date() < now.date()) {
         UiFacade::instance()->showInfo(QStringLiteral("Please select correct date."), QString());
         dateInput_->setError(true, QString());
-    } else if (timeInput_->time() >= now.time()) {
+    } else if (start >= now.addMSecs(-now.time().msec())) {
         // Within the next 5 s: neither a message nor a request.
     } else {
         UiFacade::instance()->showInfo(QStringLiteral("Please select correct time."), QString());

@@ -100,6 +100,16 @@ QSharedPointer<conf::TLInputConferenceCallParameters> parameters(Choice choice)
         TLBool(choice != AudioOnly));
 }
 
+// A start `dayOffset` days and `secondsOffset` seconds from `now`; an
+// earlier time of today that would fall on yesterday is the day's start.
+QDateTime startFrom(const QDateTime& now, int dayOffset, int secondsOffset)
+{
+    const QDateTime start = now.addDays(dayOffset).addSecs(secondsOffset);
+    if (dayOffset == 0 && secondsOffset < 0 && start.date() != now.date())
+        return QDateTime(now.date(), QTime(0, 0));
+    return start;
+}
+
 }  // namespace
 
 class TestScheduleDialogs : public QObject {
@@ -170,7 +180,7 @@ private slots:
         QTest::addColumn<bool>("timeError");
 
         QTest::newRow("yesterday") << -1 << 0 << "Please select correct date." << true << false;
-        QTest::newRow("today, an hour ago")
+        QTest::newRow("earlier today")
             << 0 << -3600 << "Please select correct time." << false << true;
         QTest::newRow("ten minutes ahead") << 0 << 600 << "" << false << false;
     }
@@ -181,13 +191,7 @@ private slots:
         QFETCH(QString, box);
         QFETCH(bool, dateError);
         QFETCH(bool, timeError);
-        const QDateTime now = QDateTime::currentDateTime();
-        if (dayOffset == 0 &&
-            now.time().addSecs(secondsOffset) != now.addSecs(secondsOffset).time())
-            QFAIL("too close to midnight for this row");
-        const QDateTime start = now.addDays(dayOffset).addSecs(secondsOffset);
-        if (dayOffset == 0 && start.date() != now.date())
-            QFAIL("too close to midnight for this row");
+        const QDateTime start = startFrom(QDateTime::currentDateTime(), dayOffset, secondsOffset);
 
         CreateScheduledMeetingDialog* dialog = openMeeting();
         QVERIFY(dialog);
@@ -462,7 +466,7 @@ private slots:
         QTest::addColumn<bool>("timeError");
 
         QTest::newRow("yesterday") << -1 << 0 << "Please select correct date." << true << false;
-        QTest::newRow("an hour ago")
+        QTest::newRow("earlier today")
             << 0 << -3600 << "Please select correct time." << false << true;
         QTest::newRow("within 5 s") << 0 << 2 << "" << false << false;
     }
@@ -476,10 +480,7 @@ private slots:
         CreateScheduledCallDialog* dialog = openCall(rig_.model()->user(611));
         QVERIFY(dialog);
         QTest::keyClicks(dialog->titleInput(), QStringLiteral("Check"));
-        const QDateTime now = QDateTime::currentDateTime();
-        const QDateTime start = now.addDays(dayOffset).addSecs(secondsOffset);
-        if (dayOffset == 0 && start.date() != now.date())
-            QFAIL("too close to midnight for this row");
+        const QDateTime start = startFrom(QDateTime::currentDateTime(), dayOffset, secondsOffset);
         dialog->dateInput()->setDate(start.date());
         dialog->timeInput()->setTime(start.time());
         QCOMPARE(dialog->startDateTime().time().second(), start.time().second());

@@ -408,6 +408,10 @@ void TestMediaTrackControl::repaintFollowsEveryChange()
         }
     };
     apply(warm);
+    // The player takes a new volume on its own thread: the second control
+    // reads the muted one, and both paint it.
+    if (change == 2)
+        QTRY_COMPARE_WITH_TIMEOUT(Player::instance()->volume(), 0.0f, kWait);
     if (change == 4) {
         // Both hosts share the track: the seek is done once.
         QTRY_VERIFY_WITH_TIMEOUT(played->progress() > 0.6f, kWait);
