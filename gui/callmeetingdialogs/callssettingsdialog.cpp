@@ -42,6 +42,9 @@ QString trDialog(const char* text)
     return CallsSettingsDialog::tr(text);
 }
 
+// A text button's maximum width when it takes the width of its text.
+constexpr int kNoMaxWidth = 0xffffff;
+
 const int kIntervals[] = {3, 5, 10, 15, 20, 25, 30};
 constexpr int kDefaultIntervalRow = 3;
 
@@ -175,7 +178,7 @@ CallsSettingsDialog::Content::Content(CallsSettingsDialog* dialog)
     if (deviceMode) {
         playSoundButton_ = new TextButton(
             this, trDialog("Play Sound"), TextButton::NoFlags, Color(0x2E, 0x7D, 0x6A, 255),
-            Color(0x99, 0x99, 0x99, 255), gui::style.fontRegular13, -1);
+            Color(0x99, 0x99, 0x99, 255), gui::style.fontRegular13, kNoMaxWidth);
         cameraCaption_ = caption(trDialog("Camera:"));
         cameraList_ = deviceList();
         cameraList_->setModel(camerasModel_);
@@ -192,7 +195,7 @@ CallsSettingsDialog::Content::Content(CallsSettingsDialog* dialog)
 
         resetButton_ = new TextButton(this, trDialog("Reset To Defaults"), TextButton::NoFlags,
                                       Color(0x2E, 0x7D, 0x6A, 255), Color(0x99, 0x99, 0x99, 255),
-                                      gui::style.fontRegular13, -1);
+                                      gui::style.fontRegular13, kNoMaxWidth);
         advancedCaption_ = caption(trDialog("Advanced settings:"));
         h264Box_ = new Checkbox(this, trDialog("H264 enabled (need to restart)"),
                                 gui::style.fontRegular13, gui::style.px16);
@@ -532,6 +535,8 @@ void CallsSettingsDialog::Content::onCameraSelectionChanged()
 
 void CallsSettingsDialog::Content::playTestSound()
 {
+    // The sound player exists before its sound file is read.
+    mmedia::AudioPlayDevice::instance();
     const QByteArray pcm =
         mmedia::AudioPlayDevice::loadSoundFile(QStringLiteral(":/sounds/call_ringtone.wav"));
     if (pcm.isEmpty())

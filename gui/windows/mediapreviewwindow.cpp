@@ -37,7 +37,10 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
+#include <QSemaphore>
 #include <QStaticText>
+#include <QThread>
+#include <QThreadPool>
 #include <QWindow>
 
 #include <algorithm>
@@ -122,6 +125,76 @@ RVPixmap mirroredArrow()
 }
 
 }  // namespace
+
+// Scales a frame into an image in bands of rows, the first on the calling
+// thread at finish() and the others on helper threads from start() on. Every
+// band draws the whole frame clipped to its rows, so the pixels are those of
+// one smooth draw.
+class MediaPreviewWindow::FrameScale {
+public:
+    FrameScale() = default;
+    FrameScale(const FrameScale&) = delete;
+    FrameScale& operator=(const FrameScale&) = delete;
+    ~FrameScale() { finish(); }
+
+    void start(QImage& target, const QImage& frame)
+    {
+        finish();
+        target_ = target.bits();
+        size_ = target.size();
+        stride_ = target.bytesPerLine();
+        format_ = target.format();
+        frame_ = frame;
+        QThreadPool& helpers = pool();
+        bands_ = std::clamp(size_.height() / kMinBandRows, 1, helpers.maxThreadCount() + 1);
+        for (int band = 1; band < bands_; ++band)
+            helpers.start([this, band] {
+                draw(band);
+                done_.release();
+            });
+    }
+
+    void finish()
+    {
+        if (bands_ == 0)
+            return;
+        draw(0);
+        done_.acquire(bands_ - 1);
+        bands_ = 0;
+        frame_ = QImage();
+    }
+
+private:
+    static constexpr int kMinBandRows = 64;
+
+    static QThreadPool& pool()
+    {
+        static QThreadPool* helpers = [] {
+            auto* made = new QThreadPool;
+            made->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 11));
+            return made;
+        }();
+        return *helpers;
+    }
+
+    void draw(int band) const
+    {
+        const int top = size_.height() * band / bands_;
+        const int rows = size_.height() * (band + 1) / bands_ - top;
+        QImage rowsImage(target_ + qsizetype(top) * stride_, size_.width(), rows, stride_, format_);
+        QPainter painter(&rowsImage);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, -top, size_.width(), size_.height()), frame_);
+    }
+
+    uchar* target_ = nullptr;
+    QSize size_;
+    qsizetype stride_ = 0;
+    QImage::Format format_ = QImage::Format_Invalid;
+    QImage frame_;
+    int bands_ = 0;
+    QSemaphore done_;
+};
 
 // ---- action areas
 
@@ -940,12 +1013,19 @@ void MediaPreviewWindow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const bool media = preparedPixmap_.isNull() && (document_ || gif_);
     MediaState state;
-    if (media)
+    FrameScale scale;
+    if (media) {
         state = mediaState();
+        // A new frame is scaled on the helper threads while the backdrop is
+        // painted.
+        if (!state.frame.isNull() && thumbnail_ && state.playing && state.downloaded &&
+            !state.loading)
+            beginFrame(state.track, state.frame, scale);
+    }
     paintBackdrop(painter, media ? opaqueFrameRect(state) : QRect());
     if (!preparedPixmap_.isNull()) {
         paintPhoto(painter);
-    } else if (media && !paintMedia(painter, state)) {
+    } else if (media && !paintMedia(painter, state, scale)) {
         return;
     }
     paintTitleAndAreas(painter);
@@ -961,6 +1041,17 @@ MediaPreviewWindow::MediaState MediaPreviewWindow::mediaState() const
         state.uploading = state.file->isUploading();
         state.loading = state.file->isDownloading() || state.uploading;
         state.downloaded = state.file->isDownloaded();
+    }
+    // The track hands out a copy of its frame: it is taken only when
+    // frameImage no longer shows it, and only where paintMedia looks at it.
+    const bool framed = thumbnail_ || !(document_ || (gif_ && state.file && state.downloaded));
+    if (state.playing && framed) {
+        if (isFrameStale(state.track)) {
+            state.frame = state.track->currentFrame();
+            state.hasFrame = !state.frame.isNull();
+        } else {
+            state.hasFrame = true;
+        }
     }
     return state;
 }
@@ -1016,7 +1107,7 @@ void MediaPreviewWindow::paintPhoto(QPainter& painter)
         spinnerAngle_.start(0, 120, 4000, true);
 }
 
-bool MediaPreviewWindow::paintMedia(QPainter& painter, const MediaState& state)
+bool MediaPreviewWindow::paintMedia(QPainter& painter, const MediaState& state, FrameScale& scale)
 {
     base::RVMediaData* file = state.file;
     if (!thumbnail_) {
@@ -1032,18 +1123,7 @@ bool MediaPreviewWindow::paintMedia(QPainter& painter, const MediaState& state)
     }
     const TrackPtr& track = state.track;
     const bool playing = state.playing;
-    // The track hands out a copy of its frame: it is taken only when
-    // frameImage no longer shows it.
-    QImage frame;
-    bool hasFrame = false;
-    if (playing) {
-        if (isFrameStale(track)) {
-            frame = track->currentFrame();
-            hasFrame = !frame.isNull();
-        } else {
-            hasFrame = true;
-        }
-    }
+    const bool hasFrame = state.hasFrame;
     const bool animated = isAnimated(track);
     const bool loading = state.loading;
     const bool downloaded = state.downloaded;
@@ -1069,7 +1149,7 @@ bool MediaPreviewWindow::paintMedia(QPainter& painter, const MediaState& state)
     } else if (uploading) {
         icon = mirroredArrow();
     } else if (downloaded && playing) {
-        paintFrame(painter, track, frame);
+        paintFrame(painter, scale);
         if (!animated) {
             if (track->isPlaying() && slideTarget_ == 0 && !mouseUnmovedTimer_.isActive()) {
                 mouseUnmovedTimer_.setInterval(timings().controlsHideMs);
@@ -1120,25 +1200,26 @@ bool MediaPreviewWindow::isFrameStale(const TrackPtr& track) const
     return frameImage_.isNull() || frameStamp_ != track->frameCount() || !slideOffset_.isFinished();
 }
 
-void MediaPreviewWindow::paintFrame(QPainter& painter, const TrackPtr& track, const QImage& frame)
+void MediaPreviewWindow::beginFrame(const TrackPtr& track, const QImage& frame, FrameScale& scale)
 {
-    if (!frame.isNull()) {
-        frameStamp_ = track->frameCount();
-        if (frameImage_.size() != mediaRect_.size()) {
-            // Video frames are opaque: drawing them is then a plain copy.
-            frameImage_ = QImage(mediaRect_.size(),
-                                 gif_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-            frameImage_.fill(Qt::transparent);
-            mmedia::Player::instance()->setVideoScalingHint(QSize(-1, -1));
-            ++scalingHints_;
-        }
-        auto* giphy = gif_ ? dynamic_cast<base::RVGiphyMedia*>(gif_->mediaData()) : nullptr;
-        if (giphy && giphy->isSticker())
-            frameImage_.fill(Qt::transparent);
-        QPainter target(&frameImage_);
-        target.setRenderHint(QPainter::SmoothPixmapTransform);
-        target.drawImage(frameImage_.rect(), frame);
+    frameStamp_ = track->frameCount();
+    if (frameImage_.size() != mediaRect_.size()) {
+        // Video frames are opaque: drawing them is then a plain copy.
+        frameImage_ = QImage(mediaRect_.size(),
+                             gif_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        frameImage_.fill(Qt::transparent);
+        mmedia::Player::instance()->setVideoScalingHint(QSize(-1, -1));
+        ++scalingHints_;
     }
+    auto* giphy = gif_ ? dynamic_cast<base::RVGiphyMedia*>(gif_->mediaData()) : nullptr;
+    if (giphy && giphy->isSticker())
+        frameImage_.fill(Qt::transparent);
+    scale.start(frameImage_, frame);
+}
+
+void MediaPreviewWindow::paintFrame(QPainter& painter, FrameScale& scale)
+{
+    scale.finish();
     if (!frameImage_.isNull())
         painter.drawImage(mediaRect_.topLeft(), frameImage_);
 }

@@ -160,7 +160,12 @@ private:
         bool loading = false;
         bool downloaded = false;
         bool uploading = false;
+        // The track's frame when frameImage no longer shows it, else null.
+        QImage frame;
+        // A frame to show: a new one or the one in frameImage.
+        bool hasFrame = false;
     };
+    class FrameScale;
 
     void reset();
     void loadItem(int messageId, int galleryIndex);
@@ -183,15 +188,17 @@ private:
 
     void paintPhoto(QPainter& painter);
     // False when the paint ends early.
-    bool paintMedia(QPainter& painter, const MediaState& state);
+    bool paintMedia(QPainter& painter, const MediaState& state, FrameScale& scale);
     MediaState mediaState() const;
     // The rectangle an opaque video frame covers in this paint, or empty.
     QRect opaqueFrameRect(const MediaState& state) const;
     void paintBackdrop(QPainter& painter, const QRect& covered);
     // True when frameImage must be made again from the track's frame.
     bool isFrameStale(const TrackPtr& track) const;
-    // A frame that is not null replaces frameImage's content first.
-    void paintFrame(QPainter& painter, const TrackPtr& track, const QImage& frame);
+    // Starts replacing frameImage's content with the frame.
+    void beginFrame(const TrackPtr& track, const QImage& frame, FrameScale& scale);
+    // Draws frameImage once the scale has finished.
+    void paintFrame(QPainter& painter, FrameScale& scale);
     void paintSizeBadge(QPainter& painter, base::RVMediaData* file);
     void paintFileCard(QPainter& painter);
     void paintTitleAndAreas(QPainter& painter);

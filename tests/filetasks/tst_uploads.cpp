@@ -418,9 +418,10 @@ private slots:
 
     void partFailsTwiceThenRetry()
     {
-        rig_.sessions->setRule(
-            kSaveFilePart,
-            RequestRule(Reply::Error, testserver::wordBytes({kErrorInternal}), 0, 2));
+        // Every part fails until the retry: a request the transport sends
+        // again on a loaded machine is not taken for the second try.
+        rig_.sessions->setRule(kSaveFilePart,
+                               RequestRule(Reply::Error, testserver::wordBytes({kErrorInternal})));
         const QByteArray bytes = randomBytes(1000);
         auto reader = documentReader("twice.bin", bytes);
         testsupport::LogRecorder log;
@@ -431,6 +432,7 @@ private slots:
         QCOMPARE(log.count("onPartError()"), 1);
         QCOMPARE(partsOf(reader->fileId().value).size(), 2);
 
+        rig_.sessions->clearRules();
         manager_->retryUpload(reader->fileId().value);
         QTRY_COMPARE_WITH_TIMEOUT(events.finished, 1, kWait);
         const auto parts = partsOf(reader->fileId().value);

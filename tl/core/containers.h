@@ -129,11 +129,10 @@ struct PlainWords<TLint> {
 template <>
 struct PlainWords<TLlong> {
     static constexpr int kWords = 2;
-    static void put(int* out, const TLlong& item)
-    {
-        out[0] = static_cast<int>(static_cast<quint32>(item.value));
-        out[1] = static_cast<int>(static_cast<quint32>(item.value >> 32));
-    }
+    // Low word first: the value's own bytes on a little-endian host. Copied
+    // whole, the compiler moves eight bytes at a time instead of splitting
+    // and re-interleaving the halves.
+    static void put(int* out, const TLlong& item) { std::memcpy(out, &item.value, 8); }
 };
 
 template <>

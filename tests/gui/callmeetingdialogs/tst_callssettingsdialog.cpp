@@ -4,9 +4,12 @@
 // the others' are silent) and no camera.
 
 #include "tests/gui/callscreens/callviewrig.h"
+#include "tests/support/logrecorder.h"
 #include "tests/support/pulserig.h"
 
+#include "calls/callstimings.h"
 #include "calls/localcamera.h"
+#include "calls/phonedevicesmanager.h"
 #include "config/callsconfig.h"
 #include "config/globalconfig.h"
 #include "gui/callmeetingdialogs/callssettingsdialog.h"
@@ -33,6 +36,7 @@ using dialogtest::kWait;
 
 namespace {
 
+constexpr int kRate = 48000;
 const QString kMonitorA = testsupport::PulseRig::microphoneName("Sink A");
 const QString kMonitorB = testsupport::PulseRig::microphoneName("Sink B");
 
@@ -85,6 +89,8 @@ private slots:
 
     void emptyKeysStoreTheFirstRows();
     void levelFollowsTheMicrophone();
+    void playSoundReachesTheSpeaker_data();
+    void playSoundReachesTheSpeaker();
     void noCameraNoResolution();
     void notifyInterval_data();
     void notifyInterval();
@@ -94,6 +100,7 @@ private slots:
     void newDeviceTitle();
     void newDeviceOkSelectsIt();
     void newDeviceClosesWithTheCall();
+    void sinkLoadedDuringTheCallIsOffered();
 
 private:
     CallsSettingsDialog* openSettings();
@@ -183,6 +190,56 @@ void TestCallsSettingsDialog::levelFollowsTheMicrophone()
     QVERIFY(closeSettings(false));
     QCOMPARE(crv::config::callsConfig().audioInputDevice(),
              idNamed(crv::calls::audioInputDevices(), kMonitorB));
+}
+
+void TestCallsSettingsDialog::playSoundReachesTheSpeaker_data()
+{
+    QTest::addColumn<QString>("speaker");
+    QTest::addColumn<QString>("heardSink");
+    QTest::addColumn<QString>("silentSink");
+    QTest::newRow("sink B") << "Sink B"
+                            << "sink_b"
+                            << "sink_c";
+    QTest::newRow("sink C") << "Sink C"
+                            << "sink_c"
+                            << "sink_b";
+}
+
+// The ring tone goes to the picked speaker and nowhere else.
+void TestCallsSettingsDialog::playSoundReachesTheSpeaker()
+{
+    QFETCH(QString, speaker);
+    QFETCH(QString, heardSink);
+    QFETCH(QString, silentSink);
+    CallsSettingsDialog* dialog = openSettings();
+    QVERIFY(dialog);
+    CallsSettingsDialog::Content* content = dialog->content();
+    // The speakers and the button are below the dialog's fold.
+    dialog->scrollToBottom();
+    QVERIFY(pick(content->speakersList(), speaker));
+    QCOMPARE(crv::config::callsConfig().audioPlaybackDevice(),
+             idNamed(crv::calls::audioPlaybackDevices(), speaker));
+    auto heard = pulse_.recordMonitor(heardSink);
+    auto quiet = pulse_.recordMonitor(silentSink);
+    QVERIFY(heard->started() && quiet->started());
+    // Only what arrives after the click counts: a monitor may start with
+    // what its sink held before.
+    QVERIFY(heard->waitForFrames(kRate / 5, kWait) && quiet->waitForFrames(kRate / 5, kWait));
+    const qsizetype heardFrom = qsizetype(heard->samples().size());
+    const qsizetype quietFrom = qsizetype(quiet->samples().size());
+    const auto peakSince = [](testsupport::MonitorRecording& monitor, qsizetype from) {
+        const std::vector<int16_t>& samples = monitor.samples();
+        return testsupport::peakOf(samples.data() + from, qsizetype(samples.size()) - from);
+    };
+
+    QVERIFY(content->playSoundButton()->isVisible());
+    QVERIFY(content->playSoundButton()->width() > 0);
+    QTest::mouseClick(content->playSoundButton(), Qt::LeftButton, {},
+                      content->playSoundButton()->rect().center());
+    // The ring tone peaks near a third of full scale.
+    QTRY_VERIFY_WITH_TIMEOUT(peakSince(*heard, heardFrom) > 4000, kWait);
+    QVERIFY(quiet->waitForFrames(heard->frames(), kWait));
+    QCOMPARE(peakSince(*quiet, quietFrom), 0);
 }
 
 void TestCallsSettingsDialog::noCameraNoResolution()
@@ -362,6 +419,62 @@ void TestCallsSettingsDialog::newDeviceClosesWithTheCall()
     rig_.call()->setState(crv::INACTIVE);
     QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWait);
     QCOMPARE(crv::config::callsConfig().audioPlaybackDevice(), QString());
+}
+
+// A sink loaded during the call: the device watching offers it as a speaker
+// and its monitor as a microphone, each in its own dialog, the speaker's on
+// top; Ok on each stores it and the library switches to it.
+void TestCallsSettingsDialog::sinkLoadedDuringTheCallIsOffered()
+{
+    testsupport::LogRecorder log;
+    crv::calls::callsTimings().devicePoll = 100;
+    const auto timings =
+        qScopeGuard([] { crv::calls::callsTimings() = crv::calls::CallsTimings(); });
+    crv::calls::PhoneDevicesManager* watcher = crv::calls::PhoneDevicesManager::instance();
+    rig_.enter(Situation{});
+    QVERIFY(watcher->isWatching());
+    QVERIFY(!rig_.current<PhoneDevicesDialog>());
+
+    const int module = pulse_.addSpeaker("sink_d", "Sink D");
+    QVERIFY2(module >= 0, qPrintable(pulse_.error()));
+    const auto unload = qScopeGuard([this, module] {
+        rig_.leave();
+        pulse_.unloadModule(module);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig_.current<PhoneDevicesDialog>() &&
+            rig_.current<PhoneDevicesDialog>()->kind() == crv::calls::AudioPlayback,
+        kWait);
+    PhoneDevicesDialog* dialog = rig_.waitFor<PhoneDevicesDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->title(), QStringLiteral("New speakers/headphones detected"));
+    QCOMPARE(dialog->devicesView()->model()->rowCount(), 1);
+    QCOMPARE(rowNamed(dialog->devicesView(), "Sink D"), 0);
+    QVERIFY(dialog->devicesView()->selectionModel()->isRowSelected(0));
+    const QString speaker = idNamed(crv::calls::audioPlaybackDevices(), "Sink D");
+    QVERIFY(!speaker.isEmpty());
+    QVERIFY(rig_.clickBox(true));
+    QTRY_COMPARE_WITH_TIMEOUT(crv::config::callsConfig().audioPlaybackDevice(), speaker, kWait);
+    QCOMPARE(log.count("calls:updateConfig() set audio playback device: " + speaker), 1);
+
+    // The microphone dialog was below it.
+    const QString monitor = testsupport::PulseRig::microphoneName("Sink D");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig_.current<PhoneDevicesDialog>() &&
+            rig_.current<PhoneDevicesDialog>()->kind() == crv::calls::AudioInput,
+        kWait);
+    dialog = rig_.waitFor<PhoneDevicesDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->title(), QStringLiteral("New microphone detected"));
+    QCOMPARE(dialog->devicesView()->model()->rowCount(), 1);
+    QCOMPARE(rowNamed(dialog->devicesView(), monitor), 0);
+    const QString microphone = idNamed(crv::calls::audioInputDevices(), monitor);
+    QVERIFY(!microphone.isEmpty());
+    QVERIFY(rig_.clickBox(true));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<PhoneDevicesDialog>(), kWait);
+    QCOMPARE(crv::config::callsConfig().audioInputDevice(), microphone);
+    QCOMPARE(crv::config::callsConfig().audioPlaybackDevice(), speaker);
+    QCOMPARE(log.count("calls:updateConfig() set audio input device: " + microphone), 1);
 }
 
 int main(int argc, char** argv)

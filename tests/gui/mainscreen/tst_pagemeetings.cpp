@@ -162,6 +162,12 @@ private slots:
         emit page_->rowPainter()->accepted(invitation);
         QTRY_COMPARE_WITH_TIMEOUT(arrivals(mt::TLPAcceptScheduledMeetingRequest::kTypeId),
                                   accepts + 1, kWait);
+        // The accepted invitation has no chat: the controller opens its
+        // waiting room once the server's answer is in.
+        crv::base::RVModel* model = crv::base::Context::current()->model();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            recorder.rooms,
+            (QList<crv::base::ScheduledEvent*>{model->scheduledMeeting(kInvitation)}), kWait);
 
         page_->setCurrentTab(PageMeetings::Upcoming);
         QTRY_COMPARE_WITH_TIMEOUT(ids(), QList<quint64>{kOwn}, kWait);
@@ -170,14 +176,14 @@ private slots:
         emit page_->rowPainter()->accepted(own);
         QTRY_COMPARE_WITH_TIMEOUT(arrivals(mt::TLPStartScheduledMeeting::kTypeId), starts + 1,
                                   kWait);
+        // The click on the own meeting opens that one's.
         emit page_->rowPainter()->clicked(own);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            recorder.rooms,
+            (QList<crv::base::ScheduledEvent*>{model->scheduledMeeting(kInvitation),
+                                               model->scheduledMeeting(kOwn)}),
+            kWait);
         crv::UiFacade::registerImplementation(rig_.facade());
-        // The accepted invitation has no chat: the controller opens its
-        // waiting room; the click on the own meeting opens that one's.
-        crv::base::RVModel* model = crv::base::Context::current()->model();
-        QCOMPARE(recorder.rooms,
-                 (QList<crv::base::ScheduledEvent*>{model->scheduledMeeting(kInvitation),
-                                                    model->scheduledMeeting(kOwn)}));
         QVERIFY(recorder.chats.isEmpty());
 
         // The own meeting's actions menu opens at the more button.

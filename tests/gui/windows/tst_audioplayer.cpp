@@ -74,6 +74,18 @@ public:
     QList<QPair<int, crv::base::RVPeerData*>> overviews;
 };
 
+// The shared-media grid in the overview pop-up, as the program registers it
+// at start.
+void registerVoiceGrid()
+{
+    using crv::gui::AudioOverviewPopup;
+    AudioOverviewPopup::setGridMaker([](QAbstractScrollArea* area, crv::base::Context* context) {
+        auto* grid = new crv::gui::MediaOverviewContent(nullptr, area, context);
+        return AudioOverviewPopup::Grid{
+            grid, [grid](crv::base::History* history, int kind) { grid->load(history, kind); }};
+    });
+}
+
 }  // namespace
 
 class TestAudioPlayer : public QObject {
@@ -101,6 +113,7 @@ private slots:
     void hoverGrowsTheSlider();
     void titleClickOpensVoiceOverview();
     void hoverShowsVoiceOverview();
+    void secondHoverKeepsTheOpenOverview();
     void newMessageSoundReachesTheSink();
 
 private:
@@ -522,12 +535,7 @@ void TestAudioPlayer::hoverShowsVoiceOverview()
 {
     using crv::gui::AudioOverviewPopup;
     using crv::gui::MediaOverviewContent;
-    // As the program registers it at start.
-    AudioOverviewPopup::setGridMaker([](QAbstractScrollArea* area, crv::base::Context* context) {
-        auto* grid = new MediaOverviewContent(nullptr, area, context);
-        return AudioOverviewPopup::Grid{
-            grid, [grid](crv::base::History* history, int kind) { grid->load(history, kind); }};
-    });
+    registerVoiceGrid();
     const auto unregister = qScopeGuard([] { AudioOverviewPopup::setGridMaker({}); });
     crv::base::HistoryMessage* older = voiceMessage(701, true);
     crv::base::HistoryMessage* newer = voiceMessage(702, true);
@@ -572,6 +580,64 @@ void TestAudioPlayer::hoverShowsVoiceOverview()
         QTRY_VERIFY_WITH_TIMEOUT(popup->isHidden(), kWait);
     }
     // The bar hands its pop-ups over for deletion; they go before the chat.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A hover while the pop-up is open keeps that one pop-up: the pending hide
+// is cancelled without a second fade-in, the grid is loaded again and the
+// pop-up goes back under the bar.
+void TestAudioPlayer::secondHoverKeepsTheOpenOverview()
+{
+    using crv::gui::AudioOverviewPopup;
+    using crv::gui::MediaOverviewContent;
+    registerVoiceGrid();
+    const auto unregister = qScopeGuard([] { AudioOverviewPopup::setGridMaker({}); });
+    crv::base::HistoryMessage* older = voiceMessage(711, true);
+    crv::base::HistoryMessage* newer = voiceMessage(712, true);
+    QVERIFY(older && newer);
+    rig_.history->setMediaLoaded(kVoiceFilter, true);
+    host_.show();
+    const auto hideHost = qScopeGuard([this] { host_.hide(); });
+    {
+        auto player = bar();
+        player->move(0, 40);
+        AudioOverviewPopup* popup = player->overviewPopup();
+        QVERIFY(popup && popup->hasGrid());
+        player->setTrack(trackOf(newer));
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(player->titleLabel(), &enter);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible() && popup->isAnimationStopped(), kWait);
+        auto* grid = qobject_cast<MediaOverviewContent*>(popup->grid());
+        QVERIFY(grid && grid->tileOf(older) && grid->tileOf(newer));
+
+        // From the title to the time: the leave arms the delayed hide.
+        QCoreApplication::sendEvent(player->titleLabel(), &leave);
+        QVERIFY(popup->autoHideTimer().isActive());
+        QVERIFY(popup->isVisible());
+        // Meanwhile the bar moved and the chat got another voice message.
+        player->move(0, 90);
+        crv::base::HistoryMessage* added = voiceMessage(713, true);
+        QVERIFY(added);
+        QVERIFY(!grid->tileOf(added));
+        QCoreApplication::sendEvent(player->timeLabel(), &enter);
+
+        QVERIFY(!popup->autoHideTimer().isActive());
+        QVERIFY(popup->isVisible());
+        QCOMPARE(popup->animationState(), int(crv::gui::RVAnimatedWidget::NoAnimation));
+        QCOMPARE(popup->opacity(), 1.0f);
+        QCOMPARE(popup->grid(), grid);
+        QVERIFY(grid->tileOf(added));
+        QVERIFY(grid->tileOf(older));
+        QCOMPARE(popup->pos(), player->mapTo(&host_, player->rect().bottomLeft()));
+        int shown = 0;
+        for (AudioOverviewPopup* each : host_.findChildren<AudioOverviewPopup*>())
+            shown += each->isVisible() ? 1 : 0;
+        QCOMPARE(shown, 1);
+
+        QCoreApplication::sendEvent(player->timeLabel(), &leave);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isHidden(), kWait);
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

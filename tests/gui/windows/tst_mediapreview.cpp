@@ -47,6 +47,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QNetworkProxy>
+#include <QPainter>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
@@ -687,6 +688,27 @@ void TestMediaPreview::videoPlaysThroughItsLink()
     const qint64 at = track->position();
     QTRY_VERIFY_WITH_TIMEOUT(track->position() > at + 200, kWait);
     QCOMPARE(window_->scalingHints(), before + 1);
+
+    // A new frame while paused: the frame image holds exactly what one smooth
+    // draw of the frame over its whole size gives.
+    Player::instance()->pause();
+    QTRY_VERIFY_WITH_TIMEOUT(track->isPaused(), kWait);
+    QImage frame = track->currentFrame().copy();
+    QVERIFY(!frame.isNull());
+    {
+        QPainter mark(&frame);
+        mark.fillRect(QRect(0, 0, frame.width() / 3, frame.height() / 2), QColor(250, 20, 90));
+    }
+    track->setFrameImage(frame);
+    render(window_.get());
+    QImage expected(window_->mediaRect().size(), QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(expected.rect(), frame);
+    }
+    QVERIFY(window_->frameImage() == expected);
 
     // A move brings them back.
     QTest::mouseMove(window_.get(), rect.center() + QPoint(3, 3));

@@ -8,6 +8,8 @@
 //   writeWords(), against a memcpy of the same 400,000 bytes (target <= 1.5);
 //   for context, the vector's write against a memcpy of its items' memory,
 //   and a read of every item's value with no write against the same memcpy.
+// - a TLvector<TLlong> and a TLvector<TLdouble> of 50,000 items each, the same
+//   400,000 bytes, against the same memcpy (target <= 1.5).
 
 #include "benchutil.h"
 
@@ -169,6 +171,58 @@ int main()
             return ns;
         },
         copyBytes);
+    // The write against that least: what the stores add to the reads.
+    const auto itemsFloor = bench::compare(
+        kReps,
+        [&] {
+            stream.moveWriteCursor(0);
+            QElapsedTimer t;
+            t.start();
+            items.write(stream);
+            const qint64 ns = t.nsecsElapsed();
+            checkStream(1);
+            return ns;
+        },
+        [&] {
+            const TLint* at = items.constData();
+            QElapsedTimer t;
+            t.start();
+            quint32 sum = 0;
+            for (int i = 0; i < kWords; ++i)
+                sum += quint32(at[i].value);
+            const qint64 ns = t.nsecsElapsed();
+            bench::keep(sum);
+            return ns;
+        });
+    // Two-word items from the same source words: the stream then holds the
+    // count and the source's words.
+    TLvector<TLlong> longs;
+    TLvector<TLdouble> doubles;
+    longs.reserve(kWords / 2);
+    doubles.reserve(kWords / 2);
+    for (int i = 0; i < kWords / 2; ++i) {
+        quint64 bits;
+        std::memcpy(&bits, source + 2 * i, sizeof bits);
+        longs.append(TLlong(bits));
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        doubles.append(TLdouble(d));
+    }
+    auto writeVector = [&](const auto& vector) {
+        return [&] {
+            stream.moveWriteCursor(0);
+            QElapsedTimer t;
+            t.start();
+            vector.write(stream);
+            const qint64 ns = t.nsecsElapsed();
+            if (stream[0] != kWords / 2)
+                std::abort();
+            checkStream(1);
+            return ns;
+        };
+    };
+    const auto longVector = bench::compare(kReps, writeVector(longs), copyBytes);
+    const auto doubleVector = bench::compare(kReps, writeVector(doubles), copyBytes);
     const auto run = bench::compare(
         kReps,
         [&] {
@@ -186,6 +240,7 @@ int main()
     context("operator<< vs one store per word", scalar);
     context("TLvector<TLint> vs memcpy of the items' own bytes", itemsCopy);
     context("reading the items once, no write, vs memcpy", itemsRead);
+    context("TLvector<TLint> vs reading its items once", itemsFloor);
     int failed = 0;
     failed |= bench::report(
         "write 100000 words with operator<< vs push_back into a reserved "
@@ -193,5 +248,8 @@ int main()
         single, 3.0);
     failed |= bench::report("write a TLvector<TLint> of 100000 items vs memcpy", vector, 1.5);
     failed |= bench::report("write a run of 100000 words vs memcpy", run, 1.5);
+    failed |= bench::report("write a TLvector<TLlong> of 50000 items vs memcpy", longVector, 1.5);
+    failed |=
+        bench::report("write a TLvector<TLdouble> of 50000 items vs memcpy", doubleVector, 1.5);
     return failed;
 }

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 using namespace tl::core;
 using namespace testutil;
@@ -36,6 +37,21 @@ QList<quint32> stringWords(const char* s)
     TLstream t;
     t << std::string(s);
     return words(t);
+}
+
+// A vector of `count` items made by `item`, and the words the items give
+// written one by one with their own write().
+template <class T, class Make>
+std::pair<ContainerPtr, QList<quint32>> largeVector(int count, Make item)
+{
+    TLTypeBoxed<TLvector<T>> vector;
+    TLstream oneByOne;
+    for (int i = 0; i < count; ++i) {
+        const T value = item(i);
+        vector.append(value);
+        value.write(oneByOne);
+    }
+    return {boxed(std::move(vector)), words(oneByOne)};
 }
 
 }  // namespace
@@ -189,6 +205,19 @@ void TestContainers::plainVectorWrites_data()
     QTest::newRow("bool") << boxed(TLTypeBoxed<TLvector<TLBool>>{true, false, true}) << 3
                           << QList<quint32>{0x997275B5u, 0xBC799737u, 0x997275B5u};
     QTest::newRow("empty int") << boxed(IntVector{}) << 0 << QList<quint32>{};
+    // Long enough for the bulk loop, with every length of tail after it.
+    for (int count : {1024, 1025, 1026, 1027}) {
+        const auto ints = largeVector<TLint>(count, [](int i) { return TLint(i * -40503 + 7); });
+        QTest::addRow("int %d", count) << ints.first << count << ints.second;
+        const auto longs = largeVector<TLlong>(
+            count, [](int i) { return TLlong(quint64(i) * 0x9E3779B97F4A7C15ull); });
+        QTest::addRow("long %d", count) << longs.first << count << longs.second;
+        const auto doubles =
+            largeVector<TLdouble>(count, [](int i) { return TLdouble((i - 512) * -1.25e-3); });
+        QTest::addRow("double %d", count) << doubles.first << count << doubles.second;
+        const auto bools = largeVector<TLBool>(count, [](int i) { return TLBool(i % 3 == 1); });
+        QTest::addRow("bool %d", count) << bools.first << count << bools.second;
+    }
 }
 
 void TestContainers::plainVectorWrites()
