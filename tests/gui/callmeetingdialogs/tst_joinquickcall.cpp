@@ -138,10 +138,12 @@ private slots:
                     flow == ListFails ? nettest::serializedBytes(tl::TL_errorNotFound())
                                       : callsAnswer(flow == NoRunningCall ? 0 : chat),
                     flow == ListFails);
+        // Held a moment, so that the question is seen waiting for it.
         if (flow == JoinFails)
             rig_.service.sessions->setRule(
                 tl::conversation::TLPJoinConversation::kTypeId,
-                {testserver::Reply::Error, nettest::serializedBytes(tl::TL_errorNotFound()), 0, 1});
+                {testserver::Reply::Error, nettest::serializedBytes(tl::TL_errorNotFound()), 1000,
+                 1});
         // The error leaves the server after the question is closed.
         if (flow == ClosedJoining)
             rig_.service.sessions->setRule(
