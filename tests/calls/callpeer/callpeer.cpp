@@ -5,7 +5,8 @@
 // invitation to that conference, taken), "microphone" (the switch; it prints
 // "microphone on|off"), "videos" (subscribes to every participant's video;
 // each subscription's frame colour then goes out as "subscription <id> colour
-// <rrggbb>" whenever it changes), "drop",
+// <rrggbb>" whenever it changes), "substream <id> <n>", "unsubscribe <id>"
+// (it prints "removed <id>" when a subscription goes), "drop",
 // "quit". It accepts incoming calls and prints "ready", "state <n>" and
 // "callid <id>" lines on standard output. With "selfUser" in the set-up the
 // model holds that own user; with "errorLines" true every ERROR log line goes
@@ -182,6 +183,14 @@ private:
                     lastColour_.clear();
                     colourTimer_.start();
                 });
+        connect(CallsManager::instance(), &CallsManager::subscriptionRemoved, this,
+                [this](tsubscriptionid id) {
+                    say("removed " + QByteArray::number(qint64(id)));
+                    if (id == subscriptionId_) {
+                        colourTimer_.stop();
+                        subscription_.reset();
+                    }
+                });
         colourTimer_.setInterval(100);
         connect(&colourTimer_, &QTimer::timeout, this, &CallPeer::sayColour);
 
@@ -245,6 +254,10 @@ private:
                 QByteArray(calls->callEntity()->testFlags(crv::MicrophoneMuted) ? "off" : "on"));
         } else if (words.first() == "videos") {
             calls->subscribeVideos();
+        } else if (words.first() == "substream" && words.size() == 3) {
+            calls->switchSubscriptionSubstream(tsubscriptionid(words[1].toInt()), words[2].toInt());
+        } else if (words.first() == "unsubscribe" && words.size() == 2) {
+            calls->unsubscribeVideo(tsubscriptionid(words[1].toInt()));
         } else if (words.first() == "drop") {
             calls->dropCall();
         } else if (words.first() == "callid") {

@@ -281,6 +281,26 @@ void TestConferenceEndToEnd::screenToSubscriber()
     };
     QVERIFY2(QTest::qWaitFor(seesScreen, kWait), peer_.lines().join(", ").constData());
 
+    // B's substream switch asks for spatial layer 1 with temporal layer 2;
+    // its stop ends subscription 1 at the media server.
+    peer_.command("substream 1 1");
+    QTRY_COMPARE_WITH_TIMEOUT(
+        from(accounts_.peerKeyId, conf::TLPSwitchVideoSubstream::kTypeId).size(), 1, kWait);
+    const ConferenceRequest layers =
+        from(accounts_.peerKeyId, conf::TLPSwitchVideoSubstream::kTypeId)[0];
+    QCOMPARE(layers.subscriptionId, 1);
+    QCOMPARE(layers.spatialLayer, 1);
+    QCOMPARE(layers.temporalLayer, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("substream %1 1").arg(kVideoCallId)), kWait);
+    peer_.command("unsubscribe 1");
+    QTRY_COMPARE_WITH_TIMEOUT(
+        from(accounts_.peerKeyId, conf::TLPStopVideoSubscription::kTypeId).size(), 1, kWait);
+    QCOMPARE(from(accounts_.peerKeyId, conf::TLPStopVideoSubscription::kTypeId)[0].subscriptionId,
+             1);
+    QTRY_VERIFY2_WITH_TIMEOUT(peer_.lines().contains("removed 1"),
+                              peer_.lines().join(", ").constData(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("stopped %1 1").arg(kVideoCallId)), kWait);
+
     manager()->dropCall(crv::DropForAll);
     QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
