@@ -1,7 +1,11 @@
 # One static library per source folder. Sources are picked up from the folder
-# itself (not from sub-folders unless listed in EXTRA_DIRS).
+# itself (not from sub-folders unless listed in EXTRA_DIRS). TYPE overrides the
+# library type (the protocol libraries of the sanitised test build).
 function(brivola_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_DIRS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "TYPE" "DEPS;EXTRA_DIRS;EXCLUDE" ${ARGN})
+  if(NOT ARG_TYPE)
+    set(ARG_TYPE STATIC)
+  endif()
   set(dirs "${CMAKE_CURRENT_SOURCE_DIR}")
   foreach(d IN LISTS ARG_EXTRA_DIRS)
     list(APPEND dirs "${CMAKE_CURRENT_SOURCE_DIR}/${d}")
@@ -14,7 +18,7 @@ function(brivola_add_library name)
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM srcs "${CMAKE_CURRENT_SOURCE_DIR}/${ex}")
   endforeach()
-  add_library(${name} STATIC ${srcs})
+  add_library(${name} ${ARG_TYPE} ${srcs})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
