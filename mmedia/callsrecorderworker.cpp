@@ -339,6 +339,10 @@ void CallsRecorderWorker::stop()
         delete thread_;
         thread_ = nullptr;
     }
+    // A frame still held for the first shared packet that came after it.
+    if (containerOpen_)
+        writeEarlyFrames();
+    earlyFrames_.clear();
     QMutexLocker lock(&muxMutex_);
     if (containerOpen_) {
         if (headerWritten_) {
@@ -739,11 +743,21 @@ bool CallsRecorderWorker::writeVideoFrame(const voxalin::VideoFrameData& v)
     if (!headerWritten_ || failed_.load())
         return false;
     const bool shared = recorder_->isExternalAudio();
-    if (shared && audioNextPts_.load() == -1)
-        return false;
     auto it = videoStreams_.find(v.direction);
     if (it == videoStreams_.end())
         return false;
+    if (shared) {
+        if (audioNextPts_.load() == -1) {
+            holdEarlyFrame(v);
+            return false;
+        }
+        auto early = earlyFrames_.find(v.direction);
+        if (early != earlyFrames_.end()) {
+            const EarlyFrame held = std::move(early->second);
+            earlyFrames_.erase(early);
+            writeVideoFrame(held.frame);
+        }
+    }
     VideoStream& vs = it->second;
     if (v.renderTimeMs == 0) {
         logLine(AppLog::Info, LogExtended,
@@ -839,6 +853,31 @@ bool CallsRecorderWorker::writeVideoFrame(const voxalin::VideoFrameData& v)
     vs.lastTimeMs = t;
     vs.fps = rate;
     return true;
+}
+
+void CallsRecorderWorker::holdEarlyFrame(const voxalin::VideoFrameData& v)
+{
+    if (!v.data || v.width <= 0 || v.height <= 0)
+        return;
+    const qint64 chroma = (qint64(v.height) + 1) / 2;
+    const qint64 size =
+        qint64(v.strideY) * v.height + (qint64(v.strideU) + qint64(v.strideV)) * chroma;
+    if (size <= 0 || (v.size > 0 && quint64(size) > v.size))
+        return;
+    EarlyFrame& early = earlyFrames_[v.direction];
+    early.bytes = QByteArray(reinterpret_cast<const char*>(v.data), size);
+    early.frame = v;
+    early.frame.data = reinterpret_cast<const uint8_t*>(early.bytes.constData());
+}
+
+void CallsRecorderWorker::writeEarlyFrames()
+{
+    std::map<qint64, EarlyFrame> early;
+    early.swap(earlyFrames_);
+    if (!headerWritten_ || audioNextPts_.load() == -1)
+        return;
+    for (const auto& [track, held] : early)
+        writeVideoFrame(held.frame);
 }
 
 bool CallsRecorderWorker::writeVideoFrame(const voxalin::EncodedVideoFrame& e)

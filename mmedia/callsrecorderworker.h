@@ -96,6 +96,10 @@ private:
     bool dropDataPartToFile();
     void advanceAudioPts(const voxalin::EncodedAudioData& chunk);
     bool rebuildEncoder(VideoStream& vs, qint32 width, qint32 height, qint32 rate, qint64 track);
+    // With shared audio: the newest frame of a track that came before the
+    // first shared packet, written once that packet is in.
+    void holdEarlyFrame(const voxalin::VideoFrameData& frame);
+    void writeEarlyFrames();
     bool sendAudioFrame();
     int readBytes(uint8_t* buffer, int size);
     int writeBytes(const uint8_t* buffer, int size);
@@ -118,6 +122,11 @@ private:
     qint32 sampleBufferSize_ = 0;
     qint32 sampleBufferFill_ = 0;
     std::atomic<qint64> audioNextPts_{-1};
+    struct EarlyFrame {
+        QByteArray bytes;
+        voxalin::VideoFrameData frame;
+    };
+    std::map<qint64, EarlyFrame> earlyFrames_;
     bool headerWritten_ = false;
     std::atomic<bool> failed_{false};
     CallsAudioMixer _audioMixer;

@@ -568,6 +568,14 @@ void ConnectionImpl::processInputPackets()
 quint64 ConnectionImpl::sendEncrypted(const RequestPtr& request)
 {
     stampOutgoing(request, IdsLocking::Whole);
+    // Known before the bytes leave, so that a new-session notice for this
+    // message finds it.
+    const quint64 carrier = request->messageId();
+    request->setCarrierId(carrier);
+    if (request->isContainer()) {
+        for (const RequestPtr& inner : static_cast<const RequestsContainer&>(*request).requests())
+            inner->setCarrierId(carrier);
+    }
     const tl::core::TLstream& plain = request->stream();
     quint8 digest[20];
     base::sha1(plain.constData(), request->dataSize(), digest);

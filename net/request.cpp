@@ -83,6 +83,7 @@ void Request::resetSending()
     acknowledged_ = false;
     lastSendTime_ = 0;
     sendCount_ = 0;
+    carrierId_.store(0);
     if (stream_.size() >= 8) {
         for (int w : {4, 5, 6, 2, 3, 0, 1})
             stream_[w] = 0;

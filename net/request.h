@@ -7,6 +7,8 @@
 #include <QSharedPointer>
 #include <QtGlobal>
 
+#include <atomic>
+
 namespace crv::net {
 
 // One message to send: the object, its send bookkeeping and the plaintext
@@ -36,6 +38,10 @@ public:
     void setAcknowledged() { acknowledged_ = true; }
     // Not acknowledged, never sent, ids and seqno zero; the body stays.
     void resetSending();
+    // The id of the message that carried this request last: its own, or its
+    // container's; 0 before it is sent and after resetSending().
+    quint64 carrierId() const { return carrierId_.load(); }
+    void setCarrierId(quint64 id) { carrierId_.store(id); }
     // timeout × max(sendCount, 1).
     qint64 deadline() const { return timeout_ * qMax(sendCount_, 1); }
 
@@ -62,6 +68,7 @@ protected:
     qint64 lastSendTime_ = 0;
     qint32 sendCount_ = 0;
     bool acknowledged_ = false;
+    std::atomic<quint64> carrierId_{0};
 };
 
 using RequestPtr = QSharedPointer<Request>;

@@ -178,8 +178,10 @@ void Session::onConnectionError(tint32 errorCode)
 
 void Session::onRemoteSessionCreated()
 {
+    quint64 firstMessageId = 0;
     {
         QReadLocker lock(&data_.idsLock);
+        firstMessageId = data_.firstMessageId;
         AppLog::instance()->msgv(
             kCategory, AppLog::Info, true, LogExtended,
             QStringLiteral("remote session created sid(%1): id(0x%2), srvId(0x%3), srvSalt(0x%4), "
@@ -188,10 +190,21 @@ void Session::onRemoteSessionCreated()
                 .arg(hex(data_.sessionId), hex(data_.serverSessionId), hex(data_.serverSalt),
                      hex(data_.firstMessageId)));
     }
+    // What went before the session's first message never reached it and is
+    // sent again; what the server got since, or is on its way now, stays
+    // waiting for its answer (sending it again would run it twice).
     QMap<quint64, RequestPtr> sent;
     {
         QWriteLocker lock(&data_.sentLock);
-        sent.swap(data_.sentRequests);
+        for (auto it = data_.sentRequests.begin(); it != data_.sentRequests.end();) {
+            const quint64 carrier = it.value()->carrierId();
+            if (firstMessageId != 0 && (carrier == 0 || carrier >= firstMessageId)) {
+                ++it;
+            } else {
+                sent.insert(it.key(), it.value());
+                it = data_.sentRequests.erase(it);
+            }
+        }
     }
     {
         QWriteLocker lock(&data_.resendLock);

@@ -305,7 +305,7 @@ private slots:
             ref.renderTimeMs = k * 1000 / 15;
             return ref;
         };
-        // Before any shared audio the frames are dropped.
+        // Before any shared audio no frame is written; the newest is held.
         for (int k = 0; k < 10; ++k)
             QVERIFY(testsupport::pushFrame(local, frameAt(k)));
         QTRY_COMPARE_WITH_TIMEOUT(local->pendingRecords(), 0, 30000);
@@ -356,8 +356,24 @@ private slots:
                 sizes << size;
         }
         QCOMPARE(sizes, QStringList({"640x480", "320x240"}));
-        // The ten frames before the first shared packet are not in the file.
-        QCOMPARE(frames.size(), 50);
+        // Of the ten frames before the first shared packet only the last is in
+        // the file, and no video comes before the audio.
+        QCOMPARE(frames.size(), 51);
+        auto firstTime = [&](const char* stream) {
+            const QJsonArray packets = probe(file, {"-select_streams", stream, "-show_entries",
+                                                    "packet=pts_time", "-read_intervals", "%+#1"})
+                                           .value("packets")
+                                           .toArray();
+            return packets.isEmpty()
+                       ? qQNaN()
+                       : packets.first().toObject().value("pts_time").toString().toDouble();
+        };
+        const double firstAudio = firstTime("a");
+        const double firstVideo = firstTime("v");
+        QVERIFY(!qIsNaN(firstAudio) && !qIsNaN(firstVideo));
+        QVERIFY2(
+            firstVideo >= firstAudio,
+            qPrintable(QStringLiteral("video %1 s, audio %2 s").arg(firstVideo).arg(firstAudio)));
         QByteArray ignored;
         const QString shot = artifactsDir() + "/tst_callsrecordfiles-video-local.png";
         QVERIFY(run(testsupport::ffmpegProgram(),

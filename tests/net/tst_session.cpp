@@ -416,18 +416,26 @@ void TestSession::forgottenSession()
     const quint64 firstId = rig_->sessions->items(kTestPing).first().msgId;
     QSignalSpy created(rig_->session.get(), &Session::sessionCreated);
     rig_->sessions->forgetSessions();
+    // The answers wait, so the new-session notice finds the second ping sent.
+    rig_->sessions->setRule(kTestPing, {Reply::Answer, {}, 300});
     rig_->session->sendRequest(testPing(2), other, 60000, 3);
     QTRY_COMPARE_WITH_TIMEOUT(created.size(), 1, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(silent->results == 1 && other->results == 1, kWait);
     const QList<quint64> unique = rig_->sessions->uniqueIds();
     QCOMPARE(unique.size(), 2);
     QVERIFY(unique.at(0) != unique.at(1));
+    // The ping the old session lost goes again under a new id; the one the
+    // new session began with reached it and goes only once.
     bool resentUnderNewId = false;
+    int newSessionPings = 0;
     for (const ClientItem& item : rig_->sessions->items(kTestPing)) {
         if (word64(item.body, 4) == 1 && item.msgId != firstId)
             resentUnderNewId = true;
+        if (word64(item.body, 4) == 2)
+            ++newSessionPings;
     }
     QVERIFY(resentUnderNewId);
+    QCOMPARE(newSessionPings, 1);
 }
 
 void TestSession::cancelSent()
