@@ -46,21 +46,48 @@ constexpr int kRounds = 200;
 constexpr quint64 kAccessHash = 0x7733;
 constexpr double kLimit = 1.3;
 
-// The median time of one call, in microseconds.
-double median(const std::function<void()>& call)
+struct Timing {
+    double call = 0;       // median microseconds of the call
+    double reference = 0;  // median microseconds of the reference
+    double ratio = 0;      // median of the paired ratios
+};
+
+// The call and its reference timed in pairs, in alternating order, so that
+// a change of the machine's load between them does not count.
+Timing timePaired(const std::function<void()>& call, const std::function<void()>& reference)
 {
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         call();
-    std::vector<double> samples;
-    samples.reserve(kRounds);
-    QElapsedTimer timer;
-    for (int i = 0; i < kRounds; ++i) {
-        timer.start();
-        call();
-        samples.push_back(double(timer.nsecsElapsed()) / 1000.0);
+        reference();
     }
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    std::vector<double> calls;
+    std::vector<double> references;
+    std::vector<double> ratios;
+    QElapsedTimer timer;
+    auto timed = [&timer](const std::function<void()>& f) {
+        timer.start();
+        f();
+        return double(timer.nsecsElapsed()) / 1000.0;
+    };
+    for (int i = 0; i < kRounds; ++i) {
+        double c = 0;
+        double r = 0;
+        if (i % 2 == 0) {
+            c = timed(call);
+            r = timed(reference);
+        } else {
+            r = timed(reference);
+            c = timed(call);
+        }
+        calls.push_back(c);
+        references.push_back(r);
+        ratios.push_back(c / r);
+    }
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(calls), median(references), median(ratios)};
 }
 
 bool waitFor(const std::function<bool()>& condition)
@@ -149,33 +176,34 @@ int run()
             target.fill(Qt::transparent);
             window.render(&target);
         };
-        const double still = median(repaint);
-        const double fresh = median([&] {
-            track->setFrameImage(frame);
-            repaint();
-        });
-
         QImage same(window.size(), QImage::Format_ARGB32_Premultiplied);
         same.fill(QColor(40, 80, 120));
-        const double copy = median([&] {
+        const auto copy = [&] {
             target.fill(Qt::transparent);
             QPainter painter(&target);
             painter.drawImage(0, 0, same);
-        });
-        const double scale = median([&] {
+        };
+        const auto scale = [&] {
             const QImage scaled =
                 frame.scaled(media, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             Q_UNUSED(scaled);
-        });
+        };
+        const Timing still = timePaired(repaint, copy);
+        const Timing fresh = timePaired(
+            [&] {
+                track->setFrameImage(frame);
+                repaint();
+            },
+            scale);
         player->stop(track);
 
         std::printf("media rectangle %dx%d, frame %dx%d\n", media.width(), media.height(),
                     frame.width(), frame.height());
         std::printf("repaint without a new frame: %.1f us, drawImage %dx%d: %.1f us, ratio %.2f\n",
-                    still, same.width(), same.height(), copy, still / copy);
+                    still.call, same.width(), same.height(), still.reference, still.ratio);
         std::printf("repaint with a new frame: %.1f us, smooth scaled: %.1f us, ratio %.2f\n",
-                    fresh, scale, fresh / scale);
-        if (still > kLimit * copy || fresh > kLimit * scale)
+                    fresh.call, fresh.reference, fresh.ratio);
+        if (still.ratio > kLimit || fresh.ratio > kLimit)
             result = 1;
     }
     rig.end();
