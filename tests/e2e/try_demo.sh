@@ -3,7 +3,9 @@
 # start brings up the demo server and a client, which signs in with the
 # printed phone and code and lists the demo chats; `--second` adds a client
 # that signs in as the second account, and a message typed in the first
-# window shows in the second. A repeated first start and a start
+# window shows in the second. The first window then calls the second, which
+# accepts, and each side's microphone tone reaches the other's speaker, on
+# a sound server of the script's own. A repeated first start and a start
 # without a display are refused; Ctrl-C to both starters leaves no process
 # and no folder behind. Each step waits for the server's or the program's
 # line and for the screen to settle, then takes a screenshot.
@@ -24,12 +26,12 @@ START_SECONDS=$(date +%s)
 WORK="$(mktemp -d)"
 TRY_DIR="$WORK/runtime/brivola-try"
 SERVER_LOG="$TRY_DIR/server/server.log"
-XVFB_PID=""; WM_PID=""; FIRST_PID=""; SECOND_PID=""
+XVFB_PID=""; WM_PID=""; FIRST_PID=""; SECOND_PID=""; PULSE_PID=""
 stop_all() {
-  for pid in $SECOND_PID $FIRST_PID $WM_PID $XVFB_PID; do
+  for pid in $SECOND_PID $FIRST_PID $PULSE_PID $WM_PID $XVFB_PID; do
     kill "$pid" 2>/dev/null || true
   done
-  for pid in $SECOND_PID $FIRST_PID $WM_PID $XVFB_PID; do
+  for pid in $SECOND_PID $FIRST_PID $PULSE_PID $WM_PID $XVFB_PID; do
     wait "$pid" 2>/dev/null || true
   done
   cp "$WORK"/*.out "$ARTIFACTS/" 2>/dev/null || true
@@ -56,6 +58,54 @@ server_said() { tail -n "+$((MARK + 1))" "$SERVER_LOG" | grep -qF -- "$1"; }
 server_said_matching() { tail -n "+$((MARK + 1))" "$SERVER_LOG" | grep -qE -- "$1"; }
 mark() { MARK=$(wc -l <"$SERVER_LOG"); }
 gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# A visible window of the client with that pid other than its main window $2.
+call_window() {
+  xdotool search --all --onlyvisible --pid "$1" --name '^Brivola$' | grep -vx -- "$2" | head -n 1 |
+    grep .
+}
+# No stream records from a microphone.
+no_capture() { [ -z "$(pactl list short source-outputs)" ]; }
+
+# hears <sink> <wanted Hz> <other Hz>: within WAIT_SECONDS, half a second
+# at the sink's monitor holds the wanted tone, well above the other one.
+hears() {
+  python3 - "$1" "$2" "$3" "$WAIT_SECONDS" <<'EOF'
+import array, math, subprocess, sys, time
+
+sink, wanted, other, seconds = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
+rate = 48000
+
+
+def power(samples, frequency):
+    # Goertzel, normalised by the number of samples.
+    coeff = 2 * math.cos(2 * math.pi * frequency / rate)
+    s1 = s2 = 0.0
+    for x in samples:
+        s1, s2 = x / 32768.0 + coeff * s1 - s2, s1
+    return (s1 * s1 + s2 * s2 - coeff * s1 * s2) / (len(samples) * len(samples))
+
+
+record = subprocess.Popen(["parec", "--raw", "--format=s16le", "--rate=%d" % rate, "--channels=1",
+                           "--latency-msec=20", "--device=%s.monitor" % sink],
+                          stdout=subprocess.PIPE)
+deadline = time.monotonic() + seconds
+levels = (0.0, 0.0)
+heard = False
+while not heard and time.monotonic() < deadline:
+    data = record.stdout.read(rate)  # half a second
+    if len(data) < rate:
+        break
+    samples = array.array("h", data)
+    levels = (power(samples, wanted), power(samples, other))
+    heard = levels[0] > 1e-5 and levels[0] > 10 * levels[1]
+record.kill()
+record.wait()
+print("%s: %g Hz at %.3g, %g Hz at %.3g" % (sink, wanted, levels[0], other, levels[1]),
+      file=sys.stderr)
+sys.exit(0 if heard else 1)
+EOF
+}
 
 # The pid of the client try.sh started last, other than $1.
 new_client() {
@@ -94,6 +144,9 @@ sign_in() {
   cp "$log" "$ARTIFACTS/$name-Brivola.log"
 }
 
+for tool in pulseaudio pactl parec python3; do
+  command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing"
+done
 mkdir -p "$ARTIFACTS" "$WORK/home" "$WORK/runtime"
 chmod 700 "$WORK/runtime"
 export HOME="$WORK/home"
@@ -107,10 +160,35 @@ unset QT_QPA_PLATFORM QT_XCB_GL_INTEGRATION QT_QPA_OFFSCREEN_NO_GLX
 # Its own X server with a window manager.
 start_display 140
 
+# Its own sound server, which both clients use from their start: each has
+# a null sink as its speaker and a sine source as its microphone, 440 Hz
+# for the first and 660 Hz for the second, chosen by PULSE_SINK and
+# PULSE_SOURCE when it starts.
+PULSE_DIR="$WORK/pulse"
+mkdir -p "$PULSE_DIR/home" "$PULSE_DIR/runtime" "$PULSE_DIR/state"
+chmod 700 "$PULSE_DIR/runtime"
+cat >"$PULSE_DIR/demo.pa" <<EOF
+load-module module-native-protocol-unix socket=$PULSE_DIR/runtime/native auth-anonymous=1
+load-module module-null-sink sink_name=speaker_first rate=48000 channels=2
+load-module module-null-sink sink_name=speaker_second rate=48000 channels=2
+load-module module-sine-source source_name=mic_first rate=48000 frequency=440
+load-module module-sine-source source_name=mic_second rate=48000 frequency=660
+EOF
+# No session bus: it would share the display's.
+env -u DISPLAY HOME="$PULSE_DIR/home" PULSE_RUNTIME_PATH="$PULSE_DIR/runtime" \
+  PULSE_STATE_PATH="$PULSE_DIR/state" DBUS_SESSION_BUS_ADDRESS="unix:path=$PULSE_DIR/no-bus" \
+  pulseaudio -n -F "$PULSE_DIR/demo.pa" --daemonize=no --exit-idle-time=-1 --realtime=no \
+  --high-priority=no --log-target=stderr >"$WORK/pulseaudio.out" 2>&1 &
+PULSE_PID=$!
+export PULSE_SERVER="unix:$PULSE_DIR/runtime/native" ALSOFT_DRIVERS=pulse
+unset PULSE_SINK PULSE_SOURCE
+wait_for "the sound server" pactl info
+
 # 1. The first start: the server and the first client. Started by a shell
 # without job control, SIGINT would be ignored: it is given back, as a
 # terminal's Ctrl-C finds it.
-env --default-signal=INT "$ROOT/scripts/try.sh" >"$WORK/first.out" 2>&1 &
+env --default-signal=INT PULSE_SINK=speaker_first PULSE_SOURCE=mic_first "$ROOT/scripts/try.sh" \
+  >"$WORK/first.out" 2>&1 &
 FIRST_PID=$!
 wait_for "the server" test -s "$TRY_DIR/server/server.env"
 MARK=0
@@ -151,12 +229,14 @@ grep -qF "no display" "$WORK/nodisplay.out" || fail "a start without a display d
 
 # 3. --second: a client of its own, signed in as the second account.
 mark
-env --default-signal=INT "$ROOT/scripts/try.sh" --second >"$WORK/second.out" 2>&1 &
+env --default-signal=INT PULSE_SINK=speaker_second PULSE_SOURCE=mic_second \
+  "$ROOT/scripts/try.sh" --second >"$WORK/second.out" 2>&1 &
 SECOND_PID=$!
 wait_for "the second client" new_client "$FIRST_CLIENT"
 SECOND_CLIENT="$(new_client "$FIRST_CLIENT")"
 grep -qF "phone $TRY_SECOND_PHONE" "$WORK/second.out" || fail "--second did not print its phone"
 sign_in "$SECOND_CLIENT" second "$TRY_SECOND_PHONE" "$TRY_SECOND_CODE"
+SECOND_WINDOW="$window"
 
 # 4. The first window writes to the second. Its one-to-one chat (loaded down
 # to the first message, the slice before message 10) scrolls to the top by
@@ -175,12 +255,44 @@ xdotool key Return
 wait_for "the sent message" server_said "TLPSendMessage"
 shot "first-7-sent"
 mark
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-xdotool mousemove --window "$window" 200 85 click 1
+xdotool windowactivate --sync "$SECOND_WINDOW" >/dev/null 2>&1 || true
+xdotool mousemove --window "$SECOND_WINDOW" 200 85 click 1
 wait_for "the second window to read the message" server_said_matching "TLPReadHistory .* 0000005b\$"
 shot "second-5-message"
 
-# 5. Ctrl-C to both starters: every process they started ends and every
+# 5. The first window calls the second by the chat's call button, and the
+# second accepts in its incoming-call window. Both sides tell the server
+# that they are connected (each naming the other's user: 46 the second's,
+# 45 the first's), and each speaker sink carries the other side's tone, not
+# its own. The first window hangs up; the second hears of it from the
+# server, and both let go of their microphones.
+mark
+xdotool windowactivate --sync "$FIRST_WINDOW" >/dev/null 2>&1 || true
+xdotool mousemove --window "$FIRST_WINDOW" 927 27 click 1
+wait_for "the call offer" server_said "TLPSendOffer"
+wait_for "the incoming call window" call_window "$SECOND_CLIENT" "$SECOND_WINDOW"
+incoming="$(call_window "$SECOND_CLIENT" "$SECOND_WINDOW")"
+xdotool windowactivate --sync "$incoming" >/dev/null 2>&1 || true
+shot "second-6-incoming-call"
+eval "$(xdotool getwindowgeometry --shell "$incoming")"
+xdotool mousemove --window "$incoming" $((WIDTH / 2 - 2)) $((HEIGHT - 82)) click 1
+wait_for "the answer" server_said "TLPSendAnswer"
+for peer in 0000002e 0000002d; do
+  wait_for "the connection to user $peer" \
+    server_said_matching "TLPUpdateConnectionState [0-9a-f]{8} $peer .* 997275b5\$"
+done
+hears speaker_second 440 660 || fail "the second speaker did not hear the first microphone"
+hears speaker_first 660 440 || fail "the first speaker did not hear the second microphone"
+xdotool windowactivate --sync "$SECOND_WINDOW" >/dev/null 2>&1 || true
+shot "second-7-call"
+xdotool windowactivate --sync "$FIRST_WINDOW" >/dev/null 2>&1 || true
+shot "first-8-call"
+xdotool mousemove --window "$FIRST_WINDOW" 899 644 click 1
+wait_for "the hang-up" server_said_matching "TLPSendDrop [0-9a-f]{8} 0000002e "
+wait_for "both sides to end the call" no_capture
+shot "first-9-hung-up"
+
+# 6. Ctrl-C to both starters: every process they started ends and every
 # folder they made is gone.
 kill -INT "$SECOND_PID"
 wait "$SECOND_PID" 2>/dev/null || true

@@ -1,5 +1,6 @@
 #include "tests/server/scenario.h"
 
+#include "tests/server/callrelay.h"
 #include "tests/server/demoworld.h"
 #include "tests/server/historystore.h"
 #include "tests/server/liststore.h"
@@ -9,6 +10,7 @@
 #include "tests/server/updateservice.h"
 #include "tl/core/rvexception.h"
 #include "tl/core/tlstream.h"
+#include "tl/schema/administration/roles.h"
 #include "tl/schema/auth/phone.h"
 #include "tl/schema/calls/conference/conference.h"
 #include "tl/schema/calls/ringpolicy.h"
@@ -347,6 +349,7 @@ private:
 // Two accounts of community 3, each in the other's contacts, signed in by
 // their own phone numbers, over the demo world: a one-to-one chat between
 // them, a chat with a business, a group, a channel and an anonymous group.
+// The two can call each other through the call relay.
 class DemoScenario final : public ServiceScenario {
 public:
     static constexpr qint32 kFirst = 42;
@@ -360,6 +363,14 @@ public:
         signIn_.addAccount(QString::fromLatin1(kSecondPhone), kSecond, {{kOrganization, 3}});
         signIn_.setAccountName(kFirst, QStringLiteral("Anna"), QStringLiteral("Berg"));
         signIn_.setAccountName(kSecond, QStringLiteral("Ben"), QStringLiteral("Kaya"));
+        // Both may call one to one.
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::administration::TLPermission>> calls;
+        calls.append(QSharedPointer<tl::administration::TL_permissionStartP2PCall>::create());
+        const auto caller = QSharedPointer<tl::administration::TL_accountRole>::create(
+            TLlong(1), TLstring("caller"),
+            QSharedPointer<tl::administration::TL_accountRoleTypeOrganization>::create(), calls);
+        signIn_.addRole(kFirst, kOrganization, caller);
+        signIn_.addRole(kSecond, kOrganization, caller);
         const QList<DemoAccount> accounts = {
             {kFirst, signIn_.userOf(kFirst, kOrganization), QStringLiteral("Anna"),
              QStringLiteral("Berg"), signIn_.organizationToken(kFirst, kOrganization),
@@ -390,6 +401,8 @@ private:
 
     // Made after the services whose methods it takes over, gone before them.
     std::unique_ptr<DemoWorld> world_;
+    // Gone before the session server, sign-in and update services.
+    CallRelay relay_{sessions_, signIn_, updates_};
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "tl/core/tlstream.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/acl/permissions.h"
+#include "tl/schema/administration/roles.h"
 #include "tl/schema/auth/email.h"
 #include "tl/schema/auth/oauthclientconfig.h"
 #include "tl/schema/auth/oauthtype.h"
@@ -172,6 +173,7 @@ struct Account {
     QMap<qint32, QByteArray> tokens;
     QString firstName;
     QString lastName;
+    QList<QSharedPointer<tl::administration::TLMembership>> roles;
 
     bool registered(qint32 organizationId) const
     {
@@ -326,6 +328,8 @@ QSharedPointer<tl::TL_account> SignInServiceState::accountRecord(const Account& 
     record->id = TLint(account.id);
     record->phone = TLstring(account.phone);
     record->email = TLstring();
+    for (const auto& role : account.roles)
+        record->roles.append(role);
     for (const AccountOrganization& organization : account.organizations) {
         auto fields = organizationRecord(organization.id, organization.registrationState);
         if (organization.registrationState == 2)
@@ -901,6 +905,18 @@ void SignInService::setAccountName(qint32 id, const QString& firstName, const QS
             account.firstName = firstName;
             account.lastName = lastName;
         }
+    }
+}
+
+void SignInService::addRole(qint32 id, qint32 organizationId,
+                            const QSharedPointer<tl::administration::TLAccountRole>& role)
+{
+    QMutexLocker lock(&state_->mutex);
+    for (Account& account : state_->accounts) {
+        if (account.id == id)
+            account.roles.append(QSharedPointer<tl::administration::TL_membership>::create(
+                role, QSharedPointer<tl::administration::TL_roleContextOrganization>::create(
+                          TLint(organizationId))));
     }
 }
 

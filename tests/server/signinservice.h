@@ -31,11 +31,16 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
+
+namespace tl::administration {
+class TLAccountRole;
+}
 
 namespace testserver {
 
@@ -78,6 +83,9 @@ public:
     // The name of the account's own users; "Own" and "User <organisation>"
     // until set.
     void setAccountName(qint32 id, const QString& firstName, const QString& lastName);
+    // A role of the account in an organisation, in its account record from now on.
+    void addRole(qint32 id, qint32 organizationId,
+                 const QSharedPointer<tl::administration::TLAccountRole>& role);
     // The link token of a temporary sign-in and the organisations it grants.
     void setTempAccount(const QString& token, qint64 tempAccountId,
                         const QList<qint32>& organizations);

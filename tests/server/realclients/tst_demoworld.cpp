@@ -2,12 +2,16 @@
 // client's network layer, one per account: each account's own list and
 // histories of the same chats, history pages down to the first message, a
 // sent message echoed to its sender and pushed to the other account's key,
-// and each account's own update stream.
+// each account's own update stream, and the call relay's updates beside it.
 
 #include "app/core/applog.h"
+#include "tests/server/callrelay.h"
 #include "tests/server/demoworld.h"
 #include "tests/server/realclients/accountsrig.h"
 
+#include "tl/schema/calls/participants.h"
+#include "tl/schema/calls/ringpolicy.h"
+#include "tl/schema/calls/signalling.h"
 #include "tl/schema/conversation/conversations.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/messages/drafts.h"
@@ -28,6 +32,7 @@
 #include "tl/schema/storage/storage.h"
 #include "tl/schema/transport/void.h"
 #include "tl/schema/updates/difference.h"
+#include "tl/schema/updates/transientupdates.h"
 #include "tl/schema/updates/userupdates.h"
 
 #include <QTest>
@@ -49,12 +54,20 @@ namespace {
 constexpr qint32 kUserA = kAccountA + kOrganization;
 constexpr qint32 kUserB = kAccountB + kOrganization;
 
-// The user updates of every short container pushed to one session.
+// The user updates of every short container pushed to one session, and the
+// transient ones with their useq.
 class UpdateRecorder : public crv::rpc::RpcAbstractCallback {
 public:
     void onResult(tl::core::TLstream& stream) override
     {
-        if (quint32(stream[stream.readCursor()]) != up::TL_userUpdatesShort::kTypeId)
+        const quint32 id = quint32(stream[stream.readCursor()]);
+        if (id == up::TL_transientUpdatesShort::kTypeId) {
+            const auto container = up::TLTransientUpdates::create(stream);
+            if (const auto* one = container->asTransientUpdatesShort())
+                transients.append({one->useq.value, one->update});
+            return;
+        }
+        if (id != up::TL_userUpdatesShort::kTypeId)
             return;
         const auto container = up::TLUserUpdates::create(stream);
         if (const auto* one = container->asUserUpdatesShort())
@@ -70,6 +83,7 @@ public:
     }
 
     QList<QSharedPointer<up::TLUserUpdate>> updates;
+    QList<QPair<qint32, QSharedPointer<up::TLTransientUpdate>>> transients;
 };
 
 QString textOf(const TLstring& value)
@@ -116,6 +130,7 @@ private slots:
     void sentDocumentKeepsItsFile();
     void historyHoldsTheBuiltMedia();
     void unknownTokenRefused();
+    void callBesideTheUserStream();
 
 private:
     QByteArray token(qint32 account) const { return rig_->token(account); }
@@ -434,4 +449,70 @@ void TestDemoWorld::unknownTokenRefused()
 }
 
 QTEST_GUILESS_MAIN(TestDemoWorld)
+// A call between the two accounts through the call relay next to the world:
+// the offer and the answer reach the other account's key under that key's
+// own useq, and the world's user stream goes on untouched beside them.
+void TestDemoWorld::callBesideTheUserStream()
+{
+    namespace tc = tl::calls;
+    testserver::CallRelay relay(*rig_->sessions, *rig_->signIn, *rig_->updates);
+    relay.setNextCallId(77);
+    const QString offerSdp = QStringLiteral("{\"sdpMessage\":\"v=0 offer\"}");
+    auto offered = rig_->a.call<tc::TLSendOfferResponse>(
+        QSharedPointer<tc::TLPSendOffer>::create(
+            inputUser(kUserB), QSharedPointer<tc::TL_offerContextRegularCall>::create(),
+            QSharedPointer<tc::TL_offer>::create(
+                tl::core::TLBool(true), TLstring(offerSdp),
+                QSharedPointer<tc::TL_turnConfigs>::create(
+                    tl::core::TLBool(false),
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tc::TLTurnConfig>>()))),
+        token(kAccountA));
+    QVERIFY(offered->answer);
+    QCOMPARE(offered->answer->callId.value, quint64(77));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 1, kWait);
+    QCOMPARE(pushesB_->transients[0].first, 1);
+    const auto* offer = pushesB_->transients[0].second->asTransientUpdateOffer();
+    QVERIFY(offer);
+    QCOMPARE(offer->callParticipant->asCallParticipantUser()->userId.value, kUserA);
+    QCOMPARE(textOf(offer->offer->asOffer()->payload_), offerSdp);
+
+    auto answered = rig_->b.call<tl::RVLVoid>(
+        QSharedPointer<tc::TLPSendAnswer>::create(
+            inputUser(kUserA), TLlong(77),
+            QSharedPointer<tc::TL_answer>::create(tl::core::TLBool(true), TLstring("answer"))),
+        token(kAccountB));
+    QVERIFY(answered->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->transients.size(), 1, kWait);
+    QCOMPARE(pushesA_->transients[0].first, 1);
+    const auto* answer = pushesA_->transients[0].second->asTransientUpdateAnswer();
+    QVERIFY(answer);
+    QCOMPARE(answer->callParticipant->asCallParticipantUser()->userId.value, kUserB);
+    QCOMPARE(answer->callId.value, quint64(77));
+
+    // The call left nothing in either user stream; a message still comes
+    // under seq 1.
+    QVERIFY(pushesA_->updates.isEmpty());
+    QVERIFY(pushesB_->updates.isEmpty());
+    for (qint32 account : {kAccountA, kAccountB}) {
+        auto state = client(account).call<up::TLUserState>(
+            QSharedPointer<up::TLPGetUserState>::create(), token(account));
+        QVERIFY(state->answer);
+        QCOMPARE(state->answer->asUserState()->seq.value, 0);
+    }
+    auto sent = rig_->b.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPSendMessage>::create(
+            inputUser(kUserA),
+            QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
+                QSharedPointer<tl::messages::TL_richText>::create(
+                    TLstring("Call you back"),
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
+            TLlong(778), tl::core::TLBool(false)),
+        token(kAccountB));
+    QVERIFY(sent->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    QCOMPARE(pushesA_->updates[0]->asUserUpdateNewMessage()->seq_.value, 1);
+    QCOMPARE(textOf(pushesA_->message(0)->message->text), QStringLiteral("Call you back"));
+    QCOMPARE(pushesA_->transients.size(), 1);
+}
+
 #include "tst_demoworld.moc"
