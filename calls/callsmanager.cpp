@@ -413,9 +413,12 @@ void CallsManager::resetManager()
     call_->reset();
     if (CallsRpcSender::exists())
         CallsRpcSender::instance()->cancelRequests();
-    p2p_->releaseConnection();
-    audioRoom_->releaseConnection();
-    publisher_->releaseConnection();
+    // The ended call's connections: their queued closes must not end the
+    // next call, which may be active before it makes its own.
+    for (RtcProxy* proxy : {p2p_.get(), audioRoom_.get(), publisher_.get()}) {
+        proxy->releaseConnection();
+        proxy->retireConnections();
+    }
     for (auto& entry : subscriptions_) {
         entry.second->releaseConnection();
         emit subscriptionRemoved(entry.first);

@@ -55,6 +55,9 @@ public:
     bool startConnection(const CallEntity& call);
     void closeConnection();
     void releaseConnection();
+    // Makes the connections so far earlier ones: their late closed() is no
+    // news for a connection made after this.
+    void retireConnections() { ++generation_; }
 
     void createOffer();
     void setTurnConfiguration(const QList<config::TurnConfig>& servers, bool relayOnly);

@@ -1,9 +1,11 @@
 // The calls settings dialog and the new device dialog over the real facade,
 // main window and call library: three speakers of a private sound server
 // (the first carries a 1 kHz tone, so its monitor is a live microphone and
-// the others' are silent) and no camera.
+// the others' are silent) and no camera; in-call cases over a call record
+// and over a real one-to-one call with the call peer program.
 
 #include "tests/gui/callscreens/callviewrig.h"
+#include "tests/gui/callscreens/peercallrig.h"
 #include "tests/support/logrecorder.h"
 #include "tests/support/pulserig.h"
 
@@ -96,10 +98,12 @@ private slots:
     void notifyInterval();
     void bothTransportsOff();
     void inCallMode();
+    void inCallModeOfARealCall();
     void newDeviceTitle_data();
     void newDeviceTitle();
     void newDeviceOkSelectsIt();
     void newDeviceClosesWithTheCall();
+    void newDeviceClosesWithARealCall();
     void sinkLoadedDuringTheCallIsOffered();
 
 private:
@@ -108,6 +112,7 @@ private:
 
     testsupport::PulseRig pulse_;
     CallViewRig rig_;
+    peercalltest::PeerCall call_;
 };
 
 void TestCallsSettingsDialog::initTestCase()
@@ -121,10 +126,14 @@ void TestCallsSettingsDialog::initTestCase()
     QString reason;
     QVERIFY2(rig_.start(&reason), qPrintable(reason));
     rig_.manager();
+    // The peer records the tone and plays into sink C.
+    QVERIFY2(call_.start(rig_, pulse_, kMonitorA, QStringLiteral("Sink C"), &reason),
+             qPrintable(reason));
 }
 
 void TestCallsSettingsDialog::cleanupTestCase()
 {
+    call_.stop();
     rig_.stop();
     crv::calls::cleanupCallLibrary();
     pulse_.stop();
@@ -324,6 +333,18 @@ void TestCallsSettingsDialog::bothTransportsOff()
     QVERIFY(dialogtest::DialogRig::save(rig_.window(), QStringLiteral("calls_settings_transport")));
 }
 
+// The in-call sections: microphone and speaker only.
+static void verifyInCallSections(CallsSettingsDialog* dialog)
+{
+    CallsSettingsDialog::Content* content = dialog->content();
+    QVERIFY(content->isInCallMode());
+    QVERIFY(!content->cameraList());
+    QVERIFY(!content->preview());
+    QVERIFY(!content->playSoundButton());
+    QVERIFY(content->microphoneList()->isVisible());
+    QVERIFY(content->speakersList()->isVisible());
+}
+
 // During the call: only the microphone and speaker sections, no validation,
 // and the call's end closes the dialog.
 void TestCallsSettingsDialog::inCallMode()
@@ -336,14 +357,10 @@ void TestCallsSettingsDialog::inCallMode()
     QVERIFY(rig_.call()->isActive());
     CallsSettingsDialog* dialog = openSettings();
     QVERIFY(dialog);
-    CallsSettingsDialog::Content* content = dialog->content();
-    QVERIFY(content->isInCallMode());
-    QVERIFY(!content->cameraList());
-    QVERIFY(!content->preview());
-    QVERIFY(!content->playSoundButton());
-    QVERIFY(content->microphoneList()->isVisible());
-    QVERIFY(content->speakersList()->isVisible());
-    QVERIFY(content->levelBar()->isVisible());
+    verifyInCallSections(dialog);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(dialog->content()->levelBar()->isVisible());
     QVERIFY(dialog->canAccept());
     QVERIFY(dialogtest::DialogRig::save(rig_.window(), QStringLiteral("calls_settings_in_call")));
 
@@ -351,6 +368,49 @@ void TestCallsSettingsDialog::inCallMode()
     rig_.call()->setState(crv::DISCONNECTING);
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
     QVERIFY(!rig_.current<CallsSettingsDialog>());
+}
+
+// The same during a real call: the peer's hang-up takes the call through
+// DISCONNECTING, which closes the dialog. The ended call's connection closes
+// late; a call record made at once stays active.
+void TestCallsSettingsDialog::inCallModeOfARealCall()
+{
+    const auto hangUp = qScopeGuard([this] {
+        if (call_.peer.state() > 0)
+            call_.end();
+    });
+    QVERIFY(call_.connect(rig_));
+    crv::config::CallsConfig config = crv::config::callsConfig();
+    config.setTcpEnabled(false);
+    config.setUdpEnabled(false);
+    crv::config::setCallsConfig(config);
+    CallsSettingsDialog* dialog = openSettings();
+    QVERIFY(dialog);
+    verifyInCallSections(dialog);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(dialog->canAccept());
+
+    QObject scope;
+    QList<int> states;
+    QObject::connect(rig_.call(), &crv::CallEntity::stateChanged, &scope,
+                     [&states](crv::CallStates state) { states.append(int(state)); });
+    QPointer<CallsSettingsDialog> guard(dialog);
+    testsupport::LogRecorder log;
+    call_.peer.command("drop");
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
+    QVERIFY(!rig_.current<CallsSettingsDialog>());
+    QVERIFY(!states.isEmpty());
+    QCOMPARE(states.first(), int(crv::DISCONNECTING));
+
+    // The end, then at once the next call record.
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::INACTIVE), kWait);
+    rig_.enter(Situation{});
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("<== RTC closed, an earlier connection ( [rtcType = 0] )"),
+                              1, kWait);
+    QCOMPARE(log.count("<== RTC closed ( [rtcType = 0] )"), 0);
+    QCOMPARE(log.count("call state: ERROR"), 0);
+    QVERIFY(rig_.call()->isActive());
 }
 
 void TestCallsSettingsDialog::newDeviceTitle_data()
@@ -419,6 +479,25 @@ void TestCallsSettingsDialog::newDeviceClosesWithTheCall()
     rig_.call()->setState(crv::INACTIVE);
     QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWait);
     QCOMPARE(crv::config::callsConfig().audioPlaybackDevice(), QString());
+}
+
+// The peer hangs up while the dialog is open: it closes, nothing stored.
+void TestCallsSettingsDialog::newDeviceClosesWithARealCall()
+{
+    const auto hangUp = qScopeGuard([this] {
+        if (call_.peer.state() > 0)
+            call_.end();
+    });
+    QVERIFY(call_.connect(rig_));
+    const PhoneDevice speaker = deviceNamed(crv::calls::audioPlaybackDevices(), "Sink C");
+    QVERIFY(!speaker.id.isEmpty());
+    crv::UiFacade::instance()->showPhoneDevicesDialog(crv::calls::AudioPlayback, {speaker});
+    QPointer<PhoneDevicesDialog> dialog = rig_.waitFor<PhoneDevicesDialog>();
+    QVERIFY(dialog);
+    call_.peer.command("drop");
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWait);
+    QCOMPARE(crv::config::callsConfig().audioPlaybackDevice(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::INACTIVE), kWait);
 }
 
 // A sink loaded during the call: the device watching offers it as a speaker

@@ -1,8 +1,11 @@
-// The call diagnostics window over a call record of the real call manager,
-// and its log upload through the real log sender to a loopback collector.
+// The call diagnostics window over a call record of the real call manager
+// and over a real one-to-one call with the call peer program, and its log
+// upload through the real log sender to a loopback collector.
 
 #include "tests/gui/callscreens/callviewrig.h"
+#include "tests/gui/callscreens/peercallrig.h"
 #include "tests/support/logcollector.h"
+#include "tests/support/pulserig.h"
 
 #include "app/appservicesimpl.h"
 #include "app/core/applog.h"
@@ -30,6 +33,7 @@ const QString kAnswer = QStringLiteral("v=0\\r\\no=- 3 4 IN IP4 127.0.0.1\\r\\n"
 const QString kLocal = QStringLiteral("candidate:1 1 udp 2122260223 127.0.0.1 40000 typ host");
 const QString kRemote = QStringLiteral("candidate:2 1 udp 2122260223 127.0.0.1 40002 typ host");
 const QString kTurnSecret = QStringLiteral("s3cret-credential");
+constexpr qint64 kRealCallId = 8200;
 
 QStringList tabTitles(const QTabWidget* tabs)
 {
@@ -56,20 +60,36 @@ private slots:
     void subscriptionTabs();
     void sendLog();
     void noCallNothingSent();
+    void realCall();
 
 private:
     void enterCall();
 
+    testsupport::PulseRig pulse_;
     CallViewRig rig_;
+    peercalltest::PeerCall call_;
     testsupport::LogCollector collector_;
     std::unique_ptr<crv::RVAppServices> services_;
 };
 
 void TestCallDiagnostics::initTestCase()
 {
+    // The real call's sound: this side records the tone monitor and plays
+    // into sink B, the peer the other way round.
+    QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
+    QVERIFY2(pulse_.addToneMicrophone("sink_a", "Sink A", 1000, 0.5), qPrintable(pulse_.error()));
+    QVERIFY2(pulse_.addSpeaker("sink_b", "Sink B") >= 0, qPrintable(pulse_.error()));
+    crv::config::CallsConfig sound;
+    sound.setAudioInputDevice(testsupport::PulseRig::microphoneName("Sink A"));
+    sound.setAudioPlaybackDevice(QStringLiteral("Sink B"));
+    crv::config::setCallsConfig(sound);
+    QVERIFY(crv::calls::initializeCallLibrary());
     QString reason;
     QVERIFY2(rig_.start(&reason), qPrintable(reason));
     rig_.manager();
+    QVERIFY2(call_.start(rig_, pulse_, testsupport::PulseRig::microphoneName("Sink B"),
+                         QStringLiteral("Sink A"), &reason),
+             qPrintable(reason));
     // The application log goes to a file, which the report carries.
     QVERIFY(collector_.start());
     services_ = std::make_unique<crv::RVAppServices>();
@@ -81,7 +101,10 @@ void TestCallDiagnostics::cleanupTestCase()
     crv::AppServices::registerImplementation(nullptr);
     services_.reset();
     crv::AppLog::instance()->init(crv::LogNormal, QString());
+    call_.stop();
     rig_.stop();
+    crv::calls::cleanupCallLibrary();
+    pulse_.stop();
 }
 
 void TestCallDiagnostics::cleanup()
@@ -257,6 +280,65 @@ void TestCallDiagnostics::noCallNothingSent()
     QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(), QStringLiteral("No active call."), kWait);
     // Nothing was handed to the sender.
     QCOMPARE(crv::AppLogSender::instance()->state(), before);
+}
+
+// A one-to-one call with the peer program: its real signalling, the library's
+// statistics of the connection, and its log under the server's call id.
+void TestCallDiagnostics::realCall()
+{
+    call_.relay->setNextCallId(kRealCallId);
+    call_.relay->setTurnServers(
+        {{QStringLiteral("turn:127.0.0.1:3478"), QStringLiteral("alice"), kTurnSecret}}, false);
+    const auto hangUp = qScopeGuard([this] { call_.end(); });
+    QVERIFY(call_.connect(rig_));
+    QCOMPARE(rig_.call()->callId(), kRealCallId);
+    CallDiagnosticWindow window;
+    window.show();
+    QTextEdit* pane = window.widgets().at(0)->signalingPane();
+    QTRY_VERIFY_WITH_TIMEOUT(pane->toPlainText().contains(QStringLiteral("typ host")), kWait);
+    const QString text = pane->toPlainText();
+    QVERIFY2(text.startsWith(QStringLiteral("CALL STATE: ACTIVE CALL\n")), qPrintable(text));
+    // The offer this side sent and the peer's answer, their line ends real.
+    const qsizetype offer = text.indexOf(QStringLiteral("Offer SDP\n======\n"));
+    const qsizetype answer = text.indexOf(QStringLiteral("Answer SPD\n=======\n"));
+    QVERIFY(offer >= 0 && answer > offer);
+    QVERIFY(text.indexOf(QStringLiteral("v=0\n"), offer) < answer);
+    QVERIFY(text.indexOf(QStringLiteral("m=audio"), offer) < answer);
+    QVERIFY(text.indexOf(QStringLiteral("v=0\n"), answer) > answer);
+    QVERIFY(text.indexOf(QStringLiteral("m=audio"), answer) > answer);
+    QVERIFY(!text.contains(QStringLiteral("\\r\\n")));
+    // Both sides' loopback candidates.
+    const qsizetype local = text.indexOf(QStringLiteral("Local ICE candidates\n"));
+    const qsizetype remote = text.indexOf(QStringLiteral("Remote ICE candidates\n"));
+    QVERIFY(local > answer && remote > local);
+    QVERIFY(text.indexOf(QStringLiteral(" 127.0.0.1 "), local) < remote);
+    QVERIFY(text.indexOf(QStringLiteral(" 127.0.0.1 "), remote) > remote);
+    // The server's TURN server, without its credential.
+    QVERIFY(text.contains(QStringLiteral("Relay only: 0\nturn:127.0.0.1:3478 (alice)")));
+    QVERIFY(!text.contains(kTurnSecret));
+    QVERIFY(dialogtest::DialogRig::save(&window, QStringLiteral("call_diagnostics_real_call")));
+
+    // The library's statistics of the connection reach its pane.
+    QTextEdit* stats = window.widgets().at(0)->statsPane();
+    QTRY_VERIFY_WITH_TIMEOUT(stats->toPlainText() != QStringLiteral("---"), kWait);
+    const QString report = stats->toPlainText();
+    QVERIFY2(report.contains(QStringLiteral("bytesSent")), qPrintable(report.left(400)));
+    // Each new report replaces the last.
+    QTRY_VERIFY_WITH_TIMEOUT(stats->toPlainText() != report, kWait);
+    QVERIFY(stats->toPlainText().contains(QStringLiteral("bytesSent")));
+
+    collector_.server().clearRequests();
+    QTest::mouseClick(window.sendLogButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(crv::AppLogSender::instance()->state() >= 2, kWait);
+    QCOMPARE(collector_.server().requests().size(), 1);
+    QCOMPARE(testsupport::multipartField(collector_.server().requests().first().body, "user"),
+             QByteArray("CALL-LOG-UUID") + QByteArray::number(kRealCallId));
+
+    // The peer hangs up: the window follows.
+    call_.peer.command("drop");
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::INACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->toPlainText().startsWith(QStringLiteral("CALL STATE: INACTIVE")),
+                             kWait);
 }
 
 int main(int argc, char** argv)

@@ -1,10 +1,13 @@
 // The pre-join view and its device set-up panel over the real call library:
 // two speakers of a private sound server (the first one carries a 1 kHz
 // tone, so its monitor is a live microphone and the other's is silent) and
-// no camera, on the real main window with organisation 7 signed in at the
-// loopback test server.
+// no camera, or the generated camera (red left half, blue right half) where
+// a case lists it, on the real main window with organisation 7 signed in at
+// the loopback test server.
 
 #include "tests/gui/callscreens/callviewrig.h"
+#include "tests/gui/callscreens/cameralisting.h"
+#include "tests/gui/callscreens/videofeed.h"
 #include "tests/support/pulserig.h"
 
 #include "base/model/rvchat.h"
@@ -77,6 +80,23 @@ float recordingLevel()
     return crv::voxalin::GetDeviceManager()->recordingLevel();
 }
 
+bool near(const QColor& seen, const QColor& expected)
+{
+    return qAbs(seen.red() - expected.red()) < 48 && qAbs(seen.green() - expected.green()) < 48 &&
+           qAbs(seen.blue() - expected.blue()) < 48;
+}
+
+// The tile shows the own camera mirrored: blue on the left, red on the right.
+QString checkPreview(const QImage& tile)
+{
+    const int y = tile.height() / 2;
+    const QColor left = tile.pixelColor(tile.width() / 4, y);
+    const QColor right = tile.pixelColor(tile.width() * 3 / 4, y);
+    if (!near(left, Qt::blue) || !near(right, Qt::red))
+        return QStringLiteral("left %1, right %2").arg(left.name(), right.name());
+    return QString();
+}
+
 }  // namespace
 
 class TestCallJoinWidget : public QObject {
@@ -96,6 +116,7 @@ private slots:
     void hidingTheCameraSection();
     void noVideo_data();
     void noVideo();
+    void ownCameraInTheTile();
     void buttonsFollowTheManager();
     void settingsPanelAtTheRightEdge();
     // The first join of the program: a closed event of an earlier call's
@@ -118,6 +139,7 @@ void TestCallJoinWidget::initTestCase()
     QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
     QVERIFY2(pulse_.addToneMicrophone("sink_a", "Sink A", 1000, 0.5), qPrintable(pulse_.error()));
     QVERIFY2(pulse_.addSpeaker("sink_b", "Sink B") >= 0, qPrintable(pulse_.error()));
+    QVERIFY(callscreenstest::initializeLibrary());
     QVERIFY(crv::calls::initializeCallLibrary());
     QString reason;
     QVERIFY2(rig_.start(&reason), qPrintable(reason));
@@ -138,11 +160,13 @@ void TestCallJoinWidget::cleanupTestCase()
 {
     rig_.stop();
     crv::calls::cleanupCallLibrary();
+    callscreenstest::cleanupLibrary();
     pulse_.stop();
 }
 
 void TestCallJoinWidget::init()
 {
+    callscreenstest::listGeneratedCamera(false);
     crv::config::setCallsConfig(crv::config::CallsConfig());
     crv::calls::updateConfig();
     host_ = std::make_unique<QWidget>();
@@ -358,6 +382,37 @@ void TestCallJoinWidget::noVideo()
                                   : QStringLiteral("call_join_view_video_not_allowed")));
 }
 
+// With the camera listed: its frames in the tile, which takes the frame's
+// shape inside 250 x 350; the video button stops and starts them again.
+void TestCallJoinWidget::ownCameraInTheTile()
+{
+    callscreenstest::listGeneratedCamera(true);
+    showView(true);
+    QVERIFY(view_->isVideoEnabled());
+    QVERIFY(view_->videoButton()->isVisible());
+    QVERIFY(view_->deviceSetup()->isCameraVisible());
+    QCOMPARE(namesOf(view_->deviceSetup()->cameraBox()), QStringList{"Test Camera"});
+    QVERIFY(view_->deviceSetup()->cameraBox()->isActive());
+    VideoWidget* tile = view_->videoWidget();
+    QTRY_COMPARE_WITH_TIMEOUT(tile->state(), VideoWidget::Active, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(tile->size(), QSize(250, 187), kWait);
+    QTRY_VERIFY2_WITH_TIMEOUT(checkPreview(tile->grab().toImage()).isEmpty(),
+                              qPrintable(checkPreview(tile->grab().toImage())), kWait);
+    QVERIFY(dialogtest::DialogRig::save(host_.get(), QStringLiteral("call_join_view_camera")));
+
+    // Off: the tile shows the avatar, no picture.
+    QTest::mouseClick(view_->videoButton(), Qt::LeftButton);
+    QVERIFY(view_->videoButton()->isChecked());
+    QCOMPARE(tile->state(), VideoWidget::Muted);
+    QTRY_VERIFY_WITH_TIMEOUT(!checkPreview(tile->grab().toImage()).isEmpty(), kWait);
+    // On again: the camera's picture is back.
+    QTest::mouseClick(view_->videoButton(), Qt::LeftButton);
+    QVERIFY(!view_->videoButton()->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(tile->state(), VideoWidget::Active, kWait);
+    QTRY_VERIFY2_WITH_TIMEOUT(checkPreview(tile->grab().toImage()).isEmpty(),
+                              qPrintable(checkPreview(tile->grab().toImage())), kWait);
+}
+
 void TestCallJoinWidget::buttonsFollowTheManager()
 {
     showView(true);
@@ -395,9 +450,9 @@ void TestCallJoinWidget::settingsPanelAtTheRightEdge()
 
 void TestCallJoinWidget::joinWithVideoOff()
 {
+    callscreenstest::listGeneratedCamera(true);
     showView(true);
-    // Video switched off through the manager, as the hidden button would.
-    rig_.manager()->switchCamera();
+    QTest::mouseClick(view_->videoButton(), Qt::LeftButton);
     QVERIFY(view_->videoButton()->isChecked());
     QTest::mouseClick(view_->joinButton(), Qt::LeftButton);
     // The manager joins this conference with the camera muted.
@@ -412,8 +467,9 @@ void TestCallJoinWidget::joinWithVideoOff()
 void TestCallJoinWidget::joinRequestAtTheServer()
 {
     namespace conf = tl::calls::conference;
+    callscreenstest::listGeneratedCamera(true);
     showView(true);
-    rig_.manager()->switchCamera();
+    QTest::mouseClick(view_->videoButton(), Qt::LeftButton);
     QVERIFY(view_->videoButton()->isChecked());
     QVERIFY(!view_->audioButton()->isChecked());
     QTest::mouseClick(view_->audioButton(), Qt::LeftButton);
