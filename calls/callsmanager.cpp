@@ -755,28 +755,44 @@ void CallsManager::wireProxy(RtcProxy* proxy)
         proxy, &RtcProxy::candidateReady, this,
         [this, kind, id](const QString& candidate) { handleCandidateReady(kind, candidate, id); },
         Qt::QueuedConnection);
+    // The news of a connection that the proxy has since replaced or retired
+    // arrives late: it is not the current connection's.
+    const auto current = [this, kind, watched = QPointer<RtcProxy>(proxy)](quint64 generation,
+                                                                           const char* what) {
+        if (watched && generation == watched->generation())
+            return true;
+        logLine(AppLog::Info, LogExtended,
+                QStringLiteral("<== RTC %1, an earlier connection ( [rtcType = %2] )")
+                    .arg(QLatin1String(what))
+                    .arg(kind));
+        return false;
+    };
     connect(
-        proxy, &RtcProxy::connected, this, [this, kind] { handleConnected(kind); },
+        proxy, &RtcProxy::connected, this,
+        [this, kind, current](quint64 generation) {
+            if (current(generation, "connected"))
+                handleConnected(kind);
+        },
         Qt::QueuedConnection);
     connect(
-        proxy, &RtcProxy::disconnected, this, [this, kind] { handleDisconnected(kind); },
+        proxy, &RtcProxy::disconnected, this,
+        [this, kind, current](quint64 generation) {
+            if (current(generation, "disconnected"))
+                handleDisconnected(kind);
+        },
         Qt::QueuedConnection);
     connect(
         proxy, &RtcProxy::error, this,
-        [this, kind, id](const QString& text) { handleError(kind, text, id); },
+        [this, kind, id, current](const QString& text, quint64 generation) {
+            if (current(generation, "error"))
+                handleError(kind, text, id);
+        },
         Qt::QueuedConnection);
-    // The close of a connection that the proxy has since replaced arrives
-    // late: it is not the current connection's.
     connect(
         proxy, &RtcProxy::closed, this,
-        [this, kind, id, watched = QPointer<RtcProxy>(proxy)](quint64 generation) {
-            if (!watched || generation != watched->generation()) {
-                logLine(AppLog::Info, LogExtended,
-                        QStringLiteral("<== RTC closed, an earlier connection ( [rtcType = %1] )")
-                            .arg(kind));
-                return;
-            }
-            handleClosed(kind, id);
+        [this, kind, id, current](quint64 generation) {
+            if (current(generation, "closed"))
+                handleClosed(kind, id);
         },
         Qt::QueuedConnection);
     connect(

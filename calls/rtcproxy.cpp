@@ -338,20 +338,20 @@ void RtcProxy::OnConnected()
 {
     state_.store(Connected);
     QMetaObject::invokeMethod(this, "stopRenegotiationTimer", Qt::QueuedConnection);
-    emit connected();
+    emit connected(generation_.load());
 }
 
 void RtcProxy::OnDisconnected()
 {
     state_.store(Disconnected);
-    emit disconnected();
+    emit disconnected(generation_.load());
 }
 
 void RtcProxy::OnError(const std::string& text)
 {
     state_.store(Error);
     QMetaObject::invokeMethod(this, "stopRenegotiationTimer", Qt::QueuedConnection);
-    emit error(fromLibrary(text));
+    emit error(fromLibrary(text), generation_.load());
 }
 
 void RtcProxy::OnIceFailed()

@@ -110,9 +110,10 @@ signals:
                                      voxalin::VideoRendererPtr renderer,
                                      voxalin::VideoRendererType type);
     void statsTextReportReady(QString report);
-    void connected();
-    void disconnected();
-    void error(QString error);
+    // Each with the generation of the connection it comes from.
+    void connected(quint64 generation);
+    void disconnected(quint64 generation);
+    void error(QString error, quint64 generation);
     void closed(quint64 generation);
 
 public slots:

@@ -138,6 +138,8 @@ private slots:
     void connectionEvents_data();
     void connectionEvents();
     void lateCloseOfReplacedConnection();
+    void lateNewsOfReplacedConnection_data();
+    void lateNewsOfReplacedConnection();
     void localTextsWaitForAccept();
     void acceptTimeoutDrops();
     void lateAcceptKeepsEndedCall_data();
@@ -799,11 +801,11 @@ void TestCallsManager::connectionEvents()
     crv::calls::RtcProxy* proxy = manager()->proxy(kind);
     LogRecorder log;
     if (event == QLatin1String("connected"))
-        emit proxy->connected();
+        emit proxy->connected(proxy->generation());
     else if (event == QLatin1String("disconnected"))
-        emit proxy->disconnected();
+        emit proxy->disconnected(proxy->generation());
     else if (event == QLatin1String("error"))
-        emit proxy->error(QStringLiteral("broken"));
+        emit proxy->error(QStringLiteral("broken"), proxy->generation());
     else
         emit proxy->closed(proxy->generation());
     // The events arrive queued.
@@ -840,6 +842,53 @@ void TestCallsManager::lateCloseOfReplacedConnection()
     room->releaseConnection();
     QTRY_COMPARE_WITH_TIMEOUT(log.count("<== RTC closed ( [rtcType = 1] )"), 1, 5000);
     QCOMPARE(call()->state(), qint32(crv::ERROR));
+}
+
+// A disconnection or error the library reported for a connection just before
+// it was replaced arrives after the replacement: it does not touch the call.
+void TestCallsManager::lateNewsOfReplacedConnection_data()
+{
+    QTest::addColumn<bool>("disconnection");
+    QTest::addColumn<QString>("ignored");
+    QTest::addColumn<QString>("handled");
+    QTest::addColumn<qint32>("stateAfter");
+    QTest::newRow("disconnected") << true
+                                  << "<== RTC disconnected, an earlier connection ( [rtcType = 1] )"
+                                  << "<== RTC disconnected ( [rtcType = 1] )"
+                                  << qint32(crv::RECONNECTING);
+    QTest::newRow("error") << false << "<== RTC error, an earlier connection ( [rtcType = 1] )"
+                           << "<== RTC error: gone ( [rtcType = 1] )" << qint32(crv::ERROR);
+}
+
+void TestCallsManager::lateNewsOfReplacedConnection()
+{
+    QFETCH(bool, disconnection);
+    QFETCH(QString, ignored);
+    QFETCH(QString, handled);
+    QFETCH(qint32, stateAfter);
+    call()->setConference(true);
+    enter(crv::ACTIVE, 5);
+    crv::calls::RtcProxy* room = manager()->proxy(crv::AudioRoom);
+    LogRecorder log;
+    QVERIFY(room->startConnection(*call()));
+    const auto report = [room, disconnection](quint64 generation) {
+        if (disconnection)
+            emit room->disconnected(generation);
+        else
+            emit room->error(QStringLiteral("gone"), generation);
+    };
+    report(room->generation());
+    room->releaseConnection();
+    QVERIFY(room->startConnection(*call()));
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(ignored), 1, 5000);
+    QCOMPARE(log.count(handled), 0);
+    QCOMPARE(call()->state(), qint32(crv::ACTIVE));
+
+    // The current connection's own news still counts.
+    report(room->generation());
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(handled), 1, 5000);
+    QCOMPARE(call()->state(), stateAfter);
+    room->releaseConnection();
 }
 
 void TestCallsManager::localTextsWaitForAccept()
