@@ -81,7 +81,8 @@ private slots:
         QVERIFY(mixer->init(dir.filePath("out"), nullptr, false));
         QVERIFY(local->init(dir.filePath("out"), nullptr, true));
         const QString file = local->worker()->filePath();
-        const double startCpu = workerCpu(mixer) + workerCpu(local);
+        const double startMixer = workerCpu(mixer);
+        const double startLocal = workerCpu(local);
         testsupport::I420Frame frame(640, 480, 0);
         QElapsedTimer clock;
         clock.start();
@@ -103,7 +104,9 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(local->pendingRecords(), 0, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(mixer->pendingRecords(), 0, 30000);
-        const double recorderCpu = workerCpu(mixer) + workerCpu(local) - startCpu;
+        const double mixerCpu = workerCpu(mixer) - startMixer;
+        const double localCpu = workerCpu(local) - startLocal;
+        const double recorderCpu = mixerCpu + localCpu;
         CallsRecorder::deleteInstance(1);
         CallsRecorder::deleteInstance(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -126,9 +129,9 @@ private slots:
             dir.filePath("reference.webm")));
         const double reference = childCpu() - before;
         qInfo(
-            "20 s call recording: %d of %d frames written, workers %.3f s CPU, ffmpeg %.3f s "
-            "CPU, ratio %.2f (target <= 1.3)",
-            written, kFrames, recorderCpu, reference, recorderCpu / reference);
+            "20 s call recording: %d of %d frames written, workers %.3f s CPU (audio %.3f, "
+            "video %.3f), ffmpeg %.3f s CPU, ratio %.2f (target <= 1.3)",
+            written, kFrames, recorderCpu, mixerCpu, localCpu, reference, recorderCpu / reference);
         QCOMPARE(written, kFrames);
     }
 };
