@@ -413,7 +413,7 @@ void CallsManager::resetManager()
     call_->reset();
     if (CallsRpcSender::exists())
         CallsRpcSender::instance()->cancelRequests();
-    // The ended call's connections: their queued closes must not end the
+    // The ended call's connections: their queued reports must not reach the
     // next call, which may be active before it makes its own.
     for (RtcProxy* proxy : {p2p_.get(), audioRoom_.get(), publisher_.get()}) {
         proxy->releaseConnection();

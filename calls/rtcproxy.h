@@ -55,7 +55,7 @@ public:
     bool startConnection(const CallEntity& call);
     void closeConnection();
     void releaseConnection();
-    // Makes the connections so far earlier ones: their late closed() is no
+    // Makes the connections so far earlier ones: their late reports are no
     // news for a connection made after this.
     void retireConnections() { ++generation_; }
 

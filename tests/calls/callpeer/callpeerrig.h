@@ -184,9 +184,12 @@ inline QSharedPointer<tl::TL_userSelf> selfRecordOf(qint32 userId, const QString
         QSharedPointer<tl::TL_userStatusPrivacyForAll>::create());
 }
 
-// The peer program's set-up line: the loopback servers, its key and token,
-// B's devices of startSound().
-inline QJsonObject peerSetUp(nettest::ServiceRig& rig, const TwoAccounts& accounts)
+// The peer program's set-up line: the loopback servers of `rig`, the peer's
+// auth key, organisation and token, the user it calls or answers, and its
+// sound devices.
+inline QJsonObject peerSetUpFor(nettest::ServiceRig& rig, const QByteArray& key,
+                                qint32 organization, const QString& token, qint32 peerUser,
+                                const QString& microphone, const QString& speaker)
 {
     QJsonArray resolvers;
     for (const crv::config::DnsResolver& resolver : rig.servers.resolvers())
@@ -194,24 +197,32 @@ inline QJsonObject peerSetUp(nettest::ServiceRig& rig, const TwoAccounts& accoun
     QJsonArray featuresOff;
     for (const QString& feature : kProcessingOff)
         featuresOff.append(feature);
-    return QJsonObject{
-        {"ca", QString::fromLatin1(rig.servers.tls.ca.toPem())},
-        {"modulus", rig.server.rsaModulusHex()},
-        {"exponent", rig.server.rsaExponentHex()},
-        {"fingerprint", rig.server.keyFingerprintText()},
-        {"apiHost", testsupport::DiscoveryServers::apiHost()},
-        {"defaultAddress", rig.servers.defaultAddress()},
-        {"resolvers", resolvers},
-        {"archive", rig.servers.archive.baseUrl()},
-        {"snapshot", rig.servers.snapshot.baseUrl() + "/"},
-        {"dnsPort", int(rig.servers.dns.port())},
-        {"key", QString::fromLatin1(accounts.peerKey.toHex())},
-        {"organization", kOrg},
-        {"token", accounts.tokenOf(kAccountB)},
-        {"peerUser", kUserA},
-        {"microphone", testsupport::PulseRig::microphoneName(QStringLiteral("Mic B"))},
-        {"speaker", QStringLiteral("Speaker B")},
-        {"featuresOff", featuresOff}};
+    return QJsonObject{{"ca", QString::fromLatin1(rig.servers.tls.ca.toPem())},
+                       {"modulus", rig.server.rsaModulusHex()},
+                       {"exponent", rig.server.rsaExponentHex()},
+                       {"fingerprint", rig.server.keyFingerprintText()},
+                       {"apiHost", testsupport::DiscoveryServers::apiHost()},
+                       {"defaultAddress", rig.servers.defaultAddress()},
+                       {"resolvers", resolvers},
+                       {"archive", rig.servers.archive.baseUrl()},
+                       {"snapshot", rig.servers.snapshot.baseUrl() + "/"},
+                       {"dnsPort", int(rig.servers.dns.port())},
+                       {"key", QString::fromLatin1(key.toHex())},
+                       {"organization", organization},
+                       {"token", token},
+                       {"peerUser", peerUser},
+                       {"microphone", microphone},
+                       {"speaker", speaker},
+                       {"featuresOff", featuresOff}};
+}
+
+// The same for account B of `accounts`, calling A, with B's devices of
+// startSound().
+inline QJsonObject peerSetUp(nettest::ServiceRig& rig, const TwoAccounts& accounts)
+{
+    return peerSetUpFor(rig, accounts.peerKey, kOrg, accounts.tokenOf(kAccountB), kUserA,
+                        testsupport::PulseRig::microphoneName(QStringLiteral("Mic B")),
+                        QStringLiteral("Speaker B"));
 }
 
 // The peer program, ended with the test's process at the latest.

@@ -48,30 +48,9 @@ public:
             return false;
         }
 
-        QJsonArray resolvers;
-        for (const crv::config::DnsResolver& resolver : rig.service.servers.resolvers())
-            resolvers.append(QJsonArray{resolver.address, resolver.kind});
-        QJsonArray featuresOff;
-        for (const QString& feature : callpeertest::kProcessingOff)
-            featuresOff.append(feature);
-        nettest::ServiceRig& s = rig.service;
-        const QJsonObject setUp{{"ca", QString::fromLatin1(s.servers.tls.ca.toPem())},
-                                {"modulus", s.server.rsaModulusHex()},
-                                {"exponent", s.server.rsaExponentHex()},
-                                {"fingerprint", s.server.keyFingerprintText()},
-                                {"apiHost", testsupport::DiscoveryServers::apiHost()},
-                                {"defaultAddress", s.servers.defaultAddress()},
-                                {"resolvers", resolvers},
-                                {"archive", s.servers.archive.baseUrl()},
-                                {"snapshot", s.servers.snapshot.baseUrl() + "/"},
-                                {"dnsPort", int(s.servers.dns.port())},
-                                {"key", QString::fromLatin1(key.toHex())},
-                                {"organization", org},
-                                {"token", QString::fromLatin1(token)},
-                                {"peerUser", int(rig.model()->selfUserId())},
-                                {"microphone", microphone},
-                                {"speaker", speaker},
-                                {"featuresOff", featuresOff}};
+        const QJsonObject setUp =
+            callpeertest::peerSetUpFor(rig.service, key, org, QString::fromLatin1(token),
+                                       rig.model()->selfUserId(), microphone, speaker);
         if (!peer.start(QStringLiteral(BRIVOLA_CALLPEER), pulse.environment(), setUp)) {
             *reason = QStringLiteral("the call peer program is not ready");
             return false;
