@@ -89,4 +89,16 @@ private:
     std::vector<crv::voxalin::VideoFrameData> videoFrames_;
 };
 
+// Releases two connections when it goes out of scope.
+struct ConnectionsRelease {
+    crv::voxalin::IRtcManager* manager;
+    crv::voxalin::IRtcConnection* a;
+    crv::voxalin::IRtcConnection* b;
+    ~ConnectionsRelease()
+    {
+        manager->releaseConnection(a);
+        manager->releaseConnection(b);
+    }
+};
+
 }  // namespace voxtest

@@ -93,15 +93,7 @@ void TestVoxalinEndToEnd::screenAndTone()
     RtcConnectionOptions options = callOptions();
     IRtcConnection* a = rtcManager()->createConnection(&eventsA, options);
     IRtcConnection* b = rtcManager()->createConnection(&eventsB, options);
-    struct Release {
-        IRtcConnection* a;
-        IRtcConnection* b;
-        ~Release()
-        {
-            rtcManager()->releaseConnection(a);
-            rtcManager()->releaseConnection(b);
-        }
-    } release{a, b};
+    const ConnectionsRelease release{rtcManager(), a, b};
     auto monitor = rig_.recordMonitor("spk_b", kRate, 1);
     QVERIFY(monitor->started());
 

@@ -11,8 +11,8 @@
 #include "api/create_peerconnection_factory.h"
 #include "api/task_queue/default_task_queue_factory.h"
 #include "api/units/time_delta.h"
-#include "api/video_codecs/builtin_video_decoder_factory.h"
-#include "api/video_codecs/builtin_video_encoder_factory.h"
+#include "voxalin/src/codec_wrappers.h"
+#include "voxalin/src/peer_connection_manager.h"
 #include "voxalin/src/rtc_connection.h"
 
 namespace crv::voxalin {
@@ -37,8 +37,8 @@ void makeFactoryManager(RtcManagerImpl* manager)
                                           webrtc::AudioEncoderG711>(),
         webrtc::CreateAudioDecoderFactory<webrtc::AudioDecoderOpus, webrtc::AudioDecoderG722,
                                           webrtc::AudioDecoderG711>(),
-        webrtc::CreateBuiltinVideoEncoderFactory(), webrtc::CreateBuiltinVideoDecoderFactory(),
-        nullptr, nullptr);
+        std::make_unique<VideoEncoderFactoryWrapper>(manager),
+        std::make_unique<VideoDecoderFactoryWrapper>(manager), nullptr, nullptr);
 }
 
 void destroyFactoryManager()
@@ -329,6 +329,18 @@ bool RtcManagerImpl::isRemoteVideoRecorded(uint32_t ssrc)
             const RecordMode mode = connection->recordMode();
             return mode == VideoRemote || mode == VideoLocalRemote;
         }
+    }
+    return false;
+}
+
+bool RtcManagerImpl::requestRemoteKeyFrame(uint32_t ssrc)
+{
+    std::lock_guard lock(connectionsMutex_);
+    for (RtcConnectionImpl* connection : connections_) {
+        if (connection->remoteVideoSsrc() != ssrc)
+            continue;
+        rtc::scoped_refptr<PeerConnectionManager> peer = connection->peerConnectionManager();
+        return peer && peer->requestRemoteKeyFrame();
     }
     return false;
 }

@@ -47,6 +47,7 @@ public:
 
     bool handleEncodedVideoFrame(const EncodedVideoFrame& frame);
     bool isRemoteVideoRecorded(uint32_t ssrc);
+    bool requestRemoteKeyFrame(uint32_t ssrc);
     bool localVideoRecording() const { return localVideoRecording_; }
     bool encodedRecording() const { return encodedRecording_; }
 
