@@ -4,6 +4,11 @@
 // time of the two worker threads with the ffmpeg program encoding the same
 // raw input to VP8 (936768 bit/s, GOP 60) and Opus (64 kbit/s) in WebM on
 // one thread.
+//
+// The same encoding costs markedly more CPU time when the thread sleeps
+// between frames, as it does at real-time pace, than in one continuous run,
+// so ffmpeg runs twice: reading its input at the same pace (-re), and at
+// full speed.
 
 #include "mmedia/callsrecorder.h"
 #include "mmedia/callsrecorderworker.h"
@@ -49,6 +54,28 @@ double childCpu()
     getrusage(RUSAGE_CHILDREN, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of one ffmpeg run encoding the raw input, or -1 when it fails.
+double referenceCpu(const QString& video, const QString& audio, const QString& output, bool paced)
+{
+    const QStringList pace = paced ? QStringList{"-re"} : QStringList{};
+    const QStringList videoInput{"-f",      "rawvideo", "-pix_fmt", "yuv420p", "-s",
+                                 "640x480", "-r",       "15",       "-i",      video};
+    const QStringList audioInput{"-f", "s16le", "-ar", "48000", "-ac", "2", "-i", audio};
+    const QStringList encoding{"-t",       QString::number(kSeconds),
+                               "-threads", "1",
+                               "-c:v",     "libvpx",
+                               "-b:v",     "936768",
+                               "-g",       "60",
+                               "-c:a",     "libopus",
+                               "-b:a",     "64000",
+                               "-f",       "webm"};
+    const QStringList arguments = pace + videoInput + pace + audioInput + encoding;
+    const double before = childCpu();
+    if (!testsupport::makeMedia(arguments, output))
+        return -1;
+    return childCpu() - before;
 }
 
 }  // namespace
@@ -117,21 +144,16 @@ private slots:
         QVERIFY(probe.waitForFinished(60000));
         const int written = probe.readAllStandardOutput().trimmed().toInt();
 
-        const double before = childCpu();
-        QVERIFY(testsupport::makeMedia(
-            {"-f",       "rawvideo", "-pix_fmt", "yuv420p", "-s",
-             "640x480",  "-r",       "15",       "-i",      video,
-             "-f",       "s16le",    "-ar",      "48000",   "-ac",
-             "2",        "-i",       audio,      "-t",      QString::number(kSeconds),
-             "-threads", "1",        "-c:v",     "libvpx",  "-b:v",
-             "936768",   "-g",       "60",       "-c:a",    "libopus",
-             "-b:a",     "64000",    "-f",       "webm"},
-            dir.filePath("reference.webm")));
-        const double reference = childCpu() - before;
+        const double paced = referenceCpu(video, audio, dir.filePath("paced.webm"), true);
+        QVERIFY(paced > 0);
+        const double unpaced = referenceCpu(video, audio, dir.filePath("unpaced.webm"), false);
+        QVERIFY(unpaced > 0);
         qInfo(
             "20 s call recording: %d of %d frames written, workers %.3f s CPU (audio %.3f, "
-            "video %.3f), ffmpeg %.3f s CPU, ratio %.2f (target <= 1.3)",
-            written, kFrames, recorderCpu, mixerCpu, localCpu, reference, recorderCpu / reference);
+            "video %.3f); ffmpeg at the same pace %.3f s CPU, ratio %.2f; ffmpeg at full speed "
+            "%.3f s CPU, ratio %.2f (target <= 1.3)",
+            written, kFrames, recorderCpu, mixerCpu, localCpu, paced, recorderCpu / paced, unpaced,
+            recorderCpu / unpaced);
         QCOMPARE(written, kFrames);
     }
 };

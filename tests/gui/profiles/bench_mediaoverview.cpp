@@ -45,48 +45,39 @@ double median(std::vector<double> samples)
     return samples[samples.size() / 2];
 }
 
-// The median of one scroll step and a synchronous repaint over `count` tiles.
-double scrollRun(paneltest::Rig& rig, int count)
-{
-    static qint64 nextPhoto = 900000;
-    crv::base::RVUser* user = rig.person();
-    crv::base::History* history = rig.historyOf(user);
-    QList<QSharedPointer<tl::TLMessage>> messages;
-    for (int id = 1; id <= count; ++id)
-        messages.append(photoMessage(qint32(user->id()), id, nextPhoto++));
-    history->prependTlMessages(messages);
-    history->setMediaLoaded(0, true);
-    crv::gui::ScrollArea area(nullptr, crv::gui::ScrollArea::ScrollBarOnHoverOnly);
-    area.resize(800, 600);
-    area.show();
-    if (!QTest::qWaitForWindowExposed(&area))
-        std::fprintf(stderr, "the scroll area was not exposed\n");
-    auto* content = new crv::gui::MediaOverviewContent(nullptr, &area, rig.context());
-    area.setWidget(content);
-    content->show();
-    content->load(history, 0);
-    QScrollBar* bar = area.verticalScrollBar();
-    const int step = area.height() / 3;
-    // The same stretch of the list in both runs, so that only the tiles out
-    // of view differ; a first untimed pass loads its pictures.
-    const int range = std::min(bar->maximum(), 20 * step);
-    const auto next = [bar, step, range] {
-        bar->setValue(bar->value() + step > range ? 0 : bar->value() + step);
-    };
-    for (int i = 0; i <= range / step; ++i) {
-        next();
+// One overview of `count` photo tiles in its own scroll area.
+struct Overview {
+    Overview(paneltest::Rig& rig, int count, const QPoint& at)
+        : area(nullptr, crv::gui::ScrollArea::ScrollBarOnHoverOnly)
+    {
+        static qint64 nextPhoto = 900000;
+        crv::base::RVUser* user = rig.person();
+        crv::base::History* history = rig.historyOf(user);
+        QList<QSharedPointer<tl::TLMessage>> messages;
+        for (int id = 1; id <= count; ++id)
+            messages.append(photoMessage(qint32(user->id()), id, nextPhoto++));
+        history->prependTlMessages(messages);
+        history->setMediaLoaded(0, true);
+        area.setGeometry(QRect(at, QSize(800, 600)));
+        area.show();
+        if (!QTest::qWaitForWindowExposed(&area))
+            std::fprintf(stderr, "the scroll area was not exposed\n");
+        auto* content = new crv::gui::MediaOverviewContent(nullptr, &area, rig.context());
+        area.setWidget(content);
+        content->show();
+        content->load(history, 0);
+    }
+    QScrollBar* bar() const { return area.verticalScrollBar(); }
+    // One scroll step within `range`, back to the top past its end, and a
+    // synchronous repaint.
+    void frame(int step, int range)
+    {
+        bar()->setValue(bar()->value() + step > range ? 0 : bar()->value() + step);
         area.viewport()->repaint();
     }
-    std::vector<double> samples;
-    for (int i = 0; i < kFrames; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        next();
-        area.viewport()->repaint();
-        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return median(samples);
-}
+
+    crv::gui::ScrollArea area;
+};
 
 int run()
 {
@@ -96,8 +87,37 @@ int run()
         std::fprintf(stderr, "rig: %s\n", qPrintable(reason));
         return 1;
     }
-    const double small = scrollRun(rig, 50);
-    const double large = scrollRun(rig, 1000);
+    double small = 0;
+    double large = 0;
+    {
+        Overview fifty(rig, 50, QPoint(0, 0));
+        // Side by side, neither covering the other.
+        Overview thousand(rig, 1000, QPoint(900, 0));
+        const int step = fifty.area.height() / 3;
+        // The same stretch of both lists, so that only the tiles out of view
+        // differ; a first untimed pass loads its pictures.
+        const int range = std::min({fifty.bar()->maximum(), thousand.bar()->maximum(), 20 * step});
+        for (int i = 0; i <= range / step; ++i) {
+            fifty.frame(step, range);
+            thousand.frame(step, range);
+        }
+        // The frames of the two lists alternate, so that both see the same
+        // load of the machine.
+        std::vector<double> fiftySamples;
+        std::vector<double> thousandSamples;
+        QElapsedTimer timer;
+        for (int i = 0; i < kFrames; ++i) {
+            timer.start();
+            fifty.frame(step, range);
+            fiftySamples.push_back(double(timer.nsecsElapsed()) / 1e6);
+            timer.start();
+            thousand.frame(step, range);
+            thousandSamples.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        small = median(fiftySamples);
+        large = median(thousandSamples);
+        std::printf("scrolled range %d px in steps of %d px\n", range, step);
+    }
     std::printf("frames over 50 tiles: median %.3f ms\n", small);
     std::printf("frames over 1000 tiles: median %.3f ms\n", large);
     std::printf("ratio %.3f (limit 1.2)\n", small > 0 ? large / small : 0.0);

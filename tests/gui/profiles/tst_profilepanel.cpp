@@ -23,13 +23,16 @@
 #include "gui/widgets/label.h"
 #include "gui/widgets/scrollarea.h"
 #include "gui/widgets/textbutton.h"
+#include "tl/core/tlstream.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/bot/bot.h"
 #include "tl/schema/business/requests.h"
 #include "tl/schema/conversation/editing.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/photos/requests.h"
+#include "tl/schema/root/inputusers.h"
 #include "tl/schema/root/photos.h"
+#include "tl/schema/testsupport.h"
 #include "tl/schema/users/users.h"
 
 #include <QClipboard>
@@ -273,20 +276,24 @@ private slots:
         user->setBlocked(state == 1);
         user->setDeleted(state == 2);
         user->setDeactivated(state == 3);
-        const int fullUser = rig_.arrivals(tl::users::TLPGetFullUser::kTypeId);
-        const int business = rig_.arrivals(tl::business::TLPGetBusinessProfile::kTypeId);
-        const int extended = rig_.arrivals(tl::business::TLPGetExtendedUserProfile::kTypeId);
         const QList<quint32> before = chatviewtest::navigationStates(rig_);
         QVERIFY(rig_.showInfo(user));
         QTRY_COMPARE_WITH_TIMEOUT(chatviewtest::navigationStates(rig_).size(), before.size() + 1,
                                   kWait);
         QCOMPARE(chatviewtest::navigationStates(rig_).last(),
                  tl::account::TL_navigationStateUserInfo::kTypeId);
+        // Counted for this user alone: an earlier case's requests may still
+        // arrive.
         const int more = full ? 1 : 0;
-        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::users::TLPGetFullUser::kTypeId),
-                                  fullUser + more, kWait);
-        QCOMPARE(rig_.arrivals(tl::business::TLPGetBusinessProfile::kTypeId), business + more);
-        QCOMPARE(rig_.arrivals(tl::business::TLPGetExtendedUserProfile::kTypeId), extended + more);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            requestsFor<tl::users::TLPGetFullUser>(user, &tl::users::TLPGetFullUser::inputUser),
+            more, kWait);
+        QCOMPARE(requestsFor<tl::business::TLPGetBusinessProfile>(
+                     user, &tl::business::TLPGetBusinessProfile::user),
+                 more);
+        QCOMPARE(requestsFor<tl::business::TLPGetExtendedUserProfile>(
+                     user, &tl::business::TLPGetExtendedUserProfile::user),
+                 more);
     }
 
     void conversationRequests_data()
@@ -885,6 +892,22 @@ private slots:
     }
 
 private:
+    // The requests of `Request` naming `user` that reached the server.
+    template <class Request>
+    int requestsFor(crv::base::RVUser* user, QSharedPointer<tl::TLInputUser> Request::*field) const
+    {
+        int n = 0;
+        for (const testserver::ClientItem& item :
+             rig_.service.sessions->arrivals(Request::kTypeId)) {
+            tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
+            const auto request = tl::testsupport::readRequest(in).template dynamicCast<Request>();
+            const auto input =
+                request ? ((*request).*field).template dynamicCast<tl::TL_inputUser>() : nullptr;
+            if (input && input->userId.value == user->id())
+                ++n;
+        }
+        return n;
+    }
     // A row value takes the click when `dialog` names the dialog it opens
     // (shown on the overlay, then closed), and none opens for an empty name.
     bool clickOpens(TextButton* value, const QString& dialog)
