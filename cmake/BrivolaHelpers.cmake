@@ -80,3 +80,24 @@ function(brivola_add_tests)
     endforeach()
   endif()
 endfunction()
+
+# Registers the Qt Test program `name` (made by brivola_add_tests with
+# OWN_REGISTRATION) to run in a network namespace of its own
+# (tests/support/netnsrun.sh), where it starts a private media server, on the
+# offscreen platform.
+function(brivola_media_server_test name)
+  find_library(BRIVOLA_JANUS_AUDIOBRIDGE NAMES janus_audiobridge PATH_SUFFIXES janus/plugins)
+  find_library(BRIVOLA_JANUS_HTTP NAMES janus_http PATH_SUFFIXES janus/transports)
+  set(plugins "")
+  set(transports "")
+  if(BRIVOLA_JANUS_AUDIOBRIDGE AND BRIVOLA_JANUS_HTTP)
+    get_filename_component(plugins "${BRIVOLA_JANUS_AUDIOBRIDGE}" DIRECTORY)
+    get_filename_component(transports "${BRIVOLA_JANUS_HTTP}" DIRECTORY)
+  endif()
+  add_test(NAME ${name}
+    COMMAND sh "${PROJECT_SOURCE_DIR}/tests/support/netnsrun.sh" "$<TARGET_FILE:${name}>")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_property(TEST ${name} PROPERTY SKIP_REGULAR_EXPRESSION "${BRIVOLA_QTEST_SKIP_REGEX}")
+  target_compile_definitions(${name} PRIVATE
+    BRIVOLA_JANUS_PLUGINS="${plugins}" BRIVOLA_JANUS_TRANSPORTS="${transports}")
+endfunction()

@@ -505,8 +505,10 @@ void CallControlPanel::onPeerUpdated(base::RVPeerData* changed, int flags)
     if (!changed || changed != peer_)
         return;
     CallEntity* call = currentcall::call();
+    // Only an active call shows its duration; a weak, failed or ended
+    // connection keeps its status line.
     if (!speakingPeer_ && (flags & base::RVPeerData::CallState) && call &&
-        call->activationTime() != 0) {
+        call->activationTime() != 0 && call->state() == ACTIVE) {
         statusColor_ = defaultStatusColor_;
         statusText_ = formatDuration(call->duration());
         update();

@@ -41,13 +41,18 @@ using namespace icons;
 
 namespace {
 
-constexpr int kHideMs = 1000;
 constexpr int kSlideMs = 300;
-constexpr int kInvitationDropMs = 30000;
 constexpr int kProblemSound = 3;
 const QColor kFailure(243, 79, 73);
 
 bool micProblemDialogShown = false;
+
+// Every call body alive, so that a window can reach the main window's one.
+QList<CallWidget*>& liveBodies()
+{
+    static QList<CallWidget*> bodies;
+    return bodies;
+}
 
 UiFacade* facade()
 {
@@ -60,6 +65,12 @@ int s(int n)
 }
 
 }  // namespace
+
+CallWidget::Timings& CallWidget::timings()
+{
+    static Timings value;
+    return value;
+}
 
 CallWidget::CallWidget(QWidget* parent, int mode, const QSize& localTileSize)
     : RVWidget(parent),
@@ -81,12 +92,13 @@ CallWidget::CallWidget(QWidget* parent, int mode, const QSize& localTileSize)
                                    gui::style.fontSemibold13, true)),
       eventManager_(new CallEventManager(this))
 {
-    hideTimer_.setInterval(kHideMs);
+    hideTimer_.setInterval(timings().hideMs);
     hintTimer_.setInterval(1000);
     micCheckTimer_.setSingleShot(true);
     micCheckTimer_.setInterval(config::callsConfig().micProblemNotifyInterval() * 1000);
     invitationTimer_.setSingleShot(true);
-    invitationTimer_.setInterval(kInvitationDropMs);
+    invitationTimer_.setInterval(timings().invitationDropMs);
+    liveBodies().append(this);
 
     for (FlatButton* badge : {liveBadge_, viewersBadge_}) {
         badge->setTextColor(Color(Qt::white));
@@ -158,7 +170,35 @@ CallWidget::CallWidget(QWidget* parent, int mode, const QSize& localTileSize)
 
 CallWidget::~CallWidget()
 {
+    liveBodies().removeOne(this);
     deactivate();
+}
+
+void CallWidget::openMainWindowPanel(int button)
+{
+    if (currentcall::facadeMode() != InMainWindow)
+        return;
+    for (CallWidget* body : liveBodies()) {
+        if (body->mode_ != InMainWindow)
+            continue;
+        switch (button) {
+            case CallControlPanel::ChatButton:
+                body->setChatChecked(true);
+                emit body->chatToggled(true);
+                break;
+            case CallControlPanel::WebPanelButton:
+                body->setWebViewChecked(true);
+                emit body->webViewToggled(true);
+                break;
+            case CallControlPanel::ParticipantsButton:
+                body->setParticipantsChecked(true);
+                emit body->participantsToggled(true);
+                break;
+            default:
+                break;
+        }
+        return;
+    }
 }
 
 bool CallWidget::isMicProblemDialogShown()
@@ -219,8 +259,10 @@ void CallWidget::activate()
             if (!pending)
                 return;
             facadeNow->hideConferenceCallInvitation();
+            CallEntity* callNow = currentcall::call();
             if (calls::CallsManager* callsNow = currentcall::manager())
-                callsNow->joinConferenceCall(base::JoinableConferenceCall{pending, {}});
+                callsNow->joinConferenceCall(base::JoinableConferenceCall{pending, {}},
+                                             callNow && callNow->testFlags(CameraMuted));
         });
         connect(controlPanel_, &CallControlPanel::callDropClicked, this, [] {
             if (UiFacade* facadeNow = facade())
@@ -803,7 +845,11 @@ bool CallWidget::isDragArea(const QPoint& point) const
     return false;
 }
 
-void CallWidget::toggleGridView() {}
+// A click on the central video sends it back into the grid.
+void CallWidget::toggleGridView()
+{
+    videoSurface_->clickCentralVideo();
+}
 
 bool CallWidget::localHasVideo() const
 {

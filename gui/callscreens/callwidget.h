@@ -36,6 +36,14 @@ class CallWidget : public RVWidget,
     Q_OBJECT
 
 public:
+    // The full-screen bar's idle delay and the life of an unanswered
+    // conference invitation, read at construction; tests shrink them.
+    struct Timings {
+        int hideMs = 1000;
+        int invitationDropMs = 30000;
+    };
+    static Timings& timings();
+
     CallWidget(QWidget* parent, int mode, const QSize& localTileSize);
     ~CallWidget() override;
 
@@ -57,6 +65,9 @@ public:
     // The point in the parent's coordinates.
     bool isDragArea(const QPoint& point) const;
     void toggleGridView();
+    // Opens a panel of the main window's call body as a click on that bar
+    // button would: ChatButton, WebPanelButton or ParticipantsButton.
+    static void openMainWindowPanel(int button);
 
     bool localHasVideo() const;
     QSize localVideoFrameSize() const;

@@ -3,6 +3,7 @@
 #include "app/core/uifacade.h"
 #include "base/appmanager/rvappmanager.h"
 #include "calls/callentity.h"
+#include "gui/callscreens/callcontrolpanel.h"
 #include "gui/callscreens/callguimode.h"
 #include "gui/callscreens/callwidget.h"
 #include "gui/callscreens/currentcall.h"
@@ -136,19 +137,24 @@ bool CallWindow::leaveFullScreen()
     return true;
 }
 
+// Leaving full screen deletes this window: only the main window's body is
+// touched afterwards.
 void CallWindow::onChatClicked()
 {
-    leaveFullScreen();
+    if (leaveFullScreen())
+        CallWidget::openMainWindowPanel(CallControlPanel::ChatButton);
 }
 
 void CallWindow::onParticipantsClicked()
 {
-    leaveFullScreen();
+    if (leaveFullScreen())
+        CallWidget::openMainWindowPanel(CallControlPanel::ParticipantsButton);
 }
 
 void CallWindow::onWebViewClicked()
 {
-    leaveFullScreen();
+    if (leaveFullScreen())
+        CallWidget::openMainWindowPanel(CallControlPanel::WebPanelButton);
 }
 
 void CallWindow::showEvent(QShowEvent* event)

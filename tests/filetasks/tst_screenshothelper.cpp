@@ -10,6 +10,7 @@
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
 #include "taskrig.h"
+#include "tests/support/windowmanager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -283,5 +284,19 @@ void TestScreenshotHelper::toolBarEndsIt()
     QCOMPARE(facade_.activations, 1);
 }
 
-QTEST_MAIN(TestScreenshotHelper)
+int main(int argc, char** argv)
+{
+    // An X server of its own with two screens: another test's window on the
+    // shared one could cover a screen whose grab this test reads.
+    testsupport::WindowManagerScope display(QStringLiteral("1920x1080x24"), false,
+                                            QStringLiteral("640x480x24"));
+    if (!display.isReady()) {
+        qCritical("FAIL: X server fixture: %s", qPrintable(display.error()));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    TestScreenshotHelper test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_screenshothelper.moc"

@@ -1,16 +1,19 @@
 // The other end of the two-client call tests: the core without its GUI,
 // signed in as the second account at the loopback server the test names.
 // The first line on standard input is the set-up (JSON); then one command a
-// line: "call <user> audio|screen", "conference <chat> <call id> <creator>" (an
-// invitation to that conference, taken), "microphone" (the switch; it prints
-// "microphone on|off"), "videos" (subscribes to every participant's video;
+// line: "call <user> audio|screen", "conference <chat> <call id> <creator>
+// [video]" (an invitation to that conference, with video allowed when
+// "video" is given, taken), "microphone" (the switch; it prints
+// "microphone on|off"), "camera" (the camera switch; it prints "camera
+// on|off"), "videos" (subscribes to every participant's video;
 // each subscription's frame colour then goes out as "subscription <id> colour
 // <rrggbb>" whenever it changes), "substream <id> <n>", "unsubscribe <id>"
 // (it prints "removed <id>" when a subscription goes), "drop",
 // "quit". It accepts incoming calls and prints "ready", "state <n>" and
 // "callid <id>" lines on standard output. With "selfUser" in the set-up the
 // model holds that own user; with "errorLines" true every ERROR log line goes
-// out too, as "error <line>".
+// out too, as "error <line>". With "camera": "<rrggbb>" the only capture
+// device is a generated camera sending 640 x 480 frames of that colour.
 
 #include <QApplication>
 #include <QByteArray>
@@ -55,6 +58,7 @@
 #include "tests/calls/callpeer/callpeerrig.h"
 #include "tests/calls/callsfacade.h"
 #include "tests/calls/rendererframe.h"
+#include "tests/gui/callscreens/videofeed.h"
 #include "tests/support/discoveryservers.h"
 #include "voxalin/voxalin.h"
 
@@ -144,6 +148,18 @@ private:
         for (const QJsonValue& feature : o["featuresOff"].toArray())
             settings.setFeature(feature.toString(), false);
         crv::config::setCallsConfig(settings);
+        if (o.contains("camera")) {
+            const uint32_t colour = o["camera"].toString().toUInt(nullptr, 16);
+            callscreenstest::Picture picture;
+            picture.left = colour;
+            picture.right = colour;
+            callscreenstest::setCameraPicture(picture);
+            generatedCamera_ = callscreenstest::initializeLibrary();
+            if (!generatedCamera_) {
+                say("failed camera");
+                return;
+            }
+        }
         if (!crv::calls::initializeCallLibrary()) {
             say("failed call library");
             return;
@@ -246,12 +262,18 @@ private:
             } else {
                 calls->startCallP2P(peer, crv::Audio);
             }
-        } else if (words.first() == "conference" && words.size() == 4) {
-            joinByInvitation(words[1].toInt(), words[2].toLongLong(), words[3].toInt());
+        } else if (words.first() == "conference" &&
+                   (words.size() == 4 || (words.size() == 5 && words[4] == "video"))) {
+            joinByInvitation(words[1].toInt(), words[2].toLongLong(), words[3].toInt(),
+                             words.size() == 5);
         } else if (words.first() == "microphone") {
             calls->switchMicrophone();
             say("microphone " +
                 QByteArray(calls->callEntity()->testFlags(crv::MicrophoneMuted) ? "off" : "on"));
+        } else if (words.first() == "camera") {
+            calls->switchCamera();
+            say("camera " +
+                QByteArray(calls->callEntity()->testFlags(crv::CameraMuted) ? "off" : "on"));
         } else if (words.first() == "videos") {
             calls->subscribeVideos();
         } else if (words.first() == "substream" && words.size() == 3) {
@@ -269,7 +291,7 @@ private:
 
     // The conference as an invitation brings it: into the model, offered,
     // then taken with the choices the offer left.
-    void joinByInvitation(qint32 chatId, qint64 callId, qint32 creator)
+    void joinByInvitation(qint32 chatId, qint64 callId, qint32 creator, bool video)
     {
         crv::base::Context* context = manager_->findContext(organizationId_);
         if (!context || !context->model()->findOrCreateChat(chatId)) {
@@ -278,7 +300,7 @@ private:
         }
         crv::base::ConferenceCall* conference = context->model()->addConferenceCall(
             PeerId(PeerId::Chat, chatId), callId, crv::base::CallParticipantId(creator),
-            crv::base::ConferenceCallType(crv::base::ConferenceCallType::Democracy, false, true));
+            crv::base::ConferenceCallType(crv::base::ConferenceCallType::Democracy, video, true));
         if (!conference) {
             say("failed conference");
             return;
@@ -333,6 +355,9 @@ private:
         crv::shutdownPlatform();
         service_ = nullptr;
         crv::calls::cleanupCallLibrary();
+        if (generatedCamera_)
+            callscreenstest::cleanupLibrary();
+        generatedCamera_ = false;
     }
 
     QSocketNotifier input_;
@@ -352,6 +377,7 @@ private:
     qint32 selfUser_ = 0;
     QString token_;
     bool setUp_ = false;
+    bool generatedCamera_ = false;
     bool finished_ = false;
 };
 

@@ -28,25 +28,6 @@ using crv::gui::MicProblemsDialog;
 using dialogtest::kWait;
 using B = crv::gui::CallControlPanel;
 
-namespace {
-
-// The settings the microphone check reads, shrunk for the test; restored on
-// destruction.
-struct MicSettings {
-    explicit MicSettings(bool dialogOn)
-    {
-        crv::config::CallsConfig copy = saved;
-        copy.setMicProblemNotifyInterval(1);
-        copy.setMicProblemSound(false);
-        copy.setShowMicProblemDialog(dialogOn);
-        crv::config::setCallsConfig(copy);
-    }
-    ~MicSettings() { crv::config::setCallsConfig(saved); }
-    const crv::config::CallsConfig saved = crv::config::callsConfig();
-};
-
-}  // namespace
-
 class TestCallViews : public QObject {
     Q_OBJECT
 
@@ -199,7 +180,7 @@ void TestCallViews::ratingReceiverGone()
 
 void TestCallViews::micProblemDialogOnce()
 {
-    MicSettings settings(true);
+    callviewtest::MicSettings settings(true);
     rig_.enter(Situation{});
     BodyHost first(crv::gui::InMainWindow, QSize(900, 600));
     BodyHost second(crv::gui::InMainWindow, QSize(900, 600));
@@ -231,7 +212,7 @@ void TestCallViews::micProblemDialogOnce()
 
 void TestCallViews::micProblemDialogOutlivesBody()
 {
-    MicSettings settings(true);
+    callviewtest::MicSettings settings(true);
     rig_.enter(Situation{});
     auto view = std::make_unique<BodyHost>(crv::gui::InMainWindow, QSize(900, 600));
     view->body->activate();
@@ -247,7 +228,7 @@ void TestCallViews::micProblemDialogOutlivesBody()
 
 void TestCallViews::micProblemShowSettings()
 {
-    MicSettings settings(true);
+    callviewtest::MicSettings settings(true);
     rig_.enter(Situation{});
     BodyHost view(crv::gui::InMainWindow, QSize(900, 600));
     view.body->activate();

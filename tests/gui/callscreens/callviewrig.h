@@ -11,6 +11,7 @@
 #include "calls/callentity.h"
 #include "calls/callsmanager.h"
 #include "calls/callsmodule.h"
+#include "config/callsconfig.h"
 #include "gui/callscreens/callcontrolpanel.h"
 #include "gui/callscreens/callguimode.h"
 #include "gui/callscreens/callpanelbutton.h"
@@ -40,6 +41,21 @@ constexpr qint32 kChatId = 61;
 inline const PeerId kChat{PeerId::Chat, kChatId};
 constexpr qint64 kOther = 5;
 constexpr qint64 kCallId = 9100;
+
+// The settings the microphone checks read, shrunk for a test; restored on
+// destruction.
+struct MicSettings {
+    explicit MicSettings(bool dialogOn)
+    {
+        crv::config::CallsConfig copy = saved;
+        copy.setMicProblemNotifyInterval(1);
+        copy.setMicProblemSound(false);
+        copy.setShowMicProblemDialog(dialogOn);
+        crv::config::setCallsConfig(copy);
+    }
+    ~MicSettings() { crv::config::setCallsConfig(saved); }
+    const crv::config::CallsConfig saved = crv::config::callsConfig();
+};
 
 // What a row sets up: -1 a one-to-one call, else a conference of this type.
 struct Situation {

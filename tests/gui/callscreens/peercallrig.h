@@ -17,6 +17,7 @@
 #include "calls/callentity.h"
 #include "calls/callsmanager.h"
 #include "calls/managersignalling.h"
+#include "config/callsconfig.h"
 
 namespace peercalltest {
 
@@ -57,6 +58,26 @@ public:
         }
         return true;
     }
+    // The call's sound on the test's sound server: this side records the
+    // tone monitor of sink A and plays into sink B, the peer started by
+    // `startOnSound` the other way round. Empty, or what failed.
+    static QString setUpSound(testsupport::PulseRig& pulse)
+    {
+        if (!pulse.start() || !pulse.addToneMicrophone("sink_a", "Sink A", 1000, 0.5) ||
+            pulse.addSpeaker("sink_b", "Sink B") < 0)
+            return pulse.error().isEmpty() ? QStringLiteral("sound server set-up failed")
+                                           : pulse.error();
+        crv::config::CallsConfig sound;
+        sound.setAudioInputDevice(testsupport::PulseRig::microphoneName("Sink A"));
+        sound.setAudioPlaybackDevice(QStringLiteral("Sink B"));
+        crv::config::setCallsConfig(sound);
+        return {};
+    }
+    bool startOnSound(dialogtest::DialogRig& rig, testsupport::PulseRig& pulse, QString* reason)
+    {
+        return start(rig, pulse, testsupport::PulseRig::microphoneName("Sink B"),
+                     QStringLiteral("Sink A"), reason);
+    }
     void stop()
     {
         peer.stop();
@@ -76,6 +97,15 @@ public:
         manager()->startCallP2P(other, crv::Audio);
         return QTest::qWaitFor(
             [this] { return call()->state() == crv::ACTIVE && peer.state() == crv::ACTIVE; },
+            kCallWait);
+    }
+    // The peer calls this side, "audio" or "screen"; true once it rings here.
+    bool ring(dialogtest::DialogRig& rig, const QByteArray& kind)
+    {
+        peer.clearLines();
+        peer.command("call " + QByteArray::number(rig.model()->selfUserId()) + " " + kind);
+        return QTest::qWaitFor(
+            [this] { return call()->state() == crv::CONNECTING && call()->isIncoming(); },
             kCallWait);
     }
     // The call over at both ends, whoever ends it.

@@ -4,6 +4,8 @@
 
 #include "tests/gui/callscreens/callviewrig.h"
 
+#include "config/runtimeconfig.h"
+#include "gui/callmeetingdialogs/calluserpickers.h"
 #include "gui/callscreens/calldropdialog.h"
 #include "gui/callscreens/callvideosurface.h"
 #include "gui/theme/scaling.h"
@@ -11,6 +13,7 @@
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/toolbox.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using callviewtest::BodyHost;
@@ -62,6 +65,8 @@ private slots:
     void dropDialogWording();
     void statusLines();
     void clicksWithoutCallDoNothing();
+    void addUsers_data();
+    void addUsers();
 
 private:
     CallViewRig rig_;
@@ -373,6 +378,54 @@ void TestCallBar::clicksWithoutCallDoNothing()
     // No context for the call's organisation: the body stays inactive.
     view.body->activate();
     QVERIFY(!view.body->isActive());
+}
+
+void TestCallBar::addUsers_data()
+{
+    QTest::addColumn<qint32>("defaultOrganization");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("signed-in default") << dialogtest::kOrganization << true;
+    QTest::newRow("no context for the default") << qint32(99) << false;
+}
+
+// Add users opens the upgrade picker in the default organisation's context;
+// without that context the click does nothing.
+void TestCallBar::addUsers()
+{
+    QFETCH(qint32, defaultOrganization);
+    QFETCH(bool, opens);
+    const crv::config::RuntimeConfig saved = crv::config::runtimeConfig();
+    crv::config::RuntimeConfig changed = saved;
+    changed.defaultOrganizationId = defaultOrganization;
+    crv::config::setRuntimeConfig(changed);
+    QList<crv::base::Context*> made;
+    CallControlPanel::setAddUsersDialogMaker([&made](crv::base::Context* context) {
+        made.append(context);
+        return new crv::gui::UpgradeCallDialog(context);
+    });
+    const auto restore = qScopeGuard([saved] {
+        CallControlPanel::setAddUsersDialogMaker({});
+        crv::config::setRuntimeConfig(saved);
+    });
+
+    rig_.enter(Situation{});
+    BodyHost view(crv::gui::InMainWindow, QSize(kWide, 700));
+    view.body->activate();
+    view.panel()->updateLayout(kWide);
+    QVERIFY(view.shown().contains(B::AddUsersButton));
+    QTest::mouseClick(view.icon(B::AddUsersButton), Qt::LeftButton);
+    if (opens) {
+        QCOMPARE(made, QList<crv::base::Context*>{rig_.context()});
+        auto* dialog = rig_.waitFor<crv::gui::UpgradeCallDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->context(), rig_.context());
+        QVERIFY(dialogtest::DialogRig::save(rig_.window(), QStringLiteral("callbar_add_users")));
+        QVERIFY(rig_.clearOverlay());
+    } else {
+        QVERIFY(made.isEmpty());
+        QVERIFY(!rig_.current<crv::gui::UpgradeCallDialog>());
+    }
+    view.body->deactivate();
 }
 
 int main(int argc, char** argv)

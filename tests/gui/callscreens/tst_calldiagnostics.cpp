@@ -74,22 +74,13 @@ private:
 
 void TestCallDiagnostics::initTestCase()
 {
-    // The real call's sound: this side records the tone monitor and plays
-    // into sink B, the peer the other way round.
-    QVERIFY2(pulse_.start(), qPrintable(pulse_.error()));
-    QVERIFY2(pulse_.addToneMicrophone("sink_a", "Sink A", 1000, 0.5), qPrintable(pulse_.error()));
-    QVERIFY2(pulse_.addSpeaker("sink_b", "Sink B") >= 0, qPrintable(pulse_.error()));
-    crv::config::CallsConfig sound;
-    sound.setAudioInputDevice(testsupport::PulseRig::microphoneName("Sink A"));
-    sound.setAudioPlaybackDevice(QStringLiteral("Sink B"));
-    crv::config::setCallsConfig(sound);
+    const QString sound = peercalltest::PeerCall::setUpSound(pulse_);
+    QVERIFY2(sound.isEmpty(), qPrintable(sound));
     QVERIFY(crv::calls::initializeCallLibrary());
     QString reason;
     QVERIFY2(rig_.start(&reason), qPrintable(reason));
     rig_.manager();
-    QVERIFY2(call_.start(rig_, pulse_, testsupport::PulseRig::microphoneName("Sink B"),
-                         QStringLiteral("Sink A"), &reason),
-             qPrintable(reason));
+    QVERIFY2(call_.startOnSound(rig_, pulse_, &reason), qPrintable(reason));
     // The application log goes to a file, which the report carries.
     QVERIFY(collector_.start());
     services_ = std::make_unique<crv::RVAppServices>();

@@ -3,19 +3,30 @@
 // on the real main window with organisation 7 signed in.
 
 #include "tests/gui/callscreens/callviewrig.h"
+#include "tests/gui/callscreens/videofeed.h"
 
+#include "gui/callscreens/callvideosurface.h"
 #include "gui/callscreens/callwindow.h"
 #include "gui/callscreens/screensharingdialog.h"
+#include "gui/callscreens/videowidget.h"
+#include "gui/chatview/callchatpanel.h"
+#include "gui/mainscreen/callscreen.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/listview.h"
 #include "tests/support/x11testwindow.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSignalSpy>
 
 using callviewtest::CallViewRig;
 using callviewtest::Situation;
+using crv::gui::CallScreen;
 using crv::gui::CallWindow;
+using crv::gui::MainWindow;
+using B = crv::gui::CallControlPanel;
+namespace gm = crv::gui;
 using crv::gui::ScreenCaptureSourcesModel;
 using crv::gui::ScreenSharingDialog;
 using crv::gui::ScreenSharingDialogContent;
@@ -51,6 +62,14 @@ crv::voxalin::DesktopCaptureSourceList listOf(const QList<QPair<int, QSize>>& en
     return list;
 }
 
+// The camera's buttons show only where the machine has a camera.
+QList<int> withVideo(QList<int> buttons)
+{
+    if (!crv::calls::hasVideoCaptureDevices())
+        buttons.removeAll(B::VideoButton);
+    return buttons;
+}
+
 }  // namespace
 
 class TestCallWindows : public QObject {
@@ -59,6 +78,13 @@ class TestCallWindows : public QObject {
 private slots:
     void initTestCase()
     {
+        MainWindow::setScreenMaker(MainWindow::ScreenCall,
+                                   [](MainWindow* window, crv::base::Context* context) {
+                                       return new CallScreen(window, context);
+                                   });
+        crv::gui::CallSidePanel::setChatPanelMaker([](QWidget* parent, CallScreen* screen) {
+            return new crv::gui::CallChatPanel(parent, screen);
+        });
         QString reason;
         QVERIFY2(rig_.start(&reason), qPrintable(reason));
         rig_.manager();
@@ -66,9 +92,21 @@ private slots:
     void cleanupTestCase()
     {
         rig_.stop();
+        crv::gui::CallSidePanel::setChatPanelMaker({});
+        MainWindow::setScreenMaker(MainWindow::ScreenCall, {});
         crv::calls::cleanupCallLibrary();
     }
-    void cleanup() { QVERIFY(rig_.leave()); }
+    void cleanup()
+    {
+        crv::UiFacadeImpl* facade = rig_.facade();
+        gm::CallWidget::timings() = gm::CallWidget::Timings();
+        QVERIFY(rig_.clearOverlay());
+        QVERIFY(rig_.leave());
+        facade->setCallGuiMode(gm::NoCallGui);
+        if (facade->isMainWindowMinimized())
+            facade->activateMainWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!facade->isMainWindowMinimized(), kWait);
+    }
 
     void ringingWindowHasFixedSize();
     void acceptedWindowResizes_data();
@@ -76,8 +114,24 @@ private slots:
     void sourceModelsSplitTheList();
     void cellWidthAndAllowance();
     void sharingRealWindows();
+    void closingWindow_data();
+    void closingWindow();
+    void fullScreenChatOpensMainWindow();
+    void fullScreenBarHidesOverTallVideo();
 
 private:
+    // The indexes of the window body's shown buttons, left to right.
+    static QList<int> shownButtons(CallWindow* window)
+    {
+        QList<int> out;
+        B* panel = window->body()->controlPanel();
+        for (int i = 0; i < B::kButtonCount; ++i) {
+            if (panel->isButtonShown(i) && !panel->isButtonInMenu(i))
+                out.append(i);
+        }
+        return out;
+    }
+
     CallViewRig rig_;
 };
 
@@ -192,12 +246,18 @@ void TestCallWindows::sharingRealWindows()
     QVERIFY2(first.show(kFirstTitle, 0xc03030, 40, 40, 400, 300), first.error().c_str());
     QVERIFY2(second.show(kSecondTitle, 0x3030c0, 500, 60, 320, 240), second.error().c_str());
 
+    // The bar of the call in the main window opens the dialog.
     rig_.enter(Situation{});
-    auto* dialog = new ScreenSharingDialog;
+    rig_.call()->setFlags(crv::DesktopMuted, true);
+    crv::UiFacadeImpl* facade = rig_.facade();
+    callviewtest::BodyHost main(gm::InMainWindow, QSize(1400, 700));
+    main.host->show();
+    main.body->activate();
+    QVERIFY(main.shown().contains(B::ScreencastButton));
+    QTest::mouseClick(main.icon(B::ScreencastButton), Qt::LeftButton);
+    auto* dialog = rig_.waitFor<ScreenSharingDialog>();
+    QVERIFY(dialog);
     QSignalSpy picked(dialog, &ScreenSharingDialog::sourceSelected);
-    crv::UiFacade::instance()->showDialog(dialog, true, false);
-    QVERIFY(rig_.settleBox());
-    QCOMPARE(rig_.current<ScreenSharingDialog>(), dialog);
     ScreenSharingDialogContent* content = dialog->content();
     QVERIFY(content->screensModel()->rowCount() >= 1);
     QCOMPARE(content->screensModel()->index(0).data(ScreenCaptureSourcesModel::NameRole).toString(),
@@ -230,6 +290,121 @@ void TestCallWindows::sharingRealWindows()
     QCOMPARE(id.type, 1);
     QCOMPARE(id.id, first.id());
     QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<ScreenSharingDialog>(), kWait);
+
+    // Sharing the window runs in the strip.
+    QCOMPARE(facade->callGuiMode(), int(gm::ScreenSharing));
+    CallWindow* strip = facade->callWindow();
+    QVERIFY(strip);
+    QCOMPARE(strip->body()->callGuiMode(), int(gm::ScreenSharing));
+    QTRY_VERIFY_WITH_TIMEOUT(strip->isVisible(), kWait);
+    QCOMPARE(shownButtons(strip), withVideo({B::BackButton, B::ScreencastButton, B::MicButton,
+                                             B::VideoButton, B::EndCallButton}));
+    QVERIFY(!rig_.call()->testFlags(crv::DesktopMuted));
+    QCOMPARE(rig_.call()->desktopCaptureSourceId().type, 1);
+    QCOMPARE(rig_.call()->desktopCaptureSourceId().id, first.id());
+    QVERIFY(dialogtest::DialogRig::save(strip, QStringLiteral("callwindow_sharing_strip")));
+}
+
+void TestCallWindows::closingWindow_data()
+{
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("main window minimised") << true;
+    QTest::newRow("main window shown") << false;
+}
+
+// Closing the floating window of an accepted call brings a minimised main
+// window back, or moves the call into the shown one; either way the call
+// ends up in the main window.
+void TestCallWindows::closingWindow()
+{
+    QFETCH(bool, minimised);
+    rig_.enter(Situation{});
+    crv::UiFacadeImpl* facade = rig_.facade();
+    if (minimised) {
+        rig_.window()->showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(facade->isMainWindowMinimized(), kWait);
+    }
+    facade->setCallGuiMode(gm::Floating);
+    QPointer<CallWindow> window = facade->callWindow();
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), kWait);
+    QCOMPARE(facade->callWindow(), window.data());
+    window->close();
+    // The shown main window takes the call.
+    QTRY_VERIFY_WITH_TIMEOUT(!facade->isMainWindowMinimized(), kWait);
+    QVERIFY(rig_.window()->isVisible());
+    QVERIFY(!window);
+    QCOMPARE(facade->callGuiMode(), int(gm::InMainWindow));
+    QCOMPARE(rig_.window()->currentScreenId(), MainWindow::ScreenCall);
+}
+
+// Chat in the full-screen window leaves full screen for the main window's
+// call screen with its chat open.
+void TestCallWindows::fullScreenChatOpensMainWindow()
+{
+    rig_.enter(Situation{});
+    crv::UiFacadeImpl* facade = rig_.facade();
+    facade->setCallGuiMode(gm::FullScreen);
+    CallWindow* window = facade->callWindow();
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), kWait);
+    QVERIFY(shownButtons(window).contains(B::ChatButton));
+    QTest::mouseClick(window->body()->controlPanel()->button(B::ChatButton)->iconButton(),
+                      Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(facade->callGuiMode(), int(gm::InMainWindow), kWait);
+    QVERIFY(!facade->callWindow());
+    QCOMPARE(rig_.window()->currentScreenId(), MainWindow::ScreenCall);
+    auto* screen = qobject_cast<CallScreen*>(rig_.window()->screen(MainWindow::ScreenCall));
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->sidePanel()->isHistoryOpen(), kWait);
+    QVERIFY(screen->callWidget()->controlPanel()->button(B::ChatButton)->iconButton()->isChecked());
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), QStringLiteral("callwindow_chat_in_main")));
+}
+
+// Over a central remote video taller than the room above the bar, the
+// full-screen bar slides away after the idle delay, comes back when the
+// pointer nears the bottom and goes again once the pointer rests higher up.
+void TestCallWindows::fullScreenBarHidesOverTallVideo()
+{
+    constexpr int kIdleMs = 200;
+    gm::CallWidget::timings().hideMs = kIdleMs;
+    rig_.enter(Situation{});
+    crv::UiFacadeImpl* facade = rig_.facade();
+    facade->setCallGuiMode(gm::FullScreen);
+    QPointer<CallWindow> window = facade->callWindow();
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible() && window->isFullScreen(), kWait);
+    gm::CallWidget* body = window->body();
+    const int ph = body->controlPanel()->preferredHeight();
+    QTRY_VERIFY_WITH_TIMEOUT(body->height() > 2 * ph, kWait);
+
+    callscreenstest::FrameFeed feed(callscreenstest::Picture{640, body->height() * 3 / 2}, 15);
+    feed.sendFrame();
+    emit rig_.manager()->rendererChanged(feed.renderer(), crv::voxalin::RemoteVideo);
+    feed.sendFrame();
+    // A click on the remote tile puts it in the centre and arms the delay.
+    gm::CallVideoSurface* surface = body->videoSurface();
+    QTRY_VERIFY_WITH_TIMEOUT(surface->remoteVideo(gm::CallVideoSurface::kOneToOne) &&
+                                 surface->remoteVideo(gm::CallVideoSurface::kOneToOne)->hasVideo(),
+                             kWait);
+    gm::VideoWidget* tile = surface->remoteVideo(gm::CallVideoSurface::kOneToOne);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(surface->centralVideoSize().height() > body->height(), kWait);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(body->panelHeightValue(), 0, kWait);
+    QVERIFY(clock.elapsed() >= kIdleMs * 9 / 10);
+    QCOMPARE(body->controlPanel()->y(), body->height());
+
+    // The pointer in the bottom band brings it back.
+    QTest::mouseMove(body, QPoint(body->width() / 2, body->height() - ph / 2));
+    QTRY_COMPARE_WITH_TIMEOUT(body->panelHeightValue(), ph, kWait);
+    QCOMPARE(body->controlPanel()->y(), body->height() - ph);
+
+    // Resting higher up, it goes again.
+    QTest::mouseMove(body, QPoint(body->width() / 2, ph));
+    QTRY_COMPARE_WITH_TIMEOUT(body->panelHeightValue(), 0, kWait);
+    emit rig_.manager()->rendererChanged(nullptr, crv::voxalin::RemoteVideo);
 }
 
 int main(int argc, char** argv)

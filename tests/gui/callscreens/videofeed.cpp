@@ -276,6 +276,12 @@ bool initializeLibrary()
     return rtc::InitializeSSL();
 }
 
+void setCameraPicture(const Picture& picture)
+{
+    std::lock_guard lock(gCameraMutex);
+    gCameraPicture = picture;
+}
+
 void cleanupLibrary()
 {
     if (RtcManagerImpl* manager = existingRtcManager())

@@ -25,6 +25,9 @@ struct Picture {
     uint32_t right = 0x0000FF;
 };
 
+// The picture the generated camera sends from its next capture on.
+void setCameraPicture(const Picture& picture);
+
 // A renderer of the library that a thread feeds at `fps` (0: only sendFrame).
 class FrameFeed {
 public:

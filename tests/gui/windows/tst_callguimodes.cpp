@@ -98,6 +98,7 @@ private slots:
         if (services->hasPasscode())
             services->removePasscode();
         facade()->hideConferenceCallInvitation();
+        gm::CallWidget::timings() = gm::CallWidget::Timings();
         QVERIFY(rig_.leave());
         facade()->setCallGuiMode(gm::NoCallGui);
         if (rig_.window()->isMinimized())
@@ -123,6 +124,7 @@ private slots:
     void pushedInvitation_data();
     void pushedInvitation();
     void hidingNothingPlaysNothing();
+    void invitationDropTimer();
     void joinableRefusedWhileActive();
 
 private:
@@ -170,6 +172,8 @@ private:
 void TestCallGuiModes::timingDefault()
 {
     QCOMPARE(crv::UiFacadeImpl::Timings().reconnectingSoundStopMs, 3000);
+    QCOMPARE(gm::CallWidget::Timings().invitationDropMs, 30000);
+    QCOMPARE(gm::CallWidget::Timings().hideMs, 1000);
 }
 
 void TestCallGuiModes::otherCommunityFloats_data()
@@ -466,6 +470,54 @@ void TestCallGuiModes::hidingNothingPlaysNothing()
     QCOMPARE(changes.size(), 0);
     QVERIFY(!isPlaying(crv::mmedia::SoundNewMessage));
     QVERIFY(!isPlaying(crv::mmedia::SoundCallRingtone));
+}
+
+// An unanswered invitation goes when its body's timer runs out; a body armed
+// for an earlier invitation leaves a newer one alone.
+void TestCallGuiModes::invitationDropTimer()
+{
+    rig_.model()->findOrCreateChat(kChatId);
+    gm::CallWidget::timings().invitationDropMs = 400;
+    QElapsedTimer clock;
+    clock.start();
+    pushConferenceCreated();
+    QTRY_VERIFY_WITH_TIMEOUT(facade()->hasConferenceCallInvitation(), kWait);
+    crv::base::ConferenceCall* first = facade()->conferenceCallInvitation();
+    QVERIFY(rig_.waitFor<crv::gui::CallDialog>());
+    QTRY_VERIFY_WITH_TIMEOUT(!facade()->hasConferenceCallInvitation(), kWait);
+    // The timer is coarse: it may fire up to 5 % early.
+    QVERIFY(clock.elapsed() >= 400 * 9 / 10);
+    QCOMPARE(facade()->callGuiMode(), int(gm::NoCallGui));
+
+    // The first invitation again, its dialog's timer out of the way, and a
+    // second body armed for it with a short delay.
+    gm::CallWidget::timings().invitationDropMs = 600000;
+    facade()->showConferenceCallInvitation(first, false);
+    QCOMPARE(facade()->conferenceCallInvitation(), first);
+    gm::CallWidget::timings().invitationDropMs = 300;
+    callviewtest::BodyHost armed(gm::InDialog, QSize(640, 480));
+    armed.body->activate();
+    QVERIFY(armed.body->isActive());
+    QCOMPARE(armed.panel()->statusText(), QStringLiteral("Started conference"));
+
+    // Declined, then a newer one whose own dialog drops it much later.
+    facade()->hideConferenceCallInvitation();
+    const PeerId second{PeerId::Chat, kChatId + 1};
+    crv::base::ConferenceCall* newer = rig_.model()->addConferenceCall(
+        second, kCallId + 1, crv::base::CallParticipantId(0, 5),
+        crv::base::ConferenceCallType(crv::base::ConferenceCallType::Democracy, true, true));
+    constexpr int kNewerDropMs = 1500;
+    gm::CallWidget::timings().invitationDropMs = kNewerDropMs;
+    clock.restart();
+    facade()->showConferenceCallInvitation(newer, false);
+    QCOMPARE(facade()->conferenceCallInvitation(), newer);
+    QVERIFY(rig_.waitFor<crv::gui::CallDialog>());
+    QTRY_VERIFY_WITH_TIMEOUT(!facade()->hasConferenceCallInvitation(), kWait);
+    QVERIFY2(clock.elapsed() >= kNewerDropMs * 9 / 10,
+             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(armed.body->isActive());
+    armed.body->deactivate();
+    rig_.model()->removeConferenceCall(second);
 }
 
 // While a call runs the manager refuses the offered conference with its own

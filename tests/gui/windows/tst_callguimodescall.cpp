@@ -1,0 +1,182 @@
+// The facade's call presentation over real one-to-one calls with the call
+// peer program: the ringing call in the floating window with its ringtone,
+// the call screen once accepted, the floating window after leaving it, and
+// the end of the call with its sound, through the real player into a private
+// sound server.
+
+#include "tests/gui/callscreens/callviewrig.h"
+#include "tests/gui/callscreens/peercallrig.h"
+#include "tests/support/pulserig.h"
+
+#include "calls/callsmodule.h"
+#include "config/callsconfig.h"
+#include "gui/callmeetingdialogs/calldialog.h"
+#include "gui/callscreens/callwindow.h"
+#include "gui/mainscreen/callscreen.h"
+#include "mmedia/audioplaydevice.h"
+#include "mmedia/player.h"
+
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSignalSpy>
+
+using callviewtest::CallViewRig;
+using crv::gui::CallDialog;
+using crv::gui::CallScreen;
+using crv::gui::CallWindow;
+using crv::gui::MainWindow;
+using dialogtest::kWait;
+using B = crv::gui::CallControlPanel;
+namespace gm = crv::gui;
+
+namespace {
+
+bool isPlaying(qint32 sound)
+{
+    return crv::mmedia::AudioPlayDevice::instance()->soundState(sound) == 1;
+}
+
+}  // namespace
+
+class TestCallGuiModesCall : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void incomingCall();
+    void outgoingCall();
+
+private:
+    crv::UiFacadeImpl* facade() const { return rig_.facade(); }
+    QList<int> modes(const QSignalSpy& spy) const
+    {
+        QList<int> out;
+        for (const QList<QVariant>& args : spy)
+            out.append(args.first().toInt());
+        return out;
+    }
+
+    testsupport::PulseRig pulse_;
+    CallViewRig rig_;
+    peercalltest::PeerCall call_;
+};
+
+void TestCallGuiModesCall::initTestCase()
+{
+    // This side records the tone monitor and plays into sink B, the peer the
+    // other way round.
+    const QString sound = peercalltest::PeerCall::setUpSound(pulse_);
+    QVERIFY2(sound.isEmpty(), qPrintable(sound));
+    QVERIFY(crv::mmedia::initialize());
+    QVERIFY(crv::calls::initializeCallLibrary());
+    MainWindow::setScreenMaker(MainWindow::ScreenCall,
+                               [](MainWindow* window, crv::base::Context* context) {
+                                   return new CallScreen(window, context);
+                               });
+    QString reason;
+    QVERIFY2(rig_.start(&reason), qPrintable(reason));
+    rig_.manager();
+    QVERIFY2(call_.startOnSound(rig_, pulse_, &reason), qPrintable(reason));
+}
+
+void TestCallGuiModesCall::cleanupTestCase()
+{
+    call_.stop();
+    rig_.stop();
+    MainWindow::setScreenMaker(MainWindow::ScreenCall, {});
+    crv::calls::cleanupCallLibrary();
+    crv::mmedia::uninitialize();
+    pulse_.stop();
+}
+
+void TestCallGuiModesCall::cleanup()
+{
+    QVERIFY(call_.end());
+    facade()->setCallGuiMode(gm::NoCallGui);
+    for (qint32 sound : {0, 1, 2, 3})
+        crv::mmedia::Player::instance()->stop(sound);
+    QVERIFY(rig_.clearOverlay());
+}
+
+// The peer calls: the call rings in the floating window; Accept there gives
+// the call screen, leaving it the floating window again, and the peer's
+// hang-up ends both with the end sound once.
+void TestCallGuiModesCall::incomingCall()
+{
+    QSignalSpy changes(facade(), &crv::UiFacade::callGuiModeChanged);
+    QVERIFY(call_.ring(rig_, "audio"));
+    QCOMPARE(facade()->callGuiMode(), int(gm::Floating));
+    QVERIFY(!rig_.current<CallDialog>());
+    QPointer<CallWindow> ringing = facade()->callWindow();
+    QVERIFY(ringing);
+    QTRY_VERIFY_WITH_TIMEOUT(ringing->isVisible(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundCallRingtone), kWait);
+    B* panel = ringing->body()->controlPanel();
+    QVERIFY(panel->isIncomingLayout());
+    QVERIFY(panel->isButtonShown(B::AcceptButton));
+    QVERIFY(dialogtest::DialogRig::save(ringing, "call_incoming_window"));
+
+    QTest::mouseClick(panel->button(B::AcceptButton)->iconButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::ACTIVE), peercalltest::kCallWait);
+    QTRY_COMPARE_WITH_TIMEOUT(call_.peer.state(), qint32(crv::ACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!isPlaying(crv::mmedia::SoundCallRingtone), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), int(gm::InMainWindow), kWait);
+    QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenCall));
+    QTRY_VERIFY_WITH_TIMEOUT(ringing.isNull() || !ringing->isVisible(), kWait);
+    auto* screen = qobject_cast<CallScreen*>(rig_.window()->currentScreen());
+    QVERIFY(screen);
+    QVERIFY(screen->callWidget()->isActive());
+    QVERIFY(!screen->callWidget()->controlPanel()->isIncomingLayout());
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), "call_accepted_screen"));
+
+    // Leaving the call screen floats the call.
+    rig_.window()->setCurrentScreen(MainWindow::ScreenMain);
+    QCOMPARE(facade()->callGuiMode(), int(gm::Floating));
+    QPointer<CallWindow> window = facade()->callWindow();
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), kWait);
+    QVERIFY(dialogtest::DialogRig::save(window, "call_floating_window"));
+    QCOMPARE(modes(changes), (QList<int>{gm::Floating, gm::InMainWindow, gm::Floating}));
+
+    // The peer's drop: DISCONNECTING with the end sound, then INACTIVE.
+    call_.peer.command("drop");
+    QTRY_VERIFY_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundCallDisconnect), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::INACTIVE), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), int(gm::NoCallGui), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull() || !window->isVisible(), kWait);
+    const qint32 length =
+        crv::mmedia::AudioPlayDevice::instance()->soundDuration(crv::mmedia::SoundCallDisconnect);
+    QTRY_VERIFY_WITH_TIMEOUT(!isPlaying(crv::mmedia::SoundCallDisconnect), length + kWait);
+    QCOMPARE(modes(changes).last(), int(gm::NoCallGui));
+}
+
+// Calling the peer rings in the floating window, then the answered call takes
+// the call screen; hanging up from there ends it at both ends.
+void TestCallGuiModesCall::outgoingCall()
+{
+    QSignalSpy changes(facade(), &crv::UiFacade::callGuiModeChanged);
+    QVERIFY(call_.connect(rig_));
+    QCOMPARE(facade()->callGuiMode(), int(gm::InMainWindow));
+    QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenCall));
+    QVERIFY(!rig_.current<CallDialog>());
+    QVERIFY(!facade()->callWindow());
+    auto* screen = qobject_cast<CallScreen*>(rig_.window()->currentScreen());
+    QVERIFY(screen);
+    B* panel = screen->callWidget()->controlPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isButtonShown(B::EndCallButton), kWait);
+    QTest::mouseClick(panel->button(B::EndCallButton)->iconButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::INACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(call_.peer.state() <= 0, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), int(gm::NoCallGui), kWait);
+    QCOMPARE(modes(changes), (QList<int>{gm::Floating, gm::InMainWindow, gm::NoCallGui}));
+}
+
+int main(int argc, char** argv)
+{
+    return windowstest::runTests<TestCallGuiModesCall>(argc, argv);
+}
+
+#include "tst_callguimodescall.moc"
