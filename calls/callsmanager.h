@@ -186,6 +186,15 @@ public slots:
     void disableDesktopSharing();
     // Shares the whiteboard window, shown for it, once it has a window.
     void enableWhiteboard();
+    // Local recording of the whole active call, of one conference video
+    // subscription, or of the subscription showing one participant, into
+    // `locationPath`.
+    void setRecordingEnabled(bool enabled, const QString& locationPath = QString());
+    void setRecordingEnabled(tsubscriptionid subscriptionId, bool enabled,
+                             const QString& locationPath = QString());
+    void setRecordingEnabled(base::CallParticipantId participantId, bool enabled,
+                             const QString& locationPath = QString());
+    base::CallParticipantId recordedParticipant() const { return recordedParticipant_; }
 
     // Moderation, sent as they are.
     void requestToSpeak();
@@ -239,6 +248,11 @@ private:
     // screen replaced the camera.
     void sendDesktopNotice();
     void shareWhiteboardWindow();
+    // The subscription showing `participantId`; 0 when none does.
+    tsubscriptionid subscriptionShowing(base::CallParticipantId participantId) const;
+    // Records subscription `subscriptionId` when it shows the recorded
+    // participant, into the audio room's folder.
+    void recordSubscriptionOfRecordedParticipant(tsubscriptionid subscriptionId);
     // The new subscription's proxy, in the map, with its offer stored; null
     // at the limit.
     RtcProxy* createVideoSubscriptionRtc(tsubscriptionid subscriptionId, const QString& offer);

@@ -193,6 +193,16 @@ void CallsManager::signalingConferenceCallOffer(const CallId& callId, const QStr
         created->addRemoteCandidate(candidate);
     pendingSubscriptions_.erase(participant);
     call_->setSubscriptionParticipant(id, participant);
+    if (!recordedParticipant_.isNull() && participant == recordedParticipant_) {
+        // Recorded from each connection on, while it still shows the
+        // recorded participant.
+        connect(
+            created, &RtcProxy::connected, this,
+            [this, subscriptionId](quint64) {
+                recordSubscriptionOfRecordedParticipant(subscriptionId);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void CallsManager::signalingConferenceCallAnswerVideo(const CallId& callId, const QString& answer)
@@ -291,6 +301,8 @@ void CallsManager::switchSubscriptionTo(tsubscriptionid subscriptionId,
                 conference ? conference->participant(participantId)
                            : base::ConferenceCallParticipantPtr())
             call_->setSubscriptionVideoMuted(id, participant->isVideoMuted());
+        if (!recordedParticipant_.isNull() && participantId == recordedParticipant_)
+            recordSubscriptionOfRecordedParticipant(subscriptionId);
         emit subscriptionVideoSwitched(subscriptionId, participantId);
     }
     CallsRpcSender::instance()->sendConferenceCallSwitchVideo(id, participantId);

@@ -1,8 +1,9 @@
-// The user's media switches during a call: camera, desktop sharing and the
-// whiteboard window.
+// The user's media switches during a call: camera, desktop sharing, the
+// whiteboard window and local recording.
 
 #include <QTimer>
 
+#include "app/core/applog.h"
 #include "app/core/uifacade.h"
 #include "calls/callsmanager.h"
 #include "calls/callsrpcsender.h"
@@ -13,6 +14,12 @@ namespace {
 
 // How long the whiteboard window is given to appear before it is shared.
 constexpr int kWhiteboardDelayMs = 500;
+
+template <typename... Args>
+void switchLine(AppLog::MessageType type, LogLevel level, const Args&... args)
+{
+    AppLog::instance()->msgv("calls::manager", type, true, level, args...);
+}
 
 }  // namespace
 
@@ -178,6 +185,74 @@ void CallsManager::shareWhiteboardWindow()
     RtcProxy* desktop = videoProxy();
     if (desktop->isStarted())
         desktop->setDesktopCaptureSource(source);
+}
+
+void CallsManager::setRecordingEnabled(bool enabled, const QString& locationPath)
+{
+    if (call_->state() != ACTIVE)
+        return;
+    if (!call_->isConference()) {
+        p2p_->setRecordMode(enabled ? voxalin::VideoLocalRemote : voxalin::Off, false,
+                            locationPath);
+        return;
+    }
+    audioRoom_->setRecordMode(enabled ? voxalin::AudioOnly : voxalin::Off, false, locationPath);
+    publisher_->setRecordMode(enabled ? voxalin::VideoLocal : voxalin::Off, false, locationPath);
+    if (!enabled && !recordedParticipant_.isNull())
+        setRecordingEnabled(recordedParticipant_, false, QString());
+}
+
+void CallsManager::setRecordingEnabled(tsubscriptionid subscriptionId, bool enabled,
+                                       const QString& locationPath)
+{
+    if (!call_->isConference() || call_->state() != ACTIVE)
+        return;
+    RtcProxy* subscription = proxy(VideoSub, subscriptionId);
+    if (!subscription) {
+        switchLine(AppLog::Error, LogNormal,
+                   QStringLiteral("setSubscriptionRecordingEnabled() video subscription is not "
+                                  "found ( [subscriptionId] = %1 )")
+                       .arg(subscriptionId));
+        return;
+    }
+    subscription->setRecordMode(enabled ? voxalin::VideoRemote : voxalin::Off, false, locationPath);
+}
+
+void CallsManager::setRecordingEnabled(base::CallParticipantId participantId, bool enabled,
+                                       const QString& locationPath)
+{
+    if (participantId.isNull()) {
+        switchLine(AppLog::Error, LogNormal,
+                   "setParticipantRecordingEnabled()  participant id is null");
+        return;
+    }
+    if (participantId != recordedParticipant_ && !enabled)
+        return;
+    if (enabled && !recordedParticipant_.isNull()) {
+        if (const tsubscriptionid shown = subscriptionShowing(recordedParticipant_))
+            setRecordingEnabled(shown, false, QString());
+    }
+    if (const tsubscriptionid shown = subscriptionShowing(participantId))
+        setRecordingEnabled(shown, enabled, locationPath);
+    recordedParticipant_ = enabled ? participantId : base::CallParticipantId();
+}
+
+tsubscriptionid CallsManager::subscriptionShowing(base::CallParticipantId participantId) const
+{
+    for (const auto& [id, subscription] : subscriptions_) {
+        if (call_->subscriptionParticipant(qint32(id)) == participantId)
+            return id;
+    }
+    return 0;
+}
+
+void CallsManager::recordSubscriptionOfRecordedParticipant(tsubscriptionid subscriptionId)
+{
+    if (recordedParticipant_.isNull() ||
+        call_->subscriptionParticipant(qint32(subscriptionId)) != recordedParticipant_)
+        return;
+    if (RtcProxy* subscription = proxy(VideoSub, subscriptionId))
+        subscription->setRecordMode(voxalin::VideoRemote, false, audioRoom_->recordLocationPath());
 }
 
 }  // namespace crv::calls

@@ -14,6 +14,7 @@
 #include "calls/callsrpcsender.h"
 #include "calls/callstimings.h"
 #include "config/callsconfig.h"
+#include "mmedia/callsrecorder.h"
 
 namespace crv::calls {
 
@@ -187,7 +188,8 @@ void RtcProxy::closeConnection()
     emit closed(generation_.load());
     state_.store(None);
     remoteDescriptionSet_.store(false);
-    recordMode_ = voxalin::Off;
+    recordMode_.store(voxalin::Off);
+    resetRecorders(false);
 }
 
 void RtcProxy::releaseConnection()
@@ -387,13 +389,99 @@ void RtcProxy::OnStatsReport(const std::string& json)
     emit statsTextReportReady(fromLibrary(json));
 }
 
-// Recording routes frames and audio to the call recorders; until recording
-// is on they are dropped here.
-void RtcProxy::OnVideoFrame(const voxalin::VideoFrameData&) {}
+namespace {
 
-void RtcProxy::OnEncodedVideoFrame(const voxalin::EncodedVideoFrame&) {}
+// The recorder of a frame's direction (0 local, 1 remote) when it records
+// for `proxy`; null otherwise.
+CallsRecorder* videoRecorderFor(const RtcProxy* proxy, qint32 direction)
+{
+    if (direction != 0 && direction != 1)
+        return nullptr;
+    CallsRecorder* recorder =
+        CallsRecorder::existing(direction == 0 ? voxalin::VideoLocal : voxalin::VideoRemote);
+    if (!recorder || !recorder->isInitialised() || recorder->proxy() != proxy)
+        return nullptr;
+    return recorder;
+}
 
-void RtcProxy::OnEncodedAudioData(const voxalin::EncodedAudioData&) {}
+}  // namespace
+
+void RtcProxy::resetRecorders(bool alsoUnbound)
+{
+    for (qint32 index = 0; index < CallsRecorder::kCount; ++index) {
+        CallsRecorder* recorder = CallsRecorder::existing(index);
+        if (!recorder || !recorder->isInitialised())
+            continue;
+        RtcProxy* bound = recorder->proxy();
+        if (bound == this || (alsoUnbound && !bound))
+            recorder->reset();
+    }
+}
+
+bool RtcProxy::setRecordMode(qint32 mode, bool encoded, const QString& locationPath)
+{
+    voxalin::IRtcConnection* connection = connection_.load();
+    if (!connection || state() != Connected || mode == recordMode_.load())
+        return false;
+    resetRecorders(true);
+    if (mode == voxalin::Off) {
+        recordMode_.store(voxalin::Off);
+        recordLocationPath_.clear();
+    } else {
+        QList<qint32> wanted;
+        if (kind_ == P2P || kind_ == AudioRoom)
+            wanted.append(voxalin::AudioOnly);
+        if (mode == voxalin::VideoLocal || mode == voxalin::VideoLocalRemote)
+            wanted.append(voxalin::VideoLocal);
+        if (mode == voxalin::VideoRemote || mode == voxalin::VideoLocalRemote)
+            wanted.append(voxalin::VideoRemote);
+        for (qint32 index : wanted) {
+            CallsRecorder* recorder = CallsRecorder::instance(index);
+            if (!recorder)
+                return false;
+            if (recorder->isInitialised())
+                continue;
+            if (!recorder->init(locationPath, this, index != voxalin::AudioOnly))
+                return false;
+        }
+        recordMode_.store(mode);
+        recordLocationPath_ = locationPath;
+    }
+    connection->setMediaRecordMode(static_cast<voxalin::RecordMode>(mode), encoded);
+    recordEncoded_ = encoded;
+    logLine(AppLog::Info, LogNormal, "Set record mode =", mode, ", encoded =", encoded ? 1 : 0);
+    return true;
+}
+
+void RtcProxy::OnVideoFrame(const voxalin::VideoFrameData& frame)
+{
+    if (recordMode_.load() == voxalin::Off)
+        return;
+    if (CallsRecorder* recorder = videoRecorderFor(this, frame.direction))
+        recorder->recordVideoFrame(frame);
+}
+
+void RtcProxy::OnEncodedVideoFrame(const voxalin::EncodedVideoFrame& frame)
+{
+    if (recordMode_.load() == voxalin::Off)
+        return;
+    if (CallsRecorder* recorder = videoRecorderFor(this, frame.direction))
+        recorder->recordVideoFrame(frame);
+}
+
+void RtcProxy::OnEncodedAudioData(const voxalin::EncodedAudioData& data)
+{
+    if (recordMode_.load() == voxalin::Off)
+        return;
+    for (qint32 index : {voxalin::AudioOnly, voxalin::VideoLocal, voxalin::VideoRemote}) {
+        CallsRecorder* recorder = CallsRecorder::existing(index);
+        if (!recorder || !recorder->isInitialised() || recorder->isExternalAudio())
+            continue;
+        RtcProxy* bound = recorder->proxy();
+        if (bound == this || !bound)
+            recorder->recordAudioData(data);
+    }
+}
 
 void RtcProxy::startRenegotiationTimer()
 {

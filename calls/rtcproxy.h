@@ -68,6 +68,10 @@ public:
     void setVideoEnabled(bool enabled);
     void setDesktopVideoEnabled(bool enabled);
     void setDesktopCaptureSource(const voxalin::DesktopCaptureSourceId& source);
+    // Starts (a RecordMode other than Off) or stops the local recording of
+    // this connection into `locationPath`; false when the connection is not
+    // connected, the mode is the current one or a recorder cannot start.
+    bool setRecordMode(qint32 mode, bool encoded, const QString& locationPath);
     voxalin::VideoRendererPtr renderer(voxalin::VideoRendererType type) const;
 
     qint32 kind() const { return kind_; }
@@ -79,7 +83,7 @@ public:
     quint64 generation() const { return generation_.load(); }
     bool isRenegotiating() const { return state() == Renegotiating; }
     bool isRemoteDescriptionSet() const { return remoteDescriptionSet_.load(); }
-    qint32 recordMode() const { return recordMode_; }
+    qint32 recordMode() const { return recordMode_.load(); }
     bool isRecordEncoded() const { return recordEncoded_; }
     const QString& recordLocationPath() const { return recordLocationPath_; }
 
@@ -125,6 +129,9 @@ public slots:
 private:
     void onRenegotiationTick();
     voxalin::IRtcConnection* activeConnection() const;
+    // Resets the recorders bound to this proxy (and, with `alsoUnbound`, to
+    // no proxy).
+    void resetRecorders(bool alsoUnbound);
 
     const qint32 kind_;
     const tsubscriptionid subscriptionId_;
@@ -133,7 +140,8 @@ private:
     std::atomic<quint64> generation_{0};
     std::atomic<bool> remoteDescriptionSet_{false};
     QTimer* renegotiationTimer_ = nullptr;
-    qint32 recordMode_ = voxalin::Off;
+    // Read by the library's media threads.
+    std::atomic<qint32> recordMode_{voxalin::Off};
     bool recordEncoded_ = false;
     QString recordLocationPath_;
 };

@@ -68,6 +68,15 @@ CallsRecorder* CallsRecorder::instance(qint32 index)
     return recorder;
 }
 
+CallsRecorder* CallsRecorder::existing(qint32 index)
+{
+    if (index < 0 || index >= kCount)
+        return nullptr;
+    RecorderTable& t = table();
+    QMutexLocker lock(&t.mutex);
+    return t.recorders[size_t(index)];
+}
+
 void CallsRecorder::deleteInstance(qint32 index)
 {
     if (index < 0 || index >= kCount)

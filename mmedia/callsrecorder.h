@@ -52,6 +52,8 @@ public:
     // The process-wide recorder of a record mode, made on first use; null
     // for an index outside 0 to 3.
     static CallsRecorder* instance(qint32 index);
+    // The recorder of that index if it was made, else null.
+    static CallsRecorder* existing(qint32 index);
     // Resets and deletes the recorder of that index, if it was made.
     static void deleteInstance(qint32 index);
     // Hands a call state to every recorder made so far.

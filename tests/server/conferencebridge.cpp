@@ -179,6 +179,10 @@ struct Participant {
     qint64 callId = 0;
     qint64 handle = 0;  // its AudioBridge handle at the media server
     bool muted = false;
+    // Its AudioBridge participant id, and whether the media server hears
+    // it talk.
+    qint64 audioId = 0;
+    bool speaking = false;
     bool joined = false;  // the media server answered its join
     bool left = false;
     QJsonObject offer;  // the offer payload, the form of the answers
@@ -361,7 +365,7 @@ QSharedPointer<conf::TLCallParticipantState> ConferenceBridgeState::stateOf(
     return QSharedPointer<conf::TL_callParticipantState>::create(
         TLBool(connected), TLBool(participant.muted), TLBool(participant.videoPublished),
         TLBool(participant.videoMuted), TLBool(participant.screenMuted), TLBool(participant.left),
-        TLBool(true), TLBool(false), TLBool(false), TLBool(false));
+        TLBool(true), TLBool(false), TLBool(false), TLBool(participant.speaking));
 }
 
 void ConferenceBridgeState::participantsUpdate(qint64 callId, const Participant& subject,
@@ -928,7 +932,11 @@ qint64 ConferenceBridgeState::open(qint32 organizationId,
     conferences.insert(callId, Conference{organizationId, peer, 0, {}, false});
     post([this, callId, ready](const std::function<void()>& done) {
         roomRequest(
-            "audiobridge", {{"request", "create"}, {"room", callId}, {"sampling_rate", 48000}},
+            "audiobridge",
+            {{"request", "create"},
+             {"room", callId},
+             {"sampling_rate", 48000},
+             {"audiolevel_event", true}},
             [this, callId, ready, done](const QString& result) {
                 {
                     QMutexLocker lock(&mutex);
@@ -1452,6 +1460,26 @@ void ConferenceBridgeState::onEvents(const QJsonValue& events)
             const TLlong id{quint64(participant->callId)};
             const QString kind = event.value("janus").toString();
             const QJsonObject jsep = event.value("jsep").toObject();
+            const QJsonObject data = event.value("plugindata").toObject().value("data").toObject();
+            const QString what = data.value("audiobridge").toString();
+            if (what == QLatin1String("talking") || what == QLatin1String("stopped-talking")) {
+                // Each participant's handle hears of it: tell the change once.
+                const qint64 talker = data.value("id").toInteger();
+                for (Participant& p : participants) {
+                    if (p.callId != participant->callId || p.left || !p.joined || p.audioId == 0 ||
+                        p.audioId != talker)
+                        continue;
+                    const bool speaking = what == QLatin1String("talking");
+                    if (p.speaking != speaking) {
+                        p.speaking = speaking;
+                        log(QString("%1 %2 %3").arg(what).arg(p.callId).arg(p.userId));
+                        participantsUpdate(p.callId, p, false, false, notices);
+                    }
+                }
+                continue;
+            }
+            if (what == QLatin1String("joined") && data.contains("id"))
+                participant->audioId = data.value("id").toInteger();
             if (jsep.value("type").toString() == QLatin1String("answer")) {
                 QJsonObject payload = participant->offer;
                 payload.insert("isOffer", false);

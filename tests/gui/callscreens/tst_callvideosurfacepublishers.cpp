@@ -3,7 +3,8 @@
 // and publishes its generated camera; three call peer programs join it by
 // invitation, each publishing a generated camera of its own colour. This
 // side subscribes to their videos, which reach the surface as its remote
-// tiles.
+// tiles. The last peer has a tone microphone, muted at the sound server
+// until it is to speak.
 
 #include <QtTest>
 
@@ -36,6 +37,7 @@
 #include "tests/gui/support/guitest.h"
 #include "tests/server/conferencebridge.h"
 #include "tests/support/janusrig.h"
+#include "tests/support/pulserig.h"
 #include "tl/schema/calls/conference/conference.h"
 #include "tl/schema/calls/ringpolicy.h"
 #include "tl/schema/calls/signalling.h"
@@ -57,6 +59,8 @@ namespace {
 constexpr qint32 kChatId = 40;
 constexpr qint64 kCallId = 940;
 constexpr int kWait = 60000;
+// The speaking peer's microphone at the sound server.
+constexpr char kSpeakerMic[] = "mic_c.monitor";
 
 // The three publishers: their accounts and camera colours.
 struct Publisher {
@@ -131,6 +135,7 @@ private:
     }
 
     callstest::CallsFacade facade_;
+    testsupport::PulseRig pulse_;
     testsupport::JanusRig janus_;
     TwoAccounts accounts_;
     std::unique_ptr<testserver::ConferenceBridge> bridge_;
@@ -145,7 +150,14 @@ void TestCallVideoSurfacePublishers::initTestCase()
     // The generated camera stands for the machine's here as in the peers.
     QVERIFY(callscreenstest::initializeLibrary());
     QVERIFY2(janus_.start(), qPrintable(janus_.error()));
-    // No sound server: the audio tracks run on OpenAL Soft's null output.
+    // Only the last peer uses the sound server; this side's audio tracks run
+    // on OpenAL Soft's null output.
+    QVERIFY2(pulse_.start() && pulse_.addSpeaker("spk_c", "Speaker C") >= 0 &&
+                 pulse_.addToneMicrophone("mic_c", "Mic C", 440, 0.5) &&
+                 pulse_.pactl({"set-source-mute", kSpeakerMic, "1"}),
+             qPrintable(pulse_.error()));
+    for (const char* name : {"PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "PULSE_SERVER"})
+        qunsetenv(name);
     qputenv("ALSOFT_DRIVERS", "null");
     startCase(&facade_);
     QVERIFY(crv::calls::initializeCallLibrary());
@@ -187,15 +199,18 @@ void TestCallVideoSurfacePublishers::initTestCase()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("null"));
     for (size_t i = 0; i < kPublishers.size(); ++i) {
-        QJsonObject setUp =
-            peerSetUpFor(rig_, keys[i], kOrg, accounts_.tokenOf(kPublishers[i].account), kUserA,
-                         QString(), QString());
+        const bool speaker = i + 1 == kPublishers.size();
+        QJsonObject setUp = peerSetUpFor(
+            rig_, keys[i], kOrg, accounts_.tokenOf(kPublishers[i].account), kUserA,
+            speaker ? testsupport::PulseRig::microphoneName(QStringLiteral("Mic C")) : QString(),
+            speaker ? QStringLiteral("Speaker C") : QString());
         setUp.insert("selfUser", users_[i]);
         setUp.insert("errorLines", true);
         setUp.insert(
             "camera",
             QString::number(kPublishers[i].colour, 16).rightJustified(6, QLatin1Char('0')));
-        QVERIFY2(peers_[i].start(QStringLiteral(BRIVOLA_CALLPEER), env, setUp),
+        QVERIFY2(peers_[i].start(QStringLiteral(BRIVOLA_CALLPEER),
+                                 speaker ? pulse_.environment() : env, setUp),
                  peers_[i].lines().join(", ").constData());
     }
 }
@@ -215,6 +230,7 @@ void TestCallVideoSurfacePublishers::cleanupTestCase()
     endCase();
     crv::calls::cleanupCallLibrary();
     janus_.stop();
+    pulse_.stop();
     callscreenstest::cleanupLibrary();
 }
 
@@ -352,6 +368,28 @@ void TestCallVideoSurfacePublishers::threePublishersInTheStripAndTheGrid()
     QTRY_VERIFY(grid());
     QTRY_COMPARE_WITH_TIMEOUT(substreamOf(former), 0, kWait);
     guitest::saveScreenshot(&surface, QStringLiteral("conference-three-publishers-grid"));
+
+    // The last peer speaks: the media server hears it, its tile moves to
+    // the front and pulses; silent again, the pulse stops.
+    VideoWidget* speaking = nullptr;
+    for (VideoWidget* tile : tiles) {
+        if (colourOf(tile->participantId()) == kPublishers.back().colour)
+            speaking = tile;
+    }
+    QVERIFY(speaking);
+    QVERIFY(surface.remoteVideos().first() != speaking);
+    QVERIFY(!speaking->flags().testFlag(VideoWidget::Pulsing));
+    QVERIFY(pulse_.pactl({"set-source-mute", kSpeakerMic, "0"}));
+    QTRY_VERIFY2_WITH_TIMEOUT(speaking->flags().testFlag(VideoWidget::Pulsing),
+                              qPrintable(bridge_->mediaLog().join(QLatin1String(" | "))), kWait);
+    QCOMPARE(surface.remoteVideos().first(), speaking);
+    QTRY_VERIFY(grid());
+    QTRY_VERIFY(speaking->geometry().top() < surface.height() / 2 &&
+                speaking->geometry().left() < surface.width() / 2);
+    guitest::saveScreenshot(&surface, QStringLiteral("conference-speaker"));
+    QVERIFY(pulse_.pactl({"set-source-mute", kSpeakerMic, "1"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!speaking->flags().testFlag(VideoWidget::Pulsing), kWait);
+    QCOMPARE(surface.remoteVideos().first(), speaking);
 
     surface.deactivate();
     manager()->dropCall(crv::DropForAll);
