@@ -35,13 +35,15 @@ BuffersQueue::Slot* BuffersQueue::push(const void* data, quint64 length)
     return &slot;
 }
 
-bool BuffersQueue::pop()
+bool BuffersQueue::pop(const Consumer& consumer)
 {
     if (!ready_ || readCount_ >= writeCount_)
         return false;
     Slot& slot = slots_[readCount_ % capacity_];
     if (!slot.valid)
         return false;
+    if (consumer)
+        consumer(slot);
     slot.valid = false;
     slot.size = 0;
     ++readCount_;
@@ -56,6 +58,14 @@ bool BuffersQueue::isFull() const
 bool BuffersQueue::isEmpty() const
 {
     return !ready_ || readCount_ >= writeCount_;
+}
+
+void BuffersQueue::rewind()
+{
+    if (!ready_)
+        return;
+    readCount_ = 0;
+    writeCount_ = 0;
 }
 
 void BuffersQueue::clear()

@@ -23,15 +23,42 @@ constexpr int kOutFrameBytes = 4;
 
 }  // namespace
 
+void MixerAudioState::setUp()
+{
+    for (Input& in : inputs) {
+        in.frames.clear();
+        swr_free(&in.resampler);
+        in.ring.init(kRingSlots, kSlotBytes);
+    }
+}
+
+void MixerAudioState::reset()
+{
+    for (Input& in : inputs) {
+        in.frames.clear();
+        if (!in.ring.isEmpty())
+            in.ring.clear();
+        swr_free(&in.resampler);
+    }
+}
+
+void MixerAudioState::tearDown()
+{
+    reset();
+    for (Input& in : inputs) {
+        in.ring.clear();
+        in.frames.squeeze();
+    }
+}
+
 CallsAudioMixer::CallsAudioMixer()
 {
-    for (Input& in : inputs_)
-        in.ring.init(kRingSlots, kMaxChunkBytes);
+    state_.setUp();
 }
 
 CallsAudioMixer::~CallsAudioMixer()
 {
-    reset();
+    state_.tearDown();
 }
 
 bool CallsAudioMixer::openResampler(Input& in, const voxalin::EncodedAudioData& chunk)
@@ -71,7 +98,7 @@ bool CallsAudioMixer::addAudioFrame(const voxalin::EncodedAudioData& chunk)
     // Only the two inputs exist.
     if (chunk.direction != 0 && chunk.direction != 1)
         return false;
-    Input& in = inputs_[size_t(chunk.direction)];
+    Input& in = state_.inputs[size_t(chunk.direction)];
     const void* bytes = chunk.data;
     quint64 length = chunk.size;
     quint64 frames = chunk.samplesPerChannel;
@@ -101,6 +128,8 @@ bool CallsAudioMixer::addAudioFrame(const voxalin::EncodedAudioData& chunk)
         frames = quint64(res);
         length = frames * kOutFrameBytes;
     }
+    // A ring freed by `reset` while it held chunks is set up again here.
+    in.ring.init(kRingSlots, kMaxChunkBytes);
     if (BuffersQueue::Slot* slot = in.ring.push(bytes, length)) {
         voxalin::EncodedAudioData queued;
         queued.direction = chunk.direction;
@@ -127,8 +156,8 @@ CallsAudioMixer::MixResult CallsAudioMixer::mixAudioFrames(voxalin::EncodedAudio
 {
     if (failed_)
         return Failed;
-    QList<voxalin::EncodedAudioData>& a = inputs_[0].frames;
-    QList<voxalin::EncodedAudioData>& b = inputs_[1].frames;
+    QList<voxalin::EncodedAudioData>& a = state_.inputs[0].frames;
+    QList<voxalin::EncodedAudioData>& b = state_.inputs[1].frames;
     if ((a.isEmpty() && b.size() < kLoneSourceChunks) ||
         (b.isEmpty() && a.size() < kLoneSourceChunks))
         return NotReady;
@@ -137,8 +166,8 @@ CallsAudioMixer::MixResult CallsAudioMixer::mixAudioFrames(voxalin::EncodedAudio
                                  "CallsAudioMixer: different frame sizes, discarding them");
         a.removeFirst();
         b.removeFirst();
-        inputs_[0].ring.pop();
-        inputs_[1].ring.pop();
+        state_.inputs[0].ring.pop();
+        state_.inputs[1].ring.pop();
         return Discarded;
     }
     const bool both = !a.isEmpty() && !b.isEmpty();
@@ -158,7 +187,7 @@ CallsAudioMixer::MixResult CallsAudioMixer::mixAudioFrames(voxalin::EncodedAudio
     } else {
         std::memcpy(mixed_.data(), first.data, size_t(samples * 2));
     }
-    for (Input& in : inputs_) {
+    for (Input& in : state_.inputs) {
         if (!in.ring.isEmpty())
             in.ring.pop();
     }
@@ -175,15 +204,7 @@ CallsAudioMixer::MixResult CallsAudioMixer::mixAudioFrames(voxalin::EncodedAudio
 
 void CallsAudioMixer::reset()
 {
-    for (Input& in : inputs_) {
-        in.frames.clear();
-        // Emptied, the ring stays usable for the next recording.
-        if (!in.ring.isEmpty()) {
-            in.ring.clear();
-            in.ring.init(kRingSlots, kMaxChunkBytes);
-        }
-        swr_free(&in.resampler);
-    }
+    state_.reset();
     failed_ = false;
 }
 

@@ -195,6 +195,9 @@ struct Participant {
     bool screenMuted = true;
     QJsonObject videoOffer;
     QString videoMid;
+    // A participant without a client of its own, publishing the feed of
+    // another one.
+    bool standIn = false;
 };
 
 // One subscriber of the VideoRoom room, for the session key that asked.
@@ -395,7 +398,7 @@ void ConferenceBridgeState::participantsUpdate(qint64 callId, const Participant&
                 org, found->peer, id, participant, TLint(version));
     }
     for (const Participant& other : std::as_const(participants)) {
-        if (other.callId == callId && !other.left && other.joined)
+        if (other.callId == callId && !other.left && other.joined && !other.standIn)
             out.append({other.keyId, found->organizationId, update});
     }
 }
@@ -1232,6 +1235,11 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
         for (Participant& p : participants) {
             if (p.callId != callId || p.left || (!finish && &p != participant))
                 continue;
+            if (p.standIn) {
+                p.left = true;
+                p.videoPublished = false;
+                continue;
+            }
             notices.append({p.keyId, p.organizationId, notice});
             handles.append(p.handle);
             if (p.videoHandle != 0)
@@ -1606,6 +1614,41 @@ qint64 ConferenceBridge::openConference(qint32 organizationId, qint32 chatId,
     return state_->open(organizationId,
                         QSharedPointer<conf::TL_conferencePeerChat>::create(TLint(chatId)),
                         std::move(ready));
+}
+
+void ConferenceBridge::addStandIns(qint64 callId, qint32 sourceUser, const QList<qint32>& users)
+{
+    ConferenceBridgeState* state = state_.get();
+    state_->post([state, callId, sourceUser, users](const std::function<void()>& next) {
+        QList<Outgoing> notices;
+        {
+            QMutexLocker lock(&state->mutex);
+            const Participant* source = state->publisherOf(callId, sourceUser);
+            if (!source || source->feed == 0) {
+                state->log(QString("error stand-in %1").arg(callId));
+            } else {
+                Participant standIn;
+                standIn.organizationId = source->organizationId;
+                standIn.callId = callId;
+                standIn.muted = true;
+                standIn.joined = true;
+                standIn.feed = source->feed;
+                standIn.videoPublished = true;
+                standIn.videoMuted = false;
+                standIn.screenMuted = true;
+                standIn.videoMid = source->videoMid;
+                standIn.standIn = true;
+                for (qint32 user : users) {
+                    standIn.userId = user;
+                    state->participants.append(standIn);
+                    state->log(QString("stand-in %1 %2").arg(callId).arg(user));
+                    state->participantsUpdate(callId, standIn, false, true, notices);
+                }
+            }
+        }
+        state->send(notices);
+        next();
+    });
 }
 
 QList<ConferenceRequest> ConferenceBridge::requests() const

@@ -81,6 +81,11 @@ public:
     qint64 openConference(qint32 organizationId, qint32 chatId,
                           std::function<void(qint64 callId)> ready);
 
+    // Participants `users` joining conference `callId` with the video that
+    // `sourceUser` publishes there, each without a client of its own; the
+    // others hear of them as of any participant. Called on any thread.
+    void addStandIns(qint64 callId, qint32 sourceUser, const QList<qint32>& users);
+
     QList<ConferenceRequest> requests() const;
     QList<ConferenceRequest> requests(quint32 methodId) const;
     // What the media server did, one line each: "room 900", "joined 900",
@@ -90,7 +95,7 @@ public:
     // "error <what>" for its failures. Video: "videoroom 900", "published
     // 900" (the publisher answer), "subscribed 900 1" (the offer of
     // subscription 1), "reoffered 900 1", "started 900 1", "stopped 900 1",
-    // "switched 900 1", "substream 900 1", "trickle 900 video-pub",
+    // "switched 900 1", "substream 900 1", "stand-in 900 60", "trickle 900 video-pub",
     // "trickle 900 video-sub 1", "candidate 900 video-pub", "candidate 900
     // video-sub 1", "webrtcup 900 video-pub", "webrtcup 900 video-sub 1".
     QStringList mediaLog() const;

@@ -1,5 +1,6 @@
 #include "voxalin/src/rtc_connection.h"
 
+#include "voxalin/src/audio_level_monitor.h"
 #include "voxalin/src/device_manager.h"
 #include "voxalin/src/log.h"
 #include "voxalin/src/peer_connection_manager.h"
@@ -24,8 +25,37 @@ RtcConnectionImpl::RtcConnectionImpl(IRtcConnectionEvents* events, RtcManagerImp
     hasManager_ = true;
 }
 
+namespace {
+
+// Hands the audio device's raw blocks to a connection as its recorded audio.
+class ConnectionAudioSink final : public AudioDataSink {
+public:
+    explicit ConnectionAudioSink(RtcConnectionImpl* connection) : connection_(connection) {}
+
+    void onAudioData(int kind, const void* data, size_t samplesPerChannel, size_t bytesPerSample,
+                     size_t channels, uint32_t sampleRate) override
+    {
+        EncodedAudioData block;
+        block.direction = kind;
+        block.data = data;
+        block.size = uint64_t(samplesPerChannel) * channels * bytesPerSample;
+        block.samplesPerChannel = samplesPerChannel;
+        block.bytesPerSample = int32_t(bytesPerSample);
+        block.channels = channels;
+        block.sampleRate = int32_t(sampleRate);
+        connection_->OnEncodedAudioData(block);
+    }
+
+private:
+    RtcConnectionImpl* connection_;
+};
+
+}  // namespace
+
 RtcConnectionImpl::~RtcConnectionImpl()
 {
+    unregisterAudioSink();
+    audioSink_.reset();
     dropRenderers();
     std::lock_guard lock(managerMutex_);
     peerConnectionManager_ = nullptr;
@@ -198,6 +228,7 @@ void RtcConnectionImpl::handleCommand(const RtcCommand& command)
                 pcm->setTurnConfiguration(*command.turn);
             break;
         case 3:
+            unregisterAudioSink();
             pcm->close();
             break;
         case 4: {
@@ -261,11 +292,32 @@ void RtcConnectionImpl::handleCommand(const RtcCommand& command)
         case 17:
             recordMode_ = static_cast<RecordMode>(command.value);
             recordEncoded_ = command.flag != 0;
+            if (command.value == Off) {
+                unregisterAudioSink();
+                audioSink_.reset();
+            } else {
+                if (!audioSink_)
+                    audioSink_ = std::make_unique<ConnectionAudioSink>(this);
+                AudioLevelMonitor* levels = manager_->currentLevelMonitor();
+                if (levels && !audioSinkRegistered_) {
+                    levels->addSink(audioSink_.get());
+                    audioSinkRegistered_ = true;
+                }
+            }
             logInfo("RtcConnection::handleCommand() set media record mode", command.value);
             break;
         default:
             break;
     }
+}
+
+void RtcConnectionImpl::unregisterAudioSink()
+{
+    if (!audioSinkRegistered_)
+        return;
+    audioSinkRegistered_ = false;
+    if (AudioLevelMonitor* levels = manager_->currentLevelMonitor())
+        levels->removeSink(audioSink_.get());
 }
 
 void RtcConnectionImpl::flushPendingCandidates()

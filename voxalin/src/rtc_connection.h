@@ -17,6 +17,7 @@ namespace crv::voxalin {
 
 class PeerConnectionManager;
 class RtcConnectionImpl;
+class AudioDataSink;
 class RtcManagerImpl;
 
 struct RtcCommand {
@@ -102,6 +103,8 @@ private:
     void deliver(F&& f);
     void flushPendingCandidates();
     void dropRenderers();
+    // Takes the audio sink off the level monitor, so no more blocks come.
+    void unregisterAudioSink();
 
     IRtcConnectionEvents* events_;
     RtcManagerImpl* manager_;
@@ -114,6 +117,9 @@ private:
     std::array<VideoRendererPtr, 4> renderers_;
     std::atomic<RecordMode> recordMode_{Off};
     std::atomic<bool> recordEncoded_{false};
+    // Passes the audio device's blocks on while recording.
+    std::unique_ptr<AudioDataSink> audioSink_;
+    bool audioSinkRegistered_ = false;
     std::mutex eventMutex_;
 };
 

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -28,6 +29,7 @@
 #include "calls/managersignalling.h"
 #include "gui/callscreens/callvideosurface.h"
 #include "gui/callscreens/videowidget.h"
+#include "gui/widgets/iconbutton.h"
 #include "tests/base/api/profilerig.h"
 #include "tests/base/appmanager/managertestbase.h"
 #include "tests/calls/callpeer/callpeerrig.h"
@@ -91,8 +93,29 @@ private slots:
     void cleanupTestCase();
 
     void threePublishersInTheStripAndTheGrid();
+    void deadVideoAndPaging();
 
 private:
+    // This side's video conference in the chat with the three peers joined,
+    // each publishing its camera.
+    void startConference();
+    // Subscribes until the surface has `count` remote tiles.
+    void subscribeUntil(CallVideoSurface& surface, int count);
+    // Ends the conference for everybody.
+    void endConference();
+    crv::base::ConferenceCall* conference() const
+    {
+        return manager_->findContext(kOrg)->model()->conferenceCall(PeerId(PeerId::Chat, kChatId));
+    }
+    // Switches a peer's camera and waits for its answer.
+    void switchPeerCamera(PeerProcess& peer, bool on)
+    {
+        const QByteArray answer = on ? "camera on" : "camera off";
+        const qsizetype before = peer.lines().count(answer);
+        peer.command("camera");
+        QTRY_VERIFY2_WITH_TIMEOUT(peer.lines().count(answer) > before, peerLines().constData(),
+                                  kWait);
+    }
     // The bridge's requests of that method from this program's key.
     QList<ConferenceRequest> own(quint32 method) const
     {
@@ -143,6 +166,8 @@ private:
     std::array<qint32, 3> users_{};
     std::array<quint64, 3> peerKeys_{};
     std::array<PeerProcess, 3> peers_;
+    // The current case's conference.
+    qint64 callId_ = kCallId;
 };
 
 void TestCallVideoSurfacePublishers::initTestCase()
@@ -234,20 +259,17 @@ void TestCallVideoSurfacePublishers::cleanupTestCase()
     callscreenstest::cleanupLibrary();
 }
 
-// Three publishers and the own camera: the remote tiles make a strip along
-// the top with the central tile below it and the own tile at the strip's
-// right end; the central tile gets the high substream, the others the low
-// one. A click on the central tile spreads the tiles over a grid.
-void TestCallVideoSurfacePublishers::threePublishersInTheStripAndTheGrid()
+void TestCallVideoSurfacePublishers::startConference()
 {
     crv::base::RVModel* model = manager_->findContext(kOrg)->model();
     crv::base::RVPeerData* chat = model->findPeer(PeerId::Chat, kChatId);
     QVERIFY(chat);
+    bridge_->setNextCallId(callId_);
     manager()->startConferenceCall(
         chat,
         ConferenceCallParams(ConferenceCallType(ConferenceCallType::Democracy, true, true), false));
     QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
-    QCOMPARE(call()->callId(), kCallId);
+    QCOMPARE(call()->callId(), callId_);
     crv::base::ConferenceCall* conference = model->conferenceCall(PeerId(PeerId::Chat, kChatId));
     QVERIFY(conference);
     QTRY_VERIFY_WITH_TIMEOUT(conference->selfParticipant(), kWait);
@@ -257,11 +279,9 @@ void TestCallVideoSurfacePublishers::threePublishersInTheStripAndTheGrid()
 
     for (PeerProcess& peer : peers_) {
         peer.command("conference " + QByteArray::number(kChatId) + " " +
-                     QByteArray::number(kCallId) + " " + QByteArray::number(kUserA) + " video");
+                     QByteArray::number(callId_) + " " + QByteArray::number(kUserA) + " video");
         QTRY_VERIFY2_WITH_TIMEOUT(peer.state() == int(crv::ACTIVE), peerLines().constData(), kWait);
-        peer.command("camera");
-        QTRY_VERIFY2_WITH_TIMEOUT(peer.lines().contains("camera on"), peerLines().constData(),
-                                  kWait);
+        switchPeerCamera(peer, true);
     }
     // Each peer's camera reaches the media server.
     for (quint64 key : peerKeys_) {
@@ -274,20 +294,45 @@ void TestCallVideoSurfacePublishers::threePublishersInTheStripAndTheGrid()
         QTRY_VERIFY2_WITH_TIMEOUT(
             published(), qPrintable(bridge_->mediaLog().join(QLatin1String(" | "))), kWait);
     }
+}
 
+void TestCallVideoSurfacePublishers::subscribeUntil(CallVideoSurface& surface, int count)
+{
+    // Asked again until the model has the videos from the server.
+    QDeadlineTimer deadline(kWait);
+    do {
+        manager()->subscribeVideos();
+    } while (!QTest::qWaitFor([&] { return surface.remoteVideoCount() == count; }, 500) &&
+             !deadline.hasExpired());
+    QVERIFY2(surface.remoteVideoCount() == count,
+             qPrintable(QString::number(surface.remoteVideoCount()) + QLatin1String(" ") +
+                        bridge_->mediaLog().join(QLatin1String(" | "))));
+}
+
+void TestCallVideoSurfacePublishers::endConference()
+{
+    manager()->dropCall(crv::DropForAll);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    for (PeerProcess& peer : peers_)
+        QTRY_COMPARE_WITH_TIMEOUT(peer.state(), int(crv::INACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(bridge_->mediaLog().contains(QString("destroyed %1").arg(callId_)),
+                             kWait);
+}
+
+// Three publishers and the own camera: the remote tiles make a strip along
+// the top with the central tile below it and the own tile at the strip's
+// right end; the central tile gets the high substream, the others the low
+// one. A click on the central tile spreads the tiles over a grid.
+void TestCallVideoSurfacePublishers::threePublishersInTheStripAndTheGrid()
+{
+    startConference();
+    if (QTest::currentTestFailed())
+        return;
     CallVideoSurface surface(nullptr, QSize(160, 120), Color(16, 16, 16, 255));
     surface.resize(800, 600);
     surface.show();
     surface.activate();
-    // Asked again until the model has the three videos from the server.
-    QDeadlineTimer deadline(kWait);
-    do {
-        manager()->subscribeVideos();
-    } while (!QTest::qWaitFor([&] { return surface.remoteVideoCount() == 3; }, 500) &&
-             !deadline.hasExpired());
-    QVERIFY2(surface.remoteVideoCount() == 3,
-             qPrintable(QString::number(surface.remoteVideoCount()) + QLatin1String(" ") +
-                        bridge_->mediaLog().join(QLatin1String(" | "))));
+    subscribeUntil(surface, 3);
     QCOMPARE(own(conf::TLPSubscribeVideo::kTypeId).size(), 3);
 
     // Each tile shows its publisher's colour, from the renderer.
@@ -340,7 +385,7 @@ void TestCallVideoSurfacePublishers::threePublishersInTheStripAndTheGrid()
     QTRY_COMPARE_WITH_TIMEOUT(substreamOf(central->subscriptionId()), 1, kWait);
     for (VideoWidget* tile : strip())
         QCOMPARE(substreamOf(tile->subscriptionId()), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(bridge_->mediaLog().contains(QString("substream %1 1").arg(kCallId)),
+    QTRY_VERIFY_WITH_TIMEOUT(bridge_->mediaLog().contains(QString("substream %1 1").arg(callId_)),
                              kWait);
     guitest::saveScreenshot(&surface, QStringLiteral("conference-three-publishers"));
 
@@ -392,17 +437,143 @@ void TestCallVideoSurfacePublishers::threePublishersInTheStripAndTheGrid()
     QCOMPARE(surface.remoteVideos().first(), speaking);
 
     surface.deactivate();
-    manager()->dropCall(crv::DropForAll);
-    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
-    for (PeerProcess& peer : peers_)
-        QTRY_COMPARE_WITH_TIMEOUT(peer.state(), int(crv::INACTIVE), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(bridge_->mediaLog().contains(QString("destroyed %1").arg(kCallId)),
-                             kWait);
+    endConference();
     for (const QString& line : bridge_->mediaLog())
         QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
     for (const PeerProcess& peer : peers_)
         for (const QByteArray& line : peer.lines())
             QVERIFY2(!line.startsWith("failed"), line.constData());
+}
+
+// A tile whose subscription's video is muted dies: with six other live
+// videos the subscription moves to a participant not shown, with five it
+// ends. Then four subscriptions among ten publishers, no central tile: the
+// right arrow points them at the next four candidates. The extra publishers
+// are the server's stand-ins, showing the first peer's feed.
+void TestCallVideoSurfacePublishers::deadVideoAndPaging()
+{
+    callId_ = kCallId + 1;
+    startConference();
+    if (QTest::currentTestFailed())
+        return;
+    crv::base::ConferenceCall* conf = conference();
+    QVERIFY(conf);
+    crv::base::RVModel* model = manager_->findContext(kOrg)->model();
+    auto addStandIns = [&](QList<qint32> ids) {
+        for (qint32 id : ids)
+            QVERIFY(model->addUser(profiletest::personRecord(id, 0x0a0c), false));
+        const int before = conf->videoPublishedCount();
+        bridge_->addStandIns(callId_, users_[0], ids);
+        QTRY_COMPARE_WITH_TIMEOUT(conf->videoPublishedCount(), before + int(ids.size()), kWait);
+    };
+    // The own camera and the three peers' first.
+    QTRY_COMPARE_WITH_TIMEOUT(conf->videoPublishedCount(), 4, kWait);
+    addStandIns({1060, 1061, 1062});
+
+    CallVideoSurface surface(nullptr, QSize(160, 120), Color(16, 16, 16, 255));
+    surface.resize(800, 600);
+    surface.show();
+    surface.activate();
+    // Only the three peers' videos are asked for.
+    for (qint32 user : users_)
+        QTRY_VERIFY_WITH_TIMEOUT(manager()->subscribeVideo(CallParticipantId(qint64(user))) ||
+                                     call()->subscriptionIdOf(CallParticipantId(qint64(user))),
+                                 kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(surface.remoteVideoCount(), 3, kWait);
+    for (VideoWidget* tile : surface.remoteVideos())
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            tile->hasVideo() && tile->state() == VideoWidget::Active,
+            qPrintable(QString("%1 %2 %3 | %4")
+                           .arg(tile->participantId().id())
+                           .arg(tile->subscriptionId())
+                           .arg(int(tile->state()))
+                           .arg(bridge_->mediaLog().join(QLatin1String(" | ")))),
+            kWait);
+
+    const CallParticipantId green{qint64(users_[1])};
+    const tsubscriptionid greenId = surface.subscriptionForParticipant(green);
+    QVERIFY(greenId != 0);
+    auto stops = [&](tsubscriptionid id) {
+        int n = 0;
+        for (const ConferenceRequest& r : own(conf::TLPStopVideoSubscription::kTypeId))
+            n += r.subscriptionId == qint32(id);
+        return n;
+    };
+    auto switchesOf = [&](tsubscriptionid id) {
+        QList<qint32> out;
+        for (const ConferenceRequest& r : own(conf::TLPSwitchVideo::kTypeId))
+            if (r.subscriptionId == qint32(id))
+                out.append(r.participant);
+        return out;
+    };
+
+    // Five other live videos once the green peer's camera is off: ended.
+    switchPeerCamera(peers_[1], false);
+    QTRY_COMPARE_WITH_TIMEOUT(stops(greenId), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(surface.remoteVideoCount(), 2, kWait);
+    QVERIFY(!call()->subscriptionIdOf(green));
+    QVERIFY(switchesOf(greenId).isEmpty());
+
+    // Six: the subscription moves to a participant that no tile shows.
+    switchPeerCamera(peers_[1], true);
+    addStandIns({1063});
+    QTRY_VERIFY_WITH_TIMEOUT(manager()->subscribeVideo(green) || call()->subscriptionIdOf(green),
+                             kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(surface.remoteVideoCount(), 3, kWait);
+    const tsubscriptionid again = surface.subscriptionForParticipant(green);
+    QVERIFY(again != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(surface.remoteVideo(again)->state() == VideoWidget::Active, kWait);
+    switchPeerCamera(peers_[1], false);
+    QTRY_COMPARE_WITH_TIMEOUT(switchesOf(again).size(), 1, kWait);
+    const qint32 movedTo = switchesOf(again).first();
+    QVERIFY2(movedTo >= 1060 && movedTo <= 1063, qPrintable(QString::number(movedTo)));
+    QCOMPARE(stops(again), 0);
+    QCOMPARE(call()->subscriptionParticipant(qint32(again)), CallParticipantId(qint64(movedTo)));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bridge_->mediaLog().contains(QString("switched %1 %2").arg(callId_).arg(qint32(again))),
+        kWait);
+    switchPeerCamera(peers_[1], true);
+
+    // Four subscriptions, ten publishers, the tiles in the grid.
+    QTRY_VERIFY_WITH_TIMEOUT(manager()->subscribeVideo(green) || call()->subscriptionIdOf(green),
+                             kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(surface.remoteVideoCount(), 4, kWait);
+    addStandIns({1064, 1065, 1066});
+    if (VideoWidget* central = surface.centralVideo())
+        QTest::mouseClick(central, Qt::LeftButton, {}, central->rect().center());
+    QTRY_VERIFY(!surface.centralVideo());
+    QTRY_VERIFY(surface.hasHiddenPublishers());
+    QTRY_VERIFY(surface.scrollRightButton()->isVisible());
+
+    // The candidates: the shown ones by subscription, then the others by id.
+    QList<tsubscriptionid> ids;
+    QList<CallParticipantId> candidates;
+    for (VideoWidget* tile : surface.remoteVideos())
+        ids.append(tile->subscriptionId());
+    std::sort(ids.begin(), ids.end());
+    for (tsubscriptionid id : ids)
+        candidates.append(call()->subscriptionParticipant(qint32(id)));
+    QList<CallParticipantId> others;
+    for (const crv::base::ConferenceCallParticipantPtr& p : *conf->participants()) {
+        if (!p->isSelf() && p->isVideoPublished() && !candidates.contains(p->id()))
+            others.append(p->id());
+    }
+    std::sort(others.begin(), others.end());
+    candidates += others;
+    QCOMPARE(candidates.size(), 10);
+    QList<qint32> before;
+    for (tsubscriptionid id : ids)
+        before.append(switchesOf(id).size());
+    QTest::mouseClick(surface.scrollRightButton(), Qt::LeftButton);
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(switchesOf(ids[i]).size(), before[i] + 1, kWait);
+        QCOMPARE(switchesOf(ids[i]).last(), qint32(candidates[4 + i].id()));
+        QCOMPARE(call()->subscriptionParticipant(qint32(ids[i])), candidates[4 + i]);
+    }
+    guitest::saveScreenshot(&surface, QStringLiteral("conference-paging"));
+
+    surface.deactivate();
+    endConference();
 }
 
 int main(int argc, char** argv)
