@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -216,9 +217,12 @@ const uint8_t* bytesOf(const QByteArray& a)
     return reinterpret_cast<const uint8_t*>(a.constData());
 }
 
+using EncoderOptions = std::vector<std::pair<const char*, const char*>>;
+
 // Encodes count moving test pictures with FFmpeg's libvpx VP9 encoder, one
 // packet per picture (no hidden alternate reference frames).
-std::vector<QByteArray> encodeVp9(int width, int height, int count, bool errorResilient)
+std::vector<QByteArray> encodeVp9(int width, int height, int count, bool errorResilient,
+                                  const EncoderOptions& options = {})
 {
     std::vector<QByteArray> packets;
     const AVCodec* codec = avcodec_find_encoder_by_name("libvpx-vp9");
@@ -239,6 +243,9 @@ std::vector<QByteArray> encodeVp9(int width, int height, int count, bool errorRe
     av_opt_set_int(ctx->priv_data, "auto-alt-ref", 0, 0);
     if (errorResilient && av_opt_set(ctx->priv_data, "error-resilient", "default", 0) < 0)
         return packets;
+    for (const auto& [name, value] : options)
+        if (av_opt_set(ctx->priv_data, name, value, 0) < 0)
+            return packets;
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
         return packets;
     FramePtr picture(av_frame_alloc());
@@ -275,6 +282,164 @@ std::vector<QByteArray> encodeVp9(int width, int height, int count, bool errorRe
     return packets;
 }
 
+// A plain reading of the uncompressed header one bit at a time, and the frame
+// rebuilt bit by bit as not shown from it: what the parser must write.
+class ReferenceRewrite {
+public:
+    struct Result {
+        // Empty for a frame that cannot be read.
+        QByteArray hidden;
+        bool segmentation = false;
+        int tileColsLog2 = 0;
+    };
+
+    Result rewrite(const QByteArray& frame)
+    {
+        Result r;
+        bits_.clear();
+        for (char c : frame)
+            for (int i = 7; i >= 0; --i)
+                bits_.push_back(((static_cast<uint8_t>(c) >> i) & 1) != 0);
+        pos_ = 0;
+        if (get(2) != 2)
+            return r;
+        const uint32_t profile = get(1) + 2 * get(1);
+        if (profile == 3)
+            get(1);
+        if (get(1) != 0)  // show_existing_frame
+            return r;
+        const bool key = get(1) == 0;
+        const size_t showAt = pos_;
+        if (get(1) == 0) {
+            r.hidden = frame;
+            return r;
+        }
+        const bool resilient = get(1) != 0;
+        const size_t insertAt = pos_;
+        int width = 0;
+        uint32_t refresh = 0xFF;
+        if (key) {
+            if (get(24) != 0x498342)
+                return r;
+            if (profile >= 2)
+                get(1);
+            const bool odd = profile == 1 || profile == 3;
+            if (get(3) != 7)
+                get(odd ? 4 : 1);
+            else if (odd)
+                get(1);
+            width = static_cast<int>(get(16)) + 1;
+            get(16);
+            if (get(1))
+                get(32);
+        } else {
+            if (!resilient)
+                get(2);
+            refresh = get(8);
+            int refs[3];
+            for (int& ref : refs) {
+                ref = static_cast<int>(get(3));
+                get(1);
+            }
+            bool found = false;
+            for (int i = 0; i < 3 && !found; ++i)
+                if (get(1)) {
+                    found = true;
+                    width = slotWidth_[refs[i]];
+                }
+            if (!found) {
+                width = static_cast<int>(get(16)) + 1;
+                get(16);
+            }
+            if (get(1))
+                get(32);
+            get(1);
+            if (get(1) == 0)
+                get(2);
+        }
+        for (int slot = 0; slot < 8; ++slot)
+            if (refresh & (0x80u >> slot))
+                slotWidth_[slot] = width;
+        if (!resilient)
+            get(2);
+        get(2);
+        get(9);
+        if (get(1) && get(1))  // loop filter deltas enabled and updated
+            for (int i = 0; i < 6; ++i)
+                if (get(1))
+                    get(7);
+        get(8);
+        for (int i = 0; i < 3; ++i)
+            if (get(1))
+                get(5);
+        r.segmentation = get(1) != 0;
+        if (r.segmentation) {
+            if (get(1)) {
+                for (int i = 0; i < 7; ++i)
+                    if (get(1))
+                        get(8);
+                if (get(1))
+                    for (int i = 0; i < 3; ++i)
+                        if (get(1))
+                            get(8);
+            }
+            if (get(1)) {
+                get(1);
+                const int featureBits[4] = {9, 7, 2, 0};
+                for (int i = 0; i < 8 * 4; ++i)
+                    if (get(1))
+                        get(featureBits[i % 4]);
+            }
+        }
+        const int sb64Cols = ((width + 7) / 8 + 7) / 8;
+        int minLog2 = 0;
+        while ((64 << minLog2) < sb64Cols)
+            ++minLog2;
+        int maxLog2 = 1;
+        while ((sb64Cols >> maxLog2) >= 4)
+            ++maxLog2;
+        --maxLog2;
+        r.tileColsLog2 = minLog2;
+        while (r.tileColsLog2 < maxLog2 && get(1))
+            ++r.tileColsLog2;
+        if (get(1))
+            get(1);
+        get(16);
+        if (pos_ > bits_.size())
+            return r;
+        const size_t headerEnd = (pos_ + 7) / 8;
+
+        std::vector<bool> out(bits_.begin(), bits_.begin() + static_cast<std::ptrdiff_t>(pos_));
+        out[showAt] = false;
+        if (!key)
+            out.insert(out.begin() + static_cast<std::ptrdiff_t>(insertAt), false);
+        while (out.size() % 8 != 0)
+            out.push_back(false);
+        for (size_t i = 0; i < out.size(); i += 8) {
+            uint8_t byte = 0;
+            for (size_t b = 0; b < 8; ++b)
+                byte = static_cast<uint8_t>((byte << 1) | (out[i + b] ? 1 : 0));
+            r.hidden.append(static_cast<char>(byte));
+        }
+        r.hidden += frame.mid(static_cast<qsizetype>(headerEnd));
+        return r;
+    }
+
+private:
+    // Reads past the end give 0 bits and leave pos_ past the end.
+    uint32_t get(int n)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i, ++pos_)
+            v = (v << 1) | (pos_ < bits_.size() && bits_[pos_] ? 1u : 0u);
+        return v;
+    }
+
+    std::vector<bool> bits_;
+    size_t pos_ = 0;
+    int slotWidth_[8] = {};
+};
+
 bool showFrameBit(const QByteArray& keyOrInter)
 {
     // frame_marker, two profile bits (profile below 3), show_existing_frame,
@@ -285,6 +450,7 @@ bool showFrameBit(const QByteArray& keyOrInter)
 }  // namespace
 
 Q_DECLARE_METATYPE(std::vector<uint64_t>)
+Q_DECLARE_METATYPE(EncoderOptions)
 
 class TestVoxalinVp9 : public QObject {
     Q_OBJECT
@@ -306,6 +472,8 @@ private Q_SLOTS:
     void layersFitImage();
     void realFrames_data();
     void realFrames();
+    void realFramesMatchReference_data();
+    void realFramesMatchReference();
 };
 
 void TestVoxalinVp9::rewriteHeader_data()
@@ -381,6 +549,11 @@ void TestVoxalinVp9::rewriteHeader()
         std::all_of(out.begin() + expected.size(), out.end(), [](uint8_t b) { return b == 0xEE; }));
     QCOMPARE(parser.width(), width);
     QCOMPARE(parser.height(), height);
+    // The bit-by-bit reference agrees with the crafted expectation.
+    ReferenceRewrite reference;
+    if (!earlier.isEmpty())
+        reference.rewrite(earlier);
+    QCOMPARE(reference.rewrite(input).hidden, expected);
 
     QCOMPARE(errorLinesSince(from, ""), 0);
     // A frame not shown is read only as a shown one would be: not checked.
@@ -702,6 +875,70 @@ void TestVoxalinVp9::realFrames()
     QCOMPARE(decoded.pictures, static_cast<int>(stream.size()));
     QCOMPARE(decoded.width, 320);
     QCOMPARE(decoded.height, 240);
+}
+
+void TestVoxalinVp9::realFramesMatchReference_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("errorResilient");
+    QTest::addColumn<EncoderOptions>("options");
+    QTest::addColumn<bool>("segmentation");
+    QTest::addColumn<int>("tileColsLog2");
+
+    QTest::newRow("segmentation from cyclic refresh")
+        << 352 << 288 << false << EncoderOptions{{"aq-mode", "3"}} << true << 0;
+    QTest::newRow("four tile columns")
+        << 1280 << 720 << false << EncoderOptions{{"tile-columns", "2"}} << false << 2;
+    QTest::newRow("error resilient, odd size")
+        << 200 << 122 << true << EncoderOptions{} << false << 0;
+}
+
+void TestVoxalinVp9::realFramesMatchReference()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, errorResilient);
+    QFETCH(EncoderOptions, options);
+    QFETCH(bool, segmentation);
+    QFETCH(int, tileColsLog2);
+
+    const std::vector<QByteArray> packets = encodeVp9(width, height, 6, errorResilient, options);
+    QCOMPARE(packets.size(), size_t{6});
+
+    const size_t from = logSize();
+    ReferenceRewrite reference;
+    VP9HeaderParser parser;
+    SuperFrameBuffer buffer("Test");
+    bool sawSegmentation = false;
+    int maxTileColsLog2 = 0;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const QByteArray& p = packets[i];
+        const ReferenceRewrite::Result expected = reference.rewrite(p);
+        QVERIFY(!expected.hidden.isEmpty());
+        sawSegmentation = sawSegmentation || expected.segmentation;
+        maxTileColsLog2 = std::max(maxTileColsLog2, expected.tileColsLog2);
+
+        // Each frame in turn through the assembly buffer, which keeps the
+        // reference sizes of the frames before.
+        buffer.reset();
+        QCOMPARE(buffer.addLayer(bytesOf(p), p.size(), true), SuperFrameBuffer::Result::Ok);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(buffer.data()), buffer.size()),
+                 expected.hidden);
+        // A second parser fed the same frames, into room of exactly that size.
+        std::vector<uint8_t> out(expected.hidden.size() + 8, 0xEE);
+        QCOMPARE(parser.parse(bytesOf(p), p.size(), true, out.data(), expected.hidden.size()),
+                 static_cast<size_t>(expected.hidden.size()));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(out.data()), expected.hidden.size()),
+                 expected.hidden);
+        QVERIFY(std::all_of(out.begin() + expected.hidden.size(), out.end(),
+                            [](uint8_t b) { return b == 0xEE; }));
+        QCOMPARE(buffer.parser().width(), width);
+        QCOMPARE(buffer.parser().height(), height);
+    }
+    QCOMPARE(sawSegmentation, segmentation);
+    QCOMPARE(maxTileColsLog2, tileColsLog2);
+    QCOMPARE(errorLinesSince(from, ""), 0);
 }
 
 QTEST_GUILESS_MAIN(TestVoxalinVp9)

@@ -1,6 +1,7 @@
 #include "voxalin/src/vp9_superframe.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -15,82 +16,96 @@ constexpr const char* kIncorrectParams = "VP9HeaderParser::parse() incorrect par
 
 enum class Outcome { Ok, BadHeader, NoSpace };
 
-// Reads the header most significant bit first and, when writing, echoes
-// every field into the output unless told otherwise.
-class HeaderCopier {
+// Reads the header's fields most significant bit first from a 64-bit
+// cache. A field reaching past the input is a bad header; one reaching past
+// the room left for the rewritten header (once a bit has been inserted) is
+// out of space. The first failure is kept.
+class FieldReader {
 public:
-    HeaderCopier(const uint8_t* input, size_t inputSize, uint8_t* output, size_t capacity)
-        : input_(input), inputSize_(inputSize), output_(output), capacity_(capacity)
+    FieldReader(const uint8_t* input, size_t inputSize)
+        : input_(input), inputSize_(inputSize), readLimit_(inputSize * 8), limit_(readLimit_)
     {
     }
 
-    bool writing() const { return output_ != nullptr; }
     size_t readBits() const { return readPos_; }
-    size_t writtenBits() const { return writePos_; }
     Outcome outcome() const { return outcome_; }
 
-    // Reads a field only.
-    bool take(int bits, uint32_t* value)
+    // Fields after this point are written shifted by one bit into an output
+    // of capacity bytes; the inserted bit itself must fit as well.
+    void insertBit(size_t capacity)
     {
         if (outcome_ != Outcome::Ok)
-            return false;
-        if (readPos_ + static_cast<size_t>(bits) > inputSize_ * 8) {
-            outcome_ = Outcome::BadHeader;
-            return false;
+            return;
+        const size_t writeLimit = capacity * 8 - 1;
+        if (readPos_ > writeLimit) {
+            stop(Outcome::NoSpace);
+            return;
         }
-        uint32_t v = 0;
-        for (int i = 0; i < bits; ++i, ++readPos_)
-            v = (v << 1) | ((input_[readPos_ / 8] >> (7 - readPos_ % 8)) & 1u);
-        *value = v;
-        return true;
+        limit_ = std::min(readLimit_, writeLimit);
     }
 
-    // Writes a field only (nothing in parse-only mode).
-    bool put(int bits, uint32_t value)
-    {
-        if (outcome_ != Outcome::Ok)
-            return false;
-        if (!writing())
-            return true;
-        if (writePos_ + static_cast<size_t>(bits) > capacity_ * 8) {
-            outcome_ = Outcome::NoSpace;
-            return false;
-        }
-        for (int i = bits - 1; i >= 0; --i, ++writePos_) {
-            uint8_t& byte = output_[writePos_ / 8];
-            const uint8_t mask = static_cast<uint8_t>(0x80u >> (writePos_ % 8));
-            if (writePos_ % 8 == 0)
-                byte = 0;
-            if ((value >> i) & 1u)
-                byte |= mask;
-        }
-        return true;
-    }
-
-    // Reads a field and writes it unchanged.
+    // Reads a field of 1 to 32 bits.
     bool field(int bits, uint32_t* value = nullptr)
     {
-        uint32_t v = 0;
-        if (!take(bits, &v) || !put(bits, v))
+        const size_t end = readPos_ + static_cast<size_t>(bits);
+        if (end > limit_) {
+            if (outcome_ == Outcome::Ok)
+                stop(end > readLimit_ ? Outcome::BadHeader : Outcome::NoSpace);
             return false;
+        }
+        if (cached_ < bits)
+            refill();
         if (value)
-            *value = v;
+            *value = static_cast<uint32_t>(cache_ >> (64 - bits));
+        cache_ <<= bits;
+        cached_ -= bits;
+        readPos_ = end;
         return true;
     }
 
-    void fail() { outcome_ = Outcome::BadHeader; }
+    void fail()
+    {
+        if (outcome_ == Outcome::Ok)
+            stop(Outcome::BadHeader);
+    }
 
 private:
+    void stop(Outcome outcome)
+    {
+        outcome_ = outcome;
+        limit_ = 0;
+    }
+
+    // The next bits from the read position on, at least 57; 0 past the input.
+    void refill()
+    {
+        const size_t byte = readPos_ / 8;
+        uint64_t w = 0;
+        if (byte + 8 <= inputSize_) {
+            std::memcpy(&w, input_ + byte, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                w = __builtin_bswap64(w);
+        } else {
+            for (size_t i = byte; i < byte + 8; ++i)
+                w = (w << 8) | (i < inputSize_ ? input_[i] : 0u);
+        }
+        const int skipped = static_cast<int>(readPos_ % 8);
+        cache_ = w << skipped;
+        cached_ = 64 - skipped;
+    }
+
     const uint8_t* input_;
     size_t inputSize_;
-    uint8_t* output_;
-    size_t capacity_;
+    size_t readLimit_;
+    size_t limit_;
     size_t readPos_ = 0;
-    size_t writePos_ = 0;
+    // The bits after readPos_, first in the top bit, and how many are valid.
+    uint64_t cache_ = 0;
+    int cached_ = 0;
     Outcome outcome_ = Outcome::Ok;
 };
 
-bool frameSyncCode(HeaderCopier& c)
+bool frameSyncCode(FieldReader& c)
 {
     uint32_t code = 0;
     if (!c.field(24, &code))
@@ -102,7 +117,7 @@ bool frameSyncCode(HeaderCopier& c)
     return true;
 }
 
-bool colorConfig(HeaderCopier& c, uint32_t profile)
+bool colorConfig(FieldReader& c, uint32_t profile)
 {
     if (profile >= 2 && !c.field(1))
         return false;
@@ -131,7 +146,7 @@ bool colorConfig(HeaderCopier& c, uint32_t profile)
     return true;
 }
 
-bool readFrameSize(HeaderCopier& c, int32_t* width, int32_t* height)
+bool readFrameSize(FieldReader& c, int32_t* width, int32_t* height)
 {
     uint32_t w = 0;
     uint32_t h = 0;
@@ -142,7 +157,7 @@ bool readFrameSize(HeaderCopier& c, int32_t* width, int32_t* height)
     return true;
 }
 
-bool renderSize(HeaderCopier& c)
+bool renderSize(FieldReader& c)
 {
     uint32_t different = 0;
     if (!c.field(1, &different))
@@ -151,7 +166,7 @@ bool renderSize(HeaderCopier& c)
 }
 
 // A coded bit, then 8 bits when set.
-bool probability(HeaderCopier& c)
+bool probability(FieldReader& c)
 {
     uint32_t coded = 0;
     if (!c.field(1, &coded))
@@ -159,7 +174,7 @@ bool probability(HeaderCopier& c)
     return coded == 0 || c.field(8);
 }
 
-bool loopFilter(HeaderCopier& c)
+bool loopFilter(FieldReader& c)
 {
     uint32_t deltaEnabled = 0;
     if (!c.field(6) || !c.field(3) || !c.field(1, &deltaEnabled))
@@ -181,7 +196,7 @@ bool loopFilter(HeaderCopier& c)
     return true;
 }
 
-bool quantization(HeaderCopier& c)
+bool quantization(FieldReader& c)
 {
     if (!c.field(8))
         return false;
@@ -195,7 +210,29 @@ bool quantization(HeaderCopier& c)
     return true;
 }
 
-bool segmentation(HeaderCopier& c)
+// One feature of a segment: an enabled bit, then its value and sign.
+inline bool segmentFeature(FieldReader& c, int bits, bool isSigned, uint32_t absolute)
+{
+    uint32_t featureEnabled = 0;
+    if (!c.field(1, &featureEnabled))
+        return false;
+    if (featureEnabled == 0)
+        return true;
+    if (bits > 0 && !c.field(bits))
+        return false;
+    if (isSigned) {
+        uint32_t sign = 0;
+        if (!c.field(1, &sign))
+            return false;
+        if (sign != 0 && absolute != 0) {
+            c.fail();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool segmentation(FieldReader& c)
 {
     uint32_t enabled = 0;
     if (!c.field(1, &enabled))
@@ -225,40 +262,22 @@ bool segmentation(HeaderCopier& c)
     uint32_t absolute = 0;
     if (!c.field(1, &absolute))
         return false;
-    constexpr int kFeatureBits[4] = {8, 6, 2, 0};
-    constexpr bool kFeatureSigned[4] = {true, true, false, false};
-    for (int segment = 0; segment < 8; ++segment) {
-        for (int feature = 0; feature < 4; ++feature) {
-            uint32_t featureEnabled = 0;
-            if (!c.field(1, &featureEnabled))
-                return false;
-            if (featureEnabled == 0)
-                continue;
-            if (kFeatureBits[feature] > 0 && !c.field(kFeatureBits[feature]))
-                return false;
-            if (kFeatureSigned[feature]) {
-                uint32_t sign = 0;
-                if (!c.field(1, &sign))
-                    return false;
-                if (sign != 0 && absolute != 0) {
-                    c.fail();
-                    return false;
-                }
-            }
-        }
-    }
+    // Alternate quantizer, loop filter, reference frame, skip.
+    for (int segment = 0; segment < 8; ++segment)
+        if (!segmentFeature(c, 8, true, absolute) || !segmentFeature(c, 6, true, absolute) ||
+            !segmentFeature(c, 2, false, absolute) || !segmentFeature(c, 0, false, absolute))
+            return false;
     return true;
 }
 
-bool tileInfo(HeaderCopier& c, int32_t width)
+bool tileInfo(FieldReader& c, int32_t width)
 {
-    const int64_t sb64Cols = ((static_cast<int64_t>(width) + 7) / 8 + 7) / 8;
-    int minLog2 = 0;
-    while ((int64_t{64} << minLog2) < sb64Cols)
-        ++minLog2;
-    int maxLog2 = 0;
-    while ((sb64Cols >> (maxLog2 + 1)) >= 4)
-        ++maxLog2;
+    // Widths are never negative (a coded size plus one, or 0 before any).
+    const uint64_t sb64Cols = ((static_cast<uint64_t>(std::max(width, 0)) + 7) / 8 + 7) / 8;
+    // The least log2 with 64 << log2 >= sb64Cols, and the largest with
+    // sb64Cols >> log2 >= 4 (0 when none).
+    const int minLog2 = sb64Cols > 64 ? static_cast<int>(std::bit_width(sb64Cols - 1)) - 6 : 0;
+    int maxLog2 = std::max(static_cast<int>(std::bit_width(sb64Cols)) - 3, 0);
     if (maxLog2 < minLog2)
         maxLog2 = minLog2;
     int colsLog2 = minLog2;
@@ -280,6 +299,48 @@ bool tileInfo(HeaderCopier& c, int32_t width)
     return rows == 0 || c.field(1);
 }
 
+// Writes the first bits bits of input rewritten as not shown: the show_frame
+// bit at showBit cleared, a 0 bit inserted at insertAt when insert is set (the
+// bits after it one place later), the rest of the last byte 0.
+void writeHiddenHeader(const uint8_t* input, size_t bits, size_t showBit, bool insert,
+                       size_t insertAt, uint8_t* output)
+{
+    const size_t outBits = bits + (insert ? 1 : 0);
+    const size_t written = (outBits + 7) / 8;
+    if (!insert) {
+        std::memcpy(output, input, written);
+    } else {
+        const size_t first = insertAt / 8;
+        std::memcpy(output, input, first);
+        // Eight bytes at a time while they lie in the header, then bytes.
+        size_t k = first;
+        for (; k + 8 <= written; k += 8) {
+            uint64_t w = 0;
+            std::memcpy(&w, input + k, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                w = __builtin_bswap64(w);
+            const uint64_t carry = k > 0 ? uint64_t{input[k - 1]} << 63 : 0;
+            w = carry | (w >> 1);
+            if constexpr (std::endian::native == std::endian::little)
+                w = __builtin_bswap64(w);
+            std::memcpy(output + k, &w, 8);
+        }
+        unsigned previous = k > 0 ? input[k - 1] : 0u;
+        for (; k < written; ++k) {
+            const unsigned current = input[k];
+            output[k] = static_cast<uint8_t>((previous << 7) | (current >> 1));
+            previous = current;
+        }
+        // The first byte keeps its bits before the inserted one.
+        const unsigned kept = (0xFF00u >> (insertAt % 8)) & 0xFFu;
+        const unsigned after = 0x7Fu >> (insertAt % 8);
+        output[first] = static_cast<uint8_t>((input[first] & kept) | (output[first] & after));
+    }
+    output[showBit / 8] &= static_cast<uint8_t>(~(0x80u >> (showBit % 8)));
+    if (outBits % 8 != 0)
+        output[written - 1] &= static_cast<uint8_t>(0xFFu << (8 - outBits % 8));
+}
+
 }  // namespace
 
 size_t VP9HeaderParser::parse(const uint8_t* input, size_t inputSize, bool modify, uint8_t* output,
@@ -289,7 +350,7 @@ size_t VP9HeaderParser::parse(const uint8_t* input, size_t inputSize, bool modif
         logError(kIncorrectParams);
         return 0;
     }
-    HeaderCopier c(input, inputSize, modify ? output : nullptr, capacity);
+    FieldReader c(input, inputSize);
     // Copies the whole input unchanged (it fits: capacity >= inputSize).
     auto copyWhole = [&]() -> size_t {
         if (modify)
@@ -327,7 +388,7 @@ size_t VP9HeaderParser::parse(const uint8_t* input, size_t inputSize, bool modif
     if (!c.field(1, &showExisting))
         return failed();
     if (showExisting != 0) {
-        if (!c.take(3, &showExisting))
+        if (!c.field(3))
             return failed();
         return copyWhole();
     }
@@ -335,16 +396,22 @@ size_t VP9HeaderParser::parse(const uint8_t* input, size_t inputSize, bool modif
     uint32_t frameType = 0;
     uint32_t showFrame = 0;
     uint32_t errorResilient = 0;
-    if (!c.field(1, &frameType) || !c.take(1, &showFrame))
+    if (!c.field(1, &frameType))
+        return failed();
+    const size_t showBit = c.readBits();
+    if (!c.field(1, &showFrame))
         return failed();
     if (modify && showFrame == 0)
         return copyWhole();
-    if (!c.put(1, modify ? 0 : showFrame) || !c.field(1, &errorResilient))
+    if (!c.field(1, &errorResilient))
         return failed();
 
     int32_t width = width_;
     int32_t height = height_;
     uint32_t refresh = 0;
+    // The frame was shown and so had no intra_only bit; hidden, an inter
+    // frame needs one, here.
+    const size_t intraOnlyAt = c.readBits();
     if (frameType == 0) {
         if (!frameSyncCode(c) || !colorConfig(c, profile) || !readFrameSize(c, &width, &height) ||
             !renderSize(c))
@@ -352,9 +419,8 @@ size_t VP9HeaderParser::parse(const uint8_t* input, size_t inputSize, bool modif
         refFrameIndex_ = {-1, -1, -1};
         refresh = 0xFF;
     } else {
-        // The frame was shown and so had no intra_only bit; hidden, it needs one.
-        if (!c.put(1, 0))
-            return failed();
+        if (modify)
+            c.insertBit(capacity);
         if (errorResilient == 0 && !c.field(2))
             return failed();
         if (!c.field(8, &refresh))
@@ -408,13 +474,14 @@ size_t VP9HeaderParser::parse(const uint8_t* input, size_t inputSize, bool modif
         return failed();
     }
 
-    // The rest of the last written byte stays 0 (put clears each new byte).
-    const size_t written = (c.writtenBits() + 7) / 8;
+    const bool insert = frameType != 0;
+    const size_t written = (c.readBits() + (insert ? 1 : 0) + 7) / 8;
     const size_t rest = inputSize - headerEnd;
     if (written > capacity || rest > capacity - written) {
         logError(kIncorrectParams);
         return 0;
     }
+    writeHiddenHeader(input, c.readBits(), showBit, insert, intraOnlyAt, output);
     std::memcpy(output + written, input + headerEnd, rest);
     return written + rest;
 }
