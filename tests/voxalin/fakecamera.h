@@ -26,6 +26,8 @@ using crv::voxalin::CameraBackend;
 inline const char kFakeId[] = "test-camera-0";
 inline const char kFakeName[] = "Test Camera";
 inline std::atomic<bool> gFakeHasFormats{true};
+// The rotation the camera reports with every frame, in degrees.
+inline std::atomic<int> gFakeRotation{0};
 
 inline const std::vector<webrtc::VideoCaptureCapability>& fakeFormats()
 {
@@ -163,6 +165,7 @@ private:
             sink_->OnFrame(webrtc::VideoFrame::Builder()
                                .set_video_frame_buffer(buffer)
                                .set_timestamp_us(rtc::TimeMicros())
+                               .set_rotation(webrtc::VideoRotation(gFakeRotation.load()))
                                .build());
         }
     }

@@ -1,11 +1,13 @@
-// Encoded recording: A shares the first screen of a private X server with B,
-// A records what it sends and B what it receives; two-layer VP9 pictures go
-// through the encoder and decoder wrappers directly. Every recorded frame is
-// checked and decoded with FFmpeg.
+// Encoded recording: A shares the first screen of a private X server (VP8,
+// VP9 in two spatial layers, H.264) or a fake camera that turns with B, A
+// records what it sends and B what it receives; two-layer VP9 pictures and
+// turning pictures also go through the codec wrappers directly. Every
+// recorded frame is checked and decoded with FFmpeg.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -21,8 +23,10 @@
 #include "tests/support/windowmanager.h"
 #include "tests/support/x11testwindow.h"
 #include "tests/voxalin/desktopkit.h"
+#include "tests/voxalin/fakecamera.h"
 #include "tests/voxalin/ffmpegdecode.h"
 #include "tests/voxalin/trackevents.h"
+#include "voxalin/src/camera_backend.h"
 #include "voxalin/src/codec_wrappers.h"
 #include "voxalin/src/device_manager.h"
 #include "voxalin/src/log.h"
@@ -107,6 +111,48 @@ std::vector<size_t> superFrameSizes(const QByteArray& bytes)
     return sizes;
 }
 
+// The SDP with the payload types of the named video codec moved to the front
+// of the video media line.
+std::string preferVideoCodec(const std::string& sdp, const std::string& name)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < sdp.size();) {
+        const size_t end = sdp.find('\n', start);
+        lines.push_back(sdp.substr(start, end == std::string::npos ? end : end + 1 - start));
+        start = end == std::string::npos ? sdp.size() : end + 1;
+    }
+    std::vector<std::string> preferred;
+    const std::string rtpmap = "a=rtpmap:";
+    for (const std::string& line : lines) {
+        const size_t blank = line.find(' ');
+        if (line.rfind(rtpmap, 0) == 0 && blank != std::string::npos &&
+            line.compare(blank + 1, name.size() + 1, name + "/") == 0)
+            preferred.push_back(line.substr(rtpmap.size(), blank - rtpmap.size()));
+    }
+    for (std::string& line : lines) {
+        if (line.rfind("m=video ", 0) != 0)
+            continue;
+        const size_t eol = line.find_first_of("\r\n");
+        std::vector<std::string> words;
+        for (size_t start = 0; start < eol;) {
+            const size_t blank = std::min(line.find(' ', start), eol);
+            words.push_back(line.substr(start, blank - start));
+            start = blank + 1;
+        }
+        std::string media = words[0] + " " + words[1] + " " + words[2];
+        for (const std::string& pt : preferred)
+            media += " " + pt;
+        for (size_t i = 3; i < words.size(); ++i)
+            if (std::find(preferred.begin(), preferred.end(), words[i]) == preferred.end())
+                media += " " + words[i];
+        line = media + line.substr(eol);
+    }
+    std::string out;
+    for (const std::string& line : lines)
+        out += line;
+    return out;
+}
+
 // show_frame of a VP9 frame of profile 0 to 2 without show_existing_frame.
 bool showFrame(uint8_t firstByte)
 {
@@ -154,12 +200,13 @@ public:
     int pictures = 0;
 };
 
-webrtc::VideoFrame movingBar(int i)
+webrtc::VideoFrame movingBar(int i, int width = 1280, int height = 720)
 {
-    rtc::scoped_refptr<webrtc::I420Buffer> buffer = webrtc::I420Buffer::Create(1280, 720);
+    rtc::scoped_refptr<webrtc::I420Buffer> buffer = webrtc::I420Buffer::Create(width, height);
     webrtc::I420Buffer::SetBlack(buffer.get());
-    for (int y = 0; y < 720; ++y)
-        std::memset(buffer->MutableDataY() + y * buffer->StrideY() + (i % 14) * 80, 235, 80);
+    for (int y = 0; y < height; ++y)
+        std::memset(buffer->MutableDataY() + y * buffer->StrideY() + (i % (width / 80 - 2)) * 80,
+                    235, 80);
     return webrtc::VideoFrame::Builder()
         .set_video_frame_buffer(buffer)
         .set_timestamp_rtp(uint32_t(90000 + i * 3000))
@@ -189,6 +236,59 @@ webrtc::VideoCodec twoLayerVp9()
     return codec;
 }
 
+// B learns A's video SSRC from A's offer and records the video it would
+// receive; the test hands B's decoder wrapper the pictures itself.
+struct RemoteRecording {
+    RecordingTrackEvents eventsA;
+    RecordingTrackEvents eventsB;
+    IRtcConnection* a = nullptr;
+    IRtcConnection* b = nullptr;
+    uint32_t ssrc = 0;
+
+    void start()
+    {
+        RtcConnectionOptions options;
+        options.screencastMouseCursorCapturing = false;
+        a = rtcManager()->createConnection(&eventsA, options);
+        b = rtcManager()->createConnection(&eventsB, options);
+        a->createPeerConnection(SendDesktopVideo | DesktopCapture);
+        a->setDesktopCaptureSource(DesktopCaptureSourceId{0, 0, 0}, 0);
+        b->createPeerConnection(0);
+        a->createOffer();
+        QTRY_COMPARE_WITH_TIMEOUT(eventsA.count("offer"), 1, 10000);
+        b->setRemoteDescription(eventsA.last("offer"), true);
+        auto* implB = static_cast<RtcConnectionImpl*>(b);
+        QTRY_VERIFY_WITH_TIMEOUT(implB->remoteVideoSsrc() != 0, 10000);
+        ssrc = implB->remoteVideoSsrc();
+        b->setMediaRecordMode(VideoRemote, true);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            implB->recordMode() == VideoRemote && rtcManager()->encodedRecording(), 5000);
+    }
+    ~RemoteRecording()
+    {
+        if (a)
+            rtcManager()->releaseConnection(a);
+        if (b)
+            rtcManager()->releaseConnection(b);
+    }
+};
+
+// A received image of one picture as the receiver hands it to its decoder.
+webrtc::EncodedImage receivedImage(const QByteArray& bytes, bool key, uint32_t ssrc, int picture)
+{
+    webrtc::EncodedImage image;
+    image.SetEncodedData(webrtc::EncodedImageBuffer::Create(
+        reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+    image._frameType =
+        key ? webrtc::VideoFrameType::kVideoFrameKey : webrtc::VideoFrameType::kVideoFrameDelta;
+    image._encodedWidth = key ? 640 : 0;
+    image._encodedHeight = key ? 480 : 0;
+    image.SetTimestamp(uint32_t(90000 + picture * 3000));
+    image.SetPacketInfos(webrtc::RtpPacketInfos(
+        {webrtc::RtpPacketInfo(ssrc, {}, image.Timestamp(), webrtc::Timestamp::Millis(0))}));
+    return image;
+}
+
 }  // namespace
 
 class TestVoxalinRecording : public QObject {
@@ -201,6 +301,10 @@ private Q_SLOTS:
     void recordedScreen();
     void layeredEncoderPicture();
     void layeredDecoderPicture();
+    void rotationKeyFrameRequests_data();
+    void recordedCamera_data();
+    void recordedCamera();
+    void rotationKeyFrameRequests();
 
 private:
     testsupport::X11TestWindow window_;
@@ -226,16 +330,17 @@ void TestVoxalinRecording::cleanupTestCase()
 
 void TestVoxalinRecording::recordedScreen_data()
 {
-    QTest::addColumn<bool>("vp9");
     QTest::addColumn<int>("codec");
-    QTest::newRow("VP8") << false << 1;
-    QTest::newRow("VP9") << true << 2;
+    QTest::newRow("VP8") << 1;
+    QTest::newRow("VP9") << 2;
+    QTest::newRow("H.264") << 3;
 }
 
 void TestVoxalinRecording::recordedScreen()
 {
-    QFETCH(bool, vp9);
     QFETCH(int, codec);
+    const bool vp9 = codec == 2;
+    const bool h264 = codec == 3;
     RecordingTrackEvents eventsA;
     RecordingTrackEvents eventsB;
     RtcConnectionOptions options;
@@ -249,10 +354,14 @@ void TestVoxalinRecording::recordedScreen()
 
     a->createPeerConnection(SendAudio | SendDesktopVideo | DesktopCapture);
     a->setDesktopCaptureSource(DesktopCaptureSourceId{0, 0, 0}, 0);
+    // The second spatial layer of the screen starts at about 0.8 Mbit/s.
+    a->setStreamBitrateKbps(1500, 300, 3000);
     b->createPeerConnection(SendAudio);
     a->createOffer();
     QTRY_COMPARE_WITH_TIMEOUT(eventsA.count("offer"), 1, 10000);
-    b->setRemoteDescription(eventsA.last("offer"), true);
+    // B answers in the offer's order: H.264 first makes A send H.264.
+    b->setRemoteDescription(
+        h264 ? preferVideoCodec(eventsA.last("offer"), "H264") : eventsA.last("offer"), true);
     b->createAnswer();
     QTRY_COMPARE_WITH_TIMEOUT(eventsB.count("answer"), 1, 10000);
     a->setRemoteDescription(eventsB.last("answer"), false);
@@ -336,36 +445,42 @@ void TestVoxalinRecording::recordedScreen()
             QVERIFY2(f.timeMs > lastTime, qPrintable(QString::number(f.timeMs)));
             lastTime = f.timeMs;
             keyFrames += f.keyFrame;
-            if (f.keyFrame)
-                QVERIFY(f.width > 0 && f.height > 0);
+            // Key frames carry the size of the picture shown (a VP9 picture
+            // received in layers: its top layer's).
+            if (f.keyFrame) {
+                QCOMPARE(f.width, 1280u);
+                QCOMPARE(f.height, 720u);
+            }
             if (!vp9)
                 continue;
+            // One superframe of every spatial layer; only the top one shown.
             const std::vector<size_t> sizes = superFrameSizes(r.bytes);
-            if (sizes.empty())
-                continue;
+            QVERIFY2(sizes.size() >= 2, qPrintable(QString::number(sizes.size())));
             size_t offset = 0;
+            size_t largest = 0;
             for (size_t i = 0; i < sizes.size(); ++i) {
                 QVERIFY(sizes[i] > 0);
                 QCOMPARE(showFrame(uint8_t(r.bytes[qsizetype(offset)])), i + 1 == sizes.size());
                 offset += sizes[i];
+                largest = std::max(largest, sizes[i]);
             }
-            const size_t indexSize = size_t(r.bytes.size()) - offset;
-            QVERIFY(indexSize >= 2 + sizes.size() && indexSize <= 2 + 4 * sizes.size());
+            const size_t bytesPerSize = largest < 255 ? 1 : largest < 65535 ? 2 : 3;
+            QCOMPARE(size_t(r.bytes.size()), offset + 2 + bytesPerSize * sizes.size());
         }
         if (!local)
             QVERIFY(countLogSince(logMark, "VideoDecoderWrapper: key frame is requested") <=
                     keyFrames + 1);
 
-        // Every recorded frame decodes to one picture of the top layer's size.
-        const Decoded decoded = decodeAll(vp9 ? "vp9" : "vp8", *frames);
+        // Every recorded frame decodes to one picture of the top layer's size:
+        // the screen as A encodes it.
+        const Decoded decoded = decodeAll(vp9 ? "vp9" : h264 ? "h264" : "vp8", *frames);
         QCOMPARE(decoded.errors, 0);
         QCOMPARE(decoded.pictures, int(frames->size()));
-        QCOMPARE(decoded.width, int(frames->back().frame.width != 0 ? frames->back().frame.width
-                                                                    : frames->front().frame.width));
-        QCOMPARE(decoded.height,
-                 int(frames->back().frame.height != 0 ? frames->back().frame.height
-                                                      : frames->front().frame.height));
+        QCOMPARE(decoded.width, 1280);
+        QCOMPARE(decoded.height, 720);
     }
+    QCOMPARE(framesA.front().frame.width, 1280u);
+    QCOMPARE(framesA.front().frame.height, 720u);
     QCOMPARE(countLogSince(logMark, "VideoEncoderWrapper: key frame is requested"), 1);
     QCOMPARE(countLogSince(logMark, "EncodedImageCallbackWrapper:"), 0);
     QCOMPARE(countLogSince(logMark, "VideoDecoderWrapper: failed"), 0);
@@ -474,26 +589,12 @@ void TestVoxalinRecording::layeredDecoderPicture()
     encoder->Release();
     QCOMPARE(int(layers.layers.size()), 2 * pictures);
 
-    // B learns A's video SSRC from A's offer and records received video.
-    RecordingTrackEvents eventsA;
-    RecordingTrackEvents eventsB;
-    RtcConnectionOptions options;
-    options.screencastMouseCursorCapturing = false;
-    IRtcConnection* a = rtcManager()->createConnection(&eventsA, options);
-    IRtcConnection* b = rtcManager()->createConnection(&eventsB, options);
-    const ConnectionsRelease release{rtcManager(), a, b};
-    a->createPeerConnection(SendDesktopVideo | DesktopCapture);
-    a->setDesktopCaptureSource(DesktopCaptureSourceId{0, 0, 0}, 0);
-    b->createPeerConnection(0);
-    a->createOffer();
-    QTRY_COMPARE_WITH_TIMEOUT(eventsA.count("offer"), 1, 10000);
-    b->setRemoteDescription(eventsA.last("offer"), true);
-    auto* implB = static_cast<RtcConnectionImpl*>(b);
-    QTRY_VERIFY_WITH_TIMEOUT(implB->remoteVideoSsrc() != 0, 10000);
-    const uint32_t ssrc = implB->remoteVideoSsrc();
-    b->setMediaRecordMode(VideoRemote, true);
-    QTRY_VERIFY_WITH_TIMEOUT(implB->recordMode() == VideoRemote && rtcManager()->encodedRecording(),
-                             5000);
+    RemoteRecording pair;
+    pair.start();
+    if (QTest::currentTestFailed())
+        return;
+    RecordingTrackEvents& eventsB = pair.eventsB;
+    const uint32_t ssrc = pair.ssrc;
 
     webrtc::InternalDecoderFactory decoders;
     VideoDecoderWrapper decoder(rtcManager(),
@@ -518,8 +619,10 @@ void TestVoxalinRecording::layeredDecoderPicture()
         image.SetSpatialLayerFrameSize(1, size_t(top.bytes.size()) + extraTop);
         image._frameType = low.key ? webrtc::VideoFrameType::kVideoFrameKey
                                    : webrtc::VideoFrameType::kVideoFrameDelta;
-        image._encodedWidth = 1280;
-        image._encodedHeight = 720;
+        // As the receiver joins the layers: the key frame tells the lowest
+        // layer's size, the others none.
+        image._encodedWidth = low.key ? 640 : 0;
+        image._encodedHeight = low.key ? 360 : 0;
         image.SetTimestamp(uint32_t(90000 + picture * 3000));
         image.SetPacketInfos(webrtc::RtpPacketInfos(
             {webrtc::RtpPacketInfo(ssrc, {}, image.Timestamp(), webrtc::Timestamp::Millis(0))}));
@@ -544,6 +647,9 @@ void TestVoxalinRecording::layeredDecoderPicture()
         QCOMPARE(r.frame.direction, 1);
         QCOMPARE(r.frame.ssrc, ssrc);
         QCOMPARE(r.frame.codec, 2);
+        // A key picture's record tells the size shown: the top layer's.
+        QCOMPARE(r.frame.width, r.frame.keyFrame ? 1280u : 0u);
+        QCOMPARE(r.frame.height, r.frame.keyFrame ? 720u : 0u);
         QVERIFY(r.frame.timeMs > lastTime);
         lastTime = r.frame.timeMs;
         const std::vector<size_t> sizes = superFrameSizes(r.bytes);
@@ -559,6 +665,213 @@ void TestVoxalinRecording::layeredDecoderPicture()
     // The real decoder got every picture.
     QVERIFY(decodedSink.pictures >= pictures - 1);
     decoder.Release();
+}
+
+void TestVoxalinRecording::rotationKeyFrameRequests_data()
+{
+    // The rotation of each received picture; pictures 0 and 5 are key frames.
+    QTest::addColumn<std::vector<int>>("rotations");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("upright") << std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0} << 0;
+    QTest::newRow("turned once") << std::vector<int>{0, 0, 90, 90, 90, 90, 90, 90} << 1;
+    QTest::newRow("turned at a key frame") << std::vector<int>{0, 0, 0, 0, 0, 270, 270, 270} << 1;
+    QTest::newRow("turned and back") << std::vector<int>{0, 90, 90, 90, 0, 0, 0, 0} << 2;
+    QTest::newRow("turned from the start")
+        << std::vector<int>{180, 180, 180, 180, 180, 180, 180, 180} << 1;
+    QTest::newRow("turning each picture")
+        << std::vector<int>{0, 90, 180, 270, 0, 90, 180, 270} << 7;
+}
+
+// A change of the received rotation asks the sender for a key frame once;
+// recording goes on with every picture and its rotation.
+void TestVoxalinRecording::rotationKeyFrameRequests()
+{
+    QFETCH(std::vector<int>, rotations);
+    QFETCH(int, requests);
+    const int pictures = int(rotations.size());
+    const int secondKey = 5;
+
+    webrtc::InternalEncoderFactory encoders;
+    std::unique_ptr<webrtc::VideoEncoder> encoder =
+        encoders.CreateVideoEncoder(webrtc::SdpVideoFormat("VP8"));
+    LayerSink encoded;
+    encoder->RegisterEncodeCompleteCallback(&encoded);
+    webrtc::VideoCodec codec;
+    codec.codecType = webrtc::kVideoCodecVP8;
+    codec.width = 640;
+    codec.height = 480;
+    codec.maxFramerate = 30;
+    codec.startBitrate = 800;
+    codec.minBitrate = 100;
+    codec.maxBitrate = 1500;
+    codec.qpMax = 56;
+    codec.numberOfSimulcastStreams = 1;
+    *codec.VP8() = webrtc::VideoEncoder::GetDefaultVp8Settings();
+    QCOMPARE(encoder->InitEncode(&codec, webrtc::VideoEncoder::Settings(
+                                             webrtc::VideoEncoder::Capabilities(false), 1, 1200)),
+             WEBRTC_VIDEO_CODEC_OK);
+    webrtc::VideoBitrateAllocation allocation;
+    allocation.SetBitrate(0, 0, 800000);
+    encoder->SetRates(webrtc::VideoEncoder::RateControlParameters(allocation, 30.0));
+    const std::vector<webrtc::VideoFrameType> key{webrtc::VideoFrameType::kVideoFrameKey};
+    const std::vector<webrtc::VideoFrameType> delta{webrtc::VideoFrameType::kVideoFrameDelta};
+    for (int i = 0; i < pictures; ++i)
+        QCOMPARE(encoder->Encode(movingBar(i, 640, 480), i == 0 || i == secondKey ? &key : &delta),
+                 WEBRTC_VIDEO_CODEC_OK);
+    encoder->Release();
+    QCOMPARE(int(encoded.layers.size()), pictures);
+    QVERIFY(encoded.layers[0].key && encoded.layers[size_t(secondKey)].key);
+
+    RemoteRecording pair;
+    pair.start();
+    if (QTest::currentTestFailed())
+        return;
+    webrtc::InternalDecoderFactory decoders;
+    VideoDecoderWrapper decoder(rtcManager(),
+                                decoders.CreateVideoDecoder(webrtc::SdpVideoFormat("VP8")));
+    webrtc::VideoDecoder::Settings settings;
+    settings.set_codec_type(webrtc::kVideoCodecVP8);
+    settings.set_number_of_cores(1);
+    QVERIFY(decoder.Configure(settings));
+    CountingDecodedSink decodedSink;
+    decoder.RegisterDecodeCompleteCallback(&decodedSink);
+
+    const size_t logMark = logSize();
+    for (int i = 0; i < pictures; ++i) {
+        const LayerSink::Layer& layer = encoded.layers[size_t(i)];
+        webrtc::EncodedImage image = receivedImage(layer.bytes, layer.key, pair.ssrc, i);
+        image.rotation_ = webrtc::VideoRotation(rotations[size_t(i)]);
+        QCOMPARE(decoder.Decode(image, false, 1000 + 33 * i), WEBRTC_VIDEO_CODEC_OK);
+    }
+    decoder.Release();
+    QCOMPARE(countLogSince(logMark, "VideoDecoderWrapper: key frame is requested"), requests);
+
+    const std::vector<Recorded> frames = pair.eventsB.recorded();
+    QCOMPARE(int(frames.size()), pictures);
+    for (int i = 0; i < pictures; ++i) {
+        const EncodedVideoFrame& f = frames[size_t(i)].frame;
+        QCOMPARE(f.direction, 1);
+        QCOMPARE(f.codec, 1);
+        QCOMPARE(f.ssrc, pair.ssrc);
+        QCOMPARE(f.rotation, rotations[size_t(i)]);
+        QCOMPARE(f.keyFrame, i == 0 || i == secondKey);
+        QCOMPARE(f.timeMs, int64_t(33 * i));
+    }
+    const Decoded decoded = decodeAll("vp8", frames);
+    QCOMPARE(decoded.errors, 0);
+    QCOMPARE(decoded.pictures, pictures);
+    QCOMPARE(decodedSink.pictures, pictures);
+}
+
+void TestVoxalinRecording::recordedCamera_data()
+{
+    QTest::addColumn<int>("codec");
+    QTest::newRow("VP8") << 1;
+    QTest::newRow("VP9") << 2;
+}
+
+// A sends its camera; when the camera turns, B's recording asks A for a key
+// frame and goes on with the new rotation. VP9 comes in two spatial layers.
+void TestVoxalinRecording::recordedCamera()
+{
+    QFETCH(int, codec);
+    const bool vp9 = codec == 2;
+    cameraBackendFactory = &fakeBackend;
+    gFakeRotation = 0;
+    struct CameraScope {
+        ~CameraScope()
+        {
+            gFakeRotation = 0;
+            cameraBackendFactory = &platformCameraBackend;
+        }
+    } cameraScope;
+    RecordingTrackEvents eventsA;
+    RecordingTrackEvents eventsB;
+    RtcConnectionOptions options;
+    options.desktopPeerVP9CodecPreference = vp9;
+    options.videoLayering = vp9 ? 3 : 0;
+    // The rotation travels in a plain header extension.
+    options.sdpOfferAddRtpHdrextEncrypt = false;
+    IRtcConnection* a = rtcManager()->createConnection(&eventsA, options);
+    IRtcConnection* b = rtcManager()->createConnection(&eventsB, options);
+    const ConnectionsRelease release{rtcManager(), a, b};
+    a->createPeerConnection(SendVideo);
+    a->setStreamBitrateKbps(1500, 300, 3000);
+    b->createPeerConnection(0);
+    a->createOffer();
+    QTRY_COMPARE_WITH_TIMEOUT(eventsA.count("offer"), 1, 10000);
+    b->setRemoteDescription(eventsA.last("offer"), true);
+    b->createAnswer();
+    QTRY_COMPARE_WITH_TIMEOUT(eventsB.count("answer"), 1, 10000);
+    a->setRemoteDescription(eventsB.last("answer"), false);
+    size_t seenA = 0;
+    size_t seenB = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((forward(eventsA, seenA, b), forward(eventsB, seenB, a),
+                              eventsA.count("connected") == 1 && eventsB.count("connected") == 1),
+                             15000);
+    QTRY_VERIFY_WITH_TIMEOUT(eventsB.videoFrames(1) >= 2, 20000);
+    const uint32_t ssrc = static_cast<RtcConnectionImpl*>(b)->remoteVideoSsrc();
+
+    const size_t logMark = logSize();
+    a->setMediaRecordMode(VideoLocal, true);
+    b->setMediaRecordMode(VideoRemote, true);
+    QTRY_VERIFY_WITH_TIMEOUT(eventsA.recordedCount() >= 10 && eventsB.recordedCount() >= 10, 20000);
+    const size_t turnMark = logSize();
+    const size_t turnedAt = eventsB.recordedCount();
+    gFakeRotation = 90;
+    QTRY_VERIFY_WITH_TIMEOUT(eventsB.recordedCount() >= turnedAt + 20, 20000);
+    a->setMediaRecordMode(Off, false);
+    b->setMediaRecordMode(Off, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rtcManager()->encodedRecording(), 5000);
+    QCOMPARE(countLogSince(turnMark, "VideoDecoderWrapper: key frame is requested"), 1);
+    QCOMPARE(countLogSince(logMark, "VideoDecoderWrapper: failed"), 0);
+
+    // B records every picture with its rotation; after the turn a key frame
+    // comes with the new rotation, and the rotation never turns back.
+    const std::vector<Recorded> framesB = eventsB.recorded();
+    QVERIFY(framesB.front().frame.keyFrame);
+    QCOMPARE(framesB.front().frame.rotation, 0);
+    size_t firstTurned = 0;
+    while (firstTurned < framesB.size() && framesB[firstTurned].frame.rotation == 0)
+        ++firstTurned;
+    QVERIFY(firstTurned < framesB.size());
+    bool turnedKeyFrame = false;
+    for (size_t i = firstTurned; i < framesB.size(); ++i) {
+        QCOMPARE(framesB[i].frame.rotation, 90);
+        turnedKeyFrame |= framesB[i].frame.keyFrame && i > firstTurned;
+    }
+    QVERIFY(turnedKeyFrame || framesB[firstTurned].frame.keyFrame);
+    for (const Recorded& r : framesB) {
+        QCOMPARE(r.frame.direction, 1);
+        QCOMPARE(r.frame.ssrc, ssrc);
+        QCOMPARE(r.frame.codec, codec);
+    }
+
+    const std::vector<Recorded> framesA = eventsA.recorded();
+    QVERIFY(framesA.front().frame.keyFrame);
+    for (const auto* frames : {&framesA, &framesB}) {
+        for (const Recorded& r : *frames) {
+            if (!vp9)
+                continue;
+            const std::vector<size_t> sizes = superFrameSizes(r.bytes);
+            QVERIFY2(sizes.size() >= 2, qPrintable(QString::number(sizes.size())));
+            QVERIFY(!showFrame(uint8_t(r.bytes[0])));
+            QVERIFY(showFrame(uint8_t(r.bytes[qsizetype(sizes[0])])));
+        }
+        // The last key frame of A gives the size of the top layer.
+        uint32_t width = 0;
+        uint32_t height = 0;
+        for (const Recorded& r : framesA)
+            if (r.frame.keyFrame) {
+                width = r.frame.width;
+                height = r.frame.height;
+            }
+        const Decoded decoded = decodeAll(vp9 ? "vp9" : "vp8", *frames);
+        QCOMPARE(decoded.errors, 0);
+        QCOMPARE(decoded.pictures, int(frames->size()));
+        QCOMPARE(uint32_t(decoded.width), width);
+        QCOMPARE(uint32_t(decoded.height), height);
+    }
 }
 
 int main(int argc, char** argv)

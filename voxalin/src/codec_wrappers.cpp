@@ -141,6 +141,43 @@ void EncodedImageCallbackWrapper::deliver(const webrtc::EncodedImage& image, int
         "EncodedImageCallbackWrapper: RtcManagerImpl::handleEncodedVideoFrame() returned false");
 }
 
+namespace {
+
+bool layeredScreenContent(const webrtc::VideoCodec& codec)
+{
+    return codec.codecType == webrtc::kVideoCodecVP9 &&
+           codec.mode == webrtc::VideoCodecMode::kScreensharing &&
+           codec.VP9().numberOfSpatialLayers > 1;
+}
+
+// libvpx's VP9 encoder takes screen content in several spatial layers only in
+// flexible mode and with one temporal layer per spatial layer.
+webrtc::VideoCodec screenLayering(const webrtc::VideoCodec& codec)
+{
+    webrtc::VideoCodec screen = codec;
+    screen.VP9()->flexibleMode = true;
+    screen.VP9()->numberOfTemporalLayers = 1;
+    for (webrtc::SpatialLayer& layer : screen.spatialLayers)
+        layer.numberOfTemporalLayers = 1;
+    if (const absl::optional<webrtc::ScalabilityMode> mode = codec.GetScalabilityMode()) {
+        switch (*mode) {
+            case webrtc::ScalabilityMode::kL2T2:
+            case webrtc::ScalabilityMode::kL2T3:
+                screen.SetScalabilityMode(webrtc::ScalabilityMode::kL2T1);
+                break;
+            case webrtc::ScalabilityMode::kL3T2:
+            case webrtc::ScalabilityMode::kL3T3:
+                screen.SetScalabilityMode(webrtc::ScalabilityMode::kL3T1);
+                break;
+            default:
+                break;
+        }
+    }
+    return screen;
+}
+
+}  // namespace
+
 VideoEncoderWrapper::VideoEncoderWrapper(RtcManagerImpl* manager,
                                          std::unique_ptr<webrtc::VideoEncoder> inner)
     : manager_(manager), inner_(std::move(inner))
@@ -172,6 +209,10 @@ int VideoEncoderWrapper::InitEncode(const webrtc::VideoCodec* codecSettings,
     if (codecSettings)
         codecSettings_ = *codecSettings;
     encoderSettings_ = settings;
+    if (codecSettings && layeredScreenContent(*codecSettings)) {
+        const webrtc::VideoCodec screen = screenLayering(*codecSettings);
+        return inner_->InitEncode(&screen, settings);
+    }
     return inner_->InitEncode(codecSettings, settings);
 }
 
@@ -320,6 +361,8 @@ void VideoDecoderWrapper::tap(const webrtc::EncodedImage& image, bool missingFra
         logError("VideoDecoderWrapper: unsupported codec type");
     const uint8_t* data = image.data();
     size_t size = image.size();
+    uint32_t width = image._encodedWidth;
+    uint32_t height = image._encodedHeight;
     if (settings_.codec_type() == webrtc::kVideoCodecVP9) {
         const absl::optional<size_t> first = image.SpatialLayerFrameSize(0);
         if (first && *first != 0) {
@@ -329,7 +372,7 @@ void VideoDecoderWrapper::tap(const webrtc::EncodedImage& image, bool missingFra
                 return;
             }
             if (n >= 2) {
-                if (!assembleVP9(image, n))
+                if (!assembleVP9(image, n, &width, &height))
                     return;
                 data = buffer_->data();
                 size = buffer_->size();
@@ -340,8 +383,8 @@ void VideoDecoderWrapper::tap(const webrtc::EncodedImage& image, bool missingFra
     EncodedVideoFrame frame;
     frame.direction = 1;
     frame.codec = codec;
-    frame.width = image._encodedWidth;
-    frame.height = image._encodedHeight;
+    frame.width = width;
+    frame.height = height;
     frame.data = data;
     frame.size = size;
     frame.keyFrame = key;
@@ -360,7 +403,8 @@ void VideoDecoderWrapper::tap(const webrtc::EncodedImage& image, bool missingFra
     requestKeyFrame(ssrc, rotation);
 }
 
-bool VideoDecoderWrapper::assembleVP9(const webrtc::EncodedImage& image, int layers)
+bool VideoDecoderWrapper::assembleVP9(const webrtc::EncodedImage& image, int layers,
+                                      uint32_t* width, uint32_t* height)
 {
     if (!buffer_)
         buffer_ = std::make_unique<SuperFrameBuffer>("VideoDecoderWrapper");
@@ -387,10 +431,16 @@ bool VideoDecoderWrapper::assembleVP9(const webrtc::EncodedImage& image, int lay
         const size_t s = layerSizes_[size_t(i)];
         const bool top = i == layers - 1;
         if (top) {
-            int32_t width = 0;
-            int32_t height = 0;
-            if (!buffer_->parser().frameSize(layer, s, &width, &height))
+            // A received key picture tells its lowest layer's size; the
+            // record takes the top layer's, which its own header states.
+            int32_t topWidth = 0;
+            int32_t topHeight = 0;
+            if (!buffer_->parser().frameSize(layer, s, &topWidth, &topHeight)) {
                 logError("VideoDecoderWrapper: failed to get frame size");
+            } else if (*width != 0 && *height != 0 && topWidth > 0 && topHeight > 0) {
+                *width = uint32_t(topWidth);
+                *height = uint32_t(topHeight);
+            }
         }
         switch (buffer_->addLayer(layer, s, !top)) {
             case SuperFrameBuffer::Result::Ok:

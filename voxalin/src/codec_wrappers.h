@@ -97,9 +97,11 @@ public:
 
 private:
     void tap(const webrtc::EncodedImage& image, bool missingFrames, int64_t timeMs);
-    // Joins the spatial layers of a VP9 picture into buffer_; false when the
-    // picture is not recorded.
-    bool assembleVP9(const webrtc::EncodedImage& image, int layers);
+    // Joins the spatial layers of a VP9 picture into buffer_ and gives the
+    // top layer's size when its header tells it; false when the picture is
+    // not recorded.
+    bool assembleVP9(const webrtc::EncodedImage& image, int layers, uint32_t* width,
+                     uint32_t* height);
     void requestKeyFrame(uint32_t ssrc, int32_t rotation);
 
     RtcManagerImpl* manager_;

@@ -2,6 +2,7 @@
 // stream and its frame taps.
 #include "voxalin/src/local_tracks.h"
 
+#include "absl/strings/match.h"
 #include "api/rtp_transceiver_interface.h"
 #include "api/transport/bitrate_settings.h"
 #include "voxalin/src/device_manager.h"
@@ -12,6 +13,9 @@
 namespace crv::voxalin {
 
 namespace {
+
+// The sent video's layering with scalable coding.
+constexpr char kScalableCodingMode[] = "L2T3";
 
 bool isRealType(int32_t type)
 {
@@ -167,6 +171,32 @@ void PeerConnectionManager::addVideoTrack(int32_t type, int32_t simulcastFps)
             holder->setSender(result.MoveValue());
     }
     activeVideoType_ = type;
+}
+
+void PeerConnectionManager::applyScalableCoding()
+{
+    // Two spatial and three temporal layers for VP9 only: other encoders
+    // refuse the mode.
+    for (const rtc::scoped_refptr<webrtc::RtpSenderInterface>& sender :
+         peerConnection_->GetSenders()) {
+        if (sender->media_type() != cricket::MEDIA_TYPE_VIDEO)
+            continue;
+        webrtc::RtpParameters parameters = sender->GetParameters();
+        if (parameters.encodings.size() != 1 || parameters.codecs.empty())
+            continue;
+        const bool vp9 = absl::EqualsIgnoreCase(parameters.codecs.front().name, "VP9");
+        absl::optional<std::string>& mode = parameters.encodings.front().scalability_mode;
+        if (vp9 == (mode == kScalableCodingMode))
+            continue;
+        if (vp9)
+            mode = kScalableCodingMode;
+        else
+            mode.reset();
+        const webrtc::RTCError error = sender->SetParameters(parameters);
+        if (!error.ok())
+            logError("PeerConnectionManager::applyScalableCoding() SetParameters() failed, error:",
+                     error.message());
+    }
 }
 
 rtc::scoped_refptr<webrtc::VideoTrackInterface> PeerConnectionManager::createLocalVideoTrack(

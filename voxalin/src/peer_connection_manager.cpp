@@ -274,6 +274,8 @@ void PeerConnectionManager::OnSdpOfferSet()
 
 void PeerConnectionManager::OnSdpAnswerSet()
 {
+    if (peerConnection_ && options_.videoLayering == 3)
+        applyScalableCoding();
     reportLocalDescription(false);
 }
 

@@ -128,6 +128,9 @@ private:
     void createCameraTrack(bool placeholder);
     void createDesktopTrack(bool placeholder);
     void addVideoTrack(int32_t type, int32_t simulcastFps);
+    // With scalable coding, puts the layering on the VP9 video senders once
+    // the codec is negotiated.
+    void applyScalableCoding();
     void addRemoteFrameTap(webrtc::VideoTrackInterface* track);
     void enableTrack(int32_t type, bool enabled);
     void dropCamera();

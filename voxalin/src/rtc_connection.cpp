@@ -298,7 +298,7 @@ void RtcConnectionImpl::handleCommand(const RtcCommand& command)
             } else {
                 if (!audioSink_)
                     audioSink_ = std::make_unique<ConnectionAudioSink>(this);
-                AudioLevelMonitor* levels = manager_->currentLevelMonitor();
+                AudioLevelMonitor* levels = manager_ ? manager_->currentLevelMonitor() : nullptr;
                 if (levels && !audioSinkRegistered_) {
                     levels->addSink(audioSink_.get());
                     audioSinkRegistered_ = true;
@@ -316,7 +316,7 @@ void RtcConnectionImpl::unregisterAudioSink()
     if (!audioSinkRegistered_)
         return;
     audioSinkRegistered_ = false;
-    if (AudioLevelMonitor* levels = manager_->currentLevelMonitor())
+    if (AudioLevelMonitor* levels = manager_ ? manager_->currentLevelMonitor() : nullptr)
         levels->removeSink(audioSink_.get());
 }
 
