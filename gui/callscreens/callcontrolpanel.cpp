@@ -1,15 +1,19 @@
 #include "gui/callscreens/callcontrolpanel.h"
 
 #include "app/core/uifacade.h"
+#include "app/platform/system.h"
 #include "base/context/context.h"
 #include "base/model/anonymouschat.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
 #include "calls/callentity.h"
 #include "calls/callsmanager.h"
+#include "config/defaults.h"
 #include "gui/callscreens/callguimode.h"
 #include "gui/callscreens/callpanelbutton.h"
+#include "gui/callscreens/callsvideocombiner.h"
 #include "gui/callscreens/callwidget.h"
+#include "gui/callscreens/conferenceparticipantsdialog.h"
 #include "gui/callscreens/currentcall.h"
 #include "gui/callscreens/screensharingdialog.h"
 #include "gui/core/durationtext.h"
@@ -20,9 +24,12 @@
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/toolbox.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace crv::gui {
 
@@ -32,6 +39,7 @@ namespace {
 
 constexpr int kCheckedHover = IconButton::CheckedHover;
 constexpr int kTitleReserve = 300;
+constexpr quint32 kRecordingFeature = 10;
 
 UiFacade* facade()
 {
@@ -160,6 +168,7 @@ void CallControlPanel::connectButtons()
     toggled(ChatButton, &CallControlPanel::chatToggled);
     toggled(WebPanelButton, &CallControlPanel::webViewToggled);
     toggled(ParticipantsButton, &CallControlPanel::participantsToggled);
+    toggled(RecordButton, &CallControlPanel::onRecordButtonToggled);
     clicked(AcceptButton, &CallControlPanel::callAcceptClicked);
     clicked(EndCallButton, &CallControlPanel::callDropClicked);
     clicked(AddUsersButton, &CallControlPanel::onAddUsersClicked);
@@ -310,6 +319,62 @@ void CallControlPanel::onUnmuteAllParticipantsClicked()
     if (!active_ || !conference || !calls)
         return;
     calls->setAllParticipantsMuted(conference->hasUnmutedParticipants());
+}
+
+// Recording: the folder comes from a directory dialog; in a conference with
+// video the other participant, a chosen one or the combined picture is
+// recorded beside the call.
+void CallControlPanel::onRecordButtonToggled(bool checked)
+{
+    calls::CallsManager* calls = currentcall::manager();
+    if (!checked) {
+        if (calls)
+            calls->setRecordingEnabled(false, QString());
+        calls::CallsVideoCombiner::instance()->setRecordingEnabled(false, QString());
+        button(RecordButton)->setChecked(false);
+        return;
+    }
+    QPointer<CallControlPanel> self(this);
+    QFileDialog dialog(QApplication::activeWindow(), tr("Select directory for records"),
+                       system::downloadFolder());
+    dialog.setFileMode(QFileDialog::Directory);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (!self)
+        return;
+    if (accepted) {
+        const QStringList files = dialog.selectedFiles();
+        const QString dir = files.isEmpty() ? dialog.directory().absolutePath() : files.first();
+        const QString location = dir + QLatin1Char('/') + QStringLiteral("Call records");
+        if (calls)
+            calls->setRecordingEnabled(true, location);
+        base::ConferenceCall* conference = conferenceCall();
+        if (calls && conference && conference->videoAllowed()) {
+            if (conference->participantCount() < 3) {
+                if (const base::ConferenceCallParticipants* all = conference->participants()) {
+                    for (const base::ConferenceCallParticipantPtr& p : *all) {
+                        if (!p->isSelf()) {
+                            calls->setRecordingEnabled(p->id(), true, location);
+                            break;
+                        }
+                    }
+                }
+            } else if (UiFacade* ui = facade()) {
+                auto* choice = new ConferenceParticipantsDialog(
+                    conference, tr("Record selected or all videos?"), tr("Select"),
+                    tr("Record all"), true, false);
+                connect(choice, &ConferenceParticipantsDialog::participantSelected, this,
+                        [location](base::CallParticipantId id) {
+                            if (calls::CallsManager* manager = currentcall::manager())
+                                manager->setRecordingEnabled(id, true, location);
+                        });
+                connect(choice, &ConferenceParticipantsDialog::canceled, this, [location] {
+                    calls::CallsVideoCombiner::instance()->setRecordingEnabled(true, location);
+                });
+                ui->showDialog(choice, true, false);
+            }
+        }
+    }
+    button(RecordButton)->setChecked(accepted);
 }
 
 namespace {
@@ -734,8 +799,8 @@ void CallControlPanel::updateButtons(bool silent)
     want(ParticipantsButton, A && C && Main);
     want(WebPanelButton, A && C && Main && call && hasVisitId(call->peer()));
     want(SettingsButton, NotSS && ((C && !Bc) || (A && Act)));
-    // Recording is not offered yet.
-    want(RecordButton, false);
+    want(RecordButton,
+         call && call->state() == ACTIVE && config::isFeatureAvailable(kRecordingFeature) && NotSS);
     want(MoreButton, overflowButtons_.count(true) > 0);
 
     const bool raiseHandRule = !I && Mod && !Own && !Speak && NotSS;

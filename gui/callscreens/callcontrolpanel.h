@@ -139,6 +139,7 @@ public slots:
     void onRequestToSpeakToggled(bool toggled);
     void onFinishToSpeakClicked();
     void onUnmuteAllParticipantsClicked();
+    void onRecordButtonToggled(bool checked);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

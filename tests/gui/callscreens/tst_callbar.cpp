@@ -86,30 +86,30 @@ void TestCallBar::rules_data()
     QTest::newRow("one-to-one, main window")
         << Situation{} << int(InMainWindow)
         << withVideo({B::BackButton, B::SettingsButton, B::FullScreenButton, B::WhiteboardButton,
-                      B::ScreencastButton, B::MicButton, B::VideoButton, B::AddUsersButton,
-                      B::ChatButton, B::EndCallButton});
+                      B::ScreencastButton, B::RecordButton, B::MicButton, B::VideoButton,
+                      B::AddUsersButton, B::ChatButton, B::EndCallButton});
     QTest::newRow("one-to-one ringing, call dialog")
         << Situation{-1, false, false, crv::Participant, false, true, crv::CONNECTING}
         << int(InDialog)
         << withVideo({B::MicButton, B::VideoButton, B::AcceptButton, B::EndCallButton});
     QTest::newRow("moderated, may not speak")
         << Situation{moderated, false, false} << int(InMainWindow)
-        << QList<int>{B::BackButton, B::SettingsButton,     B::FullScreenButton, B::RaiseHandButton,
-                      B::ChatButton, B::ParticipantsButton, B::EndCallButton};
+        << QList<int>{B::BackButton,   B::SettingsButton, B::FullScreenButton,   B::RaiseHandButton,
+                      B::RecordButton, B::ChatButton,     B::ParticipantsButton, B::EndCallButton};
     QTest::newRow("moderated, allowed to speak")
         << Situation{moderated, false, true} << int(InMainWindow)
         << withVideo({B::BackButton, B::SettingsButton, B::FullScreenButton, B::WhiteboardButton,
-                      B::ScreencastButton, B::StopSpeakButton, B::MicButton, B::VideoButton,
-                      B::ChatButton, B::ParticipantsButton, B::EndCallButton});
+                      B::ScreencastButton, B::StopSpeakButton, B::RecordButton, B::MicButton,
+                      B::VideoButton, B::ChatButton, B::ParticipantsButton, B::EndCallButton});
     QTest::newRow("moderator") << Situation{moderated, true} << int(InMainWindow)
                                << withVideo({B::BackButton, B::SettingsButton, B::FullScreenButton,
                                              B::WhiteboardButton, B::MuteAllButton,
-                                             B::ScreencastButton, B::MicButton, B::VideoButton,
-                                             B::ChatButton, B::ParticipantsButton,
+                                             B::ScreencastButton, B::RecordButton, B::MicButton,
+                                             B::VideoButton, B::ChatButton, B::ParticipantsButton,
                                              B::EndCallButton});
     QTest::newRow("broadcast viewer")
         << Situation{broadcast, false, false, crv::Viewer} << int(InMainWindow)
-        << QList<int>{B::BackButton, B::SettingsButton,     B::FullScreenButton,
+        << QList<int>{B::BackButton, B::SettingsButton,     B::FullScreenButton, B::RecordButton,
                       B::ChatButton, B::ParticipantsButton, B::EndCallButton};
     QTest::newRow("sharing strip") << Situation{} << int(ScreenSharing)
                                    << withVideo({B::BackButton, B::ScreencastButton, B::MicButton,

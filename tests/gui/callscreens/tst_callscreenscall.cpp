@@ -193,9 +193,8 @@ void TestCallScreensCall::incomingCall()
     QVERIFY(!view.panel()->isIncomingLayout());
     QCOMPARE(view.shown(),
              withVideo({B::BackButton, B::SettingsButton, B::FullScreenButton, B::WhiteboardButton,
-                        B::ScreencastButton, B::MicButton, B::VideoButton, B::AddUsersButton,
-                        B::ChatButton, B::EndCallButton}));
-    QVERIFY(!view.panel()->isButtonShown(B::RecordButton));
+                        B::ScreencastButton, B::RecordButton, B::MicButton, B::VideoButton,
+                        B::AddUsersButton, B::ChatButton, B::EndCallButton}));
     const int large = crv::gui::scaled(76, crv::gui::style.scale);
     for (int index : view.shown())
         QCOMPARE(view.panel()->button(index)->width(), large);

@@ -1,0 +1,185 @@
+// The call bar's Record button in a real one-to-one call with the call peer
+// program: the folder picked in the non-native directory dialog receives the
+// call's recording under "Call records"; a cancelled dialog records nothing.
+
+#include "tests/gui/callscreens/callviewrig.h"
+#include "tests/gui/callscreens/peercallrig.h"
+#include "tests/support/logrecorder.h"
+#include "tests/support/pulserig.h"
+
+#include "gui/widgets/iconbutton.h"
+#include "mmedia/callsrecorder.h"
+#include "tests/gui/support/guitest.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using callviewtest::BodyHost;
+using callviewtest::CallViewRig;
+using crv::calls::CallsRecorder;
+using dialogtest::kWait;
+using peercalltest::kCallWait;
+using B = crv::gui::CallControlPanel;
+
+namespace {
+
+// The codec names of the file's streams, as ffprobe reads them.
+QStringList codecsOf(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-of", "json", "-show_streams", file});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    QStringList names;
+    const QJsonArray streams =
+        QJsonDocument::fromJson(p.readAllStandardOutput()).object().value("streams").toArray();
+    for (const QJsonValue& s : streams)
+        names.append(s.toObject().value("codec_name").toString());
+    return names;
+}
+
+// Answers the next directory dialog: `folder` chosen and accepted, or, with
+// an empty folder, cancelled.
+void answerDirectoryDialog(QObject* owner, const QString& folder, QString* caption)
+{
+    auto* timer = new QTimer(owner);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, folder, caption] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        *caption = dialog->windowTitle();
+        if (folder.isEmpty() || dialog->fileMode() != QFileDialog::Directory) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(folder);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    timer->start();
+}
+
+}  // namespace
+
+class TestCallRecordButton : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void recordsIntoChosenFolder_data();
+    void recordsIntoChosenFolder();
+
+private:
+    testsupport::PulseRig pulse_;
+    CallViewRig rig_;
+    peercalltest::PeerCall call_;
+};
+
+void TestCallRecordButton::initTestCase()
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    const QString sound = peercalltest::PeerCall::setUpSound(pulse_);
+    QVERIFY2(sound.isEmpty(), qPrintable(sound));
+    QVERIFY(crv::calls::initializeCallLibrary());
+    QString reason;
+    QVERIFY2(rig_.start(&reason), qPrintable(reason));
+    rig_.manager();
+    QVERIFY2(call_.startOnSound(rig_, pulse_, &reason), qPrintable(reason));
+}
+
+void TestCallRecordButton::cleanupTestCase()
+{
+    call_.stop();
+    rig_.stop();
+    for (qint32 i = 0; i < CallsRecorder::kCount; ++i)
+        CallsRecorder::deleteInstance(i);
+    crv::calls::cleanupCallLibrary();
+    pulse_.stop();
+}
+
+void TestCallRecordButton::cleanup()
+{
+    QVERIFY(call_.end());
+    for (qint32 i = 0; i < CallsRecorder::kCount; ++i)
+        QVERIFY(!CallsRecorder::existing(i) || !CallsRecorder::existing(i)->isInitialised());
+}
+
+void TestCallRecordButton::recordsIntoChosenFolder_data()
+{
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("folder chosen") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestCallRecordButton::recordsIntoChosenFolder()
+{
+    QFETCH(bool, choose);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(call_.connect(rig_));
+    BodyHost view(crv::gui::InMainWindow, QSize(1400, 800));
+    view.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.host.get()));
+    view.body->activate();
+    QVERIFY(view.panel()->isButtonShown(B::RecordButton));
+    crv::gui::IconButton* record = view.icon(B::RecordButton);
+    QVERIFY(record->isVisible());
+
+    testsupport::LogRecorder log;
+    QString caption;
+    answerDirectoryDialog(this, choose ? dir.path() : QString(), &caption);
+    QTest::mouseClick(record, Qt::LeftButton, {}, record->rect().center());
+    QCOMPARE(caption, QStringLiteral("Select directory for records"));
+    const QString location = dir.path() + "/Call records";
+    if (!choose) {
+        QVERIFY(!record->isChecked());
+        QCOMPARE(log.count("Set record mode"), 0);
+        for (qint32 i = 0; i < CallsRecorder::kCount; ++i)
+            QVERIFY(!CallsRecorder::existing(i) || !CallsRecorder::existing(i)->isInitialised());
+        QVERIFY(!QFileInfo::exists(location));
+        return;
+    }
+    QVERIFY(record->isChecked());
+    QCOMPARE(log.count("Set record mode = 3 , encoded = 0"), 1);
+    CallsRecorder* audio = CallsRecorder::instance(0);
+    QVERIFY(audio->isInitialised());
+    QCOMPARE(audio->locationPath(), location);
+    QVERIFY(audio->proxy() != nullptr);
+    QVERIFY(guitest::saveScreenshot(view.host.get(), "callrecord_recording").size() > 0);
+    // Half a second of the call's sound, then the button stops it.
+    QSignalSpy chunks(audio, &CallsRecorder::recordAdded);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        chunks.count() >= 100,
+        qPrintable(log.lines().filter("record", Qt::CaseInsensitive).join('\n')), kCallWait);
+    QTest::mouseClick(record, Qt::LeftButton, {}, record->rect().center());
+    QVERIFY(!record->isChecked());
+    QCOMPARE(log.count("Set record mode = -1 , encoded = 0"), 1);
+    QVERIFY(!audio->isInitialised());
+
+    const QStringList files = QDir(location).entryList({"*(Audio only).mkv"}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files.first().startsWith("Call Record "));
+    const QString file = QDir(location).filePath(files.first());
+    QVERIFY(QFileInfo(file).size() > 0);
+    QCOMPARE(codecsOf(file), QStringList{"opus"});
+}
+
+int main(int argc, char** argv)
+{
+    return windowstest::runTests<TestCallRecordButton>(argc, argv);
+}
+
+#include "tst_callrecordbutton.moc"
