@@ -17,6 +17,7 @@
 
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cmath>
@@ -338,6 +339,16 @@ void CallVideoSurface::onRemoteVideoRendererChanged(voxalin::VideoRendererPtr re
 {
     if (subscriptionId == 0)
         return;
+    // A tile coming or going can make a central tile appear or vanish
+    // without a click: tell the listeners as a click would.
+    const bool hadCentral = centralVideo() != nullptr;
+    const auto tellCentral = qScopeGuard([this, hadCentral] {
+        const bool hasCentral = centralVideo() != nullptr;
+        if (hasCentral && !hadCentral)
+            emit centralVideoActivated();
+        else if (!hasCentral && hadCentral)
+            emit centralVideoDeactivated();
+    });
     CallEntity* call = currentCall();
     if (VideoWidget* tile = lookup(subscriptionId)) {
         if (type == voxalin::RemoteVideo)

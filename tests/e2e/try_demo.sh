@@ -287,7 +287,7 @@ xdotool windowactivate --sync "$SECOND_WINDOW" >/dev/null 2>&1 || true
 shot "second-7-call"
 xdotool windowactivate --sync "$FIRST_WINDOW" >/dev/null 2>&1 || true
 shot "first-8-call"
-xdotool mousemove --window "$FIRST_WINDOW" 899 644 click 1
+xdotool mousemove --window "$FIRST_WINDOW" 938 650 click 1
 wait_for "the hang-up" server_said_matching "TLPSendDrop [0-9a-f]{8} 0000002e "
 wait_for "both sides to end the call" no_capture
 shot "first-9-hung-up"

@@ -2,8 +2,11 @@
 // it in a group chat of the main window, the call peer program joins by
 // invitation through the loopback server's conference bridge, and the call
 // screen shows it with its participants and the join notice, until the
-// own hang-up.
+// own hang-up. In a video conference a second peer program with a generated
+// camera and a server stand-in showing its video give the call screen two
+// remote videos for the bar's Grid view button.
 
+#include "tests/base/api/profilerig.h"
 #include "tests/gui/callscreens/callviewrig.h"
 #include "tests/gui/callscreens/peercallrig.h"
 #include "tests/server/conferencebridge.h"
@@ -13,23 +16,34 @@
 #include "base/model/conferencecall.h"
 #include "calls/callsmodule.h"
 #include "config/callsconfig.h"
+#include "gui/callscreens/callcontrolpanel.h"
 #include "gui/callscreens/calleventmanager.h"
 #include "gui/callscreens/calleventnotification.h"
+#include "gui/callscreens/callpanelbutton.h"
 #include "gui/callscreens/callparticipantslist.h"
+#include "gui/callscreens/callvideosurface.h"
+#include "gui/callscreens/videowidget.h"
 #include "gui/chatview/callchatpanel.h"
 #include "gui/mainscreen/callscreen.h"
+#include "gui/widgets/iconbutton.h"
 #include "gui/widgets/listview.h"
 #include "mmedia/audioplaydevice.h"
 #include "tl/schema/calls/conference/service.h"
 
+#include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
 using callviewtest::CallViewRig;
+using crv::base::CallParticipantId;
 using crv::base::ConferenceCallParams;
 using crv::base::ConferenceCallType;
+using crv::gui::CallControlPanel;
 using crv::gui::CallScreen;
+using crv::gui::CallVideoSurface;
 using crv::gui::MainWindow;
+using crv::gui::VideoWidget;
 using dialogtest::kWait;
 namespace gm = crv::gui;
 namespace conf = tl::calls::conference;
@@ -38,6 +52,10 @@ namespace {
 
 constexpr qint32 kGroupId = 66;
 constexpr qint64 kConferenceId = 940;
+// The video conference, the peer program with the camera and the stand-in.
+constexpr qint64 kVideoConferenceId = 941;
+constexpr qint32 kCameraAccount = 44;
+constexpr qint32 kStandIn = 1070;
 
 }  // namespace
 
@@ -49,6 +67,7 @@ private slots:
     void cleanupTestCase();
 
     void conferenceOnTheCallScreen();
+    void gridViewButton();
 
 private:
     crv::UiFacadeImpl* facade() const { return rig_.facade(); }
@@ -60,6 +79,7 @@ private:
     testsupport::PulseRig pulse_;
     CallViewRig rig_;
     peercalltest::PeerCall call_;
+    callpeertest::PeerProcess cameraPeer_;
     std::unique_ptr<testserver::ConferenceBridge> bridge_;
 };
 
@@ -88,6 +108,7 @@ void TestConferenceWindow::initTestCase()
 
 void TestConferenceWindow::cleanupTestCase()
 {
+    cameraPeer_.stop();
     call_.stop();
     bridge_.reset();
     rig_.stop();
@@ -143,6 +164,175 @@ void TestConferenceWindow::conferenceOnTheCallScreen()
     QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), int(gm::NoCallGui), kWait);
     QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenMain));
     QCOMPARE(changes.first().first().toInt(), int(gm::InMainWindow));
+}
+
+// A video conference with the camera peer and a stand-in showing its video:
+// the bar's Grid view button stays hidden while one remote participant shows
+// video; with two, a click on a tile makes it central and the button shows;
+// the button's click puts every remote tile back into the grid, and with no
+// central tile the button hides again.
+void TestConferenceWindow::gridViewButton()
+{
+    // The second peer program, signed in with a generated green camera.
+    const qint32 org = dialogtest::kOrganization;
+    rig_.signIn->addAccount(QStringLiteral("+15550144"), kCameraAccount, {{org, 3}});
+    const QByteArray token = rig_.signIn->organizationToken(kCameraAccount, org);
+    rig_.updates->addToken(org, token);
+    QByteArray key(crv::base::AuthKey::kSize, Qt::Uninitialized);
+    crv::base::randomBytes(key.data(), int(key.size()));
+    rig_.signIn->signIn(rig_.service.server.registerKey(key), kCameraAccount);
+    const qint32 peerUser = rig_.signIn->userOf(kCameraAccount, org);
+    QVERIFY(rig_.model()->addUser(profiletest::personRecord(peerUser, 0x0a0b), false));
+    QJsonObject setUp =
+        callpeertest::peerSetUpFor(rig_.service, key, org, QString::fromLatin1(token),
+                                   rig_.model()->selfUserId(), QString(), QString());
+    setUp.insert("selfUser", peerUser);
+    setUp.insert("errorLines", true);
+    setUp.insert("camera", QStringLiteral("20c040"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("null"));
+    QVERIFY2(cameraPeer_.start(QStringLiteral(BRIVOLA_CALLPEER), env, setUp),
+             cameraPeer_.lines().join(", ").constData());
+    auto peerLines = [this] { return cameraPeer_.lines().join(", "); };
+
+    rig_.model()->findOrCreateChat(kGroupId);
+    crv::base::RVPeerData* group = rig_.model()->findPeer(PeerId::Chat, kGroupId);
+    QVERIFY(group);
+    bridge_->setNextCallId(kVideoConferenceId);
+    const auto hangUp = qScopeGuard([this] {
+        if (rig_.call()->state() != crv::INACTIVE)
+            rig_.manager()->dropCall(crv::DropForAll);
+        static_cast<void>(
+            QTest::qWaitFor([this] { return cameraPeer_.state() <= 0; }, peercalltest::kCallWait));
+    });
+    rig_.manager()->startConferenceCall(
+        group,
+        ConferenceCallParams(ConferenceCallType(ConferenceCallType::Democracy, true, true), false));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::ACTIVE), peercalltest::kCallWait);
+    QCOMPARE(rig_.call()->callId(), kVideoConferenceId);
+    QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), int(gm::InMainWindow), kWait);
+    CallScreen* screen = callScreen();
+    QVERIFY(screen);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->mode(), int(CallScreen::ModeCall), kWait);
+    // Wide enough for the bar to hold its buttons beside the side panel,
+    // once the panel has opened.
+    QTRY_VERIFY_WITH_TIMEOUT(screen->sidePanel()->isParticipantsOpen(), kWait);
+    const QRect placement = rig_.window()->geometry();
+    const auto restore = qScopeGuard([&] { rig_.window()->setGeometry(placement); });
+    rig_.window()->setGeometry(0, placement.y(), 1600, placement.height());
+    gm::CallWidget* body = screen->callWidget();
+    QTRY_VERIFY_WITH_TIMEOUT(body->width() >= 1200, kWait);
+    CallControlPanel* bar = body->controlPanel();
+    CallVideoSurface* surface = body->videoSurface();
+    crv::base::ConferenceCall* conference =
+        rig_.model()->conferenceCall(PeerId(PeerId::Chat, kGroupId));
+    QVERIFY(conference);
+
+    // The peer joins with its camera on and is subscribed.
+    cameraPeer_.command("conference " + QByteArray::number(kGroupId) + " " +
+                        QByteArray::number(kVideoConferenceId) + " " +
+                        QByteArray::number(rig_.model()->selfUserId()) + " video");
+    QTRY_VERIFY2_WITH_TIMEOUT(cameraPeer_.state() == int(crv::ACTIVE), qPrintable(peerLines()),
+                              peercalltest::kCallWait);
+    cameraPeer_.command("camera");
+    QTRY_VERIFY2_WITH_TIMEOUT(cameraPeer_.lines().contains("camera on"), qPrintable(peerLines()),
+                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(conference->activeVideoCount(), 1, peercalltest::kCallWait);
+    // The bar's width, the rule's inputs and the buttons it shows.
+    auto barState = [&] {
+        QString out = QString("width %1 accepted %2 video %3 mode %4 videos %5 central %6 shown")
+                          .arg(bar->width())
+                          .arg(rig_.call()->isAccepted())
+                          .arg(rig_.call()->conferenceParams().type().videoAllowed())
+                          .arg(int(rig_.call()->conferenceParams().type().type()))
+                          .arg(conference->activeVideoCount())
+                          .arg(body->centralHasVideo());
+        for (int i = 0; i < CallControlPanel::kButtonCount; ++i)
+            if (bar->isButtonShown(i))
+                out += QString(" %1").arg(i);
+        return out;
+    };
+    auto subscribe = [&](qint32 user) {
+        const CallParticipantId id{qint64(user)};
+        return rig_.manager()->subscribeVideo(id) || rig_.call()->subscriptionIdOf(id) != 0;
+    };
+    auto liveTiles = [&](int count) {
+        if (surface->remoteVideoCount() != count)
+            return false;
+        for (VideoWidget* tile : surface->remoteVideos())
+            if (!tile->hasVideo() || tile->state() != VideoWidget::Active)
+                return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(subscribe(peerUser), peercalltest::kCallWait);
+    QTRY_VERIFY2_WITH_TIMEOUT(liveTiles(1),
+                              qPrintable(bridge_->mediaLog().join(QLatin1String(" | "))),
+                              peercalltest::kCallWait);
+    // One remote video, central by itself: no Grid view with one video.
+    QVERIFY(body->centralHasVideo());
+    QVERIFY2(!bar->isButtonShown(CallControlPanel::GridViewButton), qPrintable(barState()));
+    QVERIFY(!bar->button(CallControlPanel::GridViewButton)->isVisible());
+
+    // The stand-in shows the peer's video: two remote videos in the grid.
+    QVERIFY(rig_.model()->addUser(profiletest::personRecord(kStandIn, 0x0a0c), false));
+    bridge_->addStandIns(kVideoConferenceId, peerUser, {kStandIn});
+    QTRY_COMPARE_WITH_TIMEOUT(conference->activeVideoCount(), 2, peercalltest::kCallWait);
+    QTRY_VERIFY_WITH_TIMEOUT(subscribe(kStandIn), peercalltest::kCallWait);
+    QTRY_VERIFY2_WITH_TIMEOUT(liveTiles(2),
+                              qPrintable(bridge_->mediaLog().join(QLatin1String(" | "))),
+                              peercalltest::kCallWait);
+    QVERIFY(!body->centralHasVideo());
+    // With no central tile the button has nothing to act on.
+    QTRY_VERIFY2_WITH_TIMEOUT(!bar->isButtonShown(CallControlPanel::GridViewButton),
+                              qPrintable(barState()), kWait);
+
+    // A click on a tile makes it central: the button shows.
+    QSignalSpy activated(surface, &CallVideoSurface::centralVideoActivated);
+    VideoWidget* chosen = surface->remoteVideos().first();
+    QTest::mouseClick(chosen, Qt::LeftButton, {}, chosen->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, kWait);
+    QCOMPARE(surface->centralVideo(), chosen);
+    QVERIFY(body->centralHasVideo());
+    QTRY_VERIFY2_WITH_TIMEOUT(bar->isButtonShown(CallControlPanel::GridViewButton),
+                              qPrintable(barState()), kWait);
+    crv::gui::IconButton* grid = bar->button(CallControlPanel::GridViewButton)->iconButton();
+    QVERIFY(grid->isVisible());
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), "conference_grid_view_central"));
+
+    // The click: no central tile, every remote tile in the grid's rows.
+    QSignalSpy deactivated(surface, &CallVideoSurface::centralVideoDeactivated);
+    QTest::mouseClick(grid, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(deactivated.count(), 1, kWait);
+    QVERIFY(!surface->centralVideo());
+    QVERIFY(!body->centralHasVideo());
+    const QList<VideoWidget*> tiles = surface->remoteVideos();
+    QCOMPARE(tiles.size(), 2);
+    for (VideoWidget* tile : tiles)
+        QCOMPARE(surface->videoPlacement(tile), int(crv::gui::Row));
+    auto spread = [&] {
+        for (VideoWidget* tile : tiles) {
+            if (!tile->isVisible() || tile->width() <= 0 || tile->height() <= 0)
+                return false;
+            for (VideoWidget* other : tiles)
+                if (other != tile && other->geometry().intersects(tile->geometry()))
+                    return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(spread(), kWait);
+    // Without a central video the rule hides the button.
+    QTRY_VERIFY2_WITH_TIMEOUT(!bar->isButtonShown(CallControlPanel::GridViewButton),
+                              qPrintable(barState()), kWait);
+    QVERIFY(!grid->isVisible());
+    QCOMPARE(conference->activeVideoCount(), 2);
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), "conference_grid_view_grid"));
+
+    rig_.manager()->dropCall(crv::DropForAll);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::INACTIVE), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(cameraPeer_.state(), int(crv::INACTIVE), peercalltest::kCallWait);
+    QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), int(gm::NoCallGui), kWait);
+    for (const QByteArray& line : cameraPeer_.lines())
+        QVERIFY2(!line.startsWith("failed"), line.constData());
 }
 
 int main(int argc, char** argv)
