@@ -120,7 +120,7 @@ void CallsVideoCombiner::setRecordingEnabled(bool on, const QString& locationPat
     if (on) {
         prepare();
         surface_->activate();
-        surface_->adjustLayout();
+        surface_->clickCentralVideo();
         gui::CallScreenAccess* screen = nullptr;
         callScreenWidget(&screen);
         const tsubscriptionid central = screen ? screen->centralSubscriptionId() : 0;
