@@ -248,8 +248,6 @@ private:
     // screen replaced the camera.
     void sendDesktopNotice();
     void shareWhiteboardWindow();
-    // The subscription showing `participantId`; 0 when none does.
-    tsubscriptionid subscriptionShowing(base::CallParticipantId participantId) const;
     // Records subscription `subscriptionId` when it shows the recorded
     // participant, into the audio room's folder.
     void recordSubscriptionOfRecordedParticipant(tsubscriptionid subscriptionId);

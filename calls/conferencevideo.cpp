@@ -301,8 +301,7 @@ void CallsManager::switchSubscriptionTo(tsubscriptionid subscriptionId,
                 conference ? conference->participant(participantId)
                            : base::ConferenceCallParticipantPtr())
             call_->setSubscriptionVideoMuted(id, participant->isVideoMuted());
-        if (!recordedParticipant_.isNull() && participantId == recordedParticipant_)
-            recordSubscriptionOfRecordedParticipant(subscriptionId);
+        recordSubscriptionOfRecordedParticipant(subscriptionId);
         emit subscriptionVideoSwitched(subscriptionId, participantId);
     }
     CallsRpcSender::instance()->sendConferenceCallSwitchVideo(id, participantId);

@@ -229,21 +229,12 @@ void CallsManager::setRecordingEnabled(base::CallParticipantId participantId, bo
     if (participantId != recordedParticipant_ && !enabled)
         return;
     if (enabled && !recordedParticipant_.isNull()) {
-        if (const tsubscriptionid shown = subscriptionShowing(recordedParticipant_))
+        if (const tsubscriptionid shown = call_->subscriptionIdOf(recordedParticipant_))
             setRecordingEnabled(shown, false, QString());
     }
-    if (const tsubscriptionid shown = subscriptionShowing(participantId))
+    if (const tsubscriptionid shown = call_->subscriptionIdOf(participantId))
         setRecordingEnabled(shown, enabled, locationPath);
     recordedParticipant_ = enabled ? participantId : base::CallParticipantId();
-}
-
-tsubscriptionid CallsManager::subscriptionShowing(base::CallParticipantId participantId) const
-{
-    for (const auto& [id, subscription] : subscriptions_) {
-        if (call_->subscriptionParticipant(qint32(id)) == participantId)
-            return id;
-    }
-    return 0;
 }
 
 void CallsManager::recordSubscriptionOfRecordedParticipant(tsubscriptionid subscriptionId)

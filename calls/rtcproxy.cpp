@@ -437,8 +437,6 @@ bool RtcProxy::setRecordMode(qint32 mode, bool encoded, const QString& locationP
             wanted.append(voxalin::VideoRemote);
         for (qint32 index : wanted) {
             CallsRecorder* recorder = CallsRecorder::instance(index);
-            if (!recorder)
-                return false;
             if (recorder->isInitialised())
                 continue;
             if (!recorder->init(locationPath, this, index != voxalin::AudioOnly))
