@@ -8,6 +8,8 @@ PACKAGE_DIR is the folder unpacked from `npm pack @tabler/icons@<VERSION>`
 folder above this script. For every row of resources/icons/manifest.csv:
 
 - svg rows: resources/icons/<name>.svg (the name carries its svg/ folder);
+- cutout rows: the same file, but the glyph is cut out of a square of the
+  row's colour (for buttons that paint the glyph's colour behind the icon);
 - png rows: resources/icons/png/<name>.svg, rendered to PNG at build time;
 - the product row "doodle": resources/product/doodle.svg, a 350 x 350 tile
   of the row's glyphs;
@@ -47,11 +49,11 @@ def read_manifest(path):
         if len(row) != 5:
             fail("%s: row %d: expected 5 fields, got %d" % (path, number, len(row)))
         name, kind, glyph, colour, size = row
-        if kind not in ("png", "svg", "product", "shadow"):
+        if kind not in ("png", "svg", "cutout", "product", "shadow"):
             fail("%s: %s: unknown kind %r" % (path, name, kind))
-        if kind in ("png", "svg") and not COLOUR_RE.match(colour):
+        if kind in ("png", "svg", "cutout") and not COLOUR_RE.match(colour):
             fail("%s: %s: colour %r is not #rrggbb" % (path, name, colour))
-        if (kind == "svg") != name.startswith("svg/"):
+        if (kind in ("svg", "cutout")) != name.startswith("svg/"):
             fail("%s: %s: only svg rows live under svg/" % (path, name))
         rows.append((name, kind, glyph, colour, size))
     return rows
@@ -80,6 +82,20 @@ def glyph_body(text):
     if not m or end < 0:
         fail("malformed glyph document")
     return FRAME_RE.sub("", text[m.end():end]).strip()
+
+
+def cutout_svg(text, colour):
+    # The glyph's strokes erase the square under them (the SVG renderer's
+    # dst-out composition), so the icon is transparent exactly where the
+    # glyph lies.
+    body = glyph_body(text).replace("currentColor", "#000000")
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">\n'
+            '  <rect width="24" height="24" fill="%s"/>\n'
+            '  <g fill="none" stroke="#000000" stroke-width="2" stroke-linecap="round" '
+            'stroke-linejoin="round" comp-op="dst-out">\n'
+            '    %s\n'
+            '  </g>\n'
+            '</svg>\n') % (colour, body.replace("\n", "\n    "))
 
 
 def doodle_svg(package, glyphs, colour):
@@ -144,6 +160,8 @@ def main(argv):
     for name, kind, glyph, colour, _ in rows:
         if kind == "svg":
             write(os.path.join(icons, name + ".svg"), icon_svg(glyph_text(package, glyph), colour))
+        elif kind == "cutout":
+            write(os.path.join(icons, name + ".svg"), cutout_svg(glyph_text(package, glyph), colour))
         elif kind == "png":
             write(os.path.join(icons, "png", name + ".svg"),
                   icon_svg(glyph_text(package, glyph), colour))

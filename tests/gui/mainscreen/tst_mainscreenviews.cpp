@@ -188,6 +188,47 @@ private slots:
         QVERIFY(screen()->currentPage()->isVisible());
     }
 
+    // Each page icon shows its glyph in the button's colour (the accent when
+    // checked) on the menu's white, not a filled square.
+    void menuIcons()
+    {
+        crv::gui::MainMenu* menu = screen()->mainMenu();
+        for (crv::gui::MainMenuButton* button : menu->pageButtons()) {
+            const QColor colour = button->isChecked() ? crv::gui::style.accent->color
+                                                      : crv::gui::style.mainMenuIcon->color;
+            const QRect icon = button->iconRect();
+            QImage image;
+            int glyph = 0;
+            int white = 0;
+            // The background colour animates in at the start.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                    glyph = 0;
+                    white = 0;
+                    for (int y = icon.top(); y <= icon.bottom(); ++y) {
+                        for (int x = icon.left(); x <= icon.right(); ++x) {
+                            const QRgb pixel = image.pixel(x, y);
+                            glyph += pixel == colour.rgb() ? 1 : 0;
+                            white += pixel == qRgb(255, 255, 255) ? 1 : 0;
+                        }
+                    }
+                    return glyph > 0;
+                }(),
+                kWait);
+            const int area = icon.width() * icon.height();
+            QVERIFY2(white > area / 2, qPrintable(QStringLiteral("page %1: %2 of %3 white")
+                                                      .arg(button->pageId())
+                                                      .arg(white)
+                                                      .arg(area)));
+            QVERIFY2(glyph < area / 3, qPrintable(QStringLiteral("page %1: %2 of %3 glyph")
+                                                      .arg(button->pageId())
+                                                      .arg(glyph)
+                                                      .arg(area)));
+            QCOMPARE(QColor(image.pixel(icon.topLeft())), QColor(Qt::white));
+        }
+    }
+
     void counters_data()
     {
         QTest::addColumn<int>("own");
