@@ -59,6 +59,7 @@
 #include "gui/callmeetingdialogs/calluserpickers.h"
 #include "gui/callmeetingdialogs/securecodedata.h"
 #include "gui/callscreens/callcontrolpanel.h"
+#include "gui/callscreens/callsvideocombiner.h"
 #include "gui/chatview/callchatpanel.h"
 #include "gui/chatview/historyview.h"
 #include "gui/core/animation.h"
@@ -554,6 +555,9 @@ void RVApp::cleanup()
     // 2. The interface's windows, the main window last.
     if (UiFacadeImpl::exists())
         UiFacadeImpl::instance()->destroyWindows();
+    // The call video combiner with its hidden surface, while the calls
+    // manager it watches is still there.
+    calls::CallsVideoCombiner::deleteInstance();
     // 3. The desktop notifier; its destructor withdraws every notification.
     DesktopNotifier::deleteInstance();
     // 5. The animation manager the application manager's start-up made.

@@ -22,6 +22,7 @@
 #include "config/settingsfiles.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
+#include "gui/callscreens/callsvideocombiner.h"
 #include "gui/text/emoji/sprites.h"
 #include "gui/windows/mainwindow.h"
 #include "gui/windows/uifacadeimpl.h"
@@ -321,6 +322,11 @@ private slots:
         crv::FileTasksManager::instance()->addTask(crv::FileTaskPtr(
             new crv::FilesUploadTask(nullptr, ::PeerId{0, 1}, {}, crv::FilesUploadTask::Files)));
         QVERIFY(crv::calls::CallsManager::instance()->callEntity());
+        // The video combiner goes while the calls manager it watches is there.
+        bool combinerBeforeCalls = false;
+        connect(
+            crv::calls::CallsVideoCombiner::instance(), &QObject::destroyed, this,
+            [&combinerBeforeCalls] { combinerBeforeCalls = crv::calls::CallsManager::exists(); });
         QVERIFY(crv::calls::CallsRpcSender::instance());
         QVERIFY(crv::mmedia::AudioRecorder::instance());
         // The main window goes at step 2, while the file tasks (6) are still
@@ -349,6 +355,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(crv::config::storageRootPath() + QStringLiteral("/tmp")));
         // The calls manager went with its call record.
         QVERIFY(!crv::calls::CallsManager::exists());
+        QVERIFY(!crv::calls::CallsVideoCombiner::existing());
+        QVERIFY(combinerBeforeCalls);
         QVERIFY(!crv::calls::CallsRpcSender::exists());
         // The file-task manager went with its queued task, which showed nothing.
         QVERIFY(!crv::FileTasksManager::exists());
