@@ -293,19 +293,27 @@ void initStyle()
 
 FakeAnimationClock::FakeAnimationClock()
 {
+    // The application's time never goes back: the fake one starts 1000 ms
+    // after the time so far, and goes on in real time once this is gone.
+    const qint64 before = crv::appClock()->elapsedMs();
+    running_ = false;
+    base_ = 0;
     current_ = 0;
     crv::appClock()->start(1000000, 1, &FakeAnimationClock::ticks);
+    base_ = quint64(std::max<qint64>(before, 0));
     current_ = 1000;
 }
 
 FakeAnimationClock::~FakeAnimationClock()
 {
-    crv::appClock()->start();
+    resumedAt_ = crv::Clock::monotonicTicks();
+    running_ = true;
 }
 
 quint64 FakeAnimationClock::ticks()
 {
-    return current_;
+    const quint64 real = running_ ? (crv::Clock::monotonicTicks() - resumedAt_) / 1000000 : 0;
+    return base_ + current_ + real;
 }
 
 qint64 FakeAnimationClock::now() const

@@ -118,7 +118,10 @@ public:
 
 private:
     static quint64 ticks();
+    static inline quint64 base_ = 0;
     static inline quint64 current_ = 0;
+    static inline quint64 resumedAt_ = 0;
+    static inline bool running_ = false;
 };
 
 // The folder of this program's screenshots:

@@ -108,16 +108,28 @@ private slots:
         QCOMPARE(clock.now(), qint64(1035));
     }
 
-    void realClockIsBackAfterwards()
+    // The time never goes back: a fake clock starts after the time so far,
+    // and real time goes on from the fake one's end.
+    void timeGoesOnAcrossFakeClocks()
     {
+        const qint64 start = crv::appClock()->elapsedMs();
         qint64 fake = 0;
         {
             guitest::FakeAnimationClock clock;
+            QVERIFY(crv::appClock()->elapsedMs() >= start + 1000);
+            const qint64 before = crv::appClock()->elapsedMs();
             clock.advance(1000000);
             fake = crv::appClock()->elapsedMs();
+            QCOMPARE(fake - before, qint64(1000000));
         }
-        QCOMPARE(fake, qint64(1001000));
-        QVERIFY(crv::appClock()->elapsedMs() < 1000);
+        QVERIFY(crv::appClock()->elapsedMs() >= fake);
+        QTRY_VERIFY(crv::appClock()->elapsedMs() > fake);
+        QVERIFY(crv::appClock()->elapsedMs() < fake + 60000);
+        {
+            guitest::FakeAnimationClock again;
+            QVERIFY(crv::appClock()->elapsedMs() >= fake + 1000);
+            QCOMPARE(again.now(), qint64(1000));
+        }
     }
 
     void facadeRecordsScreen()
