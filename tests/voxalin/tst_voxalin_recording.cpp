@@ -304,6 +304,8 @@ private Q_SLOTS:
     void rotationKeyFrameRequests_data();
     void recordedCamera_data();
     void recordedCamera();
+    void turnedCameraReachesThePeer_data();
+    void turnedCameraReachesThePeer();
     void rotationKeyFrameRequests();
 
 private:
@@ -872,6 +874,65 @@ void TestVoxalinRecording::recordedCamera()
         QCOMPARE(uint32_t(decoded.width), width);
         QCOMPARE(uint32_t(decoded.height), height);
     }
+}
+
+void TestVoxalinRecording::turnedCameraReachesThePeer_data()
+{
+    QTest::addColumn<bool>("encrypted");
+    QTest::newRow("plain header extensions") << false;
+    // The rotation extension is then offered only in its encrypted form and
+    // is not agreed on: the sender turns the pictures itself.
+    QTest::newRow("encrypted header extensions") << true;
+}
+
+// A camera turned by 90 degrees keeps reaching the peer, upright.
+void TestVoxalinRecording::turnedCameraReachesThePeer()
+{
+    QFETCH(bool, encrypted);
+    cameraBackendFactory = &fakeBackend;
+    gFakeRotation = 0;
+    struct CameraScope {
+        ~CameraScope()
+        {
+            gFakeRotation = 0;
+            cameraBackendFactory = &platformCameraBackend;
+        }
+    } cameraScope;
+    RecordingTrackEvents eventsA;
+    RecordingTrackEvents eventsB;
+    RtcConnectionOptions options;
+    options.sdpOfferAddRtpHdrextEncrypt = encrypted;
+    IRtcConnection* a = rtcManager()->createConnection(&eventsA, options);
+    IRtcConnection* b = rtcManager()->createConnection(&eventsB, options);
+    const ConnectionsRelease release{rtcManager(), a, b};
+    a->createPeerConnection(SendVideo);
+    b->createPeerConnection(0);
+    a->createOffer();
+    QTRY_COMPARE_WITH_TIMEOUT(eventsA.count("offer"), 1, 10000);
+    b->setRemoteDescription(eventsA.last("offer"), true);
+    b->createAnswer();
+    QTRY_COMPARE_WITH_TIMEOUT(eventsB.count("answer"), 1, 10000);
+    a->setRemoteDescription(eventsB.last("answer"), false);
+    size_t seenA = 0;
+    size_t seenB = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((forward(eventsA, seenA, b), forward(eventsB, seenB, a),
+                              eventsA.count("connected") == 1 && eventsB.count("connected") == 1),
+                             15000);
+    QTRY_VERIFY_WITH_TIMEOUT(eventsB.videoFrames(1) >= 2, 20000);
+    // Whether the newest remote picture stands upright (higher than wide).
+    const auto lastRemoteUpright = [&eventsB] {
+        const std::vector<crv::voxalin::VideoFrameData> frames = eventsB.videoFrames();
+        for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+            if (it->direction == 1)
+                return it->height > it->width;
+        return false;
+    };
+    QVERIFY(!lastRemoteUpright());
+    gFakeRotation = 90;
+    QTRY_VERIFY_WITH_TIMEOUT(lastRemoteUpright(), 20000);
+    const int turned = eventsB.videoFrames(1);
+    QTRY_VERIFY_WITH_TIMEOUT(eventsB.videoFrames(1) >= turned + 10, 20000);
+    QVERIFY(lastRemoteUpright());
 }
 
 int main(int argc, char** argv)

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "api/make_ref_counted.h"
+#include "api/video/i420_buffer.h"
 #include "modules/video_capture/video_capture_factory.h"
 #include "rtc_base/logging.h"
 #include "voxalin/src/camera_backend.h"
@@ -173,6 +174,26 @@ void CameraCapturerMac::OnFrame(const webrtc::VideoFrame& frame)
 {
     if (receiver_)
         receiver_->OnFrame(frame);
+}
+
+void CameraVideoSource::OnFrame(const webrtc::VideoFrame& frame)
+{
+    if (frame.rotation() == webrtc::kVideoRotation_0 || !broadcaster_.wants().rotation_applied) {
+        broadcaster_.OnFrame(frame);
+        return;
+    }
+    const rtc::scoped_refptr<webrtc::I420BufferInterface> i420 =
+        frame.video_frame_buffer()->ToI420();
+    if (!i420)
+        return;
+    broadcaster_.OnFrame(
+        webrtc::VideoFrame::Builder()
+            .set_video_frame_buffer(webrtc::I420Buffer::Rotate(*i420, frame.rotation()))
+            .set_rotation(webrtc::kVideoRotation_0)
+            .set_timestamp_us(frame.timestamp_us())
+            .set_timestamp_rtp(frame.timestamp())
+            .set_ntp_time_ms(frame.ntp_time_ms())
+            .build());
 }
 
 std::unique_ptr<CameraSource> makeCameraSource(const std::string& uniqueId, int32_t width,

@@ -83,7 +83,10 @@ class CameraVideoSource : public webrtc::VideoTrackSource,
                           public rtc::VideoSinkInterface<webrtc::VideoFrame> {
 public:
     CameraVideoSource() : webrtc::VideoTrackSource(false) {}
-    void OnFrame(const webrtc::VideoFrame& frame) override { broadcaster_.OnFrame(frame); }
+    // A frame with a pending rotation is turned first while a sink cannot take
+    // one (an encoder whose peer did not agree on the rotation header
+    // extension); the broadcaster would drop it for that sink.
+    void OnFrame(const webrtc::VideoFrame& frame) override;
 
 protected:
     rtc::VideoSourceInterface<webrtc::VideoFrame>* source() override { return &broadcaster_; }
