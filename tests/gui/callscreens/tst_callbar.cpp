@@ -146,6 +146,17 @@ void TestCallBar::rules()
         QVERIFY(view.panel()->button(B::AcceptButton)->tooltip());
         QVERIFY(view.icon(buttons.first())->flags() & crv::gui::IconButton::RoundLeft);
         QVERIFY(view.icon(B::EndCallButton)->flags() & crv::gui::IconButton::RoundRight);
+        // Accept and end call show white glyphs on their green and red fills.
+        for (int index : {int(B::AcceptButton), int(B::EndCallButton)}) {
+            const QImage image = view.icon(index)->grab().toImage();
+            int white = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    white += c.red() > 230 && c.green() > 230 && c.blue() > 230 ? 1 : 0;
+                }
+            QVERIFY2(white > 20, qPrintable(QString::number(index)));
+        }
     } else {
         QCOMPARE(view.panel()->button(B::EndCallButton)->width(),
                  crv::gui::scaled(76, crv::gui::style.scale));
