@@ -4,14 +4,23 @@
 #include "tests/server/signinservice.h"
 #include "tl/core/rvexception.h"
 #include "tl/core/tlstream.h"
+#include "tl/schema/alias/alias.h"
 #include "tl/schema/anonymous/anonymous.h"
+#include "tl/schema/anonymous/requests.h"
+#include "tl/schema/auth/sessions.h"
 #include "tl/schema/business/profile.h"
 #include "tl/schema/business/requests.h"
 #include "tl/schema/business/schedule.h"
+#include "tl/schema/calls/calendar/calendar.h"
+#include "tl/schema/calls/recent/recent.h"
 #include "tl/schema/calls/ringpolicy.h"
+#include "tl/schema/calls/scheduled/meeting/meeting.h"
+#include "tl/schema/calls/scheduled/scheduled.h"
 #include "tl/schema/contacts/contacts.h"
 #include "tl/schema/contacts/link.h"
+#include "tl/schema/conversation/channels.h"
 #include "tl/schema/conversation/conversations.h"
+#include "tl/schema/conversation/editing.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/messages/drafts.h"
 #include "tl/schema/messages/info.h"
@@ -39,9 +48,11 @@
 #include "tl/schema/root/userid.h"
 #include "tl/schema/root/users.h"
 #include "tl/schema/root/userstatus.h"
+#include "tl/schema/search/search.h"
 #include "tl/schema/testsupport.h"
 #include "tl/schema/updates/difference.h"
 #include "tl/schema/updates/userupdates.h"
+#include "tl/schema/users/users.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -76,6 +87,11 @@ struct DemoMessage {
     QSharedPointer<tl::messages::TLRichText> text;
     QSharedPointer<tl::TLMessageMedia> media;  // null: none
     bool unread = false;
+    bool edited = false;
+    qint32 replyTo = 0;                            // 0: no reply
+    QSharedPointer<tl::TLSenderId> forwardedFrom;  // null: not forwarded
+    qint32 forwardedDate = 0;
+    QList<int> hiddenFor;  // the viewers who hid it
 };
 
 struct DemoChat {
@@ -92,6 +108,7 @@ struct Viewer {
     qint64 anonymousId = 0;
     QMap<qint32, QSharedPointer<up::TLUserUpdate>> log;  // by seq
     qint32 lastSeq = 0;
+    bool otherDeviceSignedIn = true;  // the session besides the client's own
 };
 
 // The people who are not accounts: two colleagues, a business, the other
@@ -105,6 +122,8 @@ constexpr qint64 kAnonymousChatId = 501;
 constexpr qint64 kFirstIdentity = 9001;
 constexpr qint64 kHeron = 9101;
 constexpr qint64 kLynx = 9102;
+// The key of each account's second device: this plus the account id.
+constexpr quint64 kOtherDeviceKey = 0x0de7000000000000ull;
 
 const std::array<const char*, 10> kOpenings = {"Good morning!",
                                                "Quick question:",
@@ -280,6 +299,14 @@ qint32 oggOpusSeconds(const QByteArray& bytes)
     return qint32((granule - preSkip + 47999) / 48000);
 }
 
+QList<qint32> idsOf(const tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>& ids)
+{
+    QList<qint32> out;
+    for (const TLint& id : ids)
+        out.append(id.value);
+    return out;
+}
+
 }  // namespace
 
 DemoMedia DemoMedia::fromFolder(const QString& folder)
@@ -345,8 +372,27 @@ struct DemoWorldState {
     Response history(const tl::messages::TLPGetHistory& request, int viewer) const;
     Response messages(const tl::messages::TLPGetMessages& request, int viewer) const;
     Response difference(const up::TLPGetUserDifference& request, int viewer) const;
-    Response send(const tl::messages::TLPSendMessage& request, int viewer,
+    Response send(const tl::TLInputPeer* peer,
+                  const QSharedPointer<tl::messages::TLInputMessageContent>& content,
+                  const TLlong& randomId, qint32 replyTo, int viewer,
                   const std::function<qint64(quint64)>& uploadedSize);
+    Response forward(const tl::messages::TLPForwardMessages& request, int viewer);
+    Response edit(const tl::messages::TLPEditMessage& request, int viewer,
+                  const std::function<qint64(quint64)>& uploadedSize);
+    Response remove(const tl::TLInputPeer* peer, const QList<qint32>& ids, int viewer,
+                    bool everyone);
+    Response search(const tl::search::TLPSearchConversationMessages& request, int viewer) const;
+    Response sessions(quint64 keyId, int viewer) const;
+    Response readStatus(const tl::messages::TLPGetMessageReadStatus& request, int viewer) const;
+    // The update made for each viewer of the chat under its next seq, kept in
+    // its stream and pushed: to the sender's own session, to each other
+    // viewer's key while it has a session. With `othersToo` false only the
+    // sender gets it.
+    void spread(const DemoChat& chat, int viewer,
+                const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make,
+                Response& response, bool othersToo = true);
+    static const DemoMessage* find(const DemoChat& chat, qint32 id);
+    QSharedPointer<tl::TLSenderId> senderOf(const DemoChat& chat, const DemoMessage& message) const;
     Response businessProfile(const tl::business::TLPGetBusinessProfile& request) const;
     Response contacts(int viewer) const;
     Response fullConversation(const tl::conversation::TLPGetFullConversation& request,
@@ -511,40 +557,59 @@ QSharedPointer<tl::TLMessage> DemoWorldState::view(const DemoChat& chat, const D
                                                    int viewer) const
 {
     const Viewer& v = viewers.at(viewer);
-    QSharedPointer<tl::TLSenderId> from;
-    QSharedPointer<tl::TLPeer> to;
-    bool outgoing = message.fromUser == v.account.userId;
+    const QSharedPointer<tl::TLSenderId> from = senderOf(chat, message);
+    // A direct message is addressed to the other user: the recipient finds
+    // the chat by the sender.
+    const QSharedPointer<tl::TLPeer> to =
+        chat.kind == ChatKind::Direct
+            ? QSharedPointer<tl::TLPeer>(QSharedPointer<tl::TL_peerUser>::create(
+                  message.fromUser == chat.userA ? chat.userB : chat.userA))
+            : peerOf(chat, viewer);
+    const bool outgoing = chat.kind == ChatKind::Anonymous ? message.fromAnonymous == v.anonymousId
+                                                           : message.fromUser == v.account.userId;
+    const auto media = message.media ? message.media
+                                     : QSharedPointer<tl::TLMessageMedia>(
+                                           QSharedPointer<tl::TL_messageMediaEmpty>::create());
+    const auto reactions = QSharedPointer<tl::reactions::TL_messageReactions>::create();
+    const TLBool unread(message.unread && !outgoing);
+    if (message.forwardedFrom)
+        return QSharedPointer<tl::TL_messageForwarded>::create(
+            unread, TLBool(outgoing), TLint(message.id), message.forwardedFrom,
+            TLint(message.forwardedDate), from, to, TLint(message.date), message.text, media,
+            reactions);
+    if (message.replyTo != 0)
+        return QSharedPointer<tl::TL_messageReply>::create(
+            unread, TLBool(outgoing), TLBool(message.edited), TLint(message.id),
+            TLint(message.replyTo), from, to, TLint(message.date), message.text, media, TLint(0),
+            reactions);
+    return QSharedPointer<tl::TL_message>::create(
+        unread, TLBool(outgoing), TLBool(message.edited), TLBool(chat.kind == ChatKind::Channel),
+        TLint(message.id), from, to, TLint(message.date), message.text, media, TLint(0), reactions);
+}
+
+QSharedPointer<tl::TLSenderId> DemoWorldState::senderOf(const DemoChat& chat,
+                                                        const DemoMessage& message) const
+{
     switch (chat.kind) {
-        case ChatKind::Direct:
-            // Addressed to the other user: the recipient finds the chat by
-            // the sender.
-            from = userSender(message.fromUser);
-            to = QSharedPointer<tl::TL_peerUser>::create(
-                message.fromUser == chat.userA ? chat.userB : chat.userA);
-            break;
-        case ChatKind::Group:
-            from = userSender(message.fromUser);
-            to = peerOf(chat, viewer);
-            break;
         case ChatKind::Channel:
-            from = QSharedPointer<tl::TL_senderIdChannel>::create(chat.id);
-            to = peerOf(chat, viewer);
-            break;
+            return QSharedPointer<tl::TL_senderIdChannel>::create(chat.id);
         case ChatKind::Anonymous:
-            from = QSharedPointer<tl::TL_senderIdAnonymousUser>::create(
+            return QSharedPointer<tl::TL_senderIdAnonymousUser>::create(
                 TLlong(quint64(message.fromAnonymous)));
-            to = peerOf(chat, viewer);
-            outgoing = message.fromAnonymous == v.anonymousId;
+        case ChatKind::Direct:
+        case ChatKind::Group:
             break;
     }
-    return QSharedPointer<tl::TL_message>::create(
-        TLBool(message.unread && !outgoing), TLBool(outgoing), TLBool(false),
-        TLBool(chat.kind == ChatKind::Channel), TLint(message.id), from, to, TLint(message.date),
-        message.text,
-        message.media ? message.media
-                      : QSharedPointer<tl::TLMessageMedia>(
-                            QSharedPointer<tl::TL_messageMediaEmpty>::create()),
-        TLint(0), QSharedPointer<tl::reactions::TL_messageReactions>::create());
+    return userSender(message.fromUser);
+}
+
+const DemoMessage* DemoWorldState::find(const DemoChat& chat, qint32 id)
+{
+    for (const DemoMessage& message : chat.messages) {
+        if (message.id == id)
+            return &message;
+    }
+    return nullptr;
 }
 
 QSharedPointer<tl::TL_mentionedUserEntities> DemoWorldState::mentioned(int viewer) const
@@ -611,11 +676,15 @@ Response DemoWorldState::conversations(const tl::conversation::TLPGetConversatio
     };
     QList<Top> below;
     for (const DemoChat& chat : chats) {
-        if (!chat.viewers.contains(viewer) || chat.messages.isEmpty())
+        if (!chat.viewers.contains(viewer))
             continue;
-        const DemoMessage& top = chat.messages.constLast();
-        if (request.offsetDate.value <= 0 || top.date < request.offsetDate.value)
-            below.append({&chat, &top});
+        const DemoMessage* top = nullptr;
+        for (auto it = chat.messages.crbegin(); it != chat.messages.crend() && !top; ++it) {
+            if (!it->hiddenFor.contains(viewer))
+                top = &*it;
+        }
+        if (top && (request.offsetDate.value <= 0 || top->date < request.offsetDate.value))
+            below.append({&chat, top});
     }
     std::stable_sort(below.begin(), below.end(),
                      [](const Top& a, const Top& b) { return a.message->date > b.message->date; });
@@ -641,7 +710,13 @@ Response DemoWorldState::conversations(const tl::conversation::TLPGetConversatio
 Response DemoWorldState::history(const tl::messages::TLPGetHistory& request, int viewer) const
 {
     const int index = chatOf(request.peer.data(), viewer);
-    const QList<DemoMessage> all = index < 0 ? QList<DemoMessage>() : chats.at(index).messages;
+    QList<DemoMessage> all;
+    if (index >= 0) {
+        for (const DemoMessage& message : chats.at(index).messages) {
+            if (!message.hiddenFor.contains(viewer))
+                all.append(message);
+        }
+    }
     const qint32 offset = request.offsetId.value;
     const qint32 limit = request.limit.value;
     // A positive limit pages down from the offset (newest first), a negative
@@ -685,10 +760,9 @@ Response DemoWorldState::messages(const tl::messages::TLPGetMessages& request, i
     if (index >= 0) {
         const DemoChat& chat = chats.at(index);
         for (const TLint& id : request.messageIds) {
-            for (const DemoMessage& message : chat.messages) {
-                if (message.id == id.value)
-                    list.append(view(chat, message, viewer));
-            }
+            const DemoMessage* message = find(chat, id.value);
+            if (message && !message->hiddenFor.contains(viewer))
+                list.append(view(chat, *message, viewer));
         }
     }
     return resultResponse(tl::messages::TL_messages(list, mentioned(viewer)));
@@ -705,40 +779,18 @@ Response DemoWorldState::difference(const up::TLPGetUserDifference& request, int
     return resultResponse(up::TL_userDifference(updates, mentioned(viewer), state(viewer)));
 }
 
-Response DemoWorldState::send(const tl::messages::TLPSendMessage& request, int viewer,
-                              const std::function<qint64(quint64)>& uploadedSize)
+void DemoWorldState::spread(
+    const DemoChat& chat, int viewer,
+    const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make, Response& response,
+    bool othersToo)
 {
-    const int index = chatOf(request.peer.data(), viewer);
-    if (index < 0)
-        return errorResponse(tl::TL_errorBadRequest());
-    DemoChat& chat = chats[index];
-    const Viewer& sender = viewers.at(viewer);
-    DemoMessage message;
-    message.id = chat.messages.isEmpty() ? 1 : chat.messages.constLast().id + 1;
-    message.fromUser = sender.account.userId;
-    message.fromAnonymous = sender.anonymousId;
-    message.date = qint32(QDateTime::currentSecsSinceEpoch());
-    message.text = richText(QString());
-    if (const auto* content =
-            request.content ? request.content->asInputMessageContentText() : nullptr)
-        message.text = content->text;
-    else if (const auto* media =
-                 request.content ? request.content->asInputMessageContentMedia() : nullptr)
-        message.text = media->text;
-    message.media = echoedMedia(request.content, message.date, uploadedSize);
-    message.unread = true;
-    chat.messages.append(message);
-
-    // The echo in the sender's stream, the new message in each other
-    // account's stream, pushed to its key while it has a session.
-    Response response = resultResponse(tl::RVL_void());
-    for (int w : std::as_const(chat.viewers)) {
-        Viewer& v = viewers[w];
+    for (int w : chat.viewers) {
         const bool own = w == viewer;
+        if (!own && !othersToo)
+            continue;
+        Viewer& v = viewers[w];
         const qint32 seq = ++v.lastSeq;
-        auto update = QSharedPointer<up::TL_userUpdateNewMessage>::create(
-            TLint(organizationId), view(chat, message, w), own ? request.randomId : TLlong(0),
-            TLint(seq));
+        const QSharedPointer<up::TLUserUpdate> update = make(w, seq);
         v.log.insert(seq, update);
         const QByteArray body = objectBytes(up::TL_userUpdatesShort(TLint(organizationId), update));
         if (own) {
@@ -747,7 +799,237 @@ Response DemoWorldState::send(const tl::messages::TLPSendMessage& request, int v
             response.pushes.append({body, 0, key});
         }
     }
+}
+
+Response DemoWorldState::send(const tl::TLInputPeer* peer,
+                              const QSharedPointer<tl::messages::TLInputMessageContent>& content,
+                              const TLlong& randomId, qint32 replyTo, int viewer,
+                              const std::function<qint64(quint64)>& uploadedSize)
+{
+    const int index = chatOf(peer, viewer);
+    if (index < 0)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    if (replyTo != 0 && !find(chat, replyTo))
+        return errorResponse(tl::TL_errorNotFoundMessage());
+    const Viewer& sender = viewers.at(viewer);
+    DemoMessage message;
+    message.id = chat.messages.isEmpty() ? 1 : chat.messages.constLast().id + 1;
+    message.fromUser = sender.account.userId;
+    message.fromAnonymous = sender.anonymousId;
+    message.date = qint32(QDateTime::currentSecsSinceEpoch());
+    message.text = content && content->text ? content->text : richText(QString());
+    message.media = echoedMedia(content, message.date, uploadedSize);
+    message.unread = true;
+    message.replyTo = replyTo;
+    chat.messages.append(message);
+
+    // The echo in the sender's stream carries its random id.
+    Response response = resultResponse(tl::RVL_void());
+    spread(
+        chat, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateNewMessage>::create(
+                TLint(organizationId), view(chat, message, w), w == viewer ? randomId : TLlong(0),
+                TLint(seq));
+        },
+        response);
     return response;
+}
+
+// Each message a new one of the target chat, naming its original sender and
+// date; the sender's echoes carry the random ids.
+Response DemoWorldState::forward(const tl::messages::TLPForwardMessages& request, int viewer)
+{
+    const int from = chatOf(request.fromPeer.data(), viewer);
+    const int to = chatOf(request.toPeer.data(), viewer);
+    if (from < 0 || to < 0)
+        return errorResponse(tl::TL_errorBadRequest());
+    QList<QPair<DemoMessage, TLlong>> made;
+    const Viewer& sender = viewers.at(viewer);
+    qint32 next = chats.at(to).messages.isEmpty() ? 1 : chats.at(to).messages.constLast().id + 1;
+    for (const auto& item : request.messages) {
+        const DemoMessage* original = item ? find(chats.at(from), item->id.value) : nullptr;
+        if (!original || original->hiddenFor.contains(viewer))
+            return errorResponse(tl::TL_errorNotFoundMessage());
+        DemoMessage message;
+        message.id = next++;
+        message.fromUser = sender.account.userId;
+        message.fromAnonymous = sender.anonymousId;
+        message.date = qint32(QDateTime::currentSecsSinceEpoch());
+        message.text = original->text;
+        message.media = original->media;
+        message.unread = true;
+        message.forwardedFrom =
+            original->forwardedFrom ? original->forwardedFrom : senderOf(chats.at(from), *original);
+        message.forwardedDate = original->forwardedFrom ? original->forwardedDate : original->date;
+        made.append({message, item->randomId});
+    }
+    DemoChat& chat = chats[to];
+    Response response = resultResponse(tl::RVL_void());
+    for (const auto& [message, randomId] : made) {
+        chat.messages.append(message);
+        spread(
+            chat, viewer,
+            [&](int w, qint32 seq) {
+                return QSharedPointer<up::TL_userUpdateNewMessage>::create(
+                    TLint(organizationId), view(chat, message, w),
+                    w == viewer ? randomId : TLlong(0), TLint(seq));
+            },
+            response);
+    }
+    return response;
+}
+
+// Only the author edits; the new text (and media, when the content brings
+// it) reaches every viewer of the chat.
+Response DemoWorldState::edit(const tl::messages::TLPEditMessage& request, int viewer,
+                              const std::function<qint64(quint64)>& uploadedSize)
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    DemoMessage* message = nullptr;
+    for (DemoMessage& m : chat.messages) {
+        if (m.id == request.messageId.value && !m.hiddenFor.contains(viewer))
+            message = &m;
+    }
+    if (!message)
+        return errorResponse(tl::TL_errorNotFoundMessage());
+    const Viewer& editor = viewers.at(viewer);
+    const bool own = chat.kind == ChatKind::Anonymous ? message->fromAnonymous == editor.anonymousId
+                                                      : message->fromUser == editor.account.userId;
+    if (!own || chat.kind == ChatKind::Channel)
+        return errorResponse(tl::TL_errorForbiddenActionForMessages());
+    if (request.content && request.content->text)
+        message->text = request.content->text;
+    if (request.content && request.content->asInputMessageContentMedia())
+        message->media = echoedMedia(request.content, message->date, uploadedSize);
+    message->edited = true;
+    const DemoMessage edited = *message;
+    Response response = resultResponse(tl::RVL_void());
+    spread(
+        chat, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateEditMessage>::create(
+                TLint(organizationId), peerOf(chat, w), TLint(edited.id), edited.text,
+                edited.media ? edited.media
+                             : QSharedPointer<tl::TLMessageMedia>(
+                                   QSharedPointer<tl::TL_messageMediaEmpty>::create()),
+                TLint(seq));
+        },
+        response);
+    return response;
+}
+
+// For everyone: the messages leave the chat and every viewer is told; else
+// they are hidden from this viewer only. Ids the viewer does not see are
+// left alone.
+Response DemoWorldState::remove(const tl::TLInputPeer* peer, const QList<qint32>& ids, int viewer,
+                                bool everyone)
+{
+    const int index = chatOf(peer, viewer);
+    if (index < 0)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    tl::core::TLTypeBoxed<tl::core::TLvector<TLint>> removed;
+    for (auto it = chat.messages.begin(); it != chat.messages.end();) {
+        if (!ids.contains(it->id) || it->hiddenFor.contains(viewer)) {
+            ++it;
+            continue;
+        }
+        removed.append(TLint(it->id));
+        if (everyone) {
+            it = chat.messages.erase(it);
+        } else {
+            it->hiddenFor.append(viewer);
+            ++it;
+        }
+    }
+    Response response = resultResponse(tl::RVL_void());
+    if (removed.isEmpty())
+        return response;
+    spread(
+        chat, viewer,
+        [&](int w, qint32 seq) -> QSharedPointer<up::TLUserUpdate> {
+            if (everyone)
+                return QSharedPointer<up::TL_userUpdateDeleteMessages>::create(
+                    TLint(organizationId), peerOf(chat, w), removed, TLint(seq));
+            return QSharedPointer<up::TL_userUpdateHideMessages>::create(
+                TLint(organizationId), peerOf(chat, w), removed, TLint(seq));
+        },
+        response, everyone);
+    return response;
+}
+
+// The chat's messages whose text holds the query, any case, newest first.
+Response DemoWorldState::search(const tl::search::TLPSearchConversationMessages& request,
+                                int viewer) const
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0)
+        return errorResponse(tl::TL_errorBadRequest());
+    const DemoChat& chat = chats.at(index);
+    const QString query =
+        QString::fromStdString(request.query.cdata(TLstring::kTypeId)->value).trimmed();
+    QList<const DemoMessage*> hits;
+    for (auto it = chat.messages.crbegin(); it != chat.messages.crend(); ++it) {
+        if (query.isEmpty() || it->hiddenFor.contains(viewer) || !it->text)
+            continue;
+        if (QString::fromStdString(it->text->text.cdata(TLstring::kTypeId)->value)
+                .contains(query, Qt::CaseInsensitive))
+            hits.append(&*it);
+    }
+    const qsizetype offset = qMax(request.offset.value, 0);
+    const qsizetype limit = qMax(request.limit.value, 0);
+    Vector<tl::TLMessage> page;
+    for (qsizetype i = offset; i < hits.size() && i < offset + limit; ++i)
+        page.append(view(chat, *hits.at(i), viewer));
+    return resultResponse(
+        tl::search::TL_foundMessages(page, mentioned(viewer), TLint(qint32(hits.size()))));
+}
+
+// The history the world makes counts as read by every other member of its
+// chat; messages sent since are read by nobody yet.
+Response DemoWorldState::readStatus(const tl::messages::TLPGetMessageReadStatus& request,
+                                    int viewer) const
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    const DemoChat* chat = index < 0 ? nullptr : &chats.at(index);
+    const DemoMessage* message = chat ? find(*chat, request.messageId.value) : nullptr;
+    if (!message || message->hiddenFor.contains(viewer))
+        return errorResponse(tl::TL_errorNotFoundMessage());
+    QList<qint32> members;
+    if (chat->kind == ChatKind::Direct) {
+        members = {chat->userA, chat->userB};
+    } else if (chat->kind == ChatKind::Group) {
+        members = {kClara, kDavid};
+        for (const Viewer& v : viewers)
+            members.append(v.account.userId);
+    }
+    Vector<tl::TLCorvantoUserId> readBy;
+    for (qint32 member : members) {
+        if (!message->unread && member != message->fromUser)
+            readBy.append(QSharedPointer<tl::TL_corvantoUserId>::create(TLint(member)));
+    }
+    return resultResponse(tl::messages::TL_messageReadStatus(readBy, mentioned(viewer)));
+}
+
+// The session of the asking key, and the account's second device until it
+// is ended.
+Response DemoWorldState::sessions(quint64 keyId, int viewer) const
+{
+    const Viewer& v = viewers.at(viewer);
+    tl::auth::TL_activeSessions out;
+    out.sessions.append(QSharedPointer<tl::auth::TL_authSession>::create(
+        TLlong(keyId), TLstring("Brivola Desktop"), TLstring("Linux"),
+        TLint(qint32(QDateTime::currentSecsSinceEpoch())), TLstring("Local network")));
+    if (v.otherDeviceSignedIn)
+        out.sessions.append(QSharedPointer<tl::auth::TL_authSession>::create(
+            TLlong(kOtherDeviceKey + quint64(v.account.accountId)), TLstring("Brivola Mobile"),
+            TLstring("Phone"), TLint(created), TLstring("Berlin, Germany")));
+    return resultResponse(out);
 }
 
 Response DemoWorldState::businessProfile(const tl::business::TLPGetBusinessProfile& request) const
@@ -832,6 +1114,32 @@ Response DemoWorldState::answer(const ClientItem& item)
     } catch (const RVException&) {
         return errorResponse(tl::TL_errorInternalServerError());
     }
+    // The session requests come outside any organisation, from a key.
+    if (dynamic_cast<tl::auth::TLPGetActiveSessions*>(request.data()) ||
+        dynamic_cast<tl::auth::TLPTerminateSession*>(request.data()) ||
+        dynamic_cast<tl::auth::TLPResetAuthorizations*>(request.data())) {
+        const qint32 account = signIn->accountOf(item.keyId);
+        int index = -1;
+        for (int i = 0; i < viewers.size(); ++i) {
+            if (account != 0 && viewers.at(i).account.accountId == account)
+                index = i;
+        }
+        if (index < 0)
+            return errorResponse(tl::TL_errorUnauthorizedAccount());
+        Viewer& v = viewers[index];
+        if (auto* r = dynamic_cast<tl::auth::TLPTerminateSession*>(request.data())) {
+            if (!v.otherDeviceSignedIn ||
+                r->authKeyId.value != kOtherDeviceKey + quint64(v.account.accountId))
+                return errorResponse(tl::TL_errorNotFound());
+            v.otherDeviceSignedIn = false;
+            return resultResponse(tl::RVL_void());
+        }
+        if (dynamic_cast<tl::auth::TLPResetAuthorizations*>(request.data())) {
+            v.otherDeviceSignedIn = false;
+            return resultResponse(tl::RVL_void());
+        }
+        return sessions(item.keyId, index);
+    }
     const int viewer = viewerOf(item);
     if (viewer < 0)
         return errorResponse(tl::TL_errorUnauthorizedUser(TLint(item.organizationId)));
@@ -843,7 +1151,25 @@ Response DemoWorldState::answer(const ClientItem& item)
     if (auto* r = dynamic_cast<tl::messages::TLPGetMessages*>(request.data()))
         return messages(*r, viewer);
     if (auto* r = dynamic_cast<tl::messages::TLPSendMessage*>(request.data()))
-        return send(*r, viewer, item.uploadedSize);
+        return send(r->peer.data(), r->content, r->randomId, 0, viewer, item.uploadedSize);
+    if (auto* r = dynamic_cast<tl::messages::TLPSendMessageReply*>(request.data())) {
+        if (r->replyToMessageId.value <= 0)
+            return errorResponse(tl::TL_errorNotFoundMessage());
+        return send(r->peer.data(), r->content, r->randomId, r->replyToMessageId.value, viewer,
+                    item.uploadedSize);
+    }
+    if (auto* r = dynamic_cast<tl::messages::TLPForwardMessages*>(request.data()))
+        return forward(*r, viewer);
+    if (auto* r = dynamic_cast<tl::messages::TLPEditMessage*>(request.data()))
+        return edit(*r, viewer, item.uploadedSize);
+    if (auto* r = dynamic_cast<tl::messages::TLPDeleteMessages*>(request.data()))
+        return remove(r->peer.data(), idsOf(r->messageIds), viewer, true);
+    if (auto* r = dynamic_cast<tl::messages::TLPHideMessages*>(request.data()))
+        return remove(r->peer.data(), idsOf(r->messageIds), viewer, false);
+    if (auto* r = dynamic_cast<tl::search::TLPSearchConversationMessages*>(request.data()))
+        return search(*r, viewer);
+    if (auto* r = dynamic_cast<tl::messages::TLPGetMessageReadStatus*>(request.data()))
+        return readStatus(*r, viewer);
     if (dynamic_cast<up::TLPGetUserState*>(request.data()))
         return resultResponse(*state(viewer));
     if (auto* r = dynamic_cast<up::TLPGetUserDifference*>(request.data()))
@@ -857,6 +1183,40 @@ Response DemoWorldState::answer(const ClientItem& item)
     // No reactions in the demo.
     if (dynamic_cast<tl::messages::TLPGetMessagesReactions*>(request.data()))
         return resultResponse(tl::messages::TL_getMessagesReactionsResponse());
+    // Nobody blocked, no listed channels, nothing scheduled, no calls yet.
+    if (dynamic_cast<tl::users::TLPGetBlocked*>(request.data()))
+        return resultResponse(tl::users::TL_blocked());
+    if (dynamic_cast<tl::conversation::TLPGetListedChannels*>(request.data()))
+        return resultResponse(tl::conversation::TL_getListedChannelsResponse());
+    if (dynamic_cast<tl::calls::scheduled::TLPGetScheduledCalls*>(request.data()) ||
+        dynamic_cast<tl::calls::scheduled::TLPGetScheduledCallsRequests*>(request.data()))
+        return resultResponse(tl::calls::scheduled::TL_getScheduledCallsResponse(
+            Vector<tl::calls::scheduled::TLScheduledCall>(), mentioned(viewer)));
+    if (dynamic_cast<tl::calls::scheduled::meeting::TLPGetUpcomingScheduledMeetings*>(
+            request.data()) ||
+        dynamic_cast<tl::calls::scheduled::meeting::TLPGetPreviousScheduledMeetings*>(
+            request.data()) ||
+        dynamic_cast<tl::calls::scheduled::meeting::TLPGetScheduledMeetingsRequests*>(
+            request.data()))
+        return resultResponse(tl::calls::scheduled::meeting::TL_getScheduledMeetingsResponse(
+            Vector<tl::calls::scheduled::meeting::TLScheduledMeeting>(), mentioned(viewer)));
+    if (dynamic_cast<tl::calls::recent::TLPGetRecentCalls*>(request.data()))
+        return resultResponse(tl::calls::recent::TL_recentCalls(
+            Vector<tl::calls::recent::TLRecentCall>(), mentioned(viewer)));
+    if (dynamic_cast<tl::calendar::TLPGetCalendar*>(request.data()))
+        return resultResponse(tl::calendar::TL_getCalendarResponse(
+            Vector<tl::calendar::TLCalendarEvent>(), mentioned(viewer)));
+    // No usernames taken yet.
+    if (auto* r = dynamic_cast<tl::alias::TLPCheckAlias*>(request.data()))
+        return resultResponse(tl::alias::TL_checkAliasResponse(r->alias, TLBool(true)));
+    // The demo's chats and its empty schedule are fixed: new ones are
+    // refused.
+    if (dynamic_cast<tl::conversation::TLPCreateChat*>(request.data()) ||
+        dynamic_cast<tl::conversation::TLPCreateChannel*>(request.data()) ||
+        dynamic_cast<tl::anonymous::TLPCreateGroupAnonymousChat*>(request.data()) ||
+        dynamic_cast<tl::calls::scheduled::TLPScheduleCall*>(request.data()) ||
+        dynamic_cast<tl::calls::scheduled::meeting::TLPScheduleMeeting*>(request.data()))
+        return errorResponse(tl::TL_errorNotSupportedError());
     return errorResponse(tl::TL_errorInternalServerError());
 }
 
@@ -871,7 +1231,32 @@ QList<quint32> DemoWorld::methods()
             tl::business::TLPGetBusinessProfile::kTypeId,
             tl::contacts::TLPGetContacts::kTypeId,
             tl::conversation::TLPGetFullConversation::kTypeId,
-            tl::messages::TLPGetMessagesReactions::kTypeId};
+            tl::messages::TLPGetMessagesReactions::kTypeId,
+            tl::messages::TLPSendMessageReply::kTypeId,
+            tl::messages::TLPForwardMessages::kTypeId,
+            tl::messages::TLPEditMessage::kTypeId,
+            tl::messages::TLPDeleteMessages::kTypeId,
+            tl::messages::TLPHideMessages::kTypeId,
+            tl::search::TLPSearchConversationMessages::kTypeId,
+            tl::messages::TLPGetMessageReadStatus::kTypeId,
+            tl::auth::TLPGetActiveSessions::kTypeId,
+            tl::auth::TLPTerminateSession::kTypeId,
+            tl::auth::TLPResetAuthorizations::kTypeId,
+            tl::users::TLPGetBlocked::kTypeId,
+            tl::conversation::TLPGetListedChannels::kTypeId,
+            tl::calls::scheduled::TLPGetScheduledCalls::kTypeId,
+            tl::calls::scheduled::TLPGetScheduledCallsRequests::kTypeId,
+            tl::calls::scheduled::meeting::TLPGetUpcomingScheduledMeetings::kTypeId,
+            tl::calls::scheduled::meeting::TLPGetPreviousScheduledMeetings::kTypeId,
+            tl::calls::scheduled::meeting::TLPGetScheduledMeetingsRequests::kTypeId,
+            tl::calls::recent::TLPGetRecentCalls::kTypeId,
+            tl::calendar::TLPGetCalendar::kTypeId,
+            tl::alias::TLPCheckAlias::kTypeId,
+            tl::conversation::TLPCreateChat::kTypeId,
+            tl::conversation::TLPCreateChannel::kTypeId,
+            tl::anonymous::TLPCreateGroupAnonymousChat::kTypeId,
+            tl::calls::scheduled::TLPScheduleCall::kTypeId,
+            tl::calls::scheduled::meeting::TLPScheduleMeeting::kTypeId};
 }
 
 DemoWorld::DemoWorld(SessionServer& sessions, const SignInService& signIn, qint32 organizationId,

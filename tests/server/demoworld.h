@@ -9,7 +9,12 @@
 // user update stream, and sent messages echoed to it and pushed to the other
 // accounts of the chat. Answers getConversations, getHistory, getMessages,
 // sendMessage, getUserState, getUserDifference, getBusinessProfile and
-// getContacts:
+// getContacts; replies, forwards, edits and deletions change the chats and
+// reach their accounts the same way; searches in a chat and read status
+// come from the chats; each account's session list holds its own key and a
+// second device until ended. The pages and dialogs of a tryout get what an
+// empty schedule, no blocked users, no listed channels and free usernames
+// give; creating chats and scheduling are refused as not supported:
 //
 //     testserver::DemoWorld world(sessions, signIn, 3, {anna, ben}, now);
 //

@@ -2,40 +2,59 @@
 // client's network layer, one per account: each account's own list and
 // histories of the same chats, history pages down to the first message, a
 // sent message echoed to its sender and pushed to the other account's key,
-// each account's own update stream, and the call relay's updates beside it.
+// each account's own update stream, and the call relay's updates beside it;
+// the answers to the pages and dialogs of a tryout, replies, forwards,
+// edits and deletions reaching both accounts, and the session list.
 
 #include "app/core/applog.h"
 #include "tests/server/callrelay.h"
 #include "tests/server/demoworld.h"
 #include "tests/server/realclients/accountsrig.h"
 
+#include "tl/schema/alias/alias.h"
+#include "tl/schema/auth/sessions.h"
+#include "tl/schema/calls/calendar/calendar.h"
 #include "tl/schema/calls/participants.h"
+#include "tl/schema/calls/recent/recent.h"
 #include "tl/schema/calls/ringpolicy.h"
+#include "tl/schema/calls/scheduled/meeting/meeting.h"
+#include "tl/schema/calls/scheduled/scheduled.h"
 #include "tl/schema/calls/signalling.h"
+#include "tl/schema/conversation/channels.h"
 #include "tl/schema/conversation/conversations.h"
+#include "tl/schema/conversation/creation.h"
+#include "tl/schema/conversation/editing.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/messages/drafts.h"
+#include "tl/schema/messages/info.h"
 #include "tl/schema/messages/inputcontent.h"
 #include "tl/schema/messages/messagelists.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/messages/richtext.h"
+#include "tl/schema/root/datetime.h"
 #include "tl/schema/root/documents.h"
 #include "tl/schema/root/errors.h"
+#include "tl/schema/root/errorsnotfound.h"
 #include "tl/schema/root/files.h"
 #include "tl/schema/root/inputmedia.h"
+#include "tl/schema/root/inputusers.h"
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/messages.h"
 #include "tl/schema/root/peers.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/root/senders.h"
 #include "tl/schema/root/userid.h"
+#include "tl/schema/search/search.h"
 #include "tl/schema/storage/storage.h"
 #include "tl/schema/transport/void.h"
 #include "tl/schema/updates/difference.h"
 #include "tl/schema/updates/transientupdates.h"
 #include "tl/schema/updates/userupdates.h"
+#include "tl/schema/users/users.h"
 
 #include <QTest>
+
+#include <functional>
 
 using accountstest::AccountClient;
 using accountstest::AccountsRig;
@@ -102,6 +121,101 @@ QSharedPointer<tl::TLInputPeer> inputUser(qint32 userId)
     return QSharedPointer<tl::TL_inputPeerUser>::create(TLint(userId), TLlong(0));
 }
 
+tl::core::TLTypeBoxed<tl::core::TLvector<TLint>> ids(std::initializer_list<qint32> values)
+{
+    tl::core::TLTypeBoxed<tl::core::TLvector<TLint>> out;
+    for (qint32 value : values)
+        out.append(TLint(value));
+    return out;
+}
+
+QSharedPointer<tl::TLRealDateTime> at(qint64 seconds)
+{
+    return QSharedPointer<tl::TL_realDateTime>::create(TLlong(quint64(seconds)));
+}
+
+// One answer as its constructor and a few of its fields in words.
+struct Summary {
+    static QSharedPointer<Summary> create(tl::core::TLstream& stream)
+    {
+        auto out = QSharedPointer<Summary>::create();
+        out->typeId = quint32(stream[stream.readCursor()]);
+        out->text = describe(out->typeId, stream);
+        return out;
+    }
+
+    static QString count(qsizetype n, const char* what)
+    {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(what));
+    }
+
+    static QString describe(quint32 typeId, tl::core::TLstream& stream)
+    {
+        namespace sc = tl::calls::scheduled;
+        switch (typeId) {
+            case tl::users::TL_blocked::kTypeId:
+                return count(tl::users::TLBlocked::create(stream)->asBlocked()->users.size(),
+                             "blocked");
+            case tl::conversation::TL_getListedChannelsResponse::kTypeId:
+                return count(
+                    tl::conversation::TLGetListedChannelsResponse::create(stream)->channels.size(),
+                    "channels");
+            case sc::TL_getScheduledCallsResponse::kTypeId:
+                return count(sc::TLGetScheduledCallsResponse::create(stream)->calls.size(),
+                             "calls");
+            case sc::meeting::TL_getScheduledMeetingsResponse::kTypeId:
+                return count(
+                    sc::meeting::TLGetScheduledMeetingsResponse::create(stream)->meetings.size(),
+                    "meetings");
+            case tl::calls::recent::TL_recentCalls::kTypeId:
+                return count(tl::calls::recent::TLRecentCalls::create(stream)->calls.size(),
+                             "calls");
+            case tl::calendar::TL_getCalendarResponse::kTypeId:
+                return count(tl::calendar::TLGetCalendarResponse::create(stream)->events.size(),
+                             "events");
+            case tl::alias::TL_checkAliasResponse::kTypeId: {
+                const auto checked = tl::alias::TLCheckAliasResponse::create(stream);
+                const auto* answer = checked->asCheckAliasResponse();
+                return textOf(answer->alias) + (answer->available.value
+                                                    ? QStringLiteral(" available")
+                                                    : QStringLiteral(" taken"));
+            }
+            case tl::auth::TL_activeSessions::kTypeId: {
+                QStringList keys;
+                const auto list = tl::auth::TLActiveSessions::create(stream);
+                for (const auto& session : list->asActiveSessions()->sessions)
+                    keys.append(QString::number(session->asAuthSession()->authKeyId.value, 16));
+                return QStringLiteral("keys ") + keys.join(QLatin1Char(' '));
+            }
+            case tl::search::TL_foundMessages::kTypeId: {
+                const auto found = tl::search::TLFoundMessages::create(stream);
+                int matching = 0;
+                for (const auto& message : found->messages) {
+                    const auto* m = message->asMessage();
+                    matching += m && textOf(m->message->text).contains(QLatin1String("coffee"));
+                }
+                return QStringLiteral("%1 of %2 hits, %3 matching")
+                    .arg(found->messages.size())
+                    .arg(found->totalHits.value)
+                    .arg(matching);
+            }
+            case tl::messages::TL_messageReadStatus::kTypeId: {
+                QStringList readers;
+                const auto status = tl::messages::TLMessageReadStatus::create(stream);
+                for (const auto& user : status->readBy)
+                    readers.append(QString::number(user->asCorvantoUserId()->id.value));
+                return QStringLiteral("read by ") + readers.join(QLatin1Char(' '));
+            }
+            default:
+                break;
+        }
+        return QStringLiteral("unexpected");
+    }
+
+    quint32 typeId = 0;
+    QString text;
+};
+
 QList<const tl::TL_message*> messagesOf(const tl::messages::TLMessages& answer)
 {
     QList<const tl::TL_message*> out;
@@ -131,6 +245,12 @@ private slots:
     void historyHoldsTheBuiltMedia();
     void unknownTokenRefused();
     void callBesideTheUserStream();
+    void tryoutAnswers_data();
+    void tryoutAnswers();
+    void replyEditDeleteReachBoth();
+    void forwardNamesTheOriginal();
+    void hiddenOnlyForTheViewer();
+    void otherSessionEnds();
 
 private:
     QByteArray token(qint32 account) const { return rig_->token(account); }
@@ -150,6 +270,25 @@ private:
                                                                 TLint(limit)),
             token(account));
         return answer->answer;
+    }
+
+    // Sends a text (a reply when `replyTo` is set) from the account to the
+    // other one; the answer came.
+    bool sendText(qint32 account, qint32 peerUser, const QString& text, qint32 replyTo = 0)
+    {
+        const auto content = QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
+            QSharedPointer<tl::messages::TL_richText>::create(
+                TLstring(text),
+                tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>()));
+        QSharedPointer<tl::TLRequest> request;
+        if (replyTo)
+            request = QSharedPointer<tl::messages::TLPSendMessageReply>::create(
+                inputUser(peerUser), TLint(replyTo), content, TLlong(900 + replyTo),
+                tl::core::TLBool(false));
+        else
+            request = QSharedPointer<tl::messages::TLPSendMessage>::create(
+                inputUser(peerUser), content, TLlong(900), tl::core::TLBool(false));
+        return client(account).call<tl::RVLVoid>(request, token(account))->answer != nullptr;
     }
 
     // The world takes over the update service's user stream and sending.
@@ -513,6 +652,344 @@ void TestDemoWorld::callBesideTheUserStream()
     QCOMPARE(pushesA_->updates[0]->asUserUpdateNewMessage()->seq_.value, 1);
     QCOMPARE(textOf(pushesA_->message(0)->message->text), QStringLiteral("Call you back"));
     QCOMPARE(pushesA_->transients.size(), 1);
+}
+
+Q_DECLARE_METATYPE(QSharedPointer<tl::TLRequest>)
+
+// What the pages and dialogs of a tryout ask: each answer's constructor and
+// key fields, or the error that stands for a feature the demo lacks.
+void TestDemoWorld::tryoutAnswers_data()
+{
+    namespace sc = tl::calls::scheduled;
+    using Request = QSharedPointer<tl::TLRequest>;
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<bool>("inOrganization");
+    QTest::addColumn<quint32>("typeId");
+    QTest::addColumn<QString>("text");
+
+    const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301));
+    const qint64 now = 1800000000;
+    QTest::newRow("blocked users")
+        << Request(QSharedPointer<tl::users::TLPGetBlocked>::create()) << true
+        << tl::users::TL_blocked::kTypeId << QStringLiteral("0 blocked");
+    QTest::newRow("listed channels")
+        << Request(QSharedPointer<tl::conversation::TLPGetListedChannels>::create()) << true
+        << tl::conversation::TL_getListedChannelsResponse::kTypeId << QStringLiteral("0 channels");
+    QTest::newRow("scheduled calls")
+        << Request(QSharedPointer<sc::TLPGetScheduledCalls>::create(at(now), TLint(15))) << true
+        << sc::TL_getScheduledCallsResponse::kTypeId << QStringLiteral("0 calls");
+    QTest::newRow("call invitations")
+        << Request(QSharedPointer<sc::TLPGetScheduledCallsRequests>::create(at(now), TLint(15)))
+        << true << sc::TL_getScheduledCallsResponse::kTypeId << QStringLiteral("0 calls");
+    QTest::newRow("recent calls")
+        << Request(
+               QSharedPointer<tl::calls::recent::TLPGetRecentCalls>::create(TLlong(0), TLint(10)))
+        << true << tl::calls::recent::TL_recentCalls::kTypeId << QStringLiteral("0 calls");
+    QTest::newRow("upcoming meetings")
+        << Request(QSharedPointer<sc::meeting::TLPGetUpcomingScheduledMeetings>::create(at(now),
+                                                                                        TLint(15)))
+        << true << sc::meeting::TL_getScheduledMeetingsResponse::kTypeId
+        << QStringLiteral("0 meetings");
+    QTest::newRow("previous meetings")
+        << Request(QSharedPointer<sc::meeting::TLPGetPreviousScheduledMeetings>::create(at(now),
+                                                                                        TLint(15)))
+        << true << sc::meeting::TL_getScheduledMeetingsResponse::kTypeId
+        << QStringLiteral("0 meetings");
+    QTest::newRow("meeting invitations")
+        << Request(QSharedPointer<sc::meeting::TLPGetScheduledMeetingsRequests>::create(at(now),
+                                                                                        TLint(15)))
+        << true << sc::meeting::TL_getScheduledMeetingsResponse::kTypeId
+        << QStringLiteral("0 meetings");
+    QTest::newRow("calendar") << Request(QSharedPointer<tl::calendar::TLPGetCalendar>::create(
+                                     at(now - 86400), at(now + 86400)))
+                              << true << tl::calendar::TL_getCalendarResponse::kTypeId
+                              << QStringLiteral("0 events");
+    QTest::newRow("username check")
+        << Request(QSharedPointer<tl::alias::TLPCheckAlias>::create(
+               TLstring("annaberg"), QSharedPointer<tl::alias::TL_aliasTypeUser>::create()))
+        << true << tl::alias::TL_checkAliasResponse::kTypeId
+        << QStringLiteral("annaberg available");
+    QTest::newRow("active sessions")
+        << Request(QSharedPointer<tl::auth::TLPGetActiveSessions>::create()) << false
+        << tl::auth::TL_activeSessions::kTypeId << QStringLiteral("keys {own} de700000000002a");
+    QTest::newRow("search in chat")
+        << Request(QSharedPointer<tl::search::TLPSearchConversationMessages>::create(
+               group, TLstring("Coffee"), TLint(10), TLint(0)))
+        << true << tl::search::TL_foundMessages::kTypeId
+        << QStringLiteral("5 of 5 hits, 5 matching");
+    QTest::newRow("search in chat, second page")
+        << Request(QSharedPointer<tl::search::TLPSearchConversationMessages>::create(
+               group, TLstring("coffee"), TLint(2), TLint(4)))
+        << true << tl::search::TL_foundMessages::kTypeId
+        << QStringLiteral("1 of 5 hits, 1 matching");
+    QTest::newRow("search without a match")
+        << Request(QSharedPointer<tl::search::TLPSearchConversationMessages>::create(
+               group, TLstring("umbrella"), TLint(10), TLint(0)))
+        << true << tl::search::TL_foundMessages::kTypeId
+        << QStringLiteral("0 of 0 hits, 0 matching");
+    QTest::newRow("seen by")
+        << Request(QSharedPointer<tl::messages::TLPGetMessageReadStatus>::create(group, TLint(60)))
+        << true << tl::messages::TL_messageReadStatus::kTypeId << QStringLiteral("{readers}");
+    QTest::newRow("seen by, no such message")
+        << Request(QSharedPointer<tl::messages::TLPGetMessageReadStatus>::create(group, TLint(999)))
+        << true << tl::TL_errorNotFoundMessage::kTypeId << QString();
+    QTest::newRow("new group")
+        << Request(QSharedPointer<tl::conversation::TLPCreateChat>::create(
+               QSharedPointer<tl::conversation::TL_inputChatPrivate>::create(
+                   tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>>(),
+                   TLstring("Book club"), tl::core::TLBool(false))))
+        << true << tl::TL_errorNotSupportedError::kTypeId << QString();
+    QTest::newRow("schedule a call")
+        << Request(QSharedPointer<sc::TLPScheduleCall>::create(
+               inputUser(kUserB), at(now + 3600), TLstring("Sync"), tl::core::TLBool(false)))
+        << true << tl::TL_errorNotSupportedError::kTypeId << QString();
+}
+
+void TestDemoWorld::tryoutAnswers()
+{
+    QFETCH(QSharedPointer<tl::TLRequest>, request);
+    QFETCH(bool, inOrganization);
+    QFETCH(quint32, typeId);
+    QFETCH(QString, text);
+
+    // The group's last message was written by one of its four members and
+    // counts as read by the other three.
+    if (text == QLatin1String("{readers}")) {
+        auto last = client(kAccountA).call<tl::messages::TLMessages>(
+            QSharedPointer<tl::messages::TLPGetMessages>::create(
+                QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301)), ids({60})),
+            token(kAccountA));
+        QVERIFY(last->answer);
+        const auto messages = messagesOf(*last->answer);
+        QCOMPARE(messages.size(), 1);
+        const qint32 author = messages[0]
+                                  ->fromId->asSenderIdUser()
+                                  ->userId->asCompositeUserIdCorvanto()
+                                  ->id->asCorvantoUserId()
+                                  ->id.value;
+        QStringList readers;
+        for (qint32 member : {51, 52, kUserA, kUserB}) {
+            if (member != author)
+                readers.append(QString::number(member));
+        }
+        text = QStringLiteral("read by ") + readers.join(QLatin1Char(' '));
+    }
+    text.replace(QLatin1String("{own}"), QString::number(rig_->a.keyId, 16));
+
+    auto answer = rig_->a.call<Summary>(request, inOrganization ? token(kAccountA) : QByteArray());
+    QVERIFY(answer->done);
+    if (answer->failed) {
+        QVERIFY(answer->error.tlError());
+        QCOMPARE(answer->error.tlError()->typeId(), typeId);
+        QVERIFY(text.isEmpty());
+        return;
+    }
+    QVERIFY(answer->answer);
+    QCOMPARE(answer->answer->typeId, typeId);
+    QCOMPARE(answer->answer->text, text);
+}
+
+// A reply and an edit reach both accounts' streams; a deletion for everyone
+// takes the message out of both histories.
+void TestDemoWorld::replyEditDeleteReachBoth()
+{
+    QVERIFY(sendText(kAccountA, kUserB, QStringLiteral("Lunch at noon?")));
+    QVERIFY(sendText(kAccountB, kUserA, QStringLiteral("Sure"), 91));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* update = pushes->updates[1]->asUserUpdateNewMessage();
+        QVERIFY(update);
+        const auto* reply = update->message->asMessageReply();
+        QVERIFY(reply);
+        QCOMPARE(reply->id.value, 92);
+        QCOMPARE(reply->replyTo.value, 91);
+        QCOMPARE(textOf(reply->message->text), QStringLiteral("Sure"));
+        QCOMPARE(reply->isOutgoing.value, pushes == pushesB_);
+    }
+    // A reply to a message the chat does not hold is refused.
+    auto lost = rig_->b.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPSendMessageReply>::create(
+            inputUser(kUserA), TLint(555),
+            QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
+                QSharedPointer<tl::messages::TL_richText>::create(
+                    TLstring("?"),
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
+            TLlong(1), tl::core::TLBool(false)),
+        token(kAccountB));
+    QVERIFY(lost->failed);
+    QCOMPARE(lost->error.tlError()->typeId(), tl::TL_errorNotFoundMessage::kTypeId);
+
+    // Only the author edits.
+    const auto edit = [](qint32 peer, qint32 id, const char* text) {
+        return QSharedPointer<tl::messages::TLPEditMessage>::create(
+            inputUser(peer), TLint(id),
+            QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
+                QSharedPointer<tl::messages::TL_richText>::create(
+                    TLstring(text),
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
+            tl::core::TLBool(false));
+    };
+    auto foreign = rig_->b.call<tl::RVLVoid>(edit(kUserA, 91, "Mine now"), token(kAccountB));
+    QVERIFY(foreign->failed);
+    QCOMPARE(foreign->error.tlError()->typeId(), tl::TL_errorForbiddenActionForMessages::kTypeId);
+    auto edited = rig_->a.call<tl::RVLVoid>(edit(kUserB, 91, "Lunch at one?"), token(kAccountA));
+    QVERIFY(edited->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    for (const auto& [pushes, other] : {qMakePair(pushesA_, kUserB), qMakePair(pushesB_, kUserA)}) {
+        const auto* update = pushes->updates[2]->asUserUpdateEditMessage();
+        QVERIFY(update);
+        QCOMPARE(update->messageId.value, 91);
+        QCOMPARE(userOf(update->peer), other);
+        QCOMPARE(textOf(update->newText->text), QStringLiteral("Lunch at one?"));
+    }
+    const auto page = history(kAccountB, kUserA, 92, 1);
+    QVERIFY(page);
+    const auto stored = messagesOf(*page);
+    QCOMPARE(stored.size(), 1);
+    QVERIFY(stored[0]->isEdited.value);
+    QCOMPARE(textOf(stored[0]->message->text), QStringLiteral("Lunch at one?"));
+
+    // Sent since the world began: seen by nobody yet.
+    auto seen = rig_->a.call<Summary>(
+        QSharedPointer<tl::messages::TLPGetMessageReadStatus>::create(inputUser(kUserB), TLint(91)),
+        token(kAccountA));
+    QVERIFY(seen->answer);
+    QCOMPARE(seen->answer->text, QStringLiteral("read by "));
+
+    auto deleted = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPDeleteMessages>::create(inputUser(kUserB), ids({92})),
+        token(kAccountA));
+    QVERIFY(deleted->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 4, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* update = pushes->updates[3]->asUserUpdateDeleteMessages();
+        QVERIFY(update);
+        QCOMPARE(update->messages.size(), 1);
+        QCOMPARE(update->messages.at(0).value, 92);
+    }
+    for (const auto& [account, other] :
+         {qMakePair(kAccountA, kUserB), qMakePair(kAccountB, kUserA)}) {
+        const auto newestPage = history(account, other, 0, 1);
+        QVERIFY(newestPage);
+        const auto newest = messagesOf(*newestPage);
+        QCOMPARE(newest.size(), 1);
+        QCOMPARE(newest[0]->id.value, 91);
+    }
+}
+
+// A forward is a new message of the target chat, naming the original's
+// sender and date, for every member of that chat.
+void TestDemoWorld::forwardNamesTheOriginal()
+{
+    const auto page = history(kAccountA, kUserB, 3, 2);
+    QVERIFY(page);
+    const auto originals = messagesOf(*page);
+    QCOMPARE(originals.size(), 2);
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLInputMessageForwarded>> picked;
+    picked.append(
+        QSharedPointer<tl::messages::TL_inputMessageForwarded>::create(TLint(1), TLlong(501)));
+    picked.append(
+        QSharedPointer<tl::messages::TL_inputMessageForwarded>::create(TLint(2), TLlong(502)));
+    auto forwarded = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPForwardMessages>::create(
+            inputUser(kUserB), QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301)), picked,
+            tl::core::TLBool(false), tl::core::TLBool(false)),
+        token(kAccountA));
+    QVERIFY(forwarded->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    for (int i = 0; i < 2; ++i) {
+        const tl::TL_message* original = originals.at(1 - i);  // newest first
+        QCOMPARE(original->id.value, i + 1);
+        const auto* echo = pushesA_->updates[i]->asUserUpdateNewMessage();
+        QVERIFY(echo);
+        QCOMPARE(echo->randomId.value, quint64(501 + i));
+        for (const auto& pushes : {pushesA_, pushesB_}) {
+            const auto* update = pushes->updates[i]->asUserUpdateNewMessage();
+            QVERIFY(update);
+            const auto* copy = update->message->asMessageForwarded();
+            QVERIFY(copy);
+            QCOMPARE(copy->id.value, 61 + i);
+            QCOMPARE(copy->toId->asPeerChat()->chatId.value, 301);
+            QCOMPARE(copy->originalDate.value, original->date.value);
+            QCOMPARE(testserver::objectBytes(*copy->originalFrom),
+                     testserver::objectBytes(*original->fromId));
+            QCOMPARE(textOf(copy->message->text), textOf(original->message->text));
+        }
+    }
+    // A message the chat does not hold forwards nothing.
+    picked.clear();
+    picked.append(
+        QSharedPointer<tl::messages::TL_inputMessageForwarded>::create(TLint(777), TLlong(503)));
+    auto missing = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPForwardMessages>::create(
+            inputUser(kUserB), QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301)), picked,
+            tl::core::TLBool(false), tl::core::TLBool(false)),
+        token(kAccountA));
+    QVERIFY(missing->failed);
+    QCOMPARE(missing->error.tlError()->typeId(), tl::TL_errorNotFoundMessage::kTypeId);
+}
+
+// Deleting for oneself hides the message from that account only.
+void TestDemoWorld::hiddenOnlyForTheViewer()
+{
+    auto hidden = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPHideMessages>::create(inputUser(kUserB), ids({90})),
+        token(kAccountA));
+    QVERIFY(hidden->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    const auto* update = pushesA_->updates[0]->asUserUpdateHideMessages();
+    QVERIFY(update);
+    QCOMPARE(update->messages.at(0).value, 90);
+    const auto ownPage = history(kAccountA, kUserB, 0, 1);
+    const auto otherPage = history(kAccountB, kUserA, 0, 1);
+    QVERIFY(ownPage && otherPage);
+    QCOMPARE(messagesOf(*ownPage).value(0)->id.value, 89);
+    QCOMPARE(messagesOf(*otherPage).value(0)->id.value, 90);
+    // The other account's stream never heard of it.
+    auto state = rig_->b.call<up::TLUserState>(QSharedPointer<up::TLPGetUserState>::create(),
+                                               token(kAccountB));
+    QVERIFY(state->answer);
+    QCOMPARE(state->answer->asUserState()->seq.value, 0);
+    QVERIFY(pushesB_->updates.isEmpty());
+}
+
+// The account's second device leaves the list once ended; an unknown key
+// is not found.
+void TestDemoWorld::otherSessionEnds()
+{
+    const QString own = QString::number(rig_->a.keyId, 16);
+    const auto list = [this](AccountClient& client) {
+        return client.call<Summary>(QSharedPointer<tl::auth::TLPGetActiveSessions>::create());
+    };
+    auto before = list(rig_->a);
+    QVERIFY(before->answer);
+    QCOMPARE(before->answer->text, QStringLiteral("keys %1 de700000000002a").arg(own));
+    auto unknown = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::auth::TLPTerminateSession>::create(TLlong(12345)));
+    QVERIFY(unknown->failed);
+    QCOMPARE(unknown->error.tlError()->typeId(), tl::TL_errorNotFound::kTypeId);
+    auto ended = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::auth::TLPTerminateSession>::create(TLlong(0x0de700000000002aull)));
+    QVERIFY(ended->answer);
+    auto after = list(rig_->a);
+    QVERIFY(after->answer);
+    QCOMPARE(after->answer->text, QStringLiteral("keys %1").arg(own));
+    // The other account keeps its own second device until it resets.
+    auto theirs = list(rig_->b);
+    QVERIFY(theirs->answer);
+    QCOMPARE(theirs->answer->text,
+             QStringLiteral("keys %1 de700000000002b").arg(QString::number(rig_->b.keyId, 16)));
+    auto reset =
+        rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::auth::TLPResetAuthorizations>::create());
+    QVERIFY(reset->answer);
+    auto alone = list(rig_->b);
+    QVERIFY(alone->answer);
+    QCOMPARE(alone->answer->text,
+             QStringLiteral("keys %1").arg(QString::number(rig_->b.keyId, 16)));
 }
 
 #include "tst_demoworld.moc"
