@@ -8,8 +8,9 @@ PACKAGE_DIR is the folder unpacked from `npm pack @tabler/icons@<VERSION>`
 folder above this script. For every row of resources/icons/manifest.csv:
 
 - svg rows: resources/icons/<name>.svg (the name carries its svg/ folder);
-- cutout rows: the same file, but the glyph is cut out of a square of the
-  row's colour (for buttons that paint the glyph's colour behind the icon);
+- cutout rows: as svg rows (a name under svg/) or png rows (other names), but
+  the glyph is cut out of a square of the row's colour (for buttons that
+  paint the glyph's colour behind the icon);
 - png rows: resources/icons/png/<name>.svg, rendered to PNG at build time;
 - the product row "doodle": resources/product/doodle.svg, a 350 x 350 tile
   of the row's glyphs;
@@ -53,8 +54,10 @@ def read_manifest(path):
             fail("%s: %s: unknown kind %r" % (path, name, kind))
         if kind in ("png", "svg", "cutout") and not COLOUR_RE.match(colour):
             fail("%s: %s: colour %r is not #rrggbb" % (path, name, colour))
-        if (kind in ("svg", "cutout")) != name.startswith("svg/"):
+        if kind != "cutout" and (kind == "svg") != name.startswith("svg/"):
             fail("%s: %s: only svg rows live under svg/" % (path, name))
+        if kind == "cutout" and not name.startswith("svg/") and not size:
+            fail("%s: %s: a png-sized cutout row needs a size" % (path, name))
         rows.append((name, kind, glyph, colour, size))
     return rows
 
@@ -95,7 +98,7 @@ def cutout_svg(text, colour):
             'stroke-linejoin="round" comp-op="dst-out">\n'
             '    %s\n'
             '  </g>\n'
-            '</svg>\n') % (colour, body.replace("\n", "\n    "))
+            '</svg>\n') % (colour, "\n    ".join(line.strip() for line in body.splitlines()))
 
 
 def doodle_svg(package, glyphs, colour):
@@ -161,7 +164,8 @@ def main(argv):
         if kind == "svg":
             write(os.path.join(icons, name + ".svg"), icon_svg(glyph_text(package, glyph), colour))
         elif kind == "cutout":
-            write(os.path.join(icons, name + ".svg"), cutout_svg(glyph_text(package, glyph), colour))
+            folder = icons if name.startswith("svg/") else os.path.join(icons, "png")
+            write(os.path.join(folder, name + ".svg"), cutout_svg(glyph_text(package, glyph), colour))
         elif kind == "png":
             write(os.path.join(icons, "png", name + ".svg"),
                   icon_svg(glyph_text(package, glyph), colour))

@@ -2,6 +2,7 @@
 
 #include "tests/gui/support/guitest.h"
 
+#include "gui/theme/iconslots.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/combobox.h"
 #include "gui/widgets/listview.h"
@@ -15,6 +16,8 @@
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QStyleOptionViewItem>
+
+#include <cmath>
 
 using crv::gui::ComboBox;
 using crv::gui::PopupDelegate;
@@ -325,6 +328,42 @@ private slots:
         combo.setText(QStringLiteral("Camera"), false);
         QCOMPARE(combo.textRect().left() - c.left(), st().px1 + combo.spacing());
         QCOMPARE(combo.spacing(), st().px5);
+    }
+
+    // A box 75 px wide (the calls settings' interval box) shows its short
+    // texts whole, left of the arrow.
+    void shortTextFitsNarrowBox_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"3 sec.", "15 sec.", "30 sec."})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+
+    void shortTextFitsNarrowBox()
+    {
+        QFETCH(QString, text);
+        QWidget window;
+        window.resize(200, 60);
+        QScopedPointer<QStringListModel> model(new QStringListModel({text}));
+        auto* combo = new ComboBox(&window, crv::gui::Color(Qt::black),
+                                   crv::gui::Color(0x99, 0x99, 0x99, 255), st().fontRegular13);
+        combo->setModel(model.data());
+        combo->setCurrentIndex(model->index(0, 0));
+        combo->resize(int(std::lround(75 * st().scale)), combo->sizeHint().height());
+        const QFontMetrics& metrics = st().fontRegular13->metrics;
+        const QRect whole = metrics.boundingRect(QRect(0, 0, 1000, 100), combo->alignment(), text);
+        const QRect shown = combo->textRect();
+        QCOMPARE(shown.width(), whole.width());
+        const QRect c = combo->contentRect();
+        const crv::gui::RVPixmap* arrow = st().pixmap(crv::gui::icons::kSvgArrowDropdownMenu);
+        QVERIFY(arrow && !arrow->isNull());
+        QVERIFY(shown.right() < c.right() - arrow->width() - st().px5);
+        QVERIFY(guitest::showAndExpose(&window));
+        guitest::saveScreenshot(&window,
+                                QStringLiteral("combobox_narrow_%1")
+                                    .arg(QString(text)
+                                             .remove(QLatin1Char('.'))
+                                             .replace(QLatin1Char(' '), QLatin1Char('_'))));
     }
 
     void popupDeletedWithBox()

@@ -142,6 +142,50 @@ private slots:
         QCOMPARE(field.borderColor(), QColor(7, 8, 9));
     }
 
+    // The clear button paints its colour behind the icon: only the cross
+    // shows it, the rest of the icon square is the field's own background.
+    void clearButtonShowsOnlyTheCross_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("focused") << true;
+        QTest::newRow("unfocused") << false;
+    }
+
+    void clearButtonShowsOnlyTheCross()
+    {
+        QFETCH(bool, focused);
+        Form form;
+        QVERIFY(form.show());
+        SearchField& field = form.field;
+        field.input()->setFocus();
+        QTest::keyClick(field.input(), Qt::Key_A);
+        if (!focused)
+            form.other.setFocus();
+        form.clock.advance(180);
+        const QColor background = focused ? st().white->color : st().panelBackground->color;
+        QCOMPARE(field.backgroundColor(), background);
+        crv::gui::IconButton* clear = field.clearButton();
+        QVERIFY(clear->isVisible());
+        const QColor fill = clear->currentColor();
+        QCOMPARE(fill, st().controlIcon->color);
+
+        const QImage image = field.grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QRect icon = clear->iconRect().translated(clear->pos());
+        auto at = [&](QPoint p) { return image.pixelColor((QPointF(p) * ratio).toPoint()); };
+        const int m = icon.width() / 10;
+        for (const QPoint p :
+             {icon.topLeft() + QPoint(m, m), icon.topRight() + QPoint(-m, m),
+              icon.bottomLeft() + QPoint(m, -m), icon.bottomRight() + QPoint(-m, -m),
+              QPoint(icon.center().x(), icon.top() + m),
+              QPoint(icon.left() + m, icon.center().y())})
+            QCOMPARE(at(p), background);
+        QCOMPARE(at(icon.center()), fill);
+        guitest::saveScreenshot(&form.window,
+                                QStringLiteral("searchfield_clear_%1")
+                                    .arg(QString::fromLatin1(QTest::currentDataTag())));
+    }
+
     void clickOnFrameFocusesInput()
     {
         Form form;
