@@ -161,8 +161,10 @@ PageSettingsContent::PageSettingsContent(MainScreenPage* page)
 
     photoButton_ = headerButton(this, trw("Set Photo"), accent);
     profileButton_ = headerButton(this, trw("Edit Profile"), gui::style.panelBackground);
+    // Black also while inactive (the community forbids editing): it is the
+    // own name, not a disabled control.
     nameButton_ = new TextButton(this, trw("Unknown"), TextButton::NoFlags, gui::style.black,
-                                 gui::style.mutedText, gui::style.fontRegular22, QWIDGETSIZE_MAX);
+                                 gui::style.black, gui::style.fontRegular22, QWIDGETSIZE_MAX);
     qrButton_ = new IconButton(this, gui::style.pixmapCopy(icons::kSvgQrCode), px(32),
                                Color(Qt::transparent));
     qrButton_->setHighlight(false, accent);

@@ -46,6 +46,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -262,6 +263,40 @@ private slots:
         QVERIFY(c->businessHeader()->isHidden());
         QVERIFY(c->businessButton()->isHidden());
         QCOMPARE(c->nameButton()->text(), selfName());
+    }
+
+    // The own name is black whether the community lets it be edited (a
+    // button) or not (plain text).
+    void nameIsBlack_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("editable") << true;
+        QTest::newRow("not editable") << false;
+    }
+    void nameIsBlack()
+    {
+        QFETCH(bool, editable);
+        PageSettingsContent* c = content();
+        crv::base::RVOrganization* organization = crv::base::Context::current()->organization();
+        const bool was = organization->editableProfiles();
+        organization->setEditableProfiles(editable);
+        c->updateContent();
+        const auto restore = qScopeGuard([&] {
+            organization->setEditableProfiles(was);
+            c->updateContent();
+        });
+        QCOMPARE(c->nameButton()->isActive(), editable);
+        page_->scrollArea()->ensureWidgetVisible(c->nameButton());
+        const QImage image = c->grab(c->nameButton()->geometry()).toImage();
+        int darkest = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() == 255)
+                    darkest = qMin(darkest, image.pixelColor(x, y).lightness());
+        QVERIFY2(darkest < 40, qPrintable(QStringLiteral("darkest %1").arg(darkest)));
+        guitest::saveScreenshot(
+            c, QStringLiteral("pagesettings_name_%1")
+                   .arg(editable ? QStringLiteral("editable") : QStringLiteral("fixed")));
     }
 
     void rowsOpenTheirBoxes_data()
