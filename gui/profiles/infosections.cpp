@@ -377,8 +377,10 @@ void UserInfoSection::copyLink()
     QString link;
     if (user_ && !user_->alias().isEmpty())
         link = AppLink::userAliasLink(user_->organizationId(), user_->alias());
+    // Without an alias there is no link: the clipboard keeps what it holds
+    // and nothing claims a copy.
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
+    if (link.isEmpty() || !clipboard)
         return;
     clipboard->setText(link, QClipboard::Clipboard);
     UiFacade::instance()->showInfo(tr("Link has been copied to clipboard"), QString());

@@ -257,6 +257,15 @@ void ProfileContent::updateLayout(int width, int height)
     const int q = m / 4;
     avatarRect_ = QRect(m, q, a, a);
 
+    // The text width limit first: the heights below are those at this width,
+    // not at an earlier, narrower one (where the name wraps to many lines).
+    const bool hasLink = peer_ && !peer_->link().isEmpty();
+    int textWidth = w - 3 * m - a;
+    if (hasLink)
+        textWidth -= qrButton_->width() - p;
+    nameLabel_->setMaxWidth(textWidth);
+    statusButton_->setMaxWidth(textWidth);
+
     int t = nameLabel_->height();
     if (!statusText_.isEmpty())
         t += p / 2 + statusButton_->height();
@@ -299,12 +308,6 @@ void ProfileContent::updateLayout(int width, int height)
     y += m;
     const int contentHeight = qMax(y, h);
 
-    const bool hasLink = peer_ && !peer_->link().isEmpty();
-    int textWidth = w - 3 * m - a;
-    if (hasLink)
-        textWidth -= qrButton_->width() - p;
-    nameLabel_->setMaxWidth(textWidth);
-    statusButton_->setMaxWidth(textWidth);
     if (hasLink)
         qrButton_->move(nameLabel_->geometry().right() + p, nameLabel_->y());
     resize(w, contentHeight);

@@ -195,6 +195,33 @@ private slots:
         QVERIFY(!guitest::saveScreenshot(rig_.window(), shot).isEmpty());
     }
 
+    // A first layout in a narrow panel (where the name wraps to many lines)
+    // leaves no trace: at the full width the name, the status line and the
+    // buttons sit beside the avatar, in that order.
+    void headerAfterNarrowLayout()
+    {
+        crv::base::RVPeerData* peer = rig_.chat(6, true);
+        rig_.historyOf(peer);
+        QVERIFY(rig_.showInfo(peer));
+        ProfileContent* content = rig_.profileContent();
+        content->updateLayout(100, 30);
+        content->updateLayout(0, 0);
+        const QRect avatar = content->avatarRect();
+        const QRect name = content->nameLabel()->geometry();
+        const QRect status = content->statusButton()->geometry();
+        const QRect button = content->primaryButton()->geometry();
+        QVERIFY(!content->statusButton()->isHidden());
+        QVERIFY2(name.top() >= 0 && name.bottom() < status.top(),
+                 qPrintable(QStringLiteral("name %1,%2 %3x%4, status top %5")
+                                .arg(name.x())
+                                .arg(name.y())
+                                .arg(name.width())
+                                .arg(name.height())
+                                .arg(status.top())));
+        QVERIFY(status.bottom() < button.top());
+        QVERIFY(button.bottom() <= avatar.bottom() + avatar.top());
+    }
+
     // The bookmarks peer keeps the title before it; reset empties it.
     void bookmarksTitleAndReset()
     {
@@ -642,7 +669,8 @@ private slots:
     }
 
     // The own user without an alias: "not set" with the copy icon, no menu;
-    // the icon puts an empty link on the clipboard with the message.
+    // with no link to copy the icon leaves the clipboard alone and says
+    // nothing.
     void ownAliasNotSet()
     {
         crv::base::RVUser* own = rig_.model()->selfUser()->toUser();
@@ -658,9 +686,8 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QTest::mouseClick(button->copyButton(), Qt::LeftButton, {},
                           button->copyButton()->rect().center());
-        QVERIFY(rig_.settleBox());
-        QCOMPARE(rig_.currentText(), QStringLiteral("Link has been copied to clipboard"));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+        QVERIFY(!rig_.currentHolder());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QContextMenuEvent menu(QContextMenuEvent::Mouse, button->rect().center(),
                                button->mapToGlobal(button->rect().center()));
         QApplication::sendEvent(button, &menu);
