@@ -368,8 +368,11 @@ void HistoryView::setLayoutMode(bool compact)
 
 void HistoryView::layoutHistory()
 {
+    // The scroll area's own width: it has no frame and no scroll bar beside
+    // its viewport, and a hidden viewport keeps its old size until the area
+    // is shown.
     if (history_)
-        history_->resizeToWidth(scrollArea_->viewport()->width());
+        history_->resizeToWidth(scrollArea_->width());
 }
 
 void HistoryView::relayout()
