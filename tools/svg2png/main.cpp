@@ -2,9 +2,9 @@
 //
 // Usage: svg2png MANIFEST ICONS_DIR PRODUCT_DIR OUT_DIR
 //
-// Every png row <name> of MANIFEST is read from ICONS_DIR/png/<name>.svg and
-// written as OUT_DIR/icons/<name>.png (the row's size high) and
-// OUT_DIR/icons/<name>@2x.png (twice that); the background tile
+// Every png row <name> of MANIFEST (and every cutout row outside svg/) is read
+// from ICONS_DIR/png/<name>.svg and written as OUT_DIR/icons/<name>.png (the
+// row's size high) and OUT_DIR/icons/<name>@2x.png (twice that); the background tile
 // PRODUCT_DIR/doodle.svg becomes OUT_DIR/images/bg.png at 350 px. Any file
 // that can't be read, rendered or written fails the run.
 #include <QCoreApplication>
@@ -78,9 +78,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s:%d: expected 5 fields\n", qPrintable(args.at(1)), line);
             return 1;
         }
-        if (fields.at(1) != QLatin1String("png"))
-            continue;
         const QString& name = fields.at(0);
+        // Cut-out rows outside svg/ are rendered like png rows.
+        const bool cutout =
+            fields.at(1) == QLatin1String("cutout") && !name.startsWith(QLatin1String("svg/"));
+        if (fields.at(1) != QLatin1String("png") && !cutout)
+            continue;
         bool ok = false;
         const int size = fields.at(4).toInt(&ok);
         if (!ok || size <= 0) {
