@@ -1,6 +1,7 @@
 #include "gui/callmeetingdialogs/scanscheduledmeetingqrdialog.h"
 
 #include "base/appmanager/applink.h"
+#include "base/model/peerdata.h"
 #include "base/model/scheduledmeeting.h"
 #include "gui/callmeetingdialogs/qrcodepixmap.h"
 
@@ -55,6 +56,27 @@ void ScanQrCodeDialog::layoutContent()
 void ScanQrCodeDialog::paintContent(QPainter& painter)
 {
     painter.drawPixmap(0, 0, qrImage_);
+}
+
+ScanPeerLinkQrDialog::ScanPeerLinkQrDialog(base::RVPeerData* peer)
+    : ScanQrCodeDialog(peer ? peer->context() : nullptr), peer_(peer)
+{
+}
+
+ScanPeerLinkQrDialog::~ScanPeerLinkQrDialog() = default;
+
+void ScanPeerLinkQrDialog::prepare()
+{
+    setLink(peer_ ? peer_->link() : QString());
+}
+
+void ScanPeerLinkQrDialog::onPeerUpdated(base::RVPeerData* peer, int)
+{
+    if (!peer_)
+        return;
+    setLink(peer_->link());
+    if (peer == peer_ && link().isEmpty())
+        close();
 }
 
 ScanScheduledMeetingQrDialog::ScanScheduledMeetingQrDialog(base::ScheduledEvent* meeting)

@@ -40,6 +40,24 @@ private:
     QPixmap qrImage_;
 };
 
+// The QR code of a peer's public link; follows the peer's changes and
+// closes when the link is emptied.
+class ScanPeerLinkQrDialog : public ScanQrCodeDialog {
+    Q_OBJECT
+
+public:
+    explicit ScanPeerLinkQrDialog(base::RVPeerData* peer);
+    ~ScanPeerLinkQrDialog() override;
+
+    void prepare() override;
+    void onPeerUpdated(base::RVPeerData* peer, int flags) override;
+
+    base::RVPeerData* peer() const { return peer_; }
+
+private:
+    base::RVPeerData* peer_;
+};
+
 // The QR code of a scheduled meeting's join link; closes when the meeting
 // is closed or its link is emptied.
 class ScanScheduledMeetingQrDialog : public ScanQrCodeDialog {

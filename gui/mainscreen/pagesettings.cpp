@@ -20,6 +20,7 @@
 #include "gui/accountdialogs/changeemailpassworddialog.h"
 #include "gui/accountdialogs/languagedialog.h"
 #include "gui/accountdialogs/twostepdialogs.h"
+#include "gui/callmeetingdialogs/scanscheduledmeetingqrdialog.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/painting/painting.h"
 #include "gui/profiles/infosections.h"
@@ -227,10 +228,8 @@ PageSettingsContent::PageSettingsContent(MainScreenPage* page)
     deleteRow_ = row(this, trw("Delete Account"), danger);
 
     connect(qrButton_, &AbstractButton::clicked, this, [this] {
-        // The dialog of the link's QR code does not exist yet.
         if (hasUserLink())
-            AppLog::instance()->msgv(nullptr, AppLog::Warn, true, LogNormal,
-                                     "settings: no QR code dialog");
+            UiFacade::instance()->showDialog(new ScanPeerLinkQrDialog(selfUser()), true, false);
     });
     connect(businessButton_, &AbstractButton::clicked, this,
             [this] { UiFacade::instance()->showBusinessProfile(selfUser()); });

@@ -10,6 +10,7 @@
 #include "base/model/photomedia.h"
 #include "base/model/rvuser.h"
 #include "config/defaults.h"
+#include "gui/callmeetingdialogs/scanscheduledmeetingqrdialog.h"
 #include "gui/painting/painting.h"
 #include "gui/profiles/panel/profileview.h"
 #include "gui/profiles/peerbuttonssection.h"
@@ -112,6 +113,10 @@ ProfileContent::ProfileContent(ProfileView* view, int sectionLeft, int sectionCo
     connect(secondaryButton_, &AbstractButton::clicked, this, [this] {
         if (secondaryAction_)
             secondaryAction_();
+    });
+    connect(qrButton_, &AbstractButton::clicked, this, [this] {
+        if (peer_ && !peer_->link().isEmpty())
+            UiFacade::instance()->showDialog(new ScanPeerLinkQrDialog(peer_), true, false);
     });
     connect(statusButton_, &AbstractButton::clicked, this, [this] {
         if (statusAction_)

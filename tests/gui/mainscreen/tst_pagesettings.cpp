@@ -15,12 +15,14 @@
 #include "base/model/peerdata.h"
 #include "base/model/photomedia.h"
 #include "base/model/rvmodel.h"
+#include "base/model/rvuser.h"
 #include "config/appsettings.h"
 #include "config/authkeyrecord.h"
 #include "config/deployment.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
 #include "gui/accountdialogs/twostepdialogs.h"
+#include "gui/callmeetingdialogs/scanscheduledmeetingqrdialog.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/pagesettings.h"
 #include "gui/widgets/checkbox.h"
@@ -325,6 +327,39 @@ private slots:
         QVERIFY(rig_.clickBox(false));
         QTRY_VERIFY_WITH_TIMEOUT(!rig_.currentHolder(), kWait);
         QVERIFY(crv::base::Context::current());
+    }
+
+    // With a user name the QR button shows the own public link as a QR
+    // code; without one the button is hidden and a click shows nothing.
+    void qrButtonShowsTheOwnLink()
+    {
+        crv::base::RVUser* self = crv::base::Context::current()->model()->selfUser()->toUser();
+        const QString alias = self->alias();
+        const QString host = crv::config::deployment().linkHost;
+        const auto restore = qScopeGuard([&] {
+            crv::config::deployment().linkHost = host;
+            self->setAlias(alias);
+            self->context()->peerUpdated(self, crv::base::RVPeerData::Alias);
+        });
+        crv::config::deployment().linkHost = QStringLiteral("links.test");
+        self->setAlias(QStringLiteral("own_name"));
+        self->context()->peerUpdated(self, crv::base::RVPeerData::Alias);
+        crv::gui::IconButton* qr = content()->qrButton();
+        QTRY_VERIFY_WITH_TIMEOUT(qr->isVisible(), kWait);
+        click(qr);
+        auto* dialog = rig_.waitFor<crv::gui::ScanPeerLinkQrDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->peer(), self);
+        QCOMPARE(dialog->link(),
+                 QStringLiteral("https://links.test/%1/own_name").arg(self->organizationId()));
+        QVERIFY(!dialog->qrImage().isNull());
+        QVERIFY(rig_.clearOverlay());
+
+        self->setAlias(QString());
+        self->context()->peerUpdated(self, crv::base::RVPeerData::Alias);
+        QTRY_VERIFY_WITH_TIMEOUT(!qr->isVisible(), kWait);
+        emit qr->clicked();
+        QVERIFY(!rig_.currentHolder());
     }
 
     void avatarIsACircle_data()

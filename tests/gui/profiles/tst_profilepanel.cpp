@@ -12,6 +12,7 @@
 #include "base/model/photomedia.h"
 #include "base/model/userinfo.h"
 #include "config/deployment.h"
+#include "gui/callmeetingdialogs/scanscheduledmeetingqrdialog.h"
 #include "gui/profiles/infosections.h"
 #include "gui/profiles/panel/profilecontents.h"
 #include "gui/profiles/peerbuttonssection.h"
@@ -40,6 +41,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -489,6 +491,41 @@ private slots:
         QCOMPARE(QString::fromLatin1(rig_.currentHolder()->dialog()->metaObject()->className()),
                  dialog);
         QVERIFY(rig_.clearOverlay());
+    }
+
+    // The QR button shows the conversation's public link as a QR code; the
+    // open dialog follows the link and closes when the link goes. Without a
+    // link the button is hidden and a click shows nothing.
+    void qrButtonShowsTheLink()
+    {
+        // The public link by alias, without an invite link in the way.
+        crv::base::RVChat* chat = rig_.chat(1, true);
+        chat->setInviteHash(QString());
+        chat->setAlias(QStringLiteral("trip"));
+        QVERIFY(chat->link().endsWith(QStringLiteral("/trip")));
+        QVERIFY(rig_.showInfo(chat));
+        IconButton* qr = rig_.profileContent()->qrButton();
+        QVERIFY(qr->isVisible());
+        QTest::mouseClick(qr, Qt::LeftButton, {}, qr->rect().center());
+        QPointer<ScanPeerLinkQrDialog> dialog = rig_.waitFor<ScanPeerLinkQrDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->peer(), chat);
+        QCOMPARE(dialog->link(), chat->link());
+        QVERIFY(!dialog->qrImage().isNull());
+        QCOMPARE(dialog->qrImage().width(), dialog->qrImage().height());
+        QVERIFY(!guitest::saveScreenshot(rig_.window(), "profile_qr_dialog").isEmpty());
+
+        chat->setAlias(QStringLiteral("trip_two"));
+        chat->context()->peerUpdated(chat, crv::base::RVPeerData::Alias);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->link(), chat->link(), kWait);
+        QVERIFY(dialog->link().endsWith(QStringLiteral("/trip_two")));
+
+        chat->setAlias(QString());
+        chat->context()->peerUpdated(chat, crv::base::RVPeerData::Alias);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<ScanPeerLinkQrDialog>(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!qr->isVisible(), kWait);
+        emit qr->clicked();
+        QVERIFY(!rig_.currentHolder() || !rig_.current<ScanPeerLinkQrDialog>());
     }
 
     // A conversation's "Link:" row opens its link dialog for the creator and
