@@ -24,6 +24,7 @@
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
 #include "gui/accountdialogs/photosourcedialogs.h"
+#include "gui/callmeetingdialogs/createscheduledcalldialog.h"
 #include "gui/callmeetingdialogs/photogalleryuploaddialog.h"
 #include "gui/chatview/attachmentsmenu.h"
 #include "gui/chatview/chatmembersselector.h"
@@ -141,6 +142,7 @@ HistoryView::HistoryView(QWidget* parent, MainScreen* mainScreen, CallScreen* ca
     scrollArea_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     connect(titleBar_, &HistoryTitleBar::backClicked, this, &HistoryView::backClicked);
     connect(titleBar_, &HistoryTitleBar::searchClicked, this, &HistoryView::onSearch);
+    connect(titleBar_, &HistoryTitleBar::scheduledCallClicked, this, &HistoryView::onScheduledCall);
     connect(titleBar_, &HistoryTitleBar::videoCallClicked, this, &HistoryView::onVideoCall);
     connect(titleBar_, &HistoryTitleBar::audioCallClicked, this, &HistoryView::onAudioCall);
     titleBar_->hide();
@@ -782,6 +784,12 @@ void HistoryView::onSearch()
         if (screen->layoutMode() == 1)
             screen->showView(1, false, true);
     }
+}
+
+void HistoryView::onScheduledCall()
+{
+    if (history_ && peer_ && peer_->isUser())
+        UiFacade::instance()->showDialog(new CreateScheduledCallDialog(peer_), true, false);
 }
 
 void HistoryView::onVideoCall()

@@ -120,6 +120,8 @@ public slots:
     // own message.
     void navigationKeyHandler(int key);
     void onSearch();
+    // Scheduling a call is offered for a user peer only.
+    void onScheduledCall();
     void onVideoCall();
     void onAudioCall();
     void onJoinCall();

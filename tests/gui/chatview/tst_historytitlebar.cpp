@@ -17,6 +17,7 @@
 #include "calls/callentity.h"
 #include "calls/callsmanager.h"
 #include "calls/callsmodule.h"
+#include "gui/callmeetingdialogs/createscheduledcalldialog.h"
 #include "gui/chatview/historytitlebar.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -114,6 +115,7 @@ private slots:
     void statusAndTyping();
     void leftMarginCloses();
     void pressOpensProfile();
+    void scheduledCallOpensDialog();
     void statusHoverAsksForDetails();
     void withoutHistory();
     void anonymousChatButton_data();
@@ -383,6 +385,27 @@ void TestHistoryTitleBar::pressOpensProfile()
     QCOMPARE(profiles_, QList<crv::base::RVPeerData*>{peer});
     QTRY_COMPARE_WITH_TIMEOUT(rig_.mainScreen()->currentView(), 3, kWait);
     QTest::mouseRelease(bar_, Qt::LeftButton, {}, title);
+}
+
+// The calendar button of a user's conversation opens the dialog that
+// schedules a call with that user; a chat gets none.
+void TestHistoryTitleBar::scheduledCallOpensDialog()
+{
+    organization()->addRole(roleWith({8}));
+    show(userPeer());
+    QVERIFY(!rig_.currentHolder());
+    crv::gui::IconButton* button = bar_->button(HistoryTitleBar::ScheduledCallButton);
+    QVERIFY(button->isVisibleTo(bar_));
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    auto* dialog = rig_.waitFor<crv::gui::CreateScheduledCallDialog>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->titleInput());
+    QVERIFY(!guitest::saveScreenshot(rig_.window(), "title-bar-scheduled-call").isEmpty());
+    QVERIFY(rig_.clearOverlay());
+
+    show(chatPeer());
+    emit bar_->scheduledCallClicked();
+    QVERIFY(!rig_.currentHolder());
 }
 
 void TestHistoryTitleBar::statusHoverAsksForDetails()
