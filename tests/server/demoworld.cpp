@@ -20,6 +20,7 @@
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/conversation/channels.h"
 #include "tl/schema/conversation/conversations.h"
+#include "tl/schema/conversation/creation.h"
 #include "tl/schema/conversation/editing.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/messages/drafts.h"
@@ -29,6 +30,8 @@
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/messages/richtext.h"
 #include "tl/schema/messages/writepolicy.h"
+#include "tl/schema/opengraph/requests.h"
+#include "tl/schema/opengraph/webpage.h"
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/chats.h"
 #include "tl/schema/root/contacts.h"
@@ -37,8 +40,10 @@
 #include "tl/schema/root/errors.h"
 #include "tl/schema/root/errorsbadrequest.h"
 #include "tl/schema/root/errorsnotfound.h"
+#include "tl/schema/root/inputmedia.h"
 #include "tl/schema/root/inputusers.h"
 #include "tl/schema/root/mentioned.h"
+#include "tl/schema/root/messageactions.h"
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/messages.h"
 #include "tl/schema/root/peers.h"
@@ -59,6 +64,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QPair>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -85,7 +91,8 @@ struct DemoMessage {
     qint64 fromAnonymous = 0;  // in an anonymous chat: the author's identity
     qint32 date = 0;
     QSharedPointer<tl::messages::TLRichText> text;
-    QSharedPointer<tl::TLMessageMedia> media;  // null: none
+    QSharedPointer<tl::TLMessageMedia> media;    // null: none
+    QSharedPointer<tl::TLMessageAction> action;  // set: a service message, no text
     bool unread = false;
     bool edited = false;
     qint32 replyTo = 0;                            // 0: no reply
@@ -101,6 +108,12 @@ struct DemoChat {
     qint32 userB = 0;             // a direct chat's two users
     QList<int> viewers;           // indexes of the accounts that see it
     QList<DemoMessage> messages;  // by ascending id
+    // A group's title, members, creator (0: none among them) and start.
+    QString title;
+    QList<qint32> members;
+    qint32 creator = 0;
+    qint32 createdAt = 0;
+    qint32 version = 1;  // a group's, raised by each change of its members
 };
 
 struct Viewer {
@@ -109,6 +122,8 @@ struct Viewer {
     QMap<qint32, QSharedPointer<up::TLUserUpdate>> log;  // by seq
     qint32 lastSeq = 0;
     bool otherDeviceSignedIn = true;  // the session besides the client's own
+    QString alias;                    // the username, empty when not set
+    qint32 aliasVersion = 0;
 };
 
 // The people who are not accounts: two colleagues, a business, the other
@@ -117,6 +132,8 @@ constexpr qint32 kClara = 51;
 constexpr qint32 kDavid = 52;
 constexpr qint32 kBakery = 60;
 constexpr qint32 kGroupId = 301;
+constexpr qint32 kFirstNewGroupId = 311;
+constexpr quint64 kFirstWebPage = 800001;
 constexpr qint32 kChannelId = 401;
 constexpr qint64 kAnonymousChatId = 501;
 constexpr qint64 kFirstIdentity = 9001;
@@ -179,7 +196,8 @@ QString sentence(Sequence& sequence)
 }
 
 QSharedPointer<tl::TLUser> userRecord(qint32 id, qint32 organizationId, const QString& first,
-                                      const QString& last, bool business)
+                                      const QString& last, bool business,
+                                      const QString& username = QString())
 {
     QSharedPointer<tl::TLAccountType> type;
     if (business)
@@ -187,7 +205,7 @@ QSharedPointer<tl::TLUser> userRecord(qint32 id, qint32 organizationId, const QS
     else
         type = QSharedPointer<tl::TL_accountTypeRegular>::create();
     return QSharedPointer<tl::TL_user>::create(
-        TLint(id), TLint(organizationId), TLstring(first), TLstring(last), TLstring(""),
+        TLint(id), TLint(organizationId), TLstring(first), TLstring(last), TLstring(username),
         TLlong(quint64(id) * 1000 + 1), TLstring(""), TLstring(""),
         QSharedPointer<tl::TL_photoEmpty>::create(),
         QSharedPointer<tl::TL_userStatusEmpty>::create(),
@@ -356,6 +374,9 @@ struct DemoWorldState {
     QList<Viewer> viewers;
     QList<DemoChat> chats;
     QList<QSharedPointer<tl::TLUser>> others;  // users who are not accounts
+    qint32 nextGroupId = kFirstNewGroupId;
+    QMap<QString, quint64> webPageIds;  // link previews handed out, by address
+    QMap<quint64, QString> webPageUrls;
 
     void generate(qint32 now, const DemoMedia& media);
     Response answer(const ClientItem& item);
@@ -367,6 +388,14 @@ struct DemoWorldState {
                                        int viewer) const;
     QSharedPointer<tl::TL_mentionedUserEntities> mentioned(int viewer) const;
     QSharedPointer<up::TL_userState> state(int viewer) const;
+    QSharedPointer<tl::TLUser> accountUser(int index) const;
+    bool knownUser(qint32 userId) const;
+    QSharedPointer<tl::TLChat> chatRecord(const DemoChat& chat, int viewer) const;
+    Vector<tl::TLChatParticipant> participants(const DemoChat& chat) const;
+    QSharedPointer<tl::opengraph::TLWebPage> webPage(quint64 id) const;
+    QSharedPointer<tl::TLMessageMedia> mediaOf(
+        const QSharedPointer<tl::messages::TLInputMessageContent>& content, qint32 date,
+        const std::function<qint64(quint64)>& uploadedSize) const;
 
     Response conversations(const tl::conversation::TLPGetConversations& request, int viewer) const;
     Response history(const tl::messages::TLPGetHistory& request, int viewer) const;
@@ -384,13 +413,24 @@ struct DemoWorldState {
     Response search(const tl::search::TLPSearchConversationMessages& request, int viewer) const;
     Response sessions(quint64 keyId, int viewer) const;
     Response readStatus(const tl::messages::TLPGetMessageReadStatus& request, int viewer) const;
+    Response createChat(const tl::conversation::TLPCreateChat& request, int viewer);
+    Response webPageByUrl(const tl::opengraph::TLPGetWebPageByUrl& request);
+    Response updateAlias(const tl::alias::TLPUpdateAlias& request, int viewer);
+    Response checkAlias(const tl::alias::TLPCheckAlias& request, int viewer) const;
+    Response clearHistory(const tl::messages::TLPDeleteHistory& request, int viewer);
+    Response leave(const tl::conversation::TLPDeleteConversation& request, int viewer);
     // The update made for each viewer of the chat under its next seq, kept in
     // its stream and pushed: to the sender's own session, to each other
     // viewer's key while it has a session. With `othersToo` false only the
     // sender gets it.
+    // With `withPeers` the container names the peers the update mentions,
+    // for a chat the receivers do not know yet.
     void spread(const DemoChat& chat, int viewer,
                 const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make,
-                Response& response, bool othersToo = true);
+                Response& response, bool othersToo = true, bool withPeers = false);
+    void push(const QList<int>& to, int viewer,
+              const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make,
+              Response& response, bool withPeers);
     static const DemoMessage* find(const DemoChat& chat, qint32 id);
     QSharedPointer<tl::TLSenderId> senderOf(const DemoChat& chat, const DemoMessage& message) const;
     Response businessProfile(const tl::business::TLPGetBusinessProfile& request) const;
@@ -444,9 +484,12 @@ void DemoWorldState::generate(qint32 now, const DemoMedia& media)
     group.kind = ChatKind::Group;
     group.id = kGroupId;
     group.viewers = everyone;
+    group.title = QStringLiteral("Weekend Trip");
+    group.createdAt = created;
     QList<qint32> members = {kClara, kDavid};
     for (const Viewer& v : std::as_const(viewers))
         members.append(v.account.userId);
+    group.members = members;
     fill(group, 60, 2900, 900, 2, [&members](DemoMessage& m, quint32 n) {
         m.fromUser = members.at(int(n % members.size()));
     });
@@ -572,6 +615,10 @@ QSharedPointer<tl::TLMessage> DemoWorldState::view(const DemoChat& chat, const D
                                            QSharedPointer<tl::TL_messageMediaEmpty>::create());
     const auto reactions = QSharedPointer<tl::reactions::TL_messageReactions>::create();
     const TLBool unread(message.unread && !outgoing);
+    if (message.action)
+        return QSharedPointer<tl::TL_messageService>::create(unread, TLBool(outgoing),
+                                                             TLint(message.id), from, to,
+                                                             TLint(message.date), message.action);
     if (message.forwardedFrom)
         return QSharedPointer<tl::TL_messageForwarded>::create(
             unread, TLBool(outgoing), TLint(message.id), message.forwardedFrom,
@@ -616,18 +663,15 @@ QSharedPointer<tl::TL_mentionedUserEntities> DemoWorldState::mentioned(int viewe
 {
     auto out = QSharedPointer<tl::TL_mentionedUserEntities>::create();
     for (int i = 0; i < viewers.size(); ++i) {
-        const DemoAccount& a = viewers.at(i).account;
         if (i != viewer)
-            out->users.append(userRecord(a.userId, organizationId, a.firstName, a.lastName, false));
+            out->users.append(accountUser(i));
     }
     for (const auto& user : others)
         out->users.append(user);
-    out->chats.append(QSharedPointer<tl::TL_chatPrivate>::create(
-        TLint(kGroupId), TLstring("Weekend Trip"), TLstring("invite"), TLBool(true),
-        QSharedPointer<tl::TL_roleRegular>::create(), TLint(0),
-        QSharedPointer<tl::TL_photoEmpty>::create(), TLint(2 + qint32(viewers.size())), TLint(1),
-        TLint(created), QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create(), TLstring(""),
-        QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(), TLBool(true)));
+    for (const DemoChat& chat : chats) {
+        if (chat.kind == ChatKind::Group && chat.viewers.contains(viewer))
+            out->chats.append(chatRecord(chat, viewer));
+    }
     out->channels.append(QSharedPointer<tl::TL_channel>::create(
         TLint(kChannelId), TLstring("Office News"), TLstring(""),
         QSharedPointer<tl::TL_roleRegular>::create(), TLBool(false), TLBool(false), TLBool(false),
@@ -665,6 +709,87 @@ QSharedPointer<up::TL_userState> DemoWorldState::state(int viewer) const
     return QSharedPointer<up::TL_userState>::create(TLint(viewers.at(viewer).lastSeq), TLint(0),
                                                     TLint(0), TLint(0), TLint(0), TLint(0),
                                                     TLint(0));
+}
+
+QSharedPointer<tl::TLUser> DemoWorldState::accountUser(int index) const
+{
+    const Viewer& v = viewers.at(index);
+    return userRecord(v.account.userId, organizationId, v.account.firstName, v.account.lastName,
+                      false, v.alias);
+}
+
+bool DemoWorldState::knownUser(qint32 userId) const
+{
+    for (const Viewer& v : viewers) {
+        if (v.account.userId == userId)
+            return true;
+    }
+    for (const auto& user : others) {
+        if (user->id_.value == userId)
+            return true;
+    }
+    return false;
+}
+
+// A group as one of its members sees it: its creator holds the creator's
+// role.
+QSharedPointer<tl::TLChat> DemoWorldState::chatRecord(const DemoChat& chat, int viewer) const
+{
+    QSharedPointer<tl::TLRole> role;
+    if (chat.creator != 0 && chat.creator == viewers.at(viewer).account.userId)
+        role = QSharedPointer<tl::TL_roleCreator>::create();
+    else
+        role = QSharedPointer<tl::TL_roleRegular>::create();
+    return QSharedPointer<tl::TL_chatPrivate>::create(
+        TLint(chat.id), TLstring(chat.title), TLstring("invite"), TLBool(true), role, TLint(0),
+        QSharedPointer<tl::TL_photoEmpty>::create(), TLint(qint32(chat.members.size())),
+        TLint(chat.version), TLint(chat.createdAt),
+        QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create(), TLstring(""),
+        QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(), TLBool(true));
+}
+
+// The members of a group; a group the world made counts as added by the
+// first account.
+Vector<tl::TLChatParticipant> DemoWorldState::participants(const DemoChat& chat) const
+{
+    const qint32 inviter = chat.creator != 0 ? chat.creator : viewers.first().account.userId;
+    Vector<tl::TLChatParticipant> out;
+    for (qint32 member : chat.members) {
+        if (member == chat.creator)
+            out.append(QSharedPointer<tl::TL_chatParticipantCreator>::create(TLint(member)));
+        else
+            out.append(QSharedPointer<tl::TL_chatParticipant>::create(TLint(member), TLint(inviter),
+                                                                      TLint(chat.createdAt)));
+    }
+    return out;
+}
+
+// The preview of a link: its host as the title; an address without a host
+// has no page.
+QSharedPointer<tl::opengraph::TLWebPage> DemoWorldState::webPage(quint64 id) const
+{
+    const QString url = webPageUrls.value(id);
+    const QString host = QUrl::fromUserInput(url).host();
+    if (host.isEmpty())
+        return QSharedPointer<tl::opengraph::TL_webPageUnavailable>::create(TLlong(id),
+                                                                            TLstring(url));
+    return QSharedPointer<tl::opengraph::TL_webPage>::create(
+        TLlong(id), TLstring(host), QSharedPointer<tl::TL_photoEmpty>::create(), TLstring(url),
+        TLstring(QStringLiteral("A page on %1.").arg(host)));
+}
+
+// A link preview the world handed out travels with its page; other media
+// as the server files them.
+QSharedPointer<tl::TLMessageMedia> DemoWorldState::mediaOf(
+    const QSharedPointer<tl::messages::TLInputMessageContent>& content, qint32 date,
+    const std::function<qint64(quint64)>& uploadedSize) const
+{
+    const auto* withMedia = content ? content->asInputMessageContentMedia() : nullptr;
+    const auto* link =
+        withMedia && withMedia->media ? withMedia->media->asInputMediaWebPage() : nullptr;
+    if (link && webPageUrls.contains(link->webPageId.value))
+        return QSharedPointer<tl::TL_messageMediaWebPage>::create(webPage(link->webPageId.value));
+    return echoedMedia(content, date, uploadedSize);
 }
 
 Response DemoWorldState::conversations(const tl::conversation::TLPGetConversations& request,
@@ -782,17 +907,26 @@ Response DemoWorldState::difference(const up::TLPGetUserDifference& request, int
 void DemoWorldState::spread(
     const DemoChat& chat, int viewer,
     const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make, Response& response,
-    bool othersToo)
+    bool othersToo, bool withPeers)
 {
-    for (int w : chat.viewers) {
+    push(othersToo ? chat.viewers : QList<int>{viewer}, viewer, make, response, withPeers);
+}
+
+void DemoWorldState::push(const QList<int>& to, int viewer,
+                          const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make,
+                          Response& response, bool withPeers)
+{
+    for (int w : to) {
         const bool own = w == viewer;
-        if (!own && !othersToo)
-            continue;
         Viewer& v = viewers[w];
         const qint32 seq = ++v.lastSeq;
         const QSharedPointer<up::TLUserUpdate> update = make(w, seq);
         v.log.insert(seq, update);
-        const QByteArray body = objectBytes(up::TL_userUpdatesShort(TLint(organizationId), update));
+        Vector<up::TLUserUpdate> list;
+        list.append(update);
+        const QByteArray body =
+            withPeers ? objectBytes(up::TL_userUpdates(TLint(organizationId), list, mentioned(w)))
+                      : objectBytes(up::TL_userUpdatesShort(TLint(organizationId), update));
         if (own) {
             response.pushes.append({body, 0, 0});
         } else if (const quint64 key = signIn->keyOf(v.account.accountId)) {
@@ -819,7 +953,7 @@ Response DemoWorldState::send(const tl::TLInputPeer* peer,
     message.fromAnonymous = sender.anonymousId;
     message.date = qint32(QDateTime::currentSecsSinceEpoch());
     message.text = content && content->text ? content->text : richText(QString());
-    message.media = echoedMedia(content, message.date, uploadedSize);
+    message.media = mediaOf(content, message.date, uploadedSize);
     message.unread = true;
     message.replyTo = replyTo;
     chat.messages.append(message);
@@ -852,6 +986,8 @@ Response DemoWorldState::forward(const tl::messages::TLPForwardMessages& request
         const DemoMessage* original = item ? find(chats.at(from), item->id.value) : nullptr;
         if (!original || original->hiddenFor.contains(viewer))
             return errorResponse(tl::TL_errorNotFoundMessage());
+        if (original->action)
+            return errorResponse(tl::TL_errorForbiddenActionForMessages());
         DemoMessage message;
         message.id = next++;
         message.fromUser = sender.account.userId;
@@ -900,12 +1036,12 @@ Response DemoWorldState::edit(const tl::messages::TLPEditMessage& request, int v
     const Viewer& editor = viewers.at(viewer);
     const bool own = chat.kind == ChatKind::Anonymous ? message->fromAnonymous == editor.anonymousId
                                                       : message->fromUser == editor.account.userId;
-    if (!own || chat.kind == ChatKind::Channel)
+    if (!own || chat.kind == ChatKind::Channel || message->action)
         return errorResponse(tl::TL_errorForbiddenActionForMessages());
     if (request.content && request.content->text)
         message->text = request.content->text;
     if (request.content && request.content->asInputMessageContentMedia())
-        message->media = echoedMedia(request.content, message->date, uploadedSize);
+        message->media = mediaOf(request.content, message->date, uploadedSize);
     message->edited = true;
     const DemoMessage edited = *message;
     Response response = resultResponse(tl::RVL_void());
@@ -1004,9 +1140,7 @@ Response DemoWorldState::readStatus(const tl::messages::TLPGetMessageReadStatus&
     if (chat->kind == ChatKind::Direct) {
         members = {chat->userA, chat->userB};
     } else if (chat->kind == ChatKind::Group) {
-        members = {kClara, kDavid};
-        for (const Viewer& v : viewers)
-            members.append(v.account.userId);
+        members = chat->members;
     }
     Vector<tl::TLCorvantoUserId> readBy;
     for (qint32 member : members) {
@@ -1014,6 +1148,185 @@ Response DemoWorldState::readStatus(const tl::messages::TLPGetMessageReadStatus&
             readBy.append(QSharedPointer<tl::TL_corvantoUserId>::create(TLint(member)));
     }
     return resultResponse(tl::messages::TL_messageReadStatus(readBy, mentioned(viewer)));
+}
+
+// A group of the asking account and the users it names, opened by a
+// service message that reaches every member account with the group's
+// record.
+Response DemoWorldState::createChat(const tl::conversation::TLPCreateChat& request, int viewer)
+{
+    if (!request.chat)
+        return errorResponse(tl::TL_errorBadRequest());
+    const QString title =
+        QString::fromStdString(request.chat->title.cdata(TLstring::kTypeId)->value).trimmed();
+    if (title.isEmpty())
+        return errorResponse(tl::TL_errorBadRequest());
+    const qint32 self = viewers.at(viewer).account.userId;
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+    DemoChat chat;
+    chat.kind = ChatKind::Group;
+    chat.id = nextGroupId;
+    chat.title = title;
+    chat.creator = self;
+    chat.createdAt = now;
+    chat.members = {self};
+    for (const auto& user : request.chat->users) {
+        qint32 id = 0;
+        if (user && user->asInputUserSelf())
+            id = self;
+        else if (const auto* named = user ? user->asInputUser() : nullptr)
+            id = named->userId.value;
+        if (!knownUser(id))
+            return errorResponse(tl::TL_errorBadRequest());
+        if (!chat.members.contains(id))
+            chat.members.append(id);
+    }
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (chat.members.contains(viewers.at(i).account.userId))
+            chat.viewers.append(i);
+    }
+    DemoMessage opening;
+    opening.id = 1;
+    opening.fromUser = self;
+    opening.date = now;
+    opening.unread = true;
+    opening.action = QSharedPointer<tl::TL_messageActionChatCreate>::create(
+        TLstring(title), participants(chat), TLint(1));
+    chat.messages.append(opening);
+    ++nextGroupId;
+    chats.append(chat);
+
+    const DemoChat& made = chats.constLast();
+    Response response = resultResponse(
+        tl::conversation::TL_createChatResponse(chatRecord(made, viewer), participants(made)));
+    spread(
+        made, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateNewMessage>::create(
+                TLint(organizationId), view(made, opening, w), TLlong(0), TLint(seq));
+        },
+        response, true, true);
+    return response;
+}
+
+// The preview of a link, the same page each time it is asked for.
+Response DemoWorldState::webPageByUrl(const tl::opengraph::TLPGetWebPageByUrl& request)
+{
+    const QString url = QString::fromStdString(request.url.cdata(TLstring::kTypeId)->value);
+    quint64 id = webPageIds.value(url);
+    if (id == 0) {
+        id = kFirstWebPage + quint64(webPageIds.size());
+        webPageIds.insert(url, id);
+        webPageUrls.insert(id, url);
+    }
+    const auto page = webPage(id);
+    return resultResponse(*page);
+}
+
+// The account's own username, unless another account holds it; every
+// account hears of the change.
+Response DemoWorldState::updateAlias(const tl::alias::TLPUpdateAlias& request, int viewer)
+{
+    if (!request.aliasType || !request.aliasType->asAliasTypeUser())
+        return errorResponse(tl::TL_errorNotSupportedError());
+    const QString alias = QString::fromStdString(request.alias.cdata(TLstring::kTypeId)->value);
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (i != viewer && !alias.isEmpty() &&
+            viewers.at(i).alias.compare(alias, Qt::CaseInsensitive) == 0)
+            return errorResponse(tl::TL_errorBadRequestAliasOccupied());
+    }
+    Viewer& v = viewers[viewer];
+    Response response = resultResponse(tl::RVL_void());
+    if (v.alias == alias)
+        return response;
+    v.alias = alias;
+    const qint32 version = ++v.aliasVersion;
+    const qint32 self = v.account.userId;
+    QList<int> everyone;
+    for (int i = 0; i < viewers.size(); ++i)
+        everyone.append(i);
+    push(
+        everyone, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateAlias>::create(
+                TLint(organizationId), TLstring(alias),
+                QSharedPointer<tl::TL_peerUser>::create(self), TLint(version), TLint(seq));
+        },
+        response, false);
+    return response;
+}
+
+// A username is free unless another account holds it.
+Response DemoWorldState::checkAlias(const tl::alias::TLPCheckAlias& request, int viewer) const
+{
+    const QString alias = QString::fromStdString(request.alias.cdata(TLstring::kTypeId)->value);
+    bool free = true;
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (i != viewer && viewers.at(i).alias.compare(alias, Qt::CaseInsensitive) == 0)
+            free = false;
+    }
+    return resultResponse(tl::alias::TL_checkAliasResponse(request.alias, TLBool(free)));
+}
+
+// The viewer's messages up to the id are hidden from it alone.
+Response DemoWorldState::clearHistory(const tl::messages::TLPDeleteHistory& request, int viewer)
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    for (DemoMessage& message : chat.messages) {
+        if (message.id <= request.maxId.value && !message.hiddenFor.contains(viewer))
+            message.hiddenFor.append(viewer);
+    }
+    Response response = resultResponse(tl::RVL_void());
+    spread(
+        chat, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateDeleteHistory>::create(
+                TLint(organizationId), peerOf(chat, w), request.maxId, TLint(0), TLint(seq));
+        },
+        response, false);
+    return response;
+}
+
+// The viewer's history of the chat goes; from a group it also leaves, and
+// the members who stay get the new member list.
+Response DemoWorldState::leave(const tl::conversation::TLPDeleteConversation& request, int viewer)
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    if (chat.kind == ChatKind::Channel || chat.kind == ChatKind::Anonymous)
+        return errorResponse(tl::TL_errorNotSupportedError());
+    for (DemoMessage& message : chat.messages) {
+        if (!message.hiddenFor.contains(viewer))
+            message.hiddenFor.append(viewer);
+    }
+    Response response = resultResponse(tl::RVL_void());
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+    spread(
+        chat, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateDeleteConversation>::create(
+                TLint(organizationId), peerOf(chat, w), TLint(now), TLint(0), TLint(seq));
+        },
+        response, false);
+    if (chat.kind != ChatKind::Group)
+        return response;
+    chat.members.removeAll(viewers.at(viewer).account.userId);
+    chat.viewers.removeAll(viewer);
+    ++chat.version;
+    spread(
+        chat, -1,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateConversationParticipants>::create(
+                TLint(organizationId), peerOf(chat, w), participants(chat), TLint(chat.version),
+                TLint(seq));
+        },
+        response);
+    return response;
 }
 
 // The session of the asking key, and the account's second device until it
@@ -1080,17 +1393,9 @@ Response DemoWorldState::fullConversation(const tl::conversation::TLPGetFullConv
     const DemoChat& chat = chats.at(index);
     const auto known = mentioned(viewer);
     switch (chat.kind) {
-        case ChatKind::Group: {
-            Vector<tl::TLChatParticipant> participants;
-            QList<qint32> members{kClara, kDavid};
-            for (const Viewer& v : viewers)
-                members.append(v.account.userId);
-            for (qint32 member : members)
-                participants.append(QSharedPointer<tl::TL_chatParticipant>::create(
-                    TLint(member), TLint(viewers.first().account.userId), TLint(created)));
+        case ChatKind::Group:
             return resultResponse(tl::conversation::TL_conversationFullChat(
-                known->chats.first(), participants, known->users));
-        }
+                chatRecord(chat, viewer), participants(chat), known->users));
         case ChatKind::Channel:
             return resultResponse(tl::conversation::TL_conversationFullChannel(
                 known->channels.first(), Vector<tl::TLChatParticipant>(),
@@ -1206,13 +1511,24 @@ Response DemoWorldState::answer(const ClientItem& item)
     if (dynamic_cast<tl::calendar::TLPGetCalendar*>(request.data()))
         return resultResponse(tl::calendar::TL_getCalendarResponse(
             Vector<tl::calendar::TLCalendarEvent>(), mentioned(viewer)));
-    // No usernames taken yet.
     if (auto* r = dynamic_cast<tl::alias::TLPCheckAlias*>(request.data()))
-        return resultResponse(tl::alias::TL_checkAliasResponse(r->alias, TLBool(true)));
-    // The demo's chats and its empty schedule are fixed: new ones are
-    // refused.
-    if (dynamic_cast<tl::conversation::TLPCreateChat*>(request.data()) ||
-        dynamic_cast<tl::conversation::TLPCreateChannel*>(request.data()) ||
+        return checkAlias(*r, viewer);
+    if (auto* r = dynamic_cast<tl::alias::TLPUpdateAlias*>(request.data()))
+        return updateAlias(*r, viewer);
+    if (auto* r = dynamic_cast<tl::opengraph::TLPGetWebPageByUrl*>(request.data()))
+        return webPageByUrl(*r);
+    if (auto* r = dynamic_cast<tl::conversation::TLPCreateChat*>(request.data()))
+        return createChat(*r, viewer);
+    if (auto* r = dynamic_cast<tl::messages::TLPDeleteHistory*>(request.data()))
+        return clearHistory(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPDeleteConversation*>(request.data()))
+        return leave(*r, viewer);
+    // Nobody outside the organisation uses the service.
+    if (dynamic_cast<tl::contacts::TLPImportContacts*>(request.data()))
+        return resultResponse(tl::contacts::TL_importedContacts());
+    // Channels, anonymous groups and the empty schedule are fixed: new ones
+    // are refused.
+    if (dynamic_cast<tl::conversation::TLPCreateChannel*>(request.data()) ||
         dynamic_cast<tl::anonymous::TLPCreateGroupAnonymousChat*>(request.data()) ||
         dynamic_cast<tl::calls::scheduled::TLPScheduleCall*>(request.data()) ||
         dynamic_cast<tl::calls::scheduled::meeting::TLPScheduleMeeting*>(request.data()))
@@ -1252,6 +1568,11 @@ QList<quint32> DemoWorld::methods()
             tl::calls::recent::TLPGetRecentCalls::kTypeId,
             tl::calendar::TLPGetCalendar::kTypeId,
             tl::alias::TLPCheckAlias::kTypeId,
+            tl::alias::TLPUpdateAlias::kTypeId,
+            tl::opengraph::TLPGetWebPageByUrl::kTypeId,
+            tl::messages::TLPDeleteHistory::kTypeId,
+            tl::conversation::TLPDeleteConversation::kTypeId,
+            tl::contacts::TLPImportContacts::kTypeId,
             tl::conversation::TLPCreateChat::kTypeId,
             tl::conversation::TLPCreateChannel::kTypeId,
             tl::anonymous::TLPCreateGroupAnonymousChat::kTypeId,

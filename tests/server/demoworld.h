@@ -13,8 +13,13 @@
 // reach their accounts the same way; searches in a chat and read status
 // come from the chats; each account's session list holds its own key and a
 // second device until ended. The pages and dialogs of a tryout get what an
-// empty schedule, no blocked users, no listed channels and free usernames
-// give; creating chats and scheduling are refused as not supported:
+// empty schedule, no blocked users and no listed channels give; a username
+// is free unless another account holds it, and a set one reaches every
+// account as an alias update; a link preview is titled with the link's host;
+// a new group with its members opens with a service message in each member's
+// stream; a cleared history is hidden from its viewer, and leaving a group
+// tells the members who stay. Creating channels, anonymous groups and
+// scheduling are refused as not supported:
 //
 //     testserver::DemoWorld world(sessions, signIn, 3, {anna, ben}, now);
 //

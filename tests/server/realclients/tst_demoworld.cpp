@@ -4,7 +4,8 @@
 // sent message echoed to its sender and pushed to the other account's key,
 // each account's own update stream, and the call relay's updates beside it;
 // the answers to the pages and dialogs of a tryout, replies, forwards,
-// edits and deletions reaching both accounts, and the session list.
+// edits and deletions reaching both accounts, and the session list; a new
+// group, a username and a link preview reaching both accounts.
 
 #include "app/core/applog.h"
 #include "tests/server/callrelay.h"
@@ -20,6 +21,7 @@
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/calls/scheduled/scheduled.h"
 #include "tl/schema/calls/signalling.h"
+#include "tl/schema/contacts/contacts.h"
 #include "tl/schema/conversation/channels.h"
 #include "tl/schema/conversation/conversations.h"
 #include "tl/schema/conversation/creation.h"
@@ -31,19 +33,28 @@
 #include "tl/schema/messages/messagelists.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/messages/richtext.h"
+#include "tl/schema/opengraph/requests.h"
+#include "tl/schema/opengraph/webpage.h"
+#include "tl/schema/root/chats.h"
+#include "tl/schema/root/contacts.h"
 #include "tl/schema/root/datetime.h"
 #include "tl/schema/root/documents.h"
 #include "tl/schema/root/errors.h"
+#include "tl/schema/root/errorsbadrequest.h"
 #include "tl/schema/root/errorsnotfound.h"
 #include "tl/schema/root/files.h"
 #include "tl/schema/root/inputmedia.h"
 #include "tl/schema/root/inputusers.h"
+#include "tl/schema/root/mentioned.h"
+#include "tl/schema/root/messageactions.h"
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/messages.h"
 #include "tl/schema/root/peers.h"
 #include "tl/schema/root/photos.h"
+#include "tl/schema/root/roles.h"
 #include "tl/schema/root/senders.h"
 #include "tl/schema/root/userid.h"
+#include "tl/schema/root/users.h"
 #include "tl/schema/search/search.h"
 #include "tl/schema/storage/storage.h"
 #include "tl/schema/transport/void.h"
@@ -73,8 +84,8 @@ namespace {
 constexpr qint32 kUserA = kAccountA + kOrganization;
 constexpr qint32 kUserB = kAccountB + kOrganization;
 
-// The user updates of every short container pushed to one session, and the
-// transient ones with their useq.
+// The user updates of every container pushed to one session, the peers the
+// full containers named, and the transient updates with their useq.
 class UpdateRecorder : public crv::rpc::RpcAbstractCallback {
 public:
     void onResult(tl::core::TLstream& stream) override
@@ -86,11 +97,16 @@ public:
                 transients.append({one->useq.value, one->update});
             return;
         }
-        if (id != up::TL_userUpdatesShort::kTypeId)
+        if (id != up::TL_userUpdatesShort::kTypeId && id != up::TL_userUpdates::kTypeId)
             return;
         const auto container = up::TLUserUpdates::create(stream);
         if (const auto* one = container->asUserUpdatesShort())
             updates.append(one->update);
+        if (const auto* full = container->asUserUpdates()) {
+            for (const auto& update : full->updates)
+                updates.append(update);
+            named.append(full->mentionedUserEntities);
+        }
     }
     void onError(const crv::Error&) override {}
 
@@ -102,6 +118,7 @@ public:
     }
 
     QList<QSharedPointer<up::TLUserUpdate>> updates;
+    QList<QSharedPointer<tl::TLMentionedUserEntities>> named;
     QList<QPair<qint32, QSharedPointer<up::TLTransientUpdate>>> transients;
 };
 
@@ -199,6 +216,41 @@ struct Summary {
                     .arg(found->totalHits.value)
                     .arg(matching);
             }
+            case tl::contacts::TL_importedContacts::kTypeId:
+                return count(tl::contacts::TLImportedContacts::create(stream)
+                                 ->asImportedContacts()
+                                 ->imported.size(),
+                             "imported");
+            case tl::opengraph::TL_webPage::kTypeId: {
+                const auto page = tl::opengraph::TLWebPage::create(stream);
+                const auto* loaded = page->asWebPage();
+                return QStringLiteral("%1: %2 at %3")
+                    .arg(loaded->id.value)
+                    .arg(textOf(loaded->title), textOf(loaded->url));
+            }
+            case tl::opengraph::TL_webPageUnavailable::kTypeId: {
+                const auto page = tl::opengraph::TLWebPage::create(stream);
+                return QStringLiteral("%1: none at %2")
+                    .arg(page->asWebPageUnavailable()->id.value)
+                    .arg(textOf(page->asWebPageUnavailable()->url));
+            }
+            case tl::conversation::TL_createChatResponse::kTypeId: {
+                const auto made = tl::conversation::TLCreateChatResponse::create(stream);
+                const auto* chat = made->chat->asChatPrivate();
+                QStringList members;
+                for (const auto& member : made->participants) {
+                    if (const auto* creator = member->asChatParticipantCreator())
+                        members.append(QStringLiteral("%1*").arg(creator->userId.value));
+                    else if (const auto* other = member->asChatParticipant())
+                        members.append(QString::number(other->userId.value));
+                }
+                return QStringLiteral("%1 %2 of %3: %4%5")
+                    .arg(chat->id().value)
+                    .arg(textOf(chat->title()))
+                    .arg(chat->participantsCount().value)
+                    .arg(members.join(QLatin1Char(' ')),
+                         chat->role()->asRoleCreator() ? QStringLiteral(", mine") : QString());
+            }
             case tl::messages::TL_messageReadStatus::kTypeId: {
                 QStringList readers;
                 const auto status = tl::messages::TLMessageReadStatus::create(stream);
@@ -251,6 +303,10 @@ private slots:
     void forwardNamesTheOriginal();
     void hiddenOnlyForTheViewer();
     void otherSessionEnds();
+    void newGroupReachesItsMembers();
+    void usernameReachesEveryAccount();
+    void linkPreviewTravelsWithTheMessage();
+    void clearedThenLeftGroup();
 
 private:
     QByteArray token(qint32 account) const { return rig_->token(account); }
@@ -733,11 +789,59 @@ void TestDemoWorld::tryoutAnswers_data()
     QTest::newRow("seen by, no such message")
         << Request(QSharedPointer<tl::messages::TLPGetMessageReadStatus>::create(group, TLint(999)))
         << true << tl::TL_errorNotFoundMessage::kTypeId << QString();
-    QTest::newRow("new group")
-        << Request(QSharedPointer<tl::conversation::TLPCreateChat>::create(
-               QSharedPointer<tl::conversation::TL_inputChatPrivate>::create(
-                   tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>>(),
-                   TLstring("Book club"), tl::core::TLBool(false))))
+    const auto newGroup = [](const char* title, std::initializer_list<qint32> users) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> input;
+        input.append(QSharedPointer<tl::TL_inputUserSelf>::create());
+        for (qint32 user : users)
+            input.append(QSharedPointer<tl::TL_inputUser>::create(TLint(user), TLlong(0)));
+        return Request(QSharedPointer<tl::conversation::TLPCreateChat>::create(
+            QSharedPointer<tl::conversation::TL_inputChatPrivate>::create(input, TLstring(title),
+                                                                          tl::core::TLBool(true))));
+    };
+    QTest::newRow("new group of one")
+        << newGroup("Book club", {}) << true << tl::conversation::TL_createChatResponse::kTypeId
+        << QStringLiteral("311 Book club of 1: %1*, mine").arg(kUserA);
+    QTest::newRow("new group, a member twice")
+        << newGroup(" Book club ", {kUserB, 51, kUserB}) << true
+        << tl::conversation::TL_createChatResponse::kTypeId
+        << QStringLiteral("311 Book club of 3: %1* %2 51, mine").arg(kUserA).arg(kUserB);
+    QTest::newRow("new group without a title")
+        << newGroup("  ", {kUserB}) << true << tl::TL_errorBadRequest::kTypeId << QString();
+    QTest::newRow("new group with an unknown user") << newGroup("Book club", {kUserB, 4711}) << true
+                                                    << tl::TL_errorBadRequest::kTypeId << QString();
+    QTest::newRow("new channel") << Request(
+                                        QSharedPointer<tl::conversation::TLPCreateChannel>::create(
+                                            TLstring("News"), TLstring(""), tl::core::TLBool(true),
+                                            TLstring(""),
+                                            tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()))
+                                 << true << tl::TL_errorNotSupportedError::kTypeId << QString();
+    QTest::newRow("link preview")
+        << Request(QSharedPointer<tl::opengraph::TLPGetWebPageByUrl>::create(
+               TLstring("https://www.example.org/news?day=1")))
+        << true << tl::opengraph::TL_webPage::kTypeId
+        << QStringLiteral("800001: www.example.org at https://www.example.org/news?day=1");
+    QTest::newRow("link preview, no scheme")
+        << Request(QSharedPointer<tl::opengraph::TLPGetWebPageByUrl>::create(
+               TLstring("example.org/menu")))
+        << true << tl::opengraph::TL_webPage::kTypeId
+        << QStringLiteral("800001: example.org at example.org/menu");
+    QTest::newRow("link preview, no host")
+        << Request(
+               QSharedPointer<tl::opengraph::TLPGetWebPageByUrl>::create(TLstring("/notes/today")))
+        << true << tl::opengraph::TL_webPageUnavailable::kTypeId
+        << QStringLiteral("800001: none at /notes/today");
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputContact>> outsiders;
+    outsiders.append(QSharedPointer<tl::TL_inputContact>::create(
+        TLlong(1), TLstring("+4930999"), TLstring("eva@example.org"), TLstring("Eva"),
+        TLstring("Lind")));
+    QTest::newRow("import a contact")
+        << Request(
+               QSharedPointer<tl::contacts::TLPImportContacts>::create(outsiders, TLstring("ZZ")))
+        << true << tl::contacts::TL_importedContacts::kTypeId << QStringLiteral("0 imported");
+    QTest::newRow("username of a chat")
+        << Request(QSharedPointer<tl::alias::TLPUpdateAlias>::create(
+               QSharedPointer<tl::alias::TL_aliasTypeChat>::create(TLint(301)),
+               TLstring("weekendtrip")))
         << true << tl::TL_errorNotSupportedError::kTypeId << QString();
     QTest::newRow("schedule a call")
         << Request(QSharedPointer<sc::TLPScheduleCall>::create(
@@ -990,6 +1094,274 @@ void TestDemoWorld::otherSessionEnds()
     QVERIFY(alone->answer);
     QCOMPARE(alone->answer->text,
              QStringLiteral("keys %1").arg(QString::number(rig_->b.keyId, 16)));
+}
+
+// A new group of the first account with the second and a colleague: both
+// accounts' streams open it with its service message and its record, it
+// leads both lists, and a message sent in it reaches the other member.
+void TestDemoWorld::newGroupReachesItsMembers()
+{
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
+    users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
+    users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(51), TLlong(0)));
+    auto made = rig_->a.call<tl::conversation::TLCreateChatResponse>(
+        QSharedPointer<tl::conversation::TLPCreateChat>::create(
+            QSharedPointer<tl::conversation::TL_inputChatPrivate>::create(
+                users, TLstring("Book club"), tl::core::TLBool(true))),
+        token(kAccountA));
+    QVERIFY(made->answer);
+    const auto* record = made->answer->chat->asChatPrivate();
+    QVERIFY(record);
+    QCOMPARE(record->id().value, 311);
+    QCOMPARE(made->answer->participants.size(), 3);
+
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const bool own = pushes == pushesA_;
+        const auto* update = pushes->updates[0]->asUserUpdateNewMessage();
+        QVERIFY(update);
+        const auto* opening = update->message->asMessageService();
+        QVERIFY(opening);
+        QCOMPARE(opening->id.value, 1);
+        QCOMPARE(opening->isOutgoing.value, own);
+        QCOMPARE(opening->toId->asPeerChat()->chatId.value, 311);
+        const auto* action = opening->action->asMessageActionChatCreate();
+        QVERIFY(action);
+        QCOMPARE(textOf(action->title), QStringLiteral("Book club"));
+        QCOMPARE(action->participants.size(), 3);
+        // The container names the group as this account sees it.
+        QCOMPARE(pushes->named.size(), 1);
+        const tl::TL_chatPrivate* named = nullptr;
+        for (const auto& chat : pushes->named[0]->asMentionedUserEntities()->chats) {
+            if (chat->asChatPrivate() && chat->asChatPrivate()->id().value == 311)
+                named = chat->asChatPrivate();
+        }
+        QVERIFY(named);
+        QCOMPARE(textOf(named->title()), QStringLiteral("Book club"));
+        QCOMPARE(named->participantsCount().value, 3);
+        QCOMPARE(bool(named->role()->asRoleCreator()), own);
+    }
+
+    // In the second account's list; its members as the group has them.
+    auto list = rig_->b.call<tl::conversation::TLConversations>(
+        QSharedPointer<tl::conversation::TLPGetConversations>::create(
+            TLint(0), TLint(50),
+            tl::core::TLTypeBoxed<
+                tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()),
+        token(kAccountB));
+    QVERIFY(list->answer && list->answer->asConversations());
+    QList<qint32> groups;
+    for (const auto& item : list->answer->asConversations()->conversations) {
+        if (const auto* chat = item->peer->asPeerChat())
+            groups.append(chat->chatId.value);
+    }
+    QCOMPARE(groups.size(), 2);
+    QVERIFY(groups.contains(311));
+    const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(311));
+    auto full = rig_->b.call<tl::conversation::TLConversationFull>(
+        QSharedPointer<tl::conversation::TLPGetFullConversation>::create(group, TLint(0)),
+        token(kAccountB));
+    QVERIFY(full->answer && full->answer->asConversationFullChat());
+    const auto& members = full->answer->asConversationFullChat()->participants;
+    QCOMPARE(members.size(), 3);
+    QCOMPARE(members.at(0)->asChatParticipantCreator()->userId.value, kUserA);
+    QCOMPARE(members.at(1)->asChatParticipant()->userId.value, kUserB);
+    QCOMPARE(members.at(1)->asChatParticipant()->inviterId.value, kUserA);
+
+    auto sent = rig_->b.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPSendMessage>::create(
+            group,
+            QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
+                QSharedPointer<tl::messages::TL_richText>::create(
+                    TLstring("First chapter by Friday?"),
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
+            TLlong(779), tl::core::TLBool(false)),
+        token(kAccountB));
+    QVERIFY(sent->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    const tl::TL_message* incoming = pushesA_->message(1);
+    QVERIFY(incoming);
+    QCOMPARE(incoming->id.value, 2);
+    QCOMPARE(incoming->toId->asPeerChat()->chatId.value, 311);
+    QCOMPARE(textOf(incoming->message->text), QStringLiteral("First chapter by Friday?"));
+
+    // The opening is no message to edit or forward; the next group has its
+    // own id.
+    auto edit = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPEditMessage>::create(
+            group, TLint(1),
+            QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
+                QSharedPointer<tl::messages::TL_richText>::create(
+                    TLstring("x"),
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
+            tl::core::TLBool(false)),
+        token(kAccountA));
+    QVERIFY(edit->failed);
+    QCOMPARE(edit->error.tlError()->typeId(), tl::TL_errorForbiddenActionForMessages::kTypeId);
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLInputMessageForwarded>> picked;
+    picked.append(
+        QSharedPointer<tl::messages::TL_inputMessageForwarded>::create(TLint(1), TLlong(504)));
+    auto forward = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPForwardMessages>::create(
+            group, inputUser(kUserB), picked, tl::core::TLBool(false), tl::core::TLBool(false)),
+        token(kAccountA));
+    QVERIFY(forward->failed);
+    QCOMPARE(forward->error.tlError()->typeId(), tl::TL_errorForbiddenActionForMessages::kTypeId);
+    auto next = rig_->b.call<tl::conversation::TLCreateChatResponse>(
+        QSharedPointer<tl::conversation::TLPCreateChat>::create(
+            QSharedPointer<tl::conversation::TL_inputChatPrivate>::create(
+                tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>>(), TLstring("Notes"),
+                tl::core::TLBool(true))),
+        token(kAccountB));
+    QVERIFY(next->answer);
+    QCOMPARE(next->answer->chat->asChatPrivate()->id().value, 312);
+}
+
+// A username set by the first account reaches both accounts as an alias
+// update of its user and is taken for the second; setting the same again
+// changes nothing, clearing it frees it.
+void TestDemoWorld::usernameReachesEveryAccount()
+{
+    const auto update = [](const char* alias) {
+        return QSharedPointer<tl::alias::TLPUpdateAlias>::create(
+            QSharedPointer<tl::alias::TL_aliasTypeUser>::create(), TLstring(alias));
+    };
+    const auto check = [this](qint32 account, const char* alias) {
+        auto answer = client(account).call<Summary>(
+            QSharedPointer<tl::alias::TLPCheckAlias>::create(
+                TLstring(alias), QSharedPointer<tl::alias::TL_aliasTypeUser>::create()),
+            token(account));
+        return answer->answer ? answer->answer->text : QStringLiteral("no answer");
+    };
+    QVERIFY(rig_->a.call<tl::RVLVoid>(update("annaberg"), token(kAccountA))->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* alias = pushes->updates[0]->asUserUpdateAlias();
+        QVERIFY(alias);
+        QCOMPARE(textOf(alias->alias), QStringLiteral("annaberg"));
+        QCOMPARE(userOf(alias->peer), kUserA);
+        QCOMPARE(alias->version.value, 1);
+        QCOMPARE(alias->seq_.value, 1);
+    }
+    QCOMPARE(check(kAccountB, "AnnaBerg"), QStringLiteral("AnnaBerg taken"));
+    QCOMPARE(check(kAccountA, "annaberg"), QStringLiteral("annaberg available"));
+    auto taken = rig_->b.call<tl::RVLVoid>(update("ANNABERG"), token(kAccountB));
+    QVERIFY(taken->failed);
+    QCOMPARE(taken->error.tlError()->typeId(), tl::TL_errorBadRequestAliasOccupied::kTypeId);
+
+    // The second account's contacts name the first by it.
+    auto contacts = rig_->b.call<tl::contacts::TLContacts>(
+        QSharedPointer<tl::contacts::TLPGetContacts>::create(TLstring("")), token(kAccountB));
+    QVERIFY(contacts->answer && contacts->answer->asContacts());
+    QString username;
+    for (const auto& user : contacts->answer->asContacts()->users) {
+        if (user->asUser() && user->asUser()->id_.value == kUserA)
+            username = textOf(user->asUser()->username);
+    }
+    QCOMPARE(username, QStringLiteral("annaberg"));
+
+    QVERIFY(rig_->a.call<tl::RVLVoid>(update("annaberg"), token(kAccountA))->answer);
+    QVERIFY(rig_->a.call<tl::RVLVoid>(update(""), token(kAccountA))->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    const auto* cleared = pushesB_->updates[1]->asUserUpdateAlias();
+    QVERIFY(cleared);
+    QCOMPARE(textOf(cleared->alias), QString());
+    QCOMPARE(cleared->version.value, 2);
+    QCOMPARE(cleared->seq_.value, 2);
+    QCOMPARE(check(kAccountB, "annaberg"), QStringLiteral("annaberg available"));
+}
+
+// A message sent with the preview the world handed out carries that page to
+// the other account; the same address gets the same page again.
+void TestDemoWorld::linkPreviewTravelsWithTheMessage()
+{
+    const auto ask = [this](const char* url) {
+        return rig_->a.call<tl::opengraph::TLWebPage>(
+            QSharedPointer<tl::opengraph::TLPGetWebPageByUrl>::create(TLstring(url)),
+            token(kAccountA));
+    };
+    auto first = ask("https://bakery.test/menu");
+    auto second = ask("https://example.org/");
+    auto again = ask("https://bakery.test/menu");
+    QVERIFY(first->answer && second->answer && again->answer);
+    const quint64 id = first->answer->asWebPage()->id.value;
+    QCOMPARE(again->answer->asWebPage()->id.value, id);
+    QVERIFY(second->answer->asWebPage()->id.value != id);
+
+    auto sent = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPSendMessage>::create(
+            inputUser(kUserB),
+            QSharedPointer<tl::messages::TL_inputMessageContentMedia>::create(
+                QSharedPointer<tl::messages::TL_richText>::create(
+                    TLstring("Menu: https://bakery.test/menu"),
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>()),
+                QSharedPointer<tl::TL_inputMediaWebPage>::create(TLlong(id))),
+            TLlong(780), tl::core::TLBool(false)),
+        token(kAccountA));
+    QVERIFY(sent->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    const tl::TL_message* incoming = pushesB_->message(0);
+    QVERIFY(incoming && incoming->media);
+    const auto* media = incoming->media->asMessageMediaWebPage();
+    QVERIFY(media && media->webPage && media->webPage->asWebPage());
+    QCOMPARE(media->webPage->asWebPage()->id.value, id);
+    QCOMPARE(textOf(media->webPage->asWebPage()->title), QStringLiteral("bakery.test"));
+    QCOMPARE(textOf(media->webPage->asWebPage()->url), QStringLiteral("https://bakery.test/menu"));
+}
+
+// Clearing the group's history hides it from the second account alone;
+// leaving takes the group from that account and gives the first the
+// members who stay.
+void TestDemoWorld::clearedThenLeftGroup()
+{
+    const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301));
+    const auto newest = [this, &group](qint32 account) {
+        auto page = client(account).call<tl::messages::TLMessages>(
+            QSharedPointer<tl::messages::TLPGetHistory>::create(group, TLint(0), TLint(100)),
+            token(account));
+        return page->answer ? messagesOf(*page->answer).size() : -1;
+    };
+    auto cleared = rig_->b.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPDeleteHistory>::create(group, TLint(58)), token(kAccountB));
+    QVERIFY(cleared->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    const auto* history = pushesB_->updates[0]->asUserUpdateDeleteHistory();
+    QVERIFY(history);
+    QCOMPARE(history->peer->asPeerChat()->chatId.value, 301);
+    QCOMPARE(history->deletedUntil.value, 58);
+    QCOMPARE(newest(kAccountB), 2);
+    QCOMPARE(newest(kAccountA), 60);
+
+    auto left =
+        rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::conversation::TLPDeleteConversation>::create(
+                                      group, TLint(60), tl::core::TLBool(false)),
+                                  token(kAccountB));
+    QVERIFY(left->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    QVERIFY(pushesB_->updates[1]->asUserUpdateDeleteConversation());
+    const auto* members = pushesA_->updates[0]->asUserUpdateConversationParticipants();
+    QVERIFY(members);
+    QCOMPARE(members->peer->asPeerChat()->chatId.value, 301);
+    QCOMPARE(members->participants.size(), 3);
+    QCOMPARE(members->version.value, 2);
+    for (const auto& member : members->participants)
+        QVERIFY(member->asChatParticipant()->userId.value != kUserB);
+    QCOMPARE(newest(kAccountB), 0);
+    QCOMPARE(newest(kAccountA), 60);
+    auto refused = rig_->b.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPSendMessage>::create(
+            group,
+            QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
+                QSharedPointer<tl::messages::TL_richText>::create(
+                    TLstring("Still here?"),
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
+            TLlong(781), tl::core::TLBool(false)),
+        token(kAccountB));
+    QVERIFY(refused->failed);
+    QCOMPARE(refused->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
 }
 
 #include "tst_demoworld.moc"
