@@ -30,6 +30,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QSystemTrayIcon>
+#include <QWindow>
 
 namespace crv::gui {
 
@@ -44,6 +46,19 @@ constexpr quint32 kRecordingFeature = 10;
 UiFacade* facade()
 {
     return UiFacade::instance();
+}
+
+// Gets the main window out of the call window's way. Without a tray,
+// closing it would ask whether to quit the application: it is minimised.
+void putMainWindowAside(UiFacade* ui)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        ui->closeMainWindow();
+        return;
+    }
+    QWindow* handle = ui->mainWindowHandle();
+    if (QWidget* main = handle ? QWidget::find(handle->winId()) : nullptr)
+        main->showMinimized();
 }
 
 bool invitationPending()
@@ -225,7 +240,7 @@ void CallControlPanel::onFullScreenClicked()
     } else {
         ui->setCallGuiMode(FullScreen);
     }
-    ui->closeMainWindow();
+    putMainWindowAside(ui);
 }
 
 void CallControlPanel::onMuteAudioButtonClicked()
@@ -274,7 +289,7 @@ void CallControlPanel::onShareDesktopButtonClicked()
                 calls->enableDesktopSharing(source);
                 if (UiFacade* facadeNow = UiFacade::instance()) {
                     facadeNow->setCallGuiMode(ScreenSharing);
-                    facadeNow->closeMainWindow();
+                    putMainWindowAside(facadeNow);
                 }
             });
     ui->showDialog(dialog, true, false);

@@ -947,7 +947,14 @@ void UiFacadeImpl::placeCallWindow()
     if (!target)
         return;
     const int margin = gui::scaled(8, gui::style.scale);
-    callWindow_->move(target->geometry().width() - callWindow_->width() - margin, margin);
+    const QRect area = target->geometry();
+    // The frame goes to the corner, through the window's own geometry
+    // request: its second try after showing would otherwise put it back in
+    // the centre.
+    const QSize size = callWindow_->size();
+    const QPoint frame(area.right() + 1 - size.width() - margin, area.top() + margin);
+    const QPoint client = frame + (callWindow_->geometry().topLeft() - callWindow_->pos());
+    callWindow_->setWindowGeometry(QRect(client, size));
 }
 
 void UiFacadeImpl::setCallGuiMode(int mode)

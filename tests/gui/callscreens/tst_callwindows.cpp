@@ -14,11 +14,14 @@
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/listview.h"
+#include "gui/widgets/messagebox.h"
 #include "tests/support/x11testwindow.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 
 using callviewtest::CallViewRig;
 using callviewtest::Situation;
@@ -302,6 +305,22 @@ void TestCallWindows::sharingRealWindows()
     QVERIFY(!rig_.call()->testFlags(crv::DesktopMuted));
     QCOMPARE(rig_.call()->desktopCaptureSourceId().type, 1);
     QCOMPARE(rig_.call()->desktopCaptureSourceId().id, first.id());
+    // The main window steps aside without asking to quit the application,
+    // and the strip keeps the top right corner of the screen.
+    QVERIFY(!rig_.current<crv::gui::MessageBox>());
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.window()->isVisible(), kWait);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(facade->isMainWindowMinimized(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(strip->geometryChecks() > 0, kWait);
+    const QRect area = strip->screen()->geometry();
+    // The window manager's frame, when it was already known, sits between
+    // the corner and the client area.
+    const QRect client = strip->geometry();
+    const int right = area.right() - px(8) - client.right();
+    const int top = client.top() - (area.top() + px(8));
+    QVERIFY2(right >= 0 && right <= 4 && top >= 0 && top <= 40,
+             qPrintable(QStringLiteral("%1,%2").arg(right).arg(top)));
     QVERIFY(dialogtest::DialogRig::save(strip, QStringLiteral("callwindow_sharing_strip")));
 }
 
