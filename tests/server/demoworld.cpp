@@ -32,6 +32,7 @@
 #include "tl/schema/messages/writepolicy.h"
 #include "tl/schema/opengraph/requests.h"
 #include "tl/schema/opengraph/webpage.h"
+#include "tl/schema/photos/photos.h"
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/chats.h"
 #include "tl/schema/root/contacts.h"
@@ -1481,6 +1482,19 @@ Response DemoWorldState::answer(const ClientItem& item)
         return difference(*r, viewer);
     if (auto* r = dynamic_cast<tl::business::TLPGetBusinessProfile*>(request.data()))
         return businessProfile(*r);
+    // The bakery is open and has no gallery; nobody else is a business.
+    if (auto* r = dynamic_cast<tl::business::TLPGetBusinessCurrentAvailability*>(request.data())) {
+        const auto* user = r->user ? r->user->asInputUser() : nullptr;
+        if (!user || user->userId.value != kBakery)
+            return errorResponse(tl::TL_errorNotFound());
+        return resultResponse(tl::business::TL_businessCurrentAvailabilityAvailable());
+    }
+    if (auto* r = dynamic_cast<tl::business::TLPGetBusinessGallery*>(request.data())) {
+        const auto* user = r->user ? r->user->asInputUser() : nullptr;
+        if (!user || user->userId.value != kBakery)
+            return errorResponse(tl::TL_errorNotFound());
+        return resultResponse(tl::photos::TL_photos());
+    }
     if (dynamic_cast<tl::contacts::TLPGetContacts*>(request.data()))
         return contacts(viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPGetFullConversation*>(request.data()))
@@ -1545,6 +1559,8 @@ QList<quint32> DemoWorld::methods()
             up::TLPGetUserState::kTypeId,
             up::TLPGetUserDifference::kTypeId,
             tl::business::TLPGetBusinessProfile::kTypeId,
+            tl::business::TLPGetBusinessCurrentAvailability::kTypeId,
+            tl::business::TLPGetBusinessGallery::kTypeId,
             tl::contacts::TLPGetContacts::kTypeId,
             tl::conversation::TLPGetFullConversation::kTypeId,
             tl::messages::TLPGetMessagesReactions::kTypeId,

@@ -14,6 +14,8 @@
 
 #include "tl/schema/alias/alias.h"
 #include "tl/schema/auth/sessions.h"
+#include "tl/schema/business/profile.h"
+#include "tl/schema/business/requests.h"
 #include "tl/schema/calls/calendar/calendar.h"
 #include "tl/schema/calls/participants.h"
 #include "tl/schema/calls/recent/recent.h"
@@ -35,6 +37,7 @@
 #include "tl/schema/messages/richtext.h"
 #include "tl/schema/opengraph/requests.h"
 #include "tl/schema/opengraph/webpage.h"
+#include "tl/schema/photos/photos.h"
 #include "tl/schema/root/chats.h"
 #include "tl/schema/root/contacts.h"
 #include "tl/schema/root/datetime.h"
@@ -258,6 +261,11 @@ struct Summary {
                     readers.append(QString::number(user->asCorvantoUserId()->id.value));
                 return QStringLiteral("read by ") + readers.join(QLatin1Char(' '));
             }
+            case tl::business::TL_businessCurrentAvailabilityAvailable::kTypeId:
+                return QStringLiteral("available");
+            case tl::photos::TL_photos::kTypeId:
+                return count(tl::photos::TLPhotos::create(stream)->asPhotos()->photos.size(),
+                             "photos");
             default:
                 break;
         }
@@ -843,6 +851,21 @@ void TestDemoWorld::tryoutAnswers_data()
                QSharedPointer<tl::alias::TL_aliasTypeChat>::create(TLint(301)),
                TLstring("weekendtrip")))
         << true << tl::TL_errorNotSupportedError::kTypeId << QString();
+    const auto business = [](qint32 id) {
+        return QSharedPointer<tl::TL_inputUser>::create(TLint(id), TLlong(0));
+    };
+    QTest::newRow("business availability")
+        << Request(QSharedPointer<tl::business::TLPGetBusinessCurrentAvailability>::create(
+               business(60)))
+        << true << tl::business::TL_businessCurrentAvailabilityAvailable::kTypeId
+        << QStringLiteral("available");
+    QTest::newRow("availability of a non-business")
+        << Request(QSharedPointer<tl::business::TLPGetBusinessCurrentAvailability>::create(
+               business(kUserB)))
+        << true << tl::TL_errorNotFound::kTypeId << QString();
+    QTest::newRow("business gallery")
+        << Request(QSharedPointer<tl::business::TLPGetBusinessGallery>::create(business(60)))
+        << true << tl::photos::TL_photos::kTypeId << QStringLiteral("0 photos");
     QTest::newRow("schedule a call")
         << Request(QSharedPointer<sc::TLPScheduleCall>::create(
                inputUser(kUserB), at(now + 3600), TLstring("Sync"), tl::core::TLBool(false)))
