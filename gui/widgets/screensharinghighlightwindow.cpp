@@ -4,6 +4,7 @@
 #include "calls/callsmanager.h"
 #include "gui/theme/style.h"
 
+#include <QBitmap>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -94,8 +95,23 @@ void ScreensharingHighlightWindow::decide(bool condition)
 void ScreensharingHighlightWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    paintFrame(painter, Qt::red);
+}
+
+void ScreensharingHighlightWindow::resizeEvent(QResizeEvent*)
+{
+    QBitmap shape(size());
+    shape.fill(Qt::color0);
+    QPainter painter(&shape);
+    paintFrame(painter, Qt::color1);
+    painter.end();
+    setMask(shape);
+}
+
+void ScreensharingHighlightWindow::paintFrame(QPainter& painter, const QColor& colour) const
+{
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::red, borderWidth_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setPen(QPen(colour, borderWidth_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     // The outline runs from (b / 2, b / 2) to the right and bottom edges.
     const int b = borderWidth_;
     const int right = width() - 1 - (b + 1) / 2;

@@ -8,6 +8,8 @@
 
 class QScreen;
 
+class QPainter;
+
 namespace crv::gui {
 
 // A red frame around the whole screen shared in the current call: a
@@ -36,8 +38,12 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The window's shape is the frame alone: without a compositor the
+    // transparent inside would cover the screen in black.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void paintFrame(QPainter& painter, const QColor& colour) const;
     void onVideoMuteChanged(voxalin::VideoRendererType type, bool isMuted);
     // Covers the shared screen; false when a window, or no known screen, is
     // shared.

@@ -277,6 +277,10 @@ void TestScreensharingHighlight::realClickGoesThrough()
     // A window on the second screen under the frame's left edge.
     Below below;
     below.setWindowFlags(Qt::FramelessWindowHint);
+    below.setAutoFillBackground(true);
+    QPalette palette = below.palette();
+    palette.setColor(QPalette::Window, QColor(20, 200, 40));
+    below.setPalette(palette);
     below.setScreen(screenAt(1));
     below.setGeometry(0, 0, 300, 200);
     QVERIFY(guitest::showAndExpose(&below));
@@ -288,6 +292,14 @@ void TestScreensharingHighlight::realClickGoesThrough()
     // The frame is drawn over the window.
     QTRY_COMPARE_WITH_TIMEOUT(screenAt(1)->grabWindow(0, 1, 100, 1, 1).toImage().pixelColor(0, 0),
                               QColor(Qt::red), 5000);
+    // Inside the frame the window below shows: the frame's shape is its
+    // border alone (there is no compositor here to blend a transparent
+    // inside).
+    QCOMPARE(screenAt(1)->grabWindow(0, 150, 80, 1, 1).toImage().pixelColor(0, 0),
+             QColor(20, 200, 40));
+    const QRegion shape = frame_->mask();
+    QVERIFY(shape.contains(QPoint(1, 100)));
+    QVERIFY(!shape.contains(QPoint(150, 80)));
 
     // On the frame's red edge, and inside it.
     QString error;
