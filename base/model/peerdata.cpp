@@ -157,6 +157,11 @@ bool RVPeerData::conferenceOptionsAvailable() const
     return false;
 }
 
+bool RVPeerData::canInitiateConference() const
+{
+    return false;
+}
+
 bool RVPeerData::canJoinConferenceCall() const
 {
     return false;

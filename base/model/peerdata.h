@@ -161,6 +161,8 @@ public:
     virtual bool canStartBroadcast() const;
     // Whether the conference preferences show their option groups.
     virtual bool conferenceOptionsAvailable() const;
+    // Whether a conference may be started with its preferences asked first.
+    virtual bool canInitiateConference() const;
     virtual bool isCallRingSilent() const;
     virtual bool isBot() const;
     virtual QString name() const = 0;

@@ -111,6 +111,12 @@ bool RVChat::canStartConferenceCall() const
     return !isReadOnly() && !hasConferenceCall();
 }
 
+bool RVChat::canInitiateConference() const
+{
+    return !isReadOnly() && !hasConferenceCall() && config::isFeatureAvailable(7) &&
+           role() == RVChatParticipant::Creator;
+}
+
 bool RVChat::canJoinConferenceCall() const
 {
     const ConferenceCall* call = model()->conferenceCall(peerId());

@@ -62,6 +62,9 @@ public:
     RVChat* toChat() override { return this; }
     const RVChat* toChat() const override { return this; }
     bool canStartConferenceCall() const override;
+    // Writable, no call runs, conferences can be started from groups, and
+    // the own role is the creator's.
+    bool canInitiateConference() const override;
     // A call runs, the chat is writable, and the call is not (or, to listen,
     // is) a broadcast; a creator does not listen.
     bool canJoinConferenceCall() const override;

@@ -21,11 +21,15 @@
 #include "base/model/userinfo.h"
 #include "calls/callentity.h"
 #include "calls/callsmanager.h"
+#include "calls/callsmodule.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
 #include "gui/accountdialogs/photosourcedialogs.h"
+#include "gui/callmeetingdialogs/conferencecallinitiationdialog.h"
 #include "gui/callmeetingdialogs/createscheduledcalldialog.h"
 #include "gui/callmeetingdialogs/photogalleryuploaddialog.h"
+#include "gui/callscreens/conferencecallsmenu.h"
+#include "gui/callscreens/screensharingdialog.h"
 #include "gui/chatview/attachmentsmenu.h"
 #include "gui/chatview/chatmembersselector.h"
 #include "gui/chatview/emojiselector.h"
@@ -58,6 +62,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QUrl>
+
+#include <optional>
 
 namespace crv::gui {
 
@@ -145,6 +151,14 @@ HistoryView::HistoryView(QWidget* parent, MainScreen* mainScreen, CallScreen* ca
     connect(titleBar_, &HistoryTitleBar::scheduledCallClicked, this, &HistoryView::onScheduledCall);
     connect(titleBar_, &HistoryTitleBar::videoCallClicked, this, &HistoryView::onVideoCall);
     connect(titleBar_, &HistoryTitleBar::audioCallClicked, this, &HistoryView::onAudioCall);
+    connect(titleBar_, &HistoryTitleBar::conferenceCallClicked, this,
+            &HistoryView::onConferenceCall);
+    connect(titleBar_, &HistoryTitleBar::conferenceCallEntered, this,
+            &HistoryView::showConferenceCallsMenu);
+    connect(titleBar_, &HistoryTitleBar::conferenceCallLeaved, this,
+            &HistoryView::hideConferenceCallsMenu);
+    connect(titleBar_, &HistoryTitleBar::screenCallClicked, this,
+            [this] { onScreenCallClicked(); });
     titleBar_->hide();
     if (mainScreen) {
         if (auto* chats = qobject_cast<PageChats*>(mainScreen->page(0)))
@@ -155,6 +169,10 @@ HistoryView::HistoryView(QWidget* parent, MainScreen* mainScreen, CallScreen* ca
     connect(toBottomButton_, &JumpToBottomButton::clicked, this, &HistoryView::scrollToBottom);
     toBottomButton_->hide();
     input_ = new MessageInput(this);
+    conferenceMenu_ = new ConferenceCallsMenu(this);
+    conferenceMenu_->hide();
+    connect(conferenceMenu_, &MenuToolBox::itemSelected, this,
+            &HistoryView::onMenuConferenceCallsItemSelected);
     // Floats over the whole screen, placed in its coordinates.
     QWidget* screen = screenWidget() ? screenWidget() : this;
     attachmentsMenu_ = new AttachmentsMenu(screen);
@@ -193,6 +211,7 @@ HistoryView::HistoryView(QWidget* parent, MainScreen* mainScreen, CallScreen* ca
     });
     connect(autocomplete_, &AutocompleteList::heightChanged, this, &HistoryView::adjustLayout);
     connect(autocomplete_, &AutocompleteList::selected, this, &HistoryView::onAutocompleteSelected);
+    conferenceMenu_->updateSize();
     attachmentsMenu_->updateSize();
     emojiSelector_->updateSize();
     giphyBrowser_->updateSize();
@@ -295,6 +314,8 @@ void HistoryView::setPeer(base::RVPeerData* peer)
     if (parentMainScreen() || callScreen_)
         titleBar_->refresh();
     input_->setHistory(history_);
+    conferenceMenu_->setPeer(peer_);
+    conferenceMenu_->hide();
     attachmentsMenu_->hide();
     emojiSelector_->hide();
     membersSelector_->hide();
@@ -340,6 +361,7 @@ void HistoryView::sendNavigationState(bool conversationList)
 
 void HistoryView::activate()
 {
+    conferenceMenu_->hide();
     attachmentsMenu_->hide();
     emojiSelector_->hide();
     membersSelector_->hide();
@@ -398,6 +420,8 @@ void HistoryView::adjustLayout()
         titleBar_->setVisible(content_->selection().isEmpty());
         selectionBar_->setGeometry(titleRect_);
     }
+    conferenceMenu_->move(width() - popupGap() - conferenceMenu_->width(), titleRect_.bottom() + 1);
+    conferenceMenu_->raise();
     int top = titleRect_.bottom() + 1 + border;
     // Room for the report-spam bar only while it can be shown (a bar hidden
     // for lack of the permission would leave an empty strip).
@@ -659,6 +683,7 @@ void HistoryView::onPeerUpdated(base::RVPeerData* peer, int flags)
     }
     if (flags & (base::RVPeerData::CallState | base::RVPeerData::Role))
         updateJoinCallButton();
+    conferenceMenu_->setPeer(peer_);
     updateActionButton();
     if (readOnlyChanged || (flags & base::RVPeerData::ReportSpamBar))
         adjustLayout();
@@ -802,6 +827,68 @@ void HistoryView::onAudioCall()
 {
     if (history_ && peer_ && peer_->canCall())
         calls::CallsManager::instance()->startCallP2P(peer_, CallTypes::Audio);
+}
+
+void HistoryView::onScreenCallClicked()
+{
+    if (!history_ || !UiFacade::instance())
+        return;
+    auto* dialog = new ScreenSharingDialog;
+    connect(dialog, &ScreenSharingDialog::sourceSelected, this, &HistoryView::onScreenSharingCall);
+    UiFacade::instance()->showDialog(dialog, true, false);
+}
+
+void HistoryView::onScreenSharingCall(voxalin::DesktopCaptureSourceId sourceId)
+{
+    if (history_ && peer_ && peer_->canCall())
+        calls::CallsManager::instance()->startCallP2P(peer_, CallTypes::Screen, sourceId);
+}
+
+void HistoryView::onConferenceCall()
+{
+    showConferenceCallsMenu();
+}
+
+void HistoryView::showConferenceCallsMenu()
+{
+    if (!history_ || !peer_ || !peer_->canStartConferenceCall())
+        return;
+    conferenceMenu_->raise();
+    conferenceMenu_->popup(0);
+}
+
+void HistoryView::hideConferenceCallsMenu()
+{
+    conferenceMenu_->hideDelayed(50);
+}
+
+void HistoryView::onMenuConferenceCallsItemSelected(qint32 id)
+{
+    if (!history_ || !peer_ || !peer_->canStartConferenceCall())
+        return;
+    using Type = base::ConferenceCallType;
+    const bool camera = calls::hasVideoCaptureDevices();
+    std::optional<base::ConferenceCallParams> params;
+    switch (id) {
+        case ConferenceCallsMenu::VideoConference:
+            if (peer_->canInitiateConference() || camera) {
+                if (UiFacade::instance())
+                    UiFacade::instance()->showDialog(new ConferenceCallInitiationDialog(peer_),
+                                                     true, false);
+                return;
+            }
+            params.emplace(Type(Type::Democracy, true, true), false);
+            break;
+        case ConferenceCallsMenu::AudioConference:
+            params.emplace(Type(Type::Democracy, false, true), false);
+            break;
+        case ConferenceCallsMenu::Broadcasting:
+            params.emplace(Type(Type::Broadcast, true, false), camera);
+            break;
+        default:
+            return;
+    }
+    calls::CallsManager::instance()->startConferenceCall(peer_, *params);
 }
 
 void HistoryView::onJoinCall()

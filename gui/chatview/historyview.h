@@ -4,6 +4,7 @@
 #include "base/callwatcher.h"
 #include "gui/chatview/autocompletelist.h"
 #include "gui/mainscreen/abstractview.h"
+#include "voxalin/voxalin.h"
 
 #include <QRect>
 #include <QtGlobal>
@@ -18,6 +19,7 @@ namespace crv::gui {
 class AttachmentsMenu;
 class CallScreen;
 class ChatMembersSelector;
+class ConferenceCallsMenu;
 class EmojiSelector;
 class GiphyBrowser;
 class FlatButton;
@@ -63,6 +65,7 @@ public:
     MessageInput* messageInput() const { return input_; }
     AutocompleteList* autocomplete() const { return autocomplete_; }
     AttachmentsMenu* attachmentsMenu() const { return attachmentsMenu_; }
+    ConferenceCallsMenu* conferenceMenu() const { return conferenceMenu_; }
     EmojiSelector* emojiSelector() const { return emojiSelector_; }
     GiphyBrowser* giphyBrowser() const { return giphyBrowser_; }
     bool isGiphyBrowserVisible() const;
@@ -124,8 +127,16 @@ public slots:
     void onScheduledCall();
     void onVideoCall();
     void onAudioCall();
+    // A one-to-one call sharing the chosen screen or window.
+    void onScreenSharingCall(voxalin::DesktopCaptureSourceId sourceId);
+    // The conference calls menu, for a peer that may start a conference.
+    void onConferenceCall();
+    void showConferenceCallsMenu();
+    void hideConferenceCallsMenu();
     void onJoinCall();
     void onMenuAttachmentsItemSelected(qint32 id);
+    // Video, audio or broadcast conference from the conference calls menu.
+    void onMenuConferenceCallsItemSelected(qint32 id);
     void scrollToBottom();
     void updateToBottomButton();
     void onInputAreaCursorPositionChanged();
@@ -157,6 +168,8 @@ private:
     void onActionButtonClicked();
     void onSpamBarClicked();
     void onSpamBarClosed();
+    // The source dialog of the title bar's screen-sharing button.
+    void onScreenCallClicked();
     // The files chosen in a dialog, as one task of the shown history's
     // context; `documentType` below 0 makes a files task in `mode`.
     void selectAndSend(const QString& filter, const QString& title, qint32 documentType,
@@ -175,6 +188,7 @@ private:
     ReportSpamBar* spamBar_;
     ChatMembersSelector* membersSelector_;
     MessageInput* input_;
+    ConferenceCallsMenu* conferenceMenu_;
     AttachmentsMenu* attachmentsMenu_;
     EmojiSelector* emojiSelector_;
     GiphyBrowser* giphyBrowser_;

@@ -17,11 +17,15 @@
 #include "calls/callentity.h"
 #include "calls/callsmanager.h"
 #include "calls/callsmodule.h"
+#include "gui/callmeetingdialogs/conferencecallinitiationdialog.h"
 #include "gui/callmeetingdialogs/createscheduledcalldialog.h"
+#include "gui/callscreens/conferencecallsmenu.h"
+#include "gui/callscreens/screensharingdialog.h"
 #include "gui/chatview/historytitlebar.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/iconbutton.h"
+#include "gui/widgets/listview.h"
 #include "tl/schema/administration/roles.h"
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/anonymous/requests.h"
@@ -31,6 +35,8 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 using chatviewtest::kWait;
 using crv::base::AccountRole;
@@ -42,6 +48,7 @@ namespace {
 namespace adm = tl::administration;
 
 constexpr qint32 kChat = 880;
+constexpr qint32 kCreatorChat = 881;
 constexpr qint64 kRole = 4242;
 
 int px(int value)
@@ -116,6 +123,14 @@ private slots:
     void leftMarginCloses();
     void pressOpensProfile();
     void scheduledCallOpensDialog();
+    void screenSharingCall();
+    void screenSharingWithoutCall_data();
+    void screenSharingWithoutCall();
+    void conferenceMenu_data();
+    void conferenceMenu();
+    void creatorVideoConferenceAsksFirst();
+    void conferenceMenuRefused_data();
+    void conferenceMenuRefused();
     void statusHoverAsksForDetails();
     void withoutHistory();
     void anonymousChatButton_data();
@@ -405,6 +420,219 @@ void TestHistoryTitleBar::scheduledCallOpensDialog()
 
     show(chatPeer());
     emit bar_->scheduledCallClicked();
+    QVERIFY(!rig_.currentHolder());
+}
+
+// The screen-sharing button asks for a screen or window; the pick starts a
+// one-to-one sharing call with the user from that source.
+void TestHistoryTitleBar::screenSharingCall()
+{
+    organization()->addRole(roleWith({8}));
+    crv::base::RVPeerData* peer = userPeer();
+    show(peer);
+    crv::gui::IconButton* button = bar_->button(HistoryTitleBar::ScreenCallButton);
+    QVERIFY(button->isVisibleTo(bar_));
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    auto* dialog = rig_.waitFor<crv::gui::ScreenSharingDialog>();
+    QVERIFY(dialog);
+    crv::CallEntity* call = crv::calls::CallsManager::instance()->callEntity();
+    QCOMPARE(call->state(), qint32(crv::INACTIVE));
+    // The X server's screen, picked in the dialog.
+    crv::gui::ScreenSharingDialogContent* content = dialog->content();
+    QVERIFY(content->screensModel()->rowCount() > 0);
+    const QModelIndex first = content->screensModel()->index(0);
+    const auto source = first.data(crv::gui::ScreenCaptureSourcesModel::IdRole)
+                            .value<crv::voxalin::DesktopCaptureSourceId>();
+    QCOMPARE(source.type, 0);
+    crv::gui::ListView* screens = content->screensView();
+    QTest::mouseClick(screens->viewport(), Qt::LeftButton, {}, screens->visualRect(first).center());
+    QVERIFY(call->state() != qint32(crv::INACTIVE));
+    QCOMPARE(call->peerId(), peer->peerId());
+    QCOMPARE(call->callType(), qint32(crv::Screen));
+    QCOMPARE(call->desktopCaptureSourceId(), source);
+    QVERIFY(!call->testFlags(crv::DesktopMuted));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.currentHolder(), kWait);
+}
+
+void TestHistoryTitleBar::screenSharingWithoutCall_data()
+{
+    QTest::addColumn<bool>("withHistory");
+    QTest::newRow("chat") << true;
+    QTest::newRow("no conversation") << false;
+}
+
+// A peer that cannot be called gets the dialog but no call; without a
+// conversation there is no dialog either.
+void TestHistoryTitleBar::screenSharingWithoutCall()
+{
+    QFETCH(bool, withHistory);
+    organization()->addRole(roleWith({8, 10}));
+    show(chatPeer());
+    if (!withHistory) {
+        rig_.view()->setPeer(nullptr);
+        bar_->refresh();
+    }
+    QVERIFY(!rig_.currentHolder());
+    emit bar_->screenCallClicked();
+    crv::CallEntity* call = crv::calls::CallsManager::instance()->callEntity();
+    if (!withHistory) {
+        QVERIFY(!rig_.currentHolder());
+        return;
+    }
+    auto* dialog = rig_.waitFor<crv::gui::ScreenSharingDialog>();
+    QVERIFY(dialog);
+    emit dialog->content()->sourceSelected(crv::voxalin::DesktopCaptureSourceId{0, 1, 0});
+    QCOMPARE(call->state(), qint32(crv::INACTIVE));
+    QCOMPARE(call->desktopCaptureSourceId(), crv::voxalin::DesktopCaptureSourceId());
+    QVERIFY(rig_.clearOverlay());
+}
+
+void TestHistoryTitleBar::conferenceMenu_data()
+{
+    QTest::addColumn<bool>("creator");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<int>("type");
+    using Menu = crv::gui::ConferenceCallsMenu;
+    using Type = crv::base::ConferenceCallType;
+    // No camera and no conference options: video starts at once.
+    QTest::newRow("video conference")
+        << false << int(Menu::VideoConference) << true << int(Type::Democracy);
+    QTest::newRow("audio conference")
+        << false << int(Menu::AudioConference) << false << int(Type::Democracy);
+    QTest::newRow("broadcast by the creator")
+        << true << int(Menu::Broadcasting) << true << int(Type::Broadcast);
+}
+
+// The conference button of a chat pops the conference calls menu up under
+// the title; a row starts that conference in the chat.
+void TestHistoryTitleBar::conferenceMenu()
+{
+    QFETCH(bool, creator);
+    QFETCH(int, row);
+    QFETCH(bool, video);
+    QFETCH(int, type);
+    QVERIFY(!crv::calls::hasVideoCaptureDevices());
+    organization()->addRole(roleWith({10}));
+    crv::base::RVPeerData* chat = chatPeer();
+    if (creator) {
+        QSharedPointer<tl::TLChat> record = chatrecord::privateChat(kCreatorChat, 8, 1);
+        record->asChatPrivate()->role_ = QSharedPointer<tl::TL_roleCreator>::create();
+        chat = rig_.model()->addChat(record);
+        QVERIFY(chat);
+    }
+    show(chat);
+    crv::gui::HistoryView* view = rig_.view();
+    crv::gui::ConferenceCallsMenu* menu = view->conferenceMenu();
+    QVERIFY(menu);
+    QVERIFY(!menu->isVisible());
+    crv::gui::IconButton* button = bar_->button(HistoryTitleBar::ConferenceCallButton);
+    QVERIFY(button->isVisibleTo(bar_));
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QVERIFY(menu->isVisible());
+    QCOMPARE(menu->parentWidget(), view);
+    QCOMPARE(menu->geometry().right() + 1, view->width() - px(4));
+    QCOMPARE(menu->y(), view->titleRect().bottom() + 1);
+    QList<bool> active;
+    for (crv::gui::MenuToolBoxItem* item : menu->items())
+        active.append(item->isActive());
+    // Broadcasting is the creator's.
+    QCOMPARE(active, (QList<bool>{true, true, creator}));
+    // Leaving the button hides it, hovering it brings it back.
+    emit bar_->conferenceCallLeaved();
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), kWait);
+    emit bar_->conferenceCallEntered();
+    QVERIFY(menu->isVisible());
+
+    crv::gui::MenuToolBoxItem* item = menu->items().at(row);
+    QTRY_VERIFY_WITH_TIMEOUT(item->isVisible() && menu->isAnimationStopped(), kWait);
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    crv::CallEntity* call = crv::calls::CallsManager::instance()->callEntity();
+    QVERIFY(call->state() != qint32(crv::INACTIVE));
+    QCOMPARE(call->peerId(), chat->peerId());
+    QCOMPARE(call->conferenceParams().type().videoAllowed(), video);
+    QCOMPARE(int(call->conferenceParams().type().type()), type);
+    // Everyone may speak at once, except in a broadcast.
+    QCOMPARE(call->conferenceParams().type().defaultAllowedToSpeak(),
+             type != int(crv::base::ConferenceCallType::Broadcast));
+    QVERIFY(!call->conferenceParams().cameraOn());
+    QVERIFY(!rig_.currentHolder());
+}
+
+// The creator of a group is asked for the preferences before a video
+// conference starts.
+void TestHistoryTitleBar::creatorVideoConferenceAsksFirst()
+{
+    QVERIFY(!crv::calls::hasVideoCaptureDevices());
+    organization()->addRole(roleWith({10}));
+    QSharedPointer<tl::TLChat> record = chatrecord::privateChat(kCreatorChat, 8, 1);
+    record->asChatPrivate()->role_ = QSharedPointer<tl::TL_roleCreator>::create();
+    crv::base::RVPeerData* chat = rig_.model()->addChat(record);
+    QVERIFY(chat);
+    QVERIFY(chat->canInitiateConference());
+    show(chat);
+    crv::gui::ConferenceCallsMenu* menu = rig_.view()->conferenceMenu();
+    crv::gui::IconButton* button = bar_->button(HistoryTitleBar::ConferenceCallButton);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QVERIFY(menu->isVisible());
+    crv::gui::MenuToolBoxItem* item =
+        menu->items().at(int(crv::gui::ConferenceCallsMenu::VideoConference));
+    QTRY_VERIFY_WITH_TIMEOUT(item->isVisible() && menu->isAnimationStopped(), kWait);
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    QVERIFY(rig_.waitFor<crv::gui::ConferenceCallInitiationDialog>());
+    QCOMPARE(crv::calls::CallsManager::instance()->callEntity()->state(), qint32(crv::INACTIVE));
+    QVERIFY(rig_.clearOverlay());
+}
+
+void TestHistoryTitleBar::conferenceMenuRefused_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::newRow("user") << "user";
+    QTest::newRow("chat with a conference running") << "running";
+    QTest::newRow("no conversation") << "none";
+}
+
+// No menu where no conference may start, and a row chosen anyway starts
+// nothing.
+void TestHistoryTitleBar::conferenceMenuRefused()
+{
+    QFETCH(QString, peer);
+    organization()->addRole(roleWith({8, 10}));
+    crv::gui::HistoryView* view = rig_.view();
+    crv::base::RVModel* model = rig_.model();
+    std::optional<PeerId> running;
+    const auto removeCall = qScopeGuard([model, &running] {
+        if (running)
+            model->removeConferenceCall(*running);
+    });
+    crv::gui::ConferenceCallsMenu* menu = view->conferenceMenu();
+    crv::base::RVPeerData* chat = chatPeer();
+    show(chat);
+    emit bar_->conferenceCallClicked();
+    QVERIFY(menu->isVisible());
+    if (peer == "user") {
+        // Another peer takes the open menu away.
+        show(userPeer());
+        QVERIFY(!menu->isVisible());
+    } else {
+        if (peer == "running") {
+            menu->hide();
+            running = chat->peerId();
+            rig_.model()->addConferenceCall(
+                chat->peerId(), 91, crv::base::CallParticipantId(8),
+                crv::base::ConferenceCallType(crv::base::ConferenceCallType::Democracy, true,
+                                              true));
+            rig_.context()->peerUpdated(chat, crv::base::RVPeerData::CallState);
+        } else {
+            view->setPeer(nullptr);
+            QVERIFY(!menu->isVisible());
+        }
+    }
+    emit bar_->conferenceCallClicked();
+    emit bar_->conferenceCallEntered();
+    QVERIFY(!menu->isVisible());
+    view->onMenuConferenceCallsItemSelected(crv::gui::ConferenceCallsMenu::AudioConference);
+    QCOMPARE(crv::calls::CallsManager::instance()->callEntity()->state(), qint32(crv::INACTIVE));
     QVERIFY(!rig_.currentHolder());
 }
 
