@@ -158,7 +158,7 @@ HistoryView::HistoryView(QWidget* parent, MainScreen* mainScreen, CallScreen* ca
     connect(titleBar_, &HistoryTitleBar::conferenceCallLeaved, this,
             &HistoryView::hideConferenceCallsMenu);
     connect(titleBar_, &HistoryTitleBar::screenCallClicked, this,
-            [this] { onScreenCallClicked(); });
+            &HistoryView::onScreenCallClicked);
     titleBar_->hide();
     if (mainScreen) {
         if (auto* chats = qobject_cast<PageChats*>(mainScreen->page(0)))

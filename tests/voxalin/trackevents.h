@@ -1,9 +1,13 @@
 // Connection events that keep the announced renderers and count their frames.
 #pragma once
 
+#include <QTest>
+
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -100,5 +104,34 @@ struct ConnectionsRelease {
         manager->releaseConnection(b);
     }
 };
+
+// Passes the loopback candidates `from` has reported since `seen` to `to`.
+inline void forward(TrackEvents& from, size_t& seen, crv::voxalin::IRtcConnection* to)
+{
+    const auto events = from.events();
+    for (; seen < events.size(); ++seen)
+        if (events[seen].kind == "candidate" && isLoopbackCandidate(events[seen].text))
+            to->setIceCandidate(events[seen].text, events[seen].mline);
+}
+
+// A offers, B answers (the offer through `rewrite` first when given), and
+// the loopback candidates pass both ways until both are connected.
+inline void connectPair(crv::voxalin::IRtcConnection* a, TrackEvents& eventsA,
+                        crv::voxalin::IRtcConnection* b, TrackEvents& eventsB,
+                        const std::function<std::string(const std::string&)>& rewrite = {})
+{
+    a->createOffer();
+    QTRY_COMPARE_WITH_TIMEOUT(eventsA.count("offer"), 1, 10000);
+    const std::string offer = eventsA.last("offer");
+    b->setRemoteDescription(rewrite ? rewrite(offer) : offer, true);
+    b->createAnswer();
+    QTRY_COMPARE_WITH_TIMEOUT(eventsB.count("answer"), 1, 10000);
+    a->setRemoteDescription(eventsB.last("answer"), false);
+    size_t seenA = 0;
+    size_t seenB = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((forward(eventsA, seenA, b), forward(eventsB, seenB, a),
+                              eventsA.count("connected") == 1 && eventsB.count("connected") == 1),
+                             15000);
+}
 
 }  // namespace voxtest

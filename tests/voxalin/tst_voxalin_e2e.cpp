@@ -37,14 +37,6 @@ RtcConnectionOptions callOptions()
     return options;
 }
 
-void forward(TrackEvents& from, size_t& seen, IRtcConnection* to)
-{
-    const auto events = from.events();
-    for (; seen < events.size(); ++seen)
-        if (events[seen].kind == "candidate" && isLoopbackCandidate(events[seen].text))
-            to->setIceCandidate(events[seen].text, events[seen].mline);
-}
-
 }  // namespace
 
 class TestVoxalinEndToEnd : public QObject {
@@ -100,17 +92,9 @@ void TestVoxalinEndToEnd::screenAndTone()
     a->createPeerConnection(0x1 | 0x4 | 0x20);
     a->setDesktopCaptureSource(DesktopCaptureSourceId{0, 0, 0}, 0);
     b->createPeerConnection(0x1);
-    a->createOffer();
-    QTRY_COMPARE_WITH_TIMEOUT(eventsA.count("offer"), 1, 10000);
-    b->setRemoteDescription(eventsA.last("offer"), true);
-    b->createAnswer();
-    QTRY_COMPARE_WITH_TIMEOUT(eventsB.count("answer"), 1, 10000);
-    a->setRemoteDescription(eventsB.last("answer"), false);
-    size_t seenA = 0;
-    size_t seenB = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((forward(eventsA, seenA, b), forward(eventsB, seenB, a),
-                              eventsA.count("connected") == 1 && eventsB.count("connected") == 1),
-                             15000);
+    connectPair(a, eventsA, b, eventsB);
+    if (QTest::currentTestFailed())
+        return;
 
     // A shows its own screen share.
     QVERIFY(eventsA.renderer(LocalDesktopVideo));

@@ -69,13 +69,19 @@ private:
     std::vector<Recorded> recorded_;
 };
 
-void forward(TrackEvents& from, size_t& seen, IRtcConnection* to)
-{
-    const auto events = from.events();
-    for (; seen < events.size(); ++seen)
-        if (events[seen].kind == "candidate" && isLoopbackCandidate(events[seen].text))
-            to->setIceCandidate(events[seen].text, events[seen].mline);
-}
+// The fake camera as the capture backend, upright, for one test.
+struct FakeCameraScope {
+    FakeCameraScope()
+    {
+        cameraBackendFactory = &fakeBackend;
+        gFakeRotation = 0;
+    }
+    ~FakeCameraScope()
+    {
+        gFakeRotation = 0;
+        cameraBackendFactory = &platformCameraBackend;
+    }
+};
 
 // Decodes the recorded frames in order with FFmpeg's own decoder.
 Decoded decodeAll(const char* decoderName, const std::vector<Recorded>& frames)
@@ -359,19 +365,12 @@ void TestVoxalinRecording::recordedScreen()
     // The second spatial layer of the screen starts at about 0.8 Mbit/s.
     a->setStreamBitrateKbps(1500, 300, 3000);
     b->createPeerConnection(SendAudio);
-    a->createOffer();
-    QTRY_COMPARE_WITH_TIMEOUT(eventsA.count("offer"), 1, 10000);
     // B answers in the offer's order: H.264 first makes A send H.264.
-    b->setRemoteDescription(
-        h264 ? preferVideoCodec(eventsA.last("offer"), "H264") : eventsA.last("offer"), true);
-    b->createAnswer();
-    QTRY_COMPARE_WITH_TIMEOUT(eventsB.count("answer"), 1, 10000);
-    a->setRemoteDescription(eventsB.last("answer"), false);
-    size_t seenA = 0;
-    size_t seenB = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((forward(eventsA, seenA, b), forward(eventsB, seenB, a),
-                              eventsA.count("connected") == 1 && eventsB.count("connected") == 1),
-                             15000);
+    connectPair(a, eventsA, b, eventsB, [h264](const std::string& offer) {
+        return h264 ? preferVideoCodec(offer, "H264") : offer;
+    });
+    if (QTest::currentTestFailed())
+        return;
     // Decoded pictures flow on both sides before recording.
     QTRY_VERIFY_WITH_TIMEOUT(eventsA.videoFrames(0) >= 2 && eventsB.videoFrames(1) >= 2, 20000);
     const uint32_t ssrcB = static_cast<RtcConnectionImpl*>(b)->remoteVideoSsrc();
@@ -778,15 +777,7 @@ void TestVoxalinRecording::recordedCamera()
 {
     QFETCH(int, codec);
     const bool vp9 = codec == 2;
-    cameraBackendFactory = &fakeBackend;
-    gFakeRotation = 0;
-    struct CameraScope {
-        ~CameraScope()
-        {
-            gFakeRotation = 0;
-            cameraBackendFactory = &platformCameraBackend;
-        }
-    } cameraScope;
+    const FakeCameraScope camera;
     RecordingTrackEvents eventsA;
     RecordingTrackEvents eventsB;
     RtcConnectionOptions options;
@@ -800,17 +791,9 @@ void TestVoxalinRecording::recordedCamera()
     a->createPeerConnection(SendVideo);
     a->setStreamBitrateKbps(1500, 300, 3000);
     b->createPeerConnection(0);
-    a->createOffer();
-    QTRY_COMPARE_WITH_TIMEOUT(eventsA.count("offer"), 1, 10000);
-    b->setRemoteDescription(eventsA.last("offer"), true);
-    b->createAnswer();
-    QTRY_COMPARE_WITH_TIMEOUT(eventsB.count("answer"), 1, 10000);
-    a->setRemoteDescription(eventsB.last("answer"), false);
-    size_t seenA = 0;
-    size_t seenB = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((forward(eventsA, seenA, b), forward(eventsB, seenB, a),
-                              eventsA.count("connected") == 1 && eventsB.count("connected") == 1),
-                             15000);
+    connectPair(a, eventsA, b, eventsB);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(eventsB.videoFrames(1) >= 2, 20000);
     const uint32_t ssrc = static_cast<RtcConnectionImpl*>(b)->remoteVideoSsrc();
 
@@ -889,15 +872,7 @@ void TestVoxalinRecording::turnedCameraReachesThePeer_data()
 void TestVoxalinRecording::turnedCameraReachesThePeer()
 {
     QFETCH(bool, encrypted);
-    cameraBackendFactory = &fakeBackend;
-    gFakeRotation = 0;
-    struct CameraScope {
-        ~CameraScope()
-        {
-            gFakeRotation = 0;
-            cameraBackendFactory = &platformCameraBackend;
-        }
-    } cameraScope;
+    const FakeCameraScope camera;
     RecordingTrackEvents eventsA;
     RecordingTrackEvents eventsB;
     RtcConnectionOptions options;
@@ -907,17 +882,9 @@ void TestVoxalinRecording::turnedCameraReachesThePeer()
     const ConnectionsRelease release{rtcManager(), a, b};
     a->createPeerConnection(SendVideo);
     b->createPeerConnection(0);
-    a->createOffer();
-    QTRY_COMPARE_WITH_TIMEOUT(eventsA.count("offer"), 1, 10000);
-    b->setRemoteDescription(eventsA.last("offer"), true);
-    b->createAnswer();
-    QTRY_COMPARE_WITH_TIMEOUT(eventsB.count("answer"), 1, 10000);
-    a->setRemoteDescription(eventsB.last("answer"), false);
-    size_t seenA = 0;
-    size_t seenB = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((forward(eventsA, seenA, b), forward(eventsB, seenB, a),
-                              eventsA.count("connected") == 1 && eventsB.count("connected") == 1),
-                             15000);
+    connectPair(a, eventsA, b, eventsB);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(eventsB.videoFrames(1) >= 2, 20000);
     // Whether the newest remote picture stands upright (higher than wide).
     const auto lastRemoteUpright = [&eventsB] {
