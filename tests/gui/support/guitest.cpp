@@ -381,6 +381,29 @@ QColor pixelAt(QWidget* widget, const QPoint& point)
     return image.pixelColor(device);
 }
 
+QString crossIconMismatch(const QImage& grab, const QRect& icon, const QColor& surround,
+                          const QColor& cross)
+{
+    const qreal ratio = grab.devicePixelRatio();
+    const auto at = [&](QPoint p) { return grab.pixelColor((QPointF(p) * ratio).toPoint()); };
+    const int m = icon.width() / 10;
+    QList<std::pair<QPoint, QColor>> wanted;
+    for (const QPoint p :
+         {icon.topLeft() + QPoint(m, m), icon.topRight() + QPoint(-m, m),
+          icon.bottomLeft() + QPoint(m, -m), icon.bottomRight() + QPoint(-m, -m),
+          QPoint(icon.center().x(), icon.top() + m), QPoint(icon.left() + m, icon.center().y())})
+        wanted.append({p, surround});
+    wanted.append({icon.center(), cross});
+    for (const auto& [point, colour] : wanted) {
+        if (at(point) != colour)
+            return QStringLiteral("%1,%2 is %3, not %4")
+                .arg(point.x())
+                .arg(point.y())
+                .arg(at(point).name(QColor::HexArgb), colour.name(QColor::HexArgb));
+    }
+    return QString();
+}
+
 bool showAndExpose(QWidget* widget)
 {
     if (!widget)

@@ -132,6 +132,12 @@ QString artifactsDir();
 QString saveScreenshot(QWidget* widget, const QString& name);
 // The colour at a logical point of the widget's grab.
 QColor pixelAt(QWidget* widget, const QPoint& point);
+// Checks a cross (an X through its square) drawn at `icon` (logical
+// coordinates) of a grab: the points off the cross, the corners and edge
+// midpoints a tenth in, show `surround`, and its centre `cross`. Empty when
+// so, else the first point that differs.
+QString crossIconMismatch(const QImage& grab, const QRect& icon, const QColor& surround,
+                          const QColor& cross);
 // Shows the widget and waits (bounded) until its window is exposed.
 bool showAndExpose(QWidget* widget);
 // Sends the widget a pointer enter at (1, 1) or a leave. The test pointer may

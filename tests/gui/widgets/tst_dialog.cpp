@@ -259,22 +259,13 @@ private slots:
         DialogHolder* holder = overlay.present(dialog);
         crv::gui::IconButton* close = holder->closeButton();
         QVERIFY(close->isVisible());
-        const QImage image = holder->grab().toImage();
         const QRect icon = close->iconRect().translated(close->pos());
-        const qreal ratio = image.devicePixelRatio();
-        auto at = [&](QPoint p) { return image.pixelColor((QPointF(p) * ratio).toPoint()); };
         const QColor fill = QColor(close->currentColor());
         QCOMPARE(fill, st().controlIcon->color);
-        // Corners and edge midpoints of the icon square lie off the cross.
-        const int m = icon.width() / 10;
-        for (const QPoint p :
-             {icon.topLeft() + QPoint(m, m), icon.topRight() + QPoint(-m, m),
-              icon.bottomLeft() + QPoint(m, -m), icon.bottomRight() + QPoint(-m, -m),
-              QPoint(icon.center().x(), icon.top() + m),
-              QPoint(icon.left() + m, icon.center().y())})
-            QCOMPARE(at(p), QColor(Qt::white));
-        // The cross's centre shows the button colour.
-        QCOMPARE(at(icon.center()), fill);
+        // White off the cross, the button colour on it.
+        const QString mismatch =
+            guitest::crossIconMismatch(holder->grab().toImage(), icon, Qt::white, fill);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         guitest::saveScreenshot(holder, QStringLiteral("dialog_close_button"));
     }
 

@@ -169,18 +169,10 @@ private slots:
         const QColor fill = clear->currentColor();
         QCOMPARE(fill, st().controlIcon->color);
 
-        const QImage image = field.grab().toImage();
-        const qreal ratio = image.devicePixelRatio();
         const QRect icon = clear->iconRect().translated(clear->pos());
-        auto at = [&](QPoint p) { return image.pixelColor((QPointF(p) * ratio).toPoint()); };
-        const int m = icon.width() / 10;
-        for (const QPoint p :
-             {icon.topLeft() + QPoint(m, m), icon.topRight() + QPoint(-m, m),
-              icon.bottomLeft() + QPoint(m, -m), icon.bottomRight() + QPoint(-m, -m),
-              QPoint(icon.center().x(), icon.top() + m),
-              QPoint(icon.left() + m, icon.center().y())})
-            QCOMPARE(at(p), background);
-        QCOMPARE(at(icon.center()), fill);
+        const QString mismatch =
+            guitest::crossIconMismatch(field.grab().toImage(), icon, background, fill);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         guitest::saveScreenshot(&form.window,
                                 QStringLiteral("searchfield_clear_%1")
                                     .arg(QString::fromLatin1(QTest::currentDataTag())));
