@@ -226,6 +226,7 @@ void CallSidePanel::resetPanels()
         chatPanel_->hide();
     }
     chatOpen_ = false;
+    giveBackWindowWidth();
 }
 
 void CallSidePanel::takeBaseWidths()
@@ -284,9 +285,25 @@ void CallSidePanel::resizeWithWindow(int extra)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     int target = windowBaseWidth_ + extra;
-    if (screen)
-        target = std::min(target, screen->geometry().right() - mainWindow->x());
+    if (screen) {
+        // The window's frame stays on the screen too.
+        const QRect frame = mainWindow->frameGeometry();
+        const int frameWidth = frame.width() - mainWindow->width();
+        target = std::min(target, screen->geometry().right() + 1 - frame.left() - frameWidth);
+    }
+    // Narrowing gives back no more than the panel took.
+    const int before = mainWindow->width();
+    target = std::max(target, before - windowGrowth_);
     mainWindow->resize(target, mainWindow->height());
+    windowGrowth_ = std::max(0, windowGrowth_ + mainWindow->width() - before);
+}
+
+void CallSidePanel::giveBackWindowWidth()
+{
+    QWidget* mainWindow = window();
+    if (windowGrowth_ > 0 && mainWindow && mainWindow != this && !mainWindow->isMaximized())
+        mainWindow->resize(mainWindow->width() - windowGrowth_, mainWindow->height());
+    windowGrowth_ = 0;
 }
 
 void CallSidePanel::layoutPanels()

@@ -112,6 +112,8 @@ private:
     // Fixes the widths a slide starts from.
     void takeBaseWidths();
     void resizeWithWindow(int extra);
+    // Narrows the main window by what the panel's slides widened it.
+    void giveBackWindowWidth();
     void setChatPanelOpen(bool open);
     // The part of the panel left of the stack.
     int chatPanelWidth() const;
@@ -128,6 +130,8 @@ private:
     int windowBaseWidth_ = 0;
     // How much wider than its base the running slide has made the panel.
     int extraWidth_ = 0;
+    // How much wider the slides have made the main window.
+    int windowGrowth_ = 0;
     base::ConferenceCall* conference_ = nullptr;
 };
 

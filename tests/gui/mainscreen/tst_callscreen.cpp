@@ -53,6 +53,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <memory>
 
 using callviewtest::CallViewRig;
@@ -200,6 +201,8 @@ private slots:
     void webPanelFollowsConference_data();
     void webPanelFollowsConference();
     void panelStopsAtScreenEdge();
+    void leavingGivesBackTheWidth_data();
+    void leavingGivesBackTheWidth();
     void participantsPage();
     void participantsPageWidthLimits_data();
     void participantsPageWidthLimits();
@@ -658,11 +661,64 @@ void TestCallScreen::panelStopsAtScreenEdge()
     QVERIFY(screen);
     emit screen->callWidget()->webViewToggled(true);
     QTRY_VERIFY_WITH_TIMEOUT(!screen->sidePanel()->isAnimating(), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->width(), available.right() - rig_.window()->x(),
-                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->frameGeometry().right(), available.right(), kWait);
     QVERIFY(rig_.window()->width() < 900 + screen->sidePanel()->stackWidth());
     emit screen->callWidget()->webViewToggled(false);
     QTRY_VERIFY_WITH_TIMEOUT(!screen->sidePanel()->isAnimating(), kWait);
+}
+
+void TestCallScreen::leavingGivesBackTheWidth_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<int>("how");
+    // 0: the call ends; 1: the call screen is left and entered again;
+    // 2: the participants section is closed.
+    for (const int gap : {500, 100}) {
+        const QByteArray where = gap == 500 ? "" : ", at the screen edge";
+        QTest::newRow("call ends" + where) << gap << 0;
+        QTest::newRow("screen left and entered" + where) << gap << 1;
+        QTest::newRow("participants closed" + where) << gap << 2;
+    }
+}
+
+// The main window widened for the panel narrows back to its own width when
+// the call ends, the call screen is left or the panel closes, also when the
+// screen's edge stopped the widening; entering again widens it once more,
+// not further.
+void TestCallScreen::leavingGivesBackTheWidth()
+{
+    QFETCH(int, gap);
+    QFETCH(int, how);
+    const QRect desktop = rig_.window()->QWidget::screen()->geometry();
+    const QRect placed(desktop.right() + 1 - gap - 900, desktop.top() + 40, 900, 720);
+    QVERIFY(place(placed));
+    CallScreen* screen = enterConference(ConferenceCallType::Democracy, false, true);
+    QVERIFY(screen);
+    CallSidePanel* panel = screen->sidePanel();
+    QVERIFY(panel->isParticipantsOpen());
+    const int widened = 900 + std::min(panel->chatPanel()->width(), gap);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->width(), widened, kWait);
+    QVERIFY(rig_.window()->frameGeometry().right() <= desktop.right());
+    if (how == 1) {
+        for (int round = 0; round < 2; ++round) {
+            rig_.window()->setCurrentScreen(MainWindow::ScreenMain);
+            QCOMPARE(rig_.facade()->callGuiMode(), int(gm::Floating));
+            QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->width(), 900, kWait);
+            rig_.facade()->setCallGuiMode(gm::InMainWindow);
+            QTRY_VERIFY_WITH_TIMEOUT(callScreen()->isActive(), kWait);
+            QVERIFY(panel->isParticipantsOpen());
+            QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->width(), widened, kWait);
+        }
+    }
+    if (how == 2) {
+        screen->setParticipantsVisible(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isAnimating() && !panel->isChatPanelOpen(), kWait);
+    } else {
+        QVERIFY(rig_.leave());
+        QCOMPARE(screen->mode(), int(CallScreen::ModeNone));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->width(), 900, kWait);
+    QCOMPARE(rig_.window()->pos(), placed.topLeft());
 }
 
 // Page 1 of the stack is the conference's participants list, made with the
