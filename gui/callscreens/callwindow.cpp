@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QWindow>
 
 namespace crv::gui {
 
@@ -75,6 +76,22 @@ void CallWindow::updateHeaderFlags()
     CallEntity* call = currentcall::call();
     const bool accepted = call && call->isAccepted();
     setFlags((flags() & ~0x3) + (accepted ? 2 : 1));
+    keepFrameless();
+}
+
+// The window has no frame of the window system in any mode: the body brings
+// its own bar. Qt drops the frameless hint whenever the close hint is set, so
+// it goes back in after every change of the kit's flags, without the hide
+// that setWindowFlags does.
+void CallWindow::keepFrameless()
+{
+    const Qt::WindowFlags wanted = windowFlags() | Qt::FramelessWindowHint;
+    QWindow* handle = windowHandle();
+    if (wanted == windowFlags() && (!handle || handle->flags() == wanted))
+        return;
+    overrideWindowFlags(wanted);
+    if (handle)
+        handle->setFlags(wanted);
 }
 
 void CallWindow::updateSizeLimits()

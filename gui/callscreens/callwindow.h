@@ -42,6 +42,7 @@ protected:
 private:
     void updateSizeLimits();
     void updateHeaderFlags();
+    void keepFrameless();
     // Leaves full screen for the main window's call screen.
     bool leaveFullScreen();
 

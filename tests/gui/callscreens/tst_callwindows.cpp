@@ -23,6 +23,12 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 
+#include <memory>
+
+// Last: the X headers' macros clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 using callviewtest::CallViewRig;
 using callviewtest::Situation;
 using crv::gui::CallScreen;
@@ -73,6 +79,33 @@ QList<int> withVideo(QList<int> buttons)
     return buttons;
 }
 
+// The frame extents (left, right, top, bottom) the window manager puts on a
+// window it manages; empty before it does.
+QList<long> frameExtents(WId window)
+{
+    QList<long> out;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return out;
+    const Atom atom = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, ::Window(window), atom, 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == 0 &&
+        type == XA_CARDINAL && format == 32 && count == 4) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            out.append(values[i]);
+    }
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return out;
+}
+
 }  // namespace
 
 class TestCallWindows : public QObject {
@@ -114,6 +147,8 @@ private slots:
     void ringingWindowHasFixedSize();
     void acceptedWindowResizes_data();
     void acceptedWindowResizes();
+    void windowIsFrameless_data();
+    void windowIsFrameless();
     void sourceModelsSplitTheList();
     void cellWidthAndAllowance();
     void sharingRealWindows();
@@ -191,6 +226,61 @@ void TestCallWindows::acceptedWindowResizes()
     QCOMPARE(window.isFullScreen(), mode == crv::gui::FullScreen);
     QVERIFY(dialogtest::DialogRig::save(&window, QStringLiteral("callwindow_mode%1").arg(mode)));
     window.deactivate();
+}
+
+void TestCallWindows::windowIsFrameless_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("ringing");
+    QTest::newRow("floating") << int(crv::gui::Floating) << false;
+    QTest::newRow("sharing strip") << int(crv::gui::ScreenSharing) << false;
+    QTest::newRow("full screen") << int(crv::gui::FullScreen) << false;
+    QTest::newRow("floating, ringing then accepted") << int(crv::gui::Floating) << true;
+}
+
+// The facade's call window has no frame of the window manager in any mode,
+// also after the call's acceptance changed the header's flags; the small
+// ones are tool windows above the others.
+void TestCallWindows::windowIsFrameless()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, ringing);
+    // The facade makes a new window when the call is accepted: the change
+    // of a window's own flags needs a window of its own.
+    std::unique_ptr<CallWindow> own;
+    QPointer<CallWindow> window;
+    if (ringing) {
+        rig_.enter(Situation{-1, false, false, crv::Participant, false, true, crv::CONNECTING});
+        own = std::make_unique<CallWindow>(mode);
+        window = own.get();
+        window->activate();
+    } else {
+        rig_.enter(Situation{});
+        rig_.facade()->setCallGuiMode(mode);
+        window = rig_.facade()->callWindow();
+    }
+    QVERIFY(window);
+    QCOMPARE(window->callGuiMode(), mode);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), kWait);
+    if (ringing) {
+        QCOMPARE(window->flags() & 0x3, 1);
+        rig_.call()->setFlags(crv::Accepted, true);
+        rig_.call()->setState(crv::ACTIVE);
+        QCOMPARE(window->flags() & 0x3, 2);
+        window->showWindow(false);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), kWait);
+    }
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+    QVERIFY(window->windowHandle()->flags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(window->windowType(), mode == crv::gui::FullScreen ? Qt::Window : Qt::Tool);
+    if (mode != crv::gui::FullScreen)
+        QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+    QList<long> extents;
+    QTRY_VERIFY_WITH_TIMEOUT(!(extents = frameExtents(window->winId())).isEmpty(), kWait);
+    QCOMPARE(extents, QList<long>({0, 0, 0, 0}));
+    if (own)
+        own->deactivate();
 }
 
 void TestCallWindows::sourceModelsSplitTheList()
