@@ -2,9 +2,14 @@
 
 #include "gui/theme/style.h"
 
+#include <qpa/qplatformnativeinterface.h>
+#include <QBitmap>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTransform>
+#include <QWidget>
 
 namespace crv::gui {
 namespace {
@@ -33,6 +38,43 @@ QPixmap RVWidgetShadowImpl::cornerImage(quint8 sizeIndex)
     return QPixmap(QStringLiteral(":/images/shadow%1px.png").arg(band));
 }
 
+bool RVWidgetShadowImpl::isComposited(QScreen* screen)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (!screen || !native)
+        return true;
+    // The platform plugin follows the owner of the _NET_WM_CM_S<n> selection.
+    return native->nativeResourceForScreen("compositingenabled", screen) != nullptr;
+}
+
+void RVWidgetShadowImpl::updateWindowShape(const QRect& rect, int radius)
+{
+    // Owners are widgets that take this class as their second base.
+    auto* window = dynamic_cast<QWidget*>(this);
+    if (!window || !window->isWindow() || !window->testAttribute(Qt::WA_TranslucentBackground))
+        return;
+    const int a = shadowMargin();
+    if (a <= 0 || isComposited(window->screen())) {
+        if (shaped_)
+            window->clearMask();
+        shaped_ = false;
+        return;
+    }
+    QBitmap shape(window->size());
+    shape.fill(Qt::color0);
+    QPainter p(&shape);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::color1);
+    p.drawRoundedRect(rect.adjusted(a, a, -a, -a), radius, radius, Qt::AbsoluteSize);
+    p.end();
+    window->setMask(shape);
+    shaped_ = true;
+}
+
 int RVWidgetShadowImpl::shadowMargin() const
 {
     if (!enabled_)
@@ -53,6 +95,7 @@ void RVWidgetShadowImpl::updateShadow(const QRect& rect, int radius)
     shadow_ = QPixmap(qMax(w, 0), qMax(h, 0));
     shadow_.fill(Qt::transparent);
     position_ = rect.topLeft();
+    updateWindowShape(rect, radius);
 
     // Only the soft outer part of the corner image is kept.
     QImage image = cornerImage(sizeIndex_).toImage().convertToFormat(QImage::Format_ARGB32);

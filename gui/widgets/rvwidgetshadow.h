@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 class QPainter;
+class QScreen;
 
 namespace crv::gui {
 
@@ -19,6 +20,9 @@ public:
     explicit RVWidgetShadowImpl(quint8 sizeIndex);
     virtual ~RVWidgetShadowImpl();
 
+    // Also cuts an owner that is a translucent top-level window to its
+    // rounded background while its screen has no compositing manager: there
+    // the band's transparent pixels would come out black.
     void updateShadow(const QRect& rect, int radius);
     // The band width; 0 while the shadow is off.
     int shadowMargin() const;
@@ -36,12 +40,18 @@ public:
     // table has filled it, else the resource of the style's band width. Null
     // when it cannot be loaded.
     static QPixmap cornerImage(quint8 sizeIndex);
+    // Whether translucent windows on the screen show what lies below them:
+    // false only on X11 without a compositing manager.
+    static bool isComposited(QScreen* screen);
 
 private:
+    void updateWindowShape(const QRect& rect, int radius);
+
     QPoint position_;
     QPixmap shadow_;
     Color background_;
     bool enabled_ = true;
+    bool shaped_ = false;
     quint8 sizeIndex_;
     double opacity_ = 0.5;
 };

@@ -5,13 +5,18 @@
 #include "gui/theme/style.h"
 #include "gui/widgets/contextmenu.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <QDir>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 
+#include <xcb/xcb.h>
+
 using crv::gui::Color;
 using crv::gui::ContextMenu;
 using crv::gui::RVAnimatedWidget;
+using crv::gui::RVWidgetShadowImpl;
 
 namespace {
 
@@ -32,6 +37,71 @@ ContextMenu* makeMenu(int rows = 2)
 QRect screenRect(QScreen* screen)
 {
     return screen->geometry();
+}
+
+// Owns the first screen's _NET_WM_CM_S0 selection on the application's
+// connection while it lives, as a compositing manager does.
+class CompositorSelection {
+public:
+    CompositorSelection()
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        connection_ = x11 ? x11->connection() : nullptr;
+        if (!connection_)
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const char name[] = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, sizeof(name) - 1, name), nullptr);
+        if (!screen || !atom)
+            return;
+        atom_ = atom->atom;
+        free(atom);
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(connection_, window_, atom_, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    }
+    ~CompositorSelection()
+    {
+        if (!window_)
+            return;
+        xcb_set_selection_owner(connection_, XCB_NONE, atom_, XCB_CURRENT_TIME);
+        xcb_destroy_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+    CompositorSelection(const CompositorSelection&) = delete;
+    CompositorSelection& operator=(const CompositorSelection&) = delete;
+
+    bool isOwned() const { return window_ != 0; }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_atom_t atom_ = XCB_NONE;
+    xcb_window_t window_ = 0;
+};
+
+// A frameless window of one colour under where the menus open.
+class Backdrop : public QWidget {
+public:
+    Backdrop()
+    {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, colour());
+        setPalette(palette);
+        setGeometry(100, 100, 600, 500);
+    }
+    static QColor colour() { return QColor(255, 0, 255); }
+};
+
+// The colour the screen shows at a global point.
+QColor screenPixel(QScreen* screen, const QPoint& global)
+{
+    const QPoint at = global - screen->geometry().topLeft();
+    return screen->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
 }
 
 }  // namespace
@@ -171,6 +241,69 @@ private slots:
         clock.advance(10);
         QVERIFY(!menu->isVisible());
         // Hidden once, deleted.
+        QTRY_VERIFY_WITH_TIMEOUT(menu.isNull(), 2000);
+    }
+
+    // Without a compositing manager the band's transparent pixels would show
+    // black: the window is cut to its rounded background, and the screen
+    // shows what lies below in the band.
+    void withoutCompositorCutToBackground()
+    {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        QVERIFY(!RVWidgetShadowImpl::isComposited(screen));
+        Backdrop backdrop;
+        QVERIFY(guitest::showAndExpose(&backdrop));
+        guitest::FakeAnimationClock clock;
+        QPointer<ContextMenu> menu = makeMenu();
+        menu->popup(QPoint(300, 300));
+        clock.advance(120);
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const int b = menu->border();
+        QVERIFY(b > 2);
+        const QPoint band = menu->mapToGlobal(QPoint(b / 2, menu->height() / 2));
+        const QPoint content = menu->mapToGlobal(QPoint(menu->width() / 2, b + 1));
+        QTRY_COMPARE_WITH_TIMEOUT(screenPixel(screen, content), QColor(Qt::white), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(screenPixel(screen, band), Backdrop::colour(), 3000);
+        const QRect inner(b, b, menu->width() - 2 * b, menu->height() - 2 * b);
+        QCOMPARE(menu->mask().boundingRect(), inner);
+        // The corners of the rounded background are cut too.
+        QVERIFY(!menu->mask().contains(inner.topLeft()));
+        QVERIFY(menu->mask().contains(inner.center()));
+        const QRect area(menu->mapToGlobal(QPoint(-20, -20)) - screen->geometry().topLeft(),
+                         menu->size() + QSize(40, 40));
+        QDir().mkpath(guitest::artifactsDir());
+        QVERIFY(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                    .save(QDir(guitest::artifactsDir())
+                              .filePath(QStringLiteral("contextmenu-no-compositor.png"))));
+        menu->hide();
+        QTRY_VERIFY_WITH_TIMEOUT(menu.isNull(), 2000);
+    }
+
+    // With a compositing manager the menu keeps its whole window: the band is
+    // drawn translucent over what lies below.
+    void withCompositorWholeWindow()
+    {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        {
+            CompositorSelection compositor;
+            QVERIFY(compositor.isOwned());
+            QTRY_VERIFY_WITH_TIMEOUT(RVWidgetShadowImpl::isComposited(screen), 3000);
+            guitest::FakeAnimationClock clock;
+            QPointer<ContextMenu> menu = makeMenu();
+            menu->popup(QPoint(300, 300));
+            clock.advance(120);
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            QVERIFY(menu->testAttribute(Qt::WA_TranslucentBackground));
+            QVERIFY(menu->mask().isEmpty());
+            menu->hide();
+            QTRY_VERIFY_WITH_TIMEOUT(menu.isNull(), 2000);
+        }
+        // The manager gone, the next menu is cut again.
+        QTRY_VERIFY_WITH_TIMEOUT(!RVWidgetShadowImpl::isComposited(screen), 3000);
+        QPointer<ContextMenu> menu = makeMenu();
+        menu->popup(QPoint(300, 300));
+        QVERIFY(!menu->mask().isEmpty());
+        menu->hide();
         QTRY_VERIFY_WITH_TIMEOUT(menu.isNull(), 2000);
     }
 
