@@ -73,7 +73,7 @@ TimeIntervalInput::TimeIntervalInput(QWidget* parent)
     }
     startEdit_->setTime(QTime(9, 0));
     endEdit_->setTime(QTime(18, 0));
-    const RVPixmap icon = gui::style.pixmapCopy(icons::kCloseSmall);
+    const RVPixmap icon = gui::style.pixmapCopy(icons::kCloseSmallCutout);
     deleteButton_ = new IconButton(this, icon, int(1.5 * icon.width()), Color(170, 187, 204, 255),
                                    0, Color(192, 47, 29, 255));
     deleteButton_->setHighlight(true, white(), 0.85f);

@@ -199,7 +199,7 @@ const PngRow kPngRows[] = {
     {kVolume, "volume"},
     {kVolumeOff, "volume_off"},
     {kRepeat, "repeat"},
-    {kCloseSmall2, "close_small"},
+    {kCloseSmallCutout, "close_small_cutout"},
     {kVolumeWhite, "volume_white"},
     {kVolumeOffWhite, "volume_off_white"},
     {kCheckboxMark, "checkbox_mark"},

@@ -109,7 +109,7 @@ DateInput::DateInput(QWidget* parent, const Font& font)
     if (!font_.isNull())
         dateEdit_->setFont(font_->font);
     dateEdit_->installEventFilter(this);
-    const RVPixmap clearIcon = gui::style.pixmapCopy(icons::kCloseSmall);
+    const RVPixmap clearIcon = gui::style.pixmapCopy(icons::kCloseSmallCutout);
     clearButton_ = new IconButton(this, clearIcon, int(clearIcon.width() * 1.5),
                                   gui::style.controlIcon, 0, gui::style.accent);
     clearButton_->setHighlight(true, gui::style.panelBackground, 0.85f);

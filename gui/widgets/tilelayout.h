@@ -153,7 +153,8 @@ public:
     // The style's icon slots of the close icons.
     static constexpr int kCloseBlueSlot = 24;
     static constexpr int kCloseWhiteSlot = 25;
-    static constexpr int kCloseSmallSlot = 26;
+    // "close_small" as a cut-out: the cross shows the fill drawn under it.
+    static constexpr int kCloseSmallSlot = 175;
 
     explicit TileLayout(int minRowHeight);
     virtual ~TileLayout();

@@ -186,7 +186,7 @@ AudioPlayer::AudioPlayer(QWidget* mainScreen, base::Context* context)
     volumeButton_ = button(icons::kVolume);
     repeatButton_ = button(icons::kRepeat);
     repeatButton_->setCheckable(true);
-    closeButton_ = button(icons::kCloseSmall2);
+    closeButton_ = button(icons::kCloseSmallCutout);
 
     positionSlider_ = new Slider(this, 0, 0.0f, kSliderMaximum);
     positionSlider_->setKnobVisible(false);

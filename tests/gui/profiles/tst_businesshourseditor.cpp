@@ -95,6 +95,22 @@ private slots:
         QVERIFY(save().items().isEmpty());
     }
 
+    // The delete mark paints the cross's colour under its icon: the icon's
+    // square takes the white of the dialog and only the cross shows the fill.
+    void deleteMarkShowsOnlyTheCross()
+    {
+        crv::gui::TimeIntervalInput input(nullptr);
+        crv::gui::IconButton* mark = input.deleteButton();
+        const QColor fill(170, 187, 204);
+        QCOMPARE(mark->currentColor(), fill);
+        // The grab lays the fields out first.
+        const QImage grab = input.grab().toImage();
+        const QRect icon = mark->iconRect().translated(mark->pos());
+        const QString mismatch = guitest::crossIconMismatch(grab, icon, Qt::white, fill);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        guitest::saveScreenshot(&input, QStringLiteral("hours_delete_mark"));
+    }
+
     void daysFollowTheLocale()
     {
         BusinessHoursEditDialog* dialog = open({});

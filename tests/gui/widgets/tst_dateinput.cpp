@@ -92,6 +92,40 @@ private slots:
         QVERIFY(input->clearButton()->isHidden());
     }
 
+    void clearButtonShowsOnlyTheCross_data()
+    {
+        QTest::addColumn<bool>("hovered");
+        QTest::newRow("rest") << false;
+        QTest::newRow("hovered") << true;
+    }
+
+    // The button paints the cross's colour under the icon: the icon's square
+    // takes the field's colour and only the cross shows the fill.
+    void clearButtonShowsOnlyTheCross()
+    {
+        QFETCH(bool, hovered);
+        guitest::FakeAnimationClock clock;
+        Host host;
+        auto* input = new DateInput(host.window.get(), st().fontRegular14);
+        QVERIFY(guitest::showAndExpose(host.window.get()));
+        input->setDate(QDate(1990, 5, 17));
+        crv::gui::IconButton* clear = input->clearButton();
+        QVERIFY(clear->isVisible());
+        guitest::sendLeave(clear);
+        if (hovered)
+            guitest::sendEnter(clear);
+        clock.advance(200);
+        const QColor fill = hovered ? st().accent->color : st().controlIcon->color;
+        QCOMPARE(clear->currentColor(), fill);
+        const QRect icon = clear->iconRect().translated(clear->pos());
+        const QString mismatch = guitest::crossIconMismatch(input->grab().toImage(), icon,
+                                                            st().panelBackground->color, fill);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        guitest::saveScreenshot(
+            input,
+            QStringLiteral("dateinput-clear-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    }
+
     void invalidDateClears()
     {
         DateInput input(nullptr, st().fontRegular14);

@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <memory>
@@ -177,6 +178,28 @@ private slots:
         QVERIFY(shown != kTileColor);
         QVERIFY(shown.blue() > shown.red());
         guitest::saveScreenshot(widget_.get(), QStringLiteral("small-close"));
+    }
+
+    // The table's small close icon is a cut-out: its square hides the fill
+    // painted under it except along the cross.
+    void smallCloseIconShowsOnlyTheCross()
+    {
+        RVPixmap* table = saved_.value(TileLayout::kCloseSmallSlot);
+        QVERIFY2(table && !table->isNull(), "the icon table has no small close icon");
+        crv::gui::style.pixmaps[TileLayout::kCloseSmallSlot] = table;
+        const auto restore =
+            qScopeGuard([this] { crv::gui::style.pixmaps[TileLayout::kCloseSmallSlot] = small_; });
+        widget_->setCloseMode(2);
+        widget_->setSmallCloseIcon(true);
+        widget_->update();
+        flush();
+        const QRect tile = second_->rect();
+        const QRect icon(tile.right() - crv::gui::style.px5 - table->width(),
+                         tile.top() + second_->closeIconTop(), table->width(), table->height());
+        const QString mismatch = guitest::crossIconMismatch(
+            widget_->grab().toImage(), icon, Qt::white, crv::gui::style.controlIcon->color);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        guitest::saveScreenshot(widget_.get(), QStringLiteral("small-close-table-icon"));
     }
 
     void releaseOverTheCloseIcon_data()

@@ -109,6 +109,9 @@ private slots:
     void volumeMutesBelowThreshold();
     void firstVolumeOpeningShowsOne();
     void closeCancelsOnlyTheDownload();
+    void closeShowsOnlyTheCross();
+    void buttonsShowOnlyTheirGlyphs_data();
+    void buttonsShowOnlyTheirGlyphs();
     void detachedTrackHidesTheBar();
     void hoverGrowsTheSlider();
     void titleClickOpensVoiceOverview();
@@ -451,6 +454,61 @@ void TestAudioPlayer::firstVolumeOpeningShowsOne()
     guitest::saveScreenshot(player->volumePopup(), QStringLiteral("audioplayer_volume"));
     player->showVolumeSlider();
     QCOMPARE(player->volumePopup()->volume(), 0.6f);
+}
+
+// The close button paints the cross's colour under its icon: the icon's
+// square takes the bar's white and only the cross shows the button's grey.
+void TestAudioPlayer::closeShowsOnlyTheCross()
+{
+    auto player = bar();
+    crv::gui::IconButton* close = player->closeButton();
+    QCOMPARE(close->currentColor(), style.panelBackground->color);
+    // The grab lays the bar out first.
+    const QImage grab = player->grab().toImage();
+    const QRect icon = close->iconRect().translated(close->pos());
+    const QString mismatch =
+        guitest::crossIconMismatch(grab, icon, style.white->color, close->currentColor());
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    guitest::saveScreenshot(player.get(), QStringLiteral("audioplayer_close"));
+}
+
+void TestAudioPlayer::buttonsShowOnlyTheirGlyphs_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("previous") << 0;
+    QTest::newRow("play") << 1;
+    QTest::newRow("next") << 2;
+    QTest::newRow("volume") << 3;
+    QTest::newRow("repeat") << 4;
+}
+
+// Every button of the bar is drawn alike: white around the glyph, the
+// button's grey only along its strokes.
+void TestAudioPlayer::buttonsShowOnlyTheirGlyphs()
+{
+    QFETCH(int, index);
+    auto player = bar();
+    const QImage grab = player->grab().toImage();
+    crv::gui::IconButton* buttons[] = {player->previousButton(), player->playButton(),
+                                       player->nextButton(), player->volumeButton(),
+                                       player->repeatButton()};
+    crv::gui::IconButton* button = buttons[index];
+    const QColor fill = button->currentColor();
+    QCOMPARE(fill, style.panelBackground->color);
+    const QRect icon = button->iconRect().translated(button->pos());
+    const qreal ratio = grab.devicePixelRatio();
+    const auto at = [&](QPoint p) { return grab.pixelColor((QPointF(p) * ratio).toPoint()); };
+    const int m = icon.width() / 10;
+    for (const QPoint corner :
+         {icon.topLeft() + QPoint(m, m), icon.topRight() + QPoint(-m, m),
+          icon.bottomLeft() + QPoint(m, -m), icon.bottomRight() + QPoint(-m, -m)})
+        QCOMPARE(at(corner), style.white->color);
+    int strokes = 0;
+    for (int x = icon.left(); x <= icon.right(); ++x) {
+        for (int y = icon.top(); y <= icon.bottom(); ++y)
+            strokes += at(QPoint(x, y)) == fill ? 1 : 0;
+    }
+    QVERIFY2(strokes >= icon.width(), qPrintable(QString::number(strokes)));
 }
 
 void TestAudioPlayer::closeCancelsOnlyTheDownload()
