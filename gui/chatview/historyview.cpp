@@ -632,8 +632,18 @@ void HistoryView::onHistoryUpdated(base::History* history, int flags)
 
 void HistoryView::onHistoryCleared(base::History* history)
 {
-    if (history && history == history_)
-        content_->setHistory(history_);
+    if (!history || history != history_)
+        return;
+    // A conversation of the main screen that was closed before its history
+    // went (left or deleted) is dropped rather than shown again, so that
+    // nothing asks the server for it; its text is not kept as a draft.
+    base::Context* ctx = context();
+    if (parentMainScreen() && ctx && peer_ && ctx->currentPeer() != peer_->peerId()) {
+        readOnly_ = true;
+        setPeer(nullptr);
+        return;
+    }
+    content_->setHistory(history_);
 }
 
 void HistoryView::onHistoryItemUpdated(base::HistoryItem* item)

@@ -38,6 +38,7 @@
 #include "tl/schema/root/roles.h"
 #include "tl/schema/root/users.h"
 #include "tl/schema/root/userstatus.h"
+#include "tl/schema/updates/userupdates.h"
 #include "tl/schema/users/users.h"
 
 #include <QSignalSpy>
@@ -91,6 +92,21 @@ bool requestBarrier(const Rig& rig)
     const int asked = rig.arrivals(FullUser::kTypeId);
     rig.context()->apiWrapper()->requestFullUserInfo(user);
     return QTest::qWaitFor([&] { return rig.arrivals(FullUser::kTypeId) > asked; }, kWait);
+}
+
+// Message `id` of a group's conversation, every other one the own user's.
+QSharedPointer<tl::TLMessage> groupMessage(qint32 chat, qint32 id)
+{
+    using msgrig::TLBool;
+    using msgrig::TLint;
+    const bool own = id % 2 == 0;
+    return msgrig::decoded<tl::TLMessage>(tl::TL_message(
+        TLBool(false), TLBool(own), TLBool(false), TLBool(false), TLint(id),
+        msgrig::senderOf(own ? chatviewtest::selfId : 7001),
+        QSharedPointer<tl::TL_peerChat>::create(TLint(chat)), TLint(chatviewtest::kNoon + id * 60),
+        msgrig::richText(QStringLiteral("Group message %1").arg(id)),
+        QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
+        QSharedPointer<tl::reactions::TL_messageReactions>::create()));
 }
 
 // The history y at the viewport's top and the item there.
@@ -156,6 +172,8 @@ private slots:
     void backClickedUndoesView();
     void titleHoverShowsMembers();
     void spamBarWithThePermission();
+    void leftConversationAsksNoMore_data();
+    void leftConversationAsksNoMore();
 
 private:
     // Opens the peer's conversation and waits until its slices settle.
@@ -164,6 +182,27 @@ private:
         History* history = rig_.openAndSettle(peer);
         [&] { QVERIFY(history); }();
         return history;
+    }
+
+    // A group the own user belongs to whose conversation the server holds
+    // with `count` messages, listed with its newest one.
+    crv::base::RVPeerData* groupWith(qint32 count)
+    {
+        static qint32 nextGroup = 960;
+        const qint32 id = nextGroup++;
+        crv::base::RVChat* chat = rig_.model()->findOrCreateChat(id);
+        chat->setTitle(QStringLiteral("Weekend"));
+        chat->setVersion(1);
+        chat->setRole(crv::base::RVChatParticipant::Regular);
+        const QByteArray input = chatviewtest::bytesOf(*chat->inputPeer());
+        for (qint32 message = 1; message <= count; ++message)
+            rig_.store->addMessage(input, message,
+                                   chatviewtest::bytesOf(*groupMessage(id, message)));
+        History* history = rig_.historyOf(chat);
+        history->prependTlMessages({groupMessage(id, count)});
+        history->setDialogState(count, 0);
+        history->setLoaded();
+        return chat;
     }
 
     Rig rig_;
@@ -711,6 +750,54 @@ void TestHistoryView::spamBarWithThePermission()
     openAndSettle(another);
     QVERIFY(!view->spamBar()->isVisible());
     QCOMPARE(view->messageList()->geometry().top(), view->titleRect().bottom() + 2);
+}
+
+void TestHistoryView::leftConversationAsksNoMore_data()
+{
+    QTest::addColumn<bool>("group");
+    QTest::newRow("group") << true;
+    QTest::newRow("one-to-one") << false;
+}
+
+// The server's word that the open conversation was left closes it and
+// empties its history: neither a resize nor the next conversation asks the
+// server for it again, while opening it anew does.
+void TestHistoryView::leftConversationAsksNoMore()
+{
+    QFETCH(bool, group);
+    crv::base::RVPeerData* left = group ? groupWith(60) : rig_.friendWith(60);
+    History* history = openAndSettle(left);
+    // Read back to its first message, away from the newest.
+    rig_.bar()->setValue(0);
+    QTRY_COMPARE_WITH_TIMEOUT(history->minLoadedId(), 1, kWait);
+    QVERIFY(rig_.settle(history));
+    rig_.bar()->setValue(0);
+    QVERIFY(rig_.settle(history));
+    const int asked = rig_.requests(GetHistory::kTypeId, history).size();
+    QVERIFY(asked > 0);
+    rig_.updates->appendUser(
+        chatviewtest::kOrganization,
+        QSharedPointer<tl::updates::TL_userUpdateDeleteConversation>::create(
+            tl::core::TLint(chatviewtest::kOrganization), left->tlPeer(),
+            tl::core::TLint(chatviewtest::kNoon), tl::core::TLint(0), tl::core::TLint(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(history->isEmpty(), kWait);
+    QVERIFY(rig_.context()->currentPeer() != left->peerId());
+    QVERIFY(rig_.content()->history() != history);
+
+    rig_.window()->resize(1100, 760);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->size(), QSize(1100, 760), kWait);
+    History* next = openAndSettle(rig_.friendWith(5));
+    QVERIFY(next);
+    rig_.window()->resize(1000, 700);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->size(), QSize(1000, 700), kWait);
+    QVERIFY(rig_.settle(next));
+    QVERIFY(requestBarrier(rig_));
+    QCOMPARE(rig_.requests(GetHistory::kTypeId, history).size(), asked);
+
+    rig_.open(left);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->history(), history, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.requests(GetHistory::kTypeId, history).size() > asked, kWait);
+    QVERIFY(rig_.settle(history));
 }
 
 #include "tst_historyview.moc"
