@@ -185,11 +185,14 @@ private slots:
     }
 
     // A resize while loaded holds execute back for 2000 ms, then resets the
-    // check once.
+    // check once. The check started after that passes by itself, and the page
+    // resets it before it hands over the token.
     void resizeHoldsExecute()
     {
         widget_ = makeWidget();
         QVERIFY(waitLoaded(widget_.get()));
+        QSignalSpy finished(widget_.get(), &GRecaptchaWidget::finished);
+        const qsizetype issued = script_.issuedTokens().size();
         QCOMPARE(GRecaptchaWidget::kResetDelayMs, 2000);
         QElapsedTimer sinceResize;
         sinceResize.start();
@@ -201,9 +204,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(calls(widget_->page()).contains(QStringLiteral("reset")), kWait);
         QVERIFY(sinceResize.elapsed() >= 1900);
         QVERIFY(!widget_->resetTimer().isActive());
+        // The held execute never ran: one reset and no token.
+        QCOMPARE(calls(widget_->page()), (QStringList{"render", "reset"}));
+        QCOMPARE(script_.issuedTokens().size(), issued);
+        QVERIFY(finished.isEmpty());
         widget_->execute();
-        QTRY_COMPARE_WITH_TIMEOUT(calls(widget_->page()),
-                                  (QStringList{"render", "reset", "execute"}), kWait);
+        // The list is only compared once the token is in: until then the
+        // page's own reset may or may not have come.
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWait);
+        QCOMPARE(finished.first().first().toString(), script_.issuedTokens().last());
+        QCOMPARE(script_.issuedTokens().size(), issued + 1);
+        QCOMPARE(calls(widget_->page()), (QStringList{"render", "reset", "execute", "reset"}));
     }
 
     // A click on the background starts the check; the challenge passes on a
