@@ -162,7 +162,7 @@ int ContactInfoDialog::contentHeight()
     const int gap = metrics().largeSpacing;
     int height = firstName_->sizeHint().height() + gap + lastName_->sizeHint().height();
     if (mode_ == ImportContact)
-        height += gap + phone_->sizeHint().height() + gap + email_->sizeHint().height();
+        height += gap + phone_->height() + gap + email_->sizeHint().height();
     return height;
 }
 
@@ -170,9 +170,11 @@ void ContactInfoDialog::layoutContent()
 {
     const int gap = metrics().largeSpacing;
     int y = 0;
+    // The phone input has no size hint; it keeps the height it gave itself.
     for (QWidget* input : {static_cast<QWidget*>(firstName_), static_cast<QWidget*>(lastName_),
                            static_cast<QWidget*>(phone_), static_cast<QWidget*>(email_)}) {
-        input->setGeometry(0, y, width(), input->sizeHint().height());
+        const int height = input == phone_ ? phone_->height() : input->sizeHint().height();
+        input->setGeometry(0, y, width(), height);
         y = input->geometry().bottom() + gap;
     }
 }

@@ -134,6 +134,19 @@ private slots:
         QVERIFY(editor->phoneInput()->isVisible());
         QVERIFY(editor->emailInput()->isVisible());
         QVERIFY(editor->firstNameInput()->text().isEmpty());
+        // The phone input stands between the last name and the e-mail, as
+        // wide as they are and as high as its own number field.
+        QWidget* lastName = editor->lastNameInput();
+        QWidget* phone = editor->phoneInput();
+        QWidget* email = editor->emailInput();
+        const int gap = lastName->geometry().top() - editor->firstNameInput()->geometry().bottom();
+        QVERIFY(gap > 0);
+        QCOMPARE(phone->geometry().top(), lastName->geometry().bottom() + gap);
+        QCOMPARE(phone->width(), lastName->width());
+        QVERIFY(phone->height() > 0);
+        QCOMPARE(phone->height(), editor->phoneInput()->numberInput()->height());
+        QCOMPARE(email->geometry().top(), phone->geometry().bottom() + gap);
+        QVERIFY(editor->phoneInput()->numberInput()->isVisible());
         QVERIFY(DialogRig::save(rig_.currentHolder(), QStringLiteral("contact_add")));
     }
 
