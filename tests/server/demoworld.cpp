@@ -2,8 +2,10 @@
 
 #include "tests/server/echomedia.h"
 #include "tests/server/signinservice.h"
+#include "tests/server/updateservice.h"
 #include "tl/core/rvexception.h"
 #include "tl/core/tlstream.h"
+#include "tl/schema/account/account.h"
 #include "tl/schema/alias/alias.h"
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/anonymous/requests.h"
@@ -22,6 +24,7 @@
 #include "tl/schema/conversation/conversations.h"
 #include "tl/schema/conversation/creation.h"
 #include "tl/schema/conversation/editing.h"
+#include "tl/schema/conversation/lookups.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/messages/drafts.h"
 #include "tl/schema/messages/info.h"
@@ -47,6 +50,7 @@
 #include "tl/schema/root/messageactions.h"
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/messages.h"
+#include "tl/schema/root/notify.h"
 #include "tl/schema/root/peers.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/root/roles.h"
@@ -57,6 +61,7 @@
 #include "tl/schema/search/search.h"
 #include "tl/schema/testsupport.h"
 #include "tl/schema/updates/difference.h"
+#include "tl/schema/updates/transientupdates.h"
 #include "tl/schema/updates/userupdates.h"
 #include "tl/schema/users/users.h"
 
@@ -115,6 +120,8 @@ struct DemoChat {
     qint32 creator = 0;
     qint32 createdAt = 0;
     qint32 version = 1;  // a group's, raised by each change of its members
+    QString inviteToken = QStringLiteral("invite");  // a group's join link token
+    qint32 inviteTokens = 0;                         // tokens issued since the start
 };
 
 struct Viewer {
@@ -124,7 +131,9 @@ struct Viewer {
     qint32 lastSeq = 0;
     bool otherDeviceSignedIn = true;  // the session besides the client's own
     QString alias;                    // the username, empty when not set
+    QMap<qint32, qint32> blocked;     // the users it blocked, with when
     qint32 aliasVersion = 0;
+    QSharedPointer<tl::TLUserStatus> status;  // the last one it reported; null: none yet
 };
 
 // The people who are not accounts: two colleagues, a business, the other
@@ -142,6 +151,9 @@ constexpr qint64 kHeron = 9101;
 constexpr qint64 kLynx = 9102;
 // The key of each account's second device: this plus the account id.
 constexpr quint64 kOtherDeviceKey = 0x0de7000000000000ull;
+// How long an account counts as online after it said so; the client repeats
+// its online status well within that.
+constexpr qint32 kOnlineSeconds = 300;
 
 const std::array<const char*, 10> kOpenings = {"Good morning!",
                                                "Quick question:",
@@ -198,8 +210,11 @@ QString sentence(Sequence& sequence)
 
 QSharedPointer<tl::TLUser> userRecord(qint32 id, qint32 organizationId, const QString& first,
                                       const QString& last, bool business,
-                                      const QString& username = QString())
+                                      const QString& username = QString(),
+                                      QSharedPointer<tl::TLUserStatus> status = {})
 {
+    if (!status)
+        status = QSharedPointer<tl::TL_userStatusEmpty>::create();
     QSharedPointer<tl::TLAccountType> type;
     if (business)
         type = QSharedPointer<tl::TL_accountTypeBusiness>::create();
@@ -208,8 +223,7 @@ QSharedPointer<tl::TLUser> userRecord(qint32 id, qint32 organizationId, const QS
     return QSharedPointer<tl::TL_user>::create(
         TLint(id), TLint(organizationId), TLstring(first), TLstring(last), TLstring(username),
         TLlong(quint64(id) * 1000 + 1), TLstring(""), TLstring(""),
-        QSharedPointer<tl::TL_photoEmpty>::create(),
-        QSharedPointer<tl::TL_userStatusEmpty>::create(),
+        QSharedPointer<tl::TL_photoEmpty>::create(), status,
         QSharedPointer<tl::contacts::TL_link>::create(TLBool(true), TLBool(true), TLBool(false)),
         TLBool(false), type);
 }
@@ -370,6 +384,7 @@ QByteArray DemoWorld::documentText()
 struct DemoWorldState {
     QMutex mutex;
     const SignInService* signIn = nullptr;
+    UpdateService* updates = nullptr;
     qint32 organizationId = 0;
     qint32 created = 0;
     QList<Viewer> viewers;
@@ -418,8 +433,27 @@ struct DemoWorldState {
     Response webPageByUrl(const tl::opengraph::TLPGetWebPageByUrl& request);
     Response updateAlias(const tl::alias::TLPUpdateAlias& request, int viewer);
     Response checkAlias(const tl::alias::TLPCheckAlias& request, int viewer) const;
+    Response ownSetting(const std::function<QSharedPointer<up::TLUserUpdate>(qint32)>& make,
+                        int viewer);
     Response clearHistory(const tl::messages::TLPDeleteHistory& request, int viewer);
     Response leave(const tl::conversation::TLPDeleteConversation& request, int viewer);
+    Response renameGroup(const tl::conversation::TLPEditConversationTitle& request, int viewer);
+    Response addMembers(const tl::conversation::TLPAddConversationUsers& request, int viewer);
+    Response removeMembers(const tl::conversation::TLPDeleteConversationUsers& request, int viewer);
+    Response newInviteToken(const tl::conversation::TLPUpdateChatInvitationToken& request,
+                            int viewer);
+    Response setBlocked(qint32 userId, bool blocked, int viewer);
+    Response blockedList(int viewer) const;
+    // A service message of the viewer in the group, in the stream of every
+    // member account, the container naming the group.
+    Response announce(DemoChat& chat, int viewer,
+                      const QSharedPointer<tl::TLMessageAction>& action);
+    // The members the users name; 0 for a user nobody knows.
+    QList<qint32> usersOf(
+        const tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>>& users,
+        int viewer) const;
+    Response updateStatus(const tl::account::TLPUpdateStatus& request, int viewer);
+    Response statuses(int viewer) const;
     // The update made for each viewer of the chat under its next seq, kept in
     // its stream and pushed: to the sender's own session, to each other
     // viewer's key while it has a session. With `othersToo` false only the
@@ -716,7 +750,7 @@ QSharedPointer<tl::TLUser> DemoWorldState::accountUser(int index) const
 {
     const Viewer& v = viewers.at(index);
     return userRecord(v.account.userId, organizationId, v.account.firstName, v.account.lastName,
-                      false, v.alias);
+                      false, v.alias, v.status);
 }
 
 bool DemoWorldState::knownUser(qint32 userId) const
@@ -742,8 +776,8 @@ QSharedPointer<tl::TLChat> DemoWorldState::chatRecord(const DemoChat& chat, int 
     else
         role = QSharedPointer<tl::TL_roleRegular>::create();
     return QSharedPointer<tl::TL_chatPrivate>::create(
-        TLint(chat.id), TLstring(chat.title), TLstring("invite"), TLBool(true), role, TLint(0),
-        QSharedPointer<tl::TL_photoEmpty>::create(), TLint(qint32(chat.members.size())),
+        TLint(chat.id), TLstring(chat.title), TLstring(chat.inviteToken), TLBool(true), role,
+        TLint(0), QSharedPointer<tl::TL_photoEmpty>::create(), TLint(qint32(chat.members.size())),
         TLint(chat.version), TLint(chat.createdAt),
         QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create(), TLstring(""),
         QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(), TLBool(true));
@@ -1257,6 +1291,17 @@ Response DemoWorldState::updateAlias(const tl::alias::TLPUpdateAlias& request, i
     return response;
 }
 
+// A notification or last-seen setting the account changed comes back to
+// it alone, as the update that carries the new value.
+Response DemoWorldState::ownSetting(
+    const std::function<QSharedPointer<up::TLUserUpdate>(qint32)>& make, int viewer)
+{
+    Response response = resultResponse(tl::RVL_void());
+    push(
+        {viewer}, viewer, [&](int, qint32 seq) { return make(seq); }, response, false);
+    return response;
+}
+
 // A username is free unless another account holds it.
 Response DemoWorldState::checkAlias(const tl::alias::TLPCheckAlias& request, int viewer) const
 {
@@ -1328,6 +1373,41 @@ Response DemoWorldState::leave(const tl::conversation::TLPDeleteConversation& re
         },
         response);
     return response;
+}
+
+// The account's presence: online for a while, or offline since now. The
+// other accounts hear of it at once, each under its key's next useq.
+Response DemoWorldState::updateStatus(const tl::account::TLPUpdateStatus& request, int viewer)
+{
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+    Viewer& v = viewers[viewer];
+    if (request.offline.value)
+        v.status = QSharedPointer<tl::TL_userStatusOffline>::create(TLint(now));
+    else
+        v.status = QSharedPointer<tl::TL_userStatusOnline>::create(TLint(now + kOnlineSeconds));
+    Response response = resultResponse(tl::RVL_void());
+    for (int i = 0; i < viewers.size(); ++i) {
+        const quint64 key = i == viewer ? 0 : signIn->keyOf(viewers.at(i).account.accountId);
+        if (key == 0)
+            continue;
+        const auto update = QSharedPointer<up::TL_transientUpdateUserStatus>::create(
+            TLint(organizationId), TLint(v.account.userId), v.status);
+        response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
+    }
+    return response;
+}
+
+// The presence of the other accounts that reported one.
+Response DemoWorldState::statuses(int viewer) const
+{
+    tl::TL_usersStatuses out;
+    for (int i = 0; i < viewers.size(); ++i) {
+        const Viewer& v = viewers.at(i);
+        if (i != viewer && v.status)
+            out.statuses.append(QSharedPointer<tl::TL_userStatusContainer>::create(
+                TLint(v.account.userId), v.status));
+    }
+    return resultResponse(out);
 }
 
 // The session of the asking key, and the account's second device until it
@@ -1411,6 +1491,190 @@ Response DemoWorldState::fullConversation(const tl::conversation::TLPGetFullConv
     return errorResponse(tl::TL_errorInternalServerError());
 }
 
+Response DemoWorldState::announce(DemoChat& chat, int viewer,
+                                  const QSharedPointer<tl::TLMessageAction>& action)
+{
+    DemoMessage message;
+    message.id = chat.messages.isEmpty() ? 1 : chat.messages.constLast().id + 1;
+    message.fromUser = viewers.at(viewer).account.userId;
+    message.date = qint32(QDateTime::currentSecsSinceEpoch());
+    message.unread = true;
+    message.action = action;
+    chat.messages.append(message);
+    Response response = resultResponse(tl::RVL_void());
+    spread(
+        chat, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateNewMessage>::create(
+                TLint(organizationId), view(chat, message, w), TLlong(0), TLint(seq));
+        },
+        response, true, true);
+    return response;
+}
+
+QList<qint32> DemoWorldState::usersOf(
+    const tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>>& users, int viewer) const
+{
+    QList<qint32> out;
+    for (const auto& user : users) {
+        qint32 id = 0;
+        if (user && user->asInputUserSelf())
+            id = viewers.at(viewer).account.userId;
+        else if (const auto* named = user ? user->asInputUser() : nullptr)
+            id = named->userId.value;
+        out.append(knownUser(id) ? id : 0);
+    }
+    return out;
+}
+
+// A group's new title, announced to its members.
+Response DemoWorldState::renameGroup(const tl::conversation::TLPEditConversationTitle& request,
+                                     int viewer)
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0 || chats.at(index).kind != ChatKind::Group)
+        return errorResponse(tl::TL_errorBadRequest());
+    const QString title =
+        QString::fromStdString(request.title.cdata(TLstring::kTypeId)->value).trimmed();
+    if (title.isEmpty())
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    chat.title = title;
+    ++chat.version;
+    return announce(chat, viewer,
+                    QSharedPointer<tl::TL_messageActionConversationEditTitle>::create(
+                        TLstring(title), TLint(chat.version)));
+}
+
+// Users who join a group, announced to every member, the new ones too.
+Response DemoWorldState::addMembers(const tl::conversation::TLPAddConversationUsers& request,
+                                    int viewer)
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0 || chats.at(index).kind != ChatKind::Group)
+        return errorResponse(tl::TL_errorBadRequest());
+    const QList<qint32> named = usersOf(request.users, viewer);
+    if (named.isEmpty() || named.contains(0))
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    const qint32 self = viewers.at(viewer).account.userId;
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+    Vector<tl::TLChatParticipant> added;
+    for (qint32 id : named) {
+        if (chat.members.contains(id))
+            continue;
+        chat.members.append(id);
+        added.append(
+            QSharedPointer<tl::TL_chatParticipant>::create(TLint(id), TLint(self), TLint(now)));
+        for (int i = 0; i < viewers.size(); ++i) {
+            if (viewers.at(i).account.userId == id && !chat.viewers.contains(i))
+                chat.viewers.append(i);
+        }
+    }
+    if (added.isEmpty())
+        return resultResponse(tl::RVL_void());
+    ++chat.version;
+    return announce(
+        chat, viewer,
+        QSharedPointer<tl::TL_messageActionChatAddUsers>::create(added, TLint(chat.version)));
+}
+
+// Members who leave a group by another member's hand; the removed ones
+// still hear of it, then no longer see the group.
+Response DemoWorldState::removeMembers(const tl::conversation::TLPDeleteConversationUsers& request,
+                                       int viewer)
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0 || chats.at(index).kind != ChatKind::Group)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    const QList<qint32> named = usersOf(request.users, viewer);
+    if (named.isEmpty())
+        return errorResponse(tl::TL_errorBadRequest());
+    for (qint32 id : named) {
+        if (id == 0 || !chat.members.contains(id) || id == chat.creator)
+            return errorResponse(tl::TL_errorBadRequest());
+    }
+    Vector<tl::TLChatParticipant> removed;
+    for (const auto& member : participants(chat)) {
+        const auto* regular = member->asChatParticipant();
+        if (regular && named.contains(regular->userId.value))
+            removed.append(member);
+    }
+    ++chat.version;
+    Response response = announce(
+        chat, viewer,
+        QSharedPointer<tl::TL_messageActionChatDeleteUsers>::create(removed, TLint(chat.version)));
+    for (qint32 id : named) {
+        chat.members.removeAll(id);
+        for (int i = 0; i < viewers.size(); ++i) {
+            if (viewers.at(i).account.userId == id)
+                chat.viewers.removeAll(i);
+        }
+    }
+    return response;
+}
+
+// A fresh join link token for a group of the viewer; the old one is void.
+Response DemoWorldState::newInviteToken(
+    const tl::conversation::TLPUpdateChatInvitationToken& request, int viewer)
+{
+    for (DemoChat& chat : chats) {
+        if (chat.kind != ChatKind::Group || chat.id != request.chatId.value ||
+            !chat.viewers.contains(viewer))
+            continue;
+        chat.inviteToken = QStringLiteral("g%1t%2").arg(chat.id).arg(++chat.inviteTokens);
+        return resultResponse(
+            tl::conversation::TL_updateChatInvitationTokenResponse(TLstring(chat.inviteToken)));
+    }
+    return errorResponse(tl::TL_errorBadRequest());
+}
+
+// A user of the organisation blocked or unblocked by the account; the
+// change comes back in its own stream.
+Response DemoWorldState::setBlocked(qint32 userId, bool blocked, int viewer)
+{
+    Viewer& v = viewers[viewer];
+    if (!knownUser(userId) || userId == v.account.userId)
+        return errorResponse(tl::TL_errorBadRequest());
+    Response response = resultResponse(tl::RVL_void());
+    if (v.blocked.contains(userId) == blocked)
+        return response;
+    if (blocked)
+        v.blocked.insert(userId, qint32(QDateTime::currentSecsSinceEpoch()));
+    else
+        v.blocked.remove(userId);
+    push(
+        {viewer}, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateUserBlocked>::create(
+                TLint(organizationId), TLint(userId), TLBool(blocked), TLint(seq));
+        },
+        response, false);
+    return response;
+}
+
+Response DemoWorldState::blockedList(int viewer) const
+{
+    tl::users::TL_blocked out;
+    const Viewer& v = viewers.at(viewer);
+    for (auto it = v.blocked.cbegin(); it != v.blocked.cend(); ++it) {
+        QSharedPointer<tl::TLUser> user;
+        for (int i = 0; i < viewers.size(); ++i) {
+            if (viewers.at(i).account.userId == it.key())
+                user = accountUser(i);
+        }
+        for (const auto& other : others) {
+            if (other->id_.value == it.key())
+                user = other;
+        }
+        if (user)
+            out.users.append(
+                QSharedPointer<tl::users::TL_blockedUser>::create(user, TLint(it.value())));
+    }
+    return resultResponse(out);
+}
+
 Response DemoWorldState::answer(const ClientItem& item)
 {
     QSharedPointer<tl::core::RVLRequest> request;
@@ -1445,6 +1709,18 @@ Response DemoWorldState::answer(const ClientItem& item)
             return resultResponse(tl::RVL_void());
         }
         return sessions(item.keyId, index);
+    }
+    // Blocking is the account's own, asked from its key too.
+    auto* block = dynamic_cast<tl::account::TLPBlock*>(request.data());
+    auto* unblock = dynamic_cast<tl::account::TLPUnblock*>(request.data());
+    if (block || unblock) {
+        const qint32 account = signIn->accountOf(item.keyId);
+        for (int i = 0; i < viewers.size(); ++i) {
+            if (account != 0 && viewers.at(i).account.accountId == account)
+                return setBlocked(block ? block->userId.value : unblock->userId.value, bool(block),
+                                  i);
+        }
+        return errorResponse(tl::TL_errorUnauthorizedAccount());
     }
     const int viewer = viewerOf(item);
     if (viewer < 0)
@@ -1497,6 +1773,10 @@ Response DemoWorldState::answer(const ClientItem& item)
     }
     if (dynamic_cast<tl::contacts::TLPGetContacts*>(request.data()))
         return contacts(viewer);
+    if (dynamic_cast<tl::contacts::TLPGetStatuses*>(request.data()))
+        return statuses(viewer);
+    if (auto* r = dynamic_cast<tl::account::TLPUpdateStatus*>(request.data()))
+        return updateStatus(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPGetFullConversation*>(request.data()))
         return fullConversation(*r, viewer);
     // No reactions in the demo.
@@ -1504,7 +1784,7 @@ Response DemoWorldState::answer(const ClientItem& item)
         return resultResponse(tl::messages::TL_getMessagesReactionsResponse());
     // Nobody blocked, no listed channels, nothing scheduled, no calls yet.
     if (dynamic_cast<tl::users::TLPGetBlocked*>(request.data()))
-        return resultResponse(tl::users::TL_blocked());
+        return blockedList(viewer);
     if (dynamic_cast<tl::conversation::TLPGetListedChannels*>(request.data()))
         return resultResponse(tl::conversation::TL_getListedChannelsResponse());
     if (dynamic_cast<tl::calls::scheduled::TLPGetScheduledCalls*>(request.data()) ||
@@ -1529,6 +1809,30 @@ Response DemoWorldState::answer(const ClientItem& item)
         return checkAlias(*r, viewer);
     if (auto* r = dynamic_cast<tl::alias::TLPUpdateAlias*>(request.data()))
         return updateAlias(*r, viewer);
+    if (auto* r = dynamic_cast<tl::users::TLPUpdateUserNotifySettings*>(request.data())) {
+        const auto settings = QSharedPointer<tl::TL_userNotifySettings>::create(
+            TLint(organizationId), r->notifyPeer, r->notifyState);
+        return ownSetting(
+            [&](qint32 seq) {
+                return QSharedPointer<up::TL_userUpdateNotifySettings>::create(
+                    TLint(organizationId), settings, TLint(seq));
+            },
+            viewer);
+    }
+    if (dynamic_cast<tl::users::TLPResetUserNotifySettings*>(request.data()))
+        return ownSetting(
+            [&](qint32 seq) {
+                return QSharedPointer<up::TL_userUpdateResetNotifySettings>::create(
+                    TLint(organizationId), TLint(seq));
+            },
+            viewer);
+    if (auto* r = dynamic_cast<tl::users::TLPUpdateUserStatusPrivacy*>(request.data()))
+        return ownSetting(
+            [&](qint32 seq) {
+                return QSharedPointer<up::TL_userUpdateStatusPrivacyChanged>::create(
+                    TLint(organizationId), r->statusPrivacy, TLint(seq));
+            },
+            viewer);
     if (auto* r = dynamic_cast<tl::opengraph::TLPGetWebPageByUrl*>(request.data()))
         return webPageByUrl(*r);
     if (auto* r = dynamic_cast<tl::conversation::TLPCreateChat*>(request.data()))
@@ -1537,6 +1841,14 @@ Response DemoWorldState::answer(const ClientItem& item)
         return clearHistory(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPDeleteConversation*>(request.data()))
         return leave(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPEditConversationTitle*>(request.data()))
+        return renameGroup(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPAddConversationUsers*>(request.data()))
+        return addMembers(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPDeleteConversationUsers*>(request.data()))
+        return removeMembers(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPUpdateChatInvitationToken*>(request.data()))
+        return newInviteToken(*r, viewer);
     // Nobody outside the organisation uses the service.
     if (dynamic_cast<tl::contacts::TLPImportContacts*>(request.data()))
         return resultResponse(tl::contacts::TL_importedContacts());
@@ -1562,6 +1874,8 @@ QList<quint32> DemoWorld::methods()
             tl::business::TLPGetBusinessCurrentAvailability::kTypeId,
             tl::business::TLPGetBusinessGallery::kTypeId,
             tl::contacts::TLPGetContacts::kTypeId,
+            tl::contacts::TLPGetStatuses::kTypeId,
+            tl::account::TLPUpdateStatus::kTypeId,
             tl::conversation::TLPGetFullConversation::kTypeId,
             tl::messages::TLPGetMessagesReactions::kTypeId,
             tl::messages::TLPSendMessageReply::kTypeId,
@@ -1585,22 +1899,33 @@ QList<quint32> DemoWorld::methods()
             tl::calendar::TLPGetCalendar::kTypeId,
             tl::alias::TLPCheckAlias::kTypeId,
             tl::alias::TLPUpdateAlias::kTypeId,
+            tl::users::TLPUpdateUserNotifySettings::kTypeId,
+            tl::users::TLPResetUserNotifySettings::kTypeId,
+            tl::users::TLPUpdateUserStatusPrivacy::kTypeId,
             tl::opengraph::TLPGetWebPageByUrl::kTypeId,
             tl::messages::TLPDeleteHistory::kTypeId,
             tl::conversation::TLPDeleteConversation::kTypeId,
             tl::contacts::TLPImportContacts::kTypeId,
             tl::conversation::TLPCreateChat::kTypeId,
+            tl::conversation::TLPEditConversationTitle::kTypeId,
+            tl::conversation::TLPAddConversationUsers::kTypeId,
+            tl::conversation::TLPDeleteConversationUsers::kTypeId,
+            tl::conversation::TLPUpdateChatInvitationToken::kTypeId,
+            tl::account::TLPBlock::kTypeId,
+            tl::account::TLPUnblock::kTypeId,
             tl::conversation::TLPCreateChannel::kTypeId,
             tl::anonymous::TLPCreateGroupAnonymousChat::kTypeId,
             tl::calls::scheduled::TLPScheduleCall::kTypeId,
             tl::calls::scheduled::meeting::TLPScheduleMeeting::kTypeId};
 }
 
-DemoWorld::DemoWorld(SessionServer& sessions, const SignInService& signIn, qint32 organizationId,
-                     const QList<DemoAccount>& accounts, qint32 now, const DemoMedia& media)
+DemoWorld::DemoWorld(SessionServer& sessions, const SignInService& signIn, UpdateService& updates,
+                     qint32 organizationId, const QList<DemoAccount>& accounts, qint32 now,
+                     const DemoMedia& media)
     : sessions_(sessions), state_(std::make_shared<DemoWorldState>())
 {
     state_->signIn = &signIn;
+    state_->updates = &updates;
     state_->organizationId = organizationId;
     for (const DemoAccount& account : accounts) {
         Viewer viewer;

@@ -18,10 +18,15 @@
 // account as an alias update; a link preview is titled with the link's host;
 // a new group with its members opens with a service message in each member's
 // stream; a cleared history is hidden from its viewer, and leaving a group
-// tells the members who stay. Creating channels, anonymous groups and
+// tells the members who stay; a group's new title and its added and removed
+// members reach every member as service messages, and its join link token
+// can be renewed; an account's reported presence reaches the
+// other accounts as a transient status update, in its user record and in
+// the statuses list; changed notification and last-seen settings come back
+// to their account as updates. Creating channels, anonymous groups and
 // scheduling are refused as not supported:
 //
-//     testserver::DemoWorld world(sessions, signIn, 3, {anna, ben}, now);
+//     testserver::DemoWorld world(sessions, signIn, updates, 3, {anna, ben}, now);
 //
 // The world goes after the services whose methods it takes over, and before
 // its session server. Every member function may be called from any thread.
@@ -38,6 +43,7 @@
 namespace testserver {
 
 class SignInService;
+class UpdateService;
 struct DemoWorldState;
 
 // An account of the world: its own user in the organisation, its name there,
@@ -71,11 +77,13 @@ public:
     // The methods the world answers.
     static QList<quint32> methods();
 
-    // Generates the world for the accounts, dated up to `now`.
+    // Generates the world for the accounts, dated up to `now`; transient
+    // updates go out under the useqs of `updates`.
     // With `media`, three messages near the end of the one-to-one chat are a
     // photo, a document and a voice message, their files served by getFile.
-    DemoWorld(SessionServer& sessions, const SignInService& signIn, qint32 organizationId,
-              const QList<DemoAccount>& accounts, qint32 now, const DemoMedia& media = {});
+    DemoWorld(SessionServer& sessions, const SignInService& signIn, UpdateService& updates,
+              qint32 organizationId, const QList<DemoAccount>& accounts, qint32 now,
+              const DemoMedia& media = {});
     // The files of the media messages: the photo's, the document's and the
     // voice message's ids, all under one access hash.
     static constexpr quint64 kPhotoFile = 700001;

@@ -380,7 +380,8 @@ public:
              QStringLiteral("Green Owl")}};
         // The photo and the voice message the build made next to the program.
         world_ = std::make_unique<DemoWorld>(
-            sessions_, signIn_, kOrganization, accounts, qint32(QDateTime::currentSecsSinceEpoch()),
+            sessions_, signIn_, updates_, kOrganization, accounts,
+            qint32(QDateTime::currentSecsSinceEpoch()),
             DemoMedia::fromFolder(QCoreApplication::applicationDirPath() +
                                   QStringLiteral("/demo-media")));
     }

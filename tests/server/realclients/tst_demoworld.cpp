@@ -5,13 +5,15 @@
 // each account's own update stream, and the call relay's updates beside it;
 // the answers to the pages and dialogs of a tryout, replies, forwards,
 // edits and deletions reaching both accounts, and the session list; a new
-// group, a username and a link preview reaching both accounts.
+// group, a username and a link preview reaching both accounts; an
+// account's presence reaching the other one.
 
 #include "app/core/applog.h"
 #include "tests/server/callrelay.h"
 #include "tests/server/demoworld.h"
 #include "tests/server/realclients/accountsrig.h"
 
+#include "tl/schema/account/account.h"
 #include "tl/schema/alias/alias.h"
 #include "tl/schema/auth/sessions.h"
 #include "tl/schema/business/profile.h"
@@ -28,6 +30,7 @@
 #include "tl/schema/conversation/conversations.h"
 #include "tl/schema/conversation/creation.h"
 #include "tl/schema/conversation/editing.h"
+#include "tl/schema/conversation/lookups.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/messages/drafts.h"
 #include "tl/schema/messages/info.h"
@@ -52,12 +55,14 @@
 #include "tl/schema/root/messageactions.h"
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/messages.h"
+#include "tl/schema/root/notify.h"
 #include "tl/schema/root/peers.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/root/roles.h"
 #include "tl/schema/root/senders.h"
 #include "tl/schema/root/userid.h"
 #include "tl/schema/root/users.h"
+#include "tl/schema/root/userstatus.h"
 #include "tl/schema/search/search.h"
 #include "tl/schema/storage/storage.h"
 #include "tl/schema/transport/void.h"
@@ -66,6 +71,8 @@
 #include "tl/schema/updates/userupdates.h"
 #include "tl/schema/users/users.h"
 
+#include <QDateTime>
+#include <QMap>
 #include <QTest>
 
 #include <functional>
@@ -313,8 +320,13 @@ private slots:
     void otherSessionEnds();
     void newGroupReachesItsMembers();
     void usernameReachesEveryAccount();
+    void presenceReachesTheOther();
     void linkPreviewTravelsWithTheMessage();
     void clearedThenLeftGroup();
+    void groupChangesReachEveryMember();
+    void inviteTokenRenewed();
+    void blockedThenUnblocked();
+    void ownSettingsComeBack();
 
 private:
     QByteArray token(qint32 account) const { return rig_->token(account); }
@@ -366,8 +378,8 @@ void TestDemoWorld::init()
 {
     rig_ = std::make_unique<AccountsRig>();
     QVERIFY(rig_->start());
-    world_ = std::make_unique<testserver::DemoWorld>(*rig_->sessions, *rig_->signIn, kOrganization,
-                                                     accounts(), 1800000000);
+    world_ = std::make_unique<testserver::DemoWorld>(*rig_->sessions, *rig_->signIn, *rig_->updates,
+                                                     kOrganization, accounts(), 1800000000);
     pushesA_ = QSharedPointer<UpdateRecorder>::create();
     pushesB_ = QSharedPointer<UpdateRecorder>::create();
     rig_->a.session->setGlobalCallback(pushesA_);
@@ -587,8 +599,8 @@ void TestDemoWorld::historyHoldsTheBuiltMedia()
     QCOMPARE(media.photoHeight, 400);
     QCOMPARE(media.voiceSeconds, 4);
     world_.reset();
-    world_ = std::make_unique<testserver::DemoWorld>(*rig_->sessions, *rig_->signIn, kOrganization,
-                                                     accounts(), 1800000000, media);
+    world_ = std::make_unique<testserver::DemoWorld>(*rig_->sessions, *rig_->signIn, *rig_->updates,
+                                                     kOrganization, accounts(), 1800000000, media);
 
     const auto page = history(kAccountB, kUserA, 89, 3);
     QVERIFY(page);
@@ -1296,6 +1308,80 @@ void TestDemoWorld::usernameReachesEveryAccount()
     QCOMPARE(check(kAccountB, "annaberg"), QStringLiteral("annaberg available"));
 }
 
+// The first account going online and then offline reaches the second one
+// as transient status updates under the second key's useqs, and shows in
+// its statuses list and in the user record of its contacts; an account
+// never lists its own presence.
+void TestDemoWorld::presenceReachesTheOther()
+{
+    const auto statuses = [this](qint32 account) {
+        QMap<qint32, QSharedPointer<tl::TLUserStatus>> out;
+        auto answer = client(account).call<tl::TLUsersStatuses>(
+            QSharedPointer<tl::contacts::TLPGetStatuses>::create(), token(account));
+        if (!answer->answer || !answer->answer->asUsersStatuses())
+            return out;
+        for (const auto& container : answer->answer->asUsersStatuses()->statuses)
+            out.insert(container->asUserStatusContainer()->userId.value,
+                       container->asUserStatusContainer()->status);
+        return out;
+    };
+    const auto contactStatus = [this]() -> QSharedPointer<tl::TLUserStatus> {
+        auto contacts = rig_->b.call<tl::contacts::TLContacts>(
+            QSharedPointer<tl::contacts::TLPGetContacts>::create(TLstring("")), token(kAccountB));
+        if (!contacts->answer || !contacts->answer->asContacts())
+            return {};
+        for (const auto& user : contacts->answer->asContacts()->users) {
+            if (user->asUser() && user->asUser()->id_.value == kUserA)
+                return user->asUser()->status;
+        }
+        return {};
+    };
+    const auto report = [this](bool offline) {
+        return rig_->a
+                   .call<tl::RVLVoid>(QSharedPointer<tl::account::TLPUpdateStatus>::create(
+                                          tl::core::TLBool(offline)),
+                                      token(kAccountA))
+                   ->answer != nullptr;
+    };
+
+    // Nobody reported a presence yet.
+    QVERIFY(statuses(kAccountB).isEmpty());
+    QVERIFY(contactStatus() && contactStatus()->asUserStatusEmpty());
+
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(report(false));
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 1, kWait);
+    QCOMPARE(pushesB_->transients[0].first, rig_->updates->lastUseq(rig_->b.keyId));
+    const auto* online = pushesB_->transients[0].second->asTransientUpdateUserStatus();
+    QVERIFY(online);
+    QCOMPARE(online->organizationId_.value, kOrganization);
+    QCOMPARE(online->userId.value, kUserA);
+    QVERIFY(online->status->asUserStatusOnline());
+    const qint64 expires = online->status->asUserStatusOnline()->expires.value;
+    QVERIFY2(expires >= before + 300 && expires <= after + 300,
+             qPrintable(QString::number(expires)));
+
+    const auto listed = statuses(kAccountB);
+    QCOMPARE(listed.keys(), QList<qint32>{kUserA});
+    QVERIFY(listed.value(kUserA)->asUserStatusOnline());
+    QCOMPARE(listed.value(kUserA)->asUserStatusOnline()->expires.value, expires);
+    QVERIFY(contactStatus() && contactStatus()->asUserStatusOnline());
+    QVERIFY(statuses(kAccountA).isEmpty());
+
+    QVERIFY(report(true));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 2, kWait);
+    QCOMPARE(pushesB_->transients[1].first, pushesB_->transients[0].first + 1);
+    const auto* offline = pushesB_->transients[1].second->asTransientUpdateUserStatus();
+    QVERIFY(offline && offline->status->asUserStatusOffline());
+    const qint64 wasOnline = offline->status->asUserStatusOffline()->wasOnline.value;
+    QVERIFY(wasOnline >= after && wasOnline <= QDateTime::currentSecsSinceEpoch());
+    QVERIFY(statuses(kAccountB).value(kUserA)->asUserStatusOffline());
+
+    // Neither report came back to the account that made it.
+    QVERIFY(pushesA_->transients.isEmpty());
+}
+
 // A message sent with the preview the world handed out carries that page to
 // the other account; the same address gets the same page again.
 void TestDemoWorld::linkPreviewTravelsWithTheMessage()
@@ -1385,6 +1471,254 @@ void TestDemoWorld::clearedThenLeftGroup()
         token(kAccountB));
     QVERIFY(refused->failed);
     QCOMPARE(refused->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
+}
+
+// A rename, a removal and an addition by the first account each reach both
+// accounts as a service message of the group, its record named beside it;
+// the removed account no longer writes there until it is added again.
+void TestDemoWorld::groupChangesReachEveryMember()
+{
+    const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301));
+    const auto usersB = [] {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
+        users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
+        return users;
+    };
+    const auto say = [this, &group](const char* text) {
+        return rig_->b.call<tl::RVLVoid>(
+            QSharedPointer<tl::messages::TLPSendMessage>::create(
+                group,
+                QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
+                    QSharedPointer<tl::messages::TL_richText>::create(
+                        TLstring(text),
+                        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
+                TLlong(782), tl::core::TLBool(false)),
+            token(kAccountB));
+    };
+    // The n-th update of both accounts: a service message of the group by
+    // the first account, naming the group with `title`.
+    const auto service = [this](int n,
+                                const QString& title) -> QList<const tl::TL_messageService*> {
+        QList<const tl::TL_messageService*> out;
+        for (const auto& pushes : {pushesA_, pushesB_}) {
+            const auto* update = pushes->updates.value(n)
+                                     ? pushes->updates.value(n)->asUserUpdateNewMessage()
+                                     : nullptr;
+            const auto* message = update ? update->message->asMessageService() : nullptr;
+            if (!message || message->toId->asPeerChat()->chatId.value != 301 ||
+                message->isOutgoing.value != (pushes == pushesA_) || pushes->named.size() != n + 1)
+                return {};
+            bool named = false;
+            for (const auto& chat : pushes->named[n]->asMentionedUserEntities()->chats) {
+                const auto* record = chat->asChatPrivate();
+                named = named ||
+                        (record && record->id().value == 301 && textOf(record->title()) == title);
+            }
+            if (!named)
+                return {};
+            out.append(message);
+        }
+        return out;
+    };
+
+    auto renamed = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::conversation::TLPEditConversationTitle>::create(group,
+                                                                           TLstring("Trip 2027")),
+        token(kAccountA));
+    QVERIFY(renamed->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    auto both = service(0, QStringLiteral("Trip 2027"));
+    QCOMPARE(both.size(), 2);
+    const auto* title = both[1]->action->asMessageActionConversationEditTitle();
+    QVERIFY(title);
+    QCOMPARE(textOf(title->title), QStringLiteral("Trip 2027"));
+    QCOMPARE(title->version.value, 2);
+    auto blank = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::conversation::TLPEditConversationTitle>::create(group, TLstring("  ")),
+        token(kAccountA));
+    QVERIFY(blank->failed);
+
+    auto removed = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::conversation::TLPDeleteConversationUsers>::create(group, usersB()),
+        token(kAccountA));
+    QVERIFY(removed->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    both = service(1, QStringLiteral("Trip 2027"));
+    QCOMPARE(both.size(), 2);
+    const auto* gone = both[1]->action->asMessageActionChatDeleteUsers();
+    QVERIFY(gone);
+    QCOMPARE(gone->version.value, 3);
+    QCOMPARE(gone->participants.size(), 1);
+    QCOMPARE(gone->participants.at(0)->asChatParticipant()->userId.value, kUserB);
+    auto refused = say("Still here?");
+    QVERIFY(refused->failed);
+    QCOMPARE(refused->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
+
+    auto added = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(group, usersB()),
+        token(kAccountA));
+    QVERIFY(added->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    both = service(2, QStringLiteral("Trip 2027"));
+    QCOMPARE(both.size(), 2);
+    const auto* back = both[1]->action->asMessageActionChatAddUsers();
+    QVERIFY(back);
+    QCOMPARE(back->version.value, 4);
+    QCOMPARE(back->participants.size(), 1);
+    QCOMPARE(back->participants.at(0)->asChatParticipant()->userId.value, kUserB);
+    QCOMPARE(back->participants.at(0)->asChatParticipant()->inviterId.value, kUserA);
+    QVERIFY(say("Back again")->answer);
+
+    // Nobody unknown joins; a non-member is not removed.
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> stranger;
+    stranger.append(QSharedPointer<tl::TL_inputUser>::create(TLint(9999), TLlong(0)));
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(
+                QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(group, stranger),
+                token(kAccountA))
+            ->failed);
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(QSharedPointer<tl::conversation::TLPDeleteConversationUsers>::create(
+                                   group, stranger),
+                               token(kAccountA))
+            ->failed);
+}
+
+// Each renewal of a group's join link gives a new token that the group's
+// record then carries; a group the account is not in has none to renew.
+void TestDemoWorld::inviteTokenRenewed()
+{
+    const auto renew = [this](qint32 chatId) {
+        return rig_->b.call<tl::conversation::TLUpdateChatInvitationTokenResponse>(
+            QSharedPointer<tl::conversation::TLPUpdateChatInvitationToken>::create(TLint(chatId)),
+            token(kAccountB));
+    };
+    auto first = renew(301);
+    QVERIFY(first->answer);
+    const QString one = textOf(first->answer->asUpdateChatInvitationTokenResponse()->token);
+    auto second = renew(301);
+    QVERIFY(second->answer);
+    const QString two = textOf(second->answer->asUpdateChatInvitationTokenResponse()->token);
+    QVERIFY(!one.isEmpty());
+    QVERIFY(one != two);
+    QVERIFY(one != QStringLiteral("invite"));
+
+    const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301));
+    auto full = rig_->a.call<tl::conversation::TLConversationFull>(
+        QSharedPointer<tl::conversation::TLPGetFullConversation>::create(group, TLint(0)),
+        token(kAccountA));
+    QVERIFY(full->answer && full->answer->asConversationFullChat());
+    const auto* record = full->answer->asConversationFullChat()->basicInfo->asChatPrivate();
+    QVERIFY(record);
+    QCOMPARE(textOf(record->token), two);
+
+    auto unknown = renew(999);
+    QVERIFY(unknown->failed);
+    QCOMPARE(unknown->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
+}
+
+// A changed notification setting, a reset of them and a changed last-seen
+// privacy come back to the account that made them as its own updates, in
+// the order sent; the other account hears nothing.
+void TestDemoWorld::ownSettingsComeBack()
+{
+    const auto groupsOff = QSharedPointer<tl::users::TLPUpdateUserNotifySettings>::create(
+        QSharedPointer<tl::TL_notifyPeerChats>::create(),
+        QSharedPointer<tl::TL_notifySettingStateDisabled>::create(tl::core::TLBool(true)));
+    QVERIFY(rig_->a.call<tl::RVLVoid>(groupsOff, token(kAccountA))->answer);
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tl::users::TLPUpdateUserStatusPrivacy>::create(
+                                       QSharedPointer<tl::TL_userStatusPrivacyForNobody>::create()),
+                                   token(kAccountA))
+                ->answer);
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tl::users::TLPResetUserNotifySettings>::create(),
+                                   token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+
+    const auto* notify = pushesA_->updates[0]->asUserUpdateNotifySettings();
+    QVERIFY(notify);
+    QCOMPARE(notify->organizationId_.value, kOrganization);
+    QCOMPARE(notify->seq_.value, 1);
+    const auto* settings =
+        notify->notifySettings ? notify->notifySettings->asUserNotifySettings() : nullptr;
+    QVERIFY(settings);
+    QCOMPARE(settings->organizationId.value, kOrganization);
+    QVERIFY(settings->peer && settings->peer->asNotifyPeerChats());
+    QVERIFY(settings->state);
+    const auto* disabled = settings->state->asNotifySettingStateDisabled();
+    QVERIFY(disabled);
+    QVERIFY(disabled->showPreviews.value);
+
+    const auto* privacy = pushesA_->updates[1]->asUserUpdateStatusPrivacyChanged();
+    QVERIFY(privacy);
+    QCOMPARE(privacy->seq_.value, 2);
+    QVERIFY(privacy->statusPrivacy && privacy->statusPrivacy->asUserStatusPrivacyForNobody());
+
+    const auto* reset = pushesA_->updates[2]->asUserUpdateResetNotifySettings();
+    QVERIFY(reset);
+    QCOMPARE(reset->organizationId_.value, kOrganization);
+    QCOMPARE(reset->seq_.value, 3);
+
+    // The second account's stream went on without them: its first update is
+    // its own.
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<tl::users::TLPResetUserNotifySettings>::create(),
+                                   token(kAccountB))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    QVERIFY(pushesB_->updates[0]->asUserUpdateResetNotifySettings());
+    QCOMPARE(pushesB_->updates[0]->seq().value, 1);
+    QCOMPARE(pushesA_->updates.size(), 3);
+}
+
+// Blocking is the asking account's own: the change comes back in its stream
+// and its blocked list follows it; the other account hears nothing.
+void TestDemoWorld::blockedThenUnblocked()
+{
+    const auto blockedBy = [this](qint32 account) {
+        QList<qint32> out;
+        auto list = client(account).call<tl::users::TLBlocked>(
+            QSharedPointer<tl::users::TLPGetBlocked>::create(), token(account));
+        if (!list->answer)
+            return QList<qint32>{-1};
+        for (const auto& user : list->answer->asBlocked()->users)
+            out.append(user->asBlockedUser()->user->id_.value);
+        return out;
+    };
+    auto blocked =
+        rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::account::TLPBlock>::create(TLint(kUserA)));
+    QVERIFY(blocked->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    const auto* update = pushesB_->updates[0]->asUserUpdateUserBlocked();
+    QVERIFY(update);
+    QCOMPARE(update->organizationId().value, kOrganization);
+    QCOMPARE(update->userId.value, kUserA);
+    QCOMPARE(update->blocked.value, true);
+    QCOMPARE(blockedBy(kAccountB), QList<qint32>{kUserA});
+    QCOMPARE(blockedBy(kAccountA), QList<qint32>{});
+
+    // Blocking again changes nothing; unblocking comes back the same way.
+    QVERIFY(rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::account::TLPBlock>::create(TLint(kUserA)))
+                ->answer);
+    auto unblocked =
+        rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::account::TLPUnblock>::create(TLint(kUserA)));
+    QVERIFY(unblocked->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    QCOMPARE(pushesB_->updates[1]->asUserUpdateUserBlocked()->blocked.value, false);
+    QCOMPARE(blockedBy(kAccountB), QList<qint32>{});
+    QCOMPARE(pushesA_->updates.size(), 0);
+
+    auto unknown =
+        rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::account::TLPBlock>::create(TLint(9999)));
+    QVERIFY(unknown->failed);
+    QCOMPARE(unknown->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
 }
 
 #include "tst_demoworld.moc"
