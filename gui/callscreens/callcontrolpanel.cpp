@@ -88,7 +88,8 @@ CallControlPanel::CallControlPanel(CallWidget* parent)
       statusColor_(defaultStatusColor_),
       buttonSpacing_(gui::style.px1),
       visibleButtons_(kButtonCount, true),
-      overflowButtons_(kButtonCount, false)
+      overflowButtons_(kButtonCount, false),
+      wantedButtons_(kButtonCount, true)
 {
     buttonSize_ = isIncomingLayout() ? gui::style.callScreen.value8 : gui::style.callScreen.value1;
     createButtons();
@@ -745,6 +746,7 @@ int CallControlPanel::buttonsWidth() const
 
 bool CallControlPanel::setButtonVisible(int index, bool wanted)
 {
+    wantedButtons_.setBit(index, wanted);
     const bool shown = wanted && !overflowButtons_.testBit(index);
     if (shown == visibleButtons_.testBit(index))
         return false;
@@ -816,7 +818,7 @@ void CallControlPanel::updateButtons(bool silent)
     want(SettingsButton, NotSS && ((C && !Bc) || (A && Act)));
     want(RecordButton,
          call && call->state() == ACTIVE && config::isFeatureAvailable(kRecordingFeature) && NotSS);
-    want(MoreButton, overflowButtons_.count(true) > 0);
+    want(MoreButton, (overflowButtons_ & wantedButtons_).count(true) > 0);
 
     const bool raiseHandRule = !I && Mod && !Own && !Speak && NotSS;
     button(RaiseHandButton)->setChecked(call && call->isRequestingToSpeak() && raiseHandRule);
@@ -854,9 +856,12 @@ void CallControlPanel::updateLayout(int width)
         overflowButtons_.fill(false);
         updateButtons(true);
         int free = w - buttonsWidth();
+        // Only shown buttons move into the menu: a hidden one there would
+        // offer what the call cannot do now.
         for (int i = 1; i < kButtonCount; ++i) {
-            if (visibleButtons_.testBit(i))
-                free += buttonSize_ + buttonSpacing_;
+            if (!visibleButtons_.testBit(i))
+                continue;
+            free += buttonSize_ + buttonSpacing_;
             if (free < reserve)
                 overflowButtons_.setBit(i, true);
         }
@@ -883,7 +888,7 @@ void CallControlPanel::showMoreMenu()
         return;
     moreMenu_->clear();
     for (int i = 1; i < kButtonCount; ++i) {
-        if (!overflowButtons_.testBit(i))
+        if (!overflowButtons_.testBit(i) || !wantedButtons_.testBit(i))
             continue;
         CallPanelButton* b = button(i);
         moreMenu_->addItem(i, b->shownText(), RVPixmap(), -1, true);

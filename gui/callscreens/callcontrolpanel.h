@@ -176,6 +176,10 @@ private:
     int cornerRadius_ = 0;
     QBitArray visibleButtons_;
     QBitArray overflowButtons_;
+    // What the rules last wanted shown, menu or not; the menu and the More
+    // button only count buttons still wanted (a layout that keeps the menu,
+    // as in screen sharing, keeps bits of buttons the rules now hide).
+    QBitArray wantedButtons_;
     QList<base::CallParticipantId> speakers_;
     std::array<CallPanelButton*, kButtonCount> buttons_{};
     MenuToolBox* moreMenu_ = nullptr;

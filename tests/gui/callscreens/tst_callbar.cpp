@@ -175,6 +175,7 @@ void TestCallBar::narrowBarFillsMoreMenu()
     CallControlPanel* panel = view.panel();
     QVERIFY(!panel->isButtonShown(B::MoreButton));
     const int full = panel->buttonsWidth();
+    const QList<int> wide = view.shown();
 
     // Narrowing moves the leftmost buttons into the menu, Back first.
     int width = kWide;
@@ -207,6 +208,17 @@ void TestCallBar::narrowBarFillsMoreMenu()
     }
     QVERIFY(chatItem);
     QCOMPARE(chatItem->text(), QStringLiteral("Chat"));
+    // The menu holds exactly the buttons that left the bar, none that the
+    // call hides (Accept, Participants or the web panel of a one-to-one call).
+    QList<int> inMenu;
+    for (crv::gui::MenuToolBoxItem* item : menu->items())
+        inMenu.append(item->id());
+    QList<int> moved;
+    for (int index : wide) {
+        if (panel->isButtonInMenu(index))
+            moved.append(index);
+    }
+    QCOMPARE(inMenu, moved);
     QCOMPARE(menu->items().first()->id(), int(B::BackButton));
     dialogtest::DialogRig::save(view.host.get(), QStringLiteral("callbar_more_menu"));
     QTRY_VERIFY_WITH_TIMEOUT(chatItem->isVisible(), kWait);
