@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -151,15 +152,28 @@ void RVFloatingWindow::setFlags(int flags)
     Qt::WindowFlags current = windowFlags();
     const bool hasClose = current & Qt::WindowCloseButtonHint;
     if ((flags & NoCloseButton) && hasClose)
-        setWindowFlags(current & ~Qt::WindowCloseButtonHint);
+        changeWindowFlags(current & ~Qt::WindowCloseButtonHint);
     else if (!(flags & NoCloseButton) && !hasClose)
-        setWindowFlags(current | Qt::WindowCloseButtonHint);
+        changeWindowFlags(current | Qt::WindowCloseButtonHint);
     current = windowFlags();
     const Qt::WindowFlags minMax = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
     if ((flags & NoMinMaxButtons) && (current & minMax))
-        setWindowFlags(current & ~minMax);
+        changeWindowFlags(current & ~minMax);
     else if (!(flags & NoMinMaxButtons) && !(current & minMax))
-        setWindowFlags(current | minMax);
+        changeWindowFlags(current | minMax);
+}
+
+// setWindowFlags hides a shown window until it is shown again; a shown
+// window gets the new hints on its native window instead and stays up.
+void RVFloatingWindow::changeWindowFlags(Qt::WindowFlags windowFlags)
+{
+    QWindow* handle = windowHandle();
+    if (!isVisible() || !handle) {
+        setWindowFlags(windowFlags);
+        return;
+    }
+    overrideWindowFlags(windowFlags);
+    handle->setFlags(windowFlags);
 }
 
 void RVFloatingWindow::showWindow(bool fullScreen)
@@ -234,6 +248,40 @@ bool RVFloatingWindow::isDragArea(const QPoint&)
 }
 
 void RVFloatingWindow::fullScreenChanged() {}
+
+// A left press where isDragArea allows it moves the window: through the
+// window system where it can, else by the mouse's travel.
+void RVFloatingWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !isDragArea(event->position().toPoint())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    QWindow* handle = windowHandle();
+    if (handle && handle->startSystemMove())
+        return;
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+}
+
+void RVFloatingWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
+        dragging_ = false;
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+void RVFloatingWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        dragging_ = false;
+    QWidget::mouseReleaseEvent(event);
+}
 
 void RVFloatingWindow::buildShadow()
 {

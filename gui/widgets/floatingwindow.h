@@ -93,11 +93,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void buildShadow();
     void retryGeometry();
+    void changeWindowFlags(Qt::WindowFlags windowFlags);
 
     int flags_;
     bool fullScreen_ = false;
@@ -110,6 +114,8 @@ private:
     int geometryRetryMs_ = kGeometryRetryMs;
     int geometryChecks_ = 0;
     int geometryRetries_ = 0;
+    bool dragging_ = false;
+    QPoint dragOffset_;
 };
 
 }  // namespace crv::gui

@@ -188,6 +188,25 @@ private slots:
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     }
 
+    // A shown window keeps showing while its flags change.
+    void shownWindowStaysUpWhenFlagsChange()
+    {
+        TestWindow window(0x11);
+        window.showWindow(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const Qt::WindowFlags buttons =
+            Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+        window.setFlags(0);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.windowFlags() & buttons, buttons);
+        QCOMPARE(window.windowHandle()->flags() & buttons, buttons);
+        window.setFlags(0x11);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.windowFlags() & buttons, Qt::WindowFlags());
+        QCOMPARE(window.windowHandle()->flags() & buttons, Qt::WindowFlags());
+        QVERIFY(window.windowHandle()->isExposed());
+    }
+
     void staysAboveNormalWindows()
     {
         TestWindow window(0);
