@@ -96,9 +96,9 @@ void NotificationPopup::setNotification(const DesktopNotification& record)
     int textHeight = 0;
     if (!record.title.isEmpty())
         textHeight += px(2) + titleFont->height;
-    if (!record.text.isEmpty())
-        textHeight += textFont->height + px(2);
     if (!record.subtitle.isEmpty())
+        textHeight += textFont->height + px(2);
+    if (!record.text.isEmpty())
         textHeight += thirdFont->height;
 
     const bool withAccept = !record.acceptLabel.isEmpty();
@@ -171,14 +171,16 @@ void NotificationPopup::paintPicture(const DesktopNotification& record, int text
                  textWidth);
         y += px(2) + gui::style.fontSemibold13->height;
     }
-    if (!record.text.isEmpty()) {
-        drawLine(painter, gui::style.fontRegular13, gui::style.mediaInfoText, record.text, left, y,
-                 textWidth);
+    // The subtitle (a group message's sender) is the second line, the text
+    // the third.
+    if (!record.subtitle.isEmpty()) {
+        drawLine(painter, gui::style.fontRegular13, gui::style.mediaInfoText, record.subtitle, left,
+                 y, textWidth);
         y += px(2) + gui::style.fontRegular13->height;
     }
-    if (!record.subtitle.isEmpty())
-        drawLine(painter, gui::style.fontRegular13B, gui::style.mediaInfoText, record.subtitle,
-                 left, y, textWidth);
+    if (!record.text.isEmpty())
+        drawLine(painter, gui::style.fontRegular13B, gui::style.mediaInfoText, record.text, left, y,
+                 textWidth);
 }
 
 void NotificationPopup::placeOnScreen()

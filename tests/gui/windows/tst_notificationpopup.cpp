@@ -12,6 +12,7 @@
 #include "gui/widgets/iconbutton.h"
 #include "gui/windows/notificationpopup.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QScreen>
 
@@ -30,7 +31,7 @@ DesktopNotification record(const QString& title, const QString& accept = QString
     DesktopNotification value;
     value.title = title;
     value.text = QStringLiteral("A message text");
-    value.subtitle = QStringLiteral("Third line");
+    value.subtitle = QStringLiteral("A sender");
     value.acceptLabel = accept;
     value.rejectLabel = cancel;
     value.persistent = persistent;
@@ -99,6 +100,52 @@ private slots:
         QVERIFY(popup);
         const float scale = crv::gui::style.scale;
         QCOMPARE(popup->height(), crv::gui::scaled(32, scale) + 2 * crv::gui::scaled(8, scale));
+    }
+
+    // Title, then the subtitle (a group message's sender), then the text. The
+    // same record without its text keeps the rows down to the sender; the text
+    // of a one-to-one message sits right under the title in the same font as
+    // the third line of the group message.
+    void lineOrder()
+    {
+        const float scale = crv::gui::style.scale;
+        const int margin = crv::gui::scaled(8, scale);
+        const int gap = crv::gui::scaled(2, scale);
+        const int titleHeight = crv::gui::style.fontSemibold13->height;
+        const int secondHeight = crv::gui::style.fontRegular13->height;
+        const int thirdHeight = crv::gui::style.fontRegular13B->height;
+        // Two lines already fill the avatar's height, so nothing is centred.
+        QVERIFY(gap + titleHeight + thirdHeight >= crv::gui::scaled(32, scale));
+
+        DesktopNotification group;
+        group.title = QStringLiteral("Design team");
+        group.subtitle = QStringLiteral("Alice Sender");
+        group.text = QStringLiteral("See the new draft");
+        NotificationPopup* popup = show(group);
+        QVERIFY(popup);
+        QCOMPARE(popup->height(),
+                 gap + titleHeight + secondHeight + gap + thirdHeight + 2 * margin);
+        guitest::saveScreenshot(popup, QStringLiteral("notificationpopup_group"));
+        const int secondTop = margin + gap + titleHeight;
+        const int thirdTop = secondTop + secondHeight + gap;
+        const QImage groupTop = textBand(popup, 0, thirdTop);
+        const QImage groupThird = textBand(popup, thirdTop, thirdHeight);
+        QVERIFY(hasInk(textBand(popup, secondTop, secondHeight)));
+        QVERIFY(hasInk(groupThird));
+
+        DesktopNotification senderOnly = group;
+        senderOnly.text.clear();
+        popup = show(senderOnly);
+        QVERIFY(popup);
+        QCOMPARE(textBand(popup, 0, thirdTop), groupTop);
+
+        DesktopNotification direct = group;
+        direct.subtitle.clear();
+        popup = show(direct);
+        QVERIFY(popup);
+        QCOMPARE(popup->height(), gap + titleHeight + thirdHeight + 2 * margin);
+        guitest::saveScreenshot(popup, QStringLiteral("notificationpopup_direct"));
+        QCOMPARE(textBand(popup, secondTop, thirdHeight), groupThird);
     }
 
     // Without buttons there is no close button, and the popup goes by itself
@@ -221,6 +268,23 @@ private:
         if (!popup || !QTest::qWaitFor([popup] { return popup->isVisible(); }, 2000))
             return nullptr;
         return popup;
+    }
+
+    // Rows of the picture's text column, without the border.
+    static QImage textBand(const NotificationPopup* popup, int top, int height)
+    {
+        const float scale = crv::gui::style.scale;
+        const int left = crv::gui::scaled(52, scale);
+        const int right = crv::gui::scaled(10, scale);
+        return popup->picture().toImage().copy(left, top, popup->width() - left - right, height);
+    }
+    static bool hasInk(const QImage& image)
+    {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                    return true;
+        return false;
     }
 
     windowstest::FacadeRig rig_;
