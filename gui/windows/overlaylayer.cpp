@@ -47,7 +47,35 @@ void OverlayLayer::onFocusChanged(QWidget* now)
 {
     if (!current_ || (now && isAncestorOf(now)))
         return;
+    // A widget of this window asking for the focus while a dialog is open
+    // gets it back when the dialogs are done.
+    if (now && now->window() == window())
+        returnFocus_ = now;
+    if (current_->isFinished() && suspended_.isEmpty()) {
+        restoreFocus();
+        return;
+    }
     current_->setFocus(Qt::OtherFocusReason);
+}
+
+void OverlayLayer::rememberFocus()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && !isAncestorOf(focused) && focused->window() == window())
+        returnFocus_ = focused;
+}
+
+void OverlayLayer::restoreFocus()
+{
+    QWidget* target = returnFocus_;
+    returnFocus_ = nullptr;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && !isAncestorOf(focused))
+        return;
+    // Before the holder hides: a focused widget that hides passes the focus
+    // on as if by Tab.
+    if (target && target->isVisible() && target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void OverlayLayer::attach(DialogHolder* holder)
@@ -93,6 +121,7 @@ void OverlayLayer::showDialog(Dialog* dialog, bool closeOnClickOutside, bool rep
 
     closeOnClickOutside_ = closeOnClickOutside;
 
+    rememberFocus();
     dialog->prepare();
     current_ = new DialogHolder(dialog, this);
     attach(current_);
@@ -189,6 +218,8 @@ void OverlayLayer::onDialogFinished()
     if (!holder)
         return;
     if (holder == current_) {
+        if (suspended_.isEmpty())
+            restoreFocus();
         holder->hideAnimated(kHolderFadeOutMs);
         return;
     }

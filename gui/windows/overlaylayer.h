@@ -4,6 +4,7 @@
 #include "gui/widgets/rvwidget.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 namespace crv::gui {
@@ -70,6 +71,10 @@ private:
     void dispose(DialogHolder* holder, bool deleteNow);
     void onDimStep();
     void onFocusChanged(QWidget* now);
+    // The focus of the window outside the layer, given back once the last
+    // dialog has finished.
+    void rememberFocus();
+    void restoreFocus();
 
     bool closeOnClickOutside_ = true;
     int dimState_ = Steady;
@@ -77,6 +82,7 @@ private:
     QString caption_;
     DialogHolder* current_ = nullptr;
     QList<DialogHolder*> suspended_;
+    QPointer<QWidget> returnFocus_;
 };
 
 }  // namespace crv::gui

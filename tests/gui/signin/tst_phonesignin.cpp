@@ -1,7 +1,8 @@
 // Sign-in by phone number on the real facade against the loopback test
 // server: the phone page with its country picker, the code page with its
 // count-down and resend choice, the two-step password page, and the whole
-// way from the QR page to the entered community.
+// way from the QR page to the entered community. On an X server of its own:
+// the focus after the country picker needs an active window.
 
 #include "tests/gui/signin/startuprig.h"
 
@@ -656,6 +657,9 @@ private slots:
     {
         StartupPhonePage* page = toPhonePage(QString());
         QVERIFY(page);
+        // The keyboard focus follows only in the active window.
+        rig_.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig_.window()));
         QTest::mouseClick(page->countryButton(), Qt::LeftButton, {},
                           page->countryButton()->rect().center());
         QVERIFY(rig_.settleBox());
@@ -688,6 +692,16 @@ private slots:
         QCOMPARE(page->countryButton()->text(), QStringLiteral("Aruba"));
         QCOMPARE(changed.size(), 0);
         QVERIFY(!page->nextButton()->isActive());
+
+        // The focus stays on the number once the picker has gone: typing
+        // goes on with the number and keeps the code.
+        crv::gui::PhoneInput* input = page->phoneInput();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.currentHolder(), kWait);
+        QWidget* focused = page->window()->focusWidget();
+        QCOMPARE(focused, static_cast<QWidget*>(input->numberInput()));
+        QTest::keyClicks(focused, QStringLiteral("5551234"));
+        QCOMPARE(input->code(), QStringLiteral("297"));
+        QCOMPARE(input->numberInput()->text(), QStringLiteral("5551234"));
     }
 
 private:
@@ -740,7 +754,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    return windowstest::runTests<TestPhoneSignIn>(argc, argv);
+    return windowstest::runWithWindowManager<TestPhoneSignIn>(argc, argv);
 }
 
 #include "tst_phonesignin.moc"

@@ -347,6 +347,42 @@ private slots:
         }
     }
 
+    void focusAfterClose_data()
+    {
+        QTest::addColumn<bool>("takenWhileOpen");
+        QTest::newRow("back where it was") << false;
+        QTest::newRow("taken while open") << true;
+    }
+    // When the last box has finished, the focus goes back to the field that
+    // had it before the box, or to the one that asked for it while the box
+    // was open; neither gets its text selected as by Tab.
+    void focusAfterClose()
+    {
+        QFETCH(bool, takenWhileOpen);
+        Host host;
+        auto* second = new QLineEdit(QStringLiteral("49"), &host.window);
+        second->setGeometry(20, 60, 200, 30);
+        host.field->setText(QStringLiteral("12"));
+        QVERIFY(host.showActive());
+        host.field->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), host.field);
+
+        DialogHolder* holder = host.show(host.box(QStringLiteral("Focus?")));
+        QVERIFY(holder);
+        QTRY_VERIFY_WITH_TIMEOUT(holder->isAncestorOf(QApplication::focusWidget()), 5000);
+        if (takenWhileOpen) {
+            second->setFocus(Qt::OtherFocusReason);
+            QVERIFY(holder->isAncestorOf(QApplication::focusWidget()));
+        }
+        host.acceptCurrent();
+        auto* expected = takenWhileOpen ? second : host.field;
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(expected));
+        host.clock.advance(kFadeOutMs);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(expected));
+        QVERIFY(!host.field->hasSelectedText());
+        QVERIFY(!second->hasSelectedText());
+    }
+
     void boxDuringDimOutStaysShown()
     {
         Host host;
