@@ -466,6 +466,14 @@ struct DemoWorldState {
     void push(const QList<int>& to, int viewer,
               const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make,
               Response& response, bool withPeers);
+    // The id the chat's next message takes.
+    static qint32 nextId(const DemoChat& chat);
+    // A message of the viewer under the id, dated now and unread.
+    DemoMessage authored(qint32 id, int viewer) const;
+    // The chat's new message in the stream of each of its viewers; the
+    // sender's echo carries the random id.
+    void spreadNew(const DemoChat& chat, const DemoMessage& message, int viewer,
+                   const TLlong& randomId, Response& response, bool withPeers = false);
     static const DemoMessage* find(const DemoChat& chat, qint32 id);
     QSharedPointer<tl::TLSenderId> senderOf(const DemoChat& chat, const DemoMessage& message) const;
     Response businessProfile(const tl::business::TLPGetBusinessProfile& request) const;
@@ -947,6 +955,36 @@ void DemoWorldState::spread(
     push(othersToo ? chat.viewers : QList<int>{viewer}, viewer, make, response, withPeers);
 }
 
+qint32 DemoWorldState::nextId(const DemoChat& chat)
+{
+    return chat.messages.isEmpty() ? 1 : chat.messages.constLast().id + 1;
+}
+
+DemoMessage DemoWorldState::authored(qint32 id, int viewer) const
+{
+    const Viewer& sender = viewers.at(viewer);
+    DemoMessage message;
+    message.id = id;
+    message.fromUser = sender.account.userId;
+    message.fromAnonymous = sender.anonymousId;
+    message.date = qint32(QDateTime::currentSecsSinceEpoch());
+    message.unread = true;
+    return message;
+}
+
+void DemoWorldState::spreadNew(const DemoChat& chat, const DemoMessage& message, int viewer,
+                               const TLlong& randomId, Response& response, bool withPeers)
+{
+    spread(
+        chat, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateNewMessage>::create(
+                TLint(organizationId), view(chat, message, w), w == viewer ? randomId : TLlong(0),
+                TLint(seq));
+        },
+        response, true, withPeers);
+}
+
 void DemoWorldState::push(const QList<int>& to, int viewer,
                           const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make,
                           Response& response, bool withPeers)
@@ -981,28 +1019,15 @@ Response DemoWorldState::send(const tl::TLInputPeer* peer,
     DemoChat& chat = chats[index];
     if (replyTo != 0 && !find(chat, replyTo))
         return errorResponse(tl::TL_errorNotFoundMessage());
-    const Viewer& sender = viewers.at(viewer);
-    DemoMessage message;
-    message.id = chat.messages.isEmpty() ? 1 : chat.messages.constLast().id + 1;
-    message.fromUser = sender.account.userId;
-    message.fromAnonymous = sender.anonymousId;
-    message.date = qint32(QDateTime::currentSecsSinceEpoch());
+    DemoMessage message = authored(nextId(chat), viewer);
     message.text = content && content->text ? content->text : richText(QString());
     message.media = mediaOf(content, message.date, uploadedSize);
-    message.unread = true;
     message.replyTo = replyTo;
     chat.messages.append(message);
 
     // The echo in the sender's stream carries its random id.
     Response response = resultResponse(tl::RVL_void());
-    spread(
-        chat, viewer,
-        [&](int w, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateNewMessage>::create(
-                TLint(organizationId), view(chat, message, w), w == viewer ? randomId : TLlong(0),
-                TLint(seq));
-        },
-        response);
+    spreadNew(chat, message, viewer, randomId, response);
     return response;
 }
 
@@ -1015,22 +1040,16 @@ Response DemoWorldState::forward(const tl::messages::TLPForwardMessages& request
     if (from < 0 || to < 0)
         return errorResponse(tl::TL_errorBadRequest());
     QList<QPair<DemoMessage, TLlong>> made;
-    const Viewer& sender = viewers.at(viewer);
-    qint32 next = chats.at(to).messages.isEmpty() ? 1 : chats.at(to).messages.constLast().id + 1;
+    qint32 next = nextId(chats.at(to));
     for (const auto& item : request.messages) {
         const DemoMessage* original = item ? find(chats.at(from), item->id.value) : nullptr;
         if (!original || original->hiddenFor.contains(viewer))
             return errorResponse(tl::TL_errorNotFoundMessage());
         if (original->action)
             return errorResponse(tl::TL_errorForbiddenActionForMessages());
-        DemoMessage message;
-        message.id = next++;
-        message.fromUser = sender.account.userId;
-        message.fromAnonymous = sender.anonymousId;
-        message.date = qint32(QDateTime::currentSecsSinceEpoch());
+        DemoMessage message = authored(next++, viewer);
         message.text = original->text;
         message.media = original->media;
-        message.unread = true;
         message.forwardedFrom =
             original->forwardedFrom ? original->forwardedFrom : senderOf(chats.at(from), *original);
         message.forwardedDate = original->forwardedFrom ? original->forwardedDate : original->date;
@@ -1040,14 +1059,7 @@ Response DemoWorldState::forward(const tl::messages::TLPForwardMessages& request
     Response response = resultResponse(tl::RVL_void());
     for (const auto& [message, randomId] : made) {
         chat.messages.append(message);
-        spread(
-            chat, viewer,
-            [&](int w, qint32 seq) {
-                return QSharedPointer<up::TL_userUpdateNewMessage>::create(
-                    TLint(organizationId), view(chat, message, w),
-                    w == viewer ? randomId : TLlong(0), TLint(seq));
-            },
-            response);
+        spreadNew(chat, message, viewer, randomId, response);
     }
     return response;
 }
@@ -1234,13 +1246,7 @@ Response DemoWorldState::createChat(const tl::conversation::TLPCreateChat& reque
     const DemoChat& made = chats.constLast();
     Response response = resultResponse(
         tl::conversation::TL_createChatResponse(chatRecord(made, viewer), participants(made)));
-    spread(
-        made, viewer,
-        [&](int w, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateNewMessage>::create(
-                TLint(organizationId), view(made, opening, w), TLlong(0), TLint(seq));
-        },
-        response, true, true);
+    spreadNew(made, opening, viewer, TLlong(0), response, true);
     return response;
 }
 
@@ -1494,21 +1500,11 @@ Response DemoWorldState::fullConversation(const tl::conversation::TLPGetFullConv
 Response DemoWorldState::announce(DemoChat& chat, int viewer,
                                   const QSharedPointer<tl::TLMessageAction>& action)
 {
-    DemoMessage message;
-    message.id = chat.messages.isEmpty() ? 1 : chat.messages.constLast().id + 1;
-    message.fromUser = viewers.at(viewer).account.userId;
-    message.date = qint32(QDateTime::currentSecsSinceEpoch());
-    message.unread = true;
+    DemoMessage message = authored(nextId(chat), viewer);
     message.action = action;
     chat.messages.append(message);
     Response response = resultResponse(tl::RVL_void());
-    spread(
-        chat, viewer,
-        [&](int w, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateNewMessage>::create(
-                TLint(organizationId), view(chat, message, w), TLlong(0), TLint(seq));
-        },
-        response, true, true);
+    spreadNew(chat, message, viewer, TLlong(0), response, true);
     return response;
 }
 
