@@ -3,7 +3,9 @@
 // building the sorted proxy against a std::sort of the same sort keys
 // (target 30x), a new search text against a case-insensitive contains loop
 // over the same filter texts (5x), and re-placing one changed history
-// against the full sort (2%). Medians of 5.
+// against the full sort (2%). Medians of 5. For context, the same re-place
+// in a bare QSortFilterProxyModel over 10,000 plain integer rows, which is
+// what the sort proxy's own handling of one changed row costs.
 
 #include "base/history/draft.h"
 #include "base/history/history.h"
@@ -14,6 +16,7 @@
 #include "gui/lists/modeldialogsproxy.h"
 #include "gui/lists/modeloverallsearch.h"
 #include "tests/base/contextrig.h"
+#include "tests/gui/lists/bareproxy.h"
 #include "tests/tl/core/benchutil.h"
 
 #include <QCoreApplication>
@@ -138,10 +141,16 @@ int main(int argc, char** argv)
         },
         fullSort);
 
+    std::vector<int> times;
+    for (const crv::DialogsComparator& key : keys)
+        times.push_back(key.time);
+    const bench::Result bare = bench::bareReplace(std::move(times), kReps, fullSort);
+
     int failed = 0;
     failed += bench::report("ModelDialogsProxy over 10,000 histories vs std::sort", build, 30.0);
     failed += bench::report("setQuery vs contains loop", query, 5.0);
     failed += bench::report("re-placing one history vs full sort", replace, 0.02);
+    bench::printBareReplace(bare);
     rig::installEnvironment(nullptr);
     return failed;
 }

@@ -3,7 +3,8 @@
 // proxy against a std::sort of the same sort keys (target 30x), a filter
 // text against a case-insensitive contains loop over the same filter texts
 // (5x), and re-placing one user whose status changed against the full sort
-// (2%). Medians of 5.
+// (2%). Medians of 5. For context, the same re-place in a bare sort proxy
+// over 10,000 plain integer rows.
 
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
@@ -11,6 +12,7 @@
 #include "gui/lists/userproxies.h"
 #include "gui/lists/userscomparator.h"
 #include "tests/base/contextrig.h"
+#include "tests/gui/lists/bareproxy.h"
 #include "tests/tl/core/benchutil.h"
 
 #include <QCoreApplication>
@@ -115,9 +117,15 @@ int main(int argc, char** argv)
         },
         fullSort);
 
+    std::vector<int> weights;
+    for (const crv::UsersComparator& key : keys)
+        weights.push_back(int(key.weight));
+    const bench::Result bare = bench::bareReplace(std::move(weights), kReps, fullSort);
+
     int failed = 0;
     failed += bench::report("ModelContacts over 10,000 users vs std::sort", build, 30.0);
     failed += bench::report("setFilterFixedString vs contains loop", filter, 5.0);
     failed += bench::report("re-placing one user vs full sort", replace, 0.02);
+    bench::printBareReplace(bare);
     return failed;
 }
