@@ -370,7 +370,9 @@ bool History::needsBottomLoad() const
 
 void History::reset()
 {
+    resetting_ = true;
     clearItems();
+    resetting_ = false;
     topLoaded_ = bottomLoaded_ = 0;
     aroundMessageId_ = kNoAroundMessage;
     topMessageId_ = minLoadedId_ = maxLoadedId_ = -1;

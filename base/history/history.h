@@ -117,6 +117,8 @@ public:
     // Back to the state after construction, peer and list row kept.
     void reset();
     void clearItems();
+    // True while reset() runs: the conversation was left or deleted.
+    bool isResetting() const { return resetting_; }
 
     // Read state.
     int readMark(int index) const;
@@ -228,6 +230,7 @@ private:
     // Set while the destructor runs: a dying history reports nothing that
     // the context would deliver after it is gone.
     bool destroying_ = false;
+    bool resetting_ = false;
     qint32 listRow_ = -1;
     bool loaded_ = false;
     qint32 topLoaded_ = 0;

@@ -311,7 +311,7 @@ void HistoryContent::mouseMoveEvent(QMouseEvent* event)
         if (dragMode_ != 0) {
             extendDragSelection(pos);
             updateAutoScroll(pos.y());
-        } else if (textItem_ && textSelection_.from == textSelection_.to && textItem_->block()) {
+        } else if (textItem_ && selection_.isEmpty() && textItem_->block()) {
             const int y = pos.y() - topPadding_ - textItem_->top();
             if (textItem_->hasPointAt(pos.x(), y)) {
                 const quint16 p = quint16(textItem_->textPositionAtPoint(pos.x(), y));

@@ -634,11 +634,14 @@ void HistoryView::onHistoryCleared(base::History* history)
 {
     if (!history || history != history_)
         return;
-    // A conversation of the main screen that was closed before its history
-    // went (left or deleted) is dropped rather than shown again, so that
-    // nothing asks the server for it; its text is not kept as a draft.
+    // A conversation that was left or deleted is dropped rather than shown
+    // again, so that nothing asks the server for it; its text is not kept as
+    // a draft. The main screen has closed it already; elsewhere (the call
+    // screen's chat) the history says so while it is reset.
     base::Context* ctx = context();
-    if (parentMainScreen() && ctx && peer_ && ctx->currentPeer() != peer_->peerId()) {
+    const bool gone = parentMainScreen() ? ctx && peer_ && ctx->currentPeer() != peer_->peerId()
+                                         : history->isResetting();
+    if (gone) {
         readOnly_ = true;
         setPeer(nullptr);
         return;

@@ -97,15 +97,25 @@ void TestMsgSelection::characterWordAndParagraph()
     QVERIFY(message);
     HistoryContent* content = rig_.content();
     const QPoint start = rig_.textPoint(message, 2, 0);
+    const QPoint partway = rig_.textPoint(message, 40, 0);
     const QPoint along = rig_.textPoint(message, 90, 0);
 
+    // The selection follows the pointer on and back again.
     rig_.send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    rig_.send(QEvent::MouseMove, partway, Qt::NoButton, Qt::LeftButton);
+    const QString first = content->selectedText();
+    QVERIFY2(first.size() > 1, qPrintable(first));
+    rig_.send(QEvent::MouseMove, along, Qt::NoButton, Qt::LeftButton);
+    const QString characters = content->selectedText();
+    QVERIFY2(characters.size() > first.size() && characters.startsWith(first),
+             qPrintable(characters));
+    rig_.send(QEvent::MouseMove, partway, Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(content->selectedText(), first);
     rig_.send(QEvent::MouseMove, along, Qt::NoButton, Qt::LeftButton);
     rig_.send(QEvent::MouseButtonRelease, along, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(content->textItem(), message);
     QCOMPARE(content->textSelectionMode(), 1);
-    const QString characters = content->selectedText();
-    QVERIFY2(characters.size() > 3, qPrintable(characters));
+    QCOMPARE(content->selectedText(), characters);
     QVERIFY(message->text().startsWith(characters));
     QCOMPARE(content->dragMode(), 0);
     QVERIFY(content->selection().isEmpty());

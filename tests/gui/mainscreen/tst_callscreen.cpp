@@ -12,9 +12,11 @@
 
 #include "base/account/account.h"
 #include "base/account/accountmanager.h"
+#include "base/api/apiwrapper.h"
 #include "base/history/draft.h"
 #include "base/history/history.h"
 #include "gui/chatview/callchatpanel.h"
+#include "gui/chatview/historycontent.h"
 #include "gui/chatview/historytitlebar.h"
 #include "gui/chatview/historyview.h"
 #include "gui/chatview/messageinput.h"
@@ -45,6 +47,8 @@
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/messages.h"
 #include "tl/schema/root/peers.h"
+#include "tl/schema/updates/userupdates.h"
+#include "tl/schema/users/users.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -219,6 +223,8 @@ private slots:
     void chatPanelKeepsDraft();
     void chatPanelReset();
     void chatPanelBesideWebPanel();
+    void chatPanelLetsDeletedGo_data();
+    void chatPanelLetsDeletedGo();
 
 private:
     CallScreen* callScreen() const
@@ -1204,6 +1210,82 @@ void TestCallScreen::chatPanelBesideWebPanel()
     QCOMPARE(side->width(), chatWidth);
     QCOMPARE(panel->geometry(), side->rect());
     QVERIFY(side->isChatPanelOpen());
+}
+
+void TestCallScreen::chatPanelLetsDeletedGo_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("conversation deleted") << true;
+    QTest::newRow("history cleared") << false;
+}
+
+// The server's word that the conversation of a one-to-one call was deleted
+// takes it out of the call's chat: what would bring its newest messages asks
+// the server nothing. A cleared history stays shown and is asked for again.
+void TestCallScreen::chatPanelLetsDeletedGo()
+{
+    QFETCH(bool, deleted);
+    QVERIFY(place(QRect(rig_.window()->QWidget::screen()->geometry().topLeft() + QPoint(20, 40),
+                        QSize(900, 720))));
+    rig_.enter(Situation{-1, false, true, crv::Participant, true, false, crv::ACTIVE});
+    QTRY_VERIFY_WITH_TIMEOUT(callScreen() && callScreen()->isActive(), kWait);
+    CallScreen* screen = callScreen();
+    screen->setChatVisible(true);
+    auto* panel = qobject_cast<CallChatPanel*>(screen->sidePanel()->chatPanel());
+    QVERIFY(panel);
+    crv::gui::HistoryView* view = panel->historyView();
+    crv::base::RVUser* other = rig_.model()->user(callviewtest::kOther);
+    QVERIFY(other);
+    QCOMPARE(view->peer(), static_cast<crv::base::RVPeerData*>(other));
+    crv::base::History* history = view->history();
+    QVERIFY(history);
+    const QByteArray input = bytesOf(*other->inputPeer());
+    const auto asked = [&] {
+        int count = 0;
+        for (const testserver::HistoryRequest& request :
+             store_->requests(tl::messages::TLPGetHistory::kTypeId))
+            count += request.peer == input ? 1 : 0;
+        return count;
+    };
+    // The first slice came and the list asks no more.
+    QTRY_VERIFY_WITH_TIMEOUT(asked() > 0 && history->topLoaded() != 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->content()->loadTimer().isActive(), kWait);
+    const int before = asked();
+
+    using namespace tl::core;
+    const auto peer = QSharedPointer<tl::TL_peerUser>::create(TLint(qint32(callviewtest::kOther)));
+    if (deleted)
+        rig_.updates->appendUser(
+            dialogtest::kOrganization,
+            QSharedPointer<tl::updates::TL_userUpdateDeleteConversation>::create(
+                TLint(dialogtest::kOrganization), peer, TLint(1700000000), TLint(0), TLint(0)));
+    else
+        rig_.updates->appendUser(dialogtest::kOrganization,
+                                 QSharedPointer<tl::updates::TL_userUpdateDeleteHistory>::create(
+                                     TLint(dialogtest::kOrganization), peer,
+                                     TLint(history->topMessageId()), TLint(0), TLint(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(deleted ? !view->history() : history->isEmpty(), kWait);
+    QVERIFY(panel->isHistoryVisible());
+    QCOMPARE(view->content()->history(), deleted ? nullptr : history);
+    QCOMPARE(view->peer(), deleted ? nullptr : static_cast<crv::base::RVPeerData*>(other));
+
+    view->showLastMessage();
+    view->activate();
+    if (!deleted) {
+        QTRY_VERIFY_WITH_TIMEOUT(asked() > before, kWait);
+        return;
+    }
+    // A request sent now arrives after anything the list would have sent.
+    using FullUser = tl::users::TLPGetFullUser;
+    const int barrier = rig_.arrivals(FullUser::kTypeId);
+    rig_.context()->apiWrapper()->requestFullUserInfo(other);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.arrivals(FullUser::kTypeId) > barrier, kWait);
+    QCOMPARE(asked(), before);
+    // Opened anew from the call, it is asked for again.
+    screen->setChatVisible(false);
+    screen->setChatVisible(true);
+    QCOMPARE(view->peer(), static_cast<crv::base::RVPeerData*>(other));
+    QTRY_VERIFY_WITH_TIMEOUT(asked() > before, kWait);
 }
 
 int main(int argc, char** argv)
