@@ -341,6 +341,7 @@ void ModelOverallSearch::fetchMore(const QModelIndex& parent)
 
 void ModelOverallSearch::search(const QString& text)
 {
+    query_ = text;
     users_.search(text);
     messages_.search(text);
     if (registeredInDefaultOrganization())
@@ -373,8 +374,33 @@ void ModelOverallSearch::addResults(int section, int available, bool more, Appen
     endInsertRows();
 }
 
+bool ModelOverallSearch::showsHistory(const History* history, const QString& query)
+{
+    if (!history || !history->peer())
+        return false;
+    const RVPeerData* peer = history->peer();
+    const base::RVUser* user = peer->toUser();
+    if (!history->isLoaded() && !(user && (user->isContact() || user->contactLinkFlag2())))
+        return false;
+    if (query.isEmpty())
+        return true;
+    if (!user)
+        return peer->name().contains(query, Qt::CaseInsensitive);
+    return (user->name() + QStringLiteral(" @") + user->alias())
+        .contains(query, Qt::CaseInsensitive);
+}
+
+bool ModelOverallSearch::shownAsHistory(const base::RVUser* user) const
+{
+    const History* history = user ? user->history() : nullptr;
+    return history && histories_.contains(history) && showsHistory(history, query_);
+}
+
 void ModelOverallSearch::onUsersFound(QList<const base::RVUser*> users, bool more)
 {
+    // A contact's history row may already show the person; an emptied page
+    // asks for the next one like a skipped one.
+    users.removeIf([this](const base::RVUser* user) { return shownAsHistory(user); });
     addResults(People, int(users.size()), more, [&](int n) { people_.append(users.mid(0, n)); });
 }
 
@@ -507,19 +533,7 @@ bool ModelOverallSearchProxy::filterAcceptsRow(int sourceRow, const QModelIndex&
             break;
     }
     // History rows are read directly rather than through their role values.
-    const History* history = model_->historyAt(sourceRow);
-    if (!history || !history->peer())
-        return false;
-    const RVPeerData* peer = history->peer();
-    const base::RVUser* user = peer->toUser();
-    if (!history->isLoaded() && !(user && (user->isContact() || user->contactLinkFlag2())))
-        return false;
-    if (query_.isEmpty())
-        return true;
-    if (!user)
-        return peer->name().contains(query_, Qt::CaseInsensitive);
-    return (user->name() + QStringLiteral(" @") + user->alias())
-        .contains(query_, Qt::CaseInsensitive);
+    return ModelOverallSearch::showsHistory(model_->historyAt(sourceRow), query_);
 }
 
 bool ModelOverallSearchProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const

@@ -59,6 +59,9 @@ public:
     // The section a row lies in (NoSection for history rows and rows out of
     // range).
     Section sectionOf(int row) const;
+    // Whether a history stands as a row for the query: listed, or a
+    // contact's, and its name (or " @" and alias) contains the query.
+    static bool showsHistory(const base::History* history, const QString& query);
 
     search::UsersSearcher& usersSearcher() { return users_; }
     search::GlobalMessagesSearcher& messagesSearcher() { return messages_; }
@@ -82,8 +85,11 @@ private:
     void addResults(int section, int available, bool more, Append append);
     QVariant sectionData(const Place& place, int role) const;
     QVariant userData(const base::RVUser* user, int position, int group, int role) const;
+    // The person's own history already stands as a row for the query.
+    bool shownAsHistory(const base::RVUser* user) const;
 
     QList<const base::History*> histories_;
+    QString query_;
     search::UsersSearcher users_;
     QList<const base::RVUser*> people_;
     search::GlobalMessagesSearcher messages_;

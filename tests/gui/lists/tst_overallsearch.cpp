@@ -95,6 +95,7 @@ private slots:
     void aliasFindsTheHistory();
     void sectionsHoldThreeResults();
     void skippedPageFetchesTheNext();
+    void contactRowIsNotRepeated();
     void arrivalOrderDoesNotMatter_data();
     void arrivalOrderDoesNotMatter();
     void emptyQueryShowsTheHistories();
@@ -233,6 +234,29 @@ void TestOverallSearch::skippedPageFetchesTheNext()
     QCOMPARE(sent.at(0).offset, 0);
     QCOMPARE(sent.at(1).offset, 1);
     QCOMPARE(sent.at(2).offset, 2);
+    QVERIFY(!proxy.searchModel()->canFetchMore({}));
+}
+
+void TestOverallSearch::contactRowIsNotRepeated()
+{
+    // Two contacts with unlisted histories; only the first one's name holds
+    // the query, so only its history row shows.
+    rig_.person(63, "Found63", QString(), true);
+    rig_.historyOf(user(63));
+    rig_.person(64, "Elsewhere", QString(), true);
+    rig_.historyOf(user(64));
+    rig_.store->setUsers({listrig::person(63, "Found63", QString(), true),
+                          listrig::person(61, "Found61", QString()),
+                          listrig::person(64, "Elsewhere", QString(), true)});
+    ModelOverallSearchProxy proxy(rig_.context.get(), nullptr);
+    rig_.watch(&proxy);
+    rig_.watch(proxy.searchModel());
+    proxy.setQuery("found");
+    // The server's first person already stands as a history row: that page
+    // comes empty and the next is asked for. The contact whose row the
+    // query hides is a result like any other.
+    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"h63", "s1", "p61", "p64"}), kWait);
+    QCOMPARE(rig_.requests(tl::search::TLPSearchUsers::kTypeId).size(), 3);
     QVERIFY(!proxy.searchModel()->canFetchMore({}));
 }
 
