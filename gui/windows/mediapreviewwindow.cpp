@@ -29,12 +29,14 @@
 #include "mmedia/player.h"
 #include "tl/schema/root/photos.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 #include <QScreen>
 #include <QSemaphore>
@@ -277,6 +279,7 @@ MediaPreviewWindow::MediaPreviewWindow()
             &MediaPreviewWindow::onMouseUnmovedTimeout);
     connect(senderButton_, &AbstractButton::clicked, this,
             &MediaPreviewWindow::onButtonSenderClicked);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &MediaPreviewWindow::reclaimFocus);
 }
 
 MediaPreviewWindow::~MediaPreviewWindow()
@@ -974,11 +977,36 @@ void MediaPreviewWindow::popupMenuDestroyed(QObject* object)
 void MediaPreviewWindow::saveAs()
 {
     system::setModalPanelLevel(this);
+    // A window manager stacks the dialog only among the windows it manages,
+    // below one that bypasses it: the preview steps under them meanwhile.
+    lower();
+    const QPointer<MediaPreviewWindow> self(this);
     if (base::Context* ctx = context())
         ctx->savePhoto(fullPhoto_, QString());
+    if (!self)
+        return;
     system::makeOverlayWindow(this, true);
+    raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
+}
+
+void MediaPreviewWindow::reclaimFocus(QWindow* focus)
+{
+    QWindow* own = windowHandle();
+    if (!focus || !own || focus == own || !isVisible())
+        return;
+    // Its own dialogs and menus, and windows on other screens, keep it.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    if (focus->transientParent() == own || focus->type() == Qt::Popup ||
+        focus->type() == Qt::ToolTip || focus->screen() != own->screen())
+        return;
+    // Nor do windows kept above it, like the floating call window.
+    if (focus->flags() & (Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint))
+        return;
+    // A window under the preview cannot be seen: the keys stay here.
+    activateWindow();
 }
 
 void MediaPreviewWindow::setAsProfilePhoto()

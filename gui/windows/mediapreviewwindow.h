@@ -17,6 +17,7 @@
 #include <QTimer>
 
 class QPainter;
+class QWindow;
 
 namespace crv {
 class AbstractPhoto;
@@ -185,6 +186,8 @@ private:
     base::RVMediaData* shownFile() const;
     bool isAnimated(const TrackPtr& track) const;
     void showContextMenu(const QPoint& global);
+    // Takes the keyboard back from a window it covers.
+    void reclaimFocus(QWindow* focus);
 
     void paintPhoto(QPainter& painter);
     // False when the paint ends early.

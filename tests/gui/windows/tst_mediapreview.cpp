@@ -40,6 +40,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -51,11 +52,14 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <QtEndian>
 #include <QtMath>
 
+#include <algorithm>
 #include <memory>
 
 using crv::base::HistoryMessage;
@@ -141,6 +145,8 @@ private slots:
     void senderButtonOpensProfile();
     void menuSetsProfilePhoto();
     void menuSavesImage();
+    void keysStayWithThePreview_data();
+    void keysStayWithThePreview();
     void videoPlaysThroughItsLink();
     void rotatedVideoShowsUpright();
     void gifDownloadsAndPlaysByItself();
@@ -627,6 +633,62 @@ void TestMediaPreview::menuSavesImage()
     QVERIFY(window_->isVisible());
     delete menu.data();
     QTest::mouseRelease(window_.get(), Qt::RightButton, {}, QPoint(window_->width() / 2, 5));
+}
+
+void TestMediaPreview::keysStayWithThePreview_data()
+{
+    // What takes the focus while the preview is shown or after it closed,
+    // and whether the preview takes it back.
+    QTest::addColumn<QString>("taker");
+    QTest::addColumn<bool>("reclaimed");
+    QTest::newRow("covered window") << "covered" << true;
+    QTest::newRow("modal dialog") << "modal" << false;
+    QTest::newRow("after closing") << "closed" << false;
+}
+
+void TestMediaPreview::keysStayWithThePreview()
+{
+    QFETCH(QString, taker);
+    QFETCH(bool, reclaimed);
+    // The main window under the preview, as after a dialog the window
+    // manager gives it the focus.
+    QWidget covered;
+    covered.resize(300, 200);
+    QVERIFY(guitest::showAndExpose(&covered));
+    HistoryMessage* message = photoMessage(231);
+    QVERIFY(show(message));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), window_->windowHandle(), kWait);
+
+    // The activations the preview asked for when it opened come in first.
+    QCoreApplication::processEvents();
+    QSignalSpy changes(qGuiApp, &QGuiApplication::focusWindowChanged);
+    QDialog dialog(&covered);
+    dialog.resize(200, 100);
+    QWidget* target = &covered;
+    if (taker == QLatin1String("modal")) {
+        dialog.setModal(true);
+        target = &dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    } else if (taker == QLatin1String("closed")) {
+        window_->closePreview();
+    }
+    target->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(changes.cbegin(), changes.cend(),
+                                         [target](const QList<QVariant>& args) {
+                                             return args.at(0).value<QWindow*>() ==
+                                                    target->windowHandle();
+                                         }),
+                             kWait);
+    if (reclaimed) {
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), window_->windowHandle(), kWait);
+        QVERIFY(window_->isActiveWindow());
+    } else {
+        // The preview answers the change at once, so one more turn shows it.
+        QCoreApplication::processEvents();
+        QCOMPARE(QGuiApplication::focusWindow(), target->windowHandle());
+    }
+    window_->closePreview();
 }
 
 void TestMediaPreview::videoPlaysThroughItsLink()
