@@ -33,6 +33,8 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace crv::gui {
 
 using namespace icons;
@@ -423,10 +425,14 @@ void CallControlPanel::onMenuItemSelected(int id)
 {
     if (id < 0 || id >= kButtonCount)
         return;
-    IconButton* icon = button(id)->iconButton();
+    // Back or Full screen in a floating window changes the call GUI mode,
+    // which deletes that window with this bar and its buttons.
+    QPointer<IconButton> icon = button(id)->iconButton();
+    const bool checkable = icon->isCheckable();
+    const bool checked = icon->isChecked();
     emit icon->clicked();
-    if (icon->isCheckable())
-        emit icon->toggled(!icon->isChecked());
+    if (icon && checkable)
+        emit icon->toggled(!checked);
 }
 
 // Call and conference events.
@@ -897,8 +903,13 @@ void CallControlPanel::showMoreMenu()
     CallPanelButton* more = button(MoreButton);
     QPoint point(std::min(more->x(), width() - moreMenu_->width() - gui::style.px3),
                  more->y() - gui::style.px3 - moreMenu_->height());
-    if (QWidget* host = moreMenu_->parentWidget(); host && host != this)
+    QWidget* host = moreMenu_->parentWidget();
+    if (host && host != this)
         point = mapTo(host, point);
+    // In a low window (the floating call) the menu would rise past the
+    // host's top and hide its first rows: it stays inside the host.
+    if (host)
+        point.setY(std::max(0, point.y()));
     moreMenu_->move(point);
     moreMenu_->popup(0);
 }

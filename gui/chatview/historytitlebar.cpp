@@ -87,8 +87,12 @@ HistoryTitleBar::HistoryTitleBar(HistoryView* view)
     make(AudioCallButton, icons::kSvgAudioCall, padding, transparent);
     make(ScreenCallButton, icons::kSvgScreensharingCall, padding, transparent)->setCheckable(true);
     make(ConferenceCallButton, icons::kSvgConferenceCall, padding, transparent);
-    IconButton* close = make(CloseButton, icons::kCloseSmall, padding, transparent);
-    close->setHighlight(true, gui::style.accent, 0.85f);
+    // The cross is cut out of a square in the bar's white: the button's
+    // background shows through it, grey and the accent colour on hover.
+    IconButton* close = new IconButton(this, gui::style.pixmapCopy(icons::kCloseSmallCutout),
+                                       padding, gui::style.controlIcon, 0, gui::style.accent);
+    buttons_[size_t(CloseButton)] = close;
+    close->setHighlight(true, gui::style.white, 0.85f);
 
     for (int index : {BackButton, ScheduledCallButton, VideoCallButton, AudioCallButton,
                       ScreenCallButton, ConferenceCallButton})
@@ -119,7 +123,8 @@ HistoryTitleBar::HistoryTitleBar(HistoryView* view)
     statusTimer_.setSingleShot(true);
     connect(&statusTimer_, &QTimer::timeout, this, [this] { updateStatus(); });
 
-    setCursor(Qt::PointingHandCursor);
+    if (!isInCallScreen())
+        setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
 }
 
@@ -217,9 +222,11 @@ void HistoryTitleBar::onPeerUpdated(base::RVPeerData* updated, int flags)
                                                   conversation->role() == kCreatorRole);
         if ((flags & base::RVPeerData::AnonymousChatState) && shown->isAnonymousChat())
             button(AnonymousChatButton)->setChecked(!shown->toAnonymousChat()->isSuspended());
-        setButtonVisible(ScheduledCallButton, config::isFeatureAvailable(kScheduledCallFeature) &&
-                                                  shown->isUser() && shown->canCall() &&
-                                                  hasPermission(kCallPermission));
+        // The call's chat in a call screen offers no call buttons; this one
+        // would lie under the close button.
+        setButtonVisible(ScheduledCallButton,
+                         !isInCallScreen() && config::isFeatureAvailable(kScheduledCallFeature) &&
+                             shown->isUser() && shown->canCall() && hasPermission(kCallPermission));
         if (flags & kCallButtonFlags)
             updateCallButtons();
         return;
@@ -355,7 +362,7 @@ void HistoryTitleBar::resizeEvent(QResizeEvent*)
 void HistoryTitleBar::mousePressEvent(QMouseEvent* event)
 {
     base::RVPeerData* shown = peer();
-    if (!shown || event->button() != Qt::LeftButton)
+    if (!shown || event->button() != Qt::LeftButton || isInCallScreen())
         return;
     if (!isButtonVisible(BackButton) && event->position().x() < px(16)) {
         pressedInLeftMargin_ = true;
@@ -367,7 +374,7 @@ void HistoryTitleBar::mousePressEvent(QMouseEvent* event)
 
 void HistoryTitleBar::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool closing = peer() && event->button() == Qt::LeftButton &&
+    const bool closing = peer() && event->button() == Qt::LeftButton && !isInCallScreen() &&
                          !isButtonVisible(BackButton) && pressedInLeftMargin_ &&
                          event->position().x() < px(16);
     pressedInLeftMargin_ = false;
@@ -378,7 +385,7 @@ void HistoryTitleBar::mouseReleaseEvent(QMouseEvent* event)
 void HistoryTitleBar::mouseMoveEvent(QMouseEvent* event)
 {
     base::RVPeerData* shown = peer();
-    if (!shown)
+    if (!shown || isInCallScreen())
         return;
     const int part =
         hitTestPeerTitle(event->position().toPoint(), titleArea(), shown, subtext(), compact_);
@@ -392,7 +399,7 @@ void HistoryTitleBar::mouseMoveEvent(QMouseEvent* event)
 
 void HistoryTitleBar::leaveEvent(QEvent*)
 {
-    if (!peer())
+    if (!peer() || isInCallScreen())
         return;
     peerDetailsTimer_.stop();
     askView("hidePeerDetails");

@@ -58,6 +58,7 @@ private slots:
     void rules_data();
     void rules();
     void narrowBarFillsMoreMenu();
+    void moreMenuInsideFloatingWindow();
     void clicksReachServer();
     void hangUp_data();
     void hangUp();
@@ -225,6 +226,36 @@ void TestCallBar::narrowBarFillsMoreMenu()
     QTest::mouseClick(chatItem, Qt::LeftButton, {}, chatItem->rect().center());
     QTRY_COMPARE_WITH_TIMEOUT(chat.size(), 1, kWait);
     QCOMPARE(chat.first().first().toBool(), true);
+    view.body->deactivate();
+}
+
+// The floating call window is 300 px wide: every button but More leaves the
+// bar, and the menu, taller than the room above the bar, stays inside the
+// window so that its first row (Back) can be reached.
+void TestCallBar::moreMenuInsideFloatingWindow()
+{
+    rig_.enter(Situation{});
+    BodyHost view(crv::gui::Floating, QSize(300, 499));
+    view.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.host.get()));
+    view.body->activate();
+    CallControlPanel* panel = view.panel();
+    QCOMPARE(view.shown(), QList<int>{B::MoreButton});
+    QVERIFY(panel->isButtonInMenu(B::BackButton));
+    QVERIFY(panel->isButtonInMenu(B::EndCallButton));
+
+    panel->showMoreMenu();
+    crv::gui::MenuToolBox* menu = panel->moreMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWait);
+    QCOMPARE(menu->parentWidget(), static_cast<QWidget*>(view.body));
+    QVERIFY2(menu->y() >= 0, qPrintable(QString::number(menu->y())));
+    QVERIFY(menu->geometry().bottom() < view.body->height());
+    crv::gui::MenuToolBoxItem* back = menu->items().first();
+    QCOMPARE(back->id(), int(B::BackButton));
+    QTRY_VERIFY_WITH_TIMEOUT(back->isVisible(), kWait);
+    const QRect backArea(back->mapTo(view.body, QPoint(0, 0)), back->size());
+    QVERIFY(view.body->rect().contains(backArea));
+    QCOMPARE(view.body->childAt(backArea.center()), static_cast<QWidget*>(back));
     view.body->deactivate();
 }
 

@@ -15,6 +15,7 @@
 #include "gui/theme/style.h"
 #include "gui/widgets/listview.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/widgets/toolbox.h"
 #include "tests/support/x11testwindow.h"
 
 #include <QElapsedTimer>
@@ -154,6 +155,8 @@ private slots:
     void sharingRealWindows();
     void closingWindow_data();
     void closingWindow();
+    void moreMenuLeavesFloatingWindow_data();
+    void moreMenuLeavesFloatingWindow();
     void fullScreenChatOpensMainWindow();
     void fullScreenBarHidesOverTallVideo();
 
@@ -445,6 +448,45 @@ void TestCallWindows::closingWindow()
     QVERIFY(!window);
     QCOMPARE(facade->callGuiMode(), int(gm::InMainWindow));
     QCOMPARE(rig_.window()->currentScreenId(), MainWindow::ScreenCall);
+}
+
+void TestCallWindows::moreMenuLeavesFloatingWindow_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("back") << int(B::BackButton) << int(gm::InMainWindow);
+    QTest::newRow("full screen") << int(B::FullScreenButton) << int(gm::FullScreen);
+}
+
+// In the narrow floating window every button sits in the More menu; a row
+// that changes the call GUI mode deletes the window with its bar and menu
+// while the click is still being handled, and the call moves on.
+void TestCallWindows::moreMenuLeavesFloatingWindow()
+{
+    QFETCH(int, button);
+    QFETCH(int, mode);
+    rig_.enter(Situation{});
+    crv::UiFacadeImpl* facade = rig_.facade();
+    facade->setCallGuiMode(gm::Floating);
+    QPointer<CallWindow> window = facade->callWindow();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    B* panel = window->body()->controlPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isButtonInMenu(button), kWait);
+    panel->showMoreMenu();
+    crv::gui::MenuToolBox* menu = panel->moreMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWait);
+    crv::gui::MenuToolBoxItem* row = nullptr;
+    for (crv::gui::MenuToolBoxItem* item : menu->items()) {
+        if (item->id() == button)
+            row = item;
+    }
+    QVERIFY(row);
+    QTRY_VERIFY_WITH_TIMEOUT(row->isVisible(), kWait);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    QCOMPARE(facade->callGuiMode(), mode);
+    QVERIFY(!window);
+    QVERIFY(rig_.manager()->callEntity()->isActive());
 }
 
 // Chat in the full-screen window leaves full screen for the main window's

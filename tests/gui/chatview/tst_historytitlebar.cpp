@@ -22,6 +22,8 @@
 #include "gui/callscreens/conferencecallsmenu.h"
 #include "gui/callscreens/screensharingdialog.h"
 #include "gui/chatview/historytitlebar.h"
+#include "gui/chatview/historyview.h"
+#include "gui/mainscreen/callscreen.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/iconbutton.h"
@@ -36,6 +38,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdlib>
 #include <optional>
 
 using chatviewtest::kWait;
@@ -135,6 +138,7 @@ private slots:
     void withoutHistory();
     void anonymousChatButton_data();
     void anonymousChatButton();
+    void callScreenChat();
 
 private:
     crv::base::RVPeerData* userPeer();
@@ -733,6 +737,57 @@ void TestHistoryTitleBar::anonymousChatButton()
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     QTRY_COMPARE_WITH_TIMEOUT(rig_.service.sessions->arrivals(expected).size(), before + 1, kWait);
     QCOMPARE(rig_.service.sessions->arrivals(other).size(), others);
+}
+
+// The call's conversation in a call screen: a plain title and a close
+// button that can be seen; no call button, the scheduled call included,
+// and the title opens no profile there.
+void TestHistoryTitleBar::callScreenChat()
+{
+    organization()->addRole(roleWith({8, 10}));
+    crv::base::RVPeerData* peer = userPeer();
+    crv::calls::CallsManager::instance()->callEntity()->setState(crv::ACTIVE);
+    show(peer);
+    QCOMPARE(visibleCallButtons(*bar_), QList<int>{HistoryTitleBar::ScheduledCallButton});
+
+    crv::gui::CallScreen screen(rig_.window(), rig_.context());
+    crv::gui::HistoryView view(&screen, &screen);
+    view.setPeer(peer);
+    HistoryTitleBar* bar = view.titleBar();
+    bar->setGeometry(0, 0, 340, px(56));
+    bar->refresh();
+    QCOMPARE(bar->callScreenTitle(), peer->name());
+    QCOMPARE(visibleCallButtons(*bar), QList<int>{});
+    QVERIFY(!bar->isButtonVisible(HistoryTitleBar::SearchButton));
+    crv::gui::IconButton* close = bar->button(HistoryTitleBar::CloseButton);
+    QVERIFY(bar->isButtonVisible(HistoryTitleBar::CloseButton));
+    QVERIFY(close->isVisibleTo(bar));
+    QCOMPARE(close->geometry().right() + 1, bar->width() - px(8));
+
+    // The cross is drawn in the button's grey on the bar's white.
+    const QImage painted = bar->grab().toImage();
+    const qreal ratio = painted.devicePixelRatio();
+    const QColor grey = crv::gui::style.controlIcon->color;
+    const QRect area = close->geometry();
+    const auto near = [](int a, int b) { return std::abs(a - b) < 24; };
+    int cross = 0;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QColor c = painted.pixelColor(QPoint(x, y) * ratio);
+            if (near(c.red(), grey.red()) && near(c.green(), grey.green()) &&
+                near(c.blue(), grey.blue()))
+                ++cross;
+        }
+    }
+    QVERIFY2(cross >= 40, qPrintable(QString::number(cross)));
+
+    QVERIFY(bar->cursor().shape() != Qt::PointingHandCursor);
+    QTest::mousePress(bar, Qt::LeftButton, {}, bar->titleArea().center());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->titleArea().center());
+    QVERIFY(profiles_.isEmpty());
+    QSignalSpy closed(bar, &HistoryTitleBar::closeClicked);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    QCOMPARE(closed.size(), 1);
 }
 
 // Its own X server: the hover cases move the pointer.
