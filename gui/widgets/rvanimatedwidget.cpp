@@ -1,5 +1,7 @@
 #include "gui/widgets/rvanimatedwidget.h"
 
+#include "gui/widgets/rvwidgetshadow.h"
+
 #include <QPainter>
 
 namespace crv::gui {
@@ -120,7 +122,7 @@ bool RVAnimatedWidget::paintAnimation(QPainter& painter)
         case Hiding:
             if (!background_.isNull())
                 painter.drawPixmap(QRect(0, 0, width(), height()), background_);
-            painter.setOpacity(opacity_.value());
+            painter.setOpacity(fadesOpaque() ? 1.0 : opacity_.value());
             painter.drawPixmap((width() - snapshot_.width()) / 2,
                                (height() - snapshot_.height()) / 2, snapshot_);
             return true;
@@ -133,6 +135,12 @@ bool RVAnimatedWidget::paintAnimation(QPainter& painter)
         default:
             return false;
     }
+}
+
+bool RVAnimatedWidget::fadesOpaque() const
+{
+    return isWindow() && testAttribute(Qt::WA_TranslucentBackground) &&
+           !RVWidgetShadowImpl::isComposited(screen());
 }
 
 void RVAnimatedWidget::paintEvent(QPaintEvent*)

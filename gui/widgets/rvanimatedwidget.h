@@ -54,6 +54,10 @@ public:
     // Paints the running animation; false, painting nothing, when none runs.
     // The painter keeps the fade's opacity afterwards.
     bool paintAnimation(QPainter& painter);
+    // A translucent window on a screen without a compositing manager would
+    // show its partly transparent pixels darkened: its fades keep their time
+    // but paint at full opacity.
+    bool fadesOpaque() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

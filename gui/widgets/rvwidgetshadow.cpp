@@ -135,7 +135,9 @@ void RVWidgetShadowImpl::updateShadow(const QRect& rect, int radius)
         p.setOpacity(1.0);
         p.setPen(Qt::transparent);
         p.setBrush(static_cast<const QBrush&>(background_));
-        p.setRenderHint(QPainter::Antialiasing);
+        // A cut window shows a partly covered edge pixel darkened: there the
+        // background fills the cut shape exactly, without antialiasing.
+        p.setRenderHint(QPainter::Antialiasing, !shaped_);
         p.drawRoundedRect(QRect(a, a, w - 2 * a, h - 2 * a), radius, radius, Qt::AbsoluteSize);
     }
 }

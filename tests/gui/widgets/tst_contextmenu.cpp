@@ -269,6 +269,26 @@ private slots:
         // The corners of the rounded background are cut too.
         QVERIFY(!menu->mask().contains(inner.topLeft()));
         QVERIFY(menu->mask().contains(inner.center()));
+        // and show either the white background or what lies below: no edge
+        // pixel comes out darkened.
+        const QImage shown =
+            screen
+                ->grabWindow(0, menu->x() - screen->geometry().x(),
+                             menu->y() - screen->geometry().y(), menu->width(), menu->height())
+                .toImage();
+        const int side = st().common.radius + 3;
+        const QList<QPoint> corners = {inner.topLeft(), inner.topRight() - QPoint(side - 1, 0),
+                                       inner.bottomLeft() - QPoint(0, side - 1),
+                                       inner.bottomRight() - QPoint(side - 1, side - 1)};
+        for (const QPoint& corner : corners) {
+            for (int x = corner.x(); x < corner.x() + side; ++x) {
+                for (int y = corner.y(); y < corner.y() + side; ++y) {
+                    const QColor c = shown.pixelColor(x, y);
+                    QVERIFY2(c == QColor(Qt::white) || c == Backdrop::colour(),
+                             qPrintable(QStringLiteral("%1 at %2,%3").arg(c.name()).arg(x).arg(y)));
+                }
+            }
+        }
         const QRect area(menu->mapToGlobal(QPoint(-20, -20)) - screen->geometry().topLeft(),
                          menu->size() + QSize(40, 40));
         QDir().mkpath(guitest::artifactsDir());
@@ -276,6 +296,57 @@ private slots:
                     .save(QDir(guitest::artifactsDir())
                               .filePath(QStringLiteral("contextmenu-no-compositor.png"))));
         menu->hide();
+        QTRY_VERIFY_WITH_TIMEOUT(menu.isNull(), 2000);
+    }
+
+    // Without a compositing manager a translucent pixel shows darkened, so the
+    // fades paint at full opacity: the background is white and the band shows
+    // what lies below at every step of the fade-in and of the fade-out.
+    void withoutCompositorFadesStayOpaque_data()
+    {
+        QTest::addColumn<bool>("hiding");
+        QTest::addColumn<int>("elapsed");
+        QTest::newRow("fade-in start") << false << 0;
+        QTest::newRow("fade-in middle") << false << 60;
+        QTest::newRow("fade-out middle") << true << 20;
+    }
+
+    void withoutCompositorFadesStayOpaque()
+    {
+        QFETCH(bool, hiding);
+        QFETCH(int, elapsed);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        QVERIFY(!RVWidgetShadowImpl::isComposited(screen));
+        Backdrop backdrop;
+        QVERIFY(guitest::showAndExpose(&backdrop));
+        guitest::FakeAnimationClock clock;
+        QPointer<ContextMenu> menu = makeMenu();
+        menu->popup(QPoint(300, 300));
+        if (hiding) {
+            clock.advance(120);
+            QVERIFY(menu->isAnimationStopped());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(1, 1));
+        }
+        clock.advance(elapsed);
+        QCOMPARE(menu->animationState(),
+                 int(hiding ? RVAnimatedWidget::Hiding : RVAnimatedWidget::Showing));
+        QVERIFY(menu->opacity() < 1.0f);
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const int b = menu->border();
+        const QPoint content = menu->mapToGlobal(QPoint(menu->width() / 2, b + 1));
+        const QPoint band = menu->mapToGlobal(QPoint(b / 2, menu->height() / 2));
+        QTRY_COMPARE_WITH_TIMEOUT(screenPixel(screen, content), QColor(Qt::white), 3000);
+        QCOMPARE(screenPixel(screen, band), Backdrop::colour());
+        QCOMPARE(menu->animationState(),
+                 int(hiding ? RVAnimatedWidget::Hiding : RVAnimatedWidget::Showing));
+        // The fade keeps its time.
+        clock.advance(hiding ? 50 - elapsed : 120 - elapsed);
+        if (hiding) {
+            QVERIFY(menu.isNull() || !menu->isVisible());
+        } else {
+            QVERIFY(menu->isAnimationStopped());
+            menu->hide();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(menu.isNull(), 2000);
     }
 
