@@ -48,8 +48,9 @@ void OverlayLayer::onFocusChanged(QWidget* now)
     if (!current_ || (now && isAncestorOf(now)))
         return;
     // A widget of this window asking for the focus while a dialog is open
-    // gets it back when the dialogs are done.
-    if (now && now->window() == window())
+    // gets it back when the dialogs are done; one that Tab reached from the
+    // dialog did not ask.
+    if (now && now->window() == window() && !tabbing_)
         returnFocus_ = now;
     if (current_->isFinished() && suspended_.isEmpty()) {
         restoreFocus();
@@ -280,6 +281,15 @@ void OverlayLayer::showEvent(QShowEvent*)
 {
     if (current_)
         current_->setFocus(Qt::OtherFocusReason);
+}
+
+bool OverlayLayer::focusNextPrevChild(bool next)
+{
+    const bool outer = tabbing_;
+    tabbing_ = true;
+    const bool moved = RVWidget::focusNextPrevChild(next);
+    tabbing_ = outer;
+    return moved;
 }
 
 void OverlayLayer::resizeEvent(QResizeEvent*)

@@ -63,6 +63,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Tab and Backtab in a dialog pass through here on their way to the
+    // window.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void startDimIn();
@@ -83,6 +86,7 @@ private:
     DialogHolder* current_ = nullptr;
     QList<DialogHolder*> suspended_;
     QPointer<QWidget> returnFocus_;
+    bool tabbing_ = false;
 };
 
 }  // namespace crv::gui

@@ -350,22 +350,30 @@ private slots:
     void focusAfterClose_data()
     {
         QTest::addColumn<bool>("takenWhileOpen");
-        QTest::newRow("back where it was") << false;
-        QTest::newRow("taken while open") << true;
+        QTest::addColumn<int>("tabKey");  // 0: no Tab out of the box
+        QTest::newRow("back where it was") << false << 0;
+        QTest::newRow("taken while open") << true << 0;
+        QTest::newRow("tab out of the box") << false << int(Qt::Key_Tab);
+        QTest::newRow("backtab out of the box") << false << int(Qt::Key_Backtab);
     }
     // When the last box has finished, the focus goes back to the field that
     // had it before the box, or to the one that asked for it while the box
-    // was open; neither gets its text selected as by Tab.
+    // was open, but not to one that Tab reached from the box; neither gets
+    // its text selected as by Tab.
     void focusAfterClose()
     {
         QFETCH(bool, takenWhileOpen);
+        QFETCH(int, tabKey);
         Host host;
         auto* second = new QLineEdit(QStringLiteral("49"), &host.window);
         second->setGeometry(20, 60, 200, 30);
         host.field->setText(QStringLiteral("12"));
         QVERIFY(host.showActive());
-        host.field->setFocus(Qt::OtherFocusReason);
-        QCOMPARE(QApplication::focusWidget(), host.field);
+        // Tab out of the box wraps round to the first field, Backtab goes
+        // back to the second: start from the other one.
+        QLineEdit* before = tabKey == Qt::Key_Tab ? second : host.field;
+        before->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), before);
 
         DialogHolder* holder = host.show(host.box(QStringLiteral("Focus?")));
         QVERIFY(holder);
@@ -374,13 +382,32 @@ private slots:
             second->setFocus(Qt::OtherFocusReason);
             QVERIFY(holder->isAncestorOf(QApplication::focusWidget()));
         }
+        if (tabKey) {
+            QWidget* reached = nullptr;
+            const QMetaObject::Connection watch =
+                QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+                    if (now && !reached && !holder->isAncestorOf(now) && now != holder)
+                        reached = now;
+                });
+            for (int i = 0; i < 10 && !reached; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(tabKey));
+            QObject::disconnect(watch);
+            QVERIFY(reached);
+            QVERIFY(reached != before);
+            // The box takes the focus back.
+            QVERIFY(holder->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == holder);
+        }
         host.acceptCurrent();
-        auto* expected = takenWhileOpen ? second : host.field;
+        auto* expected = takenWhileOpen ? second : before;
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(expected));
         host.clock.advance(kFadeOutMs);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(expected));
-        QVERIFY(!host.field->hasSelectedText());
-        QVERIFY(!second->hasSelectedText());
+        QVERIFY(!expected->hasSelectedText());
+        if (!tabKey) {
+            QVERIFY(!host.field->hasSelectedText());
+            QVERIFY(!second->hasSelectedText());
+        }
     }
 
     void boxDuringDimOutStaysShown()
