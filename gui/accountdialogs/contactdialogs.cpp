@@ -13,6 +13,7 @@
 #include "gui/profiles/userslist.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
+#include "gui/widgets/dialogholder.h"
 #include "gui/widgets/lineinput.h"
 #include "gui/widgets/phoneinput.h"
 #include "gui/widgets/segmentedbutton.h"
@@ -113,6 +114,11 @@ ContactInfoDialog::ContactInfoDialog(int mode, qint64 userId, const QString& fir
     connect(lastName_, &QLineEdit::textChanged, this, &Dialog::updateAcceptButton);
     connect(email_, &QLineEdit::textChanged, this, &Dialog::updateAcceptButton);
     connect(phone_, &PhoneInput::changed, this, &Dialog::updateAcceptButton);
+    // The phone input keeps Return from the holder and reports it itself.
+    connect(phone_, &PhoneInput::accept, this, [this] {
+        if (holder() && testFlags(EnterAccepts))
+            holder()->accept();
+    });
     firstName_->setText(firstName);
     lastName_->setText(lastName);
     phone_->setPhone(phone);

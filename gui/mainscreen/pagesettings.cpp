@@ -637,8 +637,9 @@ void PageSettingsContent::paintEvent(QPaintEvent*)
     const Font& font = gui::style.fontRegular14;
     painter.setFont(font->font);
     painter.setPen(gui::style.green183->color);
-    painter.drawText(nameButton_->x(), nameButton_->geometry().bottom() + 1 + px(5) + font->ascent,
-                     trw("Online"));
+    // Under the name's text, which the padded button insets from its edge.
+    painter.drawText(nameButton_->x() + nameButton_->textRect().left(),
+                     nameButton_->geometry().bottom() + 1 + px(5) + font->ascent, trw("Online"));
 }
 
 void PageSettingsContent::mouseMoveEvent(QMouseEvent* event)

@@ -270,9 +270,11 @@ CalendarNavigationBar::~CalendarNavigationBar() = default;
 
 void CalendarNavigationBar::updateTitle()
 {
-    const QString month =
-        QLocale().standaloneMonthName(calendar_->monthShown(), QLocale::LongFormat);
-    titleLabel_->setText(month + QLatin1Char(' ') + QString::number(calendar_->yearShown()));
+    const QLocale locale;
+    const QString year = QLatin1Char(' ') + QString::number(calendar_->yearShown());
+    longTitle_ = locale.standaloneMonthName(calendar_->monthShown(), QLocale::LongFormat) + year;
+    shortTitle_ = locale.standaloneMonthName(calendar_->monthShown(), QLocale::ShortFormat) + year;
+    titleLabel_->setText(longTitle_);
     updateSize();
     layoutChildren();
 }
@@ -287,12 +289,18 @@ void CalendarNavigationBar::layoutChildren()
 {
     const int m = margin_;
     const int h = headerHeight_;
-    titleLabel_->move(m, m + (h - titleLabel_->height()) / 2);
     nextButton_->move(width() - nextButton_->width() - m, m + (h - nextButton_->height()) / 2);
     todayButton_->move(nextButton_->x() - m / 2 - todayButton_->width(),
                        m + (h - todayButton_->height()) / 2);
     prevButton_->move(todayButton_->x() - m / 2 - prevButton_->width(),
                       m + (h - prevButton_->height()) / 2);
+    // In a narrow bar a long month name would run under the previous button:
+    // the short name stands in for it there.
+    if (titleLabel_->text() != longTitle_)
+        titleLabel_->setText(longTitle_);
+    if (m + titleLabel_->width() > prevButton_->x() - m && !shortTitle_.isEmpty())
+        titleLabel_->setText(shortTitle_);
+    titleLabel_->move(m, m + (h - titleLabel_->height()) / 2);
 }
 
 void CalendarNavigationBar::paintEvent(QPaintEvent*)

@@ -107,6 +107,8 @@ private:
     QString weekdayLetters_;
     int margin_;
     int headerHeight_ = 0;
+    QString longTitle_;
+    QString shortTitle_;
     Label* titleLabel_;
     FlatButton* prevButton_;
     FlatButton* nextButton_;

@@ -7,6 +7,7 @@
 #include "gui/accountdialogs/contactdialogs.h"
 #include "gui/mainscreen/abstractview.h"
 #include "gui/profiles/userslist.h"
+#include "gui/widgets/dialogholder.h"
 #include "gui/widgets/lineinput.h"
 #include "gui/widgets/phoneinput.h"
 #include "gui/widgets/searchfield.h"
@@ -314,6 +315,48 @@ private slots:
             QCOMPARE(fromTLstring(contact->firstName), QStringLiteral("Elena"));
             QCOMPARE(fromTLstring(contact->lastName), QStringLiteral("Tester2"));
         }
+    }
+
+    // Return in the phone number accepts as it does in the other inputs,
+    // once the number is long enough; a short number keeps the editor open.
+    void returnInThePhoneNumber_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("valid number") << QStringLiteral("15199990") << true;
+        QTest::newRow("short number") << QStringLiteral("1519") << false;
+    }
+    void returnInThePhoneNumber()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, sent);
+        rig_.service.sessions->clearRecords();
+        rig_.facade()->showDialog(
+            new ContactInfoDialog(ContactInfoDialog::ImportContact, 0, QStringLiteral("Eva"),
+                                  QStringLiteral("Lind"), QStringLiteral("49"), QString()),
+            true, false);
+        auto* dialog = rig_.waitFor<ContactInfoDialog>();
+        QVERIFY(dialog);
+        QPointer<ContactInfoDialog> guard(dialog);
+        QTest::keyClicks(dialog->phoneInput()->numberInput(), number);
+        QCOMPARE(dialog->canAccept(), sent);
+        QTest::keyClick(dialog->phoneInput()->numberInput(), Qt::Key_Return);
+        if (!sent) {
+            QVERIFY(!guard.isNull());
+            QVERIFY(!dialog->holder()->isFinished());
+            QVERIFY(
+                rig_.service.sessions->arrivals(contacts::TLPImportContacts::kTypeId).isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
+        const auto request = accounttest::waitDecoded<contacts::TLPImportContacts>(rig_);
+        QVERIFY(request);
+        QCOMPARE(request->contacts.size(), 1);
+        tl::TL_inputContact* contact = request->contacts.first()->asInputContact();
+        QVERIFY(contact);
+        QCOMPARE(fromTLstring(contact->phone), QStringLiteral("+49") + number);
+        QCOMPARE(fromTLstring(contact->firstName), QStringLiteral("Eva"));
+        QCOMPARE(fromTLstring(contact->lastName), QStringLiteral("Lind"));
     }
 
 private:

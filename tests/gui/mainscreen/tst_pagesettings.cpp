@@ -25,6 +25,7 @@
 #include "gui/callmeetingdialogs/scanscheduledmeetingqrdialog.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/pagesettings.h"
+#include "gui/theme/style.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/contextmenu.h"
 #include "gui/widgets/iconbutton.h"
@@ -299,6 +300,52 @@ private slots:
         guitest::saveScreenshot(
             c, QStringLiteral("pagesettings_name_%1")
                    .arg(editable ? QStringLiteral("editable") : QStringLiteral("fixed")));
+    }
+
+    // The green "Online" line starts under the first letter of the name, not
+    // under the edge of the padded name button, in both layouts.
+    void onlineLineUnderTheName_data()
+    {
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("wide") << false;
+        QTest::newRow("narrow") << true;
+    }
+    void onlineLineUnderTheName()
+    {
+        QFETCH(bool, narrow);
+        PageSettingsContent* c = content();
+        const auto restore = qScopeGuard([&] { page_->layoutBody(); });
+        if (narrow)
+            c->updateLayout(QSize(120 + 5 * 60 + c->leaveRow()->width() - 1, 800));
+        QCOMPARE(c->isNarrow(), narrow);
+        page_->scrollArea()->ensureWidgetVisible(c->nameButton());
+        const QRect name = c->nameButton()->geometry();
+        QVERIFY(!name.isEmpty());
+        const QRect online(name.left() - 20, name.bottom() + 1, name.width() + 40,
+                           crv::gui::style.fontRegular14->height + 10);
+        const QImage image = c->grab().toImage();
+        // The leftmost column of a rectangle that holds a pixel of the kind.
+        const auto leftmost = [&](const QRect& area, auto isInk) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    if (image.rect().contains(x, y) && isInk(image.pixelColor(x, y)))
+                        return x;
+            return -1;
+        };
+        const int nameInk =
+            leftmost(name, [](const QColor& p) { return p.alpha() == 255 && p.lightness() < 100; });
+        const int onlineInk = leftmost(online, [](const QColor& p) {
+            return p.alpha() == 255 && p.green() > p.red() + 60 && p.green() > p.blue() + 60;
+        });
+        QVERIFY(nameInk > name.left());
+        QVERIFY(onlineInk >= 0);
+        // The glyphs' own side bearings differ by a pixel or two.
+        QVERIFY2(
+            qAbs(onlineInk - nameInk) <= 2,
+            qPrintable(QStringLiteral("name at %1, online at %2").arg(nameInk).arg(onlineInk)));
+        guitest::saveScreenshot(
+            c, QStringLiteral("pagesettings_online_%1")
+                   .arg(narrow ? QStringLiteral("narrow") : QStringLiteral("wide")));
     }
 
     void rowsOpenTheirBoxes_data()

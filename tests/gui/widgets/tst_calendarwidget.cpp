@@ -225,6 +225,8 @@ private slots:
     void todayFromAnotherYear()
     {
         Rig rig;
+        // Wide enough for every long month name.
+        rig.calendar->resize(7 * 70, 6 * 45);
         CalendarNavigationBar bar(nullptr, rig.calendar.get());
         rig.calendar->setSelectedDate(QDate(2019, 7, 4));
         QCOMPARE(rig.calendar->yearShown(), 2019);
@@ -239,6 +241,49 @@ private slots:
                      QLatin1Char(' ') + QString::number(today.year()));
         QTest::mouseClick(bar.nextButton(), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(rig.calendar->monthShown(), today.addMonths(1).month());
+    }
+
+    // The title keeps clear of the previous button: where the long month name
+    // does not fit (the date picker's 45 px cells) the short one stands in.
+    void titleKeepsClearOfTheButtons_data()
+    {
+        QTest::addColumn<int>("cellWidth");
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<bool>("longName");
+        QTest::newRow("picker, September") << 45 << QDate(2026, 9, 14) << false;
+        QTest::newRow("picker, December") << 45 << QDate(2026, 12, 30) << false;
+        QTest::newRow("picker, May") << 45 << QDate(2026, 5, 4) << true;
+        QTest::newRow("wide, September") << 70 << QDate(2026, 9, 14) << true;
+    }
+    void titleKeepsClearOfTheButtons()
+    {
+        QFETCH(int, cellWidth);
+        QFETCH(QDate, shown);
+        QFETCH(bool, longName);
+        Rig rig;
+        rig.calendar->resize(7 * cellWidth, 6 * 45);
+        CalendarNavigationBar bar(nullptr, rig.calendar.get());
+        rig.calendar->setSelectedDate(QDate(2019, 1, 1));
+        // Shown by the page change, as the buttons do.
+        rig.calendar->setSelectedDate(shown);
+        QCOMPARE(bar.width(), 7 * cellWidth);
+        const QLocale locale;
+        const QString year = QLatin1Char(' ') + QString::number(shown.year());
+        const QString expected =
+            locale.standaloneMonthName(shown.month(),
+                                       longName ? QLocale::LongFormat : QLocale::ShortFormat) +
+            year;
+        QCOMPARE(bar.titleLabel()->text(), expected);
+        QVERIFY2(bar.titleLabel()->geometry().right() + bar.margin() < bar.previousButton()->x(),
+                 qPrintable(QStringLiteral("title to %1, previous at %2")
+                                .arg(bar.titleLabel()->geometry().right())
+                                .arg(bar.previousButton()->x())));
+        // The long name comes back once the month's name is short.
+        if (!longName) {
+            rig.calendar->setSelectedDate(QDate(2026, 5, 4));
+            QCOMPARE(bar.titleLabel()->text(),
+                     locale.standaloneMonthName(5, QLocale::LongFormat) + year);
+        }
     }
 
     void pickerCells()
