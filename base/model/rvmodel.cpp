@@ -592,16 +592,23 @@ void RVModel::addConversationFull(const tl::conversation::TLConversationFull& fu
         addUsers(channelFull->users, false);
         RVChannel* known =
             channelFull->basicInfo ? channel(qint64(channelFull->basicInfo->id.value)) : nullptr;
-        if (known && RVChannelData::update(known, channelFull->basicInfo, true))
+        if (known && RVChannelData::update(known, channelFull->basicInfo, true)) {
+            // The lists are only the first page and the admins: the record's count stays.
+            const qint32 count = known->membersCount();
             known->setParticipants(channelFull->participants, channelFull->admins);
+            known->setMembersCount(count);
+        }
     } else if (tl::conversation::TL_conversationFullAnonymousChat* anonymousFull =
                    answer.asConversationFullAnonymousChat()) {
         addAnonymousUsers(anonymousFull->users);
         anonymous::RVAnonymousChat* known =
             anonymousFull->basicInfo ? anonymousChat(qint64(anonymousFull->basicInfo->id.value))
                                      : nullptr;
-        if (known && known->update(anonymousFull->basicInfo, true))
+        if (known && known->update(anonymousFull->basicInfo, true)) {
+            const qint32 count = known->membersCount();
             known->setParticipants(anonymousFull->participants);
+            known->setMembersCount(count);
+        }
     }
 }
 

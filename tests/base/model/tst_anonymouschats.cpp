@@ -789,6 +789,7 @@ void TestAnonymousChats::fullRecord()
     Record record;
     record.id = 70;
     record.version = 2;
+    record.count = 40;
     auto full = QSharedPointer<tl::conversation::TL_conversationFullAnonymousChat>::create();
     full->basicInfo = chatRecord(record);
     full->participants = participants({{2, 6, false}, {3, 1, true}});
@@ -807,6 +808,9 @@ void TestAnonymousChats::fullRecord()
     QCOMPARE(chat->version(), participantsSet ? 2 : stored);
     QCOMPARE(chat->participants().size(), participantsSet ? 2 : 0);
     QCOMPARE(chat->selfAnonymousUserId(), participantsSet ? qint64(3) : qint64(0));
+    // The listed participants are not the whole chat: the record's count stays.
+    if (participantsSet)
+        QCOMPARE(chat->membersCount(), 40);
 }
 
 QTEST_MAIN(TestAnonymousChats)

@@ -239,6 +239,7 @@ private slots:
 
     void chatsAndChannels();
     void conversationFull();
+    void channelFullKeepsMembersCount();
 
     void conversationsOffsets();
     void conversationMarksUser();
@@ -557,6 +558,37 @@ void TestModelRegistry::conversationFull()
     chat->clearParticipants();
     model->addConversationFull(*answer(310, 5));
     QVERIFY(!chat->isParticipant(90));
+}
+
+void TestModelRegistry::channelFullKeepsMembersCount()
+{
+    rig::TestContext context(kOrganization);
+    RVModel* model = context.model();
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLUser>> users;
+    users.append(fullUser(91, QStringLiteral("Ann")));
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLChatParticipant>> admins;
+    admins.append(
+        QSharedPointer<tl::TL_chatParticipantAdmin>::create(TLint(91), TLint(0), TLint(0)));
+    const auto answer = [&](qint32 count, bool withAdmin) {
+        const QSharedPointer<tl::TLChannel> record = decoded<tl::TLChannel>(tl::TL_channel(
+            TLint(410), TLstring("Big"), TLstring(""), QSharedPointer<tl::TL_roleRegular>::create(),
+            TLBool(false), TLBool(false), TLBool(false), TLlong(42), TLint(0),
+            QSharedPointer<tl::TL_photoEmpty>::create(), TLint(count), TLint(count), TLstring(""),
+            TLint(0), TLBool(false), TLBool(false), TLBool(false), TLint(0), TLint(0), {}));
+        return decoded<tl::conversation::TLConversationFull>(
+            tl::conversation::TL_conversationFullChannel(
+                record, withAdmin ? admins : decltype(admins)(), {}, users));
+    };
+
+    RVChannel* channel = model->findOrCreateChannel(410);
+    // A sample of the members (or none) does not replace the channel's count.
+    model->addConversationFull(*answer(120, true));
+    QVERIFY(channel->isParticipant(91));
+    QCOMPARE(channel->membersCount(), 120);
+    QCOMPARE(channel->statusText().text(), QStringLiteral("120 members"));
+    model->addConversationFull(*answer(130, false));
+    QVERIFY(channel->participants().isEmpty());
+    QCOMPARE(channel->membersCount(), 130);
 }
 
 void TestModelRegistry::conversationsOffsets()
