@@ -142,8 +142,6 @@ bool Player::hasAudioData(const QByteArray& data)
 Player::Player()
     : device_(AudioPlayDevice::instance()), videoFrameTimer_(this), awaitingTimer_(this)
 {
-    audioThread_.setObjectName(QStringLiteral("audioThread"));
-    videoThread_.setObjectName(QStringLiteral("videoThread"));
     videoFrameTimer_.setObjectName(QStringLiteral("videoFrameTimer"));
     awaitingTimer_.setObjectName(QStringLiteral("awaitingTimer"));
     awaitingTimer_.setSingleShot(true);
@@ -214,7 +212,9 @@ void Player::startWorkers(const QByteArray& data)
     const bool withAudio = reader_->hasAudio();
     const bool withVideo = reader_->hasVideo();
     if (withAudio && !audioWorker_) {
-        audioWorker_ = new AudioPlayWorker(&audioThread_, readerSource);
+        audioThread_ = std::make_unique<QThread>();
+        audioThread_->setObjectName(QStringLiteral("audioThread"));
+        audioWorker_ = new AudioPlayWorker(audioThread_.get(), readerSource);
         AudioPlayWorker* w = audioWorker_;
         connect(this, &Player::playCmd, w, &AudioPlayWorker::play, Qt::QueuedConnection);
         connect(this, &Player::pauseCmd, w, &AudioPlayWorker::pause, Qt::QueuedConnection);
@@ -246,11 +246,13 @@ void Player::startWorkers(const QByteArray& data)
                 if (playback == playback_)
                     readPausedVideoFrame();
             });
-        audioThread_.start(QThread::InheritPriority);
+        audioThread_->start(QThread::InheritPriority);
     }
     if (!withVideo || !current_ || videoWorker_)
         return;
-    videoWorker_ = new VideoPlayWorker(&videoThread_, &current_->frameQueue(), readerSource);
+    videoThread_ = std::make_unique<QThread>();
+    videoThread_->setObjectName(QStringLiteral("videoThread"));
+    videoWorker_ = new VideoPlayWorker(videoThread_.get(), &current_->frameQueue(), readerSource);
     VideoPlayWorker* v = videoWorker_;
     connect(this, &Player::playCmd, v, &VideoPlayWorker::play, Qt::QueuedConnection);
     connect(this, &Player::pauseCmd, v, &VideoPlayWorker::pause, Qt::QueuedConnection);
@@ -287,22 +289,24 @@ void Player::startWorkers(const QByteArray& data)
     videoFrameTimer_.setSingleShot(true);
     connect(&videoFrameTimer_, &QTimer::timeout, this, &Player::showVideoFrameTimerShot);
     frameTimer_ = 0.0;
-    videoThread_.start(QThread::InheritPriority);
+    videoThread_->start(QThread::InheritPriority);
 }
 
 void Player::stopWorkers()
 {
     ++playback_;
     if (videoWorker_) {
-        videoThread_.quit();
-        videoThread_.wait();
+        videoThread_->quit();
+        videoThread_->wait();
+        videoThread_.reset();
         videoFrameTimer_.disconnect();
         videoFrameTimer_.stop();
         videoWorker_ = nullptr;
     }
     if (audioWorker_) {
-        audioThread_.quit();
-        audioThread_.wait();
+        audioThread_->quit();
+        audioThread_->wait();
+        audioThread_.reset();
         audioWorker_ = nullptr;
         // A stop command still queued when the thread ended never ran.
         device_->stopStream();

@@ -112,10 +112,12 @@ private:
     std::shared_ptr<MediaReader> reader_;
     QSharedPointer<MediaTrack> current_;
     QSharedPointer<MediaTrack> awaiting_;
+    // Each playback gets new worker threads: a finished thread started again
+    // would hand objects moved to it the property binding state of its old run.
     AudioPlayWorker* audioWorker_ = nullptr;
-    QThread audioThread_;
+    std::unique_ptr<QThread> audioThread_;
     VideoPlayWorker* videoWorker_ = nullptr;
-    QThread videoThread_;
+    std::unique_ptr<QThread> videoThread_;
     GifPlayWorker* gifWorker_ = nullptr;
     QTimer videoFrameTimer_;
     double lastFramePts_ = 0.0;

@@ -71,6 +71,8 @@ struct HistoryDocument::State {
     bool relayoutPending = false;
     QSize thumbnailSize{-1, -1};
     QPixmap topBar;
+    // The pointer in the item's coordinates; null while it is elsewhere.
+    QPoint cursor;
 };
 
 HistoryDocument::HistoryDocument(RVDocumentMedia* document)
@@ -198,6 +200,7 @@ void HistoryDocument::stopPlayback()
 
 void HistoryDocument::setCursorPosition(const QPoint& point)
 {
+    state_->cursor = point;
     const TrackPtr track = state_->track.toStrongRef();
     if (track && track->hasVideo() && controls_)
         controls_->mouseMove(point);
@@ -379,13 +382,15 @@ void HistoryDocument::paintVideo(QPainter* painter, int x, int y, const TrackPtr
     }
     if (isAnimation(track.data()) || !controls_)
         return;
-    if (!track->isPaused() && !recentlyMoved && !(over && cursorY > y + height() - controlsHeight_))
+    if (!track->isPaused() && !recentlyMoved && !(over && cursorY > height() - controlsHeight_))
         return;
+    // The pointer events come in the item's coordinates, so the bar lives there too.
     painter->save();
+    painter->translate(x, y);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    controls_->paint(*painter, QRect(x, y + height() - controlsHeight_, width(), controlsHeight_),
-                     s(9), track);
+    controls_->paint(*painter, QRect(0, height() - controlsHeight_, width(), controlsHeight_), s(9),
+                     track);
     painter->restore();
 }
 
@@ -426,8 +431,8 @@ void HistoryDocument::paint(QPainter* painter, int x, int y)
         fillEllipse(painter, button, fill);
 
     const HistoryBaseMessage* owner = message();
-    const QPoint cursor = owner ? owner->cursorPosition() : QPoint();
-    const bool over = !cursor.isNull() && x < cursor.x() && cursor.x() < x + w;
+    const QPoint cursor = state_->cursor;
+    const bool over = !cursor.isNull() && 0 < cursor.x() && cursor.x() < w;
     const bool recentlyMoved =
         over && owner && appClock()->elapsedMs() - owner->lastCursorUpdate() < 1000;
     const bool previewVisible = UiFacade::instance()->isMediaPreviewVisible();

@@ -402,25 +402,33 @@ HistoryMessage::~HistoryMessage()
     media_.reset();
 }
 
+QPoint HistoryMessage::pointInMedia(const QPoint& point) const
+{
+    // The media works in its own box, as for its links; null stays null.
+    if (point.isNull())
+        return point;
+    return point - QPoint(0, componentsHeight()) - mediaPosition();
+}
+
 void HistoryMessage::setCursorPosition(const QPoint& point)
 {
     HistoryBaseMessage::setCursorPosition(point);
     if (hasMedia())
-        media_->setCursorPosition(point);
+        media_->setCursorPosition(pointInMedia(point));
 }
 
 void HistoryMessage::mousePressed(const QPoint& point)
 {
     HistoryBaseMessage::mousePressed(point);
     if (hasMedia())
-        media_->mousePress(point);
+        media_->mousePress(pointInMedia(point));
 }
 
 void HistoryMessage::mouseReleased(const QPoint& point)
 {
     HistoryBaseMessage::mouseReleased(point);
     if (hasMedia())
-        media_->mouseRelease(point);
+        media_->mouseRelease(pointInMedia(point));
 }
 
 void HistoryMessage::updateDateText()

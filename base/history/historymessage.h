@@ -277,6 +277,8 @@ private:
     bool showsStatusIcon() const;
     // Where the media box starts, from the last layout.
     QPoint mediaPosition() const;
+    // A point of the item in the media's coordinates.
+    QPoint pointInMedia(const QPoint& point) const;
     int reactionRowTop() const;
     QRect reactionChipAt(int index) const;
     void paintInfo(QPainter& painter, int top) const;

@@ -496,6 +496,27 @@ private slots:
                                                .arg(it->shown[worstAt].first)));
     }
 
+    // Every playback runs its workers on threads of its own; a video played,
+    // paused, resumed and stopped over and over keeps working.
+    void videoPlayedAgainAndAgain()
+    {
+        for (int round = 0; round < 8; ++round) {
+            TrackPtr t = video();
+            player()->play(t, false);
+            QTRY_COMPARE_WITH_TIMEOUT(t->state(), 0, 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(t->frameCount() > 2, 3000);
+            player()->pause();
+            QTRY_COMPARE_WITH_TIMEOUT(t->state(), 1, 3000);
+            player()->resume(0);
+            QTRY_COMPARE_WITH_TIMEOUT(t->state(), 0, 3000);
+            const quint64 frames = t->frameCount();
+            QTRY_VERIFY_WITH_TIMEOUT(t->frameCount() > frames, 3000);
+            player()->stop(t);
+            QTRY_COMPARE_WITH_TIMEOUT(t->state(), 2, 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(!player()->currentTrack(), 3000);
+        }
+    }
+
     void pausedSeekShowsTheNewPicture()
     {
         TrackPtr t = video();

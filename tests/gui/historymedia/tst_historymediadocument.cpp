@@ -133,6 +133,7 @@ private slots:
     void rowLayoutAndHits();
     void activeVideoLayoutAndControlsStrip_data();
     void activeVideoLayoutAndControlsStrip();
+    void controlsTakeClicksInItemCoordinates();
     void stoppedTrackShowsNoTopBar();
     void scalingHintWaitsForPreview();
     void audioPlayTime();
@@ -362,6 +363,47 @@ void TestHistoryMediaDocument::activeVideoLayoutAndControlsStrip()
     item.layout(600);
     QCOMPARE(QSize(item.width(), item.height()), still);
     QVERIFY(item.linkAt(still.width() / 2, still.height() - s(15), out));
+    item.setMessage(nullptr);
+}
+
+void TestHistoryMediaDocument::controlsTakeClicksInItemCoordinates()
+{
+    HistoryDocument item(
+        document(QStringLiteral("video/mp4"), QStringLiteral("wide.mp4"), {}, path("wide.mp4")));
+    item.setMessage(message(805));
+    item.layout(600);
+    const TrackPtr track = playing(item);
+    QVERIFY(track);
+    item.layout(600);
+    QTRY_VERIFY_WITH_TIMEOUT(!track->currentFrame().isNull(), kWait);
+    // The message paints its media well inside the view while the pointer
+    // events reach the item in its own coordinates.
+    const int x = 57;
+    const int y = 412;
+    const QPoint playButton(s(12), item.height() - s(15));
+    const auto click = [&](const QPoint& point) {
+        item.setCursorPosition(point);
+        item.mousePress(point);
+        item.mouseRelease(point);
+        painted(item, x, y);
+    };
+
+    click(playButton);
+    QTRY_VERIFY_WITH_TIMEOUT(track->isPaused(), kWait);
+    QVERIFY(item.isVideoActive());
+    QVERIFY(!item.isVideoPlaying());
+    click(playButton);
+    QTRY_VERIFY_WITH_TIMEOUT(track->isPlaying(), kWait);
+
+    // A click on the strip above the item's own area does nothing.
+    item.setCursorPosition(QPoint(s(12), -s(15)));
+    item.mousePress(QPoint(s(12), -s(15)));
+    item.mouseRelease(QPoint(s(12), -s(15)));
+    painted(item, x, y);
+    QVERIFY(track->isPlaying());
+
+    Player::instance()->stop(track);
+    QTRY_VERIFY_WITH_TIMEOUT(track->isStopped(), kWait);
     item.setMessage(nullptr);
 }
 
