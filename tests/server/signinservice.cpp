@@ -225,7 +225,7 @@ struct SignInServiceState {
     QMutex mutex;
     QString code = QStringLiteral("12345");
     // The first is the account of setCredentials() and setAccount().
-    QList<Account> accounts{Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}}};
+    QList<Account> accounts{Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}, {}}};
     QHash<QString, QByteArray> hashes;  // the last code hash of each phone
     QByteArray hash;                    // the last one sent
     // Key id to the index of its account (which keeps its place when the
@@ -892,7 +892,7 @@ void SignInService::addAccount(const QString& phone, qint32 id,
                                const QList<AccountOrganization>& organizations)
 {
     QMutexLocker lock(&state_->mutex);
-    Account account{phone, id, organizations, {}, {}, {}};
+    Account account{phone, id, organizations, {}, {}, {}, {}};
     account.issueTokens();
     state_->accounts.append(account);
 }
