@@ -1,6 +1,8 @@
 #include "tests/server/demoworld.h"
 
+#include "tests/server/callrelay.h"
 #include "tests/server/echomedia.h"
+#include "tests/server/gifservice.h"
 #include "tests/server/signinservice.h"
 #include "tests/server/updateservice.h"
 #include "tl/core/rvexception.h"
@@ -10,6 +12,8 @@
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/anonymous/requests.h"
 #include "tl/schema/auth/sessions.h"
+#include "tl/schema/bot/search.h"
+#include "tl/schema/business/cards.h"
 #include "tl/schema/business/profile.h"
 #include "tl/schema/business/requests.h"
 #include "tl/schema/business/schedule.h"
@@ -18,6 +22,7 @@
 #include "tl/schema/calls/ringpolicy.h"
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/calls/scheduled/scheduled.h"
+#include "tl/schema/calls/signalling.h"
 #include "tl/schema/contacts/contacts.h"
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/conversation/channels.h"
@@ -35,6 +40,7 @@
 #include "tl/schema/messages/writepolicy.h"
 #include "tl/schema/opengraph/requests.h"
 #include "tl/schema/opengraph/webpage.h"
+#include "tl/schema/organization/organization.h"
 #include "tl/schema/photos/photos.h"
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/chats.h"
@@ -60,6 +66,7 @@
 #include "tl/schema/root/userstatus.h"
 #include "tl/schema/search/search.h"
 #include "tl/schema/testsupport.h"
+#include "tl/schema/updates/accountupdates.h"
 #include "tl/schema/updates/difference.h"
 #include "tl/schema/updates/transientupdates.h"
 #include "tl/schema/updates/userupdates.h"
@@ -69,6 +76,7 @@
 #include <QFile>
 #include <QMap>
 #include <QMutex>
+#include <QMutexLocker>
 #include <QPair>
 #include <QUrl>
 
@@ -89,7 +97,8 @@ using Vector = tl::core::TLTypeBoxed<tl::core::TLptrVector<T>>;
 
 namespace {
 
-enum class ChatKind { Direct, Group, Channel, Anonymous };
+// Bookmarks: an account's saved messages, a chat of its own.
+enum class ChatKind { Direct, Group, Channel, Anonymous, Bookmarks };
 
 struct DemoMessage {
     qint32 id = 0;
@@ -122,6 +131,8 @@ struct DemoChat {
     qint32 version = 1;  // a group's, raised by each change of its members
     QString inviteToken = QStringLiteral("invite");  // a group's join link token
     qint32 inviteTokens = 0;                         // tokens issued since the start
+    QMap<int, QSharedPointer<tl::messages::TLMessageDraft>> drafts;  // by viewer
+    QSharedPointer<tl::TLPhoto> photo;                               // a group's; null: none
 };
 
 struct Viewer {
@@ -134,6 +145,11 @@ struct Viewer {
     QMap<qint32, qint32> blocked;     // the users it blocked, with when
     qint32 aliasVersion = 0;
     QSharedPointer<tl::TLUserStatus> status;  // the last one it reported; null: none yet
+    QSharedPointer<tl::TLUserStatusPrivacy> statusPrivacy;  // null: everybody sees the status
+    QMap<qint32, QSharedPointer<up::TLAccountUpdate>> accountLog;  // its account stream, by seq
+    qint32 lastAccountSeq = 0;
+    QMap<qint32, QPair<QString, QString>> contactNames;  // the names it gave its contacts
+    QList<qint32> removedContacts;                       // the users it took out of its contacts
 };
 
 // The people who are not accounts: two colleagues, a business, the other
@@ -211,7 +227,8 @@ QString sentence(Sequence& sequence)
 QSharedPointer<tl::TLUser> userRecord(qint32 id, qint32 organizationId, const QString& first,
                                       const QString& last, bool business,
                                       const QString& username = QString(),
-                                      QSharedPointer<tl::TLUserStatus> status = {})
+                                      QSharedPointer<tl::TLUserStatus> status = {},
+                                      bool blocked = false)
 {
     if (!status)
         status = QSharedPointer<tl::TL_userStatusEmpty>::create();
@@ -225,7 +242,7 @@ QSharedPointer<tl::TLUser> userRecord(qint32 id, qint32 organizationId, const QS
         TLlong(quint64(id) * 1000 + 1), TLstring(""), TLstring(""),
         QSharedPointer<tl::TL_photoEmpty>::create(), status,
         QSharedPointer<tl::contacts::TL_link>::create(TLBool(true), TLBool(true), TLBool(false)),
-        TLBool(false), type);
+        TLBool(blocked), type);
 }
 
 QSharedPointer<tl::TLSenderId> userSender(qint32 userId)
@@ -296,7 +313,7 @@ void addMedia(DemoChat& chat, const DemoMedia& media, qint32 organizationId)
 }
 
 // The width and height in a JPEG's start-of-frame segment; 0 when none.
-QPair<qint32, qint32> jpegSize(const QByteArray& bytes)
+QPair<qint32, qint32> jpegFrameSize(const QByteArray& bytes)
 {
     qsizetype at = 2;
     while (at + 9 < bytes.size() && quint8(bytes.at(at)) == 0xFF) {
@@ -348,7 +365,7 @@ DemoMedia DemoMedia::fromFolder(const QString& folder)
     QFile photo(folder + QStringLiteral("/photo.jpg"));
     if (photo.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = photo.readAll();
-        const QPair<qint32, qint32> size = jpegSize(bytes);
+        const QPair<qint32, qint32> size = jpegFrameSize(bytes);
         if (size.first > 0 && size.second > 0) {
             media.photo = bytes;
             media.photoWidth = size.first;
@@ -393,18 +410,37 @@ struct DemoWorldState {
     qint32 nextGroupId = kFirstNewGroupId;
     QMap<QString, quint64> webPageIds;  // link previews handed out, by address
     QMap<quint64, QString> webPageUrls;
+    const CallRelay* relay = nullptr;  // whose ended calls are the recent calls
+    qint64 relaySince = 0;  // the wall clock when it was linked, taken as its start, in ms
 
     void generate(qint32 now, const DemoMedia& media);
     Response answer(const ClientItem& item);
 
     int viewerOf(const ClientItem& item) const;
+    // The viewer whose account signed in with the key; -1 none.
+    int viewerOfKey(quint64 keyId) const;
     int chatOf(const tl::TLInputPeer* peer, int viewer) const;
     QSharedPointer<tl::TLPeer> peerOf(const DemoChat& chat, int viewer) const;
     QSharedPointer<tl::TLMessage> view(const DemoChat& chat, const DemoMessage& message,
                                        int viewer) const;
     QSharedPointer<tl::TL_mentionedUserEntities> mentioned(int viewer) const;
     QSharedPointer<up::TL_userState> state(int viewer) const;
-    QSharedPointer<tl::TLUser> accountUser(int index) const;
+    // The account's user as the seer sees it: its presence by its last-seen
+    // rule, blocked when the seer blocked it.
+    QSharedPointer<tl::TLUser> accountUser(int index, int seer) const;
+    // A user's record as the seer sees it: by the name the seer gave it, in
+    // the seer's contacts or not, with the seer in its contacts or not,
+    // blocked by the seer or not.
+    QSharedPointer<tl::TLUser> seenBy(const QSharedPointer<tl::TLUser>& user, int seer) const;
+    // The record of a known user as the seer sees it; null for anyone else.
+    QSharedPointer<tl::TLUser> userById(qint32 userId, int seer) const;
+    Response editContact(const tl::contacts::TLPEditContact& request, int viewer);
+    Response deleteContacts(const tl::contacts::TLPDeleteContacts& request, int viewer);
+    // The owner's presence as the seer may see it; null: none reported yet.
+    QSharedPointer<tl::TLUserStatus> statusSeen(int owner, int seer) const;
+    // The owner's presence as the seer sees it, pushed to the seer's key as a
+    // transient update; nothing without a presence or a session.
+    void pushStatus(int owner, int seer, Response& response) const;
     bool knownUser(qint32 userId) const;
     QSharedPointer<tl::TLChat> chatRecord(const DemoChat& chat, int viewer) const;
     Vector<tl::TLChatParticipant> participants(const DemoChat& chat) const;
@@ -427,8 +463,16 @@ struct DemoWorldState {
     Response remove(const tl::TLInputPeer* peer, const QList<qint32>& ids, int viewer,
                     bool everyone);
     Response search(const tl::search::TLPSearchConversationMessages& request, int viewer) const;
+    Response searchUsers(const tl::search::TLPSearchUsers& request, int viewer) const;
+    Response searchMessages(const tl::search::TLPSearchMessages& request, int viewer) const;
     Response sessions(quint64 keyId, int viewer) const;
     Response readStatus(const tl::messages::TLPGetMessageReadStatus& request, int viewer) const;
+    Response readHistory(const tl::messages::TLPReadHistory& request, int viewer);
+    Response typing(const tl::messages::TLPSetTyping& request, int viewer);
+    Response updateDraft(const tl::conversation::TLPUpdateDraft& request, int viewer);
+    Response recentCalls(const tl::calls::recent::TLPGetRecentCalls& request, int viewer) const;
+    // Whether the viewer wrote the message.
+    bool ownMessage(const DemoMessage& message, int viewer) const;
     Response createChat(const tl::conversation::TLPCreateChat& request, int viewer);
     Response webPageByUrl(const tl::opengraph::TLPGetWebPageByUrl& request);
     Response updateAlias(const tl::alias::TLPUpdateAlias& request, int viewer);
@@ -438,11 +482,19 @@ struct DemoWorldState {
     Response clearHistory(const tl::messages::TLPDeleteHistory& request, int viewer);
     Response leave(const tl::conversation::TLPDeleteConversation& request, int viewer);
     Response renameGroup(const tl::conversation::TLPEditConversationTitle& request, int viewer);
+    Response changeGroupPhoto(const tl::conversation::TLPEditConversationPhoto& request, int viewer,
+                              const std::function<qint64(quint64)>& uploadedSize);
     Response addMembers(const tl::conversation::TLPAddConversationUsers& request, int viewer);
     Response removeMembers(const tl::conversation::TLPDeleteConversationUsers& request, int viewer);
     Response newInviteToken(const tl::conversation::TLPUpdateChatInvitationToken& request,
                             int viewer);
     Response setBlocked(qint32 userId, bool blocked, int viewer);
+    Response statusPrivacy(const tl::users::TLPUpdateUserStatusPrivacy& request, int viewer);
+    // An account-wide setting the viewer changed: the update `make` builds
+    // for the next seq of its own account stream, kept there and pushed back.
+    Response accountSetting(const std::function<QSharedPointer<up::TLAccountUpdate>(qint32)>& make,
+                            int viewer);
+    Response accountDifference(const up::TLPGetAccountDifference& request, int viewer) const;
     Response blockedList(int viewer) const;
     // A service message of the viewer in the group, in the stream of every
     // member account, the container naming the group.
@@ -573,6 +625,13 @@ void DemoWorldState::generate(qint32 now, const DemoMedia& media)
         }
         chats.append(shop);
     }
+    for (int i = 0; i < viewers.size(); ++i) {
+        DemoChat saved;
+        saved.kind = ChatKind::Bookmarks;
+        saved.userA = viewers.at(i).account.userId;
+        saved.viewers = {i};
+        chats.append(saved);
+    }
 }
 
 int DemoWorldState::viewerOf(const ClientItem& item) const
@@ -581,6 +640,16 @@ int DemoWorldState::viewerOf(const ClientItem& item) const
         return -1;
     for (int i = 0; i < viewers.size(); ++i) {
         if (viewers.at(i).account.token == item.organizationToken)
+            return i;
+    }
+    return -1;
+}
+
+int DemoWorldState::viewerOfKey(quint64 keyId) const
+{
+    const qint32 account = signIn->accountOf(keyId);
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (account != 0 && viewers.at(i).account.accountId == account)
             return i;
     }
     return -1;
@@ -614,6 +683,9 @@ int DemoWorldState::chatOf(const tl::TLInputPeer* peer, int viewer) const
                 if (const auto* p = const_cast<tl::TLInputPeer*>(peer)->asInputPeerAnonymousChat())
                     match = qint64(p->anonChatId.value) == chat.id;
                 break;
+            case ChatKind::Bookmarks:
+                match = const_cast<tl::TLInputPeer*>(peer)->asInputPeerBookmarks() != nullptr;
+                break;
         }
         if (match)
             return i;
@@ -633,6 +705,8 @@ QSharedPointer<tl::TLPeer> DemoWorldState::peerOf(const DemoChat& chat, int view
             return QSharedPointer<tl::TL_peerChat>::create(chat.id);
         case ChatKind::Channel:
             return QSharedPointer<tl::TL_peerChannel>::create(chat.id);
+        case ChatKind::Bookmarks:
+            return QSharedPointer<tl::TL_peerBookmarks>::create();
         case ChatKind::Anonymous:
             break;
     }
@@ -657,7 +731,8 @@ QSharedPointer<tl::TLMessage> DemoWorldState::view(const DemoChat& chat, const D
                                      : QSharedPointer<tl::TLMessageMedia>(
                                            QSharedPointer<tl::TL_messageMediaEmpty>::create());
     const auto reactions = QSharedPointer<tl::reactions::TL_messageReactions>::create();
-    const TLBool unread(message.unread && !outgoing);
+    // Unread until a reader of the chat reads it, for its sender too.
+    const TLBool unread(message.unread);
     if (message.action)
         return QSharedPointer<tl::TL_messageService>::create(unread, TLBool(outgoing),
                                                              TLint(message.id), from, to,
@@ -688,6 +763,7 @@ QSharedPointer<tl::TLSenderId> DemoWorldState::senderOf(const DemoChat& chat,
                 TLlong(quint64(message.fromAnonymous)));
         case ChatKind::Direct:
         case ChatKind::Group:
+        case ChatKind::Bookmarks:
             break;
     }
     return userSender(message.fromUser);
@@ -707,10 +783,10 @@ QSharedPointer<tl::TL_mentionedUserEntities> DemoWorldState::mentioned(int viewe
     auto out = QSharedPointer<tl::TL_mentionedUserEntities>::create();
     for (int i = 0; i < viewers.size(); ++i) {
         if (i != viewer)
-            out->users.append(accountUser(i));
+            out->users.append(accountUser(i, viewer));
     }
     for (const auto& user : others)
-        out->users.append(user);
+        out->users.append(seenBy(user, viewer));
     for (const DemoChat& chat : chats) {
         if (chat.kind == ChatKind::Group && chat.viewers.contains(viewer))
             out->chats.append(chatRecord(chat, viewer));
@@ -754,11 +830,140 @@ QSharedPointer<up::TL_userState> DemoWorldState::state(int viewer) const
                                                     TLint(0));
 }
 
-QSharedPointer<tl::TLUser> DemoWorldState::accountUser(int index) const
+QSharedPointer<tl::TLUser> DemoWorldState::accountUser(int index, int seer) const
 {
     const Viewer& v = viewers.at(index);
-    return userRecord(v.account.userId, organizationId, v.account.firstName, v.account.lastName,
-                      false, v.alias, v.status);
+    return seenBy(userRecord(v.account.userId, organizationId, v.account.firstName,
+                             v.account.lastName, false, v.alias, statusSeen(index, seer)),
+                  seer);
+}
+
+QSharedPointer<tl::TLUser> DemoWorldState::seenBy(const QSharedPointer<tl::TLUser>& user,
+                                                  int seer) const
+{
+    const auto* u = user ? user->asUser() : nullptr;
+    if (!u)
+        return user;
+    const Viewer& v = viewers.at(seer);
+    const qint32 id = u->id_.value;
+    TLstring first = u->firstName_;
+    TLstring last = u->lastName_;
+    if (const auto name = v.contactNames.constFind(id); name != v.contactNames.cend()) {
+        first = TLstring(name->first);
+        last = TLstring(name->second);
+    }
+    // Only an account can take the seer out of its contacts.
+    bool foreign = true;
+    for (const Viewer& other : viewers) {
+        if (other.account.userId == id)
+            foreign = !other.removedContacts.contains(v.account.userId);
+    }
+    return QSharedPointer<tl::TL_user>::create(
+        u->id_, u->organizationId_, first, last, u->username, u->accessHash, u->phone, u->email,
+        u->photo, u->status,
+        QSharedPointer<tl::contacts::TL_link>::create(TLBool(!v.removedContacts.contains(id)),
+                                                      TLBool(foreign), TLBool(false)),
+        TLBool(v.blocked.contains(id)), u->accountType);
+}
+
+QSharedPointer<tl::TLUser> DemoWorldState::userById(qint32 userId, int seer) const
+{
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (viewers.at(i).account.userId == userId)
+            return accountUser(i, seer);
+    }
+    for (const auto& other : others) {
+        if (other->id_.value == userId)
+            return seenBy(other, seer);
+    }
+    return {};
+}
+
+// A new name for a user the viewer knows, the viewer's own: it comes back in
+// its stream and names the user in its records from now on.
+Response DemoWorldState::editContact(const tl::contacts::TLPEditContact& request, int viewer)
+{
+    Viewer& v = viewers[viewer];
+    const qint32 userId = request.userId.value;
+    if (!knownUser(userId) || userId == v.account.userId)
+        return errorResponse(tl::TL_errorBadRequest());
+    const QString first =
+        QString::fromStdString(request.firstName.cdata(TLstring::kTypeId)->value).trimmed();
+    const QString last =
+        QString::fromStdString(request.lastName.cdata(TLstring::kTypeId)->value).trimmed();
+    if (first.isEmpty() && last.isEmpty())
+        return errorResponse(tl::TL_errorBadRequest());
+    v.contactNames.insert(userId, {first, last});
+    return ownSetting(
+        [&](qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateEditContact>::create(
+                TLint(organizationId), TLint(userId), TLstring(first), TLstring(last), TLint(seq));
+        },
+        viewer);
+}
+
+// The users leave the viewer's contacts: each change of link comes back in
+// its stream; an account taken out sees the viewer no longer has it.
+Response DemoWorldState::deleteContacts(const tl::contacts::TLPDeleteContacts& request, int viewer)
+{
+    const QList<qint32> named = idsOf(request.userIds);
+    for (qint32 userId : named) {
+        if (!knownUser(userId) || userId == viewers.at(viewer).account.userId)
+            return errorResponse(tl::TL_errorBadRequest());
+    }
+    Response response = resultResponse(tl::RVL_void());
+    for (qint32 userId : named) {
+        Viewer& v = viewers[viewer];
+        if (v.removedContacts.contains(userId))
+            continue;
+        v.removedContacts.append(userId);
+        v.contactNames.remove(userId);
+        QList<int> to = {viewer};
+        for (int i = 0; i < viewers.size(); ++i) {
+            if (viewers.at(i).account.userId == userId)
+                to.append(i);
+        }
+        push(
+            to, viewer,
+            [&](int w, qint32 seq) {
+                const qint32 about = w == viewer ? userId : v.account.userId;
+                const auto record = userById(about, w);
+                return QSharedPointer<up::TL_userUpdateContactLink>::create(
+                    TLint(organizationId), TLint(about), record->asUser()->link, TLint(seq));
+            },
+            response, false);
+    }
+    return response;
+}
+
+// The exact presence when the owner's last-seen rule lets the seer see it
+// (every account is in the others' contacts; the rule's exceptions turn it
+// round for the users they name), otherwise only that it was seen recently:
+// every presence of a run is.
+QSharedPointer<tl::TLUserStatus> DemoWorldState::statusSeen(int owner, int seer) const
+{
+    const Viewer& v = viewers.at(owner);
+    if (!v.status)
+        return {};
+    bool exact = true;
+    if (const auto& rule = v.statusPrivacy) {
+        const bool excepted = idsOf(rule->except).contains(viewers.at(seer).account.userId);
+        exact = rule->asUserStatusPrivacyForNobody() ? excepted : !excepted;
+    }
+    if (exact)
+        return v.status;
+    return QSharedPointer<tl::TL_userStatusRecently>::create();
+}
+
+void DemoWorldState::pushStatus(int owner, int seer, Response& response) const
+{
+    const QSharedPointer<tl::TLUserStatus> status = statusSeen(owner, seer);
+    const quint64 key = signIn->keyOf(viewers.at(seer).account.accountId);
+    if (!status || key == 0)
+        return;
+    const auto update = QSharedPointer<up::TL_transientUpdateUserStatus>::create(
+        TLint(organizationId), TLint(viewers.at(owner).account.userId), status);
+    response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
 }
 
 bool DemoWorldState::knownUser(qint32 userId) const
@@ -785,8 +990,10 @@ QSharedPointer<tl::TLChat> DemoWorldState::chatRecord(const DemoChat& chat, int 
         role = QSharedPointer<tl::TL_roleRegular>::create();
     return QSharedPointer<tl::TL_chatPrivate>::create(
         TLint(chat.id), TLstring(chat.title), TLstring(chat.inviteToken), TLBool(true), role,
-        TLint(0), QSharedPointer<tl::TL_photoEmpty>::create(), TLint(qint32(chat.members.size())),
-        TLint(chat.version), TLint(chat.createdAt),
+        TLint(0),
+        chat.photo ? chat.photo
+                   : QSharedPointer<tl::TLPhoto>(QSharedPointer<tl::TL_photoEmpty>::create()),
+        TLint(qint32(chat.members.size())), TLint(chat.version), TLint(chat.createdAt),
         QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create(), TLstring(""),
         QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(), TLBool(true));
 }
@@ -843,8 +1050,9 @@ Response DemoWorldState::conversations(const tl::conversation::TLPGetConversatio
         const DemoMessage* message;
     };
     QList<Top> below;
+    // The saved messages open from their own button, not from the list.
     for (const DemoChat& chat : chats) {
-        if (!chat.viewers.contains(viewer))
+        if (!chat.viewers.contains(viewer) || chat.kind == ChatKind::Bookmarks)
             continue;
         const DemoMessage* top = nullptr;
         for (auto it = chat.messages.crbegin(); it != chat.messages.crend() && !top; ++it) {
@@ -862,10 +1070,15 @@ Response DemoWorldState::conversations(const tl::conversation::TLPGetConversatio
     for (const Top& top : below) {
         if (page.size() == limit)
             break;
+        qint32 unread = 0;
+        for (const DemoMessage& message : top.chat->messages)
+            unread += message.unread && !message.hiddenFor.contains(viewer) &&
+                      !ownMessage(message, viewer);
         page.append(QSharedPointer<tl::conversation::TL_conversation>::create(
             peerOf(*top.chat, viewer), TLint(top.message->id), TLint(top.message->date),
-            TLint(top.message->date), TLint(0),
-            QSharedPointer<tl::messages::TL_messageDraftEmpty>::create()));
+            TLint(top.message->date), TLint(unread),
+            top.chat->drafts.value(viewer,
+                                   QSharedPointer<tl::messages::TL_messageDraftEmpty>::create())));
         tops.append(view(*top.chat, *top.message, viewer));
     }
     if (below.size() <= limit)
@@ -1173,6 +1386,246 @@ Response DemoWorldState::search(const tl::search::TLPSearchConversationMessages&
         tl::search::TL_foundMessages(page, mentioned(viewer), TLint(qint32(hits.size()))));
 }
 
+// The viewer's unsent text of a chat, kept for its list of chats, with the
+// message it answers, edits or forwards; an empty one clears it.
+Response DemoWorldState::updateDraft(const tl::conversation::TLPUpdateDraft& request, int viewer)
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0 || !request.draft)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    const TLint now(qint32(QDateTime::currentSecsSinceEpoch()));
+    const auto shown = [&](const DemoChat& in, qint32 id) -> QSharedPointer<tl::TLMessage> {
+        const DemoMessage* message = find(in, id);
+        if (!message || message->hiddenFor.contains(viewer))
+            return {};
+        return view(in, *message, viewer);
+    };
+    QSharedPointer<tl::messages::TLMessageDraft> draft;
+    tl::messages::TLInputMessageDraft* input = request.draft.data();
+    if (auto* d = input->asInputMessageDraft()) {
+        draft = QSharedPointer<tl::messages::TL_messageDraft>::create(d->text, now);
+    } else if (auto* d = input->asInputMessageDraftReply()) {
+        const auto replyTo = shown(chat, d->replyTo.value);
+        if (!replyTo)
+            return errorResponse(tl::TL_errorNotFoundMessage());
+        draft = QSharedPointer<tl::messages::TL_messageDraftReply>::create(d->text, replyTo, now);
+    } else if (auto* d = input->asInputMessageDraftEdit()) {
+        const auto original = shown(chat, d->original.value);
+        if (!original)
+            return errorResponse(tl::TL_errorNotFoundMessage());
+        draft = QSharedPointer<tl::messages::TL_messageDraftEdit>::create(d->text, original, now);
+    } else if (auto* d = input->asInputMessageDraftForward()) {
+        const int from = chatOf(d->source.data(), viewer);
+        if (from < 0)
+            return errorResponse(tl::TL_errorBadRequest());
+        Vector<tl::TLMessage> originals;
+        for (const TLint& id : d->originals) {
+            const auto original = shown(chats.at(from), id.value);
+            if (!original)
+                return errorResponse(tl::TL_errorNotFoundMessage());
+            originals.append(original);
+        }
+        draft = QSharedPointer<tl::messages::TL_messageDraftForward>::create(
+            d->text, peerOf(chats.at(from), viewer), originals, now);
+    }
+    if (draft)
+        chat.drafts.insert(viewer, draft);
+    else
+        chat.drafts.remove(viewer);
+    return resultResponse(tl::RVL_void());
+}
+
+// What the viewer is doing in a chat reaches the chat's other accounts at
+// once, dated now, each under its key's next useq; nobody types in a
+// channel.
+Response DemoWorldState::typing(const tl::messages::TLPSetTyping& request, int viewer)
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0 || !request.action)
+        return errorResponse(tl::TL_errorBadRequest());
+    const DemoChat& chat = chats.at(index);
+    if (chat.kind == ChatKind::Channel)
+        return errorResponse(tl::TL_errorBadRequest());
+    const Viewer& v = viewers.at(viewer);
+    const QSharedPointer<tl::TLSenderId> actor =
+        chat.kind == ChatKind::Anonymous
+            ? QSharedPointer<tl::TLSenderId>(QSharedPointer<tl::TL_senderIdAnonymousUser>::create(
+                  TLlong(quint64(v.anonymousId))))
+            : userSender(v.account.userId);
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+    Response response = resultResponse(tl::RVL_void());
+    for (int w : chat.viewers) {
+        const quint64 key = w == viewer ? 0 : signIn->keyOf(viewers.at(w).account.accountId);
+        if (key == 0)
+            continue;
+        const auto update = QSharedPointer<up::TL_transientUpdateTyping>::create(
+            TLint(organizationId), actor, peerOf(chat, w), request.action, TLint(now));
+        response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
+    }
+    return response;
+}
+
+// The viewer's ended one-to-one calls, the newest first, from below the
+// offset's call id: started at the offer, as long as from the answer to the
+// drop.
+Response DemoWorldState::recentCalls(const tl::calls::recent::TLPGetRecentCalls& request,
+                                     int viewer) const
+{
+    Vector<tl::calls::recent::TLRecentCall> page;
+    const QList<RelayedCall> calls = relay ? relay->calls() : QList<RelayedCall>();
+    const QList<CallRequest> asked = relay ? relay->requests() : QList<CallRequest>();
+    const qint32 self = viewers.at(viewer).account.userId;
+    for (auto it = calls.crbegin(); it != calls.crend(); ++it) {
+        const RelayedCall& call = *it;
+        if (!call.dropped || call.organizationId != organizationId ||
+            (call.callerUserId != self && call.calleeUserId != self) ||
+            (request.offsetId.value != 0 && quint64(call.callId) >= request.offsetId.value))
+            continue;
+        if (page.size() >= qMax(request.limit.value, 0))
+            break;
+        qint64 offered = -1;
+        qint64 answered = -1;
+        qint64 dropped = -1;
+        for (const CallRequest& r : asked) {
+            if (r.callId != call.callId)
+                continue;
+            if (r.methodId == tl::calls::TLPSendOffer::kTypeId && offered < 0)
+                offered = r.msecs;
+            else if (r.methodId == tl::calls::TLPSendAnswer::kTypeId && answered < 0)
+                answered = r.msecs;
+            else if (r.methodId == tl::calls::TLPSendDrop::kTypeId && dropped < 0)
+                dropped = r.msecs;
+        }
+        const bool outgoing = call.callerUserId == self;
+        const qint64 started = (relaySince + qMax<qint64>(offered, 0)) / 1000;
+        const qint32 seconds =
+            answered >= 0 && dropped >= answered ? qint32((dropped - answered) / 1000) : 0;
+        page.append(QSharedPointer<tl::calls::recent::TL_recentCall>::create(
+            TLlong(quint64(call.callId)),
+            QSharedPointer<tl::TL_peerUser>::create(
+                TLint(outgoing ? call.calleeUserId : call.callerUserId)),
+            QSharedPointer<tl::calls::TL_callTypeRegular>::create(), TLstring(""), TLBool(outgoing),
+            QSharedPointer<tl::TL_realDateTime>::create(TLlong(quint64(started))), TLint(seconds),
+            TLBool(answered >= 0)));
+    }
+    return resultResponse(tl::calls::recent::TL_recentCalls(page, mentioned(viewer)));
+}
+
+bool DemoWorldState::ownMessage(const DemoMessage& message, int viewer) const
+{
+    const Viewer& v = viewers.at(viewer);
+    return message.fromAnonymous != 0 ? message.fromAnonymous == v.anonymousId
+                                      : message.fromUser == v.account.userId;
+}
+
+// The others' messages of the chat up to the id are read: each account
+// whose messages that were tells it, as its outbox read up to the id.
+Response DemoWorldState::readHistory(const tl::messages::TLPReadHistory& request, int viewer)
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    QList<int> authors;
+    for (DemoMessage& message : chat.messages) {
+        if (message.id > request.maxId.value || !message.unread || ownMessage(message, viewer) ||
+            message.hiddenFor.contains(viewer))
+            continue;
+        message.unread = false;
+        for (int w : std::as_const(chat.viewers)) {
+            if (w != viewer && ownMessage(message, w) && !authors.contains(w))
+                authors.append(w);
+        }
+    }
+    Response response = resultResponse(tl::RVL_void());
+    push(
+        authors, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateReadHistory>::create(
+                TLint(organizationId), peerOf(chat, w), request.maxId, TLint(0), TLint(seq));
+        },
+        response, false);
+    return response;
+}
+
+// The people besides the viewer whose name or username holds the query, a
+// page of them.
+Response DemoWorldState::searchUsers(const tl::search::TLPSearchUsers& request, int viewer) const
+{
+    const QString query =
+        QString::fromStdString(request.query.cdata(TLstring::kTypeId)->value).trimmed();
+    QList<QSharedPointer<tl::TLUser>> hits;
+    const auto match = [&](const QSharedPointer<tl::TLUser>& user) {
+        const auto* u = user ? user->asUser() : nullptr;
+        if (!u || query.isEmpty())
+            return;
+        const QString name = QStringLiteral("%1 %2").arg(
+            QString::fromStdString(u->firstName_.cdata(TLstring::kTypeId)->value),
+            QString::fromStdString(u->lastName_.cdata(TLstring::kTypeId)->value));
+        const QString alias = QString::fromStdString(u->username.cdata(TLstring::kTypeId)->value);
+        if (name.contains(query, Qt::CaseInsensitive) || alias.contains(query, Qt::CaseInsensitive))
+            hits.append(user);
+    };
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (i != viewer)
+            match(accountUser(i, viewer));
+    }
+    for (const auto& user : others)
+        match(seenBy(user, viewer));
+    const qsizetype offset = qMax(request.offset.value, 0);
+    const qsizetype limit = qMax(request.limit.value, 0);
+    Vector<tl::TLUser> page;
+    for (qsizetype i = offset; i < hits.size() && i < offset + limit; ++i)
+        page.append(hits.at(i));
+    return resultResponse(
+        tl::search::TL_searchUsersResponse(page, TLBool(offset + limit < hits.size())));
+}
+
+// The messages holding the query in the viewer's chats of the kinds the
+// filters name (all kinds without one), the newest first.
+Response DemoWorldState::searchMessages(const tl::search::TLPSearchMessages& request,
+                                        int viewer) const
+{
+    const QString query =
+        QString::fromStdString(request.query.cdata(TLstring::kTypeId)->value).trimmed();
+    QList<ChatKind> kinds;
+    for (const auto& filter : request.filters) {
+        if (!filter)
+            continue;
+        if (filter->asSearchMessagesFilterDialogs())
+            kinds.append(ChatKind::Direct);
+        else if (filter->asSearchMessagesFilterRegularChats())
+            kinds.append(ChatKind::Group);
+        else if (filter->asSearchMessagesFilterChannels())
+            kinds.append(ChatKind::Channel);
+        else if (filter->asSearchMessagesFilterAnonymousChats())
+            kinds.append(ChatKind::Anonymous);
+    }
+    QList<QPair<const DemoChat*, const DemoMessage*>> hits;
+    for (const DemoChat& chat : chats) {
+        if (query.isEmpty() || !chat.viewers.contains(viewer) ||
+            (!kinds.isEmpty() && !kinds.contains(chat.kind)))
+            continue;
+        for (const DemoMessage& message : chat.messages) {
+            if (message.hiddenFor.contains(viewer) || !message.text)
+                continue;
+            if (QString::fromStdString(message.text->text.cdata(TLstring::kTypeId)->value)
+                    .contains(query, Qt::CaseInsensitive))
+                hits.append({&chat, &message});
+        }
+    }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const auto& a, const auto& b) { return a.second->date > b.second->date; });
+    const qsizetype offset = qMax(request.offset.value, 0);
+    const qsizetype limit = qMax(request.limit.value, 0);
+    Vector<tl::TLMessage> page;
+    for (qsizetype i = offset; i < hits.size() && i < offset + limit; ++i)
+        page.append(view(*hits.at(i).first, *hits.at(i).second, viewer));
+    return resultResponse(
+        tl::search::TL_foundMessages(page, mentioned(viewer), TLint(qint32(hits.size()))));
+}
+
 // The history the world makes counts as read by every other member of its
 // chat; messages sent since are read by nobody yet.
 Response DemoWorldState::readStatus(const tl::messages::TLPGetMessageReadStatus& request,
@@ -1393,27 +1846,73 @@ Response DemoWorldState::updateStatus(const tl::account::TLPUpdateStatus& reques
         v.status = QSharedPointer<tl::TL_userStatusOnline>::create(TLint(now + kOnlineSeconds));
     Response response = resultResponse(tl::RVL_void());
     for (int i = 0; i < viewers.size(); ++i) {
-        const quint64 key = i == viewer ? 0 : signIn->keyOf(viewers.at(i).account.accountId);
-        if (key == 0)
-            continue;
-        const auto update = QSharedPointer<up::TL_transientUpdateUserStatus>::create(
-            TLint(organizationId), TLint(v.account.userId), v.status);
-        response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
+        if (i != viewer)
+            pushStatus(viewer, i, response);
     }
     return response;
 }
 
-// The presence of the other accounts that reported one.
+// The presence of the other accounts that reported one, as the viewer may
+// see it.
 Response DemoWorldState::statuses(int viewer) const
 {
     tl::TL_usersStatuses out;
     for (int i = 0; i < viewers.size(); ++i) {
-        const Viewer& v = viewers.at(i);
-        if (i != viewer && v.status)
+        if (i == viewer)
+            continue;
+        const QSharedPointer<tl::TLUserStatus> status = statusSeen(i, viewer);
+        if (status)
             out.statuses.append(QSharedPointer<tl::TL_userStatusContainer>::create(
-                TLint(v.account.userId), v.status));
+                TLint(viewers.at(i).account.userId), status));
     }
     return resultResponse(out);
+}
+
+// The new last-seen rule comes back to its account; the other accounts get
+// the presence they may now see.
+Response DemoWorldState::statusPrivacy(const tl::users::TLPUpdateUserStatusPrivacy& request,
+                                       int viewer)
+{
+    viewers[viewer].statusPrivacy = request.statusPrivacy;
+    Response response = ownSetting(
+        [&](qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateStatusPrivacyChanged>::create(
+                TLint(organizationId), request.statusPrivacy, TLint(seq));
+        },
+        viewer);
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (i != viewer)
+            pushStatus(viewer, i, response);
+    }
+    return response;
+}
+
+Response DemoWorldState::accountSetting(
+    const std::function<QSharedPointer<up::TLAccountUpdate>(qint32)>& make, int viewer)
+{
+    Viewer& v = viewers[viewer];
+    const qint32 seq = ++v.lastAccountSeq;
+    const QSharedPointer<up::TLAccountUpdate> update = make(seq);
+    v.accountLog.insert(seq, update);
+    Response response = resultResponse(tl::RVL_void());
+    response.pushes.append({objectBytes(up::TL_accountUpdatesShort(update)), 0, 0});
+    return response;
+}
+
+// The updates of the viewer's own account stream after the seq, in one
+// difference.
+Response DemoWorldState::accountDifference(const up::TLPGetAccountDifference& request,
+                                           int viewer) const
+{
+    const Viewer& v = viewers.at(viewer);
+    if (request.seq.value >= v.lastAccountSeq)
+        return resultResponse(up::TL_accountDifferenceEmpty());
+    Vector<up::TLAccountUpdate> list;
+    for (auto it = v.accountLog.upperBound(request.seq.value); it != v.accountLog.end(); ++it)
+        list.append(it.value());
+    return resultResponse(up::TL_accountDifference(
+        list, Vector<tl::organization::TLOrganization>(),
+        QSharedPointer<up::TL_accountState>::create(TLint(v.lastAccountSeq), TLint(0))));
 }
 
 // The session of the asking key, and the account's second device until it
@@ -1432,6 +1931,34 @@ Response DemoWorldState::sessions(quint64 keyId, int viewer) const
     return resultResponse(out);
 }
 
+namespace {
+
+// The bakery opens 07:00 to 18:00 from Monday to Saturday and on Sunday
+// mornings.
+QSharedPointer<tl::business::TLBusinessSchedule> bakeryHours()
+{
+    const auto at = [](qint32 hours) {
+        return QSharedPointer<tl::TL_time>::create(TLint(hours), TLint(0), TLint(0));
+    };
+    Vector<tl::TLDayOfWeek> weekdays;
+    weekdays.append(QSharedPointer<tl::TL_dayOfWeekMonday>::create());
+    weekdays.append(QSharedPointer<tl::TL_dayOfWeekTuesday>::create());
+    weekdays.append(QSharedPointer<tl::TL_dayOfWeekWednesday>::create());
+    weekdays.append(QSharedPointer<tl::TL_dayOfWeekThursday>::create());
+    weekdays.append(QSharedPointer<tl::TL_dayOfWeekFriday>::create());
+    weekdays.append(QSharedPointer<tl::TL_dayOfWeekSaturday>::create());
+    Vector<tl::TLDayOfWeek> sunday;
+    sunday.append(QSharedPointer<tl::TL_dayOfWeekSunday>::create());
+    Vector<tl::business::TLBusinessScheduleItem> items;
+    items.append(QSharedPointer<tl::business::TL_businessScheduleItem>::create(
+        QSharedPointer<tl::TL_timeInterval>::create(at(7), at(18)), weekdays));
+    items.append(QSharedPointer<tl::business::TL_businessScheduleItem>::create(
+        QSharedPointer<tl::TL_timeInterval>::create(at(8), at(12)), sunday));
+    return QSharedPointer<tl::business::TL_businessSchedule>::create(items);
+}
+
+}  // namespace
+
 Response DemoWorldState::businessProfile(const tl::business::TLPGetBusinessProfile& request) const
 {
     const auto* user = request.user ? request.user->asInputUser() : nullptr;
@@ -1449,20 +1976,23 @@ Response DemoWorldState::businessProfile(const tl::business::TLPGetBusinessProfi
             QSharedPointer<tl::business::TL_businessProfilePrivacy>::create(TLBool(true),
                                                                             TLBool(false)),
             updated),
-        QSharedPointer<tl::TL_photoEmpty>::create(),
-        QSharedPointer<tl::business::TL_businessSchedule>::create(),
+        QSharedPointer<tl::TL_photoEmpty>::create(), bakeryHours(),
         QSharedPointer<tl::business::TL_businessAvailabilityAvailable>::create(),
         QSharedPointer<tl::business::TL_businessProfileStatusActive>::create(), updated));
 }
 
 Response DemoWorldState::contacts(int viewer) const
 {
-    // Everyone the viewer's chats name, by the names the chats use.
+    // Everyone the viewer's chats name and it did not take out, by the names
+    // it gave them.
     const auto named = mentioned(viewer);
     tl::contacts::TL_contacts list;
     for (const auto& user : named->users) {
+        const auto* link = user->asUser() ? user->asUser()->link->asLink() : nullptr;
+        if (viewers.at(viewer).removedContacts.contains(user->id_.value))
+            continue;
         list.contacts.append(QSharedPointer<tl::TL_contact>::create(
-            user->id_, TLBool(true), TLBool(false),
+            user->id_, TLBool(link && link->foreignContact.value), TLBool(false),
             tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>>()));
         list.users.append(user);
     }
@@ -1492,6 +2022,7 @@ Response DemoWorldState::fullConversation(const tl::conversation::TLPGetFullConv
                 known->anonChats.first(),
                 Vector<tl::anonymous::TLAnonymousConversationParticipant>(), known->anonUsers));
         case ChatKind::Direct:
+        case ChatKind::Bookmarks:
             break;
     }
     return errorResponse(tl::TL_errorInternalServerError());
@@ -1540,6 +2071,45 @@ Response DemoWorldState::renameGroup(const tl::conversation::TLPEditConversation
     return announce(chat, viewer,
                     QSharedPointer<tl::TL_messageActionConversationEditTitle>::create(
                         TLstring(title), TLint(chat.version)));
+}
+
+// A group's new photo, the uploaded file under the media hash (an empty one
+// takes the photo away), announced to every member.
+Response DemoWorldState::changeGroupPhoto(const tl::conversation::TLPEditConversationPhoto& request,
+                                          int viewer,
+                                          const std::function<qint64(quint64)>& uploadedSize)
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0 || chats.at(index).kind != ChatKind::Group || !request.photo)
+        return errorResponse(tl::TL_errorBadRequest());
+    QSharedPointer<tl::TLPhoto> photo;
+    if (auto* uploaded = request.photo->asInputPhotoUploaded()) {
+        const auto* file = uploaded->file ? uploaded->file->asInputFile() : nullptr;
+        const qint64 size = file && uploadedSize ? uploadedSize(quint64(file->id.value)) : 0;
+        if (size <= 0)
+            return errorResponse(tl::TL_errorBadRequest());
+        Vector<tl::TLPhotoSize> sizes;
+        sizes.append(QSharedPointer<tl::TL_photoSize>::create(
+            TLstring(QStringLiteral("x")),
+            QSharedPointer<tl::TL_fileLocation>::create(file->id, TLint(organizationId),
+                                                        TLlong(DemoWorld::kMediaAccessHash)),
+            TLint(0), TLint(0), TLint(qint32(size))));
+        photo = QSharedPointer<tl::TL_photo>::create(
+            file->id, TLlong(DemoWorld::kMediaAccessHash),
+            TLint(qint32(QDateTime::currentSecsSinceEpoch())), uploaded->caption,
+            QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+    } else if (!request.photo->asInputPhotoEmpty()) {
+        return errorResponse(tl::TL_errorBadRequest());
+    }
+    DemoChat& chat = chats[index];
+    chat.photo = photo;
+    ++chat.version;
+    return announce(
+        chat, viewer,
+        QSharedPointer<tl::TL_messageActionConversationEditPhoto>::create(
+            photo ? photo
+                  : QSharedPointer<tl::TLPhoto>(QSharedPointer<tl::TL_photoEmpty>::create()),
+            TLint(chat.version)));
 }
 
 // Users who join a group, announced to every member, the new ones too.
@@ -1647,6 +2217,11 @@ Response DemoWorldState::setBlocked(qint32 userId, bool blocked, int viewer)
                 TLint(organizationId), TLint(userId), TLBool(blocked), TLint(seq));
         },
         response, false);
+    // Its presence again, in place of "blocked".
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (!blocked && viewers.at(i).account.userId == userId)
+            pushStatus(i, viewer, response);
+    }
     return response;
 }
 
@@ -1655,15 +2230,7 @@ Response DemoWorldState::blockedList(int viewer) const
     tl::users::TL_blocked out;
     const Viewer& v = viewers.at(viewer);
     for (auto it = v.blocked.cbegin(); it != v.blocked.cend(); ++it) {
-        QSharedPointer<tl::TLUser> user;
-        for (int i = 0; i < viewers.size(); ++i) {
-            if (viewers.at(i).account.userId == it.key())
-                user = accountUser(i);
-        }
-        for (const auto& other : others) {
-            if (other->id_.value == it.key())
-                user = other;
-        }
+        const QSharedPointer<tl::TLUser> user = userById(it.key(), viewer);
         if (user)
             out.users.append(
                 QSharedPointer<tl::users::TL_blockedUser>::create(user, TLint(it.value())));
@@ -1706,17 +2273,41 @@ Response DemoWorldState::answer(const ClientItem& item)
         }
         return sessions(item.keyId, index);
     }
-    // Blocking is the account's own, asked from its key too.
+    // Blocking, the account stream and the account-wide notification
+    // settings are the account's own, asked from its key.
     auto* block = dynamic_cast<tl::account::TLPBlock*>(request.data());
     auto* unblock = dynamic_cast<tl::account::TLPUnblock*>(request.data());
-    if (block || unblock) {
-        const qint32 account = signIn->accountOf(item.keyId);
-        for (int i = 0; i < viewers.size(); ++i) {
-            if (account != 0 && viewers.at(i).account.accountId == account)
-                return setBlocked(block ? block->userId.value : unblock->userId.value, bool(block),
-                                  i);
-        }
-        return errorResponse(tl::TL_errorUnauthorizedAccount());
+    auto* accountNotify =
+        dynamic_cast<tl::account::TLPUpdateAccountNotifySettings*>(request.data());
+    auto* accountDiff = dynamic_cast<up::TLPGetAccountDifference*>(request.data());
+    const bool accountReset =
+        dynamic_cast<tl::account::TLPResetAccountNotifySettings*>(request.data()) != nullptr;
+    const bool accountState = dynamic_cast<up::TLPGetAccountState*>(request.data()) != nullptr;
+    if (block || unblock || accountNotify || accountDiff || accountReset || accountState) {
+        const int index = viewerOfKey(item.keyId);
+        if (index < 0)
+            return errorResponse(tl::TL_errorUnauthorizedAccount());
+        if (block || unblock)
+            return setBlocked(block ? block->userId.value : unblock->userId.value, bool(block),
+                              index);
+        if (accountNotify)
+            return accountSetting(
+                [&](qint32 seq) {
+                    return QSharedPointer<up::TL_accountUpdateNotifySettings>::create(
+                        accountNotify->settings, TLint(seq));
+                },
+                index);
+        if (accountReset)
+            return accountSetting(
+                [](qint32 seq) {
+                    return QSharedPointer<up::TL_accountUpdateResetNotifySettings>::create(
+                        TLint(seq));
+                },
+                index);
+        if (accountDiff)
+            return accountDifference(*accountDiff, index);
+        return resultResponse(
+            up::TL_accountState(TLint(viewers.at(index).lastAccountSeq), TLint(0)));
     }
     const int viewer = viewerOf(item);
     if (viewer < 0)
@@ -1748,6 +2339,22 @@ Response DemoWorldState::answer(const ClientItem& item)
         return search(*r, viewer);
     if (auto* r = dynamic_cast<tl::messages::TLPGetMessageReadStatus*>(request.data()))
         return readStatus(*r, viewer);
+    if (auto* r = dynamic_cast<tl::messages::TLPReadHistory*>(request.data()))
+        return readHistory(*r, viewer);
+    if (auto* r = dynamic_cast<tl::messages::TLPSetTyping*>(request.data()))
+        return typing(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPUpdateDraft*>(request.data()))
+        return updateDraft(*r, viewer);
+    if (auto* r = dynamic_cast<tl::search::TLPSearchUsers*>(request.data()))
+        return searchUsers(*r, viewer);
+    if (auto* r = dynamic_cast<tl::search::TLPSearchMessages*>(request.data()))
+        return searchMessages(*r, viewer);
+    // No bots, and the bakery is listed by nobody.
+    if (dynamic_cast<tl::bot::TLPSearchBots*>(request.data()))
+        return resultResponse(tl::bot::TL_searchBotsResponse(Vector<tl::TLUser>(), TLint(0)));
+    if (dynamic_cast<tl::business::TLPSearchBusinesses*>(request.data()))
+        return resultResponse(tl::business::TL_searchBusinessesResponse(
+            Vector<tl::business::TLBusinessCard>(), Vector<tl::TLUser>(), TLBool(false)));
     if (dynamic_cast<up::TLPGetUserState*>(request.data()))
         return resultResponse(*state(viewer));
     if (auto* r = dynamic_cast<up::TLPGetUserDifference*>(request.data()))
@@ -1769,6 +2376,10 @@ Response DemoWorldState::answer(const ClientItem& item)
     }
     if (dynamic_cast<tl::contacts::TLPGetContacts*>(request.data()))
         return contacts(viewer);
+    if (auto* r = dynamic_cast<tl::contacts::TLPEditContact*>(request.data()))
+        return editContact(*r, viewer);
+    if (auto* r = dynamic_cast<tl::contacts::TLPDeleteContacts*>(request.data()))
+        return deleteContacts(*r, viewer);
     if (dynamic_cast<tl::contacts::TLPGetStatuses*>(request.data()))
         return statuses(viewer);
     if (auto* r = dynamic_cast<tl::account::TLPUpdateStatus*>(request.data()))
@@ -1795,9 +2406,8 @@ Response DemoWorldState::answer(const ClientItem& item)
             request.data()))
         return resultResponse(tl::calls::scheduled::meeting::TL_getScheduledMeetingsResponse(
             Vector<tl::calls::scheduled::meeting::TLScheduledMeeting>(), mentioned(viewer)));
-    if (dynamic_cast<tl::calls::recent::TLPGetRecentCalls*>(request.data()))
-        return resultResponse(tl::calls::recent::TL_recentCalls(
-            Vector<tl::calls::recent::TLRecentCall>(), mentioned(viewer)));
+    if (auto* r = dynamic_cast<tl::calls::recent::TLPGetRecentCalls*>(request.data()))
+        return recentCalls(*r, viewer);
     if (dynamic_cast<tl::calendar::TLPGetCalendar*>(request.data()))
         return resultResponse(tl::calendar::TL_getCalendarResponse(
             Vector<tl::calendar::TLCalendarEvent>(), mentioned(viewer)));
@@ -1823,12 +2433,7 @@ Response DemoWorldState::answer(const ClientItem& item)
             },
             viewer);
     if (auto* r = dynamic_cast<tl::users::TLPUpdateUserStatusPrivacy*>(request.data()))
-        return ownSetting(
-            [&](qint32 seq) {
-                return QSharedPointer<up::TL_userUpdateStatusPrivacyChanged>::create(
-                    TLint(organizationId), r->statusPrivacy, TLint(seq));
-            },
-            viewer);
+        return statusPrivacy(*r, viewer);
     if (auto* r = dynamic_cast<tl::opengraph::TLPGetWebPageByUrl*>(request.data()))
         return webPageByUrl(*r);
     if (auto* r = dynamic_cast<tl::conversation::TLPCreateChat*>(request.data()))
@@ -1839,6 +2444,8 @@ Response DemoWorldState::answer(const ClientItem& item)
         return leave(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPEditConversationTitle*>(request.data()))
         return renameGroup(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPEditConversationPhoto*>(request.data()))
+        return changeGroupPhoto(*r, viewer, item.uploadedSize);
     if (auto* r = dynamic_cast<tl::conversation::TLPAddConversationUsers*>(request.data()))
         return addMembers(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPDeleteConversationUsers*>(request.data()))
@@ -1870,6 +2477,8 @@ QList<quint32> DemoWorld::methods()
             tl::business::TLPGetBusinessCurrentAvailability::kTypeId,
             tl::business::TLPGetBusinessGallery::kTypeId,
             tl::contacts::TLPGetContacts::kTypeId,
+            tl::contacts::TLPEditContact::kTypeId,
+            tl::contacts::TLPDeleteContacts::kTypeId,
             tl::contacts::TLPGetStatuses::kTypeId,
             tl::account::TLPUpdateStatus::kTypeId,
             tl::conversation::TLPGetFullConversation::kTypeId,
@@ -1881,6 +2490,13 @@ QList<quint32> DemoWorld::methods()
             tl::messages::TLPHideMessages::kTypeId,
             tl::search::TLPSearchConversationMessages::kTypeId,
             tl::messages::TLPGetMessageReadStatus::kTypeId,
+            tl::messages::TLPReadHistory::kTypeId,
+            tl::messages::TLPSetTyping::kTypeId,
+            tl::conversation::TLPUpdateDraft::kTypeId,
+            tl::search::TLPSearchUsers::kTypeId,
+            tl::search::TLPSearchMessages::kTypeId,
+            tl::bot::TLPSearchBots::kTypeId,
+            tl::business::TLPSearchBusinesses::kTypeId,
             tl::auth::TLPGetActiveSessions::kTypeId,
             tl::auth::TLPTerminateSession::kTypeId,
             tl::auth::TLPResetAuthorizations::kTypeId,
@@ -1904,11 +2520,16 @@ QList<quint32> DemoWorld::methods()
             tl::contacts::TLPImportContacts::kTypeId,
             tl::conversation::TLPCreateChat::kTypeId,
             tl::conversation::TLPEditConversationTitle::kTypeId,
+            tl::conversation::TLPEditConversationPhoto::kTypeId,
             tl::conversation::TLPAddConversationUsers::kTypeId,
             tl::conversation::TLPDeleteConversationUsers::kTypeId,
             tl::conversation::TLPUpdateChatInvitationToken::kTypeId,
             tl::account::TLPBlock::kTypeId,
             tl::account::TLPUnblock::kTypeId,
+            tl::account::TLPUpdateAccountNotifySettings::kTypeId,
+            tl::account::TLPResetAccountNotifySettings::kTypeId,
+            up::TLPGetAccountState::kTypeId,
+            up::TLPGetAccountDifference::kTypeId,
             tl::conversation::TLPCreateChannel::kTypeId,
             tl::anonymous::TLPCreateGroupAnonymousChat::kTypeId,
             tl::calls::scheduled::TLPScheduleCall::kTypeId,
@@ -1936,10 +2557,19 @@ DemoWorld::DemoWorld(SessionServer& sessions, const SignInService& signIn, Updat
     if (!media.voice.isEmpty())
         sessions_.addFile(kVoiceFile, kMediaAccessHash, media.voice);
     setStateResponders(sessions_, methods(), state_);
+    gifs_ = std::make_unique<GifService>(sessions_);
+}
+
+void DemoWorld::listCallsOf(const CallRelay& relay)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->relay = &relay;
+    state_->relaySince = QDateTime::currentMSecsSinceEpoch();
 }
 
 DemoWorld::~DemoWorld()
 {
+    gifs_.reset();
     for (quint32 method : methods())
         sessions_.setResponder(method, {});
 }

@@ -22,9 +22,13 @@
 // members reach every member as service messages, and its join link token
 // can be renewed; an account's reported presence reaches the
 // other accounts as a transient status update, in its user record and in
-// the statuses list; changed notification and last-seen settings come back
-// to their account as updates. Creating channels, anonymous groups and
-// scheduling are refused as not supported:
+// the statuses list, exact only where its last-seen rule lets them see it
+// (otherwise "recently"), and reaches again the account that unblocks it;
+// changed notification and last-seen settings come back to their account
+// as updates, the account-wide notification settings in the account's own
+// account stream (its state and difference answered here). Creating
+// channels, anonymous groups and scheduling are refused as not supported;
+// the GIF and sticker searches find nothing:
 //
 //     testserver::DemoWorld world(sessions, signIn, updates, 3, {anna, ben}, now);
 //
@@ -42,6 +46,8 @@
 
 namespace testserver {
 
+class CallRelay;
+class GifService;
 class SignInService;
 class UpdateService;
 struct DemoWorldState;
@@ -90,6 +96,10 @@ public:
     static constexpr quint64 kDocumentFile = 700002;
     static constexpr quint64 kVoiceFile = 700003;
     static constexpr quint64 kMediaAccessHash = 0x5eed;
+    // The ended one-to-one calls of the relay are from now on the recent
+    // calls of their two accounts, dated from now by the relay's clock; the
+    // relay must outlive the world.
+    void listCallsOf(const CallRelay& relay);
     // The document's name and text.
     static QString documentName();
     static QByteArray documentText();
@@ -101,6 +111,8 @@ public:
 private:
     SessionServer& sessions_;
     std::shared_ptr<DemoWorldState> state_;
+    // The GIF and sticker searches, with empty catalogues.
+    std::unique_ptr<GifService> gifs_;
 };
 
 }  // namespace testserver

@@ -20,6 +20,12 @@ void FileStore::addFile(quint64 fileId, quint64 accessHash, const QByteArray& by
     files_.insert(fileId, {accessHash, bytes});
 }
 
+void FileStore::setUploaded(std::function<QByteArray(quint64)> bytes, quint64 accessHash)
+{
+    uploaded_ = std::move(bytes);
+    uploadedHash_ = accessHash;
+}
+
 void FileStore::setFault(quint64 fileId, qint32 offset, PartFault fault, int times)
 {
     faults_.insert({fileId, offset}, {fault, times});
@@ -53,8 +59,12 @@ QByteArray FileStore::answer(tl::core::TLstream& request, quint64 sessionId, qui
 
     tl::core::TLstream out;
     auto found = files_.constFind(record.fileId);
-    if (found == files_.constEnd() || found->accessHash != record.accessHash || record.offset < 0 ||
-        record.limit < 0) {
+    QByteArray uploaded;
+    if (found == files_.constEnd() && uploaded_ && record.accessHash == uploadedHash_)
+        uploaded = uploaded_(record.fileId);
+    const bool known =
+        found != files_.constEnd() ? found->accessHash == record.accessHash : !uploaded.isEmpty();
+    if (!known || record.offset < 0 || record.limit < 0) {
         out << int(kErrorNotFoundFile) << int(quint32(record.fileId))
             << int(quint32(record.fileId >> 32));
         *error = true;
@@ -62,7 +72,7 @@ QByteArray FileStore::answer(tl::core::TLstream& request, quint64 sessionId, qui
         return out.toByteArray();
     }
 
-    const QByteArray& bytes = found->bytes;
+    const QByteArray& bytes = found != files_.constEnd() ? found->bytes : uploaded;
     QByteArray part = bytes.mid(record.offset, record.limit);
     bool faulty = false;
     PartFault kind = PartFault::Fail;

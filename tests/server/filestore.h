@@ -1,11 +1,10 @@
 #pragma once
 
 // The test server's files for part downloads: a store of files by id with
-// their access hashes, the answer to one getFile request read word by word
-// (a file part, or errorNotFoundFile for an unknown id or a wrong hash),
-// faults for chosen parts, and a record of every part asked for with the
-// session that carried it. Not locked: the session server calls it under
-// its own mutex.
+// their access hashes and the files clients uploaded, the answer to one getFile request read word
+// by word (a file part, or errorNotFoundFile for an unknown id or a wrong hash), faults for chosen
+// parts, and a record of every part asked for with the session that carried it. Not locked: the
+// session server calls it under its own mutex.
 
 #include <QByteArray>
 #include <QHash>
@@ -13,6 +12,8 @@
 #include <QPair>
 #include <QSet>
 #include <QtGlobal>
+
+#include <functional>
 
 namespace tl::core {
 class TLstream;
@@ -54,6 +55,9 @@ public:
     static constexpr qint32 kMtime = 1700000000;
 
     void addFile(quint64 fileId, quint64 accessHash, const QByteArray& bytes);
+    // Files uploaded to the server, served under `accessHash` when no added
+    // file has the id; `bytes` gives nothing for an id not uploaded whole.
+    void setUploaded(std::function<QByteArray(quint64)> bytes, quint64 accessHash);
     // The next `times` requests for that part get the fault; a resend in the
     // same session gets what the first request got.
     void setFault(quint64 fileId, qint32 offset, PartFault fault, int times = 1);
@@ -73,6 +77,8 @@ private:
         QByteArray bytes;
     };
     QHash<quint64, StoredFile> files_;
+    std::function<QByteArray(quint64)> uploaded_;
+    quint64 uploadedHash_ = 0;
     QHash<QPair<quint64, qint32>, QPair<PartFault, int>> faults_;
     QList<FilePartRecord> parts_;
     // Every (session id, file id, offset) asked for, and the fault each got

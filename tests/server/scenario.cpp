@@ -384,7 +384,10 @@ public:
             qint32(QDateTime::currentSecsSinceEpoch()),
             DemoMedia::fromFolder(QCoreApplication::applicationDirPath() +
                                   QStringLiteral("/demo-media")));
+        world_->listCallsOf(relay_);
     }
+    // The world asks the relay: it goes first.
+    ~DemoScenario() override { world_.reset(); }
 
     QStringList instructions() const override
     {

@@ -1,6 +1,7 @@
 #include "tests/server/sessions.h"
 
 #include "tests/server/crypto.h"
+#include "tests/server/echomedia.h"
 #include "tests/server/filestore.h"
 #include "tests/server/testserver.h"
 #include "tl/core/rvexception.h"
@@ -548,9 +549,8 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
     const auto responder = responders.constFind(item.methodId);
     if (responder != responders.constEnd()) {
         ClientItem asked = item;
-        asked.uploadedSize = [this](quint64 fileId) {
-            return qint64(uploads.assembled(fileId).size());
-        };
+        asked.uploadedSize = UploadedFiles{
+            [this](quint64 fileId) { return uploads.assembled(fileId); }, item.organizationId};
         respond(key, item, (*responder)(asked), out);
         return;
     }
@@ -678,6 +678,10 @@ SessionServer::SessionServer(TestServer& server)
 {
     state_->server = &server;
     state_->clock.start();
+    // Uploaded files are downloaded under the hash their echoes carry.
+    SessionServerState* raw = state_.get();
+    state_->files.setUploaded([raw](quint64 fileId) { return raw->uploads.assembled(fileId); },
+                              kEchoedAccessHash);
     std::weak_ptr<SessionServerState> weak = state_;
     server_.setMessageHandler([weak](const ClientMessage& message) {
         if (auto state = weak.lock()) {

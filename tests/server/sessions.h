@@ -91,7 +91,7 @@ struct ClientItem {
     qint32 organizationId = 0;
     QByteArray organizationToken;
     // Set only while a responder runs: the bytes stored under an uploaded
-    // file's id (0 for none).
+    // file's id (0 for none), an UploadedFiles (tests/server/echomedia.h).
     std::function<qint64(quint64)> uploadedSize;
 };
 

@@ -6,18 +6,21 @@
 // the answers to the pages and dialogs of a tryout, replies, forwards,
 // edits and deletions reaching both accounts, and the session list; a new
 // group, a username and a link preview reaching both accounts; an
-// account's presence reaching the other one.
+// account's presence reaching the other one as its last-seen rule allows;
+// each account's own account stream.
 
 #include "app/core/applog.h"
 #include "tests/server/callrelay.h"
-#include "tests/server/demoworld.h"
-#include "tests/server/realclients/accountsrig.h"
+#include "tests/server/realclients/demorig.h"
 
 #include "tl/schema/account/account.h"
 #include "tl/schema/alias/alias.h"
 #include "tl/schema/auth/sessions.h"
+#include "tl/schema/bot/search.h"
+#include "tl/schema/business/cards.h"
 #include "tl/schema/business/profile.h"
 #include "tl/schema/business/requests.h"
+#include "tl/schema/business/schedule.h"
 #include "tl/schema/calls/calendar/calendar.h"
 #include "tl/schema/calls/participants.h"
 #include "tl/schema/calls/recent/recent.h"
@@ -26,12 +29,14 @@
 #include "tl/schema/calls/scheduled/scheduled.h"
 #include "tl/schema/calls/signalling.h"
 #include "tl/schema/contacts/contacts.h"
+#include "tl/schema/contacts/link.h"
 #include "tl/schema/conversation/channels.h"
 #include "tl/schema/conversation/conversations.h"
 #include "tl/schema/conversation/creation.h"
 #include "tl/schema/conversation/editing.h"
 #include "tl/schema/conversation/lookups.h"
 #include "tl/schema/conversation/requests.h"
+#include "tl/schema/gif/gif.h"
 #include "tl/schema/messages/drafts.h"
 #include "tl/schema/messages/info.h"
 #include "tl/schema/messages/inputcontent.h"
@@ -66,6 +71,7 @@
 #include "tl/schema/search/search.h"
 #include "tl/schema/storage/storage.h"
 #include "tl/schema/transport/void.h"
+#include "tl/schema/updates/accountupdates.h"
 #include "tl/schema/updates/difference.h"
 #include "tl/schema/updates/transientupdates.h"
 #include "tl/schema/updates/userupdates.h"
@@ -73,34 +79,37 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
 
-using accountstest::AccountClient;
-using accountstest::AccountsRig;
-using accountstest::kAccountA;
-using accountstest::kAccountB;
-using accountstest::kOrganization;
-using accountstest::kWait;
-using tl::core::TLint;
-using tl::core::TLlong;
-using tl::core::TLstring;
+using namespace demotest;
 
 namespace up = tl::updates;
 
 namespace {
 
-constexpr qint32 kUserA = kAccountA + kOrganization;
-constexpr qint32 kUserB = kAccountB + kOrganization;
+// The two colleagues of the world who are not accounts.
+constexpr qint32 kClara = 51;
+constexpr qint32 kDavid = 52;
 
 // The user updates of every container pushed to one session, the peers the
-// full containers named, and the transient updates with their useq.
+// full containers named, the transient updates with their useq and the
+// account updates.
 class UpdateRecorder : public crv::rpc::RpcAbstractCallback {
 public:
     void onResult(tl::core::TLstream& stream) override
     {
         const quint32 id = quint32(stream[stream.readCursor()]);
+        if (id == up::TL_accountUpdatesShort::kTypeId || id == up::TL_accountUpdates::kTypeId) {
+            const auto container = up::TLAccountUpdates::create(stream);
+            if (const auto* one = container->asAccountUpdatesShort())
+                accountUpdates.append(one->update);
+            if (const auto* full = container->asAccountUpdates())
+                accountUpdates.append(full->updates);
+            return;
+        }
         if (id == up::TL_transientUpdatesShort::kTypeId) {
             const auto container = up::TLTransientUpdates::create(stream);
             if (const auto* one = container->asTransientUpdatesShort())
@@ -130,22 +139,29 @@ public:
     QList<QSharedPointer<up::TLUserUpdate>> updates;
     QList<QSharedPointer<tl::TLMentionedUserEntities>> named;
     QList<QPair<qint32, QSharedPointer<up::TLTransientUpdate>>> transients;
+    QList<QSharedPointer<up::TLAccountUpdate>> accountUpdates;
 };
 
-QString textOf(const TLstring& value)
+// "online", "offline", "recently" or "empty" for a status; "none" for null.
+QString kindOf(const QSharedPointer<tl::TLUserStatus>& status)
 {
-    return QString::fromStdString(value.cdata(TLstring::kTypeId)->value);
+    if (!status)
+        return QStringLiteral("none");
+    if (status->asUserStatusOnline())
+        return QStringLiteral("online");
+    if (status->asUserStatusOffline())
+        return QStringLiteral("offline");
+    if (status->asUserStatusRecently())
+        return QStringLiteral("recently");
+    if (status->asUserStatusEmpty())
+        return QStringLiteral("empty");
+    return QStringLiteral("other");
 }
 
 qint32 userOf(const QSharedPointer<tl::TLPeer>& peer)
 {
     const auto* user = peer ? peer->asPeerUser() : nullptr;
     return user ? user->userId.value : 0;
-}
-
-QSharedPointer<tl::TLInputPeer> inputUser(qint32 userId)
-{
-    return QSharedPointer<tl::TL_inputPeerUser>::create(TLint(userId), TLlong(0));
 }
 
 tl::core::TLTypeBoxed<tl::core::TLvector<TLint>> ids(std::initializer_list<qint32> values)
@@ -270,6 +286,26 @@ struct Summary {
             }
             case tl::business::TL_businessCurrentAvailabilityAvailable::kTypeId:
                 return QStringLiteral("available");
+            case tl::business::TL_businessProfile::kTypeId: {
+                const auto profile = tl::business::TLBusinessProfile::create(stream);
+                QStringList hours;
+                for (const auto& item :
+                     profile->asBusinessProfile()->schedule->asBusinessSchedule()->items) {
+                    const auto* open = item->asBusinessScheduleItem();
+                    const auto* interval = open->interval->asTimeInterval();
+                    hours.append(QStringLiteral("%1 days %2-%3")
+                                     .arg(open->repeatOn.size())
+                                     .arg(interval->from->asTime()->hours.value)
+                                     .arg(interval->to->asTime()->hours.value));
+                }
+                return hours.join(QStringLiteral(", "));
+            }
+            case tl::gif::TL_foundGifs::kTypeId: {
+                const auto found = tl::gif::TLFoundGifs::create(stream);
+                return QStringLiteral("%1 of %2 found")
+                    .arg(found->gifs.size())
+                    .arg(found->totalCount.value);
+            }
             case tl::photos::TL_photos::kTypeId:
                 return count(tl::photos::TLPhotos::create(stream)->asPhotos()->photos.size(),
                              "photos");
@@ -295,7 +331,7 @@ QList<const tl::TL_message*> messagesOf(const tl::messages::TLMessages& answer)
 
 }  // namespace
 
-class TestDemoWorld : public QObject {
+class TestDemoWorld : public QObject, private demotest::DemoFixture<UpdateRecorder> {
     Q_OBJECT
 
 private slots:
@@ -326,18 +362,55 @@ private slots:
     void groupChangesReachEveryMember();
     void inviteTokenRenewed();
     void blockedThenUnblocked();
+    void accountNotificationsInOwnStream();
+    void lastSeenByTheRule_data();
+    void lastSeenByTheRule();
+    void globalSearchFindsPeopleAndMessages();
+    void savedMessagesAreTheAccountsOwn();
+    void contactRenamedThenRemoved();
+    void readingTellsTheSender();
+    void typingReachesTheOthers();
+    void endedCallsAreRecent();
+    void draftKeptForItsAccount();
+    void groupPhotoReachesEveryMember();
     void ownSettingsComeBack();
 
 private:
-    QByteArray token(qint32 account) const { return rig_->token(account); }
-    QList<testserver::DemoAccount> accounts() const
+    // The account's presence report; the answer came.
+    bool reportStatus(qint32 account, bool offline)
     {
-        return {{kAccountA, kUserA, QStringLiteral("Anna"), QStringLiteral("Berg"),
-                 token(kAccountA), QStringLiteral("Blue Fox")},
-                {kAccountB, kUserB, QStringLiteral("Ben"), QStringLiteral("Kaya"), token(kAccountB),
-                 QStringLiteral("Green Owl")}};
+        return client(account)
+                   .call<tl::RVLVoid>(QSharedPointer<tl::account::TLPUpdateStatus>::create(
+                                          tl::core::TLBool(offline)),
+                                      token(account))
+                   ->answer != nullptr;
     }
-    AccountClient& client(qint32 account) { return account == kAccountA ? rig_->a : rig_->b; }
+    // The user's record in the account's contacts; null when not listed.
+    QSharedPointer<tl::TLUser> contact(qint32 account, qint32 userId)
+    {
+        auto contacts = client(account).call<tl::contacts::TLContacts>(
+            QSharedPointer<tl::contacts::TLPGetContacts>::create(TLstring("")), token(account));
+        if (!contacts->answer || !contacts->answer->asContacts())
+            return {};
+        for (const auto& user : contacts->answer->asContacts()->users) {
+            if (user->asUser() && user->asUser()->id_.value == userId)
+                return user;
+        }
+        return {};
+    }
+    // The user's status in the account's statuses list; null when not listed.
+    QSharedPointer<tl::TLUserStatus> listedStatus(qint32 account, qint32 userId)
+    {
+        auto answer = client(account).call<tl::TLUsersStatuses>(
+            QSharedPointer<tl::contacts::TLPGetStatuses>::create(), token(account));
+        if (!answer->answer || !answer->answer->asUsersStatuses())
+            return {};
+        for (const auto& container : answer->answer->asUsersStatuses()->statuses) {
+            if (container->asUserStatusContainer()->userId.value == userId)
+                return container->asUserStatusContainer()->status;
+        }
+        return {};
+    }
     QSharedPointer<tl::messages::TLMessages> history(qint32 account, qint32 peerUser, qint32 offset,
                                                      qint32 limit)
     {
@@ -366,35 +439,16 @@ private:
                 inputUser(peerUser), content, TLlong(900), tl::core::TLBool(false));
         return client(account).call<tl::RVLVoid>(request, token(account))->answer != nullptr;
     }
-
-    // The world takes over the update service's user stream and sending.
-    std::unique_ptr<AccountsRig> rig_;
-    std::unique_ptr<testserver::DemoWorld> world_;
-    QSharedPointer<UpdateRecorder> pushesA_;
-    QSharedPointer<UpdateRecorder> pushesB_;
 };
 
 void TestDemoWorld::init()
 {
-    rig_ = std::make_unique<AccountsRig>();
-    QVERIFY(rig_->start());
-    world_ = std::make_unique<testserver::DemoWorld>(*rig_->sessions, *rig_->signIn, *rig_->updates,
-                                                     kOrganization, accounts(), 1800000000);
-    pushesA_ = QSharedPointer<UpdateRecorder>::create();
-    pushesB_ = QSharedPointer<UpdateRecorder>::create();
-    rig_->a.session->setGlobalCallback(pushesA_);
-    rig_->b.session->setGlobalCallback(pushesB_);
-    // Both keys signed in, each with a session for pushes.
-    QVERIFY(rig_->a.ready());
-    QVERIFY(rig_->b.ready());
-    rig_->signIn->signIn(rig_->a.keyId, kAccountA);
-    rig_->signIn->signIn(rig_->b.keyId, kAccountB);
+    startDemo();
 }
 
 void TestDemoWorld::cleanup()
 {
-    world_.reset();
-    rig_.reset();
+    stopDemo();
 }
 
 void TestDemoWorld::ownViewOfEachChat_data()
@@ -552,20 +606,12 @@ void TestDemoWorld::sentDocumentKeepsItsFile()
     tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>> attributes;
     attributes.append(
         QSharedPointer<tl::TL_documentAttributeFilename>::create(TLstring("notes.txt")));
-    auto sent = rig_->a.call<tl::RVLVoid>(
-        QSharedPointer<tl::messages::TLPSendMessage>::create(
-            inputUser(kUserB),
-            QSharedPointer<tl::messages::TL_inputMessageContentMedia>::create(
-                QSharedPointer<tl::messages::TL_richText>::create(
-                    TLstring(""),
-                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>()),
-                QSharedPointer<tl::TL_inputMediaUploadedDocument>::create(
-                    QSharedPointer<tl::TL_inputFile>::create(TLlong(4242), TLint(1),
-                                                             TLstring("notes.txt"), TLstring("")),
-                    TLstring("text/plain"), QSharedPointer<tl::TL_documentTypeFile>::create(),
-                    attributes)),
-            TLlong(778), tl::core::TLBool(false)),
-        token(kAccountA));
+    auto sent = sendMediaToB(
+        QSharedPointer<tl::TL_inputMediaUploadedDocument>::create(
+            QSharedPointer<tl::TL_inputFile>::create(TLlong(4242), TLint(1), TLstring("notes.txt"),
+                                                     TLstring("")),
+            TLstring("text/plain"), QSharedPointer<tl::TL_documentTypeFile>::create(), attributes),
+        778);
     QVERIFY(sent->answer);
     QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
     const tl::TL_message* incoming = pushesB_->message(0);
@@ -592,15 +638,12 @@ void TestDemoWorld::sentDocumentKeepsItsFile()
 // near the end of the one-to-one chat, each file served whole by getFile.
 void TestDemoWorld::historyHoldsTheBuiltMedia()
 {
-    const testserver::DemoMedia media =
-        testserver::DemoMedia::fromFolder(QStringLiteral(BRIVOLA_DEMO_MEDIA));
-    QVERIFY2(!media.photo.isEmpty() && !media.voice.isEmpty(), "the build made no demo media");
-    QCOMPARE(media.photoWidth, 640);
-    QCOMPARE(media.photoHeight, 400);
+    testserver::DemoMedia media;
+    loadBuiltMedia(&media);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(media.voiceSeconds, 4);
-    world_.reset();
-    world_ = std::make_unique<testserver::DemoWorld>(*rig_->sessions, *rig_->signIn, *rig_->updates,
-                                                     kOrganization, accounts(), 1800000000, media);
+    newWorld(media);
 
     const auto page = history(kAccountB, kUserA, 89, 3);
     QVERIFY(page);
@@ -731,6 +774,7 @@ void TestDemoWorld::callBesideTheUserStream()
 }
 
 Q_DECLARE_METATYPE(QSharedPointer<tl::TLRequest>)
+Q_DECLARE_METATYPE(QSharedPointer<tl::TLUserStatusPrivacy>)
 
 // What the pages and dialogs of a tryout ask: each answer's constructor and
 // key fields, or the error that stands for a feature the demo lacks.
@@ -875,9 +919,27 @@ void TestDemoWorld::tryoutAnswers_data()
         << Request(QSharedPointer<tl::business::TLPGetBusinessCurrentAvailability>::create(
                business(kUserB)))
         << true << tl::TL_errorNotFound::kTypeId << QString();
+    QTest::newRow("business hours")
+        << Request(QSharedPointer<tl::business::TLPGetBusinessProfile>::create(business(60)))
+        << true << tl::business::TL_businessProfile::kTypeId
+        << QStringLiteral("6 days 7-18, 1 days 8-12");
     QTest::newRow("business gallery")
         << Request(QSharedPointer<tl::business::TLPGetBusinessGallery>::create(business(60)))
         << true << tl::photos::TL_photos::kTypeId << QStringLiteral("0 photos");
+    // The emoji panel's GIF and sticker tabs find nothing.
+    const QString nothing = QStringLiteral("0 of 0 found");
+    QTest::newRow("trending GIFs")
+        << Request(QSharedPointer<tl::gif::TLPSearchTrendingGifs>::create(TLint(20), TLint(0)))
+        << true << tl::gif::TL_foundGifs::kTypeId << nothing;
+    QTest::newRow("GIF search") << Request(QSharedPointer<tl::gif::TLPSearchGifs>::create(
+                                       TLstring("cat"), TLstring("en"), TLint(20), TLint(0)))
+                                << true << tl::gif::TL_foundGifs::kTypeId << nothing;
+    QTest::newRow("trending stickers")
+        << Request(QSharedPointer<tl::gif::TLPSearchTrendingStickers>::create(TLint(20), TLint(0)))
+        << true << tl::gif::TL_foundGifs::kTypeId << nothing;
+    QTest::newRow("sticker search") << Request(QSharedPointer<tl::gif::TLPSearchStickers>::create(
+                                           TLstring("cat"), TLstring("en"), TLint(20), TLint(0)))
+                                    << true << tl::gif::TL_foundGifs::kTypeId << nothing;
     QTest::newRow("schedule a call")
         << Request(QSharedPointer<sc::TLPScheduleCall>::create(
                inputUser(kUserB), at(now + 3600), TLstring("Sync"), tl::core::TLBool(false)))
@@ -1399,16 +1461,8 @@ void TestDemoWorld::linkPreviewTravelsWithTheMessage()
     QCOMPARE(again->answer->asWebPage()->id.value, id);
     QVERIFY(second->answer->asWebPage()->id.value != id);
 
-    auto sent = rig_->a.call<tl::RVLVoid>(
-        QSharedPointer<tl::messages::TLPSendMessage>::create(
-            inputUser(kUserB),
-            QSharedPointer<tl::messages::TL_inputMessageContentMedia>::create(
-                QSharedPointer<tl::messages::TL_richText>::create(
-                    TLstring("Menu: https://bakery.test/menu"),
-                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>()),
-                QSharedPointer<tl::TL_inputMediaWebPage>::create(TLlong(id))),
-            TLlong(780), tl::core::TLBool(false)),
-        token(kAccountA));
+    auto sent = sendMediaToB(QSharedPointer<tl::TL_inputMediaWebPage>::create(TLlong(id)), 780,
+                             QStringLiteral("Menu: https://bakery.test/menu"));
     QVERIFY(sent->answer);
     QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
     const tl::TL_message* incoming = pushesB_->message(0);
@@ -1692,6 +1746,8 @@ void TestDemoWorld::blockedThenUnblocked()
             out.append(user->asBlockedUser()->user->id_.value);
         return out;
     };
+    QVERIFY(reportStatus(kAccountA, false));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 1, kWait);
     auto blocked =
         rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::account::TLPBlock>::create(TLint(kUserA)));
     QVERIFY(blocked->answer);
@@ -1703,6 +1759,9 @@ void TestDemoWorld::blockedThenUnblocked()
     QCOMPARE(update->blocked.value, true);
     QCOMPARE(blockedBy(kAccountB), QList<qint32>{kUserA});
     QCOMPARE(blockedBy(kAccountA), QList<qint32>{});
+    // The blocker's records of the user say so; the other's do not.
+    QVERIFY(contact(kAccountB, kUserA) && contact(kAccountB, kUserA)->asUser()->blocked_.value);
+    QVERIFY(contact(kAccountA, kUserB) && !contact(kAccountA, kUserB)->asUser()->blocked_.value);
 
     // Blocking again changes nothing; unblocking comes back the same way.
     QVERIFY(rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::account::TLPBlock>::create(TLint(kUserA)))
@@ -1714,11 +1773,706 @@ void TestDemoWorld::blockedThenUnblocked()
     QCOMPARE(pushesB_->updates[1]->asUserUpdateUserBlocked()->blocked.value, false);
     QCOMPARE(blockedBy(kAccountB), QList<qint32>{});
     QCOMPARE(pushesA_->updates.size(), 0);
+    // With the unblock the blocker gets the user's presence again, the same
+    // one as before, under its key's next useq.
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 2, kWait);
+    QCOMPARE(pushesB_->transients[1].first, pushesB_->transients[0].first + 1);
+    const auto* again = pushesB_->transients[1].second->asTransientUpdateUserStatus();
+    QVERIFY(again);
+    QCOMPARE(again->userId.value, kUserA);
+    QVERIFY(again->status->asUserStatusOnline());
+    const auto* first = pushesB_->transients[0].second->asTransientUpdateUserStatus();
+    QCOMPARE(again->status->asUserStatusOnline()->expires.value,
+             first->status->asUserStatusOnline()->expires.value);
+    QVERIFY(!contact(kAccountB, kUserA)->asUser()->blocked_.value);
 
     auto unknown =
         rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::account::TLPBlock>::create(TLint(9999)));
     QVERIFY(unknown->failed);
     QCOMPARE(unknown->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
+}
+
+// The account-wide notification settings and their reset come back to the
+// account that made them in its own account stream, numbered from 1, and
+// its state and difference hold them; the other account's stream stays
+// empty.
+void TestDemoWorld::accountNotificationsInOwnStream()
+{
+    const auto chatsOff = QSharedPointer<tl::account::TLPUpdateAccountNotifySettings>::create(
+        QSharedPointer<tl::TL_accountNotifySettingsChats>::create(
+            QSharedPointer<tl::TL_notifySettingStateDisabled>::create(tl::core::TLBool(false))));
+    QVERIFY(rig_->a.call<tl::RVLVoid>(chatsOff)->answer);
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(QSharedPointer<tl::account::TLPResetAccountNotifySettings>::create())
+            ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->accountUpdates.size(), 2, kWait);
+
+    const auto* changed = pushesA_->accountUpdates[0]->asAccountUpdateNotifySettings();
+    QVERIFY(changed);
+    QCOMPARE(changed->seq_.value, 1);
+    QVERIFY(changed->notifySettings);
+    const auto* chats = changed->notifySettings->asAccountNotifySettingsChats();
+    QVERIFY(chats);
+    QVERIFY(chats->state && chats->state->asNotifySettingStateDisabled());
+    QCOMPARE(chats->state->asNotifySettingStateDisabled()->showPreviews.value, false);
+    const auto* reset = pushesA_->accountUpdates[1]->asAccountUpdateResetNotifySettings();
+    QVERIFY(reset);
+    QCOMPARE(reset->seq_.value, 2);
+
+    const auto stateOf = [this](qint32 account) {
+        auto state = client(account).call<up::TLAccountState>(
+            QSharedPointer<up::TLPGetAccountState>::create());
+        return state->answer && state->answer->asAccountState()
+                   ? state->answer->asAccountState()->seq.value
+                   : -1;
+    };
+    QCOMPARE(stateOf(kAccountA), 2);
+    QCOMPARE(stateOf(kAccountB), 0);
+
+    // From each seq: what came after it, then nothing.
+    const auto after = [this](qint32 seq) {
+        auto answer = rig_->a.call<up::TLAccountDifference>(
+            QSharedPointer<up::TLPGetAccountDifference>::create(TLint(seq)));
+        QStringList out;
+        if (!answer->answer)
+            return QStringList{QStringLiteral("failed")};
+        if (answer->answer->asAccountDifferenceEmpty())
+            return QStringList{QStringLiteral("empty")};
+        const auto* difference = answer->answer->asAccountDifference();
+        if (!difference)
+            return QStringList{QStringLiteral("other")};
+        for (const auto& update : difference->updates)
+            out.append(QString::number(update->seq().value));
+        out.append(QStringLiteral("at %1").arg(difference->state->asAccountState()->seq.value));
+        return out;
+    };
+    QCOMPARE(after(0), (QStringList{"1", "2", "at 2"}));
+    QCOMPARE(after(1), (QStringList{"2", "at 2"}));
+    QCOMPARE(after(2), QStringList{"empty"});
+
+    // The second account's first setting is its own seq 1.
+    QVERIFY(rig_->b.call<tl::RVLVoid>(chatsOff)->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->accountUpdates.size(), 1, kWait);
+    QCOMPARE(pushesB_->accountUpdates[0]->seq().value, 1);
+    QCOMPARE(pushesA_->accountUpdates.size(), 2);
+}
+
+void TestDemoWorld::lastSeenByTheRule_data()
+{
+    QTest::addColumn<QSharedPointer<tl::TLUserStatusPrivacy>>("rule");
+    QTest::addColumn<bool>("exact");
+    const tl::core::TLTypeBoxed<tl::core::TLvector<TLint>> none;
+    QTest::newRow("everybody") << QSharedPointer<tl::TLUserStatusPrivacy>(
+                                      QSharedPointer<tl::TL_userStatusPrivacyForAll>::create(none))
+                               << true;
+    QTest::newRow("contacts") << QSharedPointer<tl::TLUserStatusPrivacy>(
+                                     QSharedPointer<tl::TL_userStatusPrivacyForContacts>::create(
+                                         none))
+                              << true;
+    QTest::newRow("nobody") << QSharedPointer<tl::TLUserStatusPrivacy>(
+                                   QSharedPointer<tl::TL_userStatusPrivacyForNobody>::create(none))
+                            << false;
+    QTest::newRow("nobody but the other")
+        << QSharedPointer<tl::TLUserStatusPrivacy>(
+               QSharedPointer<tl::TL_userStatusPrivacyForNobody>::create(ids({kUserB})))
+        << true;
+    QTest::newRow("everybody but the other")
+        << QSharedPointer<tl::TLUserStatusPrivacy>(
+               QSharedPointer<tl::TL_userStatusPrivacyForAll>::create(ids({kUserB})))
+        << false;
+}
+
+// The other account sees the exact presence only where the last-seen rule
+// lets it, otherwise that it was seen recently: at once when the rule
+// changes, in each later report, in its statuses list and in the user
+// record; the account itself hears no presence.
+void TestDemoWorld::lastSeenByTheRule()
+{
+    QFETCH(QSharedPointer<tl::TLUserStatusPrivacy>, rule);
+    QFETCH(bool, exact);
+
+    QVERIFY(reportStatus(kAccountA, false));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 1, kWait);
+    QCOMPARE(kindOf(pushesB_->transients[0].second->asTransientUpdateUserStatus()->status),
+             QStringLiteral("online"));
+
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(QSharedPointer<tl::users::TLPUpdateUserStatusPrivacy>::create(rule),
+                               token(kAccountA))
+            ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 2, kWait);
+    const auto* now = pushesB_->transients[1].second->asTransientUpdateUserStatus();
+    QVERIFY(now);
+    QCOMPARE(now->userId.value, kUserA);
+    const QString online = exact ? QStringLiteral("online") : QStringLiteral("recently");
+    QCOMPARE(kindOf(now->status), online);
+    QCOMPARE(kindOf(listedStatus(kAccountB, kUserA)), online);
+    const auto record = contact(kAccountB, kUserA);
+    QVERIFY(record);
+    QCOMPARE(kindOf(record->asUser()->status), online);
+
+    QVERIFY(reportStatus(kAccountA, true));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 3, kWait);
+    const QString offline = exact ? QStringLiteral("offline") : QStringLiteral("recently");
+    QCOMPARE(kindOf(pushesB_->transients[2].second->asTransientUpdateUserStatus()->status),
+             offline);
+    QCOMPARE(kindOf(listedStatus(kAccountB, kUserA)), offline);
+    QVERIFY(pushesA_->transients.isEmpty());
+}
+
+// The search box finds the other people by name or username, never the
+// account itself; messages of the account's chats holding the text, the
+// newest first, of the chat kinds the filters name; no bots or businesses.
+void TestDemoWorld::globalSearchFindsPeopleAndMessages()
+{
+    const auto people = [this](const char* query, qint32 limit = 20) {
+        QList<qint32> out;
+        auto answer = rig_->a.call<tl::search::TLSearchUsersResponse>(
+            QSharedPointer<tl::search::TLPSearchUsers>::create(TLstring(query), TLint(limit),
+                                                               TLint(0)),
+            token(kAccountA));
+        if (!answer->answer || !answer->answer->asSearchUsersResponse())
+            return QList<qint32>{-1};
+        for (const auto& user : answer->answer->asSearchUsersResponse()->users)
+            out.append(user->id_.value);
+        if (answer->answer->asSearchUsersResponse()->moreAvailable.value)
+            out.append(0);
+        return out;
+    };
+    QCOMPARE(people("ben"), QList<qint32>{kUserB});
+    QCOMPARE(people("KAYA"), QList<qint32>{kUserB});
+    QCOMPARE(people("anna"), QList<qint32>{});
+    QCOMPARE(people("a", 1), (QList<qint32>{kUserB, 0}));
+    QCOMPARE(people(""), QList<qint32>{});
+
+    using Filters =
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::search::TLSearchMessagesFilter>>;
+    const auto found = [this](const char* query, const Filters& filters) {
+        return rig_->a
+            .call<tl::search::TLFoundMessages>(
+                QSharedPointer<tl::search::TLPSearchMessages>::create(TLstring(query), TLint(500),
+                                                                      TLint(0), filters),
+                token(kAccountA))
+            ->answer;
+    };
+    const auto all = found("coffee", Filters());
+    QVERIFY(all && all->asFoundMessages());
+    const auto* hits = all->asFoundMessages();
+    QVERIFY(hits->messages.size() > 1);
+    QCOMPARE(hits->totalHits.value, qint32(hits->messages.size()));
+    qint32 last = std::numeric_limits<qint32>::max();
+    QSet<quint32> peerKinds;
+    for (const auto& message : hits->messages) {
+        const auto* m = message->asMessage();
+        QVERIFY(m);
+        QVERIFY(textOf(m->message->text).contains(QLatin1String("coffee"), Qt::CaseInsensitive));
+        QVERIFY(m->date.value <= last);
+        last = m->date.value;
+        peerKinds.insert(m->toId->typeId());
+    }
+    QVERIFY(peerKinds.size() > 1);
+
+    Filters dialogs;
+    dialogs.append(QSharedPointer<tl::search::TL_searchMessagesFilterDialogs>::create());
+    const auto direct = found("coffee", dialogs);
+    QVERIFY(direct && direct->asFoundMessages());
+    QVERIFY(!direct->asFoundMessages()->messages.isEmpty());
+    QVERIFY(direct->asFoundMessages()->messages.size() < hits->messages.size());
+    for (const auto& message : direct->asFoundMessages()->messages)
+        QVERIFY(message->toId && message->toId->asPeerUser());
+    QCOMPARE(found("no such words anywhere", Filters())->asFoundMessages()->totalHits.value, 0);
+
+    auto bots = rig_->a.call<tl::bot::TLSearchBotsResponse>(
+        QSharedPointer<tl::bot::TLPSearchBots>::create(TLstring("bakery"), TLint(20), TLint(0)),
+        token(kAccountA));
+    QVERIFY(bots->answer && bots->answer->asSearchBotsResponse());
+    QVERIFY(bots->answer->asSearchBotsResponse()->bots.isEmpty());
+    auto shops = rig_->a.call<tl::business::TLSearchBusinessesResponse>(
+        QSharedPointer<tl::business::TLPSearchBusinesses>::create(TLstring("bakery"), TLint(20),
+                                                                  TLint(0)),
+        token(kAccountA));
+    QVERIFY(shops->answer && shops->answer->asSearchBusinessesResponse());
+    QVERIFY(shops->answer->asSearchBusinessesResponse()->cards.isEmpty());
+}
+
+// Each account's saved messages are its own chat: a message sent or
+// forwarded there is echoed to the sender alone and found in its history,
+// the other account's saved messages stay empty, and the chats list does
+// not show them.
+void TestDemoWorld::savedMessagesAreTheAccountsOwn()
+{
+    const auto saved = QSharedPointer<tl::TL_inputPeerBookmarks>::create();
+    const auto savedHistory = [&](qint32 account) {
+        QStringList out;
+        auto answer = client(account).call<tl::messages::TLMessages>(
+            QSharedPointer<tl::messages::TLPGetHistory>::create(saved, TLint(0), TLint(20)),
+            token(account));
+        if (!answer->answer)
+            return QStringList{QStringLiteral("failed")};
+        for (const auto& message : answer->answer->messages) {
+            const auto* text = message->asMessage();
+            out.append(QStringLiteral("%1 %2")
+                           .arg(message->id.value)
+                           .arg(text ? textOf(text->message->text) : QStringLiteral("forwarded")));
+        }
+        return out;
+    };
+    QCOMPARE(savedHistory(kAccountA), QStringList());
+
+    const auto content = QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
+        QSharedPointer<tl::messages::TL_richText>::create(
+            TLstring("a note to self"),
+            tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>()));
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tl::messages::TLPSendMessage>::create(
+                                       saved, content, TLlong(700), tl::core::TLBool(false)),
+                                   token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    const tl::TL_message* echo = pushesA_->message(0);
+    QVERIFY(echo);
+    QVERIFY(echo->toId && echo->toId->asPeerBookmarks());
+    QVERIFY(echo->isOutgoing.value);
+    QCOMPARE(textOf(echo->message->text), QStringLiteral("a note to self"));
+
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLInputMessageForwarded>> picked;
+    picked.append(
+        QSharedPointer<tl::messages::TL_inputMessageForwarded>::create(TLint(1), TLlong(701)));
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tl::messages::TLPForwardMessages>::create(
+                                       inputUser(kUserB), saved, picked, tl::core::TLBool(false),
+                                       tl::core::TLBool(false)),
+                                   token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    const QStringList mine = savedHistory(kAccountA);
+    QCOMPARE(mine.size(), 2);
+    QCOMPARE(mine.at(1), QStringLiteral("1 a note to self"));
+    QCOMPARE(mine.at(0), QStringLiteral("2 forwarded"));
+    QCOMPARE(savedHistory(kAccountB), QStringList());
+    QVERIFY(pushesB_->updates.isEmpty());
+
+    auto list = rig_->a.call<tl::conversation::TLConversations>(
+        QSharedPointer<tl::conversation::TLPGetConversations>::create(
+            TLint(0), TLint(50),
+            tl::core::TLTypeBoxed<
+                tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()),
+        token(kAccountA));
+    QVERIFY(list->answer && list->answer->asConversations());
+    for (const auto& item : list->answer->asConversations()->conversations)
+        QVERIFY(!item->peer->asPeerBookmarks());
+}
+
+// A contact's new name is the account's own: it comes back in its stream
+// and names the user in its records, not in the other account's. Taking a
+// user out of the contacts changes the link for both sides: the remover no
+// longer lists the user, the user sees it is no longer the remover's
+// contact; a user nobody knows or blank names are refused.
+void TestDemoWorld::contactRenamedThenRemoved()
+{
+    const auto nameIn = [](const QSharedPointer<tl::TLUser>& user) {
+        return user ? textOf(user->asUser()->firstName_) + QLatin1Char(' ') +
+                          textOf(user->asUser()->lastName_)
+                    : QStringLiteral("not listed");
+    };
+    const auto edit = [this](qint32 userId, const char* first, const char* last) {
+        return rig_->a.call<tl::RVLVoid>(QSharedPointer<tl::contacts::TLPEditContact>::create(
+                                             TLint(userId), TLstring(first), TLstring(last)),
+                                         token(kAccountA));
+    };
+    QVERIFY(edit(kUserB, "Benny", "K.")->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    const auto* renamed = pushesA_->updates[0]->asUserUpdateEditContact();
+    QVERIFY(renamed);
+    QCOMPARE(renamed->userId.value, kUserB);
+    QCOMPARE(textOf(renamed->firstName), QStringLiteral("Benny"));
+    QCOMPARE(textOf(renamed->lastName), QStringLiteral("K."));
+    QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("Benny K."));
+    QCOMPARE(nameIn(contact(kAccountB, kUserA)), QStringLiteral("Anna Berg"));
+    QVERIFY(edit(9999, "Nobody", "")->failed);
+    QVERIFY(edit(kUserB, " ", "")->failed);
+    QVERIFY(edit(kUserA, "Me", "")->failed);
+
+    const auto linkOf = [](const QSharedPointer<tl::TLUser>& user) {
+        const auto* link = user ? user->asUser()->link->asLink() : nullptr;
+        return link ? QStringLiteral("%1 %2")
+                          .arg(link->myContact.value)
+                          .arg(link->foreignContact.value)
+                    : QStringLiteral("none");
+    };
+    QCOMPARE(linkOf(contact(kAccountB, kUserA)), QStringLiteral("1 1"));
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tl::contacts::TLPDeleteContacts>::create(ids({kUserB, kClara})),
+                    token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    const auto linkUpdate = [](const QSharedPointer<up::TLUserUpdate>& update) {
+        const auto* changed = update->asUserUpdateContactLink();
+        const auto* link = changed ? changed->link->asLink() : nullptr;
+        return link ? QStringLiteral("%1: %2 %3")
+                          .arg(changed->userId.value)
+                          .arg(link->myContact.value)
+                          .arg(link->foreignContact.value)
+                    : QStringLiteral("other");
+    };
+    QCOMPARE(linkUpdate(pushesA_->updates[1]), QStringLiteral("%1: 0 1").arg(kUserB));
+    QCOMPARE(linkUpdate(pushesA_->updates[2]), QStringLiteral("%1: 0 1").arg(kClara));
+    QCOMPARE(linkUpdate(pushesB_->updates[0]), QStringLiteral("%1: 1 0").arg(kUserA));
+    QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("not listed"));
+    QCOMPARE(nameIn(contact(kAccountA, kClara)), QStringLiteral("not listed"));
+    QVERIFY(contact(kAccountA, kDavid));
+    QCOMPARE(linkOf(contact(kAccountB, kUserA)), QStringLiteral("1 0"));
+
+    // Removing again changes nothing; an unknown user is refused.
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tl::contacts::TLPDeleteContacts>::create(ids({kUserB})),
+                    token(kAccountA))
+                ->answer);
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(QSharedPointer<tl::contacts::TLPDeleteContacts>::create(ids({9999})),
+                               token(kAccountA))
+            ->failed);
+    QCOMPARE(pushesA_->updates.size(), 3);
+}
+
+// A sent message stays unread, for its sender too, until the other account
+// reads the chat: then the sender hears its outbox was read up to there,
+// the reader's list counts nothing unread, and reading again says nothing.
+void TestDemoWorld::readingTellsTheSender()
+{
+    const auto unreadInList = [this](qint32 account) {
+        auto list = client(account).call<tl::conversation::TLConversations>(
+            QSharedPointer<tl::conversation::TLPGetConversations>::create(
+                TLint(0), TLint(50),
+                tl::core::TLTypeBoxed<
+                    tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()),
+            token(account));
+        if (!list->answer || !list->answer->asConversations())
+            return -1;
+        const qint32 other = account == kAccountA ? kUserB : kUserA;
+        for (const auto& item : list->answer->asConversations()->conversations) {
+            if (userOf(item->peer) == other)
+                return item->asConversation()->unreadCount.value;
+        }
+        return -1;
+    };
+    const auto read = [this](qint32 peerUser, qint32 maxId) {
+        return rig_->b.call<tl::RVLVoid>(
+            QSharedPointer<tl::messages::TLPReadHistory>::create(inputUser(peerUser), TLint(maxId)),
+            token(kAccountB));
+    };
+    QCOMPARE(unreadInList(kAccountB), 0);
+    QVERIFY(sendText(kAccountA, kUserB, QStringLiteral("Lunch?")));
+    QVERIFY(sendText(kAccountA, kUserB, QStringLiteral("At noon")));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    QVERIFY(pushesA_->message(0) && pushesA_->message(0)->isUnread.value);
+    QCOMPARE(unreadInList(kAccountB), 2);
+    QCOMPARE(unreadInList(kAccountA), 0);
+
+    QVERIFY(read(kUserA, 91)->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    const auto* outbox = pushesA_->updates[2]->asUserUpdateReadHistory();
+    QVERIFY(outbox);
+    QCOMPARE(userOf(outbox->peer), kUserB);
+    QCOMPARE(outbox->readUntil.value, 91);
+    QCOMPARE(outbox->unreadDelta.value, 0);
+    QCOMPARE(unreadInList(kAccountB), 1);
+    const auto page = history(kAccountA, kUserB, 0, 2);
+    QVERIFY(page);
+    const auto sent = messagesOf(*page);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[0]->id.value, 92);
+    QVERIFY(sent[0]->isUnread.value);
+    QVERIFY(!sent[1]->isUnread.value);
+
+    QVERIFY(read(kUserA, 92)->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    QCOMPARE(pushesA_->updates[3]->asUserUpdateReadHistory()->readUntil.value, 92);
+    QCOMPARE(unreadInList(kAccountB), 0);
+    QVERIFY(read(kUserA, 92)->answer);
+    QVERIFY(read(9999, 1)->failed);
+    // The reader's own stream got none of it, the sender no more.
+    QCOMPARE(pushesB_->updates.size(), 2);
+    QCOMPARE(pushesA_->updates.size(), 4);
+}
+
+// Typing in a chat reaches its other account at once, naming the typist
+// and the chat as that account sees it, dated now; the typist hears
+// nothing; nobody types in a channel.
+void TestDemoWorld::typingReachesTheOthers()
+{
+    const auto type = [this](const QSharedPointer<tl::TLInputPeer>& peer) {
+        return rig_->a.call<tl::RVLVoid>(
+            QSharedPointer<tl::messages::TLPSetTyping>::create(
+                peer, QSharedPointer<tl::TL_sendMessageActionTyping>::create(), TLint(0)),
+            token(kAccountA));
+    };
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(type(inputUser(kUserB))->answer);
+    QVERIFY(type(QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301)))->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 2, kWait);
+    const auto* direct = pushesB_->transients[0].second->asTransientUpdateTyping();
+    QVERIFY(direct);
+    QCOMPARE(direct->organizationId_.value, kOrganization);
+    QCOMPARE(direct->userId->asSenderIdUser()
+                 ->userId->asCompositeUserIdCorvanto()
+                 ->id->asCorvantoUserId()
+                 ->id.value,
+             kUserA);
+    QCOMPARE(userOf(direct->peer), kUserA);
+    QVERIFY(direct->action && direct->action->asSendMessageActionTyping());
+    QVERIFY(direct->date.value >= before &&
+            direct->date.value <= QDateTime::currentSecsSinceEpoch());
+    const auto* group = pushesB_->transients[1].second->asTransientUpdateTyping();
+    QVERIFY(group && group->peer->asPeerChat());
+    QCOMPARE(group->peer->asPeerChat()->chatId.value, 301);
+    QCOMPARE(pushesB_->transients[1].first, pushesB_->transients[0].first + 1);
+
+    const auto channel =
+        type(QSharedPointer<tl::TL_inputPeerChannel>::create(TLint(401), TLlong(7)));
+    QVERIFY(channel->failed);
+    QCOMPARE(channel->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
+    QVERIFY(pushesA_->transients.isEmpty());
+    QVERIFY(pushesB_->updates.isEmpty());
+}
+
+// The relay's ended calls are the recent calls of both accounts, the newest
+// first: outgoing for the caller, started once answered, paged by call id;
+// a call still going is not listed yet.
+void TestDemoWorld::endedCallsAreRecent()
+{
+    namespace tc = tl::calls;
+    testserver::CallRelay relay(*rig_->sessions, *rig_->signIn, *rig_->updates);
+    world_->listCallsOf(relay);
+    // The world asks the relay: it goes first.
+    const auto worldFirst = qScopeGuard([this] { world_.reset(); });
+    relay.setNextCallId(77);
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    const auto offer = [this](qint32 account, qint32 peerUser) {
+        auto offered = client(account).call<tc::TLSendOfferResponse>(
+            QSharedPointer<tc::TLPSendOffer>::create(
+                inputUser(peerUser), QSharedPointer<tc::TL_offerContextRegularCall>::create(),
+                QSharedPointer<tc::TL_offer>::create(
+                    tl::core::TLBool(true), TLstring("{}"),
+                    QSharedPointer<tc::TL_turnConfigs>::create(
+                        tl::core::TLBool(false),
+                        tl::core::TLTypeBoxed<tl::core::TLptrVector<tc::TLTurnConfig>>()))),
+            token(account));
+        return offered->answer ? qint64(offered->answer->callId.value) : 0;
+    };
+    const auto drop = [this](qint32 account, qint32 peerUser, qint64 callId) {
+        return client(account)
+                   .call<tl::RVLVoid>(QSharedPointer<tc::TLPSendDrop>::create(
+                                          inputUser(peerUser), TLlong(quint64(callId)),
+                                          QSharedPointer<tc::TL_dropReasonCancel>::create()),
+                                      token(account))
+                   ->answer != nullptr;
+    };
+    const auto recent = [this](qint32 account, qint64 offsetId, qint32 limit) {
+        QStringList out;
+        auto answer = client(account).call<tl::calls::recent::TLRecentCalls>(
+            QSharedPointer<tl::calls::recent::TLPGetRecentCalls>::create(TLlong(quint64(offsetId)),
+                                                                         TLint(limit)),
+            token(account));
+        if (!answer->answer || !answer->answer->asRecentCalls())
+            return QStringList{QStringLiteral("failed")};
+        for (const auto& item : answer->answer->asRecentCalls()->calls) {
+            const auto* call = item->asRecentCall();
+            out.append(QStringLiteral("%1 with %2%3%4")
+                           .arg(call->callId.value)
+                           .arg(userOf(call->peer))
+                           .arg(call->isOutgoing.value ? QStringLiteral(", out") : QString(),
+                                call->isStarted.value ? QStringLiteral(", started") : QString()));
+        }
+        return out;
+    };
+
+    QCOMPARE(offer(kAccountA, kUserB), 77);
+    QVERIFY(client(kAccountB)
+                .call<tl::RVLVoid>(QSharedPointer<tc::TLPSendAnswer>::create(
+                                       inputUser(kUserA), TLlong(77),
+                                       QSharedPointer<tc::TL_answer>::create(tl::core::TLBool(true),
+                                                                             TLstring("answer"))),
+                                   token(kAccountB))
+                ->answer);
+    QCOMPARE(recent(kAccountA, 0, 10), QStringList());
+    QVERIFY(drop(kAccountA, kUserB, 77));
+    QCOMPARE(offer(kAccountB, kUserA), 78);
+    QVERIFY(drop(kAccountB, kUserA, 78));
+    QCOMPARE(offer(kAccountA, kUserB), 79);
+
+    const QString second = QStringLiteral("78 with %1").arg(kUserB);
+    QCOMPARE(recent(kAccountA, 0, 10),
+             (QStringList{QStringLiteral("78 with %1").arg(kUserB),
+                          QStringLiteral("77 with %1, out, started").arg(kUserB)}));
+    QCOMPARE(recent(kAccountB, 0, 10),
+             (QStringList{QStringLiteral("78 with %1, out").arg(kUserA),
+                          QStringLiteral("77 with %1, started").arg(kUserA)}));
+    QCOMPARE(recent(kAccountA, 0, 1), QStringList{second});
+    QCOMPARE(recent(kAccountA, 78, 10),
+             QStringList{QStringLiteral("77 with %1, out, started").arg(kUserB)});
+
+    auto answer = rig_->a.call<tl::calls::recent::TLRecentCalls>(
+        QSharedPointer<tl::calls::recent::TLPGetRecentCalls>::create(TLlong(0), TLint(10)),
+        token(kAccountA));
+    QVERIFY(answer->answer);
+    for (const auto& item : answer->answer->asRecentCalls()->calls) {
+        const auto* call = item->asRecentCall();
+        const qint64 at = qint64(call->createdAt->asRealDateTime()->timestamp().value);
+        QVERIFY(at >= before - 1 && at <= QDateTime::currentSecsSinceEpoch());
+        QVERIFY(call->duration.value >= 0 &&
+                call->duration.value <= QDateTime::currentSecsSinceEpoch() - before);
+    }
+}
+
+// An account's draft of a chat comes back in its list of chats, with the
+// message it answers; the other account's row of the chat has none; an
+// empty draft clears it; a draft answering a missing message is refused.
+void TestDemoWorld::draftKeptForItsAccount()
+{
+    const auto draftIn = [this](qint32 account) -> QString {
+        auto list = client(account).call<tl::conversation::TLConversations>(
+            QSharedPointer<tl::conversation::TLPGetConversations>::create(
+                TLint(0), TLint(50),
+                tl::core::TLTypeBoxed<
+                    tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()),
+            token(account));
+        if (!list->answer || !list->answer->asConversations())
+            return QStringLiteral("failed");
+        const qint32 other = account == kAccountA ? kUserB : kUserA;
+        for (const auto& item : list->answer->asConversations()->conversations) {
+            if (userOf(item->peer) != other)
+                continue;
+            const auto draft = item->asConversation()->draft;
+            if (const auto* plain = draft->asMessageDraft())
+                return textOf(plain->text()->text);
+            if (const auto* reply = draft->asMessageDraftReply())
+                return QStringLiteral("%1 to %2")
+                    .arg(textOf(reply->text()->text))
+                    .arg(reply->replyTo->id.value);
+            return draft->asMessageDraftEmpty() ? QString() : QStringLiteral("other");
+        }
+        return QStringLiteral("no chat");
+    };
+    const auto text = [](const char* words) {
+        return QSharedPointer<tl::messages::TL_richText>::create(
+            TLstring(words),
+            tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>());
+    };
+    const auto save = [this](const QSharedPointer<tl::messages::TLInputMessageDraft>& draft) {
+        return rig_->a.call<tl::RVLVoid>(
+            QSharedPointer<tl::conversation::TLPUpdateDraft>::create(inputUser(kUserB), draft),
+            token(kAccountA));
+    };
+    QCOMPARE(draftIn(kAccountA), QString());
+    QVERIFY(save(QSharedPointer<tl::messages::TL_inputMessageDraft>::create(text("half a thought")))
+                ->answer);
+    QCOMPARE(draftIn(kAccountA), QStringLiteral("half a thought"));
+    QCOMPARE(draftIn(kAccountB), QString());
+    QVERIFY(save(QSharedPointer<tl::messages::TL_inputMessageDraftReply>::create(text("yes"),
+                                                                                 TLint(89)))
+                ->answer);
+    QCOMPARE(draftIn(kAccountA), QStringLiteral("yes to 89"));
+    const auto missing = save(
+        QSharedPointer<tl::messages::TL_inputMessageDraftReply>::create(text("no"), TLint(999)));
+    QVERIFY(missing->failed);
+    QCOMPARE(missing->error.tlError()->typeId(), tl::TL_errorNotFoundMessage::kTypeId);
+    QCOMPARE(draftIn(kAccountA), QStringLiteral("yes to 89"));
+    QVERIFY(save(QSharedPointer<tl::messages::TL_inputMessageDraftEmpty>::create())->answer);
+    QCOMPARE(draftIn(kAccountA), QString());
+}
+
+// A group's new photo is the file its member uploaded, announced to both
+// accounts with the group's next version and kept in the group's record;
+// an empty one takes it away; a file never uploaded is refused.
+void TestDemoWorld::groupPhotoReachesEveryMember()
+{
+    const QByteArray bytes(3000, 'p');
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tl::storage::TLPInitUpload>::create(
+                        TLlong(5151), TLint(qint32(bytes.size())),
+                        QSharedPointer<tl::storage::TL_uploadTypeDocument>::create(), TLint(4096)),
+                    token(kAccountA))
+                ->answer);
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(QSharedPointer<tl::storage::TLPSaveFilePart>::create(
+                                   TLlong(5151), TLint(0),
+                                   TLstring(std::string(bytes.constData(), size_t(bytes.size())))),
+                               token(kAccountA))
+            ->answer);
+    const auto change = [this](quint64 fileId) {
+        QSharedPointer<tl::TLInputPhoto> photo;
+        if (fileId == 0)
+            photo = QSharedPointer<tl::TL_inputPhotoEmpty>::create();
+        else
+            photo = QSharedPointer<tl::TL_inputPhotoUploaded>::create(
+                QSharedPointer<tl::TL_inputFile>::create(TLlong(fileId), TLint(1),
+                                                         TLstring("group.jpg"), TLstring("")),
+                TLstring(""), QSharedPointer<tl::TL_inputGeoPointEmpty>::create());
+        return rig_->a.call<tl::RVLVoid>(
+            QSharedPointer<tl::conversation::TLPEditConversationPhoto>::create(
+                QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301)), photo,
+                QSharedPointer<tl::TL_inputPhotoCropAuto>::create()),
+            token(kAccountA));
+    };
+    const auto photoOfGroup = [this](qint32 account) -> quint64 {
+        auto full = client(account).call<tl::conversation::TLConversationFull>(
+            QSharedPointer<tl::conversation::TLPGetFullConversation>::create(
+                QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301)), TLint(0)),
+            token(account));
+        const auto* chat = full->answer && full->answer->asConversationFullChat()
+                               ? full->answer->asConversationFullChat()->basicInfo->asChatPrivate()
+                               : nullptr;
+        if (!chat)
+            return 1;
+        const auto* photo = chat->photo()->asPhoto();
+        return photo ? photo->id.value : 0;
+    };
+    QCOMPARE(photoOfGroup(kAccountB), quint64(0));
+    QVERIFY(change(5151)->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    qint32 version = 0;
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* message =
+            pushes->updates[0]->asUserUpdateNewMessage()->message->asMessageService();
+        QVERIFY(message && message->toId->asPeerChat());
+        QCOMPARE(message->toId->asPeerChat()->chatId.value, 301);
+        const auto* action = message->action->asMessageActionConversationEditPhoto();
+        QVERIFY(action);
+        const auto* photo = action->photo->asPhoto();
+        QVERIFY(photo);
+        QCOMPARE(photo->id.value, quint64(5151));
+        QCOMPARE(photo->sizes.size(), 1);
+        QCOMPARE(photo->sizes[0]->asPhotoSize()->size.value, 3000);
+        version = action->version.value;
+    }
+    QVERIFY(version > 1);
+    QCOMPARE(photoOfGroup(kAccountB), quint64(5151));
+    QCOMPARE(photoOfGroup(kAccountA), quint64(5151));
+
+    QVERIFY(change(0)->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    const auto* removed = pushesB_->updates[1]
+                              ->asUserUpdateNewMessage()
+                              ->message->asMessageService()
+                              ->action->asMessageActionConversationEditPhoto();
+    QVERIFY(removed && removed->photo->asPhotoEmpty());
+    QCOMPARE(removed->version.value, version + 1);
+    QCOMPARE(photoOfGroup(kAccountB), quint64(0));
+
+    const auto never = change(6161);
+    QVERIFY(never->failed);
+    QCOMPARE(never->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
 }
 
 #include "tst_demoworld.moc"
