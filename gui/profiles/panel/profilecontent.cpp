@@ -33,6 +33,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <utility>
 
 namespace crv::gui {
@@ -433,7 +434,14 @@ void ProfileContent::showActionsMenu()
         return;
     }
     actionsMenu_ = menu;
-    menu->popup(QCursor::pos());
+    // At the cursor, shifted left and up so that it stays inside the window.
+    QPoint at = QCursor::pos();
+    const QRect area = window()->geometry();
+    if (area.contains(at)) {
+        at.setX(std::min(at.x(), std::max(area.left(), area.right() - menu->width())));
+        at.setY(std::min(at.y(), std::max(area.top(), area.bottom() - menu->height())));
+    }
+    menu->popup(at);
 }
 
 ContextMenu* ProfileContent::actionsMenu() const

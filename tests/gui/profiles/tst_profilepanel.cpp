@@ -38,6 +38,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
@@ -456,6 +457,46 @@ private slots:
     }
 
     // The menu's dialog entries open their dialogs on the overlay.
+    // The actions menu opens at the cursor, shifted left and up into the
+    // window when it would run past the window's right or bottom edge.
+    void actionsMenuStaysInWindow_data()
+    {
+        QTest::addColumn<QPoint>("offset");  // from the window's top left, negative: bottom right
+        QTest::addColumn<bool>("shiftX");
+        QTest::addColumn<bool>("shiftY");
+        QTest::newRow("inside") << QPoint(60, 60) << false << false;
+        QTest::newRow("right edge") << QPoint(-20, 40) << true << false;
+        QTest::newRow("bottom edge") << QPoint(60, -10) << false << true;
+        QTest::newRow("corner") << QPoint(-1, -1) << true << true;
+    }
+    void actionsMenuStaysInWindow()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(bool, shiftX);
+        QFETCH(bool, shiftY);
+        crv::base::RVPeerData* peer = rig_.channel(6);
+        crv::base::History* history = rig_.historyOf(peer);
+        if (history->isEmpty())
+            history->prependTlMessages({chatviewtest::mixRecord(qint32(peer->id()), 1)});
+        QVERIFY(rig_.showInfo(peer));
+        ProfileContent* content = rig_.profileContent();
+        const QRect area = content->window()->geometry();
+        const QPoint cursor(
+            offset.x() < 0 ? area.right() + 1 + offset.x() : area.left() + offset.x(),
+            offset.y() < 0 ? area.bottom() + 1 + offset.y() : area.top() + offset.y());
+        QCursor::setPos(cursor);
+        QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), cursor, kWait);
+        content->showActionsMenu();
+        ContextMenu* menu = content->actionsMenu();
+        QVERIFY(menu);
+        QVERIFY(menu->width() < area.width() && menu->height() < area.height());
+        const QPoint expected(shiftX ? area.right() - menu->width() : cursor.x(),
+                              shiftY ? area.bottom() - menu->height() : cursor.y());
+        QCOMPARE(menu->pos(), expected);
+        QVERIFY(area.contains(menu->geometry()));
+        closeMenu(content);
+    }
+
     void menuDialogs_data()
     {
         QTest::addColumn<int>("kind");
