@@ -35,17 +35,21 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
 #include <QScreen>
-#include <QSemaphore>
 #include <QStaticText>
 #include <QThread>
-#include <QThreadPool>
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace crv::gui {
 namespace {
@@ -128,10 +132,18 @@ RVPixmap mirroredArrow()
 
 }  // namespace
 
-// Scales a frame into an image in bands of rows, the first on the calling
-// thread at finish() and the others on helper threads from start() on. Every
+// Where a paint's opaque frame can be written straight into the painted
+// image: the first pixel of the frame's rectangle there and the image's row
+// stride. Null where the painter would do more than copy the pixels.
+struct MediaPreviewWindow::DeviceRows {
+    uchar* first = nullptr;
+    qsizetype stride = 0;
+};
+
+// Scales a frame into an image in bands of rows on helper threads, from
+// start() on, while the calling thread paints the rest; finish() waits. Every
 // band draws the whole frame clipped to its rows, so the pixels are those of
-// one smooth draw.
+// one smooth draw. With device rows, each band also copies its rows there.
 class MediaPreviewWindow::FrameScale {
 public:
     FrameScale() = default;
@@ -139,7 +151,7 @@ public:
     FrameScale& operator=(const FrameScale&) = delete;
     ~FrameScale() { finish(); }
 
-    void start(QImage& target, const QImage& frame)
+    void start(QImage& target, const QImage& frame, const DeviceRows& device)
     {
         finish();
         target_ = target.bits();
@@ -147,46 +159,103 @@ public:
         stride_ = target.bytesPerLine();
         format_ = target.format();
         frame_ = frame;
-        QThreadPool& helpers = pool();
-        bands_ = std::clamp(size_.height() / kMinBandRows, 1, helpers.maxThreadCount() + 1);
-        for (int band = 1; band < bands_; ++band)
-            helpers.start([this, band] {
-                draw(band);
-                done_.release();
-            });
+        device_ = device;
+        copied_ = device.first != nullptr;
+        Crew& crew = Crew::instance();
+        bands_ = std::clamp(size_.height() / kMinBandRows, 1, crew.size());
+        crew.start([this](int helper) {
+            if (helper <= bands_)
+                draw(helper - 1);
+        });
     }
 
     void finish()
     {
         if (bands_ == 0)
             return;
-        draw(0);
-        done_.acquire(bands_ - 1);
+        Crew::instance().wait();
         bands_ = 0;
         frame_ = QImage();
     }
 
-private:
-    static constexpr int kMinBandRows = 64;
+    // True when the last scale also wrote the frame into the device.
+    bool copied() const { return copied_; }
 
-    static QThreadPool& pool()
-    {
-        static QThreadPool* helpers = [] {
-            auto* made = new QThreadPool;
-            made->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 11));
-            return made;
-        }();
-        return *helpers;
-    }
+private:
+    static constexpr int kMinBandRows = 40;
+
+    // Helper threads woken all at once for each scale, each running the job
+    // with its own number from 1 on. One scale at a time, from the GUI
+    // thread.
+    class Crew {
+    public:
+        static Crew& instance()
+        {
+            static Crew* crew = new Crew(std::clamp(QThread::idealThreadCount() - 1, 1, 14));
+            return *crew;
+        }
+
+        int size() const { return int(threads_.size()); }
+
+        void start(std::function<void(int)> job)
+        {
+            job_ = std::move(job);
+            left_.store(size(), std::memory_order_relaxed);
+            generation_.fetch_add(1, std::memory_order_release);
+            generation_.notify_all();
+        }
+
+        void wait()
+        {
+            for (int left = left_.load(std::memory_order_acquire); left != 0;
+                 left = left_.load(std::memory_order_acquire))
+                left_.wait(left, std::memory_order_acquire);
+        }
+
+    private:
+        explicit Crew(int count)
+        {
+            for (int helper = 1; helper <= count; ++helper)
+                threads_.emplace_back([this, helper] { run(helper); });
+        }
+
+        void run(int helper)
+        {
+            unsigned seen = 0;
+            for (;;) {
+                generation_.wait(seen, std::memory_order_acquire);
+                seen = generation_.load(std::memory_order_acquire);
+                job_(helper);
+                if (left_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                    left_.notify_one();
+            }
+        }
+
+        std::vector<std::thread> threads_;
+        std::function<void(int)> job_;
+        std::atomic<unsigned> generation_{0};
+        std::atomic<int> left_{0};
+    };
 
     void draw(int band) const
     {
         const int top = size_.height() * band / bands_;
         const int rows = size_.height() * (band + 1) / bands_ - top;
-        QImage rowsImage(target_ + qsizetype(top) * stride_, size_.width(), rows, stride_, format_);
-        QPainter painter(&rowsImage);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(0, -top, size_.width(), size_.height()), frame_);
+        uchar* first = target_ + qsizetype(top) * stride_;
+        {
+            QImage rowsImage(first, size_.width(), rows, stride_, format_);
+            QPainter painter(&rowsImage);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRect(0, -top, size_.width(), size_.height()), frame_);
+        }
+        // The rows are still in this thread's cache: copying them from here
+        // is cheaper than one copy of the whole frame afterwards.
+        if (!device_.first)
+            return;
+        const size_t bytes = size_t(size_.width()) * 4;
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(device_.first + qsizetype(top + row) * device_.stride,
+                        first + qsizetype(row) * stride_, bytes);
     }
 
     uchar* target_ = nullptr;
@@ -194,8 +263,9 @@ private:
     qsizetype stride_ = 0;
     QImage::Format format_ = QImage::Format_Invalid;
     QImage frame_;
+    DeviceRows device_;
+    bool copied_ = false;
     int bands_ = 0;
-    QSemaphore done_;
 };
 
 // ---- action areas
@@ -1048,7 +1118,7 @@ void MediaPreviewWindow::paintEvent(QPaintEvent*)
         // painted.
         if (!state.frame.isNull() && thumbnail_ && state.playing && state.downloaded &&
             !state.loading)
-            beginFrame(state.track, state.frame, scale);
+            beginFrame(painter, state, scale);
     }
     paintBackdrop(painter, media ? opaqueFrameRect(state) : QRect());
     if (!preparedPixmap_.isNull()) {
@@ -1228,9 +1298,9 @@ bool MediaPreviewWindow::isFrameStale(const TrackPtr& track) const
     return frameImage_.isNull() || frameStamp_ != track->frameCount() || !slideOffset_.isFinished();
 }
 
-void MediaPreviewWindow::beginFrame(const TrackPtr& track, const QImage& frame, FrameScale& scale)
+void MediaPreviewWindow::beginFrame(QPainter& painter, const MediaState& state, FrameScale& scale)
 {
-    frameStamp_ = track->frameCount();
+    frameStamp_ = state.track->frameCount();
     if (frameImage_.size() != mediaRect_.size()) {
         // Video frames are opaque: drawing them is then a plain copy.
         frameImage_ = QImage(mediaRect_.size(),
@@ -1242,13 +1312,58 @@ void MediaPreviewWindow::beginFrame(const TrackPtr& track, const QImage& frame, 
     auto* giphy = gif_ ? dynamic_cast<base::RVGiphyMedia*>(gif_->mediaData()) : nullptr;
     if (giphy && giphy->isSticker())
         frameImage_.fill(Qt::transparent);
-    scale.start(frameImage_, frame);
+    // Nothing else is painted where an opaque frame lies before it is drawn,
+    // so the scale may write it there itself.
+    const QRect covered = opaqueFrameRect(state);
+    scale.start(frameImage_, state.frame,
+                covered.isEmpty() ? DeviceRows() : deviceRows(painter, covered));
+}
+
+MediaPreviewWindow::DeviceRows MediaPreviewWindow::deviceRows(QPainter& painter, const QRect& rect)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return {};
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    auto* image = static_cast<QImage*>(device);
+    if ((image->format() != QImage::Format_RGB32 &&
+         image->format() != QImage::Format_ARGB32_Premultiplied) ||
+        image->devicePixelRatio() != 1.0)
+        return {};
+    if (painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return {};
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate)
+        return {};
+    const QPoint offset(int(transform.dx()), int(transform.dy()));
+    if (offset.x() != transform.dx() || offset.y() != transform.dy())
+        return {};
+    const QRect onDevice = rect.translated(offset);
+    if (!image->rect().contains(onDevice))
+        return {};
+    // Only where this paint may write every pixel of the rectangle.
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty() && !QRegion(onDevice).subtracted(system).isEmpty())
+        return {};
+    if (painter.hasClipping() && !QRegion(rect).subtracted(painter.clipRegion()).isEmpty())
+        return {};
+    // The engine writes through the pointer it took at the start; bits()
+    // could detach the image from it.
+    auto* bits = const_cast<uchar*>(image->constBits());
+    if (!bits)
+        return {};
+    return {
+        bits + qsizetype(onDevice.top()) * image->bytesPerLine() + qsizetype(onDevice.left()) * 4,
+        image->bytesPerLine()};
 }
 
 void MediaPreviewWindow::paintFrame(QPainter& painter, FrameScale& scale)
 {
     scale.finish();
-    if (!frameImage_.isNull())
+    if (!frameImage_.isNull() && !scale.copied())
         painter.drawImage(mediaRect_.topLeft(), frameImage_);
 }
 

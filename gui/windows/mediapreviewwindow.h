@@ -167,6 +167,7 @@ private:
         bool hasFrame = false;
     };
     class FrameScale;
+    struct DeviceRows;
 
     void reset();
     void loadItem(int messageId, int galleryIndex);
@@ -198,8 +199,10 @@ private:
     void paintBackdrop(QPainter& painter, const QRect& covered);
     // True when frameImage must be made again from the track's frame.
     bool isFrameStale(const TrackPtr& track) const;
-    // Starts replacing frameImage's content with the frame.
-    void beginFrame(const TrackPtr& track, const QImage& frame, FrameScale& scale);
+    // Starts replacing frameImage's content with the state's new frame.
+    void beginFrame(QPainter& painter, const MediaState& state, FrameScale& scale);
+    // Where the painter's image takes a copy of the rectangle, if it does.
+    static DeviceRows deviceRows(QPainter& painter, const QRect& rect);
     // Draws frameImage once the scale has finished.
     void paintFrame(QPainter& painter, FrameScale& scale);
     void paintSizeBadge(QPainter& painter, base::RVMediaData* file);

@@ -214,6 +214,12 @@ int run()
 
 int main(int argc, char** argv)
 {
+    // The clip is saved to the downloads folder: one of a home of its own.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return fail("no temporary folder");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
     QApplication app(argc, argv);
     guitest::GuiTestSetup setup;
     return run();

@@ -776,6 +776,58 @@ void TestMediaPreview::videoPlaysThroughItsLink()
     QTest::mouseMove(window_.get(), rect.center() + QPoint(3, 3));
     QTRY_VERIFY_WITH_TIMEOUT(window_->slideOffset() == 0 && window_->isSlideFinished(), kWait);
 
+    // With the frame inside the window, the paint shows the pixels of the
+    // frame image where the frame lies, and the frame's colours there.
+    {
+        QPainter mark(&frame);
+        mark.fillRect(QRect(0, frame.height() / 2, frame.width(), frame.height() / 2),
+                      QColor(20, 200, 60));
+    }
+    track->setFrameImage(frame);
+    const QImage shown = render(window_.get());
+    const QRect area = window_->mediaRect();
+    QVERIFY(QRect(QPoint(), window_->size()).contains(area));
+    QCOMPARE(window_->frameImage().size(), area.size());
+    // Above the control bar.
+    const QRect upperRows(0, 0, area.width(), area.height() * 2 / 3);
+    QVERIFY(
+        shown.copy(upperRows.translated(area.topLeft())).convertToFormat(QImage::Format_RGB32) ==
+        window_->frameImage().copy(upperRows));
+    QVERIFY(
+        near(shown.pixelColor(area.left() + area.width() / 2, area.top() + area.height() * 3 / 5),
+             QColor(20, 200, 60), 8));
+    // The same through the window's own surface, which the frame is copied
+    // into while it is scaled.
+    {
+        QPainter mark(&frame);
+        mark.fillRect(QRect(0, 0, frame.width(), frame.height() / 2), QColor(240, 220, 30));
+    }
+    track->setFrameImage(frame);
+    window_->repaint();
+    const QImage surface = window_->screen()->grabWindow(window_->winId()).toImage();
+    QCOMPARE(surface.size(), window_->size());
+    QVERIFY(
+        surface.copy(upperRows.translated(area.topLeft())).convertToFormat(QImage::Format_RGB32) ==
+        window_->frameImage().copy(upperRows));
+    QVERIFY(near(surface.pixelColor(area.left() + area.width() / 2, area.top() + area.height() / 4),
+                 QColor(240, 220, 30), 8));
+    // A paint of part of the window with a new frame changes nothing outside
+    // that part.
+    {
+        QPainter mark(&frame);
+        mark.fillRect(frame.rect(), QColor(200, 40, 160));
+    }
+    track->setFrameImage(frame);
+    QImage partial(window_->size(), QImage::Format_ARGB32_Premultiplied);
+    const QColor untouched(1, 2, 3);
+    partial.fill(untouched);
+    const QRect upper(area.left(), area.top(), area.width(), area.height() / 2);
+    window_->render(&partial, upper.topLeft(), QRegion(upper));
+    QVERIFY(near(partial.pixelColor(upper.center()), QColor(200, 40, 160), 8));
+    for (const QPoint& outside : {QPoint(area.center().x(), area.bottom() - 2),
+                                  QPoint(area.left() + 2, upper.bottom() + 4)})
+        QCOMPARE(partial.pixelColor(outside), untouched);
+
     window_->closePreview();
     QTRY_VERIFY_WITH_TIMEOUT(track->isStopped(), kWait);
 }
