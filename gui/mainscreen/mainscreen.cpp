@@ -252,6 +252,8 @@ void MainScreen::setCurrentPage(int id)
 {
     if (id == currentPageId_)
         return;
+    MainScreenPage* left = currentPage();
+    const bool leftWithoutViews = left && !left->showsViews();
     currentPageId_ = id;
     menu_->setCurrentPage(id);
     MainScreenPage* selected = page(id);
@@ -262,6 +264,18 @@ void MainScreen::setCurrentPage(int id)
         showView(1, false, true);
     else
         layoutScreen();
+    // A page without views covers the view column and takes the keyboard,
+    // so that no key reaches an editor of the hidden view; the view gets it
+    // back with the next page that shows it.
+    if (selected && !selected->showsViews()) {
+        setFocusProxy(selected);
+        selected->setFocus(Qt::OtherFocusReason);
+    } else if (AbstractView* current = existingView(currentViewId_);
+               current && current->isVisible()) {
+        setFocusProxy(current);
+        if (leftWithoutViews)
+            current->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MainScreen::showView(int id, bool back, bool animate)

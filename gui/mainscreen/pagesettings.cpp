@@ -36,6 +36,7 @@
 #include "gui/widgets/scrollarea.h"
 #include "gui/widgets/switchbar.h"
 #include "gui/widgets/textbutton.h"
+#include "gui/windows/mainwindow.h"
 #include "gui/windows/uifacadeimpl.h"
 #include "tl/schema/root/photos.h"
 
@@ -257,6 +258,12 @@ PageSettingsContent::PageSettingsContent(MainScreenPage* page)
             [](bool checked) { system::setAutostart(checked); });
     bindBox(notificationsBox_, this, &config::AppSettings::setDesktopNotifications,
             [] { withFacade(&UiFacadeImpl::updateTrayMenu); });
+    // The tray menu switches the same preference.
+    if (MainWindow* window =
+            UiFacadeImpl::exists() ? UiFacadeImpl::instance()->mainWindow() : nullptr)
+        connect(window, &MainWindow::notificationsSwitched, this, [this] {
+            notificationsBox_->setChecked(config::appSettings().desktopNotifications());
+        });
     bindBox(soundBox_, this, &config::AppSettings::setPlaySound);
     bindBox(geotaggingBox_, this, &config::AppSettings::setGeotagging);
     bindBox(forwardingBox_, this, &config::AppSettings::setAnonymousForwarding);
@@ -525,6 +532,18 @@ void PageSettingsContent::updateLayout(const QSize& size)
     }
     int gap = 0;
     if (context()) {
+        // In one column the segments narrow to the width, down to their
+        // widest text, so that no choice is cut off.
+        int itemWidth = px(80);
+        if (narrow_ && !scaleBar_->items().isEmpty()) {
+            int widest = 0;
+            for (const SwitchBarItem* item : scaleBar_->items())
+                widest = std::max(
+                    widest, gui::style.fontSemibold13->metrics.horizontalAdvance(item->text()));
+            itemWidth = std::clamp((width - x2 - m) / int(scaleBar_->items().size()),
+                                   std::min(widest + 2 * tiny, itemWidth), itemWidth);
+        }
+        scaleBar_->setItemWidth(itemWidth);
         place(scaleHeader_, x2, gap);
         place(scaleBar_, x2, G / 2);
         place(communityHeader_, x2, headerGap);

@@ -69,6 +69,27 @@ void SwitchBar::addItem(int id, const QString& text)
     items_.append(item);
 }
 
+void SwitchBar::setItemWidth(int width)
+{
+    if (width == itemSize_.width())
+        return;
+    itemSize_.setWidth(width);
+    for (SwitchBarItem* item : std::as_const(items_))
+        item->resize(itemSize_);
+    updateSize();
+    if (!currentItem_)
+        return;
+    if (!indicator_.isFinished()) {
+        // A slide under way goes on to the segment's new place.
+        indicator_.start(indicator_.value(), currentItem_->x(), 150);
+        return;
+    }
+    const bool silent = silent_;
+    silent_ = true;
+    indicator_.setValue(currentItem_->x());
+    silent_ = silent;
+}
+
 int SwitchBar::contentWidth() const
 {
     return itemSize_.width() * int(items_.size());

@@ -53,6 +53,10 @@ public:
     ~SwitchBar() override;
 
     void addItem(int id, const QString& text);
+    // Gives every segment a new width and resizes the bar; the indicator
+    // keeps to the current segment without reporting it again.
+    void setItemWidth(int width);
+    int itemWidth() const { return itemSize_.width(); }
     void updateSize();
     void layoutItems();
     int contentWidth() const;

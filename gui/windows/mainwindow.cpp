@@ -689,6 +689,7 @@ void MainWindow::switchNotifications()
     config::AppSettings& settings = config::appSettings();
     settings.setDesktopNotifications(!settings.desktopNotifications());
     updateTrayMenu();
+    emit notificationsSwitched();
 }
 
 void MainWindow::switchExtendedLog()
@@ -720,10 +721,15 @@ void MainWindow::closeEvent(QCloseEvent* event)
         stopApplication();
         return;
     }
-    if (isSystemTrayAvailable())
-        hideWindow();
-    else
+    if (!isSystemTrayAvailable()) {
         askAboutClose();
+        return;
+    }
+    // A tray that came up after the first show gets its icon now: without
+    // it the hidden window could not be brought back.
+    if (!trayIcon_)
+        initTrayIcon();
+    hideWindow();
 }
 
 void MainWindow::showEvent(QShowEvent* event)

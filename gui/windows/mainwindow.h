@@ -128,6 +128,10 @@ public slots:
     void switchNotifications();
     void onUpdateAction();
 
+signals:
+    // The tray menu switched the desktop notifications preference.
+    void notificationsSwitched();
+
 protected:
     void initTrayIcon() override;
     void updateTrayIcon() override;

@@ -25,7 +25,9 @@
 #include "tests/support/windowmanager.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using crv::gui::AbstractView;
@@ -393,6 +395,48 @@ private slots:
         QVERIFY(s->existingView(2)->isVisible());
         QVERIFY(!whole->isVisible());
         QVERIFY(s->splitter()->isVisible());
+    }
+
+    // Over a page without views the keys never reach the hidden view's
+    // editor, not even after Tab; back on a page with views the view has
+    // the keyboard again.
+    void pageWithoutViewsTakesTheKeys()
+    {
+        MainScreen* s = screen();
+        rig_.facade()->activateMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig_.window()));
+        s->showView(2, false, false);
+        AbstractView* conversation = s->existingView(2);
+        auto* editor = new QLineEdit(conversation);
+        editor->setFocusPolicy(Qt::StrongFocus);
+        editor->show();
+        conversation->setFocusProxy(editor);
+        const auto cleanup = qScopeGuard([&] {
+            conversation->setFocusProxy(nullptr);
+            delete editor;
+        });
+        conversation->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), editor);
+
+        // Keys go where the application sends them: to its focus widget.
+        const auto type = [this](const QString& keys) {
+            QWidget* target = QApplication::focusWidget();
+            QTest::keyClicks(target ? target : rig_.window(), keys);
+        };
+        s->setCurrentPage(6);
+        QVERIFY(!editor->isVisible());
+        type(QStringLiteral("ab"));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : rig_.window(),
+                        Qt::Key_Tab);
+        type(QStringLiteral("cd"));
+        QVERIFY(editor->text().isEmpty());
+        QVERIFY(QApplication::focusWidget() != editor);
+
+        s->setCurrentPage(0);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(QApplication::focusWidget(), editor);
+        type(QStringLiteral("ef"));
+        QCOMPARE(editor->text(), QStringLiteral("ef"));
     }
 
     // In layout mode 1 page and view never share the screen: view 1 leaves

@@ -50,6 +50,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QScopeGuard>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -197,6 +198,24 @@ private slots:
         QCOMPARE((storedSettings().*pref)(), !before);
         click(check);
         QCOMPARE((crv::config::appSettings().*pref)(), before);
+    }
+
+    // The tray menu's switch of the same preference shows on the box.
+    void notificationsBoxFollowsTheTraySwitch()
+    {
+        crv::gui::Checkbox* check = content()->notificationsBox();
+        const bool before = crv::config::appSettings().desktopNotifications();
+        QCOMPARE(check->isChecked(), before);
+        for (const bool expected : {!before, before}) {
+            rig_.window()->switchNotifications();
+            QCOMPARE(crv::config::appSettings().desktopNotifications(), expected);
+            QCOMPARE(check->isChecked(), expected);
+        }
+        // The box still switches the preference afterwards.
+        click(check);
+        QCOMPARE(crv::config::appSettings().desktopNotifications(), !before);
+        click(check);
+        QCOMPARE(crv::config::appSettings().desktopNotifications(), before);
     }
 
     void newLineRadiosStoreTheirKey()
@@ -710,6 +729,46 @@ private slots:
             QCOMPARE(c->logoutRow()->x(), 120 + 4 * 60);
         }
         page_->layoutBody();
+    }
+
+    // In one column the scale bar keeps every choice inside the page; in two
+    // columns its segments keep their width. The indicator stays under the
+    // current choice and nothing is reported.
+    void scaleBarFitsTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("wide") << 900 << false;
+        QTest::newRow("one column, room for all") << 500 << true;
+        QTest::newRow("one column, smallest window") << 366 << true;
+        QTest::newRow("one column, narrower still") << 300 << true;
+    }
+    void scaleBarFitsTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, narrow);
+        PageSettingsContent* c = content();
+        crv::gui::SwitchBar* bar = c->scaleBar();
+        QVERIFY(bar->currentItem());
+        QSignalSpy selected(bar, &crv::gui::SwitchBar::itemSelected);
+        c->updateLayout(QSize(width, 800));
+        QCOMPARE(c->isNarrow(), narrow);
+        const int margin = narrow ? 30 : 60;
+        const QFontMetrics metrics = crv::gui::style.fontSemibold13->metrics;
+        for (const crv::gui::SwitchBarItem* item : bar->items()) {
+            QVERIFY2(metrics.horizontalAdvance(item->text()) < item->width(),
+                     qPrintable(item->text()));
+            if (!narrow)
+                QCOMPARE(item->width(), 80);
+            else
+                QVERIFY2(bar->x() + item->x() + item->width() <= width - margin,
+                         qPrintable(item->text()));
+        }
+        QCOMPARE(bar->width(), bar->items().size() * bar->items().first()->width());
+        QCOMPARE(bar->indicatorPosition(), bar->currentItem()->x());
+        QCOMPARE(selected.count(), 0);
+        page_->layoutBody();
+        QCOMPARE(bar->indicatorPosition(), bar->currentItem()->x());
     }
 
 private:

@@ -314,6 +314,45 @@ private slots:
         QVERIFY(!bar->items()[0]->isChecked());
     }
 
+    // A new segment width resizes the segments and the bar; a resting
+    // indicator moves to the current segment silently, a sliding one slides
+    // on to its new place and is reported once.
+    void switchBarItemWidth()
+    {
+        guitest::FakeAnimationClock clock;
+        auto host = whiteHost(QSize(380, 60));
+        auto* bar = makeSwitchBar(host.get(), 3);
+        QVERIFY(guitest::showAndExpose(host.get()));
+        bar->setItemWidth(60);
+        QCOMPARE(bar->size(), QSize(180, 44));
+        bar->setCurrentItem(3, true);
+        clock.advance(20);
+        QSignalSpy selected(bar, &SwitchBar::itemSelected);
+
+        bar->setItemWidth(90);
+        QCOMPARE(bar->itemWidth(), 90);
+        QCOMPARE(bar->size(), QSize(270, 44));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(bar->items()[i]->geometry(), QRect(90 * i, 0, 90, 40));
+        QCOMPARE(bar->indicatorPosition(), 180);
+        clock.advance(200);
+        QCOMPARE(selected.size(), 0);
+
+        QTest::mouseClick(bar->items()[1], Qt::LeftButton, {}, QPoint(30, 20));
+        clock.advance(50);
+        bar->setItemWidth(60);
+        QCOMPARE(selected.size(), 0);
+        clock.advance(150);
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().first().toInt(), 2);
+        QCOMPARE(bar->indicatorPosition(), 60);
+        // The same width again changes nothing.
+        bar->setItemWidth(60);
+        clock.advance(200);
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(bar->indicatorPosition(), 60);
+    }
+
     // ---- segmented button
 
     void segmentedSelection()

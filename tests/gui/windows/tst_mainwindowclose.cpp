@@ -1,7 +1,7 @@
 // The main window under a window manager without a system tray: the keyboard
 // switches of the active window; closing asks before it quits, except on the
 // connecting screen, where it stops the application; a minimised window is not
-// in the foreground.
+// in the foreground; a tray that comes up later takes the closed window.
 #include "tests/gui/windows/facaderig.h"
 
 #include "app/core/applog.h"
@@ -9,6 +9,9 @@
 #include "config/defaults.h"
 #include "config/globalconfig.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QProcess>
 #include <QSystemTrayIcon>
 
 using crv::base::RVAppManager;
@@ -101,6 +104,44 @@ private slots:
         QVERIFY(rig_.clickBox(false));
         QVERIFY(window->isVisible());
         QCOMPARE(rig_.appManager->runState(), qint32(RVAppManager::Running));
+    }
+
+    // A tray that comes up after the window was first shown: the close
+    // builds the tray icon and hides the window to it, and the icon's menu
+    // brings the window back.
+    void trayAfterFirstShow()
+    {
+        MainWindow* window = rig_.window();
+        QVERIFY(rig_.clearOverlay());
+        QVERIFY(!window->trayIcon());
+        QProcess tray;
+        tray.setProgram(QStringLiteral("trayer"));
+        tray.setArguments({QStringLiteral("--edge"), QStringLiteral("top"),
+                           QStringLiteral("--align"), QStringLiteral("right"),
+                           QStringLiteral("--height"), QStringLiteral("24")});
+        tray.start();
+        QVERIFY2(tray.waitForStarted(5000), qPrintable(tray.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), kWait);
+        rig_.facade()->activateMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(window->currentScreenId(), -1);
+        crv::config::setExitReason(crv::ExitReasonRunning);
+        rig_.facade()->closeMainWindow();
+        QVERIFY(!window->overlay());
+        QVERIFY(!window->isVisible());
+        QSystemTrayIcon* icon = window->trayIcon();
+        QVERIFY(icon);
+        QVERIFY(icon->isVisible());
+        QVERIFY(icon->contextMenu());
+        QCOMPARE(icon->contextMenu()->actions().value(1)->text(), QStringLiteral("Open Brivola"));
+        icon->contextMenu()->actions().value(1)->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(rig_.appManager->runState(), qint32(RVAppManager::Running));
+        tray.terminate();
+        if (!tray.waitForFinished(5000)) {
+            tray.kill();
+            tray.waitForFinished(5000);
+        }
     }
 
     // On the connecting screen the close stops the application.
