@@ -460,8 +460,12 @@ void History::deleteHistoryUpTo(int maxId)
 void History::updateUnreadCount()
 {
     int count = 0;
-    if (readMarks_[LocalRead] != -1 && lastMessage_ && !lastMessage_->isOutgoing())
+    if (readMarks_[LocalRead] != -1 && lastMessage_ && !lastMessage_->isOutgoing()) {
         count = std::max(lastMessage_->id() - readMarks_[LocalRead], 0);
+        // A deleted message is no longer waiting to be read.
+        if (count > 0)
+            count -= deletedBetween(readMarks_[LocalRead], lastMessage_->id());
+    }
     if (count == unreadCount_)
         return;
     const qint32 index = RVPeerData::historyListIndex(peer_);
@@ -472,11 +476,33 @@ void History::updateUnreadCount()
     reportPeer(HistoryChanged);
 }
 
+int History::deletedBetween(int after, int upTo) const
+{
+    // A long span is cheaper to check against the registered messages.
+    constexpr qint64 kLookupSpan = 256;
+    int deleted = 0;
+    if (qint64(upTo) - after > kLookupSpan) {
+        for (const HistoryBaseMessage* message : model()->messages(peerId())) {
+            if (message->id() > after && message->id() <= upTo && message->isDeleted())
+                ++deleted;
+        }
+        return deleted;
+    }
+    for (int id = after + 1; id <= upTo; ++id) {
+        const HistoryBaseMessage* message = findMessage(id);
+        if (message && message->isDeleted())
+            ++deleted;
+    }
+    return deleted;
+}
+
 void History::updateUnreadBar()
 {
     HistoryItem* bar = nullptr;
     if (unreadCount_ != 0 && lastMessage_ && !lastMessage_->isPending()) {
-        const int first = std::max(lastMessage_->id() - unreadCount_ + 1, minLoadedId_);
+        // The first message past the read mark: the count leaves out deleted
+        // messages, so it cannot be counted back from the last id.
+        const int first = std::max(readMarks_[LocalRead] + 1, minLoadedId_);
         bar = findMessage(first);
         if (bar && bar->isDeleted())
             bar = bar->next();

@@ -215,6 +215,8 @@ private:
     // Raises the server inbox mark and the local read mark; true when maxId
     // is the top message id.
     bool raiseInboxMarks(int maxId);
+    // The deleted messages of this history with an id in (after, upTo].
+    int deletedBetween(int after, int upTo) const;
     // A message of this history with id, sender, date and the two flags of
     // the server message.
     HistoryMessage* newMessageItem(const tl::TLMessage& message);

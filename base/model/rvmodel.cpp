@@ -884,8 +884,10 @@ void RVModel::markMessageDeleted(HistoryBaseMessage* message)
         owner->itemResized(message, true);
     if (item)
         item->setMedia(static_cast<HistoryMedia*>(nullptr));
-    if (owner && !message->isRead())
+    if (owner && !message->isRead()) {
+        owner->updateUnreadCount();
         owner->updateUnreadBar();
+    }
     if (context_)
         context_->notifyMessageDeleted(message);
 }

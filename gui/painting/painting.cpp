@@ -245,9 +245,13 @@ QPixmap initialsPixmap(const QSize& size, const Color& background, const QString
     return pixmap;
 }
 
-void paintTitle(QPainter& p, const QString& name, base::AvatarProvider* provider, const QRect& rect,
-                const Font& nameFont, const Color& nameColor, const TitleSubtext& subtext,
-                int flags)
+namespace {
+
+// The title with the avatar drawn by paintAvatarAt (rect, border width).
+template <typename AvatarPainter>
+void paintTitleWith(QPainter& p, const QString& name, const AvatarPainter& paintAvatarAt,
+                    const QRect& rect, const Font& nameFont, const Color& nameColor,
+                    const TitleSubtext& subtext, int flags)
 {
     const int S = style.px12;
     const int G = style.px8;
@@ -289,8 +293,8 @@ void paintTitle(QPainter& p, const QString& name, base::AvatarProvider* provider
     }
     int nameIndent = 0;
     if (avatar) {
-        paintAvatar(p, provider, QRect(avatarLeft, rect.top(), side, side), style.fontBold16,
-                    (flags & TitleAvatarBorder) ? style.px3 : 0, AvatarShape::Ellipse);
+        paintAvatarAt(QRect(avatarLeft, rect.top(), side, side),
+                      (flags & TitleAvatarBorder) ? style.px3 : 0);
     } else if (twoLines && (flags & TitleCentered)) {
         nameIndent = (total - nameW) / 2;
     }
@@ -318,12 +322,32 @@ void paintTitle(QPainter& p, const QString& name, base::AvatarProvider* provider
                Qt::AlignLeft | Qt::AlignBottom, shownSub);
 }
 
+}  // namespace
+
+void paintTitle(QPainter& p, const QString& name, base::AvatarProvider* provider, const QRect& rect,
+                const Font& nameFont, const Color& nameColor, const TitleSubtext& subtext,
+                int flags)
+{
+    paintTitleWith(
+        p, name,
+        [&](const QRect& square, int border) {
+            paintAvatar(p, provider, square, style.fontBold16, border, AvatarShape::Ellipse);
+        },
+        rect, nameFont, nameColor, subtext, flags);
+}
+
 void paintPeerTitle(QPainter& p, base::RVPeerData* peer, const QRect& rect, const Font& nameFont,
                     const Color& nameColor, const TitleSubtext& subtext, int flags)
 {
     if (!peer)
         return;
-    paintTitle(p, peer->name(), peer, rect, nameFont, nameColor, subtext, flags);
+    // The peer's own avatar, so that the bookmarks chat shows its icon here too.
+    paintTitleWith(
+        p, peer->name(),
+        [&](const QRect& square, int border) {
+            paintPeerAvatar(p, peer, square, style.fontBold16, border, AvatarShape::Ellipse);
+        },
+        rect, nameFont, nameColor, subtext, flags);
 }
 
 void paintCallerTitle(QPainter& p, base::CallerUser* caller, const QRect& rect,

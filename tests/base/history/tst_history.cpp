@@ -199,6 +199,8 @@ private slots:
     void deleteHistoryUpTo();
     void unreadBar_data();
     void unreadBar();
+    void deletedUnread_data();
+    void deletedUnread();
     void resetHistory();
     void loadedWindow();
     void lastEditableMessage();
@@ -608,6 +610,60 @@ void TestHistory::unreadBar()
         QCOMPARE(bar, rig.history->findMessage(barOn));
         QVERIFY(bar->hasComponent(HistoryItemComponent::UnreadBar));
     }
+}
+
+void TestHistory::deletedUnread_data()
+{
+    QTest::addColumn<QList<int>>("deleted");
+    QTest::addColumn<int>("unread");
+    QTest::addColumn<int>("barOn");
+    QTest::newRow("nothing") << QList<int>{} << 4 << 97;
+    QTest::newRow("the first two") << QList<int>{97, 98} << 2 << 99;
+    QTest::newRow("one in the middle") << QList<int>{98} << 3 << 97;
+    QTest::newRow("the first") << QList<int>{97} << 3 << 98;
+    QTest::newRow("the last") << QList<int>{100} << 3 << 97;
+    QTest::newRow("a read one") << QList<int>{96} << 4 << 97;
+    QTest::newRow("all unread") << QList<int>{97, 98, 99, 100} << 0 << -1;
+}
+
+// Unread messages deleted by the server leave the unread count, the chat
+// list total and the unread bar.
+void TestHistory::deletedUnread()
+{
+    QFETCH(QList<int>, deleted);
+    QFETCH(int, unread);
+    QFETCH(int, barOn);
+    Rig rig;
+    rig.history->setDialogState(96, 0);
+    rig.live(textMessage(96, kNoon + 96, false, true));
+    for (int id = 97; id <= 100; ++id)
+        rig.live(textMessage(id, kNoon + id, false, true));
+    rig.history->updateUnreadCount();
+    QCOMPARE(rig.history->localReadMark(), 96);
+    QCOMPARE(rig.history->unreadCount(), 4);
+    rig.history->updateUnreadBar();
+
+    tl::core::TLvector<TLint> ids;
+    for (int id : deleted)
+        ids.append(TLint(id));
+    rig.model->deleteMessages(PeerId::User, kFriend, ids);
+    QCOMPARE(rig.history->unreadCount(), unread);
+    QCOMPARE(rig.model->unreadCount(0), unread);
+    HistoryItem* bar = rig.history->unreadBarItem();
+    if (barOn == -1) {
+        QVERIFY(!bar);
+    } else {
+        QCOMPARE(bar, rig.history->findMessage(barOn));
+        QVERIFY(bar->hasComponent(HistoryItemComponent::UnreadBar));
+    }
+
+    // A message read afterwards still counts the rest right.
+    rig.history->raiseLocalReadMark(97);
+    int left = 0;
+    for (int id = 98; id <= 100; ++id)
+        left += deleted.contains(id) ? 0 : 1;
+    QCOMPARE(rig.history->unreadCount(), left);
+    QCOMPARE(rig.model->unreadCount(0), left);
 }
 
 void TestHistory::resetHistory()

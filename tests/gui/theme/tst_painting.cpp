@@ -380,6 +380,54 @@ private slots:
         QVERIFY(image.save(artifactsDir() + QStringLiteral("/helper-title.png")));
     }
 
+    // The title's avatar square is the peer's own avatar: the bookmarks chat
+    // and the service user show their icon, a user the initials.
+    void peerTitleAvatar_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("bookmarks") << 0;
+        QTest::newRow("system user") << 1;
+        QTest::newRow("user") << 2;
+    }
+    void peerTitleAvatar()
+    {
+        QFETCH(int, kind);
+        crv::base::RVBookmarks saved(nullptr);
+        crv::base::RVUser system(nullptr, 0, 777000);
+        system.setSystem(true);
+        crv::base::RVUser user(nullptr, 0, 42);
+        user.setFirstName(QStringLiteral("Anna"));
+        user.setLastName(QStringLiteral("Berg"));
+        crv::base::RVPeerData* peer = kind == 0   ? static_cast<crv::base::RVPeerData*>(&saved)
+                                      : kind == 1 ? static_cast<crv::base::RVPeerData*>(&system)
+                                                  : static_cast<crv::base::RVPeerData*>(&user);
+        const QRect square(0, 0, 40, 40);
+        QImage expected = blank(300, 40, Qt::white);
+        {
+            QPainter p(&expected);
+            crv::gui::paintPeerAvatar(p, peer, square, style.fontBold16, 0, AvatarShape::Ellipse);
+        }
+        QImage image = blank(300, 40, Qt::white);
+        {
+            QPainter p(&image);
+            const TitleSubtext sub{QStringLiteral("online"), style.fontRegular13B,
+                                   Color(0, 0, 255, 255), nullptr};
+            crv::gui::paintPeerTitle(p, peer, QRect(0, 0, 300, 40), style.fontSemibold13D,
+                                     Color(255, 0, 0, 255), sub, crv::gui::TitleAvatar);
+        }
+        QCOMPARE(image.copy(square), expected.copy(square));
+        if (kind != 2) {
+            // The icon is there, not just the plain circle.
+            QImage plain = blank(40, 40, Qt::white);
+            {
+                QPainter p(&plain);
+                crv::gui::paintInitialsAvatar(p, square, style.serviceAvatar, QString(),
+                                              style.fontBold16, 0, AvatarShape::Ellipse);
+            }
+            QVERIFY(!differences(plain, image.copy(square)).isEmpty());
+        }
+    }
+
     void callerTitle()
     {
         crv::base::CallerUserUnknown caller(crv::base::CallParticipantId(qint64(4242)));
