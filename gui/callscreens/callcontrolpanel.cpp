@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWindow>
 
@@ -901,17 +902,55 @@ void CallControlPanel::showMoreMenu()
     }
     moreMenu_->updateSize();
     CallPanelButton* more = button(MoreButton);
-    QPoint point(std::min(more->x(), width() - moreMenu_->width() - gui::style.px3),
-                 more->y() - gui::style.px3 - moreMenu_->height());
-    QWidget* host = moreMenu_->parentWidget();
-    if (host && host != this)
-        point = mapTo(host, point);
-    // In a low window (the floating call) the menu would rise past the
-    // host's top and hide its first rows: it stays inside the host.
-    if (host)
-        point.setY(std::max(0, point.y()));
-    moreMenu_->move(point);
+    placeMoreMenu(QPoint(std::min(more->x(), width() - moreMenu_->width() - gui::style.px3),
+                         more->y() - gui::style.px3 - moreMenu_->height()));
     moreMenu_->popup(0);
+}
+
+// The menu lies on the call view, pushed down to the view's top edge when
+// the room above the bar is too low. A menu that does not fit the view (a
+// long list in the floating window), or whose place there is off the
+// screen, becomes a window of its own, kept to its wanted place as far as
+// the screen allows.
+void CallControlPanel::placeMoreMenu(const QPoint& wanted)
+{
+    QWidget* host = moreMenu_->parentWidget();
+    if (!host)
+        return;
+    const QSize size = moreMenu_->size();
+    QRect inHost(host == this ? wanted : mapTo(host, wanted), size);
+    inHost.moveTopLeft(QPoint(std::max(0, inHost.left()), std::max(0, inHost.top())));
+    QScreen* screen = host->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const bool onScreen =
+        available.isEmpty() || available.contains(QRect(host->mapToGlobal(inHost.topLeft()), size));
+    if (host->rect().contains(inHost) && onScreen) {
+        if (moreMenu_->isWindow()) {
+            moreMenu_->setWindowFlags(Qt::Widget);
+            moreMenu_->setAttribute(Qt::WA_TranslucentBackground, false);
+            moreMenu_->setAttribute(Qt::WA_NoSystemBackground, false);
+            moreMenu_->clearMask();
+        }
+        moreMenu_->move(inHost.topLeft());
+        return;
+    }
+    QPoint global = mapToGlobal(wanted);
+    if (!available.isEmpty()) {
+        global.setX(
+            std::max(available.left(), std::min(global.x(), available.right() + 1 - size.width())));
+        global.setY(std::max(available.top(),
+                             std::min(global.y(), available.bottom() + 1 - size.height())));
+    }
+    if (!moreMenu_->isWindow()) {
+        // Above the call window, without taking the focus from it.
+        moreMenu_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                                  Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
+        moreMenu_->setAttribute(Qt::WA_TranslucentBackground);
+        moreMenu_->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    // A window off a compositing screen is cut to the menu's shape.
+    moreMenu_->updateShadow(moreMenu_->contentRect(), gui::style.common.radius);
+    moreMenu_->move(global);
 }
 
 // Painting.
@@ -994,6 +1033,14 @@ void CallControlPanel::moveEvent(QMoveEvent* event)
     RVWidget::moveEvent(event);
     for (CallPanelButton* b : buttons_)
         b->updateTooltipPosition();
+}
+
+// A menu on a window of its own does not go with the call view.
+void CallControlPanel::hideEvent(QHideEvent* event)
+{
+    RVWidget::hideEvent(event);
+    if (moreMenu_->isWindow())
+        moreMenu_->hide();
 }
 
 void CallControlPanel::resizeEvent(QResizeEvent* event)

@@ -10,6 +10,7 @@
 
 #include <QBitArray>
 #include <QList>
+#include <QPoint>
 #include <QString>
 
 #include <array>
@@ -145,6 +146,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void createButtons();
@@ -159,6 +161,9 @@ private:
     void updateMuteAllChecked();
     bool isWhiteboardShared() const;
     int barHeight() const;
+    // Moves the filled menu to its place; wanted is its top left in the
+    // bar's coordinates.
+    void placeMoreMenu(const QPoint& wanted);
 
     int mode_;
     CallWidget* callWidget_;

@@ -303,7 +303,11 @@ QRect HistoryTitleBar::titleArea() const
         if (isButtonVisible(index))
             reserved += px(5) + button(index)->width();
     }
-    return QRect(QPoint(left, px(4)), QPoint(width() - reserved, height() - px(4)));
+    int right = width() - reserved;
+    // The close cross keeps the same gap to the title as the other buttons.
+    if (isButtonVisible(CloseButton))
+        right = std::min(right, width() - px(8) - button(CloseButton)->width() - px(16));
+    return QRect(QPoint(left, px(4)), QPoint(right, height() - px(4)));
 }
 
 QString HistoryTitleBar::subtext() const
@@ -340,9 +344,12 @@ void HistoryTitleBar::paintEvent(QPaintEvent* event)
     if (!shown)
         return;
     if (isInCallScreen()) {
+        const QRect area = titleArea();
         p.setFont(nameFont()->font);
         p.setPen(gui::style.black->color);
-        p.drawText(titleArea(), Qt::AlignLeft | Qt::AlignVCenter, callScreenTitle());
+        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                   nameFont()->metrics.elidedText(callScreenTitle(), Qt::ElideRight,
+                                                  std::max(0, area.width())));
         return;
     }
     const bool acting = history()->hasUserActions();

@@ -498,6 +498,10 @@ void CallScreen::setMode(int mode)
         sidePanel_->setConference(nullptr);
         sidePanel_->resetPanels();
         sidePanel_->hide();
+        // The panels are shut: their buttons must not stay checked.
+        callWidget_->setChatChecked(false);
+        callWidget_->setParticipantsChecked(false);
+        callWidget_->setWebViewChecked(false);
         splitter_->setWidgets(nullptr, nullptr);
         splitter_->hide();
         rememberedChatOpen_ = false;

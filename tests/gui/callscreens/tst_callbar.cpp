@@ -13,8 +13,11 @@
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/toolbox.h"
 
+#include <QRegion>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QWindow>
 
 using callviewtest::BodyHost;
 using callviewtest::CallViewRig;
@@ -58,6 +61,7 @@ private slots:
     void rules_data();
     void rules();
     void narrowBarFillsMoreMenu();
+    void moreMenuInsideFloatingWindow_data();
     void moreMenuInsideFloatingWindow();
     void clicksReachServer();
     void hangUp_data();
@@ -230,14 +234,46 @@ void TestCallBar::narrowBarFillsMoreMenu()
 }
 
 // The floating call window is 300 px wide: every button but More leaves the
-// bar, and the menu, taller than the room above the bar, stays inside the
-// window so that its first row (Back) can be reached.
+// bar. The menu, taller than the room above the bar, stays inside the window
+// where it fits. A conference's list (nine rows without a camera, ten with
+// one) does not fit a window lower than the list: the menu goes on the
+// screen, whole, as near to its place above More as the screen allows.
+void TestCallBar::moreMenuInsideFloatingWindow_data()
+{
+    QTest::addColumn<Situation>("situation");
+    QTest::addColumn<int>("height");
+    // Where the window stands: 0 in the screen's middle, 1 at its top edge,
+    // 2 in its bottom right corner.
+    QTest::addColumn<int>("place");
+    QTest::addColumn<bool>("inWindow");
+    const Situation moderator{ConferenceCallType::Moderated, true};
+    QTest::newRow("one-to-one") << Situation{} << 499 << 0 << true;
+    QTest::newRow("conference, low window") << moderator << 440 << 0 << false;
+    QTest::newRow("conference, window at the screen's top") << moderator << 440 << 1 << false;
+    QTest::newRow("conference, window in the screen's corner") << moderator << 440 << 2 << false;
+    QTest::newRow("conference, tall window") << moderator << 900 << 1 << true;
+}
+
 void TestCallBar::moreMenuInsideFloatingWindow()
 {
-    rig_.enter(Situation{});
-    BodyHost view(crv::gui::Floating, QSize(300, 499));
+    QFETCH(Situation, situation);
+    QFETCH(int, height);
+    QFETCH(int, place);
+    QFETCH(bool, inWindow);
+
+    rig_.enter(situation);
+    BodyHost view(crv::gui::Floating, QSize(300, height));
+    QVERIFY(view.host->screen());
+    const QRect screen = view.host->screen()->availableGeometry();
+    QPoint at = screen.topLeft() + QPoint(100, 300);
+    if (place == 1)
+        at = screen.topLeft() + QPoint(100, 0);
+    else if (place == 2)
+        at = screen.bottomRight() - QPoint(300, height) + QPoint(1, 1);
+    view.host->move(at);
     view.host->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.host.get()));
+    QCOMPARE(view.host->geometry().topLeft(), at);
     view.body->activate();
     CallControlPanel* panel = view.panel();
     QCOMPARE(view.shown(), QList<int>{B::MoreButton});
@@ -248,14 +284,68 @@ void TestCallBar::moreMenuInsideFloatingWindow()
     crv::gui::MenuToolBox* menu = panel->moreMenu();
     QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWait);
     QCOMPARE(menu->parentWidget(), static_cast<QWidget*>(view.body));
-    QVERIFY2(menu->y() >= 0, qPrintable(QString::number(menu->y())));
-    QVERIFY(menu->geometry().bottom() < view.body->height());
-    crv::gui::MenuToolBoxItem* back = menu->items().first();
-    QCOMPARE(back->id(), int(B::BackButton));
-    QTRY_VERIFY_WITH_TIMEOUT(back->isVisible(), kWait);
-    const QRect backArea(back->mapTo(view.body, QPoint(0, 0)), back->size());
-    QVERIFY(view.body->rect().contains(backArea));
-    QCOMPARE(view.body->childAt(backArea.center()), static_cast<QWidget*>(back));
+    QCOMPARE(menu->isWindow(), !inWindow);
+    const QList<crv::gui::MenuToolBoxItem*> items = menu->items();
+    QVERIFY(items.size() >= 2);
+    QCOMPARE(items.first()->id(), int(B::BackButton));
+    QCOMPARE(items.last()->id(), int(B::EndCallButton));
+    QTRY_VERIFY_WITH_TIMEOUT(items.last()->isVisible(), kWait);
+    QVERIFY(items.first()->isVisible());
+
+    const auto onScreen = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    const QRect box = onScreen(menu);
+    QVERIFY2(screen.contains(box), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                  .arg(box.x())
+                                                  .arg(box.y())
+                                                  .arg(box.width())
+                                                  .arg(box.height())));
+    for (crv::gui::MenuToolBoxItem* item : items)
+        QVERIFY(box.contains(onScreen(item)));
+    const QRect more = onScreen(panel->button(B::MoreButton));
+    if (inWindow) {
+        QVERIFY(view.body->rect().contains(menu->geometry()));
+        for (crv::gui::MenuToolBoxItem* item : items) {
+            const QPoint centre = item->mapTo(view.body, item->rect().center());
+            QCOMPARE(view.body->childAt(centre), static_cast<QWidget*>(item));
+        }
+    } else {
+        QVERIFY2(menu->height() > view.body->height(), qPrintable(QString::number(menu->height())));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QCOMPARE(menu->windowHandle()->geometry(), box);
+        // A window cut to the menu's shape keeps every row.
+        const QRegion shape = menu->mask();
+        for (crv::gui::MenuToolBoxItem* item : items)
+            QVERIFY(shape.isEmpty() || shape.contains(item->mapTo(menu, item->rect().center())));
+        if (place == 1) {
+            // No room above More: pushed down to the screen's top.
+            QCOMPARE(box.top(), screen.top());
+        } else {
+            QCOMPARE(box.bottom() + 1 + crv::gui::style.px3, more.top());
+        }
+    }
+    dialogtest::DialogRig::save(view.host.get(), QStringLiteral("callbar_floating_more_menu"));
+    if (!inWindow && place != 1) {
+        // The menu's window goes with the call window.
+        view.host->hide();
+        QVERIFY(!menu->isVisible());
+    }
+
+    if (!inWindow && place == 1) {
+        // Where the window grows to hold it, the menu goes back inside.
+        menu->hide();
+        view.host->resize(300, 900);
+        view.body->setGeometry(0, 0, 300, 900);
+        panel->showMoreMenu();
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWait);
+        QVERIFY(!menu->isWindow());
+        QVERIFY(menu->mask().isEmpty());
+        QVERIFY(view.body->rect().contains(menu->geometry()));
+        crv::gui::MenuToolBoxItem* back = menu->items().first();
+        QCOMPARE(back->id(), int(B::BackButton));
+        QTRY_VERIFY_WITH_TIMEOUT(back->isVisible(), kWait);
+        const QPoint centre = back->mapTo(view.body, back->rect().center());
+        QCOMPARE(view.body->childAt(centre), static_cast<QWidget*>(back));
+    }
     view.body->deactivate();
 }
 

@@ -53,6 +53,7 @@ namespace adm = tl::administration;
 constexpr qint32 kChat = 880;
 constexpr qint32 kCreatorChat = 881;
 constexpr qint64 kRole = 4242;
+constexpr qint32 kLongNameUser = 7301;
 
 int px(int value)
 {
@@ -139,6 +140,8 @@ private slots:
     void anonymousChatButton_data();
     void anonymousChatButton();
     void callScreenChat();
+    void callScreenLongTitle_data();
+    void callScreenLongTitle();
 
 private:
     crv::base::RVPeerData* userPeer();
@@ -788,6 +791,66 @@ void TestHistoryTitleBar::callScreenChat()
     QSignalSpy closed(bar, &HistoryTitleBar::closeClicked);
     QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
     QCOMPARE(closed.size(), 1);
+}
+
+// A name longer than the call screen's chat panel ends in an ellipsis left
+// of the close cross, with the gap the other buttons keep.
+void TestHistoryTitleBar::callScreenLongTitle_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("panel") << 340;
+    QTest::newRow("narrow panel") << 200;
+}
+
+void TestHistoryTitleBar::callScreenLongTitle()
+{
+    QFETCH(int, width);
+    const QString name =
+        QStringLiteral("Maximiliane Wolkenstein-Oberhausen von der Lindenallee am Weiher");
+    if (!rig_.model()->user(kLongNameUser))
+        rig_.model()->addUser(msgrig::userRecord(kLongNameUser, chatviewtest::kOrganization, name),
+                              true);
+    crv::base::RVPeerData* peer = rig_.model()->findPeer(PeerId::User, kLongNameUser);
+    QVERIFY(peer);
+
+    crv::gui::CallScreen screen(rig_.window(), rig_.context());
+    crv::gui::HistoryView view(&screen, &screen);
+    view.setPeer(peer);
+    view.resize(width, 400);
+    HistoryTitleBar* bar = view.titleBar();
+    bar->refresh();
+    // Painted at the width the view gives it; measured after that.
+    const QImage painted = bar->grab().toImage();
+    const qreal ratio = painted.devicePixelRatio();
+    QCOMPARE(painted.width(), qRound(bar->width() * ratio));
+    QVERIFY(bar->width() > width - px(16));
+    QCOMPARE(bar->callScreenTitle(), peer->name());
+    QVERIFY(peer->name().startsWith(name));
+    const QFontMetrics& metrics = crv::gui::style.fontSemibold13D->metrics;
+    const QRect area = bar->titleArea();
+    QVERIFY(metrics.horizontalAdvance(peer->name()) > area.width());
+    const QRect close = bar->button(HistoryTitleBar::CloseButton)->geometry();
+    QVERIFY(bar->isButtonVisible(HistoryTitleBar::CloseButton));
+    QCOMPARE(area.right() + px(16), close.left());
+
+    // The text's dark pixels: they end left of the cross, within a letter and
+    // the ellipsis of the area's right edge.
+    int left = bar->width();
+    int right = -1;
+    for (int x = 0; x < bar->width(); ++x) {
+        for (int y = 0; y < bar->height(); ++y) {
+            const QColor c = painted.pixelColor(QPoint(x, y) * ratio);
+            if (c.red() < 96 && c.green() < 96 && c.blue() < 96) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    QVERIFY2(right >= 0, "no title painted");
+    QVERIFY2(left >= area.left(), qPrintable(QString::number(left)));
+    QVERIFY2(right < close.left() && right <= area.right(), qPrintable(QString::number(right)));
+    QVERIFY2(right > area.right() - metrics.horizontalAdvance(QStringLiteral("W\u2026")),
+             qPrintable(QString::number(right)));
 }
 
 // Its own X server: the hover cases move the pointer.

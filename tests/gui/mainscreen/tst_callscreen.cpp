@@ -225,6 +225,7 @@ private slots:
     void chatPanelBesideWebPanel();
     void chatPanelLetsDeletedGo_data();
     void chatPanelLetsDeletedGo();
+    void chatButtonAfterFloating();
 
 private:
     CallScreen* callScreen() const
@@ -1286,6 +1287,39 @@ void TestCallScreen::chatPanelLetsDeletedGo()
     screen->setChatVisible(true);
     QCOMPARE(view->peer(), static_cast<crv::base::RVPeerData*>(other));
     QTRY_VERIFY_WITH_TIMEOUT(asked() > before, kWait);
+}
+
+// A one-to-one call's chat open on the call screen, then floated and
+// brought back: the panel is shut and so is its button, so one click
+// opens the chat again.
+void TestCallScreen::chatButtonAfterFloating()
+{
+    rig_.enter(Situation{-1, false, true, crv::Participant, true, false, crv::ACTIVE});
+    QTRY_VERIFY_WITH_TIMEOUT(callScreen() && callScreen()->isActive(), kWait);
+    CallScreen* screen = callScreen();
+    CallSidePanel* side = screen->sidePanel();
+    crv::gui::IconButton* chatButton =
+        screen->callWidget()->controlPanel()->button(CallControlPanel::ChatButton)->iconButton();
+    QTRY_VERIFY_WITH_TIMEOUT(chatButton->isVisible(), kWait);
+    QTest::mouseClick(chatButton, Qt::LeftButton, {}, chatButton->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(side->isHistoryOpen() && !side->isAnimating(), kWait);
+    QVERIFY(buttonChecked(CallControlPanel::ChatButton));
+
+    rig_.window()->setCurrentScreen(MainWindow::ScreenMain);
+    QCOMPARE(rig_.facade()->callGuiMode(), int(gm::Floating));
+    QVERIFY(!side->isChatPanelOpen());
+    rig_.facade()->setCallGuiMode(gm::InMainWindow);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isActive() && screen->mode() == CallScreen::ModeCall, kWait);
+    QVERIFY(!side->isChatPanelOpen());
+    QVERIFY(!buttonChecked(CallControlPanel::ChatButton));
+    QVERIFY(!buttonChecked(CallControlPanel::ParticipantsButton));
+    QVERIFY(!webViewChecked());
+
+    QTRY_VERIFY_WITH_TIMEOUT(chatButton->isVisible(), kWait);
+    QTest::mouseClick(chatButton, Qt::LeftButton, {}, chatButton->rect().center());
+    QVERIFY(side->isHistoryOpen());
+    QVERIFY(buttonChecked(CallControlPanel::ChatButton));
+    QTRY_VERIFY_WITH_TIMEOUT(!side->isAnimating(), kWait);
 }
 
 int main(int argc, char** argv)
