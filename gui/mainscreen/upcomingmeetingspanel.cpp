@@ -6,18 +6,22 @@
 #include "base/model/scheduledevent.h"
 #include "base/model/scheduledmeeting.h"
 #include "calls/callscontroller.h"
+#include "gui/callmeetingdialogs/meetingactionsmenu.h"
 #include "gui/lists/meetingdelegate.h"
 #include "gui/lists/modelmeetings.h"
-#include "gui/mainscreen/scheduledcallmenu.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
+#include "gui/widgets/contextmenu.h"
 #include "gui/widgets/label.h"
 #include "gui/widgets/listview.h"
 #include "gui/widgets/textbutton.h"
 
+#include <QCursor>
 #include <QPainter>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 namespace crv::gui {
 namespace {
@@ -110,8 +114,23 @@ void UpcomingMeetingsPanel::onAccepted(const QModelIndex& index)
 
 void UpcomingMeetingsPanel::onMore(const QModelIndex& index)
 {
-    if (base::meetings::ScheduledMeeting* meeting = meetingOf(index))
-        showMeetingActions(meeting, this);
+    base::meetings::ScheduledMeeting* meeting = meetingOf(index);
+    if (!meeting)
+        return;
+    auto* actions = new MeetingActionsMenu(meeting, this);
+    if (actions->isEmpty()) {
+        actions->deleteLater();
+        return;
+    }
+    // At the cursor, shifted left and up so that it stays inside the window.
+    QPoint at = QCursor::pos();
+    const QRect area = window()->geometry();
+    const QSize size = actions->menu()->size();
+    if (area.contains(at)) {
+        at.setX(std::min(at.x(), std::max(area.left(), area.right() - size.width())));
+        at.setY(std::min(at.y(), std::max(area.top(), area.bottom() - size.height())));
+    }
+    actions->popup(at);
 }
 
 int UpcomingMeetingsPanel::emptyBlockTop() const

@@ -308,9 +308,14 @@ void CalendarNavigationBar::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const int m = margin_;
     const int h = headerHeight_;
-    painter.setPen(gui::style.separator->color);
-    painter.drawLine(titleLabel_->geometry().right() + m, m + h / 2, prevButton_->x() - m,
-                     m + h / 2);
+    // The separator keeps a margin to the title and to the previous button;
+    // where the gap leaves no room for both, there is none.
+    const int from = titleLabel_->geometry().right() + m;
+    const int to = prevButton_->x() - m;
+    if (from < to) {
+        painter.setPen(gui::style.separator->color);
+        painter.drawLine(from, m + h / 2, to, m + h / 2);
+    }
 
     const Font font(scaled(14), 0, 1);
     painter.setFont(font->font);

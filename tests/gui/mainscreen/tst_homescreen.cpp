@@ -25,6 +25,7 @@
 
 #include <QCursor>
 #include <QDateTime>
+#include <QPointer>
 
 using callviewtest::CallViewRig;
 using crv::gui::CounterBadge;
@@ -109,6 +110,8 @@ private slots:
     void upcomingMoreMenu_data();
     void upcomingMoreMenu();
     void upcomingMoreMenuOfAnotherOrganiser();
+    void upcomingMoreMenuStaysInWindow_data();
+    void upcomingMoreMenuStaysInWindow();
 
 private:
     HomeScreen* home() const
@@ -147,6 +150,16 @@ private:
             QSharedPointer<tl::TL_realDateTime>::create(TLlong(quint64(start.toSecsSinceEpoch()))),
             TLstring(QStringLiteral("tok-%1").arg(id)), TLint(0), TLBool(own), TLBool(false));
         return rig_.model()->addScheduledMeeting(record, false);
+    }
+    // Shows the main window normal at that size and waits for the home
+    // screen to take it.
+    bool resizeWindow(const QSize& size)
+    {
+        MainWindow* window = rig_.window();
+        window->showNormal();
+        window->resize(size);
+        return QTest::qWaitFor([&] { return home() && home()->size() == window->size(); }, kWait) &&
+               window->size() == size;
     }
     // Moves the pointer to the widget's point and waits until it is there.
     static bool pointAt(QWidget* widget, const QPoint& point)
@@ -492,9 +505,13 @@ void TestHomeScreen::upcomingMoreMenu()
     QVERIFY(addTodaysMeeting(id, qint32(rig_.selfId()), QStringLiteral("Standup"), true));
     QGuiApplication::clipboard()->clear();
     const int before = method ? rig_.count(method) : 0;
+    // Wide enough for the menu to fit right of and below the pointer.
+    QVERIFY(resizeWindow(QSize(px(1200), px(760))));
     QPoint pointer;
     crv::gui::ContextMenu* menu = openMoreMenu(panel, id, &pointer);
     QVERIFY(menu);
+    const QRect area = rig_.window()->geometry();
+    QVERIFY(area.contains(QRect(pointer, menu->size())));
     QCOMPARE(menu->pos(), pointer);
     QVERIFY(entries(menu).contains(QStringLiteral("Cancel meeting")));
     QVERIFY(entries(menu).contains(QStringLiteral("Revoke Link")));
@@ -544,6 +561,59 @@ void TestHomeScreen::upcomingMoreMenuOfAnotherOrganiser()
     QVERIFY(
         !rig_.waitForRequest(mt::TLPGetScheduledMeetingParticipants::kTypeId, loads + 1).isEmpty());
     QCOMPARE(rig_.count(mt::TLPCancelScheduledMeeting::kTypeId), before);
+}
+
+void TestHomeScreen::upcomingMoreMenuStaysInWindow_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("shiftX");
+    QTest::addColumn<bool>("shiftY");
+    QTest::addColumn<int>("others");  // meetings listed before it
+    // The wide layout's panel ends a margin before the right edge; the
+    // narrow one puts it under the grid, its last row near the bottom of a
+    // window of the least height (0).
+    QTest::newRow("right edge") << QSize(px(800), px(760)) << true << false << 0;
+    QTest::newRow("bottom edge") << QSize(px(799), 0) << false << true << 6;
+}
+
+// Near the window's right or bottom edge the actions menu is shifted left or
+// up so that it lies inside the window.
+void TestHomeScreen::upcomingMoreMenuStaysInWindow()
+{
+    QFETCH(QSize, window);
+    QFETCH(bool, shiftX);
+    QFETCH(bool, shiftY);
+    QFETCH(int, others);
+    static qint64 next = 960;
+    UpcomingMeetingsPanel* panel = home()->upcomingPanel();
+    QVERIFY(panel);
+    for (int i = 0; i <= others; ++i)
+        QVERIFY(addTodaysMeeting(++next, qint32(rig_.selfId()), QStringLiteral("Standup"), true));
+    // The last row's meeting.
+    QAbstractItemModel* rows = panel->listView()->model();
+    QVERIFY(rows && rows->rowCount() > others);
+    const qint64 id = rows->index(rows->rowCount() - 1, 0)
+                          .data(crv::BaseMeetingsModel::MeetingIdRole)
+                          .toLongLong();
+    if (window.height() == 0)
+        window.setHeight(rig_.window()->minimumHeight());
+    QVERIFY(resizeWindow(window));
+    QPoint pointer;
+    crv::gui::ContextMenu* menu = openMoreMenu(panel, id, &pointer);
+    QVERIFY(menu);
+    const QRect area = rig_.window()->geometry();
+    QVERIFY(area.contains(pointer));
+    QVERIFY(menu->width() < area.width() && menu->height() < area.height());
+    // At the pointer the menu would run out of the window on that side.
+    QCOMPARE(pointer.x() + menu->width() - 1 > area.right(), shiftX);
+    QCOMPARE(pointer.y() + menu->height() - 1 > area.bottom(), shiftY);
+    const QPoint expected(shiftX ? area.right() - menu->width() : pointer.x(),
+                          shiftY ? area.bottom() - menu->height() : pointer.y());
+    QCOMPARE(menu->pos(), expected);
+    QVERIFY(area.contains(menu->geometry()));
+    const QPointer<crv::gui::ContextMenu> shown(menu);
+    menu->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!shown, kWait);
 }
 
 int main(int argc, char** argv)

@@ -10,6 +10,7 @@
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/label.h"
 
+#include <QPalette>
 #include <QSignalSpy>
 
 #include <memory>
@@ -284,6 +285,70 @@ private slots:
             QCOMPARE(bar.titleLabel()->text(),
                      locale.standaloneMonthName(5, QLocale::LongFormat) + year);
         }
+    }
+
+    // The separator runs from the title's right plus the margin to the
+    // previous button's left minus the margin, and only there: where the
+    // gap is narrower than the two margins, no line at all.
+    void separatorBetweenTitleAndButtons_data()
+    {
+        QTest::addColumn<int>("cellWidth");  // 0: the widest with a tight gap
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<bool>("line");
+        QTest::newRow("calendar page, December") << 52 << QDate(2026, 12, 30) << true;
+        QTest::newRow("calendar page, May") << 52 << QDate(2026, 5, 4) << true;
+        QTest::newRow("picker, December") << 45 << QDate(2026, 12, 30) << true;
+        QTest::newRow("tight gap, December") << 0 << QDate(2026, 12, 30) << false;
+    }
+    void separatorBetweenTitleAndButtons()
+    {
+        QFETCH(int, cellWidth);
+        QFETCH(QDate, shown);
+        QFETCH(bool, line);
+        Rig rig;
+        QWidget host;
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        host.setPalette(palette);
+        host.setAutoFillBackground(true);
+        auto* bar = new CalendarNavigationBar(&host, rig.calendar.get());
+        rig.calendar->setSelectedDate(shown);
+        const int m = bar->margin();
+        const auto gapAt = [&](int width) {
+            rig.calendar->resize(width, 6 * 45);
+            bar->updateTitle();
+            return bar->previousButton()->x() - bar->titleLabel()->geometry().right() - 1;
+        };
+        if (cellWidth > 0) {
+            gapAt(7 * cellWidth);
+        } else {
+            // The title keeps its long name down to a gap of one margin: a
+            // gap of one and a half.
+            int width = 7 * 80;
+            while (width > 0 && gapAt(width) > m + m / 2)
+                --width;
+            QVERIFY(width > 0);
+            QVERIFY(gapAt(width) > m);
+            QCOMPARE(bar->titleLabel()->text(),
+                     QLocale().standaloneMonthName(shown.month(), QLocale::LongFormat) +
+                         QLatin1Char(' ') + QString::number(shown.year()));
+        }
+        host.resize(bar->size());
+        const QImage image = host.grab(bar->geometry()).toImage();
+        const int left = bar->titleLabel()->geometry().right() + 1;
+        const int right = bar->previousButton()->x() - 1;
+        const int y = m + bar->headerHeight() / 2;
+        QList<int> inked;
+        for (int x = left; x <= right; ++x) {
+            if (!near(image.pixelColor(x, y), Qt::white, 2))
+                inked.append(x);
+        }
+        QList<int> expected;
+        for (int x = left - 1 + m; line && x <= right + 1 - m; ++x)
+            expected.append(x);
+        QCOMPARE(inked, expected);
+        if (line)
+            QVERIFY(near(image.pixelColor(expected.first(), y), st().separator->color, 2));
     }
 
     void pickerCells()
