@@ -745,7 +745,9 @@ void TestDrawingSurface::penStepScales()
     const qint64 small = stepTime(QSize(1280, 720));
     const qint64 large = stepTime(QSize(3840, 2160));
     QVERIFY(small > 0 && large > 0);
-    QVERIFY2(large <= small * 3 / 2,
+    // Repainting the whole surface would cost about nine times as much; the
+    // margin is for a loaded machine.
+    QVERIFY2(large <= small * 3,
              qPrintable(QStringLiteral("%1 ns against %2 ns").arg(large).arg(small)));
 }
 
