@@ -106,6 +106,11 @@ struct CallRelayState {
     QList<CallRating> ratings;
     qint32 nextChatId = 1;
     std::function<void(const CallUpgrade&)> upgradeListener;
+    std::function<void(const EndedCall&, Response&)> endListener;
+    // The call the request being handled ended; its id 0 when none.
+    RelayedCall ended;
+    // Tells the end listener of the call ended by `record`.
+    void tellEnded(const CallRequest& record, Response& response);
 };
 
 // What a request says, into its record.
@@ -245,7 +250,30 @@ Response CallRelayState::answer(const ClientItem& item)
     if (ruled)
         response.delayMs = rule.delayMs;
     requests.append(record);
+    tellEnded(record, response);
     return response;
+}
+
+void CallRelayState::tellEnded(const CallRequest& record, Response& response)
+{
+    const RelayedCall call = ended;
+    ended = RelayedCall();
+    if (call.callId == 0 || !endListener)
+        return;
+    EndedCall out;
+    out.call = call;
+    out.call.dropped = true;
+    out.endedMsecs = record.msecs;
+    out.endedBy = record.userId;
+    for (const CallRequest& r : std::as_const(requests)) {
+        if (r.callId != call.callId || r.organizationId != call.organizationId)
+            continue;
+        if (r.methodId == tc::TLPSendOffer::kTypeId && out.offeredMsecs < 0)
+            out.offeredMsecs = r.msecs;
+        else if (r.methodId == tc::TLPSendAnswer::kTypeId && out.answeredMsecs < 0)
+            out.answeredMsecs = r.msecs;
+    }
+    endListener(out, response);
 }
 
 Response CallRelayState::offer(const tc::TLPSendOffer& request, CallRequest& record)
@@ -299,6 +327,8 @@ Response CallRelayState::handle(const tl::core::RVLRequest& request, CallRequest
             update = QSharedPointer<up::TL_transientUpdateCandidate>::create(org, participant, id,
                                                                              candidate->candidate);
     } else if (const auto* drop = dynamic_cast<const tc::TLPSendDrop*>(&request)) {
+        if (!call->dropped)
+            ended = *call;
         call->dropped = true;
         update = QSharedPointer<up::TL_transientUpdateDrop>::create(org, participant, id, now,
                                                                     drop->reason);
@@ -323,6 +353,7 @@ Response CallRelayState::upgrade(RelayedCall& call, CallRequest& record)
     if (call.dropped)
         return errorResponse(tl::TL_errorBadRequestWrongState());
     call.dropped = true;
+    ended = call;
     const qint32 chatId = nextChatId++;
     Response response = resultResponse(tc::TL_upgradeCallResponse(TLint(chatId)));
     // Both sides hear of the drop, the asking one too.
@@ -387,6 +418,12 @@ void CallRelay::setUpgradeListener(std::function<void(const CallUpgrade&)> liste
 {
     QMutexLocker lock(&state_->mutex);
     state_->upgradeListener = std::move(listener);
+}
+
+void CallRelay::setEndListener(std::function<void(const EndedCall&, Response&)> listener)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->endListener = std::move(listener);
 }
 
 void CallRelay::setRule(quint32 methodId, const RequestRule& rule)

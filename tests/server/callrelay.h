@@ -9,7 +9,8 @@
 // update, at that account's key's newest session under the key's next useq.
 // Only candidates with a loopback (127.x) address are passed on. An upgrade
 // of a call answers the next chat id, drops the call for both sides with the
-// upgrade reason and tells the upgrade listener. A request
+// upgrade reason and tells the upgrade listener; the end listener hears of
+// every call that ends. A request
 // about a call it does not know, or that names someone outside it, gets an
 // error and goes nowhere:
 //
@@ -84,6 +85,16 @@ struct CallUpgrade {
     QList<qint32> userIds;  // the users it adds
 };
 
+// A call that ended by a drop or an upgrade, with the relay's times of its
+// offer, answer and end in ms since the relay was made; -1 for none.
+struct EndedCall {
+    RelayedCall call;
+    qint64 offeredMsecs = -1;
+    qint64 answeredMsecs = -1;
+    qint64 endedMsecs = -1;
+    qint32 endedBy = 0;  // the user whose request ended it
+};
+
 struct CallRating {
     qint32 organizationId = 0;
     qint32 userId = 0;
@@ -110,6 +121,10 @@ public:
     // the relay's lock held: it may queue work, not call back into the relay
     // or push by itself.
     void setUpgradeListener(std::function<void(const CallUpgrade&)> listener);
+    // Called once for each call that ends, on the server thread with the
+    // relay's lock held: what it adds to `response` goes out with the answer
+    // to the ending request. It must not call back into the relay.
+    void setEndListener(std::function<void(const EndedCall&, Response& response)> listener);
     // How requests of that method id are served: Answer with a body answers
     // it instead of the relay's own result and still passes the request on,
     // Error and Silence pass nothing on (AckOnly and Hold are served as

@@ -18,11 +18,15 @@
 #include "tl/schema/business/requests.h"
 #include "tl/schema/business/schedule.h"
 #include "tl/schema/calls/calendar/calendar.h"
+#include "tl/schema/calls/conference/service.h"
+#include "tl/schema/calls/participants.h"
 #include "tl/schema/calls/recent/recent.h"
 #include "tl/schema/calls/ringpolicy.h"
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/calls/scheduled/scheduled.h"
 #include "tl/schema/calls/signalling.h"
+#include "tl/schema/config/config.h"
+#include "tl/schema/config/network.h"
 #include "tl/schema/contacts/contacts.h"
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/conversation/channels.h"
@@ -74,6 +78,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
@@ -128,11 +135,38 @@ struct DemoChat {
     QList<qint32> members;
     qint32 creator = 0;
     qint32 createdAt = 0;
-    qint32 version = 1;  // a group's, raised by each change of its members
+    qint32 version = 1;   // a group's, raised by each change of its members
+    qint32 erasedId = 0;  // the highest id of a message deleted for everyone
     QString inviteToken = QStringLiteral("invite");  // a group's join link token
     qint32 inviteTokens = 0;                         // tokens issued since the start
     QMap<int, QSharedPointer<tl::messages::TLMessageDraft>> drafts;  // by viewer
     QSharedPointer<tl::TLPhoto> photo;                               // a group's; null: none
+    // A channel's description, member count and place in the directory;
+    // a channel made here is private or public by its alias.
+    QString about;
+    qint32 memberCount = 0;
+    bool listed = false;
+    bool restricted = false;
+    // An anonymous group made here: the identity of each viewer in it (the
+    // others appear under their own), the names of those identities, its
+    // owner's and its alias when public.
+    QMap<int, qint64> identities;
+    QMap<qint64, QString> identityNames;
+    qint64 ownerIdentity = 0;
+    QString alias;
+};
+
+// A call booked by one user with another: listed for both, a request to the
+// invitee until it accepts.
+struct DemoScheduledCall {
+    qint64 id = 0;
+    qint32 by = 0;    // the user who booked it
+    qint32 with = 0;  // the invitee
+    QString title;
+    qint64 startAt = 0;
+    bool audioOnly = false;
+    bool accepted = false;
+    bool over = false;  // declined or cancelled
 };
 
 struct Viewer {
@@ -150,6 +184,10 @@ struct Viewer {
     qint32 lastAccountSeq = 0;
     QMap<qint32, QPair<QString, QString>> contactNames;  // the names it gave its contacts
     QList<qint32> removedContacts;                       // the users it took out of its contacts
+    // Its notification settings as last set: the account-wide ones by their
+    // kind's constructor id, the per-peer ones by the notify peer's bytes.
+    QMap<quint32, QSharedPointer<tl::TLAccountNotifySettings>> accountNotify;
+    QMap<QByteArray, QSharedPointer<tl::TLUserNotifySettings>> userNotify;
 };
 
 // The people who are not accounts: two colleagues, a business, the other
@@ -161,7 +199,14 @@ constexpr qint32 kGroupId = 301;
 constexpr qint32 kFirstNewGroupId = 311;
 constexpr quint64 kFirstWebPage = 800001;
 constexpr qint32 kChannelId = 401;
+// The channels of the directory, which nobody has joined at the start.
+constexpr qint32 kCoffeeChannelId = 402;
+constexpr qint32 kBooksChannelId = 403;
 constexpr qint64 kAnonymousChatId = 501;
+constexpr qint32 kFirstNewAnonymousChatId = 511;
+constexpr qint32 kFirstNewChannelId = 421;
+constexpr qint64 kFirstNewIdentity = 9201;
+constexpr qint64 kFirstScheduledCall = 1001;
 constexpr qint64 kFirstIdentity = 9001;
 constexpr qint64 kHeron = 9101;
 constexpr qint64 kLynx = 9102;
@@ -408,10 +453,16 @@ struct DemoWorldState {
     QList<DemoChat> chats;
     QList<QSharedPointer<tl::TLUser>> others;  // users who are not accounts
     qint32 nextGroupId = kFirstNewGroupId;
+    qint32 nextChannelId = kFirstNewChannelId;
     QMap<QString, quint64> webPageIds;  // link previews handed out, by address
     QMap<quint64, QString> webPageUrls;
-    const CallRelay* relay = nullptr;  // whose ended calls are the recent calls
-    qint64 relaySince = 0;  // the wall clock when it was linked, taken as its start, in ms
+    CallRelay* relay = nullptr;   // whose ended calls are the recent calls
+    qint64 relaySince = 0;        // the wall clock when it was linked, taken as its start, in ms
+    QList<EndedCall> endedCalls;  // the relay's, as they ended
+    QList<DemoScheduledCall> scheduled;
+    qint64 nextScheduledId = kFirstScheduledCall;
+    qint32 nextAnonymousChatId = kFirstNewAnonymousChatId;
+    qint64 nextIdentity = kFirstNewIdentity;
 
     void generate(qint32 now, const DemoMedia& media);
     Response answer(const ClientItem& item);
@@ -425,6 +476,8 @@ struct DemoWorldState {
                                        int viewer) const;
     QSharedPointer<tl::TL_mentionedUserEntities> mentioned(int viewer) const;
     QSharedPointer<up::TL_userState> state(int viewer) const;
+    // The messages of the others in the chat the viewer has not read.
+    qint32 unreadIn(const DemoChat& chat, int viewer) const;
     // The account's user as the seer sees it: its presence by its last-seen
     // rule, blocked when the seer blocked it.
     QSharedPointer<tl::TLUser> accountUser(int index, int seer) const;
@@ -471,8 +524,59 @@ struct DemoWorldState {
     Response typing(const tl::messages::TLPSetTyping& request, int viewer);
     Response updateDraft(const tl::conversation::TLPUpdateDraft& request, int viewer);
     Response recentCalls(const tl::calls::recent::TLPGetRecentCalls& request, int viewer) const;
-    // Whether the viewer wrote the message.
-    bool ownMessage(const DemoMessage& message, int viewer) const;
+    // The ended call as the viewer's recent call; null when it was not in it.
+    QSharedPointer<tl::calls::recent::TLRecentCall> recentCall(const EndedCall& ended,
+                                                               int viewer) const;
+    // A call of the relay ended: it is recent for both its accounts, each of
+    // which is told at once.
+    void callEnded(const EndedCall& ended, Response& response);
+    // Whether the viewer wrote the message of the chat.
+    bool ownMessage(const DemoChat& chat, const DemoMessage& message, int viewer) const;
+    // The viewer's anonymous identity in the chat.
+    qint64 identityIn(const DemoChat& chat, int viewer) const;
+    // The chat the viewer is in, or else a listed channel it may look into;
+    // -1 none.
+    int readableChat(const tl::TLInputPeer* peer, int viewer) const;
+    QSharedPointer<tl::TLChannel> channelRecord(const DemoChat& chat, int viewer) const;
+    QSharedPointer<tl::anonymous::TLAnonymousChat> anonymousRecord(const DemoChat& chat,
+                                                                   int viewer) const;
+    Response listedChannels(int viewer) const;
+    // The viewer joins a listed channel or leaves one.
+    Response joinChannel(DemoChat& chat, int viewer);
+    Response leaveChannel(DemoChat& chat, int viewer);
+    Response createAnonymous(const tl::anonymous::TLPCreateGroupAnonymousChat& request, int viewer);
+    // Whether the alias names no chat and no account yet.
+    bool aliasFree(const QString& alias) const;
+    Response createChannel(const tl::conversation::TLPCreateChannel& request, int viewer);
+    // Users its creator adds to a channel made here, announced to them all.
+    Response addToChannel(DemoChat& chat, const QList<qint32>& users, int viewer);
+    Response announceAdded(DemoChat& chat, int viewer, const Vector<tl::TLChatParticipant>& added);
+    Response deleteChannel(const tl::conversation::TLPDeleteChannel& request, int viewer);
+    QSharedPointer<tl::calls::scheduled::TLScheduledCall> scheduledRecord(
+        const DemoScheduledCall& call, int viewer) const;
+    // The other side of the call as the viewer sees it.
+    QSharedPointer<tl::TLPeer> scheduledPeer(const DemoScheduledCall& call, int viewer) const;
+    Response scheduleCall(const tl::calls::scheduled::TLPScheduleCall& request, int viewer);
+    // The viewer's upcoming calls, or the requests it has to answer, that
+    // start after the offset, the soonest first.
+    Response scheduledCalls(qint64 offset, qint32 limit, bool requests, int viewer) const;
+    // The call of the viewer that the id and its peer name; null none.
+    DemoScheduledCall* scheduledCallOf(qint64 id, const QSharedPointer<tl::TLPeer>& peer,
+                                       int viewer);
+    Response answerScheduledCall(qint64 id, const QSharedPointer<tl::TLPeer>& peer, bool accept,
+                                 int viewer);
+    Response cancelScheduledCalls(const tl::calls::scheduled::TLPCancelScheduledCall& request,
+                                  int viewer);
+    Response calendar(const tl::calendar::TLPGetCalendar& request, int viewer) const;
+    // The user updates of each account of the call that the make builds.
+    void pushToCall(const DemoScheduledCall& call, int viewer,
+                    const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make,
+                    Response& response);
+    Response notifySettings(int viewer) const;
+    // The service's configuration, its limits those the client assumes
+    // without one; asked before any sign-in.
+    static Response serviceConfig();
+    Response extendedProfile(const tl::business::TLPGetExtendedUserProfile& request) const;
     Response createChat(const tl::conversation::TLPCreateChat& request, int viewer);
     Response webPageByUrl(const tl::opengraph::TLPGetWebPageByUrl& request);
     Response updateAlias(const tl::alias::TLPUpdateAlias& request, int viewer);
@@ -521,7 +625,7 @@ struct DemoWorldState {
     // The id the chat's next message takes.
     static qint32 nextId(const DemoChat& chat);
     // A message of the viewer under the id, dated now and unread.
-    DemoMessage authored(qint32 id, int viewer) const;
+    DemoMessage authored(const DemoChat& chat, qint32 id, int viewer) const;
     // The chat's new message in the stream of each of its viewers; the
     // sender's echo carries the random id.
     void spreadNew(const DemoChat& chat, const DemoMessage& message, int viewer,
@@ -594,13 +698,36 @@ void DemoWorldState::generate(qint32 now, const DemoMedia& media)
     channel.kind = ChatKind::Channel;
     channel.id = kChannelId;
     channel.viewers = everyone;
+    channel.title = QStringLiteral("Office News");
+    channel.about = QStringLiteral("What happens around the office.");
+    channel.memberCount = 120;
+    channel.createdAt = created;
     fill(channel, 25, 3 * 3600, 5 * 3600, 3, [](DemoMessage&, quint32) {});
     chats.append(channel);
+
+    // The directory's channels, with their own short histories.
+    const auto listed = [&](qint32 id, const char* title, const char* about, qint32 members,
+                            quint32 seed) {
+        DemoChat directory;
+        directory.kind = ChatKind::Channel;
+        directory.id = id;
+        directory.title = QLatin1String(title);
+        directory.about = QLatin1String(about);
+        directory.memberCount = members;
+        directory.listed = true;
+        directory.createdAt = created;
+        fill(directory, 6, 86400, 7 * 3600, seed, [](DemoMessage&, quint32) {});
+        chats.append(directory);
+    };
+    listed(kCoffeeChannelId, "Coffee Corner", "Where the office meets for coffee.", 34, 5);
+    listed(kBooksChannelId, "Book Club", "One book a month, talked over on Fridays.", 12, 6);
 
     DemoChat anonymous;
     anonymous.kind = ChatKind::Anonymous;
     anonymous.id = qint32(kAnonymousChatId);
     anonymous.viewers = everyone;
+    anonymous.title = QStringLiteral("Idea Box");
+    anonymous.memberCount = 2 + qint32(viewers.size());
     QList<qint64> identities = {kHeron, kLynx};
     for (const Viewer& v : std::as_const(viewers))
         identities.append(v.anonymousId);
@@ -716,7 +843,6 @@ QSharedPointer<tl::TLPeer> DemoWorldState::peerOf(const DemoChat& chat, int view
 QSharedPointer<tl::TLMessage> DemoWorldState::view(const DemoChat& chat, const DemoMessage& message,
                                                    int viewer) const
 {
-    const Viewer& v = viewers.at(viewer);
     const QSharedPointer<tl::TLSenderId> from = senderOf(chat, message);
     // A direct message is addressed to the other user: the recipient finds
     // the chat by the sender.
@@ -725,8 +851,7 @@ QSharedPointer<tl::TLMessage> DemoWorldState::view(const DemoChat& chat, const D
             ? QSharedPointer<tl::TLPeer>(QSharedPointer<tl::TL_peerUser>::create(
                   message.fromUser == chat.userA ? chat.userB : chat.userA))
             : peerOf(chat, viewer);
-    const bool outgoing = chat.kind == ChatKind::Anonymous ? message.fromAnonymous == v.anonymousId
-                                                           : message.fromUser == v.account.userId;
+    const bool outgoing = ownMessage(chat, message, viewer);
     const auto media = message.media ? message.media
                                      : QSharedPointer<tl::TLMessageMedia>(
                                            QSharedPointer<tl::TL_messageMediaEmpty>::create());
@@ -787,23 +912,16 @@ QSharedPointer<tl::TL_mentionedUserEntities> DemoWorldState::mentioned(int viewe
     }
     for (const auto& user : others)
         out->users.append(seenBy(user, viewer));
+    // The directory's channels whether joined or not.
     for (const DemoChat& chat : chats) {
-        if (chat.kind == ChatKind::Group && chat.viewers.contains(viewer))
+        const bool in = chat.viewers.contains(viewer);
+        if (chat.kind == ChatKind::Group && in)
             out->chats.append(chatRecord(chat, viewer));
+        if (chat.kind == ChatKind::Channel && (in || chat.listed))
+            out->channels.append(channelRecord(chat, viewer));
+        if (chat.kind == ChatKind::Anonymous && in)
+            out->anonChats.append(anonymousRecord(chat, viewer));
     }
-    out->channels.append(QSharedPointer<tl::TL_channel>::create(
-        TLint(kChannelId), TLstring("Office News"), TLstring(""),
-        QSharedPointer<tl::TL_roleRegular>::create(), TLBool(false), TLBool(false), TLBool(false),
-        TLlong(7), TLint(0), QSharedPointer<tl::TL_photoEmpty>::create(), TLint(120), TLint(1),
-        TLstring("What happens around the office."), TLint(created), TLBool(false), TLBool(false),
-        TLBool(false), TLint(0), TLint(0), tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()));
-    out->anonChats.append(QSharedPointer<tl::anonymous::TL_anonymousChatGroupPrivate>::create(
-        TLlong(quint64(kAnonymousChatId)), TLstring("Idea Box"),
-        QSharedPointer<tl::TL_photoEmpty>::create(), QSharedPointer<tl::TL_roleRegular>::create(),
-        QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create(),
-        TLint(2 + qint32(viewers.size())), TLint(1), TLstring(""),
-        QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(), TLBool(false),
-        TLstring(""), tl::core::TLTypeBoxed<tl::core::TLmap<TLstring, TLstring>>()));
     const auto regular = QSharedPointer<tl::TL_accountTypeRegular>::create();
     out->anonUsers.append(QSharedPointer<tl::anonymous::TL_anonymousUser>::create(
         TLlong(quint64(kHeron)), TLstring("Quiet Heron"), regular));
@@ -820,14 +938,111 @@ QSharedPointer<tl::TL_mentionedUserEntities> DemoWorldState::mentioned(int viewe
             out->anonUsers.append(
                 QSharedPointer<tl::anonymous::TL_anonymousUser>::create(id, name, regular));
     }
+    // The identities taken in the anonymous groups made here.
+    for (const DemoChat& chat : chats) {
+        if (chat.kind != ChatKind::Anonymous || !chat.viewers.contains(viewer))
+            continue;
+        for (auto it = chat.identities.cbegin(); it != chat.identities.cend(); ++it) {
+            const TLlong id(quint64(it.value()));
+            const TLstring name(chat.identityNames.value(it.value()));
+            if (it.key() == viewer)
+                out->anonUsers.append(
+                    QSharedPointer<tl::anonymous::TL_anonymousUserSelf>::create(id, name));
+            else
+                out->anonUsers.append(
+                    QSharedPointer<tl::anonymous::TL_anonymousUser>::create(id, name, regular));
+        }
+    }
     return out;
 }
 
+QSharedPointer<tl::TLChannel> DemoWorldState::channelRecord(const DemoChat& chat, int viewer) const
+{
+    QSharedPointer<tl::TLRole> role;
+    if (chat.creator != 0 && chat.creator == viewers.at(viewer).account.userId)
+        role = QSharedPointer<tl::TL_roleCreator>::create();
+    else if (chat.viewers.contains(viewer))
+        role = QSharedPointer<tl::TL_roleRegular>::create();
+    else
+        role = QSharedPointer<tl::TL_roleOutsider>::create();
+    return QSharedPointer<tl::TL_channel>::create(
+        TLint(chat.id), TLstring(chat.title), TLstring(chat.alias), role, TLBool(false),
+        TLBool(false), TLBool(chat.restricted), TLlong(7), TLint(0),
+        QSharedPointer<tl::TL_photoEmpty>::create(), TLint(chat.memberCount), TLint(chat.version),
+        TLstring(chat.about), TLint(chat.createdAt), TLBool(chat.listed), TLBool(false),
+        TLBool(false), TLint(0), TLint(0), tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>());
+}
+
+// An anonymous group as one of its members sees it: its owner holds the
+// creator's role.
+QSharedPointer<tl::anonymous::TLAnonymousChat> DemoWorldState::anonymousRecord(const DemoChat& chat,
+                                                                               int viewer) const
+{
+    QSharedPointer<tl::TLRole> role;
+    if (chat.ownerIdentity != 0 && identityIn(chat, viewer) == chat.ownerIdentity)
+        role = QSharedPointer<tl::TL_roleCreator>::create();
+    else
+        role = QSharedPointer<tl::TL_roleRegular>::create();
+    const auto photo = QSharedPointer<tl::TL_photoEmpty>::create();
+    const auto state = QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create();
+    const auto policy = QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create();
+    const tl::core::TLTypeBoxed<tl::core::TLmap<TLstring, TLstring>> metaData;
+    if (!chat.alias.isEmpty())
+        return QSharedPointer<tl::anonymous::TL_anonymousChatGroupPublic>::create(
+            TLlong(quint64(chat.id)), TLstring(chat.title), photo, role, state,
+            TLint(chat.memberCount), TLint(chat.version), TLstring(chat.alias), policy,
+            TLstring(""), metaData);
+    return QSharedPointer<tl::anonymous::TL_anonymousChatGroupPrivate>::create(
+        TLlong(quint64(chat.id)), TLstring(chat.title), photo, role, state, TLint(chat.memberCount),
+        TLint(chat.version), TLstring(""), policy, TLBool(false), TLstring(""), metaData);
+}
+
+qint64 DemoWorldState::identityIn(const DemoChat& chat, int viewer) const
+{
+    return chat.identities.value(viewer, viewers.at(viewer).anonymousId);
+}
+
+qint32 DemoWorldState::unreadIn(const DemoChat& chat, int viewer) const
+{
+    qint32 unread = 0;
+    for (const DemoMessage& message : chat.messages)
+        unread += message.unread && !message.hiddenFor.contains(viewer) &&
+                  !ownMessage(chat, message, viewer);
+    return unread;
+}
+
+// The viewer's stream position and the unread messages of its listed chats
+// by kind.
 QSharedPointer<up::TL_userState> DemoWorldState::state(int viewer) const
 {
-    return QSharedPointer<up::TL_userState>::create(TLint(viewers.at(viewer).lastSeq), TLint(0),
-                                                    TLint(0), TLint(0), TLint(0), TLint(0),
-                                                    TLint(0));
+    qint32 dialogs = 0;
+    qint32 groups = 0;
+    qint32 anonymous = 0;
+    qint32 channels = 0;
+    for (const DemoChat& chat : chats) {
+        if (!chat.viewers.contains(viewer))
+            continue;
+        const qint32 unread = unreadIn(chat, viewer);
+        switch (chat.kind) {
+            case ChatKind::Direct:
+                dialogs += unread;
+                break;
+            case ChatKind::Group:
+                groups += unread;
+                break;
+            case ChatKind::Anonymous:
+                anonymous += unread;
+                break;
+            case ChatKind::Channel:
+                channels += unread;
+                break;
+            case ChatKind::Bookmarks:
+                break;
+        }
+    }
+    return QSharedPointer<up::TL_userState>::create(TLint(viewers.at(viewer).lastSeq),
+                                                    TLint(dialogs), TLint(groups), TLint(anonymous),
+                                                    TLint(channels), TLint(0), TLint(0));
 }
 
 QSharedPointer<tl::TLUser> DemoWorldState::accountUser(int index, int seer) const
@@ -1070,10 +1285,7 @@ Response DemoWorldState::conversations(const tl::conversation::TLPGetConversatio
     for (const Top& top : below) {
         if (page.size() == limit)
             break;
-        qint32 unread = 0;
-        for (const DemoMessage& message : top.chat->messages)
-            unread += message.unread && !message.hiddenFor.contains(viewer) &&
-                      !ownMessage(message, viewer);
+        const qint32 unread = unreadIn(*top.chat, viewer);
         page.append(QSharedPointer<tl::conversation::TL_conversation>::create(
             peerOf(*top.chat, viewer), TLint(top.message->id), TLint(top.message->date),
             TLint(top.message->date), TLint(unread),
@@ -1090,7 +1302,7 @@ Response DemoWorldState::conversations(const tl::conversation::TLPGetConversatio
 
 Response DemoWorldState::history(const tl::messages::TLPGetHistory& request, int viewer) const
 {
-    const int index = chatOf(request.peer.data(), viewer);
+    const int index = readableChat(request.peer.data(), viewer);
     QList<DemoMessage> all;
     if (index >= 0) {
         for (const DemoMessage& message : chats.at(index).messages) {
@@ -1136,7 +1348,7 @@ Response DemoWorldState::history(const tl::messages::TLPGetHistory& request, int
 
 Response DemoWorldState::messages(const tl::messages::TLPGetMessages& request, int viewer) const
 {
-    const int index = chatOf(request.peer.data(), viewer);
+    const int index = readableChat(request.peer.data(), viewer);
     Vector<tl::TLMessage> list;
     if (index >= 0) {
         const DemoChat& chat = chats.at(index);
@@ -1170,16 +1382,17 @@ void DemoWorldState::spread(
 
 qint32 DemoWorldState::nextId(const DemoChat& chat)
 {
-    return chat.messages.isEmpty() ? 1 : chat.messages.constLast().id + 1;
+    // An id stays taken once its message is deleted.
+    return qMax(chat.erasedId, chat.messages.isEmpty() ? 0 : chat.messages.constLast().id) + 1;
 }
 
-DemoMessage DemoWorldState::authored(qint32 id, int viewer) const
+DemoMessage DemoWorldState::authored(const DemoChat& chat, qint32 id, int viewer) const
 {
     const Viewer& sender = viewers.at(viewer);
     DemoMessage message;
     message.id = id;
     message.fromUser = sender.account.userId;
-    message.fromAnonymous = sender.anonymousId;
+    message.fromAnonymous = identityIn(chat, viewer);
     message.date = qint32(QDateTime::currentSecsSinceEpoch());
     message.unread = true;
     return message;
@@ -1232,7 +1445,7 @@ Response DemoWorldState::send(const tl::TLInputPeer* peer,
     DemoChat& chat = chats[index];
     if (replyTo != 0 && !find(chat, replyTo))
         return errorResponse(tl::TL_errorNotFoundMessage());
-    DemoMessage message = authored(nextId(chat), viewer);
+    DemoMessage message = authored(chat, nextId(chat), viewer);
     message.text = content && content->text ? content->text : richText(QString());
     message.media = mediaOf(content, message.date, uploadedSize);
     message.replyTo = replyTo;
@@ -1260,7 +1473,7 @@ Response DemoWorldState::forward(const tl::messages::TLPForwardMessages& request
             return errorResponse(tl::TL_errorNotFoundMessage());
         if (original->action)
             return errorResponse(tl::TL_errorForbiddenActionForMessages());
-        DemoMessage message = authored(next++, viewer);
+        DemoMessage message = authored(chats.at(to), next++, viewer);
         message.text = original->text;
         message.media = original->media;
         message.forwardedFrom =
@@ -1294,8 +1507,9 @@ Response DemoWorldState::edit(const tl::messages::TLPEditMessage& request, int v
     if (!message)
         return errorResponse(tl::TL_errorNotFoundMessage());
     const Viewer& editor = viewers.at(viewer);
-    const bool own = chat.kind == ChatKind::Anonymous ? message->fromAnonymous == editor.anonymousId
-                                                      : message->fromUser == editor.account.userId;
+    const bool own = chat.kind == ChatKind::Anonymous
+                         ? message->fromAnonymous == identityIn(chat, viewer)
+                         : message->fromUser == editor.account.userId;
     if (!own || chat.kind == ChatKind::Channel || message->action)
         return errorResponse(tl::TL_errorForbiddenActionForMessages());
     if (request.content && request.content->text)
@@ -1337,6 +1551,7 @@ Response DemoWorldState::remove(const tl::TLInputPeer* peer, const QList<qint32>
         }
         removed.append(TLint(it->id));
         if (everyone) {
+            chat.erasedId = qMax(chat.erasedId, it->id);
             it = chat.messages.erase(it);
         } else {
             it->hiddenFor.append(viewer);
@@ -1451,7 +1666,7 @@ Response DemoWorldState::typing(const tl::messages::TLPSetTyping& request, int v
     const QSharedPointer<tl::TLSenderId> actor =
         chat.kind == ChatKind::Anonymous
             ? QSharedPointer<tl::TLSenderId>(QSharedPointer<tl::TL_senderIdAnonymousUser>::create(
-                  TLlong(quint64(v.anonymousId))))
+                  TLlong(quint64(identityIn(chat, viewer)))))
             : userSender(v.account.userId);
     const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
     Response response = resultResponse(tl::RVL_void());
@@ -1466,57 +1681,101 @@ Response DemoWorldState::typing(const tl::messages::TLPSetTyping& request, int v
     return response;
 }
 
-// The viewer's ended one-to-one calls, the newest first, from below the
-// offset's call id: started at the offer, as long as from the answer to the
-// drop.
+// The ended call as the viewer's: started at the offer, as long as from the
+// answer to the end.
+QSharedPointer<tl::calls::recent::TLRecentCall> DemoWorldState::recentCall(const EndedCall& ended,
+                                                                           int viewer) const
+{
+    const RelayedCall& call = ended.call;
+    const qint32 self = viewers.at(viewer).account.userId;
+    if (call.organizationId != organizationId ||
+        (call.callerUserId != self && call.calleeUserId != self))
+        return {};
+    const bool outgoing = call.callerUserId == self;
+    const qint64 started = (relaySince + qMax<qint64>(ended.offeredMsecs, 0)) / 1000;
+    const bool answered = ended.answeredMsecs >= 0;
+    const qint32 seconds = answered && ended.endedMsecs >= ended.answeredMsecs
+                               ? qint32((ended.endedMsecs - ended.answeredMsecs) / 1000)
+                               : 0;
+    return QSharedPointer<tl::calls::recent::TL_recentCall>::create(
+        TLlong(quint64(call.callId)),
+        QSharedPointer<tl::TL_peerUser>::create(
+            TLint(outgoing ? call.calleeUserId : call.callerUserId)),
+        QSharedPointer<tl::calls::TL_callTypeRegular>::create(), TLstring(""), TLBool(outgoing),
+        QSharedPointer<tl::TL_realDateTime>::create(TLlong(quint64(started))), TLint(seconds),
+        TLBool(answered));
+}
+
+// The viewer's ended one-to-one calls, the highest call id first, from below
+// the offset's call id.
 Response DemoWorldState::recentCalls(const tl::calls::recent::TLPGetRecentCalls& request,
                                      int viewer) const
 {
+    QList<EndedCall> ended = endedCalls;
+    std::stable_sort(ended.begin(), ended.end(), [](const EndedCall& a, const EndedCall& b) {
+        return a.call.callId > b.call.callId;
+    });
     Vector<tl::calls::recent::TLRecentCall> page;
-    const QList<RelayedCall> calls = relay ? relay->calls() : QList<RelayedCall>();
-    const QList<CallRequest> asked = relay ? relay->requests() : QList<CallRequest>();
-    const qint32 self = viewers.at(viewer).account.userId;
-    for (auto it = calls.crbegin(); it != calls.crend(); ++it) {
-        const RelayedCall& call = *it;
-        if (!call.dropped || call.organizationId != organizationId ||
-            (call.callerUserId != self && call.calleeUserId != self) ||
-            (request.offsetId.value != 0 && quint64(call.callId) >= request.offsetId.value))
+    for (const EndedCall& call : std::as_const(ended)) {
+        if (request.offsetId.value != 0 && quint64(call.call.callId) >= request.offsetId.value)
+            continue;
+        const auto entry = recentCall(call, viewer);
+        if (!entry)
             continue;
         if (page.size() >= qMax(request.limit.value, 0))
             break;
-        qint64 offered = -1;
-        qint64 answered = -1;
-        qint64 dropped = -1;
-        for (const CallRequest& r : asked) {
-            if (r.callId != call.callId)
-                continue;
-            if (r.methodId == tl::calls::TLPSendOffer::kTypeId && offered < 0)
-                offered = r.msecs;
-            else if (r.methodId == tl::calls::TLPSendAnswer::kTypeId && answered < 0)
-                answered = r.msecs;
-            else if (r.methodId == tl::calls::TLPSendDrop::kTypeId && dropped < 0)
-                dropped = r.msecs;
-        }
-        const bool outgoing = call.callerUserId == self;
-        const qint64 started = (relaySince + qMax<qint64>(offered, 0)) / 1000;
-        const qint32 seconds =
-            answered >= 0 && dropped >= answered ? qint32((dropped - answered) / 1000) : 0;
-        page.append(QSharedPointer<tl::calls::recent::TL_recentCall>::create(
-            TLlong(quint64(call.callId)),
-            QSharedPointer<tl::TL_peerUser>::create(
-                TLint(outgoing ? call.calleeUserId : call.callerUserId)),
-            QSharedPointer<tl::calls::TL_callTypeRegular>::create(), TLstring(""), TLBool(outgoing),
-            QSharedPointer<tl::TL_realDateTime>::create(TLlong(quint64(started))), TLint(seconds),
-            TLBool(answered >= 0)));
+        page.append(entry);
     }
     return resultResponse(tl::calls::recent::TL_recentCalls(page, mentioned(viewer)));
 }
 
-bool DemoWorldState::ownMessage(const DemoMessage& message, int viewer) const
+void DemoWorldState::callEnded(const EndedCall& ended, Response& response)
 {
-    const Viewer& v = viewers.at(viewer);
-    return message.fromAnonymous != 0 ? message.fromAnonymous == v.anonymousId
-                                      : message.fromUser == v.account.userId;
+    endedCalls.append(ended);
+    // The call's line in the two users' chat, from its caller: finished with
+    // its length once answered, else cancelled by whoever ended it.
+    const RelayedCall& call = ended.call;
+    for (DemoChat& chat : chats) {
+        if (chat.kind != ChatKind::Direct || call.organizationId != organizationId ||
+            !((chat.userA == call.callerUserId && chat.userB == call.calleeUserId) ||
+              (chat.userB == call.callerUserId && chat.userA == call.calleeUserId)))
+            continue;
+        DemoMessage message;
+        message.id = nextId(chat);
+        message.fromUser = call.callerUserId;
+        message.date = qint32(QDateTime::currentSecsSinceEpoch());
+        message.unread = true;
+        if (ended.answeredMsecs >= 0)
+            message.action = QSharedPointer<tl::TL_messageActionCallFinish>::create(
+                TLlong(quint64(call.callId)),
+                TLint(qint32(qMax<qint64>(ended.endedMsecs - ended.answeredMsecs, 0) / 1000)));
+        else
+            message.action = QSharedPointer<tl::TL_messageActionCallCancel>::create(
+                TLlong(quint64(call.callId)),
+                QSharedPointer<tl::calls::TL_callParticipantUser>::create(TLint(ended.endedBy)));
+        chat.messages.append(message);
+        spreadNew(chat, chat.messages.constLast(), -1, TLlong(0), response);
+        break;
+    }
+    QList<int> to;
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (recentCall(ended, i))
+            to.append(i);
+    }
+    push(
+        to, -1,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateNewRecentCall>::create(
+                TLint(organizationId), recentCall(ended, w), TLint(seq));
+        },
+        response, false);
+}
+
+bool DemoWorldState::ownMessage(const DemoChat& chat, const DemoMessage& message, int viewer) const
+{
+    if (chat.kind == ChatKind::Anonymous)
+        return message.fromAnonymous == identityIn(chat, viewer);
+    return message.fromUser == viewers.at(viewer).account.userId;
 }
 
 // The others' messages of the chat up to the id are read: each account
@@ -1529,12 +1788,12 @@ Response DemoWorldState::readHistory(const tl::messages::TLPReadHistory& request
     DemoChat& chat = chats[index];
     QList<int> authors;
     for (DemoMessage& message : chat.messages) {
-        if (message.id > request.maxId.value || !message.unread || ownMessage(message, viewer) ||
-            message.hiddenFor.contains(viewer))
+        if (message.id > request.maxId.value || !message.unread ||
+            ownMessage(chat, message, viewer) || message.hiddenFor.contains(viewer))
             continue;
         message.unread = false;
         for (int w : std::as_const(chat.viewers)) {
-            if (w != viewer && ownMessage(message, w) && !authors.contains(w))
+            if (w != viewer && ownMessage(chat, message, w) && !authors.contains(w))
                 authors.append(w);
         }
     }
@@ -1803,6 +2062,10 @@ Response DemoWorldState::leave(const tl::conversation::TLPDeleteConversation& re
     if (index < 0)
         return errorResponse(tl::TL_errorBadRequest());
     DemoChat& chat = chats[index];
+    // The office's channel stays; its creator deletes a channel made here.
+    if (chat.kind == ChatKind::Channel && chat.id != kChannelId &&
+        chat.creator != viewers.at(viewer).account.userId)
+        return leaveChannel(chat, viewer);
     if (chat.kind == ChatKind::Channel || chat.kind == ChatKind::Anonymous)
         return errorResponse(tl::TL_errorNotSupportedError());
     for (DemoMessage& message : chat.messages) {
@@ -2004,7 +2267,7 @@ Response DemoWorldState::contacts(int viewer) const
 Response DemoWorldState::fullConversation(const tl::conversation::TLPGetFullConversation& request,
                                           int viewer) const
 {
-    const int index = chatOf(request.peer.data(), viewer);
+    const int index = readableChat(request.peer.data(), viewer);
     if (index < 0)
         return errorResponse(tl::TL_errorInternalServerError());
     const DemoChat& chat = chats.at(index);
@@ -2015,11 +2278,11 @@ Response DemoWorldState::fullConversation(const tl::conversation::TLPGetFullConv
                 chatRecord(chat, viewer), participants(chat), known->users));
         case ChatKind::Channel:
             return resultResponse(tl::conversation::TL_conversationFullChannel(
-                known->channels.first(), Vector<tl::TLChatParticipant>(),
+                channelRecord(chat, viewer), Vector<tl::TLChatParticipant>(),
                 Vector<tl::TLChatParticipant>(), Vector<tl::TLUser>()));
         case ChatKind::Anonymous:
             return resultResponse(tl::conversation::TL_conversationFullAnonymousChat(
-                known->anonChats.first(),
+                anonymousRecord(chat, viewer),
                 Vector<tl::anonymous::TLAnonymousConversationParticipant>(), known->anonUsers));
         case ChatKind::Direct:
         case ChatKind::Bookmarks:
@@ -2031,7 +2294,7 @@ Response DemoWorldState::fullConversation(const tl::conversation::TLPGetFullConv
 Response DemoWorldState::announce(DemoChat& chat, int viewer,
                                   const QSharedPointer<tl::TLMessageAction>& action)
 {
-    DemoMessage message = authored(nextId(chat), viewer);
+    DemoMessage message = authored(chat, nextId(chat), viewer);
     message.action = action;
     chat.messages.append(message);
     Response response = resultResponse(tl::RVL_void());
@@ -2112,14 +2375,39 @@ Response DemoWorldState::changeGroupPhoto(const tl::conversation::TLPEditConvers
             TLint(chat.version)));
 }
 
+// The members just added to a group or channel, announced to everyone in it.
+Response DemoWorldState::announceAdded(DemoChat& chat, int viewer,
+                                       const Vector<tl::TLChatParticipant>& added)
+{
+    if (added.isEmpty())
+        return resultResponse(tl::RVL_void());
+    ++chat.version;
+    return announce(
+        chat, viewer,
+        QSharedPointer<tl::TL_messageActionChatAddUsers>::create(added, TLint(chat.version)));
+}
+
 // Users who join a group, announced to every member, the new ones too.
 Response DemoWorldState::addMembers(const tl::conversation::TLPAddConversationUsers& request,
                                     int viewer)
 {
+    // Oneself into a listed channel: joining it.
+    const int listed = readableChat(request.peer.data(), viewer);
+    if (listed >= 0 && chats.at(listed).listed) {
+        if (request.users.size() != 1 || !request.users.first() ||
+            !request.users.first()->asInputUserSelf())
+            return errorResponse(tl::TL_errorForbidden());
+        return joinChannel(chats[listed], viewer);
+    }
     const int index = chatOf(request.peer.data(), viewer);
+    const QList<qint32> named = usersOf(request.users, viewer);
+    if (index >= 0 && chats.at(index).kind == ChatKind::Channel && chats.at(index).creator != 0) {
+        if (named.isEmpty() || named.contains(0))
+            return errorResponse(tl::TL_errorBadRequest());
+        return addToChannel(chats[index], named, viewer);
+    }
     if (index < 0 || chats.at(index).kind != ChatKind::Group)
         return errorResponse(tl::TL_errorBadRequest());
-    const QList<qint32> named = usersOf(request.users, viewer);
     if (named.isEmpty() || named.contains(0))
         return errorResponse(tl::TL_errorBadRequest());
     DemoChat& chat = chats[index];
@@ -2137,12 +2425,7 @@ Response DemoWorldState::addMembers(const tl::conversation::TLPAddConversationUs
                 chat.viewers.append(i);
         }
     }
-    if (added.isEmpty())
-        return resultResponse(tl::RVL_void());
-    ++chat.version;
-    return announce(
-        chat, viewer,
-        QSharedPointer<tl::TL_messageActionChatAddUsers>::create(added, TLint(chat.version)));
+    return announceAdded(chat, viewer, added);
 }
 
 // Members who leave a group by another member's hand; the removed ones
@@ -2238,6 +2521,530 @@ Response DemoWorldState::blockedList(int viewer) const
     return resultResponse(out);
 }
 
+int DemoWorldState::readableChat(const tl::TLInputPeer* peer, int viewer) const
+{
+    const int index = chatOf(peer, viewer);
+    if (index >= 0 || !peer)
+        return index;
+    const auto* channel = const_cast<tl::TLInputPeer*>(peer)->asInputPeerChannel();
+    for (int i = 0; channel && i < chats.size(); ++i) {
+        const DemoChat& chat = chats.at(i);
+        if (chat.kind == ChatKind::Channel && chat.listed && chat.id == channel->channelId.value)
+            return i;
+    }
+    return -1;
+}
+
+Response DemoWorldState::listedChannels(int viewer) const
+{
+    tl::conversation::TL_getListedChannelsResponse out;
+    for (const DemoChat& chat : chats) {
+        if (chat.kind == ChatKind::Channel && chat.listed)
+            out.channels.append(channelRecord(chat, viewer));
+    }
+    return resultResponse(out);
+}
+
+// The viewer's new role reaches it with the channel's record; the channel
+// comes into its list with its latest message.
+Response DemoWorldState::joinChannel(DemoChat& chat, int viewer)
+{
+    Response response = resultResponse(tl::RVL_void());
+    if (chat.viewers.contains(viewer))
+        return response;
+    chat.viewers.append(viewer);
+    ++chat.memberCount;
+    ++chat.version;
+    push(
+        {viewer}, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateConversationRole>::create(
+                TLint(organizationId), peerOf(chat, w),
+                QSharedPointer<tl::TL_roleRegular>::create(), TLint(chat.version), TLint(seq));
+        },
+        response, true);
+    if (!chat.messages.isEmpty()) {
+        const DemoMessage& latest = chat.messages.constLast();
+        push(
+            {viewer}, viewer,
+            [&](int w, qint32 seq) {
+                return QSharedPointer<up::TL_userUpdateNewMessage>::create(
+                    TLint(organizationId), view(chat, latest, w), TLlong(0), TLint(seq));
+            },
+            response, true);
+    }
+    return response;
+}
+
+// The channel leaves the viewer's list; it stays in the directory.
+Response DemoWorldState::leaveChannel(DemoChat& chat, int viewer)
+{
+    Response response = resultResponse(tl::RVL_void());
+    chat.viewers.removeAll(viewer);
+    chat.drafts.remove(viewer);
+    --chat.memberCount;
+    ++chat.version;
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+    push(
+        {viewer}, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateDeleteConversation>::create(
+                TLint(organizationId), peerOf(chat, w), TLint(now), TLint(0), TLint(seq));
+        },
+        response, false);
+    push(
+        {viewer}, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateConversationRole>::create(
+                TLint(organizationId), peerOf(chat, w),
+                QSharedPointer<tl::TL_roleOutsider>::create(), TLint(chat.version), TLint(seq));
+        },
+        response, false);
+    return response;
+}
+
+// An anonymous group of the viewer alone, under a new identity named as its
+// owner asked; it opens with a service message in the viewer's stream.
+Response DemoWorldState::createAnonymous(const tl::anonymous::TLPCreateGroupAnonymousChat& request,
+                                         int viewer)
+{
+    if (!request.chat)
+        return errorResponse(tl::TL_errorBadRequest());
+    QString title;
+    QString owner;
+    QString alias;
+    if (const auto* open = request.chat->asInputGroupAnonymousChatPublic()) {
+        title = QString::fromStdString(open->title.cdata(TLstring::kTypeId)->value);
+        owner = QString::fromStdString(open->ownerName.cdata(TLstring::kTypeId)->value);
+        alias = QString::fromStdString(open->alias.cdata(TLstring::kTypeId)->value).trimmed();
+        if (alias.isEmpty())
+            return errorResponse(tl::TL_errorBadRequest());
+        if (!aliasFree(alias))
+            return errorResponse(tl::TL_errorBadRequestAliasOccupied());
+    } else if (const auto* closed = request.chat->asInputGroupAnonymousChatPrivate()) {
+        title = QString::fromStdString(closed->title.cdata(TLstring::kTypeId)->value);
+        owner = QString::fromStdString(closed->ownerName.cdata(TLstring::kTypeId)->value);
+    }
+    title = title.trimmed();
+    owner = owner.trimmed();
+    if (title.isEmpty() || owner.isEmpty())
+        return errorResponse(tl::TL_errorBadRequest());
+
+    const qint64 identity = nextIdentity++;
+    DemoChat chat;
+    chat.kind = ChatKind::Anonymous;
+    chat.id = nextAnonymousChatId++;
+    chat.title = title;
+    chat.alias = alias;
+    chat.viewers = {viewer};
+    chat.memberCount = 1;
+    chat.createdAt = qint32(QDateTime::currentSecsSinceEpoch());
+    chat.identities.insert(viewer, identity);
+    chat.identityNames.insert(identity, owner);
+    chat.ownerIdentity = identity;
+    const auto ownerEntry =
+        QSharedPointer<tl::anonymous::TL_anonymousConversationParticipant>::create(
+            QSharedPointer<tl::TL_anonymousParticipantIdSelf>::create(TLlong(quint64(identity))),
+            QSharedPointer<tl::TL_roleCreator>::create());
+    Vector<tl::anonymous::TLAnonymousConversationParticipant> members;
+    members.append(QSharedPointer<tl::anonymous::TL_anonymousConversationParticipant>::create(
+        QSharedPointer<tl::TL_anonymousParticipantId>::create(TLlong(quint64(identity))),
+        QSharedPointer<tl::TL_roleCreator>::create()));
+    DemoMessage opening = authored(chat, 1, viewer);
+    opening.action = QSharedPointer<tl::TL_messageActionAnonymousChatCreate>::create(
+        TLstring(title), members, TLint(chat.version));
+    chat.messages.append(opening);
+    chats.append(chat);
+
+    const DemoChat& made = chats.constLast();
+    Response response = resultResponse(tl::anonymous::TL_createGroupAnonymousChatResponse(
+        anonymousRecord(made, viewer), ownerEntry));
+    spreadNew(made, opening, viewer, TLlong(0), response, true);
+    return response;
+}
+
+bool DemoWorldState::aliasFree(const QString& alias) const
+{
+    for (const DemoChat& chat : chats) {
+        if (chat.alias.compare(alias, Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    for (const Viewer& v : viewers) {
+        if (v.alias.compare(alias, Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return true;
+}
+
+// A channel of its creator alone, public under a free alias or private; it
+// opens with a service message in the creator's stream.
+Response DemoWorldState::createChannel(const tl::conversation::TLPCreateChannel& request,
+                                       int viewer)
+{
+    const QString title =
+        QString::fromStdString(request.title.cdata(TLstring::kTypeId)->value).trimmed();
+    const QString alias =
+        QString::fromStdString(request.alias.cdata(TLstring::kTypeId)->value).trimmed();
+    const bool restricted = request.isPrivate.value;
+    if (title.isEmpty() || (!restricted && alias.isEmpty()))
+        return errorResponse(tl::TL_errorBadRequest());
+    if (!restricted && !aliasFree(alias))
+        return errorResponse(tl::TL_errorBadRequestAliasOccupied());
+    DemoChat chat;
+    chat.kind = ChatKind::Channel;
+    chat.id = nextChannelId++;
+    chat.title = title;
+    chat.about = QString::fromStdString(request.about.cdata(TLstring::kTypeId)->value);
+    chat.alias = restricted ? QString() : alias;
+    chat.restricted = restricted;
+    chat.creator = viewers.at(viewer).account.userId;
+    chat.viewers = {viewer};
+    chat.memberCount = 1;
+    chat.createdAt = qint32(QDateTime::currentSecsSinceEpoch());
+    DemoMessage opening = authored(chat, 1, viewer);
+    opening.action = QSharedPointer<tl::TL_messageActionChannelCreate>::create(TLstring(title),
+                                                                               TLint(chat.version));
+    chat.messages.append(opening);
+    chats.append(chat);
+
+    const DemoChat& made = chats.constLast();
+    Response response =
+        resultResponse(tl::conversation::TL_createChannelResponse(TLint(made.id), TLlong(7)));
+    spreadNew(made, opening, viewer, TLlong(0), response, true);
+    return response;
+}
+
+Response DemoWorldState::addToChannel(DemoChat& chat, const QList<qint32>& users, int viewer)
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    if (chat.creator != self)
+        return errorResponse(tl::TL_errorForbidden());
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+    Vector<tl::TLChatParticipant> added;
+    for (qint32 id : users) {
+        bool in = id == self;
+        for (int i = 0; i < viewers.size(); ++i) {
+            if (viewers.at(i).account.userId == id && chat.viewers.contains(i))
+                in = true;
+        }
+        if (in)
+            continue;
+        added.append(
+            QSharedPointer<tl::TL_chatParticipant>::create(TLint(id), TLint(self), TLint(now)));
+        ++chat.memberCount;
+        for (int i = 0; i < viewers.size(); ++i) {
+            if (viewers.at(i).account.userId == id)
+                chat.viewers.append(i);
+        }
+    }
+    return announceAdded(chat, viewer, added);
+}
+
+// Its creator deletes a channel made here; every member hears of it.
+Response DemoWorldState::deleteChannel(const tl::conversation::TLPDeleteChannel& request,
+                                       int viewer)
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0 || chats.at(index).kind != ChatKind::Channel)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    if (chat.creator == 0 || chat.creator != viewers.at(viewer).account.userId)
+        return errorResponse(tl::TL_errorForbidden());
+    Response response = resultResponse(tl::RVL_void());
+    push(
+        chat.viewers, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateChannelDeleted>::create(
+                TLint(organizationId), TLint(chat.id), TLint(seq));
+        },
+        response, false);
+    chat.viewers.clear();
+    chat.alias.clear();
+    return response;
+}
+
+QSharedPointer<tl::TLPeer> DemoWorldState::scheduledPeer(const DemoScheduledCall& call,
+                                                         int viewer) const
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    return QSharedPointer<tl::TL_peerUser>::create(TLint(call.by == self ? call.with : call.by));
+}
+
+QSharedPointer<tl::calls::scheduled::TLScheduledCall> DemoWorldState::scheduledRecord(
+    const DemoScheduledCall& call, int viewer) const
+{
+    return QSharedPointer<tl::calls::scheduled::TL_scheduledCall>::create(
+        TLlong(quint64(call.id)), scheduledPeer(call, viewer), TLint(call.by), TLstring(call.title),
+        QSharedPointer<tl::TL_realDateTime>::create(TLlong(quint64(call.startAt))),
+        TLBool(call.audioOnly));
+}
+
+void DemoWorldState::pushToCall(
+    const DemoScheduledCall& call, int viewer,
+    const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make, Response& response)
+{
+    QList<int> to;
+    for (int i = 0; i < viewers.size(); ++i) {
+        const qint32 user = viewers.at(i).account.userId;
+        if (user == call.by || user == call.with)
+            to.append(i);
+    }
+    push(to, viewer, make, response, false);
+}
+
+// A call with another user of the organisation, later than now and titled;
+// it reaches both accounts as a new call, a request for the invitee.
+Response DemoWorldState::scheduleCall(const tl::calls::scheduled::TLPScheduleCall& request,
+                                      int viewer)
+{
+    const auto* peer = request.peer ? request.peer->asInputPeerUser() : nullptr;
+    const qint32 self = viewers.at(viewer).account.userId;
+    const QString title =
+        QString::fromStdString(request.title.cdata(TLstring::kTypeId)->value).trimmed();
+    const auto* start = request.startAt ? request.startAt->asRealDateTime() : nullptr;
+    if (!peer || !knownUser(peer->userId.value) || peer->userId.value == self || title.isEmpty() ||
+        !start)
+        return errorResponse(tl::TL_errorBadRequest());
+    const qint64 startAt = qint64(start->timestamp().value);
+    if (startAt <= QDateTime::currentSecsSinceEpoch())
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoScheduledCall call;
+    call.id = nextScheduledId++;
+    call.by = self;
+    call.with = peer->userId.value;
+    call.title = title;
+    call.startAt = startAt;
+    call.audioOnly = request.audioOnly.value;
+    scheduled.append(call);
+    Response response = resultResponse(tl::calls::scheduled::TL_scheduleCallResponse(
+        TLlong(quint64(call.id)), scheduledPeer(call, viewer)));
+    pushToCall(
+        call, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateRequestScheduledCall>::create(
+                TLint(organizationId), scheduledRecord(call, w), TLint(seq));
+        },
+        response);
+    return response;
+}
+
+Response DemoWorldState::scheduledCalls(qint64 offset, qint32 limit, bool requests,
+                                        int viewer) const
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    QList<const DemoScheduledCall*> listed;
+    for (const DemoScheduledCall& call : scheduled) {
+        if (call.over || call.startAt <= offset)
+            continue;
+        const bool request = call.with == self && !call.accepted;
+        const bool upcoming = call.by == self || (call.with == self && call.accepted);
+        if (requests ? request : upcoming)
+            listed.append(&call);
+    }
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const auto* a, const auto* b) { return a->startAt < b->startAt; });
+    Vector<tl::calls::scheduled::TLScheduledCall> page;
+    for (const DemoScheduledCall* call : std::as_const(listed)) {
+        if (page.size() >= qMax(limit, 0))
+            break;
+        page.append(scheduledRecord(*call, viewer));
+    }
+    if (page.size() < listed.size())
+        return resultResponse(
+            tl::calls::scheduled::TL_getScheduledCallsResponseSlice(page, mentioned(viewer)));
+    return resultResponse(
+        tl::calls::scheduled::TL_getScheduledCallsResponse(page, mentioned(viewer)));
+}
+
+DemoScheduledCall* DemoWorldState::scheduledCallOf(qint64 id,
+                                                   const QSharedPointer<tl::TLPeer>& peer,
+                                                   int viewer)
+{
+    const auto* user = peer ? peer->asPeerUser() : nullptr;
+    const qint32 self = viewers.at(viewer).account.userId;
+    for (DemoScheduledCall& call : scheduled) {
+        const qint32 other = call.by == self ? call.with : call.by;
+        if (call.id == id && !call.over && user && user->userId.value == other &&
+            (call.by == self || call.with == self))
+            return &call;
+    }
+    return nullptr;
+}
+
+// The invitee's answer: accepted, the call is upcoming for both; declined,
+// it is off for both, its booker told.
+Response DemoWorldState::answerScheduledCall(qint64 id, const QSharedPointer<tl::TLPeer>& peer,
+                                             bool accept, int viewer)
+{
+    DemoScheduledCall* found = scheduledCallOf(id, peer, viewer);
+    if (!found || found->with != viewers.at(viewer).account.userId)
+        return errorResponse(tl::TL_errorNotFound());
+    Response response = resultResponse(tl::RVL_void());
+    if (found->accepted && accept)
+        return response;
+    if (accept)
+        found->accepted = true;
+    else
+        found->over = true;
+    const DemoScheduledCall call = *found;
+    const qint32 self = viewers.at(viewer).account.userId;
+    pushToCall(
+        call, viewer,
+        [&](int w, qint32 seq) -> QSharedPointer<up::TLUserUpdate> {
+            if (accept)
+                return QSharedPointer<up::TL_userUpdateAcceptScheduledCallRequest>::create(
+                    TLint(organizationId), scheduledRecord(call, w), TLint(seq));
+            return QSharedPointer<up::TL_userUpdateCancelScheduledCall>::create(
+                TLint(organizationId), TLlong(quint64(call.id)), scheduledPeer(call, w),
+                TLint(self), TLstring(call.title), TLint(seq));
+        },
+        response);
+    return response;
+}
+
+// Either side calls it off; both hear of it.
+Response DemoWorldState::cancelScheduledCalls(
+    const tl::calls::scheduled::TLPCancelScheduledCall& request, int viewer)
+{
+    QList<DemoScheduledCall*> named;
+    for (const auto& input : request.inputs) {
+        const auto* fields = input ? input->asCancelScheduledCallInput() : nullptr;
+        DemoScheduledCall* call =
+            fields ? scheduledCallOf(qint64(fields->scheduledCallId.value), fields->peer, viewer)
+                   : nullptr;
+        if (!call)
+            return errorResponse(tl::TL_errorNotFound());
+        named.append(call);
+    }
+    Response response = resultResponse(tl::RVL_void());
+    const qint32 self = viewers.at(viewer).account.userId;
+    for (DemoScheduledCall* found : std::as_const(named)) {
+        if (found->over)
+            continue;
+        found->over = true;
+        const DemoScheduledCall call = *found;
+        pushToCall(
+            call, viewer,
+            [&](int w, qint32 seq) {
+                return QSharedPointer<up::TL_userUpdateCancelScheduledCall>::create(
+                    TLint(organizationId), TLlong(quint64(call.id)), scheduledPeer(call, w),
+                    TLint(self), TLstring(call.title), TLint(seq));
+            },
+            response);
+    }
+    return response;
+}
+
+// The viewer's scheduled calls that start within the span.
+Response DemoWorldState::calendar(const tl::calendar::TLPGetCalendar& request, int viewer) const
+{
+    const auto* from = request.from ? request.from->asRealDateTime() : nullptr;
+    const auto* to = request.to ? request.to->asRealDateTime() : nullptr;
+    if (!from || !to)
+        return errorResponse(tl::TL_errorBadRequest());
+    const qint32 self = viewers.at(viewer).account.userId;
+    Vector<tl::calendar::TLCalendarEvent> events;
+    for (const DemoScheduledCall& call : scheduled) {
+        if (call.over || (call.by != self && call.with != self) ||
+            call.startAt < qint64(from->timestamp().value) ||
+            call.startAt > qint64(to->timestamp().value))
+            continue;
+        events.append(QSharedPointer<tl::calendar::TL_calendarEventScheduledCall>::create(
+            scheduledRecord(call, viewer), TLBool(call.with == self && !call.accepted)));
+    }
+    return resultResponse(tl::calendar::TL_getCalendarResponse(events, mentioned(viewer)));
+}
+
+// The settings the account set, account-wide and per peer.
+Response DemoWorldState::notifySettings(int viewer) const
+{
+    const Viewer& v = viewers.at(viewer);
+    tl::account::TL_getNotifySettingsResponse out;
+    for (const auto& settings : v.userNotify)
+        out.userSettings.append(settings);
+    for (const auto& settings : v.accountNotify)
+        out.accountSettings.append(settings);
+    return resultResponse(out);
+}
+
+Response DemoWorldState::serviceConfig()
+{
+    namespace tc = tl::config;
+    const auto number = [](qint32 value) { return TLint(value); };
+    tc::TL_config config;
+    config.date = TLint(qint32(QDateTime::currentSecsSinceEpoch()));
+    config.expires = TLint(86400);
+    config.fileSizeLimit = TLlong(quint64(1) << 30);
+    config.protocolConfig = QSharedPointer<tc::TL_protocolConfig>::create(
+        TLBool(false), number(2), number(3600),
+        QSharedPointer<tc::TL_networkConfiguration>::create(), number(0xFD800));
+    config.callConfig = QSharedPointer<tc::TL_callConfig>::create(number(30), number(45));
+    config.botConfig = QSharedPointer<tc::TL_botConfig>::create(number(30));
+    config.authCodeConfig = QSharedPointer<tc::TL_authCodeConfig>::create(number(5));
+    config.organizationConfig =
+        QSharedPointer<tc::TL_organizationConfig>::create(number(1), number(200), number(3));
+    config.aliasConfig = QSharedPointer<tc::TL_aliasConfig>::create(number(5), number(32));
+    config.userConfig = QSharedPointer<tc::TL_userConfig>::create(
+        number(255), number(1), number(255), number(1), number(255), number(255), number(255),
+        number(255), number(255), number(kOnlineSeconds));
+    // One title limit for chats and channels: the channels' shorter one.
+    config.conversationConfig = QSharedPointer<tc::TL_conversationConfig>::create(
+        number(100), number(1), number(200), number(0), number(5), number(4096), number(2592000),
+        number(200), number(100000), number(200), number(10), number(3), number(10));
+    config.gifConfig = QSharedPointer<tc::TL_gifConfig>::create(number(50));
+    config.conferenceCallsConfig = QSharedPointer<tc::TL_conferenceCallsConfig>::create(
+        number(30), number(0), number(6),
+        QSharedPointer<tl::calls::conference::TL_conferenceCallServiceJanus>::create());
+    config.authConfig = QSharedPointer<tc::TL_authConfig>::create(number(6));
+    config.contactConfig = QSharedPointer<tc::TL_contactConfig>::create(number(64));
+    return resultResponse(config);
+}
+
+// The bakery's extended profile, in the shape the client's profile reads;
+// nobody else has one, the asking account neither.
+Response DemoWorldState::extendedProfile(
+    const tl::business::TLPGetExtendedUserProfile& request) const
+{
+    const auto* user = request.user ? request.user->asInputUser() : nullptr;
+    if (!user || user->userId.value != kBakery)
+        return errorResponse(tl::TL_errorNotFoundSsoId(TLint(0)));
+    const auto hours = [](const char* day, const char* open, const char* close) {
+        return QJsonObject{
+            {QStringLiteral("day"), QLatin1String(day)},
+            {QStringLiteral("openTimeRanges"),
+             QJsonArray{QJsonObject{{QStringLiteral("openTime"), QLatin1String(open)},
+                                    {QStringLiteral("closeTime"), QLatin1String(close)}}}}};
+    };
+    QJsonArray week;
+    for (const char* day : {"mon", "tue", "wed", "thu", "fri", "sat"})
+        week.append(hours(day, "07:00:00", "18:00:00"));
+    week.append(hours("sun", "08:00:00", "12:00:00"));
+    const QJsonObject profile{
+        {QStringLiteral("specializations"),
+         QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Bread")}},
+                    QJsonObject{{QStringLiteral("name"), QStringLiteral("Cakes")}}}},
+        {QStringLiteral("averageRating"), 4.7},
+        {QStringLiteral("totalRatings"), 128},
+        {QStringLiteral("mobile"), QStringLiteral("+49 30 1234567")},
+        {QStringLiteral("user"),
+         QJsonObject{{QStringLiteral("firstName"), QStringLiteral("Corner")},
+                     {QStringLiteral("lastName"), QStringLiteral("Bakery")},
+                     {QStringLiteral("email"), QStringLiteral("hello@bakery.test")}}},
+        {QStringLiteral("address"),
+         QJsonObject{{QStringLiteral("city"), QStringLiteral("Berlin")},
+                     {QStringLiteral("streetAddress1"), QStringLiteral("Market Street 12")},
+                     {QStringLiteral("country"),
+                      QJsonObject{{QStringLiteral("countryCode"), QStringLiteral("DE")},
+                                  {QStringLiteral("country"), QStringLiteral("Germany")}}}}},
+        {QStringLiteral("workingHours"), week},
+        {QStringLiteral("bio"), QStringLiteral("Bread, cakes and coffee since 1998.")},
+        {QStringLiteral("languages"), QJsonArray{QStringLiteral("en"), QStringLiteral("de")}}};
+    const QJsonObject document{
+        {QStringLiteral("data"), QJsonObject{{QStringLiteral("doctor"), profile}}}};
+    return resultResponse(tl::business::TL_extendedUserProfile(
+        TLstring(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)))));
+}
+
 Response DemoWorldState::answer(const ClientItem& item)
 {
     QSharedPointer<tl::core::RVLRequest> request;
@@ -2247,6 +3054,8 @@ Response DemoWorldState::answer(const ClientItem& item)
     } catch (const RVException&) {
         return errorResponse(tl::TL_errorInternalServerError());
     }
+    if (dynamic_cast<tl::config::TLPGetConfig*>(request.data()))
+        return serviceConfig();
     // The session requests come outside any organisation, from a key.
     if (dynamic_cast<tl::auth::TLPGetActiveSessions*>(request.data()) ||
         dynamic_cast<tl::auth::TLPTerminateSession*>(request.data()) ||
@@ -2283,13 +3092,25 @@ Response DemoWorldState::answer(const ClientItem& item)
     const bool accountReset =
         dynamic_cast<tl::account::TLPResetAccountNotifySettings*>(request.data()) != nullptr;
     const bool accountState = dynamic_cast<up::TLPGetAccountState*>(request.data()) != nullptr;
-    if (block || unblock || accountNotify || accountDiff || accountReset || accountState) {
+    const bool notifyList =
+        dynamic_cast<tl::account::TLPGetNotifySettings*>(request.data()) != nullptr;
+    if (block || unblock || accountNotify || accountDiff || accountReset || accountState ||
+        notifyList) {
         const int index = viewerOfKey(item.keyId);
         if (index < 0)
             return errorResponse(tl::TL_errorUnauthorizedAccount());
         if (block || unblock)
             return setBlocked(block ? block->userId.value : unblock->userId.value, bool(block),
                               index);
+        if (notifyList)
+            return notifySettings(index);
+        if (accountNotify && !accountNotify->settings)
+            return errorResponse(tl::TL_errorBadRequest());
+        if (accountNotify)
+            viewers[index].accountNotify.insert(accountNotify->settings->typeId(),
+                                                accountNotify->settings);
+        if (accountReset)
+            viewers[index].accountNotify.clear();
         if (accountNotify)
             return accountSetting(
                 [&](qint32 seq) {
@@ -2393,11 +3214,29 @@ Response DemoWorldState::answer(const ClientItem& item)
     if (dynamic_cast<tl::users::TLPGetBlocked*>(request.data()))
         return blockedList(viewer);
     if (dynamic_cast<tl::conversation::TLPGetListedChannels*>(request.data()))
-        return resultResponse(tl::conversation::TL_getListedChannelsResponse());
-    if (dynamic_cast<tl::calls::scheduled::TLPGetScheduledCalls*>(request.data()) ||
-        dynamic_cast<tl::calls::scheduled::TLPGetScheduledCallsRequests*>(request.data()))
-        return resultResponse(tl::calls::scheduled::TL_getScheduledCallsResponse(
-            Vector<tl::calls::scheduled::TLScheduledCall>(), mentioned(viewer)));
+        return listedChannels(viewer);
+    const auto offsetOf = [](const QSharedPointer<tl::TLRealDateTime>& date) {
+        const auto* real = date ? date->asRealDateTime() : nullptr;
+        return real ? qint64(real->timestamp().value) : 0;
+    };
+    if (auto* r = dynamic_cast<tl::calls::scheduled::TLPGetScheduledCalls*>(request.data()))
+        return scheduledCalls(offsetOf(r->offsetDate), r->limit.value, false, viewer);
+    if (auto* r = dynamic_cast<tl::calls::scheduled::TLPGetScheduledCallsRequests*>(request.data()))
+        return scheduledCalls(offsetOf(r->offsetDate), r->limit.value, true, viewer);
+    if (auto* r = dynamic_cast<tl::calls::scheduled::TLPScheduleCall*>(request.data()))
+        return scheduleCall(*r, viewer);
+    if (auto* r =
+            dynamic_cast<tl::calls::scheduled::TLPAcceptScheduledCallRequest*>(request.data()))
+        return answerScheduledCall(qint64(r->scheduledCallId.value), r->peer, true, viewer);
+    if (auto* r =
+            dynamic_cast<tl::calls::scheduled::TLPDeclineScheduledCallRequest*>(request.data()))
+        return answerScheduledCall(qint64(r->scheduledCallId.value), r->peer, false, viewer);
+    if (auto* r = dynamic_cast<tl::calls::scheduled::TLPCancelScheduledCall*>(request.data()))
+        return cancelScheduledCalls(*r, viewer);
+    if (auto* r = dynamic_cast<tl::anonymous::TLPCreateGroupAnonymousChat*>(request.data()))
+        return createAnonymous(*r, viewer);
+    if (auto* r = dynamic_cast<tl::business::TLPGetExtendedUserProfile*>(request.data()))
+        return extendedProfile(*r);
     if (dynamic_cast<tl::calls::scheduled::meeting::TLPGetUpcomingScheduledMeetings*>(
             request.data()) ||
         dynamic_cast<tl::calls::scheduled::meeting::TLPGetPreviousScheduledMeetings*>(
@@ -2408,16 +3247,18 @@ Response DemoWorldState::answer(const ClientItem& item)
             Vector<tl::calls::scheduled::meeting::TLScheduledMeeting>(), mentioned(viewer)));
     if (auto* r = dynamic_cast<tl::calls::recent::TLPGetRecentCalls*>(request.data()))
         return recentCalls(*r, viewer);
-    if (dynamic_cast<tl::calendar::TLPGetCalendar*>(request.data()))
-        return resultResponse(tl::calendar::TL_getCalendarResponse(
-            Vector<tl::calendar::TLCalendarEvent>(), mentioned(viewer)));
+    if (auto* r = dynamic_cast<tl::calendar::TLPGetCalendar*>(request.data()))
+        return calendar(*r, viewer);
     if (auto* r = dynamic_cast<tl::alias::TLPCheckAlias*>(request.data()))
         return checkAlias(*r, viewer);
     if (auto* r = dynamic_cast<tl::alias::TLPUpdateAlias*>(request.data()))
         return updateAlias(*r, viewer);
     if (auto* r = dynamic_cast<tl::users::TLPUpdateUserNotifySettings*>(request.data())) {
+        if (!r->notifyPeer || !r->notifyState)
+            return errorResponse(tl::TL_errorBadRequest());
         const auto settings = QSharedPointer<tl::TL_userNotifySettings>::create(
             TLint(organizationId), r->notifyPeer, r->notifyState);
+        viewers[viewer].userNotify.insert(objectBytes(*r->notifyPeer), settings);
         return ownSetting(
             [&](qint32 seq) {
                 return QSharedPointer<up::TL_userUpdateNotifySettings>::create(
@@ -2425,13 +3266,15 @@ Response DemoWorldState::answer(const ClientItem& item)
             },
             viewer);
     }
-    if (dynamic_cast<tl::users::TLPResetUserNotifySettings*>(request.data()))
+    if (dynamic_cast<tl::users::TLPResetUserNotifySettings*>(request.data())) {
+        viewers[viewer].userNotify.clear();
         return ownSetting(
             [&](qint32 seq) {
                 return QSharedPointer<up::TL_userUpdateResetNotifySettings>::create(
                     TLint(organizationId), TLint(seq));
             },
             viewer);
+    }
     if (auto* r = dynamic_cast<tl::users::TLPUpdateUserStatusPrivacy*>(request.data()))
         return statusPrivacy(*r, viewer);
     if (auto* r = dynamic_cast<tl::opengraph::TLPGetWebPageByUrl*>(request.data()))
@@ -2455,12 +3298,12 @@ Response DemoWorldState::answer(const ClientItem& item)
     // Nobody outside the organisation uses the service.
     if (dynamic_cast<tl::contacts::TLPImportContacts*>(request.data()))
         return resultResponse(tl::contacts::TL_importedContacts());
-    // Channels, anonymous groups and the empty schedule are fixed: new ones
-    // are refused.
-    if (dynamic_cast<tl::conversation::TLPCreateChannel*>(request.data()) ||
-        dynamic_cast<tl::anonymous::TLPCreateGroupAnonymousChat*>(request.data()) ||
-        dynamic_cast<tl::calls::scheduled::TLPScheduleCall*>(request.data()) ||
-        dynamic_cast<tl::calls::scheduled::meeting::TLPScheduleMeeting*>(request.data()))
+    if (auto* r = dynamic_cast<tl::conversation::TLPCreateChannel*>(request.data()))
+        return createChannel(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPDeleteChannel*>(request.data()))
+        return deleteChannel(*r, viewer);
+    // Meetings are fixed: new ones are refused.
+    if (dynamic_cast<tl::calls::scheduled::meeting::TLPScheduleMeeting*>(request.data()))
         return errorResponse(tl::TL_errorNotSupportedError());
     return errorResponse(tl::TL_errorInternalServerError());
 }
@@ -2531,8 +3374,15 @@ QList<quint32> DemoWorld::methods()
             up::TLPGetAccountState::kTypeId,
             up::TLPGetAccountDifference::kTypeId,
             tl::conversation::TLPCreateChannel::kTypeId,
+            tl::conversation::TLPDeleteChannel::kTypeId,
             tl::anonymous::TLPCreateGroupAnonymousChat::kTypeId,
             tl::calls::scheduled::TLPScheduleCall::kTypeId,
+            tl::calls::scheduled::TLPAcceptScheduledCallRequest::kTypeId,
+            tl::calls::scheduled::TLPDeclineScheduledCallRequest::kTypeId,
+            tl::calls::scheduled::TLPCancelScheduledCall::kTypeId,
+            tl::account::TLPGetNotifySettings::kTypeId,
+            tl::business::TLPGetExtendedUserProfile::kTypeId,
+            tl::config::TLPGetConfig::kTypeId,
             tl::calls::scheduled::meeting::TLPScheduleMeeting::kTypeId};
 }
 
@@ -2560,15 +3410,27 @@ DemoWorld::DemoWorld(SessionServer& sessions, const SignInService& signIn, Updat
     gifs_ = std::make_unique<GifService>(sessions_);
 }
 
-void DemoWorld::listCallsOf(const CallRelay& relay)
+void DemoWorld::listCallsOf(CallRelay& relay)
 {
-    QMutexLocker lock(&state_->mutex);
-    state_->relay = &relay;
-    state_->relaySince = QDateTime::currentMSecsSinceEpoch();
+    {
+        QMutexLocker lock(&state_->mutex);
+        state_->relay = &relay;
+        state_->relaySince = QDateTime::currentMSecsSinceEpoch();
+    }
+    std::weak_ptr<DemoWorldState> weak = state_;
+    relay.setEndListener([weak](const EndedCall& ended, Response& response) {
+        if (const auto alive = weak.lock()) {
+            QMutexLocker lock(&alive->mutex);
+            alive->callEnded(ended, response);
+        }
+    });
 }
 
 DemoWorld::~DemoWorld()
 {
+    // The relay's lock comes before the world's: not taken here.
+    if (state_->relay)
+        state_->relay->setEndListener({});
     gifs_.reset();
     for (quint32 method : methods())
         sessions_.setResponder(method, {});

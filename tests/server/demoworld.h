@@ -12,8 +12,8 @@
 // getContacts; replies, forwards, edits and deletions change the chats and
 // reach their accounts the same way; searches in a chat and read status
 // come from the chats; each account's session list holds its own key and a
-// second device until ended. The pages and dialogs of a tryout get what an
-// empty schedule, no blocked users and no listed channels give; a username
+// second device until ended. The pages and dialogs of a tryout get what no
+// meetings and no blocked users give; a username
 // is free unless another account holds it, and a set one reaches every
 // account as an alias update; a link preview is titled with the link's host;
 // a new group with its members opens with a service message in each member's
@@ -26,9 +26,17 @@
 // (otherwise "recently"), and reaches again the account that unblocks it;
 // changed notification and last-seen settings come back to their account
 // as updates, the account-wide notification settings in the account's own
-// account stream (its state and difference answered here). Creating
-// channels, anonymous groups and scheduling are refused as not supported;
-// the GIF and sticker searches find nothing:
+// account stream (its state and difference answered here), and all of
+// them come back to it at sign-in. A call scheduled with another user is
+// listed for both (the invitee's a request until it accepts), in their
+// calendars too, and reaches both as it is made, answered or called off.
+// Two channels of the directory can be looked into, joined and left. A new
+// anonymous group is its creator's alone, under the owner name it gave. An
+// ended call of the relay reaches both its accounts as a recent call. The
+// business has an extended profile. A new channel is its creator's, with
+// the members it adds. The service's configuration holds the limits the
+// client assumes without one. Scheduling meetings is refused as not
+// supported; the GIF and sticker searches find nothing:
 //
 //     testserver::DemoWorld world(sessions, signIn, updates, 3, {anna, ben}, now);
 //
@@ -96,10 +104,11 @@ public:
     static constexpr quint64 kDocumentFile = 700002;
     static constexpr quint64 kVoiceFile = 700003;
     static constexpr quint64 kMediaAccessHash = 0x5eed;
-    // The ended one-to-one calls of the relay are from now on the recent
-    // calls of their two accounts, dated from now by the relay's clock; the
-    // relay must outlive the world.
-    void listCallsOf(const CallRelay& relay);
+    // The one-to-one calls of the relay that end from now on are the recent
+    // calls of their two accounts, dated from now by the relay's clock, and
+    // each reaches both accounts as it ends; the relay must outlive the
+    // world.
+    void listCallsOf(CallRelay& relay);
     // The document's name and text.
     static QString documentName();
     static QByteArray documentText();

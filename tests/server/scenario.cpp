@@ -363,12 +363,13 @@ public:
         signIn_.addAccount(QString::fromLatin1(kSecondPhone), kSecond, {{kOrganization, 3}});
         signIn_.setAccountName(kFirst, QStringLiteral("Anna"), QStringLiteral("Berg"));
         signIn_.setAccountName(kSecond, QStringLiteral("Ben"), QStringLiteral("Kaya"));
-        // Both may call one to one.
-        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::administration::TLPermission>> calls;
-        calls.append(QSharedPointer<tl::administration::TL_permissionStartP2PCall>::create());
+        // Both may call one to one and create channels.
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::administration::TLPermission>> rights;
+        rights.append(QSharedPointer<tl::administration::TL_permissionStartP2PCall>::create());
+        rights.append(QSharedPointer<tl::administration::TL_permissionCreateChannel>::create());
         const auto caller = QSharedPointer<tl::administration::TL_accountRole>::create(
-            TLlong(1), TLstring("caller"),
-            QSharedPointer<tl::administration::TL_accountRoleTypeOrganization>::create(), calls);
+            TLlong(1), TLstring("member"),
+            QSharedPointer<tl::administration::TL_accountRoleTypeOrganization>::create(), rights);
         signIn_.addRole(kFirst, kOrganization, caller);
         signIn_.addRole(kSecond, kOrganization, caller);
         const QList<DemoAccount> accounts = {

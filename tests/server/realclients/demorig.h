@@ -47,6 +47,19 @@ inline QSharedPointer<tl::TLInputPeer> inputUser(qint32 userId)
                                                         tl::core::TLlong(0));
 }
 
+// A plain text message to the peer.
+inline QSharedPointer<tl::messages::TLPSendMessage> textMessage(
+    const QSharedPointer<tl::TLInputPeer>& peer, const QString& text, qint64 randomId)
+{
+    return QSharedPointer<tl::messages::TLPSendMessage>::create(
+        peer,
+        QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
+            QSharedPointer<tl::messages::TL_richText>::create(
+                tl::core::TLstring(text),
+                tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
+        tl::core::TLlong(randomId), tl::core::TLBool(false));
+}
+
 template <class Recorder>
 class DemoFixture {
 protected:

@@ -7,7 +7,9 @@
 // edits and deletions reaching both accounts, and the session list; a new
 // group, a username and a link preview reaching both accounts; an
 // account's presence reaching the other one as its last-seen rule allows;
-// each account's own account stream.
+// each account's own account stream; scheduled calls, the channel
+// directory, new anonymous groups, ended calls and the notification
+// settings given back at sign-in.
 
 #include "app/core/applog.h"
 #include "tests/server/callrelay.h"
@@ -15,6 +17,8 @@
 
 #include "tl/schema/account/account.h"
 #include "tl/schema/alias/alias.h"
+#include "tl/schema/anonymous/anonymous.h"
+#include "tl/schema/anonymous/requests.h"
 #include "tl/schema/auth/sessions.h"
 #include "tl/schema/bot/search.h"
 #include "tl/schema/business/cards.h"
@@ -28,6 +32,8 @@
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/calls/scheduled/scheduled.h"
 #include "tl/schema/calls/signalling.h"
+#include "tl/schema/config/config.h"
+#include "tl/schema/config/network.h"
 #include "tl/schema/contacts/contacts.h"
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/conversation/channels.h"
@@ -78,6 +84,9 @@
 #include "tl/schema/users/users.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QScopeGuard>
 #include <QTest>
@@ -199,10 +208,62 @@ struct Summary {
             case tl::users::TL_blocked::kTypeId:
                 return count(tl::users::TLBlocked::create(stream)->asBlocked()->users.size(),
                              "blocked");
-            case tl::conversation::TL_getListedChannelsResponse::kTypeId:
-                return count(
-                    tl::conversation::TLGetListedChannelsResponse::create(stream)->channels.size(),
-                    "channels");
+            case tl::conversation::TL_getListedChannelsResponse::kTypeId: {
+                QStringList channels;
+                const auto listed = tl::conversation::TLGetListedChannelsResponse::create(stream);
+                for (const auto& channel : listed->channels) {
+                    const auto* c = channel->asChannel();
+                    channels.append(
+                        QStringLiteral("%1 %2 of %3%4")
+                            .arg(c->id.value)
+                            .arg(textOf(c->title))
+                            .arg(c->participantsCount.value)
+                            .arg(c->role->asRoleOutsider() ? QString() : QStringLiteral(", in")));
+                }
+                return channels.join(QStringLiteral("; "));
+            }
+            case tl::config::TL_config::kTypeId: {
+                const auto config = tl::config::TLConfig::create(stream);
+                const auto* c = config->asConfig();
+                const auto* user = c->userConfig->asUserConfig();
+                return QStringLiteral("dc %1, titles %2, names %3-%4, aliases %5-%6, calls %7/%8")
+                    .arg(c->protocolConfig->asProtocolConfig()->thisDc.value)
+                    .arg(c->conversationConfig->asConversationConfig()->maxTitleLength.value)
+                    .arg(user->minFirstNameLength.value)
+                    .arg(user->maxFirstNameLength.value)
+                    .arg(c->aliasConfig->asAliasConfig()->minAliasLength.value)
+                    .arg(c->aliasConfig->asAliasConfig()->maxAliasLength.value)
+                    .arg(c->callConfig->asCallConfig()->callTimeout.value)
+                    .arg(c->callConfig->asCallConfig()->acceptTimeout.value);
+            }
+            case sc::TL_scheduleCallResponse::kTypeId: {
+                const auto made = sc::TLScheduleCallResponse::create(stream);
+                return QStringLiteral("%1 with %2")
+                    .arg(made->scheduledCallId.value)
+                    .arg(made->peer->asPeerUser()->userId.value);
+            }
+            case tl::business::TL_extendedUserProfile::kTypeId: {
+                const auto profile = tl::business::TLExtendedUserProfile::create(stream);
+                const QJsonObject doctor =
+                    QJsonDocument::fromJson(textOf(profile->asExtendedUserProfile()->json).toUtf8())
+                        .object()
+                        .value(QLatin1String("data"))
+                        .toObject()
+                        .value(QLatin1String("doctor"))
+                        .toObject();
+                if (doctor.isEmpty())
+                    return QStringLiteral("none");
+                return QStringLiteral("%1 days, %2 in %3")
+                    .arg(doctor.value(QLatin1String("workingHours")).toArray().size())
+                    .arg(doctor.value(QLatin1String("user"))
+                             .toObject()
+                             .value(QLatin1String("firstName"))
+                             .toString(),
+                         doctor.value(QLatin1String("address"))
+                             .toObject()
+                             .value(QLatin1String("city"))
+                             .toString());
+            }
             case sc::TL_getScheduledCallsResponse::kTypeId:
                 return count(sc::TLGetScheduledCallsResponse::create(stream)->calls.size(),
                              "calls");
@@ -374,8 +435,85 @@ private slots:
     void draftKeptForItsAccount();
     void groupPhotoReachesEveryMember();
     void ownSettingsComeBack();
+    void scheduledCallAnsweredByTheInvitee();
+    void listedChannelJoinedAndLeft();
+    void anonymousGroupOfItsCreator();
+    void notifySettingsBackAtSignIn();
+    void newChannelOfItsCreator();
 
 private:
+    // "<id> <title> with <peer user>" of each upcoming scheduled call of the
+    // account, or each request it has to answer, after the offset.
+    QStringList scheduledOf(qint32 account, bool requests, qint64 offset = 0)
+    {
+        namespace sc = tl::calls::scheduled;
+        QSharedPointer<tl::TLRequest> request;
+        if (requests)
+            request =
+                QSharedPointer<sc::TLPGetScheduledCallsRequests>::create(at(offset), TLint(15));
+        else
+            request = QSharedPointer<sc::TLPGetScheduledCalls>::create(at(offset), TLint(15));
+        auto answer =
+            client(account).call<sc::TLGetScheduledCallsResponse>(request, token(account));
+        if (!answer->answer)
+            return {QStringLiteral("failed")};
+        QStringList out;
+        for (const auto& item : answer->answer->calls) {
+            const auto* call = item->asScheduledCall();
+            out.append(QStringLiteral("%1 %2 with %3")
+                           .arg(call->id.value)
+                           .arg(textOf(call->title))
+                           .arg(userOf(call->peer)));
+        }
+        return out;
+    }
+    // "<id> request" or "<id> upcoming" of each scheduled call in the
+    // account's calendar from `from` to `to`.
+    QStringList calendarOf(qint32 account, qint64 from, qint64 to)
+    {
+        auto answer = client(account).call<tl::calendar::TLGetCalendarResponse>(
+            QSharedPointer<tl::calendar::TLPGetCalendar>::create(at(from), at(to)), token(account));
+        if (!answer->answer)
+            return {QStringLiteral("failed")};
+        QStringList out;
+        for (const auto& item : answer->answer->events) {
+            const auto* event = item->asCalendarEventScheduledCall();
+            if (!event)
+                continue;
+            out.append(QStringLiteral("%1 %2")
+                           .arg(event->scheduledCall->asScheduledCall()->id.value)
+                           .arg(event->isRequest_.value ? QStringLiteral("request")
+                                                        : QStringLiteral("upcoming")));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // "channel <id>", "anonymous <id>", "chat <id>" or "user <id>" of each
+    // chat in the account's list.
+    QStringList chatsOf(qint32 account)
+    {
+        auto list = client(account).call<tl::conversation::TLConversations>(
+            QSharedPointer<tl::conversation::TLPGetConversations>::create(
+                TLint(0), TLint(50),
+                tl::core::TLTypeBoxed<
+                    tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()),
+            token(account));
+        if (!list->answer || !list->answer->asConversations())
+            return {QStringLiteral("failed")};
+        QStringList out;
+        for (const auto& item : list->answer->asConversations()->conversations) {
+            const auto& peer = item->peer;
+            if (const auto* channel = peer->asPeerChannel())
+                out.append(QStringLiteral("channel %1").arg(channel->channelId.value));
+            else if (const auto* anonymous = peer->asPeerAnonymousChat())
+                out.append(QStringLiteral("anonymous %1").arg(anonymous->anonChatId.value));
+            else if (const auto* chat = peer->asPeerChat())
+                out.append(QStringLiteral("chat %1").arg(chat->chatId.value));
+            else if (const auto* user = peer->asPeerUser())
+                out.append(QStringLiteral("user %1").arg(user->userId.value));
+        }
+        return out;
+    }
     // The account's presence report; the answer came.
     bool reportStatus(qint32 account, bool offline)
     {
@@ -549,14 +687,7 @@ void TestDemoWorld::historyPagesToTheFirst()
 void TestDemoWorld::sentMessageReachesTheOther()
 {
     auto sent = rig_->a.call<tl::RVLVoid>(
-        QSharedPointer<tl::messages::TLPSendMessage>::create(
-            inputUser(kUserB),
-            QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
-                QSharedPointer<tl::messages::TL_richText>::create(
-                    TLstring("See you at six"),
-                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
-            TLlong(777), tl::core::TLBool(false)),
-        token(kAccountA));
+        textMessage(inputUser(kUserB), QStringLiteral("See you at six"), 777), token(kAccountA));
     QVERIFY(sent->answer);
 
     // The sender's echo carries its random id and is outgoing; the other
@@ -758,14 +889,7 @@ void TestDemoWorld::callBesideTheUserStream()
         QCOMPARE(state->answer->asUserState()->seq.value, 0);
     }
     auto sent = rig_->b.call<tl::RVLVoid>(
-        QSharedPointer<tl::messages::TLPSendMessage>::create(
-            inputUser(kUserA),
-            QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
-                QSharedPointer<tl::messages::TL_richText>::create(
-                    TLstring("Call you back"),
-                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
-            TLlong(778), tl::core::TLBool(false)),
-        token(kAccountB));
+        textMessage(inputUser(kUserA), QStringLiteral("Call you back"), 778), token(kAccountB));
     QVERIFY(sent->answer);
     QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
     QCOMPARE(pushesA_->updates[0]->asUserUpdateNewMessage()->seq_.value, 1);
@@ -794,7 +918,8 @@ void TestDemoWorld::tryoutAnswers_data()
         << tl::users::TL_blocked::kTypeId << QStringLiteral("0 blocked");
     QTest::newRow("listed channels")
         << Request(QSharedPointer<tl::conversation::TLPGetListedChannels>::create()) << true
-        << tl::conversation::TL_getListedChannelsResponse::kTypeId << QStringLiteral("0 channels");
+        << tl::conversation::TL_getListedChannelsResponse::kTypeId
+        << QStringLiteral("402 Coffee Corner of 34; 403 Book Club of 12");
     QTest::newRow("scheduled calls")
         << Request(QSharedPointer<sc::TLPGetScheduledCalls>::create(at(now), TLint(15))) << true
         << sc::TL_getScheduledCallsResponse::kTypeId << QStringLiteral("0 calls");
@@ -829,6 +954,10 @@ void TestDemoWorld::tryoutAnswers_data()
                TLstring("annaberg"), QSharedPointer<tl::alias::TL_aliasTypeUser>::create()))
         << true << tl::alias::TL_checkAliasResponse::kTypeId
         << QStringLiteral("annaberg available");
+    QTest::newRow("service configuration")
+        << Request(QSharedPointer<tl::config::TLPGetConfig>::create()) << false
+        << tl::config::TL_config::kTypeId
+        << QStringLiteral("dc 2, titles 100, names 1-255, aliases 5-32, calls 30/45");
     QTest::newRow("active sessions")
         << Request(QSharedPointer<tl::auth::TLPGetActiveSessions>::create()) << false
         << tl::auth::TL_activeSessions::kTypeId << QStringLiteral("keys {own} de700000000002a");
@@ -873,12 +1002,15 @@ void TestDemoWorld::tryoutAnswers_data()
         << newGroup("  ", {kUserB}) << true << tl::TL_errorBadRequest::kTypeId << QString();
     QTest::newRow("new group with an unknown user") << newGroup("Book club", {kUserB, 4711}) << true
                                                     << tl::TL_errorBadRequest::kTypeId << QString();
-    QTest::newRow("new channel") << Request(
-                                        QSharedPointer<tl::conversation::TLPCreateChannel>::create(
-                                            TLstring("News"), TLstring(""), tl::core::TLBool(true),
-                                            TLstring(""),
-                                            tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()))
-                                 << true << tl::TL_errorNotSupportedError::kTypeId << QString();
+    const auto newChannel = [](const char* title, bool isPrivate, const char* alias) {
+        return Request(QSharedPointer<tl::conversation::TLPCreateChannel>::create(
+            TLstring(title), TLstring(""), tl::core::TLBool(isPrivate), TLstring(alias),
+            tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()));
+    };
+    QTest::newRow("new public channel without an alias")
+        << newChannel("News", false, " ") << true << tl::TL_errorBadRequest::kTypeId << QString();
+    QTest::newRow("new channel without a title")
+        << newChannel(" ", true, "") << true << tl::TL_errorBadRequest::kTypeId << QString();
     QTest::newRow("link preview")
         << Request(QSharedPointer<tl::opengraph::TLPGetWebPageByUrl>::create(
                TLstring("https://www.example.org/news?day=1")))
@@ -940,10 +1072,46 @@ void TestDemoWorld::tryoutAnswers_data()
     QTest::newRow("sticker search") << Request(QSharedPointer<tl::gif::TLPSearchStickers>::create(
                                            TLstring("cat"), TLstring("en"), TLint(20), TLint(0)))
                                     << true << tl::gif::TL_foundGifs::kTypeId << nothing;
+    // The world's clock is in the past; a call starts later than the wall
+    // clock.
+    const qint64 later = QDateTime::currentSecsSinceEpoch() + 3600;
     QTest::newRow("schedule a call")
         << Request(QSharedPointer<sc::TLPScheduleCall>::create(
-               inputUser(kUserB), at(now + 3600), TLstring("Sync"), tl::core::TLBool(false)))
-        << true << tl::TL_errorNotSupportedError::kTypeId << QString();
+               inputUser(kUserB), at(later), TLstring("Sync"), tl::core::TLBool(false)))
+        << true << sc::TL_scheduleCallResponse::kTypeId
+        << QStringLiteral("1001 with %1").arg(kUserB);
+    QTest::newRow("schedule a call with a colleague")
+        << Request(QSharedPointer<sc::TLPScheduleCall>::create(
+               inputUser(51), at(later), TLstring("Sync"), tl::core::TLBool(true)))
+        << true << sc::TL_scheduleCallResponse::kTypeId << QStringLiteral("1001 with 51");
+    QTest::newRow("schedule a call that started")
+        << Request(QSharedPointer<sc::TLPScheduleCall>::create(
+               inputUser(kUserB), at(later - 7200), TLstring("Sync"), tl::core::TLBool(false)))
+        << true << tl::TL_errorBadRequest::kTypeId << QString();
+    QTest::newRow("schedule a call without a title")
+        << Request(QSharedPointer<sc::TLPScheduleCall>::create(
+               inputUser(kUserB), at(later), TLstring(" "), tl::core::TLBool(false)))
+        << true << tl::TL_errorBadRequest::kTypeId << QString();
+    QTest::newRow("schedule a call with oneself")
+        << Request(QSharedPointer<sc::TLPScheduleCall>::create(
+               inputUser(kUserA), at(later), TLstring("Sync"), tl::core::TLBool(false)))
+        << true << tl::TL_errorBadRequest::kTypeId << QString();
+    QTest::newRow("schedule a call with a stranger")
+        << Request(QSharedPointer<sc::TLPScheduleCall>::create(
+               inputUser(4711), at(later), TLstring("Sync"), tl::core::TLBool(false)))
+        << true << tl::TL_errorBadRequest::kTypeId << QString();
+    QTest::newRow("business extended profile")
+        << Request(QSharedPointer<tl::business::TLPGetExtendedUserProfile>::create(business(60)))
+        << true << tl::business::TL_extendedUserProfile::kTypeId
+        << QStringLiteral("7 days, Corner in Berlin");
+    QTest::newRow("extended profile of a non-business")
+        << Request(
+               QSharedPointer<tl::business::TLPGetExtendedUserProfile>::create(business(kUserB)))
+        << true << tl::TL_errorNotFoundSsoId::kTypeId << QString();
+    QTest::newRow("own extended profile")
+        << Request(QSharedPointer<tl::business::TLPGetExtendedUserProfile>::create(
+               QSharedPointer<tl::TL_inputUserSelf>::create()))
+        << true << tl::TL_errorNotFoundSsoId::kTypeId << QString();
 }
 
 void TestDemoWorld::tryoutAnswers()
@@ -1078,6 +1246,14 @@ void TestDemoWorld::replyEditDeleteReachBoth()
         const auto newest = messagesOf(*newestPage);
         QCOMPARE(newest.size(), 1);
         QCOMPARE(newest[0]->id.value, 91);
+    }
+    // The next message takes a new id, not the deleted one's.
+    QVERIFY(sendText(kAccountA, kUserB, QStringLiteral("Or at two?")));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 5, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 5, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        QVERIFY(pushes->message(4));
+        QCOMPARE(pushes->message(4)->id.value, 93);
     }
 }
 
@@ -1267,14 +1443,7 @@ void TestDemoWorld::newGroupReachesItsMembers()
     QCOMPARE(members.at(1)->asChatParticipant()->inviterId.value, kUserA);
 
     auto sent = rig_->b.call<tl::RVLVoid>(
-        QSharedPointer<tl::messages::TLPSendMessage>::create(
-            group,
-            QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
-                QSharedPointer<tl::messages::TL_richText>::create(
-                    TLstring("First chapter by Friday?"),
-                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
-            TLlong(779), tl::core::TLBool(false)),
-        token(kAccountB));
+        textMessage(group, QStringLiteral("First chapter by Friday?"), 779), token(kAccountB));
     QVERIFY(sent->answer);
     QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
     const tl::TL_message* incoming = pushesA_->message(1);
@@ -1514,15 +1683,8 @@ void TestDemoWorld::clearedThenLeftGroup()
         QVERIFY(member->asChatParticipant()->userId.value != kUserB);
     QCOMPARE(newest(kAccountB), 0);
     QCOMPARE(newest(kAccountA), 60);
-    auto refused = rig_->b.call<tl::RVLVoid>(
-        QSharedPointer<tl::messages::TLPSendMessage>::create(
-            group,
-            QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
-                QSharedPointer<tl::messages::TL_richText>::create(
-                    TLstring("Still here?"),
-                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
-            TLlong(781), tl::core::TLBool(false)),
-        token(kAccountB));
+    auto refused = rig_->b.call<tl::RVLVoid>(textMessage(group, QStringLiteral("Still here?"), 781),
+                                             token(kAccountB));
     QVERIFY(refused->failed);
     QCOMPARE(refused->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
 }
@@ -1539,15 +1701,8 @@ void TestDemoWorld::groupChangesReachEveryMember()
         return users;
     };
     const auto say = [this, &group](const char* text) {
-        return rig_->b.call<tl::RVLVoid>(
-            QSharedPointer<tl::messages::TLPSendMessage>::create(
-                group,
-                QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
-                    QSharedPointer<tl::messages::TL_richText>::create(
-                        TLstring(text),
-                        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
-                TLlong(782), tl::core::TLBool(false)),
-            token(kAccountB));
+        return rig_->b.call<tl::RVLVoid>(textMessage(group, QString::fromUtf8(text), 782),
+                                         token(kAccountB));
     };
     // The n-th update of both accounts: a service message of the group by
     // the first account, naming the group with `title`.
@@ -2307,6 +2462,65 @@ void TestDemoWorld::endedCallsAreRecent()
     QCOMPARE(offer(kAccountB, kUserA), 78);
     QVERIFY(drop(kAccountB, kUserA, 78));
     QCOMPARE(offer(kAccountA, kUserB), 79);
+    // Each call reached both accounts as it ended, as each one's own, with
+    // its line in their chat from its caller: the answered one finished,
+    // the other cancelled by the one who dropped it. The one still running
+    // did not.
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), 4, kWait);
+        const qint32 other = pushes == pushesA_ ? kUserB : kUserA;
+        QStringList pushed;
+        for (const auto& update : pushes->updates) {
+            if (const auto* added = update->asUserUpdateNewRecentCall()) {
+                const auto* call = added->recentCall->asRecentCall();
+                QCOMPARE(userOf(call->peer), other);
+                pushed.append(
+                    QStringLiteral("%1%2%3")
+                        .arg(call->callId.value)
+                        .arg(call->isOutgoing.value ? QStringLiteral(", out") : QString(),
+                             call->isStarted.value ? QStringLiteral(", started") : QString()));
+                continue;
+            }
+            const auto* added = update->asUserUpdateNewMessage();
+            const auto* line = added ? added->message->asMessageService() : nullptr;
+            QVERIFY(line);
+            const qint32 from = line->fromId->asSenderIdUser()
+                                    ->userId->asCompositeUserIdCorvanto()
+                                    ->id->asCorvantoUserId()
+                                    ->id.value;
+            if (const auto* finished = line->action->asMessageActionCallFinish())
+                pushed.append(QStringLiteral("message %1 finished %2 by %3")
+                                  .arg(line->id.value)
+                                  .arg(finished->callId.value)
+                                  .arg(from == kUserA ? "A" : "B"));
+            else if (const auto* cancelled = line->action->asMessageActionCallCancel())
+                pushed.append(
+                    QStringLiteral("message %1 cancelled %2 by %3, dropped by %4")
+                        .arg(line->id.value)
+                        .arg(cancelled->callId.value)
+                        .arg(from == kUserA ? "A" : "B")
+                        .arg(cancelled->creatorParticipant->asCallParticipantUser()->userId.value ==
+                                     kUserA
+                                 ? "A"
+                                 : "B"));
+        }
+        const QStringList lines = {QStringLiteral("message 91 finished 77 by A"),
+                                   QStringLiteral("message 92 cancelled 78 by B, dropped by B")};
+        QCOMPARE(pushed, pushes == pushesA_
+                             ? (QStringList{lines[0], "77, out, started", lines[1], "78"})
+                             : (QStringList{lines[0], "77, started", lines[1], "78, out"}));
+    }
+    // Each account has the other's line unread, in its one-to-one chat.
+    for (qint32 account : {kAccountA, kAccountB}) {
+        auto state = client(account).call<up::TLUserState>(
+            QSharedPointer<up::TLPGetUserState>::create(), token(account));
+        QVERIFY(state->answer);
+        const auto* counts = state->answer->asUserState();
+        QCOMPARE(counts->dialogsUnreadCount.value, 1);
+        QCOMPARE(counts->chatsUnreadCount.value, 0);
+        QCOMPARE(counts->channelsUnreadCount.value, 0);
+        QCOMPARE(counts->anonymousChatsUnreadCount.value, 0);
+    }
 
     const QString second = QStringLiteral("78 with %1").arg(kUserB);
     QCOMPARE(recent(kAccountA, 0, 10),
@@ -2473,6 +2687,475 @@ void TestDemoWorld::groupPhotoReachesEveryMember()
     const auto never = change(6161);
     QVERIFY(never->failed);
     QCOMPARE(never->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
+}
+
+// Scheduled calls as the invitee answers them: each call reaches both
+// accounts as it is made, is upcoming for its booker and a request for the
+// invitee, in the invitee's calendar; accepted, it is upcoming for both;
+// declined or called off, it leaves both lists and both hear of it.
+void TestDemoWorld::scheduledCallAnsweredByTheInvitee()
+{
+    namespace sc = tl::calls::scheduled;
+    const qint64 start = QDateTime::currentSecsSinceEpoch() + 3600;
+    const auto schedule = [this](const char* title, qint64 when) -> qint64 {
+        auto made = rig_->a.call<sc::TLScheduleCallResponse>(
+            QSharedPointer<sc::TLPScheduleCall>::create(inputUser(kUserB), at(when),
+                                                        TLstring(title), tl::core::TLBool(false)),
+            token(kAccountA));
+        return made->answer ? qint64(made->answer->scheduledCallId.value) : 0;
+    };
+    const auto peerUser = [](qint32 user) { return QSharedPointer<tl::TL_peerUser>::create(user); };
+    const auto answer = [this](qint32 account, bool accept, qint64 id,
+                               const QSharedPointer<tl::TLPeer>& peer) -> quint32 {
+        QSharedPointer<tl::TLRequest> request;
+        if (accept)
+            request = QSharedPointer<sc::TLPAcceptScheduledCallRequest>::create(TLlong(quint64(id)),
+                                                                                peer);
+        else
+            request = QSharedPointer<sc::TLPDeclineScheduledCallRequest>::create(
+                TLlong(quint64(id)), peer);
+        auto done = client(account).call<tl::RVLVoid>(request, token(account));
+        if (!done->done)
+            return 1;
+        return done->failed && done->error.tlError() ? done->error.tlError()->typeId() : 0;
+    };
+
+    QCOMPARE(schedule("Sync", start + 600), 1001);
+    QCOMPARE(schedule("Review", start), 1002);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* update = pushes->updates[0]->asUserUpdateRequestScheduledCall();
+        QVERIFY(update);
+        const auto* call = update->scheduledCall->asScheduledCall();
+        QCOMPARE(call->id.value, 1001);
+        QCOMPARE(call->scheduledBy.value, kUserA);
+        QCOMPARE(textOf(call->title), QStringLiteral("Sync"));
+        QCOMPARE(qint64(call->startAt->asRealDateTime()->timestamp().value), start + 600);
+        QCOMPARE(userOf(call->peer), pushes == pushesA_ ? kUserB : kUserA);
+    }
+    QCOMPARE(scheduledOf(kAccountA, false),
+             (QStringList{QStringLiteral("1002 Review with %1").arg(kUserB),
+                          QStringLiteral("1001 Sync with %1").arg(kUserB)}));
+    QCOMPARE(scheduledOf(kAccountA, true), QStringList());
+    QCOMPARE(scheduledOf(kAccountB, false), QStringList());
+    QCOMPARE(scheduledOf(kAccountB, true),
+             (QStringList{QStringLiteral("1002 Review with %1").arg(kUserA),
+                          QStringLiteral("1001 Sync with %1").arg(kUserA)}));
+    // Only what starts after the offset.
+    QCOMPARE(scheduledOf(kAccountB, true, start),
+             QStringList{QStringLiteral("1001 Sync with %1").arg(kUserA)});
+    QCOMPARE(calendarOf(kAccountB, start - 60, start + 60), QStringList{"1002 request"});
+    QCOMPARE(calendarOf(kAccountA, start - 60, start + 900),
+             (QStringList{"1001 upcoming", "1002 upcoming"}));
+
+    // Accepted: upcoming for both. Only the invitee answers, naming the
+    // call by its booker.
+    QCOMPARE(answer(kAccountB, true, 1001, peerUser(51)), tl::TL_errorNotFound::kTypeId);
+    QCOMPARE(answer(kAccountA, true, 1001, peerUser(kUserB)), tl::TL_errorNotFound::kTypeId);
+    QCOMPARE(answer(kAccountB, true, 1001, peerUser(kUserA)), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* update = pushes->updates[2]->asUserUpdateAcceptScheduledCallRequest();
+        QVERIFY(update);
+        QCOMPARE(update->scheduledCall->asScheduledCall()->id.value, 1001);
+        QCOMPARE(userOf(update->scheduledCall->asScheduledCall()->peer),
+                 pushes == pushesA_ ? kUserB : kUserA);
+    }
+    QCOMPARE(scheduledOf(kAccountB, false),
+             QStringList{QStringLiteral("1001 Sync with %1").arg(kUserA)});
+    QCOMPARE(scheduledOf(kAccountB, true),
+             QStringList{QStringLiteral("1002 Review with %1").arg(kUserA)});
+    QCOMPARE(calendarOf(kAccountB, start - 60, start + 900),
+             (QStringList{"1001 upcoming", "1002 request"}));
+
+    // Declined: off for both, the booker told who declined it.
+    QCOMPARE(answer(kAccountB, false, 1002, peerUser(kUserA)), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 4, kWait);
+    const auto* declined = pushesA_->updates[3]->asUserUpdateCancelScheduledCall();
+    QVERIFY(declined);
+    QCOMPARE(declined->scheduledCallId.value, 1002);
+    QCOMPARE(declined->cancelledBy.value, kUserB);
+    QCOMPARE(textOf(declined->title), QStringLiteral("Review"));
+    QCOMPARE(userOf(declined->peer), kUserB);
+    QCOMPARE(scheduledOf(kAccountA, false),
+             QStringList{QStringLiteral("1001 Sync with %1").arg(kUserB)});
+    QCOMPARE(scheduledOf(kAccountB, true), QStringList());
+
+    // Called off by its booker: gone for both, both told.
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<sc::TLCancelScheduledCallInput>> inputs;
+    inputs.append(
+        QSharedPointer<sc::TL_cancelScheduledCallInput>::create(TLlong(1001), peerUser(kUserB)));
+    const auto cancel = QSharedPointer<sc::TLPCancelScheduledCall>::create(inputs);
+    QVERIFY(rig_->a.call<tl::RVLVoid>(cancel, token(kAccountA))->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 5, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 5, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* update = pushes->updates[4]->asUserUpdateCancelScheduledCall();
+        QVERIFY(update);
+        QCOMPARE(update->scheduledCallId.value, 1001);
+        QCOMPARE(update->cancelledBy.value, kUserA);
+    }
+    QCOMPARE(scheduledOf(kAccountA, false), QStringList());
+    QCOMPARE(scheduledOf(kAccountB, false), QStringList());
+    QCOMPARE(calendarOf(kAccountB, start - 60, start + 900), QStringList());
+    auto again = rig_->a.call<tl::RVLVoid>(cancel, token(kAccountA));
+    QVERIFY(again->done && again->failed && again->error.tlError());
+    QCOMPARE(again->error.tlError()->typeId(), tl::TL_errorNotFound::kTypeId);
+}
+
+// A channel of the directory: readable before joining, not writable; once
+// joined it is in the account's list with its latest message and counts one
+// member more; once left it is out of the list and still listed.
+void TestDemoWorld::listedChannelJoinedAndLeft()
+{
+    const auto coffee = QSharedPointer<tl::TL_inputPeerChannel>::create(TLint(402), TLlong(7));
+    const auto listed = [this] {
+        auto answer = rig_->a.call<Summary>(
+            QSharedPointer<tl::conversation::TLPGetListedChannels>::create(), token(kAccountA));
+        return answer->answer ? answer->answer->text : QStringLiteral("failed");
+    };
+    const auto text = QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
+        QSharedPointer<tl::messages::TL_richText>::create(
+            TLstring("Hello"),
+            tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>()));
+    const auto self = [] {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
+        users.append(QSharedPointer<tl::TL_inputUserSelf>::create());
+        return users;
+    };
+
+    auto before = rig_->a.call<tl::messages::TLMessages>(
+        QSharedPointer<tl::messages::TLPGetHistory>::create(coffee, TLint(0), TLint(20)),
+        token(kAccountA));
+    QVERIFY(before->answer);
+    QCOMPARE(before->answer->messages.size(), 6);
+    QVERIFY(!chatsOf(kAccountA).contains(QStringLiteral("channel 402")));
+    auto refused = rig_->a.call<tl::RVLVoid>(QSharedPointer<tl::messages::TLPSendMessage>::create(
+                                                 coffee, text, TLlong(5), tl::core::TLBool(false)),
+                                             token(kAccountA));
+    QVERIFY(refused->done && refused->failed);
+    // Another user is not added to a channel.
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> other;
+    other.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
+    auto added = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(coffee, other),
+        token(kAccountA));
+    QVERIFY(added->done && added->failed);
+
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(
+                QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(coffee, self()),
+                token(kAccountA))
+            ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    const auto* role = pushesA_->updates[0]->asUserUpdateConversationRole();
+    QVERIFY(role);
+    QCOMPARE(role->peer->asPeerChannel()->channelId.value, 402);
+    QVERIFY(role->role->asRoleRegular());
+    const auto* latest = pushesA_->message(1);
+    QVERIFY(latest);
+    QCOMPARE(latest->id.value, 6);
+    QCOMPARE(latest->toId->asPeerChannel()->channelId.value, 402);
+    // The containers name the channel with the account in it.
+    const tl::TL_channel* named = nullptr;
+    for (const auto& channel : pushesA_->named.constLast()->asMentionedUserEntities()->channels) {
+        if (channel->asChannel() && channel->asChannel()->id.value == 402)
+            named = channel->asChannel();
+    }
+    QVERIFY(named);
+    QVERIFY(named->role->asRoleRegular());
+    QCOMPARE(named->participantsCount.value, 35);
+    QVERIFY(chatsOf(kAccountA).contains(QStringLiteral("channel 402")));
+    QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("channel 402")));
+    QCOMPARE(listed(), QStringLiteral("402 Coffee Corner of 35, in; 403 Book Club of 12"));
+    QCOMPARE(pushesB_->updates.size(), 0);
+
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tl::conversation::TLPDeleteConversation>::create(
+                                       coffee, TLint(6), tl::core::TLBool(false)),
+                                   token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    QVERIFY(pushesA_->updates[2]->asUserUpdateDeleteConversation());
+    QVERIFY(pushesA_->updates[3]->asUserUpdateConversationRole());
+    QVERIFY(pushesA_->updates[3]->asUserUpdateConversationRole()->role->asRoleOutsider());
+    QVERIFY(!chatsOf(kAccountA).contains(QStringLiteral("channel 402")));
+    QCOMPARE(listed(), QStringLiteral("402 Coffee Corner of 34; 403 Book Club of 12"));
+    // The channel of the office is not left.
+    auto office = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::conversation::TLPDeleteConversation>::create(
+            QSharedPointer<tl::TL_inputPeerChannel>::create(TLint(401), TLlong(7)), TLint(0),
+            tl::core::TLBool(false)),
+        token(kAccountA));
+    QVERIFY(office->done && office->failed);
+}
+
+// A new anonymous group is its creator's alone, the creator in it under the
+// owner name it gave; its messages come from that identity.
+void TestDemoWorld::anonymousGroupOfItsCreator()
+{
+    namespace an = tl::anonymous;
+    const auto create = [this](const QSharedPointer<an::TLInputGroupAnonymousChat>& input) {
+        return rig_->a.call<an::TLCreateGroupAnonymousChatResponse>(
+            QSharedPointer<an::TLPCreateGroupAnonymousChat>::create(input, tl::core::TLBool(false)),
+            token(kAccountA));
+    };
+    const auto failure = [](const auto& answer) -> quint32 {
+        return answer->done && answer->failed && answer->error.tlError()
+                   ? answer->error.tlError()->typeId()
+                   : 0;
+    };
+    QCOMPARE(failure(create(QSharedPointer<an::TL_inputGroupAnonymousChatPrivate>::create(
+                 TLstring("Night Owls"), TLstring(" ")))),
+             tl::TL_errorBadRequest::kTypeId);
+    QCOMPARE(failure(create(QSharedPointer<an::TL_inputGroupAnonymousChatPrivate>::create(
+                 TLstring(""), TLstring("Moth")))),
+             tl::TL_errorBadRequest::kTypeId);
+
+    auto made = create(QSharedPointer<an::TL_inputGroupAnonymousChatPrivate>::create(
+        TLstring("Night Owls"), TLstring("Moth")));
+    QVERIFY(made->answer);
+    const auto* created = made->answer->asCreateGroupAnonymousChatResponse();
+    const auto* record = created->anonChat->asAnonymousChatGroupPrivate();
+    QVERIFY(record);
+    QCOMPARE(record->id.value, 511);
+    QCOMPARE(textOf(record->title), QStringLiteral("Night Owls"));
+    QVERIFY(record->role->asRoleCreator());
+    QCOMPARE(record->participantsCount.value, 1);
+    const auto* owner = created->owner->asAnonymousConversationParticipant();
+    QVERIFY(owner && owner->role->asRoleCreator());
+    QCOMPARE(owner->participantId->asAnonymousParticipantIdSelf()->anonUserId.value, 9201);
+
+    // The opening, the group and the identity named with it.
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    const auto* opening =
+        pushesA_->updates[0]->asUserUpdateNewMessage()->message->asMessageService();
+    QVERIFY(opening && opening->action->asMessageActionAnonymousChatCreate());
+    QCOMPARE(opening->toId->asPeerAnonymousChat()->anonChatId.value, 511);
+    QVERIFY(opening->isOutgoing.value);
+    const auto* named = pushesA_->named[0]->asMentionedUserEntities();
+    QString moth;
+    for (const auto& user : named->anonUsers) {
+        if (const auto* self = user->asAnonymousUserSelf(); self && self->id().value == 9201)
+            moth = textOf(self->name());
+    }
+    QCOMPARE(moth, QStringLiteral("Moth"));
+    QVERIFY(chatsOf(kAccountA).contains(QStringLiteral("anonymous 511")));
+    QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("anonymous 511")));
+
+    // A message in it is the identity's, echoed to its sender.
+    const auto group = QSharedPointer<tl::TL_inputPeerAnonymousChat>::create(TLlong(511));
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(textMessage(group, QStringLiteral("First!"), 77), token(kAccountA))
+            ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    const auto* echo = pushesA_->message(1);
+    QVERIFY(echo);
+    QCOMPARE(echo->id.value, 2);
+    QVERIFY(echo->isOutgoing.value);
+    QCOMPARE(echo->fromId->asSenderIdAnonymousUser()->anonUserId.value, 9201);
+    QCOMPARE(pushesA_->updates[1]->asUserUpdateNewMessage()->randomId.value, 77);
+    QCOMPARE(pushesB_->updates.size(), 0);
+    // The old group keeps the account's first identity.
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(
+                    textMessage(QSharedPointer<tl::TL_inputPeerAnonymousChat>::create(TLlong(501)),
+                                QStringLiteral("Idea"), 78),
+                    token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QCOMPARE(pushesA_->message(2)->fromId->asSenderIdAnonymousUser()->anonUserId.value, 9001);
+
+    // A public one needs a free alias.
+    auto open = create(QSharedPointer<an::TL_inputGroupAnonymousChatPublic>::create(
+        TLstring("Open Owls"), TLstring("owls"), TLstring("Moth")));
+    QVERIFY(open->answer);
+    const auto* openRecord =
+        open->answer->asCreateGroupAnonymousChatResponse()->anonChat->asAnonymousChatGroupPublic();
+    QVERIFY(openRecord);
+    QCOMPARE(openRecord->id.value, 512);
+    QCOMPARE(textOf(openRecord->alias), QStringLiteral("owls"));
+    QCOMPARE(failure(create(QSharedPointer<an::TL_inputGroupAnonymousChatPublic>::create(
+                 TLstring("More Owls"), TLstring("Owls"), TLstring("Moth")))),
+             tl::TL_errorBadRequestAliasOccupied::kTypeId);
+}
+
+// The notification settings an account changed come back at its next sign-in,
+// the account-wide ones and the per-peer ones; a reset clears them; the other
+// account's stay its own.
+void TestDemoWorld::notifySettingsBackAtSignIn()
+{
+    const auto settingsOf = [this](qint32 account) {
+        auto answer = client(account).call<tl::account::TLGetNotifySettingsResponse>(
+            QSharedPointer<tl::account::TLPGetNotifySettings>::create());
+        QStringList out;
+        if (!answer->answer)
+            return QStringList{QStringLiteral("failed")};
+        const auto* response = answer->answer->asGetNotifySettingsResponse();
+        for (const auto& item : response->accountSettings) {
+            QString kind = QStringLiteral("other");
+            QSharedPointer<tl::TLNotifySettingState> state;
+            if (const auto* chats = item->asAccountNotifySettingsChats()) {
+                kind = QStringLiteral("chats");
+                state = chats->state;
+            } else if (const auto* channels = item->asAccountNotifySettingsChannels()) {
+                kind = QStringLiteral("channels");
+                state = channels->state;
+            }
+            out.append(kind + (state && state->asNotifySettingStateDisabled()
+                                   ? QStringLiteral(" off")
+                                   : QStringLiteral(" on")));
+        }
+        for (const auto& item : response->userSettings) {
+            const auto* settings = item->asUserNotifySettings();
+            const auto* peer = settings->peer->asNotifyPeer();
+            out.append(QStringLiteral("user %1%2")
+                           .arg(peer ? userOf(peer->peer) : 0)
+                           .arg(settings->state->asNotifySettingStateMuted()
+                                    ? QStringLiteral(" muted")
+                                    : QString()));
+        }
+        return out;
+    };
+    const auto accountWide = [](bool chats, bool on) {
+        const auto state = on ? QSharedPointer<tl::TLNotifySettingState>(
+                                    QSharedPointer<tl::TL_notifySettingStateEnabled>::create(
+                                        tl::core::TLBool(true)))
+                              : QSharedPointer<tl::TLNotifySettingState>(
+                                    QSharedPointer<tl::TL_notifySettingStateDisabled>::create(
+                                        tl::core::TLBool(false)));
+        QSharedPointer<tl::TLAccountNotifySettings> settings;
+        if (chats)
+            settings = QSharedPointer<tl::TL_accountNotifySettingsChats>::create(state);
+        else
+            settings = QSharedPointer<tl::TL_accountNotifySettingsChannels>::create(state);
+        return QSharedPointer<tl::account::TLPUpdateAccountNotifySettings>::create(settings);
+    };
+
+    QCOMPARE(settingsOf(kAccountA), QStringList());
+    QVERIFY(rig_->a.call<tl::RVLVoid>(accountWide(true, false))->answer);
+    QVERIFY(rig_->a.call<tl::RVLVoid>(accountWide(false, false))->answer);
+    // The last word on a kind counts.
+    QVERIFY(rig_->a.call<tl::RVLVoid>(accountWide(true, true))->answer);
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tl::users::TLPUpdateUserNotifySettings>::create(
+                                       QSharedPointer<tl::TL_notifyPeer>::create(
+                                           QSharedPointer<tl::TL_peerUser>::create(TLint(kUserB))),
+                                       QSharedPointer<tl::TL_notifySettingStateMuted>::create(
+                                           TLint(kNow + 3600), tl::core::TLBool(true))),
+                                   token(kAccountA))
+                ->answer);
+    QCOMPARE(settingsOf(kAccountA), (QStringList{"chats on", "channels off",
+                                                 QStringLiteral("user %1 muted").arg(kUserB)}));
+    QCOMPARE(settingsOf(kAccountB), QStringList());
+
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(QSharedPointer<tl::account::TLPResetAccountNotifySettings>::create())
+            ->answer);
+    QCOMPARE(settingsOf(kAccountA), QStringList{QStringLiteral("user %1 muted").arg(kUserB)});
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tl::users::TLPResetUserNotifySettings>::create(),
+                                   token(kAccountA))
+                ->answer);
+    QCOMPARE(settingsOf(kAccountA), QStringList());
+}
+
+// A channel made by an account: its creator's alone at first, the members it
+// adds hear of it and get it in their lists; a member leaves it, and only
+// its creator deletes it, every member told. A public one needs a free
+// alias.
+void TestDemoWorld::newChannelOfItsCreator()
+{
+    const auto create = [this](const char* title, bool isPrivate, const char* alias) {
+        return rig_->a.call<tl::conversation::TLCreateChannelResponse>(
+            QSharedPointer<tl::conversation::TLPCreateChannel>::create(
+                TLstring(title), TLstring("Who eats when."), tl::core::TLBool(isPrivate),
+                TLstring(alias), tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()),
+            token(kAccountA));
+    };
+    const auto named = [](const QSharedPointer<UpdateRecorder>& pushes,
+                          qint32 id) -> const tl::TL_channel* {
+        for (const auto& channel : pushes->named.constLast()->asMentionedUserEntities()->channels) {
+            if (channel->asChannel() && channel->asChannel()->id.value == id)
+                return channel->asChannel();
+        }
+        return nullptr;
+    };
+    auto made = create("Lunch Crew", false, "lunchcrew");
+    QVERIFY(made->answer);
+    QCOMPARE(made->answer->asCreateChannelResponse()->channelId.value, 421);
+    const auto lunch = QSharedPointer<tl::TL_inputPeerChannel>::create(
+        TLint(421), made->answer->asCreateChannelResponse()->accessHash);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    const auto* opening =
+        pushesA_->updates[0]->asUserUpdateNewMessage()->message->asMessageService();
+    QVERIFY(opening && opening->action->asMessageActionChannelCreate());
+    QCOMPARE(opening->toId->asPeerChannel()->channelId.value, 421);
+    const auto* record = named(pushesA_, 421);
+    QVERIFY(record);
+    QVERIFY(record->role->asRoleCreator());
+    QCOMPARE(textOf(record->alias), QStringLiteral("lunchcrew"));
+    QCOMPARE(record->participantsCount.value, 1);
+    QVERIFY(chatsOf(kAccountA).contains(QStringLiteral("channel 421")));
+    QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("channel 421")));
+    // The alias is taken now, by the channel.
+    auto again = create("Lunch Crew 2", false, "LunchCrew");
+    QVERIFY(again->done && again->failed && again->error.tlError());
+    QCOMPARE(again->error.tlError()->typeId(), tl::TL_errorBadRequestAliasOccupied::kTypeId);
+
+    // Its creator adds the other account; both hear of it.
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
+    users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(lunch, users),
+                    token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* added =
+            pushes->updates.constLast()->asUserUpdateNewMessage()->message->asMessageService();
+        QVERIFY(added && added->action->asMessageActionChatAddUsers());
+        QCOMPARE(named(pushes, 421)->participantsCount.value, 2);
+    }
+    QVERIFY(named(pushesB_, 421)->role->asRoleRegular());
+    QVERIFY(chatsOf(kAccountB).contains(QStringLiteral("channel 421")));
+    // Only its creator deletes it.
+    const auto remove = [this, lunch](qint32 account) {
+        return client(account).call<tl::RVLVoid>(
+            QSharedPointer<tl::conversation::TLPDeleteChannel>::create(lunch), token(account));
+    };
+    auto refused = remove(kAccountB);
+    QVERIFY(refused->done && refused->failed && refused->error.tlError());
+    QCOMPARE(refused->error.tlError()->typeId(), tl::TL_errorForbidden::kTypeId);
+
+    // The member leaves; the creator deletes it and is told.
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<tl::conversation::TLPDeleteConversation>::create(
+                                       lunch, TLint(2), tl::core::TLBool(false)),
+                                   token(kAccountB))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    QVERIFY(pushesB_->updates[1]->asUserUpdateDeleteConversation());
+    QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("channel 421")));
+    QVERIFY(remove(kAccountA)->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QCOMPARE(pushesA_->updates[2]->asUserUpdateChannelDeleted()->channelId.value, 421);
+    QCOMPARE(pushesB_->updates.size(), 3);
+    QVERIFY(!chatsOf(kAccountA).contains(QStringLiteral("channel 421")));
+
+    // A private one needs no alias; the deleted channel's alias is free again.
+    auto closed = create("Quiet Room", true, "");
+    QVERIFY(closed->answer);
+    QCOMPARE(closed->answer->asCreateChannelResponse()->channelId.value, 422);
+    QVERIFY(create("Lunch Crew", false, "lunchcrew")->answer);
 }
 
 #include "tst_demoworld.moc"
