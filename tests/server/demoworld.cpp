@@ -2576,7 +2576,9 @@ Response DemoWorldState::joinChannel(DemoChat& chat, int viewer)
     return response;
 }
 
-// The channel leaves the viewer's list; it stays in the directory.
+// The channel leaves the viewer's list; it stays in the directory. The
+// viewer hears of the new role before the conversation goes, since a role
+// change puts a conversation back on the list.
 Response DemoWorldState::leaveChannel(DemoChat& chat, int viewer)
 {
     Response response = resultResponse(tl::RVL_void());
@@ -2588,16 +2590,16 @@ Response DemoWorldState::leaveChannel(DemoChat& chat, int viewer)
     push(
         {viewer}, viewer,
         [&](int w, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateDeleteConversation>::create(
-                TLint(organizationId), peerOf(chat, w), TLint(now), TLint(0), TLint(seq));
+            return QSharedPointer<up::TL_userUpdateConversationRole>::create(
+                TLint(organizationId), peerOf(chat, w),
+                QSharedPointer<tl::TL_roleOutsider>::create(), TLint(chat.version), TLint(seq));
         },
         response, false);
     push(
         {viewer}, viewer,
         [&](int w, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateConversationRole>::create(
-                TLint(organizationId), peerOf(chat, w),
-                QSharedPointer<tl::TL_roleOutsider>::create(), TLint(chat.version), TLint(seq));
+            return QSharedPointer<up::TL_userUpdateDeleteConversation>::create(
+                TLint(organizationId), peerOf(chat, w), TLint(now), TLint(0), TLint(seq));
         },
         response, false);
     return response;

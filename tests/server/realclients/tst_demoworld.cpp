@@ -2880,9 +2880,11 @@ void TestDemoWorld::listedChannelJoinedAndLeft()
                                    token(kAccountA))
                 ->answer);
     QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
-    QVERIFY(pushesA_->updates[2]->asUserUpdateDeleteConversation());
-    QVERIFY(pushesA_->updates[3]->asUserUpdateConversationRole());
-    QVERIFY(pushesA_->updates[3]->asUserUpdateConversationRole()->role->asRoleOutsider());
+    // The role first: a role change after the deletion would put the
+    // conversation back on the leaver's list.
+    QVERIFY(pushesA_->updates[2]->asUserUpdateConversationRole());
+    QVERIFY(pushesA_->updates[2]->asUserUpdateConversationRole()->role->asRoleOutsider());
+    QVERIFY(pushesA_->updates[3]->asUserUpdateDeleteConversation());
     QVERIFY(!chatsOf(kAccountA).contains(QStringLiteral("channel 402")));
     QCOMPARE(listed(), QStringLiteral("402 Coffee Corner of 34; 403 Book Club of 12"));
     // The channel of the office is not left.
@@ -3143,7 +3145,8 @@ void TestDemoWorld::newChannelOfItsCreator()
                                    token(kAccountB))
                 ->answer);
     QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
-    QVERIFY(pushesB_->updates[1]->asUserUpdateDeleteConversation());
+    QVERIFY(pushesB_->updates[1]->asUserUpdateConversationRole());
+    QVERIFY(pushesB_->updates[2]->asUserUpdateDeleteConversation());
     QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("channel 421")));
     QVERIFY(remove(kAccountA)->answer);
     QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
