@@ -449,7 +449,17 @@ void PageSettingsContent::updateLayout(const QSize& size)
     const int tiny = px(5);
     const int width = size.width();
 
-    narrow_ = width < A + 5 * M + leaveRow_->width();
+    // Two columns only where the second one fits: besides the leave row, the
+    // scale bar at its full item width and the account type row with its
+    // button are the second column's widest rows.
+    base::Account* shown = account();
+    int second = leaveRow_->width();
+    if (context())
+        second = std::max(second, px(80) * int(scaleBar_->items().size()));
+    if (shown && shown->isBusinessFeatureAvailable())
+        second = std::max(second, accountTypeRow_->width() + accountTypeValue_->width() + px(12) +
+                                      accountChangeButton_->width());
+    narrow_ = width < A + 5 * M + second;
     const int m = narrow_ ? M / 2 : M;
     avatarRect_ = QRect(m, T, A, A);
 

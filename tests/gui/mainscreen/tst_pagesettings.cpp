@@ -47,6 +47,8 @@
 #include "tl/schema/root/photos.h"
 #include "tl/schema/testsupport.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QScopeGuard>
@@ -716,7 +718,11 @@ private slots:
         QFETCH(bool, narrow);
         PageSettingsContent* c = content();
         QVERIFY(c->leaveRow()->width() > 0);
-        const int threshold = 120 + 5 * 60 + c->leaveRow()->width();
+        // The second column's widest row: the leave row, or the scale bar
+        // at its full width.
+        const int second =
+            std::max(c->leaveRow()->width(), 80 * int(c->scaleBar()->items().size()));
+        const int threshold = 120 + 5 * 60 + second;
         c->updateLayout(QSize(threshold - less, 800));
         QCOMPARE(c->isNarrow(), narrow);
         QCOMPARE(c->avatarRect().left(), narrow ? 30 : 60);
@@ -739,6 +745,9 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("narrow");
         QTest::newRow("wide") << 900 << false;
+        QTest::newRow("two columns, just room for the bar") << 820 << false;
+        QTest::newRow("the bar would pass the edge") << 819 << true;
+        QTest::newRow("a 640 px window's page") << 530 << true;
         QTest::newRow("one column, room for all") << 500 << true;
         QTest::newRow("one column, smallest window") << 366 << true;
         QTest::newRow("one column, narrower still") << 300 << true;
@@ -760,9 +769,8 @@ private slots:
                      qPrintable(item->text()));
             if (!narrow)
                 QCOMPARE(item->width(), 80);
-            else
-                QVERIFY2(bar->x() + item->x() + item->width() <= width - margin,
-                         qPrintable(item->text()));
+            QVERIFY2(bar->x() + item->x() + item->width() <= width - margin,
+                     qPrintable(item->text()));
         }
         QCOMPARE(bar->width(), bar->items().size() * bar->items().first()->width());
         QCOMPARE(bar->indicatorPosition(), bar->currentItem()->x());
