@@ -160,7 +160,6 @@ public:
         format_ = target.format();
         frame_ = frame;
         device_ = device;
-        copied_ = device.first != nullptr;
         Crew& crew = Crew::instance();
         bands_ = std::clamp(size_.height() / kMinBandRows, 1, crew.size());
         crew.start([this](int helper) {
@@ -179,7 +178,7 @@ public:
     }
 
     // True when the last scale also wrote the frame into the device.
-    bool copied() const { return copied_; }
+    bool copied() const { return device_.first != nullptr; }
 
 private:
     static constexpr int kMinBandRows = 40;
@@ -264,7 +263,6 @@ private:
     QImage::Format format_ = QImage::Format_Invalid;
     QImage frame_;
     DeviceRows device_;
-    bool copied_ = false;
     int bands_ = 0;
 };
 

@@ -47,13 +47,12 @@
 #include "tl/schema/root/photos.h"
 #include "tl/schema/testsupport.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QDir>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <memory>
 
 using crv::config::AppSettings;
