@@ -119,6 +119,9 @@ void CallWindow::updateSizeLimits()
     const QSize fixed((m + m16) * 2, body_->controlPanelHeight() + 4 * m16 + v);
     setMinimumSize(fixed);
     setMaximumSize(fixed);
+    // The kit centres the window at this size; a stale one would leave the
+    // fixed window off centre, grown to the right and down.
+    setNormalSize(fixed);
     body_->setLocalVideoBoundingSize(QSize(2 * m, v), true);
 }
 

@@ -222,8 +222,7 @@ void HistoryTitleBar::onPeerUpdated(base::RVPeerData* updated, int flags)
                                                   conversation->role() == kCreatorRole);
         if ((flags & base::RVPeerData::AnonymousChatState) && shown->isAnonymousChat())
             button(AnonymousChatButton)->setChecked(!shown->toAnonymousChat()->isSuspended());
-        // The call's chat in a call screen offers no call buttons; this one
-        // would lie under the close button.
+        // The call's chat in a call screen offers no call buttons.
         setButtonVisible(ScheduledCallButton,
                          !isInCallScreen() && config::isFeatureAvailable(kScheduledCallFeature) &&
                              shown->isUser() && shown->canCall() && hasPermission(kCallPermission));
@@ -270,43 +269,48 @@ void HistoryTitleBar::updateCallButtons()
     layoutButtons();
 }
 
-void HistoryTitleBar::layoutButtons()
+int HistoryTitleBar::placeRow(bool move) const
 {
     const int h = height();
-    const auto centred = [h](IconButton* b, int left) { b->move(left, (h - b->height()) / 2); };
-    centred(button(BackButton), px(5));
-    int x = width() - px(16);
+    const auto place = [h, move](IconButton* b, int left) {
+        if (move)
+            b->move(left, (h - b->height()) / 2);
+    };
+    // The row ends 16 px from the bar's right edge or, beside the close
+    // cross, with the gap the buttons keep between each other.
+    const bool closeShown = isButtonVisible(CloseButton);
+    int x = closeShown ? width() - px(8) - button(CloseButton)->width() : width() - px(16);
     if (isButtonVisible(ScreenCallButton)) {
         IconButton* screen = button(ScreenCallButton);
-        x -= screen->width();
-        centred(screen, x);
+        x -= (closeShown ? px(5) : 0) + screen->width();
+        place(screen, x);
     }
     for (ButtonIndex index : kRightButtons) {
         if (!isButtonVisible(index))
             continue;
         IconButton* b = button(index);
         x -= px(5) + b->width();
-        centred(b, x);
+        place(b, x);
     }
+    return x;
+}
+
+void HistoryTitleBar::layoutButtons()
+{
+    const int h = height();
+    const auto centred = [h](IconButton* b, int left) { b->move(left, (h - b->height()) / 2); };
+    centred(button(BackButton), px(5));
     IconButton* close = button(CloseButton);
     centred(close, width() - px(8) - close->width());
+    placeRow(true);
 }
 
 QRect HistoryTitleBar::titleArea() const
 {
     const int left =
         isButtonVisible(BackButton) ? px(5) + button(BackButton)->width() + px(10) : px(16);
-    int reserved = 2 * px(16);
-    if (isButtonVisible(ScreenCallButton))
-        reserved += button(ScreenCallButton)->width();
-    for (ButtonIndex index : kRightButtons) {
-        if (isButtonVisible(index))
-            reserved += px(5) + button(index)->width();
-    }
-    int right = width() - reserved;
-    // The close cross keeps the same gap to the title as the other buttons.
-    if (isButtonVisible(CloseButton))
-        right = std::min(right, width() - px(8) - button(CloseButton)->width() - px(16));
+    // 16 px left of the buttons.
+    const int right = placeRow(false) - px(16);
     return QRect(QPoint(left, px(4)), QPoint(right, height() - px(4)));
 }
 

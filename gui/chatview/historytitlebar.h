@@ -105,6 +105,9 @@ private:
     void updateStatus();
     void updateCallButtons();
     void layoutButtons();
+    // Places the visible buttons right to left (or only measures them) and
+    // returns the left edge of the last one placed.
+    int placeRow(bool move) const;
     void onAnonymousChatClicked();
     // The view's members popup.
     void askView(const char* slot);

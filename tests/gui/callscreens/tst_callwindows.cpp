@@ -5,6 +5,7 @@
 #include "tests/gui/callscreens/callviewrig.h"
 #include "tests/gui/callscreens/videofeed.h"
 
+#include "app/core/uifacade.h"
 #include "gui/callscreens/callvideosurface.h"
 #include "gui/callscreens/callwindow.h"
 #include "gui/callscreens/screensharingdialog.h"
@@ -23,6 +24,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QWindow>
 
 #include <memory>
 
@@ -189,6 +191,15 @@ void TestCallWindows::ringingWindowHasFixedSize()
                                                           int(2.0 * m / (4.0 / 3.0)));
     QCOMPARE(window.minimumSize(), fixed);
     QCOMPARE(window.maximumSize(), fixed);
+    // Shown at that size, centred on the main window.
+    QCOMPARE(window.normalSize(), fixed);
+    QWindow* main = crv::UiFacade::instance()->mainWindowHandle();
+    QVERIFY(main && main->isVisible());
+    const QRect around = main->geometry();
+    const QPoint centre((around.left() + around.right()) / 2, (around.top() + around.bottom()) / 2);
+    const QRect wanted(centre.x() - fixed.width() / 2, centre.y() - fixed.height() / 2,
+                       fixed.width(), fixed.height());
+    QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), wanted, kWait);
     // Not accepted: the header has no close button.
     QCOMPARE(window.flags() & 0x3, 1);
     QVERIFY(dialogtest::DialogRig::save(&window, QStringLiteral("callwindow_ringing")));

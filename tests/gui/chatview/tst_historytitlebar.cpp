@@ -142,10 +142,13 @@ private slots:
     void callScreenChat();
     void callScreenLongTitle_data();
     void callScreenLongTitle();
+    void callScreenAnonymousChat_data();
+    void callScreenAnonymousChat();
 
 private:
     crv::base::RVPeerData* userPeer();
     crv::base::RVPeerData* chatPeer();
+    crv::base::anonymous::RVAnonymousChat* anonymousChat(bool creator, bool suspended);
     void show(crv::base::RVPeerData* peer);
     crv::base::RVOrganization* organization() const { return rig_.context()->organization(); }
 
@@ -201,6 +204,28 @@ crv::base::RVPeerData* TestHistoryTitleBar::chatPeer()
     chat->addParticipant(rig_.model()->user(rig_.model()->selfUserId()),
                          crv::base::RVChatParticipant::Regular, false);
     return chat;
+}
+
+crv::base::anonymous::RVAnonymousChat* TestHistoryTitleBar::anonymousChat(bool creator,
+                                                                          bool suspended)
+{
+    static qint64 nextChat = 0x600000001;
+    const qint64 id = nextChat++;
+    QSharedPointer<tl::TLRole> role;
+    if (creator)
+        role = QSharedPointer<tl::TL_roleCreator>::create();
+    else
+        role = QSharedPointer<tl::TL_roleRegular>::create();
+    QSharedPointer<tl::anonymous::TLAnonymousChatState> state;
+    if (suspended)
+        state = QSharedPointer<tl::anonymous::TL_anonymousChatStateSuspended>::create();
+    else
+        state = QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create();
+    return rig_.model()->addAnonymousChat(
+        msgrig::decoded<tl::anonymous::TLAnonymousChat>(tl::anonymous::TL_anonymousChatInPrivate(
+            tl::core::TLlong(quint64(id)), tl::core::TLstring("Guests"),
+            QSharedPointer<tl::TL_photoEmpty>::create(), role, state, tl::core::TLint(2),
+            tl::core::TLint(1))));
 }
 
 void TestHistoryTitleBar::show(crv::base::RVPeerData* peer)
@@ -708,23 +733,7 @@ void TestHistoryTitleBar::anonymousChatButton()
     using Resume = tl::anonymous::TLPResumeAnonymousChat;
     for (quint32 method : {Suspend::kTypeId, Resume::kTypeId})
         rig_.service.sessions->setRule(method, testserver::RequestRule(testserver::Reply::Silence));
-    static qint64 nextChat = 0x600000001;
-    const qint64 id = nextChat++;
-    QSharedPointer<tl::TLRole> role;
-    if (creator)
-        role = QSharedPointer<tl::TL_roleCreator>::create();
-    else
-        role = QSharedPointer<tl::TL_roleRegular>::create();
-    QSharedPointer<tl::anonymous::TLAnonymousChatState> state;
-    if (suspended)
-        state = QSharedPointer<tl::anonymous::TL_anonymousChatStateSuspended>::create();
-    else
-        state = QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create();
-    crv::base::anonymous::RVAnonymousChat* chat = rig_.model()->addAnonymousChat(
-        msgrig::decoded<tl::anonymous::TLAnonymousChat>(tl::anonymous::TL_anonymousChatInPrivate(
-            tl::core::TLlong(quint64(id)), tl::core::TLstring("Guests"),
-            QSharedPointer<tl::TL_photoEmpty>::create(), role, state, tl::core::TLint(2),
-            tl::core::TLint(1))));
+    crv::base::anonymous::RVAnonymousChat* chat = anonymousChat(creator, suspended);
     QVERIFY(chat);
     QCOMPARE(chat->isSuspended(), suspended);
     show(chat);
@@ -851,6 +860,67 @@ void TestHistoryTitleBar::callScreenLongTitle()
     QVERIFY2(right < close.left() && right <= area.right(), qPrintable(QString::number(right)));
     QVERIFY2(right > area.right() - metrics.horizontalAdvance(QStringLiteral("W\u2026")),
              qPrintable(QString::number(right)));
+}
+
+void TestHistoryTitleBar::callScreenAnonymousChat_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("suspended");
+    QTest::newRow("panel, running") << 340 << false;
+    QTest::newRow("panel, suspended") << 340 << true;
+    QTest::newRow("narrow panel, running") << 200 << false;
+}
+
+// An own anonymous chat in the call screen's chat panel: its suspend/resume
+// button sits left of the close cross, 5 px apart, and both take clicks.
+void TestHistoryTitleBar::callScreenAnonymousChat()
+{
+    QFETCH(int, width);
+    QFETCH(bool, suspended);
+    using Suspend = tl::anonymous::TLPSuspendAnonymousChat;
+    using Resume = tl::anonymous::TLPResumeAnonymousChat;
+    for (quint32 method : {Suspend::kTypeId, Resume::kTypeId})
+        rig_.service.sessions->setRule(method, testserver::RequestRule(testserver::Reply::Silence));
+    crv::base::anonymous::RVAnonymousChat* chat = anonymousChat(true, suspended);
+    QVERIFY(chat);
+
+    crv::gui::CallScreen screen(rig_.window(), rig_.context());
+    crv::gui::HistoryView view(&screen, &screen);
+    view.setPeer(chat);
+    view.resize(width, 400);
+    HistoryTitleBar* bar = view.titleBar();
+    bar->setGeometry(0, 0, width, px(56));
+    bar->refresh();
+    // Measured once painted, at the width the view gives it.
+    QVERIFY(!guitest::saveScreenshot(bar, "title-bar-call-screen-anonymous").isEmpty());
+    QVERIFY(bar->width() > width - px(16));
+    QVERIFY(bar->isButtonVisible(HistoryTitleBar::AnonymousChatButton));
+    QVERIFY(bar->isButtonVisible(HistoryTitleBar::CloseButton));
+    QVERIFY(!bar->isButtonVisible(HistoryTitleBar::SearchButton));
+    crv::gui::IconButton* anonymous = bar->button(HistoryTitleBar::AnonymousChatButton);
+    crv::gui::IconButton* close = bar->button(HistoryTitleBar::CloseButton);
+    QVERIFY(anonymous->isVisibleTo(bar));
+    QCOMPARE(anonymous->isChecked(), !suspended);
+
+    const QRect button = anonymous->geometry();
+    const QRect cross = close->geometry();
+    QVERIFY(!button.intersects(cross));
+    QCOMPARE(cross.right() + 1, bar->width() - px(8));
+    QCOMPARE(button.right() + 1, cross.left() - px(5));
+    QCOMPARE(button.top(), (bar->height() - button.height()) / 2);
+    QCOMPARE(bar->titleArea().right() + px(16), button.left());
+
+    // A click where each is seen reaches that one.
+    QSignalSpy closed(bar, &HistoryTitleBar::closeClicked);
+    QCOMPARE(bar->childAt(button.center()), anonymous);
+    QCOMPARE(bar->childAt(cross.center()), close);
+    const quint32 expected = suspended ? Resume::kTypeId : Suspend::kTypeId;
+    const int before = rig_.service.sessions->arrivals(expected).size();
+    QTest::mouseClick(anonymous, Qt::LeftButton, {}, anonymous->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.service.sessions->arrivals(expected).size(), before + 1, kWait);
+    QCOMPARE(closed.size(), 0);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    QCOMPARE(closed.size(), 1);
 }
 
 // Its own X server: the hover cases move the pointer.
