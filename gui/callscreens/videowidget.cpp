@@ -4,6 +4,7 @@
 #include "app/core/clock.h"
 #include "base/model/calleruser.h"
 #include "config/globalconfig.h"
+#include "gui/painting/framebands.h"
 #include "gui/painting/painting.h"
 #include "gui/theme/font.h"
 #include "gui/theme/rvpixmap.h"
@@ -663,14 +664,22 @@ bool VideoWidget::paintPictures(QPainter& p)
                 const QSize fitted = image.size().scaled(boundingSize_, Qt::KeepAspectRatio);
                 target = QRect(QPoint((w - fitted.width()) / 2, (h - fitted.height()) / 2), fitted);
             }
-            // The opaque picture hides the background wherever it lies.
-            if (target != rect())
+            const QImage picture =
+                image.size() == target.size()
+                    ? image
+                    : image.scaled(target.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            const QRect place(target.topLeft(), picture.size());
+            // The opaque picture hides the background where it covers the
+            // whole tile at full opacity.
+            if (place != rect() || p.opacity() < 1.0)
                 p.fillRect(rect(), static_cast<const QBrush&>(background_));
-            if (image.size() == target.size())
-                p.drawImage(target.topLeft(), image);
+            // A large frame goes straight into the painted image in bands
+            // where the painter would only copy it.
+            const DeviceRows rows = deviceRows(p, place);
+            if (rows.first)
+                copyRows(picture, rows);
             else
-                p.drawImage(target.topLeft(), image.scaled(target.size(), Qt::KeepAspectRatio,
-                                                           Qt::SmoothTransformation));
+                p.drawImage(place.topLeft(), picture);
             if (flags_.testFlag(ShowStatistics))
                 paintStatistics(p, buffer.width, buffer.height);
             drawn = true;

@@ -19,6 +19,7 @@
 #include "base/values/link.h"
 #include "config/datacache.h"
 #include "gui/core/durationtext.h"
+#include "gui/painting/framebands.h"
 #include "gui/painting/painting.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
@@ -35,21 +36,14 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
 #include <QScreen>
 #include <QStaticText>
-#include <QThread>
 #include <QWindow>
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
-#include <functional>
-#include <thread>
-#include <vector>
 
 namespace crv::gui {
 namespace {
@@ -131,140 +125,6 @@ RVPixmap mirroredArrow()
 }
 
 }  // namespace
-
-// Where a paint's opaque frame can be written straight into the painted
-// image: the first pixel of the frame's rectangle there and the image's row
-// stride. Null where the painter would do more than copy the pixels.
-struct MediaPreviewWindow::DeviceRows {
-    uchar* first = nullptr;
-    qsizetype stride = 0;
-};
-
-// Scales a frame into an image in bands of rows on helper threads, from
-// start() on, while the calling thread paints the rest; finish() waits. Every
-// band draws the whole frame clipped to its rows, so the pixels are those of
-// one smooth draw. With device rows, each band also copies its rows there.
-class MediaPreviewWindow::FrameScale {
-public:
-    FrameScale() = default;
-    FrameScale(const FrameScale&) = delete;
-    FrameScale& operator=(const FrameScale&) = delete;
-    ~FrameScale() { finish(); }
-
-    void start(QImage& target, const QImage& frame, const DeviceRows& device)
-    {
-        finish();
-        target_ = target.bits();
-        size_ = target.size();
-        stride_ = target.bytesPerLine();
-        format_ = target.format();
-        frame_ = frame;
-        device_ = device;
-        Crew& crew = Crew::instance();
-        bands_ = std::clamp(size_.height() / kMinBandRows, 1, crew.size());
-        crew.start([this](int helper) {
-            if (helper <= bands_)
-                draw(helper - 1);
-        });
-    }
-
-    void finish()
-    {
-        if (bands_ == 0)
-            return;
-        Crew::instance().wait();
-        bands_ = 0;
-        frame_ = QImage();
-    }
-
-    // True when the last scale also wrote the frame into the device.
-    bool copied() const { return device_.first != nullptr; }
-
-private:
-    static constexpr int kMinBandRows = 40;
-
-    // Helper threads woken all at once for each scale, each running the job
-    // with its own number from 1 on. One scale at a time, from the GUI
-    // thread.
-    class Crew {
-    public:
-        static Crew& instance()
-        {
-            static Crew* crew = new Crew(std::clamp(QThread::idealThreadCount() - 1, 1, 14));
-            return *crew;
-        }
-
-        int size() const { return int(threads_.size()); }
-
-        void start(std::function<void(int)> job)
-        {
-            job_ = std::move(job);
-            left_.store(size(), std::memory_order_relaxed);
-            generation_.fetch_add(1, std::memory_order_release);
-            generation_.notify_all();
-        }
-
-        void wait()
-        {
-            for (int left = left_.load(std::memory_order_acquire); left != 0;
-                 left = left_.load(std::memory_order_acquire))
-                left_.wait(left, std::memory_order_acquire);
-        }
-
-    private:
-        explicit Crew(int count)
-        {
-            for (int helper = 1; helper <= count; ++helper)
-                threads_.emplace_back([this, helper] { run(helper); });
-        }
-
-        void run(int helper)
-        {
-            unsigned seen = 0;
-            for (;;) {
-                generation_.wait(seen, std::memory_order_acquire);
-                seen = generation_.load(std::memory_order_acquire);
-                job_(helper);
-                if (left_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-                    left_.notify_one();
-            }
-        }
-
-        std::vector<std::thread> threads_;
-        std::function<void(int)> job_;
-        std::atomic<unsigned> generation_{0};
-        std::atomic<int> left_{0};
-    };
-
-    void draw(int band) const
-    {
-        const int top = size_.height() * band / bands_;
-        const int rows = size_.height() * (band + 1) / bands_ - top;
-        uchar* first = target_ + qsizetype(top) * stride_;
-        {
-            QImage rowsImage(first, size_.width(), rows, stride_, format_);
-            QPainter painter(&rowsImage);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRect(0, -top, size_.width(), size_.height()), frame_);
-        }
-        // The rows are still in this thread's cache: copying them from here
-        // is cheaper than one copy of the whole frame afterwards.
-        if (!device_.first)
-            return;
-        const size_t bytes = size_t(size_.width()) * 4;
-        for (int row = 0; row < rows; ++row)
-            std::memcpy(device_.first + qsizetype(top + row) * device_.stride,
-                        first + qsizetype(row) * stride_, bytes);
-    }
-
-    uchar* target_ = nullptr;
-    QSize size_;
-    qsizetype stride_ = 0;
-    QImage::Format format_ = QImage::Format_Invalid;
-    QImage frame_;
-    DeviceRows device_;
-    int bands_ = 0;
-};
 
 // ---- action areas
 
@@ -1315,47 +1175,6 @@ void MediaPreviewWindow::beginFrame(QPainter& painter, const MediaState& state, 
     const QRect covered = opaqueFrameRect(state);
     scale.start(frameImage_, state.frame,
                 covered.isEmpty() ? DeviceRows() : deviceRows(painter, covered));
-}
-
-MediaPreviewWindow::DeviceRows MediaPreviewWindow::deviceRows(QPainter& painter, const QRect& rect)
-{
-    QPaintEngine* engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster)
-        return {};
-    QPaintDevice* device = engine->paintDevice();
-    if (!device || device->devType() != QInternal::Image)
-        return {};
-    auto* image = static_cast<QImage*>(device);
-    if ((image->format() != QImage::Format_RGB32 &&
-         image->format() != QImage::Format_ARGB32_Premultiplied) ||
-        image->devicePixelRatio() != 1.0)
-        return {};
-    if (painter.opacity() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return {};
-    const QTransform transform = painter.deviceTransform();
-    if (transform.type() > QTransform::TxTranslate)
-        return {};
-    const QPoint offset(int(transform.dx()), int(transform.dy()));
-    if (offset.x() != transform.dx() || offset.y() != transform.dy())
-        return {};
-    const QRect onDevice = rect.translated(offset);
-    if (!image->rect().contains(onDevice))
-        return {};
-    // Only where this paint may write every pixel of the rectangle.
-    const QRegion system = engine->systemClip();
-    if (!system.isEmpty() && !QRegion(onDevice).subtracted(system).isEmpty())
-        return {};
-    if (painter.hasClipping() && !QRegion(rect).subtracted(painter.clipRegion()).isEmpty())
-        return {};
-    // The engine writes through the pointer it took at the start; bits()
-    // could detach the image from it.
-    auto* bits = const_cast<uchar*>(image->constBits());
-    if (!bits)
-        return {};
-    return {
-        bits + qsizetype(onDevice.top()) * image->bytesPerLine() + qsizetype(onDevice.left()) * 4,
-        image->bytesPerLine()};
 }
 
 void MediaPreviewWindow::paintFrame(QPainter& painter, FrameScale& scale)

@@ -38,6 +38,7 @@ class MediaTrack;
 
 namespace crv::gui {
 
+class FrameScale;
 class TextButton;
 
 // A clickable edge of the media preview: a rectangle with a hover shade and
@@ -166,8 +167,6 @@ private:
         // A frame to show: a new one or the one in frameImage.
         bool hasFrame = false;
     };
-    class FrameScale;
-    struct DeviceRows;
 
     void reset();
     void loadItem(int messageId, int galleryIndex);
@@ -201,8 +200,6 @@ private:
     bool isFrameStale(const TrackPtr& track) const;
     // Starts replacing frameImage's content with the state's new frame.
     void beginFrame(QPainter& painter, const MediaState& state, FrameScale& scale);
-    // Where the painter's image takes a copy of the rectangle, if it does.
-    static DeviceRows deviceRows(QPainter& painter, const QRect& rect);
     // Draws frameImage once the scale has finished.
     void paintFrame(QPainter& painter, FrameScale& scale);
     void paintSizeBadge(QPainter& painter, base::RVMediaData* file);

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 using callscreenstest::CameraPair;
@@ -88,6 +89,8 @@ private slots:
     void nameLabelMetrics_data();
     void nameLabelMetrics();
     void noNameLabelWhenNarrow();
+    void pictureIntoImage_data();
+    void pictureIntoImage();
     void hover();
     void geometryAnimated();
 
@@ -361,6 +364,64 @@ void TestVideoWidget::noNameLabelWhenNarrow()
         else
             QVERIFY2(label.lightness() > 240, qPrintable(label.name()));
     }
+}
+
+// A large opaque frame is written straight into the painted image where the
+// painter would only copy it; it stays inside the painted region, and at
+// half opacity it is blended over the background fill.
+void TestVideoWidget::pictureIntoImage_data()
+{
+    QTest::addColumn<QRect>("region");
+    QTest::addColumn<float>("opacity");
+    QTest::addColumn<QSize>("tileSize");
+    QTest::newRow("whole tile") << QRect() << 1.0f << QSize(1280, 720);
+    QTest::newRow("left half repainted") << QRect(0, 0, 640, 720) << 1.0f << QSize(1280, 720);
+    QTest::newRow("half opacity") << QRect() << 0.5f << QSize(1280, 720);
+    QTest::newRow("taller tile") << QRect() << 1.0f << QSize(1280, 800);
+}
+
+void TestVideoWidget::pictureIntoImage()
+{
+    QFETCH(QRect, region);
+    QFETCH(float, opacity);
+    QFETCH(QSize, tileSize);
+    FrameFeed feed(Picture{1280, 720, 0xFF0000, 0x0000FF}, 0);
+    feed.sendFrame();
+    VideoWidget tile(nullptr, VideoWidget::Local, kBackground, Color(Qt::white));
+    tile.setMaximumVideoSize(QSize(1280, 720), false);
+    showVideo(tile, feed.renderer());
+    feed.sendFrame();
+    QTRY_COMPARE(tile.state(), VideoWidget::Active);
+    QTRY_COMPARE(tile.size(), QSize(1280, 720));
+    tile.resize(tileSize);
+    tile.setOpacity(opacity);
+
+    const QRgb green = qRgb(0, 255, 0);
+    QImage target(1400, 900, QImage::Format_RGB32);
+    target.fill(green);
+    const QPoint offset(50, 40);
+    tile.render(&target, offset, region.isNull() ? QRegion() : QRegion(region),
+                QWidget::DrawChildren);
+
+    const QRect painted = (region.isNull() ? tile.rect() : region).translated(offset);
+    for (const QPoint at : {QPoint(10, 10), QPoint(1350, 500), QPoint(700, 870)})
+        QCOMPARE(target.pixel(at), green);
+    const QColor left = target.pixelColor(offset + QPoint(100, 360));
+    const QColor right = target.pixelColor(offset + QPoint(1180, 360));
+    if (opacity < 1.0f) {
+        // Half the frame over half the background over the green.
+        QVERIFY2(std::abs(left.red() - 131) < 12 && std::abs(left.green() - 68) < 12,
+                 qPrintable(left.name()));
+    } else {
+        QVERIFY2(isRed(left), qPrintable(left.name()));
+        if (painted.contains(offset + QPoint(1180, 360)))
+            QVERIFY2(isBlue(right), qPrintable(right.name()));
+        else
+            QCOMPARE(target.pixel(offset + QPoint(1180, 360)), green);
+    }
+    // Below a frame that does not cover the tile: the background.
+    if (tileSize.height() > 720)
+        QCOMPARE(target.pixelColor(offset + QPoint(100, 760)), kBackground->color);
 }
 
 void TestVideoWidget::hover()
