@@ -593,6 +593,9 @@ void MainScreen::showPeerInfo(base::RVPeerData* peer, bool reload)
         profile->setPeer(nullptr);
     profile->setPeer(peer);
     showView(3, false, true);
+    // A page without views would keep the profile out of sight.
+    if (!currentPageShowsViews())
+        setCurrentPage(0);
 }
 
 void MainScreen::openBusinessProfileView()

@@ -260,6 +260,14 @@ void MediaOverviewContent::appendItems()
                 if (photo)
                     addTile(quint64(photo->id()), i, largestSize(photo));
             }
+        } else {
+            // A contact card or a place has no media object to key its tile:
+            // one tile under a random id.
+            auto* tile = new MediaOverviewItem(this, media, -1, date, 0, 0, false);
+            if (addItem(tile))
+                messages_.insert(message, tile);
+            else
+                delete tile;
         }
     }
     appending_ = false;

@@ -397,6 +397,35 @@ private slots:
         QVERIFY(s->splitter()->isVisible());
     }
 
+    void peerOverPageWithoutViews_data()
+    {
+        QTest::addColumn<bool>("profile");
+        QTest::addColumn<int>("view");
+        QTest::newRow("conversation") << false << 2;
+        QTest::newRow("profile") << true << 3;
+    }
+    // A conversation or profile opened while a page without views is shown
+    // (the blocked users list of the settings page) brings back page 0, so
+    // the view is on screen.
+    void peerOverPageWithoutViews()
+    {
+        QFETCH(bool, profile);
+        QFETCH(int, view);
+        MainScreen* s = screen();
+        crv::base::RVPeerData* peer = crv::base::Context::current()->model()->selfUser();
+        QVERIFY(peer);
+        s->setCurrentPage(6);
+        QCOMPARE(s->currentPageId(), 6);
+        if (profile)
+            s->showPeerInfo(peer, false);
+        else
+            s->showPeerHistory(peer);
+        QCOMPARE(s->currentView(), view);
+        QCOMPARE(s->currentPageId(), 0);
+        QVERIFY(s->existingView(view)->isVisible());
+        QVERIFY(!s->existingPage(6)->isVisible());
+    }
+
     // Over a page without views the keys never reach the hidden view's
     // editor, not even after Tab; back on a page with views the view has
     // the keyboard again.

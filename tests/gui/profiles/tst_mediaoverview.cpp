@@ -57,6 +57,22 @@ QSharedPointer<tl::TLMessageMedia> galleryMedia(const QList<qint64>& ids)
     return gallery;
 }
 
+QSharedPointer<tl::TLMessageMedia> contactMedia(const QString& firstName)
+{
+    using msgrig::TLint;
+    using tl::core::TLstring;
+    return QSharedPointer<tl::TL_messageMediaContact>::create(
+        TLstring("+4915100000001"), TLstring(""), TLstring(firstName.toStdString()),
+        TLstring("Card"), TLint(0));
+}
+
+QSharedPointer<tl::TLMessageMedia> geoMedia(double latitude)
+{
+    using tl::core::TLdouble;
+    return QSharedPointer<tl::TL_messageMediaGeo>::create(
+        QSharedPointer<tl::TL_geoPoint>::create(TLdouble(latitude), TLdouble(13.4)));
+}
+
 MediaOverviewItem* tileAt(MediaOverviewContent* content, int index)
 {
     return static_cast<MediaOverviewItem*>(content->itemAt(index));
@@ -180,6 +196,45 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(crv::UiFacade::instance()->isMediaPreviewVisible(), kWait);
         crv::UiFacadeImpl::instance()->mediaPreviewWindow()->closePreview();
         QTRY_VERIFY_WITH_TIMEOUT(!crv::UiFacade::instance()->isMediaPreviewVisible(), kWait);
+    }
+
+    void cardsAndPlaces_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mediaType");
+        QTest::newRow("contacts") << 8 << int(crv::base::HistoryMedia::Contact);
+        QTest::newRow("geo points") << 10 << int(crv::base::HistoryMedia::GeoPoint);
+    }
+    // Contact cards and places carry no media object of their own; each
+    // still gets its row under the day header, and the rows are painted.
+    void cardsAndPlaces()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, mediaType);
+        crv::base::RVUser* user = rig_.person();
+        crv::base::History* history = rig_.historyOf(user);
+        const qint32 peer = qint32(user->id());
+        const bool cards = kind == 8;
+        history->prependTlMessages(
+            {mediaMessage(peer, 1, kMorning, cards ? contactMedia("Ada") : geoMedia(52.5)),
+             mediaMessage(peer, 2, kMorning + 60, cards ? contactMedia("Bo") : geoMedia(48.1))});
+        history->setMediaLoaded(kind, true);
+        QCOMPARE(history->mediaCount(kind), 2);
+        MediaOverviewView* view = show(user, kind);
+        QVERIFY(view);
+        MediaOverviewContent* content = view->content();
+        QCOMPARE(content->count(), 3);
+        QVERIFY(!tileAt(content, 0)->media());
+        for (int i = 1; i < 3; ++i) {
+            MediaOverviewItem* tile = tileAt(content, i);
+            QVERIFY(tile->media());
+            QCOMPARE(int(tile->media()->type()), mediaType);
+            QVERIFY(tile->height() > 0);
+            QVERIFY(tile->top() >=
+                    tileAt(content, i - 1)->top() + tileAt(content, i - 1)->height());
+        }
+        QVERIFY(!guitest::saveScreenshot(rig_.window(), QStringLiteral("overview_kind%1").arg(kind))
+                     .isEmpty());
     }
 
     // One media id in two messages gives one tile.
