@@ -76,6 +76,9 @@ void StartupCodePage::initialize()
                               .replace(QLatin1String("%0"), QStringLiteral("Brivola")));
     else if (type == SecureCodeData::Sms)
         message_->setText(tr("We have sent you an SMS with a code"));
+    else
+        // A call: the text of an earlier SMS or in-app code would be wrong.
+        message_->setText(tr("We have sent you a verification code"));
     codeInput_->clear();
     codeInput_->setEnabled(true);
     codeInput_->setError(false);

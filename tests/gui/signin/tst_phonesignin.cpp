@@ -434,11 +434,25 @@ private slots:
 
     // The resend choice lists what the code offered; the chosen type asks
     // for a new code through the reCAPTCHA page.
+    void resendByCall_data()
+    {
+        QTest::addColumn<bool>("inApp");
+        QTest::addColumn<QString>("firstText");
+        QTest::newRow("after an in-app code")
+            << true
+            << "We have sent you a code in Brivola private message.\nRequest another code to "
+               "receive it in SMS";
+        QTest::newRow("after an SMS") << false << "We have sent you an SMS with a code";
+    }
     void resendByCall()
     {
+        QFETCH(bool, inApp);
+        QFETCH(QString, firstText);
         rig_.signIn->setSentCode({1}, 0);
+        rig_.signIn->setPhoneRegistered(kPhone, inApp);
         StartupCodePage* code = toCodePage();
         QVERIFY(code);
+        QCOMPARE(code->messageLabel()->text(), firstText);
         QVERIFY(code->resendButton()->isActive());
         QTest::mouseClick(code->resendButton(), Qt::LeftButton, {},
                           code->resendButton()->rect().center());
@@ -469,10 +483,9 @@ private slots:
         QCOMPARE(rig_.startupScreen()->deliveryType(), int(SecureCodeData::PhoneCall));
         QTRY_COMPARE_WITH_TIMEOUT(rig_.startupScreen()->currentPageId(), int(StartupScreen::Code),
                                   kWait);
-        // A call keeps the text the label had.
+        // A call names no channel; the text of the first code goes.
         QCOMPARE(code->messageLabel()->text(),
-                 QStringLiteral("We have sent you a code in Brivola private message.\nRequest "
-                                "another code to receive it in SMS"));
+                 QStringLiteral("We have sent you a verification code"));
     }
 
     // With nothing offered the choice is empty; Escape closes it silently.
