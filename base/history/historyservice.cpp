@@ -10,6 +10,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace crv::base {
 
 HistoryServiceMessage::HistoryServiceMessage(History* history) : HistoryBaseMessage(history) {}
@@ -41,7 +43,14 @@ int HistoryServiceMessage::layout(int width)
     }
     const int vertical = gui::scaled(2, gui::style.scale);
     int itemWidth = needed;
-    int height = text.heightForWidth(needed - 2 * textPadding_) + 2 * vertical + m.itemSpacing;
+    int box = text.heightForWidth(needed - 2 * textPadding_) + 2 * vertical;
+    // At some scales a line of text with its padding is lower than the two
+    // rounded corners of the box.
+    const QImage* corner = gui::style.serviceBubbleCorners.image(0);
+    const int cornersHeight = corner ? 2 * corner->height() : 0;
+    cornerRoom_ = std::max(0, cornersHeight - box);
+    box += cornerRoom_;
+    int height = box + m.itemSpacing;
     if (photo_) {
         itemWidth = qMax(itemWidth, m.servicePhoto);
         height += m.servicePhoto + m.serviceNarrowPadding;
@@ -84,8 +93,8 @@ void HistoryServiceMessage::paint(QPainter* painter, int top, const HistoryPaint
                                   &gui::style.serviceBubbleCorners);
     painter->setPen(QColor(Qt::white));
     richText().draw(*painter, bubble.left() + textPadding_,
-                    bubble.top() + gui::scaled(2, gui::style.scale), width() - 2 * textPadding_,
-                    Qt::AlignHCenter | Qt::AlignTop);
+                    bubble.top() + gui::scaled(2, gui::style.scale) + cornerRoom_ / 2,
+                    width() - 2 * textPadding_, Qt::AlignHCenter | Qt::AlignTop);
     if (!photo_)
         return;
     const QRect square = photoRect().translated(0, top);

@@ -38,6 +38,9 @@ public:
 
 private:
     qint32 textPadding_ = 0;
+    // The rows added above and below a one-line text so that the box holds
+    // its rounded corners, which it is not painted without.
+    qint32 cornerRoom_ = 0;
     QString timeText_;
     RVPhotoMedia* photo_ = nullptr;
     QSharedPointer<Link> photoLink_;

@@ -11,7 +11,7 @@ namespace {
 FlatButton* makeButton(QWidget* parent, const QString& text, const Color& background)
 {
     return new FlatButton(parent, text, background, scaled(20, gui::style.scale), gui::style.px9,
-                          Font(13, 0, 1), false);
+                          gui::style.fontSemibold13, false);
 }
 
 }  // namespace

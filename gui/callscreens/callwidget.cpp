@@ -527,8 +527,8 @@ void CallWidget::paintEvent(QPaintEvent*)
         if (!shown)
             return;
     }
-    const Font nameBig(17, 0, 1);
-    const Font statusFont(13, 0, 1);
+    const Font nameBig(s(17), 0, 1);
+    const Font statusFont(s(13), 0, 1);
     const int A = gui::style.callScreen.value3;
     const QRect area = videoSurface_->geometry();
     const QFontMetrics& nm = nameBig->metrics;

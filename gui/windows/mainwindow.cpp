@@ -364,9 +364,19 @@ void MainWindow::restorePlacement()
 {
     const config::WindowPlacement& saved = config::windowPlacement();
     const MainWindowMetrics& metrics = gui::style.mainWindow;
-    const QSize defaultSize(metrics.defaultWidth, metrics.defaultHeight);
     QScreen* primary = QGuiApplication::primaryScreen();
     const QRect primaryArea = primary ? primary->geometry() : QRect();
+    // At a large interface scale the theme's sizes can exceed the screen: the
+    // window then takes at most the screen's free area, so that it can still
+    // be moved, resized and closed.
+    const QRect freeArea = primary ? primary->availableGeometry() : QRect();
+    QSize defaultSize(metrics.defaultWidth, metrics.defaultHeight);
+    QSize minSize(metrics.minWidth, metrics.minHeight);
+    if (!freeArea.isEmpty()) {
+        defaultSize = defaultSize.boundedTo(freeArea.size());
+        minSize = minSize.boundedTo(freeArea.size());
+        setMinimumSize(minSize);
+    }
 
     QRect rect;
     if (saved.x < 0 || saved.y < 0 || saved.width <= 0 || saved.height <= 0)
@@ -374,8 +384,8 @@ void MainWindow::restorePlacement()
                      (primaryArea.height() - defaultSize.height()) / 2, defaultSize.width(),
                      defaultSize.height());
     else
-        rect = QRect(saved.x, saved.y, std::max(saved.width, metrics.minWidth),
-                     std::max(saved.height, metrics.minHeight));
+        rect = QRect(saved.x, saved.y, std::max(saved.width, minSize.width()),
+                     std::max(saved.height, minSize.height()));
 
     const QList<QScreen*> screens = QGuiApplication::screens();
     const bool fits = std::any_of(screens.begin(), screens.end(),
@@ -383,9 +393,16 @@ void MainWindow::restorePlacement()
     if (fits) {
         setGeometry(rect);
     } else {
+        QRect centred(
+            primaryArea.topLeft() + QPoint((primaryArea.width() - defaultSize.width()) / 2,
+                                           (primaryArea.height() - defaultSize.height()) / 2),
+            defaultSize);
+        if (!freeArea.isEmpty() && !freeArea.contains(centred))
+            centred.moveTopLeft(QPoint(
+                std::clamp(centred.x(), freeArea.left(), freeArea.right() + 1 - centred.width()),
+                std::clamp(centred.y(), freeArea.top(), freeArea.bottom() + 1 - centred.height())));
         resize(defaultSize);
-        move(primaryArea.topLeft() + QPoint((primaryArea.width() - defaultSize.width()) / 2,
-                                            (primaryArea.height() - defaultSize.height()) / 2));
+        move(centred.topLeft());
     }
     if (saved.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);

@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 using namespace crv::base;
@@ -53,6 +54,24 @@ int s(int base)
 {
     return crv::gui::scaled(base, style.scale);
 }
+
+// The theme at another scale while it lives, as the program builds it.
+class ScaledStyle {
+public:
+    explicit ScaledStyle(float scale)
+    {
+        kept_ = style;
+        crv::gui::Style scaled(scale);
+        scaled.load();
+        style = scaled;
+    }
+    ~ScaledStyle() { style = kept_; }
+    ScaledStyle(const ScaledStyle&) = delete;
+    ScaledStyle& operator=(const ScaledStyle&) = delete;
+
+private:
+    crv::gui::Style kept_;
+};
 
 ReactionsPtr reactionsOf(const Reactions& list, qint64 chosenAt = 0)
 {
@@ -187,6 +206,8 @@ private slots:
     void engineText();
     void serviceItems();
     void servicePhoto();
+    void serviceBoxAtEveryScale_data();
+    void serviceBoxAtEveryScale();
     void chipGeometry_data();
     void chipGeometry();
     void reactionRowWidens();
@@ -536,6 +557,46 @@ void TestHistoryBubbles::serviceItems()
     QCOMPARE(service->textPadding(), s(10));
     QCOMPARE(service->width(), itemWidth);
     QCOMPARE(service->bubbleRect().left(), (kWidth - itemWidth) / 2);
+}
+
+// A one-line service text shows on its box at every interface scale: the
+// box is never lower than its two rounded corners.
+void TestHistoryBubbles::serviceBoxAtEveryScale_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::newRow("100 %") << 1.0f;
+    QTest::newRow("125 %") << 1.25f;
+    QTest::newRow("150 %") << 1.5f;
+    QTest::newRow("200 %") << 2.0f;
+}
+
+void TestHistoryBubbles::serviceBoxAtEveryScale()
+{
+    QFETCH(float, scale);
+    ScaledStyle theme(scale);
+    History* history = rig_.history;
+    HistoryBaseMessage* line = history->createMessage(msgrig::decoded<tl::TLMessage>(
+        tl::TL_messageService(TLBool(false), TLBool(false), TLint(20), msgrig::senderOf(kFriend),
+                              msgrig::userPeer(kSelf), TLint(kNoon),
+                              QSharedPointer<tl::TL_messageActionContactJoined>::create())));
+    auto* service = line->toHistoryServiceMessage();
+    QVERIFY(service);
+    history->_addItem(service);
+    layoutAll(history);
+    const int oneLine =
+        service->richText().heightForWidth(service->width() - 2 * service->textPadding());
+    const QRect box = service->bubbleRect();
+    const int corners = 2 * style.serviceBubbleCorners.image(0)->height();
+    QCOMPARE(box.height(), std::max(oneLine + 2 * s(2), corners));
+    QCOMPARE(service->bodyHeight(), box.height() + s(16));
+    // Beside the text, inside the box: the theme's service background.
+    const QImage shot = paint(service);
+    const QPoint beside(box.left() + service->textPadding() / 2, box.center().y());
+    QVERIFY(shot.pixelColor(beside) != kBackground);
+    QCOMPARE(shot.pixelColor(beside), shot.pixelColor(box.center().x(), box.top() + 1));
+    // Above and below it the history's background.
+    QCOMPARE(shot.pixelColor(beside.x(), box.top() - 1), kBackground);
+    QCOMPARE(shot.pixelColor(beside.x(), box.bottom() + 1), kBackground);
 }
 
 void TestHistoryBubbles::servicePhoto()

@@ -35,6 +35,74 @@ namespace {
 
 constexpr int kWide = 1400;
 
+// The theme at another scale while it lives, as the program builds it.
+class ScaledStyle {
+public:
+    explicit ScaledStyle(float scale)
+    {
+        kept_ = crv::gui::style;
+        crv::gui::Style scaled(scale);
+        scaled.load();
+        crv::gui::style = scaled;
+    }
+    ~ScaledStyle() { crv::gui::style = kept_; }
+    ScaledStyle(const ScaledStyle&) = delete;
+    ScaledStyle& operator=(const ScaledStyle&) = delete;
+
+private:
+    crv::gui::Style kept_;
+};
+
+// The first and last rows of the band [top, bottom] of the image that hold
+// a pixel the test accepts; (-1, -1) when none does.
+template <typename Test>
+QPair<int, int> rowsWith(const QImage& image, int top, int bottom, Test accepts)
+{
+    QPair<int, int> rows(-1, -1);
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (accepts(image.pixel(x, y))) {
+                if (rows.first < 0)
+                    rows.first = y;
+                rows.second = y;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// The heights of the body's name line (white) and status lines (red) over
+// the avatar view of a weak connection.
+QPair<int, int> avatarTextHeights(const QImage& shot, const QColor& statusColor)
+{
+    const auto red = [statusColor](QRgb c) {
+        return qAbs(qRed(c) - statusColor.red()) <= 6 &&
+               qAbs(qGreen(c) - statusColor.green()) <= 6 &&
+               qAbs(qBlue(c) - statusColor.blue()) <= 6;
+    };
+    const auto white = [](QRgb c) { return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230; };
+    // The body's status lines are the first red run; the bar's status line,
+    // in the same colour, lies far below.
+    QPair<int, int> status = rowsWith(shot, 0, shot.height() - 1, red);
+    if (status.first < 0)
+        return {0, 0};
+    int last = status.first;
+    for (int y = status.first + 1; y < shot.height() && y <= last + 30; ++y) {
+        if (rowsWith(shot, y, y, red).first >= 0)
+            last = y;
+    }
+    status.second = last;
+    // The name is the nearest white run above the status lines.
+    int bottom = status.first - 1;
+    while (bottom > 0 && rowsWith(shot, bottom, bottom, white).first < 0)
+        --bottom;
+    int top = bottom;
+    while (top > 0 && rowsWith(shot, top - 1, top - 1, white).first >= 0)
+        --top;
+    return {bottom - top + 1, status.second - status.first + 1};
+}
+
 // The camera's buttons show only where the machine has a camera.
 QList<int> withVideo(QList<int> buttons)
 {
@@ -68,7 +136,9 @@ private slots:
     void hangUp();
     void dropDialogWording_data();
     void dropDialogWording();
+    void dropDialogButtonsFollowScale();
     void statusLines();
+    void avatarTextsFollowScale();
     void clicksWithoutCallDoNothing();
     void addUsers_data();
     void addUsers();
@@ -466,6 +536,53 @@ void TestCallBar::dropDialogWording()
              dialog.endForAllButton()->geometry().bottom() + crv::gui::style.px8);
     QCOMPARE(dialog.cancelButton()->y(),
              dialog.leaveButton()->geometry().bottom() + crv::gui::style.px8);
+}
+
+// The hang-up choices take the theme's 13 px semibold font at any scale.
+void TestCallBar::dropDialogButtonsFollowScale()
+{
+    for (float scale : {1.0f, 2.0f}) {
+        ScaledStyle theme(scale);
+        CallDropDialog dialog(false);
+        const int height =
+            crv::gui::style.fontSemibold13->height + 2 * crv::gui::scaled(9, crv::gui::style.scale);
+        for (crv::gui::FlatButton* button :
+             {dialog.endForAllButton(), dialog.leaveButton(), dialog.cancelButton()})
+            QCOMPARE(button->height(), height);
+    }
+}
+
+// The name and the status lines under the avatar grow with the theme.
+void TestCallBar::avatarTextsFollowScale()
+{
+    rig_.enter(Situation{});
+    rig_.call()->setFlags(crv::RemoteVideoDisabled | crv::RemoteDesktopDisabled, true);
+    BodyHost view(crv::gui::InMainWindow, QSize(900, 1000));
+    view.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.host.get()));
+    view.body->activate();
+    rig_.call()->setState(crv::RECONNECTING);
+    QVERIFY(!view.body->statusText().isEmpty());
+    QVERIFY(!view.body->centralHasVideo());
+
+    const QPair<int, int> normal =
+        avatarTextHeights(view.body->grab().toImage(), view.body->statusColor());
+    QVERIFY2(normal.first > 8 && normal.second > 16,
+             qPrintable(QStringLiteral("%1 %2").arg(normal.first).arg(normal.second)));
+    QPair<int, int> doubled;
+    {
+        ScaledStyle theme(2.0f);
+        doubled = avatarTextHeights(view.body->grab().toImage(), view.body->statusColor());
+    }
+    const QString heights = QStringLiteral("name %1 -> %2, status %3 -> %4")
+                                .arg(normal.first)
+                                .arg(doubled.first)
+                                .arg(normal.second)
+                                .arg(doubled.second);
+    QVERIFY2(doubled.first >= normal.first * 17 / 10, qPrintable(heights));
+    QVERIFY2(doubled.second >= normal.second * 17 / 10, qPrintable(heights));
+    rig_.call()->setState(crv::ACTIVE);
+    view.body->deactivate();
 }
 
 void TestCallBar::statusLines()

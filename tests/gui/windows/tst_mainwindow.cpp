@@ -15,6 +15,7 @@
 #include "config/defaults.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
+#include "gui/theme/style.h"
 #include "gui/windows/abstractscreen.h"
 #include "gui/windows/dummyscreen.h"
 #include "gui/windows/lockscreen.h"
@@ -591,6 +592,44 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), QRect(460, 190, 1000, 700), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isPlacementSavePending(), kWait);
         MainWindow::timings() = MainWindow::Timings();
+    }
+
+    // At 200 % the theme's default (2000 x 1400) and minimum (900 x 1300)
+    // sizes exceed the 1920 x 1080 screen: the window keeps to the screen's
+    // free area, whether nothing or a placement of a smaller scale was saved.
+    void placementLargerThanScreen_data()
+    {
+        QTest::addColumn<QRect>("saved");
+        QTest::newRow("nothing saved") << QRect(0, 0, 0, 0);
+        QTest::newRow("saved at 100 %") << QRect(140, 150, 1000, 700);
+        QTest::newRow("off every screen") << QRect(5000, 5000, 800, 700);
+    }
+    void placementLargerThanScreen()
+    {
+        QFETCH(QRect, saved);
+        MainWindow* window = rig_.window();
+        const crv::gui::MainWindowMetrics kept = crv::gui::style.mainWindow;
+        const crv::config::WindowPlacement keptPlacement = crv::config::windowPlacement();
+        crv::gui::style.mainWindow = crv::gui::Style(2.0f).mainWindow;
+        QCOMPARE(crv::gui::style.mainWindow.defaultHeight, 1400);
+        QCOMPARE(crv::gui::style.mainWindow.minHeight, 1300);
+        const QRect freeArea = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(freeArea.height() < 1300);
+
+        crv::config::setWindowPlacement(
+            {saved.x(), saved.y(), saved.width(), saved.height(), false});
+        window->restorePlacement();
+        QCOMPARE(window->minimumSize(), QSize(900, 1300).boundedTo(freeArea.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(window->size(), QSize(2000, 1400).boundedTo(freeArea.size()),
+                                  kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(freeArea.contains(window->geometry()), kWait);
+
+        crv::gui::style.mainWindow = kept;
+        window->setMinimumSize(kept.minWidth, kept.minHeight);
+        crv::config::setWindowPlacement({460, 190, 1000, 700, false});
+        window->restorePlacement();
+        QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), QRect(460, 190, 1000, 700), kWait);
+        crv::config::setWindowPlacement(keptPlacement);
     }
 
     // 699 px is the compact mode, 700 the normal one; the layout button
