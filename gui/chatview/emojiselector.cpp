@@ -368,10 +368,14 @@ void EmojiSelector::onContentScroll(int value)
     currentCategory_ = emojiPage_->categoryAt(value);
     update(stripRect_);
     const QPoint cursor = QCursor::pos();
+    // Rows scrolled under the strip or past the viewport are not under the
+    // mouse even where a grid's rectangle holds the point.
+    QWidget* viewport = scrollArea_->viewport();
+    const bool overRows = viewport->rect().contains(viewport->mapFromGlobal(cursor));
     for (EmojiCollectionWidget* grid : emojiPage_->widgets()) {
         const QPoint local = grid->mapFromGlobal(cursor);
         if (grid->rect().contains(local))
-            grid->refreshHover(local);
+            grid->refreshHover(overRows ? local : QPoint(-1, -1));
     }
 }
 

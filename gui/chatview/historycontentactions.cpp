@@ -285,7 +285,11 @@ void HistoryContent::editAction()
 {
     if (!history_ || !menuMessage_)
         return;
-    history_->setDraft(std::make_unique<base::DraftEdit>(menuMessage_->text(), menuMessage_));
+    // The text as written: the shown one has lost the back-quotes of its
+    // code, and an edit sent from it would drop the formatting.
+    const QString text =
+        menuMessage_->isRichText() ? menuMessage_->text() : menuMessage_->sourceText();
+    history_->setDraft(std::make_unique<base::DraftEdit>(text, menuMessage_));
 }
 
 void HistoryContent::reactAction()

@@ -1030,8 +1030,10 @@ void HistoryView::navigationKeyHandler(int key)
         case Qt::Key_Up: {
             base::HistoryMessage* last =
                 history_ && input_->isEmpty() ? history_->lastEditableMessage() : nullptr;
+            // As written, back-quotes included (the shown text drops them).
             if (last)
-                history_->setDraft(std::make_unique<base::DraftEdit>(last->text(), last));
+                history_->setDraft(std::make_unique<base::DraftEdit>(
+                    last->isRichText() ? last->text() : last->sourceText(), last));
             else
                 act(QAbstractSlider::SliderSingleStepSub);
             break;

@@ -1,6 +1,7 @@
 #include "gui/widgets/textinput.h"
 
 #include "config/appsettings.h"
+#include "gui/text/emoji/emoji.h"
 #include "gui/text/emoji/emojiurl.h"
 #include "gui/text/emoji/sprites.h"
 #include "gui/theme/iconslots.h"
@@ -452,6 +453,41 @@ void TextInput::insertFromMimeData(const QMimeData* source)
         }
     }
     QTextEdit::insertFromMimeData(source);
+}
+
+QMimeData* TextInput::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    const int from = cursor.selectionStart();
+    const int to = cursor.selectionEnd();
+    QString text;
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        if (block.position() > from)
+            text += QLatin1Char('\n');
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = qMax(fragment.position(), from);
+            const int end = qMin(fragment.position() + fragment.length(), to);
+            if (!fragment.isValid() || start >= end)
+                continue;
+            const QString part = fragment.text().mid(start - fragment.position(), end - start);
+            const QTextCharFormat format = fragment.charFormat();
+            const emoji::One* one =
+                format.isImageFormat() ? emojiFromUrl(format.toImageFormat().name()) : nullptr;
+            for (const QChar ch : part) {
+                if (ch == QChar(0x2028))
+                    text += QLatin1Char('\n');
+                else if (ch == QChar::ObjectReplacementCharacter)
+                    text += one ? one->text : QString();
+                else
+                    text += ch;
+            }
+        }
+    }
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
 }
 
 }  // namespace crv::gui

@@ -88,6 +88,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    // The selection as plain text, emoji pictures as their emoji text.
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     void onCaptionOffsetChanged();

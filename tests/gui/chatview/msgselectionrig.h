@@ -61,7 +61,9 @@ public:
     // A conversation of the own user with `count` messages sent just now:
     // every third one own, the fifth with a web link. A chat or an anonymous
     // group of a regular member, or a channel the own user administers.
-    History* openChat(qint32 count, qint8 type = crv::base::RVPeerData::ChatType)
+    // With `ownText` the own messages carry that text.
+    History* openChat(qint32 count, qint8 type = crv::base::RVPeerData::ChatType,
+                      const QString& ownText = QString())
     {
         using crv::base::RVPeerData;
         const qint64 id = nextChat_++;
@@ -87,9 +89,11 @@ public:
         const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
         QList<QByteArray> messages;
         for (qint32 message = 1; message <= count; ++message) {
-            const QString text =
-                message == 5 ? QStringLiteral("%1 see https://example.org/page now").arg(message)
-                             : QStringLiteral("%1 room text of the chat").arg(message);
+            QString text = message == 5
+                               ? QStringLiteral("%1 see https://example.org/page now").arg(message)
+                               : QStringLiteral("%1 room text of the chat").arg(message);
+            if (message % 3 == 0 && !ownText.isEmpty())
+                text = ownText;
             messages.append(bytesOfMessage(message, message % 3 == 0 ? chatviewtest::selfId : 77,
                                            to, now - 60 * (count - message), text,
                                            QSharedPointer<tl::TL_messageMediaEmpty>::create()));

@@ -110,6 +110,7 @@ private slots:
     void gridFollowsThePickerMetrics();
     void stripScrollsToCategory_data();
     void stripScrollsToCategory();
+    void scrollHoversOnlyVisibleRows();
     void clickCountsWithoutMoving();
     void newEmojiReplacesTheLast();
     void storedListMustHave42();
@@ -211,6 +212,35 @@ void TestEmojiPicker::stripScrollsToCategory()
     QCOMPARE(bar()->value(), picker_->emojiPage()->categoryTop(category));
     QCOMPARE(picker_->currentCategory(), category);
     QCOMPARE(grid(category)->title(), title);
+}
+
+void TestEmojiPicker::scrollHoversOnlyVisibleRows()
+{
+    QVERIFY(open());
+    QScrollArea* area = picker_->scrollArea();
+    const int cell = EmojiCollectionWidget::cellSize();
+
+    // Over a visible cell a scroll moves the hover to the cell now there.
+    EmojiCollectionWidget* people = grid(0);
+    bar()->setValue(picker_->emojiPage()->categoryTop(0));
+    const QPoint inCell = people->cellRect(8).center();
+    QCursor::setPos(people->mapToGlobal(inCell));
+    QTRY_COMPARE_WITH_TIMEOUT(people->hovered(), 8, kWait);
+    bar()->setValue(bar()->value() + cell);
+    QCOMPARE(people->hovered(), 15);
+
+    // Over the strip the grid runs on under it, out of sight: a strip click
+    // that scrolls hovers nothing there.
+    const QPoint slot = picker_->stripSlotCenter(2);
+    QCursor::setPos(picker_->mapToGlobal(slot));
+    QTRY_VERIFY_WITH_TIMEOUT(!people->underMouse() && people->hovered() == -1, kWait);
+    QTest::mouseClick(picker_, Qt::LeftButton, {}, slot);
+    EmojiCollectionWidget* nature = grid(1);
+    QCOMPARE(bar()->value(), picker_->emojiPage()->categoryTop(1));
+    QVERIFY(nature->rect().contains(nature->mapFromGlobal(QCursor::pos())));
+    QVERIFY(!area->viewport()->rect().contains(area->viewport()->mapFromGlobal(QCursor::pos())));
+    for (EmojiCollectionWidget* widget : picker_->emojiPage()->widgets())
+        QCOMPARE(widget->hovered(), -1);
 }
 
 void TestEmojiPicker::clickCountsWithoutMoving()

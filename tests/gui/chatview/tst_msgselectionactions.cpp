@@ -25,6 +25,7 @@
 #include "gui/text/emoji/sprites.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/flatbutton.h"
+#include "gui/widgets/textinput.h"
 #include "mmedia/audioplaydevice.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/support/pulserig.h"
@@ -101,6 +102,8 @@ private slots:
     }
 
     void replyAndEdit();
+    void editKeepsTheMarks_data();
+    void editKeepsTheMarks();
     void react();
     void forward();
     void deletion_data();
@@ -148,6 +151,46 @@ void TestMsgSelectionActions::replyAndEdit()
     QCOMPARE(edit->message(), own);
     QCOMPARE(edit->text(), own->text());
     QTRY_COMPARE_WITH_TIMEOUT(input->text(), own->text(), kWait);
+}
+
+void TestMsgSelectionActions::editKeepsTheMarks_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("inline code") << QStringLiteral("call `run()` twice")
+                                 << QStringLiteral("call run() twice");
+    QTest::newRow("pre block") << QStringLiteral("multi\n```\nline one\n    two\n```\ndone")
+                               << QStringLiteral("multi\nline one\n    two\ndone");
+}
+
+// An edit starts from the text as written, so that sending it unchanged
+// keeps the code marks the message is shown with; from the menu and from
+// the Up key in the empty composer alike.
+void TestMsgSelectionActions::editKeepsTheMarks()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, shown);
+    History* history = rig_.openChat(3, crv::base::RVPeerData::ChatType, written);
+    QVERIFY(history);
+    HistoryMessage* own = rig_.visibleMessage(history, 3);
+    QVERIFY(own);
+    QCOMPARE(own->text(), shown);
+    crv::gui::MessageInput* input = rig_.view()->messageInput();
+
+    rig_.menuAt(own);
+    QVERIFY(rig_.choose(QStringLiteral("Edit")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        history->draft() && history->draft()->type() == crv::base::Draft::EditType, kWait);
+    QCOMPARE(history->draft()->text(), written);
+    QTRY_COMPARE_WITH_TIMEOUT(input->text(), written, kWait);
+
+    history->setDraft(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(input->isEmpty(), kWait);
+    QTest::keyClick(input->textField(), Qt::Key_Up);
+    QVERIFY(history->draft() && history->draft()->type() == crv::base::Draft::EditType);
+    QCOMPARE(static_cast<const crv::base::DraftOnMessage*>(history->draft())->message(), own);
+    QCOMPARE(history->draft()->text(), written);
+    QTRY_COMPARE_WITH_TIMEOUT(input->text(), written, kWait);
 }
 
 // "React" pops the emoji-only picker up centred at the cursor; a chosen

@@ -249,6 +249,52 @@ private slots:
                  media ? QString() : QStringLiteral("https://example.com/page"));
     }
 
+    void copyWritesEmojiText_data()
+    {
+        // "ab", an emoji picture, "c", a line break, "de".
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("expected");
+        const QString e = crv::emoji::byIndex(5)->text;
+        QTest::newRow("all") << 0 << 7 << QStringLiteral("ab") + e + QStringLiteral("c\nde");
+        QTest::newRow("the emoji alone") << 2 << 3 << e;
+        QTest::newRow("after the emoji") << 3 << 6 << QStringLiteral("c\nd");
+        QTest::newRow("before the emoji") << 0 << 2 << QStringLiteral("ab");
+    }
+
+    // Copying writes an emoji picture as its emoji, not as the object
+    // character that holds the picture's place, and pasting it back keeps it.
+    void copyWritesEmojiText()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, expected);
+        Form form(TextInput::NoUnderline, QString());
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setFocus();
+        QTextCursor cursor = input.textCursor();
+        cursor.insertText(QStringLiteral("ab"));
+        QTextImageFormat picture;
+        picture.setName(QStringLiteral("emoji://i5"));
+        cursor.insertImage(picture);
+        cursor.insertText(QStringLiteral("c\nde"));
+        QCOMPARE(input.document()->characterCount(), 8);
+
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        input.setTextCursor(cursor);
+        input.copy();
+        QCOMPARE(QApplication::clipboard()->text(), expected);
+
+        cursor.movePosition(QTextCursor::End);
+        input.setTextCursor(cursor);
+        input.paste();
+        const QString plain = input.toPlainText();
+        QVERIFY2(plain.endsWith(expected), qPrintable(plain));
+        QVERIFY(!plain.mid(7).contains(QChar::ObjectReplacementCharacter));
+    }
+
     void navigationKeys()
     {
         Form form(TextInput::NoUnderline, QString());
