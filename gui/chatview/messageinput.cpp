@@ -455,33 +455,7 @@ QString MessageInput::text() const
 {
     if (cacheValid_)
         return cachedText_;
-    const QTextDocument* document = textField_->document();
-    QString result;
-    result.reserve(document->characterCount() + 32);
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            const QTextCharFormat format = fragment.charFormat();
-            const QString part = fragment.text();
-            if (format.isImageFormat()) {
-                const emoji::One* one = emojiFromUrl(format.toImageFormat().name());
-                for (const QChar ch : part) {
-                    if (ch == QChar(0x2028) || ch == QChar(0x2029))
-                        result += QLatin1Char('\n');
-                    else if (ch == QChar::ObjectReplacementCharacter)
-                        result += one ? one->text : QString();
-                    else
-                        result += ch;
-                }
-            } else {
-                result += part;
-            }
-        }
-        if (block.next().isValid())
-            result += QLatin1Char('\n');
-    }
+    const QString result = textField_->textBetween(0);
     cachedText_ = result;
     cacheValid_ = true;
     return cachedText_;

@@ -455,13 +455,14 @@ void TextInput::insertFromMimeData(const QMimeData* source)
     QTextEdit::insertFromMimeData(source);
 }
 
-QMimeData* TextInput::createMimeDataFromSelection() const
+QString TextInput::textBetween(int from, int to) const
 {
-    const QTextCursor cursor = textCursor();
-    const int from = cursor.selectionStart();
-    const int to = cursor.selectionEnd();
+    const QTextDocument* doc = document();
+    if (to < 0)
+        to = doc->characterCount() - 1;
     QString text;
-    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
+    text.reserve(to - from + 32);
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= to;
          block = block.next()) {
         if (block.position() > from)
             text += QLatin1Char('\n');
@@ -476,7 +477,7 @@ QMimeData* TextInput::createMimeDataFromSelection() const
             const emoji::One* one =
                 format.isImageFormat() ? emojiFromUrl(format.toImageFormat().name()) : nullptr;
             for (const QChar ch : part) {
-                if (ch == QChar(0x2028))
+                if (ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator)
                     text += QLatin1Char('\n');
                 else if (ch == QChar::ObjectReplacementCharacter)
                     text += one ? one->text : QString();
@@ -485,8 +486,14 @@ QMimeData* TextInput::createMimeDataFromSelection() const
             }
         }
     }
+    return text;
+}
+
+QMimeData* TextInput::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
     auto* data = new QMimeData;
-    data->setText(text);
+    data->setText(textBetween(cursor.selectionStart(), cursor.selectionEnd()));
     return data;
 }
 

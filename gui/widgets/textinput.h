@@ -51,6 +51,10 @@ public:
     void setError(bool on, const QString& text = QString());
     bool isError() const { return error_; }
     bool isEmpty() const;
+    // The document's text from position `from` to `to` (-1: its end), each
+    // emoji picture as its emoji text and each line or paragraph separator as
+    // a line break.
+    QString textBetween(int from, int to = -1) const;
     void insertNewLine();
     void setHeightRange(int minHeight, int maxHeight);
     int minHeight() const { return minHeight_; }
