@@ -1,5 +1,6 @@
 #include "base/model/participants.h"
 
+#include "app/core/clock.h"
 #include "base/model/photo.h"
 #include "base/model/rvuser.h"
 #include "gui/theme/style.h"
@@ -29,7 +30,9 @@ qint64 RVChatParticipantUser::id() const
 
 bool RVChatParticipantUser::isOnline() const
 {
-    return user_->isOnline();
+    // The group's status line is not refreshed as time passes, so a member
+    // whose offline stamp is the current second no longer counts.
+    return user_->status() > appClock()->serverTime();
 }
 
 RVSender::~RVSender() = default;

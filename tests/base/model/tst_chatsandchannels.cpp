@@ -803,14 +803,19 @@ void TestChatsAndChannels::chatStatus_data()
     QTest::addColumn<int>("members");
     QTest::addColumn<int>("online");
     QTest::addColumn<int>("offline");
+    QTest::addColumn<int>("leftNow");
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("no members") << 0 << 0 << 0 << QStringLiteral("no members");
-    QTest::newRow("one member online") << 1 << 1 << 0 << QStringLiteral("1 member");
-    QTest::newRow("five, none online") << 5 << 0 << 2 << QStringLiteral("5 members");
-    QTest::newRow("five, two online") << 5 << 2 << 1 << QStringLiteral("5 members, 2 online");
-    QTest::newRow("two, one online") << 2 << 1 << 0 << QStringLiteral("2 members, 1 online");
-    QTest::newRow("count below the map") << 1 << 2 << 0 << QStringLiteral("1 member");
+    QTest::newRow("no members") << 0 << 0 << 0 << 0 << QStringLiteral("no members");
+    QTest::newRow("one member online") << 1 << 1 << 0 << 0 << QStringLiteral("1 member");
+    QTest::newRow("five, none online") << 5 << 0 << 2 << 0 << QStringLiteral("5 members");
+    QTest::newRow("five, two online") << 5 << 2 << 1 << 0 << QStringLiteral("5 members, 2 online");
+    QTest::newRow("two, one online") << 2 << 1 << 0 << 0 << QStringLiteral("2 members, 1 online");
+    QTest::newRow("count below the map") << 1 << 2 << 0 << 0 << QStringLiteral("1 member");
+    // An offline stamp of the current second: the member has just left.
+    QTest::newRow("one online, one just gone")
+        << 2 << 1 << 0 << 1 << QStringLiteral("2 members, 1 online");
+    QTest::newRow("only one just gone") << 3 << 0 << 1 << 1 << QStringLiteral("3 members");
 }
 
 void TestChatsAndChannels::chatStatus()
@@ -818,6 +823,7 @@ void TestChatsAndChannels::chatStatus()
     QFETCH(int, members);
     QFETCH(int, online);
     QFETCH(int, offline);
+    QFETCH(int, leftNow);
     QFETCH(QString, status);
 
     RVChat* chat = model()->findOrCreateChat(80);
@@ -826,6 +832,11 @@ void TestChatsAndChannels::chatStatus()
         chat->addParticipant(addUser(next++, true), 1, false);
     for (int i = 0; i < offline; ++i)
         chat->addParticipant(addUser(next++, false), 1, false);
+    for (int i = 0; i < leftNow; ++i) {
+        RVUser* user = model()->findOrCreateUser(next++);
+        user->setStatus(crv::appClock()->serverTime());
+        chat->addParticipant(user, 1, false);
+    }
     chat->setMembersCount(members);
 
     const crv::base::PeerStatus line = chat->statusText();
