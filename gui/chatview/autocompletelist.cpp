@@ -171,6 +171,11 @@ bool AutocompleteList::eventFilter(QObject* object, QEvent* event)
             QCoreApplication::sendEvent(list_, &copy);
             return true;
         }
+        case Qt::Key_Escape:
+            // Closes the list only; the composer keeps its text and the
+            // conversation stays open.
+            setFilter(QString(), NoText);
+            return true;
         default:
             return false;
     }

@@ -62,6 +62,7 @@ private slots:
     void returnWithoutSelectionReachesComposer();
     void returnWithSelectionCompletes();
     void upAndDownAreConsumed();
+    void escapeClosesOnlyTheList();
     void queryOfTheComposer_data();
     void queryOfTheComposer();
 
@@ -222,6 +223,22 @@ void TestAutocompleteList::upAndDownAreConsumed()
     QTest::keyClick(input_->textField(), Qt::Key_Up);
     QCOMPARE(list_->list()->currentIndex().row(), 1);
     QCOMPARE(input_->textField()->textCursor().position(), cursor);
+}
+
+// Escape with matches shown closes the list and keeps the typed text; the
+// next Escape reaches the composer.
+void TestAutocompleteList::escapeClosesOnlyTheList()
+{
+    QTest::keyClicks(input_->textField(), QStringLiteral("hi @an"));
+    QCOMPARE(list_->proxy().rowCount(), 3);
+    QSignalSpy escaped(input_->textField(), &crv::gui::TextInput::escapePressed);
+    QTest::keyClick(input_->textField(), Qt::Key_Escape);
+    QCOMPARE(escaped.size(), 0);
+    QCOMPARE(input_->textField()->toPlainText(), QStringLiteral("hi @an"));
+    QCOMPARE(list_->proxy().rowCount(), 0);
+    QTest::keyClick(input_->textField(), Qt::Key_Escape);
+    QCOMPARE(escaped.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!list_->isVisible(), kWait);
 }
 
 // The token that ends at the cursor.
