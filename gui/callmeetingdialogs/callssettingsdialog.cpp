@@ -76,6 +76,12 @@ void fitToHint(QWidget* w)
     w->resize(w->sizeHint());
 }
 
+bool isListed(const QList<calls::PhoneDevice>& devices, const QString& id)
+{
+    return std::any_of(devices.cbegin(), devices.cend(),
+                       [&id](const calls::PhoneDevice& device) { return device.id == id; });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -440,11 +446,13 @@ void CallsSettingsDialog::Content::loadSettings()
 config::CallsConfig CallsSettingsDialog::Content::collectConfig() const
 {
     config::CallsConfig config = config::callsConfig();
+    // A row whose device went away while the dialog is open leaves the stored key as it is
+    // (during a call that is the device the call fell back to).
     const QString microphone = selectedKey(microphoneList_);
-    if (!microphone.isNull())
+    if (!microphone.isNull() && isListed(calls::audioInputDevices(), microphone))
         config.setAudioInputDevice(microphone);
     const QString speakers = selectedKey(speakersList_);
-    if (!speakers.isNull())
+    if (!speakers.isNull() && isListed(calls::audioPlaybackDevices(), speakers))
         config.setAudioPlaybackDevice(speakers);
     config.setMicProblemNotifyInterval(
         notifyBox_->isChecked() ? intervalFromText(intervalBox_->text()) : 0);

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void unknownAndEmptyIds();
     void stoppedModuleStaysStopped();
     void nextConnectionAppliesStoredId();
+    void lostDevicesFallBack();
 
 private:
     rtc::scoped_refptr<AudioDeviceModuleWrapper> module()
@@ -342,6 +343,46 @@ void TestVoxalinDevices::nextConnectionAppliesStoredId()
     devices->setAudioTestMode(false);
     rtcManager()->releaseConnection(connection);
     rtcManager()->signalingThread()->BlockingCall([] {});
+}
+
+void TestVoxalinDevices::lostDevicesFallBack()
+{
+    DeviceManagerImpl* devices = deviceManager();
+    const int gone = rig_.addSpeaker("spk_gone", "Speaker Gone");
+    QVERIFY2(gone >= 0, qPrintable(rig_.error()));
+    const std::string goneMonitor = PulseRig::microphoneName("Speaker Gone").toStdString();
+    QVERIFY(devices->setAudioPlayoutDevice("Speaker Gone"));
+    QVERIFY(devices->setAudioRecordingDevice(goneMonitor));
+    devices->setAudioTestMode(true);
+    QVERIFY(module()->Playing());
+    QVERIFY(module()->Recording());
+    MicrophoneSink sink;
+    AudioLevelMonitor* levels = rtcManager()->currentLevelMonitor();
+    levels->addSink(&sink);
+    // Taken off again however the test ends.
+    struct Unhook {
+        AudioLevelMonitor* levels;
+        AudioDataSink* sink;
+        ~Unhook() { levels->removeSink(sink); }
+    } unhook{levels, &sink};
+
+    // Both directions stop with their device.
+    QVERIFY(rig_.unloadModule(gone));
+    QTRY_VERIFY_WITH_TIMEOUT(!module()->Playing() && !module()->Recording(), 5000);
+
+    // Choosing other devices runs them again there.
+    QVERIFY(devices->setAudioPlayoutDevice("Speaker A"));
+    QVERIFY(module()->Playing());
+    checkSpeaker("spk_a", "spk_b");
+    QVERIFY(devices->setAudioRecordingDevice(kMicA));
+    QVERIFY(module()->Recording());
+    QVERIFY(module()->Playing());
+    const size_t from = sink.size();
+    QTRY_VERIFY_WITH_TIMEOUT(sink.size() >= from + kRate / 2, 5000);
+    QVERIFY(sink.power(440, kRate / 4) > 0.03);
+    devices->setAudioTestMode(false);
+    QVERIFY(!module()->Playing());
+    QVERIFY(!module()->Recording());
 }
 
 QTEST_GUILESS_MAIN(TestVoxalinDevices)

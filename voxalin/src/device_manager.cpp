@@ -246,18 +246,31 @@ bool DeviceManagerImpl::applyDevice(const std::string& id, bool recording)
             const bool playing = module->Playing();
             const bool recordingInitialized = module->RecordingIsInitialized();
             const bool isRecording = module->Recording();
-            module->StopRecording();
-            module->StopPlayout();
+            // A direction is only initialised together with its start, so one that is
+            // initialised but stopped lost its device. It is left as it is until its own
+            // device is chosen, and then runs again on that one.
+            const bool playoutLost = playoutInitialized && !playing;
+            const bool recordingLost = recordingInitialized && !isRecording;
+            const bool touchPlayout = !recording || !playoutLost;
+            const bool touchRecording = recording || !recordingLost;
+            if (touchRecording)
+                module->StopRecording();
+            if (touchPlayout)
+                module->StopPlayout();
             result = (recording ? module->SetRecordingDevice(uint16_t(index))
                                 : module->SetPlayoutDevice(uint16_t(index))) == 0;
-            if (playoutInitialized)
-                module->InitPlayout();
-            if (playing)
-                module->StartPlayout();
-            if (recordingInitialized)
-                module->InitRecording();
-            if (isRecording)
-                module->StartRecording();
+            if (touchPlayout) {
+                if (playoutInitialized)
+                    module->InitPlayout();
+                if (playing || playoutLost)
+                    module->StartPlayout();
+            }
+            if (touchRecording) {
+                if (recordingInitialized)
+                    module->InitRecording();
+                if (isRecording || recordingLost)
+                    module->StartRecording();
+            }
         }
         if (levels)
             levels->reset();

@@ -28,6 +28,8 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 
+#include <utility>
+
 using callviewtest::CallViewRig;
 using callviewtest::Situation;
 using crv::calls::PhoneDevice;
@@ -105,6 +107,7 @@ private slots:
     void newDeviceClosesWithTheCall();
     void newDeviceClosesWithARealCall();
     void sinkLoadedDuringTheCallIsOffered();
+    void fallbackOutlivesAnOpenDialog();
 
 private:
     CallsSettingsDialog* openSettings();
@@ -554,6 +557,62 @@ void TestCallsSettingsDialog::sinkLoadedDuringTheCallIsOffered()
     QCOMPARE(crv::config::callsConfig().audioInputDevice(), microphone);
     QCOMPARE(crv::config::callsConfig().audioPlaybackDevice(), speaker);
     QCOMPARE(log.count("calls:updateConfig() set audio input device: " + microphone), 1);
+}
+
+// The chosen speaker goes away during a call while the calls settings dialog
+// is open: the call falls back to the first speaker, and neither a
+// microphone pick in the dialog nor closing it brings the gone one back.
+void TestCallsSettingsDialog::fallbackOutlivesAnOpenDialog()
+{
+    crv::calls::callsTimings().devicePoll = 100;
+    const auto timings =
+        qScopeGuard([] { crv::calls::callsTimings() = crv::calls::CallsTimings(); });
+    rig_.enter(Situation{});
+    QVERIFY(crv::calls::PhoneDevicesManager::instance()->isWatching());
+    int module = pulse_.addSpeaker("sink_e", "Sink E");
+    QVERIFY2(module >= 0, qPrintable(pulse_.error()));
+    const auto unload = qScopeGuard([this, &module] {
+        rig_.leave();
+        if (module >= 0)
+            pulse_.unloadModule(module);
+    });
+    const QString gone = idNamed(crv::calls::audioPlaybackDevices(), "Sink E");
+    QVERIFY(!gone.isEmpty());
+    // Sink E as the speaker; its monitor is not taken as the microphone.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig_.current<PhoneDevicesDialog>() &&
+            rig_.current<PhoneDevicesDialog>()->kind() == crv::calls::AudioPlayback,
+        kWait);
+    QVERIFY(rig_.waitFor<PhoneDevicesDialog>());
+    QVERIFY(rig_.clickBox(true));
+    QTRY_COMPARE_WITH_TIMEOUT(crv::config::callsConfig().audioPlaybackDevice(), gone, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig_.current<PhoneDevicesDialog>() &&
+            rig_.current<PhoneDevicesDialog>()->kind() == crv::calls::AudioInput,
+        kWait);
+    QVERIFY(rig_.waitFor<PhoneDevicesDialog>());
+    QVERIFY(rig_.clickBox(false));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<PhoneDevicesDialog>(), kWait);
+
+    CallsSettingsDialog* dialog = openSettings();
+    QVERIFY(dialog);
+    CallsSettingsDialog::Content* content = dialog->content();
+    QVERIFY(content->isInCallMode());
+    QVERIFY(content->speakersList()->selectionModel()->isRowSelected(
+        rowNamed(content->speakersList(), "Sink E")));
+
+    QVERIFY(pulse_.unloadModule(std::exchange(module, -1)));
+    const QString fallback = crv::calls::audioPlaybackDevices().value(0).id;
+    QVERIFY(!fallback.isEmpty() && fallback != gone);
+    QTRY_COMPARE_WITH_TIMEOUT(crv::config::callsConfig().audioPlaybackDevice(), fallback, kWait);
+
+    const QString microphone = idNamed(crv::calls::audioInputDevices(), kMonitorB);
+    QVERIFY(pick(content->microphoneList(), kMonitorB));
+    QCOMPARE(crv::config::callsConfig().audioInputDevice(), microphone);
+    QCOMPARE(crv::config::callsConfig().audioPlaybackDevice(), fallback);
+    QVERIFY(closeSettings(false));
+    QCOMPARE(crv::config::callsConfig().audioPlaybackDevice(), fallback);
+    QCOMPARE(crv::config::callsConfig().audioInputDevice(), microphone);
 }
 
 int main(int argc, char** argv)
