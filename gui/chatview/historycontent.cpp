@@ -261,7 +261,9 @@ void HistoryContent::showMessage(qint32 id)
     else
         history_->setAroundMessageId(id);
     pendingShowId_ = id == kNewest ? -1 : id;
-    if (history_->aroundMessageId() == kNewest) {
+    // Only the jump to the newest messages stops at the unread bar: a loaded
+    // message of the newest slice keeps the anchor it was just given.
+    if (id == kNewest && history_->aroundMessageId() == kNewest) {
         history_->updateUnreadBar();
         if (base::HistoryItem* bar = history_->unreadBarItem())
             history_->setScrollAnchor(bar, 0);

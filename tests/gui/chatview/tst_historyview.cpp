@@ -165,6 +165,7 @@ private slots:
     void reactionsTiming();
     void pushedMessageAtBottom();
     void pushedMessageScrolledUp();
+    void jumpWhileUnreadArrived();
     void withoutHistory();
     void badItemIndexLogged();
     void unknownJumpDoesNothing();
@@ -552,6 +553,36 @@ void TestHistoryView::pushedMessageScrolledUp()
     QTRY_COMPARE_WITH_TIMEOUT(rig_.bar()->value(), rig_.bar()->maximum(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(history->localReadMark(), 201, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!jump->isVisible(), kWait);
+}
+
+// Jumps to loaded messages of the newest slice, as from the results of a
+// search in the conversation: a message pushed meanwhile puts an unread bar at
+// the bottom, and the next jump still goes to its message, not to that bar.
+void TestHistoryView::jumpWhileUnreadArrived()
+{
+    crv::base::RVPeerData* peer = rig_.friendWith(1000);
+    History* history = openAndSettle(peer);
+    const qint32 first = history->minLoadedId() + 2;
+    const qint32 second = first + 8;
+    QVERIFY(history->isLoadedId(first) && history->isLoadedId(second));
+    rig_.facade()->showMessage(peer->peerId(), first);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->highlightedId(), first, kWait);
+    QVERIFY(rig_.settle(history));
+    rig_.push(peer, 1001);
+    QTRY_COMPARE_WITH_TIMEOUT(history->unreadCount(), 1, kWait);
+    QVERIFY(rig_.settle(history));
+    QVERIFY(rig_.content()->isMessageVisible(first));
+    rig_.facade()->showMessage(peer->peerId(), second);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->highlightedId(), second, kWait);
+    QVERIFY(rig_.settle(history));
+    QCOMPARE(history->scrollAnchorItem(), messageOf(rig_, history, second));
+    QVERIFY(rig_.content()->isMessageVisible(second));
+    QVERIFY(!rig_.content()->isMessageVisible(1001));
+    QCOMPARE(history->unreadCount(), 1);
+    // The jump to the bottom then stops at the unread bar.
+    rig_.view()->scrollToBottom();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        history->unreadBarItem() && history->scrollAnchorItem() == history->unreadBarItem(), kWait);
 }
 
 // Without a history every operation returns, the empty state is painted and
