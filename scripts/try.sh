@@ -170,7 +170,26 @@ say "  phone $PHONE"
 say "  code  $CODE"
 [ "$SECOND" = 1 ] || say "a second window, for the second account: scripts/try.sh --second"
 
+# The program may start itself again (a new scale) as another process of
+# the same folders: the client lives on while the program runs with its
+# runtime folder.
+CLIENT_EXE="$(readlink -f "$CLIENT_BIN")"
+client_process() {
+  for proc in /proc/[0-9]*; do
+    [ "$(readlink "$proc/exe" 2>/dev/null)" = "$CLIENT_EXE" ] || continue
+    if { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null |
+      grep -qxF "XDG_RUNTIME_DIR=$CLIENT_DIR/runtime"; then
+      echo "${proc#/proc/}"
+      return 0
+    fi
+  done
+  return 1
+}
 wait "$CLIENT_PID" || true
+while CLIENT_PID="$(client_process)"; do
+  echo "$CLIENT_PID" >"$CLIENT_DIR.pid"
+  while alive "$CLIENT_PID"; do sleep 1; done
+done
 CLIENT_PID=""
 if [ "$SECOND" = 0 ]; then
   # The server stays while another client window is open.

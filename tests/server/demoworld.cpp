@@ -1,6 +1,7 @@
 #include "tests/server/demoworld.h"
 
 #include "tests/server/callrelay.h"
+#include "tests/server/conferencebridge.h"
 #include "tests/server/echomedia.h"
 #include "tests/server/gifservice.h"
 #include "tests/server/signinservice.h"
@@ -18,6 +19,9 @@
 #include "tl/schema/business/requests.h"
 #include "tl/schema/business/schedule.h"
 #include "tl/schema/calls/calendar/calendar.h"
+#include "tl/schema/calls/conference/calltypes.h"
+#include "tl/schema/calls/conference/conference.h"
+#include "tl/schema/calls/conference/inputs.h"
 #include "tl/schema/calls/conference/service.h"
 #include "tl/schema/calls/participants.h"
 #include "tl/schema/calls/recent/recent.h"
@@ -85,6 +89,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPair>
+#include <QRandomGenerator>
+#include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
@@ -141,6 +147,10 @@ struct DemoChat {
     qint32 inviteTokens = 0;                         // tokens issued since the start
     QMap<int, QSharedPointer<tl::messages::TLMessageDraft>> drafts;  // by viewer
     QSharedPointer<tl::TLPhoto> photo;                               // a group's; null: none
+    bool silentRing = false;  // a quick call's group: its conference rings nobody
+    qint64 conferenceId = 0;  // the conference opened in it; 0: none
+    qint32 conferenceAt = 0;
+    qint32 conferenceBy = 0;  // the user who started it
     // A channel's description, member count and place in the directory;
     // a channel made here is private or public by its alias.
     QString about;
@@ -167,6 +177,38 @@ struct DemoScheduledCall {
     bool audioOnly = false;
     bool accepted = false;
     bool over = false;  // declined or cancelled
+};
+
+// How an invitee answered a meeting.
+enum class Invitation { Pending, Accepted, Declined };
+
+struct DemoMeeting {
+    qint64 id = 0;
+    qint32 by = 0;  // the user who booked it
+    QString title;
+    qint64 startAt = 0;
+    bool guests = false;  // users outside the organisation may join by its link
+    QString token;        // the invitation token
+    QList<QPair<qint32, Invitation>> invitees;  // in the order the booker named them
+    bool cancelled = false;
+    qint32 chatId = 0;  // the group it started in; 0: not started
+
+    Invitation statusOf(qint32 user) const
+    {
+        for (const auto& invitee : invitees) {
+            if (invitee.first == user)
+                return invitee.second;
+        }
+        return Invitation::Declined;
+    }
+    bool invited(qint32 user) const
+    {
+        for (const auto& invitee : invitees) {
+            if (invitee.first == user)
+                return true;
+        }
+        return false;
+    }
 };
 
 struct Viewer {
@@ -207,6 +249,9 @@ constexpr qint32 kFirstNewAnonymousChatId = 511;
 constexpr qint32 kFirstNewChannelId = 421;
 constexpr qint64 kFirstNewIdentity = 9201;
 constexpr qint64 kFirstScheduledCall = 1001;
+constexpr qint64 kFirstMeeting = 2001;
+// A meeting stays upcoming for an hour after its start.
+constexpr qint64 kMeetingSpan = 3600;
 constexpr qint64 kFirstIdentity = 9001;
 constexpr qint64 kHeron = 9101;
 constexpr qint64 kLynx = 9102;
@@ -461,6 +506,12 @@ struct DemoWorldState {
     QList<EndedCall> endedCalls;  // the relay's, as they ended
     QList<DemoScheduledCall> scheduled;
     qint64 nextScheduledId = kFirstScheduledCall;
+    QList<DemoMeeting> meetings;
+    qint64 nextMeetingId = kFirstMeeting;
+    // The conferences' bridge; null: quick calls are refused.
+    ConferenceBridge* bridge = nullptr;
+    SessionServer* server = nullptr;  // for pushes outside a request
+    std::weak_ptr<DemoWorldState> self;
     qint32 nextAnonymousChatId = kFirstNewAnonymousChatId;
     qint64 nextIdentity = kFirstNewIdentity;
 
@@ -489,6 +540,9 @@ struct DemoWorldState {
     QSharedPointer<tl::TLUser> userById(qint32 userId, int seer) const;
     Response editContact(const tl::contacts::TLPEditContact& request, int viewer);
     Response deleteContacts(const tl::contacts::TLPDeleteContacts& request, int viewer);
+    Response addContact(const tl::contacts::TLPAddContact& request, int viewer);
+    // The viewer's new link to the user, to the viewer and the user's sessions.
+    void pushContactLink(int viewer, qint32 userId, Response& response);
     // The owner's presence as the seer may see it; null: none reported yet.
     QSharedPointer<tl::TLUserStatus> statusSeen(int owner, int seer) const;
     // The owner's presence as the seer sees it, pushed to the seer's key as a
@@ -568,6 +622,33 @@ struct DemoWorldState {
     Response cancelScheduledCalls(const tl::calls::scheduled::TLPCancelScheduledCall& request,
                                   int viewer);
     Response calendar(const tl::calendar::TLPGetCalendar& request, int viewer) const;
+    // Meetings: the record as the viewer sees it, the accounts that hear of
+    // it (its booker and the invitees who did not decline), and the
+    // requests on them.
+    QSharedPointer<tl::calls::scheduled::meeting::TLScheduledMeeting> meetingRecord(
+        const DemoMeeting& meeting, int viewer) const;
+    QList<int> meetingAccounts(const DemoMeeting& meeting) const;
+    DemoMeeting* meetingOf(qint64 id, int viewer);
+    QString newMeetingToken() const;
+    Response scheduleMeeting(const tl::calls::scheduled::meeting::TLPScheduleMeeting& request,
+                             int viewer);
+    enum class MeetingList { Upcoming, Previous, Requests };
+    Response meetingList(MeetingList list, qint64 offset, qint32 limit, int viewer) const;
+    Response answerMeeting(qint64 id, bool accept, int viewer);
+    Response cancelMeetings(const tl::calls::scheduled::meeting::TLPCancelScheduledMeeting& request,
+                            int viewer);
+    Response meetingParticipants(qint64 id, int viewer);
+    Response renewMeetingToken(qint64 id, int viewer);
+    const DemoChat& conferenceGroup(const QString& title, const QList<qint32>& users,
+                                    bool silentRing, int viewer, Response& response);
+    Response quickCall(const tl::calls::conference::TLPCreateQuickCall& request, int viewer);
+    Response startMeeting(qint64 id, int viewer);
+    // On the server thread, the world's lock not held: the conference of a
+    // quick call's chat is ready.
+    void conferenceOpened(qint32 chatId, int viewer, qint64 callId, bool bySystem);
+    Response createConference(const tl::calls::conference::TLPCreateConferenceCall& request,
+                              int viewer);
+    Response conferenceCalls(int viewer) const;
     // The user updates of each account of the call that the make builds.
     void pushToCall(const DemoScheduledCall& call, int viewer,
                     const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make,
@@ -581,6 +662,7 @@ struct DemoWorldState {
     Response webPageByUrl(const tl::opengraph::TLPGetWebPageByUrl& request);
     Response updateAlias(const tl::alias::TLPUpdateAlias& request, int viewer);
     Response checkAlias(const tl::alias::TLPCheckAlias& request, int viewer) const;
+    Response resolveAlias(const tl::alias::TLPResolveAlias& request, int viewer) const;
     Response ownSetting(const std::function<QSharedPointer<up::TLUserUpdate>(qint32)>& make,
                         int viewer);
     Response clearHistory(const tl::messages::TLPDeleteHistory& request, int viewer);
@@ -1118,7 +1200,8 @@ Response DemoWorldState::editContact(const tl::contacts::TLPEditContact& request
 }
 
 // The users leave the viewer's contacts: each change of link comes back in
-// its stream; an account taken out sees the viewer no longer has it.
+// its stream with the user's record (under its own name again); an account
+// taken out sees the viewer no longer has it.
 Response DemoWorldState::deleteContacts(const tl::contacts::TLPDeleteContacts& request, int viewer)
 {
     const QList<qint32> named = idsOf(request.userIds);
@@ -1133,21 +1216,49 @@ Response DemoWorldState::deleteContacts(const tl::contacts::TLPDeleteContacts& r
             continue;
         v.removedContacts.append(userId);
         v.contactNames.remove(userId);
-        QList<int> to = {viewer};
-        for (int i = 0; i < viewers.size(); ++i) {
-            if (viewers.at(i).account.userId == userId)
-                to.append(i);
-        }
-        push(
-            to, viewer,
-            [&](int w, qint32 seq) {
-                const qint32 about = w == viewer ? userId : v.account.userId;
-                const auto record = userById(about, w);
-                return QSharedPointer<up::TL_userUpdateContactLink>::create(
-                    TLint(organizationId), TLint(about), record->asUser()->link, TLint(seq));
-            },
-            response, false);
+        pushContactLink(viewer, userId, response);
     }
+    return response;
+}
+
+void DemoWorldState::pushContactLink(int viewer, qint32 userId, Response& response)
+{
+    QList<int> to = {viewer};
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (viewers.at(i).account.userId == userId)
+            to.append(i);
+    }
+    const qint32 own = viewers.at(viewer).account.userId;
+    push(
+        to, viewer,
+        [&](int w, qint32 seq) {
+            const qint32 about = w == viewer ? userId : own;
+            const auto record = userById(about, w);
+            return QSharedPointer<up::TL_userUpdateContactLink>::create(
+                TLint(organizationId), TLint(about), record->asUser()->link, TLint(seq));
+        },
+        response, true);
+}
+
+// A user comes back into the viewer's contacts, under the names given when
+// there are any; the change of link reaches the viewer and the account
+// added the same way as a removal.
+Response DemoWorldState::addContact(const tl::contacts::TLPAddContact& request, int viewer)
+{
+    const qint32 userId = request.userId.value;
+    if (!knownUser(userId) || userId == viewers.at(viewer).account.userId)
+        return errorResponse(tl::TL_errorBadRequest());
+    const QString first =
+        QString::fromStdString(request.firstName.cdata(TLstring::kTypeId)->value).trimmed();
+    const QString last =
+        QString::fromStdString(request.lastName.cdata(TLstring::kTypeId)->value).trimmed();
+    Viewer& v = viewers[viewer];
+    if (!first.isEmpty() || !last.isEmpty())
+        v.contactNames.insert(userId, {first, last});
+    Response response = resultResponse(tl::RVL_void());
+    if (!v.removedContacts.removeAll(userId))
+        return response;
+    pushContactLink(viewer, userId, response);
     return response;
 }
 
@@ -1209,8 +1320,12 @@ QSharedPointer<tl::TLChat> DemoWorldState::chatRecord(const DemoChat& chat, int 
         chat.photo ? chat.photo
                    : QSharedPointer<tl::TLPhoto>(QSharedPointer<tl::TL_photoEmpty>::create()),
         TLint(qint32(chat.members.size())), TLint(chat.version), TLint(chat.createdAt),
-        QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create(), TLstring(""),
-        QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(), TLBool(true));
+        chat.silentRing ? QSharedPointer<tl::calls::TLCallRingPolicy>(
+                              QSharedPointer<tl::calls::TL_callRingPolicySilent>::create())
+                        : QSharedPointer<tl::calls::TLCallRingPolicy>(
+                              QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create()),
+        TLstring(""), QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(),
+        TLBool(true));
 }
 
 // The members of a group; a group the world made counts as added by the
@@ -1254,7 +1369,23 @@ QSharedPointer<tl::TLMessageMedia> DemoWorldState::mediaOf(
         withMedia && withMedia->media ? withMedia->media->asInputMediaWebPage() : nullptr;
     if (link && webPageUrls.contains(link->webPageId.value))
         return QSharedPointer<tl::TL_messageMediaWebPage>::create(webPage(link->webPageId.value));
-    return echoedMedia(content, date, uploadedSize);
+    // A shared contact with an account's number (its digits) names its user.
+    const auto digits = [](const QString& phone) {
+        QString out;
+        for (const QChar c : phone) {
+            if (c.isDigit())
+                out.append(c);
+        }
+        return out;
+    };
+    return echoedMedia(content, date, uploadedSize, [this, &digits](const QString& phone) {
+        const QString wanted = digits(phone);
+        for (const Viewer& v : viewers) {
+            if (!wanted.isEmpty() && digits(v.account.phone) == wanted)
+                return v.account.userId;
+        }
+        return 0;
+    });
 }
 
 Response DemoWorldState::conversations(const tl::conversation::TLPGetConversations& request,
@@ -1445,6 +1576,16 @@ Response DemoWorldState::send(const tl::TLInputPeer* peer,
     DemoChat& chat = chats[index];
     if (replyTo != 0 && !find(chat, replyTo))
         return errorResponse(tl::TL_errorNotFoundMessage());
+    // Nothing reaches an account that blocked the sender.
+    if (chat.kind == ChatKind::Direct) {
+        const qint32 self = viewers.at(viewer).account.userId;
+        for (const Viewer& other : std::as_const(viewers)) {
+            const qint32 user = other.account.userId;
+            if (user != self && (user == chat.userA || user == chat.userB) &&
+                other.blocked.contains(self))
+                return errorResponse(tl::TL_errorForbiddenUserBlocked());
+        }
+    }
     DemoMessage message = authored(chat, nextId(chat), viewer);
     message.text = content && content->text ? content->text : richText(QString());
     message.media = mediaOf(content, message.date, uploadedSize);
@@ -2030,6 +2171,36 @@ Response DemoWorldState::checkAlias(const tl::alias::TLPCheckAlias& request, int
             free = false;
     }
     return resultResponse(tl::alias::TL_checkAliasResponse(request.alias, TLBool(free)));
+}
+
+// The account or the public channel or anonymous group holding the
+// username (a leading "@" aside, in any case), with its record; none is not
+// found.
+Response DemoWorldState::resolveAlias(const tl::alias::TLPResolveAlias& request, int viewer) const
+{
+    QString alias = QString::fromStdString(request.alias.cdata(TLstring::kTypeId)->value).trimmed();
+    if (alias.startsWith(QLatin1Char('@')))
+        alias.remove(0, 1);
+    if (alias.isEmpty())
+        return errorResponse(tl::TL_errorNotFound());
+    auto named = mentioned(viewer);
+    for (const Viewer& v : viewers) {
+        if (v.alias.compare(alias, Qt::CaseInsensitive) == 0)
+            return resultResponse(tl::alias::TL_resolveAliasResponse(
+                QSharedPointer<tl::TL_peerUser>::create(TLint(v.account.userId)), named));
+    }
+    for (const DemoChat& chat : chats) {
+        if (chat.alias.isEmpty() || chat.alias.compare(alias, Qt::CaseInsensitive) != 0)
+            continue;
+        if (chat.kind == ChatKind::Channel)
+            named->channels.append(channelRecord(chat, viewer));
+        else if (chat.kind == ChatKind::Anonymous)
+            named->anonChats.append(anonymousRecord(chat, viewer));
+        else
+            continue;
+        return resultResponse(tl::alias::TL_resolveAliasResponse(peerOf(chat, viewer), named));
+    }
+    return errorResponse(tl::TL_errorNotFound());
 }
 
 // The viewer's messages up to the id are hidden from it alone.
@@ -2954,7 +3125,467 @@ Response DemoWorldState::calendar(const tl::calendar::TLPGetCalendar& request, i
         events.append(QSharedPointer<tl::calendar::TL_calendarEventScheduledCall>::create(
             scheduledRecord(call, viewer), TLBool(call.with == self && !call.accepted)));
     }
+    for (const DemoMeeting& meeting : meetings) {
+        const bool own = meeting.by == self;
+        if (meeting.cancelled || (!own && !meeting.invited(self)) ||
+            (!own && meeting.statusOf(self) == Invitation::Declined) ||
+            meeting.startAt < qint64(from->timestamp().value) ||
+            meeting.startAt > qint64(to->timestamp().value))
+            continue;
+        events.append(QSharedPointer<tl::calendar::TL_calendarEventScheduledMeeting>::create(
+            meetingRecord(meeting, viewer),
+            TLBool(!own && meeting.statusOf(self) == Invitation::Pending)));
+    }
     return resultResponse(tl::calendar::TL_getCalendarResponse(events, mentioned(viewer)));
+}
+
+QSharedPointer<tl::calls::scheduled::meeting::TLScheduledMeeting> DemoWorldState::meetingRecord(
+    const DemoMeeting& meeting, int viewer) const
+{
+    return QSharedPointer<tl::calls::scheduled::meeting::TL_scheduledMeeting>::create(
+        TLlong(quint64(meeting.id)), TLint(meeting.by), TLstring(meeting.title),
+        QSharedPointer<tl::TL_realDateTime>::create(TLlong(quint64(meeting.startAt))),
+        TLstring(meeting.token), TLint(meeting.chatId),
+        TLBool(meeting.by == viewers.at(viewer).account.userId), TLBool(meeting.guests));
+}
+
+QList<int> DemoWorldState::meetingAccounts(const DemoMeeting& meeting) const
+{
+    QList<int> to;
+    for (int i = 0; i < viewers.size(); ++i) {
+        const qint32 user = viewers.at(i).account.userId;
+        if (user == meeting.by ||
+            (meeting.invited(user) && meeting.statusOf(user) != Invitation::Declined))
+            to.append(i);
+    }
+    return to;
+}
+
+// The meeting the viewer booked or is invited to, not called off; null none.
+DemoMeeting* DemoWorldState::meetingOf(qint64 id, int viewer)
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    for (DemoMeeting& meeting : meetings) {
+        if (meeting.id == id && !meeting.cancelled && (meeting.by == self || meeting.invited(self)))
+            return &meeting;
+    }
+    return nullptr;
+}
+
+QString DemoWorldState::newMeetingToken() const
+{
+    return QString::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+// A titled meeting later than now with users of the organisation; it
+// reaches its booker and every invited account as a new meeting, a request
+// for the invitees.
+Response DemoWorldState::scheduleMeeting(
+    const tl::calls::scheduled::meeting::TLPScheduleMeeting& request, int viewer)
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    const QString title =
+        QString::fromStdString(request.title.cdata(TLstring::kTypeId)->value).trimmed();
+    const auto* start = request.startAt ? request.startAt->asRealDateTime() : nullptr;
+    if (title.isEmpty() || !start ||
+        qint64(start->timestamp().value) <= QDateTime::currentSecsSinceEpoch())
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoMeeting meeting;
+    for (const auto& entry : request.participants) {
+        const auto* participant = entry ? entry->asInputScheduledMeetingParticipant() : nullptr;
+        if (!participant || !knownUser(participant->userId.value))
+            return errorResponse(tl::TL_errorBadRequest());
+        const qint32 user = participant->userId.value;
+        if (user != self && !meeting.invited(user))
+            meeting.invitees.append({user, Invitation::Pending});
+    }
+    meeting.id = nextMeetingId++;
+    meeting.by = self;
+    meeting.title = title;
+    meeting.startAt = qint64(start->timestamp().value);
+    meeting.guests = request.tempUsersAllowed.value;
+    meeting.token = newMeetingToken();
+    meetings.append(meeting);
+    Response response = resultResponse(tl::calls::scheduled::meeting::TL_scheduleMeetingResponse(
+        TLlong(quint64(meeting.id)), TLstring(meeting.token)));
+    push(
+        meetingAccounts(meeting), viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateRequestScheduledMeeting>::create(
+                TLint(organizationId), meetingRecord(meeting, w), TLint(seq));
+        },
+        response, true);
+    return response;
+}
+
+// Upcoming: booked or accepted, not an hour past its start, after the
+// offset, the soonest first. Requests: the same for those still to answer.
+// Previous: booked or accepted, more than an hour past its start, before
+// the offset, the latest first.
+Response DemoWorldState::meetingList(MeetingList list, qint64 offset, qint32 limit,
+                                     int viewer) const
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    const qint64 over = QDateTime::currentSecsSinceEpoch() - kMeetingSpan;
+    QList<const DemoMeeting*> listed;
+    for (const DemoMeeting& meeting : meetings) {
+        if (meeting.cancelled || (meeting.by != self && !meeting.invited(self)))
+            continue;
+        const Invitation status =
+            meeting.by == self ? Invitation::Accepted : meeting.statusOf(self);
+        bool in = false;
+        switch (list) {
+            case MeetingList::Upcoming:
+                in = status == Invitation::Accepted && meeting.startAt > over &&
+                     meeting.startAt > offset;
+                break;
+            case MeetingList::Requests:
+                in = status == Invitation::Pending && meeting.startAt > over &&
+                     meeting.startAt > offset;
+                break;
+            case MeetingList::Previous:
+                in = status == Invitation::Accepted && meeting.startAt <= over &&
+                     meeting.startAt < offset;
+                break;
+        }
+        if (in)
+            listed.append(&meeting);
+    }
+    const bool latestFirst = list == MeetingList::Previous;
+    std::stable_sort(listed.begin(), listed.end(), [latestFirst](const auto* a, const auto* b) {
+        return latestFirst ? a->startAt > b->startAt : a->startAt < b->startAt;
+    });
+    namespace mt = tl::calls::scheduled::meeting;
+    Vector<mt::TLScheduledMeeting> page;
+    for (const DemoMeeting* meeting : std::as_const(listed)) {
+        if (page.size() >= qMax(limit, 0))
+            break;
+        page.append(meetingRecord(*meeting, viewer));
+    }
+    if (page.size() < listed.size())
+        return resultResponse(mt::TL_getScheduledMeetingsResponseSlice(page, mentioned(viewer)));
+    return resultResponse(mt::TL_getScheduledMeetingsResponse(page, mentioned(viewer)));
+}
+
+// An invitee's answer. Accepted, the meeting is upcoming for it, and it and
+// the booker hear of it; declined, it is gone for the invitee. The booker's
+// session sees the participant's new status either way.
+Response DemoWorldState::answerMeeting(qint64 id, bool accept, int viewer)
+{
+    namespace mt = tl::calls::scheduled::meeting;
+    const qint32 self = viewers.at(viewer).account.userId;
+    DemoMeeting* found = meetingOf(id, viewer);
+    if (!found || found->by == self || found->statusOf(self) == Invitation::Declined)
+        return errorResponse(tl::TL_errorNotFoundMeeting());
+    Response response = resultResponse(tl::RVL_void());
+    const Invitation status = accept ? Invitation::Accepted : Invitation::Declined;
+    if (found->statusOf(self) == status)
+        return response;
+    for (auto& invitee : found->invitees) {
+        if (invitee.first == self)
+            invitee.second = status;
+    }
+    const DemoMeeting meeting = *found;
+    QList<int> to{viewer};
+    int booker = -1;
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (viewers.at(i).account.userId == meeting.by) {
+            booker = i;
+            if (accept)
+                to.append(i);
+        }
+    }
+    push(
+        to, viewer,
+        [&](int w, qint32 seq) -> QSharedPointer<up::TLUserUpdate> {
+            if (accept)
+                return QSharedPointer<up::TL_userUpdateAcceptScheduledMeetingRequest>::create(
+                    TLint(organizationId), meetingRecord(meeting, w), TLint(self), TLint(seq));
+            return QSharedPointer<up::TL_userUpdateCancelScheduledMeeting>::create(
+                TLint(organizationId), TLlong(quint64(meeting.id)), TLint(self),
+                TLstring(meeting.title), TLint(seq));
+        },
+        response, true);
+    const quint64 key = booker < 0 ? 0 : signIn->keyOf(viewers.at(booker).account.accountId);
+    if (key) {
+        const auto update =
+            QSharedPointer<up::TL_transientUpdateScheduledMeetingParticipantChanged>::create(
+                TLint(organizationId), TLlong(quint64(meeting.id)),
+                QSharedPointer<mt::TL_scheduledMeetingParticipant>::create(
+                    TLint(self), QSharedPointer<tl::TL_roleRegular>::create(),
+                    accept ? QSharedPointer<mt::TLInvitationStatus>(
+                                 QSharedPointer<mt::TL_invitationStatusAccepted>::create())
+                           : QSharedPointer<mt::TLInvitationStatus>(
+                                 QSharedPointer<mt::TL_invitationStatusDeclined>::create())));
+        response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
+    }
+    return response;
+}
+
+// Only its booker calls a meeting off; every account of it hears of it.
+Response DemoWorldState::cancelMeetings(
+    const tl::calls::scheduled::meeting::TLPCancelScheduledMeeting& request, int viewer)
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    QList<DemoMeeting*> named;
+    for (const auto& id : request.meetingIds) {
+        DemoMeeting* meeting = meetingOf(qint64(id.value), viewer);
+        if (!meeting || meeting->by != self)
+            return errorResponse(tl::TL_errorNotFoundMeeting());
+        named.append(meeting);
+    }
+    Response response = resultResponse(tl::RVL_void());
+    for (DemoMeeting* found : std::as_const(named)) {
+        if (found->cancelled)
+            continue;
+        const QList<int> to = meetingAccounts(*found);
+        found->cancelled = true;
+        const DemoMeeting meeting = *found;
+        push(
+            to, viewer,
+            [&](int, qint32 seq) {
+                return QSharedPointer<up::TL_userUpdateCancelScheduledMeeting>::create(
+                    TLint(organizationId), TLlong(quint64(meeting.id)), TLint(self),
+                    TLstring(meeting.title), TLint(seq));
+            },
+            response, false);
+    }
+    return response;
+}
+
+// Its booker first, then the invitees as they answered.
+Response DemoWorldState::meetingParticipants(qint64 id, int viewer)
+{
+    namespace mt = tl::calls::scheduled::meeting;
+    const DemoMeeting* meeting = meetingOf(id, viewer);
+    if (!meeting)
+        return errorResponse(tl::TL_errorNotFoundMeeting());
+    const auto status = [](Invitation invitation) -> QSharedPointer<mt::TLInvitationStatus> {
+        switch (invitation) {
+            case Invitation::Accepted:
+                return QSharedPointer<mt::TL_invitationStatusAccepted>::create();
+            case Invitation::Declined:
+                return QSharedPointer<mt::TL_invitationStatusDeclined>::create();
+            case Invitation::Pending:
+                break;
+        }
+        return QSharedPointer<mt::TL_invitationStatusPending>::create();
+    };
+    Vector<mt::TLScheduledMeetingParticipant> out;
+    out.append(QSharedPointer<mt::TL_scheduledMeetingParticipant>::create(
+        TLint(meeting->by), QSharedPointer<tl::TL_roleCreator>::create(),
+        status(Invitation::Accepted)));
+    for (const auto& invitee : meeting->invitees)
+        out.append(QSharedPointer<mt::TL_scheduledMeetingParticipant>::create(
+            TLint(invitee.first), QSharedPointer<tl::TL_roleRegular>::create(),
+            status(invitee.second)));
+    return resultResponse(mt::TL_scheduledMeetingParticipants(out, mentioned(viewer)));
+}
+
+// Its booker renews the link; the old token no longer leads to it, and the
+// invitees' accounts get the new one.
+Response DemoWorldState::renewMeetingToken(qint64 id, int viewer)
+{
+    DemoMeeting* found = meetingOf(id, viewer);
+    if (!found || found->by != viewers.at(viewer).account.userId)
+        return errorResponse(tl::TL_errorNotFoundMeeting());
+    found->token = newMeetingToken();
+    const DemoMeeting meeting = *found;
+    Response response = resultResponse(
+        tl::calls::scheduled::meeting::TL_invitationTokenResponse(TLstring(meeting.token)));
+    QList<int> to = meetingAccounts(meeting);
+    to.removeAll(viewer);
+    push(
+        to, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateChangeScheduledMeetingInvitationToken>::create(
+                TLint(organizationId), TLlong(quint64(meeting.id)), TLstring(meeting.token),
+                TLint(seq));
+        },
+        response, false);
+    return response;
+}
+
+// A new group of the viewer and the users, with an invitation token and
+// its opening message in the response; its conference opens at the bridge,
+// and once its room exists the conference's creation (by the viewer,
+// started by the system) reaches the group's accounts. Gives the group.
+const DemoChat& DemoWorldState::conferenceGroup(const QString& title, const QList<qint32>& users,
+                                                bool silentRing, int viewer, Response& response)
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+    DemoChat chat;
+    chat.kind = ChatKind::Group;
+    chat.id = nextGroupId++;
+    chat.title = title;
+    chat.creator = self;
+    chat.createdAt = now;
+    chat.members = {self};
+    for (const qint32 id : users) {
+        if (!chat.members.contains(id))
+            chat.members.append(id);
+    }
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (chat.members.contains(viewers.at(i).account.userId))
+            chat.viewers.append(i);
+    }
+    chat.inviteToken = newMeetingToken();
+    chat.silentRing = silentRing;
+    DemoMessage opening;
+    opening.id = 1;
+    opening.fromUser = self;
+    opening.date = now;
+    opening.action = QSharedPointer<tl::TL_messageActionChatCreate>::create(
+        TLstring(chat.title), participants(chat), TLint(1));
+    chat.messages.append(opening);
+    chats.append(chat);
+    const DemoChat& made = chats.constLast();
+    spreadNew(made, opening, viewer, TLlong(0), response, true);
+    const std::weak_ptr<DemoWorldState> weak = this->self;
+    const qint32 chatId = made.id;
+    bridge->openConference(organizationId, chatId, [weak, chatId, viewer](qint64 callId) {
+        if (const auto alive = weak.lock())
+            alive->conferenceOpened(chatId, viewer, callId, true);
+    });
+    return made;
+}
+
+// Meet Now: a ring-silent group of its creator and the users it names, its
+// conference joined by the creator at once. Without a bridge it is refused.
+Response DemoWorldState::quickCall(const tl::calls::conference::TLPCreateQuickCall& request,
+                                   int viewer)
+{
+    if (!bridge)
+        return errorResponse(tl::TL_errorNotSupportedError());
+    const QList<qint32> users = usersOf(request.users, viewer);
+    if (users.contains(0))
+        return errorResponse(tl::TL_errorBadRequest());
+    const QString topic =
+        QString::fromStdString(request.topic.cdata(TLstring::kTypeId)->value).trimmed();
+    Response response;
+    const DemoChat& made = conferenceGroup(topic.isEmpty() ? QStringLiteral("Meeting") : topic,
+                                           users, true, viewer, response);
+    Response answer = resultResponse(tl::calls::conference::TL_createQuickCallResponse(
+        TLint(made.id), TLstring(made.inviteToken)));
+    answer.pushes = response.pushes;
+    return answer;
+}
+
+// Its booker starts a meeting: a group of the booker and the invitees who
+// did not decline, titled by the meeting, whose conference rings them;
+// every account of the meeting hears that it started there. Started once;
+// without a bridge it is refused.
+Response DemoWorldState::startMeeting(qint64 id, int viewer)
+{
+    DemoMeeting* found = meetingOf(id, viewer);
+    if (!found || found->by != viewers.at(viewer).account.userId)
+        return errorResponse(tl::TL_errorNotFoundMeeting());
+    if (found->chatId != 0)
+        return resultResponse(tl::RVL_void());
+    if (!bridge)
+        return errorResponse(tl::TL_errorNotSupportedError());
+    QList<qint32> users;
+    for (const auto& invitee : found->invitees) {
+        if (invitee.second != Invitation::Declined)
+            users.append(invitee.first);
+    }
+    Response response = resultResponse(tl::RVL_void());
+    found->chatId = conferenceGroup(found->title, users, false, viewer, response).id;
+    const DemoMeeting meeting = *found;
+    push(
+        meetingAccounts(meeting), viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateScheduledMeetingStarted>::create(
+                TLint(organizationId), TLlong(quint64(meeting.id)), TLint(meeting.chatId),
+                TLint(seq));
+        },
+        response, false);
+    return response;
+}
+
+void DemoWorldState::conferenceOpened(qint32 chatId, int viewer, qint64 callId, bool bySystem)
+{
+    Response response;
+    {
+        QMutexLocker lock(&mutex);
+        DemoChat* chat = nullptr;
+        for (DemoChat& each : chats) {
+            if (each.kind == ChatKind::Group && each.id == chatId)
+                chat = &each;
+        }
+        if (!chat)
+            return;
+        DemoMessage message = authored(*chat, nextId(*chat), viewer);
+        message.action = QSharedPointer<tl::TL_messageActionConferenceCallCreated>::create(
+            TLlong(quint64(callId)),
+            QSharedPointer<tl::calls::conference::TL_conferenceParticipantId>::create(
+                TLint(viewers.at(viewer).account.userId)),
+            QSharedPointer<tl::calls::conference::TL_conferenceCallTypeDemocracy>::create(
+                TLBool(false)),
+            TLBool(bySystem),
+            QSharedPointer<tl::calls::conference::TL_conferenceCallServiceJanus>::create());
+        chat->messages.append(message);
+        chat->conferenceId = callId;
+        chat->conferenceAt = message.date;
+        chat->conferenceBy = message.fromUser;
+        // Nobody asked: every account hears of it by its key.
+        spreadNew(*chat, message, -1, TLlong(0), response, true);
+    }
+    for (const Response::Push& push : std::as_const(response.pushes)) {
+        if (push.keyId != 0)
+            server->pushTo(push.keyId, push.body);
+    }
+}
+
+// A member starts a conference in one of the world's groups; the bridge
+// opens it under the id answered, and the member joins it. Once its room
+// exists the conference's creation reaches the group's accounts. Without a
+// bridge it is refused.
+Response DemoWorldState::createConference(
+    const tl::calls::conference::TLPCreateConferenceCall& request, int viewer)
+{
+    if (!bridge)
+        return errorResponse(tl::TL_errorNotSupportedError());
+    const auto* peer = request.peer ? request.peer->asInputConferencePeerChat() : nullptr;
+    const qint32 chatId = peer ? peer->chatId.value : 0;
+    bool member = false;
+    for (const DemoChat& chat : std::as_const(chats)) {
+        if (chat.kind == ChatKind::Group && chat.id == chatId && chat.viewers.contains(viewer))
+            member = true;
+    }
+    if (!member)
+        return errorResponse(tl::TL_errorBadRequest());
+    const std::weak_ptr<DemoWorldState> weak = self;
+    const qint64 callId =
+        bridge->openConference(organizationId, chatId, [weak, chatId, viewer](qint64 opened) {
+            if (const auto alive = weak.lock())
+                alive->conferenceOpened(chatId, viewer, opened, false);
+        });
+    return resultResponse(
+        tl::calls::conference::TL_conferenceCallCreateResponse(TLlong(quint64(callId))));
+}
+
+// The conferences running in the viewer's groups: opened, their rooms not
+// destroyed by a participant's finishing drop.
+Response DemoWorldState::conferenceCalls(int viewer) const
+{
+    namespace conf = tl::calls::conference;
+    const QStringList media = bridge ? bridge->mediaLog() : QStringList();
+    Vector<conf::TLConferenceCall> calls;
+    for (const DemoChat& chat : chats) {
+        if (chat.conferenceId == 0 || !chat.viewers.contains(viewer) ||
+            media.contains(QStringLiteral("destroyed %1").arg(chat.conferenceId)))
+            continue;
+        calls.append(QSharedPointer<conf::TL_conferenceCall>::create(
+            TLint(organizationId), TLlong(quint64(chat.conferenceId)),
+            QSharedPointer<conf::TL_conferencePeerChat>::create(TLint(chat.id)),
+            QSharedPointer<conf::TL_conferenceParticipantId>::create(TLint(chat.conferenceBy)),
+            TLint(chat.conferenceAt),
+            QSharedPointer<conf::TL_conferenceCallTypeDemocracy>::create(TLBool(false)),
+            TLBool(true), QSharedPointer<conf::TL_conferenceCallServiceJanus>::create()));
+    }
+    return resultResponse(conf::TL_getConferenceCallsResponse(calls));
 }
 
 // The settings the account set, account-wide and per peer.
@@ -3203,6 +3834,8 @@ Response DemoWorldState::answer(const ClientItem& item)
         return editContact(*r, viewer);
     if (auto* r = dynamic_cast<tl::contacts::TLPDeleteContacts*>(request.data()))
         return deleteContacts(*r, viewer);
+    if (auto* r = dynamic_cast<tl::contacts::TLPAddContact*>(request.data()))
+        return addContact(*r, viewer);
     if (dynamic_cast<tl::contacts::TLPGetStatuses*>(request.data()))
         return statuses(viewer);
     if (auto* r = dynamic_cast<tl::account::TLPUpdateStatus*>(request.data()))
@@ -3239,20 +3872,41 @@ Response DemoWorldState::answer(const ClientItem& item)
         return createAnonymous(*r, viewer);
     if (auto* r = dynamic_cast<tl::business::TLPGetExtendedUserProfile*>(request.data()))
         return extendedProfile(*r);
-    if (dynamic_cast<tl::calls::scheduled::meeting::TLPGetUpcomingScheduledMeetings*>(
-            request.data()) ||
-        dynamic_cast<tl::calls::scheduled::meeting::TLPGetPreviousScheduledMeetings*>(
-            request.data()) ||
-        dynamic_cast<tl::calls::scheduled::meeting::TLPGetScheduledMeetingsRequests*>(
-            request.data()))
-        return resultResponse(tl::calls::scheduled::meeting::TL_getScheduledMeetingsResponse(
-            Vector<tl::calls::scheduled::meeting::TLScheduledMeeting>(), mentioned(viewer)));
+    namespace mt = tl::calls::scheduled::meeting;
+    if (auto* r = dynamic_cast<mt::TLPGetUpcomingScheduledMeetings*>(request.data()))
+        return meetingList(MeetingList::Upcoming, offsetOf(r->offset), r->limit.value, viewer);
+    if (auto* r = dynamic_cast<mt::TLPGetPreviousScheduledMeetings*>(request.data()))
+        return meetingList(MeetingList::Previous, offsetOf(r->offset), r->limit.value, viewer);
+    if (auto* r = dynamic_cast<mt::TLPGetScheduledMeetingsRequests*>(request.data()))
+        return meetingList(MeetingList::Requests, offsetOf(r->offset), r->limit.value, viewer);
+    if (auto* r = dynamic_cast<mt::TLPScheduleMeeting*>(request.data()))
+        return scheduleMeeting(*r, viewer);
+    if (auto* r = dynamic_cast<mt::TLPAcceptScheduledMeetingRequest*>(request.data()))
+        return answerMeeting(qint64(r->meetingId.value), true, viewer);
+    if (auto* r = dynamic_cast<mt::TLPDeclineScheduledMeetingRequest*>(request.data()))
+        return answerMeeting(qint64(r->meetingId.value), false, viewer);
+    if (auto* r = dynamic_cast<mt::TLPCancelScheduledMeeting*>(request.data()))
+        return cancelMeetings(*r, viewer);
+    if (auto* r = dynamic_cast<mt::TLPGetScheduledMeetingParticipants*>(request.data()))
+        return meetingParticipants(qint64(r->meetingId.value), viewer);
+    if (auto* r = dynamic_cast<mt::TLPUpdateScheduledMeetingInvitationToken*>(request.data()))
+        return renewMeetingToken(qint64(r->meetingId.value), viewer);
+    if (auto* r = dynamic_cast<tl::calls::conference::TLPCreateQuickCall*>(request.data()))
+        return quickCall(*r, viewer);
+    if (auto* r = dynamic_cast<mt::TLPStartScheduledMeeting*>(request.data()))
+        return startMeeting(qint64(r->meetingId.value), viewer);
+    if (dynamic_cast<tl::calls::conference::TLPGetConferenceCalls*>(request.data()))
+        return conferenceCalls(viewer);
+    if (auto* r = dynamic_cast<tl::calls::conference::TLPCreateConferenceCall*>(request.data()))
+        return createConference(*r, viewer);
     if (auto* r = dynamic_cast<tl::calls::recent::TLPGetRecentCalls*>(request.data()))
         return recentCalls(*r, viewer);
     if (auto* r = dynamic_cast<tl::calendar::TLPGetCalendar*>(request.data()))
         return calendar(*r, viewer);
     if (auto* r = dynamic_cast<tl::alias::TLPCheckAlias*>(request.data()))
         return checkAlias(*r, viewer);
+    if (auto* r = dynamic_cast<tl::alias::TLPResolveAlias*>(request.data()))
+        return resolveAlias(*r, viewer);
     if (auto* r = dynamic_cast<tl::alias::TLPUpdateAlias*>(request.data()))
         return updateAlias(*r, viewer);
     if (auto* r = dynamic_cast<tl::users::TLPUpdateUserNotifySettings*>(request.data())) {
@@ -3304,9 +3958,6 @@ Response DemoWorldState::answer(const ClientItem& item)
         return createChannel(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPDeleteChannel*>(request.data()))
         return deleteChannel(*r, viewer);
-    // Meetings are fixed: new ones are refused.
-    if (dynamic_cast<tl::calls::scheduled::meeting::TLPScheduleMeeting*>(request.data()))
-        return errorResponse(tl::TL_errorNotSupportedError());
     return errorResponse(tl::TL_errorInternalServerError());
 }
 
@@ -3324,6 +3975,7 @@ QList<quint32> DemoWorld::methods()
             tl::contacts::TLPGetContacts::kTypeId,
             tl::contacts::TLPEditContact::kTypeId,
             tl::contacts::TLPDeleteContacts::kTypeId,
+            tl::contacts::TLPAddContact::kTypeId,
             tl::contacts::TLPGetStatuses::kTypeId,
             tl::account::TLPUpdateStatus::kTypeId,
             tl::conversation::TLPGetFullConversation::kTypeId,
@@ -3356,6 +4008,7 @@ QList<quint32> DemoWorld::methods()
             tl::calendar::TLPGetCalendar::kTypeId,
             tl::alias::TLPCheckAlias::kTypeId,
             tl::alias::TLPUpdateAlias::kTypeId,
+            tl::alias::TLPResolveAlias::kTypeId,
             tl::users::TLPUpdateUserNotifySettings::kTypeId,
             tl::users::TLPResetUserNotifySettings::kTypeId,
             tl::users::TLPUpdateUserStatusPrivacy::kTypeId,
@@ -3385,7 +4038,16 @@ QList<quint32> DemoWorld::methods()
             tl::account::TLPGetNotifySettings::kTypeId,
             tl::business::TLPGetExtendedUserProfile::kTypeId,
             tl::config::TLPGetConfig::kTypeId,
-            tl::calls::scheduled::meeting::TLPScheduleMeeting::kTypeId};
+            tl::calls::scheduled::meeting::TLPScheduleMeeting::kTypeId,
+            tl::calls::scheduled::meeting::TLPAcceptScheduledMeetingRequest::kTypeId,
+            tl::calls::scheduled::meeting::TLPDeclineScheduledMeetingRequest::kTypeId,
+            tl::calls::scheduled::meeting::TLPCancelScheduledMeeting::kTypeId,
+            tl::calls::scheduled::meeting::TLPGetScheduledMeetingParticipants::kTypeId,
+            tl::calls::scheduled::meeting::TLPUpdateScheduledMeetingInvitationToken::kTypeId,
+            tl::calls::conference::TLPCreateQuickCall::kTypeId,
+            tl::calls::conference::TLPGetConferenceCalls::kTypeId,
+            tl::calls::scheduled::meeting::TLPStartScheduledMeeting::kTypeId,
+            tl::calls::conference::TLPCreateConferenceCall::kTypeId};
 }
 
 DemoWorld::DemoWorld(SessionServer& sessions, const SignInService& signIn, UpdateService& updates,
@@ -3402,6 +4064,8 @@ DemoWorld::DemoWorld(SessionServer& sessions, const SignInService& signIn, Updat
         state_->viewers.append(viewer);
     }
     state_->generate(now, media);
+    state_->server = &sessions_;
+    state_->self = state_;
     if (!media.photo.isEmpty()) {
         sessions_.addFile(kPhotoFile, kMediaAccessHash, media.photo);
         sessions_.addFile(kDocumentFile, kMediaAccessHash, documentText());
@@ -3426,6 +4090,18 @@ void DemoWorld::listCallsOf(CallRelay& relay)
             alive->callEnded(ended, response);
         }
     });
+}
+
+void DemoWorld::openConferencesAt(ConferenceBridge* bridge)
+{
+    {
+        QMutexLocker lock(&state_->mutex);
+        state_->bridge = bridge;
+    }
+    // The world opens the conferences of its groups: it answers their
+    // creation in the bridge's place.
+    setStateResponders(
+        sessions_, QList<quint32>{tl::calls::conference::TLPCreateConferenceCall::kTypeId}, state_);
 }
 
 DemoWorld::~DemoWorld()

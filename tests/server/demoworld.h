@@ -13,7 +13,8 @@
 // reach their accounts the same way; searches in a chat and read status
 // come from the chats; each account's session list holds its own key and a
 // second device until ended. The pages and dialogs of a tryout get what no
-// meetings and no blocked users give; a username
+// blocked users give; an account that blocked the sender gets none of its
+// messages (refused); a username
 // is free unless another account holds it, and a set one reaches every
 // account as an alias update; a link preview is titled with the link's host;
 // a new group with its members opens with a service message in each member's
@@ -35,8 +36,13 @@
 // ended call of the relay reaches both its accounts as a recent call. The
 // business has an extended profile. A new channel is its creator's, with
 // the members it adds. The service's configuration holds the limits the
-// client assumes without one. Scheduling meetings is refused as not
-// supported; the GIF and sticker searches find nothing:
+// client assumes without one. A meeting reaches its booker and its invited
+// accounts as it is made, answered, given a new link or called off, and is
+// listed for them (a request until the invitee answers), in their calendars
+// too, with its participants; a username resolves to its account or
+// public chat; a contact removed can be added back, each change of link
+// carrying the user's record; a shared contact with an account's number
+// names its user; the GIF and sticker searches find nothing:
 //
 //     testserver::DemoWorld world(sessions, signIn, updates, 3, {anna, ben}, now);
 //
@@ -55,6 +61,7 @@
 namespace testserver {
 
 class CallRelay;
+class ConferenceBridge;
 class GifService;
 class SignInService;
 class UpdateService;
@@ -69,6 +76,7 @@ struct DemoAccount {
     QString lastName;
     QByteArray token;
     QString anonymousName;
+    QString phone;  // its sign-in number; a shared contact of it names its user
 };
 
 // The pictures and sound of the one-to-one chat's history, made at build
@@ -109,6 +117,16 @@ public:
     // each reaches both accounts as it ends; the relay must outlive the
     // world.
     void listCallsOf(CallRelay& relay);
+    // Meet Now: a quick call makes a ring-silent group of its creator and
+    // the users it names, whose conference the bridge opens; its creation
+    // reaches the group's accounts as a service message once the room
+    // exists, and it is listed among their conference calls. A started
+    // meeting gets such a group (ringing) of its booker and its invitees,
+    // and a conference started in a group is opened the same way, the
+    // world answering its creation in the bridge's place. Without a bridge
+    // (null, the default) all three are refused as not supported. The
+    // bridge must outlive the world.
+    void openConferencesAt(ConferenceBridge* bridge);
     // The document's name and text.
     static QString documentName();
     static QByteArray documentText();

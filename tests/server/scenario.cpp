@@ -1,6 +1,7 @@
 #include "tests/server/scenario.h"
 
 #include "tests/server/callrelay.h"
+#include "tests/server/conferencebridge.h"
 #include "tests/server/demoworld.h"
 #include "tests/server/historystore.h"
 #include "tests/server/liststore.h"
@@ -8,6 +9,7 @@
 #include "tests/server/signinservice.h"
 #include "tests/server/testserver.h"
 #include "tests/server/updateservice.h"
+#include "tests/support/janusrig.h"
 #include "tl/core/rvexception.h"
 #include "tl/core/tlstream.h"
 #include "tl/schema/administration/roles.h"
@@ -37,6 +39,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <QSet>
 #include <QTextStream>
 #include <QTimer>
@@ -346,10 +350,35 @@ private:
     bool answered_ = false;
 };
 
+// The first running interface that is not a loopback one and its IPv4
+// address: the media server gathers no candidate on a loopback interface.
+bool mediaLink(QString* name, QString* address)
+{
+    for (const QNetworkInterface& link : QNetworkInterface::allInterfaces()) {
+        const auto flags = link.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) ||
+            !flags.testFlag(QNetworkInterface::IsRunning) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : link.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) {
+                *name = link.name();
+                *address = entry.ip().toString();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Two accounts of community 3, each in the other's contacts, signed in by
 // their own phone numbers, over the demo world: a one-to-one chat between
 // them, a chat with a business, a group, a channel and an anonymous group.
-// The two can call each other through the call relay.
+// The two can call each other through the call relay. Where a media server
+// can run (the janus program and its plugins installed, an interface other
+// than the loopback one), their quick calls have conferences on it through
+// the conference bridge; otherwise the log says why once and quick calls are
+// refused.
 class DemoScenario final : public ServiceScenario {
 public:
     static constexpr qint32 kFirst = 42;
@@ -375,10 +404,10 @@ public:
         const QList<DemoAccount> accounts = {
             {kFirst, signIn_.userOf(kFirst, kOrganization), QStringLiteral("Anna"),
              QStringLiteral("Berg"), signIn_.organizationToken(kFirst, kOrganization),
-             QStringLiteral("Blue Fox")},
+             QStringLiteral("Blue Fox"), QString::fromLatin1(kFirstPhone)},
             {kSecond, signIn_.userOf(kSecond, kOrganization), QStringLiteral("Ben"),
              QStringLiteral("Kaya"), signIn_.organizationToken(kSecond, kOrganization),
-             QStringLiteral("Green Owl")}};
+             QStringLiteral("Green Owl"), QString::fromLatin1(kSecondPhone)}};
         // The photo and the voice message the build made next to the program.
         world_ = std::make_unique<DemoWorld>(
             sessions_, signIn_, updates_, kOrganization, accounts,
@@ -386,9 +415,35 @@ public:
             DemoMedia::fromFolder(QCoreApplication::applicationDirPath() +
                                   QStringLiteral("/demo-media")));
         world_->listCallsOf(relay_);
+        QString unavailable;
+        if (startMediaServer(&unavailable)) {
+            bridge_ =
+                std::make_unique<ConferenceBridge>(sessions_, updates_, janus_->url(), &signIn_);
+            world_->openConferencesAt(bridge_.get());
+            // With a media server both may start conferences in their groups.
+            tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::administration::TLPermission>>
+                conferences;
+            conferences.append(
+                QSharedPointer<tl::administration::TL_permissionStartConferenceCall>::create());
+            const auto host = QSharedPointer<tl::administration::TL_accountRole>::create(
+                TLlong(2), TLstring("conference host"),
+                QSharedPointer<tl::administration::TL_accountRoleTypeOrganization>::create(),
+                conferences);
+            signIn_.addRole(kFirst, kOrganization, host);
+            signIn_.addRole(kSecond, kOrganization, host);
+            QTextStream(stdout) << "media server " << janus_->url().toString() << Qt::endl;
+        } else {
+            janus_.reset();
+            QTextStream(stdout) << "no media server, Meet Now is refused: " << unavailable
+                                << Qt::endl;
+        }
     }
-    // The world asks the relay: it goes first.
-    ~DemoScenario() override { world_.reset(); }
+    // The world asks the relay and the bridge: it goes first.
+    ~DemoScenario() override
+    {
+        world_.reset();
+        bridge_.reset();
+    }
 
     QStringList instructions() const override
     {
@@ -404,8 +459,32 @@ private:
     static constexpr const char* kSecondPhone = "+4915198765432";
     static constexpr const char* kCode = "12345";
 
+    // The media server gathers on the first interface other than the
+    // loopback one, unless the environment names one.
+    bool startMediaServer(QString* why)
+    {
+        if (qEnvironmentVariableIsEmpty("BRIVOLA_TEST_MEDIA_LINK")) {
+            QString name;
+            QString address;
+            if (!mediaLink(&name, &address)) {
+                *why = QStringLiteral("no network interface besides the loopback one");
+                return false;
+            }
+            qputenv("BRIVOLA_TEST_MEDIA_LINK", name.toLocal8Bit());
+            qputenv("BRIVOLA_TEST_MEDIA_ADDRESS", address.toLocal8Bit());
+        }
+        janus_ = std::make_unique<testsupport::JanusRig>();
+        if (janus_->start())
+            return true;
+        *why = janus_->error().left(300);
+        return false;
+    }
+
     // Made after the services whose methods it takes over, gone before them.
     std::unique_ptr<DemoWorld> world_;
+    // The media server outlives its bridge.
+    std::unique_ptr<testsupport::JanusRig> janus_;
+    std::unique_ptr<ConferenceBridge> bridge_;
     // Gone before the session server, sign-in and update services.
     CallRelay relay_{sessions_, signIn_, updates_};
 };

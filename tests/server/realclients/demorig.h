@@ -14,12 +14,34 @@
 #include "tl/schema/root/inputmedia.h"
 #include "tl/schema/root/peers.h"
 #include "tl/schema/transport/void.h"
+#include "tl/schema/updates/userupdates.h"
 
 #include <QTest>
 
 #include <memory>
 
 namespace demotest {
+
+// The updates of a pushed user updates container and, for a full one, the
+// peers it names; false, with nothing read, for a container of another kind.
+inline bool readUserUpdates(tl::core::TLstream& stream,
+                            QList<QSharedPointer<tl::updates::TLUserUpdate>>& updates,
+                            QList<QSharedPointer<tl::TLMentionedUserEntities>>* named = nullptr)
+{
+    namespace up = tl::updates;
+    const quint32 id = quint32(stream[stream.readCursor()]);
+    if (id != up::TL_userUpdatesShort::kTypeId && id != up::TL_userUpdates::kTypeId)
+        return false;
+    const auto container = up::TLUserUpdates::create(stream);
+    if (const auto* one = container->asUserUpdatesShort())
+        updates.append(one->update);
+    if (const auto* full = container->asUserUpdates()) {
+        updates.append(full->updates);
+        if (named)
+            named->append(full->mentionedUserEntities);
+    }
+    return true;
+}
 
 // The names the demo tests share; a test takes them with `using namespace`.
 using accountstest::AccountClient;
@@ -108,10 +130,11 @@ protected:
 
     QList<testserver::DemoAccount> accounts() const
     {
-        return {{accountstest::kAccountA, kUserA, QStringLiteral("Anna"), QStringLiteral("Berg"),
-                 token(accountstest::kAccountA), QStringLiteral("Blue Fox")},
-                {accountstest::kAccountB, kUserB, QStringLiteral("Ben"), QStringLiteral("Kaya"),
-                 token(accountstest::kAccountB), QStringLiteral("Green Owl")}};
+        return {
+            {accountstest::kAccountA, kUserA, QStringLiteral("Anna"), QStringLiteral("Berg"),
+             token(accountstest::kAccountA), QStringLiteral("Blue Fox"), accountstest::kPhoneA},
+            {accountstest::kAccountB, kUserB, QStringLiteral("Ben"), QStringLiteral("Kaya"),
+             token(accountstest::kAccountB), QStringLiteral("Green Owl"), accountstest::kPhoneB}};
     }
 
     // Sends the media under `caption` from A to B and waits for the answer.

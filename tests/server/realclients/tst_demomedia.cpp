@@ -45,15 +45,8 @@ class MessageRecorder : public crv::rpc::RpcAbstractCallback {
 public:
     void onResult(tl::core::TLstream& stream) override
     {
-        const quint32 id = quint32(stream[stream.readCursor()]);
-        if (id != up::TL_userUpdatesShort::kTypeId && id != up::TL_userUpdates::kTypeId)
-            return;
-        const auto container = up::TLUserUpdates::create(stream);
         QList<QSharedPointer<up::TLUserUpdate>> updates;
-        if (const auto* one = container->asUserUpdatesShort())
-            updates.append(one->update);
-        if (const auto* full = container->asUserUpdates())
-            updates.append(full->updates);
+        readUserUpdates(stream, updates);
         for (const auto& update : updates) {
             const auto* added = update->asUserUpdateNewMessage();
             if (added && added->message)
@@ -363,18 +356,23 @@ void TestDemoMedia::downloadRefused()
 void TestDemoMedia::contactAndPlaceComeBack_data()
 {
     QTest::addColumn<bool>("contact");
-    QTest::newRow("contact") << true;
-    QTest::newRow("place") << false;
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<qint32>("user");
+    // An account's number, written another way, names its user.
+    QTest::newRow("contact of an account") << true << QStringLiteral("+1 555 0142") << kUserA;
+    QTest::newRow("contact of nobody here") << true << QStringLiteral("+4930999") << 0;
+    QTest::newRow("place") << false << QString() << 0;
 }
 
 void TestDemoMedia::contactAndPlaceComeBack()
 {
     QFETCH(bool, contact);
+    QFETCH(QString, phone);
+    QFETCH(qint32, user);
     QSharedPointer<tl::TLInputMedia> media;
     if (contact)
         media = QSharedPointer<tl::TL_inputMediaContact>::create(
-            TLstring(accountstest::kPhoneA), TLstring("anna@example.org"), TLstring("Anna"),
-            TLstring("Berg"));
+            TLstring(phone), TLstring("anna@example.org"), TLstring("Anna"), TLstring("Berg"));
     else
         media = QSharedPointer<tl::TL_inputMediaGeoPoint>::create(
             QSharedPointer<tl::TL_inputGeoPoint>::create(52.52, 13.405));
@@ -396,7 +394,8 @@ void TestDemoMedia::contactAndPlaceComeBack()
         if (contact) {
             const auto* shared = message->media->asMessageMediaContact();
             QVERIFY(shared);
-            QCOMPARE(textOf(shared->phoneNumber), accountstest::kPhoneA);
+            QCOMPARE(textOf(shared->phoneNumber), phone);
+            QCOMPARE(shared->userId.value, user);
             QCOMPARE(textOf(shared->email), QStringLiteral("anna@example.org"));
             QCOMPARE(textOf(shared->firstName), QStringLiteral("Anna"));
             QCOMPARE(textOf(shared->lastName), QStringLiteral("Berg"));

@@ -7,7 +7,7 @@
 // edits and deletions reaching both accounts, and the session list; a new
 // group, a username and a link preview reaching both accounts; an
 // account's presence reaching the other one as its last-seen rule allows;
-// each account's own account stream; scheduled calls, the channel
+// each account's own account stream; scheduled calls and meetings, the channel
 // directory, new anonymous groups, ended calls and the notification
 // settings given back at sign-in.
 
@@ -26,6 +26,8 @@
 #include "tl/schema/business/requests.h"
 #include "tl/schema/business/schedule.h"
 #include "tl/schema/calls/calendar/calendar.h"
+#include "tl/schema/calls/conference/conference.h"
+#include "tl/schema/calls/conference/inputs.h"
 #include "tl/schema/calls/participants.h"
 #include "tl/schema/calls/recent/recent.h"
 #include "tl/schema/calls/ringpolicy.h"
@@ -92,6 +94,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 
 using namespace demotest;
 
@@ -125,16 +128,7 @@ public:
                 transients.append({one->useq.value, one->update});
             return;
         }
-        if (id != up::TL_userUpdatesShort::kTypeId && id != up::TL_userUpdates::kTypeId)
-            return;
-        const auto container = up::TLUserUpdates::create(stream);
-        if (const auto* one = container->asUserUpdatesShort())
-            updates.append(one->update);
-        if (const auto* full = container->asUserUpdates()) {
-            for (const auto& update : full->updates)
-                updates.append(update);
-            named.append(full->mentionedUserEntities);
-        }
+        demotest::readUserUpdates(stream, updates, &named);
     }
     void onError(const crv::Error&) override {}
 
@@ -370,6 +364,10 @@ struct Summary {
             case tl::photos::TL_photos::kTypeId:
                 return count(tl::photos::TLPhotos::create(stream)->asPhotos()->photos.size(),
                              "photos");
+            case tl::calls::conference::TL_getConferenceCallsResponse::kTypeId:
+                return count(tl::calls::conference::TLGetConferenceCallsResponse::create(stream)
+                                 ->calls.size(),
+                             "conferences");
             default:
                 break;
         }
@@ -436,6 +434,7 @@ private slots:
     void groupPhotoReachesEveryMember();
     void ownSettingsComeBack();
     void scheduledCallAnsweredByTheInvitee();
+    void meetingAnsweredThenCalledOff();
     void listedChannelJoinedAndLeft();
     void anonymousGroupOfItsCreator();
     void notifySettingsBackAtSignIn();
@@ -477,6 +476,13 @@ private:
             return {QStringLiteral("failed")};
         QStringList out;
         for (const auto& item : answer->answer->events) {
+            if (const auto* meeting = item->asCalendarEventScheduledMeeting()) {
+                out.append(QStringLiteral("meeting %1 %2")
+                               .arg(meeting->scheduledMeeting->asScheduledMeeting()->id.value)
+                               .arg(meeting->isRequest_.value ? QStringLiteral("request")
+                                                              : QStringLiteral("upcoming")));
+                continue;
+            }
             const auto* event = item->asCalendarEventScheduledCall();
             if (!event)
                 continue;
@@ -486,6 +492,35 @@ private:
                                                         : QStringLiteral("upcoming")));
         }
         std::sort(out.begin(), out.end());
+        return out;
+    }
+    // "<id> <title>" of each meeting of the account's upcoming, previous or
+    // requests list after (before, for previous) the offset; "slice" ends a
+    // page that more pages follow.
+    QStringList meetingsOf(qint32 account, char list, qint64 offset = 0)
+    {
+        namespace mt = tl::calls::scheduled::meeting;
+        QSharedPointer<tl::TLRequest> request;
+        if (list == 'u')
+            request =
+                QSharedPointer<mt::TLPGetUpcomingScheduledMeetings>::create(at(offset), TLint(2));
+        else if (list == 'p')
+            request =
+                QSharedPointer<mt::TLPGetPreviousScheduledMeetings>::create(at(offset), TLint(2));
+        else
+            request =
+                QSharedPointer<mt::TLPGetScheduledMeetingsRequests>::create(at(offset), TLint(2));
+        auto answer =
+            client(account).call<mt::TLGetScheduledMeetingsResponse>(request, token(account));
+        if (!answer->answer)
+            return {QStringLiteral("failed")};
+        QStringList out;
+        for (const auto& item : answer->answer->meetings) {
+            const auto* meeting = item->asScheduledMeeting();
+            out.append(QStringLiteral("%1 %2").arg(meeting->id.value).arg(textOf(meeting->title)));
+        }
+        if (answer->answer->asGetScheduledMeetingsResponseSlice())
+            out.append(QStringLiteral("slice"));
         return out;
     }
     // "channel <id>", "anonymous <id>", "chat <id>" or "user <id>" of each
@@ -1034,6 +1069,26 @@ void TestDemoWorld::tryoutAnswers_data()
         << Request(
                QSharedPointer<tl::contacts::TLPImportContacts>::create(outsiders, TLstring("ZZ")))
         << true << tl::contacts::TL_importedContacts::kTypeId << QStringLiteral("0 imported");
+    // No media server here: Meet Now is refused, and nothing runs.
+    QTest::newRow("quick call without a media server")
+        << Request(QSharedPointer<tl::calls::conference::TLPCreateQuickCall>::create(
+               TLstring("Stand-up"),
+               tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>>(),
+               QSharedPointer<tl::calls::conference::TL_inputConferenceCallParametersDemocracy>::
+                   create(tl::core::TLBool(true)),
+               tl::core::TLBool(true)))
+        << true << tl::TL_errorNotSupportedError::kTypeId << QString();
+    QTest::newRow("group conference without a media server")
+        << Request(QSharedPointer<tl::calls::conference::TLPCreateConferenceCall>::create(
+               QSharedPointer<tl::calls::conference::TL_inputConferencePeerChat>::create(
+                   TLint(301)),
+               QSharedPointer<tl::calls::conference::TL_inputConferenceCallParametersDemocracy>::
+                   create(tl::core::TLBool(false))))
+        << true << tl::TL_errorNotSupportedError::kTypeId << QString();
+    QTest::newRow("conference calls")
+        << Request(QSharedPointer<tl::calls::conference::TLPGetConferenceCalls>::create()) << true
+        << tl::calls::conference::TL_getConferenceCallsResponse::kTypeId
+        << QStringLiteral("0 conferences");
     QTest::newRow("username of a chat")
         << Request(QSharedPointer<tl::alias::TLPUpdateAlias>::create(
                QSharedPointer<tl::alias::TL_aliasTypeChat>::create(TLint(301)),
@@ -1500,6 +1555,19 @@ void TestDemoWorld::usernameReachesEveryAccount()
             token(account));
         return answer->answer ? answer->answer->text : QStringLiteral("no answer");
     };
+    // "user <id>" of the resolved peer, "not found", or what else came.
+    const auto resolve = [this](qint32 account, const char* alias) {
+        auto answer = client(account).call<tl::alias::TLResolveAliasResponse>(
+            QSharedPointer<tl::alias::TLPResolveAlias>::create(TLstring(alias)), token(account));
+        if (answer->failed && answer->error.tlError() &&
+            answer->error.tlError()->typeId() == tl::TL_errorNotFound::kTypeId)
+            return QStringLiteral("not found");
+        const auto* resolved = answer->answer ? answer->answer->asResolveAliasResponse() : nullptr;
+        if (!resolved || !resolved->resolvedPeer->asPeerUser())
+            return QStringLiteral("other");
+        return QStringLiteral("user %1").arg(userOf(resolved->resolvedPeer));
+    };
+    QCOMPARE(resolve(kAccountB, "@annaberg"), QStringLiteral("not found"));
     QVERIFY(rig_->a.call<tl::RVLVoid>(update("annaberg"), token(kAccountA))->answer);
     QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
@@ -1512,6 +1580,9 @@ void TestDemoWorld::usernameReachesEveryAccount()
         QCOMPARE(alias->seq_.value, 1);
     }
     QCOMPARE(check(kAccountB, "AnnaBerg"), QStringLiteral("AnnaBerg taken"));
+    QCOMPARE(resolve(kAccountB, "@AnnaBerg"), QStringLiteral("user %1").arg(kUserA));
+    QCOMPARE(resolve(kAccountA, "annaberg"), QStringLiteral("user %1").arg(kUserA));
+    QCOMPARE(resolve(kAccountA, "@benkaya"), QStringLiteral("not found"));
     QCOMPARE(check(kAccountA, "annaberg"), QStringLiteral("annaberg available"));
     auto taken = rig_->b.call<tl::RVLVoid>(update("ANNABERG"), token(kAccountB));
     QVERIFY(taken->failed);
@@ -1537,6 +1608,7 @@ void TestDemoWorld::usernameReachesEveryAccount()
     QCOMPARE(cleared->version.value, 2);
     QCOMPARE(cleared->seq_.value, 2);
     QCOMPARE(check(kAccountB, "annaberg"), QStringLiteral("annaberg available"));
+    QCOMPARE(resolve(kAccountB, "annaberg"), QStringLiteral("not found"));
 }
 
 // The first account going online and then offline reaches the second one
@@ -1917,6 +1989,11 @@ void TestDemoWorld::blockedThenUnblocked()
     // The blocker's records of the user say so; the other's do not.
     QVERIFY(contact(kAccountB, kUserA) && contact(kAccountB, kUserA)->asUser()->blocked_.value);
     QVERIFY(contact(kAccountA, kUserB) && !contact(kAccountA, kUserB)->asUser()->blocked_.value);
+    // The blocked user's message is refused and reaches nobody.
+    auto refused =
+        rig_->a.call<tl::RVLVoid>(textMessage(inputUser(kUserB), "Hello?", 4401), token(kAccountA));
+    QVERIFY(refused->failed);
+    QCOMPARE(refused->error.tlError()->typeId(), tl::TL_errorForbiddenUserBlocked::kTypeId);
 
     // Blocking again changes nothing; unblocking comes back the same way.
     QVERIFY(rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::account::TLPBlock>::create(TLint(kUserA)))
@@ -1940,6 +2017,14 @@ void TestDemoWorld::blockedThenUnblocked()
     QCOMPARE(again->status->asUserStatusOnline()->expires.value,
              first->status->asUserStatusOnline()->expires.value);
     QVERIFY(!contact(kAccountB, kUserA)->asUser()->blocked_.value);
+    // Unblocked, the user's messages reach the account again.
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(textMessage(inputUser(kUserB), "Hello again", 4402),
+                                   token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    QVERIFY(pushesB_->message(2));
+    QCOMPARE(textOf(pushesB_->message(2)->message->text), QStringLiteral("Hello again"));
 
     auto unknown =
         rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::account::TLPBlock>::create(TLint(9999)));
@@ -2281,8 +2366,13 @@ void TestDemoWorld::contactRenamedThenRemoved()
     QCOMPARE(nameIn(contact(kAccountA, kClara)), QStringLiteral("not listed"));
     QVERIFY(contact(kAccountA, kDavid));
     QCOMPARE(linkOf(contact(kAccountB, kUserA)), QStringLiteral("1 0"));
-
-    // Removing again changes nothing; an unknown user is refused.
+    // The change carries the user under its own name again.
+    QString carried;
+    for (const auto& user : pushesA_->named.constLast()->asMentionedUserEntities()->users) {
+        if (user->asUser() && user->asUser()->id_.value == kClara)
+            carried = nameIn(user);
+    }
+    QCOMPARE(carried, QStringLiteral("Clara Novak"));
     QVERIFY(rig_->a
                 .call<tl::RVLVoid>(
                     QSharedPointer<tl::contacts::TLPDeleteContacts>::create(ids({kUserB})),
@@ -2294,6 +2384,22 @@ void TestDemoWorld::contactRenamedThenRemoved()
                                token(kAccountA))
             ->failed);
     QCOMPARE(pushesA_->updates.size(), 3);
+
+    // Added back under a name of the viewer's; a user nobody knows is refused.
+    const auto add = [this](qint32 userId, const char* first) {
+        return rig_->a.call<tl::RVLVoid>(QSharedPointer<tl::contacts::TLPAddContact>::create(
+                                             TLint(userId), TLstring(first), TLstring(""),
+                                             tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>>()),
+                                         token(kAccountA));
+    };
+    QVERIFY(add(9999, "Nobody")->failed);
+    QVERIFY(add(kUserB, "Benjamin")->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    QCOMPARE(linkUpdate(pushesA_->updates[3]), QStringLiteral("%1: 1 1").arg(kUserB));
+    QCOMPARE(linkUpdate(pushesB_->updates[1]), QStringLiteral("%1: 1 1").arg(kUserA));
+    QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("Benjamin "));
+    QCOMPARE(linkOf(contact(kAccountB, kUserA)), QStringLiteral("1 1"));
 }
 
 // A sent message stays unread, for its sender too, until the other account
@@ -2804,6 +2910,192 @@ void TestDemoWorld::scheduledCallAnsweredByTheInvitee()
     auto again = rig_->a.call<tl::RVLVoid>(cancel, token(kAccountA));
     QVERIFY(again->done && again->failed && again->error.tlError());
     QCOMPARE(again->error.tlError()->typeId(), tl::TL_errorNotFound::kTypeId);
+}
+
+// Meetings: a new one reaches its booker and the invited account, upcoming
+// for the booker and a request for the invitee, in both calendars, its
+// participants listed with their answers; accepted, it is upcoming for
+// both and the booker sees the new status; declined, it is gone for the
+// invitee; a renewed link reaches the invitee; called off by its booker,
+// it is gone for both. Only the booker renews or calls off, only an
+// invitee answers, and a meeting in the past, untitled or with an unknown
+// user is refused.
+void TestDemoWorld::meetingAnsweredThenCalledOff()
+{
+    namespace mt = tl::calls::scheduled::meeting;
+    const qint64 start = QDateTime::currentSecsSinceEpoch() + 3600;
+    const auto schedule = [this](const char* title, qint64 when, QList<qint32> users)
+        -> QSharedPointer<accountstest::AnswerCallback<mt::TLScheduleMeetingResponse>> {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<mt::TLInputScheduledMeetingParticipant>> list;
+        for (qint32 user : users)
+            list.append(QSharedPointer<mt::TL_inputScheduledMeetingParticipant>::create(
+                TLint(user), QSharedPointer<tl::TL_inputRoleRegular>::create()));
+        return rig_->a.call<mt::TLScheduleMeetingResponse>(
+            QSharedPointer<mt::TLPScheduleMeeting>::create(
+                at(when), TLstring(title), list,
+                QSharedPointer<tl::calls::conference::TL_inputConferenceCallParametersDemocracy>::
+                    create(tl::core::TLBool(true)),
+                tl::core::TLBool(false), TLint(0)),
+            token(kAccountA));
+    };
+    const auto errorOf = [](const auto& answer) -> quint32 {
+        return answer->failed && answer->error.tlError() ? answer->error.tlError()->typeId() : 0;
+    };
+    const auto voidCall = [this, errorOf](qint32 account,
+                                          const QSharedPointer<tl::TLRequest>& request) {
+        auto done = client(account).call<tl::RVLVoid>(request, token(account));
+        return done->done ? errorOf(done) : 1u;
+    };
+    const auto participants = [this](qint32 account, qint64 id) {
+        auto answer = client(account).call<mt::TLScheduledMeetingParticipants>(
+            QSharedPointer<mt::TLPGetScheduledMeetingParticipants>::create(TLlong(quint64(id))),
+            token(account));
+        if (!answer->answer)
+            return QStringList{QStringLiteral("failed")};
+        QStringList out;
+        for (const auto& item : answer->answer->participants) {
+            const auto* p = item->asScheduledMeetingParticipant();
+            out.append(QStringLiteral("%1 %2 %3")
+                           .arg(p->userId.value)
+                           .arg(p->role->asRoleCreator() ? "creator" : "regular")
+                           .arg(p->invitationStatus->asInvitationStatusAccepted()   ? "accepted"
+                                : p->invitationStatus->asInvitationStatusDeclined() ? "declined"
+                                                                                    : "pending"));
+        }
+        return out;
+    };
+
+    // Refused: in the past, untitled, with a user nobody knows.
+    QCOMPARE(errorOf(schedule("Late", start - 7200, {kUserB})), tl::TL_errorBadRequest::kTypeId);
+    QCOMPARE(errorOf(schedule("  ", start, {kUserB})), tl::TL_errorBadRequest::kTypeId);
+    QCOMPARE(errorOf(schedule("Odd", start, {kUserB, 999})), tl::TL_errorBadRequest::kTypeId);
+
+    const auto planning = schedule("Planning", start + 600, {kUserB, kClara, kUserB});
+    QVERIFY(planning->answer);
+    QCOMPARE(planning->answer->scheduledMeetingId.value, 2001);
+    const QString firstToken = textOf(planning->answer->invitationToken);
+    QVERIFY(!firstToken.isEmpty());
+    const auto retro = schedule("Retro", start, {kUserB});
+    QVERIFY(retro->answer);
+    QCOMPARE(retro->answer->scheduledMeetingId.value, 2002);
+    QVERIFY(textOf(retro->answer->invitationToken) != firstToken);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* update = pushes->updates[0]->asUserUpdateRequestScheduledMeeting();
+        QVERIFY(update);
+        const auto* meeting = update->scheduledMeeting->asScheduledMeeting();
+        QCOMPARE(meeting->id.value, 2001);
+        QCOMPARE(meeting->scheduledBy.value, kUserA);
+        QCOMPARE(textOf(meeting->title), QStringLiteral("Planning"));
+        QCOMPARE(qint64(meeting->startAt->asRealDateTime()->timestamp().value), start + 600);
+        QCOMPARE(textOf(meeting->invitationToken), firstToken);
+        QCOMPARE(meeting->isOwn.value, pushes == pushesA_);
+    }
+    QCOMPARE(meetingsOf(kAccountA, 'u'), (QStringList{"2002 Retro", "2001 Planning"}));
+    QCOMPARE(meetingsOf(kAccountA, 'r'), QStringList());
+    QCOMPARE(meetingsOf(kAccountB, 'u'), QStringList());
+    QCOMPARE(meetingsOf(kAccountB, 'r'), (QStringList{"2002 Retro", "2001 Planning"}));
+    QCOMPARE(meetingsOf(kAccountB, 'r', start), QStringList{"2001 Planning"});
+    QCOMPARE(meetingsOf(kAccountA, 'p', std::numeric_limits<qint64>::max()), QStringList());
+    QCOMPARE(calendarOf(kAccountB, start - 60, start + 900),
+             (QStringList{"meeting 2001 request", "meeting 2002 request"}));
+    QCOMPARE(calendarOf(kAccountA, start - 60, start + 60), QStringList{"meeting 2002 upcoming"});
+    const QStringList invited{QStringLiteral("%1 creator accepted").arg(kUserA),
+                              QStringLiteral("%1 regular pending").arg(kUserB),
+                              QStringLiteral("%1 regular pending").arg(kClara)};
+    QCOMPARE(participants(kAccountB, 2001), invited);
+    QCOMPARE(participants(kAccountA, 2001), invited);
+    QCOMPARE(participants(kAccountB, 2999), QStringList{"failed"});
+
+    // Only an invitee answers.
+    const auto accept = [](qint64 id) -> QSharedPointer<tl::TLRequest> {
+        return QSharedPointer<mt::TLPAcceptScheduledMeetingRequest>::create(TLlong(quint64(id)));
+    };
+    const auto decline = [](qint64 id) -> QSharedPointer<tl::TLRequest> {
+        return QSharedPointer<mt::TLPDeclineScheduledMeetingRequest>::create(TLlong(quint64(id)));
+    };
+    QCOMPARE(voidCall(kAccountA, accept(2001)), tl::TL_errorNotFoundMeeting::kTypeId);
+    QCOMPARE(voidCall(kAccountB, accept(2999)), tl::TL_errorNotFoundMeeting::kTypeId);
+    QCOMPARE(voidCall(kAccountB, accept(2001)), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* update = pushes->updates[2]->asUserUpdateAcceptScheduledMeetingRequest();
+        QVERIFY(update);
+        QCOMPARE(update->scheduledMeeting->asScheduledMeeting()->id.value, 2001);
+        QCOMPARE(update->userId.value, kUserB);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->transients.size(), 1, kWait);
+    const auto* changed =
+        pushesA_->transients[0].second->asTransientUpdateScheduledMeetingParticipantChanged();
+    QVERIFY(changed);
+    QCOMPARE(changed->meetingId.value, 2001);
+    QCOMPARE(changed->participant->asScheduledMeetingParticipant()->userId.value, kUserB);
+    QVERIFY(changed->participant->asScheduledMeetingParticipant()
+                ->invitationStatus->asInvitationStatusAccepted());
+    QCOMPARE(meetingsOf(kAccountB, 'u'), QStringList{"2001 Planning"});
+    QCOMPARE(meetingsOf(kAccountB, 'r'), QStringList{"2002 Retro"});
+    QCOMPARE(participants(kAccountA, 2001)[1], QStringLiteral("%1 regular accepted").arg(kUserB));
+
+    // Declined: gone for the invitee, the booker's still.
+    QCOMPARE(voidCall(kAccountB, decline(2002)), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 4, kWait);
+    const auto* declined = pushesB_->updates[3]->asUserUpdateCancelScheduledMeeting();
+    QVERIFY(declined);
+    QCOMPARE(declined->scheduledMeetingId.value, 2002);
+    QCOMPARE(declined->userId.value, kUserB);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->transients.size(), 2, kWait);
+    QCOMPARE(meetingsOf(kAccountB, 'r'), QStringList());
+    QCOMPARE(voidCall(kAccountB, accept(2002)), tl::TL_errorNotFoundMeeting::kTypeId);
+    QCOMPARE(meetingsOf(kAccountA, 'u'), (QStringList{"2002 Retro", "2001 Planning"}));
+    QCOMPARE(pushesA_->updates.size(), 3);
+
+    // A new link: only its booker makes one, and the invitee gets it.
+    const auto renew = [this](qint32 account) {
+        return client(account).call<mt::TLInvitationTokenResponse>(
+            QSharedPointer<mt::TLPUpdateScheduledMeetingInvitationToken>::create(TLlong(2001)),
+            token(account));
+    };
+    QCOMPARE(errorOf(renew(kAccountB)), tl::TL_errorNotFoundMeeting::kTypeId);
+    const auto renewed = renew(kAccountA);
+    QVERIFY(renewed->answer);
+    const QString secondToken = textOf(renewed->answer->token);
+    QVERIFY(!secondToken.isEmpty() && secondToken != firstToken);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 5, kWait);
+    const auto* link = pushesB_->updates[4]->asUserUpdateChangeScheduledMeetingInvitationToken();
+    QVERIFY(link);
+    QCOMPARE(link->scheduledMeetingId.value, 2001);
+    QCOMPARE(textOf(link->invitationToken), secondToken);
+
+    // Started only by its booker, and not without a media server.
+    const auto startIt = [](qint64 id) -> QSharedPointer<tl::TLRequest> {
+        return QSharedPointer<mt::TLPStartScheduledMeeting>::create(TLlong(quint64(id)));
+    };
+    QCOMPARE(voidCall(kAccountB, startIt(2001)), tl::TL_errorNotFoundMeeting::kTypeId);
+    QCOMPARE(voidCall(kAccountA, startIt(2001)), tl::TL_errorNotSupportedError::kTypeId);
+
+    // Called off: only by its booker, gone for both, both told.
+    const auto cancel = [](qint64 id) -> QSharedPointer<tl::TLRequest> {
+        tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>> ids;
+        ids.append(TLlong(quint64(id)));
+        return QSharedPointer<mt::TLPCancelScheduledMeeting>::create(ids);
+    };
+    QCOMPARE(voidCall(kAccountB, cancel(2001)), tl::TL_errorNotFoundMeeting::kTypeId);
+    QCOMPARE(voidCall(kAccountA, cancel(2001)), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 6, kWait);
+    for (const auto* update : {pushesA_->updates[3]->asUserUpdateCancelScheduledMeeting(),
+                               pushesB_->updates[5]->asUserUpdateCancelScheduledMeeting()}) {
+        QVERIFY(update);
+        QCOMPARE(update->scheduledMeetingId.value, 2001);
+        QCOMPARE(update->userId.value, kUserA);
+        QCOMPARE(textOf(update->title), QStringLiteral("Planning"));
+    }
+    QCOMPARE(meetingsOf(kAccountB, 'u'), QStringList());
+    QCOMPARE(meetingsOf(kAccountA, 'u'), QStringList{"2002 Retro"});
+    QCOMPARE(calendarOf(kAccountB, start - 60, start + 900), QStringList());
+    QCOMPARE(participants(kAccountB, 2001), QStringList{"failed"});
 }
 
 // A channel of the directory: readable before joining, not writable; once

@@ -1,0 +1,342 @@
+// Meet Now in the demo world, asked by two real sessions of the client's
+// network layer, with its conferences on the test program's own media
+// server through the conference bridge: a quick call is a new group of its
+// creator and the users it names, its room made at the media server, and
+// the conference's creation (by the creator, started by the system) reaches
+// the group's accounts in a ring-silent group; the conference is listed for
+// the group's accounts, for one added later too, until its room is gone.
+
+#include "app/core/applog.h"
+#include "tests/server/conferencebridge.h"
+#include "tests/server/realclients/demorig.h"
+#include "tests/support/janusrig.h"
+
+#include "tl/schema/calls/conference/calltypes.h"
+#include "tl/schema/calls/conference/conference.h"
+#include "tl/schema/calls/conference/inputs.h"
+#include "tl/schema/calls/conference/service.h"
+#include "tl/schema/calls/ringpolicy.h"
+#include "tl/schema/calls/scheduled/meeting/meeting.h"
+#include "tl/schema/conversation/editing.h"
+#include "tl/schema/root/chats.h"
+#include "tl/schema/root/datetime.h"
+#include "tl/schema/root/errors.h"
+#include "tl/schema/root/errorsbadrequest.h"
+#include "tl/schema/root/errorsnotfound.h"
+#include "tl/schema/root/inputusers.h"
+#include "tl/schema/root/mentioned.h"
+#include "tl/schema/root/messageactions.h"
+#include "tl/schema/root/messages.h"
+#include "tl/schema/root/peers.h"
+#include "tl/schema/root/roles.h"
+#include "tl/schema/transport/void.h"
+#include "tl/schema/updates/userupdates.h"
+
+#include <QDateTime>
+#include <QTest>
+
+#include <memory>
+
+using namespace demotest;
+
+namespace up = tl::updates;
+namespace conf = tl::calls::conference;
+
+namespace {
+
+// The first conference the bridge opens in the first test; each test
+// numbers its own from 100 later, the media server's rooms outliving it.
+constexpr qint64 kFirstCall = 700;
+// A colleague of the world who is not an account.
+constexpr qint32 kClara = 51;
+
+// The service messages pushed to one session, with the chats the full
+// containers named.
+class ServiceRecorder : public crv::rpc::RpcAbstractCallback {
+public:
+    void onResult(tl::core::TLstream& stream) override
+    {
+        QList<QSharedPointer<up::TLUserUpdate>> updates;
+        QList<QSharedPointer<tl::TLMentionedUserEntities>> named;
+        readUserUpdates(stream, updates, &named);
+        for (const auto& entities : named)
+            chats.append(entities->asMentionedUserEntities()->chats);
+        for (const auto& update : updates) {
+            if (const auto* started = update->asUserUpdateScheduledMeetingStarted())
+                meetingsStarted.append(QStringLiteral("%1 in %2")
+                                           .arg(started->scheduledMeetingId.value)
+                                           .arg(started->chatId.value));
+            const auto* added = update->asUserUpdateNewMessage();
+            const auto* service = added ? added->message->asMessageService() : nullptr;
+            if (service)
+                messages.append(added->message);
+        }
+    }
+    void onError(const crv::Error&) override {}
+
+    const tl::TL_messageService* message(int n) const
+    {
+        return messages.value(n) ? messages.value(n)->asMessageService() : nullptr;
+    }
+
+    QList<QSharedPointer<tl::TLMessage>> messages;
+    QList<QSharedPointer<tl::TLChat>> chats;
+    QStringList meetingsStarted;  // "<meeting> in <chat>"
+};
+
+}  // namespace
+
+class TestDemoConference : public QObject, private DemoFixture<ServiceRecorder> {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        crv::AppLog::instance();
+        QVERIFY2(janus_.start(), qPrintable(janus_.error()));
+    }
+    void cleanupTestCase()
+    {
+        janus_.stop();
+        crv::AppLog::deleteInstance();
+    }
+    void init()
+    {
+        startDemo();
+        bridge_ = std::make_unique<testserver::ConferenceBridge>(*rig_->sessions, *rig_->updates,
+                                                                 janus_.url(), rig_->signIn.get());
+        bridge_->setNextCallId(firstCall_);
+        world_->openConferencesAt(bridge_.get());
+    }
+    void cleanup()
+    {
+        world_.reset();
+        bridge_.reset();
+        stopDemo();
+        firstCall_ += 100;
+    }
+
+    void quickCallOpensItsConference();
+    void namedUsersHearOfIt();
+    void startedMeetingRingsItsInvitees();
+    void groupConferenceReachesItsMembers();
+
+private:
+    QSharedPointer<accountstest::AnswerCallback<conf::TLCreateQuickCallResponse>> quickCall(
+        const char* topic, QList<qint32> users)
+    {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> named;
+        for (qint32 user : users)
+            named.append(QSharedPointer<tl::TL_inputUser>::create(TLint(user), TLlong(0)));
+        return rig_->a.call<conf::TLCreateQuickCallResponse>(
+            QSharedPointer<conf::TLPCreateQuickCall>::create(
+                TLstring(topic), named,
+                QSharedPointer<conf::TL_inputConferenceCallParametersDemocracy>::create(
+                    tl::core::TLBool(true)),
+                tl::core::TLBool(true)),
+            token(kAccountA));
+    }
+    // "<call id> in <chat id> by <user>" of each conference listed for the
+    // account.
+    QStringList conferencesOf(qint32 account)
+    {
+        auto answer = client(account).call<conf::TLGetConferenceCallsResponse>(
+            QSharedPointer<conf::TLPGetConferenceCalls>::create(), token(account));
+        if (!answer->answer)
+            return {QStringLiteral("failed")};
+        QStringList out;
+        for (const auto& item : answer->answer->calls) {
+            const auto* call = item->asConferenceCall();
+            const auto* chat = call->peer->asConferencePeerChat();
+            out.append(QStringLiteral("%1 in %2 by %3")
+                           .arg(call->callId.value)
+                           .arg(chat ? chat->chatId.value : 0)
+                           .arg(call->createdBy->asConferenceParticipantId()->userId.value));
+        }
+        return out;
+    }
+    // The conference's creation in the n-th service message of the
+    // recorder, checked against the call and the chat.
+    static bool created(const ServiceRecorder& pushes, int n, qint64 callId, qint32 chatId,
+                        bool bySystem = true)
+    {
+        const auto* message = pushes.message(n);
+        const auto* action =
+            message ? message->action->asMessageActionConferenceCallCreated() : nullptr;
+        return action && message->toId->asPeerChat() &&
+               message->toId->asPeerChat()->chatId.value == chatId &&
+               qint64(action->callId.value) == callId &&
+               action->createdBy->asConferenceParticipantId()->userId.value == kUserA &&
+               action->isStartedBySystem.value == bySystem &&
+               action->service->asConferenceCallServiceJanus();
+    }
+
+    // "<call id> in <chat id> by <first account's user>".
+    QString listed(qint64 callId, qint32 chatId) const
+    {
+        return QStringLiteral("%1 in %2 by %3").arg(callId).arg(chatId).arg(kUserA);
+    }
+
+    testsupport::JanusRig janus_;
+    std::unique_ptr<testserver::ConferenceBridge> bridge_;
+    qint64 firstCall_ = kFirstCall;
+};
+
+// The creator alone: the group and its room are made, the creation reaches
+// the creator in a ring-silent group; the other account hears of nothing
+// and lists nothing until it is added.
+void TestDemoConference::quickCallOpensItsConference()
+{
+    const auto made = quickCall("Stand-up", {});
+    QVERIFY(made->answer);
+    QCOMPARE(made->answer->chatId.value, 311);
+    QVERIFY(!textOf(made->answer->token).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bridge_->mediaLog().contains(QStringLiteral("room %1").arg(firstCall_)), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->messages.size(), 2, kWait);
+    QVERIFY(pushesA_->message(0)->action->asMessageActionChatCreate());
+    QVERIFY(created(*pushesA_, 1, firstCall_, 311));
+    QVERIFY(!pushesA_->chats.isEmpty());
+    const auto* chat = pushesA_->chats.constLast()->asChatPrivate();
+    QVERIFY(chat);
+    QCOMPARE(chat->id().value, 311);
+    QCOMPARE(textOf(chat->title()), QStringLiteral("Stand-up"));
+    QVERIFY(chat->callRingPolicy()->asCallRingPolicySilent());
+    QVERIFY(bridge_->mediaLog().contains(QStringLiteral("videoroom %1").arg(firstCall_)));
+    QCOMPARE(conferencesOf(kAccountA), QStringList{listed(firstCall_, 311)});
+    QCOMPARE(conferencesOf(kAccountB), QStringList());
+    QCOMPARE(pushesB_->messages.size(), 0);
+
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
+    users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(
+                                   QSharedPointer<tl::TL_inputPeerChat>::create(TLint(311)), users),
+                               token(kAccountA))
+            ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->messages.size(), 1, kWait);
+    QCOMPARE(conferencesOf(kAccountB), QStringList{listed(firstCall_, 311)});
+}
+
+// Users named at the start are members from the first message and hear of
+// the conference as it opens; each quick call has its own group and
+// conference; a user nobody knows is refused.
+void TestDemoConference::namedUsersHearOfIt()
+{
+    QVERIFY(quickCall("Odd", {999})->failed);
+    const auto first = quickCall("Review", {kUserB});
+    QVERIFY(first->answer);
+    QCOMPARE(first->answer->chatId.value, 311);
+    const auto second = quickCall("Retro", {kUserB, kClara});
+    QVERIFY(second->answer);
+    QCOMPARE(second->answer->chatId.value, 312);
+    QVERIFY(textOf(second->answer->token) != textOf(first->answer->token));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->messages.size(), 4, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->messages.size(), 4, kWait);
+    for (const ServiceRecorder* pushes : {pushesA_.data(), pushesB_.data()}) {
+        // Each group's opening first; its conference once its room is made.
+        QVERIFY(pushes->message(0)->action->asMessageActionChatCreate());
+        int opened = 0;
+        for (int n = 1; n < 4; ++n) {
+            if (created(*pushes, n, firstCall_, 311))
+                opened |= 1;
+            else if (created(*pushes, n, firstCall_ + 1, 312))
+                opened |= 2;
+            else
+                QVERIFY(pushes->message(n)->action->asMessageActionChatCreate());
+        }
+        QCOMPARE(opened, 3);
+    }
+    QCOMPARE(conferencesOf(kAccountB),
+             (QStringList{listed(firstCall_, 311), listed(firstCall_ + 1, 312)}));
+    QCOMPARE(conferencesOf(kAccountA),
+             (QStringList{listed(firstCall_, 311), listed(firstCall_ + 1, 312)}));
+}
+
+// A meeting its booker starts: a group of the booker and the invitees who
+// did not decline, whose conference rings them; both accounts hear where it
+// started, and its record names the group. Started once; only by its
+// booker.
+void TestDemoConference::startedMeetingRingsItsInvitees()
+{
+    namespace mt = tl::calls::scheduled::meeting;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<mt::TLInputScheduledMeetingParticipant>> invited;
+    for (qint32 user : {kUserB, kClara})
+        invited.append(QSharedPointer<mt::TL_inputScheduledMeetingParticipant>::create(
+            TLint(user), QSharedPointer<tl::TL_inputRoleRegular>::create()));
+    const qint64 start = QDateTime::currentSecsSinceEpoch() + 600;
+    auto scheduled = rig_->a.call<mt::TLScheduleMeetingResponse>(
+        QSharedPointer<mt::TLPScheduleMeeting>::create(
+            QSharedPointer<tl::TL_realDateTime>::create(TLlong(quint64(start))),
+            TLstring("Planning"), invited,
+            QSharedPointer<conf::TL_inputConferenceCallParametersDemocracy>::create(
+                tl::core::TLBool(false)),
+            tl::core::TLBool(false), TLint(0)),
+        token(kAccountA));
+    QVERIFY(scheduled->answer);
+    const qint64 id = qint64(scheduled->answer->scheduledMeetingId.value);
+    const auto startIt = [this, id](qint32 account) {
+        auto done = client(account).call<tl::RVLVoid>(
+            QSharedPointer<mt::TLPStartScheduledMeeting>::create(TLlong(quint64(id))),
+            token(account));
+        return done->failed && done->error.tlError() ? done->error.tlError()->typeId()
+                                                     : (done->answer ? 0u : 1u);
+    };
+    QCOMPARE(startIt(kAccountB), tl::TL_errorNotFoundMeeting::kTypeId);
+    QCOMPARE(startIt(kAccountA), 0u);
+    const QString where = QStringLiteral("%1 in 311").arg(id);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->meetingsStarted, QStringList{where}, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->meetingsStarted, QStringList{where}, kWait);
+    for (const ServiceRecorder* pushes : {pushesA_.data(), pushesB_.data()}) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->messages.size(), 2, kWait);
+        const auto* opening = pushes->message(0)->action->asMessageActionChatCreate();
+        QVERIFY(opening);
+        QCOMPARE(textOf(opening->title), QStringLiteral("Planning"));
+        QCOMPARE(opening->participants.size(), 3);
+        QVERIFY(created(*pushes, 1, firstCall_, 311));
+        const auto* chat = pushes->chats.constLast()->asChatPrivate();
+        QVERIFY(chat && chat->callRingPolicy()->asCallRingPolicyRegular());
+    }
+    QVERIFY(bridge_->mediaLog().contains(QStringLiteral("room %1").arg(firstCall_)));
+
+    QCOMPARE(startIt(kAccountA), 0u);
+    QCOMPARE(conferencesOf(kAccountB), QStringList{listed(firstCall_, 311)});
+    auto upcoming = rig_->a.call<mt::TLGetScheduledMeetingsResponse>(
+        QSharedPointer<mt::TLPGetUpcomingScheduledMeetings>::create(
+            QSharedPointer<tl::TL_realDateTime>::create(TLlong(0)), TLint(10)),
+        token(kAccountA));
+    QVERIFY(upcoming->answer && upcoming->answer->meetings.size() == 1);
+    QCOMPARE(upcoming->answer->meetings[0]->asScheduledMeeting()->chatId.value, 311);
+}
+
+// A member starts a conference in a group of the world: the bridge opens it
+// under the id answered, and its creation by the member reaches every
+// member; a group the account is not in, or no group, is refused.
+void TestDemoConference::groupConferenceReachesItsMembers()
+{
+    const auto start = [this](qint32 chatId) {
+        return rig_->a.call<conf::TLConferenceCallCreateResponse>(
+            QSharedPointer<conf::TLPCreateConferenceCall>::create(
+                QSharedPointer<conf::TL_inputConferencePeerChat>::create(TLint(chatId)),
+                QSharedPointer<conf::TL_inputConferenceCallParametersDemocracy>::create(
+                    tl::core::TLBool(false))),
+            token(kAccountA));
+    };
+    const auto refused = start(399);
+    QVERIFY(refused->failed);
+    QCOMPARE(refused->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
+    const auto made = start(301);
+    QVERIFY(made->answer);
+    QCOMPARE(qint64(made->answer->callId.value), firstCall_);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bridge_->mediaLog().contains(QStringLiteral("videoroom %1").arg(firstCall_)), kWait);
+    for (const ServiceRecorder* pushes : {pushesA_.data(), pushesB_.data()}) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->messages.size(), 1, kWait);
+        QVERIFY(created(*pushes, 0, firstCall_, 301, false));
+    }
+    QCOMPARE(conferencesOf(kAccountB), QStringList{listed(firstCall_, 301)});
+}
+
+QTEST_GUILESS_MAIN(TestDemoConference)
+#include "tst_democonference.moc"
