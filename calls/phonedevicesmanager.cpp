@@ -127,6 +127,7 @@ void PhoneDevicesManager::check()
     cameras_ = std::move(cameras);
     microphones_ = std::move(microphones);
     speakers_ = std::move(speakers);
+    emit devicesChecked();
 }
 
 }  // namespace crv::calls

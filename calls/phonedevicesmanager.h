@@ -34,6 +34,10 @@ public:
     const QList<PhoneDevice>& speakers() const { return speakers_; }
     bool isWatching() const { return timer_.isActive(); }
 
+signals:
+    // After each check, with the lists above as just read.
+    void devicesChecked();
+
 private:
     void check();
 

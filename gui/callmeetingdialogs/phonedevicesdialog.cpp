@@ -1,5 +1,6 @@
 #include "gui/callmeetingdialogs/phonedevicesdialog.h"
 
+#include "calls/phonedevicesmanager.h"
 #include "config/callsconfig.h"
 #include "config/globalconfig.h"
 #include "gui/lists/modelphonedevices.h"
@@ -36,12 +37,19 @@ QString kindText(int kind, qsizetype count)
     }
 }
 
+bool holdsId(const QList<calls::PhoneDevice>& devices, const QString& id)
+{
+    return std::any_of(devices.begin(), devices.end(),
+                       [&id](const calls::PhoneDevice& device) { return device.id == id; });
+}
+
 }  // namespace
 
 PhoneDevicesDialog::PhoneDevicesDialog(int kind, const QList<calls::PhoneDevice>& devices)
     : Dialog(QString(), Dialog::tr("Ok"), Dialog::tr("Cancel"),
              DialogMetrics(gui::style.scale, 400, 320, 30, 30)),
       kind_(kind),
+      offered_(devices),
       devicesModel_(new ModelPhoneDevices(this)),
       questionLabel_(new Label(this, Dialog::tr("Do you want to use it in the call?"),
                                gui::style.fontRegular15, Qt::AlignLeft | Qt::AlignVCenter, -1)),
@@ -56,6 +64,24 @@ PhoneDevicesDialog::PhoneDevicesDialog(int kind, const QList<calls::PhoneDevice>
                                                QItemSelectionModel::ClearAndSelect);
     if (kind != 0 && !devices.isEmpty())
         setTitle(Dialog::tr("New %0 detected").arg(kindText(kind, devices.size())));
+    if (calls::PhoneDevicesManager::exists()) {
+        calls::PhoneDevicesManager* manager = calls::PhoneDevicesManager::instance();
+        connect(manager, &calls::PhoneDevicesManager::devicesChecked, this, [this, manager] {
+            switch (kind_) {
+                case calls::VideoCapture:
+                    keepListed(manager->cameras());
+                    break;
+                case calls::AudioInput:
+                    keepListed(manager->microphones());
+                    break;
+                case calls::AudioPlayback:
+                    keepListed(manager->speakers());
+                    break;
+                default:
+                    break;
+            }
+        });
+    }
 }
 
 PhoneDevicesDialog::~PhoneDevicesDialog() = default;
@@ -92,6 +118,35 @@ bool PhoneDevicesDialog::onAccept()
             break;
     }
     return true;
+}
+
+void PhoneDevicesDialog::keepListed(const QList<calls::PhoneDevice>& listed)
+{
+    QList<calls::PhoneDevice> left;
+    for (const calls::PhoneDevice& device : std::as_const(offered_)) {
+        if (holdsId(listed, device.id))
+            left.append(device);
+    }
+    if (left.size() == offered_.size())
+        return;
+    if (left.isEmpty()) {
+        offered_.clear();
+        close();
+        return;
+    }
+    const QModelIndexList rows = devicesView_->selectionModel()->selectedRows();
+    const QString selected =
+        rows.isEmpty() ? QString() : rows.first().data(ModelPhoneDevices::IdRole).toString();
+    offered_ = left;
+    devicesModel_->setDevices(left);
+    int row = 0;
+    for (int i = 0; i < left.size(); ++i) {
+        if (left.at(i).id == selected)
+            row = i;
+    }
+    devicesView_->selectionModel()->select(devicesModel_->index(row, 0),
+                                           QItemSelectionModel::ClearAndSelect);
+    updateHolder();
 }
 
 int PhoneDevicesDialog::listHeight() const

@@ -37,8 +37,11 @@ public:
 
 private:
     int listHeight() const;
+    // Drops the offered devices `listed` no longer holds; closes when none is left.
+    void keepListed(const QList<calls::PhoneDevice>& listed);
 
     int kind_;
+    QList<calls::PhoneDevice> offered_;
     ModelPhoneDevices* devicesModel_;
     Label* questionLabel_;
     ListView* devicesView_;

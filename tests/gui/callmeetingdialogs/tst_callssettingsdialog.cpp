@@ -108,6 +108,7 @@ private slots:
     void newDeviceClosesWithARealCall();
     void sinkLoadedDuringTheCallIsOffered();
     void fallbackOutlivesAnOpenDialog();
+    void unpluggedDeviceIsNotOffered();
 
 private:
     CallsSettingsDialog* openSettings();
@@ -613,6 +614,38 @@ void TestCallsSettingsDialog::fallbackOutlivesAnOpenDialog()
     QVERIFY(closeSettings(false));
     QCOMPARE(crv::config::callsConfig().audioPlaybackDevice(), fallback);
     QCOMPARE(crv::config::callsConfig().audioInputDevice(), microphone);
+}
+
+// The offered sink goes away while its dialogs are open: both close on the
+// next check and nothing is stored.
+void TestCallsSettingsDialog::unpluggedDeviceIsNotOffered()
+{
+    crv::calls::callsTimings().devicePoll = 100;
+    const auto timings =
+        qScopeGuard([] { crv::calls::callsTimings() = crv::calls::CallsTimings(); });
+    rig_.enter(Situation{});
+    QVERIFY(crv::calls::PhoneDevicesManager::instance()->isWatching());
+    int module = pulse_.addSpeaker("sink_f", "Sink F");
+    QVERIFY2(module >= 0, qPrintable(pulse_.error()));
+    const auto unload = qScopeGuard([this, &module] {
+        rig_.leave();
+        if (module >= 0)
+            pulse_.unloadModule(module);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig_.current<PhoneDevicesDialog>() &&
+            rig_.current<PhoneDevicesDialog>()->kind() == crv::calls::AudioPlayback,
+        kWait);
+    QPointer<PhoneDevicesDialog> dialog = rig_.waitFor<PhoneDevicesDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(rowNamed(dialog->devicesView(), "Sink F"), 0);
+
+    QVERIFY(pulse_.unloadModule(std::exchange(module, -1)));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWait);
+    // The monitor's microphone dialog below it went too.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<PhoneDevicesDialog>(), kWait);
+    QCOMPARE(crv::config::callsConfig().audioPlaybackDevice(), QString());
+    QCOMPARE(crv::config::callsConfig().audioInputDevice(), QString());
 }
 
 int main(int argc, char** argv)
