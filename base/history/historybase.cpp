@@ -315,6 +315,10 @@ void HistoryBase::updateScrollAnchor(int y)
         }
         break;
     }
+    // Above the first item with no anchor yet (a jump from the bottom to the
+    // top): without one, older items loaded above would not keep the view.
+    if (!scrollAnchorItem_ && y < blocks_.first()->top() && blocks_.first()->count() > 0)
+        scrollAnchorItem_ = blocks_.first()->itemAt(0);
     scrollAnchorOffset_ = scrollAnchorItem_ ? y - scrollAnchorItem_->top() : 0;
 }
 

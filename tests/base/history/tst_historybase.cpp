@@ -378,6 +378,12 @@ private slots:
         f.history.setScrollAnchor(f.items[3].get(), 9);
         QCOMPARE(f.history.scrollAnchorItem(), f.items[3].get());
         QCOMPARE(f.history.scrollAnchorOffset(), 9);
+        // From the bottom (no anchor) straight into the top margin: the first
+        // item, above it.
+        f.history.setScrollAnchor(nullptr, 0);
+        f.history.updateScrollAnchor(2);
+        QCOMPARE(f.history.scrollAnchorItem(), f.items[0].get());
+        QCOMPARE(f.history.scrollAnchorOffset(), -5);
     }
 
     void itemResizedShiftsLaterBlocks()

@@ -166,6 +166,7 @@ private slots:
     void pushedMessageAtBottom();
     void pushedMessageScrolledUp();
     void jumpWhileUnreadArrived();
+    void farUpJumpStopsAtUnreadBar();
     void withoutHistory();
     void badItemIndexLogged();
     void unknownJumpDoesNothing();
@@ -583,6 +584,36 @@ void TestHistoryView::jumpWhileUnreadArrived()
     rig_.view()->scrollToBottom();
     QTRY_VERIFY_WITH_TIMEOUT(
         history->unreadBarItem() && history->scrollAnchorItem() == history->unreadBarItem(), kWait);
+}
+
+// Scrolled far up a long conversation, one message pushed at its end: the
+// jump button anchors the unread bar on that message, which as the last one
+// leaves the list at its end; the bar stays there once the message is read.
+void TestHistoryView::farUpJumpStopsAtUnreadBar()
+{
+    crv::base::RVPeerData* peer = rig_.friendWith(1000);
+    History* history = openAndSettle(peer);
+    for (int slice = 0; slice < 4; ++slice) {
+        // Up a viewport at a time, as the wheel does.
+        while (rig_.bar()->value() > 0)
+            rig_.bar()->setValue(std::max(0, rig_.bar()->value() - rig_.viewportHeight()));
+        QVERIFY(rig_.settle(history));
+    }
+    QVERIFY(history->minLoadedId() <= 800);
+    QVERIFY(rig_.bar()->value() < rig_.bar()->maximum() - 10 * rig_.viewportHeight());
+    rig_.push(peer, 1001);
+    QTRY_COMPARE_WITH_TIMEOUT(history->unreadCount(), 1, kWait);
+    QVERIFY(rig_.settle(history));
+    crv::gui::JumpToBottomButton* jump = rig_.view()->toBottomButton();
+    QTRY_VERIFY_WITH_TIMEOUT(jump->isVisible() && jump->isAnimationStopped(), kWait);
+    QTest::mouseClick(jump->button(), Qt::LeftButton, {}, jump->button()->rect().center());
+    HistoryBaseMessage* pushed = messageOf(rig_, history, 1001);
+    QVERIFY(pushed);
+    QCOMPARE(history->unreadBarItem(), pushed);
+    QCOMPARE(history->scrollAnchorItem(), pushed);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.bar()->value(), rig_.bar()->maximum(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(history->localReadMark(), 1001, kWait);
+    QCOMPARE(history->unreadBarItem(), pushed);
 }
 
 // Without a history every operation returns, the empty state is painted and
