@@ -50,6 +50,7 @@
 #include "tl/schema/opengraph/webpage.h"
 #include "tl/schema/organization/organization.h"
 #include "tl/schema/photos/photos.h"
+#include "tl/schema/photos/requests.h"
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/chats.h"
 #include "tl/schema/root/contacts.h"
@@ -147,6 +148,8 @@ struct DemoChat {
     qint32 inviteTokens = 0;                         // tokens issued since the start
     QMap<int, QSharedPointer<tl::messages::TLMessageDraft>> drafts;  // by viewer
     QSharedPointer<tl::TLPhoto> photo;                               // a group's; null: none
+    bool democracy = true;    // a group's: every member may manage it
+    QList<qint32> admins;     // a group's members made administrators
     bool silentRing = false;  // a quick call's group: its conference rings nobody
     qint64 conferenceId = 0;  // the conference opened in it; 0: none
     qint32 conferenceAt = 0;
@@ -230,6 +233,8 @@ struct Viewer {
     // kind's constructor id, the per-peer ones by the notify peer's bytes.
     QMap<quint32, QSharedPointer<tl::TLAccountNotifySettings>> accountNotify;
     QMap<QByteArray, QSharedPointer<tl::TLUserNotifySettings>> userNotify;
+    QSharedPointer<tl::TLUserInfo> info;  // its own profile as last edited; null: never
+    QSharedPointer<tl::TLPhoto> photo;    // its profile photo; null: none
 };
 
 // The people who are not accounts: two colleagues, a business, the other
@@ -340,6 +345,46 @@ QSharedPointer<tl::TLSenderId> userSender(qint32 userId)
     return QSharedPointer<tl::TL_senderIdUser>::create(
         QSharedPointer<tl::TL_compositeUserIdCorvanto>::create(
             QSharedPointer<tl::TL_corvantoUserId>::create(userId)));
+}
+
+// A picture uploaded as a profile or group photo: the whole file in the full
+// size and in each avatar size; null unless the file was uploaded.
+QSharedPointer<tl::TLPhoto> uploadedPhoto(const tl::TL_inputPhotoUploaded& uploaded,
+                                          qint32 organizationId,
+                                          const std::function<qint64(quint64)>& uploadedSize)
+{
+    const auto* file = uploaded.file ? uploaded.file->asInputFile() : nullptr;
+    const qint64 size = file && uploadedSize ? uploadedSize(quint64(file->id.value)) : 0;
+    if (size <= 0)
+        return {};
+    Vector<tl::TLPhotoSize> sizes;
+    for (const char* letter : {"x", "a", "b", "c", "d"}) {
+        sizes.append(QSharedPointer<tl::TL_photoSize>::create(
+            TLstring(QString::fromLatin1(letter)),
+            QSharedPointer<tl::TL_fileLocation>::create(file->id, TLint(organizationId),
+                                                        TLlong(DemoWorld::kMediaAccessHash)),
+            TLint(0), TLint(0), TLint(qint32(size))));
+    }
+    return QSharedPointer<tl::TL_photo>::create(
+        file->id, TLlong(DemoWorld::kMediaAccessHash),
+        TLint(qint32(QDateTime::currentSecsSinceEpoch())), uploaded.caption,
+        QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+}
+
+// The photo an input photo names: an uploaded file's, or null for an empty
+// one; false for any other input or a file never uploaded.
+bool photoOfInput(const QSharedPointer<tl::TLInputPhoto>& input, qint32 organizationId,
+                  const std::function<qint64(quint64)>& uploadedSize,
+                  QSharedPointer<tl::TLPhoto>& photo)
+{
+    photo.reset();
+    if (!input)
+        return false;
+    if (auto* uploaded = input->asInputPhotoUploaded()) {
+        photo = uploadedPhoto(*uploaded, organizationId, uploadedSize);
+        return !photo.isNull();
+    }
+    return input->asInputPhotoEmpty() != nullptr;
 }
 
 // Where the media messages sit in the one-to-one chat of 90: near its end,
@@ -490,7 +535,7 @@ QByteArray DemoWorld::documentText()
 
 struct DemoWorldState {
     QMutex mutex;
-    const SignInService* signIn = nullptr;
+    SignInService* signIn = nullptr;
     UpdateService* updates = nullptr;
     qint32 organizationId = 0;
     qint32 created = 0;
@@ -522,6 +567,12 @@ struct DemoWorldState {
     // The viewer whose account signed in with the key; -1 none.
     int viewerOfKey(quint64 keyId) const;
     int chatOf(const tl::TLInputPeer* peer, int viewer) const;
+    // The group the peer names for the viewer, or -1.
+    int groupOf(const tl::TLInputPeer* peer, int viewer) const
+    {
+        const int index = chatOf(peer, viewer);
+        return index >= 0 && chats.at(index).kind == ChatKind::Group ? index : -1;
+    }
     QSharedPointer<tl::TLPeer> peerOf(const DemoChat& chat, int viewer) const;
     QSharedPointer<tl::TLMessage> view(const DemoChat& chat, const DemoMessage& message,
                                        int viewer) const;
@@ -669,6 +720,14 @@ struct DemoWorldState {
     Response leave(const tl::conversation::TLPDeleteConversation& request, int viewer);
     Response renameGroup(const tl::conversation::TLPEditConversationTitle& request, int viewer);
     Response changeGroupPhoto(const tl::conversation::TLPEditConversationPhoto& request, int viewer,
+                              const std::function<qint64(quint64)>& uploadedSize);
+    // Whether the viewer may manage the group: every member while all are
+    // administrators, otherwise its creator and administrators.
+    bool managesGroup(const DemoChat& chat, int viewer) const;
+    Response editDemocracy(const tl::conversation::TLPEditChatDemocracy& request, int viewer);
+    Response updateStaff(const tl::conversation::TLPUpdateConversationStaff& request, int viewer);
+    Response editProfile(const tl::users::TLPEditUserInfo& request, int viewer);
+    Response editProfilePhoto(const tl::photos::TLPEditProfilePhoto& request, int viewer,
                               const std::function<qint64(quint64)>& uploadedSize);
     Response addMembers(const tl::conversation::TLPAddConversationUsers& request, int viewer);
     Response removeMembers(const tl::conversation::TLPDeleteConversationUsers& request, int viewer);
@@ -1130,9 +1189,12 @@ QSharedPointer<up::TL_userState> DemoWorldState::state(int viewer) const
 QSharedPointer<tl::TLUser> DemoWorldState::accountUser(int index, int seer) const
 {
     const Viewer& v = viewers.at(index);
-    return seenBy(userRecord(v.account.userId, organizationId, v.account.firstName,
-                             v.account.lastName, false, v.alias, statusSeen(index, seer)),
-                  seer);
+    QSharedPointer<tl::TLUser> record =
+        userRecord(v.account.userId, organizationId, v.account.firstName, v.account.lastName, false,
+                   v.alias, statusSeen(index, seer));
+    if (v.photo)
+        record.staticCast<tl::TL_user>()->photo = v.photo;
+    return seenBy(record, seer);
 }
 
 QSharedPointer<tl::TLUser> DemoWorldState::seenBy(const QSharedPointer<tl::TLUser>& user,
@@ -1310,13 +1372,16 @@ bool DemoWorldState::knownUser(qint32 userId) const
 QSharedPointer<tl::TLChat> DemoWorldState::chatRecord(const DemoChat& chat, int viewer) const
 {
     QSharedPointer<tl::TLRole> role;
-    if (chat.creator != 0 && chat.creator == viewers.at(viewer).account.userId)
+    const qint32 self = viewers.at(viewer).account.userId;
+    if (chat.creator != 0 && chat.creator == self)
         role = QSharedPointer<tl::TL_roleCreator>::create();
+    else if (chat.admins.contains(self))
+        role = QSharedPointer<tl::TL_roleAdmin>::create();
     else
         role = QSharedPointer<tl::TL_roleRegular>::create();
     return QSharedPointer<tl::TL_chatPrivate>::create(
-        TLint(chat.id), TLstring(chat.title), TLstring(chat.inviteToken), TLBool(true), role,
-        TLint(0),
+        TLint(chat.id), TLstring(chat.title), TLstring(chat.inviteToken), TLBool(chat.democracy),
+        role, TLint(0),
         chat.photo ? chat.photo
                    : QSharedPointer<tl::TLPhoto>(QSharedPointer<tl::TL_photoEmpty>::create()),
         TLint(qint32(chat.members.size())), TLint(chat.version), TLint(chat.createdAt),
@@ -1337,6 +1402,9 @@ Vector<tl::TLChatParticipant> DemoWorldState::participants(const DemoChat& chat)
     for (qint32 member : chat.members) {
         if (member == chat.creator)
             out.append(QSharedPointer<tl::TL_chatParticipantCreator>::create(TLint(member)));
+        else if (chat.admins.contains(member))
+            out.append(QSharedPointer<tl::TL_chatParticipantAdmin>::create(
+                TLint(member), TLint(inviter), TLint(chat.createdAt)));
         else
             out.append(QSharedPointer<tl::TL_chatParticipant>::create(TLint(member), TLint(inviter),
                                                                       TLint(chat.createdAt)));
@@ -2226,7 +2294,8 @@ Response DemoWorldState::clearHistory(const tl::messages::TLPDeleteHistory& requ
 }
 
 // The viewer's history of the chat goes; from a group it also leaves, and
-// the members who stay get the new member list.
+// the members who stay get the new member list and a service message of
+// its leaving.
 Response DemoWorldState::leave(const tl::conversation::TLPDeleteConversation& request, int viewer)
 {
     const int index = chatOf(request.peer.data(), viewer);
@@ -2254,7 +2323,14 @@ Response DemoWorldState::leave(const tl::conversation::TLPDeleteConversation& re
         response, false);
     if (chat.kind != ChatKind::Group)
         return response;
-    chat.members.removeAll(viewers.at(viewer).account.userId);
+    const qint32 self = viewers.at(viewer).account.userId;
+    Vector<tl::TLChatParticipant> leaving;
+    for (const auto& member : participants(chat)) {
+        if (member->userId.value == self)
+            leaving.append(member);
+    }
+    chat.members.removeAll(self);
+    chat.admins.removeAll(self);
     chat.viewers.removeAll(viewer);
     ++chat.version;
     spread(
@@ -2265,6 +2341,12 @@ Response DemoWorldState::leave(const tl::conversation::TLPDeleteConversation& re
                 TLint(seq));
         },
         response);
+    // The members who stay see it in the group as the leaver's own removal.
+    ++chat.version;
+    const Response told = announce(
+        chat, viewer,
+        QSharedPointer<tl::TL_messageActionChatDeleteUsers>::create(leaving, TLint(chat.version)));
+    response.pushes.append(told.pushes);
     return response;
 }
 
@@ -2492,8 +2574,8 @@ QList<qint32> DemoWorldState::usersOf(
 Response DemoWorldState::renameGroup(const tl::conversation::TLPEditConversationTitle& request,
                                      int viewer)
 {
-    const int index = chatOf(request.peer.data(), viewer);
-    if (index < 0 || chats.at(index).kind != ChatKind::Group)
+    const int index = groupOf(request.peer.data(), viewer);
+    if (index < 0)
         return errorResponse(tl::TL_errorBadRequest());
     const QString title =
         QString::fromStdString(request.title.cdata(TLstring::kTypeId)->value).trimmed();
@@ -2513,28 +2595,10 @@ Response DemoWorldState::changeGroupPhoto(const tl::conversation::TLPEditConvers
                                           int viewer,
                                           const std::function<qint64(quint64)>& uploadedSize)
 {
-    const int index = chatOf(request.peer.data(), viewer);
-    if (index < 0 || chats.at(index).kind != ChatKind::Group || !request.photo)
-        return errorResponse(tl::TL_errorBadRequest());
+    const int index = groupOf(request.peer.data(), viewer);
     QSharedPointer<tl::TLPhoto> photo;
-    if (auto* uploaded = request.photo->asInputPhotoUploaded()) {
-        const auto* file = uploaded->file ? uploaded->file->asInputFile() : nullptr;
-        const qint64 size = file && uploadedSize ? uploadedSize(quint64(file->id.value)) : 0;
-        if (size <= 0)
-            return errorResponse(tl::TL_errorBadRequest());
-        Vector<tl::TLPhotoSize> sizes;
-        sizes.append(QSharedPointer<tl::TL_photoSize>::create(
-            TLstring(QStringLiteral("x")),
-            QSharedPointer<tl::TL_fileLocation>::create(file->id, TLint(organizationId),
-                                                        TLlong(DemoWorld::kMediaAccessHash)),
-            TLint(0), TLint(0), TLint(qint32(size))));
-        photo = QSharedPointer<tl::TL_photo>::create(
-            file->id, TLlong(DemoWorld::kMediaAccessHash),
-            TLint(qint32(QDateTime::currentSecsSinceEpoch())), uploaded->caption,
-            QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
-    } else if (!request.photo->asInputPhotoEmpty()) {
+    if (index < 0 || !photoOfInput(request.photo, organizationId, uploadedSize, photo))
         return errorResponse(tl::TL_errorBadRequest());
-    }
     DemoChat& chat = chats[index];
     chat.photo = photo;
     ++chat.version;
@@ -2544,6 +2608,156 @@ Response DemoWorldState::changeGroupPhoto(const tl::conversation::TLPEditConvers
             photo ? photo
                   : QSharedPointer<tl::TLPhoto>(QSharedPointer<tl::TL_photoEmpty>::create()),
             TLint(chat.version)));
+}
+
+bool DemoWorldState::managesGroup(const DemoChat& chat, int viewer) const
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    return chat.democracy || chat.creator == self || chat.admins.contains(self);
+}
+
+// "All members are admins" switched on or off, announced to every member.
+Response DemoWorldState::editDemocracy(const tl::conversation::TLPEditChatDemocracy& request,
+                                       int viewer)
+{
+    const int index = groupOf(request.peer.data(), viewer);
+    if (index < 0)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    if (!managesGroup(chat, viewer))
+        return errorResponse(tl::TL_errorForbidden());
+    const bool democracy = request.democracy.value;
+    if (chat.democracy == democracy)
+        return resultResponse(tl::RVL_void());
+    chat.democracy = democracy;
+    ++chat.version;
+    return announce(chat, viewer,
+                    QSharedPointer<tl::TL_messageActionChatEditDemocracy>::create(
+                        TLBool(democracy), TLint(chat.version)));
+}
+
+// Members made administrators or regular members again, announced to every
+// member; the creator keeps its role.
+Response DemoWorldState::updateStaff(const tl::conversation::TLPUpdateConversationStaff& request,
+                                     int viewer)
+{
+    const int index = groupOf(request.peer.data(), viewer);
+    if (index < 0 || !request.role)
+        return errorResponse(tl::TL_errorBadRequest());
+    const bool admin = request.role->asInputRoleAdmin() != nullptr;
+    if (!admin && !request.role->asInputRoleRegular())
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    if (!managesGroup(chat, viewer))
+        return errorResponse(tl::TL_errorForbidden());
+    const QList<qint32> named = usersOf(request.users, viewer);
+    if (named.isEmpty())
+        return errorResponse(tl::TL_errorBadRequest());
+    for (qint32 id : named) {
+        if (id == 0 || !chat.members.contains(id) || id == chat.creator)
+            return errorResponse(tl::TL_errorBadRequest());
+    }
+    const qint32 inviter = chat.creator != 0 ? chat.creator : viewers.first().account.userId;
+    Vector<tl::TLChatParticipant> changed;
+    for (qint32 id : named) {
+        if (chat.admins.contains(id) == admin)
+            continue;
+        if (admin) {
+            chat.admins.append(id);
+            changed.append(QSharedPointer<tl::TL_chatParticipantAdmin>::create(
+                TLint(id), TLint(inviter), TLint(chat.createdAt)));
+        } else {
+            chat.admins.removeAll(id);
+            changed.append(QSharedPointer<tl::TL_chatParticipant>::create(TLint(id), TLint(inviter),
+                                                                          TLint(chat.createdAt)));
+        }
+    }
+    if (changed.isEmpty())
+        return resultResponse(tl::RVL_void());
+    ++chat.version;
+    if (admin)
+        return announce(chat, viewer,
+                        QSharedPointer<tl::TL_messageActionConversationAddAdmins>::create(
+                            changed, TLint(chat.version)));
+    return announce(chat, viewer,
+                    QSharedPointer<tl::TL_messageActionConversationDeleteAdmins>::create(
+                        changed, TLint(chat.version)));
+}
+
+// The account's own profile: its new name and profile text, answered with
+// its user. Every account gets the text; the others, unless they named the
+// account themselves, its new name too.
+Response DemoWorldState::editProfile(const tl::users::TLPEditUserInfo& request, int viewer)
+{
+    const auto* input = request.userInfo ? request.userInfo->asInputUserInfo() : nullptr;
+    if (!input)
+        return errorResponse(tl::TL_errorBadRequest());
+    const QString first =
+        QString::fromStdString(input->realFirstName.cdata(TLstring::kTypeId)->value).trimmed();
+    const QString last =
+        QString::fromStdString(input->realLastName.cdata(TLstring::kTypeId)->value).trimmed();
+    if (first.isEmpty())
+        return errorResponse(tl::TL_errorBadRequest());
+    Viewer& v = viewers[viewer];
+    v.account.firstName = first;
+    v.account.lastName = last;
+    v.info = QSharedPointer<tl::TL_userInfo>::create(
+        TLstring(first), TLstring(last), input->gender, input->birthday, input->country,
+        input->email, input->about, input->title, input->organization);
+    signIn->setAccountName(v.account.accountId, first, last);
+    const qint32 self = v.account.userId;
+    Response response = resultResponse(*accountUser(viewer, viewer));
+    QList<int> everyone;
+    QList<int> renamed;
+    for (int i = 0; i < viewers.size(); ++i) {
+        everyone.append(i);
+        if (i != viewer && !viewers.at(i).contactNames.contains(self))
+            renamed.append(i);
+    }
+    const QSharedPointer<tl::TLUserInfo> info = v.info;
+    push(
+        everyone, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateUserInfo>::create(TLint(organizationId),
+                                                                     TLint(self), info, TLint(seq));
+        },
+        response, false);
+    push(
+        renamed, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateEditContact>::create(
+                TLint(organizationId), TLint(self), TLstring(first), TLstring(last), TLint(seq));
+        },
+        response, false);
+    return response;
+}
+
+// The account's new profile photo, the uploaded file under the media hash,
+// or none for an empty one; answered with it and pushed to every account.
+Response DemoWorldState::editProfilePhoto(const tl::photos::TLPEditProfilePhoto& request,
+                                          int viewer,
+                                          const std::function<qint64(quint64)>& uploadedSize)
+{
+    QSharedPointer<tl::TLPhoto> photo;
+    if (!photoOfInput(request.photo, organizationId, uploadedSize, photo))
+        return errorResponse(tl::TL_errorBadRequest());
+    Viewer& v = viewers[viewer];
+    v.photo = photo;
+    const QSharedPointer<tl::TLPhoto> shown =
+        photo ? photo : QSharedPointer<tl::TLPhoto>(QSharedPointer<tl::TL_photoEmpty>::create());
+    const qint32 self = v.account.userId;
+    Response response = resultResponse(*shown);
+    QList<int> everyone;
+    for (int i = 0; i < viewers.size(); ++i)
+        everyone.append(i);
+    push(
+        everyone, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateUserPhoto>::create(
+                TLint(organizationId), TLint(self), shown, TLBool(false), TLint(seq));
+        },
+        response, false);
+    return response;
 }
 
 // The members just added to a group or channel, announced to everyone in it.
@@ -2604,8 +2818,8 @@ Response DemoWorldState::addMembers(const tl::conversation::TLPAddConversationUs
 Response DemoWorldState::removeMembers(const tl::conversation::TLPDeleteConversationUsers& request,
                                        int viewer)
 {
-    const int index = chatOf(request.peer.data(), viewer);
-    if (index < 0 || chats.at(index).kind != ChatKind::Group)
+    const int index = groupOf(request.peer.data(), viewer);
+    if (index < 0)
         return errorResponse(tl::TL_errorBadRequest());
     DemoChat& chat = chats[index];
     const QList<qint32> named = usersOf(request.users, viewer);
@@ -2617,8 +2831,7 @@ Response DemoWorldState::removeMembers(const tl::conversation::TLPDeleteConversa
     }
     Vector<tl::TLChatParticipant> removed;
     for (const auto& member : participants(chat)) {
-        const auto* regular = member->asChatParticipant();
-        if (regular && named.contains(regular->userId.value))
+        if (named.contains(member->userId.value))
             removed.append(member);
     }
     ++chat.version;
@@ -2627,6 +2840,7 @@ Response DemoWorldState::removeMembers(const tl::conversation::TLPDeleteConversa
         QSharedPointer<tl::TL_messageActionChatDeleteUsers>::create(removed, TLint(chat.version)));
     for (qint32 id : named) {
         chat.members.removeAll(id);
+        chat.admins.removeAll(id);
         for (int i = 0; i < viewers.size(); ++i) {
             if (viewers.at(i).account.userId == id)
                 chat.viewers.removeAll(i);
@@ -3945,6 +4159,14 @@ Response DemoWorldState::answer(const ClientItem& item)
         return renameGroup(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPEditConversationPhoto*>(request.data()))
         return changeGroupPhoto(*r, viewer, item.uploadedSize);
+    if (auto* r = dynamic_cast<tl::conversation::TLPEditChatDemocracy*>(request.data()))
+        return editDemocracy(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPUpdateConversationStaff*>(request.data()))
+        return updateStaff(*r, viewer);
+    if (auto* r = dynamic_cast<tl::users::TLPEditUserInfo*>(request.data()))
+        return editProfile(*r, viewer);
+    if (auto* r = dynamic_cast<tl::photos::TLPEditProfilePhoto*>(request.data()))
+        return editProfilePhoto(*r, viewer, item.uploadedSize);
     if (auto* r = dynamic_cast<tl::conversation::TLPAddConversationUsers*>(request.data()))
         return addMembers(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPDeleteConversationUsers*>(request.data()))
@@ -4019,6 +4241,10 @@ QList<quint32> DemoWorld::methods()
             tl::conversation::TLPCreateChat::kTypeId,
             tl::conversation::TLPEditConversationTitle::kTypeId,
             tl::conversation::TLPEditConversationPhoto::kTypeId,
+            tl::conversation::TLPEditChatDemocracy::kTypeId,
+            tl::conversation::TLPUpdateConversationStaff::kTypeId,
+            tl::users::TLPEditUserInfo::kTypeId,
+            tl::photos::TLPEditProfilePhoto::kTypeId,
             tl::conversation::TLPAddConversationUsers::kTypeId,
             tl::conversation::TLPDeleteConversationUsers::kTypeId,
             tl::conversation::TLPUpdateChatInvitationToken::kTypeId,
@@ -4050,12 +4276,13 @@ QList<quint32> DemoWorld::methods()
             tl::calls::conference::TLPCreateConferenceCall::kTypeId};
 }
 
-DemoWorld::DemoWorld(SessionServer& sessions, const SignInService& signIn, UpdateService& updates,
+DemoWorld::DemoWorld(SessionServer& sessions, SignInService& signIn, UpdateService& updates,
                      qint32 organizationId, const QList<DemoAccount>& accounts, qint32 now,
                      const DemoMedia& media)
     : sessions_(sessions), state_(std::make_shared<DemoWorldState>())
 {
     state_->signIn = &signIn;
+    signIn.setEditableProfiles(organizationId, true);
     state_->updates = &updates;
     state_->organizationId = organizationId;
     for (const DemoAccount& account : accounts) {

@@ -42,7 +42,9 @@
 // too, with its participants; a username resolves to its account or
 // public chat; a contact removed can be added back, each change of link
 // carrying the user's record; a shared contact with an account's number
-// names its user; the GIF and sticker searches find nothing:
+// names its user; the GIF and sticker searches find nothing; an account
+// edits its own profile (the organisation allows it): its new name and
+// about text and its new or removed photo reach every account:
 //
 //     testserver::DemoWorld world(sessions, signIn, updates, 3, {anna, ben}, now);
 //
@@ -103,7 +105,7 @@ public:
     // updates go out under the useqs of `updates`.
     // With `media`, three messages near the end of the one-to-one chat are a
     // photo, a document and a voice message, their files served by getFile.
-    DemoWorld(SessionServer& sessions, const SignInService& signIn, UpdateService& updates,
+    DemoWorld(SessionServer& sessions, SignInService& signIn, UpdateService& updates,
               qint32 organizationId, const QList<DemoAccount>& accounts, qint32 now,
               const DemoMedia& media = {});
     // The files of the media messages: the photo's, the document's and the

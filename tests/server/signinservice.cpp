@@ -25,6 +25,7 @@
 #include "tl/schema/organization/requests.h"
 #include "tl/schema/root/account.h"
 #include "tl/schema/root/contacts.h"
+#include "tl/schema/root/datetime.h"
 #include "tl/schema/root/email.h"
 #include "tl/schema/root/errors.h"
 #include "tl/schema/root/errorsbadrequest.h"
@@ -112,7 +113,8 @@ QByteArray freshToken()
     return bytes.toHex();
 }
 
-QSharedPointer<tl::organization::TL_organization> organizationRecord(qint32 id, qint32 state)
+QSharedPointer<tl::organization::TL_organization> organizationRecord(qint32 id, qint32 state,
+                                                                     bool editableProfiles = false)
 {
     QSharedPointer<tl::organization::TLRegistrationState> registration;
     switch (state) {
@@ -139,7 +141,8 @@ QSharedPointer<tl::organization::TL_organization> organizationRecord(qint32 id, 
         QSharedPointer<tl::TL_photoEmpty>::create(), registration,
         QSharedPointer<tl::categories::TL_organizationCategory>::create(TLlong(1), TLint(0),
                                                                         TLstring("C")),
-        QSharedPointer<tl::categories::TL_organizationSubcategoryEmpty>::create(), TLBool(false));
+        QSharedPointer<tl::categories::TL_organizationSubcategoryEmpty>::create(),
+        TLBool(editableProfiles));
 }
 
 qint32 deliveryTypeNumber(const QSharedPointer<tl::auth::TLAuthCodeDeliveryType>& type)
@@ -224,6 +227,7 @@ struct SignInServiceState {
 
     QMutex mutex;
     QString code = QStringLiteral("12345");
+    QSet<qint32> editableProfiles;  // organisations whose users edit their own profiles
     // The first is the account of setCredentials() and setAccount().
     QList<Account> accounts{Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}, {}}};
     QHash<QString, QByteArray> hashes;  // the last code hash of each phone
@@ -331,7 +335,8 @@ QSharedPointer<tl::TL_account> SignInServiceState::accountRecord(const Account& 
     for (const auto& role : account.roles)
         record->roles.append(role);
     for (const AccountOrganization& organization : account.organizations) {
-        auto fields = organizationRecord(organization.id, organization.registrationState);
+        auto fields = organizationRecord(organization.id, organization.registrationState,
+                                         editableProfiles.contains(organization.id));
         if (organization.registrationState == 2)
             record->invitedOrganizations.append(fields);
         else
@@ -390,9 +395,20 @@ Response SignInServiceState::organizationAnswer(const ClientItem& item) const
     if (!account)
         return error(tl::TL_errorUnauthorizedUser(TLint(item.organizationId)));
     switch (item.methodId) {
-        case tl::users::TLPGetFullUser::kTypeId:
-            return result(tl::TL_userFull(selfUser(*account, item.organizationId),
-                                          QSharedPointer<tl::TL_userInfoEmpty>::create()));
+        case tl::users::TLPGetFullUser::kTypeId: {
+            // Where users edit their profiles, the own profile holds the own name.
+            QSharedPointer<tl::TLUserInfo> info;
+            const auto self = selfUser(*account, item.organizationId);
+            if (editableProfiles.contains(item.organizationId))
+                info = QSharedPointer<tl::TL_userInfo>::create(
+                    self->firstName_, self->lastName_,
+                    QSharedPointer<tl::TL_genderNotSpecified>::create(),
+                    QSharedPointer<tl::TL_dateTimeEmpty>::create(), TLstring(), TLstring(),
+                    TLstring(), TLstring(), TLstring());
+            else
+                info = QSharedPointer<tl::TL_userInfoEmpty>::create();
+            return result(tl::TL_userFull(self, info));
+        }
         case tl::contacts::TLPGetContacts::kTypeId:
             return contacts(*account, item.organizationId);
         case tl::business::TLPGetBusinessCategories::kTypeId:
@@ -702,7 +718,8 @@ Response SignInServiceState::answer(const ClientItem& item)
                 tl::organization::TL_searchOrganizationsResponse answer;
                 for (const AccountOrganization& organization : accounts[own].organizations)
                     answer.organizations.append(
-                        organizationRecord(organization.id, organization.registrationState));
+                        organizationRecord(organization.id, organization.registrationState,
+                                           editableProfiles.contains(organization.id)));
                 answer.moreAvailable = TLBool(false);
                 return result(answer);
             }
@@ -906,6 +923,15 @@ void SignInService::setAccountName(qint32 id, const QString& firstName, const QS
             account.lastName = lastName;
         }
     }
+}
+
+void SignInService::setEditableProfiles(qint32 organizationId, bool editable)
+{
+    QMutexLocker lock(&state_->mutex);
+    if (editable)
+        state_->editableProfiles.insert(organizationId);
+    else
+        state_->editableProfiles.remove(organizationId);
 }
 
 void SignInService::addRole(qint32 id, qint32 organizationId,

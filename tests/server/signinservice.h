@@ -83,6 +83,9 @@ public:
     // The name of the account's own users; "Own" and "User <organisation>"
     // until set.
     void setAccountName(qint32 id, const QString& firstName, const QString& lastName);
+    // Whether the organisation's record lets its users edit their own
+    // profiles; false until set.
+    void setEditableProfiles(qint32 organizationId, bool editable);
     // A role of the account in an organisation, in its account record from now on.
     void addRole(qint32 id, qint32 organizationId,
                  const QSharedPointer<tl::administration::TLAccountRole>& role);

@@ -53,7 +53,10 @@
 #include "tl/schema/messages/richtext.h"
 #include "tl/schema/opengraph/requests.h"
 #include "tl/schema/opengraph/webpage.h"
+#include "tl/schema/organization/organization.h"
 #include "tl/schema/photos/photos.h"
+#include "tl/schema/photos/requests.h"
+#include "tl/schema/root/account.h"
 #include "tl/schema/root/chats.h"
 #include "tl/schema/root/contacts.h"
 #include "tl/schema/root/datetime.h"
@@ -439,8 +442,41 @@ private slots:
     void anonymousGroupOfItsCreator();
     void notifySettingsBackAtSignIn();
     void newChannelOfItsCreator();
+    void groupAdminsReachEveryMember();
+    void ownProfileReachesEveryAccount();
+    void ownPhotoReachesEveryAccount();
 
 private:
+    // The bytes uploaded by the first account as one part of the file.
+    bool uploadAsFirst(qint64 fileId, const QByteArray& bytes)
+    {
+        const bool started =
+            rig_->a
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tl::storage::TLPInitUpload>::create(
+                        TLlong(fileId), TLint(qint32(bytes.size())),
+                        QSharedPointer<tl::storage::TL_uploadTypeDocument>::create(), TLint(4096)),
+                    token(kAccountA))
+                ->answer != nullptr;
+        return started &&
+               rig_->a
+                   .call<tl::RVLVoid>(
+                       QSharedPointer<tl::storage::TLPSaveFilePart>::create(
+                           TLlong(fileId), TLint(0),
+                           TLstring(std::string(bytes.constData(), size_t(bytes.size())))),
+                       token(kAccountA))
+                   ->answer;
+    }
+    // An uploaded file as a photo, or the empty photo for 0.
+    static QSharedPointer<tl::TLInputPhoto> inputPhoto(quint64 fileId, const char* name)
+    {
+        if (fileId == 0)
+            return QSharedPointer<tl::TL_inputPhotoEmpty>::create();
+        return QSharedPointer<tl::TL_inputPhotoUploaded>::create(
+            QSharedPointer<tl::TL_inputFile>::create(TLlong(fileId), TLint(1), TLstring(name),
+                                                     TLstring("")),
+            TLstring(""), QSharedPointer<tl::TL_inputGeoPointEmpty>::create());
+    }
     // "<id> <title> with <peer user>" of each upcoming scheduled call of the
     // account, or each request it has to answer, after the offset.
     QStringList scheduledOf(qint32 account, bool requests, qint64 offset = 0)
@@ -1744,7 +1780,7 @@ void TestDemoWorld::clearedThenLeftGroup()
                                   token(kAccountB));
     QVERIFY(left->answer);
     QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
     QVERIFY(pushesB_->updates[1]->asUserUpdateDeleteConversation());
     const auto* members = pushesA_->updates[0]->asUserUpdateConversationParticipants();
     QVERIFY(members);
@@ -1753,6 +1789,23 @@ void TestDemoWorld::clearedThenLeftGroup()
     QCOMPARE(members->version.value, 2);
     for (const auto& member : members->participants)
         QVERIFY(member->asChatParticipant()->userId.value != kUserB);
+    // The one who stays sees the leaving as a service message of the leaver.
+    const auto* notice = pushesA_->updates[1]->asUserUpdateNewMessage();
+    QVERIFY(notice);
+    const auto* service = notice->message->asMessageService();
+    QVERIFY(service);
+    QCOMPARE(service->toId->asPeerChat()->chatId.value, 301);
+    QCOMPARE(service->fromId->asSenderIdUser()
+                 ->userId->asCompositeUserIdCorvanto()
+                 ->id->asCorvantoUserId()
+                 ->id.value,
+             kUserB);
+    const auto* gone = service->action->asMessageActionChatDeleteUsers();
+    QVERIFY(gone);
+    QCOMPARE(gone->participants.size(), 1);
+    QCOMPARE(gone->participants[0]->userId.value, kUserB);
+    QCOMPARE(gone->version.value, 3);
+    QCOMPARE(pushesB_->updates.size(), 2);
     QCOMPARE(newest(kAccountB), 0);
     QCOMPARE(newest(kAccountA), 60);
     auto refused = rig_->b.call<tl::RVLVoid>(textMessage(group, QStringLiteral("Still here?"), 781),
@@ -2714,30 +2767,9 @@ void TestDemoWorld::draftKeptForItsAccount()
 // an empty one takes it away; a file never uploaded is refused.
 void TestDemoWorld::groupPhotoReachesEveryMember()
 {
-    const QByteArray bytes(3000, 'p');
-    QVERIFY(rig_->a
-                .call<tl::RVLVoid>(
-                    QSharedPointer<tl::storage::TLPInitUpload>::create(
-                        TLlong(5151), TLint(qint32(bytes.size())),
-                        QSharedPointer<tl::storage::TL_uploadTypeDocument>::create(), TLint(4096)),
-                    token(kAccountA))
-                ->answer);
-    QVERIFY(
-        rig_->a
-            .call<tl::RVLVoid>(QSharedPointer<tl::storage::TLPSaveFilePart>::create(
-                                   TLlong(5151), TLint(0),
-                                   TLstring(std::string(bytes.constData(), size_t(bytes.size())))),
-                               token(kAccountA))
-            ->answer);
+    QVERIFY(uploadAsFirst(5151, QByteArray(3000, 'p')));
     const auto change = [this](quint64 fileId) {
-        QSharedPointer<tl::TLInputPhoto> photo;
-        if (fileId == 0)
-            photo = QSharedPointer<tl::TL_inputPhotoEmpty>::create();
-        else
-            photo = QSharedPointer<tl::TL_inputPhotoUploaded>::create(
-                QSharedPointer<tl::TL_inputFile>::create(TLlong(fileId), TLint(1),
-                                                         TLstring("group.jpg"), TLstring("")),
-                TLstring(""), QSharedPointer<tl::TL_inputGeoPointEmpty>::create());
+        const QSharedPointer<tl::TLInputPhoto> photo = inputPhoto(fileId, "group.jpg");
         return rig_->a.call<tl::RVLVoid>(
             QSharedPointer<tl::conversation::TLPEditConversationPhoto>::create(
                 QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301)), photo,
@@ -2772,8 +2804,13 @@ void TestDemoWorld::groupPhotoReachesEveryMember()
         const auto* photo = action->photo->asPhoto();
         QVERIFY(photo);
         QCOMPARE(photo->id.value, quint64(5151));
-        QCOMPARE(photo->sizes.size(), 1);
-        QCOMPARE(photo->sizes[0]->asPhotoSize()->size.value, 3000);
+        // The full size and the avatar sizes, all the uploaded file.
+        QStringList letters;
+        for (const auto& size : photo->sizes) {
+            letters.append(textOf(size->asPhotoSize()->type));
+            QCOMPARE(size->asPhotoSize()->size.value, 3000);
+        }
+        QCOMPARE(letters, QStringList({"x", "a", "b", "c", "d"}));
         version = action->version.value;
     }
     QVERIFY(version > 1);
@@ -3451,6 +3488,247 @@ void TestDemoWorld::newChannelOfItsCreator()
     QVERIFY(closed->answer);
     QCOMPARE(closed->answer->asCreateChannelResponse()->channelId.value, 422);
     QVERIFY(create("Lunch Crew", false, "lunchcrew")->answer);
+}
+
+// The organisation lets its users edit their profiles; a new name and
+// profile text reach every account, the name not where the other account
+// gave its own.
+void TestDemoWorld::ownProfileReachesEveryAccount()
+{
+    auto current =
+        rig_->a.call<tl::TLAccount>(QSharedPointer<tl::account::TLPGetCurrentAccount>::create());
+    QVERIFY(current->answer && current->answer->asAccount());
+    const auto& joined = current->answer->asAccount()->joinedOrganizations;
+    QCOMPARE(joined.size(), 1);
+    QVERIFY(joined[0]->asOrganization()->editableProfiles.value);
+
+    const auto edit = [this](const char* first, const char* last, const char* about) {
+        return rig_->a.call<tl::TLUser>(
+            QSharedPointer<tl::users::TLPEditUserInfo>::create(
+                QSharedPointer<tl::TL_inputUserInfo>::create(
+                    TLstring(first), TLstring(last), QSharedPointer<tl::TL_genderFemale>::create(),
+                    QSharedPointer<tl::TL_dateTimeEmpty>::create(), TLstring("DE"), TLstring(""),
+                    TLstring(about), TLstring("Engineer"), TLstring(""))),
+            token(kAccountA));
+    };
+    const auto nameOf = [](const QSharedPointer<tl::TLUser>& user) {
+        const auto* named = dynamic_cast<const tl::TLNonEmptyUser*>(user.data());
+        return named ? textOf(named->firstName()) + QLatin1Char(' ') + textOf(named->lastName())
+                     : QStringLiteral("none");
+    };
+    const auto edited = edit(" Annika ", "Berg-Lund", "Back on Monday");
+    QVERIFY(edited->answer && edited->answer->asUser());
+    QCOMPARE(edited->answer->asUser()->id_.value, kUserA);
+    QCOMPARE(nameOf(edited->answer), QStringLiteral("Annika Berg-Lund"));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    for (const auto& update : {pushesA_->updates[0], pushesB_->updates[0]}) {
+        const auto* changed = update->asUserUpdateUserInfo();
+        QVERIFY(changed);
+        QCOMPARE(changed->userId.value, kUserA);
+        const auto* info = changed->info->asUserInfo();
+        QVERIFY(info);
+        QCOMPARE(textOf(info->realFirstName), QStringLiteral("Annika"));
+        QCOMPARE(textOf(info->realLastName), QStringLiteral("Berg-Lund"));
+        QCOMPARE(textOf(info->about), QStringLiteral("Back on Monday"));
+        QCOMPARE(textOf(info->title), QStringLiteral("Engineer"));
+    }
+    const auto* renamed = pushesB_->updates[1]->asUserUpdateEditContact();
+    QVERIFY(renamed);
+    QCOMPARE(renamed->userId.value, kUserA);
+    QCOMPARE(textOf(renamed->firstName) + QLatin1Char(' ') + textOf(renamed->lastName),
+             QStringLiteral("Annika Berg-Lund"));
+    QCOMPARE(nameOf(contact(kAccountB, kUserA)), QStringLiteral("Annika Berg-Lund"));
+    // The own user of the sign-in carries the new name too.
+    auto full = rig_->a.call<tl::TLUserFull>(QSharedPointer<tl::users::TLPGetFullUser>::create(
+                                                 QSharedPointer<tl::TL_inputUserSelf>::create()),
+                                             token(kAccountA));
+    QVERIFY(full->answer && full->answer->asUserFull());
+    QCOMPARE(nameOf(full->answer->asUserFull()->user), QStringLiteral("Annika Berg-Lund"));
+    const auto* ownInfo = full->answer->asUserFull()->info->asUserInfo();
+    QVERIFY(ownInfo);
+    QCOMPARE(textOf(ownInfo->realFirstName), QStringLiteral("Annika"));
+
+    QVERIFY(edit(" ", "Berg", "")->failed);
+    QCOMPARE(nameOf(contact(kAccountB, kUserA)), QStringLiteral("Annika Berg-Lund"));
+
+    // A name the other account gave stays.
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<tl::contacts::TLPEditContact>::create(
+                                       TLint(kUserA), TLstring("Boss"), TLstring("")),
+                                   token(kAccountB))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    QVERIFY(edit("Anna", "Berg", "")->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 4, kWait);
+    QVERIFY(pushesB_->updates[3]->asUserUpdateUserInfo());
+    QCOMPARE(nameOf(contact(kAccountB, kUserA)), QStringLiteral("Boss "));
+    QCOMPARE(pushesB_->updates.size(), 4);
+}
+
+// An uploaded profile photo, in the full and the avatar sizes, and its
+// removal reach every account and the account's user record.
+void TestDemoWorld::ownPhotoReachesEveryAccount()
+{
+    QVERIFY(uploadAsFirst(5252, QByteArray(2500, 'q')));
+    const auto change = [this](quint64 fileId) {
+        const QSharedPointer<tl::TLInputPhoto> photo = inputPhoto(fileId, "me.jpg");
+        return rig_->a.call<tl::TLPhoto>(
+            QSharedPointer<tl::photos::TLPEditProfilePhoto>::create(
+                photo, QSharedPointer<tl::TL_inputPhotoCropAuto>::create()),
+            token(kAccountA));
+    };
+    const auto photoOf = [this](qint32 account) -> qint64 {
+        const auto user = contact(account, kUserA);
+        if (!user)
+            return -1;
+        const auto* photo = user->asUser()->photo->asPhoto();
+        return photo ? qint64(photo->id.value) : 0;
+    };
+    QCOMPARE(photoOf(kAccountB), qint64(0));
+    // A file never uploaded and a photo of the library are refused.
+    QVERIFY(change(6363)->failed);
+    QVERIFY(
+        rig_->a
+            .call<tl::TLPhoto>(QSharedPointer<tl::photos::TLPEditProfilePhoto>::create(
+                                   QSharedPointer<tl::TL_inputPhoto>::create(TLlong(1), TLlong(2)),
+                                   QSharedPointer<tl::TL_inputPhotoCropAuto>::create()),
+                               token(kAccountA))
+            ->failed);
+    QCOMPARE(pushesB_->updates.size(), 0);
+
+    const auto set = change(5252);
+    QVERIFY(set->answer && set->answer->asPhoto());
+    QStringList letters;
+    for (const auto& size : set->answer->asPhoto()->sizes)
+        letters.append(textOf(size->asPhotoSize()->type));
+    QCOMPARE(letters, QStringList({"x", "a", "b", "c", "d"}));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* changed = pushes->updates[0]->asUserUpdateUserPhoto();
+        QVERIFY(changed);
+        QCOMPARE(changed->userId.value, kUserA);
+        const auto* photo = changed->photo->asPhoto();
+        QVERIFY(photo);
+        QCOMPARE(photo->id.value, quint64(5252));
+        QCOMPARE(photo->sizes.size(), 5);
+        QCOMPARE(photo->sizes[1]->asPhotoSize()->size.value, 2500);
+    }
+    QCOMPARE(photoOf(kAccountB), qint64(5252));
+
+    const auto removed = change(0);
+    QVERIFY(removed->answer && removed->answer->asPhotoEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    const auto* gone = pushesB_->updates[1]->asUserUpdateUserPhoto();
+    QVERIFY(gone && gone->photo->asPhotoEmpty());
+    QCOMPARE(photoOf(kAccountB), qint64(0));
+}
+
+// "All members are admins" and a member made administrator and back reach
+// both accounts as service messages of the group; once not all members are
+// administrators, only an administrator manages it.
+void TestDemoWorld::groupAdminsReachEveryMember()
+{
+    const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301));
+    const auto democracy = [this, &group](qint32 account, bool on) {
+        return client(account).call<tl::RVLVoid>(
+            QSharedPointer<tl::conversation::TLPEditChatDemocracy>::create(group,
+                                                                           tl::core::TLBool(on)),
+            token(account));
+    };
+    const auto staff = [this, &group](qint32 account, qint32 userId, bool admin) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
+        users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(userId), TLlong(0)));
+        QSharedPointer<tl::TLInputRole> role;
+        if (admin)
+            role = QSharedPointer<tl::TL_inputRoleAdmin>::create();
+        else
+            role = QSharedPointer<tl::TL_inputRoleRegular>::create();
+        return client(account).call<tl::RVLVoid>(
+            QSharedPointer<tl::conversation::TLPUpdateConversationStaff>::create(group, users,
+                                                                                 role),
+            token(account));
+    };
+    // The group as the account sees it: all admins or not, its own role.
+    const auto seen = [this, &group](qint32 account) {
+        auto full = client(account).call<tl::conversation::TLConversationFull>(
+            QSharedPointer<tl::conversation::TLPGetFullConversation>::create(group, TLint(0)),
+            token(account));
+        const auto* chat = full->answer && full->answer->asConversationFullChat()
+                               ? full->answer->asConversationFullChat()->basicInfo->asChatPrivate()
+                               : nullptr;
+        if (!chat)
+            return QStringLiteral("none");
+        return QStringLiteral("%1 %2")
+            .arg(chat->democracy.value)
+            .arg(chat->role()->asRoleAdmin()     ? "admin"
+                 : chat->role()->asRoleRegular() ? "regular"
+                                                 : "other");
+    };
+    const auto action = [](const QSharedPointer<up::TLUserUpdate>& update) {
+        const auto* added = update->asUserUpdateNewMessage();
+        const auto* service = added ? added->message->asMessageService() : nullptr;
+        return service && service->toId->asPeerChat() &&
+                       service->toId->asPeerChat()->chatId.value == 301
+                   ? service->action
+                   : QSharedPointer<tl::TLMessageAction>();
+    };
+    QCOMPARE(seen(kAccountB), QStringLiteral("1 regular"));
+    // Unchanged: nothing to tell.
+    QVERIFY(democracy(kAccountA, true)->answer);
+    QVERIFY(staff(kAccountA, kUserB, true)->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    qint32 version = 0;
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto made = action(pushes->updates[0]);
+        QVERIFY(made);
+        const auto* admins = made->asMessageActionConversationAddAdmins();
+        QVERIFY(admins);
+        QCOMPARE(admins->participants.size(), 1);
+        QVERIFY(admins->participants[0]->asChatParticipantAdmin());
+        QCOMPARE(admins->participants[0]->userId.value, kUserB);
+        version = admins->version.value;
+    }
+    QCOMPARE(seen(kAccountB), QStringLiteral("1 admin"));
+
+    QVERIFY(democracy(kAccountB, false)->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto made = action(pushes->updates[1]);
+        QVERIFY(made);
+        const auto* changed = made->asMessageActionChatEditDemocracy();
+        QVERIFY(changed);
+        QVERIFY(!changed->democracy.value);
+        QCOMPARE(changed->version.value, version + 1);
+    }
+    QCOMPARE(seen(kAccountA), QStringLiteral("0 regular"));
+    // A regular member no longer manages the group.
+    QCOMPARE(democracy(kAccountA, true)->error.tlError()->typeId(), tl::TL_errorForbidden::kTypeId);
+    QCOMPARE(staff(kAccountA, kUserB, false)->error.tlError()->typeId(),
+             tl::TL_errorForbidden::kTypeId);
+    // Not a member, no such user.
+    QVERIFY(staff(kAccountB, 9999, true)->failed);
+    QVERIFY(staff(kAccountB, 60, true)->failed);
+
+    QVERIFY(staff(kAccountB, kUserB, false)->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto made = action(pushes->updates[2]);
+        QVERIFY(made);
+        const auto* taken = made->asMessageActionConversationDeleteAdmins();
+        QVERIFY(taken);
+        QCOMPARE(taken->participants.size(), 1);
+        QVERIFY(taken->participants[0]->asChatParticipant());
+        QCOMPARE(taken->participants[0]->userId.value, kUserB);
+        QCOMPARE(taken->version.value, version + 2);
+    }
+    QCOMPARE(seen(kAccountB), QStringLiteral("0 regular"));
+    QCOMPARE(pushesA_->updates.size(), 3);
 }
 
 #include "tst_demoworld.moc"
