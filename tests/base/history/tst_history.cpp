@@ -168,6 +168,16 @@ QList<int> placedIds(const History* history)
     return ids;
 }
 
+// The unread bar on message `id`, or no bar for -1.
+bool barIsOn(const History* history, int id)
+{
+    HistoryItem* bar = history->unreadBarItem();
+    if (id == -1)
+        return !bar;
+    return bar && bar == history->findMessage(id) &&
+           bar->hasComponent(HistoryItemComponent::UnreadBar);
+}
+
 }  // namespace
 
 class TestHistory : public QObject {
@@ -603,13 +613,7 @@ void TestHistory::unreadBar()
     QCOMPARE(rig.history->minLoadedId(), 99);
     QCOMPARE(rig.history->unreadCount(), outgoingLast || pendingLast ? 0 : 3);
     rig.history->updateUnreadBar();
-    HistoryItem* bar = rig.history->unreadBarItem();
-    if (barOn == -1) {
-        QVERIFY(!bar);
-    } else {
-        QCOMPARE(bar, rig.history->findMessage(barOn));
-        QVERIFY(bar->hasComponent(HistoryItemComponent::UnreadBar));
-    }
+    QVERIFY(barIsOn(rig.history, barOn));
 }
 
 void TestHistory::deletedUnread_data()
@@ -649,13 +653,7 @@ void TestHistory::deletedUnread()
     rig.model->deleteMessages(PeerId::User, kFriend, ids);
     QCOMPARE(rig.history->unreadCount(), unread);
     QCOMPARE(rig.model->unreadCount(0), unread);
-    HistoryItem* bar = rig.history->unreadBarItem();
-    if (barOn == -1) {
-        QVERIFY(!bar);
-    } else {
-        QCOMPARE(bar, rig.history->findMessage(barOn));
-        QVERIFY(bar->hasComponent(HistoryItemComponent::UnreadBar));
-    }
+    QVERIFY(barIsOn(rig.history, barOn));
 
     // A message read afterwards still counts the rest right.
     rig.history->raiseLocalReadMark(97);

@@ -182,6 +182,14 @@ QColor over(const QColor& color)
     return image.pixelColor(0, 0);
 }
 
+// The friend's "joined" service line, id 20 at noon.
+HistoryBaseMessage* joinedLine(History* history)
+{
+    return history->createMessage(msgrig::decoded<tl::TLMessage>(tl::TL_messageService(
+        TLBool(false), TLBool(false), TLint(20), msgrig::senderOf(kFriend), msgrig::userPeer(kSelf),
+        TLint(kNoon), QSharedPointer<tl::TL_messageActionContactJoined>::create())));
+}
+
 }  // namespace
 
 class TestHistoryBubbles : public QObject {
@@ -526,10 +534,7 @@ void TestHistoryBubbles::engineText()
 void TestHistoryBubbles::serviceItems()
 {
     History* history = rig_.history;
-    HistoryBaseMessage* line = history->createMessage(msgrig::decoded<tl::TLMessage>(
-        tl::TL_messageService(TLBool(false), TLBool(false), TLint(20), msgrig::senderOf(kFriend),
-                              msgrig::userPeer(kSelf), TLint(kNoon),
-                              QSharedPointer<tl::TL_messageActionContactJoined>::create())));
+    HistoryBaseMessage* line = joinedLine(history);
     auto* service = line->toHistoryServiceMessage();
     QVERIFY(service);
     history->_addItem(service);
@@ -575,10 +580,7 @@ void TestHistoryBubbles::serviceBoxAtEveryScale()
     QFETCH(float, scale);
     ScaledStyle theme(scale);
     History* history = rig_.history;
-    HistoryBaseMessage* line = history->createMessage(msgrig::decoded<tl::TLMessage>(
-        tl::TL_messageService(TLBool(false), TLBool(false), TLint(20), msgrig::senderOf(kFriend),
-                              msgrig::userPeer(kSelf), TLint(kNoon),
-                              QSharedPointer<tl::TL_messageActionContactJoined>::create())));
+    HistoryBaseMessage* line = joinedLine(history);
     auto* service = line->toHistoryServiceMessage();
     QVERIFY(service);
     history->_addItem(service);
@@ -712,10 +714,7 @@ void TestHistoryBubbles::reorderedReactionsNoRelayout()
 void TestHistoryBubbles::serviceReactionIgnored()
 {
     History* history = rig_.history;
-    HistoryBaseMessage* line = history->createMessage(msgrig::decoded<tl::TLMessage>(
-        tl::TL_messageService(TLBool(false), TLBool(false), TLint(20), msgrig::senderOf(kFriend),
-                              msgrig::userPeer(kSelf), TLint(kNoon),
-                              QSharedPointer<tl::TL_messageActionContactJoined>::create())));
+    HistoryBaseMessage* line = joinedLine(history);
     history->_addItem(line);
     layoutAll(history);
     const int height = line->bodyHeight();

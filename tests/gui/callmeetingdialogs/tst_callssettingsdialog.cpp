@@ -112,6 +112,12 @@ private slots:
 
 private:
     CallsSettingsDialog* openSettings();
+    // A new-device offer of that kind is on screen.
+    bool offers(int kind)
+    {
+        auto* dialog = rig_.current<PhoneDevicesDialog>();
+        return dialog && dialog->kind() == kind;
+    }
     bool closeSettings(bool accept);
 
     testsupport::PulseRig pulse_;
@@ -524,10 +530,7 @@ void TestCallsSettingsDialog::sinkLoadedDuringTheCallIsOffered()
         rig_.leave();
         pulse_.unloadModule(module);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig_.current<PhoneDevicesDialog>() &&
-            rig_.current<PhoneDevicesDialog>()->kind() == crv::calls::AudioPlayback,
-        kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(offers(crv::calls::AudioPlayback), kWait);
     PhoneDevicesDialog* dialog = rig_.waitFor<PhoneDevicesDialog>();
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QStringLiteral("New speakers/headphones detected"));
@@ -542,10 +545,7 @@ void TestCallsSettingsDialog::sinkLoadedDuringTheCallIsOffered()
 
     // The microphone dialog was below it.
     const QString monitor = testsupport::PulseRig::microphoneName("Sink D");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig_.current<PhoneDevicesDialog>() &&
-            rig_.current<PhoneDevicesDialog>()->kind() == crv::calls::AudioInput,
-        kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(offers(crv::calls::AudioInput), kWait);
     dialog = rig_.waitFor<PhoneDevicesDialog>();
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QStringLiteral("New microphone detected"));
@@ -580,17 +580,11 @@ void TestCallsSettingsDialog::fallbackOutlivesAnOpenDialog()
     const QString gone = idNamed(crv::calls::audioPlaybackDevices(), "Sink E");
     QVERIFY(!gone.isEmpty());
     // Sink E as the speaker; its monitor is not taken as the microphone.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig_.current<PhoneDevicesDialog>() &&
-            rig_.current<PhoneDevicesDialog>()->kind() == crv::calls::AudioPlayback,
-        kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(offers(crv::calls::AudioPlayback), kWait);
     QVERIFY(rig_.waitFor<PhoneDevicesDialog>());
     QVERIFY(rig_.clickBox(true));
     QTRY_COMPARE_WITH_TIMEOUT(crv::config::callsConfig().audioPlaybackDevice(), gone, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig_.current<PhoneDevicesDialog>() &&
-            rig_.current<PhoneDevicesDialog>()->kind() == crv::calls::AudioInput,
-        kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(offers(crv::calls::AudioInput), kWait);
     QVERIFY(rig_.waitFor<PhoneDevicesDialog>());
     QVERIFY(rig_.clickBox(false));
     QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<PhoneDevicesDialog>(), kWait);
@@ -632,10 +626,7 @@ void TestCallsSettingsDialog::unpluggedDeviceIsNotOffered()
         if (module >= 0)
             pulse_.unloadModule(module);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig_.current<PhoneDevicesDialog>() &&
-            rig_.current<PhoneDevicesDialog>()->kind() == crv::calls::AudioPlayback,
-        kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(offers(crv::calls::AudioPlayback), kWait);
     QPointer<PhoneDevicesDialog> dialog = rig_.waitFor<PhoneDevicesDialog>();
     QVERIFY(dialog);
     QCOMPARE(rowNamed(dialog->devicesView(), "Sink F"), 0);
