@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -203,6 +204,12 @@ QList<PhoneDevice> videoCaptureDevices()
 {
     voxalin::IDeviceManager* devices = voxalin::GetDeviceManager();
     return devices ? toDevices(VideoCapture, devices->videoCaptureDevices()) : QList<PhoneDevice>();
+}
+
+bool holdsDevice(const QList<PhoneDevice>& devices, const QString& id)
+{
+    return std::any_of(devices.cbegin(), devices.cend(),
+                       [&id](const PhoneDevice& device) { return device.id == id; });
 }
 
 QList<PhoneDevice> audioInputDevices()

@@ -24,6 +24,9 @@ struct PhoneDevice {
     friend bool operator==(const PhoneDevice&, const PhoneDevice&) = default;
 };
 
+// True when the list holds a device with that id.
+bool holdsDevice(const QList<PhoneDevice>& devices, const QString& id);
+
 // What rtcCreateConnection derives from the call settings.
 enum RtcConnectionFlags : int {
     Conference = 0x1,  // several streams side by side, no encrypted header offer

@@ -76,12 +76,6 @@ void fitToHint(QWidget* w)
     w->resize(w->sizeHint());
 }
 
-bool isListed(const QList<calls::PhoneDevice>& devices, const QString& id)
-{
-    return std::any_of(devices.cbegin(), devices.cend(),
-                       [&id](const calls::PhoneDevice& device) { return device.id == id; });
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -449,10 +443,10 @@ config::CallsConfig CallsSettingsDialog::Content::collectConfig() const
     // A row whose device went away while the dialog is open leaves the stored key as it is
     // (during a call that is the device the call fell back to).
     const QString microphone = selectedKey(microphoneList_);
-    if (!microphone.isNull() && isListed(calls::audioInputDevices(), microphone))
+    if (!microphone.isNull() && calls::holdsDevice(calls::audioInputDevices(), microphone))
         config.setAudioInputDevice(microphone);
     const QString speakers = selectedKey(speakersList_);
-    if (!speakers.isNull() && isListed(calls::audioPlaybackDevices(), speakers))
+    if (!speakers.isNull() && calls::holdsDevice(calls::audioPlaybackDevices(), speakers))
         config.setAudioPlaybackDevice(speakers);
     config.setMicProblemNotifyInterval(
         notifyBox_->isChecked() ? intervalFromText(intervalBox_->text()) : 0);

@@ -37,12 +37,6 @@ QString kindText(int kind, qsizetype count)
     }
 }
 
-bool holdsId(const QList<calls::PhoneDevice>& devices, const QString& id)
-{
-    return std::any_of(devices.begin(), devices.end(),
-                       [&id](const calls::PhoneDevice& device) { return device.id == id; });
-}
-
 }  // namespace
 
 PhoneDevicesDialog::PhoneDevicesDialog(int kind, const QList<calls::PhoneDevice>& devices)
@@ -124,7 +118,7 @@ void PhoneDevicesDialog::keepListed(const QList<calls::PhoneDevice>& listed)
 {
     QList<calls::PhoneDevice> left;
     for (const calls::PhoneDevice& device : std::as_const(offered_)) {
-        if (holdsId(listed, device.id))
+        if (calls::holdsDevice(listed, device.id))
             left.append(device);
     }
     if (left.size() == offered_.size())
