@@ -664,22 +664,24 @@ bool VideoWidget::paintPictures(QPainter& p)
                 const QSize fitted = image.size().scaled(boundingSize_, Qt::KeepAspectRatio);
                 target = QRect(QPoint((w - fitted.width()) / 2, (h - fitted.height()) / 2), fitted);
             }
-            const QImage picture =
-                image.size() == target.size()
-                    ? image
-                    : image.scaled(target.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            const QRect place(target.topLeft(), picture.size());
+            const QSize fitted = image.size() == target.size()
+                                     ? image.size()
+                                     : image.size().scaled(target.size(), Qt::KeepAspectRatio);
+            const QRect place(target.topLeft(), fitted);
             // The opaque picture hides the background where it covers the
             // whole tile at full opacity.
             if (place != rect() || p.opacity() < 1.0)
                 p.fillRect(rect(), static_cast<const QBrush&>(background_));
             // A large frame goes straight into the painted image in bands
-            // where the painter would only copy it.
+            // where the painter would only copy it; a shrinking one is
+            // averaged straight there.
             const DeviceRows rows = deviceRows(p, place);
-            if (rows.first)
-                copyRows(picture, rows);
+            if (rows.first && fitted == image.size())
+                copyRows(image, rows);
+            else if (rows.first && canAverage(image, fitted))
+                averageInto(image, fitted, rows);
             else
-                p.drawImage(place.topLeft(), picture);
+                p.drawImage(place.topLeft(), smoothScaled(image, fitted));
             if (flags_.testFlag(ShowStatistics))
                 paintStatistics(p, buffer.width, buffer.height);
             drawn = true;
@@ -697,9 +699,7 @@ bool VideoWidget::paintPictures(QPainter& p)
             const QImage image = wrap(buffer);
             const QSize fitted =
                 image.size().scaled(QSize(int(w * 0.25), int(h * 0.25)), Qt::KeepAspectRatio);
-            const QImage small = image.size() == fitted ? image
-                                                        : image.scaled(fitted, Qt::KeepAspectRatio,
-                                                                       Qt::SmoothTransformation);
+            const QImage small = smoothScaled(image, fitted);
             const QRect place(w - theme().px12 - fitted.width(), h - theme().px12 - fitted.height(),
                               small.width(), small.height());
             p.setRenderHint(QPainter::Antialiasing);

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <vector>
+
 class QPainter;
 class QRect;
 
@@ -27,10 +29,50 @@ DeviceRows deviceRows(QPainter& painter, const QRect& rect);
 // threads for a large picture, and returns when all rows are there.
 void copyRows(const QImage& picture, const DeviceRows& device);
 
+// Which source pixels each target pixel of a scale covers, and by how much.
+struct AverageWeights {
+    // For target pixel j: weights[j * taps ..] of the `taps` source pixels
+    // from first[j] on, in 65536ths; unused taps at the end weigh 0. An odd number of columns has
+    // one more `first` entry, the last one's again.
+    struct Axis {
+        std::vector<int> first;
+        std::vector<quint16> weights;
+        int taps = 0;
+    };
+
+    AverageWeights() = default;
+    AverageWeights(const QSize& from, const QSize& to);
+
+    // The target's size.
+    QSize size;
+    Axis columns;
+    Axis rows;
+    // Added to every value before it is weighted.
+    short bias = 128;
+    // The columns' weights for two target pixels at a time, four lanes each.
+    std::vector<quint16> pairs;
+};
+
+// True when `frame` (RGB32 or premultiplied ARGB32) shrinks to `size`, or
+// keeps a side, so that each pixel there is the average of the frame's pixels
+// it covers: the pixels of a smooth downscale.
+bool canAverage(const QImage& frame, const QSize& size);
+
+// Scales `frame` to `size` by averaging, straight into `rows` (rows of the
+// frame's format: device rows, or an image's own), in bands on the helper
+// threads, and returns when all rows are there. Needs canAverage().
+void averageInto(const QImage& frame, const QSize& size, const DeviceRows& rows);
+
+// The frame scaled to `size` ignoring its aspect ratio: averaged where
+// canAverage(), else QImage's smooth scale.
+QImage smoothScaled(const QImage& frame, const QSize& size);
+
 // Scales a frame into an image in bands of rows on helper threads, from
-// start() on, while the calling thread paints the rest; finish() waits. Every
-// band draws the whole frame clipped to its rows, so the pixels are those of
-// one smooth draw. With device rows, each band also copies its rows there.
+// start() on, while the calling thread paints the rest; finish() scales the
+// bands no helper has taken yet and returns when all are there. A
+// frame that shrinks is averaged; otherwise every band draws the whole frame
+// clipped to its rows. Either way the pixels are those of one smooth scale.
+// With device rows, each band also copies its rows there.
 class FrameScale {
 public:
     FrameScale() = default;
@@ -54,6 +96,8 @@ private:
     QImage frame_;
     DeviceRows device_;
     int bands_ = 0;
+    bool average_ = false;
+    AverageWeights weights_;
 };
 
 }  // namespace crv::gui
