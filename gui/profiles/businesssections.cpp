@@ -75,9 +75,11 @@ BusinessInfoSection::BusinessInfoSection(const QString& title, int titleLeft, in
     addBusinessRow(
         tr("Mobile"), &openBusinessProfileEditor, [this] { return mobileText(); },
         ValueBelow | Separator);
+    // "not set" is no value to copy.
     addBusinessRow(
         tr("Username"), [] { UiFacade::instance()->showEditUsernameDialog(); },
-        [this] { return usernameText(); }, ValueBelow | Separator);
+        [this] { return usernameText(); }, ValueBelow | Separator,
+        [this] { return user_ && !user_->alias().isEmpty() ? usernameText() : QString(); });
     addBusinessRow(
         tr("Email"), &openBusinessProfileEditor, [this] { return emailText(); },
         ValueBelow | Separator);
@@ -88,7 +90,8 @@ BusinessInfoSection::BusinessInfoSection(const QString& title, int titleLeft, in
 BusinessInfoSection::~BusinessInfoSection() = default;
 
 void BusinessInfoSection::addBusinessRow(const QString& caption, std::function<void()> action,
-                                         std::function<QString()> text, int flags)
+                                         std::function<QString()> text, int flags,
+                                         std::function<QString()> copyText)
 {
     auto* label = new Label(this, caption, gui::style.fontRegular12, kLeftAligned, -1, QString(),
                             Label::SingleLine);
@@ -97,10 +100,11 @@ void BusinessInfoSection::addBusinessRow(const QString& caption, std::function<v
     auto* copy = new IconButton(this, gui::style.pixmapCopy(icons::kSvgCopyBusinessInfo),
                                 scaled(32, gui::style.scale), copyBackground(), IconButton::Round,
                                 copyBackground().darker(110));
-    addRow(Row(
-               label, value, copy, std::move(action), std::move(text), [this] { return editable_; },
-               flags),
-           gui::style.secondaryText, valueColor());
+    Row row(
+        label, value, copy, std::move(action), std::move(text), [this] { return editable_; },
+        flags);
+    row.copyText = std::move(copyText);
+    addRow(row, gui::style.secondaryText, valueColor());
 }
 
 void BusinessInfoSection::setOwner(base::RVBusinessProfileOwner* owner, bool editable)

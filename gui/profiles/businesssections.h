@@ -43,7 +43,8 @@ public:
 
 private:
     void addBusinessRow(const QString& caption, std::function<void()> action,
-                        std::function<QString()> text, int flags);
+                        std::function<QString()> text, int flags,
+                        std::function<QString()> copyText = {});
     QString mobileText() const;
     QString usernameText() const;
     QString emailText() const;

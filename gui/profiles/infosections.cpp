@@ -103,15 +103,17 @@ void InfoSection::Row::update()
         copyButton->setVisible(!shown.isEmpty());
         QObject::disconnect(copyButton, nullptr, nullptr, nullptr);
         TextButton* source = value;
-        QObject::connect(copyButton, &AbstractButton::clicked, copyButton, [source] {
-            QClipboard* clipboard = QGuiApplication::clipboard();
-            if (!clipboard)
-                return;
-            clipboard->setText(source->text(), QClipboard::Clipboard);
-            UiFacade::instance()->showInfo(
-                QCoreApplication::translate("QWidget", "Info has been copied to clipboard"),
-                QString());
-        });
+        QObject::connect(
+            copyButton, &AbstractButton::clicked, copyButton, [source, copied = copyText] {
+                const QString text = copied ? copied() : source->text();
+                QClipboard* clipboard = QGuiApplication::clipboard();
+                if (!clipboard || text.isEmpty())
+                    return;
+                clipboard->setText(text, QClipboard::Clipboard);
+                UiFacade::instance()->showInfo(
+                    QCoreApplication::translate("QWidget", "Info has been copied to clipboard"),
+                    QString());
+            });
     }
 }
 

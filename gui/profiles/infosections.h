@@ -46,6 +46,9 @@ public:
         std::function<QString()> text;
         std::function<bool()> active;
         int flags;
+        // What the copy button copies, when not the shown value; an empty
+        // text leaves the clipboard alone.
+        std::function<QString()> copyText;
     };
 
     // Makes the dialog a conversation's "Link:" row opens: the invite link

@@ -13,7 +13,9 @@
 #include "gui/widgets/switchbar.h"
 #include "gui/widgets/textbutton.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -158,6 +160,44 @@ private slots:
         QCOMPARE(shownRows(section).value(QStringLiteral("Username")), shown);
         QCOMPARE(shownRows(section).contains(QStringLiteral("Username")), !shown.isEmpty());
         user->setAlias(before);
+    }
+
+    // The username's copy icon copies the shown name; for the own "not set"
+    // it leaves the clipboard alone and says nothing.
+    void usernameCopy_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("alias") << QStringLiteral("ada") << QStringLiteral("@ada");
+        QTest::newRow("not set") << QString() << QString();
+    }
+    void usernameCopy()
+    {
+        QFETCH(QString, alias);
+        QFETCH(QString, copied);
+        crv::base::RVUser* own = rig_.self();
+        const QString before = own->alias();
+        own->setAlias(alias);
+        BusinessInfoSection section(QString(), 10, 10, nullptr);
+        section.setUser(own);
+        section.setOwner(own, true);
+        const crv::gui::InfoSection::Row* username = nullptr;
+        for (const crv::gui::InfoSection::Row& row : section.rows())
+            if (row.label->text() == QLatin1String("Username"))
+                username = &row;
+        QVERIFY(username);
+        QVERIFY(username->copyButton->isVisibleTo(&section));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        emit username->copyButton->clicked();
+        if (copied.isEmpty()) {
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        } else {
+            QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+            QCOMPARE(rig_.currentText(), QStringLiteral("Info has been copied to clipboard"));
+            rig_.currentHolder()->accept();
+            QTRY_VERIFY(!rig_.currentHolder());
+        }
+        own->setAlias(before);
     }
 
     // The address joins the parts there are with ", ".
