@@ -592,6 +592,7 @@ struct DemoWorldState {
     Response editContact(const tl::contacts::TLPEditContact& request, int viewer);
     Response deleteContacts(const tl::contacts::TLPDeleteContacts& request, int viewer);
     Response addContact(const tl::contacts::TLPAddContact& request, int viewer);
+    Response importContacts(const tl::contacts::TLPImportContacts& request, int viewer);
     // The viewer's new link to the user, to the viewer and the user's sessions.
     void pushContactLink(int viewer, qint32 userId, Response& response);
     // The owner's presence as the seer may see it; null: none reported yet.
@@ -1322,6 +1323,66 @@ Response DemoWorldState::addContact(const tl::contacts::TLPAddContact& request, 
         return response;
     pushContactLink(viewer, userId, response);
     return response;
+}
+
+// Contacts imported by number: an account's number (its digits) or another
+// user's names that user, who comes back into the viewer's contacts as by
+// addContact. Nobody outside the organisation uses the service, so other
+// numbers import nobody.
+Response DemoWorldState::importContacts(const tl::contacts::TLPImportContacts& request, int viewer)
+{
+    const auto digits = [](const QString& phone) {
+        QString out;
+        for (const QChar c : phone) {
+            if (c.isDigit())
+                out.append(c);
+        }
+        return out;
+    };
+    const qint32 self = viewers.at(viewer).account.userId;
+    const auto userOfNumber = [&](const QString& wanted) -> qint32 {
+        if (wanted.isEmpty())
+            return 0;
+        for (const Viewer& v : viewers) {
+            if (digits(v.account.phone) == wanted)
+                return v.account.userId;
+        }
+        for (const auto& other : others) {
+            const auto* user = other->asUser();
+            if (user && digits(QString::fromStdString(
+                            user->phone.cdata(TLstring::kTypeId)->value)) == wanted)
+                return user->id_.value;
+        }
+        return 0;
+    };
+    auto answer = QSharedPointer<tl::contacts::TL_importedContacts>::create();
+    QList<qint32> added;
+    Response response;
+    for (const auto& item : request.contacts) {
+        const auto* contact = item ? item->asInputContact() : nullptr;
+        if (!contact)
+            continue;
+        const qint32 userId = userOfNumber(
+            digits(QString::fromStdString(contact->phone.cdata(TLstring::kTypeId)->value)));
+        if (userId == 0 || userId == self || added.contains(userId))
+            continue;
+        added.append(userId);
+        const QString first =
+            QString::fromStdString(contact->firstName.cdata(TLstring::kTypeId)->value).trimmed();
+        const QString last =
+            QString::fromStdString(contact->lastName.cdata(TLstring::kTypeId)->value).trimmed();
+        Viewer& v = viewers[viewer];
+        if (!first.isEmpty() || !last.isEmpty())
+            v.contactNames.insert(userId, {first, last});
+        if (v.removedContacts.removeAll(userId))
+            pushContactLink(viewer, userId, response);
+        answer->imported.append(QSharedPointer<tl::contacts::TL_importedContact>::create(
+            TLint(userId), contact->clientId));
+        answer->users.append(userById(userId, viewer));
+    }
+    Response result = resultResponse(*answer);
+    result.pushes = response.pushes;
+    return result;
 }
 
 // The exact presence when the owner's last-seen rule lets the seer see it
@@ -4173,9 +4234,8 @@ Response DemoWorldState::answer(const ClientItem& item)
         return removeMembers(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPUpdateChatInvitationToken*>(request.data()))
         return newInviteToken(*r, viewer);
-    // Nobody outside the organisation uses the service.
-    if (dynamic_cast<tl::contacts::TLPImportContacts*>(request.data()))
-        return resultResponse(tl::contacts::TL_importedContacts());
+    if (auto* r = dynamic_cast<tl::contacts::TLPImportContacts*>(request.data()))
+        return importContacts(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPCreateChannel*>(request.data()))
         return createChannel(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPDeleteChannel*>(request.data()))

@@ -2453,6 +2453,34 @@ void TestDemoWorld::contactRenamedThenRemoved()
     QCOMPARE(linkUpdate(pushesB_->updates[1]), QStringLiteral("%1: 1 1").arg(kUserA));
     QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("Benjamin "));
     QCOMPARE(linkOf(contact(kAccountB, kUserA)), QStringLiteral("1 1"));
+
+    // Imported by number, however written: the account's number names its
+    // user, who comes back; the own number and unknown ones import nobody.
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tl::contacts::TLPDeleteContacts>::create(ids({kUserB})),
+                    token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 5, kWait);
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputContact>> numbers;
+    for (const char* number : {"+1 555-0143", "15550142", "+4930999"})
+        numbers.append(QSharedPointer<tl::TL_inputContact>::create(TLlong(numbers.size() + 7),
+                                                                   TLstring(number), TLstring(""),
+                                                                   TLstring("Bea"), TLstring("")));
+    const auto imported = rig_->a.call<tl::contacts::TLImportedContacts>(
+        QSharedPointer<tl::contacts::TLPImportContacts>::create(numbers, TLstring("ZZ")),
+        token(kAccountA));
+    QVERIFY(imported->answer && imported->answer->asImportedContacts());
+    const auto* answer = imported->answer->asImportedContacts();
+    QCOMPARE(answer->imported.size(), 1);
+    QCOMPARE(answer->imported[0]->asImportedContact()->userId.value, kUserB);
+    QCOMPARE(answer->imported[0]->asImportedContact()->clientId.value, quint64(7));
+    QCOMPARE(answer->users.size(), 1);
+    QCOMPARE(nameIn(answer->users[0]), QStringLiteral("Bea "));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 6, kWait);
+    QCOMPARE(linkUpdate(pushesA_->updates[5]), QStringLiteral("%1: 1 1").arg(kUserB));
+    QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("Bea "));
+    QCOMPARE(linkOf(contact(kAccountB, kUserA)), QStringLiteral("1 1"));
 }
 
 // A sent message stays unread, for its sender too, until the other account
