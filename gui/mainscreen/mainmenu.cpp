@@ -17,6 +17,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace crv::gui {
 namespace {
 
@@ -48,15 +50,6 @@ constexpr PageRow kPageRows[] = {
 Font menuFont(int size, int family)
 {
     return Font(scaled(size, gui::style.scale), 0, family);
-}
-
-// The look shared by the Home button and the page buttons.
-void styleMenuButton(IconButtonWithCounter* button, const QString& text)
-{
-    button->setHighlight(true, Color(), 0.85f);
-    button->setText(text, gui::style.hintText, menuFont(12, 0), kTextSpacing);
-    button->setCounterColor(gui::style.unreadCounter);
-    button->setCursor(Qt::PointingHandCursor);
 }
 
 }  // namespace
@@ -106,13 +99,36 @@ void OrganizationButton::paintEvent(QPaintEvent*)
                       gui::style.white, gui::style.white);
 }
 
+MainMenuItem::MainMenuItem(QWidget* parent, const RVPixmap& icon, const QString& text)
+    : IconButtonWithCounter(parent, icon, scaled(kButtonPadding, gui::style.scale), 1,
+                            gui::style.mainMenuIcon, kButtonFlags, gui::style.accent)
+{
+    const Font font = menuFont(12, 0);
+    textHeight_ = font->height;
+    setHighlight(true, Color(), 0.85f);
+    setText(text, gui::style.hintText, font, kTextSpacing);
+    setCounterColor(gui::style.unreadCounter);
+    setCursor(Qt::PointingHandCursor);
+}
+
+MainMenuItem::~MainMenuItem() = default;
+
+QRect MainMenuItem::iconRect() const
+{
+    const QRect base = IconButtonWithCounter::iconRect();
+    if (height() >= contentHeight())
+        return base;
+    // Too short for the padded content: the icon and the text below it
+    // go to the middle as one block.
+    const int top = iconSize() / 2 - base.height() / 2;
+    const int block = base.height() + kTextSpacing + textHeight_;
+    return base.translated(0, (height() - block) / 2 - top);
+}
+
 MainMenuButton::MainMenuButton(QWidget* parent, int pageId, const RVPixmap& icon,
                                const QString& text)
-    : IconButtonWithCounter(parent, icon, scaled(kButtonPadding, gui::style.scale), 1,
-                            gui::style.mainMenuIcon, kButtonFlags, gui::style.accent),
-      pageId_(pageId)
+    : MainMenuItem(parent, icon, text), pageId_(pageId)
 {
-    styleMenuButton(this, text);
     setCheckedTextColor(gui::style.accent);
     setCheckable(true);
 }
@@ -144,10 +160,7 @@ MainMenu::MainMenu(MainScreen* mainScreen)
     : RVWidget(mainScreen), base::ContextMember(mainScreen->context()), mainScreen_(mainScreen)
 {
     organizationButton_ = new OrganizationButton(this, mainScreen->context());
-    homeButton_ = new IconButtonWithCounter(
-        this, gui::style.pixmapCopy(icons::kSvgMenuHome), scaled(kButtonPadding, gui::style.scale),
-        1, gui::style.mainMenuIcon, kButtonFlags, gui::style.accent);
-    styleMenuButton(homeButton_, tr("Home"));
+    homeButton_ = new MainMenuItem(this, gui::style.pixmapCopy(icons::kSvgMenuHome), tr("Home"));
     homeButton_->setVisible(hasHomeScreen());
     for (const PageRow& row : kPageRows) {
         if (row.feature && !config::isFeatureAvailable(row.feature))
@@ -247,16 +260,31 @@ void MainMenu::resizeEvent(QResizeEvent*)
     const int w = width();
     const int x = int(w * 0.15);
     organizationButton_->setGeometry(x, x, w - 2 * x, w - 2 * x);
-    int y = w;
     const bool home = hasHomeScreen();
     homeButton_->setVisible(home);
-    if (home) {
-        homeButton_->setGeometry(0, y, w - 1, homeButton_->height());
-        y += homeButton_->height();
-    }
-    for (MainMenuButton* button : pageButtons_) {
-        button->setGeometry(0, y, w - 1, button->height());
-        y += button->height();
+    QList<MainMenuItem*> column;
+    if (home)
+        column.append(homeButton_);
+    for (MainMenuButton* button : pageButtons_)
+        column.append(button);
+    int natural = 0;
+    for (MainMenuItem* item : column)
+        natural += item->sizeHint().height();
+    // Below the organisation; buttons that do not fit share what is left
+    // evenly, the odd pixels going to the first ones.
+    const int room = std::max(0, height() - w);
+    const bool share = natural > room && !column.isEmpty();
+    const int each = share ? room / int(column.size()) : 0;
+    int extra = share ? room % int(column.size()) : 0;
+    int y = w;
+    for (MainMenuItem* item : column) {
+        int h = item->sizeHint().height();
+        if (share) {
+            h = each + (extra > 0 ? 1 : 0);
+            extra = std::max(0, extra - 1);
+        }
+        item->setGeometry(0, y, w - 1, h);
+        y += h;
     }
     tooltip_->move(geometry().right() - gui::style.px16, organizationButton_->geometry().top());
 }

@@ -36,8 +36,23 @@ private:
     QString counterText_;
 };
 
+// A menu entry: the icon over its text, both kept in the middle when the
+// button is shorter than they need with their padding.
+class MainMenuItem : public IconButtonWithCounter {
+    Q_OBJECT
+
+public:
+    MainMenuItem(QWidget* parent, const RVPixmap& icon, const QString& text);
+    ~MainMenuItem() override;
+
+    QRect iconRect() const override;
+
+private:
+    int textHeight_;
+};
+
 // A page button: accent background and bar while checked, slate otherwise.
-class MainMenuButton : public IconButtonWithCounter {
+class MainMenuButton : public MainMenuItem {
     Q_OBJECT
 
 public:
@@ -69,7 +84,7 @@ public:
     void setOrganizationCounter(int count);
 
     OrganizationButton* organizationButton() const { return organizationButton_; }
-    IconButtonWithCounter* homeButton() const { return homeButton_; }
+    MainMenuItem* homeButton() const { return homeButton_; }
     const QList<MainMenuButton*>& pageButtons() const { return pageButtons_; }
     ButtonTooltip* tooltip() const { return tooltip_; }
 
@@ -88,7 +103,7 @@ private:
 
     MainScreen* const mainScreen_;
     OrganizationButton* organizationButton_;
-    IconButtonWithCounter* homeButton_;
+    MainMenuItem* homeButton_;
     QList<MainMenuButton*> pageButtons_;
     ButtonsGroup* group_;
     ButtonTooltip* tooltip_;
