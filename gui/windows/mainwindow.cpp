@@ -35,6 +35,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -367,14 +368,16 @@ void MainWindow::restorePlacement()
     QScreen* primary = QGuiApplication::primaryScreen();
     const QRect primaryArea = primary ? primary->geometry() : QRect();
     // At a large interface scale the theme's sizes can exceed the screen: the
-    // window then takes at most the screen's free area, so that it can still
-    // be moved, resized and closed.
+    // window with its frame then takes at most the screen's free area, so
+    // that it can still be moved, resized and closed. The frame is the one
+    // of the last show; before the first, the check after the show fits it.
     const QRect freeArea = primary ? primary->availableGeometry() : QRect();
+    const QRect room = freeArea.marginsRemoved(knownFrame_);
     QSize defaultSize(metrics.defaultWidth, metrics.defaultHeight);
     QSize minSize(metrics.minWidth, metrics.minHeight);
-    if (!freeArea.isEmpty()) {
-        defaultSize = defaultSize.boundedTo(freeArea.size());
-        minSize = minSize.boundedTo(freeArea.size());
+    if (!room.isEmpty()) {
+        defaultSize = defaultSize.boundedTo(room.size());
+        minSize = minSize.boundedTo(room.size());
         setMinimumSize(minSize);
     }
 
@@ -397,16 +400,46 @@ void MainWindow::restorePlacement()
             primaryArea.topLeft() + QPoint((primaryArea.width() - defaultSize.width()) / 2,
                                            (primaryArea.height() - defaultSize.height()) / 2),
             defaultSize);
-        if (!freeArea.isEmpty() && !freeArea.contains(centred))
-            centred.moveTopLeft(QPoint(
-                std::clamp(centred.x(), freeArea.left(), freeArea.right() + 1 - centred.width()),
-                std::clamp(centred.y(), freeArea.top(), freeArea.bottom() + 1 - centred.height())));
+        if (!room.isEmpty() && !room.contains(centred))
+            centred.moveTopLeft(
+                QPoint(std::clamp(centred.x(), room.left(), room.right() + 1 - centred.width()),
+                       std::clamp(centred.y(), room.top(), room.bottom() + 1 - centred.height())));
         resize(defaultSize);
         move(centred.topLeft());
     }
     if (saved.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
     placementRestored_ = true;
+    frameCheckPending_ = true;
+}
+
+void MainWindow::fitFrameToScreen()
+{
+    QWindow* handle = windowHandle();
+    if (!frameCheckPending_ || !handle || !isVisible())
+        return;
+    const QMargins frame = handle->frameMargins();
+    // Not framed yet: the manager's frame comes with a later expose.
+    if (frame.isNull())
+        return;
+    frameCheckPending_ = false;
+    knownFrame_ = frame;
+    if ((windowState() & ~Qt::WindowActive) != Qt::WindowNoState)
+        return;
+    QScreen* screen = handle->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect room = area.marginsRemoved(frame);
+    if (room.isEmpty() || area.contains(frameGeometry()))
+        return;
+    // The title bar or an edge lies off the free area: the window shrinks to
+    // the room left by its frame and moves in, so that the title bar can be
+    // reached.
+    setMinimumSize(minimumSize().boundedTo(room.size()));
+    const QSize size = this->size().boundedTo(room.size());
+    const QPoint at = geometry().topLeft();
+    const QPoint inside(std::clamp(at.x(), room.left(), room.right() + 1 - size.width()),
+                        std::clamp(at.y(), room.top(), room.bottom() + 1 - size.height()));
+    setGeometry(QRect(inside, size));
 }
 
 void MainWindow::onGeometryChanged()
@@ -799,6 +832,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         case QEvent::TouchBegin:
             if (watched->isWidgetType() || watched->isWindowType())
                 onInput();
+            break;
+        case QEvent::Expose:
+            // The manager has framed and mapped the window: its frame is known.
+            if (frameCheckPending_ && watched == windowHandle())
+                QMetaObject::invokeMethod(this, &MainWindow::fitFrameToScreen,
+                                          Qt::QueuedConnection);
             break;
         case QEvent::ApplicationStateChange:
             if (watched == qApp && QGuiApplication::applicationState() == Qt::ApplicationActive) {

@@ -4,6 +4,7 @@
 #include "gui/core/animation.h"
 #include "gui/windows/sysmainwindow.h"
 
+#include <QMargins>
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
@@ -91,7 +92,9 @@ public:
 
     bool isMinimized() const;
     // Once, before the first show: the saved placement, or the default size
-    // centred on the primary screen.
+    // centred on the primary screen. Once the window manager has framed the
+    // shown window, a frame reaching past the screen's free area brings the
+    // window inside it.
     void restorePlacement();
     bool isPlacementSavePending() const { return placementTimer_.isActive(); }
 
@@ -151,6 +154,7 @@ private:
     void switchExtendedLog();
     void setTrayPulse(bool on);
     void onInput();
+    void fitFrameToScreen();
 
     int layoutMode_ = 0;
     int normalWidth_;
@@ -161,6 +165,10 @@ private:
     AnimatedValue<int> trayPulse_;
     AnimatedValue<int> badgeFade_;
     bool placementRestored_ = false;
+    // The frame still to be checked against the free area after a show.
+    bool frameCheckPending_ = false;
+    // The manager's frame margins from the last show; none before it.
+    QMargins knownFrame_;
     QTimer placementTimer_;
     int currentScreenId_ = NoScreen;
     QAction* updateAction_ = nullptr;
