@@ -231,8 +231,11 @@ void DesktopNotifier::showNext()
 
 void DesktopNotifier::showPopup(const DesktopNotification& record)
 {
-    if (!config::appSettings().desktopNotifications() && record.message) {
-        // Switched off while it waited: dropped, and the next one is shown.
+    // Switched off while it waited, or the application is locked behind its
+    // passcode, where a message's sender and text must not show: dropped, and
+    // the next one is shown.
+    if (record.message &&
+        (!config::appSettings().desktopNotifications() || AppServices::instance()->isLocked())) {
         showNext();
         return;
     }

@@ -73,7 +73,8 @@ public:
     DesktopNotifier(const DesktopNotifier&) = delete;
     DesktopNotifier& operator=(const DesktopNotifier&) = delete;
 
-    // True when a notification was queued.
+    // True when a notification was queued. While the application is locked
+    // the sound plays but no message popup shows.
     bool notifyMessage(base::HistoryBaseMessage* message, bool withSound,
                        DesktopNotification::MessageResultFn onMessageResult = {});
     // The setting, the mutes of the signed-in account, of the organisation and

@@ -5,6 +5,7 @@
 // sweep with and without a notification service on a private session bus;
 // and the application's clean-up deleting the notifier.
 
+#include "app/core/appservices.h"
 #include "app/core/clock.h"
 #include "app/platform/system.h"
 #include "app/rvapp.h"
@@ -160,6 +161,7 @@ private slots:
     void plainNotice();
     void immediateNotice();
     void switchedOffWhileQueued();
+    void lockedHidesMessages();
     void withdrawals_data();
     void withdrawals();
     void keyWithdrawal();
@@ -196,6 +198,8 @@ void TestDesktopNotifier::initTestCase()
     QVERIFY(storage_.isValid());
     QVERIFY2(!busAddress.isEmpty(), "no private session bus");
     config::setStorageRootPath(storage_.path());
+    // No passcode: the application opens unlocked, as at start.
+    QVERIFY(rvApp()->unlock(QString()));
     system::initialize();
     UiFacade::registerImplementation(&facade_);
     QVERIFY2(sound_.start(), qPrintable(sound_.error()));
@@ -523,6 +527,37 @@ void TestDesktopNotifier::switchedOffWhileQueued()
     QCOMPARE(facade_.texts, QStringList({QStringLiteral("message 1"), QStringLiteral("notice")}));
     QVERIFY(notifier->isShowing());
     QVERIFY(notifier->queue().isEmpty());
+}
+
+// Behind the passcode a message only sounds: its popup, with the sender and
+// the text, never shows, also for one queued before the lock. Plain notices
+// carry neither and still show; after the unlock messages show again.
+void TestDesktopNotifier::lockedHidesMessages()
+{
+    AppServices* services = AppServices::instance();
+    rvApp()->setPasscode(QStringLiteral("2468"));
+    DesktopNotifier* notifier = DesktopNotifier::instance();
+    notifier->notify(QStringLiteral("notice"), {}, {}, {}, {}, nullptr, false, false, {});
+    QVERIFY(notifier->notifyMessage(incoming(kFriend, 1), false));
+    QCOMPARE(notifier->queue().size(), 1);
+    rvApp()->lock();
+    QVERIFY(services->isLocked());
+    soundPlayed();
+
+    notifier->onPopupResult(PopupIgnored);
+    QVERIFY(notifier->notifyMessage(incoming(kFriend, 2), true));
+    QVERIFY(soundPlayed());
+    QVERIFY(!notifier->isShowing());
+    QVERIFY(notifier->queue().isEmpty());
+    notifier->notify(QStringLiteral("while locked"), {}, {}, {}, {}, nullptr, false, false, {});
+    QCOMPARE(facade_.texts,
+             QStringList({QStringLiteral("notice"), QStringLiteral("while locked")}));
+
+    QVERIFY(rvApp()->unlock(QStringLiteral("2468")));
+    notifier->onPopupResult(PopupIgnored);
+    QVERIFY(notifier->notifyMessage(incoming(kFriend, 3), false));
+    QCOMPARE(facade_.texts.last(), QStringLiteral("message 3"));
+    rvApp()->removePasscode();
 }
 
 void TestDesktopNotifier::withdrawals_data()
