@@ -731,6 +731,21 @@ void MediaPreviewWindow::onHistoryItemUpdated(base::HistoryItem*)
     update();
 }
 
+void MediaPreviewWindow::onMessageDeleted(base::HistoryBaseMessage* message)
+{
+    if (!message || !history_ || message->history() != history_ || message->id() != messageId_)
+        return;
+    // The model has already dropped the message's media: the shown item is
+    // forgotten without being touched, and its video no longer plays.
+    const bool hadDocument = document_ != nullptr;
+    document_ = nullptr;
+    gif_ = nullptr;
+    if (hadDocument && mmedia::Player::instance()->isPlayingVideo())
+        mmedia::Player::instance()->stop(TrackPtr());
+    loadItem(messageId_, galleryIndex_);
+    updateCounter(0);
+}
+
 void MediaPreviewWindow::onFileMediaLoaded(base::RVMediaData* media)
 {
     if (media && media == shownFile())

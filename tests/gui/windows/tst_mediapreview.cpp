@@ -13,6 +13,7 @@
 #include "base/model/participants.h"
 #include "base/model/photo.h"
 #include "base/model/photomedia.h"
+#include "base/model/rvmodel.h"
 #include "config/datacache.h"
 #include "config/globalconfig.h"
 #include "gui/historylinks/historyitemlinks.h"
@@ -150,6 +151,7 @@ private slots:
     void videoPlaysThroughItsLink();
     void rotatedVideoShowsUpright();
     void gifDownloadsAndPlaysByItself();
+    void deletedItemIsLetGo();
     void facadeShowsAndReportsThePreview();
 
 private:
@@ -889,6 +891,42 @@ void TestMediaPreview::rotatedVideoShowsUpright()
 
     window_->closePreview();
     QTRY_VERIFY_WITH_TIMEOUT(track->isStopped(), kWait);
+}
+
+// A shown item deleted under the window.
+void TestMediaPreview::deletedItemIsLetGo()
+{
+    // A video not downloaded yet: the window draws its file card from the
+    // message's media.
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>> attributes;
+    attributes.append(
+        QSharedPointer<tl::TL_documentAttributeVideo>::create(TLint(4), TLint(640), TLint(360)));
+    attributes.append(
+        QSharedPointer<tl::TL_documentAttributeFilename>::create(TLstring("gone.mp4")));
+    auto media =
+        QSharedPointer<tl::TL_messageMediaDocument>::create(QSharedPointer<tl::TL_document>::create(
+            TLlong(serve(video_)), TLlong(kAccessHash), TLint(1700), TLstring("video/mp4"),
+            TLint(qint32(video_.size())),
+            QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s")), TLint(2), attributes,
+            QSharedPointer<tl::TL_documentTypeFile>::create()));
+    HistoryMessage* message = place(231, media);
+    QVERIFY(message && message->media());
+    window_->showMedia(kPhotos, message->media()->mediaData(), message, -1);
+    QVERIFY(window_->isVisible());
+    QCOMPARE(window_->document(), message->media());
+    render(window_.get());
+
+    // The other side deletes it: its media goes, the window stays open
+    // with nothing to show until it is closed.
+    rig_.context()->model()->deleteMessage({rig_.history->peerId(), 231});
+    QVERIFY(!message->media());
+    QVERIFY(!window_->document());
+    QVERIFY(window_->mediaRect().isEmpty());
+    QVERIFY(window_->isVisible());
+    const QImage shot = render(window_.get());
+    QVERIFY(near(shot.pixelColor(window_->width() / 2, window_->height() / 2), kBackdrop));
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    QVERIFY(!window_->isVisible());
 }
 
 // A GIF of the chat: the file comes from the web, the preview takes its
