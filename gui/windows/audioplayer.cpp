@@ -322,6 +322,9 @@ void AudioPlayer::switchTrack(bool next)
 {
     if (!track_)
         return;
+    // An entry whose message has gone since the list was made is left out.
+    playlist_.removeIf(
+        [this](const TrackPtr& entry) { return entry != track_ && !isPlayable(entry); });
     const TrackPtr target = neighbour(next);
     if (!target || target == track_)
         return;

@@ -10,6 +10,7 @@
 #include "base/history/historymessage.h"
 #include "base/history/mediatrackmodel.h"
 #include "base/model/filemedia.h"
+#include "base/model/rvmodel.h"
 #include "config/appsettings.h"
 #include "config/datacache.h"
 #include "config/globalconfig.h"
@@ -102,6 +103,7 @@ private slots:
     void playlistRunsOldestToNewest();
     void neighbours_data();
     void neighbours();
+    void deletedNeighbourIsSkipped();
     void loneOrUnlistedTrackStays();
     void voiceEndsAndStays();
     void repeatReplays();
@@ -330,6 +332,24 @@ void TestAudioPlayer::neighbours()
     QCOMPARE(player->playlist(), tracks);
     // Downloaded: the bar plays it.
     QTRY_VERIFY_WITH_TIMEOUT(tracks.at(expected)->isPlaying(), kWait);
+}
+
+void TestAudioPlayer::deletedNeighbourIsSkipped()
+{
+    auto player = bar();
+    const TrackPtr oldest = trackOf(voiceMessage(631, true));
+    const TrackPtr middle = trackOf(voiceMessage(632, true));
+    const TrackPtr newest = trackOf(voiceMessage(633, true));
+    player->setTrack(middle);
+    QCOMPARE(player->playlist(), (QList<TrackPtr>{oldest, middle, newest}));
+    // The older one is deleted while the list holds it: next passes over it
+    // and wraps to the newest.
+    rig_.context()->model()->deleteMessage({rig_.history->peerId(), 631});
+    QVERIFY(!oldest->isPlayable());
+    player->onButtonNextClicked();
+    QCOMPARE(player->track(), newest);
+    QTRY_VERIFY_WITH_TIMEOUT(newest->isPlaying(), kWait);
+    QCOMPARE(player->playlist(), (QList<TrackPtr>{middle, newest}));
 }
 
 void TestAudioPlayer::loneOrUnlistedTrackStays()
