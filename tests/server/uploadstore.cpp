@@ -33,6 +33,7 @@ void UploadStore::record(quint32 methodId, const QByteArray& method, quint64 ses
         File& file = files_[init.fileId];
         file.size = init.size;
         file.partSize = init.partSize;
+        file.joined.clear();
         return;
     }
     UploadPartRecord part;
@@ -69,8 +70,10 @@ void UploadStore::record(quint32 methodId, const QByteArray& method, quint64 ses
     else if (part.bytes.size() != expected)
         faults_.append(
             where + QStringLiteral(": %1 bytes, %2 expected").arg(part.bytes.size()).arg(expected));
-    else
+    else {
         file.parts.insert(part.index, part.bytes);
+        file.joined.clear();
+    }
 }
 
 void UploadStore::clear()
@@ -86,12 +89,16 @@ QByteArray UploadStore::assembled(quint64 fileId) const
     const auto found = files_.constFind(fileId);
     if (found == files_.cend() || found->partSize <= 0)
         return QByteArray();
+    if (!found->joined.isEmpty())
+        return found->joined;
     const qint64 count = (qint64(found->size) + found->partSize - 1) / found->partSize;
     if (found->parts.size() != count)
         return QByteArray();
     QByteArray out;
+    out.reserve(found->size);
     for (const QByteArray& part : found->parts)
         out += part;
+    found->joined = out;
     return out;
 }
 

@@ -47,7 +47,8 @@ public:
     QList<UploadPartRecord> parts() const { return parts_; }
     QStringList faults() const { return faults_; }
     // The stored parts of a file joined in index order; empty unless every
-    // part of the announced size is there.
+    // part of the announced size is there. Joined once and shared after
+    // that: every part of a download asks for it.
     QByteArray assembled(quint64 fileId) const;
 
 private:
@@ -55,6 +56,7 @@ private:
         qint32 size = 0;
         qint32 partSize = 0;
         QMap<qint32, QByteArray> parts;
+        mutable QByteArray joined;
     };
     QHash<quint64, File> files_;
     QList<UploadInitRecord> inits_;
