@@ -49,6 +49,7 @@
 #include "tl/schema/opengraph/requests.h"
 #include "tl/schema/opengraph/webpage.h"
 #include "tl/schema/organization/organization.h"
+#include "tl/schema/organization/requests.h"
 #include "tl/schema/photos/photos.h"
 #include "tl/schema/photos/requests.h"
 #include "tl/schema/reactions/reactions.h"
@@ -149,7 +150,7 @@ struct DemoChat {
     QMap<int, QSharedPointer<tl::messages::TLMessageDraft>> drafts;  // by viewer
     QSharedPointer<tl::TLPhoto> photo;                               // a group's; null: none
     bool democracy = true;    // a group's: every member may manage it
-    QList<qint32> admins;     // a group's members made administrators
+    QList<qint32> admins;     // members of a group or channel made administrators
     bool silentRing = false;  // a quick call's group: its conference rings nobody
     qint64 conferenceId = 0;  // the conference opened in it; 0: none
     qint32 conferenceAt = 0;
@@ -603,6 +604,8 @@ struct DemoWorldState {
     bool knownUser(qint32 userId) const;
     QSharedPointer<tl::TLChat> chatRecord(const DemoChat& chat, int viewer) const;
     Vector<tl::TLChatParticipant> participants(const DemoChat& chat) const;
+    Vector<tl::TLChatParticipant> channelParticipants(const DemoChat& chat,
+                                                      bool staff = false) const;
     QSharedPointer<tl::opengraph::TLWebPage> webPage(quint64 id) const;
     QSharedPointer<tl::TLMessageMedia> mediaOf(
         const QSharedPointer<tl::messages::TLInputMessageContent>& content, qint32 date,
@@ -725,6 +728,7 @@ struct DemoWorldState {
     // Whether the viewer may manage the group: every member while all are
     // administrators, otherwise its creator and administrators.
     bool managesGroup(const DemoChat& chat, int viewer) const;
+    bool isMember(const DemoChat& chat, qint32 userId) const;
     Response editDemocracy(const tl::conversation::TLPEditChatDemocracy& request, int viewer);
     Response updateStaff(const tl::conversation::TLPUpdateConversationStaff& request, int viewer);
     Response editProfile(const tl::users::TLPEditUserInfo& request, int viewer);
@@ -1101,8 +1105,11 @@ QSharedPointer<tl::TL_mentionedUserEntities> DemoWorldState::mentioned(int viewe
 QSharedPointer<tl::TLChannel> DemoWorldState::channelRecord(const DemoChat& chat, int viewer) const
 {
     QSharedPointer<tl::TLRole> role;
-    if (chat.creator != 0 && chat.creator == viewers.at(viewer).account.userId)
+    const qint32 self = viewers.at(viewer).account.userId;
+    if (chat.creator != 0 && chat.creator == self)
         role = QSharedPointer<tl::TL_roleCreator>::create();
+    else if (chat.viewers.contains(viewer) && chat.admins.contains(self))
+        role = QSharedPointer<tl::TL_roleAdmin>::create();
     else if (chat.viewers.contains(viewer))
         role = QSharedPointer<tl::TL_roleRegular>::create();
     else
@@ -1469,6 +1476,29 @@ Vector<tl::TLChatParticipant> DemoWorldState::participants(const DemoChat& chat)
         else
             out.append(QSharedPointer<tl::TL_chatParticipant>::create(TLint(member), TLint(inviter),
                                                                       TLint(chat.createdAt)));
+    }
+    return out;
+}
+
+// The members of a channel made here, its creator first; with `staff` only
+// its creator and administrators. The directory's channels list nobody.
+Vector<tl::TLChatParticipant> DemoWorldState::channelParticipants(const DemoChat& chat,
+                                                                  bool staff) const
+{
+    Vector<tl::TLChatParticipant> out;
+    if (chat.creator == 0)
+        return out;
+    out.append(QSharedPointer<tl::TL_chatParticipantCreator>::create(TLint(chat.creator)));
+    for (int i : chat.viewers) {
+        const qint32 member = viewers.at(i).account.userId;
+        if (member == chat.creator)
+            continue;
+        if (chat.admins.contains(member))
+            out.append(QSharedPointer<tl::TL_chatParticipantAdmin>::create(
+                TLint(member), TLint(chat.creator), TLint(chat.createdAt)));
+        else if (!staff)
+            out.append(QSharedPointer<tl::TL_chatParticipant>::create(
+                TLint(member), TLint(chat.creator), TLint(chat.createdAt)));
     }
     return out;
 }
@@ -2592,8 +2622,8 @@ Response DemoWorldState::fullConversation(const tl::conversation::TLPGetFullConv
                 chatRecord(chat, viewer), participants(chat), known->users));
         case ChatKind::Channel:
             return resultResponse(tl::conversation::TL_conversationFullChannel(
-                channelRecord(chat, viewer), Vector<tl::TLChatParticipant>(),
-                Vector<tl::TLChatParticipant>(), Vector<tl::TLUser>()));
+                channelRecord(chat, viewer), channelParticipants(chat, true),
+                channelParticipants(chat), known->users));
         case ChatKind::Anonymous:
             return resultResponse(tl::conversation::TL_conversationFullAnonymousChat(
                 anonymousRecord(chat, viewer),
@@ -2674,7 +2704,20 @@ Response DemoWorldState::changeGroupPhoto(const tl::conversation::TLPEditConvers
 bool DemoWorldState::managesGroup(const DemoChat& chat, int viewer) const
 {
     const qint32 self = viewers.at(viewer).account.userId;
-    return chat.democracy || chat.creator == self || chat.admins.contains(self);
+    return (chat.kind == ChatKind::Group && chat.democracy) || chat.creator == self ||
+           chat.admins.contains(self);
+}
+
+// A group's members are listed; a channel's are the accounts that see it.
+bool DemoWorldState::isMember(const DemoChat& chat, qint32 userId) const
+{
+    if (chat.kind != ChatKind::Channel)
+        return chat.members.contains(userId);
+    for (int i : chat.viewers) {
+        if (viewers.at(i).account.userId == userId)
+            return true;
+    }
+    return false;
 }
 
 // "All members are admins" switched on or off, announced to every member.
@@ -2697,12 +2740,17 @@ Response DemoWorldState::editDemocracy(const tl::conversation::TLPEditChatDemocr
                         TLBool(democracy), TLint(chat.version)));
 }
 
-// Members made administrators or regular members again, announced to every
-// member; the creator keeps its role.
+// Members of a group or of a channel made here made administrators or
+// regular members again, announced to every member; the creator keeps its
+// role.
 Response DemoWorldState::updateStaff(const tl::conversation::TLPUpdateConversationStaff& request,
                                      int viewer)
 {
-    const int index = groupOf(request.peer.data(), viewer);
+    int index = groupOf(request.peer.data(), viewer);
+    if (const int channel = chatOf(request.peer.data(), viewer);
+        index < 0 && channel >= 0 && chats.at(channel).kind == ChatKind::Channel &&
+        chats.at(channel).creator != 0)
+        index = channel;
     if (index < 0 || !request.role)
         return errorResponse(tl::TL_errorBadRequest());
     const bool admin = request.role->asInputRoleAdmin() != nullptr;
@@ -2715,7 +2763,7 @@ Response DemoWorldState::updateStaff(const tl::conversation::TLPUpdateConversati
     if (named.isEmpty())
         return errorResponse(tl::TL_errorBadRequest());
     for (qint32 id : named) {
-        if (id == 0 || !chat.members.contains(id) || id == chat.creator)
+        if (id == 0 || !isMember(chat, id) || id == chat.creator)
             return errorResponse(tl::TL_errorBadRequest());
     }
     const qint32 inviter = chat.creator != 0 ? chat.creator : viewers.first().account.userId;
@@ -3029,6 +3077,7 @@ Response DemoWorldState::leaveChannel(DemoChat& chat, int viewer)
 {
     Response response = resultResponse(tl::RVL_void());
     chat.viewers.removeAll(viewer);
+    chat.admins.removeAll(viewers.at(viewer).account.userId);
     chat.drafts.remove(viewer);
     --chat.memberCount;
     ++chat.version;
@@ -3964,6 +4013,10 @@ Response DemoWorldState::answer(const ClientItem& item)
     }
     if (dynamic_cast<tl::config::TLPGetConfig*>(request.data()))
         return serviceConfig();
+    // Nobody outside the organisation uses the service: a search for
+    // communities finds none besides the account's own, which it has.
+    if (dynamic_cast<tl::organization::TLPSearchOrganizations*>(request.data()))
+        return resultResponse(tl::organization::TL_searchOrganizationsResponse());
     // The session requests come outside any organisation, from a key.
     if (dynamic_cast<tl::auth::TLPGetActiveSessions*>(request.data()) ||
         dynamic_cast<tl::auth::TLPTerminateSession*>(request.data()) ||
@@ -4281,6 +4334,7 @@ QList<quint32> DemoWorld::methods()
             tl::auth::TLPResetAuthorizations::kTypeId,
             tl::users::TLPGetBlocked::kTypeId,
             tl::conversation::TLPGetListedChannels::kTypeId,
+            tl::organization::TLPSearchOrganizations::kTypeId,
             tl::calls::scheduled::TLPGetScheduledCalls::kTypeId,
             tl::calls::scheduled::TLPGetScheduledCallsRequests::kTypeId,
             tl::calls::scheduled::meeting::TLPGetUpcomingScheduledMeetings::kTypeId,

@@ -35,16 +35,19 @@
 // anonymous group is its creator's alone, under the owner name it gave. An
 // ended call of the relay reaches both its accounts as a recent call. The
 // business has an extended profile. A new channel is its creator's, with
-// the members it adds. The service's configuration holds the limits the
-// client assumes without one. A meeting reaches its booker and its invited
-// accounts as it is made, answered, given a new link or called off, and is
-// listed for them (a request until the invitee answers), in their calendars
-// too, with its participants; a username resolves to its account or
-// public chat; a contact removed can be added back, each change of link
-// carrying the user's record; a shared contact with an account's number
-// names its user; the GIF and sticker searches find nothing; an account
-// edits its own profile (the organisation allows it): its new name and
-// about text and its new or removed photo reach every account:
+// the members it adds and the administrators it makes among them, listed in
+// its full record; a search for communities finds none besides the
+// account's own. The service's configuration holds
+// the limits the client assumes without one. A meeting reaches its booker
+// and its invited accounts as it is made, answered, given a new link or
+// called off, and is listed for them (a request until the invitee
+// answers), in their calendars too, with its participants; a username
+// resolves to its account or public chat; a contact removed can be added
+// back, each change of link carrying the user's record; a shared contact
+// with an account's number names its user; the GIF and sticker searches
+// find nothing; an account edits its own profile (the organisation allows
+// it): its new name and about text and its new or removed photo reach every
+// account:
 //
 //     testserver::DemoWorld world(sessions, signIn, updates, 3, {anna, ben}, now);
 //

@@ -54,6 +54,7 @@
 #include "tl/schema/opengraph/requests.h"
 #include "tl/schema/opengraph/webpage.h"
 #include "tl/schema/organization/organization.h"
+#include "tl/schema/organization/requests.h"
 #include "tl/schema/photos/photos.h"
 #include "tl/schema/photos/requests.h"
 #include "tl/schema/root/account.h"
@@ -219,6 +220,11 @@ struct Summary {
                 }
                 return channels.join(QStringLiteral("; "));
             }
+            case tl::organization::TL_searchOrganizationsResponse::kTypeId:
+                return count(tl::organization::TLSearchOrganizationsResponse::create(stream)
+                                 ->asSearchOrganizationsResponse()
+                                 ->organizations.size(),
+                             "communities");
             case tl::config::TL_config::kTypeId: {
                 const auto config = tl::config::TLConfig::create(stream);
                 const auto* c = config->asConfig();
@@ -1025,6 +1031,11 @@ void TestDemoWorld::tryoutAnswers_data()
                TLstring("annaberg"), QSharedPointer<tl::alias::TL_aliasTypeUser>::create()))
         << true << tl::alias::TL_checkAliasResponse::kTypeId
         << QStringLiteral("annaberg available");
+    QTest::newRow("community search")
+        << Request(QSharedPointer<tl::organization::TLPSearchOrganizations>::create(
+               TLstring("Org"), TLint(20), TLint(0)))
+        << false << tl::organization::TL_searchOrganizationsResponse::kTypeId
+        << QStringLiteral("0 communities");
     QTest::newRow("service configuration")
         << Request(QSharedPointer<tl::config::TLPGetConfig>::create()) << false
         << tl::config::TL_config::kTypeId
@@ -3486,6 +3497,49 @@ void TestDemoWorld::newChannelOfItsCreator()
     }
     QVERIFY(named(pushesB_, 421)->role->asRoleRegular());
     QVERIFY(chatsOf(kAccountB).contains(QStringLiteral("channel 421")));
+    // Its full record lists its members for both, the creator first and as
+    // its only staff.
+    for (const qint32 account : {kAccountA, kAccountB}) {
+        auto full = client(account).call<tl::conversation::TLConversationFull>(
+            QSharedPointer<tl::conversation::TLPGetFullConversation>::create(lunch, TLint(0)),
+            token(account));
+        QVERIFY(full->answer && full->answer->asConversationFullChannel());
+        const auto* channel = full->answer->asConversationFullChannel();
+        QCOMPARE(channel->participants.size(), 2);
+        QCOMPARE(channel->participants.at(0)->asChatParticipantCreator()->userId.value, kUserA);
+        QCOMPARE(channel->participants.at(1)->asChatParticipant()->userId.value, kUserB);
+        QCOMPARE(channel->participants.at(1)->asChatParticipant()->inviterId.value, kUserA);
+        QCOMPARE(channel->admins.size(), 1);
+        QCOMPARE(channel->admins.at(0)->asChatParticipantCreator()->userId.value, kUserA);
+    }
+    // Only its creator makes the member an administrator; both hear of it,
+    // and the member's record and the staff say so.
+    const auto staff = [this, lunch](qint32 account) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> member;
+        member.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
+        return client(account).call<tl::RVLVoid>(
+            QSharedPointer<tl::conversation::TLPUpdateConversationStaff>::create(
+                lunch, member, QSharedPointer<tl::TL_inputRoleAdmin>::create()),
+            token(account));
+    };
+    auto notAllowed = staff(kAccountB);
+    QVERIFY(notAllowed->done && notAllowed->failed && notAllowed->error.tlError());
+    QCOMPARE(notAllowed->error.tlError()->typeId(), tl::TL_errorForbidden::kTypeId);
+    QVERIFY(staff(kAccountA)->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    const auto* granted =
+        pushesB_->updates.constLast()->asUserUpdateNewMessage()->message->asMessageService();
+    QVERIFY(granted && granted->action->asMessageActionConversationAddAdmins());
+    QVERIFY(named(pushesB_, 421)->role->asRoleAdmin());
+    QVERIFY(named(pushesA_, 421)->role->asRoleCreator());
+    auto full = rig_->a.call<tl::conversation::TLConversationFull>(
+        QSharedPointer<tl::conversation::TLPGetFullConversation>::create(lunch, TLint(0)),
+        token(kAccountA));
+    QVERIFY(full->answer && full->answer->asConversationFullChannel());
+    const auto& admins = full->answer->asConversationFullChannel()->admins;
+    QCOMPARE(admins.size(), 2);
+    QCOMPARE(admins.at(1)->asChatParticipantAdmin()->userId.value, kUserB);
     // Only its creator deletes it.
     const auto remove = [this, lunch](qint32 account) {
         return client(account).call<tl::RVLVoid>(
@@ -3501,14 +3555,14 @@ void TestDemoWorld::newChannelOfItsCreator()
                                        lunch, TLint(2), tl::core::TLBool(false)),
                                    token(kAccountB))
                 ->answer);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
-    QVERIFY(pushesB_->updates[1]->asUserUpdateConversationRole());
-    QVERIFY(pushesB_->updates[2]->asUserUpdateDeleteConversation());
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 4, kWait);
+    QVERIFY(pushesB_->updates[2]->asUserUpdateConversationRole());
+    QVERIFY(pushesB_->updates[3]->asUserUpdateDeleteConversation());
     QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("channel 421")));
     QVERIFY(remove(kAccountA)->answer);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
-    QCOMPARE(pushesA_->updates[2]->asUserUpdateChannelDeleted()->channelId.value, 421);
-    QCOMPARE(pushesB_->updates.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    QCOMPARE(pushesA_->updates[3]->asUserUpdateChannelDeleted()->channelId.value, 421);
+    QCOMPARE(pushesB_->updates.size(), 4);
     QVERIFY(!chatsOf(kAccountA).contains(QStringLiteral("channel 421")));
 
     // A private one needs no alias; the deleted channel's alias is free again.
