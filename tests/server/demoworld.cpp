@@ -168,6 +168,7 @@ struct DemoChat {
     QMap<qint64, QString> identityNames;
     qint64 ownerIdentity = 0;
     QString alias;
+    QString anonymousToken;  // a private one's invitation token; empty: none issued
 };
 
 // A call booked by one user with another: listed for both, a request to the
@@ -654,6 +655,22 @@ struct DemoWorldState {
     Response joinChannel(DemoChat& chat, int viewer);
     Response leaveChannel(DemoChat& chat, int viewer);
     Response createAnonymous(const tl::anonymous::TLPCreateGroupAnonymousChat& request, int viewer);
+    // The members of an anonymous group made here as the viewer sees them.
+    Vector<tl::anonymous::TLAnonymousConversationParticipant> anonymousMembers(const DemoChat& chat,
+                                                                               int viewer) const;
+    // The anonymous group of a current invitation token; -1 none.
+    int anonymousByToken(const QString& token) const;
+    Response invitationInfo(const tl::conversation::TLPGetInvitationInfo& request,
+                            int viewer) const;
+    Response joinAnonymousByToken(const tl::anonymous::TLPJoinAnonymousConversationByToken& request,
+                                  int viewer);
+    Response joinPublicAnonymous(const tl::anonymous::TLPJoinPublicAnonymousConversation& request,
+                                 int viewer);
+    // The viewer joins the group under a new identity of the name.
+    Response joinAnonymous(DemoChat& chat, const TLstring& name, int viewer);
+    Response leaveAnonymous(DemoChat& chat, int viewer);
+    Response newAnonymousToken(const tl::anonymous::TLPUpdateAnonymousChatInvitationToken& request,
+                               int viewer);
     // Whether the alias names no chat and no account yet.
     bool aliasFree(const QString& alias) const;
     Response createChannel(const tl::conversation::TLPCreateChannel& request, int viewer);
@@ -1128,7 +1145,10 @@ QSharedPointer<tl::anonymous::TLAnonymousChat> DemoWorldState::anonymousRecord(c
                                                                                int viewer) const
 {
     QSharedPointer<tl::TLRole> role;
-    if (chat.ownerIdentity != 0 && identityIn(chat, viewer) == chat.ownerIdentity)
+    const bool member = chat.viewers.contains(viewer);
+    if (!member)
+        role = QSharedPointer<tl::TL_roleOutsider>::create();
+    else if (chat.ownerIdentity != 0 && identityIn(chat, viewer) == chat.ownerIdentity)
         role = QSharedPointer<tl::TL_roleCreator>::create();
     else
         role = QSharedPointer<tl::TL_roleRegular>::create();
@@ -1143,7 +1163,8 @@ QSharedPointer<tl::anonymous::TLAnonymousChat> DemoWorldState::anonymousRecord(c
             TLstring(""), metaData);
     return QSharedPointer<tl::anonymous::TL_anonymousChatGroupPrivate>::create(
         TLlong(quint64(chat.id)), TLstring(chat.title), photo, role, state, TLint(chat.memberCount),
-        TLint(chat.version), TLstring(""), policy, TLBool(false), TLstring(""), metaData);
+        TLint(chat.version), TLstring(member ? chat.anonymousToken : QString()), policy,
+        TLBool(!chat.anonymousToken.isEmpty()), TLstring(""), metaData);
 }
 
 qint64 DemoWorldState::identityIn(const DemoChat& chat, int viewer) const
@@ -2397,6 +2418,8 @@ Response DemoWorldState::leave(const tl::conversation::TLPDeleteConversation& re
     if (chat.kind == ChatKind::Channel && chat.id != kChannelId &&
         chat.creator != viewers.at(viewer).account.userId)
         return leaveChannel(chat, viewer);
+    if (chat.kind == ChatKind::Anonymous && !chat.identities.isEmpty())
+        return leaveAnonymous(chat, viewer);
     if (chat.kind == ChatKind::Channel || chat.kind == ChatKind::Anonymous)
         return errorResponse(tl::TL_errorNotSupportedError());
     for (DemoMessage& message : chat.messages) {
@@ -2606,8 +2629,8 @@ Response DemoWorldState::contacts(int viewer) const
     return resultResponse(list);
 }
 
-// A chat's members and a channel's record; the anonymous group's members
-// stay unlisted.
+// A chat's members and a channel's record; only the anonymous groups made
+// here list their members.
 Response DemoWorldState::fullConversation(const tl::conversation::TLPGetFullConversation& request,
                                           int viewer) const
 {
@@ -2626,8 +2649,7 @@ Response DemoWorldState::fullConversation(const tl::conversation::TLPGetFullConv
                 channelParticipants(chat), known->users));
         case ChatKind::Anonymous:
             return resultResponse(tl::conversation::TL_conversationFullAnonymousChat(
-                anonymousRecord(chat, viewer),
-                Vector<tl::anonymous::TLAnonymousConversationParticipant>(), known->anonUsers));
+                anonymousRecord(chat, viewer), anonymousMembers(chat, viewer), known->anonUsers));
         case ChatKind::Direct:
         case ChatKind::Bookmarks:
             break;
@@ -3139,6 +3161,8 @@ Response DemoWorldState::createAnonymous(const tl::anonymous::TLPCreateGroupAnon
     chat.identities.insert(viewer, identity);
     chat.identityNames.insert(identity, owner);
     chat.ownerIdentity = identity;
+    if (alias.isEmpty())
+        chat.anonymousToken = newMeetingToken();
     const auto ownerEntry =
         QSharedPointer<tl::anonymous::TL_anonymousConversationParticipant>::create(
             QSharedPointer<tl::TL_anonymousParticipantIdSelf>::create(TLlong(quint64(identity))),
@@ -3158,6 +3182,174 @@ Response DemoWorldState::createAnonymous(const tl::anonymous::TLPCreateGroupAnon
         anonymousRecord(made, viewer), ownerEntry));
     spreadNew(made, opening, viewer, TLlong(0), response, true);
     return response;
+}
+
+Vector<tl::anonymous::TLAnonymousConversationParticipant> DemoWorldState::anonymousMembers(
+    const DemoChat& chat, int viewer) const
+{
+    Vector<tl::anonymous::TLAnonymousConversationParticipant> out;
+    for (auto it = chat.identities.cbegin(); it != chat.identities.cend(); ++it) {
+        if (!chat.viewers.contains(it.key()))
+            continue;
+        const TLlong id(quint64(it.value()));
+        QSharedPointer<tl::TLAnonymousParticipantId> who;
+        if (it.key() == viewer)
+            who = QSharedPointer<tl::TL_anonymousParticipantIdSelf>::create(id);
+        else
+            who = QSharedPointer<tl::TL_anonymousParticipantId>::create(id);
+        QSharedPointer<tl::TLRole> role;
+        if (it.value() == chat.ownerIdentity)
+            role = QSharedPointer<tl::TL_roleCreator>::create();
+        else
+            role = QSharedPointer<tl::TL_roleRegular>::create();
+        out.append(
+            QSharedPointer<tl::anonymous::TL_anonymousConversationParticipant>::create(who, role));
+    }
+    return out;
+}
+
+int DemoWorldState::anonymousByToken(const QString& token) const
+{
+    if (token.isEmpty())
+        return -1;
+    for (int i = 0; i < chats.size(); ++i) {
+        const DemoChat& chat = chats.at(i);
+        if (chat.kind == ChatKind::Anonymous && chat.alias.isEmpty() &&
+            chat.anonymousToken == token)
+            return i;
+    }
+    return -1;
+}
+
+// The private anonymous group a current invitation token names, as the
+// viewer sees it; any other token is not found.
+Response DemoWorldState::invitationInfo(const tl::conversation::TLPGetInvitationInfo& request,
+                                        int viewer) const
+{
+    const int index =
+        anonymousByToken(QString::fromStdString(request.token.cdata(TLstring::kTypeId)->value));
+    if (index < 0)
+        return errorResponse(tl::TL_errorNotFound());
+    return resultResponse(
+        tl::conversation::TL_invitationInfoAnonymousChat(anonymousRecord(chats.at(index), viewer)));
+}
+
+// A private group only by its current token, a public one only by its id.
+Response DemoWorldState::joinAnonymousByToken(
+    const tl::anonymous::TLPJoinAnonymousConversationByToken& request, int viewer)
+{
+    const int index =
+        anonymousByToken(QString::fromStdString(request.token.cdata(TLstring::kTypeId)->value));
+    if (index < 0)
+        return errorResponse(tl::TL_errorNotFound());
+    return joinAnonymous(chats[index], request.name, viewer);
+}
+
+Response DemoWorldState::joinPublicAnonymous(
+    const tl::anonymous::TLPJoinPublicAnonymousConversation& request, int viewer)
+{
+    for (DemoChat& chat : chats) {
+        if (chat.kind == ChatKind::Anonymous && !chat.alias.isEmpty() &&
+            qint64(request.anonChatId.value) == chat.id)
+            return joinAnonymous(chat, request.name, viewer);
+    }
+    return errorResponse(tl::TL_errorNotFoundAnonymousChat(request.anonChatId));
+}
+
+// The joiner takes a new identity; every member gets the new member list,
+// and the group's new service message names the joiner.
+Response DemoWorldState::joinAnonymous(DemoChat& chat, const TLstring& name, int viewer)
+{
+    const QString shown = QString::fromStdString(name.cdata(TLstring::kTypeId)->value).trimmed();
+    if (shown.isEmpty())
+        return errorResponse(tl::TL_errorBadRequest());
+    if (chat.viewers.contains(viewer))
+        return resultResponse(tl::RVL_void());
+    const qint64 identity = nextIdentity++;
+    chat.identities.insert(viewer, identity);
+    chat.identityNames.insert(identity, shown);
+    chat.viewers.append(viewer);
+    chat.memberCount = qint32(chat.viewers.size());
+    ++chat.version;
+    Response response = resultResponse(tl::RVL_void());
+    push(
+        chat.viewers, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateAnonymousConversationParticipants>::create(
+                TLint(organizationId), peerOf(chat, w), anonymousMembers(chat, w),
+                TLint(chat.version), TLint(seq));
+        },
+        response, true);
+    Vector<tl::anonymous::TLAnonymousConversationParticipant> joined;
+    joined.append(QSharedPointer<tl::anonymous::TL_anonymousConversationParticipant>::create(
+        QSharedPointer<tl::TL_anonymousParticipantId>::create(TLlong(quint64(identity))),
+        QSharedPointer<tl::TL_roleRegular>::create()));
+    const Response told =
+        announce(chat, viewer,
+                 QSharedPointer<tl::TL_messageActionAnonymousConversationAddParticipants>::create(
+                     joined, TLint(chat.version)));
+    response.pushes.append(told.pushes);
+    return response;
+}
+
+// A member other than its owner leaves a group made here: its history
+// goes, and those who stay get the new member list and a service message.
+Response DemoWorldState::leaveAnonymous(DemoChat& chat, int viewer)
+{
+    const qint64 identity = identityIn(chat, viewer);
+    if (!chat.identities.contains(viewer) || identity == chat.ownerIdentity)
+        return errorResponse(tl::TL_errorNotSupportedError());
+    Response response = resultResponse(tl::RVL_void());
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+    spread(
+        chat, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateDeleteConversation>::create(
+                TLint(organizationId), peerOf(chat, w), TLint(now), TLint(0), TLint(seq));
+        },
+        response, false);
+    Vector<tl::anonymous::TLAnonymousConversationParticipant> leaving;
+    leaving.append(QSharedPointer<tl::anonymous::TL_anonymousConversationParticipant>::create(
+        QSharedPointer<tl::TL_anonymousParticipantId>::create(TLlong(quint64(identity))),
+        QSharedPointer<tl::TL_roleRegular>::create()));
+    chat.viewers.removeAll(viewer);
+    chat.memberCount = qint32(chat.viewers.size());
+    ++chat.version;
+    push(
+        chat.viewers, -1,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateAnonymousConversationParticipants>::create(
+                TLint(organizationId), peerOf(chat, w), anonymousMembers(chat, w),
+                TLint(chat.version), TLint(seq));
+        },
+        response, false);
+    // Its message reaches the members who stay, under the identity that left.
+    DemoMessage message = authored(chat, nextId(chat), viewer);
+    message.action =
+        QSharedPointer<tl::TL_messageActionAnonymousConversationDeleteParticipants>::create(
+            leaving, TLint(chat.version));
+    chat.messages.append(message);
+    spreadNew(chat, message, -1, TLlong(0), response, true);
+    return response;
+}
+
+// A fresh invitation token of a private group for its owner, or for any
+// member of one without an owner; the old token is void.
+Response DemoWorldState::newAnonymousToken(
+    const tl::anonymous::TLPUpdateAnonymousChatInvitationToken& request, int viewer)
+{
+    for (DemoChat& chat : chats) {
+        if (chat.kind != ChatKind::Anonymous || qint64(request.anonChatId.value) != chat.id ||
+            !chat.viewers.contains(viewer))
+            continue;
+        if (!chat.alias.isEmpty() ||
+            (chat.ownerIdentity != 0 && identityIn(chat, viewer) != chat.ownerIdentity))
+            return errorResponse(tl::TL_errorForbidden());
+        chat.anonymousToken = newMeetingToken();
+        return resultResponse(tl::anonymous::TL_updateAnonymousChatInvitationTokenResponse(
+            TLstring(chat.anonymousToken)));
+    }
+    return errorResponse(tl::TL_errorNotFoundAnonymousChat(request.anonChatId));
 }
 
 bool DemoWorldState::aliasFree(const QString& alias) const
@@ -4198,6 +4390,15 @@ Response DemoWorldState::answer(const ClientItem& item)
         return cancelScheduledCalls(*r, viewer);
     if (auto* r = dynamic_cast<tl::anonymous::TLPCreateGroupAnonymousChat*>(request.data()))
         return createAnonymous(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPGetInvitationInfo*>(request.data()))
+        return invitationInfo(*r, viewer);
+    if (auto* r = dynamic_cast<tl::anonymous::TLPJoinAnonymousConversationByToken*>(request.data()))
+        return joinAnonymousByToken(*r, viewer);
+    if (auto* r = dynamic_cast<tl::anonymous::TLPJoinPublicAnonymousConversation*>(request.data()))
+        return joinPublicAnonymous(*r, viewer);
+    if (auto* r =
+            dynamic_cast<tl::anonymous::TLPUpdateAnonymousChatInvitationToken*>(request.data()))
+        return newAnonymousToken(*r, viewer);
     if (auto* r = dynamic_cast<tl::business::TLPGetExtendedUserProfile*>(request.data()))
         return extendedProfile(*r);
     namespace mt = tl::calls::scheduled::meeting;
@@ -4371,6 +4572,10 @@ QList<quint32> DemoWorld::methods()
             tl::conversation::TLPCreateChannel::kTypeId,
             tl::conversation::TLPDeleteChannel::kTypeId,
             tl::anonymous::TLPCreateGroupAnonymousChat::kTypeId,
+            tl::conversation::TLPGetInvitationInfo::kTypeId,
+            tl::anonymous::TLPJoinAnonymousConversationByToken::kTypeId,
+            tl::anonymous::TLPJoinPublicAnonymousConversation::kTypeId,
+            tl::anonymous::TLPUpdateAnonymousChatInvitationToken::kTypeId,
             tl::calls::scheduled::TLPScheduleCall::kTypeId,
             tl::calls::scheduled::TLPAcceptScheduledCallRequest::kTypeId,
             tl::calls::scheduled::TLPDeclineScheduledCallRequest::kTypeId,

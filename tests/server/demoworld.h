@@ -32,7 +32,11 @@
 // listed for both (the invitee's a request until it accepts), in their
 // calendars too, and reaches both as it is made, answered or called off.
 // Two channels of the directory can be looked into, joined and left. A new
-// anonymous group is its creator's alone, under the owner name it gave. An
+// anonymous group is its creator's alone, under the owner name it gave,
+// until another account joins it under a name of its own: a private one
+// only by its current invitation token (which its owner can renew), a
+// public one by its id; the members hear of it, and a member other than
+// the owner can leave again. An
 // ended call of the relay reaches both its accounts as a recent call. The
 // business has an extended profile. A new channel is its creator's, with
 // the members it adds and the administrators it makes among them, listed in

@@ -446,6 +446,8 @@ private slots:
     void meetingAnsweredThenCalledOff();
     void listedChannelJoinedAndLeft();
     void anonymousGroupOfItsCreator();
+    void anonymousGroupJoinedByLink_data();
+    void anonymousGroupJoinedByLink();
     void notifySettingsBackAtSignIn();
     void newChannelOfItsCreator();
     void groupAdminsReachEveryMember();
@@ -3353,6 +3355,179 @@ void TestDemoWorld::anonymousGroupOfItsCreator()
     QCOMPARE(failure(create(QSharedPointer<an::TL_inputGroupAnonymousChatPublic>::create(
                  TLstring("More Owls"), TLstring("Owls"), TLstring("Moth")))),
              tl::TL_errorBadRequestAliasOccupied::kTypeId);
+}
+
+void TestDemoWorld::anonymousGroupJoinedByLink_data()
+{
+    QTest::addColumn<bool>("isPublic");
+    QTest::newRow("private, by its token") << false;
+    QTest::newRow("public, by its id") << true;
+}
+
+// Another account joins a new anonymous group through its link: a private
+// one only by its current token, a public one only by its id. The members
+// see each other under the names they gave, and one who leaves is gone
+// for the owner.
+void TestDemoWorld::anonymousGroupJoinedByLink()
+{
+    QFETCH(bool, isPublic);
+    namespace an = tl::anonymous;
+    const auto failure = [](const auto& answer) -> quint32 {
+        return answer->done && answer->failed && answer->error.tlError()
+                   ? answer->error.tlError()->typeId()
+                   : 0;
+    };
+    const auto byToken = [this](const QString& token, const char* name) {
+        return rig_->b.call<tl::RVLVoid>(
+            QSharedPointer<an::TLPJoinAnonymousConversationByToken>::create(TLstring(token),
+                                                                            TLstring(name)),
+            this->token(kAccountB));
+    };
+    const auto byId = [this](qint64 id, const char* name) {
+        return rig_->b.call<tl::RVLVoid>(
+            QSharedPointer<an::TLPJoinPublicAnonymousConversation>::create(TLlong(quint64(id)),
+                                                                           TLstring(name)),
+            token(kAccountB));
+    };
+    const auto invitation = [this](const QString& token) {
+        return rig_->b.call<tl::conversation::TLInvitationInfo>(
+            QSharedPointer<tl::conversation::TLPGetInvitationInfo>::create(TLstring(token)),
+            this->token(kAccountB));
+    };
+
+    QSharedPointer<an::TLInputGroupAnonymousChat> input;
+    if (isPublic)
+        input = QSharedPointer<an::TL_inputGroupAnonymousChatPublic>::create(
+            TLstring("Open Owls"), TLstring("owls"), TLstring("Moth"));
+    else
+        input = QSharedPointer<an::TL_inputGroupAnonymousChatPrivate>::create(
+            TLstring("Night Owls"), TLstring("Moth"));
+    auto made = rig_->a.call<an::TLCreateGroupAnonymousChatResponse>(
+        QSharedPointer<an::TLPCreateGroupAnonymousChat>::create(input, tl::core::TLBool(false)),
+        token(kAccountA));
+    QVERIFY(made->answer);
+    const auto record = made->answer->asCreateGroupAnonymousChatResponse()->anonChat;
+    const qint64 id = qint64(record->id.value);
+    QString link;
+    if (const auto* closed = record->asAnonymousChatGroupPrivate())
+        link = textOf(closed->token);
+    QCOMPARE(link.isEmpty(), isPublic);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+
+    // Nothing joins by a token no group holds, nor a public group by
+    // token, nor a private one by its id.
+    QCOMPARE(failure(byToken(QStringLiteral("nosuchtoken"), "Wren")),
+             tl::TL_errorNotFound::kTypeId);
+    QCOMPARE(failure(invitation(QStringLiteral("nosuchtoken"))), tl::TL_errorNotFound::kTypeId);
+    QCOMPARE(failure(byToken(QString(), "Wren")), tl::TL_errorNotFound::kTypeId);
+    QCOMPARE(failure(byId(501, "Wren")), tl::TL_errorNotFoundAnonymousChat::kTypeId);
+    if (isPublic) {
+        QCOMPARE(failure(byId(id + 1, "Wren")), tl::TL_errorNotFoundAnonymousChat::kTypeId);
+    } else {
+        QCOMPARE(failure(byId(id, "Wren")), tl::TL_errorNotFoundAnonymousChat::kTypeId);
+        // A renewed token voids the old one.
+        auto renewed = rig_->a.call<an::TLUpdateAnonymousChatInvitationTokenResponse>(
+            QSharedPointer<an::TLPUpdateAnonymousChatInvitationToken>::create(TLlong(quint64(id))),
+            token(kAccountA));
+        QVERIFY(renewed->answer);
+        const QString fresh =
+            textOf(renewed->answer->asUpdateAnonymousChatInvitationTokenResponse()->token);
+        QVERIFY(!fresh.isEmpty() && fresh != link);
+        QCOMPARE(failure(byToken(link, "Wren")), tl::TL_errorNotFound::kTypeId);
+        QCOMPARE(failure(invitation(link)), tl::TL_errorNotFound::kTypeId);
+        link = fresh;
+        // The invitation names the group to one who is not in it yet.
+        auto info = invitation(link);
+        QVERIFY(info->answer);
+        const auto* named = info->answer->asInvitationInfoAnonymousChat();
+        QVERIFY(named);
+        const auto* seen = named->anonChat->asAnonymousChatGroupPrivate();
+        QVERIFY(seen && seen->role->asRoleOutsider());
+        QCOMPARE(textOf(seen->title), QStringLiteral("Night Owls"));
+    }
+    QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("anonymous %1").arg(id)));
+    QCOMPARE(pushesA_->updates.size(), 1);
+    QCOMPARE(pushesB_->updates.size(), 0);
+
+    QCOMPARE(failure(isPublic ? byId(id, " ") : byToken(link, " ")),
+             tl::TL_errorBadRequest::kTypeId);
+    auto joined = isPublic ? byId(id, "Wren") : byToken(link, "Wren");
+    QVERIFY(joined->answer);
+    QVERIFY(chatsOf(kAccountB).contains(QStringLiteral("anonymous %1").arg(id)));
+
+    // Both get the member list and the joining, which names the joiner.
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    const auto* list = pushesA_->updates[1]->asUserUpdateAnonymousConversationParticipants();
+    QVERIFY(list);
+    QCOMPARE(list->participants.size(), 2);
+    const auto* owner = list->participants[0]->asAnonymousConversationParticipant();
+    QVERIFY(owner->participantId->asAnonymousParticipantIdSelf() && owner->role->asRoleCreator());
+    const auto* joiner = list->participants[1]->asAnonymousConversationParticipant();
+    QVERIFY(joiner->participantId->asAnonymousParticipantId() && joiner->role->asRoleRegular());
+    const qint64 wren = qint64(joiner->participantId->asAnonymousParticipantId()->anonUserId.value);
+    const auto* joining =
+        pushesB_->updates[1]->asUserUpdateNewMessage()->message->asMessageService();
+    QVERIFY(joining && joining->action->asMessageActionAnonymousConversationAddParticipants());
+    QVERIFY(joining->isOutgoing.value);
+    QVERIFY(pushesA_->updates[2]->asUserUpdateNewMessage());
+    const auto nameIn = [](const QSharedPointer<tl::TLMentionedUserEntities>& peers, qint64 who,
+                           bool self) {
+        const auto* entities = peers ? peers->asMentionedUserEntities() : nullptr;
+        if (!entities)
+            return QString();
+        for (const auto& user : entities->anonUsers) {
+            if (const auto* own = user->asAnonymousUserSelf();
+                self && own && qint64(own->id().value) == who)
+                return textOf(own->name());
+            if (const auto* other = user->asAnonymousUser();
+                !self && other && qint64(other->id().value) == who)
+                return textOf(other->name());
+        }
+        return QString();
+    };
+    QCOMPARE(nameIn(pushesA_->named.constLast(), wren, false), QStringLiteral("Wren"));
+    QCOMPARE(nameIn(pushesB_->named.constLast(), wren, true), QStringLiteral("Wren"));
+    QCOMPARE(nameIn(pushesB_->named.constLast(), 9201, false), QStringLiteral("Moth"));
+    // The joiner is a regular member in its own view, the owner still the creator.
+    bool regular = false;
+    for (const auto& chat : pushesB_->named.constLast()->asMentionedUserEntities()->anonChats) {
+        if (qint64(chat->id.value) == id)
+            regular = isPublic ? chat->asAnonymousChatGroupPublic()->role->asRoleRegular()
+                               : chat->asAnonymousChatGroupPrivate()->role->asRoleRegular();
+    }
+    QVERIFY(regular);
+
+    // A message of the joiner reaches the owner from the joiner's identity.
+    const auto group = QSharedPointer<tl::TL_inputPeerAnonymousChat>::create(TLlong(quint64(id)));
+    QVERIFY(
+        rig_->b.call<tl::RVLVoid>(textMessage(group, QStringLiteral("Hoot"), 79), token(kAccountB))
+            ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    const auto* hoot = pushesA_->message(3);
+    QVERIFY(hoot && !hoot->isOutgoing.value);
+    QCOMPARE(qint64(hoot->fromId->asSenderIdAnonymousUser()->anonUserId.value), wren);
+
+    // The joiner leaves; the owner gets the shorter list and its notice.
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<tl::conversation::TLPDeleteConversation>::create(
+                                       group, TLint(0), tl::core::TLBool(false)),
+                                   token(kAccountB))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 6, kWait);
+    const auto* shorter = pushesA_->updates[4]->asUserUpdateAnonymousConversationParticipants();
+    QVERIFY(shorter);
+    QCOMPARE(shorter->participants.size(), 1);
+    const auto* notice =
+        pushesA_->updates[5]->asUserUpdateNewMessage()->message->asMessageService();
+    QVERIFY(notice && notice->action->asMessageActionAnonymousConversationDeleteParticipants());
+    QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("anonymous %1").arg(id)));
+    // The owner stays.
+    QCOMPARE(failure(rig_->a.call<tl::RVLVoid>(
+                 QSharedPointer<tl::conversation::TLPDeleteConversation>::create(
+                     group, TLint(0), tl::core::TLBool(false)),
+                 token(kAccountA))),
+             tl::TL_errorNotSupportedError::kTypeId);
 }
 
 // The notification settings an account changed come back at its next sign-in,
