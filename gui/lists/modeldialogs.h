@@ -77,8 +77,9 @@ public:
     // active in the same second.
     bool rowLess(int a, int b) const;
 
-    // The peer flags that change what a row shows.
-    static constexpr int kPeerFlags = 0x200db;
+    // The peer flags that change what a row shows; the notify settings
+    // colour its unread badge.
+    static constexpr int kPeerFlags = 0x200df;
     // The value of a history row for a role; invalid for a history without
     // a peer and for roles no history row answers.
     static QVariant historyData(const base::History* history, int role);

@@ -196,12 +196,20 @@ void TestModelDialogs::notifications()
                               kWait);
     spy.clear();
 
-    // Notification settings are not shown; the name is.
-    rig_.context->peerUpdated(first->peer(), crv::base::RVPeerData::NotifySettings);
+    // The name and the notify settings (a muted chat's badge is grey) are
+    // shown; the phone number is not.
+    rig_.context->peerUpdated(first->peer(), crv::base::RVPeerData::Phone);
     rig_.context->peerUpdated(channel->peer(), crv::base::RVPeerData::Name);
     rig_.context->peerUpdated(second->peer(), crv::base::RVPeerData::Name);
     QTRY_COMPARE_WITH_TIMEOUT(changedRows(spy), QStringList{QStringLiteral("%1-%1").arg(secondRow)},
                               kWait);
+    spy.clear();
+    rig_.context->peerUpdated(first->peer(), crv::base::RVPeerData::NotifySettings);
+    rig_.context->peerUpdated(second->peer(), crv::base::RVPeerData::Name);
+    const QString firstRow = QStringLiteral("%1-%1").arg(first->listRow());
+    QTRY_VERIFY_WITH_TIMEOUT(changedRows(spy).contains(QStringLiteral("%1-%1").arg(secondRow)),
+                             kWait);
+    QVERIFY2(changedRows(spy).contains(firstRow), qPrintable(changedRows(spy).join(' ')));
     spy.clear();
 
     // A change of all peers repaints every row.
