@@ -1593,9 +1593,17 @@ Response DemoWorldState::conversations(const tl::conversation::TLPGetConversatio
     const qint32 limit = qMax(request.limit.value, 0);
     Vector<tl::conversation::TLConversation> page;
     Vector<tl::TLMessage> tops;
+    // The page's chats come with the viewer's own settings for them, which
+    // a new sign-in applies as the chats arrive.
+    Vector<tl::TLUserNotifySettings> notify;
+    const Viewer& self = viewers.at(viewer);
     for (const Top& top : below) {
         if (page.size() == limit)
             break;
+        const auto own =
+            self.userNotify.constFind(objectBytes(tl::TL_notifyPeer(peerOf(*top.chat, viewer))));
+        if (own != self.userNotify.cend())
+            notify.append(*own);
         const qint32 unread = unreadIn(*top.chat, viewer);
         page.append(QSharedPointer<tl::conversation::TL_conversation>::create(
             peerOf(*top.chat, viewer), TLint(top.message->id), TLint(top.message->date),
@@ -1605,10 +1613,10 @@ Response DemoWorldState::conversations(const tl::conversation::TLPGetConversatio
         tops.append(view(*top.chat, *top.message, viewer));
     }
     if (below.size() <= limit)
-        return resultResponse(tl::conversation::TL_conversations(
-            page, Vector<tl::TLUserNotifySettings>(), tops, mentioned(viewer)));
-    return resultResponse(tl::conversation::TL_conversationsSlice(
-        page, Vector<tl::TLUserNotifySettings>(), tops, mentioned(viewer)));
+        return resultResponse(
+            tl::conversation::TL_conversations(page, notify, tops, mentioned(viewer)));
+    return resultResponse(
+        tl::conversation::TL_conversationsSlice(page, notify, tops, mentioned(viewer)));
 }
 
 Response DemoWorldState::history(const tl::messages::TLPGetHistory& request, int viewer) const

@@ -3598,6 +3598,26 @@ void TestDemoWorld::notifySettingsBackAtSignIn()
     QCOMPARE(settingsOf(kAccountA), (QStringList{"chats on", "channels off",
                                                  QStringLiteral("user %1 muted").arg(kUserB)}));
     QCOMPARE(settingsOf(kAccountB), QStringList());
+    // The chat list brings the own settings of its chats along.
+    const auto listedSettings = [this](qint32 account) {
+        auto list = client(account).call<tl::conversation::TLConversations>(
+            QSharedPointer<tl::conversation::TLPGetConversations>::create(
+                TLint(0), TLint(50),
+                tl::core::TLTypeBoxed<
+                    tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()),
+            token(account));
+        if (!list->answer || !list->answer->asConversations())
+            return QStringList{QStringLiteral("failed")};
+        QStringList out;
+        for (const auto& item : list->answer->asConversations()->notifySettings) {
+            const auto* settings = item->asUserNotifySettings();
+            const auto* peer = settings ? settings->peer->asNotifyPeer() : nullptr;
+            out.append(QStringLiteral("user %1").arg(peer ? userOf(peer->peer) : 0));
+        }
+        return out;
+    };
+    QCOMPARE(listedSettings(kAccountA), QStringList{QStringLiteral("user %1").arg(kUserB)});
+    QCOMPARE(listedSettings(kAccountB), QStringList());
 
     QVERIFY(
         rig_->a
