@@ -2512,6 +2512,8 @@ Response DemoWorldState::statusPrivacy(const tl::users::TLPUpdateUserStatusPriva
                                        int viewer)
 {
     viewers[viewer].statusPrivacy = request.statusPrivacy;
+    // The own user of a later sign-in carries the rule.
+    signIn->setStatusPrivacy(viewers.at(viewer).account.accountId, request.statusPrivacy);
     Response response = ownSetting(
         [&](qint32 seq) {
             return QSharedPointer<up::TL_userUpdateStatusPrivacyChanged>::create(

@@ -177,6 +177,7 @@ struct Account {
     QString firstName;
     QString lastName;
     QList<QSharedPointer<tl::administration::TLMembership>> roles;
+    QSharedPointer<tl::TLUserStatusPrivacy> statusPrivacy;  // null: everybody
 
     bool registered(qint32 organizationId) const
     {
@@ -229,7 +230,7 @@ struct SignInServiceState {
     QString code = QStringLiteral("12345");
     QSet<qint32> editableProfiles;  // organisations whose users edit their own profiles
     // The first is the account of setCredentials() and setAccount().
-    QList<Account> accounts{Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}, {}}};
+    QList<Account> accounts{Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}, {}, {}}};
     QHash<QString, QByteArray> hashes;  // the last code hash of each phone
     QByteArray hash;                    // the last one sent
     // Key id to the index of its account (which keeps its place when the
@@ -359,7 +360,9 @@ QSharedPointer<tl::TL_userSelf> SignInServiceState::selfUser(const Account& acco
         QSharedPointer<tl::TL_photoEmpty>::create(),
         QSharedPointer<tl::TL_userStatusEmpty>::create(), TLBool(false),
         TLstring(std::string(account.tokens.value(organizationId).constData())),
-        QSharedPointer<tl::TL_userStatusPrivacyForAll>::create());
+        account.statusPrivacy ? account.statusPrivacy
+                              : QSharedPointer<tl::TLUserStatusPrivacy>(
+                                    QSharedPointer<tl::TL_userStatusPrivacyForAll>::create()));
 }
 
 Response SignInServiceState::contacts(const Account& account, qint32 organizationId) const
@@ -909,7 +912,7 @@ void SignInService::addAccount(const QString& phone, qint32 id,
                                const QList<AccountOrganization>& organizations)
 {
     QMutexLocker lock(&state_->mutex);
-    Account account{phone, id, organizations, {}, {}, {}, {}};
+    Account account{phone, id, organizations, {}, {}, {}, {}, {}};
     account.issueTokens();
     state_->accounts.append(account);
 }
@@ -922,6 +925,16 @@ void SignInService::setAccountName(qint32 id, const QString& firstName, const QS
             account.firstName = firstName;
             account.lastName = lastName;
         }
+    }
+}
+
+void SignInService::setStatusPrivacy(qint32 id,
+                                     const QSharedPointer<tl::TLUserStatusPrivacy>& privacy)
+{
+    QMutexLocker lock(&state_->mutex);
+    for (Account& account : state_->accounts) {
+        if (account.id == id)
+            account.statusPrivacy = privacy;
     }
 }
 

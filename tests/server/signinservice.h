@@ -38,6 +38,9 @@
 
 #include <memory>
 
+namespace tl {
+class TLUserStatusPrivacy;
+}
 namespace tl::administration {
 class TLAccountRole;
 }
@@ -83,6 +86,8 @@ public:
     // The name of the account's own users; "Own" and "User <organisation>"
     // until set.
     void setAccountName(qint32 id, const QString& firstName, const QString& lastName);
+    // The last-seen rule the account's own users carry; null: everybody.
+    void setStatusPrivacy(qint32 id, const QSharedPointer<tl::TLUserStatusPrivacy>& privacy);
     // Whether the organisation's record lets its users edit their own
     // profiles; false until set.
     void setEditableProfiles(qint32 organizationId, bool editable);

@@ -2226,6 +2226,15 @@ void TestDemoWorld::lastSeenByTheRule()
              offline);
     QCOMPARE(kindOf(listedStatus(kAccountB, kUserA)), offline);
     QVERIFY(pushesA_->transients.isEmpty());
+    // The own user of the sign-in carries the rule, for the privacy dialog
+    // after a restart.
+    auto full = rig_->a.call<tl::TLUserFull>(QSharedPointer<tl::users::TLPGetFullUser>::create(
+                                                 QSharedPointer<tl::TL_inputUserSelf>::create()),
+                                             token(kAccountA));
+    QVERIFY(full->answer && full->answer->asUserFull());
+    const auto* self = full->answer->asUserFull()->user->asUserSelf();
+    QVERIFY(self && self->statusPrivacy);
+    QCOMPARE(testserver::objectBytes(*self->statusPrivacy), testserver::objectBytes(*rule));
 }
 
 // The search box finds the other people by name or username, never the
