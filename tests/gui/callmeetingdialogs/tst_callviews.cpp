@@ -17,6 +17,7 @@
 #include "gui/widgets/rating.h"
 #include "tests/gui/support/guitest.h"
 
+#include <QMouseEvent>
 #include <QPointer>
 
 using callviewtest::BodyHost;
@@ -152,10 +153,18 @@ void TestCallViews::rating()
         QTest::keyClick(rig_.currentHolder(), Qt::Key_Escape);
     } else {
         if (x >= 0) {
+            // Sent straight to the stars: the shared X server's own pointer,
+            // moved by other programs, cannot come between.
             const QPoint at(std::min(x, stars->width() - 1), stars->height() / 2);
             guitest::sendEnter(stars);
-            QTest::mouseMove(stars, at);
-            QTest::mouseRelease(stars, Qt::LeftButton, {}, at);
+            QMouseEvent move(QEvent::MouseMove, at, stars->mapToGlobal(at), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QCoreApplication::sendEvent(stars, &move);
+            QCOMPARE(stars->hoverValue(), value);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, stars->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, {});
+            QCoreApplication::sendEvent(stars, &release);
+            QCOMPARE(stars->value(), value);
         }
         QVERIFY(dialogtest::DialogRig::save(rig_.window(), QStringLiteral("callrating_dialog")));
         QVERIFY(rig_.clickBox(true));
