@@ -429,7 +429,7 @@ void MainWindow::fitFrameToScreen()
     QScreen* screen = handle->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     const QRect room = area.marginsRemoved(frame);
-    if (room.isEmpty() || area.contains(frameGeometry()))
+    if (room.isEmpty() || area.contains(handle->frameGeometry()))
         return;
     // The title bar or an edge lies off the free area: the window shrinks to
     // the room left by its frame and moves in, so that the title bar can be

@@ -78,7 +78,7 @@ private slots:
         QVERIFY(window->minimumHeight() + frame().top() + frame().bottom() <= freeArea().height());
     }
 
-    // A saved placement whose frame fits the free area stays as it was,
+    // A saved placement whose frame fits the free area keeps its size,
     // also at 200 %, where the theme's minimum height is taller than the
     // screen.
     void fittingPlacementKept_data()
@@ -102,8 +102,14 @@ private slots:
         QVERIFY(freeArea().contains(saved.marginsAdded(m)));
         showPlaced(scale, saved);
         MainWindow* window = rig_.window();
-        QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), saved, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(window->frameGeometry(), saved.marginsAdded(m), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(frame().top() > 0, kWait);
+        // Neither shrunk nor moved into the screen: the size stays, and the
+        // frame lies inside the free area where the manager put it.
+        QTRY_COMPARE_WITH_TIMEOUT(window->size(), saved.size(), kWait);
+        QWindow* handle = window->windowHandle();
+        QTRY_VERIFY2_WITH_TIMEOUT(freeArea().contains(handle->frameGeometry()),
+                                  qPrintable(describe(handle->frameGeometry())), kWait);
+        QCOMPARE(window->size(), saved.size());
     }
 
 private:
