@@ -569,7 +569,8 @@ private:
     }
     // "channel <id>", "anonymous <id>", "chat <id>" or "user <id>" of each
     // chat in the account's list.
-    QStringList chatsOf(qint32 account)
+    // The first 50 chats of the account's list; null when the call failed.
+    QSharedPointer<tl::conversation::TLConversations> listOf(qint32 account)
     {
         auto list = client(account).call<tl::conversation::TLConversations>(
             QSharedPointer<tl::conversation::TLPGetConversations>::create(
@@ -577,10 +578,15 @@ private:
                 tl::core::TLTypeBoxed<
                     tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()),
             token(account));
-        if (!list->answer || !list->answer->asConversations())
+        return list->answer;
+    }
+    QStringList chatsOf(qint32 account)
+    {
+        const auto list = listOf(account);
+        if (!list || !list->asConversations())
             return {QStringLiteral("failed")};
         QStringList out;
-        for (const auto& item : list->answer->asConversations()->conversations) {
+        for (const auto& item : list->asConversations()->conversations) {
             const auto& peer = item->peer;
             if (const auto* channel = peer->asPeerChannel())
                 out.append(QStringLiteral("channel %1").arg(channel->channelId.value));
@@ -3609,16 +3615,11 @@ void TestDemoWorld::notifySettingsBackAtSignIn()
     QCOMPARE(settingsOf(kAccountB), QStringList());
     // The chat list brings the own settings of its chats along.
     const auto listedSettings = [this](qint32 account) {
-        auto list = client(account).call<tl::conversation::TLConversations>(
-            QSharedPointer<tl::conversation::TLPGetConversations>::create(
-                TLint(0), TLint(50),
-                tl::core::TLTypeBoxed<
-                    tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()),
-            token(account));
-        if (!list->answer || !list->answer->asConversations())
+        const auto list = listOf(account);
+        if (!list || !list->asConversations())
             return QStringList{QStringLiteral("failed")};
         QStringList out;
-        for (const auto& item : list->answer->asConversations()->notifySettings) {
+        for (const auto& item : list->asConversations()->notifySettings) {
             const auto* settings = item->asUserNotifySettings();
             const auto* peer = settings ? settings->peer->asNotifyPeer() : nullptr;
             out.append(QStringLiteral("user %1").arg(peer ? userOf(peer->peer) : 0));
