@@ -30,12 +30,15 @@ endfunction()
 # program.
 set(BRIVOLA_QTEST_SKIP_REGEX "\nTotals: [0-9]+ passed, 0 failed, [1-9][0-9]* skipped, ")
 
+# Runs a test program on an X server of its own (tests/support/owndisplay.sh).
+set(BRIVOLA_OWN_DISPLAY sh "${PROJECT_SOURCE_DIR}/tests/support/owndisplay.sh")
+
 # Every tst_*.cpp in the calling folder becomes one Qt Test executable
 # registered with CTest (except those in OWN_REGISTRATION, which the calling
 # folder registers itself); every bench_*.cpp becomes a benchmark program that
-# CTest does not run. Tests listed after X11 run on the X server of the test
-# command (DISPLAY), all others on the offscreen platform; each test listed
-# after SCALE2 is registered a second time as <name>_scale2, at GUI scale 200 %.
+# CTest does not run. Tests listed after X11 run each on an X server of its
+# own, all others on the offscreen platform; each test listed after SCALE2 is
+# registered a second time as <name>_scale2, at GUI scale 200 %.
 function(brivola_add_tests)
   cmake_parse_arguments(ARG "" "" "LIBS;X11;SCALE2;NO_SANITIZE;OWN_REGISTRATION" ${ARGN})
   if(BRIVOLA_BUILD_TESTS)
@@ -50,7 +53,12 @@ function(brivola_add_tests)
       if(tname IN_LIST ARG_OWN_REGISTRATION)
         continue()
       endif()
-      add_test(NAME ${tname} COMMAND ${tname})
+      if(tname IN_LIST ARG_X11)
+        set(command ${BRIVOLA_OWN_DISPLAY} "$<TARGET_FILE:${tname}>")
+      else()
+        set(command ${tname})
+      endif()
+      add_test(NAME ${tname} COMMAND ${command})
       set_property(TEST ${tname} PROPERTY SKIP_REGULAR_EXPRESSION "${BRIVOLA_QTEST_SKIP_REGEX}")
       if(tname IN_LIST ARG_X11)
         set_tests_properties(${tname} PROPERTIES LABELS "x11")
@@ -58,7 +66,7 @@ function(brivola_add_tests)
         set_tests_properties(${tname} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
       endif()
       if(tname IN_LIST ARG_SCALE2)
-        add_test(NAME ${tname}_scale2 COMMAND ${tname})
+        add_test(NAME ${tname}_scale2 COMMAND ${command})
         set_property(TEST ${tname}_scale2 PROPERTY SKIP_REGULAR_EXPRESSION
                      "${BRIVOLA_QTEST_SKIP_REGEX}")
         if(tname IN_LIST ARG_X11)

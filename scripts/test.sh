@@ -40,7 +40,8 @@ export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export QT_XCB_GL_INTEGRATION=none
 export QT_QPA_OFFSCREEN_NO_GLX=1
 
-# One X server for the tests that need a real one.
+# One X server for the programs that bring none of their own (each X11 test
+# starts its own: tests/support/owndisplay.sh).
 DISPLAY_NUM=97
 while [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] || [ -e "/tmp/.X$DISPLAY_NUM-lock" ]; do
   DISPLAY_NUM=$((DISPLAY_NUM + 1))
