@@ -13,6 +13,7 @@
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/anonymous/requests.h"
 #include "tl/schema/auth/sessions.h"
+#include "tl/schema/bot/bot.h"
 #include "tl/schema/bot/search.h"
 #include "tl/schema/business/cards.h"
 #include "tl/schema/business/profile.h"
@@ -237,6 +238,7 @@ struct Viewer {
     QMap<QByteArray, QSharedPointer<tl::TLUserNotifySettings>> userNotify;
     QSharedPointer<tl::TLUserInfo> info;  // its own profile as last edited; null: never
     QSharedPointer<tl::TLPhoto> photo;    // its profile photo; null: none
+    bool botStarted = false;              // it started the helper bot
 };
 
 // The people who are not accounts: two colleagues, a business, the other
@@ -244,6 +246,18 @@ struct Viewer {
 constexpr qint32 kClara = 51;
 constexpr qint32 kDavid = 52;
 constexpr qint32 kBakery = 60;
+// The helper bot every account may start; once started it answers its
+// commands.
+constexpr qint32 kHelperBot = 70;
+struct BotCommand {
+    const char* command;
+    const char* description;
+    const char* answer;  // null: the list of the commands
+};
+const std::array<BotCommand, 3> kBotCommands = {
+    {{"help", "What I can do", nullptr},
+     {"menu", "Today's lunch menu", "Today's lunch: lentil soup, pasta with pesto, apple pie."},
+     {"weather", "The weather outside", "Sunny and 21 degrees outside the office."}}};
 constexpr qint32 kGroupId = 301;
 constexpr qint32 kFirstNewGroupId = 311;
 constexpr quint64 kFirstWebPage = 800001;
@@ -494,6 +508,33 @@ QList<qint32> idsOf(const tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>& ids)
     return out;
 }
 
+// The helper bot's answer to a text: for the command it starts with (its
+// alias after the command allowed) that command's answer, else a hint.
+QString botAnswer(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype end = 0;
+    while (end < trimmed.size() && !trimmed.at(end).isSpace())
+        ++end;
+    QString word = trimmed.left(end);
+    const qsizetype at = word.indexOf(QLatin1Char('@'));
+    if (at >= 0 && word.mid(at + 1).compare(QLatin1String("HelperBot"), Qt::CaseInsensitive) == 0)
+        word.truncate(at);
+    QStringList list;
+    for (const BotCommand& command : kBotCommands)
+        list.append(QStringLiteral("/%1 - %2")
+                        .arg(QLatin1String(command.command), QLatin1String(command.description)));
+    for (const BotCommand& command : kBotCommands) {
+        if (word.compare(QStringLiteral("/%1").arg(QLatin1String(command.command)),
+                         Qt::CaseInsensitive) != 0)
+            continue;
+        if (command.answer)
+            return QLatin1String(command.answer);
+        return QStringLiteral("I know these commands:\n") + list.join(QLatin1Char('\n'));
+    }
+    return QStringLiteral("Sorry, I did not get that. Send /help to see what I can do.");
+}
+
 }  // namespace
 
 DemoMedia DemoMedia::fromFolder(const QString& folder)
@@ -591,6 +632,12 @@ struct DemoWorldState {
     QSharedPointer<tl::TLUser> seenBy(const QSharedPointer<tl::TLUser>& user, int seer) const;
     // The record of a known user as the seer sees it; null for anyone else.
     QSharedPointer<tl::TLUser> userById(qint32 userId, int seer) const;
+    // The helper bot as the viewer sees it: started by the viewer or not.
+    QSharedPointer<tl::TLUser> botRecord(int viewer) const;
+    Response searchBots(const tl::bot::TLPSearchBots& request, int viewer) const;
+    Response setBotStarted(qint32 botId, bool started, int viewer);
+    // The bot's answer to the viewer's message in their chat.
+    void botAnswers(DemoChat& chat, const DemoMessage& asked, int viewer, Response& response);
     Response editContact(const tl::contacts::TLPEditContact& request, int viewer);
     Response deleteContacts(const tl::contacts::TLPDeleteContacts& request, int viewer);
     Response addContact(const tl::contacts::TLPAddContact& request, int viewer);
@@ -922,6 +969,14 @@ void DemoWorldState::generate(qint32 now, const DemoMedia& media)
         saved.viewers = {i};
         chats.append(saved);
     }
+    // Each account's own chat with the bot, empty until it writes there.
+    for (int i = 0; i < viewers.size(); ++i) {
+        DemoChat bot;
+        bot.userA = viewers.at(i).account.userId;
+        bot.userB = kHelperBot;
+        bot.viewers = {i};
+        chats.append(bot);
+    }
 }
 
 int DemoWorldState::viewerOf(const ClientItem& item) const
@@ -1075,6 +1130,7 @@ QSharedPointer<tl::TL_mentionedUserEntities> DemoWorldState::mentioned(int viewe
     }
     for (const auto& user : others)
         out->users.append(seenBy(user, viewer));
+    out->users.append(botRecord(viewer));
     // The directory's channels whether joined or not.
     for (const DemoChat& chat : chats) {
         const bool in = chat.viewers.contains(viewer);
@@ -1265,6 +1321,89 @@ QSharedPointer<tl::TLUser> DemoWorldState::userById(qint32 userId, int seer) con
             return seenBy(other, seer);
     }
     return {};
+}
+
+QSharedPointer<tl::TLUser> DemoWorldState::botRecord(int viewer) const
+{
+    Vector<tl::bot::TLCommand> commands;
+    for (const BotCommand& command : kBotCommands)
+        commands.append(QSharedPointer<tl::bot::TL_command>::create(
+            TLstring(QLatin1String(command.command)),
+            TLstring(QLatin1String(command.description))));
+    QSharedPointer<tl::bot::TLBotState> state;
+    if (viewers.at(viewer).botStarted)
+        state = QSharedPointer<tl::bot::TL_botStateStarted>::create();
+    else
+        state = QSharedPointer<tl::bot::TL_botStateStopped>::create();
+    return QSharedPointer<tl::TL_userBot>::create(
+        TLint(kHelperBot), TLint(organizationId), TLlong(quint64(kHelperBot) * 1000 + 1),
+        TLstring("HelperBot"), TLstring("Office"), TLstring("Helper"),
+        QSharedPointer<tl::TL_photoEmpty>::create(),
+        QSharedPointer<tl::bot::TL_botInfo>::create(
+            TLstring("Answers a few questions about the office."),
+            TLstring("Send /help to see what I can do."), commands),
+        state, TLBool(false));
+}
+
+// The bot when its alias or its name holds the query, a page of it.
+Response DemoWorldState::searchBots(const tl::bot::TLPSearchBots& request, int viewer) const
+{
+    const QString query =
+        QString::fromStdString(request.query.cdata(TLstring::kTypeId)->value).trimmed();
+    QList<QSharedPointer<tl::TLUser>> hits;
+    if (!query.isEmpty() &&
+        QStringLiteral("HelperBot Office Helper").contains(query, Qt::CaseInsensitive))
+        hits.append(botRecord(viewer));
+    const qsizetype offset = qMax(request.offset.value, 0);
+    const qsizetype limit = qMax(request.limit.value, 0);
+    Vector<tl::TLUser> page;
+    for (qsizetype i = offset; i < hits.size() && i < offset + limit; ++i)
+        page.append(hits.at(i));
+    return resultResponse(tl::bot::TL_searchBotsResponse(page, TLint(qint32(hits.size()))));
+}
+
+// The viewer starts or stops the bot for itself; a change comes back in its
+// own stream.
+Response DemoWorldState::setBotStarted(qint32 botId, bool started, int viewer)
+{
+    if (botId != kHelperBot)
+        return errorResponse(tl::TL_errorBadRequest());
+    Response response = resultResponse(tl::RVL_void());
+    Viewer& v = viewers[viewer];
+    if (v.botStarted == started)
+        return response;
+    v.botStarted = started;
+    push(
+        {viewer}, viewer,
+        [&](int, qint32 seq) -> QSharedPointer<up::TLUserUpdate> {
+            if (started)
+                return QSharedPointer<up::TL_userUpdateBotStarted>::create(
+                    TLint(organizationId), TLint(seq), TLint(kHelperBot));
+            return QSharedPointer<up::TL_userUpdateBotStopped>::create(
+                TLint(organizationId), TLint(seq), TLint(kHelperBot));
+        },
+        response, false);
+    return response;
+}
+
+void DemoWorldState::botAnswers(DemoChat& chat, const DemoMessage& asked, int viewer,
+                                Response& response)
+{
+    DemoMessage answer;
+    answer.id = nextId(chat);
+    answer.fromUser = kHelperBot;
+    answer.date = asked.date;
+    answer.unread = true;
+    answer.text = richText(
+        botAnswer(QString::fromStdString(asked.text->text.cdata(TLstring::kTypeId)->value)));
+    chat.messages.append(answer);
+    spread(
+        chat, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateNewMessage>::create(
+                TLint(organizationId), view(chat, answer, w), TLlong(0), TLint(seq));
+        },
+        response);
 }
 
 // A new name for a user the viewer knows, the viewer's own: it comes back in
@@ -1783,6 +1922,9 @@ Response DemoWorldState::send(const tl::TLInputPeer* peer,
     // The echo in the sender's stream carries its random id.
     Response response = resultResponse(tl::RVL_void());
     spreadNew(chat, message, viewer, randomId, response);
+    // A started bot answers at once; a stopped one keeps what it was sent.
+    if (chat.kind == ChatKind::Direct && chat.userB == kHelperBot && viewers.at(viewer).botStarted)
+        botAnswers(chat, message, viewer, response);
     return response;
 }
 
@@ -2628,9 +2770,10 @@ Response DemoWorldState::contacts(int viewer) const
     const auto named = mentioned(viewer);
     tl::contacts::TL_contacts list;
     for (const auto& user : named->users) {
-        const auto* link = user->asUser() ? user->asUser()->link->asLink() : nullptr;
-        if (viewers.at(viewer).removedContacts.contains(user->id_.value))
+        // The bot is nobody's contact.
+        if (!user->asUser() || viewers.at(viewer).removedContacts.contains(user->id_.value))
             continue;
+        const auto* link = user->asUser()->link->asLink();
         list.contacts.append(QSharedPointer<tl::TL_contact>::create(
             user->id_, TLBool(link && link->foreignContact.value), TLBool(false),
             tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>>()));
@@ -4333,9 +4476,13 @@ Response DemoWorldState::answer(const ClientItem& item)
         return searchUsers(*r, viewer);
     if (auto* r = dynamic_cast<tl::search::TLPSearchMessages*>(request.data()))
         return searchMessages(*r, viewer);
-    // No bots, and the bakery is listed by nobody.
-    if (dynamic_cast<tl::bot::TLPSearchBots*>(request.data()))
-        return resultResponse(tl::bot::TL_searchBotsResponse(Vector<tl::TLUser>(), TLint(0)));
+    if (auto* r = dynamic_cast<tl::bot::TLPSearchBots*>(request.data()))
+        return searchBots(*r, viewer);
+    if (auto* r = dynamic_cast<tl::bot::TLPStartBot*>(request.data()))
+        return setBotStarted(r->botId.value, true, viewer);
+    if (auto* r = dynamic_cast<tl::bot::TLPStopBot*>(request.data()))
+        return setBotStarted(r->botId.value, false, viewer);
+    // The bakery is listed by nobody.
     if (dynamic_cast<tl::business::TLPSearchBusinesses*>(request.data()))
         return resultResponse(tl::business::TL_searchBusinessesResponse(
             Vector<tl::business::TLBusinessCard>(), Vector<tl::TLUser>(), TLBool(false)));
@@ -4539,6 +4686,8 @@ QList<quint32> DemoWorld::methods()
             tl::search::TLPSearchUsers::kTypeId,
             tl::search::TLPSearchMessages::kTypeId,
             tl::bot::TLPSearchBots::kTypeId,
+            tl::bot::TLPStartBot::kTypeId,
+            tl::bot::TLPStopBot::kTypeId,
             tl::business::TLPSearchBusinesses::kTypeId,
             tl::auth::TLPGetActiveSessions::kTypeId,
             tl::auth::TLPTerminateSession::kTypeId,

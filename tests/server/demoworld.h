@@ -41,7 +41,10 @@
 // business has an extended profile. A new channel is its creator's, with
 // the members it adds and the administrators it makes among them, listed in
 // its full record; a search for communities finds none besides the
-// account's own. The service's configuration holds
+// account's own. The bot search finds a helper bot, which each account
+// starts and stops for itself (the change back in its own stream) and which,
+// started, answers its commands in the account's chat with it. The
+// service's configuration holds
 // the limits the client assumes without one. A meeting reaches its booker
 // and its invited accounts as it is made, answered, given a new link or
 // called off, and is listed for them (a request until the invitee

@@ -20,6 +20,7 @@
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/anonymous/requests.h"
 #include "tl/schema/auth/sessions.h"
+#include "tl/schema/bot/bot.h"
 #include "tl/schema/bot/search.h"
 #include "tl/schema/business/cards.h"
 #include "tl/schema/business/profile.h"
@@ -109,6 +110,8 @@ namespace {
 // The two colleagues of the world who are not accounts.
 constexpr qint32 kClara = 51;
 constexpr qint32 kDavid = 52;
+// The helper bot.
+constexpr qint32 kHelperBot = 70;
 
 // The user updates of every container pushed to one session, the peers the
 // full containers named, the transient updates with their useq and the
@@ -453,8 +456,53 @@ private slots:
     void groupAdminsReachEveryMember();
     void ownProfileReachesEveryAccount();
     void ownPhotoReachesEveryAccount();
+    void botFoundBySearch_data();
+    void botFoundBySearch();
+    void botStartedThenStopped();
+    void botAnswersItsCommands_data();
+    void botAnswersItsCommands();
 
 private:
+    // The helper bot of the account's bot search for the query, as
+    // "<id> <alias> <started|stopped> /<command>..." each, then "of <total>".
+    QString botsFound(qint32 account, const char* query, qint32 offset = 0)
+    {
+        auto answer = client(account).call<tl::bot::TLSearchBotsResponse>(
+            QSharedPointer<tl::bot::TLPSearchBots>::create(TLstring(query), TLint(5),
+                                                           TLint(offset)),
+            token(account));
+        if (!answer->answer || !answer->answer->asSearchBotsResponse())
+            return QStringLiteral("failed");
+        QStringList out;
+        const auto* found = answer->answer->asSearchBotsResponse();
+        for (const auto& user : found->bots) {
+            const auto* bot = user->asUserBot();
+            if (!bot) {
+                out.append(QStringLiteral("not a bot"));
+                continue;
+            }
+            QString line = QStringLiteral("%1 %2 %3")
+                               .arg(bot->id_.value)
+                               .arg(textOf(bot->alias), bot->state->asBotStateStarted()
+                                                            ? QStringLiteral("started")
+                                                            : QStringLiteral("stopped"));
+            for (const auto& command : bot->info->asBotInfo()->supportedCommands)
+                line += QStringLiteral(" /") + textOf(command->asCommand()->command);
+            out.append(line);
+        }
+        out.append(QStringLiteral("of %1").arg(found->totalHits.value));
+        return out.join(QStringLiteral("; "));
+    }
+    // The account starts or stops the helper bot; the answer came.
+    bool setBot(qint32 account, bool start, qint32 botId = kHelperBot)
+    {
+        QSharedPointer<tl::TLRequest> request;
+        if (start)
+            request = QSharedPointer<tl::bot::TLPStartBot>::create(TLint(botId));
+        else
+            request = QSharedPointer<tl::bot::TLPStopBot>::create(TLint(botId));
+        return client(account).call<tl::RVLVoid>(request, token(account))->answer != nullptr;
+    }
     // The bytes uploaded by the first account as one part of the file.
     bool uploadAsFirst(qint64 fileId, const QByteArray& bytes)
     {
@@ -4016,6 +4064,140 @@ void TestDemoWorld::groupAdminsReachEveryMember()
     }
     QCOMPARE(seen(kAccountB), QStringLiteral("0 regular"));
     QCOMPARE(pushesA_->updates.size(), 3);
+}
+
+// The bot search finds the helper bot by its alias or its name in any
+// case, with its commands, stopped for an account that did not start it;
+// paging past it finds nothing more.
+void TestDemoWorld::botFoundBySearch_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<qint32>("offset");
+    QTest::addColumn<QString>("found");
+    const QString helper = QStringLiteral("70 HelperBot stopped /help /menu /weather; of 1");
+    QTest::newRow("alias") << QStringLiteral("helperbot") << 0 << helper;
+    QTest::newRow("name") << QStringLiteral("OFFICE hel") << 0 << helper;
+    QTest::newRow("part of the alias") << QStringLiteral("Bot") << 0 << helper;
+    QTest::newRow("next page") << QStringLiteral("helper") << 1 << QStringLiteral("of 1");
+    QTest::newRow("no match") << QStringLiteral("bakery") << 0 << QStringLiteral("of 0");
+    QTest::newRow("empty") << QString() << 0 << QStringLiteral("of 0");
+}
+
+void TestDemoWorld::botFoundBySearch()
+{
+    QFETCH(QString, query);
+    QFETCH(qint32, offset);
+    QFETCH(QString, found);
+    QCOMPARE(botsFound(kAccountA, query.toUtf8().constData(), offset), found);
+}
+
+// Starting the bot comes back in the starter's stream alone and shows in
+// its records of the bot from then on; starting again changes nothing;
+// stopping comes back the same way. A stopped bot keeps what it was sent
+// without answering; only the helper bot can be started.
+void TestDemoWorld::botStartedThenStopped()
+{
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(textMessage(inputUser(kHelperBot), "/help", 5101), token(kAccountA))
+            ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    QVERIFY(pushesA_->message(0) && pushesA_->message(0)->isOutgoing.value);
+
+    QVERIFY(setBot(kAccountA, true));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    const auto* started = pushesA_->updates[1]->asUserUpdateBotStarted();
+    QVERIFY(started);
+    QCOMPARE(started->organizationId().value, kOrganization);
+    QCOMPARE(started->botId.value, kHelperBot);
+    QCOMPARE(started->seq().value, 2);
+    QVERIFY(botsFound(kAccountA, "helper").startsWith(QLatin1String("70 HelperBot started")));
+    QVERIFY(botsFound(kAccountB, "helper").startsWith(QLatin1String("70 HelperBot stopped")));
+    // The records of the bot in the account's other answers say so too.
+    const auto page = history(kAccountA, kHelperBot, 0, 10);
+    QVERIFY(page);
+    QString state;
+    for (const auto& user : page->mentionedUserEntities->asMentionedUserEntities()->users) {
+        if (const auto* bot = user->asUserBot())
+            state = bot->state->asBotStateStarted() ? QStringLiteral("started")
+                                                    : QStringLiteral("stopped");
+    }
+    QCOMPARE(state, QStringLiteral("started"));
+    QCOMPARE(messagesOf(*page).size(), 1);
+
+    QVERIFY(setBot(kAccountA, true));
+    QVERIFY(setBot(kAccountA, false));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    const auto* stopped = pushesA_->updates[2]->asUserUpdateBotStopped();
+    QVERIFY(stopped);
+    QCOMPARE(stopped->botId.value, kHelperBot);
+    QVERIFY(botsFound(kAccountA, "helper").startsWith(QLatin1String("70 HelperBot stopped")));
+    QCOMPARE(pushesB_->updates.size(), 0);
+
+    auto unknown = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::bot::TLPStartBot>::create(TLint(kClara)), token(kAccountA));
+    QVERIFY(unknown->failed);
+    QCOMPARE(unknown->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
+}
+
+// A started bot answers each text of its account at once: its commands
+// (with or without its name after them), anything else with a hint. The
+// answer is incoming in the account's stream after the echo, stored in its
+// history, and the chat is in the account's list; the other account sees
+// none of it.
+void TestDemoWorld::botAnswersItsCommands_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("help") << QStringLiteral("/help")
+                          << QStringLiteral(
+                                 "I know these commands:\n/help - What I can do\n"
+                                 "/menu - Today's lunch menu\n"
+                                 "/weather - The weather outside");
+    QTest::newRow("menu") << QStringLiteral("/menu")
+                          << QStringLiteral(
+                                 "Today's lunch: lentil soup, pasta with pesto, apple pie.");
+    QTest::newRow("with its name") << QStringLiteral(" /weather@HelperBot please")
+                                   << QStringLiteral("Sunny and 21 degrees outside the office.");
+    QTest::newRow("anything else")
+        << QStringLiteral("Hello")
+        << QStringLiteral("Sorry, I did not get that. Send /help to see what I can do.");
+}
+
+void TestDemoWorld::botAnswersItsCommands()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, answer);
+    QVERIFY(setBot(kAccountA, true));
+    QVERIFY(
+        rig_->a.call<tl::RVLVoid>(textMessage(inputUser(kHelperBot), text, 5201), token(kAccountA))
+            ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    const tl::TL_message* echo = pushesA_->message(1);
+    const tl::TL_message* reply = pushesA_->message(2);
+    QVERIFY(echo && reply);
+    QCOMPARE(pushesA_->updates[1]->asUserUpdateNewMessage()->randomId.value, quint64(5201));
+    QCOMPARE(pushesA_->updates[2]->asUserUpdateNewMessage()->randomId.value, quint64(0));
+    QCOMPARE(echo->id.value, 1);
+    QCOMPARE(reply->id.value, 2);
+    QVERIFY(!reply->isOutgoing.value);
+    QVERIFY(reply->isUnread.value);
+    QCOMPARE(reply->fromId->asSenderIdUser()
+                 ->userId->asCompositeUserIdCorvanto()
+                 ->id->asCorvantoUserId()
+                 ->id.value,
+             kHelperBot);
+    QCOMPARE(userOf(reply->toId), kUserA);
+    QCOMPARE(textOf(reply->message->text), answer);
+
+    const auto page = history(kAccountA, kHelperBot, 0, 10);
+    QVERIFY(page);
+    const auto stored = messagesOf(*page);
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(textOf(stored[0]->message->text), answer);
+    QVERIFY(chatsOf(kAccountA).contains(QStringLiteral("user %1").arg(kHelperBot)));
+    QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("user %1").arg(kHelperBot)));
+    QCOMPARE(pushesB_->updates.size(), 0);
 }
 
 #include "tst_demoworld.moc"
