@@ -1265,6 +1265,11 @@ void CallsManager::onParticipantAllowedToSpeakChanged(
     if (!call_->isOwn())
         emit allowToSpeakChanged(allowed);
     setMicrophoneMuted(!allowed);
+    // Without the right to speak the camera and a shared screen go off too.
+    if (!allowed) {
+        setCameraMuted(true);
+        disableDesktopSharing();
+    }
 }
 
 void CallsManager::onParticipantDisconnected(const base::ConferenceCallParticipantPtr& participant)

@@ -381,8 +381,12 @@ void TestConferenceCalls::speakingRight()
     QFETCH(bool, self);
     ConferenceCall* conference = joinedConference(ConferenceCallType::Moderated, !allowed);
     QCOMPARE(call()->testFlags(crv::MicrophoneMuted), allowed);
+    // The camera on and the screen shared, as far as the record tells.
+    call()->setFlags(crv::CameraMuted, false);
+    call()->setFlags(crv::DesktopMuted, false);
     QSignalSpy allowedChanges(manager(), &CallsManager::allowToSpeakChanged);
     QSignalSpy muteChanges(manager(), &CallsManager::audioMuteChanged);
+    QSignalSpy videoChanges(manager(), &CallsManager::videoMuteChanged);
     const qint32 state = allowed ? crv::base::ConferenceCallParticipant::IsAllowedToSpeak : 0;
     const auto participant = QSharedPointer<crv::base::ConferenceCallParticipant>::create(
         conference, CallParticipantId(self ? profiletest::kSelfId : kUser), state);
@@ -390,6 +394,8 @@ void TestConferenceCalls::speakingRight()
     if (!self) {
         QVERIFY(allowedChanges.isEmpty());
         QVERIFY(muteChanges.isEmpty());
+        QVERIFY(!call()->testFlags(crv::CameraMuted));
+        QVERIFY(!call()->testFlags(crv::DesktopMuted));
         return;
     }
     QCOMPARE(call()->testFlags(crv::AllowedToSpeak), allowed);
@@ -398,6 +404,11 @@ void TestConferenceCalls::speakingRight()
     QCOMPARE(allowedChanges[0][0].toBool(), allowed);
     QCOMPARE(muteChanges.size(), 1);
     QCOMPARE(muteChanges[0][0].toBool(), !allowed);
+    // A revoked right takes the camera and the shared screen too; a granted
+    // one gives back only the microphone.
+    QCOMPARE(call()->testFlags(crv::CameraMuted), !allowed);
+    QCOMPARE(call()->testFlags(crv::DesktopMuted), !allowed);
+    QCOMPARE(videoChanges.isEmpty(), allowed);
 }
 
 void TestConferenceCalls::requestToSpeakNotice_data()
