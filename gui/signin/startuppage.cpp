@@ -105,8 +105,22 @@ void StartupPage::setOrganization(const base::RVOrganization* organization)
 void StartupPage::setBusy(bool busy)
 {
     setCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor);
+    // A disabled input hands the focus on; the one the user typed in gets
+    // it back when the page is usable again.
+    QWidget* focused = window()->focusWidget();
+    if (busy && focused && isAncestorOf(focused))
+        busyFocus_ = focused;
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         child->setEnabled(!busy);
+    if (busy)
+        return;
+    QWidget* target = busyFocus_;
+    busyFocus_ = nullptr;
+    // Unless the page has put it on another of its inputs meanwhile.
+    focused = window()->focusWidget();
+    const bool movedInPage = focused && focused != this && isAncestorOf(focused);
+    if (target && !movedInPage && target->isVisible() && target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 int StartupPage::topMargin() const

@@ -3,6 +3,7 @@
 #include "gui/widgets/rvanimatedwidget.h"
 
 #include <QFlags>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -97,6 +98,8 @@ private:
     Label* subtitle_;
     FlatButton* doneButton_;
     IconButton* backButton_;
+    // The child that had the keyboard focus when the page went busy.
+    QPointer<QWidget> busyFocus_;
 };
 
 }  // namespace crv::gui

@@ -338,6 +338,32 @@ private slots:
         QCOMPARE(email->currentIndex(), int(StartupEmailPage::Login));
     }
 
+    // Return typed in the password: once the failure box is closed with
+    // Escape, the keys go to the password again, and the address keeps its
+    // text and no selection that the next key would replace.
+    void failedSignInKeepsTheFocus()
+    {
+        rig_.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig_.window()));
+        LineInput* address = loginContent()->emailInput();
+        LineInput* password = loginContent()->passwordInput();
+        address->setText(QStringLiteral("nobody@test.invalid"));
+        password->setText(QStringLiteral("wrong-pass"));
+        password->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(password->hasFocus(), kWait);
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(), QStringLiteral("Authorization failed."),
+                                  kWait);
+        QVERIFY(rig_.settleBox());
+        QTest::keyClick(rig_.currentHolder(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.currentHolder(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->focusWidget(), static_cast<QWidget*>(password),
+                                  kWait);
+        QTest::keyClicks(rig_.window()->focusWidget(), QStringLiteral("1"));
+        QCOMPARE(address->text(), QStringLiteral("nobody@test.invalid"));
+        QCOMPARE(password->text(), QStringLiteral("wrong-pass1"));
+    }
+
     void errorRows_data()
     {
         QTest::addColumn<int>("content");
