@@ -109,11 +109,13 @@ CallUpgrades::CallUpgrades(CallRelay& relay, ConferenceBridge& bridge, UpdateSer
     state_->updates = &updates;
     std::weak_ptr<CallUpgradesState> weak = state_;
     relay_.setUpgradeListener([weak, &bridge](const CallUpgrade& upgrade) {
-        bridge.openConference(upgrade.organizationId, upgrade.chatId,
-                              [weak, upgrade](qint64 callId) {
-                                  if (const auto state = weak.lock())
-                                      state->announce(upgrade, callId);
-                              });
+        bridge.openConference(
+            upgrade.organizationId, upgrade.chatId,
+            [weak, upgrade](qint64 callId) {
+                if (const auto state = weak.lock())
+                    state->announce(upgrade, callId);
+            },
+            upgrade.userId);
     });
 }
 

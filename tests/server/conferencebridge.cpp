@@ -9,6 +9,7 @@
 #include "tl/schema/calls/conference/inputs.h"
 #include "tl/schema/calls/conference/participants.h"
 #include "tl/schema/calls/conference/service.h"
+#include "tl/schema/root/errors.h"
 #include "tl/schema/root/errorsbadrequest.h"
 #include "tl/schema/root/mentioned.h"
 #include "tl/schema/root/userid.h"
@@ -66,6 +67,10 @@ const quint32 kMethods[] = {
     conf::TLPMuteVideo::kTypeId,
     conf::TLPMuteScreen::kTypeId,
     conf::TLPGetConferenceCallFullInfo::kTypeId,
+    conf::TLPDeleteParticipant::kTypeId,
+    conf::TLPRequestToSpeak::kTypeId,
+    conf::TLPSetAllowedToSpeak::kTypeId,
+    conf::TLPSetParticipantsMuted::kTypeId,
 };
 
 // The VideoRoom room of a conference takes this many publishers.
@@ -179,6 +184,9 @@ struct Participant {
     qint64 callId = 0;
     qint64 handle = 0;  // its AudioBridge handle at the media server
     bool muted = false;
+    // Its right to speak and its request for it (moderated conferences).
+    bool allowed = true;
+    bool requested = false;
     // Its AudioBridge participant id, and whether the media server hears
     // it talk.
     qint64 audioId = 0;
@@ -223,7 +231,23 @@ struct Conference {
     QSharedPointer<conf::TLConferenceCallType> type;
     bool ended = false;
     qint32 nextSubscription = 1;
+    // Who started it: the user whose drop ends it for everybody and who may
+    // remove the others. 0 until known; then the first to join.
+    qint32 creator = 0;
 };
+
+// Whether `user` may speak on joining: always in a regular conference; in
+// a moderated one its creator, and the others by the conference's default;
+// in a broadcast its creator only.
+bool mayTalkAtJoin(const Conference& conference, qint32 user)
+{
+    conf::TLConferenceCallType* type = conference.type.data();
+    if (!type || user == conference.creator)
+        return true;
+    if (const auto* moderated = type->asConferenceCallTypeModerated())
+        return moderated->defaultAllowedToSpeak.value;
+    return !type->asConferenceCallTypeBroadcast();
+}
 
 // A notice for one session key.
 struct Outgoing {
@@ -284,9 +308,30 @@ struct ConferenceBridgeState {
     // conference's next version.
     void participantsUpdate(qint64 callId, const Participant& subject, bool disconnected,
                             bool connected, QList<Outgoing>& out);
+    // The user a request comes from.
+    qint32 senderOf(const ClientItem& item) const;
+    // `p` out of its conference: `notice` for its session, its handles to
+    // leave the media server's rooms.
+    void takeOut(Participant& p, const QSharedPointer<up::TLTransientUpdate>& notice,
+                 QList<Outgoing>& notices, QList<qint64>& handles, QList<qint64>& videoHandles);
+    // A drop from `participant`; the removal of the participant that `record` names.
+    Response drop(ConferenceRequest& record, Participant& participant);
+    Response remove(ConferenceRequest& record, const Participant& participant);
+    // A request to speak, a right to speak given or taken, everybody muted
+    // or unmuted, in a moderated conference.
+    Response moderate(ConferenceRequest& record, Participant& participant);
+    // The participant update about the user's participant, pushed from the
+    // job queue.
+    void userChanged(qint64 callId, qint32 userId);
+    // The participant's handle configured muted or not, then its update.
+    void configureMuted(qint64 callId, quint64 keyId, bool muted);
     void log(const QString& line) { mediaLog.append(line); }
 
     // Server thread, without the mutex.
+    // The handles leave their rooms, then the notices go; with `destroy` the
+    // conference's rooms go too.
+    void leaveAndTell(qint64 callId, bool destroy, const QList<qint64>& handles,
+                      const QList<Outgoing>& notices);
     void post(Job job);
     void runNext();
     void call(const QString& path, QJsonObject body,
@@ -312,7 +357,7 @@ struct ConferenceBridgeState {
     // A new conference of `peer` under the next call id, its room made at
     // the media server; then `ready` with the id.
     qint64 open(qint32 organizationId, const QSharedPointer<conf::TLConferencePeer>& peer,
-                const std::function<void(qint64)>& ready);
+                qint32 creator, const std::function<void(qint64)>& ready);
     // With `endSession`, on the server thread, also ends the media server's
     // session; without it (the thread has ended) only frees what is left.
     void shutDown(bool endSession);
@@ -368,7 +413,8 @@ QSharedPointer<conf::TLCallParticipantState> ConferenceBridgeState::stateOf(
     return QSharedPointer<conf::TL_callParticipantState>::create(
         TLBool(connected), TLBool(participant.muted), TLBool(participant.videoPublished),
         TLBool(participant.videoMuted), TLBool(participant.screenMuted), TLBool(participant.left),
-        TLBool(true), TLBool(false), TLBool(false), TLBool(participant.speaking));
+        TLBool(participant.allowed), TLBool(participant.requested), TLBool(false),
+        TLBool(participant.speaking));
 }
 
 void ConferenceBridgeState::participantsUpdate(qint64 callId, const Participant& subject,
@@ -401,6 +447,14 @@ void ConferenceBridgeState::participantsUpdate(qint64 callId, const Participant&
         if (other.callId == callId && !other.left && other.joined && !other.standIn)
             out.append({other.keyId, found->organizationId, update});
     }
+}
+
+qint32 ConferenceBridgeState::senderOf(const ClientItem& item) const
+{
+    if (!accounts)
+        return defaultUser;
+    return accounts->userOf(accounts->accountOfToken(item.organizationId, item.organizationToken),
+                            item.organizationId);
 }
 
 Participant* ConferenceBridgeState::publisherOf(qint64 callId, qint32 userId)
@@ -929,10 +983,14 @@ void ConferenceBridgeState::ensureContext()
 
 qint64 ConferenceBridgeState::open(qint32 organizationId,
                                    const QSharedPointer<conf::TLConferencePeer>& peer,
-                                   const std::function<void(qint64)>& ready)
+                                   qint32 creator, const std::function<void(qint64)>& ready)
 {
     const qint64 callId = nextCallId++;
-    conferences.insert(callId, Conference{organizationId, peer, 0, {}, false});
+    Conference conference;
+    conference.organizationId = organizationId;
+    conference.peer = peer;
+    conference.creator = creator;
+    conferences.insert(callId, conference);
     post([this, callId, ready](const std::function<void()>& done) {
         roomRequest(
             "audiobridge",
@@ -1012,10 +1070,11 @@ Response ConferenceBridgeState::join(
     Participant participant;
     participant.keyId = item.keyId;
     participant.organizationId = record.organizationId;
-    const qint32 account =
-        accounts ? accounts->accountOfToken(item.organizationId, item.organizationToken) : 0;
-    participant.userId = accounts ? accounts->userOf(account, item.organizationId) : defaultUser;
+    participant.userId = senderOf(item);
     participant.callId = record.callId;
+    if (conference->creator == 0)
+        conferences[record.callId].creator = participant.userId;
+    participant.allowed = mayTalkAtJoin(conferences.value(record.callId), participant.userId);
     participant.muted = record.flag;
     participant.videoMuted = janus->videoMuted.value;
     participant.screenMuted = janus->screenMuted.value;
@@ -1061,12 +1120,9 @@ Response ConferenceBridgeState::fullInfo(qint64 callId, qint32 version)
     if (found->version == version)
         return resultResponse(conf::TL_conferenceCallFullInfoNotChanged());
     tl::core::TLTypeBoxed<tl::core::TLptrVector<conf::TLConferenceCallParticipant>> list;
-    qint32 creator = 0;
     for (const Participant& p : std::as_const(participants)) {
         if (p.callId != callId || !p.joined || p.left)
             continue;
-        if (creator == 0)
-            creator = p.userId;
         list.append(QSharedPointer<conf::TL_conferenceCallParticipant>::create(
             QSharedPointer<tl::TL_corvantoUserId>::create(TLint(p.userId)), stateOf(p)));
     }
@@ -1077,8 +1133,8 @@ Response ConferenceBridgeState::fullInfo(qint64 callId, qint32 version)
                   QSharedPointer<conf::TL_conferenceCallTypeDemocracy>::create(TLBool(false)));
     const auto basic = QSharedPointer<conf::TL_conferenceCall>::create(
         TLint(found->organizationId), TLlong(quint64(callId)), found->peer,
-        QSharedPointer<conf::TL_conferenceParticipantId>::create(TLint(creator)), TLint(0), type,
-        TLBool(false), QSharedPointer<conf::TL_conferenceCallServiceJanus>::create());
+        QSharedPointer<conf::TL_conferenceParticipantId>::create(TLint(found->creator)), TLint(0),
+        type, TLBool(false), QSharedPointer<conf::TL_conferenceCallServiceJanus>::create());
     return resultResponse(conf::TL_conferenceCallFullInfo(
         basic, list, QSharedPointer<tl::TL_mentionedUserEntities>::create(),
         TLint(found->version)));
@@ -1091,7 +1147,7 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
         const auto peer = peerOf(create->peer);
         if (!peer)
             return wrongState();
-        record.callId = open(record.organizationId, peer, {});
+        record.callId = open(record.organizationId, peer, senderOf(item), {});
         conferences[record.callId].type = typeOf(create->parameters);
         return resultResponse(
             conf::TL_conferenceCallCreateResponse(TLlong(quint64(record.callId))));
@@ -1144,6 +1200,18 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
     } else if (const auto* drop = dynamic_cast<const conf::TLPDropCall*>(&request)) {
         callId = qint64(drop->callId.value);
         record.detail = drop->reason ? drop->reason->typeId() : 0;
+    } else if (const auto* removal = dynamic_cast<const conf::TLPDeleteParticipant*>(&request)) {
+        callId = qint64(removal->callId.value);
+        record.participant = userOf(removal->participant);
+    } else if (const auto* asking = dynamic_cast<const conf::TLPRequestToSpeak*>(&request)) {
+        callId = qint64(asking->callId.value);
+    } else if (const auto* right = dynamic_cast<const conf::TLPSetAllowedToSpeak*>(&request)) {
+        callId = qint64(right->callId.value);
+        record.participant = userOf(right->participant);
+        record.flag = right->allowed.value;
+    } else if (const auto* all = dynamic_cast<const conf::TLPSetParticipantsMuted*>(&request)) {
+        callId = qint64(all->callId.value);
+        record.flag = all->muted.value;
     }
     record.callId = callId;
     Participant* participant = participantOf(callId, item.keyId);
@@ -1178,28 +1246,7 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
     }
     if (record.methodId == conf::TLPMuteAudio::kTypeId) {
         participant->muted = record.flag;
-        const bool muted = record.flag;
-        const quint64 keyId = item.keyId;
-        post([this, callId, keyId, muted](const std::function<void()>& next) {
-            call(QString("/%1/%2").arg(session).arg(handleOf(callId, keyId)),
-                 {{"janus", "message"},
-                  {"body", QJsonObject{{"request", "configure"}, {"muted", muted}}}},
-                 [this, callId, keyId, muted, next](const QJsonObject& answer) {
-                     QList<Outgoing> notices;
-                     {
-                         QMutexLocker lock(&mutex);
-                         if (answer.value("janus").toString() != QLatin1String("ack")) {
-                             log(QString("error configure %1").arg(callId));
-                         } else {
-                             log(QString("configure %1 muted=%2").arg(callId).arg(int(muted)));
-                             if (Participant* p = participantOf(callId, keyId))
-                                 participantsUpdate(callId, *p, false, false, notices);
-                         }
-                     }
-                     send(notices);
-                     next();
-                 });
-        });
+        configureMuted(callId, item.keyId, record.flag);
         return done;
     }
     if (record.methodId == conf::TLPRequestConnectionRenegotiation::kTypeId) {
@@ -1220,73 +1267,210 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
         });
         return done;
     }
-    if (record.methodId == conf::TLPDropCall::kTypeId) {
-        // A finishing drop ends the conference for everybody; any other one
-        // takes the sender out.
-        const bool finish = record.detail == conf::TL_conferenceCallDropReasonFinished::kTypeId;
-        Conference& conference = conferences[callId];
-        const auto notice = QSharedPointer<up::TL_transientUpdateConferenceCallDrop>::create(
-            TLint(conference.organizationId), conference.peer, TLlong(quint64(callId)),
-            QSharedPointer<conf::TL_conferenceCallDropReasonFinished>::create(),
-            TLint(qint32(QDateTime::currentSecsSinceEpoch())));
-        QList<Outgoing> notices;
-        QList<qint64> handles;
-        QList<qint64> videoHandles;
-        for (Participant& p : participants) {
-            if (p.callId != callId || p.left || (!finish && &p != participant))
-                continue;
-            if (p.standIn) {
-                p.left = true;
-                p.videoPublished = false;
-                continue;
-            }
-            notices.append({p.keyId, p.organizationId, notice});
-            handles.append(p.handle);
-            if (p.videoHandle != 0)
-                videoHandles.append(p.videoHandle);
-            for (VideoSubscription& subscription : subscriptions) {
-                if (subscription.callId == callId && subscription.keyId == p.keyId &&
-                    !subscription.stopped) {
-                    subscription.stopped = true;
-                    videoHandles.append(subscription.handle);
-                }
-            }
-            p.left = true;
-            p.videoPublished = false;
-        }
-        if (finish)
-            conference.ended = true;
-        else
-            participantsUpdate(callId, *participant, true, false, notices);
-        post([this, callId, finish, handles, videoHandles,
-              notices](const std::function<void()>& next) {
-            leaveAll(handles + videoHandles, [this, callId, finish, notices, next] {
-                // The notices once the media server let them go.
-                send(notices);
-                if (!finish) {
-                    next();
-                    return;
-                }
-                roomRequest("videoroom", {{"request", "destroy"}, {"room", callId}},
-                            [this, callId, next](const QString&) {
-                                roomRequest("audiobridge",
-                                            {{"request", "destroy"}, {"room", callId}},
-                                            [this, callId, next](const QString& result) {
-                                                {
-                                                    QMutexLocker lock(&mutex);
-                                                    log(QString(result == QLatin1String("destroyed")
-                                                                    ? "destroyed %1"
-                                                                    : "error destroy %1")
-                                                            .arg(callId));
-                                                }
-                                                next();
-                                            });
-                            });
-            });
-        });
-        return done;
-    }
+    if (record.methodId == conf::TLPDropCall::kTypeId)
+        return drop(record, *participant);
+    if (record.methodId == conf::TLPDeleteParticipant::kTypeId)
+        return remove(record, *participant);
+    if (record.methodId == conf::TLPRequestToSpeak::kTypeId ||
+        record.methodId == conf::TLPSetAllowedToSpeak::kTypeId ||
+        record.methodId == conf::TLPSetParticipantsMuted::kTypeId)
+        return moderate(record, *participant);
     return done;
+}
+
+void ConferenceBridgeState::configureMuted(qint64 callId, quint64 keyId, bool muted)
+{
+    post([this, callId, keyId, muted](const std::function<void()>& next) {
+        call(QString("/%1/%2").arg(session).arg(handleOf(callId, keyId)),
+             {{"janus", "message"},
+              {"body", QJsonObject{{"request", "configure"}, {"muted", muted}}}},
+             [this, callId, keyId, muted, next](const QJsonObject& answer) {
+                 QList<Outgoing> notices;
+                 {
+                     QMutexLocker lock(&mutex);
+                     if (answer.value("janus").toString() != QLatin1String("ack")) {
+                         log(QString("error configure %1").arg(callId));
+                     } else {
+                         log(QString("configure %1 muted=%2").arg(callId).arg(int(muted)));
+                         if (Participant* p = participantOf(callId, keyId))
+                             participantsUpdate(callId, *p, false, false, notices);
+                     }
+                 }
+                 send(notices);
+                 next();
+             });
+    });
+}
+
+void ConferenceBridgeState::userChanged(qint64 callId, qint32 userId)
+{
+    post([this, callId, userId](const std::function<void()>& next) {
+        QList<Outgoing> notices;
+        {
+            QMutexLocker lock(&mutex);
+            if (const Participant* p = firstOf(participants, [&](const Participant& each) {
+                    return each.callId == callId && each.userId == userId && each.joined &&
+                           !each.left;
+                }))
+                participantsUpdate(callId, *p, false, false, notices);
+        }
+        send(notices);
+        next();
+    });
+}
+
+Response ConferenceBridgeState::moderate(ConferenceRequest& record, Participant& participant)
+{
+    const qint64 callId = record.callId;
+    const Conference& conference = conferences[callId];
+    if (!conference.type || !conference.type->asConferenceCallTypeModerated())
+        return wrongState();
+    const bool moderator = participant.userId == conference.creator;
+    QList<Participant*> changed;
+    if (record.methodId == conf::TLPRequestToSpeak::kTypeId) {
+        if (!participant.allowed && !participant.requested) {
+            participant.requested = true;
+            changed.append(&participant);
+        }
+    } else if (record.methodId == conf::TLPSetAllowedToSpeak::kTypeId) {
+        Participant* target = firstOf(participants, [&](const Participant& p) {
+            return p.callId == callId && p.userId == record.participant && p.joined && !p.left;
+        });
+        if (!target)
+            return wrongState();
+        // Anybody may give up the word or a request; only the creator gives it.
+        if (!moderator && (target != &participant || record.flag))
+            return errorResponse(tl::TL_errorForbidden());
+        target->allowed = record.flag;
+        target->requested = false;
+        changed.append(target);
+    } else {
+        if (!moderator)
+            return errorResponse(tl::TL_errorForbidden());
+        for (Participant& p : participants) {
+            if (p.callId == callId && p.joined && !p.left && &p != &participant) {
+                p.allowed = !record.flag;
+                p.requested = false;
+                changed.append(&p);
+            }
+        }
+    }
+    for (Participant* p : std::as_const(changed)) {
+        // The microphone follows the right at the media server, as it does
+        // at the participant's client.
+        if (p->standIn || p->muted == !p->allowed) {
+            userChanged(callId, p->userId);
+        } else {
+            p->muted = !p->allowed;
+            configureMuted(callId, p->keyId, p->muted);
+        }
+    }
+    return resultResponse(tl::RVL_void());
+}
+
+void ConferenceBridgeState::takeOut(Participant& p,
+                                    const QSharedPointer<up::TLTransientUpdate>& notice,
+                                    QList<Outgoing>& notices, QList<qint64>& handles,
+                                    QList<qint64>& videoHandles)
+{
+    p.left = true;
+    p.videoPublished = false;
+    if (p.standIn)
+        return;
+    notices.append({p.keyId, p.organizationId, notice});
+    handles.append(p.handle);
+    if (p.videoHandle != 0)
+        videoHandles.append(p.videoHandle);
+    for (VideoSubscription& subscription : subscriptions) {
+        if (subscription.callId == p.callId && subscription.keyId == p.keyId &&
+            !subscription.stopped) {
+            subscription.stopped = true;
+            videoHandles.append(subscription.handle);
+        }
+    }
+}
+
+Response ConferenceBridgeState::drop(ConferenceRequest& record, Participant& participant)
+{
+    // Everybody leaves with a finishing drop; only its creator's ends the
+    // conference for everybody.
+    const qint64 callId = record.callId;
+    Conference& conference = conferences[callId];
+    const bool finish = record.detail == conf::TL_conferenceCallDropReasonFinished::kTypeId &&
+                        participant.userId == conference.creator;
+    const auto notice = QSharedPointer<up::TL_transientUpdateConferenceCallDrop>::create(
+        TLint(conference.organizationId), conference.peer, TLlong(quint64(callId)),
+        QSharedPointer<conf::TL_conferenceCallDropReasonFinished>::create(),
+        TLint(qint32(QDateTime::currentSecsSinceEpoch())));
+    QList<Outgoing> notices;
+    QList<qint64> handles;
+    QList<qint64> videoHandles;
+    if (finish) {
+        for (Participant& p : participants) {
+            if (p.callId == callId && !p.left)
+                takeOut(p, notice, notices, handles, videoHandles);
+        }
+        conference.ended = true;
+    } else {
+        takeOut(participant, notice, notices, handles, videoHandles);
+        participantsUpdate(callId, participant, true, false, notices);
+    }
+    leaveAndTell(callId, finish, handles + videoHandles, notices);
+    return resultResponse(tl::RVL_void());
+}
+
+Response ConferenceBridgeState::remove(ConferenceRequest& record, const Participant& participant)
+{
+    const qint64 callId = record.callId;
+    const Conference& conference = conferences[callId];
+    if (participant.userId != conference.creator)
+        return errorResponse(tl::TL_errorForbidden());
+    Participant* removed = firstOf(participants, [&](const Participant& p) {
+        return p.callId == callId && p.userId == record.participant && !p.left && p.joined &&
+               &p != &participant;
+    });
+    if (!removed)
+        return wrongState();
+    const auto notice = QSharedPointer<up::TL_transientUpdateConferenceCallDrop>::create(
+        TLint(conference.organizationId), conference.peer, TLlong(quint64(callId)),
+        QSharedPointer<conf::TL_conferenceCallDropReasonKicked>::create(),
+        TLint(qint32(QDateTime::currentSecsSinceEpoch())));
+    QList<Outgoing> notices;
+    QList<qint64> handles;
+    QList<qint64> videoHandles;
+    takeOut(*removed, notice, notices, handles, videoHandles);
+    participantsUpdate(callId, *removed, true, false, notices);
+    leaveAndTell(callId, false, handles + videoHandles, notices);
+    return resultResponse(tl::RVL_void());
+}
+
+void ConferenceBridgeState::leaveAndTell(qint64 callId, bool destroy, const QList<qint64>& handles,
+                                         const QList<Outgoing>& notices)
+{
+    post([this, callId, destroy, handles, notices](const std::function<void()>& next) {
+        leaveAll(handles, [this, callId, destroy, notices, next] {
+            // The notices once the media server let them go.
+            send(notices);
+            if (!destroy) {
+                next();
+                return;
+            }
+            roomRequest("videoroom", {{"request", "destroy"}, {"room", callId}},
+                        [this, callId, next](const QString&) {
+                            roomRequest("audiobridge", {{"request", "destroy"}, {"room", callId}},
+                                        [this, callId, next](const QString& result) {
+                                            {
+                                                QMutexLocker lock(&mutex);
+                                                log(QString(result == QLatin1String("destroyed")
+                                                                ? "destroyed %1"
+                                                                : "error destroy %1")
+                                                        .arg(callId));
+                                            }
+                                            next();
+                                        });
+                        });
+        });
+    });
 }
 
 void ConferenceBridgeState::leave(qint64 handle, const std::function<void()>& then)
@@ -1607,12 +1791,12 @@ void ConferenceBridge::setNextCallId(qint64 callId)
 }
 
 qint64 ConferenceBridge::openConference(qint32 organizationId, qint32 chatId,
-                                        std::function<void(qint64 callId)> ready)
+                                        std::function<void(qint64 callId)> ready, qint32 creator)
 {
     QMutexLocker lock(&state_->mutex);
     state_->ensureContext();
     return state_->open(organizationId,
-                        QSharedPointer<conf::TL_conferencePeerChat>::create(TLint(chatId)),
+                        QSharedPointer<conf::TL_conferencePeerChat>::create(TLint(chatId)), creator,
                         std::move(ready));
 }
 

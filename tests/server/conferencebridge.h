@@ -8,10 +8,14 @@
 // comes back as the joined notice, in the payload form of the offer. ICE
 // candidates go both ways (trickle), a mute configures the participant
 // muted, an audio renegotiation configures it with the new offer and brings
-// the audio answer notice, and a drop leaves the room (a finishing drop ends
-// the conference for everybody). Participants, with the conference's
-// version, are pushed as participant updates. Notices go to the session key
-// that sent the participant's join:
+// the audio answer notice, and a drop leaves the room (the creator's
+// finishing drop ends the conference for everybody). The creator may remove
+// another participant, who then gets a drop notice of its own. In a
+// moderated conference the creator gives and takes the right to speak and
+// mutes or unmutes everybody, a participant asks for the word or gives it
+// up, and the media server's mute follows the right. Participants, with the
+// conference's version, are pushed as participant updates. Notices go to
+// the session key that sent the participant's join:
 //
 //     testserver::ConferenceBridge bridge(sessions, updates, janus.url());
 //     bridge.setNextCallId(900);
@@ -50,11 +54,11 @@ struct ConferenceRequest {
     quint64 keyId = 0;
     qint32 organizationId = 0;
     qint64 callId = 0;
-    bool flag = false;   // muted (join, mute)
+    bool flag = false;   // muted (join, mute, everybody muted), allowed (a right to speak)
     QString text;        // the offer's SDP, the candidate
     quint32 detail = 0;  // the candidate kind's, drop reason's or connection's constructor id
     qint32 subscriptionId = 0;  // of a video subscription, a candidate or a renegotiation
-    qint32 participant = 0;     // the user a subscription or a switch names
+    qint32 participant = 0;     // the user a subscription, a switch or a removal names
     qint32 spatialLayer = -1;   // of a subscription or a substream switch
     qint32 temporalLayer = -1;
 };
@@ -76,10 +80,11 @@ public:
 
     // A conference the server makes itself in a chat (an upgraded call),
     // under the next call id, which it returns. `ready` runs on the server
-    // thread, outside the bridge's lock, once the room exists. Called on the
-    // server thread (from a responder of the same session server).
+    // thread, outside the bridge's lock, once the room exists. `creator` is
+    // the user who started it (0: the first to join). Called on the server
+    // thread (from a responder of the same session server).
     qint64 openConference(qint32 organizationId, qint32 chatId,
-                          std::function<void(qint64 callId)> ready);
+                          std::function<void(qint64 callId)> ready, qint32 creator = 0);
 
     // Participants `users` joining conference `callId` with the video that
     // `sourceUser` publishes there, each without a client of its own; the

@@ -3,18 +3,22 @@
 // server's conference bridge puts both audio rooms into one room of the real
 // media server; one sound server serves both sides, each with its own tone
 // microphone and speaker sink. A video conference then carries A's shared
-// screen to B's subscription through the media server's video room.
+// screen to B's subscription through the media server's video room. B's own
+// hang-up takes only B out, and A, the creator, can remove B and, in a
+// moderated conference, take and give B the right to speak.
 
 #include <QtTest>
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <memory>
 
 #include "app/appservicesimpl.h"
+#include "base/api/apiwrapper.h"
 #include "base/context/context.h"
 #include "base/model/conferencecall.h"
 #include "base/model/organization.h"
@@ -53,6 +57,9 @@ namespace {
 constexpr qint32 kChatId = 40;
 constexpr qint64 kCallId = 900;
 constexpr qint64 kVideoCallId = 901;
+constexpr qint64 kLeaveCallId = 902;
+constexpr qint64 kRemoveCallId = 903;
+constexpr qint64 kModeratedCallId = 904;
 constexpr uint32_t kScreenRgb = 0x20c040;
 constexpr int kWait = 30000;
 
@@ -77,8 +84,39 @@ private slots:
 
     void joinByInvitation();
     void screenToSubscriber();
+    void peerLeavesAlone();
+    void creatorRemovesPeer();
+    void moderatorTakesAndGivesTheWord();
 
 private:
+    // Ends A's and B's calls of a test that stopped half-way.
+    void endCalls()
+    {
+        if (call()->state() != crv::INACTIVE)
+            manager()->dropCall(crv::DropForAll);
+        if (peer_.state() > 0)  // neither none nor INACTIVE
+            peer_.command("drop");
+        static_cast<void>(QTest::qWaitFor(
+            [this] { return call()->state() == crv::INACTIVE && peer_.state() <= 0; }, kWait));
+    }
+    // A starts an audio conference under `callId` and B joins it; B is then
+    // in A's conference.
+    void startWithPeer(qint64 callId,
+                       ConferenceCallType::Type mode = ConferenceCallType::Democracy);
+    crv::base::ConferenceCallParticipantPtr b() const
+    {
+        crv::base::ConferenceCall* c = conference();
+        return c ? c->participant(crv::base::CallParticipantId(kUserB)) : nullptr;
+    }
+    crv::base::ConferenceCall* conference() const
+    {
+        return manager_->findContext(kOrg)->model()->conferenceCall(PeerId{PeerId::Chat, kChatId});
+    }
+    bool hasB() const
+    {
+        crv::base::ConferenceCall* c = conference();
+        return c && c->participant(crv::base::CallParticipantId(kUserB));
+    }
     // The bridge's requests of that method from one of the two keys.
     QList<ConferenceRequest> from(quint64 keyId, quint32 method) const
     {
@@ -305,6 +343,115 @@ void TestConferenceEndToEnd::screenToSubscriber()
     QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kVideoCallId)), kWait);
+    for (const QString& line : bridge_->mediaLog())
+        QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+}
+
+void TestConferenceEndToEnd::startWithPeer(qint64 callId, ConferenceCallType::Type mode)
+{
+    bridge_->setNextCallId(callId);
+    crv::base::RVPeerData* chat =
+        manager_->findContext(kOrg)->model()->findPeer(PeerId::Chat, kChatId);
+    QVERIFY(chat);
+    manager()->startConferenceCall(
+        chat, ConferenceCallParams(ConferenceCallType(mode, false, true), false));
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
+    QCOMPARE(call()->callId(), callId);
+    peer_.clearLines();
+    peer_.command("conference " + QByteArray::number(kChatId) + " " + QByteArray::number(callId) +
+                  " " + QByteArray::number(kUserA));
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::ACTIVE), kWait);
+    QVERIFY2(!peer_.lines().contains("failed conference"), peer_.lines().join(", ").constData());
+    QTRY_VERIFY_WITH_TIMEOUT(hasB(), kWait);
+}
+
+// B hangs up: B leaves alone, A's conference goes on without B until A
+// ends it.
+void TestConferenceEndToEnd::peerLeavesAlone()
+{
+    const auto ended = qScopeGuard([this] { endCalls(); });
+    startWithPeer(kLeaveCallId);
+    if (QTest::currentTestFailed())
+        return;
+    peer_.command("drop");
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!hasB(), kWait);
+    QCOMPARE(call()->state(), qint32(crv::ACTIVE));
+    QVERIFY(conference() && conference()->selfParticipant());
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("left %1").arg(kLeaveCallId)), kWait);
+    QVERIFY(!logged(QString("destroyed %1").arg(kLeaveCallId)));
+
+    manager()->dropCall(crv::DropForAll);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kLeaveCallId)), kWait);
+    for (const QString& line : bridge_->mediaLog())
+        QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+}
+
+// A, who started the conference, removes B: B's call ends, A's goes on.
+void TestConferenceEndToEnd::creatorRemovesPeer()
+{
+    const auto ended = qScopeGuard([this] { endCalls(); });
+    startWithPeer(kRemoveCallId);
+    if (QTest::currentTestFailed())
+        return;
+    crv::base::ConferenceCall* c = conference();
+    manager_->findContext(kOrg)->apiWrapper()->deleteConferenceCallParticipant(
+        c, c->participant(crv::base::CallParticipantId(kUserB)));
+    QTRY_COMPARE_WITH_TIMEOUT(from(accounts_.keyId, conf::TLPDeleteParticipant::kTypeId).size(), 1,
+                              kWait);
+    const ConferenceRequest removal =
+        from(accounts_.keyId, conf::TLPDeleteParticipant::kTypeId).first();
+    QCOMPARE(removal.callId, kRemoveCallId);
+    QCOMPARE(removal.participant, qint32(kUserB));
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!hasB(), kWait);
+    QCOMPARE(call()->state(), qint32(crv::ACTIVE));
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("left %1").arg(kRemoveCallId)), kWait);
+    QVERIFY(!logged(QString("destroyed %1").arg(kRemoveCallId)));
+
+    manager()->dropCall(crv::DropForAll);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kRemoveCallId)), kWait);
+    for (const QString& line : bridge_->mediaLog())
+        QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+}
+
+// In a moderated conference where everybody may speak at first, A takes
+// the word from B, whom the media server then mutes, and gives it back with
+// Unmute All; A's hang-up ends the conference for both.
+void TestConferenceEndToEnd::moderatorTakesAndGivesTheWord()
+{
+    const auto ended = qScopeGuard([this] { endCalls(); });
+    startWithPeer(kModeratedCallId, ConferenceCallType::Moderated);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(b() && b()->isAllowedToSpeak() && !b()->isAudioMuted(), kWait);
+
+    manager()->setAllowedToSpeak(crv::base::CallParticipantId(kUserB), false);
+    QTRY_COMPARE_WITH_TIMEOUT(from(accounts_.keyId, conf::TLPSetAllowedToSpeak::kTypeId).size(), 1,
+                              kWait);
+    const ConferenceRequest taken =
+        from(accounts_.keyId, conf::TLPSetAllowedToSpeak::kTypeId).first();
+    QCOMPARE(taken.participant, qint32(kUserB));
+    QVERIFY(!taken.flag);
+    QTRY_VERIFY_WITH_TIMEOUT(b() && !b()->isAllowedToSpeak() && b()->isAudioMuted(), kWait);
+    QVERIFY(logged(QString("configure %1 muted=1").arg(kModeratedCallId)));
+    QVERIFY(!conference()->hasUnmutedParticipants());
+
+    manager()->setAllParticipantsMuted(false);
+    QTRY_COMPARE_WITH_TIMEOUT(from(accounts_.keyId, conf::TLPSetParticipantsMuted::kTypeId).size(),
+                              1, kWait);
+    QVERIFY(!from(accounts_.keyId, conf::TLPSetParticipantsMuted::kTypeId).first().flag);
+    QTRY_VERIFY_WITH_TIMEOUT(b() && b()->isAllowedToSpeak() && !b()->isAudioMuted(), kWait);
+    QVERIFY(logged(QString("configure %1 muted=0").arg(kModeratedCallId)));
+    QVERIFY(conference()->hasUnmutedParticipants());
+    QCOMPARE(peer_.state(), int(crv::ACTIVE));
+
+    manager()->dropCall(crv::DropForAll);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kModeratedCallId)), kWait);
     for (const QString& line : bridge_->mediaLog())
         QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
 }
