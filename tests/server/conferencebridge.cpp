@@ -1390,6 +1390,20 @@ void ConferenceBridgeState::takeOut(Participant& p,
     }
 }
 
+namespace {
+
+// The drop notice of a conference, for a reason.
+QSharedPointer<up::TL_transientUpdateConferenceCallDrop> dropNotice(
+    const Conference& conference, qint64 callId,
+    const QSharedPointer<conf::TLConferenceCallDropReason>& reason)
+{
+    return QSharedPointer<up::TL_transientUpdateConferenceCallDrop>::create(
+        TLint(conference.organizationId), conference.peer, TLlong(quint64(callId)), reason,
+        TLint(qint32(QDateTime::currentSecsSinceEpoch())));
+}
+
+}  // namespace
+
 Response ConferenceBridgeState::drop(ConferenceRequest& record, Participant& participant)
 {
     // Everybody leaves with a finishing drop; only its creator's ends the
@@ -1398,10 +1412,8 @@ Response ConferenceBridgeState::drop(ConferenceRequest& record, Participant& par
     Conference& conference = conferences[callId];
     const bool finish = record.detail == conf::TL_conferenceCallDropReasonFinished::kTypeId &&
                         participant.userId == conference.creator;
-    const auto notice = QSharedPointer<up::TL_transientUpdateConferenceCallDrop>::create(
-        TLint(conference.organizationId), conference.peer, TLlong(quint64(callId)),
-        QSharedPointer<conf::TL_conferenceCallDropReasonFinished>::create(),
-        TLint(qint32(QDateTime::currentSecsSinceEpoch())));
+    const auto notice = dropNotice(
+        conference, callId, QSharedPointer<conf::TL_conferenceCallDropReasonFinished>::create());
     QList<Outgoing> notices;
     QList<qint64> handles;
     QList<qint64> videoHandles;
@@ -1431,10 +1443,8 @@ Response ConferenceBridgeState::remove(ConferenceRequest& record, const Particip
     });
     if (!removed)
         return wrongState();
-    const auto notice = QSharedPointer<up::TL_transientUpdateConferenceCallDrop>::create(
-        TLint(conference.organizationId), conference.peer, TLlong(quint64(callId)),
-        QSharedPointer<conf::TL_conferenceCallDropReasonKicked>::create(),
-        TLint(qint32(QDateTime::currentSecsSinceEpoch())));
+    const auto notice = dropNotice(
+        conference, callId, QSharedPointer<conf::TL_conferenceCallDropReasonKicked>::create());
     QList<Outgoing> notices;
     QList<qint64> handles;
     QList<qint64> videoHandles;

@@ -128,6 +128,15 @@ private:
         return out;
     }
     bool logged(const QString& line) const { return bridge_->mediaLog().contains(line); }
+    // A ends conference `callId` for all: its rooms go, with no media error.
+    void endForAll(qint64 callId)
+    {
+        manager()->dropCall(crv::DropForAll);
+        QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(callId)), kWait);
+        for (const QString& line : bridge_->mediaLog())
+            QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+    }
 
     callstest::CallsFacade facade_;
     testsupport::JanusRig janus_;
@@ -381,11 +390,7 @@ void TestConferenceEndToEnd::peerLeavesAlone()
     QTRY_VERIFY_WITH_TIMEOUT(logged(QString("left %1").arg(kLeaveCallId)), kWait);
     QVERIFY(!logged(QString("destroyed %1").arg(kLeaveCallId)));
 
-    manager()->dropCall(crv::DropForAll);
-    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kLeaveCallId)), kWait);
-    for (const QString& line : bridge_->mediaLog())
-        QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+    endForAll(kLeaveCallId);
 }
 
 // A, who started the conference, removes B: B's call ends, A's goes on.
@@ -410,11 +415,7 @@ void TestConferenceEndToEnd::creatorRemovesPeer()
     QTRY_VERIFY_WITH_TIMEOUT(logged(QString("left %1").arg(kRemoveCallId)), kWait);
     QVERIFY(!logged(QString("destroyed %1").arg(kRemoveCallId)));
 
-    manager()->dropCall(crv::DropForAll);
-    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kRemoveCallId)), kWait);
-    for (const QString& line : bridge_->mediaLog())
-        QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+    endForAll(kRemoveCallId);
 }
 
 // In a moderated conference where everybody may speak at first, A takes
