@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace crv::gui {
 namespace {
@@ -301,9 +302,31 @@ void CallSidePanel::resizeWithWindow(int extra)
 void CallSidePanel::giveBackWindowWidth()
 {
     QWidget* mainWindow = window();
-    if (windowGrowth_ > 0 && mainWindow && mainWindow != this && !mainWindow->isMaximized())
-        mainWindow->resize(mainWindow->width() - windowGrowth_, mainWindow->height());
-    windowGrowth_ = 0;
+    const int growth = std::exchange(windowGrowth_, 0);
+    if (growth <= 0 || !mainWindow || mainWindow == this || mainWindow->isMaximized())
+        return;
+    if (mainWindow->windowState() & Qt::WindowMinimized) {
+        // Resizing a minimised window maps it again, which undoes the
+        // minimising (the call leaves the window just then, to float): the
+        // width goes back once the window is restored.
+        deferredGiveBack_ += growth;
+        mainWindow->installEventFilter(this);
+        return;
+    }
+    mainWindow->resize(mainWindow->width() - growth, mainWindow->height());
+}
+
+bool CallSidePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    QWidget* mainWindow = window();
+    if (watched == mainWindow && event->type() == QEvent::WindowStateChange &&
+        !(mainWindow->windowState() & Qt::WindowMinimized)) {
+        mainWindow->removeEventFilter(this);
+        const int growth = std::exchange(deferredGiveBack_, 0);
+        if (growth > 0 && !mainWindow->isMaximized())
+            mainWindow->resize(mainWindow->width() - growth, mainWindow->height());
+    }
+    return RVWidget::eventFilter(watched, event);
 }
 
 void CallSidePanel::layoutPanels()

@@ -107,6 +107,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Fixes the widths a slide starts from.
@@ -132,6 +133,8 @@ private:
     int extraWidth_ = 0;
     // How much wider the slides have made the main window.
     int windowGrowth_ = 0;
+    // Width to give back once the minimised main window is restored.
+    int deferredGiveBack_ = 0;
     base::ConferenceCall* conference_ = nullptr;
 };
 

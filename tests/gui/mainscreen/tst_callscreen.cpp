@@ -679,12 +679,14 @@ void TestCallScreen::leavingGivesBackTheWidth_data()
     QTest::addColumn<int>("gap");
     QTest::addColumn<int>("how");
     // 0: the call ends; 1: the call screen is left and entered again;
-    // 2: the participants section is closed.
+    // 2: the participants section is closed; 3: the main window is
+    // minimised and restored.
     for (const int gap : {500, 100}) {
         const QByteArray where = gap == 500 ? "" : ", at the screen edge";
         QTest::newRow("call ends" + where) << gap << 0;
         QTest::newRow("screen left and entered" + where) << gap << 1;
         QTest::newRow("participants closed" + where) << gap << 2;
+        QTest::newRow("window minimised and restored" + where) << gap << 3;
     }
 }
 
@@ -716,6 +718,19 @@ void TestCallScreen::leavingGivesBackTheWidth()
             QVERIFY(panel->isParticipantsOpen());
             QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->width(), widened, kWait);
         }
+    }
+    if (how == 3) {
+        // The call floats; the minimised window keeps its width, since a
+        // resize would show it again, and gets it back once restored, when
+        // the call comes back into it and widens it anew.
+        rig_.window()->showMinimized();
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.facade()->callGuiMode(), int(gm::Floating), kWait);
+        QVERIFY(rig_.window()->windowState() & Qt::WindowMinimized);
+        QCOMPARE(rig_.window()->width(), widened);
+        rig_.window()->showNormal();
+        QTRY_VERIFY_WITH_TIMEOUT(callScreen()->isActive(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isAnimating(), kWait);
+        QCOMPARE(rig_.window()->width(), widened);
     }
     if (how == 2) {
         screen->setParticipantsVisible(false);
