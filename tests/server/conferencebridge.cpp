@@ -316,6 +316,11 @@ struct ConferenceBridgeState {
                  QList<Outgoing>& notices, QList<qint64>& handles, QList<qint64>& videoHandles);
     // A drop from `participant`; the removal of the participant that `record` names.
     Response drop(ConferenceRequest& record, Participant& participant);
+    // Every participant of `callId` out with a finishing drop, its rooms
+    // destroyed; false when it is unknown or over.
+    bool finishAll(qint64 callId);
+    // The participant of `keyId` out of `callId` alone; false when none.
+    bool leaveAlone(qint64 callId, quint64 keyId);
     Response remove(ConferenceRequest& record, const Participant& participant);
     // A request to speak, a right to speak given or taken, everybody muted
     // or unmuted, in a moderated conference.
@@ -386,6 +391,7 @@ struct ConferenceBridgeState {
     bool stopping = false;
     int transaction = 0;
     std::weak_ptr<ConferenceBridgeState> self;
+    std::function<void(qint64)> ended;
 };
 
 Participant* ConferenceBridgeState::participantOf(qint64 callId, quint64 keyId)
@@ -1409,26 +1415,53 @@ Response ConferenceBridgeState::drop(ConferenceRequest& record, Participant& par
     // Everybody leaves with a finishing drop; only its creator's ends the
     // conference for everybody.
     const qint64 callId = record.callId;
-    Conference& conference = conferences[callId];
     const bool finish = record.detail == conf::TL_conferenceCallDropReasonFinished::kTypeId &&
-                        participant.userId == conference.creator;
-    const auto notice = dropNotice(
-        conference, callId, QSharedPointer<conf::TL_conferenceCallDropReasonFinished>::create());
+                        participant.userId == conferences[callId].creator;
+    if (finish) {
+        finishAll(callId);
+        return resultResponse(tl::RVL_void());
+    }
+    const auto notice =
+        dropNotice(conferences[callId], callId,
+                   QSharedPointer<conf::TL_conferenceCallDropReasonFinished>::create());
     QList<Outgoing> notices;
     QList<qint64> handles;
     QList<qint64> videoHandles;
-    if (finish) {
-        for (Participant& p : participants) {
-            if (p.callId == callId && !p.left)
-                takeOut(p, notice, notices, handles, videoHandles);
-        }
-        conference.ended = true;
-    } else {
-        takeOut(participant, notice, notices, handles, videoHandles);
-        participantsUpdate(callId, participant, true, false, notices);
-    }
-    leaveAndTell(callId, finish, handles + videoHandles, notices);
+    takeOut(participant, notice, notices, handles, videoHandles);
+    participantsUpdate(callId, participant, true, false, notices);
+    leaveAndTell(callId, false, handles + videoHandles, notices);
     return resultResponse(tl::RVL_void());
+}
+
+bool ConferenceBridgeState::finishAll(qint64 callId)
+{
+    const auto found = conferences.find(callId);
+    if (found == conferences.end() || found->ended)
+        return false;
+    const auto notice = dropNotice(
+        *found, callId, QSharedPointer<conf::TL_conferenceCallDropReasonFinished>::create());
+    QList<Outgoing> notices;
+    QList<qint64> handles;
+    QList<qint64> videoHandles;
+    for (Participant& p : participants) {
+        if (p.callId == callId && !p.left)
+            takeOut(p, notice, notices, handles, videoHandles);
+    }
+    found->ended = true;
+    leaveAndTell(callId, true, handles + videoHandles, notices);
+    return true;
+}
+
+bool ConferenceBridgeState::leaveAlone(qint64 callId, quint64 keyId)
+{
+    const auto found = conferences.constFind(callId);
+    Participant* participant = participantOf(callId, keyId);
+    if (found == conferences.cend() || found->ended || !participant)
+        return false;
+    ConferenceRequest record;
+    record.callId = callId;
+    drop(record, *participant);
+    return true;
 }
 
 Response ConferenceBridgeState::remove(ConferenceRequest& record, const Participant& participant)
@@ -1469,13 +1502,17 @@ void ConferenceBridgeState::leaveAndTell(qint64 callId, bool destroy, const QLis
                         [this, callId, next](const QString&) {
                             roomRequest("audiobridge", {{"request", "destroy"}, {"room", callId}},
                                         [this, callId, next](const QString& result) {
+                                            std::function<void(qint64)> listener;
                                             {
                                                 QMutexLocker lock(&mutex);
                                                 log(QString(result == QLatin1String("destroyed")
                                                                 ? "destroyed %1"
                                                                 : "error destroy %1")
                                                         .arg(callId));
+                                                listener = ended;
                                             }
+                                            if (listener)
+                                                listener(callId);
                                             next();
                                         });
                         });
@@ -1801,13 +1838,42 @@ void ConferenceBridge::setNextCallId(qint64 callId)
 }
 
 qint64 ConferenceBridge::openConference(qint32 organizationId, qint32 chatId,
-                                        std::function<void(qint64 callId)> ready, qint32 creator)
+                                        std::function<void(qint64 callId)> ready, qint32 creator,
+                                        const QSharedPointer<conf::TLConferenceCallType>& type)
 {
     QMutexLocker lock(&state_->mutex);
     state_->ensureContext();
-    return state_->open(organizationId,
-                        QSharedPointer<conf::TL_conferencePeerChat>::create(TLint(chatId)), creator,
-                        std::move(ready));
+    const qint64 callId = state_->open(
+        organizationId, QSharedPointer<conf::TL_conferencePeerChat>::create(TLint(chatId)), creator,
+        std::move(ready));
+    state_->conferences[callId].type = type;
+    return callId;
+}
+
+QSharedPointer<conf::TLConferenceCallType> ConferenceBridge::callTypeOf(
+    const QSharedPointer<conf::TLInputConferenceCallParameters>& parameters)
+{
+    if (!parameters)
+        return QSharedPointer<conf::TL_conferenceCallTypeDemocracy>::create(TLBool(false));
+    return typeOf(parameters);
+}
+
+bool ConferenceBridge::endConference(qint64 callId)
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->finishAll(callId);
+}
+
+bool ConferenceBridge::leaveConference(qint64 callId, quint64 keyId)
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->leaveAlone(callId, keyId);
+}
+
+void ConferenceBridge::setEndListener(std::function<void(qint64 callId)> listener)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->ended = std::move(listener);
 }
 
 void ConferenceBridge::addStandIns(qint64 callId, qint32 sourceUser, const QList<qint32>& users)

@@ -9,13 +9,13 @@
 // candidates go both ways (trickle), a mute configures the participant
 // muted, an audio renegotiation configures it with the new offer and brings
 // the audio answer notice, and a drop leaves the room (the creator's
-// finishing drop ends the conference for everybody). The creator may remove
-// another participant, who then gets a drop notice of its own. In a
-// moderated conference the creator gives and takes the right to speak and
-// mutes or unmutes everybody, a participant asks for the word or gives it
-// up, and the media server's mute follows the right. Participants, with the
-// conference's version, are pushed as participant updates. Notices go to
-// the session key that sent the participant's join:
+// finishing drop ends the conference for everybody, as does ending it by
+// its id). The creator may remove another participant, who then gets a drop
+// notice of its own. In a moderated conference the creator gives and takes
+// the right to speak and mutes or unmutes everybody, a participant asks for
+// the word or gives it up, and the media server's mute follows the right.
+// Participants, with the conference's version, are pushed as participant
+// updates. Notices go to the session key that sent the participant's join:
 //
 //     testserver::ConferenceBridge bridge(sessions, updates, janus.url());
 //     bridge.setNextCallId(900);
@@ -41,6 +41,10 @@
 namespace tl::updates {
 class TLTransientUpdate;
 }
+namespace tl::calls::conference {
+class TLConferenceCallType;
+class TLInputConferenceCallParameters;
+}  // namespace tl::calls::conference
 
 namespace testserver {
 
@@ -81,10 +85,30 @@ public:
     // A conference the server makes itself in a chat (an upgraded call),
     // under the next call id, which it returns. `ready` runs on the server
     // thread, outside the bridge's lock, once the room exists. `creator` is
-    // the user who started it (0: the first to join). Called on the server
-    // thread (from a responder of the same session server).
-    qint64 openConference(qint32 organizationId, qint32 chatId,
-                          std::function<void(qint64 callId)> ready, qint32 creator = 0);
+    // the user who started it (0: the first to join), `type` its kind (null:
+    // regular, without video). Called on the server thread (from a
+    // responder of the same session server).
+    qint64 openConference(
+        qint32 organizationId, qint32 chatId, std::function<void(qint64 callId)> ready,
+        qint32 creator = 0,
+        const QSharedPointer<tl::calls::conference::TLConferenceCallType>& type = {});
+    // The kind that a creation's parameters ask for; regular without video
+    // when there are none.
+    static QSharedPointer<tl::calls::conference::TLConferenceCallType> callTypeOf(
+        const QSharedPointer<tl::calls::conference::TLInputConferenceCallParameters>& parameters);
+
+    // Ends conference `callId` for everybody, as its creator's finishing
+    // drop does; false when it is unknown or already over. Called on any
+    // thread.
+    bool endConference(qint64 callId);
+    // The participant that session key `keyId` joined with leaves
+    // conference `callId` alone, as with its own drop; false when there is
+    // none. Called on any thread.
+    bool leaveConference(qint64 callId, quint64 keyId);
+    // `listener` runs on the server thread, outside the bridge's lock, with
+    // the id of each conference that ended for everybody, once its rooms are
+    // gone.
+    void setEndListener(std::function<void(qint64 callId)> listener);
 
     // Participants `users` joining conference `callId` with the video that
     // `sourceUser` publishes there, each without a client of its own; the

@@ -156,6 +156,7 @@ struct DemoChat {
     qint64 conferenceId = 0;  // the conference opened in it; 0: none
     qint32 conferenceAt = 0;
     qint32 conferenceBy = 0;  // the user who started it
+    QSharedPointer<tl::calls::conference::TLConferenceCallType> conferenceType;
     // A channel's description, member count and place in the directory;
     // a channel made here is private or public by its alias.
     QString about;
@@ -198,6 +199,8 @@ struct DemoMeeting {
     QList<QPair<qint32, Invitation>> invitees;  // in the order the booker named them
     bool cancelled = false;
     qint32 chatId = 0;  // the group it started in; 0: not started
+    // The conference's kind asked for; null: regular, without video.
+    QSharedPointer<tl::calls::conference::TLInputConferenceCallParameters> parameters;
 
     Invitation statusOf(qint32 user) const
     {
@@ -758,13 +761,22 @@ struct DemoWorldState {
                             int viewer);
     Response meetingParticipants(qint64 id, int viewer);
     Response renewMeetingToken(qint64 id, int viewer);
-    const DemoChat& conferenceGroup(const QString& title, const QList<qint32>& users,
-                                    bool silentRing, int viewer, Response& response);
+    const DemoChat& conferenceGroup(
+        const QString& title, const QList<qint32>& users,
+        const QSharedPointer<tl::calls::conference::TLInputConferenceCallParameters>& parameters,
+        bool silentRing, int viewer, Response& response);
     Response quickCall(const tl::calls::conference::TLPCreateQuickCall& request, int viewer);
     Response startMeeting(qint64 id, int viewer);
+    Response finishMeeting(qint64 id, int viewer, quint64 keyId);
+    // On the server thread, the world's lock not held: the conference
+    // ended for everybody.
+    void conferenceEnded(qint64 callId);
+    // The group chat that `matches` picks; null for none.
+    DemoChat* groupWhere(const std::function<bool(const DemoChat&)>& matches);
     // On the server thread, the world's lock not held: the conference of a
     // quick call's chat is ready.
-    void conferenceOpened(qint32 chatId, int viewer, qint64 callId, bool bySystem);
+    void conferenceOpened(qint32 chatId, int viewer, qint64 callId, bool bySystem,
+                          const QSharedPointer<tl::calls::conference::TLConferenceCallType>& type);
     Response createConference(const tl::calls::conference::TLPCreateConferenceCall& request,
                               int viewer);
     Response conferenceCalls(int viewer) const;
@@ -3873,6 +3885,7 @@ Response DemoWorldState::scheduleMeeting(
     meeting.title = title;
     meeting.startAt = qint64(start->timestamp().value);
     meeting.guests = request.tempUsersAllowed.value;
+    meeting.parameters = request.callParameters;
     meeting.token = newMeetingToken();
     meetings.append(meeting);
     Response response = resultResponse(tl::calls::scheduled::meeting::TL_scheduleMeetingResponse(
@@ -4077,10 +4090,13 @@ Response DemoWorldState::renewMeetingToken(qint64 id, int viewer)
 
 // A new group of the viewer and the users, with an invitation token and
 // its opening message in the response; its conference opens at the bridge,
-// and once its room exists the conference's creation (by the viewer,
-// started by the system) reaches the group's accounts. Gives the group.
-const DemoChat& DemoWorldState::conferenceGroup(const QString& title, const QList<qint32>& users,
-                                                bool silentRing, int viewer, Response& response)
+// of the kind `parameters` ask for, created by the viewer, and once its room
+// exists its creation (by the viewer; started by the system in a ring-silent
+// group) reaches the group's accounts. Gives the group.
+const DemoChat& DemoWorldState::conferenceGroup(
+    const QString& title, const QList<qint32>& users,
+    const QSharedPointer<tl::calls::conference::TLInputConferenceCallParameters>& parameters,
+    bool silentRing, int viewer, Response& response)
 {
     const qint32 self = viewers.at(viewer).account.userId;
     const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
@@ -4113,10 +4129,16 @@ const DemoChat& DemoWorldState::conferenceGroup(const QString& title, const QLis
     spreadNew(made, opening, viewer, TLlong(0), response, true);
     const std::weak_ptr<DemoWorldState> weak = this->self;
     const qint32 chatId = made.id;
-    bridge->openConference(organizationId, chatId, [weak, chatId, viewer](qint64 callId) {
-        if (const auto alive = weak.lock())
-            alive->conferenceOpened(chatId, viewer, callId, true);
-    });
+    const auto type = ConferenceBridge::callTypeOf(parameters);
+    // A quick call's conference is started by the system; a started
+    // meeting's by its booker, so that the booker is not rung about it.
+    bridge->openConference(
+        organizationId, chatId,
+        [weak, chatId, viewer, type, silentRing](qint64 callId) {
+            if (const auto alive = weak.lock())
+                alive->conferenceOpened(chatId, viewer, callId, silentRing, type);
+        },
+        self, type);
     return made;
 }
 
@@ -4134,7 +4156,7 @@ Response DemoWorldState::quickCall(const tl::calls::conference::TLPCreateQuickCa
         QString::fromStdString(request.topic.cdata(TLstring::kTypeId)->value).trimmed();
     Response response;
     const DemoChat& made = conferenceGroup(topic.isEmpty() ? QStringLiteral("Meeting") : topic,
-                                           users, true, viewer, response);
+                                           users, request.parameters, true, viewer, response);
     Response answer = resultResponse(tl::calls::conference::TL_createQuickCallResponse(
         TLint(made.id), TLstring(made.inviteToken)));
     answer.pushes = response.pushes;
@@ -4160,7 +4182,8 @@ Response DemoWorldState::startMeeting(qint64 id, int viewer)
             users.append(invitee.first);
     }
     Response response = resultResponse(tl::RVL_void());
-    found->chatId = conferenceGroup(found->title, users, false, viewer, response).id;
+    found->chatId =
+        conferenceGroup(found->title, users, found->parameters, false, viewer, response).id;
     const DemoMeeting meeting = *found;
     push(
         meetingAccounts(meeting), viewer,
@@ -4173,16 +4196,75 @@ Response DemoWorldState::startMeeting(qint64 id, int viewer)
     return response;
 }
 
-void DemoWorldState::conferenceOpened(qint32 chatId, int viewer, qint64 callId, bool bySystem)
+// "End Meeting For All": its booker ends the started meeting's conference
+// for everybody; another account of the meeting leaves it alone, with the
+// participant it joined with from that session.
+Response DemoWorldState::finishMeeting(qint64 id, int viewer, quint64 keyId)
+{
+    const DemoMeeting* found = meetingOf(id, viewer);
+    if (!found)
+        return errorResponse(tl::TL_errorNotFoundMeeting());
+    if (found->chatId == 0 || !bridge)
+        return errorResponse(tl::TL_errorBadRequestWrongState());
+    qint64 callId = 0;
+    for (const DemoChat& chat : std::as_const(chats)) {
+        if (chat.kind == ChatKind::Group && chat.id == found->chatId)
+            callId = chat.conferenceId;
+    }
+    if (callId == 0)
+        return errorResponse(tl::TL_errorBadRequestWrongState());
+    if (found->by == viewers.at(viewer).account.userId)
+        bridge->endConference(callId);
+    else
+        bridge->leaveConference(callId, keyId);
+    return resultResponse(tl::RVL_void());
+}
+
+DemoChat* DemoWorldState::groupWhere(const std::function<bool(const DemoChat&)>& matches)
+{
+    for (DemoChat& each : chats) {
+        if (each.kind == ChatKind::Group && matches(each))
+            return &each;
+    }
+    return nullptr;
+}
+
+// The conference's end reaches its group's accounts as a service message,
+// from the user who started it.
+void DemoWorldState::conferenceEnded(qint64 callId)
 {
     Response response;
     {
         QMutexLocker lock(&mutex);
-        DemoChat* chat = nullptr;
-        for (DemoChat& each : chats) {
-            if (each.kind == ChatKind::Group && each.id == chatId)
-                chat = &each;
+        DemoChat* chat =
+            groupWhere([callId](const DemoChat& each) { return each.conferenceId == callId; });
+        if (!chat || chat->viewers.isEmpty())
+            return;
+        int by = chat->viewers.first();
+        for (const int each : std::as_const(chat->viewers)) {
+            if (viewers.at(each).account.userId == chat->conferenceBy)
+                by = each;
         }
+        DemoMessage message = authored(*chat, nextId(*chat), by);
+        message.action = QSharedPointer<tl::TL_messageActionConferenceCallFinished>::create(
+            TLlong(quint64(callId)), TLint(qMax(0, message.date - chat->conferenceAt)));
+        chat->messages.append(message);
+        spreadNew(*chat, message, -1, TLlong(0), response, true);
+    }
+    for (const Response::Push& push : std::as_const(response.pushes)) {
+        if (push.keyId != 0)
+            server->pushTo(push.keyId, push.body);
+    }
+}
+
+void DemoWorldState::conferenceOpened(
+    qint32 chatId, int viewer, qint64 callId, bool bySystem,
+    const QSharedPointer<tl::calls::conference::TLConferenceCallType>& type)
+{
+    Response response;
+    {
+        QMutexLocker lock(&mutex);
+        DemoChat* chat = groupWhere([chatId](const DemoChat& each) { return each.id == chatId; });
         if (!chat)
             return;
         DemoMessage message = authored(*chat, nextId(*chat), viewer);
@@ -4190,14 +4272,13 @@ void DemoWorldState::conferenceOpened(qint32 chatId, int viewer, qint64 callId, 
             TLlong(quint64(callId)),
             QSharedPointer<tl::calls::conference::TL_conferenceParticipantId>::create(
                 TLint(viewers.at(viewer).account.userId)),
-            QSharedPointer<tl::calls::conference::TL_conferenceCallTypeDemocracy>::create(
-                TLBool(false)),
-            TLBool(bySystem),
+            type, TLBool(bySystem),
             QSharedPointer<tl::calls::conference::TL_conferenceCallServiceJanus>::create());
         chat->messages.append(message);
         chat->conferenceId = callId;
         chat->conferenceAt = message.date;
         chat->conferenceBy = message.fromUser;
+        chat->conferenceType = type;
         // Nobody asked: every account hears of it by its key.
         spreadNew(*chat, message, -1, TLlong(0), response, true);
     }
@@ -4226,11 +4307,14 @@ Response DemoWorldState::createConference(
     if (!member)
         return errorResponse(tl::TL_errorBadRequest());
     const std::weak_ptr<DemoWorldState> weak = self;
-    const qint64 callId =
-        bridge->openConference(organizationId, chatId, [weak, chatId, viewer](qint64 opened) {
+    const auto type = ConferenceBridge::callTypeOf(request.parameters);
+    const qint64 callId = bridge->openConference(
+        organizationId, chatId,
+        [weak, chatId, viewer, type](qint64 opened) {
             if (const auto alive = weak.lock())
-                alive->conferenceOpened(chatId, viewer, opened, false);
-        });
+                alive->conferenceOpened(chatId, viewer, opened, false, type);
+        },
+        viewers.at(viewer).account.userId, type);
     return resultResponse(
         tl::calls::conference::TL_conferenceCallCreateResponse(TLlong(quint64(callId))));
 }
@@ -4251,7 +4335,9 @@ Response DemoWorldState::conferenceCalls(int viewer) const
             QSharedPointer<conf::TL_conferencePeerChat>::create(TLint(chat.id)),
             QSharedPointer<conf::TL_conferenceParticipantId>::create(TLint(chat.conferenceBy)),
             TLint(chat.conferenceAt),
-            QSharedPointer<conf::TL_conferenceCallTypeDemocracy>::create(TLBool(false)),
+            chat.conferenceType ? chat.conferenceType
+                                : ConferenceBridge::callTypeOf(
+                                      QSharedPointer<conf::TLInputConferenceCallParameters>()),
             TLBool(true), QSharedPointer<conf::TL_conferenceCallServiceJanus>::create()));
     }
     return resultResponse(conf::TL_getConferenceCallsResponse(calls));
@@ -4581,6 +4667,8 @@ Response DemoWorldState::answer(const ClientItem& item)
         return quickCall(*r, viewer);
     if (auto* r = dynamic_cast<mt::TLPStartScheduledMeeting*>(request.data()))
         return startMeeting(qint64(r->meetingId.value), viewer);
+    if (auto* r = dynamic_cast<mt::TLPFinishScheduledMeeting*>(request.data()))
+        return finishMeeting(qint64(r->meetingId.value), viewer, item.keyId);
     if (dynamic_cast<tl::calls::conference::TLPGetConferenceCalls*>(request.data()))
         return conferenceCalls(viewer);
     if (auto* r = dynamic_cast<tl::calls::conference::TLPCreateConferenceCall*>(request.data()))
@@ -4751,6 +4839,7 @@ QList<quint32> DemoWorld::methods()
             tl::calls::conference::TLPCreateQuickCall::kTypeId,
             tl::calls::conference::TLPGetConferenceCalls::kTypeId,
             tl::calls::scheduled::meeting::TLPStartScheduledMeeting::kTypeId,
+            tl::calls::scheduled::meeting::TLPFinishScheduledMeeting::kTypeId,
             tl::calls::conference::TLPCreateConferenceCall::kTypeId};
 }
 
@@ -4803,6 +4892,13 @@ void DemoWorld::openConferencesAt(ConferenceBridge* bridge)
         QMutexLocker lock(&state_->mutex);
         state_->bridge = bridge;
     }
+    if (bridge) {
+        std::weak_ptr<DemoWorldState> weak = state_;
+        bridge->setEndListener([weak](qint64 callId) {
+            if (const auto alive = weak.lock())
+                alive->conferenceEnded(callId);
+        });
+    }
     // The world opens the conferences of its groups: it answers their
     // creation in the bridge's place.
     setStateResponders(
@@ -4814,6 +4910,8 @@ DemoWorld::~DemoWorld()
     // The relay's lock comes before the world's: not taken here.
     if (state_->relay)
         state_->relay->setEndListener({});
+    if (state_->bridge)
+        state_->bridge->setEndListener({});
     gifs_.reset();
     for (quint32 method : methods())
         sessions_.setResponder(method, {});

@@ -132,12 +132,16 @@ public:
     // Meet Now: a quick call makes a ring-silent group of its creator and
     // the users it names, whose conference the bridge opens; its creation
     // reaches the group's accounts as a service message once the room
-    // exists, and it is listed among their conference calls. A started
-    // meeting gets such a group (ringing) of its booker and its invitees,
-    // and a conference started in a group is opened the same way, the
-    // world answering its creation in the bridge's place. Without a bridge
-    // (null, the default) all three are refused as not supported. The
-    // bridge must outlive the world.
+    // exists, and it is listed among their conference calls, of the kind
+    // it was asked with and created by the account that asked. A started
+    // meeting gets such a group (ringing its invitees) of its booker and
+    // its invitees, and a conference started in a group is opened the same
+    // way, the world answering its creation in the bridge's place. The
+    // booker's finish of a started meeting ends its conference for
+    // everybody (another account's only takes that account out), and a
+    // conference's end reaches its group as a service message. Without a
+    // bridge (null, the default) all three are refused as not supported.
+    // The bridge must outlive the world.
     void openConferencesAt(ConferenceBridge* bridge);
     // The document's name and text.
     static QString documentName();

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <memory>
 
 #include "tests/calls/mediaserver/bridgetestbase.h"
@@ -42,6 +43,8 @@ private slots:
 
     void audioRoomAtMediaServer();
     void unknownConferenceRefused();
+    void endedByItsId();
+    void oneSessionTakenOut();
 
 private:
     // A conference of the user in the chat, its audio room connected to the
@@ -171,6 +174,51 @@ void TestConferenceBridge::unknownConferenceRefused()
     QVERIFY(bridge_->mediaLog().isEmpty());
     QCOMPARE(roomRequest(QJsonObject{{"request", "exists"}, {"room", kCallId}}).value("exists"),
              QJsonValue(false));
+}
+
+// The server ends a conference by its id: the participant is dropped as on
+// its creator's finishing drop, the rooms go, and the end listener hears of
+// it once.
+void TestConferenceBridge::endedByItsId()
+{
+    QVERIFY(!bridge_->endConference(kCallId + 1));
+    auto ended = std::make_shared<std::atomic<qint64>>(0);
+    bridge_->setEndListener([ended](qint64 callId) { ended->store(callId); });
+    connectConference();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!bridge_->leaveConference(kCallId, 0));
+    QVERIFY(bridge_->endConference(kCallId));
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::DISCONNECTING), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kCallId)), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(ended->load(), kCallId, kWait);
+    const auto notice = bridge_->notices().constLast().second;
+    const auto* drop = notice->asTransientUpdateConferenceCallDrop();
+    QVERIFY(drop);
+    QCOMPARE(qint64(drop->callId.value), kCallId);
+    QVERIFY(drop->reason->asConferenceCallDropReasonFinished());
+    QVERIFY(logged(QString("left %1").arg(kCallId)));
+    QVERIFY(bridge_->requests(conf::TLPDropCall::kTypeId).isEmpty());
+    QVERIFY(!bridge_->endConference(kCallId));
+    bridge_->setEndListener({});
+}
+
+// The server takes one session's participant out: it is dropped and leaves
+// the room, which stays until the conference is ended.
+void TestConferenceBridge::oneSessionTakenOut()
+{
+    connectConference();
+    if (QTest::currentTestFailed())
+        return;
+    const quint64 key = bridge_->requests(conf::TLPJoinConferenceCall::kTypeId).first().keyId;
+    QVERIFY(!bridge_->leaveConference(kCallId + 1, key));
+    QVERIFY(bridge_->leaveConference(kCallId, key));
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::DISCONNECTING), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("left %1").arg(kCallId)), kWait);
+    QVERIFY(!bridge_->leaveConference(kCallId, key));
+    QVERIFY(!logged(QString("destroyed %1").arg(kCallId)));
+    QVERIFY(bridge_->endConference(kCallId));
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kCallId)), kWait);
 }
 
 QTEST_MAIN(TestConferenceBridge)

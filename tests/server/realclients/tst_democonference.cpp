@@ -33,9 +33,11 @@
 #include "tl/schema/updates/userupdates.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QTest>
 
 #include <memory>
+#include <tuple>
 
 using namespace demotest;
 
@@ -120,20 +122,76 @@ private slots:
     void namedUsersHearOfIt();
     void startedMeetingRingsItsInvitees();
     void groupConferenceReachesItsMembers();
+    void bookerIsTheConferencesCreator();
+    void endMeetingForAllEndsItsConference();
+    void requestedKindIsKept();
 
 private:
+    // "regular <video>", "moderated <video> <speak>" or "broadcast".
+    static QString kindOf(const QSharedPointer<conf::TLConferenceCallType>& type)
+    {
+        if (!type)
+            return QStringLiteral("none");
+        if (const auto* regular = type->asConferenceCallTypeDemocracy())
+            return QStringLiteral("regular %1").arg(int(regular->videoAllowed.value));
+        if (const auto* moderated = type->asConferenceCallTypeModerated())
+            return QStringLiteral("moderated %1 %2")
+                .arg(int(moderated->videoAllowed.value))
+                .arg(int(moderated->defaultAllowedToSpeak.value));
+        return QStringLiteral("broadcast");
+    }
+    // A meeting of the first account with the second, started by its
+    // booker; gives its id.
+    qint64 startedMeeting()
+    {
+        namespace mt = tl::calls::scheduled::meeting;
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<mt::TLInputScheduledMeetingParticipant>>
+            invited;
+        invited.append(QSharedPointer<mt::TL_inputScheduledMeetingParticipant>::create(
+            TLint(kUserB), QSharedPointer<tl::TL_inputRoleRegular>::create()));
+        auto scheduled = rig_->a.call<mt::TLScheduleMeetingResponse>(
+            QSharedPointer<mt::TLPScheduleMeeting>::create(
+                QSharedPointer<tl::TL_realDateTime>::create(
+                    TLlong(quint64(QDateTime::currentSecsSinceEpoch() + 600))),
+                TLstring("Sync"), invited,
+                QSharedPointer<conf::TL_inputConferenceCallParametersDemocracy>::create(
+                    tl::core::TLBool(false)),
+                tl::core::TLBool(false), TLint(0)),
+            token(kAccountA));
+        if (!scheduled->answer)
+            return 0;
+        const qint64 id = qint64(scheduled->answer->scheduledMeetingId.value);
+        if (!rig_->a
+                 .call<tl::RVLVoid>(
+                     QSharedPointer<mt::TLPStartScheduledMeeting>::create(TLlong(quint64(id))),
+                     token(kAccountA))
+                 ->answer)
+            return 0;
+        return id;
+    }
+    // The error's type id of a finish-meeting request of the account; 0
+    // when answered.
+    quint32 finishMeeting(qint32 account, qint64 id)
+    {
+        namespace mt = tl::calls::scheduled::meeting;
+        auto done = client(account).call<tl::RVLVoid>(
+            QSharedPointer<mt::TLPFinishScheduledMeeting>::create(TLlong(quint64(id))),
+            token(account));
+        return done->failed && done->error.tlError() ? done->error.tlError()->typeId()
+                                                     : (done->answer ? 0u : 1u);
+    }
     QSharedPointer<accountstest::AnswerCallback<conf::TLCreateQuickCallResponse>> quickCall(
-        const char* topic, QList<qint32> users)
+        const char* topic, QList<qint32> users,
+        QSharedPointer<conf::TLInputConferenceCallParameters> parameters =
+            QSharedPointer<conf::TL_inputConferenceCallParametersDemocracy>::create(
+                tl::core::TLBool(true)))
     {
         tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> named;
         for (qint32 user : users)
             named.append(QSharedPointer<tl::TL_inputUser>::create(TLint(user), TLlong(0)));
         return rig_->a.call<conf::TLCreateQuickCallResponse>(
-            QSharedPointer<conf::TLPCreateQuickCall>::create(
-                TLstring(topic), named,
-                QSharedPointer<conf::TL_inputConferenceCallParametersDemocracy>::create(
-                    tl::core::TLBool(true)),
-                tl::core::TLBool(true)),
+            QSharedPointer<conf::TLPCreateQuickCall>::create(TLstring(topic), named, parameters,
+                                                             tl::core::TLBool(true)),
             token(kAccountA));
     }
     // "<call id> in <chat id> by <user>" of each conference listed for the
@@ -255,9 +313,9 @@ void TestDemoConference::namedUsersHearOfIt()
 }
 
 // A meeting its booker starts: a group of the booker and the invitees who
-// did not decline, whose conference rings them; both accounts hear where it
-// started, and its record names the group. Started once; only by its
-// booker.
+// did not decline, whose conference, started by the booker, rings them;
+// both accounts hear where it started, and its record names the group.
+// Started once; only by its booker.
 void TestDemoConference::startedMeetingRingsItsInvitees()
 {
     namespace mt = tl::calls::scheduled::meeting;
@@ -294,7 +352,8 @@ void TestDemoConference::startedMeetingRingsItsInvitees()
         QVERIFY(opening);
         QCOMPARE(textOf(opening->title), QStringLiteral("Planning"));
         QCOMPARE(opening->participants.size(), 3);
-        QVERIFY(created(*pushes, 1, firstCall_, 311));
+        // By its booker, who is not rung about it; the invitees are.
+        QVERIFY(created(*pushes, 1, firstCall_, 311, false));
         const auto* chat = pushes->chats.constLast()->asChatPrivate();
         QVERIFY(chat && chat->callRingPolicy()->asCallRingPolicyRegular());
     }
@@ -336,6 +395,120 @@ void TestDemoConference::groupConferenceReachesItsMembers()
         QVERIFY(created(*pushes, 0, firstCall_, 301, false));
     }
     QCOMPARE(conferencesOf(kAccountB), QStringList{listed(firstCall_, 301)});
+}
+
+// Whoever asks first, the conference of a started meeting names its booker
+// as its creator, and that of a group the member who started it.
+void TestDemoConference::bookerIsTheConferencesCreator()
+{
+    QVERIFY(startedMeeting() != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bridge_->mediaLog().contains(QStringLiteral("videoroom %1").arg(firstCall_)), kWait);
+    const auto made = rig_->b.call<conf::TLConferenceCallCreateResponse>(
+        QSharedPointer<conf::TLPCreateConferenceCall>::create(
+            QSharedPointer<conf::TL_inputConferencePeerChat>::create(TLint(301)),
+            QSharedPointer<conf::TL_inputConferenceCallParametersDemocracy>::create(
+                tl::core::TLBool(false))),
+        token(kAccountB));
+    QVERIFY(made->answer);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bridge_->mediaLog().contains(QStringLiteral("videoroom %1").arg(firstCall_ + 1)), kWait);
+    const QList<std::pair<qint64, qint32>> rows{{firstCall_, 311}, {firstCall_ + 1, 301}};
+    const QList<qint32> creators{kUserA, kUserB};
+    for (int row = 0; row < rows.size(); ++row) {
+        const auto info = rig_->b.call<conf::TLConferenceCallFullInfo>(
+            QSharedPointer<conf::TLPGetConferenceCallFullInfo>::create(
+                QSharedPointer<conf::TL_inputConferencePeerChat>::create(
+                    TLint(rows.at(row).second)),
+                TLlong(quint64(rows.at(row).first)), TLint(-1)),
+            token(kAccountB));
+        QVERIFY(info->answer && info->answer->asConferenceCallFullInfo());
+        const auto* basic = info->answer->asConferenceCallFullInfo()->basicInfo->asConferenceCall();
+        QVERIFY(basic);
+        QCOMPARE(basic->createdBy->asConferenceParticipantId()->userId.value, creators.at(row));
+    }
+}
+
+// "End Meeting For All": an invitee's finish leaves the conference running;
+// its booker's destroys its rooms, it is listed no more, and its end reaches
+// both accounts as a service message. A meeting nobody knows is refused.
+void TestDemoConference::endMeetingForAllEndsItsConference()
+{
+    const qint64 id = startedMeeting();
+    QVERIFY(id != 0);
+    for (const ServiceRecorder* pushes : {pushesA_.data(), pushesB_.data()})
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->messages.size(), 2, kWait);
+    QCOMPARE(finishMeeting(kAccountA, id + 50), tl::TL_errorNotFoundMeeting::kTypeId);
+    QCOMPARE(finishMeeting(kAccountB, id), 0u);
+    QCOMPARE(conferencesOf(kAccountB), QStringList{listed(firstCall_, 311)});
+    QVERIFY(!bridge_->mediaLog().contains(QStringLiteral("destroyed %1").arg(firstCall_)));
+
+    QCOMPARE(finishMeeting(kAccountA, id), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bridge_->mediaLog().contains(QStringLiteral("destroyed %1").arg(firstCall_)), kWait);
+    for (const qint32 account : {kAccountA, kAccountB})
+        QCOMPARE(conferencesOf(account), QStringList());
+    for (const ServiceRecorder* pushes : {pushesA_.data(), pushesB_.data()}) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->messages.size(), 3, kWait);
+        const auto* message = pushes->message(2);
+        const auto* finished =
+            message ? message->action->asMessageActionConferenceCallFinished() : nullptr;
+        QVERIFY(finished);
+        QCOMPARE(qint64(finished->callId.value), firstCall_);
+        QVERIFY(message->toId->asPeerChat() && message->toId->asPeerChat()->chatId.value == 311);
+    }
+}
+
+// The kind a conference was asked with is the kind of its creation
+// message, its entry in the conferences list and its record at the bridge.
+void TestDemoConference::requestedKindIsKept()
+{
+    QVERIFY(quickCall("Regular", {kUserB})->answer);
+    QVERIFY(quickCall("Moderated", {kUserB},
+                      QSharedPointer<conf::TL_inputConferenceCallParametersModerated>::create(
+                          tl::core::TLBool(true), tl::core::TLBool(false)))
+                ->answer);
+    const auto made = rig_->b.call<conf::TLConferenceCallCreateResponse>(
+        QSharedPointer<conf::TLPCreateConferenceCall>::create(
+            QSharedPointer<conf::TL_inputConferencePeerChat>::create(TLint(301)),
+            QSharedPointer<conf::TL_inputConferenceCallParametersModerated>::create(
+                tl::core::TLBool(false), tl::core::TLBool(true))),
+        token(kAccountB));
+    QVERIFY(made->answer);
+    // Call id, chat and kind of each conference.
+    const QList<std::tuple<qint64, qint32, QString>> rows{
+        {firstCall_, 311, QStringLiteral("regular 1")},
+        {firstCall_ + 1, 312, QStringLiteral("moderated 1 0")},
+        {firstCall_ + 2, 301, QStringLiteral("moderated 0 1")}};
+    // Two group openings, then the three creations.
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->messages.size(), 5, kWait);
+    QMap<qint64, QString> announced;
+    for (int n = 0; n < 5; ++n) {
+        const auto* action = pushesA_->message(n)->action->asMessageActionConferenceCallCreated();
+        if (action)
+            announced.insert(qint64(action->callId.value), kindOf(action->type));
+    }
+    auto listed = client(kAccountA).call<conf::TLGetConferenceCallsResponse>(
+        QSharedPointer<conf::TLPGetConferenceCalls>::create(), token(kAccountA));
+    QVERIFY(listed->answer);
+    QMap<qint64, QString> inList;
+    for (const auto& item : listed->answer->calls) {
+        const auto* call = item->asConferenceCall();
+        inList.insert(qint64(call->callId.value), kindOf(call->type));
+    }
+    for (const auto& [callId, chatId, kind] : rows) {
+        QCOMPARE(announced.value(callId), kind);
+        QCOMPARE(inList.value(callId), kind);
+        const auto info = rig_->a.call<conf::TLConferenceCallFullInfo>(
+            QSharedPointer<conf::TLPGetConferenceCallFullInfo>::create(
+                QSharedPointer<conf::TL_inputConferencePeerChat>::create(TLint(chatId)),
+                TLlong(quint64(callId)), TLint(-1)),
+            token(kAccountA));
+        QVERIFY(info->answer && info->answer->asConferenceCallFullInfo());
+        QCOMPARE(
+            kindOf(info->answer->asConferenceCallFullInfo()->basicInfo->asConferenceCall()->type),
+            kind);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDemoConference)
