@@ -83,12 +83,15 @@ void Context::savePhoto(const QSharedPointer<AbstractPhoto>& photo, const QStrin
 {
     if (!photo)
         return;
+    // The name comes from the message: its folders, if any, are not ours to
+    // propose.
+    const QString base = QFileInfo(name).fileName();
     const QString suggested =
-        name.isEmpty()
+        base.isEmpty()
             ? timestampedFilePath(QString(), QStringLiteral("photo"), QStringLiteral("jpg"),
                                   QDateTime::currentSecsSinceEpoch())
                   .mid(1)
-            : splitFileName(name).first + QStringLiteral(".jpg");
+            : splitFileName(base).first + QStringLiteral(".jpg");
     const QWeakPointer<AbstractPhoto> weak = photo;
     AppServices::instance()->selectSaveFileName(
         suggested, tr("Photo (*.jpg)"), [weak](const QString& path) {

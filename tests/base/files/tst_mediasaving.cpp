@@ -5,9 +5,11 @@
 #include "filesrig.h"
 
 #include "app/appservicesimpl.h"
+#include "app/platform/system.h"
 
 #include "base/model/documentmedia.h"
 #include "base/model/photo.h"
+#include "config/globalconfig.h"
 #include "tl/schema/root/documents.h"
 #include "tl/schema/root/photos.h"
 
@@ -98,6 +100,7 @@ private:
     crv::RVAppServices services_;
     UrlCatcher catcher_;
     QString proposed_;
+    QString proposedFolder_;
     QStringList filters_;
     quint64 nextFile_ = 0x7100;
     bool shotSaved_ = false;
@@ -149,6 +152,7 @@ void TestMediaSaving::onSaveDialog(const QString& name)
         timer->deleteLater();
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         proposed_ = edit ? edit->text() : QString();
+        proposedFolder_ = dialog->directory().absolutePath();
         filters_ = dialog->nameFilters();
         if (!shotSaved_) {
             const QString dir = qEnvironmentVariable(
@@ -190,6 +194,13 @@ void TestMediaSaving::savePhotoSuggestion_data()
                                   << "^name\\.\\.jpg$";
     QTest::newRow("empty") << ""
                            << "^photo_\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.jpg$";
+    // A caption's folders are dropped, up or absolute.
+    QTest::newRow("folder up") << "../report.png"
+                               << "^report\\.jpg$";
+    QTest::newRow("absolute") << "/tmp/shots/day.png"
+                              << "^day\\.jpg$";
+    QTest::newRow("folder only") << "shots/"
+                                 << "^photo_\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.jpg$";
 }
 
 void TestMediaSaving::savePhotoSuggestion()
@@ -201,6 +212,11 @@ void TestMediaSaving::savePhotoSuggestion()
     rig_.ctx()->savePhoto(photo, name);
     QVERIFY2(QRegularExpression(pattern).match(proposed_).hasMatch(), qPrintable(proposed_));
     QCOMPARE(filters_, QStringList{"Photo (*.jpg)"});
+    // In the save folder, whatever folders the name holds.
+    const QString last = crv::config::lastSaveFolder();
+    const QString folder =
+        !last.isEmpty() && QFileInfo(last).isDir() ? last : crv::system::downloadFolder();
+    QCOMPARE(proposedFolder_, QDir(folder).absolutePath());
 }
 
 void TestMediaSaving::saveLoadedPhotoWritesItsBytes()
