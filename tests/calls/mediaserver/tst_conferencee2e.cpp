@@ -428,6 +428,7 @@ void TestConferenceEndToEnd::moderatorTakesAndGivesTheWord()
     if (QTest::currentTestFailed())
         return;
     QTRY_VERIFY_WITH_TIMEOUT(b() && b()->isAllowedToSpeak() && !b()->isAudioMuted(), kWait);
+    const qsizetype peerMutes = from(accounts_.peerKeyId, conf::TLPMuteAudio::kTypeId).size();
 
     manager()->setAllowedToSpeak(crv::base::CallParticipantId(kUserB), false);
     QTRY_COMPARE_WITH_TIMEOUT(from(accounts_.keyId, conf::TLPSetAllowedToSpeak::kTypeId).size(), 1,
@@ -439,6 +440,11 @@ void TestConferenceEndToEnd::moderatorTakesAndGivesTheWord()
     QTRY_VERIFY_WITH_TIMEOUT(b() && !b()->isAllowedToSpeak() && b()->isAudioMuted(), kWait);
     QVERIFY(logged(QString("configure %1 muted=1").arg(kModeratedCallId)));
     QVERIFY(!conference()->hasUnmutedParticipants());
+    // B's own microphone follows: its mute reaches the server before Unmute
+    // All, which it would otherwise undo on arriving late.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        from(accounts_.peerKeyId, conf::TLPMuteAudio::kTypeId).size() > peerMutes, kWait);
+    QVERIFY(from(accounts_.peerKeyId, conf::TLPMuteAudio::kTypeId).last().flag);
 
     manager()->setAllParticipantsMuted(false);
     QTRY_COMPARE_WITH_TIMEOUT(from(accounts_.keyId, conf::TLPSetParticipantsMuted::kTypeId).size(),
