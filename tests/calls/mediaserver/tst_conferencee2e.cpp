@@ -128,11 +128,13 @@ private:
         return out;
     }
     bool logged(const QString& line) const { return bridge_->mediaLog().contains(line); }
-    // A ends conference `callId` for all: its rooms go, with no media error.
+    // A ends conference `callId` for all: both calls end and its rooms go,
+    // with no media error.
     void endForAll(qint64 callId)
     {
         manager()->dropCall(crv::DropForAll);
         QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(callId)), kWait);
         for (const QString& line : bridge_->mediaLog())
             QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
@@ -348,12 +350,7 @@ void TestConferenceEndToEnd::screenToSubscriber()
                               peer_.lines().join(", ").constData(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(logged(QString("stopped %1 1").arg(kVideoCallId)), kWait);
 
-    manager()->dropCall(crv::DropForAll);
-    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kVideoCallId)), kWait);
-    for (const QString& line : bridge_->mediaLog())
-        QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+    endForAll(kVideoCallId);
 }
 
 void TestConferenceEndToEnd::startWithPeer(qint64 callId, ConferenceCallType::Type mode)
@@ -455,12 +452,7 @@ void TestConferenceEndToEnd::moderatorTakesAndGivesTheWord()
     QVERIFY(conference()->hasUnmutedParticipants());
     QCOMPARE(peer_.state(), int(crv::ACTIVE));
 
-    manager()->dropCall(crv::DropForAll);
-    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kModeratedCallId)), kWait);
-    for (const QString& line : bridge_->mediaLog())
-        QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+    endForAll(kModeratedCallId);
 }
 
 int main(int argc, char** argv)

@@ -174,6 +174,13 @@ qint32 userOf(const QSharedPointer<tl::TLPeer>& peer)
     return user ? user->userId.value : 0;
 }
 
+// The user a sender id names; 0 for another kind of sender.
+qint32 senderOf(const QSharedPointer<tl::TLSenderId>& sender)
+{
+    const auto* user = sender ? sender->asSenderIdUser() : nullptr;
+    return user ? user->userId->asCompositeUserIdCorvanto()->id->asCorvantoUserId()->id.value : 0;
+}
+
 tl::core::TLTypeBoxed<tl::core::TLvector<TLint>> ids(std::initializer_list<qint32> values)
 {
     tl::core::TLTypeBoxed<tl::core::TLvector<TLint>> out;
@@ -767,10 +774,8 @@ void TestDemoWorld::ownViewOfEachChat()
     bool sawOwn = false;
     bool sawOther = false;
     for (const tl::TL_message* m : messages) {
-        const auto* from = m->fromId->asSenderIdUser();
-        QVERIFY(from);
-        const qint32 sender =
-            from->userId->asCompositeUserIdCorvanto()->id->asCorvantoUserId()->id.value;
+        const qint32 sender = senderOf(m->fromId);
+        QVERIFY(sender);
         QCOMPARE(m->isOutgoing.value, sender == self);
         QCOMPARE(userOf(m->toId), sender == self ? other : self);
         sawOwn = sawOwn || sender == self;
@@ -1289,11 +1294,7 @@ void TestDemoWorld::tryoutAnswers()
         QVERIFY(last->answer);
         const auto messages = messagesOf(*last->answer);
         QCOMPARE(messages.size(), 1);
-        const qint32 author = messages[0]
-                                  ->fromId->asSenderIdUser()
-                                  ->userId->asCompositeUserIdCorvanto()
-                                  ->id->asCorvantoUserId()
-                                  ->id.value;
+        const qint32 author = senderOf(messages[0]->fromId);
         QStringList readers;
         for (qint32 member : {51, 52, kUserA, kUserB}) {
             if (member != author)
@@ -1862,11 +1863,7 @@ void TestDemoWorld::clearedThenLeftGroup()
     const auto* service = notice->message->asMessageService();
     QVERIFY(service);
     QCOMPARE(service->toId->asPeerChat()->chatId.value, 301);
-    QCOMPARE(service->fromId->asSenderIdUser()
-                 ->userId->asCompositeUserIdCorvanto()
-                 ->id->asCorvantoUserId()
-                 ->id.value,
-             kUserB);
+    QCOMPARE(senderOf(service->fromId), kUserB);
     const auto* gone = service->action->asMessageActionChatDeleteUsers();
     QVERIFY(gone);
     QCOMPARE(gone->participants.size(), 1);
@@ -2639,11 +2636,7 @@ void TestDemoWorld::typingReachesTheOthers()
     const auto* direct = pushesB_->transients[0].second->asTransientUpdateTyping();
     QVERIFY(direct);
     QCOMPARE(direct->organizationId_.value, kOrganization);
-    QCOMPARE(direct->userId->asSenderIdUser()
-                 ->userId->asCompositeUserIdCorvanto()
-                 ->id->asCorvantoUserId()
-                 ->id.value,
-             kUserA);
+    QCOMPARE(senderOf(direct->userId), kUserA);
     QCOMPARE(userOf(direct->peer), kUserA);
     QVERIFY(direct->action && direct->action->asSendMessageActionTyping());
     QVERIFY(direct->date.value >= before &&
@@ -2747,10 +2740,7 @@ void TestDemoWorld::endedCallsAreRecent()
             const auto* added = update->asUserUpdateNewMessage();
             const auto* line = added ? added->message->asMessageService() : nullptr;
             QVERIFY(line);
-            const qint32 from = line->fromId->asSenderIdUser()
-                                    ->userId->asCompositeUserIdCorvanto()
-                                    ->id->asCorvantoUserId()
-                                    ->id.value;
+            const qint32 from = senderOf(line->fromId);
             if (const auto* finished = line->action->asMessageActionCallFinish())
                 pushed.append(QStringLiteral("message %1 finished %2 by %3")
                                   .arg(line->id.value)
@@ -4182,11 +4172,7 @@ void TestDemoWorld::botAnswersItsCommands()
     QCOMPARE(reply->id.value, 2);
     QVERIFY(!reply->isOutgoing.value);
     QVERIFY(reply->isUnread.value);
-    QCOMPARE(reply->fromId->asSenderIdUser()
-                 ->userId->asCompositeUserIdCorvanto()
-                 ->id->asCorvantoUserId()
-                 ->id.value,
-             kHelperBot);
+    QCOMPARE(senderOf(reply->fromId), kHelperBot);
     QCOMPARE(userOf(reply->toId), kUserA);
     QCOMPARE(textOf(reply->message->text), answer);
 
