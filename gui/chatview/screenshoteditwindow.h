@@ -12,7 +12,8 @@ class PainterWidget;
 
 // A frameless window over one whole screen that edits that screen's grab.
 // Without a tool bar its surface has the button bar and its own tools
-// popup. Deleted when closed.
+// popup. Deleted when closed; closed by the window system before it is
+// accepted or cancelled, it reports a cancel.
 class ScreenshotEditWindow : public RVWidget {
     Q_OBJECT
 
@@ -32,9 +33,11 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     PainterWidget* surface_;
+    bool answered_ = false;
 };
 
 }  // namespace crv::gui

@@ -19,6 +19,7 @@
 #include "tests/gui/chatview/chatviewrig.h"
 #include "tests/gui/chatview/drawingevents.h"
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -28,6 +29,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 using chatviewtest::Rig;
 using crv::gui::PainterWidget;
@@ -110,6 +112,7 @@ private slots:
     void acceptWithSelection();
     void barSlidesWithThePointer();
     void nullPictureIsNotUploaded();
+    void windowSystemCloseCancels();
     void withoutConversationNothingOpens();
 
 private:
@@ -350,6 +353,21 @@ void TestScreenshotCapture::nullPictureIsNotUploaded()
     click(found[1]->surface()->buttons()[5]);
     QVERIFY(!tasks->isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(editors().isEmpty(), kWait);
+}
+
+void TestScreenshotCapture::windowSystemCloseCancels()
+{
+    QList<ScreenshotEditWindow*> found = capture();
+    QCOMPARE(found.size(), 2);
+    QVERIFY(!rig_.window()->isVisible());
+    const QStringList before = screenshotFiles();
+    // As the window manager's close (Alt+F4) arrives.
+    QVERIFY(found[1]->windowHandle());
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        found[1]->windowHandle());
+    QTRY_VERIFY_WITH_TIMEOUT(editors().isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.window()->isVisible(), kWait);
+    QCOMPARE(screenshotFiles(), before);
 }
 
 void TestScreenshotCapture::withoutConversationNothingOpens()
