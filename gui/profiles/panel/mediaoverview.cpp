@@ -386,8 +386,8 @@ void MediaOverviewTitleBar::resizeEvent(QResizeEvent*)
 {
     const int m = gui::style.px8;
     backButton_->move(m, (height() - backButton_->height()) / 2);
-    typeButton_->setContentsMargins(0, 0, 0, 0);
-    typeButton_->adjustSize();
+    // The natural size without the padding of the last layout.
+    typeButton_->setPadding(QMargins());
     const int e = (height() - typeButton_->height()) / 2;
     typeButton_->setPadding(QMargins(0, e, gui::style.px16, e));
     typeButton_->move(width() - typeButton_->width(), 0);

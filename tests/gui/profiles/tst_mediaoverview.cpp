@@ -11,6 +11,7 @@
 #include "base/history/historymessage.h"
 #include "gui/historylinks/historylinks.h"
 #include "gui/widgets/scrollarea.h"
+#include "gui/widgets/textbutton.h"
 #include "gui/windows/mediapreviewwindow.h"
 #include "gui/windows/uifacadeimpl.h"
 #include "tl/schema/conversation/creation.h"
@@ -143,6 +144,24 @@ private slots:
         QCOMPARE(view->titleBar()->title(), QStringLiteral("UNKNOWN MEDIA"));
         QVERIFY(view->content()->isEmpty());
         QCOMPARE(mediaRequests(), asked);
+    }
+
+    // "MEDIA TYPE" stays as high as the bar, at its right edge, however often
+    // the bar is laid out again.
+    void typeButtonFillsTheBar()
+    {
+        MediaOverviewView* view = show(rig_.person(), 1);
+        QVERIFY(view);
+        MediaOverviewTitleBar* bar = view->titleBar();
+        TextButton* button = bar->typeButton();
+        const int height = button->height();
+        QVERIFY(height >= bar->height() - 1);
+        for (int step = 1; step <= 3; ++step) {
+            bar->resize(bar->width() - 20, bar->height());
+            QCOMPARE(button->height(), height);
+            QCOMPARE(button->y(), 0);
+            QCOMPARE(button->geometry().right(), bar->width() - 1);
+        }
     }
 
     // Three photos one day and one the next: the newer header with one tile,
