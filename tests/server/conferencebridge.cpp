@@ -71,6 +71,7 @@ const quint32 kMethods[] = {
     conf::TLPRequestToSpeak::kTypeId,
     conf::TLPSetAllowedToSpeak::kTypeId,
     conf::TLPSetParticipantsMuted::kTypeId,
+    conf::TLPSetConferenceCallType::kTypeId,
 };
 
 // The VideoRoom room of a conference takes this many publishers.
@@ -325,6 +326,9 @@ struct ConferenceBridgeState {
     // A request to speak, a right to speak given or taken, everybody muted
     // or unmuted, in a moderated conference.
     Response moderate(ConferenceRequest& record, Participant& participant);
+    // The creator makes the conference regular or moderated; every
+    // participant hears of the new kind.
+    Response setType(ConferenceRequest& record, const Participant& participant);
     // The participant update about the user's participant, pushed from the
     // job queue.
     void userChanged(qint64 callId, qint32 userId);
@@ -1218,6 +1222,12 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
     } else if (const auto* all = dynamic_cast<const conf::TLPSetParticipantsMuted*>(&request)) {
         callId = qint64(all->callId.value);
         record.flag = all->muted.value;
+    } else if (const auto* typed = dynamic_cast<const conf::TLPSetConferenceCallType*>(&request)) {
+        callId = qint64(typed->callId.value);
+        record.detail = typed->type ? typed->type->typeId() : 0;
+        if (auto* moderated =
+                typed->type ? typed->type->asInputConferenceCallTypeModerated() : nullptr)
+            record.flag = moderated->defaultAllowedToSpeak.value;
     }
     record.callId = callId;
     Participant* participant = participantOf(callId, item.keyId);
@@ -1281,6 +1291,8 @@ Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, cons
         record.methodId == conf::TLPSetAllowedToSpeak::kTypeId ||
         record.methodId == conf::TLPSetParticipantsMuted::kTypeId)
         return moderate(record, *participant);
+    if (record.methodId == conf::TLPSetConferenceCallType::kTypeId)
+        return setType(record, *participant);
     return done;
 }
 
@@ -1369,6 +1381,63 @@ Response ConferenceBridgeState::moderate(ConferenceRequest& record, Participant&
         } else {
             p->muted = !p->allowed;
             configureMuted(callId, p->keyId, p->muted);
+        }
+    }
+    return resultResponse(tl::RVL_void());
+}
+
+Response ConferenceBridgeState::setType(ConferenceRequest& record, const Participant& participant)
+{
+    const qint64 callId = record.callId;
+    Conference& conference = conferences[callId];
+    if (participant.userId != conference.creator)
+        return errorResponse(tl::TL_errorForbidden());
+    conf::TLConferenceCallType* current = conference.type.data();
+    if (current && current->asConferenceCallTypeBroadcast())
+        return wrongState();
+    TLBool video(false);
+    if (const auto* democracy = current ? current->asConferenceCallTypeDemocracy() : nullptr)
+        video = democracy->videoAllowed;
+    else if (const auto* moderated = current ? current->asConferenceCallTypeModerated() : nullptr)
+        video = moderated->videoAllowed;
+    const bool toModerated = record.detail == conf::TL_inputConferenceCallTypeModerated::kTypeId;
+    if (!toModerated && record.detail != conf::TL_inputConferenceCallTypeDemocracy::kTypeId)
+        return wrongState();
+    if (toModerated)
+        conference.type = QSharedPointer<conf::TL_conferenceCallTypeModerated>::create(
+            video, TLBool(record.flag));
+    else
+        conference.type = QSharedPointer<conf::TL_conferenceCallTypeDemocracy>::create(video);
+
+    const auto notice = QSharedPointer<up::TL_transientUpdateConferenceCallChanged>::create(
+        TLint(conference.organizationId), conference.peer, TLlong(quint64(callId)),
+        conference.type);
+    QList<Outgoing> notices;
+    QList<Participant*> changed;
+    for (Participant& p : participants) {
+        if (p.callId != callId || !p.joined || p.left)
+            continue;
+        if (!p.standIn)
+            notices.append({p.keyId, p.organizationId, notice});
+        const bool allowed = !toModerated || p.userId == conference.creator || record.flag;
+        if (p.allowed != allowed || p.requested) {
+            p.allowed = allowed;
+            p.requested = false;
+            changed.append(&p);
+        }
+    }
+    post([this, notices](const std::function<void()>& next) {
+        send(notices);
+        next();
+    });
+    for (Participant* p : std::as_const(changed)) {
+        // Losing the right mutes at the media server; a regular conference
+        // leaves the microphone to its participant.
+        if (!p->standIn && !p->allowed && !p->muted) {
+            p->muted = true;
+            configureMuted(callId, p->keyId, true);
+        } else {
+            userChanged(callId, p->userId);
         }
     }
     return resultResponse(tl::RVL_void());

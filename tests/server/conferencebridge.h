@@ -14,6 +14,8 @@
 // notice of its own. In a moderated conference the creator gives and takes
 // the right to speak and mutes or unmutes everybody, a participant asks for
 // the word or gives it up, and the media server's mute follows the right.
+// The creator also makes a conference regular or moderated, and every
+// participant hears of its new kind.
 // Participants, with the conference's version, are pushed as participant
 // updates. Notices go to the session key that sent the participant's join:
 //
@@ -58,9 +60,9 @@ struct ConferenceRequest {
     quint64 keyId = 0;
     qint32 organizationId = 0;
     qint64 callId = 0;
-    bool flag = false;   // muted (join, mute, everybody muted), allowed (a right to speak)
+    bool flag = false;   // muted (join, mute, everybody muted), allowed (to speak, by default)
     QString text;        // the offer's SDP, the candidate
-    quint32 detail = 0;  // the candidate kind's, drop reason's or connection's constructor id
+    quint32 detail = 0;  // constructor id of the candidate kind, drop reason, connection or kind
     qint32 subscriptionId = 0;  // of a video subscription, a candidate or a renegotiation
     qint32 participant = 0;     // the user a subscription, a switch or a removal names
     qint32 spatialLayer = -1;   // of a subscription or a substream switch

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "tests/calls/mediaserver/bridgetestbase.h"
+#include "tl/schema/updates/transientupdates.h"
 
 using namespace conferencetest;
 
@@ -45,11 +46,12 @@ private slots:
     void unknownConferenceRefused();
     void endedByItsId();
     void oneSessionTakenOut();
+    void moderatedLeftAsRegular();
 
 private:
     // A conference of the user in the chat, its audio room connected to the
     // media server.
-    void connectConference();
+    void connectConference(ConferenceCallType::Type type = ConferenceCallType::Democracy);
     // The media server's own view of a room's participants.
     QJsonArray roomParticipants(qint64 room)
     {
@@ -79,14 +81,13 @@ private:
     QString janusHandle_;
 };
 
-void TestConferenceBridge::connectConference()
+void TestConferenceBridge::connectConference(ConferenceCallType::Type type)
 {
     crv::base::RVPeerData* chat = model()->findPeer(PeerId::Chat, kChatId);
     QVERIFY(chat);
     testsupport::LogRecorder log;
     manager()->startConferenceCall(
-        chat,
-        ConferenceCallParams(ConferenceCallType(ConferenceCallType::Democracy, true, true), false));
+        chat, ConferenceCallParams(ConferenceCallType(type, true, true), false));
     QCOMPARE(call()->state(), qint32(crv::CONNECTING));
 
     // The room, the join, and the media server's answer as the joined notice.
@@ -218,6 +219,41 @@ void TestConferenceBridge::oneSessionTakenOut()
     QVERIFY(!bridge_->leaveConference(kCallId, key));
     QVERIFY(!logged(QString("destroyed %1").arg(kCallId)));
     QVERIFY(bridge_->endConference(kCallId));
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kCallId)), kWait);
+}
+
+// Its creator leaves a moderated conference: the conference is made
+// regular first, and the server's notice of the new kind lets the call end.
+void TestConferenceBridge::moderatedLeftAsRegular()
+{
+    connectConference(ConferenceCallType::Moderated);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(call()->isModerated());
+    manager()->dropCall(crv::DropLeave);
+    QCOMPARE(call()->state(), qint32(crv::SWITCHING_TO_REGULAR));
+    QTRY_COMPARE_WITH_TIMEOUT(bridge_->requests(conf::TLPSetConferenceCallType::kTypeId).size(), 1,
+                              kWait);
+    const testserver::ConferenceRequest asked =
+        bridge_->requests(conf::TLPSetConferenceCallType::kTypeId).first();
+    QCOMPARE(asked.callId, kCallId);
+    QCOMPARE(asked.detail, conf::TL_inputConferenceCallTypeDemocracy::kTypeId);
+
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    const auto notices = bridge_->notices();
+    const tl::updates::TL_transientUpdateConferenceCallChanged* changed = nullptr;
+    for (const auto& notice : notices) {
+        if (const auto* found = notice.second->asTransientUpdateConferenceCallChanged()) {
+            QCOMPARE(notice.first, asked.keyId);
+            changed = found;
+        }
+    }
+    QVERIFY(changed);
+    QCOMPARE(qint64(changed->callId.value), kCallId);
+    const auto* regular = changed->type->asConferenceCallTypeDemocracy();
+    QVERIFY(regular);
+    QVERIFY(regular->videoAllowed.value);
+    QCOMPARE(bridge_->requests(conf::TLPDropCall::kTypeId).size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kCallId)), kWait);
 }
 
