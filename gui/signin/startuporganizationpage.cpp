@@ -37,7 +37,7 @@ StartupOrganizationPage::StartupOrganizationPage(StartupScreen* screen,
     setSubtitle(tr("Select a Community"));
     model_ = new ModelOrganizationsSearch(account_, this);
     proxy_ = new ModelProxyOganizations(model_, false, this);
-    grid_ = new OrganizationsGrid(proxy_, nullptr, this);
+    grid_ = new OrganizationsGrid(proxy_, model_, this);
     connect(grid_->listView(), &QAbstractItemView::clicked, this,
             &StartupOrganizationPage::onOrganizationClicked, Qt::QueuedConnection);
     connect(grid_, &OrganizationsGrid::layoutChanged, this, [this] {

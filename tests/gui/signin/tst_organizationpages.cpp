@@ -3,6 +3,8 @@
 
 #include "tests/gui/signin/startuprig.h"
 
+#include "tests/gui/lists/orgrig.h"
+
 #include "base/appmanager/rvappmanager.h"
 #include "base/context/context.h"
 #include "gui/callmeetingdialogs/invitationdialog.h"
@@ -17,6 +19,7 @@
 #include "tl/schema/invites/invites.h"
 #include "tl/schema/root/errors.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 using crv::gui::StartupOrganizationPage;
@@ -245,6 +248,29 @@ private slots:
                                   kWait);
         QCOMPARE(rig_.startupScreen()->currentPageId(), int(StartupScreen::Organization));
         QVERIFY(activeId() != 9);
+    }
+
+    // A query typed in the grid's field also searches the server: the
+    // communities found join the grid, the account's own filtered by name.
+    void searchFindsMore()
+    {
+        orgrig::SearchAnswers answers(*rig_.service.sessions);
+        answers.queue(tl::organization::TLPSearchOrganizations::kTypeId,
+                      orgrig::organizationsPage({20}, false));
+        StartupOrganizationPage* page = openPage({{3, 3}, {7, 3}});
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->isVisible() && page->isAnimationStopped(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(page->proxy()->rowCount(), 2, kWait);
+        auto* field = page->grid()->findChild<QLineEdit*>();
+        QVERIFY(field);
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Found"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            answers.requestsText(tl::organization::TLPSearchOrganizations::kTypeId),
+            QStringLiteral("Found 0/5"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(page->proxy()->rowCount(), 1, kWait);
+        QCOMPARE(page->proxy()->index(0, 0).data(crv::ModelOrganizations::IdRole).toInt(), 20);
+        QVERIFY(page->grid()->listView()->height() > 0);
     }
 
     // Back asks before logging out; No keeps the page and the sign-in.
