@@ -118,7 +118,8 @@ new_client() {
 }
 
 # Signs in the client with that pid by the keyboard: the QR-code page, the
-# phone page, the code; then its chats page lists the conversations.
+# phone page, the code, the first community; then its chats page lists the
+# conversations.
 sign_in() {
   pid="$1"; name="$2"; phone="$3"; code="$4"
   file="$(grep -lx -- "$pid" "$TRY_DIR"/clients/*.pid | head -n 1)"
@@ -138,6 +139,11 @@ sign_in() {
   shot "$name-3-code"
   xdotool type --delay 50 "$code"
   wait_for "the $name authorization" server_said "request TLPAuthorizeAccount \"$phone\""
+  # A member of more than one community: the community page, whose first
+  # tile is community 3.
+  wait_for "the $name community page" server_said "request TLPGetPublicOrganizations"
+  shot "$name-4-communities"
+  xdotool mousemove --window "$window" 376 374 click 1
   wait_for "the $name community" grep -qF "context activated, organizationId = 3" "$log"
   wait_for "the $name conversations" server_said "[organization 3] TLPGetConversations"
   shot "$name-4-chats"

@@ -30,6 +30,7 @@
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/calls/scheduled/scheduled.h"
 #include "tl/schema/calls/signalling.h"
+#include "tl/schema/categories/categories.h"
 #include "tl/schema/config/config.h"
 #include "tl/schema/config/network.h"
 #include "tl/schema/contacts/contacts.h"
@@ -58,6 +59,7 @@
 #include "tl/schema/root/contacts.h"
 #include "tl/schema/root/datetime.h"
 #include "tl/schema/root/documents.h"
+#include "tl/schema/root/email.h"
 #include "tl/schema/root/errors.h"
 #include "tl/schema/root/errorsbadrequest.h"
 #include "tl/schema/root/errorsnotfound.h"
@@ -93,6 +95,7 @@
 #include <QMutexLocker>
 #include <QPair>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -579,6 +582,15 @@ QByteArray DemoWorld::documentText()
         "3. The team lunch\n");
 }
 
+struct DemoWorldState;
+
+// Which state answers a request: the one of its organisation, else the first.
+struct DemoRoutes {
+    QMutex mutex;
+    std::weak_ptr<DemoWorldState> first;
+    QMap<qint32, std::shared_ptr<DemoWorldState>> others;
+};
+
 struct DemoWorldState {
     QMutex mutex;
     SignInService* signIn = nullptr;
@@ -605,8 +617,30 @@ struct DemoWorldState {
     std::weak_ptr<DemoWorldState> self;
     qint32 nextAnonymousChatId = kFirstNewAnonymousChatId;
     qint64 nextIdentity = kFirstNewIdentity;
+    // A smaller organisation beside the first: its one person and group.
+    bool branch = false;
+    QString personFirst;
+    QString personLast;
+    QString groupTitle;
+    // The communities a search finds (id and name), none of them open.
+    QList<QPair<qint32, QString>> directory;
+    // An account that registered later, first served here: its join is
+    // still to reach its account stream.
+    struct Join {
+        qint32 accountId = 0;
+        qint32 userId = 0;
+        QByteArray token;
+    };
+    mutable QList<Join> joins;
+    mutable QSet<qint32> joined;  // accounts whose join was handed on
+
+    // The join of an account in that organisation, in the account's own
+    // stream and pushed to the asking session.
+    void tellJoined(qint32 organization, const Join& join, Response& response);
 
     void generate(qint32 now, const DemoMedia& media);
+    Response searchOrganizations(const tl::organization::TLPSearchOrganizations& request) const;
+    Response requestOrganization(const tl::organization::TLPRequestNewOrganization& request) const;
     Response answer(const ClientItem& item);
 
     int viewerOf(const ClientItem& item) const;
@@ -863,10 +897,15 @@ struct DemoWorldState {
 void DemoWorldState::generate(qint32 now, const DemoMedia& media)
 {
     created = now - 30 * 86400;
-    others = {
-        userRecord(kClara, organizationId, QStringLiteral("Clara"), QStringLiteral("Novak"), false),
-        userRecord(kDavid, organizationId, QStringLiteral("David"), QStringLiteral("Roth"), false),
-        userRecord(kBakery, organizationId, QStringLiteral("Corner Bakery"), QString(), true)};
+    if (branch)
+        others = {userRecord(kClara, organizationId, personFirst, personLast, false)};
+    else
+        others = {
+            userRecord(kClara, organizationId, QStringLiteral("Clara"), QStringLiteral("Novak"),
+                       false),
+            userRecord(kDavid, organizationId, QStringLiteral("David"), QStringLiteral("Roth"),
+                       false),
+            userRecord(kBakery, organizationId, QStringLiteral("Corner Bakery"), QString(), true)};
 
     QList<int> everyone;
     for (int i = 0; i < viewers.size(); ++i) {
@@ -890,6 +929,42 @@ void DemoWorldState::generate(qint32 now, const DemoMedia& media)
 
     const qint32 first = viewers.value(0).account.userId;
     const qint32 second = viewers.value(1).account.userId;
+    if (branch) {
+        // The chat of the accounts registered there, a group with the person
+        // (which an account finds once it registers) and the saved messages.
+        if (viewers.size() >= 2 && !viewers.at(0).account.token.isEmpty() &&
+            !viewers.at(1).account.token.isEmpty()) {
+            DemoChat direct;
+            direct.userA = first;
+            direct.userB = second;
+            direct.viewers = {0, 1};
+            fill(direct, 8, 2400, 600, 11,
+                 [&](DemoMessage& m, quint32 n) { m.fromUser = n % 2 ? second : first; });
+            chats.append(direct);
+        }
+        DemoChat group;
+        group.kind = ChatKind::Group;
+        group.id = kGroupId;
+        group.viewers = everyone;
+        group.title = groupTitle;
+        group.createdAt = created;
+        QList<qint32> members = {kClara};
+        for (const Viewer& v : std::as_const(viewers))
+            members.append(v.account.userId);
+        group.members = members;
+        fill(group, 12, 3600, 1800, 12, [&members](DemoMessage& m, quint32 n) {
+            m.fromUser = members.at(int(n % members.size()));
+        });
+        chats.append(group);
+        for (int i = 0; i < viewers.size(); ++i) {
+            DemoChat saved;
+            saved.kind = ChatKind::Bookmarks;
+            saved.userA = viewers.at(i).account.userId;
+            saved.viewers = {i};
+            chats.append(saved);
+        }
+        return;
+    }
     if (viewers.size() >= 2) {
         DemoChat direct;
         direct.userA = first;
@@ -999,7 +1074,125 @@ int DemoWorldState::viewerOf(const ClientItem& item) const
         if (viewers.at(i).account.token == item.organizationToken)
             return i;
     }
+    // An account that registered later: by the token issued to it then.
+    const qint32 account = signIn->accountOfToken(organizationId, item.organizationToken);
+    for (int i = 0; i < viewers.size(); ++i) {
+        const DemoAccount& known = viewers.at(i).account;
+        if (account != 0 && known.token.isEmpty() && known.accountId == account) {
+            if (!joined.contains(account)) {
+                joined.insert(account);
+                joins.append({account, known.userId, item.organizationToken});
+            }
+            return i;
+        }
+    }
     return -1;
+}
+
+void DemoWorldState::tellJoined(qint32 organization, const Join& join, Response& response)
+{
+    for (Viewer& v : viewers) {
+        if (v.account.accountId != join.accountId)
+            continue;
+        const qint32 seq = ++v.lastAccountSeq;
+        const auto update = QSharedPointer<up::TL_accountUpdateJoinOrganization>::create(
+            TLint(join.userId), TLint(organization),
+            TLstring(std::string(join.token.constData(), size_t(join.token.size()))), TLint(seq));
+        v.accountLog.insert(seq, update);
+        response.pushes.append({objectBytes(up::TL_accountUpdatesShort(update)), 0, 0});
+    }
+}
+
+namespace {
+
+// The categories of new communities: id, name and subcategories (id and
+// name); the last one has none.
+struct DemoCategory {
+    qint64 id;
+    const char* name;
+    QList<QPair<qint64, const char*>> subcategories;
+};
+
+QList<DemoCategory> communityCategories()
+{
+    return {{1, "Education", {{11, "Schools"}, {12, "Universities"}}},
+            {2, "Sports", {{21, "Football"}, {22, "Running"}}},
+            {3, "Neighbourhood", {}}};
+}
+
+Response categoriesResponse()
+{
+    tl::categories::TL_getOrganizationCategoriesResponse answer;
+    qint32 priority = 0;
+    for (const DemoCategory& category : communityCategories()) {
+        answer.categories.append(QSharedPointer<tl::categories::TL_organizationCategory>::create(
+            TLlong(quint64(category.id)), TLint(priority++), TLstring(category.name)));
+        if (category.subcategories.isEmpty())
+            continue;
+        Vector<tl::categories::TLOrganizationSubcategory> list;
+        qint32 rank = 0;
+        for (const auto& sub : category.subcategories)
+            list.append(QSharedPointer<tl::categories::TL_organizationSubcategory>::create(
+                TLlong(quint64(sub.first)), TLint(rank++), TLstring(sub.second)));
+        answer.subcategories.insert(
+            TLlong(quint64(category.id)),
+            QSharedPointer<tl::categories::TL_organizationSubcategories>::create(list));
+    }
+    return resultResponse(answer);
+}
+
+}  // namespace
+
+// A request for a new community is taken when it names a category and, for
+// a category with subcategories, one of them; it waits for an approval that
+// never comes here.
+Response DemoWorldState::requestOrganization(
+    const tl::organization::TLPRequestNewOrganization& request) const
+{
+    const auto* category =
+        request.category ? request.category->asInputOrganizationCategory() : nullptr;
+    const auto* sub =
+        request.subcategory ? request.subcategory->asInputOrganizationSubcategory() : nullptr;
+    for (const DemoCategory& known : communityCategories()) {
+        if (!category || qint64(category->id.value) != known.id)
+            continue;
+        bool fits = known.subcategories.isEmpty() && !sub;
+        for (const auto& entry : known.subcategories)
+            fits = fits || (sub && qint64(sub->categoryId.value) == known.id &&
+                            qint64(sub->id.value) == entry.first);
+        if (fits)
+            return resultResponse(tl::RVL_void());
+    }
+    return errorResponse(tl::TL_errorBadRequest());
+}
+
+Response DemoWorldState::searchOrganizations(
+    const tl::organization::TLPSearchOrganizations& request) const
+{
+    const QString query =
+        QString::fromStdString(request.query.cdata(TLstring::kTypeId)->value).trimmed();
+    QList<QPair<qint32, QString>> found;
+    for (const auto& entry : directory) {
+        if (!query.isEmpty() && entry.second.contains(query, Qt::CaseInsensitive))
+            found.append(entry);
+    }
+    const int offset = qMax(0, request.offset.value);
+    const int limit = qMax(0, request.limit.value);
+    tl::organization::TL_searchOrganizationsResponse answer;
+    for (int i = offset; i < found.size() && i < offset + limit; ++i) {
+        answer.organizations.append(QSharedPointer<tl::organization::TL_organization>::create(
+            TLint(found.at(i).first),
+            QSharedPointer<tl::TL_email>::create(TLstring(), TLBool(false)),
+            TLstring(found.at(i).second), TLstring(), TLstring(),
+            QSharedPointer<tl::TL_photoEmpty>::create(),
+            QSharedPointer<tl::organization::TL_registrationStateRegistrationNotAllowed>::create(),
+            QSharedPointer<tl::categories::TL_organizationCategory>::create(TLlong(1), TLint(0),
+                                                                            TLstring("C")),
+            QSharedPointer<tl::categories::TL_organizationSubcategoryEmpty>::create(),
+            TLBool(false)));
+    }
+    answer.moreAvailable = TLBool(offset + limit < found.size());
+    return resultResponse(answer);
 }
 
 int DemoWorldState::viewerOfKey(quint64 keyId) const
@@ -4444,10 +4637,13 @@ Response DemoWorldState::answer(const ClientItem& item)
     }
     if (dynamic_cast<tl::config::TLPGetConfig*>(request.data()))
         return serviceConfig();
-    // Nobody outside the organisation uses the service: a search for
-    // communities finds none besides the account's own, which it has.
-    if (dynamic_cast<tl::organization::TLPSearchOrganizations*>(request.data()))
-        return resultResponse(tl::organization::TL_searchOrganizationsResponse());
+    // A search for communities finds those of the directory by name.
+    if (auto* r = dynamic_cast<tl::organization::TLPSearchOrganizations*>(request.data()))
+        return searchOrganizations(*r);
+    if (dynamic_cast<tl::categories::TLPGetOrganizationCategories*>(request.data()))
+        return categoriesResponse();
+    if (auto* r = dynamic_cast<tl::organization::TLPRequestNewOrganization*>(request.data()))
+        return requestOrganization(*r);
     // The session requests come outside any organisation, from a key.
     if (dynamic_cast<tl::auth::TLPGetActiveSessions*>(request.data()) ||
         dynamic_cast<tl::auth::TLPTerminateSession*>(request.data()) ||
@@ -4783,6 +4979,8 @@ QList<quint32> DemoWorld::methods()
             tl::users::TLPGetBlocked::kTypeId,
             tl::conversation::TLPGetListedChannels::kTypeId,
             tl::organization::TLPSearchOrganizations::kTypeId,
+            tl::categories::TLPGetOrganizationCategories::kTypeId,
+            tl::organization::TLPRequestNewOrganization::kTypeId,
             tl::calls::scheduled::TLPGetScheduledCalls::kTypeId,
             tl::calls::scheduled::TLPGetScheduledCallsRequests::kTypeId,
             tl::calls::scheduled::meeting::TLPGetUpcomingScheduledMeetings::kTypeId,
@@ -4866,8 +5064,77 @@ DemoWorld::DemoWorld(SessionServer& sessions, SignInService& signIn, UpdateServi
     }
     if (!media.voice.isEmpty())
         sessions_.addFile(kVoiceFile, kMediaAccessHash, media.voice);
-    setStateResponders(sessions_, methods(), state_);
+    routes_ = std::make_shared<DemoRoutes>();
+    routes_->first = state_;
+    const std::weak_ptr<DemoRoutes> weak = routes_;
+    for (quint32 method : methods()) {
+        sessions_.setResponder(method, [weak](const ClientItem& item) {
+            const auto routes = weak.lock();
+            std::shared_ptr<DemoWorldState> alive;
+            if (routes) {
+                QMutexLocker lock(&routes->mutex);
+                alive = routes->first.lock();
+                if (item.inOrganization && routes->others.contains(item.organizationId))
+                    alive = routes->others.value(item.organizationId);
+            }
+            if (!alive) {
+                Response none;
+                none.silence = true;
+                return none;
+            }
+            Response response;
+            QList<DemoWorldState::Join> joins;
+            {
+                QMutexLocker lock(&alive->mutex);
+                response = alive->answer(item);
+                joins.swap(alive->joins);
+            }
+            // The first organisation keeps the account streams; a branch's
+            // lock is never taken under its lock.
+            const auto first = routes ? routes->first.lock() : nullptr;
+            if (first && !joins.isEmpty()) {
+                QMutexLocker lock(&first->mutex);
+                for (const DemoWorldState::Join& join : std::as_const(joins))
+                    first->tellJoined(item.organizationId, join, response);
+            }
+            return response;
+        });
+    }
     gifs_ = std::make_unique<GifService>(sessions_);
+}
+
+void DemoWorld::addOrganization(qint32 organizationId, const QList<DemoAccount>& accounts,
+                                const QString& firstName, const QString& lastName,
+                                const QString& groupTitle, qint32 now)
+{
+    auto branch = std::make_shared<DemoWorldState>();
+    {
+        QMutexLocker lock(&state_->mutex);
+        branch->signIn = state_->signIn;
+        branch->updates = state_->updates;
+    }
+    branch->signIn->setEditableProfiles(organizationId, true);
+    branch->organizationId = organizationId;
+    branch->branch = true;
+    branch->personFirst = firstName;
+    branch->personLast = lastName;
+    branch->groupTitle = groupTitle;
+    for (const DemoAccount& account : accounts) {
+        Viewer viewer;
+        viewer.account = account;
+        branch->viewers.append(viewer);
+    }
+    branch->generate(now, {});
+    branch->server = &sessions_;
+    branch->self = branch;
+    QMutexLocker lock(&routes_->mutex);
+    routes_->others.insert(organizationId, branch);
+}
+
+void DemoWorld::setDirectory(const QList<QPair<qint32, QString>>& organizations)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->directory = organizations;
 }
 
 void DemoWorld::listCallsOf(CallRelay& relay)

@@ -40,11 +40,14 @@
 // ended call of the relay reaches both its accounts as a recent call. The
 // business has an extended profile. A new channel is its creator's, with
 // the members it adds and the administrators it makes among them, listed in
-// its full record; a search for communities finds none besides the
-// account's own. The bot search finds a helper bot, which each account
-// starts and stops for itself (the change back in its own stream) and which,
-// started, answers its commands in the account's chat with it. The
-// service's configuration holds
+// its full record; a search for communities finds those of its directory
+// by name. Further organisations of the same accounts each have a person, a
+// chat and a group of their own, and an account that registers in one later
+// hears of its join in its own stream; a new community may be requested in
+// one of the categories it lists (and is never approved). The bot search
+// finds a helper bot, which each account starts and stops for itself (the
+// change back in its own stream) and which, started, answers its commands
+// in the account's chat with it. The service's configuration holds
 // the limits the client assumes without one. A meeting reaches its booker
 // and its invited accounts as it is made, answered, given a new link or
 // called off, and is listed for them (a request until the invitee
@@ -65,6 +68,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
@@ -77,6 +81,7 @@ class ConferenceBridge;
 class GifService;
 class SignInService;
 class UpdateService;
+struct DemoRoutes;
 struct DemoWorldState;
 
 // An account of the world: its own user in the organisation, its name there,
@@ -143,6 +148,17 @@ public:
     // bridge (null, the default) all three are refused as not supported.
     // The bridge must outlive the world.
     void openConferencesAt(ConferenceBridge* bridge);
+    // Another organisation of the accounts, smaller: one more person, the
+    // first two accounts' chat when both are registered there, a group of
+    // the person and the accounts, and each account's saved messages. An
+    // account given without a token is served once it registers there (by
+    // the token issued to it then); its user id is the one it will get.
+    void addOrganization(qint32 organizationId, const QList<DemoAccount>& accounts,
+                         const QString& firstName, const QString& lastName,
+                         const QString& groupTitle, qint32 now);
+    // The communities a search finds by a part of their name (id and name),
+    // in this order; none of them lets the account register. Empty at first.
+    void setDirectory(const QList<QPair<qint32, QString>>& organizations);
     // The document's name and text.
     static QString documentName();
     static QByteArray documentText();
@@ -154,6 +170,8 @@ public:
 private:
     SessionServer& sessions_;
     std::shared_ptr<DemoWorldState> state_;
+    // The first organisation's state and the others', by organisation.
+    std::shared_ptr<DemoRoutes> routes_;
     // The GIF and sticker searches, with empty catalogues.
     std::unique_ptr<GifService> gifs_;
 };

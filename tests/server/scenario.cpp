@@ -378,18 +378,25 @@ bool mediaLink(QString* name, QString* address)
 // can run (the janus program and its plugins installed, an interface other
 // than the loopback one), their quick calls have conferences on it through
 // the conference bridge; otherwise the log says why once and quick calls are
-// refused.
+// refused. Both are in community 5 too, with a person, their chat and a group
+// there; community 7 is open to the first and invites the second, and a
+// search for communities finds them and two more that are closed.
 class DemoScenario final : public ServiceScenario {
 public:
     static constexpr qint32 kFirst = 42;
     static constexpr qint32 kSecond = 43;
     static constexpr qint32 kOrganization = 3;
+    static constexpr qint32 kSecondOrganization = 5;
+    static constexpr qint32 kOpen = 7;
 
     explicit DemoScenario(TestServer& server) : ServiceScenario(server)
     {
         signIn_.setCredentials(QString::fromLatin1(kFirstPhone), QString::fromLatin1(kCode));
-        signIn_.setAccount(kFirst, {{kOrganization, 3}});
-        signIn_.addAccount(QString::fromLatin1(kSecondPhone), kSecond, {{kOrganization, 3}});
+        // Both in a second organisation too; the third is open to the first
+        // account and invites the second.
+        signIn_.setAccount(kFirst, {{kOrganization, 3}, {kSecondOrganization, 3}, {kOpen, 1}});
+        signIn_.addAccount(QString::fromLatin1(kSecondPhone), kSecond,
+                           {{kOrganization, 3}, {kSecondOrganization, 3}, {kOpen, 2}});
         signIn_.setAccountName(kFirst, QStringLiteral("Anna"), QStringLiteral("Berg"));
         signIn_.setAccountName(kSecond, QStringLiteral("Ben"), QStringLiteral("Kaya"));
         // Both may call one to one and create channels.
@@ -414,6 +421,31 @@ public:
             qint32(QDateTime::currentSecsSinceEpoch()),
             DemoMedia::fromFolder(QCoreApplication::applicationDirPath() +
                                   QStringLiteral("/demo-media")));
+        const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+        const auto in = [&](qint32 organization, bool registered) {
+            QList<DemoAccount> members = accounts;
+            for (DemoAccount& member : members) {
+                member.userId = member.accountId + organization;
+                member.token = registered
+                                   ? signIn_.organizationToken(member.accountId, organization)
+                                   : QByteArray();
+            }
+            return members;
+        };
+        world_->addOrganization(kSecondOrganization, in(kSecondOrganization, true),
+                                QStringLiteral("Elena"), QStringLiteral("Weiss"),
+                                QStringLiteral("Garden Club"), now);
+        world_->addOrganization(kOpen, in(kOpen, false), QStringLiteral("Iris"),
+                                QStringLiteral("Lang"), QStringLiteral("Welcome"), now);
+        const QList<QPair<qint32, QString>> directory = {
+            {kOrganization, QStringLiteral("Harbour Works")},
+            {kSecondOrganization, QStringLiteral("Riverside")},
+            {kOpen, QStringLiteral("Open Makers")},
+            {9, QStringLiteral("Northfield School")},
+            {11, QStringLiteral("City Runners")}};
+        for (const auto& [id, name] : directory)
+            signIn_.setOrganizationName(id, name);
+        world_->setDirectory(directory);
         world_->listCallsOf(relay_);
         QString unavailable;
         if (startMediaServer(&unavailable)) {

@@ -113,8 +113,8 @@ QByteArray freshToken()
     return bytes.toHex();
 }
 
-QSharedPointer<tl::organization::TL_organization> organizationRecord(qint32 id, qint32 state,
-                                                                     bool editableProfiles = false)
+QSharedPointer<tl::organization::TL_organization> organizationRecord(
+    qint32 id, qint32 state, bool editableProfiles = false, const QString& name = QString())
 {
     QSharedPointer<tl::organization::TLRegistrationState> registration;
     switch (state) {
@@ -137,7 +137,7 @@ QSharedPointer<tl::organization::TL_organization> organizationRecord(qint32 id, 
     }
     return QSharedPointer<tl::organization::TL_organization>::create(
         TLint(id), QSharedPointer<tl::TL_email>::create(TLstring(), TLBool(false)),
-        TLstring(QStringLiteral("Org %1").arg(id)), TLstring(), TLstring(),
+        TLstring(name.isEmpty() ? QStringLiteral("Org %1").arg(id) : name), TLstring(), TLstring(),
         QSharedPointer<tl::TL_photoEmpty>::create(), registration,
         QSharedPointer<tl::categories::TL_organizationCategory>::create(TLlong(1), TLint(0),
                                                                         TLstring("C")),
@@ -228,7 +228,8 @@ struct SignInServiceState {
 
     QMutex mutex;
     QString code = QStringLiteral("12345");
-    QSet<qint32> editableProfiles;  // organisations whose users edit their own profiles
+    QSet<qint32> editableProfiles;             // organisations whose users edit their own profiles
+    QHash<qint32, QString> organizationNames;  // "Org <id>" where none is set
     // The first is the account of setCredentials() and setAccount().
     QList<Account> accounts{Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}, {}, {}}};
     QHash<QString, QByteArray> hashes;  // the last code hash of each phone
@@ -337,7 +338,8 @@ QSharedPointer<tl::TL_account> SignInServiceState::accountRecord(const Account& 
         record->roles.append(role);
     for (const AccountOrganization& organization : account.organizations) {
         auto fields = organizationRecord(organization.id, organization.registrationState,
-                                         editableProfiles.contains(organization.id));
+                                         editableProfiles.contains(organization.id),
+                                         organizationNames.value(organization.id));
         if (organization.registrationState == 2)
             record->invitedOrganizations.append(fields);
         else
@@ -722,7 +724,8 @@ Response SignInServiceState::answer(const ClientItem& item)
                 for (const AccountOrganization& organization : accounts[own].organizations)
                     answer.organizations.append(
                         organizationRecord(organization.id, organization.registrationState,
-                                           editableProfiles.contains(organization.id)));
+                                           editableProfiles.contains(organization.id),
+                                           organizationNames.value(organization.id)));
                 answer.moreAvailable = TLBool(false);
                 return result(answer);
             }
@@ -945,6 +948,12 @@ void SignInService::setEditableProfiles(qint32 organizationId, bool editable)
         state_->editableProfiles.insert(organizationId);
     else
         state_->editableProfiles.remove(organizationId);
+}
+
+void SignInService::setOrganizationName(qint32 organizationId, const QString& name)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->organizationNames.insert(organizationId, name);
 }
 
 void SignInService::addRole(qint32 id, qint32 organizationId,

@@ -91,6 +91,8 @@ public:
     // Whether the organisation's record lets its users edit their own
     // profiles; false until set.
     void setEditableProfiles(qint32 organizationId, bool editable);
+    // The organisation's name in its records; "Org <id>" until set.
+    void setOrganizationName(qint32 organizationId, const QString& name);
     // A role of the account in an organisation, in its account record from now on.
     void addRole(qint32 id, qint32 organizationId,
                  const QSharedPointer<tl::administration::TLAccountRole>& role);

@@ -19,6 +19,7 @@
 #include "tl/schema/alias/alias.h"
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/anonymous/requests.h"
+#include "tl/schema/auth/phone.h"
 #include "tl/schema/auth/sessions.h"
 #include "tl/schema/bot/bot.h"
 #include "tl/schema/bot/search.h"
@@ -35,6 +36,7 @@
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/calls/scheduled/scheduled.h"
 #include "tl/schema/calls/signalling.h"
+#include "tl/schema/categories/categories.h"
 #include "tl/schema/config/config.h"
 #include "tl/schema/config/network.h"
 #include "tl/schema/contacts/contacts.h"
@@ -468,8 +470,70 @@ private slots:
     void botStartedThenStopped();
     void botAnswersItsCommands_data();
     void botAnswersItsCommands();
+    void secondOrganizationOfItsOwn();
+    void communitiesFoundByName_data();
+    void communitiesFoundByName();
+    void registeredLaterIsServed();
+    void communityCategoriesListed();
+    void newCommunityRequested_data();
+    void newCommunityRequested();
 
 private:
+    // Sends `request` within that organisation under `token` and waits for
+    // its answer or error.
+    template <class Answer>
+    QSharedPointer<accountstest::AnswerCallback<Answer>> callIn(
+        AccountClient& client, qint32 organizationId, const QByteArray& token,
+        const QSharedPointer<tl::TLRequest>& request)
+    {
+        auto callback = QSharedPointer<accountstest::AnswerCallback<Answer>>::create();
+        const quint64 id = client.session->sendRequest(
+            QSharedPointer<tl::TL_invokeInOrganization>::create(
+                TLint(organizationId), TLstring(QString::fromLatin1(token)), request),
+            callback, 5000, 3);
+        if (!QTest::qWaitFor([&] { return callback->done; }, kWait))
+            client.session->cancel(id);
+        return callback;
+    }
+    // The world's accounts as users of that organisation, with the tokens
+    // issued to them there (none where they are not registered).
+    QList<testserver::DemoAccount> membersOf(qint32 organizationId) const
+    {
+        QList<testserver::DemoAccount> members = accounts();
+        for (testserver::DemoAccount& member : members) {
+            member.userId = member.accountId + organizationId;
+            member.token = rig_->signIn->organizationToken(member.accountId, organizationId);
+        }
+        return members;
+    }
+    // The account's conversations in that organisation, each as "user <id>"
+    // or "chat <id>", or "refused <error id>".
+    QStringList conversationsIn(AccountClient& client, qint32 organizationId,
+                                const QByteArray& token)
+    {
+        auto list = callIn<tl::conversation::TLConversations>(
+            client, organizationId, token,
+            QSharedPointer<tl::conversation::TLPGetConversations>::create(
+                TLint(0), TLint(50),
+                tl::core::TLTypeBoxed<
+                    tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()));
+        if (list->failed)
+            return {QStringLiteral("refused %1")
+                        .arg(list->error.tlError() ? list->error.tlError()->typeId() : 0, 0, 16)};
+        QStringList out;
+        const auto* all = list->answer ? list->answer->asConversations() : nullptr;
+        if (!all)
+            return {QStringLiteral("no list")};
+        for (const auto& item : all->conversations) {
+            if (const auto* user = item->peer->asPeerUser())
+                out.append(QStringLiteral("user %1").arg(user->userId.value));
+            else if (const auto* chat = item->peer->asPeerChat())
+                out.append(QStringLiteral("chat %1").arg(chat->chatId.value));
+            else
+                out.append(QStringLiteral("other"));
+        }
+        return out;
+    }
     // The helper bot of the account's bot search for the query, as
     // "<id> <alias> <started|stopped> /<command>..." each, then "of <total>".
     QString botsFound(qint32 account, const char* query, qint32 offset = 0)
@@ -4184,6 +4248,216 @@ void TestDemoWorld::botAnswersItsCommands()
     QVERIFY(chatsOf(kAccountA).contains(QStringLiteral("user %1").arg(kHelperBot)));
     QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("user %1").arg(kHelperBot)));
     QCOMPARE(pushesB_->updates.size(), 0);
+}
+
+// A second organisation of the accounts has its own person, the accounts'
+// chat and a group, answered only under the token issued there; the first
+// organisation's world stays as it was.
+void TestDemoWorld::secondOrganizationOfItsOwn()
+{
+    constexpr qint32 kOther = 5;
+    rig_->signIn->setAccount(kAccountA, {{kOrganization, 3}, {kOther, 3}});
+    // B's token there as the world knows it.
+    QList<testserver::DemoAccount> members = membersOf(kOther);
+    members[1].token = QByteArray("token-of-b");
+    world_->addOrganization(kOther, members, QStringLiteral("Elena"), QStringLiteral("Weiss"),
+                            QStringLiteral("Garden Club"), kNow);
+    const QByteArray tokenA = rig_->signIn->organizationToken(kAccountA, kOther);
+    QVERIFY(!tokenA.isEmpty());
+    QCOMPARE(conversationsIn(rig_->a, kOther, tokenA),
+             (QStringList{QStringLiteral("user %1").arg(kAccountB + kOther),
+                          QStringLiteral("chat 301")}));
+    QCOMPARE(conversationsIn(rig_->b, kOther, QByteArray("token-of-b")),
+             (QStringList{QStringLiteral("user %1").arg(kAccountA + kOther),
+                          QStringLiteral("chat 301")}));
+    // The group's members besides the viewer: the person and the other account.
+    auto full = callIn<tl::conversation::TLConversationFull>(
+        rig_->a, kOther, tokenA,
+        QSharedPointer<tl::conversation::TLPGetFullConversation>::create(
+            QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301)), TLint(0)));
+    QVERIFY(full->answer);
+    const auto* chat = full->answer->asConversationFullChat();
+    QVERIFY(chat);
+    QStringList names;
+    for (const auto& user : chat->users) {
+        if (const auto* known = user->asUser())
+            names.append(textOf(known->firstName_) + QLatin1Char(' ') + textOf(known->lastName_));
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("Ben Kaya"), QStringLiteral("Elena Weiss")}));
+    // The first organisation's token is not good there, nor the second's here.
+    QCOMPARE(conversationsIn(rig_->a, kOther, token(kAccountA)),
+             QStringList{
+                 QStringLiteral("refused %1").arg(tl::TL_errorUnauthorizedUser::kTypeId, 0, 16)});
+    QCOMPARE(conversationsIn(rig_->a, kOrganization, tokenA),
+             QStringList{
+                 QStringLiteral("refused %1").arg(tl::TL_errorUnauthorizedUser::kTypeId, 0, 16)});
+    QCOMPARE(conversationsIn(rig_->a, kOrganization, token(kAccountA)).size(), 5);
+}
+
+void TestDemoWorld::communitiesFoundByName_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<qint32>("offset");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("first page") << QStringLiteral("org") << 0 << QStringLiteral("3 5 more");
+    QTest::newRow("next page") << QStringLiteral("org") << 2 << QStringLiteral("7 9 more");
+    QTest::newRow("last page") << QStringLiteral("org") << 4 << QStringLiteral("11 end");
+    QTest::newRow("part of a name") << QStringLiteral("ORG 1") << 0 << QStringLiteral("11 end");
+    QTest::newRow("no such name") << QStringLiteral("bakery") << 0 << QStringLiteral("end");
+    QTest::newRow("blank") << QStringLiteral(" ") << 0 << QStringLiteral("end");
+}
+
+// The directory's communities whose name holds the query, two a page, none
+// of them open to the account.
+void TestDemoWorld::communitiesFoundByName()
+{
+    QFETCH(QString, query);
+    QFETCH(qint32, offset);
+    QFETCH(QString, found);
+    QList<QPair<qint32, QString>> directory;
+    for (qint32 id : {3, 5, 7, 9, 11})
+        directory.append({id, QStringLiteral("Org %1").arg(id)});
+    world_->setDirectory(directory);
+    auto answer = rig_->a.call<tl::organization::TLSearchOrganizationsResponse>(
+        QSharedPointer<tl::organization::TLPSearchOrganizations>::create(TLstring(query), TLint(2),
+                                                                         TLint(offset)));
+    QVERIFY(answer->answer);
+    const auto* page = answer->answer->asSearchOrganizationsResponse();
+    QVERIFY(page);
+    QStringList out;
+    for (const auto& item : page->organizations) {
+        const auto* record = item->asOrganization();
+        QVERIFY(record);
+        QCOMPARE(textOf(record->name), QStringLiteral("Org %1").arg(record->id.value));
+        QCOMPARE(record->registrationState->typeId(),
+                 tl::organization::TL_registrationStateRegistrationNotAllowed::kTypeId);
+        out.append(QString::number(record->id.value));
+    }
+    out.append(page->moreAvailable.value ? QStringLiteral("more") : QStringLiteral("end"));
+    QCOMPARE(out.join(QLatin1Char(' ')), found);
+}
+
+// An account that registers in an open organisation is served there from
+// then on, under the token the registration issued.
+void TestDemoWorld::registeredLaterIsServed()
+{
+    constexpr qint32 kOpen = 7;
+    rig_->signIn->setAccount(kAccountA, {{kOrganization, 3}, {kOpen, 1}});
+    world_->addOrganization(kOpen, membersOf(kOpen), QStringLiteral("Iris"), QStringLiteral("Lang"),
+                            QStringLiteral("Welcome"), kNow);
+    QVERIFY(rig_->signIn->organizationToken(kAccountA, kOpen).isEmpty());
+    QCOMPARE(conversationsIn(rig_->a, kOpen, QByteArray("not-a-token")),
+             QStringList{
+                 QStringLiteral("refused %1").arg(tl::TL_errorUnauthorizedUser::kTypeId, 0, 16)});
+    auto joined =
+        rig_->a.call<tl::auth::TLAuthorization>(QSharedPointer<tl::auth::TLPRegisterUser>::create(
+            TLint(kOpen), TLstring("Anna"), TLstring("Berg")));
+    QVERIFY(joined->answer);
+    const QByteArray tokenA = rig_->signIn->organizationToken(kAccountA, kOpen);
+    QVERIFY(!tokenA.isEmpty());
+    // The group; no chat with B, who is not registered there.
+    QCOMPARE(conversationsIn(rig_->a, kOpen, tokenA), QStringList{QStringLiteral("chat 301")});
+    // The join reaches A's account stream once, with the token, as pushed.
+    QCOMPARE(conversationsIn(rig_->a, kOpen, tokenA), QStringList{QStringLiteral("chat 301")});
+    auto stream = rig_->a.call<tl::updates::TLAccountDifference>(
+        QSharedPointer<tl::updates::TLPGetAccountDifference>::create(TLint(0)));
+    QVERIFY(stream->answer);
+    const auto* difference = stream->answer->asAccountDifference();
+    QVERIFY(difference);
+    QCOMPARE(difference->updates.size(), 1);
+    const auto* join = difference->updates.at(0)->asAccountUpdateJoinOrganization();
+    QVERIFY(join);
+    QCOMPARE(join->organizationId.value, kOpen);
+    QCOMPARE(join->userId.value, kAccountA + kOpen);
+    QCOMPARE(textOf(join->organizationToken), QString::fromLatin1(tokenA));
+    QCOMPARE(join->seq().value, 1);
+    QCOMPARE(rig_->b
+                 .call<tl::updates::TLAccountDifference>(
+                     QSharedPointer<tl::updates::TLPGetAccountDifference>::create(TLint(0)))
+                 ->answer->typeId(),
+             tl::updates::TL_accountDifferenceEmpty::kTypeId);
+    // B, not registered there, has no token that it takes.
+    QCOMPARE(conversationsIn(rig_->b, kOpen, QByteArray("not-a-token")),
+             QStringList{
+                 QStringLiteral("refused %1").arg(tl::TL_errorUnauthorizedUser::kTypeId, 0, 16)});
+}
+
+// The categories of new communities, in order, with the subcategories of
+// the two that have any.
+void TestDemoWorld::communityCategoriesListed()
+{
+    auto answer = rig_->a.call<tl::categories::TLGetOrganizationCategoriesResponse>(
+        QSharedPointer<tl::categories::TLPGetOrganizationCategories>::create());
+    QVERIFY(answer->answer);
+    const auto* all = answer->answer->asGetOrganizationCategoriesResponse();
+    QVERIFY(all);
+    QStringList categories;
+    for (const auto& item : all->categories) {
+        const auto* category = item->asOrganizationCategory();
+        QVERIFY(category);
+        categories.append(
+            QStringLiteral("%1 %2").arg(qint64(category->id.value)).arg(textOf(category->name)));
+    }
+    QCOMPARE(categories, (QStringList{QStringLiteral("1 Education"), QStringLiteral("2 Sports"),
+                                      QStringLiteral("3 Neighbourhood")}));
+    QStringList subcategories;
+    for (auto it = all->subcategories.cbegin(); it != all->subcategories.cend(); ++it) {
+        const auto* list = it.value()->asOrganizationSubcategories();
+        QVERIFY(list);
+        for (const auto& item : list->values) {
+            const auto* sub = item->asOrganizationSubcategory();
+            QVERIFY(sub);
+            subcategories.append(QStringLiteral("%1/%2 %3")
+                                     .arg(qint64(it.key().value))
+                                     .arg(qint64(sub->id.value))
+                                     .arg(textOf(sub->name)));
+        }
+    }
+    QCOMPARE(subcategories,
+             (QStringList{QStringLiteral("1/11 Schools"), QStringLiteral("1/12 Universities"),
+                          QStringLiteral("2/21 Football"), QStringLiteral("2/22 Running")}));
+}
+
+void TestDemoWorld::newCommunityRequested_data()
+{
+    QTest::addColumn<qint64>("category");
+    QTest::addColumn<qint64>("subcategoryOf");
+    QTest::addColumn<qint64>("subcategory");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("with its subcategory") << qint64(1) << qint64(1) << qint64(12) << true;
+    QTest::newRow("without subcategories") << qint64(3) << qint64(0) << qint64(0) << true;
+    QTest::newRow("subcategory missing") << qint64(2) << qint64(0) << qint64(0) << false;
+    QTest::newRow("another's subcategory") << qint64(2) << qint64(1) << qint64(11) << false;
+    QTest::newRow("subcategory of none") << qint64(3) << qint64(3) << qint64(31) << false;
+    QTest::newRow("unknown category") << qint64(9) << qint64(0) << qint64(0) << false;
+}
+
+// A request for a new community is taken (void) only for a category it
+// lists, with one of its subcategories where it has any.
+void TestDemoWorld::newCommunityRequested()
+{
+    QFETCH(qint64, category);
+    QFETCH(qint64, subcategoryOf);
+    QFETCH(qint64, subcategory);
+    QFETCH(bool, taken);
+    namespace org = tl::organization;
+    QSharedPointer<org::TLInputOrganizationSubcategory> sub;
+    if (subcategoryOf != 0)
+        sub = QSharedPointer<org::TL_inputOrganizationSubcategory>::create(
+            TLlong(quint64(subcategoryOf)), TLlong(quint64(subcategory)));
+    else
+        sub = QSharedPointer<org::TL_inputOrganizationSubcategoryEmpty>::create();
+    auto answer = rig_->a.call<tl::RVLVoid>(QSharedPointer<org::TLPRequestNewOrganization>::create(
+        TLstring("Chess Friends"), TLstring("anna@example.org"),
+        QSharedPointer<org::TL_inputOrganizationCategory>::create(TLlong(quint64(category))), sub,
+        TLstring("Anna"), TLstring("Berg"), QSharedPointer<org::TL_inputWelcomeBotEmpty>::create(),
+        TLlong(0)));
+    QCOMPARE(answer->answer != nullptr, taken);
+    if (!taken) {
+        QVERIFY(answer->error.tlError());
+        QCOMPARE(answer->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
+    }
 }
 
 #include "tst_demoworld.moc"
