@@ -344,11 +344,31 @@ void RVFloatingWindow::paintEvent(QPaintEvent*)
     paintContent(painter, QRect(0, 0, width(), height()));
 }
 
+// Some window managers (openbox) keep their close, minimise and maximise
+// buttons whatever the hints say; what they send for a button the flags
+// leave out is refused here.
+bool RVFloatingWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::Close && event->spontaneous() && (flags_ & NoCloseButton)) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void RVFloatingWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        header_->updateWindowState(windowState());
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    header_->updateWindowState(windowState());
+    const Qt::WindowStates minMax = Qt::WindowMinimized | Qt::WindowMaximized;
+    if (event->spontaneous() && (flags_ & NoMinMaxButtons) && (windowState() & minMax)) {
+        QTimer::singleShot(0, this, [this, minMax] {
+            if (windowState() & minMax)
+                setWindowState(windowState() & ~minMax);
+        });
+    }
 }
 
 bool RVFloatingWindow::nativeEvent(const QByteArray&, void*, qintptr*)

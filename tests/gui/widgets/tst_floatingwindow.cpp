@@ -15,6 +15,10 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 using crv::gui::RVFloatingWindow;
@@ -70,6 +74,40 @@ bool stackedAbove(WId upper, WId lower)
     const QList<WId> order = stacking();
     return order.contains(upper) && order.contains(lower) &&
            order.indexOf(upper) > order.indexOf(lower);
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return value;
+}
+
+// Asks the window manager, as its title-bar buttons do, to close
+// (_NET_CLOSE_WINDOW) or to minimise (WM_CHANGE_STATE, IconicState) a window.
+void askWindowManager(WId id, const char* request)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    QVERIFY(x11);
+    xcb_connection_t* connection = x11->connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof(message));
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(id);
+    message.type = atom(connection, request);
+    QVERIFY(message.type != XCB_ATOM_NONE);
+    if (std::strcmp(request, "WM_CHANGE_STATE") == 0)
+        message.data.data32[0] = 3;
+    else
+        message.data.data32[1] = 2;
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
 }
 
 }  // namespace
@@ -233,6 +271,47 @@ private slots:
         QVERIFY(stackedAbove(window.winId(), other.winId()));
         QVERIFY(!xprop(other.winId(), QStringLiteral("_NET_WM_STATE"))
                      .contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
+    }
+
+    // The window manager may keep buttons the flags leave out; what they
+    // ask for is refused, while the buttons the flags allow still work.
+    void windowManagerButtonsFollowFlags_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("close, no close button") << 0x11 << QByteArray("_NET_CLOSE_WINDOW") << true;
+        QTest::newRow("close allowed") << 0x10 << QByteArray("_NET_CLOSE_WINDOW") << false;
+        QTest::newRow("minimise, no min-max buttons")
+            << 0x10 << QByteArray("WM_CHANGE_STATE") << true;
+        QTest::newRow("minimise allowed") << 0x1 << QByteArray("WM_CHANGE_STATE") << false;
+    }
+
+    void windowManagerButtonsFollowFlags()
+    {
+        QFETCH(int, flags);
+        QFETCH(QByteArray, request);
+        QFETCH(bool, refused);
+        TestWindow window(flags);
+        window.showWindow(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(xprop(window.winId(), QStringLiteral("_NET_WM_ALLOWED_ACTIONS"))
+                        .contains(QStringLiteral("_NET_WM_ACTION_CLOSE")));
+        askWindowManager(window.winId(), request.constData());
+        if (!refused) {
+            QTRY_VERIFY(!window.isVisible() || (window.windowState() & Qt::WindowMinimized));
+            return;
+        }
+        // The refusal is done once an allowed request sent after it has gone
+        // through: a second window, closed the same way.
+        TestWindow probe(0);
+        probe.showWindow(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&probe));
+        askWindowManager(probe.winId(), "_NET_CLOSE_WINDOW");
+        QTRY_VERIFY(!probe.isVisible());
+        QTRY_VERIFY(!(window.windowState() & Qt::WindowMinimized));
+        QVERIFY(window.isVisible());
+        QVERIFY(window.windowHandle()->isExposed());
     }
 
     void headerButtonFollowsMaximised()
