@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -651,6 +653,8 @@ void CallControlPanel::deactivate()
         return;
     active_ = false;
     peer_ = nullptr;
+    // The menu belongs to the call that ends here.
+    moreMenu_->hide();
 }
 
 void CallControlPanel::setStatus(const QString& text, const Color& color)
@@ -905,6 +909,8 @@ void CallControlPanel::showMoreMenu()
     placeMoreMenu(QPoint(std::min(more->x(), width() - moreMenu_->width() - gui::style.px3),
                          more->y() - gui::style.px3 - moreMenu_->height()));
     moreMenu_->popup(0);
+    // A press outside the menu or Escape closes it.
+    qApp->installEventFilter(this);
 }
 
 // The menu lies on the call view, pushed down to the view's top edge when
@@ -1035,12 +1041,32 @@ void CallControlPanel::moveEvent(QMoveEvent* event)
         b->updateTooltipPosition();
 }
 
-// A menu on a window of its own does not go with the call view.
+// The menu does not outlive the bar's showing: a child of the call view
+// would come back with the view, a window of its own would stay behind.
 void CallControlPanel::hideEvent(QHideEvent* event)
 {
     RVWidget::hideEvent(event);
-    if (moreMenu_->isWindow())
-        moreMenu_->hide();
+    moreMenu_->hide();
+}
+
+bool CallControlPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress)
+        return RVWidget::eventFilter(watched, event);
+    if (!moreMenu_->isVisible() || moreMenu_->animationState() == RVAnimatedWidget::Hiding) {
+        qApp->removeEventFilter(this);
+        return RVWidget::eventFilter(watched, event);
+    }
+    if (type == QEvent::MouseButtonPress) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (!QRect(moreMenu_->mapToGlobal(QPoint(0, 0)), moreMenu_->size()).contains(at))
+            moreMenu_->fadeOut();
+    } else if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        moreMenu_->fadeOut();
+        return true;
+    }
+    return RVWidget::eventFilter(watched, event);
 }
 
 void CallControlPanel::resizeEvent(QResizeEvent* event)

@@ -131,6 +131,8 @@ private slots:
     void narrowBarFillsMoreMenu();
     void moreMenuInsideFloatingWindow_data();
     void moreMenuInsideFloatingWindow();
+    void moreMenuCloses_data();
+    void moreMenuCloses();
     void clicksReachServer();
     void hangUp_data();
     void hangUp();
@@ -417,6 +419,71 @@ void TestCallBar::moreMenuInsideFloatingWindow()
         QCOMPARE(view.body->childAt(centre), static_cast<QWidget*>(back));
     }
     view.body->deactivate();
+}
+
+// The More menu of a call stays open only while the user is at it: the call
+// ending or the view hiding takes it away at once, a press beside it, Escape
+// or a second click on More fade it out. It never comes back by itself.
+void TestCallBar::moreMenuCloses_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("call ends") << QStringLiteral("end");
+    QTest::newRow("view hidden and shown") << QStringLiteral("hide");
+    QTest::newRow("press beside the menu") << QStringLiteral("press");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+    QTest::newRow("More clicked again") << QStringLiteral("more");
+}
+
+void TestCallBar::moreMenuCloses()
+{
+    QFETCH(QString, action);
+
+    rig_.enter(Situation{});
+    // Room for the menu above the bar: it covers neither More nor the top.
+    BodyHost view(crv::gui::Floating, QSize(300, 900));
+    view.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.host.get()));
+    view.body->activate();
+    CallControlPanel* panel = view.panel();
+    QVERIFY(panel->isButtonShown(B::MoreButton));
+    crv::gui::IconButton* more = view.icon(B::MoreButton);
+    QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+    crv::gui::MenuToolBox* menu = panel->moreMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWait);
+    QVERIFY(!menu->isWindow());
+    QVERIFY(menu->geometry().bottom() < panel->y());
+    QTRY_VERIFY_WITH_TIMEOUT(menu->animationState() == crv::gui::RVAnimatedWidget::NoAnimation,
+                             kWait);
+
+    if (action == QLatin1String("end")) {
+        view.body->deactivate();
+        QVERIFY(!menu->isVisible());
+        // The next call's bar shows without it.
+        view.body->activate();
+        QVERIFY(panel->isButtonShown(B::MoreButton));
+        QVERIFY(!menu->isVisible());
+    } else if (action == QLatin1String("hide")) {
+        view.host->hide();
+        view.host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.host.get()));
+        QVERIFY(!menu->isVisible());
+    } else if (action == QLatin1String("press")) {
+        const QPoint beside(view.body->width() / 2, 5);
+        QVERIFY(!menu->geometry().contains(beside));
+        QTest::mouseClick(view.body, Qt::LeftButton, {}, beside);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), kWait);
+    } else if (action == QLatin1String("escape")) {
+        QTest::keyClick(view.host.get(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), kWait);
+    } else {
+        QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), kWait);
+    }
+    // More opens it again.
+    QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWait);
+    view.body->deactivate();
+    QVERIFY(!menu->isVisible());
 }
 
 void TestCallBar::clicksReachServer()
