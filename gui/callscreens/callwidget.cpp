@@ -710,6 +710,10 @@ void CallWidget::onMuteChanged(bool muted)
 
 void CallWidget::onMicCheck()
 {
+    // A check armed before the call ended has nothing left to check.
+    CallEntity* call = currentcall::call();
+    if (!call || !call->isActive())
+        return;
     if (calls::audioInputDevices().isEmpty())
         notifyMicProblem();
     else
@@ -736,7 +740,9 @@ void CallWidget::notifyMicProblem()
     QPointer<CallWidget> self(this);
     QPointer<MicProblemsDialog> box(dialog);
     auto restart = [self](bool dontShowAgain) {
-        if (self && !dontShowAgain)
+        // The next check only while the call the dialog was about goes on.
+        CallEntity* call = currentcall::call();
+        if (self && !dontShowAgain && call && call->isActive())
             self->micCheckTimer_.start();
         micProblemDialogShown = false;
     };

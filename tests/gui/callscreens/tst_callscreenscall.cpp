@@ -76,6 +76,7 @@ private slots:
     void incomingCall_data();
     void incomingCall();
     void silentMicrophone();
+    void silentMicrophoneAfterTheCall();
     void talkingWhileMuted();
     void reconnecting();
 
@@ -255,6 +256,28 @@ void TestCallScreensCall::silentMicrophone()
     QVERIFY(!view.body->micCheckTimer().isActive());
     QCOMPARE(rig_.call()->state(), qint32(crv::ACTIVE));
     view.body->deactivate();
+}
+
+// The problem dialog of a call that has ended since it opened: closing it
+// arms no further check, and no dialog comes back after the call.
+void TestCallScreensCall::silentMicrophoneAfterTheCall()
+{
+    callviewtest::MicSettings settings(true);
+    crv::calls::callsTimings().audioDetectorTick = 10;
+    QVERIFY(call_.connect(rig_));
+    BodyHost view(crv::gui::InMainWindow, QSize(1200, 700));
+    view.body->activate();
+    QVERIFY(view.body->micCheckTimer().isActive());
+    MicProblemsDialog* dialog = rig_.waitFor<MicProblemsDialog>();
+    QVERIFY(dialog);
+    QVERIFY(call_.end());
+    view.body->deactivate();
+    QVERIFY(!dialog->dontShowAgain());
+    QVERIFY(rig_.clickBox(false));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<MicProblemsDialog>(), kWait);
+    QVERIFY(!crv::gui::CallWidget::isMicProblemDialogShown());
+    QVERIFY(crv::config::callsConfig().showMicProblemDialog());
+    QVERIFY(!view.body->micCheckTimer().isActive());
 }
 
 // A loud tone reaches the muted microphone: the hint shows for about four
