@@ -60,6 +60,7 @@ struct CallUpgradesState {
 
     QMutex mutex;
     UpdateService* updates = nullptr;
+    std::function<void(const CallUpgrade&, qint64)> announcer;
     qint32 nextMessageId = 1;
 };
 
@@ -112,11 +113,27 @@ CallUpgrades::CallUpgrades(CallRelay& relay, ConferenceBridge& bridge, UpdateSer
         bridge.openConference(
             upgrade.organizationId, upgrade.chatId,
             [weak, upgrade](qint64 callId) {
-                if (const auto state = weak.lock())
+                const auto state = weak.lock();
+                if (!state)
+                    return;
+                std::function<void(const CallUpgrade&, qint64)> announcer;
+                {
+                    QMutexLocker lock(&state->mutex);
+                    announcer = state->announcer;
+                }
+                if (announcer)
+                    announcer(upgrade, callId);
+                else
                     state->announce(upgrade, callId);
             },
             upgrade.userId);
     });
+}
+
+void CallUpgrades::setAnnouncer(std::function<void(const CallUpgrade&, qint64)> announcer)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->announcer = std::move(announcer);
 }
 
 CallUpgrades::~CallUpgrades()

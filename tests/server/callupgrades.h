@@ -15,12 +15,14 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 namespace testserver {
 
 class CallRelay;
 class ConferenceBridge;
+struct CallUpgrade;
 class UpdateService;
 struct CallUpgradesState;
 
@@ -29,6 +31,10 @@ public:
     CallUpgrades(CallRelay& relay, ConferenceBridge& bridge, UpdateService& updates);
     // Takes the relay's listener away.
     ~CallUpgrades();
+    // With an announcer, an upgrade whose conference `callId` is ready goes
+    // to it, on the server thread outside every lock, instead of the update
+    // service's log; an empty one restores the log.
+    void setAnnouncer(std::function<void(const CallUpgrade&, qint64 callId)> announcer);
     CallUpgrades(const CallUpgrades&) = delete;
     CallUpgrades& operator=(const CallUpgrades&) = delete;
 

@@ -1,6 +1,7 @@
 #include "tests/server/demoworld.h"
 
 #include "tests/server/callrelay.h"
+#include "tests/server/callupgrades.h"
 #include "tests/server/conferencebridge.h"
 #include "tests/server/echomedia.h"
 #include "tests/server/gifservice.h"
@@ -156,6 +157,7 @@ struct DemoChat {
     bool democracy = true;    // a group's: every member may manage it
     QList<qint32> admins;     // members of a group or channel made administrators
     bool silentRing = false;  // a quick call's group: its conference rings nobody
+    bool callLink = false;    // a quick call's or meeting's group: its token is a call link
     qint64 conferenceId = 0;  // the conference opened in it; 0: none
     qint32 conferenceAt = 0;
     qint32 conferenceBy = 0;  // the user who started it
@@ -786,6 +788,8 @@ struct DemoWorldState {
     QList<int> meetingAccounts(const DemoMeeting& meeting) const;
     DemoMeeting* meetingOf(qint64 id, int viewer);
     QString newMeetingToken() const;
+    DemoChat callGroup(qint32 id, const QString& title, qint32 creator, const QList<qint32>& users,
+                       qint32 now) const;
     Response scheduleMeeting(const tl::calls::scheduled::meeting::TLPScheduleMeeting& request,
                              int viewer);
     enum class MeetingList { Upcoming, Previous, Requests };
@@ -846,6 +850,9 @@ struct DemoWorldState {
                               const std::function<qint64(quint64)>& uploadedSize);
     Response addMembers(const tl::conversation::TLPAddConversationUsers& request, int viewer);
     Response removeMembers(const tl::conversation::TLPDeleteConversationUsers& request, int viewer);
+    void upgraded(const CallUpgrade& upgrade, qint64 callId);
+    Response callTokenInfo(
+        const tl::conversation::TLPGetConferenceCallInvitationTokenInfo& request) const;
     Response newInviteToken(const tl::conversation::TLPUpdateChatInvitationToken& request,
                             int viewer);
     Response setBlocked(qint32 userId, bool blocked, int viewer);
@@ -4281,6 +4288,31 @@ Response DemoWorldState::renewMeetingToken(qint64 id, int viewer)
     return response;
 }
 
+// A group of a call made by the creator with the users: its accounts see
+// it, and its invitation token names its conference.
+DemoChat DemoWorldState::callGroup(qint32 id, const QString& title, qint32 creator,
+                                   const QList<qint32>& users, qint32 now) const
+{
+    DemoChat chat;
+    chat.kind = ChatKind::Group;
+    chat.id = id;
+    chat.title = title;
+    chat.creator = creator;
+    chat.createdAt = now;
+    chat.members = {creator};
+    for (const qint32 user : users) {
+        if (!chat.members.contains(user))
+            chat.members.append(user);
+    }
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (chat.members.contains(viewers.at(i).account.userId))
+            chat.viewers.append(i);
+    }
+    chat.inviteToken = newMeetingToken();
+    chat.callLink = true;
+    return chat;
+}
+
 // A new group of the viewer and the users, with an invitation token and
 // its opening message in the response; its conference opens at the bridge,
 // of the kind `parameters` ask for, created by the viewer, and once its room
@@ -4293,22 +4325,7 @@ const DemoChat& DemoWorldState::conferenceGroup(
 {
     const qint32 self = viewers.at(viewer).account.userId;
     const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
-    DemoChat chat;
-    chat.kind = ChatKind::Group;
-    chat.id = nextGroupId++;
-    chat.title = title;
-    chat.creator = self;
-    chat.createdAt = now;
-    chat.members = {self};
-    for (const qint32 id : users) {
-        if (!chat.members.contains(id))
-            chat.members.append(id);
-    }
-    for (int i = 0; i < viewers.size(); ++i) {
-        if (chat.members.contains(viewers.at(i).account.userId))
-            chat.viewers.append(i);
-    }
-    chat.inviteToken = newMeetingToken();
+    DemoChat chat = callGroup(nextGroupId++, title, self, users, now);
     chat.silentRing = silentRing;
     DemoMessage opening;
     opening.id = 1;
@@ -4510,6 +4527,93 @@ Response DemoWorldState::createConference(
         viewers.at(viewer).account.userId, type);
     return resultResponse(
         tl::calls::conference::TL_conferenceCallCreateResponse(TLlong(quint64(callId))));
+}
+
+// An upgraded call's conference is ready: the upgrade in the two sides'
+// chat, then its new group opening with the conference's creation.
+void DemoWorldState::upgraded(const CallUpgrade& upgrade, qint64 callId)
+{
+    namespace conf = tl::calls::conference;
+    Response response;
+    {
+        QMutexLocker lock(&mutex);
+        if (upgrade.organizationId != organizationId ||
+            groupWhere([&upgrade](const DemoChat& each) { return each.id == upgrade.chatId; }))
+            return;
+        const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+        for (DemoChat& chat : chats) {
+            if (chat.kind != ChatKind::Direct ||
+                !((chat.userA == upgrade.userId && chat.userB == upgrade.peerUserId) ||
+                  (chat.userB == upgrade.userId && chat.userA == upgrade.peerUserId)))
+                continue;
+            DemoMessage message;
+            message.id = nextId(chat);
+            message.fromUser = upgrade.userId;
+            message.date = now;
+            message.unread = true;
+            message.action = QSharedPointer<tl::TL_messageActionCallUpgraded>::create(
+                TLlong(quint64(upgrade.callId)), TLint(upgrade.chatId), TLint(0));
+            chat.messages.append(message);
+            spreadNew(chat, chat.messages.constLast(), -1, TLlong(0), response);
+            break;
+        }
+        QList<qint32> users{upgrade.peerUserId};
+        users.append(upgrade.userIds);
+        users.removeAll(0);
+        DemoChat chat =
+            callGroup(upgrade.chatId, QStringLiteral("Call"), upgrade.userId, users, now);
+        const auto type =
+            QSharedPointer<conf::TL_conferenceCallTypeDemocracy>::create(TLBool(false));
+        DemoMessage created;
+        created.id = 1;
+        created.fromUser = upgrade.userId;
+        created.date = now;
+        created.unread = true;
+        created.action = QSharedPointer<tl::TL_messageActionConferenceCallCreated>::create(
+            TLlong(quint64(callId)),
+            QSharedPointer<conf::TL_conferenceParticipantId>::create(TLint(upgrade.userId)), type,
+            TLBool(true), QSharedPointer<conf::TL_conferenceCallServiceJanus>::create());
+        chat.messages.append(created);
+        chat.conferenceId = callId;
+        chat.conferenceAt = now;
+        chat.conferenceBy = upgrade.userId;
+        chat.conferenceType = type;
+        chats.append(chat);
+        spreadNew(chats.constLast(), chats.constLast().messages.constLast(), -1, TLlong(0),
+                  response, true);
+    }
+    for (const Response::Push& push : std::as_const(response.pushes)) {
+        if (push.keyId != 0)
+            server->pushTo(push.keyId, push.body);
+    }
+}
+
+// A call link: the group of a quick call or a started meeting by its
+// current token, with its running conference; any other token is no call.
+Response DemoWorldState::callTokenInfo(
+    const tl::conversation::TLPGetConferenceCallInvitationTokenInfo& request) const
+{
+    namespace conf = tl::calls::conference;
+    const QString token = QString::fromStdString(request.token.cdata(TLstring::kTypeId)->value);
+    const QStringList media = bridge ? bridge->mediaLog() : QStringList();
+    for (const DemoChat& chat : chats) {
+        if (!chat.callLink || token.isEmpty() || chat.inviteToken != token)
+            continue;
+        QSharedPointer<conf::TLConferenceCallInfo> call =
+            QSharedPointer<conf::TL_conferenceCallInfoEmpty>::create();
+        if (chat.conferenceId != 0 &&
+            !media.contains(QStringLiteral("destroyed %1").arg(chat.conferenceId)))
+            call = QSharedPointer<conf::TL_conferenceCallInfo>::create(
+                TLlong(quint64(chat.conferenceId)),
+                chat.conferenceType ? chat.conferenceType
+                                    : ConferenceBridge::callTypeOf(
+                                          QSharedPointer<conf::TLInputConferenceCallParameters>()),
+                QSharedPointer<conf::TL_conferenceCallServiceJanus>::create());
+        return resultResponse(tl::conversation::TL_conferenceCallInvitationTokenInfo(
+            QSharedPointer<conf::TL_conferencePeerChat>::create(TLint(chat.id)),
+            TLstring(chat.title), call));
+    }
+    return errorResponse(tl::TL_errorNotFoundMeeting());
 }
 
 // The conferences running in the viewer's groups: opened, their rooms not
@@ -4831,6 +4935,9 @@ Response DemoWorldState::answer(const ClientItem& item)
         return createAnonymous(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPGetInvitationInfo*>(request.data()))
         return invitationInfo(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPGetConferenceCallInvitationTokenInfo*>(
+            request.data()))
+        return callTokenInfo(*r);
     if (auto* r = dynamic_cast<tl::anonymous::TLPJoinAnonymousConversationByToken*>(request.data()))
         return joinAnonymousByToken(*r, viewer);
     if (auto* r = dynamic_cast<tl::anonymous::TLPJoinPublicAnonymousConversation*>(request.data()))
@@ -5018,6 +5125,7 @@ QList<quint32> DemoWorld::methods()
             tl::conversation::TLPDeleteChannel::kTypeId,
             tl::anonymous::TLPCreateGroupAnonymousChat::kTypeId,
             tl::conversation::TLPGetInvitationInfo::kTypeId,
+            tl::conversation::TLPGetConferenceCallInvitationTokenInfo::kTypeId,
             tl::anonymous::TLPJoinAnonymousConversationByToken::kTypeId,
             tl::anonymous::TLPJoinPublicAnonymousConversation::kTypeId,
             tl::anonymous::TLPUpdateAnonymousChatInvitationToken::kTypeId,
@@ -5150,6 +5258,15 @@ void DemoWorld::listCallsOf(CallRelay& relay)
             QMutexLocker lock(&alive->mutex);
             alive->callEnded(ended, response);
         }
+    });
+}
+
+void DemoWorld::announceUpgradesOf(CallUpgrades& upgrades)
+{
+    std::weak_ptr<DemoWorldState> weak = state_;
+    upgrades.setAnnouncer([weak](const CallUpgrade& upgrade, qint64 callId) {
+        if (const auto alive = weak.lock())
+            alive->upgraded(upgrade, callId);
     });
 }
 

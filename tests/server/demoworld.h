@@ -77,6 +77,7 @@
 namespace testserver {
 
 class CallRelay;
+class CallUpgrades;
 class ConferenceBridge;
 class GifService;
 class SignInService;
@@ -148,6 +149,13 @@ public:
     // bridge (null, the default) all three are refused as not supported.
     // The bridge must outlive the world.
     void openConferencesAt(ConferenceBridge* bridge);
+    // The calls of the relay that `upgrades` turns into conferences: once
+    // the conference is ready its new chat is a group of the world, of the
+    // call's two sides and the users added, listed for their accounts; the
+    // upgrade goes into the two sides' chat and the conference's creation
+    // (started by the system) into the new one, both reaching every account
+    // of those chats.
+    void announceUpgradesOf(CallUpgrades& upgrades);
     // Another organisation of the accounts, smaller: one more person, the
     // first two accounts' chat when both are registered there, a group of
     // the person and the accounts, and each account's saved messages. An

@@ -1,6 +1,7 @@
 #include "tests/server/scenario.h"
 
 #include "tests/server/callrelay.h"
+#include "tests/server/callupgrades.h"
 #include "tests/server/conferencebridge.h"
 #include "tests/server/demoworld.h"
 #include "tests/server/historystore.h"
@@ -452,6 +453,11 @@ public:
             bridge_ =
                 std::make_unique<ConferenceBridge>(sessions_, updates_, janus_->url(), &signIn_);
             world_->openConferencesAt(bridge_.get());
+            // An upgraded call's chat is a group of the world, numbered
+            // apart from the groups the world makes.
+            relay_.setNextUpgradeChatId(kFirstUpgradeChat);
+            upgrades_ = std::make_unique<CallUpgrades>(relay_, *bridge_, updates_);
+            world_->announceUpgradesOf(*upgrades_);
             // With a media server both may start conferences in their groups.
             tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::administration::TLPermission>>
                 conferences;
@@ -474,6 +480,7 @@ public:
     ~DemoScenario() override
     {
         world_.reset();
+        upgrades_.reset();
         bridge_.reset();
     }
 
@@ -490,6 +497,7 @@ private:
     static constexpr const char* kFirstPhone = "+4915123456789";
     static constexpr const char* kSecondPhone = "+4915198765432";
     static constexpr const char* kCode = "12345";
+    static constexpr qint32 kFirstUpgradeChat = 900;
 
     // The media server gathers on the first interface other than the
     // loopback one, unless the environment names one.
@@ -517,6 +525,8 @@ private:
     // The media server outlives its bridge.
     std::unique_ptr<testsupport::JanusRig> janus_;
     std::unique_ptr<ConferenceBridge> bridge_;
+    // Opens the conferences of upgraded calls; gone before the bridge.
+    std::unique_ptr<CallUpgrades> upgrades_;
     // Gone before the session server, sign-in and update services.
     CallRelay relay_{sessions_, signIn_, updates_};
 };

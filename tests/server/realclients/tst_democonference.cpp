@@ -7,6 +7,8 @@
 // the group's accounts, for one added later too, until its room is gone.
 
 #include "app/core/applog.h"
+#include "tests/server/callrelay.h"
+#include "tests/server/callupgrades.h"
 #include "tests/server/conferencebridge.h"
 #include "tests/server/realclients/demorig.h"
 #include "tests/support/janusrig.h"
@@ -17,7 +19,11 @@
 #include "tl/schema/calls/conference/service.h"
 #include "tl/schema/calls/ringpolicy.h"
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
+#include "tl/schema/calls/signalling.h"
+#include "tl/schema/conversation/conversations.h"
 #include "tl/schema/conversation/editing.h"
+#include "tl/schema/conversation/lookups.h"
+#include "tl/schema/conversation/requests.h"
 #include "tl/schema/root/chats.h"
 #include "tl/schema/root/datetime.h"
 #include "tl/schema/root/errors.h"
@@ -125,6 +131,8 @@ private slots:
     void bookerIsTheConferencesCreator();
     void endMeetingForAllEndsItsConference();
     void requestedKindIsKept();
+    void callLinkNamesItsConference();
+    void upgradedCallIsAGroupOfBoth();
 
 private:
     // "regular <video>", "moderated <video> <speak>" or "broadcast".
@@ -193,6 +201,41 @@ private:
             QSharedPointer<conf::TLPCreateQuickCall>::create(TLstring(topic), named, parameters,
                                                              tl::core::TLBool(true)),
             token(kAccountA));
+    }
+    // "<chat id> <title> <call id>" a call link's token stands for, asked
+    // by the account; "error <type id>" when refused.
+    QString tokenInfo(qint32 account, const QString& link)
+    {
+        auto answer = client(account).call<tl::conversation::TLConferenceCallInvitationTokenInfo>(
+            QSharedPointer<tl::conversation::TLPGetConferenceCallInvitationTokenInfo>::create(
+                TLstring(link)),
+            token(account));
+        if (!answer->answer)
+            return QStringLiteral("error %1")
+                .arg(answer->error.tlError() ? answer->error.tlError()->typeId() : 0u);
+        const auto* info = answer->answer->asConferenceCallInvitationTokenInfo();
+        const auto* chat = info->peer->asConferencePeerChat();
+        const auto* call = info->callInfo->asConferenceCallInfo();
+        return QStringLiteral("%1 %2 %3")
+            .arg(chat ? chat->chatId.value : 0)
+            .arg(textOf(info->chatTitle))
+            .arg(call ? qint64(call->callId.value) : 0);
+    }
+    // Whether the account's conversations list the group.
+    bool listsChat(qint32 account, qint32 chatId)
+    {
+        auto list = client(account).call<tl::conversation::TLConversations>(
+            QSharedPointer<tl::conversation::TLPGetConversations>::create(
+                TLint(0), TLint(50),
+                tl::core::TLTypeBoxed<
+                    tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()),
+            token(account));
+        const auto* all = list->answer ? list->answer->asConversations() : nullptr;
+        for (const auto& item : all ? all->conversations : decltype(all->conversations)()) {
+            if (item->peer->asPeerChat() && item->peer->asPeerChat()->chatId.value == chatId)
+                return true;
+        }
+        return false;
     }
     // "<call id> in <chat id> by <user>" of each conference listed for the
     // account.
@@ -508,6 +551,81 @@ void TestDemoConference::requestedKindIsKept()
         QCOMPARE(
             kindOf(info->answer->asConferenceCallFullInfo()->basicInfo->asConferenceCall()->type),
             kind);
+    }
+}
+
+// A quick call's token names its group, title and running conference, for
+// an account outside the group too; a group's join token or an unknown one
+// is no meeting.
+void TestDemoConference::callLinkNamesItsConference()
+{
+    const auto made = quickCall("Stand-up", {});
+    QVERIFY(made->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->messages.size(), 2, kWait);
+    const QString link = textOf(made->answer->token);
+    const QString expected = QStringLiteral("311 Stand-up %1").arg(firstCall_);
+    QCOMPARE(tokenInfo(kAccountA, link), expected);
+    QCOMPARE(tokenInfo(kAccountB, link), expected);
+    const QString notFound = QStringLiteral("error %1").arg(tl::TL_errorNotFoundMeeting::kTypeId);
+    for (const QString& other : {QStringLiteral("invite"), QStringLiteral("nope"), QString()})
+        QCOMPARE(tokenInfo(kAccountB, other), notFound);
+}
+
+// A one-to-one call the first account turns into a conference: once its
+// room exists both sides hear of the upgrade in their chat and of the
+// conference in the new group, which the world lists for both.
+void TestDemoConference::upgradedCallIsAGroupOfBoth()
+{
+    namespace tc = tl::calls;
+    constexpr qint32 kUpgradeChat = 900;
+    testserver::CallRelay relay(*rig_->sessions, *rig_->signIn, *rig_->updates);
+    relay.setNextUpgradeChatId(kUpgradeChat);
+    testserver::CallUpgrades upgrades(relay, *bridge_, *rig_->updates);
+    world_->announceUpgradesOf(upgrades);
+
+    const auto peer = [](qint32 user) {
+        return QSharedPointer<tl::TL_inputPeerUser>::create(TLint(user), TLlong(0));
+    };
+    auto offered = rig_->a.call<tc::TLSendOfferResponse>(
+        QSharedPointer<tc::TLPSendOffer>::create(
+            peer(kUserB), QSharedPointer<tc::TL_offerContextRegularCall>::create(),
+            QSharedPointer<tc::TL_offer>::create(
+                tl::core::TLBool(true), TLstring("{\"sdpMessage\":\"v=0\"}"),
+                QSharedPointer<tc::TL_turnConfigs>::create(
+                    tl::core::TLBool(false),
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tc::TLTurnConfig>>()))),
+        token(kAccountA));
+    QVERIFY(offered->answer);
+    const TLlong callId = offered->answer->callId;
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<tc::TLPSendAnswer>::create(
+                                       peer(kUserA), callId,
+                                       QSharedPointer<tc::TL_answer>::create(tl::core::TLBool(true),
+                                                                             TLstring("{}"))),
+                                   token(kAccountB))
+                ->answer);
+    auto upgraded = rig_->a.call<tc::TLUpgradeCallResponse>(
+        QSharedPointer<tc::TLPUpgradeCall>::create(
+            peer(kUserB), callId, tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>>()),
+        token(kAccountA));
+    QVERIFY(upgraded->answer);
+    QCOMPARE(upgraded->answer->chatId.value, kUpgradeChat);
+
+    for (ServiceRecorder* pushes : {pushesA_.data(), pushesB_.data()}) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->messages.size(), 2, kWait);
+        const auto* step = pushes->message(0)->action->asMessageActionCallUpgraded();
+        QVERIFY(step);
+        QCOMPARE(step->chatId.value, kUpgradeChat);
+        QVERIFY(created(*pushes, 1, firstCall_, kUpgradeChat));
+        bool named = false;
+        for (const auto& chat : pushes->chats)
+            named = named ||
+                    (chat->asChatPrivate() && chat->asChatPrivate()->id().value == kUpgradeChat);
+        QVERIFY(named);
+    }
+    for (qint32 account : {kAccountA, kAccountB}) {
+        QVERIFY(listsChat(account, kUpgradeChat));
+        QCOMPARE(conferencesOf(account), QStringList{listed(firstCall_, kUpgradeChat)});
     }
 }
 
