@@ -39,6 +39,25 @@ public:
     QString error() const { return error_; }
     QString display() const { return display_; }
 
+    // Whether the window manager lists the X window among those it manages
+    // (the root window's _NET_CLIENT_LIST). A window shown again before the
+    // manager has let go of it after a hide may never be mapped.
+    static bool manages(quint64 window)
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
+        if (!xprop.waitForFinished(5000))
+            return true;
+        const QByteArray text = xprop.readAllStandardOutput();
+        const QByteArray id = "0x" + QByteArray::number(window, 16);
+        for (QByteArray item : text.mid(text.indexOf('#') + 1).split(',')) {
+            if (item.trimmed() == id)
+                return true;
+        }
+        return false;
+    }
+
 private:
     bool startServer(const QString& screen, const QString& secondScreen)
     {

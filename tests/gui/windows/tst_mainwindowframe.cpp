@@ -126,6 +126,7 @@ private:
         MainWindow* window = rig_.window();
         window->hide();
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!guitest::WindowManagerScope::manages(window->winId()), kWait);
         crv::gui::style.mainWindow = crv::gui::Style(scale).mainWindow;
         crv::config::setWindowPlacement(
             saved.isNull() ? crv::config::WindowPlacement{0, 0, 0, 0, false}
