@@ -936,33 +936,7 @@ void DemoWorldState::generate(qint32 now, const DemoMedia& media)
 
     const qint32 first = viewers.value(0).account.userId;
     const qint32 second = viewers.value(1).account.userId;
-    if (branch) {
-        // The chat of the accounts registered there, a group with the person
-        // (which an account finds once it registers) and the saved messages.
-        if (viewers.size() >= 2 && !viewers.at(0).account.token.isEmpty() &&
-            !viewers.at(1).account.token.isEmpty()) {
-            DemoChat direct;
-            direct.userA = first;
-            direct.userB = second;
-            direct.viewers = {0, 1};
-            fill(direct, 8, 2400, 600, 11,
-                 [&](DemoMessage& m, quint32 n) { m.fromUser = n % 2 ? second : first; });
-            chats.append(direct);
-        }
-        DemoChat group;
-        group.kind = ChatKind::Group;
-        group.id = kGroupId;
-        group.viewers = everyone;
-        group.title = groupTitle;
-        group.createdAt = created;
-        QList<qint32> members = {kClara};
-        for (const Viewer& v : std::as_const(viewers))
-            members.append(v.account.userId);
-        group.members = members;
-        fill(group, 12, 3600, 1800, 12, [&members](DemoMessage& m, quint32 n) {
-            m.fromUser = members.at(int(n % members.size()));
-        });
-        chats.append(group);
+    const auto addSavedMessages = [this] {
         for (int i = 0; i < viewers.size(); ++i) {
             DemoChat saved;
             saved.kind = ChatKind::Bookmarks;
@@ -970,33 +944,50 @@ void DemoWorldState::generate(qint32 now, const DemoMedia& media)
             saved.viewers = {i};
             chats.append(saved);
         }
-        return;
-    }
-    if (viewers.size() >= 2) {
+    };
+    // A branch has the accounts' chat only when both are registered there.
+    if (viewers.size() >= 2 && (!branch || (!viewers.at(0).account.token.isEmpty() &&
+                                            !viewers.at(1).account.token.isEmpty()))) {
         DemoChat direct;
         direct.userA = first;
         direct.userB = second;
         direct.viewers = {0, 1};
-        fill(direct, 90, 1300, 120, 1,
-             [&](DemoMessage& m, quint32 n) { m.fromUser = n % 2 ? second : first; });
-        addMedia(direct, media, organizationId);
+        const auto author = [&](DemoMessage& m, quint32 n) { m.fromUser = n % 2 ? second : first; };
+        if (branch) {
+            fill(direct, 8, 2400, 600, 11, author);
+        } else {
+            fill(direct, 90, 1300, 120, 1, author);
+            addMedia(direct, media, organizationId);
+        }
         chats.append(direct);
     }
 
+    // A branch's group has its one person, whom an account finds once it
+    // registers there.
     DemoChat group;
     group.kind = ChatKind::Group;
     group.id = kGroupId;
     group.viewers = everyone;
-    group.title = QStringLiteral("Weekend Trip");
+    group.title = branch ? groupTitle : QStringLiteral("Weekend Trip");
     group.createdAt = created;
-    QList<qint32> members = {kClara, kDavid};
+    QList<qint32> members = {kClara};
+    if (!branch)
+        members.append(kDavid);
     for (const Viewer& v : std::as_const(viewers))
         members.append(v.account.userId);
     group.members = members;
-    fill(group, 60, 2900, 900, 2, [&members](DemoMessage& m, quint32 n) {
+    const auto member = [&members](DemoMessage& m, quint32 n) {
         m.fromUser = members.at(int(n % members.size()));
-    });
+    };
+    if (branch)
+        fill(group, 12, 3600, 1800, 12, member);
+    else
+        fill(group, 60, 2900, 900, 2, member);
     chats.append(group);
+    if (branch) {
+        addSavedMessages();
+        return;
+    }
 
     DemoChat channel;
     channel.kind = ChatKind::Channel;
@@ -1056,13 +1047,7 @@ void DemoWorldState::generate(qint32 now, const DemoMedia& media)
         }
         chats.append(shop);
     }
-    for (int i = 0; i < viewers.size(); ++i) {
-        DemoChat saved;
-        saved.kind = ChatKind::Bookmarks;
-        saved.userA = viewers.at(i).account.userId;
-        saved.viewers = {i};
-        chats.append(saved);
-    }
+    addSavedMessages();
     // Each account's own chat with the bot, empty until it writes there.
     for (int i = 0; i < viewers.size(); ++i) {
         DemoChat bot;

@@ -8,6 +8,7 @@
 #include "tests/server/demoworld.h"
 #include "tests/server/realclients/accountsrig.h"
 
+#include "tl/schema/calls/signalling.h"
 #include "tl/schema/messages/inputcontent.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/messages/richtext.h"
@@ -80,6 +81,20 @@ inline QSharedPointer<tl::messages::TLPSendMessage> textMessage(
                 tl::core::TLstring(text),
                 tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
         tl::core::TLlong(randomId), tl::core::TLBool(false));
+}
+
+// An audio-only offer of a one-to-one call to the user, with no TURN
+// servers.
+inline QSharedPointer<tl::calls::TLPSendOffer> offerTo(qint32 userId, const QString& sdp)
+{
+    namespace tc = tl::calls;
+    return QSharedPointer<tc::TLPSendOffer>::create(
+        inputUser(userId), QSharedPointer<tc::TL_offerContextRegularCall>::create(),
+        QSharedPointer<tc::TL_offer>::create(
+            tl::core::TLBool(true), tl::core::TLstring(sdp),
+            QSharedPointer<tc::TL_turnConfigs>::create(
+                tl::core::TLBool(false),
+                tl::core::TLTypeBoxed<tl::core::TLptrVector<tc::TLTurnConfig>>())));
 }
 
 template <class Recorder>

@@ -583,30 +583,21 @@ void TestDemoConference::upgradedCallIsAGroupOfBoth()
     testserver::CallUpgrades upgrades(relay, *bridge_, *rig_->updates);
     world_->announceUpgradesOf(upgrades);
 
-    const auto peer = [](qint32 user) {
-        return QSharedPointer<tl::TL_inputPeerUser>::create(TLint(user), TLlong(0));
-    };
     auto offered = rig_->a.call<tc::TLSendOfferResponse>(
-        QSharedPointer<tc::TLPSendOffer>::create(
-            peer(kUserB), QSharedPointer<tc::TL_offerContextRegularCall>::create(),
-            QSharedPointer<tc::TL_offer>::create(
-                tl::core::TLBool(true), TLstring("{\"sdpMessage\":\"v=0\"}"),
-                QSharedPointer<tc::TL_turnConfigs>::create(
-                    tl::core::TLBool(false),
-                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tc::TLTurnConfig>>()))),
-        token(kAccountA));
+        offerTo(kUserB, QStringLiteral("{\"sdpMessage\":\"v=0\"}")), token(kAccountA));
     QVERIFY(offered->answer);
     const TLlong callId = offered->answer->callId;
     QVERIFY(rig_->b
                 .call<tl::RVLVoid>(QSharedPointer<tc::TLPSendAnswer>::create(
-                                       peer(kUserA), callId,
+                                       inputUser(kUserA), callId,
                                        QSharedPointer<tc::TL_answer>::create(tl::core::TLBool(true),
                                                                              TLstring("{}"))),
                                    token(kAccountB))
                 ->answer);
     auto upgraded = rig_->a.call<tc::TLUpgradeCallResponse>(
         QSharedPointer<tc::TLPUpgradeCall>::create(
-            peer(kUserB), callId, tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>>()),
+            inputUser(kUserB), callId,
+            tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>>()),
         token(kAccountA));
     QVERIFY(upgraded->answer);
     QCOMPARE(upgraded->answer->chatId.value, kUpgradeChat);

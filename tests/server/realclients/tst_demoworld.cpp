@@ -1049,15 +1049,8 @@ void TestDemoWorld::callBesideTheUserStream()
     testserver::CallRelay relay(*rig_->sessions, *rig_->signIn, *rig_->updates);
     relay.setNextCallId(77);
     const QString offerSdp = QStringLiteral("{\"sdpMessage\":\"v=0 offer\"}");
-    auto offered = rig_->a.call<tc::TLSendOfferResponse>(
-        QSharedPointer<tc::TLPSendOffer>::create(
-            inputUser(kUserB), QSharedPointer<tc::TL_offerContextRegularCall>::create(),
-            QSharedPointer<tc::TL_offer>::create(
-                tl::core::TLBool(true), TLstring(offerSdp),
-                QSharedPointer<tc::TL_turnConfigs>::create(
-                    tl::core::TLBool(false),
-                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tc::TLTurnConfig>>()))),
-        token(kAccountA));
+    auto offered =
+        rig_->a.call<tc::TLSendOfferResponse>(offerTo(kUserB, offerSdp), token(kAccountA));
     QVERIFY(offered->answer);
     QCOMPARE(offered->answer->callId.value, quint64(77));
     QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 1, kWait);
@@ -2732,14 +2725,7 @@ void TestDemoWorld::endedCallsAreRecent()
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     const auto offer = [this](qint32 account, qint32 peerUser) {
         auto offered = client(account).call<tc::TLSendOfferResponse>(
-            QSharedPointer<tc::TLPSendOffer>::create(
-                inputUser(peerUser), QSharedPointer<tc::TL_offerContextRegularCall>::create(),
-                QSharedPointer<tc::TL_offer>::create(
-                    tl::core::TLBool(true), TLstring("{}"),
-                    QSharedPointer<tc::TL_turnConfigs>::create(
-                        tl::core::TLBool(false),
-                        tl::core::TLTypeBoxed<tl::core::TLptrVector<tc::TLTurnConfig>>()))),
-            token(account));
+            offerTo(peerUser, QStringLiteral("{}")), token(account));
         return offered->answer ? qint64(offered->answer->callId.value) : 0;
     };
     const auto drop = [this](qint32 account, qint32 peerUser, qint64 callId) {
