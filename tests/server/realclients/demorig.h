@@ -8,6 +8,7 @@
 #include "tests/server/demoworld.h"
 #include "tests/server/realclients/accountsrig.h"
 
+#include "tl/schema/calls/ringpolicy.h"
 #include "tl/schema/calls/signalling.h"
 #include "tl/schema/messages/inputcontent.h"
 #include "tl/schema/messages/requests.h"
