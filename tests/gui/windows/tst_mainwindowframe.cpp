@@ -69,13 +69,19 @@ private slots:
         showPlaced(scale, saved);
         MainWindow* window = rig_.window();
         QTRY_VERIFY_WITH_TIMEOUT(frame().top() > 0, kWait);
-        QTRY_VERIFY2_WITH_TIMEOUT(freeArea().contains(window->frameGeometry()),
-                                  qPrintable(describe(window->frameGeometry())), kWait);
+        // The window system's frame: the widget's own copy of it is renewed
+        // only on a move, and the manager may frame the window where it is.
+        QWindow* handle = window->windowHandle();
+        QTRY_VERIFY2_WITH_TIMEOUT(freeArea().contains(handle->frameGeometry()),
+                                  qPrintable(describe(handle->frameGeometry())), kWait);
         if (fills)
-            QTRY_COMPARE_WITH_TIMEOUT(window->frameGeometry(), freeArea(), kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(handle->frameGeometry(), freeArea(), kWait);
         else
             QCOMPARE(window->size(), expectedSize(scale, saved));
-        QVERIFY(window->minimumHeight() + frame().top() + frame().bottom() <= freeArea().height());
+        // The check after the show runs once the frame is known.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window->minimumHeight() + frame().top() + frame().bottom() <= freeArea().height(),
+            kWait);
     }
 
     // A saved placement whose frame fits the free area keeps its size,
@@ -126,6 +132,9 @@ private:
         MainWindow* window = rig_.window();
         window->hide();
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWait);
+        // Unmapped as the program has seen it: shown again before that, the
+        // late unmap and exposes of the hide land in the next show.
+        QTRY_VERIFY_WITH_TIMEOUT(!window->windowHandle()->isExposed(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!guitest::WindowManagerScope::manages(window->winId()), kWait);
         crv::gui::style.mainWindow = crv::gui::Style(scale).mainWindow;
         crv::config::setWindowPlacement(
