@@ -2,6 +2,7 @@
 
 #include "app/core/applog.h"
 #include "base/context/context.h"
+#include "base/history/draft.h"
 #include "base/history/history.h"
 #include "base/history/historymessage.h"
 #include "base/history/historyservice.h"
@@ -700,7 +701,13 @@ void RVModel::parseConversations(
         if (History* chatHistory = history(id, true)) {
             chatHistory->setDialogState(conversation->topMessage.value,
                                         conversation->unreadCount.value);
-            // The draft joins here once drafts are kept by the history.
+            // The server's draft, also as the chat's own unless the user has
+            // changed that since.
+            std::unique_ptr<Draft> draft = Draft::fromTL(conversation->draft, context_);
+            const Draft* local = chatHistory->draft();
+            if (!local || (chatHistory->serverDraft() && local->equals(chatHistory->serverDraft())))
+                chatHistory->setDraft(draft ? draft->clone() : nullptr);
+            chatHistory->setServerDraft(std::move(draft));
             chatHistory->setLastMessageTime(conversation->topMessageDate.value);
             chatHistory->setLoaded();
         }

@@ -3,6 +3,8 @@
 // tables. Protocol objects are written to a stream and read back through the
 // generated factories; the media cache is a real one in a temporary folder.
 
+#include "base/history/draft.h"
+#include "base/history/history.h"
 #include "base/model/audiomedia.h"
 #include "base/model/documentmedia.h"
 #include "base/model/externaluser.h"
@@ -24,6 +26,7 @@
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/conversation/conversations.h"
 #include "tl/schema/messages/drafts.h"
+#include "tl/schema/messages/richtext.h"
 #include "tl/schema/messages/writepolicy.h"
 #include "tl/schema/opengraph/webpage.h"
 #include "tl/schema/root/chats.h"
@@ -244,6 +247,7 @@ private slots:
     void conversationsOffsets();
     void conversationMarksUser();
     void unknownConversationSkipped();
+    void conversationCarriesDraft();
     void unreadCounts();
     void resetKeepsPrivacyAndSettings();
     void statusPrivacyReported();
@@ -629,6 +633,51 @@ void TestModelRegistry::unknownConversationSkipped()
     context.model()->parseConversations(page, 1);
     QCOMPARE(log.count(QStringLiteral("parseConversations() unknown conversation type")), 1);
     QCOMPARE(context.model()->conversationsOffset(1), 1234);
+}
+
+// The conversation list's draft is the chat's saved draft and, unless the
+// user has changed it since, the one the composer and the list show.
+void TestModelRegistry::conversationCarriesDraft()
+{
+    rig::TestContext context(kOrganization);
+    RVModel* model = context.model();
+    model->addUser(fullUser(100, QStringLiteral("Eve")), false);
+    auto withDraft = [](const QString& text) {
+        tl::core::TLptrVector<tl::conversation::TLConversation> page;
+        page.append(decoded<tl::conversation::TLConversation>(tl::conversation::TL_conversation(
+            QSharedPointer<tl::TL_peerUser>::create(TLint(100)), TLint(10), TLint(1000),
+            TLint(1000), TLint(0),
+            QSharedPointer<tl::messages::TL_messageDraft>::create(
+                QSharedPointer<tl::messages::TL_richText>::create(
+                    TLstring(text),
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>()),
+                TLint(1700000000)))));
+        return page;
+    };
+    model->parseConversations(withDraft(QStringLiteral("draft two")), 0);
+    History* history = model->history(PeerId::User, 100, false);
+    QVERIFY(history);
+    QVERIFY(history->serverDraft());
+    QCOMPARE(history->serverDraft()->text(), QStringLiteral("draft two"));
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), QStringLiteral("draft two"));
+    QCOMPARE(history->lastActivityTime().toSecsSinceEpoch(), qint64(1700000000));
+
+    // A newer server draft follows; one the user typed over stays.
+    model->parseConversations(withDraft(QStringLiteral("draft three")), 0);
+    QCOMPARE(history->draft()->text(), QStringLiteral("draft three"));
+    history->setDraftText(QStringLiteral("typed here"));
+    model->parseConversations(withDraft(QStringLiteral("draft four")), 0);
+    QCOMPARE(history->serverDraft()->text(), QStringLiteral("draft four"));
+    QCOMPARE(history->draft()->text(), QStringLiteral("typed here"));
+
+    // No draft on the server: none in the chat.
+    model->parseConversations(pageOf({1000}), 0);
+    QVERIFY(!history->serverDraft());
+    QCOMPARE(history->draft()->text(), QStringLiteral("typed here"));
+    history->setDraft(nullptr);
+    model->parseConversations(pageOf({1000}), 0);
+    QVERIFY(!history->draft());
 }
 
 void TestModelRegistry::unreadCounts()
