@@ -73,8 +73,17 @@ UiFacadeImpl* facadeImpl()
 
 void stopApplication()
 {
-    if (base::RVAppManager* manager = base::RVAppManager::instance())
+    base::RVAppManager* manager = base::RVAppManager::instance();
+    if (manager && manager->runState() != base::RVAppManager::Stopped) {
         manager->stop();
+        return;
+    }
+    // Locked at start-up the manager has not started and its stop does
+    // nothing: the quit ends the program here, once.
+    if (config::exitReason() != ExitReasonRunning)
+        return;
+    config::setExitReason(ExitReasonQuit);
+    QCoreApplication::quit();
 }
 
 }  // namespace

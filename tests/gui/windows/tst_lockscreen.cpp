@@ -25,9 +25,11 @@
 #include "gui/windows/overlaylayer.h"
 #include "gui/windows/uifacadeimpl.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -38,6 +40,7 @@ namespace {
 
 const QString kPasscode = QStringLiteral("p4ss2x");
 const QString kWrong = QStringLiteral("w4rn9q");
+constexpr int kWait = 20000;
 
 QString settingsPath(const QString& name)
 {
@@ -304,6 +307,54 @@ private slots:
         QVERIFY(!crv::rvApp()->isLocked());
         QVERIFY(!crv::rvApp()->hasPasscode());
         QCOMPARE(window->currentScreenId(), int(crv::gui::MainWindow::ScreenConnecting));
+    }
+
+    // Locked at start-up, before the manager's first start: closing the
+    // window asks, and "Yes" ends the program as a quit.
+    void quitThroughTheWindow()
+    {
+        guitest::FakeAnimationClock clock;
+        QVERIFY(crv::UiFacadeImpl::install());
+        const auto restore = qScopeGuard([] {
+            crv::UiFacadeImpl::uninstall();
+            crv::UiFacade::registerImplementation(guitest::facade());
+            config::setExitReason(crv::ExitReasonRunning);
+        });
+        crv::UiFacadeImpl* facade = crv::UiFacadeImpl::instance();
+        crv::gui::MainWindow* window = facade->mainWindow();
+        QVERIFY(window);
+        facade->showScreen(crv::gui::MainWindow::ScreenLock);
+        QVERIFY(qobject_cast<LockScreen*>(window->currentScreen()));
+        QVERIFY(guitest::showAndExpose(window));
+        QCOMPARE(manager_->runState(), qint32(crv::base::RVAppManager::Stopped));
+        QCOMPARE(int(config::exitReason()), int(crv::ExitReasonRunning));
+
+        facade->closeMainWindow();
+        crv::gui::OverlayLayer* overlay = window->overlay();
+        QVERIFY(overlay && overlay->currentHolder());
+        auto* box = qobject_cast<crv::gui::MessageBox*>(overlay->currentHolder()->dialog());
+        QVERIFY(box);
+        QCOMPARE(box->text().text, QStringLiteral("Do you really want to close application?"));
+        clock.advance(250);
+        // "Yes" inside the application's event loop, as in a run: the loop
+        // ends with it; a loop that goes on ends with code 1 instead.
+        QWidget* accept = overlay->currentHolder()->acceptButton();
+        QTimer::singleShot(0, accept, [accept] { QTest::mouseClick(accept, Qt::LeftButton); });
+        QTimer fallback;
+        fallback.setSingleShot(true);
+        connect(&fallback, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        fallback.start(kWait);
+        const int code = QCoreApplication::exec();
+        fallback.stop();
+        QCOMPARE(code, 0);
+        QCOMPARE(int(config::exitReason()), int(crv::ExitReasonQuit));
+        // Nothing was started, so nothing is stopped; the passcode stays.
+        QCOMPARE(manager_->runState(), qint32(crv::base::RVAppManager::Stopped));
+        QVERIFY(crv::rvApp()->isLocked());
+
+        // The window's own close on the way out asks no more: it closes.
+        facade->closeMainWindow();
+        QVERIFY(!window->isVisible());
     }
 
 private:
