@@ -465,6 +465,24 @@ void HistoryContent::onHistoryItemUpdated(base::HistoryItem* item)
         refreshHover();
 }
 
+// A message deleted elsewhere leaves the selection, so that no action of
+// the selection bar or the menu works on it any more.
+void HistoryContent::onMessageDeleted(base::HistoryBaseMessage* message)
+{
+    if (!message)
+        return;
+    if (menuMessage_ && static_cast<base::HistoryBaseMessage*>(menuMessage_) == message)
+        menuMessage_ = nullptr;
+    for (auto it = selection_.begin(); it != selection_.end(); ++it) {
+        if (static_cast<base::HistoryBaseMessage*>(*it) != message)
+            continue;
+        selection_.erase(it);
+        emit selectionChanged();
+        update();
+        return;
+    }
+}
+
 void HistoryContent::onHistoryMessagesLoaded(base::History* history)
 {
     if (pendingShowId_ != -1 && history_ && history_->isLoadedId(pendingShowId_)) {

@@ -106,6 +106,7 @@ private slots:
     void editKeepsTheMarks();
     void react();
     void forward();
+    void deletedElsewhere();
     void deletion_data();
     void deletion();
     void copyThree();
@@ -288,6 +289,46 @@ void TestMsgSelectionActions::forward()
     context->peerClicked(bookmarks);
     QTRY_COMPARE_WITH_TIMEOUT(arrivals(tl::messages::TLPForwardMessages::kTypeId), before + 1,
                               kWait);
+}
+
+// A selected message that the other side deletes leaves the selection: the
+// bar counts and forwards only what is still there.
+void TestMsgSelectionActions::deletedElsewhere()
+{
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* first = rig_.visibleMessage(history, 8);
+    HistoryMessage* second = rig_.message(history, 9);
+    QVERIFY(first && second);
+    rig_.menuAt(second);
+    QVERIFY(rig_.choose(QStringLiteral("Select Message")));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->selection().size(), 1, kWait);
+    QTest::mouseClick(rig_.content(), Qt::LeftButton, {}, rig_.bubblePoint(first, 0.5));
+    QCOMPARE(rig_.content()->selection().size(), 2);
+
+    rig_.model()->deleteMessage(crv::base::MessageKey{history->peerId(), 9});
+    QVERIFY(second->isDeleted());
+    QCOMPARE(rig_.content()->selection(), (QSet<HistoryMessage*>{first}));
+    crv::gui::FlatButton* button = rig_.view()->selectionBar()->forwardButton();
+    QCOMPARE(button->text(), QStringLiteral("FORWARD 1"));
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    crv::base::Context* context = rig_.context();
+    const auto* callback =
+        dynamic_cast<crv::base::ForwardMessagesCallback*>(context->peerClickCallback());
+    QVERIFY(callback);
+    QCOMPARE(callback->keys(), (QList<crv::base::MessageKey>{{history->peerId(), 8}}));
+    context->resetPeerClickCallback();
+
+    // Nor does the open menu of a message act on it once it is gone.
+    QVERIFY(!history->draft());
+    rig_.menuAt(first);
+    QCOMPARE(rig_.content()->menuMessage(), first);
+    rig_.model()->deleteMessage(crv::base::MessageKey{history->peerId(), 8});
+    QVERIFY(!rig_.content()->menuMessage());
+    QVERIFY(rig_.choose(QStringLiteral("Reply")));
+    // The entry's action is queued.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!history->draft());
 }
 
 void TestMsgSelectionActions::deletion_data()
