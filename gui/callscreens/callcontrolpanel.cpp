@@ -362,14 +362,18 @@ void CallControlPanel::onRecordButtonToggled(bool checked)
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (!self)
         return;
-    if (accepted) {
+    // The call may have ended while the folder was being chosen; recording
+    // only starts in an active call.
+    calls = currentcall::manager();
+    const CallEntity* call = currentcall::call();
+    const bool recording = accepted && calls && call && call->state() == ACTIVE;
+    if (recording) {
         const QStringList files = dialog.selectedFiles();
         const QString dir = files.isEmpty() ? dialog.directory().absolutePath() : files.first();
         const QString location = dir + QLatin1Char('/') + QStringLiteral("Call records");
-        if (calls)
-            calls->setRecordingEnabled(true, location);
+        calls->setRecordingEnabled(true, location);
         base::ConferenceCall* conference = conferenceCall();
-        if (calls && conference && conference->videoAllowed()) {
+        if (conference && conference->videoAllowed()) {
             if (conference->participantCount() < 3) {
                 if (const base::ConferenceCallParticipants* all = conference->participants()) {
                     for (const base::ConferenceCallParticipantPtr& p : *all) {
@@ -395,7 +399,7 @@ void CallControlPanel::onRecordButtonToggled(bool checked)
             }
         }
     }
-    button(RecordButton)->setChecked(accepted);
+    button(RecordButton)->setChecked(recording);
 }
 
 namespace {

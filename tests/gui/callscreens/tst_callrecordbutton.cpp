@@ -1,6 +1,7 @@
 // The call bar's Record button in a real one-to-one call with the call peer
 // program: the folder picked in the non-native directory dialog receives the
-// call's recording under "Call records"; a cancelled dialog records nothing.
+// call's recording under "Call records"; a cancelled dialog records nothing,
+// and neither does a folder chosen after the call ended.
 
 #include "tests/gui/callscreens/callviewrig.h"
 #include "tests/gui/callscreens/peercallrig.h"
@@ -21,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <functional>
 
 using callviewtest::BodyHost;
 using callviewtest::CallViewRig;
@@ -47,18 +50,21 @@ QStringList codecsOf(const QString& file)
 }
 
 // Answers the next directory dialog: `folder` chosen and accepted, or, with
-// an empty folder, cancelled.
-void answerDirectoryDialog(QObject* owner, const QString& folder, QString* caption)
+// an empty folder, cancelled; `meanwhile` runs while the dialog is open.
+void answerDirectoryDialog(QObject* owner, const QString& folder, QString* caption,
+                           const std::function<void()>& meanwhile = {})
 {
     auto* timer = new QTimer(owner);
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, owner, [timer, folder, caption] {
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, folder, caption, meanwhile] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
         timer->stop();
         timer->deleteLater();
         *caption = dialog->windowTitle();
+        if (meanwhile)
+            meanwhile();
         if (folder.isEmpty() || dialog->fileMode() != QFileDialog::Directory) {
             dialog->reject();
             return;
@@ -81,6 +87,7 @@ private slots:
 
     void recordsIntoChosenFolder_data();
     void recordsIntoChosenFolder();
+    void callEndsWhileChoosingFolder();
 
 private:
     testsupport::PulseRig pulse_;
@@ -175,6 +182,38 @@ void TestCallRecordButton::recordsIntoChosenFolder()
     const QString file = QDir(location).filePath(files.first());
     QVERIFY(QFileInfo(file).size() > 0);
     QCOMPARE(codecsOf(file), QStringList{"opus"});
+}
+
+// The call ends while the folder dialog is open: choosing a folder then
+// starts nothing, and the button does not claim a recording in the next call.
+void TestCallRecordButton::callEndsWhileChoosingFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(call_.connect(rig_));
+    BodyHost view(crv::gui::InMainWindow, QSize(1400, 800));
+    view.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.host.get()));
+    view.body->activate();
+    crv::gui::IconButton* record = view.icon(B::RecordButton);
+    QVERIFY(record->isVisible());
+
+    testsupport::LogRecorder log;
+    QString caption;
+    bool ended = false;
+    answerDirectoryDialog(this, dir.path(), &caption, [this, &ended] { ended = call_.end(); });
+    QTest::mouseClick(record, Qt::LeftButton, {}, record->rect().center());
+    QCOMPARE(caption, QStringLiteral("Select directory for records"));
+    QVERIFY(ended);
+    QVERIFY(!record->isChecked());
+    QCOMPARE(log.count("Set record mode"), 0);
+    for (qint32 i = 0; i < CallsRecorder::kCount; ++i)
+        QVERIFY(!CallsRecorder::existing(i) || !CallsRecorder::existing(i)->isInitialised());
+    QVERIFY(!QFileInfo::exists(dir.path() + "/Call records"));
+
+    QVERIFY(call_.connect(rig_));
+    QTRY_VERIFY_WITH_TIMEOUT(view.panel()->isButtonShown(B::RecordButton), kWait);
+    QVERIFY(!record->isChecked());
 }
 
 int main(int argc, char** argv)
