@@ -624,7 +624,8 @@ struct DemoWorldState {
     QString personFirst;
     QString personLast;
     QString groupTitle;
-    // The communities a search finds (id and name), none of them open.
+    // The communities a search finds (id and name), each as the asking
+    // account's record has it (not open where it lists none).
     QList<QPair<qint32, QString>> directory;
     // An account that registered later, first served here: its join is
     // still to reach its account stream.
@@ -639,9 +640,16 @@ struct DemoWorldState {
     // The join of an account in that organisation, in the account's own
     // stream and pushed to the asking session.
     void tellJoined(qint32 organization, const Join& join, Response& response);
+    // The account's new member user reaches the other accounts registered
+    // in this organisation as a user joined, with its record.
+    void tellMembers(qint32 accountId, Response& response);
+    // A declined invitation, in the account's own stream and pushed to the
+    // asking session.
+    void tellDeclined(qint32 accountId, qint32 organization, Response& response);
 
     void generate(qint32 now, const DemoMedia& media);
-    Response searchOrganizations(const tl::organization::TLPSearchOrganizations& request) const;
+    Response searchOrganizations(const tl::organization::TLPSearchOrganizations& request,
+                                 quint64 keyId) const;
     Response requestOrganization(const tl::organization::TLPRequestNewOrganization& request) const;
     Response answer(const ClientItem& item);
 
@@ -853,6 +861,8 @@ struct DemoWorldState {
     void upgraded(const CallUpgrade& upgrade, qint64 callId);
     Response callTokenInfo(
         const tl::conversation::TLPGetConferenceCallInvitationTokenInfo& request) const;
+    Response meetingTokenInfo(
+        const tl::calls::scheduled::meeting::TLPGetInvitationInfo& request) const;
     Response newInviteToken(const tl::conversation::TLPUpdateChatInvitationToken& request,
                             int viewer);
     Response setBlocked(qint32 userId, bool blocked, int viewer);
@@ -1095,6 +1105,42 @@ void DemoWorldState::tellJoined(qint32 organization, const Join& join, Response&
     }
 }
 
+void DemoWorldState::tellMembers(qint32 accountId, Response& response)
+{
+    int joiner = -1;
+    QList<int> to;
+    for (int i = 0; i < viewers.size(); ++i) {
+        const qint32 account = viewers.at(i).account.accountId;
+        if (account == accountId)
+            joiner = i;
+        else if (signIn->registrationState(account, organizationId) == 3)
+            to.append(i);
+    }
+    if (joiner < 0)
+        return;
+    const qint32 userId = viewers.at(joiner).account.userId;
+    push(
+        to, joiner,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateUserJoined>::create(TLint(organizationId),
+                                                                       TLint(userId), TLint(seq));
+        },
+        response, true);
+}
+
+void DemoWorldState::tellDeclined(qint32 accountId, qint32 organization, Response& response)
+{
+    for (Viewer& v : viewers) {
+        if (v.account.accountId != accountId)
+            continue;
+        const qint32 seq = ++v.lastAccountSeq;
+        const auto update = QSharedPointer<up::TL_accountUpdateInvitationDeclined>::create(
+            TLint(organization), TLint(seq));
+        v.accountLog.insert(seq, update);
+        response.pushes.append({objectBytes(up::TL_accountUpdatesShort(update)), 0, 0});
+    }
+}
+
 namespace {
 
 // The categories of new communities: id, name and subcategories (id and
@@ -1159,8 +1205,10 @@ Response DemoWorldState::requestOrganization(
 }
 
 Response DemoWorldState::searchOrganizations(
-    const tl::organization::TLPSearchOrganizations& request) const
+    const tl::organization::TLPSearchOrganizations& request, quint64 keyId) const
 {
+    namespace org = tl::organization;
+    const qint32 account = signIn->accountOf(keyId);
     const QString query =
         QString::fromStdString(request.query.cdata(TLstring::kTypeId)->value).trimmed();
     QList<QPair<qint32, QString>> found;
@@ -1172,12 +1220,28 @@ Response DemoWorldState::searchOrganizations(
     const int limit = qMax(0, request.limit.value);
     tl::organization::TL_searchOrganizationsResponse answer;
     for (int i = offset; i < found.size() && i < offset + limit; ++i) {
+        QSharedPointer<org::TLRegistrationState> registration;
+        switch (account != 0 ? signIn->registrationState(account, found.at(i).first) : -1) {
+            case 1:
+                registration = QSharedPointer<org::TL_registrationStateRegistrationOpen>::create();
+                break;
+            case 2:
+                registration =
+                    QSharedPointer<org::TL_registrationStateRegistrationInvited>::create();
+                break;
+            case 3:
+                registration = QSharedPointer<org::TL_registrationStateRegistered>::create();
+                break;
+            default:
+                registration =
+                    QSharedPointer<org::TL_registrationStateRegistrationNotAllowed>::create();
+                break;
+        }
         answer.organizations.append(QSharedPointer<tl::organization::TL_organization>::create(
             TLint(found.at(i).first),
             QSharedPointer<tl::TL_email>::create(TLstring(), TLBool(false)),
             TLstring(found.at(i).second), TLstring(), TLstring(),
-            QSharedPointer<tl::TL_photoEmpty>::create(),
-            QSharedPointer<tl::organization::TL_registrationStateRegistrationNotAllowed>::create(),
+            QSharedPointer<tl::TL_photoEmpty>::create(), registration,
             QSharedPointer<tl::categories::TL_organizationCategory>::create(TLlong(1), TLint(0),
                                                                             TLstring("C")),
             QSharedPointer<tl::categories::TL_organizationSubcategoryEmpty>::create(),
@@ -1260,11 +1324,17 @@ QSharedPointer<tl::TLMessage> DemoWorldState::view(const DemoChat& chat, const D
 {
     const QSharedPointer<tl::TLSenderId> from = senderOf(chat, message);
     // A direct message is addressed to the other user: the recipient finds
-    // the chat by the sender.
+    // the chat by the sender. A service line (a call's) names the other side
+    // as each viewer sees it, the peer its call is known by.
+    qint32 other = message.fromUser == chat.userA ? chat.userB : chat.userA;
+    if (message.action && viewer >= 0 && viewer < viewers.size()) {
+        const qint32 self = viewers.at(viewer).account.userId;
+        if (self == chat.userA || self == chat.userB)
+            other = self == chat.userA ? chat.userB : chat.userA;
+    }
     const QSharedPointer<tl::TLPeer> to =
         chat.kind == ChatKind::Direct
-            ? QSharedPointer<tl::TLPeer>(QSharedPointer<tl::TL_peerUser>::create(
-                  message.fromUser == chat.userA ? chat.userB : chat.userA))
+            ? QSharedPointer<tl::TLPeer>(QSharedPointer<tl::TL_peerUser>::create(other))
             : peerOf(chat, viewer);
     const bool outgoing = ownMessage(chat, message, viewer);
     const auto media = message.media ? message.media
@@ -3186,6 +3256,7 @@ Response DemoWorldState::editProfile(const tl::users::TLPEditUserInfo& request, 
         TLstring(first), TLstring(last), input->gender, input->birthday, input->country,
         input->email, input->about, input->title, input->organization);
     signIn->setAccountName(v.account.accountId, first, last);
+    signIn->setAccountInfo(v.account.accountId, v.info);
     const qint32 self = v.account.userId;
     Response response = resultResponse(*accountUser(viewer, viewer));
     QList<int> everyone;
@@ -4601,6 +4672,39 @@ Response DemoWorldState::callTokenInfo(
     return errorResponse(tl::TL_errorNotFoundMeeting());
 }
 
+// A meeting link: the meeting not called off by its current token, with the
+// conference of the group it started in while that runs; any other token is
+// no meeting.
+Response DemoWorldState::meetingTokenInfo(
+    const tl::calls::scheduled::meeting::TLPGetInvitationInfo& request) const
+{
+    namespace conf = tl::calls::conference;
+    const QString token = QString::fromStdString(request.token.cdata(TLstring::kTypeId)->value);
+    const QStringList media = bridge ? bridge->mediaLog() : QStringList();
+    for (const DemoMeeting& meeting : meetings) {
+        if (meeting.cancelled || token.isEmpty() || meeting.token != token)
+            continue;
+        QSharedPointer<conf::TLConferenceCallInfo> call =
+            QSharedPointer<conf::TL_conferenceCallInfoEmpty>::create();
+        for (const DemoChat& chat : chats) {
+            if (meeting.chatId == 0 || chat.id != meeting.chatId || chat.conferenceId == 0 ||
+                media.contains(QStringLiteral("destroyed %1").arg(chat.conferenceId)))
+                continue;
+            call = QSharedPointer<conf::TL_conferenceCallInfo>::create(
+                TLlong(quint64(chat.conferenceId)),
+                chat.conferenceType ? chat.conferenceType
+                                    : ConferenceBridge::callTypeOf(
+                                          QSharedPointer<conf::TLInputConferenceCallParameters>()),
+                QSharedPointer<conf::TL_conferenceCallServiceJanus>::create());
+        }
+        return resultResponse(tl::calls::scheduled::meeting::TL_invitationInfo(
+            TLlong(quint64(meeting.id)), TLstring(meeting.title), TLBool(false),
+            QSharedPointer<tl::TL_realDateTime>::create(TLlong(quint64(meeting.startAt))),
+            TLint(meeting.chatId), call));
+    }
+    return errorResponse(tl::TL_errorNotFoundMeeting());
+}
+
 // The conferences running in the viewer's groups: opened, their rooms not
 // destroyed by a participant's finishing drop.
 Response DemoWorldState::conferenceCalls(int viewer) const
@@ -4728,7 +4832,7 @@ Response DemoWorldState::answer(const ClientItem& item)
         return serviceConfig();
     // A search for communities finds those of the directory by name.
     if (auto* r = dynamic_cast<tl::organization::TLPSearchOrganizations*>(request.data()))
-        return searchOrganizations(*r);
+        return searchOrganizations(*r, item.keyId);
     if (dynamic_cast<tl::categories::TLPGetOrganizationCategories*>(request.data()))
         return categoriesResponse();
     if (auto* r = dynamic_cast<tl::organization::TLPRequestNewOrganization*>(request.data()))
@@ -4923,6 +5027,9 @@ Response DemoWorldState::answer(const ClientItem& item)
     if (auto* r = dynamic_cast<tl::conversation::TLPGetConferenceCallInvitationTokenInfo*>(
             request.data()))
         return callTokenInfo(*r);
+    if (auto* r =
+            dynamic_cast<tl::calls::scheduled::meeting::TLPGetInvitationInfo*>(request.data()))
+        return meetingTokenInfo(*r);
     if (auto* r = dynamic_cast<tl::anonymous::TLPJoinAnonymousConversationByToken*>(request.data()))
         return joinAnonymousByToken(*r, viewer);
     if (auto* r = dynamic_cast<tl::anonymous::TLPJoinPublicAnonymousConversation*>(request.data()))
@@ -5127,6 +5234,7 @@ QList<quint32> DemoWorld::methods()
             tl::calls::scheduled::meeting::TLPCancelScheduledMeeting::kTypeId,
             tl::calls::scheduled::meeting::TLPGetScheduledMeetingParticipants::kTypeId,
             tl::calls::scheduled::meeting::TLPUpdateScheduledMeetingInvitationToken::kTypeId,
+            tl::calls::scheduled::meeting::TLPGetInvitationInfo::kTypeId,
             tl::calls::conference::TLPCreateQuickCall::kTypeId,
             tl::calls::conference::TLPGetConferenceCalls::kTypeId,
             tl::calls::scheduled::meeting::TLPStartScheduledMeeting::kTypeId,
@@ -5194,6 +5302,31 @@ DemoWorld::DemoWorld(SessionServer& sessions, SignInService& signIn, UpdateServi
         });
     }
     gifs_ = std::make_unique<GifService>(sessions_);
+    // Registrations and declines reach the accounts they concern.
+    signIn.setMembershipListener(
+        [weak](const SignInService::MembershipChange& change, Response& response) {
+            const auto routes = weak.lock();
+            if (!routes)
+                return;
+            std::shared_ptr<DemoWorldState> first;
+            std::shared_ptr<DemoWorldState> place;
+            {
+                QMutexLocker lock(&routes->mutex);
+                first = routes->first.lock();
+                place = routes->others.value(change.organizationId);
+            }
+            if (!place && first && first->organizationId == change.organizationId)
+                place = first;
+            if (change.kind == SignInService::MembershipChange::Kind::Declined) {
+                if (first) {
+                    QMutexLocker lock(&first->mutex);
+                    first->tellDeclined(change.accountId, change.organizationId, response);
+                }
+            } else if (place) {
+                QMutexLocker lock(&place->mutex);
+                place->tellMembers(change.accountId, response);
+            }
+        });
 }
 
 void DemoWorld::addOrganization(qint32 organizationId, const QList<DemoAccount>& accounts,
@@ -5282,6 +5415,7 @@ DemoWorld::~DemoWorld()
     if (state_->bridge)
         state_->bridge->setEndListener({});
     gifs_.reset();
+    state_->signIn->setMembershipListener({});
     for (quint32 method : methods())
         sessions_.setResponder(method, {});
 }

@@ -41,17 +41,21 @@
 // business has an extended profile. A new channel is its creator's, with
 // the members it adds and the administrators it makes among them, listed in
 // its full record; a search for communities finds those of its directory
-// by name. Further organisations of the same accounts each have a person, a
-// chat and a group of their own, and an account that registers in one later
-// hears of its join in its own stream; a new community may be requested in
-// one of the categories it lists (and is never approved). The bot search
+// by name, each in the asking account's registration state. Further
+// organisations of the same accounts each have a person, a chat and a group
+// of their own, and an account that registers in one later hears of its
+// join in its own stream, the accounts registered there of the user that
+// joined; a declined invitation reaches its account's stream; a new
+// community may be requested in one of the categories it lists (and is
+// never approved). The bot search
 // finds a helper bot, which each account starts and stops for itself (the
 // change back in its own stream) and which, started, answers its commands
 // in the account's chat with it. The service's configuration holds
 // the limits the client assumes without one. A meeting reaches its booker
 // and its invited accounts as it is made, answered, given a new link or
 // called off, and is listed for them (a request until the invitee
-// answers), in their calendars too, with its participants; a username
+// answers), in their calendars too, with its participants, and its current
+// link tells what it leads to; a username
 // resolves to its account or public chat; a contact removed can be added
 // back, each change of link carrying the user's record; a shared contact
 // with an account's number names its user; the GIF and sticker searches
@@ -165,7 +169,8 @@ public:
                          const QString& firstName, const QString& lastName,
                          const QString& groupTitle, qint32 now);
     // The communities a search finds by a part of their name (id and name),
-    // in this order; none of them lets the account register. Empty at first.
+    // in this order, each in the asking account's registration state (not
+    // open where its record lists none). Empty at first.
     void setDirectory(const QList<QPair<qint32, QString>>& organizations);
     // The document's name and text.
     static QString documentName();

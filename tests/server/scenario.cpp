@@ -145,12 +145,19 @@ private:
             out << ' ' << text << Qt::endl;
         }
         printed_ = items.size();
+        const QStringList unserved = sessions_.unserved();
+        if (unserved.size() < refused_)
+            refused_ = 0;
+        for (qsizetype i = refused_; i < unserved.size(); ++i)
+            out << "unserved request " << unserved.at(i) << " refused" << Qt::endl;
+        refused_ = unserved.size();
     }
 
     SessionServer& sessions_;
     TokenCheck issued_;
     QTimer timer_;
     qsizetype printed_ = 0;
+    qsizetype refused_ = 0;
 };
 
 QSharedPointer<tl::TLUser> person(qint32 id, qint32 organizationId, const QString& first,
@@ -182,8 +189,8 @@ QSharedPointer<tl::conversation::TLConversation> conversation(
         QSharedPointer<tl::messages::TL_messageDraftEmpty>::create());
 }
 
-// The services a scenario answers with, what none of them answers, and the
-// request printer.
+// The services a scenario answers with, what none of them answers (the
+// rest refused as not supported), and the request printer.
 class ServiceScenario : public Scenario {
 public:
     void acceptRecaptchaToken(const QString& token) override
@@ -201,6 +208,8 @@ protected:
           lists_(sessions_),
           printer_(sessions_, [this](const QString& token) { return tokens_.contains(token); })
     {
+        // What no service answers is refused as the client expects, and printed.
+        sessions_.setRefuseUnserved(true);
         // No server configuration: the client keeps its defaults.
         sessions_.setRule(tl::config::TLPGetConfig::kTypeId,
                           {Reply::Error, bytesOf(tl::TL_errorUnauthorizedUser(TLint(0)))});

@@ -6,6 +6,7 @@
 #include "tests/server/testserver.h"
 #include "tl/core/rvexception.h"
 #include "tl/core/tlstream.h"
+#include "tl/schema/root/errors.h"
 #include "tl/schema/testsupport.h"
 
 #include <QDateTime>
@@ -56,6 +57,20 @@ quint32 firstWord(const QByteArray& bytes)
         return 0;
     return quint32(quint8(bytes[0])) | quint32(quint8(bytes[1])) << 8 |
            quint32(quint8(bytes[2])) << 16 | quint32(quint8(bytes[3])) << 24;
+}
+
+// The class name of a schema request, empty for any other id.
+QString requestName(quint32 id)
+{
+    static const QHash<quint32, QString> names = [] {
+        QHash<quint32, QString> all;
+        for (const tl::testsupport::ManifestEntry& entry : tl::testsupport::manifest()) {
+            if (entry.kind == tl::testsupport::IdKind::Request)
+                all.insert(entry.id, QString::fromLatin1(entry.name));
+        }
+        return all;
+    }();
+    return names.value(id);
 }
 
 quint64 randomNonZero()
@@ -167,6 +182,8 @@ struct SessionServerState {
     QList<ServerItem> sent;
     QList<quint64> uniqueIds;
     QStringList anomalies;
+    QStringList unserved;
+    bool refuseUnserved = false;
 
     qint64 serverTime() const { return QDateTime::currentSecsSinceEpoch() + skew; }
     quint64 nextId()
@@ -494,6 +511,8 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
 
     QByteArray result;
     bool error = false;
+    // A schema request with no answer of its own: refused, when asked, unless a rule serves it.
+    bool served = true;
     try {
         tl::core::TLstream s(item.body.constData(), quint32(item.body.size()));
         s.readOneUnit();
@@ -538,6 +557,9 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
         } else {
             uploads.record(item.methodId, item.method, key.sessionId);
             result = wordBytes({kVoid});
+            served = item.methodId == UploadStore::kInitUpload ||
+                     item.methodId == UploadStore::kSaveFilePart ||
+                     requestName(item.methodId).isEmpty();
         }
     } catch (const RVException& e) {
         anomalies.append(QStringLiteral("request: ") + QString::fromUtf8(e.what()));
@@ -562,6 +584,12 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
         rule = found.value();
         if (found->times > 0 && --found->times == 0)
             rules.erase(found);
+    } else if (!served && refuseUnserved) {
+        const QString name = requestName(item.methodId);
+        unserved.append(name);
+        result = objectBytes(tl::TL_errorNotSupportedError(
+            tl::core::TLstring(QStringLiteral("%1 is not served").arg(name))));
+        error = true;
     }
     // An answer, held or not, carries the rule's result when it has one.
     if (!rule.body.isEmpty() && (rule.reply == Reply::Answer || rule.reply == Reply::Hold)) {
@@ -865,6 +893,18 @@ QStringList SessionServer::faults() const
     return state_->faults;
 }
 
+void SessionServer::setRefuseUnserved(bool on)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->refuseUnserved = on;
+}
+
+QStringList SessionServer::unserved() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->unserved;
+}
+
 QList<InitRecord> SessionServer::inits() const
 {
     QMutexLocker lock(&state_->mutex);
@@ -925,6 +965,7 @@ void SessionServer::clearRecords()
     state_->sent.clear();
     state_->anomalies.clear();
     state_->faults.clear();
+    state_->unserved.clear();
     state_->files.clearParts();
 }
 

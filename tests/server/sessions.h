@@ -5,7 +5,7 @@
 // unique id and salt, announces new ones, opens client containers, answers
 // the connection initialisation, pings, destroy-session and drop-answer
 // requests, answers getFile from its file store, and every other request by
-// its responder or its rule. Everything it sees
+// its responder or its rule (void by default). Everything it sees
 // and sends is recorded for tests:
 //
 //     testserver::SessionServer sessions(server);
@@ -213,6 +213,12 @@ public:
     // fails a check goes unanswered and is listed in faults().
     void setStrict(qint32 organizationId, const QByteArray& organizationToken);
     QStringList faults() const;
+    // From now on a schema request with neither responder nor rule (uploads
+    // aside) is refused with errorNotSupportedError naming it, instead of
+    // void. Off at first.
+    void setRefuseUnserved(bool on);
+    // The class names of the requests refused so, in order.
+    QStringList unserved() const;
 
     QList<ClientItem> items() const;
     QList<ClientItem> items(quint32 constructorId) const;

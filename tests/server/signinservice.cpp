@@ -44,6 +44,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <optional>
+
 namespace testserver {
 
 namespace {
@@ -178,6 +180,7 @@ struct Account {
     QString lastName;
     QList<QSharedPointer<tl::administration::TLMembership>> roles;
     QSharedPointer<tl::TLUserStatusPrivacy> statusPrivacy;  // null: everybody
+    QSharedPointer<tl::TLUserInfo> info;                    // null: the names only
 
     bool registered(qint32 organizationId) const
     {
@@ -231,7 +234,7 @@ struct SignInServiceState {
     QSet<qint32> editableProfiles;             // organisations whose users edit their own profiles
     QHash<qint32, QString> organizationNames;  // "Org <id>" where none is set
     // The first is the account of setCredentials() and setAccount().
-    QList<Account> accounts{Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}, {}, {}}};
+    QList<Account> accounts{Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}, {}, {}, {}}};
     QHash<QString, QByteArray> hashes;  // the last code hash of each phone
     QByteArray hash;                    // the last one sent
     // Key id to the index of its account (which keeps its place when the
@@ -276,6 +279,9 @@ struct SignInServiceState {
     bool configServed = false;
     qint32 minPasswordLength = 6;
     QList<SignInService::OAuthClient> oauthClients;
+    // The change the request being answered made, for the listener.
+    std::optional<SignInService::MembershipChange> change;
+    SignInService::MembershipListener membershipListener;
 };
 
 Response SignInServiceState::error(const tl::core::RVLObject& object) const
@@ -404,7 +410,9 @@ Response SignInServiceState::organizationAnswer(const ClientItem& item) const
             // Where users edit their profiles, the own profile holds the own name.
             QSharedPointer<tl::TLUserInfo> info;
             const auto self = selfUser(*account, item.organizationId);
-            if (editableProfiles.contains(item.organizationId))
+            if (editableProfiles.contains(item.organizationId) && account->info)
+                info = account->info;
+            else if (editableProfiles.contains(item.organizationId))
                 info = QSharedPointer<tl::TL_userInfo>::create(
                     self->firstName_, self->lastName_,
                     QSharedPointer<tl::TL_genderNotSpecified>::create(),
@@ -791,6 +799,9 @@ Response SignInServiceState::answer(const ClientItem& item)
             if (!found)
                 return error(tl::TL_errorForbidden());
             account.issueTokens();
+            change = SignInService::MembershipChange{
+                SignInService::MembershipChange::Kind::Registered, account.id,
+                fields->organizationId.value, item.keyId};
             return result(tl::auth::TL_authorization(TLint(now + SignInService::kSignInSeconds),
                                                      accountRecord(account)));
         }
@@ -804,6 +815,9 @@ Response SignInServiceState::answer(const ClientItem& item)
                 if (organization.id == fields->organizationId.value &&
                     organization.registrationState == 2) {
                     organization.registrationState = 0;
+                    change = SignInService::MembershipChange{
+                        SignInService::MembershipChange::Kind::Declined, accounts[index].id,
+                        organization.id, item.keyId};
                     return result(tl::RVL_void());
                 }
             }
@@ -818,6 +832,31 @@ SignInService::SignInService(SessionServer& sessions)
     : sessions_(sessions), state_(std::make_shared<SignInServiceState>())
 {
     setStateResponders(sessions_, kMethods, state_);
+    // Registration and declines tell the listener, outside the service's lock.
+    const std::weak_ptr<SignInServiceState> weak = state_;
+    for (quint32 method :
+         {tl::auth::TLPRegisterUser::kTypeId, tl::invites::TLPDeclineInvitation::kTypeId}) {
+        sessions_.setResponder(method, [weak](const ClientItem& item) {
+            const auto alive = weak.lock();
+            Response response;
+            if (!alive) {
+                response.silence = true;
+                return response;
+            }
+            std::optional<MembershipChange> change;
+            MembershipListener listener;
+            {
+                QMutexLocker lock(&alive->mutex);
+                alive->change.reset();
+                response = alive->answer(item);
+                change.swap(alive->change);
+                listener = alive->membershipListener;
+            }
+            if (change && listener)
+                listener(*change, response);
+            return response;
+        });
+    }
 }
 
 SignInService::~SignInService()
@@ -915,9 +954,20 @@ void SignInService::addAccount(const QString& phone, qint32 id,
                                const QList<AccountOrganization>& organizations)
 {
     QMutexLocker lock(&state_->mutex);
-    Account account{phone, id, organizations, {}, {}, {}, {}, {}};
+    Account account{phone, id, organizations, {}, {}, {}, {}, {}, {}};
     account.issueTokens();
     state_->accounts.append(account);
+}
+
+void SignInService::setOrganizations(qint32 id, const QList<AccountOrganization>& organizations)
+{
+    QMutexLocker lock(&state_->mutex);
+    for (Account& account : state_->accounts) {
+        if (account.id == id) {
+            account.organizations = organizations;
+            account.issueTokens();
+        }
+    }
 }
 
 void SignInService::setAccountName(qint32 id, const QString& firstName, const QString& lastName)
@@ -928,6 +978,15 @@ void SignInService::setAccountName(qint32 id, const QString& firstName, const QS
             account.firstName = firstName;
             account.lastName = lastName;
         }
+    }
+}
+
+void SignInService::setAccountInfo(qint32 id, const QSharedPointer<tl::TLUserInfo>& info)
+{
+    QMutexLocker lock(&state_->mutex);
+    for (Account& account : state_->accounts) {
+        if (account.id == id)
+            account.info = info;
     }
 }
 
@@ -1110,6 +1169,24 @@ quint64 SignInService::keyOf(qint32 accountId) const
     const int index = state_->indexOf(accountId);
     const quint64 key = state_->lastKeys.value(index);
     return index >= 0 && state_->signedIn.value(key, -1) == index ? key : 0;
+}
+
+qint32 SignInService::registrationState(qint32 accountId, qint32 organizationId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    if (const Account* account = state_->byId(accountId)) {
+        for (const AccountOrganization& organization : account->organizations) {
+            if (organization.id == organizationId)
+                return organization.registrationState;
+        }
+    }
+    return -1;
+}
+
+void SignInService::setMembershipListener(const MembershipListener& listener)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->membershipListener = listener;
 }
 
 qint32 SignInService::userOf(qint32 accountId, qint32 organizationId) const

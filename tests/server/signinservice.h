@@ -36,11 +36,13 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 namespace tl {
+class TLUserInfo;
 class TLUserStatusPrivacy;
-}
+}  // namespace tl
 namespace tl::administration {
 class TLAccountRole;
 }
@@ -83,9 +85,15 @@ public:
     // follow the same rule.
     void addAccount(const QString& phone, qint32 id,
                     const QList<AccountOrganization>& organizations);
+    // The organisations of an account given before, from now on; the tokens
+    // issued stay, registered ones without get theirs.
+    void setOrganizations(qint32 id, const QList<AccountOrganization>& organizations);
     // The name of the account's own users; "Own" and "User <organisation>"
     // until set.
     void setAccountName(qint32 id, const QString& firstName, const QString& lastName);
+    // The profile the account's own full user carries where profiles are
+    // editable; null gives the names only.
+    void setAccountInfo(qint32 id, const QSharedPointer<tl::TLUserInfo>& info);
     // The last-seen rule the account's own users carry; null: everybody.
     void setStatusPrivacy(qint32 id, const QSharedPointer<tl::TLUserStatusPrivacy>& privacy);
     // Whether the organisation's record lets its users edit their own
@@ -209,6 +217,23 @@ public:
     // setAccount(), or of `accountId`); empty for none.
     QByteArray organizationToken(qint32 organizationId) const;
     QByteArray organizationToken(qint32 accountId, qint32 organizationId) const;
+    // The registration state of an account in an organisation (0 to 3);
+    // -1 when its record does not list the organisation.
+    qint32 registrationState(qint32 accountId, qint32 organizationId) const;
+    // A change an account's own request made to its place in an
+    // organisation: registered there, or its invitation declined.
+    struct MembershipChange {
+        enum class Kind { Registered, Declined };
+        Kind kind = Kind::Registered;
+        qint32 accountId = 0;
+        qint32 organizationId = 0;
+        quint64 keyId = 0;  // of the session that asked
+    };
+    // Called on the server thread after the request's answer is made, with
+    // the session server's lock held and the service's not: it may add
+    // pushes to the answer and call the service, not the session server.
+    using MembershipListener = std::function<void(const MembershipChange&, Response& answer)>;
+    void setMembershipListener(const MembershipListener& listener);
     // The hash of the last code sent.
     QByteArray codeHash() const;
     qint32 accountId() const;

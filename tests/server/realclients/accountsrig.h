@@ -4,7 +4,8 @@
 // own key, at one loopback test server with its account and update services:
 // the two accounts 42 and 43 registered in organisation 3. Requests go out
 // through the sessions as the client's senders put them (within an
-// organisation in its envelope); each session's pushes are recorded.
+// organisation in its envelope); each session's pushes are recorded. A
+// request no service answers is refused as not supported.
 
 #include "net/rpccallback.h"
 #include "net/session.h"
@@ -147,6 +148,7 @@ struct AccountsRig {
         if (!server.start())
             return false;
         sessions = std::make_unique<testserver::SessionServer>(server);
+        sessions->setRefuseUnserved(true);
         signIn = std::make_unique<testserver::SignInService>(*sessions);
         signIn->setCredentials(kPhoneA, kCode);
         signIn->setAccount(kAccountA, {{kOrganization, 3}});

@@ -607,6 +607,11 @@ void TestDemoConference::upgradedCallIsAGroupOfBoth()
         const auto* step = pushes->message(0)->action->asMessageActionCallUpgraded();
         QVERIFY(step);
         QCOMPARE(step->chatId.value, kUpgradeChat);
+        // Each side's line names the call's other side, the peer its call
+        // is known by.
+        const auto* to = pushes->message(0)->toId->asPeerUser();
+        QVERIFY(to);
+        QCOMPARE(to->userId.value, pushes == pushesA_.data() ? kUserB : kUserA);
         QVERIFY(created(*pushes, 1, firstCall_, kUpgradeChat));
         bool named = false;
         for (const auto& chat : pushes->chats)

@@ -48,6 +48,7 @@
 #include "tl/schema/conversation/lookups.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/gif/gif.h"
+#include "tl/schema/invites/invites.h"
 #include "tl/schema/messages/drafts.h"
 #include "tl/schema/messages/info.h"
 #include "tl/schema/messages/inputcontent.h"
@@ -474,6 +475,11 @@ private slots:
     void communitiesFoundByName_data();
     void communitiesFoundByName();
     void registeredLaterIsServed();
+    void foundCommunityJoinedOrDeclined_data();
+    void foundCommunityJoinedOrDeclined();
+    void meetingLinkTellsItsMeeting();
+    void unservedRequestRefused_data();
+    void unservedRequestRefused();
     void communityCategoriesListed();
     void newCommunityRequested_data();
     void newCommunityRequested();
@@ -3923,6 +3929,10 @@ void TestDemoWorld::ownProfileReachesEveryAccount()
     const auto* ownInfo = full->answer->asUserFull()->info->asUserInfo();
     QVERIFY(ownInfo);
     QCOMPARE(textOf(ownInfo->realFirstName), QStringLiteral("Annika"));
+    // The whole profile as saved: the editor opened again fills in from it.
+    QCOMPARE(textOf(ownInfo->about), QStringLiteral("Back on Monday"));
+    QCOMPARE(textOf(ownInfo->title), QStringLiteral("Engineer"));
+    QCOMPARE(textOf(ownInfo->country), QStringLiteral("DE"));
 
     QVERIFY(edit(" ", "Berg", "")->failed);
     QCOMPARE(nameOf(contact(kAccountB, kUserA)), QStringLiteral("Annika Berg-Lund"));
@@ -4294,8 +4304,8 @@ void TestDemoWorld::communitiesFoundByName_data()
     QTest::newRow("blank") << QStringLiteral(" ") << 0 << QStringLiteral("end");
 }
 
-// The directory's communities whose name holds the query, two a page, none
-// of them open to the account.
+// The directory's communities whose name holds the query, two a page, each
+// in the account's registration state: registered in 3, not open elsewhere.
 void TestDemoWorld::communitiesFoundByName()
 {
     QFETCH(QString, query);
@@ -4317,7 +4327,9 @@ void TestDemoWorld::communitiesFoundByName()
         QVERIFY(record);
         QCOMPARE(textOf(record->name), QStringLiteral("Org %1").arg(record->id.value));
         QCOMPARE(record->registrationState->typeId(),
-                 tl::organization::TL_registrationStateRegistrationNotAllowed::kTypeId);
+                 record->id.value == kOrganization
+                     ? tl::organization::TL_registrationStateRegistered::kTypeId
+                     : tl::organization::TL_registrationStateRegistrationNotAllowed::kTypeId);
         out.append(QString::number(record->id.value));
     }
     out.append(page->moreAvailable.value ? QStringLiteral("more") : QStringLiteral("end"));
@@ -4367,6 +4379,168 @@ void TestDemoWorld::registeredLaterIsServed()
     QCOMPARE(conversationsIn(rig_->b, kOpen, QByteArray("not-a-token")),
              QStringList{
                  QStringLiteral("refused %1").arg(tl::TL_errorUnauthorizedUser::kTypeId, 0, 16)});
+}
+
+void TestDemoWorld::foundCommunityJoinedOrDeclined_data()
+{
+    QTest::addColumn<bool>("join");
+    QTest::newRow("joined") << true;
+    QTest::newRow("declined") << false;
+}
+
+// A community B is invited to is found in that state and can be joined or
+// declined: a join reaches A, registered there, as B's user joining; a
+// decline reaches B's own account stream and closes the community to B.
+void TestDemoWorld::foundCommunityJoinedOrDeclined()
+{
+    QFETCH(bool, join);
+    namespace org = tl::organization;
+    constexpr qint32 kOpen = 7;
+    constexpr qint32 kUserBThere = kAccountB + kOpen;
+    rig_->signIn->setAccount(kAccountA, {{kOrganization, 3}, {kOpen, 3}});
+    rig_->signIn->setOrganizations(kAccountB, {{kOrganization, 3}, {kOpen, 2}});
+    world_->addOrganization(kOpen, membersOf(kOpen), QStringLiteral("Iris"), QStringLiteral("Lang"),
+                            QStringLiteral("Welcome"), kNow);
+    world_->setDirectory({{kOpen, QStringLiteral("Open Makers")}});
+    const auto stateFound = [this](AccountClient& client) -> quint32 {
+        auto found = client.call<org::TLSearchOrganizationsResponse>(
+            QSharedPointer<org::TLPSearchOrganizations>::create(TLstring("makers"), TLint(10),
+                                                                TLint(0)));
+        const auto* page = found->answer ? found->answer->asSearchOrganizationsResponse() : nullptr;
+        if (!page || page->organizations.size() != 1)
+            return 0;
+        const auto* record = page->organizations.at(0)->asOrganization();
+        return record && record->id.value == kOpen ? record->registrationState->typeId() : 0;
+    };
+    QCOMPARE(stateFound(rig_->b), org::TL_registrationStateRegistrationInvited::kTypeId);
+    QCOMPARE(stateFound(rig_->a), org::TL_registrationStateRegistered::kTypeId);
+
+    if (join) {
+        auto joined = rig_->b.call<tl::auth::TLAuthorization>(
+            QSharedPointer<tl::auth::TLPRegisterUser>::create(TLint(kOpen), TLstring("Ben"),
+                                                              TLstring("Kaya")));
+        QVERIFY(joined->answer);
+        QCOMPARE(stateFound(rig_->b), org::TL_registrationStateRegistered::kTypeId);
+        // A hears of it at once, with B's record there.
+        QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+        const auto* arrived = pushesA_->updates.at(0)->asUserUpdateUserJoined();
+        QVERIFY(arrived);
+        QCOMPARE(arrived->organizationId().value, kOpen);
+        QCOMPARE(arrived->userId.value, kUserBThere);
+        QCOMPARE(pushesA_->named.size(), 1);
+        bool named = false;
+        for (const auto& user : pushesA_->named.at(0)->asMentionedUserEntities()->users)
+            named = named || user->id_.value == kUserBThere;
+        QVERIFY(named);
+        // It stays in A's stream there.
+        const QByteArray tokenA = rig_->signIn->organizationToken(kAccountA, kOpen);
+        auto difference = callIn<up::TLUserDifference>(
+            rig_->a, kOpen, tokenA, QSharedPointer<up::TLPGetUserDifference>::create(TLint(0)));
+        QVERIFY(difference->answer);
+        const auto* full = difference->answer->asUserDifference();
+        QVERIFY(full);
+        QCOMPARE(full->updates.size(), 1);
+        QVERIFY(full->updates.at(0)->asUserUpdateUserJoined());
+        QCOMPARE(pushesB_->accountUpdates.size(), 0);
+    } else {
+        auto declined =
+            rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::invites::TLPDeclineInvitation>::create(
+                TLint(kOpen), tl::core::TLBool(false)));
+        QVERIFY(declined->answer);
+        QCOMPARE(stateFound(rig_->b), org::TL_registrationStateRegistrationNotAllowed::kTypeId);
+        // B's program hears of it at once, and finds it in its stream.
+        QTRY_COMPARE_WITH_TIMEOUT(pushesB_->accountUpdates.size(), 1, kWait);
+        const auto* gone = pushesB_->accountUpdates.at(0)->asAccountUpdateInvitationDeclined();
+        QVERIFY(gone);
+        QCOMPARE(gone->organizationId.value, kOpen);
+        auto stream = rig_->b.call<up::TLAccountDifference>(
+            QSharedPointer<up::TLPGetAccountDifference>::create(TLint(0)));
+        QVERIFY(stream->answer);
+        const auto* difference = stream->answer->asAccountDifference();
+        QVERIFY(difference);
+        QCOMPARE(difference->updates.size(), 1);
+        QVERIFY(difference->updates.at(0)->asAccountUpdateInvitationDeclined());
+        // Nothing reaches A, and B cannot join any more.
+        QCOMPARE(pushesA_->updates.size(), 0);
+        auto late = rig_->b.call<tl::auth::TLAuthorization>(
+            QSharedPointer<tl::auth::TLPRegisterUser>::create(TLint(kOpen), TLstring("Ben"),
+                                                              TLstring("Kaya")));
+        QVERIFY(late->failed);
+    }
+}
+
+// A meeting's link tells its meeting, as the join dialog asks; a link of no
+// meeting is refused as not found.
+void TestDemoWorld::meetingLinkTellsItsMeeting()
+{
+    namespace mt = tl::calls::scheduled::meeting;
+    const qint64 start = QDateTime::currentSecsSinceEpoch() + 3600;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<mt::TLInputScheduledMeetingParticipant>> list;
+    list.append(QSharedPointer<mt::TL_inputScheduledMeetingParticipant>::create(
+        TLint(kUserB), QSharedPointer<tl::TL_inputRoleRegular>::create()));
+    const auto planning = rig_->a.call<mt::TLScheduleMeetingResponse>(
+        QSharedPointer<mt::TLPScheduleMeeting>::create(
+            at(start), TLstring("Planning"), list,
+            QSharedPointer<tl::calls::conference::TL_inputConferenceCallParametersDemocracy>::
+                create(tl::core::TLBool(true)),
+            tl::core::TLBool(false), TLint(0)),
+        token(kAccountA));
+    QVERIFY(planning->answer);
+    const QString link = textOf(planning->answer->invitationToken);
+    auto info = rig_->b.call<mt::TLInvitationInfo>(
+        QSharedPointer<mt::TLPGetInvitationInfo>::create(TLstring(link)), token(kAccountB));
+    QVERIFY(info->answer);
+    const auto* meeting = info->answer->asInvitationInfo();
+    QVERIFY(meeting);
+    QCOMPARE(qint64(meeting->meetingId.value), qint64(planning->answer->scheduledMeetingId.value));
+    QCOMPARE(textOf(meeting->title), QStringLiteral("Planning"));
+    QCOMPARE(qint64(meeting->startAt->asRealDateTime()->timestamp().value), start);
+    QCOMPARE(meeting->chatId.value, 0);
+    QVERIFY(meeting->callInfo->asConferenceCallInfoEmpty());
+    auto none = rig_->b.call<mt::TLInvitationInfo>(
+        QSharedPointer<mt::TLPGetInvitationInfo>::create(TLstring("no-such-link")),
+        token(kAccountB));
+    QVERIFY(none->failed);
+    QVERIFY(none->error.tlError());
+    QCOMPARE(none->error.tlError()->typeId(), tl::TL_errorNotFoundMeeting::kTypeId);
+}
+
+void TestDemoWorld::unservedRequestRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("inOrganization");
+    QTest::newRow("outside an organisation")
+        << QStringLiteral("tl::invites::TLPGetInvitation") << false;
+    QTest::newRow("within an organisation") << QStringLiteral("tl::auth::TLPSendInvites") << true;
+}
+
+// A request nobody serves is refused as not supported, naming it, and the
+// session goes on answering as before.
+void TestDemoWorld::unservedRequestRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, inOrganization);
+    QSharedPointer<tl::TLRequest> request;
+    if (inOrganization) {
+        tl::core::TLTypeBoxed<tl::core::TLvector<TLstring>> recipients;
+        recipients.append(TLstring("+15550199"));
+        request = QSharedPointer<tl::auth::TLPSendInvites>::create(recipients, TLstring("Hi"));
+    } else {
+        request = QSharedPointer<tl::invites::TLPGetInvitation>::create(TLint(kOrganization));
+    }
+    const QList<quint64> sessionsBefore = rig_->sessions->uniqueIds();
+    auto refused = rig_->a.call<tl::invites::TLInvitation>(
+        request, inOrganization ? token(kAccountA) : QByteArray());
+    QVERIFY(refused->failed);
+    QVERIFY(refused->error.tlError());
+    const auto* error =
+        refused->error.tlError().dynamicCast<tl::TL_errorNotSupportedError>().data();
+    QVERIFY(error);
+    QVERIFY2(textOf(error->message).contains(name), qPrintable(textOf(error->message)));
+    QCOMPARE(rig_->sessions->unserved(), QStringList{name});
+    // Still the same session, answering the next request.
+    QCOMPARE(conversationsIn(rig_->a, kOrganization, token(kAccountA)).size(), 5);
+    QCOMPARE(rig_->sessions->uniqueIds(), sessionsBefore);
 }
 
 // The categories of new communities, in order, with the subcategories of
