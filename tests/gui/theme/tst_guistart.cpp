@@ -204,7 +204,17 @@ private slots:
         child.setWorkingDirectory(sandbox.path());
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildWord)});
-        QVERIFY(child.waitForFinished(60000));
+        if (!child.waitForFinished(60000)) {
+            // Where a start hangs: what it printed and logged so far.
+            child.kill();
+            child.waitForFinished(5000);
+            const QStringList logged = logLinesAfterBanner(
+                sandbox.path() + QStringLiteral("/data/Brivola/data/Brivola.log"));
+            QFAIL(qPrintable(QStringLiteral("the start did not end within 60 s\n%1\n%2\n%3")
+                                 .arg(QString::fromLocal8Bit(child.readAllStandardOutput()),
+                                      QString::fromLocal8Bit(child.readAllStandardError()),
+                                      logged.join(QLatin1Char('\n')))));
+        }
         const QByteArray errors = child.readAllStandardError();
         // The exit code also carries the sanitizers' verdict on the exit-time
         // release of the style, its fonts and pixmaps.
