@@ -859,6 +859,8 @@ struct DemoWorldState {
     Response addMembers(const tl::conversation::TLPAddConversationUsers& request, int viewer);
     Response removeMembers(const tl::conversation::TLPDeleteConversationUsers& request, int viewer);
     void upgraded(const CallUpgrade& upgrade, qint64 callId);
+    QSharedPointer<tl::calls::conference::TLConferenceCallInfo> runningCall(
+        const DemoChat& chat, const QStringList& media) const;
     Response callTokenInfo(
         const tl::conversation::TLPGetConferenceCallInvitationTokenInfo& request) const;
     Response meetingTokenInfo(
@@ -4644,6 +4646,23 @@ void DemoWorldState::upgraded(const CallUpgrade& upgrade, qint64 callId)
     }
 }
 
+// The group's running conference, or the empty call where none runs or its
+// room was destroyed.
+QSharedPointer<tl::calls::conference::TLConferenceCallInfo> DemoWorldState::runningCall(
+    const DemoChat& chat, const QStringList& media) const
+{
+    namespace conf = tl::calls::conference;
+    if (chat.conferenceId == 0 ||
+        media.contains(QStringLiteral("destroyed %1").arg(chat.conferenceId)))
+        return QSharedPointer<conf::TL_conferenceCallInfoEmpty>::create();
+    return QSharedPointer<conf::TL_conferenceCallInfo>::create(
+        TLlong(quint64(chat.conferenceId)),
+        chat.conferenceType
+            ? chat.conferenceType
+            : ConferenceBridge::callTypeOf(QSharedPointer<conf::TLInputConferenceCallParameters>()),
+        QSharedPointer<conf::TL_conferenceCallServiceJanus>::create());
+}
+
 // A call link: the group of a quick call or a started meeting by its
 // current token, with its running conference; any other token is no call.
 Response DemoWorldState::callTokenInfo(
@@ -4655,19 +4674,9 @@ Response DemoWorldState::callTokenInfo(
     for (const DemoChat& chat : chats) {
         if (!chat.callLink || token.isEmpty() || chat.inviteToken != token)
             continue;
-        QSharedPointer<conf::TLConferenceCallInfo> call =
-            QSharedPointer<conf::TL_conferenceCallInfoEmpty>::create();
-        if (chat.conferenceId != 0 &&
-            !media.contains(QStringLiteral("destroyed %1").arg(chat.conferenceId)))
-            call = QSharedPointer<conf::TL_conferenceCallInfo>::create(
-                TLlong(quint64(chat.conferenceId)),
-                chat.conferenceType ? chat.conferenceType
-                                    : ConferenceBridge::callTypeOf(
-                                          QSharedPointer<conf::TLInputConferenceCallParameters>()),
-                QSharedPointer<conf::TL_conferenceCallServiceJanus>::create());
         return resultResponse(tl::conversation::TL_conferenceCallInvitationTokenInfo(
             QSharedPointer<conf::TL_conferencePeerChat>::create(TLint(chat.id)),
-            TLstring(chat.title), call));
+            TLstring(chat.title), runningCall(chat, media)));
     }
     return errorResponse(tl::TL_errorNotFoundMeeting());
 }
@@ -4687,15 +4696,8 @@ Response DemoWorldState::meetingTokenInfo(
         QSharedPointer<conf::TLConferenceCallInfo> call =
             QSharedPointer<conf::TL_conferenceCallInfoEmpty>::create();
         for (const DemoChat& chat : chats) {
-            if (meeting.chatId == 0 || chat.id != meeting.chatId || chat.conferenceId == 0 ||
-                media.contains(QStringLiteral("destroyed %1").arg(chat.conferenceId)))
-                continue;
-            call = QSharedPointer<conf::TL_conferenceCallInfo>::create(
-                TLlong(quint64(chat.conferenceId)),
-                chat.conferenceType ? chat.conferenceType
-                                    : ConferenceBridge::callTypeOf(
-                                          QSharedPointer<conf::TLInputConferenceCallParameters>()),
-                QSharedPointer<conf::TL_conferenceCallServiceJanus>::create());
+            if (meeting.chatId != 0 && chat.id == meeting.chatId)
+                call = runningCall(chat, media);
         }
         return resultResponse(tl::calls::scheduled::meeting::TL_invitationInfo(
             TLlong(quint64(meeting.id)), TLstring(meeting.title), TLBool(false),
