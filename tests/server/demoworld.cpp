@@ -129,11 +129,17 @@ struct DemoMessage {
     QSharedPointer<tl::TLMessageMedia> media;    // null: none
     QSharedPointer<tl::TLMessageAction> action;  // set: a service message, no text
     bool unread = false;
+    // The users who read it since it was sent; empty and not unread: the
+    // world's own history, read by everybody.
+    QList<qint32> readBy;
     bool edited = false;
     qint32 replyTo = 0;                            // 0: no reply
     QSharedPointer<tl::TLSenderId> forwardedFrom;  // null: not forwarded
     qint32 forwardedDate = 0;
     QList<int> hiddenFor;  // the viewers who hid it
+    // Each viewer's reactions on it, the newest first, with when it chose
+    // each (Unix seconds).
+    QMap<int, QList<QPair<QString, qint64>>> reactions;
 };
 
 struct DemoChat {
@@ -289,6 +295,10 @@ constexpr quint64 kOtherDeviceKey = 0x0de7000000000000ull;
 // How long an account counts as online after it said so; the client repeats
 // its online status well within that.
 constexpr qint32 kOnlineSeconds = 300;
+// The reactions one user may give a message, and the different ones a
+// message may carry.
+constexpr qint32 kMaxUserReactions = 3;
+constexpr qint32 kMaxUniqueReactions = 10;
 
 const std::array<const char*, 10> kOpenings = {"Good morning!",
                                                "Quick question:",
@@ -717,6 +727,17 @@ struct DemoWorldState {
     Response forward(const tl::messages::TLPForwardMessages& request, int viewer);
     Response edit(const tl::messages::TLPEditMessage& request, int viewer,
                   const std::function<qint64(quint64)>& uploadedSize);
+    QSharedPointer<tl::reactions::TL_messageReactions> reactionsOf(const DemoMessage& message,
+                                                                   int viewer) const;
+    Response react(const tl::messages::TLPSendReaction& request, int viewer);
+    Response messageReactions(const tl::messages::TLPGetMessagesReactions& request,
+                              int viewer) const;
+    qint32 userIdOf(const QSharedPointer<tl::TLInputUser>& user, int viewer) const;
+    QSharedPointer<tl::TLUser> anyUser(qint32 userId, int viewer) const;
+    QSharedPointer<tl::TLUserInfo> infoOf(qint32 userId) const;
+    Response fullUser(const tl::users::TLPGetFullUser& request, int viewer) const;
+    Response users(const tl::users::TLPGetUsers& request, int viewer) const;
+    Response peers(const tl::conversation::TLPGetPeers& request, int viewer) const;
     Response remove(const tl::TLInputPeer* peer, const QList<qint32>& ids, int viewer,
                     bool everyone);
     Response search(const tl::search::TLPSearchConversationMessages& request, int viewer) const;
@@ -1342,7 +1363,7 @@ QSharedPointer<tl::TLMessage> DemoWorldState::view(const DemoChat& chat, const D
     const auto media = message.media ? message.media
                                      : QSharedPointer<tl::TLMessageMedia>(
                                            QSharedPointer<tl::TL_messageMediaEmpty>::create());
-    const auto reactions = QSharedPointer<tl::reactions::TL_messageReactions>::create();
+    const auto reactions = reactionsOf(message, viewer);
     // Unread until a reader of the chat reads it, for its sender too.
     const TLBool unread(message.unread);
     if (message.action)
@@ -1548,6 +1569,9 @@ QSharedPointer<tl::TLUser> DemoWorldState::accountUser(int index, int seer) cons
                    v.alias, statusSeen(index, seer));
     if (v.photo)
         record.staticCast<tl::TL_user>()->photo = v.photo;
+    // Its number shows to the accounts it keeps in its contacts.
+    if (index != seer && !v.removedContacts.contains(viewers.at(seer).account.userId))
+        record.staticCast<tl::TL_user>()->phone = TLstring(v.account.phone);
     return seenBy(record, seer);
 }
 
@@ -2273,6 +2297,231 @@ Response DemoWorldState::edit(const tl::messages::TLPEditMessage& request, int v
     return response;
 }
 
+// Per emoticon how many users gave it and when the viewer did (0: not),
+// the most given first.
+QSharedPointer<tl::reactions::TL_messageReactions> DemoWorldState::reactionsOf(
+    const DemoMessage& message, int viewer) const
+{
+    QMap<QString, QPair<qint32, qint64>> counters;
+    for (auto it = message.reactions.cbegin(); it != message.reactions.cend(); ++it) {
+        for (const auto& chosen : it.value()) {
+            auto& counter = counters[chosen.first];
+            ++counter.first;
+            if (it.key() == viewer)
+                counter.second = chosen.second;
+        }
+    }
+    QList<QString> order = counters.keys();
+    std::stable_sort(order.begin(), order.end(), [&](const QString& a, const QString& b) {
+        return counters.value(a).first > counters.value(b).first;
+    });
+    auto out = QSharedPointer<tl::reactions::TL_messageReactions>::create();
+    for (const QString& emoticon : std::as_const(order))
+        out->reactionCounters.append(QSharedPointer<tl::reactions::TL_reactionCounter>::create(
+            QSharedPointer<tl::reactions::TL_reactionEmoji>::create(TLstring(emoticon)),
+            TLint(counters.value(emoticon).first),
+            QSharedPointer<tl::TL_realDateTime>::create(
+                TLlong(quint64(counters.value(emoticon).second)))));
+    return out;
+}
+
+// The request holds all the viewer's reactions on the message, the newest
+// first: they replace its earlier ones (an emoticon kept keeps its time), and
+// the new counters reach every viewer of the chat that sees the message.
+Response DemoWorldState::react(const tl::messages::TLPSendReaction& request, int viewer)
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    DemoMessage* message = nullptr;
+    for (DemoMessage& m : chat.messages) {
+        if (m.id == request.messageId.value && !m.hiddenFor.contains(viewer))
+            message = &m;
+    }
+    if (!message)
+        return errorResponse(tl::TL_errorNotFoundMessage());
+    if (message->action)
+        return errorResponse(tl::TL_errorForbiddenActionForMessages());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QList<QPair<QString, qint64>> before = message->reactions.value(viewer);
+    QList<QPair<QString, qint64>> chosen;
+    for (const auto& reaction : request.reactions) {
+        const auto* emoji = reaction ? reaction->asReactionEmoji() : nullptr;
+        const QString emoticon =
+            emoji ? QString::fromStdString(emoji->emoticon.cdata(TLstring::kTypeId)->value)
+                  : QString();
+        if (emoticon.isEmpty())
+            return errorResponse(tl::TL_errorBadRequest());
+        const auto same = [&](const QPair<QString, qint64>& r) { return r.first == emoticon; };
+        if (std::any_of(chosen.cbegin(), chosen.cend(), same))
+            continue;
+        const auto old = std::find_if(before.cbegin(), before.cend(), same);
+        chosen.append({emoticon, old == before.cend() ? now : old->second});
+    }
+    if (chosen.size() > kMaxUserReactions)
+        return errorResponse(tl::TL_errorBadRequestTooManyReactions());
+    QSet<QString> unique;
+    for (auto it = message->reactions.cbegin(); it != message->reactions.cend(); ++it) {
+        if (it.key() == viewer)
+            continue;
+        for (const auto& r : it.value())
+            unique.insert(r.first);
+    }
+    for (const auto& r : std::as_const(chosen))
+        unique.insert(r.first);
+    if (unique.size() > kMaxUniqueReactions)
+        return errorResponse(tl::TL_errorBadRequestTooManyReactions());
+    if (chosen.isEmpty())
+        message->reactions.remove(viewer);
+    else
+        message->reactions.insert(viewer, chosen);
+    const DemoMessage reacted = *message;
+    QList<int> to;
+    for (int w : chat.viewers) {
+        if (!reacted.hiddenFor.contains(w))
+            to.append(w);
+    }
+    Response response = resultResponse(tl::RVL_void());
+    push(
+        to, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateMessageReactions>::create(
+                TLint(organizationId), peerOf(chat, w), TLint(reacted.id), reactionsOf(reacted, w),
+                TLint(seq));
+        },
+        response, false);
+    return response;
+}
+
+// The counters of the asked messages the viewer sees; others are left out.
+Response DemoWorldState::messageReactions(const tl::messages::TLPGetMessagesReactions& request,
+                                          int viewer) const
+{
+    tl::core::TLTypeBoxed<tl::core::TLptrMap<TLint, tl::reactions::TLMessageReactions>> map;
+    const int index = readableChat(request.peer.data(), viewer);
+    if (index >= 0) {
+        const DemoChat& chat = chats.at(index);
+        for (const TLint& id : request.messageIds) {
+            const DemoMessage* message = find(chat, id.value);
+            if (message && !message->action && !message->hiddenFor.contains(viewer))
+                map.insert(id, reactionsOf(*message, viewer));
+        }
+    }
+    return resultResponse(tl::messages::TL_getMessagesReactionsResponse(map));
+}
+
+qint32 DemoWorldState::userIdOf(const QSharedPointer<tl::TLInputUser>& user, int viewer) const
+{
+    if (user && user->asInputUserSelf())
+        return viewers.at(viewer).account.userId;
+    const auto* named = user ? user->asInputUser() : nullptr;
+    return named ? named->userId.value : 0;
+}
+
+// A user as the viewer sees it, its own user as it signed in; null for a
+// user nobody knows.
+QSharedPointer<tl::TLUser> DemoWorldState::anyUser(qint32 userId, int viewer) const
+{
+    const Viewer& v = viewers.at(viewer);
+    if (userId == v.account.userId) {
+        const auto own = signIn->ownFullUser(v.account.accountId, organizationId);
+        return own ? own->user : nullptr;
+    }
+    if (userId == kHelperBot)
+        return botRecord(viewer);
+    return userById(userId, viewer);
+}
+
+// What a user's profile tells: an account's as it last edited it (its
+// names only until then), a colleague's job and a line about it; the
+// business and the bot tell nothing here.
+QSharedPointer<tl::TLUserInfo> DemoWorldState::infoOf(qint32 userId) const
+{
+    const auto info = [](const QString& first, const QString& last, const char* about,
+                         const char* title) {
+        return QSharedPointer<tl::TLUserInfo>(QSharedPointer<tl::TL_userInfo>::create(
+            TLstring(first), TLstring(last), QSharedPointer<tl::TL_genderNotSpecified>::create(),
+            QSharedPointer<tl::TL_dateTimeEmpty>::create(), TLstring(), TLstring(), TLstring(about),
+            TLstring(title), TLstring()));
+    };
+    for (const Viewer& v : viewers) {
+        if (v.account.userId != userId)
+            continue;
+        if (v.info)
+            return v.info;
+        return info(v.account.firstName, v.account.lastName, "", "");
+    }
+    for (const auto& other : others) {
+        const auto* u = other->asUser();
+        if (!u || u->id_.value != userId || u->accountType->asAccountTypeBusiness())
+            continue;
+        const QString first = QString::fromStdString(u->firstName_.cdata(TLstring::kTypeId)->value);
+        const QString last = QString::fromStdString(u->lastName_.cdata(TLstring::kTypeId)->value);
+        if (userId == kClara && !branch)
+            return info(first, last, "Drawing the new logo this week.", "Designer");
+        if (userId == kDavid)
+            return info(first, last, "Ask me about the budget sheet.", "Accountant");
+        return info(first, last, "", "");
+    }
+    return QSharedPointer<tl::TL_userInfoEmpty>::create();
+}
+
+// The viewer's own full user as it signed in; anyone else's as the viewer
+// sees it, with its profile.
+Response DemoWorldState::fullUser(const tl::users::TLPGetFullUser& request, int viewer) const
+{
+    const Viewer& v = viewers.at(viewer);
+    const qint32 id = userIdOf(request.inputUser, viewer);
+    if (id == v.account.userId) {
+        const auto own = signIn->ownFullUser(v.account.accountId, organizationId);
+        if (own)
+            return resultResponse(*own);
+    }
+    const QSharedPointer<tl::TLUser> user = id ? anyUser(id, viewer) : nullptr;
+    if (!user)
+        return errorResponse(
+            tl::TL_errorNotFoundUser(QSharedPointer<tl::TL_compositeUserIdCorvanto>::create(
+                QSharedPointer<tl::TL_corvantoUserId>::create(id))));
+    return resultResponse(tl::TL_userFull(user, infoOf(id)));
+}
+
+// The users asked for that the world knows, as the viewer sees them.
+Response DemoWorldState::users(const tl::users::TLPGetUsers& request, int viewer) const
+{
+    Vector<tl::TLUser> list;
+    for (const auto& input : request.inputUsers) {
+        if (const auto user = anyUser(userIdOf(input, viewer), viewer))
+            list.append(user);
+    }
+    return resultResponse(tl::users::TL_users(list));
+}
+
+// The peers asked for that the viewer may see: users it knows, its groups
+// and anonymous groups, its channels and those of the directory.
+Response DemoWorldState::peers(const tl::conversation::TLPGetPeers& request, int viewer) const
+{
+    auto out = QSharedPointer<tl::TL_mentionedUserEntities>::create();
+    for (const auto& peer : request.peers) {
+        if (const auto* user = peer ? peer->asInputPeerUser() : nullptr) {
+            if (const auto record = anyUser(user->userId.value, viewer))
+                out->users.append(record);
+            continue;
+        }
+        const int index = readableChat(peer.data(), viewer);
+        if (index < 0)
+            continue;
+        const DemoChat& chat = chats.at(index);
+        if (chat.kind == ChatKind::Group)
+            out->chats.append(chatRecord(chat, viewer));
+        else if (chat.kind == ChatKind::Channel)
+            out->channels.append(channelRecord(chat, viewer));
+        else if (chat.kind == ChatKind::Anonymous)
+            out->anonChats.append(anonymousRecord(chat, viewer));
+    }
+    return resultResponse(tl::conversation::TL_getPeersResponse(out));
+}
+
 // For everyone: the messages leave the chat and every viewer is told; else
 // they are hidden from this viewer only. Ids the viewer does not see are
 // left alone.
@@ -2526,12 +2775,16 @@ Response DemoWorldState::readHistory(const tl::messages::TLPReadHistory& request
     if (index < 0)
         return errorResponse(tl::TL_errorBadRequest());
     DemoChat& chat = chats[index];
+    const qint32 self = viewers.at(viewer).account.userId;
     QList<int> authors;
     for (DemoMessage& message : chat.messages) {
-        if (message.id > request.maxId.value || !message.unread ||
-            ownMessage(chat, message, viewer) || message.hiddenFor.contains(viewer))
+        const bool readAlready =
+            !message.unread && (message.readBy.isEmpty() || message.readBy.contains(self));
+        if (message.id > request.maxId.value || readAlready || ownMessage(chat, message, viewer) ||
+            message.hiddenFor.contains(viewer))
             continue;
         message.unread = false;
+        message.readBy.append(self);
         for (int w : std::as_const(chat.viewers)) {
             if (w != viewer && ownMessage(chat, message, w) && !authors.contains(w))
                 authors.append(w);
@@ -2626,7 +2879,7 @@ Response DemoWorldState::searchMessages(const tl::search::TLPSearchMessages& req
 }
 
 // The history the world makes counts as read by every other member of its
-// chat; messages sent since are read by nobody yet.
+// chat; a message sent since, by the members who read it.
 Response DemoWorldState::readStatus(const tl::messages::TLPGetMessageReadStatus& request,
                                     int viewer) const
 {
@@ -2643,7 +2896,9 @@ Response DemoWorldState::readStatus(const tl::messages::TLPGetMessageReadStatus&
     }
     Vector<tl::TLCorvantoUserId> readBy;
     for (qint32 member : members) {
-        if (!message->unread && member != message->fromUser)
+        const bool read =
+            message->readBy.isEmpty() ? !message->unread : message->readBy.contains(member);
+        if (read && member != message->fromUser)
             readBy.append(QSharedPointer<tl::TL_corvantoUserId>::create(TLint(member)));
     }
     return resultResponse(tl::messages::TL_messageReadStatus(readBy, mentioned(viewer)));
@@ -4766,7 +5021,8 @@ Response DemoWorldState::serviceConfig()
     // One title limit for chats and channels: the channels' shorter one.
     config.conversationConfig = QSharedPointer<tc::TL_conversationConfig>::create(
         number(100), number(1), number(200), number(0), number(5), number(4096), number(2592000),
-        number(200), number(100000), number(200), number(10), number(3), number(10));
+        number(200), number(100000), number(200), number(10), number(kMaxUserReactions),
+        number(kMaxUniqueReactions));
     config.gifConfig = QSharedPointer<tc::TL_gifConfig>::create(number(50));
     config.conferenceCallsConfig = QSharedPointer<tc::TL_conferenceCallsConfig>::create(
         number(30), number(0), number(6),
@@ -4996,9 +5252,16 @@ Response DemoWorldState::answer(const ClientItem& item)
         return updateStatus(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPGetFullConversation*>(request.data()))
         return fullConversation(*r, viewer);
-    // No reactions in the demo.
-    if (dynamic_cast<tl::messages::TLPGetMessagesReactions*>(request.data()))
-        return resultResponse(tl::messages::TL_getMessagesReactionsResponse());
+    if (auto* r = dynamic_cast<tl::messages::TLPGetMessagesReactions*>(request.data()))
+        return messageReactions(*r, viewer);
+    if (auto* r = dynamic_cast<tl::messages::TLPSendReaction*>(request.data()))
+        return react(*r, viewer);
+    if (auto* r = dynamic_cast<tl::users::TLPGetFullUser*>(request.data()))
+        return fullUser(*r, viewer);
+    if (auto* r = dynamic_cast<tl::users::TLPGetUsers*>(request.data()))
+        return users(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPGetPeers*>(request.data()))
+        return peers(*r, viewer);
     // Nobody blocked, no listed channels, nothing scheduled, no calls yet.
     if (dynamic_cast<tl::users::TLPGetBlocked*>(request.data()))
         return blockedList(viewer);
@@ -5158,6 +5421,10 @@ QList<quint32> DemoWorld::methods()
             tl::account::TLPUpdateStatus::kTypeId,
             tl::conversation::TLPGetFullConversation::kTypeId,
             tl::messages::TLPGetMessagesReactions::kTypeId,
+            tl::messages::TLPSendReaction::kTypeId,
+            tl::users::TLPGetFullUser::kTypeId,
+            tl::users::TLPGetUsers::kTypeId,
+            tl::conversation::TLPGetPeers::kTypeId,
             tl::messages::TLPSendMessageReply::kTypeId,
             tl::messages::TLPForwardMessages::kTypeId,
             tl::messages::TLPEditMessage::kTypeId,

@@ -61,7 +61,11 @@
 // with an account's number names its user; the GIF and sticker searches
 // find nothing; an account edits its own profile (the organisation allows
 // it): its new name and about text and its new or removed photo reach every
-// account:
+// account; the reactions an account sets on a message replace its earlier
+// ones there and the counters reach every account of the chat, each marking
+// its own, in the histories too; users and peers asked for (full users with
+// their profiles) are answered as the asking account sees them, an
+// account's number only for the accounts it keeps in its contacts:
 //
 //     testserver::DemoWorld world(sessions, signIn, updates, 3, {anna, ben}, now);
 //

@@ -207,6 +207,8 @@ struct SignInServiceState {
     Response result(const tl::core::RVLObject& object) const;
     QSharedPointer<tl::TL_account> accountRecord(const Account& account) const;
     QSharedPointer<tl::TL_userSelf> selfUser(const Account& account, qint32 organizationId) const;
+    QSharedPointer<tl::TL_userFull> ownFullUser(const Account& account,
+                                                qint32 organizationId) const;
     Response contacts(const Account& account, qint32 organizationId) const;
     Response organizationAnswer(const ClientItem& item) const;
     const Account* byId(qint32 id) const;
@@ -356,6 +358,24 @@ QSharedPointer<tl::TL_account> SignInServiceState::accountRecord(const Account& 
     return record;
 }
 
+QSharedPointer<tl::TL_userFull> SignInServiceState::ownFullUser(const Account& account,
+                                                                qint32 organizationId) const
+{
+    // Where users edit their profiles, the own profile holds the own name.
+    QSharedPointer<tl::TLUserInfo> info;
+    const auto self = selfUser(account, organizationId);
+    if (editableProfiles.contains(organizationId) && account.info)
+        info = account.info;
+    else if (editableProfiles.contains(organizationId))
+        info = QSharedPointer<tl::TL_userInfo>::create(
+            self->firstName_, self->lastName_, QSharedPointer<tl::TL_genderNotSpecified>::create(),
+            QSharedPointer<tl::TL_dateTimeEmpty>::create(), TLstring(), TLstring(), TLstring(),
+            TLstring(), TLstring());
+    else
+        info = QSharedPointer<tl::TL_userInfoEmpty>::create();
+    return QSharedPointer<tl::TL_userFull>::create(self, info);
+}
+
 QSharedPointer<tl::TL_userSelf> SignInServiceState::selfUser(const Account& account,
                                                              qint32 organizationId) const
 {
@@ -406,22 +426,8 @@ Response SignInServiceState::organizationAnswer(const ClientItem& item) const
     if (!account)
         return error(tl::TL_errorUnauthorizedUser(TLint(item.organizationId)));
     switch (item.methodId) {
-        case tl::users::TLPGetFullUser::kTypeId: {
-            // Where users edit their profiles, the own profile holds the own name.
-            QSharedPointer<tl::TLUserInfo> info;
-            const auto self = selfUser(*account, item.organizationId);
-            if (editableProfiles.contains(item.organizationId) && account->info)
-                info = account->info;
-            else if (editableProfiles.contains(item.organizationId))
-                info = QSharedPointer<tl::TL_userInfo>::create(
-                    self->firstName_, self->lastName_,
-                    QSharedPointer<tl::TL_genderNotSpecified>::create(),
-                    QSharedPointer<tl::TL_dateTimeEmpty>::create(), TLstring(), TLstring(),
-                    TLstring(), TLstring(), TLstring());
-            else
-                info = QSharedPointer<tl::TL_userInfoEmpty>::create();
-            return result(tl::TL_userFull(self, info));
-        }
+        case tl::users::TLPGetFullUser::kTypeId:
+            return result(*ownFullUser(*account, item.organizationId));
         case tl::contacts::TLPGetContacts::kTypeId:
             return contacts(*account, item.organizationId);
         case tl::business::TLPGetBusinessCategories::kTypeId:
@@ -1161,6 +1167,14 @@ qint32 SignInService::accountOf(quint64 keyId) const
     QMutexLocker lock(&state_->mutex);
     const Account* account = state_->ofKey(keyId);
     return account ? account->id : 0;
+}
+
+QSharedPointer<tl::TL_userFull> SignInService::ownFullUser(qint32 accountId,
+                                                           qint32 organizationId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    const Account* account = state_->byId(accountId);
+    return account ? state_->ownFullUser(*account, organizationId) : nullptr;
 }
 
 quint64 SignInService::keyOf(qint32 accountId) const

@@ -40,6 +40,7 @@
 #include <memory>
 
 namespace tl {
+class TL_userFull;
 class TLUserInfo;
 class TLUserStatusPrivacy;
 }  // namespace tl
@@ -206,6 +207,9 @@ public:
     qint32 accountOf(quint64 keyId) const;
     // The key signed in last as that account; 0 none.
     quint64 keyOf(qint32 accountId) const;
+    // The account's own full user in the organisation, as its getFullUser
+    // of itself is answered; null for an unknown account.
+    QSharedPointer<tl::TL_userFull> ownFullUser(qint32 accountId, qint32 organizationId) const;
     // The own user of an account in an organisation where it is registered;
     // 0 none.
     qint32 userOf(qint32 accountId, qint32 organizationId) const;

@@ -9,7 +9,8 @@
 // account's presence reaching the other one as its last-seen rule allows;
 // each account's own account stream; scheduled calls and meetings, the channel
 // directory, new anonymous groups, ended calls and the notification
-// settings given back at sign-in.
+// settings given back at sign-in; reactions reaching every account of a
+// chat, and users and peers as the asking account sees them.
 
 #include "app/core/applog.h"
 #include "tests/server/callrelay.h"
@@ -61,6 +62,7 @@
 #include "tl/schema/organization/requests.h"
 #include "tl/schema/photos/photos.h"
 #include "tl/schema/photos/requests.h"
+#include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/account.h"
 #include "tl/schema/root/chats.h"
 #include "tl/schema/root/contacts.h"
@@ -400,6 +402,53 @@ struct Summary {
     QString text;
 };
 
+// A message's counters as "emoticon count" each, "*" after those the
+// viewer gave; "none" for null.
+QString countersOf(const QSharedPointer<tl::reactions::TLMessageReactions>& reactions)
+{
+    const auto* all = reactions ? reactions->asMessageReactions() : nullptr;
+    if (!all)
+        return QStringLiteral("none");
+    QStringList out;
+    for (const auto& counter : all->reactionCounters) {
+        const auto* c = counter->asReactionCounter();
+        out.append(QStringLiteral("%1 %2%3")
+                       .arg(textOf(c->reaction->asReactionEmoji()->emoticon))
+                       .arg(c->count.value)
+                       .arg(c->chosenAt->asRealDateTime()->timestamp().value != 0
+                                ? QStringLiteral("*")
+                                : QString()));
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+// A user as "kind id name, phone", or what its constructor is.
+QString personOf(const QSharedPointer<tl::TLUser>& user)
+{
+    if (!user)
+        return QStringLiteral("none");
+    if (const auto* self = user->asUserSelf())
+        return QStringLiteral("self %1 %2 %3")
+            .arg(self->id_.value)
+            .arg(textOf(self->firstName_), textOf(self->lastName_));
+    if (const auto* bot = user->asUserBot())
+        return QStringLiteral("bot %1").arg(bot->id_.value);
+    if (const auto* other = user->asUser())
+        return QStringLiteral("user %1 %2 %3, %4")
+            .arg(other->id_.value)
+            .arg(textOf(other->firstName_), textOf(other->lastName_), textOf(other->phone));
+    return QStringLiteral("other");
+}
+
+tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::reactions::TLReaction>> emojis(
+    const QStringList& emoticons)
+{
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::reactions::TLReaction>> out;
+    for (const QString& emoticon : emoticons)
+        out.append(QSharedPointer<tl::reactions::TL_reactionEmoji>::create(TLstring(emoticon)));
+    return out;
+}
+
 QList<const tl::TL_message*> messagesOf(const tl::messages::TLMessages& answer)
 {
     QList<const tl::TL_message*> out;
@@ -432,6 +481,11 @@ private slots:
     void tryoutAnswers_data();
     void tryoutAnswers();
     void replyEditDeleteReachBoth();
+    void reactionsReachEveryViewer_data();
+    void reactionsReachEveryViewer();
+    void fullUserAsTheViewerSeesIt_data();
+    void fullUserAsTheViewerSeesIt();
+    void usersAndPeersAsTheViewerSeesThem();
     void forwardNamesTheOriginal();
     void hiddenOnlyForTheViewer();
     void otherSessionEnds();
@@ -450,6 +504,7 @@ private slots:
     void savedMessagesAreTheAccountsOwn();
     void contactRenamedThenRemoved();
     void readingTellsTheSender();
+    void groupMessageSeenByItsReaders();
     void typingReachesTheOthers();
     void endedCallsAreRecent();
     void draftKeptForItsAccount();
@@ -1533,6 +1588,221 @@ void TestDemoWorld::forwardNamesTheOriginal()
 }
 
 // Deleting for oneself hides the message from that account only.
+void TestDemoWorld::reactionsReachEveryViewer_data()
+{
+    QTest::addColumn<bool>("group");
+    QTest::addColumn<qint32>("messageId");
+    QTest::newRow("one-to-one chat") << false << 90;
+    QTest::newRow("group") << true << 60;
+}
+
+// Each account's reactions replace its earlier ones on the message; the
+// counters reach every account of the chat, each marking its own, and the
+// history and reaction answers carry them.
+void TestDemoWorld::reactionsReachEveryViewer()
+{
+    QFETCH(bool, group);
+    QFETCH(qint32, messageId);
+    const QString like = QString::fromUtf8("\xF0\x9F\x91\x8D");
+    const QString heart = QString::fromUtf8("\xE2\x9D\xA4");
+    const auto peerFor = [group](qint32 account) -> QSharedPointer<tl::TLInputPeer> {
+        if (group)
+            return QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301));
+        return inputUser(account == kAccountA ? kUserB : kUserA);
+    };
+    const auto react = [&](qint32 account, const QStringList& emoticons) {
+        return client(account).call<tl::RVLVoid>(
+            QSharedPointer<tl::messages::TLPSendReaction>::create(
+                peerFor(account), TLint(messageId), emojis(emoticons)),
+            token(account));
+    };
+    // The counters of the last update each account got, which must be about
+    // the message in its chat.
+    const auto pushed = [&](const QSharedPointer<UpdateRecorder>& pushes, qint32 account) {
+        const auto* update = pushes->updates.constLast()->asUserUpdateMessageReactions();
+        if (!update || update->messageId.value != messageId)
+            return QStringLiteral("no reactions update");
+        if (group ? !update->peer->asPeerChat()
+                  : userOf(update->peer) != (account == kAccountA ? kUserB : kUserA))
+            return QStringLiteral("another peer");
+        return countersOf(update->reactions);
+    };
+
+    QVERIFY(react(kAccountA, {like})->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    QCOMPARE(pushed(pushesA_, kAccountA), like + QStringLiteral(" 1*"));
+    QCOMPARE(pushed(pushesB_, kAccountB), like + QStringLiteral(" 1"));
+
+    QVERIFY(react(kAccountB, {heart, like})->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    QCOMPARE(pushed(pushesA_, kAccountA), like + QStringLiteral(" 2*, ") + heart + " 1");
+    QCOMPARE(pushed(pushesB_, kAccountB), like + QStringLiteral(" 2*, ") + heart + " 1*");
+
+    // Taking all back leaves the other's.
+    QVERIFY(react(kAccountA, {})->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    QCOMPARE(pushed(pushesA_, kAccountA), heart + QStringLiteral(" 1, ") + like + " 1");
+    QCOMPARE(pushed(pushesB_, kAccountB), heart + QStringLiteral(" 1*, ") + like + " 1*");
+
+    // More than the per-user limit is refused and changes nothing.
+    auto tooMany = react(kAccountA, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                     QStringLiteral("d")});
+    QVERIFY(tooMany->failed);
+    QCOMPARE(tooMany->error.tlError()->typeId(), tl::TL_errorBadRequestTooManyReactions::kTypeId);
+    auto unknown =
+        client(kAccountA).call<tl::RVLVoid>(QSharedPointer<tl::messages::TLPSendReaction>::create(
+                                                peerFor(kAccountA), TLint(5555), emojis({like})),
+                                            token(kAccountA));
+    QVERIFY(unknown->failed);
+    QCOMPARE(unknown->error.tlError()->typeId(), tl::TL_errorNotFoundMessage::kTypeId);
+
+    // The reaction answer and the messages as each account loads them.
+    for (const auto& [account, counters] :
+         {qMakePair(kAccountA, heart + QStringLiteral(" 1, ") + like + " 1"),
+          qMakePair(kAccountB, heart + QStringLiteral(" 1*, ") + like + " 1*")}) {
+        auto answer = client(account).call<tl::messages::TLGetMessagesReactionsResponse>(
+            QSharedPointer<tl::messages::TLPGetMessagesReactions>::create(
+                peerFor(account), ids({messageId, messageId - 1})),
+            token(account));
+        QVERIFY(answer->answer);
+        const auto& map = answer->answer->asGetMessagesReactionsResponse()->reactions;
+        QCOMPARE(countersOf(map.value(TLint(messageId))), counters);
+        QCOMPARE(countersOf(map.value(TLint(messageId - 1))), QString());
+        auto loaded = client(account).call<tl::messages::TLMessages>(
+            QSharedPointer<tl::messages::TLPGetMessages>::create(peerFor(account),
+                                                                 ids({messageId})),
+            token(account));
+        QVERIFY(loaded->answer);
+        const auto messages = messagesOf(*loaded->answer);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(countersOf(messages[0]->reactions), counters);
+    }
+}
+
+void TestDemoWorld::fullUserAsTheViewerSeesIt_data()
+{
+    QTest::addColumn<qint32>("userId");  // 0: the asking account itself
+    QTest::addColumn<QString>("person");
+    QTest::addColumn<QString>("profile");
+    const QString phoneB = accountstest::kPhoneB;
+    QTest::newRow("own") << 0 << QStringLiteral("self %1 Anna Berg").arg(kUserA)
+                         << QStringLiteral("Anna Berg:  | ");
+    QTest::newRow("other account")
+        << kUserB << QStringLiteral("user %1 Ben Kaya, %2").arg(kUserB).arg(phoneB)
+        << QStringLiteral("Ben Kaya:  | ");
+    QTest::newRow("colleague") << kDavid << QStringLiteral("user 52 David Roth, ")
+                               << QStringLiteral(
+                                      "David Roth: Accountant | Ask me about the "
+                                      "budget sheet.");
+    QTest::newRow("bot") << kHelperBot << QStringLiteral("bot 70") << QStringLiteral("empty");
+    QTest::newRow("unknown") << 999 << QString() << QString();
+}
+
+// A full user asked for is that user as the asking account sees it, with
+// its profile; the account's own is the one it signed in with.
+void TestDemoWorld::fullUserAsTheViewerSeesIt()
+{
+    QFETCH(qint32, userId);
+    QFETCH(QString, person);
+    QFETCH(QString, profile);
+    // The own user carries the name the sign-in knows.
+    rig_->signIn->setAccountName(kAccountA, QStringLiteral("Anna"), QStringLiteral("Berg"));
+    QSharedPointer<tl::TLInputUser> input;
+    if (userId == 0)
+        input = QSharedPointer<tl::TL_inputUserSelf>::create();
+    else
+        input = QSharedPointer<tl::TL_inputUser>::create(TLint(userId), TLlong(0));
+    auto full = rig_->a.call<tl::TLUserFull>(
+        QSharedPointer<tl::users::TLPGetFullUser>::create(input), token(kAccountA));
+    if (person.isEmpty()) {
+        QVERIFY(full->failed);
+        QCOMPARE(full->error.tlError()->typeId(), tl::TL_errorNotFoundUser::kTypeId);
+        return;
+    }
+    QVERIFY(full->answer && full->answer->asUserFull());
+    QCOMPARE(personOf(full->answer->asUserFull()->user), person);
+    const auto* info = full->answer->asUserFull()->info->asUserInfo();
+    QCOMPARE(info ? QStringLiteral("%1 %2: %3 | %4")
+                        .arg(textOf(info->realFirstName), textOf(info->realLastName),
+                             textOf(info->title), textOf(info->about))
+                  : QStringLiteral("empty"),
+             profile);
+}
+
+// Users and peers asked for are those the asking account knows, as it sees
+// them; an account's number only while it keeps the asker in its contacts,
+// its profile as it last edited it.
+void TestDemoWorld::usersAndPeersAsTheViewerSeesThem()
+{
+    const QString phoneB = accountstest::kPhoneB;
+    rig_->signIn->setAccountName(kAccountA, QStringLiteral("Anna"), QStringLiteral("Berg"));
+    const auto input = [](qint32 id) -> QSharedPointer<tl::TLInputUser> {
+        return QSharedPointer<tl::TL_inputUser>::create(TLint(id), TLlong(0));
+    };
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> asked;
+    asked.append(QSharedPointer<tl::TL_inputUserSelf>::create());
+    for (qint32 id : {kUserB, kClara, 999, kHelperBot})
+        asked.append(input(id));
+    auto users = rig_->a.call<tl::users::TLUsers>(
+        QSharedPointer<tl::users::TLPGetUsers>::create(asked), token(kAccountA));
+    QVERIFY(users->answer && users->answer->asUsers());
+    QStringList people;
+    for (const auto& user : users->answer->asUsers()->users)
+        people.append(personOf(user));
+    QCOMPARE(people,
+             (QStringList{QStringLiteral("self %1 Anna Berg").arg(kUserA),
+                          QStringLiteral("user %1 Ben Kaya, %2").arg(kUserB).arg(phoneB),
+                          QStringLiteral("user 51 Clara Novak, "), QStringLiteral("bot 70")}));
+
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputPeer>> peers;
+    peers.append(inputUser(kUserB));
+    peers.append(QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301)));
+    peers.append(QSharedPointer<tl::TL_inputPeerChat>::create(TLint(999)));
+    peers.append(QSharedPointer<tl::TL_inputPeerChannel>::create(TLint(402), TLlong(0)));
+    auto found = rig_->a.call<tl::conversation::TLGetPeersResponse>(
+        QSharedPointer<tl::conversation::TLPGetPeers>::create(peers), token(kAccountA));
+    QVERIFY(found->answer && found->answer->asGetPeersResponse());
+    const auto* named =
+        found->answer->asGetPeersResponse()->mentionedUserEntities->asMentionedUserEntities();
+    QVERIFY(named);
+    QCOMPARE(named->users.size(), 1);
+    QCOMPARE(personOf(named->users[0]),
+             QStringLiteral("user %1 Ben Kaya, %2").arg(kUserB).arg(phoneB));
+    QCOMPARE(named->chats.size(), 1);
+    QCOMPARE(named->chats[0]->asChatPrivate()->id().value, 301);
+    QCOMPARE(named->channels.size(), 1);
+    QCOMPARE(named->channels[0]->asChannel()->id.value, 402);
+
+    // Ben's new profile, and Anna out of his contacts: no number for her.
+    QVERIFY(rig_->b
+                .call<tl::TLUser>(QSharedPointer<tl::users::TLPEditUserInfo>::create(
+                                      QSharedPointer<tl::TL_inputUserInfo>::create(
+                                          TLstring("Ben"), TLstring("Kaya"),
+                                          QSharedPointer<tl::TL_genderMale>::create(),
+                                          QSharedPointer<tl::TL_dateTimeEmpty>::create(),
+                                          TLstring(""), TLstring(""), TLstring("On the road"),
+                                          TLstring("Sales"), TLstring(""))),
+                                  token(kAccountB))
+                ->answer);
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tl::contacts::TLPDeleteContacts>::create(ids({kUserA})),
+                    token(kAccountB))
+                ->answer);
+    auto full = rig_->a.call<tl::TLUserFull>(
+        QSharedPointer<tl::users::TLPGetFullUser>::create(input(kUserB)), token(kAccountA));
+    QVERIFY(full->answer && full->answer->asUserFull());
+    QCOMPARE(personOf(full->answer->asUserFull()->user),
+             QStringLiteral("user %1 Ben Kaya, ").arg(kUserB));
+    const auto* info = full->answer->asUserFull()->info->asUserInfo();
+    QVERIFY(info);
+    QCOMPARE(textOf(info->about), QStringLiteral("On the road"));
+    QCOMPARE(textOf(info->title), QStringLiteral("Sales"));
+}
+
 void TestDemoWorld::hiddenOnlyForTheViewer()
 {
     auto hidden = rig_->a.call<tl::RVLVoid>(
@@ -2679,6 +2949,33 @@ void TestDemoWorld::readingTellsTheSender()
     // The reader's own stream got none of it, the sender no more.
     QCOMPARE(pushesB_->updates.size(), 2);
     QCOMPARE(pushesA_->updates.size(), 4);
+}
+
+// A group message sent since the world began is seen by the members who
+// read the group, not by every member once one of them did.
+void TestDemoWorld::groupMessageSeenByItsReaders()
+{
+    const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301));
+    const auto seenBy = [this, &group](qint32 id) {
+        auto status = rig_->a.call<Summary>(
+            QSharedPointer<tl::messages::TLPGetMessageReadStatus>::create(group, TLint(id)),
+            token(kAccountA));
+        return status->answer ? status->answer->text : QStringLiteral("failed");
+    };
+    auto sent = rig_->a.call<tl::RVLVoid>(textMessage(group, QStringLiteral("Who is in?"), 782),
+                                          token(kAccountA));
+    QVERIFY(sent->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    const auto* arrived = pushesB_->updates[0]->asUserUpdateNewMessage();
+    QVERIFY(arrived);
+    const qint32 id = arrived->message->asMessage()->id.value;
+    QCOMPARE(seenBy(id), QStringLiteral("read by "));
+    auto read = rig_->b.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPReadHistory>::create(group, TLint(id)), token(kAccountB));
+    QVERIFY(read->answer);
+    QCOMPARE(seenBy(id), QStringLiteral("read by %1").arg(kUserB));
+    // The world's own history stays read by the three other members.
+    QCOMPARE(seenBy(60).split(QLatin1Char(' '), Qt::SkipEmptyParts).size(), 2 + 3);
 }
 
 // Typing in a chat reaches its other account at once, naming the typist
