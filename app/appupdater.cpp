@@ -445,8 +445,7 @@ void AppUpdater::installUpdate()
         logLine(AppLog::Info, LogNormal, "restarting app...");
         setState(Restarting);
         // The program starts its new copy once its event loop has ended.
-        if (base::RVAppManager* manager = base::RVAppManager::instance())
-            manager->stop(ExitReasonUpdateRestart);
+        base::RVAppManager::stopKeepingDrafts(ExitReasonUpdateRestart);
     } else {
         logLine(AppLog::Error, LogNormal, "updates installation failed");
         setState(Failed);

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileOpenEvent>
 #include <QLocale>
 #include <QMetaType>
@@ -19,6 +20,7 @@
 #include <QUrl>
 
 #include <limits>
+#include <memory>
 
 #include "app/appupdater.h"
 #include "app/core/applog.h"
@@ -189,8 +191,18 @@ RVApp::RVApp(int& argc, char** argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(false);
     // The system quits the application: stop with reason 3.
     connect(this, &QCoreApplication::aboutToQuit, this, [this] {
-        if (appManager_)
-            appManager_->stop(ExitReasonSystemQuit);
+        if (!appManager_ || appManager_->runState() == base::RVAppManager::Stopped)
+            return;
+        // The event loop has ended: a loop of its own waits for the drafts.
+        auto wait = std::make_shared<QEventLoop>();
+        auto done = std::make_shared<bool>(false);
+        UiFacade::instance()->keepDrafts([wait, done] {
+            *done = true;
+            wait->quit();
+        });
+        if (!*done)
+            wait->exec();
+        appManager_->stop(ExitReasonSystemQuit);
     });
 }
 
@@ -338,7 +350,7 @@ void RVApp::stopOnRequest(int signo)
         logLine(AppLog::Info, LogNormal, "received signal", platform::stopSignalName(signo));
     // The same stop as the user's quit.
     if (appManager_ && appManager_->runState() != base::RVAppManager::Stopped) {
-        appManager_->stop();
+        base::RVAppManager::stopKeepingDrafts(ExitReasonQuit);
         return;
     }
     // Not started (the lock screen): only the event loop is left to end.

@@ -3,6 +3,7 @@
 #include "app/core/uifacade.h"
 #include "base/context/context.h"
 #include "base/context/contextcontroller.h"
+#include "base/history/draft.h"
 #include "base/history/history.h"
 #include "base/history/historymessage.h"
 #include "base/model/peerdata.h"
@@ -132,6 +133,13 @@ HistoryInputCommand::Result HistoryCommandSendMessage::execute(
     request.onCancel = [context, peer, text, media, inputMedia] {
         if (History* again = historyAgain(context, peer))
             sendText(again, text, media, inputMedia);
+    };
+    // Closed unanswered: nothing is sent, and the text goes back to the
+    // composer unless something else was typed meanwhile.
+    request.onDismiss = [context, peer, text] {
+        History* again = historyAgain(context, peer);
+        if (again && (!again->draft() || again->draft()->text().isEmpty()))
+            again->setDraftText(text);
     };
     UiFacade::instance()->requestConfirmation(request);
     return Done;

@@ -34,7 +34,8 @@ public:
 class HistoryCommandSendMessage final : public HistoryInputCommand {
 public:
     // Below the server's length limit the text goes at once; from the limit
-    // on the user is asked whether to send it as a document.
+    // on the user is asked whether to send it as a document; a question
+    // closed unanswered gives the text back as the history's draft.
     Result execute(History* history, const QString& text,
                    const QSharedPointer<tl::TLMessageMedia>& media,
                    const QSharedPointer<tl::TLInputMedia>& inputMedia) override;

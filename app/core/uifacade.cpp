@@ -94,6 +94,12 @@ void UiFacade::resetWindows()
     logMissing("resetWindows");
 }
 
+void UiFacade::keepDrafts(std::function<void()> then)
+{
+    if (then)
+        then();
+}
+
 void UiFacade::showConnectionStateDialog()
 {
     logMissing("showConnectionStateDialog");
@@ -260,9 +266,11 @@ void UiFacade::confirmLeaveOrganization(bool, const QString&)
     logMissing("confirmLeaveOrganization");
 }
 
-void UiFacade::requestConfirmation(const ConfirmationRequest&)
+void UiFacade::requestConfirmation(const ConfirmationRequest& request)
 {
     logMissing("requestConfirmation");
+    if (request.onDismiss)
+        request.onDismiss();
 }
 
 void UiFacade::showMediaPreview(base::RVMediaData*)

@@ -54,6 +54,9 @@ struct ConfirmationRequest {
     std::function<void()> onConfirm;
     // Runs when the box is answered with its second button ("No").
     std::function<void()> onCancel;
+    // Runs when the box closes with neither answer (Escape, a click outside,
+    // another box in its place).
+    std::function<void()> onDismiss;
 };
 
 // The one way the core asks the interface to show things. The GUI registers
@@ -105,6 +108,11 @@ public:
     virtual void showScreen(int screen);
     virtual void showMainWindow();
     virtual void resetWindows();
+    // The text typed in every open chat becomes its draft and is sent to the
+    // server; `then` runs once the saves are answered or a short time has
+    // passed. A stop calls it while the network still runs. The stand-in
+    // runs `then` at once.
+    virtual void keepDrafts(std::function<void()> then);
     virtual void showConnectionStateDialog();
     virtual void showAboutDialog(bool checkUpdates);
     virtual void updateCallGuiMode();

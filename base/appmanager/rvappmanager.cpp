@@ -198,6 +198,14 @@ void RVAppManager::onUnlocked()
     AppLink::open(AppLink());
 }
 
+void RVAppManager::stopKeepingDrafts(AppExitReasons reason)
+{
+    UiFacade::instance()->keepDrafts([reason] {
+        if (RVAppManager* manager = instance())
+            manager->stop(reason);
+    });
+}
+
 void RVAppManager::stop()
 {
     stop(ExitReasonQuit);

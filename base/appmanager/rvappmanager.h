@@ -63,6 +63,10 @@ public:
 
     // The last manager made, until it is destroyed.
     static RVAppManager* instance();
+    // The stop of a quit or restart asked for while the program runs: the
+    // text typed in the open chats becomes their drafts first, while the
+    // network still runs (a short wait at most).
+    static void stopKeepingDrafts(crv::AppExitReasons reason);
     // Deletes the message-id generator; after the event loop.
     static void cleanup();
 

@@ -440,6 +440,11 @@ void HistoriesManager::saveDraft(History* history)
         draftSaves_.insert(history, op);
 }
 
+bool HistoriesManager::isSavingDraft() const
+{
+    return std::any_of(draftSaves_.cbegin(), draftSaves_.cend(), isPending);
+}
+
 void HistoriesManager::updateReactions(History* history, const QSet<HistoryMessage*>& messages)
 {
     if (!history)

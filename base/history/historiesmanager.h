@@ -104,6 +104,8 @@ public:
 
     // The history's local draft, or the empty draft when it has none.
     void saveDraft(History* history);
+    // True while a draft save of any history waits for its answer.
+    bool isSavingDraft() const;
     void updateReactions(History* history, const QSet<HistoryMessage*>& messages);
     // forOthers: delete for everybody; else hide for the own user.
     void deleteMessages(History* history, const QSet<HistoryMessage*>& messages, bool forOthers);

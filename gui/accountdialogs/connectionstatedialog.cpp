@@ -62,8 +62,7 @@ bool ConnectionStateDialog::onAccept()
 
 bool ConnectionStateDialog::onCancel()
 {
-    if (base::RVAppManager* manager = base::RVAppManager::instance())
-        manager->stop(ExitReasonQuit);
+    base::RVAppManager::stopKeepingDrafts(ExitReasonQuit);
     return true;
 }
 

@@ -41,8 +41,7 @@ bool LanguageDialog::onAccept()
     connect(box, &MessageBox::confirmed, this, [] {
         AppLog::instance()->msgv(nullptr, AppLog::Info, true, LogNormal,
                                  "restarting app after language change...");
-        if (base::RVAppManager* manager = base::RVAppManager::instance())
-            manager->stop(ExitReasonRestart);
+        base::RVAppManager::stopKeepingDrafts(ExitReasonRestart);
     });
     connect(box, &MessageBox::canceled, this, &Dialog::close);
     UiFacade::instance()->showDialog(box, true, false);

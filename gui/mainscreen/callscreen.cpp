@@ -12,6 +12,7 @@
 #include "gui/callscreens/callparticipantslist.h"
 #include "gui/callscreens/callwidget.h"
 #include "gui/callscreens/medicalpanel.h"
+#include "gui/mainscreen/abstractview.h"
 #include "gui/theme/color.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -472,6 +473,16 @@ void CallScreen::aboutToHide()
 {
     if (active_)
         leaveCall();
+}
+
+void CallScreen::keepDrafts()
+{
+    // The chat panel's conversation view.
+    AbstractCallChatPanel* panel = sidePanel_ ? sidePanel_->chatPanel() : nullptr;
+    if (!panel)
+        return;
+    for (AbstractView* view : panel->findChildren<AbstractView*>())
+        view->saveDraft();
 }
 
 void CallScreen::cleanup() {}

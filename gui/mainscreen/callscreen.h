@@ -160,6 +160,7 @@ public:
     void cleanup() override;
     bool isExclusive() override;
     int currentView() override;
+    void keepDrafts() override;
 
     void showJoin(const base::JoinableConferenceCall& call) override;
     void setMode(int mode);

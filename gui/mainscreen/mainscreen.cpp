@@ -550,6 +550,12 @@ void MainScreen::updateJoinCallButton()
         history->updateJoinCallButton();
 }
 
+void MainScreen::keepDrafts()
+{
+    if (AbstractView* history = existingView(2))
+        history->saveDraft();
+}
+
 void MainScreen::releaseHistoryForCall()
 {
     AbstractView* history = existingView(2);

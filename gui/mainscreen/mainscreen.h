@@ -74,6 +74,7 @@ public:
     MainMenu* mainMenu() const { return menu_; }
     // Unread counts: pages 0, 1 and 2, and all the other organisations.
     void setCounters(int chats, int visits, int channels, int otherOrganizations) override;
+    void keepDrafts() override;
     void updateSplitter();
 
     // Opening peers, their profiles, media and messages; each stops where

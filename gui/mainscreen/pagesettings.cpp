@@ -432,8 +432,7 @@ void PageSettingsContent::onScaleSelected(int id)
         config::appSettings().setGuiScale(quint8(id));
         AppLog::instance()->msgv(nullptr, AppLog::Info, true, LogNormal,
                                  "restarting app after gui scaling...");
-        if (base::RVAppManager* manager = base::RVAppManager::instance())
-            manager->stop(ExitReasonRestart);
+        base::RVAppManager::stopKeepingDrafts(ExitReasonRestart);
     });
     connect(prompt, &MessageBox::canceled, this, [this] { scaleBar_->restorePreviousItem(); });
     showAsDialog(prompt);

@@ -21,6 +21,8 @@ void AbstractScreen::setLayoutMode(int) {}
 
 void AbstractScreen::setCounters(int, int, int, int) {}
 
+void AbstractScreen::keepDrafts() {}
+
 int AbstractScreen::layoutMode() const
 {
     const auto* window = qobject_cast<const MainWindow*>(parentWidget());

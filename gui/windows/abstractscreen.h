@@ -28,6 +28,9 @@ public:
     // Unread counts of the current context's chats, visits and channels,
     // and of every other context together.
     virtual void setCounters(int chats, int visits, int channels, int otherOrganizations);
+    // The text typed in the screen's open chat becomes its draft and is
+    // saved; the default has no chat.
+    virtual void keepDrafts();
 
     // The main window's layout mode: 0 normal, 1 compact.
     int layoutMode() const;

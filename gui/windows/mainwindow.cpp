@@ -75,7 +75,7 @@ void stopApplication()
 {
     base::RVAppManager* manager = base::RVAppManager::instance();
     if (manager && manager->runState() != base::RVAppManager::Stopped) {
-        manager->stop();
+        base::RVAppManager::stopKeepingDrafts(ExitReasonQuit);
         return;
     }
     // Locked at start-up the manager has not started and its stop does
@@ -243,6 +243,14 @@ void MainWindow::resetScreens()
         screen = nullptr;
     }
     currentScreenId_ = NoScreen;
+}
+
+void MainWindow::keepDrafts()
+{
+    for (const QPointer<AbstractScreen>& screen : screens_) {
+        if (screen)
+            screen->keepDrafts();
+    }
 }
 
 QRect MainWindow::contentRect() const

@@ -77,6 +77,8 @@ public:
     AbstractScreen* existingScreen(int id) const;
     // Closes and forgets every screen and the overlay; no current screen.
     void resetScreens();
+    // Every screen's open chat keeps its typed text as the draft.
+    void keepDrafts();
     // x 0, below the title bar when the window draws its own, full width.
     QRect contentRect() const;
 

@@ -10,6 +10,7 @@
 #include "base/appmanager/meetinginvitationinfo.h"
 #include "base/appmanager/rvappmanager.h"
 #include "base/context/context.h"
+#include "base/history/historiesmanager.h"
 #include "base/model/anonymouschat.h"
 #include "base/model/anonymoususer.h"
 #include "base/model/peerdata.h"
@@ -81,6 +82,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <memory>
+
 namespace crv {
 namespace {
 
@@ -141,7 +144,13 @@ UiFacadeImpl::Timings& UiFacadeImpl::timings()
     return value;
 }
 
-UiFacadeImpl::UiFacadeImpl() = default;
+UiFacadeImpl::UiFacadeImpl()
+{
+    draftBound_.setSingleShot(true);
+    draftBound_.setTimerType(Qt::PreciseTimer);
+    connect(&draftPoll_, &QTimer::timeout, this, [this] { checkDraftSaves(false); });
+    connect(&draftBound_, &QTimer::timeout, this, [this] { checkDraftSaves(true); });
+}
 
 UiFacadeImpl::~UiFacadeImpl()
 {
@@ -320,20 +329,64 @@ void UiFacadeImpl::resetWindows()
         mainWindow_->resetScreens();
 }
 
+void UiFacadeImpl::keepDrafts(std::function<void()> then)
+{
+    if (then)
+        afterDrafts_.push_back(std::move(then));
+    // Saves already under way: this continuation waits with them.
+    if (draftBound_.isActive())
+        return;
+    if (mainWindow_)
+        mainWindow_->keepDrafts();
+    draftBound_.start(timings().draftSaveBoundMs);
+    draftPoll_.start(timings().draftSavePollMs);
+    checkDraftSaves(false);
+}
+
+void UiFacadeImpl::checkDraftSaves(bool timedOut)
+{
+    if (!timedOut) {
+        if (base::RVAppManager* manager = base::RVAppManager::instance()) {
+            for (const auto& entry : manager->contexts()) {
+                if (entry.second->historiesManager()->isSavingDraft())
+                    return;
+            }
+        }
+    }
+    draftPoll_.stop();
+    draftBound_.stop();
+    std::vector<std::function<void()>> pending;
+    pending.swap(afterDrafts_);
+    for (const std::function<void()>& then : pending)
+        then();
+}
+
 void UiFacadeImpl::requestConfirmation(const ConfirmationRequest& request)
 {
     auto* box = new gui::MessageBox(request.text, request.buttons, request.colorIndex);
     if (request.cancelDisabled)
         box->setFlag(gui::Dialog::NoCancel, true);
+    auto answered = std::make_shared<bool>(false);
+    connect(box, &gui::MessageBox::confirmed, box, [answered] { *answered = true; });
     if (request.onConfirm)
         connect(box, &gui::MessageBox::confirmed, box, request.onConfirm);
+    if (request.onDismiss) {
+        connect(box, &QObject::destroyed, this, [answered, dismiss = request.onDismiss] {
+            if (!*answered)
+                dismiss();
+        });
+    }
     QPointer<gui::MessageBox> shown(box);
     showDialog(box, true, request.replaceAll);
-    // Only the second button's answer runs onCancel, not a click outside.
-    if (!shown || !request.onCancel)
+    if (!shown)
         return;
-    if (auto* holder = qobject_cast<gui::DialogHolder*>(box->parentWidget()))
-        connect(holder->cancelButton(), &gui::AbstractButton::clicked, box, request.onCancel);
+    // Only the second button's answer runs onCancel, not a click outside.
+    if (auto* holder = qobject_cast<gui::DialogHolder*>(box->parentWidget())) {
+        connect(holder->cancelButton(), &gui::AbstractButton::clicked, box,
+                [answered] { *answered = true; });
+        if (request.onCancel)
+            connect(holder->cancelButton(), &gui::AbstractButton::clicked, box, request.onCancel);
+    }
 }
 
 void UiFacadeImpl::requestUnreadCounterRefresh()

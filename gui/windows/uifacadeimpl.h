@@ -5,7 +5,11 @@
 #include "base/callwatcher.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
 
 namespace crv {
 
@@ -28,6 +32,9 @@ public:
     // Delay before the reconnecting sound is stopped; tests shrink it.
     struct Timings {
         int reconnectingSoundStopMs = 3000;
+        // How long keepDrafts waits for the saves, and how often it looks.
+        int draftSaveBoundMs = 2000;
+        int draftSavePollMs = 20;
     };
     static Timings& timings();
 
@@ -104,6 +111,7 @@ public:
     void showScreen(int screenId) override;
     void showMainWindow() override;
     void resetWindows() override;
+    void keepDrafts(std::function<void()> then) override;
     void requestConfirmation(const ConfirmationRequest& request) override;
     void requestUnreadCounterRefresh() override;
     void confirmLeaveOrganization(bool creator, const QString& password) override;
@@ -234,7 +242,13 @@ private:
     // The floating window's place near the top-right corner of the screen.
     void placeCallWindow();
 
+    // Runs the continuations of keepDrafts once no save is pending.
+    void checkDraftSaves(bool timedOut);
+
     QPointer<gui::MainWindow> mainWindow_;
+    std::vector<std::function<void()>> afterDrafts_;
+    QTimer draftPoll_;
+    QTimer draftBound_;
     gui::ScreensharingHighlightWindow* screensharing_ = nullptr;
     gui::CallWindow* callWindow_ = nullptr;
     base::ConferenceCall* invitation_ = nullptr;

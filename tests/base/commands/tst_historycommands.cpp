@@ -125,6 +125,8 @@ private slots:
     void answerNoSendsPieces();
     void answerYesSendsADocument();
     void answerAfterTheHistoryIsGoneIsDropped();
+    void dismissedQuestionKeepsTheText_data();
+    void dismissedQuestionKeepsTheText();
     void emptySendSendsNothing();
     void pieces_data();
     void pieces();
@@ -255,6 +257,39 @@ void TestHistoryCommands::answerAfterTheHistoryIsGoneIsDropped()
     QTest::qWait(300);
     QVERIFY(sentTexts().isEmpty());
     QVERIFY(!crv::FileTasksManager::exists());
+}
+
+void TestHistoryCommands::dismissedQuestionKeepsTheText_data()
+{
+    QTest::addColumn<QString>("typedMeanwhile");
+    QTest::addColumn<QString>("draft");
+    QTest::newRow("composer empty") << QString() << "abcdefghijk";
+    QTest::newRow("typed meanwhile") << "newer"
+                                     << "newer";
+}
+
+// Closed with neither answer: nothing is sent and the text comes back as the
+// draft the composer shows, unless the user typed something else since.
+void TestHistoryCommands::dismissedQuestionKeepsTheText()
+{
+    QFETCH(QString, typedMeanwhile);
+    QFETCH(QString, draft);
+    {
+        HistoryCommandSendMessage command;
+        QCOMPARE(command.execute(history(), "abcdefghijk", nullptr, nullptr),
+                 HistoryInputCommand::Done);
+    }
+    // The composer empties itself once the command is done.
+    history()->setDraft(nullptr);
+    if (!typedMeanwhile.isEmpty())
+        history()->setDraftText(typedMeanwhile);
+    QCOMPARE(facade_.questions.size(), 1);
+    QVERIFY(facade_.questions[0].onDismiss);
+    facade_.questions[0].onDismiss();
+    QVERIFY(history()->draft());
+    QCOMPARE(history()->draft()->type(), Draft::MessageType);
+    QCOMPARE(history()->draft()->text(), draft);
+    QCOMPARE(waitSent(0), QStringList());
 }
 
 void TestHistoryCommands::emptySendSendsNothing()

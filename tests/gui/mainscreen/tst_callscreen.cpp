@@ -42,6 +42,7 @@
 #include "gui/widgets/splitter.h"
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/calls/conference/conference.h"
+#include "tl/schema/conversation/editing.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/messagemedia.h"
@@ -221,6 +222,7 @@ private slots:
     void chatPanelPartAlone_data();
     void chatPanelPartAlone();
     void chatPanelKeepsDraft();
+    void chatPanelDraftKeptForStop();
     void chatPanelReset();
     void chatPanelBesideWebPanel();
     void chatPanelLetsDeletedGo_data();
@@ -1170,6 +1172,37 @@ void TestCallScreen::chatPanelKeepsDraft()
     screen->setParticipantsVisible(false);
     QTRY_VERIFY_WITH_TIMEOUT(!screen->sidePanel()->isVisible(), kWait);
     screen->setChatVisible(true);
+    QCOMPARE(input->text(), typed);
+    // Nothing left for the next test.
+    input->clear();
+    history->setDraftText(QString());
+}
+
+// What a stop runs first saves the chat panel's text as the chat's draft
+// on the server; the panel keeps showing it.
+void TestCallScreen::chatPanelDraftKeptForStop()
+{
+    CallChatPanel* panel = openChat(true, false);
+    QVERIFY(panel);
+    crv::gui::MessageInput* input = panel->historyView()->messageInput();
+    input->textField()->setFocus();
+    const QString typed = QStringLiteral("notes from the call");
+    QTest::keyClicks(input->textField(), typed);
+    crv::base::History* history = rig_.model()->history(kChat, true);
+    QVERIFY(!history->draft());
+    const QByteArray peer = bytesOf(*chat()->inputPeer());
+    store_->clear();
+
+    bool ran = false;
+    rig_.facade()->keepDrafts([&ran] { ran = true; });
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), typed);
+    QTRY_VERIFY_WITH_TIMEOUT(ran, kWait);
+    const QList<testserver::HistoryRequest> saves =
+        store_->requests(tl::conversation::TLPUpdateDraft::kTypeId);
+    QCOMPARE(saves.size(), 1);
+    QCOMPARE(saves.first().peer, peer);
+    QCOMPARE(panel->historyView()->peer(), static_cast<crv::base::RVPeerData*>(chat()));
     QCOMPARE(input->text(), typed);
     // Nothing left for the next test.
     input->clear();

@@ -373,6 +373,41 @@ private slots:
             QVERIFY(earlier.isNull());
     }
 
+    // A box closed without an answer tells so once; an answer does not.
+    void confirmationDismissed_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QString>("ran");
+        QTest::newRow("escape") << 0 << "dismiss";
+        QTest::newRow("click outside") << 1 << "dismiss";
+        QTest::newRow("yes") << 2 << "confirm";
+        QTest::newRow("no") << 3 << "cancel";
+    }
+    void confirmationDismissed()
+    {
+        QFETCH(int, how);
+        QFETCH(QString, ran);
+        QStringList calls;
+        crv::ConfirmationRequest request;
+        request.text = QStringLiteral("Question?");
+        request.buttons = 1;
+        request.onConfirm = [&calls] { calls.append(QStringLiteral("confirm")); };
+        request.onCancel = [&calls] { calls.append(QStringLiteral("cancel")); };
+        request.onDismiss = [&calls] { calls.append(QStringLiteral("dismiss")); };
+        rig_.facade()->requestConfirmation(request);
+        QPointer<MessageBox> box = rig_.currentBox();
+        QVERIFY(box);
+        QVERIFY(rig_.settleBox());
+        if (how == 0)
+            QTest::keyClick(rig_.currentHolder(), Qt::Key_Escape);
+        else if (how == 1)
+            QTest::mouseClick(rig_.window()->overlay(), Qt::LeftButton, {}, QPoint(3, 3));
+        else
+            QVERIFY(rig_.clickBox(how == 2));
+        QTRY_VERIFY_WITH_TIMEOUT((flushDeletions(), box.isNull()), kWait);
+        QCOMPARE(calls, QStringList{ran});
+    }
+
     void confirmationTexts_data()
     {
         QTest::addColumn<int>("which");

@@ -1,0 +1,162 @@
+// Quitting with text typed in the open chat: the text becomes the chat's
+// draft and reaches the server before the session ends, on the real
+// conversation view signed in at the loopback test server.
+
+#include "tests/gui/chatview/composerrig.h"
+
+#include "base/appmanager/rvappmanager.h"
+#include "base/history/draft.h"
+#include "base/model/tltext.h"
+#include "config/globalconfig.h"
+#include "gui/chatview/messageinput.h"
+#include "gui/widgets/textinput.h"
+#include "gui/windows/uifacadeimpl.h"
+#include "tl/schema/conversation/editing.h"
+#include "tl/schema/messages/inputcontent.h"
+#include "tl/schema/messages/richtext.h"
+#include "tl/schema/transport/requests.h"
+
+#include <QElapsedTimer>
+
+using chatviewtest::kWait;
+using chatviewtest::Rig;
+using crv::base::History;
+
+namespace {
+
+using UpdateDraft = tl::conversation::TLPUpdateDraft;
+
+// The text of a plain input draft the server saw; "<none>" for another kind.
+QString draftText(const QByteArray& bytes)
+{
+    tl::core::TLstream in(bytes.constData(), quint32(bytes.size()));
+    const auto draft = tl::messages::TLInputMessageDraft::create(in);
+    auto* plain = draft ? draft->asInputMessageDraft() : nullptr;
+    auto* rich = plain ? dynamic_cast<tl::messages::TL_richText*>(plain->text.data()) : nullptr;
+    return rich ? crv::base::fromTLstring(rich->text) : QStringLiteral("<none>");
+}
+
+}  // namespace
+
+class TestComposerQuit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QString reason;
+        QVERIFY2(composertest::startInForeground(rig_, &reason), qPrintable(reason));
+    }
+    void cleanupTestCase()
+    {
+        crv::UiFacadeImpl::timings() = crv::UiFacadeImpl::Timings();
+        composertest::stop(rig_);
+    }
+    void cleanup() { rig_.store->setDelay(UpdateDraft::kTypeId, 0); }
+
+    void keepWaitsForTheSave_data();
+    void keepWaitsForTheSave();
+
+    // Closing the window and confirming sends the typed text as the chat's
+    // draft ahead of the session's end.
+    void quitKeepsTypedText()
+    {
+        History* history = rig_.openAndSettle(rig_.friendWith(3));
+        QVERIFY(history);
+        crv::gui::MessageInput* input = rig_.view()->messageInput();
+        input->textField()->setFocus();
+        const QString typed = QStringLiteral("half a thought, saved on the way out");
+        QTest::keyClicks(input->textField(), typed);
+        QCOMPARE(input->text(), typed);
+        QVERIFY(!history->draft());
+        QVERIFY(rig_.requests(UpdateDraft::kTypeId, history).isEmpty());
+        // The stop resets the context: its histories are gone afterwards.
+        const QByteArray peer = chatviewtest::bytesOf(*history->peer()->inputPeer());
+
+        rig_.facade()->closeMainWindow();
+        QCOMPARE(rig_.currentText(), QStringLiteral("Do you really want to close application?"));
+        QVERIFY(rig_.clickBox(true));
+        QTRY_COMPARE_WITH_TIMEOUT(int(crv::config::exitReason()), int(crv::ExitReasonQuit), kWait);
+        QCOMPARE(rig_.appManager->runState(), qint32(crv::base::RVAppManager::Stopped));
+
+        const auto& sessions = *rig_.service.sessions;
+        QTRY_VERIFY_WITH_TIMEOUT(!sessions.arrivals(tl::MTPDestroySession::kTypeId).isEmpty(),
+                                 kWait);
+        QList<testserver::HistoryRequest> saves;
+        for (const testserver::HistoryRequest& request : rig_.store->requests(UpdateDraft::kTypeId))
+            if (request.peer == peer)
+                saves.append(request);
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(draftText(saves.first().draft), typed);
+        // Sent before the session was given up.
+        const QList<testserver::ClientItem> sent = sessions.arrivals(UpdateDraft::kTypeId);
+        QVERIFY(!sent.isEmpty());
+        QVERIFY(sent.last().msgId <
+                sessions.arrivals(tl::MTPDestroySession::kTypeId).first().msgId);
+    }
+
+private:
+    // The texts of the plain drafts the server saw for the peer.
+    QStringList savedTexts(const QByteArray& peer) const
+    {
+        QStringList texts;
+        for (const testserver::HistoryRequest& request : rig_.store->requests(UpdateDraft::kTypeId))
+            if (request.peer == peer)
+                texts.append(draftText(request.draft));
+        return texts;
+    }
+
+    Rig rig_;
+};
+
+// Keeping the drafts sends the open chat's text and runs what follows once
+// the server has answered the save, or after the bound when it never does.
+void TestComposerQuit::keepWaitsForTheSave_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("boundMs");
+    QTest::newRow("answered late") << true << 600 << 60000;
+    QTest::newRow("never answered") << false << 0 << 600;
+}
+
+void TestComposerQuit::keepWaitsForTheSave()
+{
+    QFETCH(bool, answered);
+    QFETCH(int, delayMs);
+    QFETCH(int, boundMs);
+    History* history = rig_.openAndSettle(rig_.friendWith(2));
+    QVERIFY(history);
+    const QByteArray peer = chatviewtest::bytesOf(*history->peer()->inputPeer());
+    crv::gui::MessageInput* input = rig_.view()->messageInput();
+    input->textField()->setFocus();
+    const QString typed = QStringLiteral("still typing %1").arg(QTest::currentDataTag());
+    QTest::keyClicks(input->textField(), typed);
+
+    crv::UiFacadeImpl::timings().draftSaveBoundMs = boundMs;
+    if (answered)
+        rig_.store->setDelay(UpdateDraft::kTypeId, delayMs);
+    else
+        rig_.store->silenceNext(UpdateDraft::kTypeId);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 ranAfter = -1;
+    rig_.facade()->keepDrafts([&] { ranAfter = clock.elapsed(); });
+    QCOMPARE(ranAfter, qint64(-1));
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), typed);
+    QTRY_VERIFY_WITH_TIMEOUT(ranAfter >= 0, kWait);
+    QCOMPARE(savedTexts(peer), QStringList{typed});
+    QVERIFY2(ranAfter >= (answered ? delayMs : boundMs), qPrintable(QString::number(ranAfter)));
+    if (answered)
+        QVERIFY2(ranAfter < boundMs, qPrintable(QString::number(ranAfter)));
+    // The view still shows the text.
+    QCOMPARE(input->text(), typed);
+}
+
+int main(int argc, char** argv)
+{
+    return chatviewtest::runWithWindowManager<TestComposerQuit>(argc, argv);
+}
+
+#include "tst_composerquit.moc"
