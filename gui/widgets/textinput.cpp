@@ -434,11 +434,17 @@ void TextInput::resizeEvent(QResizeEvent* event)
 
 bool TextInput::canInsertFromMimeData(const QMimeData* source) const
 {
+    if (!source || source->formats().isEmpty())
+        return false;
     return source->hasImage() || source->hasUrls() || QTextEdit::canInsertFromMimeData(source);
 }
 
 void TextInput::insertFromMimeData(const QMimeData* source)
 {
+    // An empty clipboard has nothing to insert; the base edit does not
+    // survive one.
+    if (!source || source->formats().isEmpty())
+        return;
     if (source->hasImage()) {
         emit mediaPasted(source);
         return;

@@ -215,6 +215,8 @@ private slots:
         QTest::newRow("image") << "image" << true;
         QTest::newRow("local file") << "file" << true;
         QTest::newRow("web link") << "link" << false;
+        // Nothing on the clipboard: nothing happens.
+        QTest::newRow("empty clipboard") << "empty" << false;
     }
 
     void pastedMedia()
@@ -234,7 +236,7 @@ private slots:
             data->setImageData(image);
         } else if (kind == QLatin1String("file")) {
             data->setUrls({QUrl::fromLocalFile(file.fileName())});
-        } else {
+        } else if (kind == QLatin1String("link")) {
             data->setUrls({QUrl(QStringLiteral("https://example.com/page"))});
             data->setText(QStringLiteral("https://example.com/page"));
         }
@@ -245,8 +247,9 @@ private slots:
         if (media)
             QCOMPARE(pasted.last().at(0).value<const QMimeData*>(),
                      QApplication::clipboard()->mimeData());
-        QCOMPARE(input.toPlainText(),
-                 media ? QString() : QStringLiteral("https://example.com/page"));
+        QCOMPARE(input.toPlainText(), kind == QLatin1String("link")
+                                          ? QStringLiteral("https://example.com/page")
+                                          : QString());
     }
 
     void copyWritesEmojiText_data()
