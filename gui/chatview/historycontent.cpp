@@ -212,6 +212,10 @@ void HistoryContent::scrollToAnchor()
                            bar->maximum());
         scrollArea_->scrollTo(target);
         scrollArea_->overlayScrollBar()->updateHandle();
+    } else {
+        // Without a range the value must be 0; moving it here keeps the
+        // scroll bar's own clip of a stale value from passing for the user's.
+        bar->setValue(0);
     }
     programmaticScroll_ = false;
 }

@@ -8,6 +8,7 @@
 
 #include "base/context/context.h"
 #include "base/history/history.h"
+#include "base/history/historymessage.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
 #include "gui/chatview/historycontent.h"
@@ -253,6 +254,25 @@ public:
         store->addMessage(bytesOf(*peer->inputPeer()), id,
                           mixBytes(qint32(peer->peerId().id), id, true));
         updates->appendUser(kOrganization, update);
+    }
+
+    // With `pushed` messages pushed after message 5 of the history just
+    // opened: the unread bar is on message 6 before and after the view
+    // settles, and the read mark is on screen, at the last message only
+    // when all of them fit. Fails the running test otherwise.
+    void checkUnreadBarKept(History* history, qint32 pushed) const
+    {
+        crv::base::HistoryBaseMessage* first =
+            model()->message(crv::base::MessageKey{history->peerId(), 6});
+        QVERIFY(first && first->block());
+        QCOMPARE(history->unreadBarItem(), first);
+        QTRY_VERIFY_WITH_TIMEOUT(history->localReadMark() > 5, kWait);
+        QVERIFY(settle(history));
+        QCOMPARE(history->unreadBarItem(), first);
+        QVERIFY(content()->isMessageVisible(history->localReadMark()));
+        const bool fits = content()->isMessageVisible(5 + pushed);
+        QCOMPARE(history->localReadMark() == 5 + pushed, fits);
+        QCOMPARE(fits, pushed == 1);
     }
 
     std::unique_ptr<testserver::HistoryStore> store;

@@ -176,6 +176,8 @@ private slots:
     void spamBarWithThePermission();
     void leftConversationAsksNoMore_data();
     void leftConversationAsksNoMore();
+    void pushedBeforeOpenGetsUnreadBar_data();
+    void pushedBeforeOpenGetsUnreadBar();
 
 private:
     // Opens the peer's conversation and waits until its slices settle.
@@ -860,6 +862,32 @@ void TestHistoryView::leftConversationAsksNoMore()
     QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->history(), history, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(rig_.requests(GetHistory::kTypeId, history).size() > asked, kWait);
     QVERIFY(rig_.settle(history));
+}
+
+void TestHistoryView::pushedBeforeOpenGetsUnreadBar_data()
+{
+    QTest::addColumn<qint32>("pushed");
+    QTest::newRow("one") << 1;
+    QTest::newRow("more than a viewport") << 30;
+}
+
+// Another conversation open at its bottom, messages arrive in one listed as
+// read: opening it puts the unread bar on the first of them, whether the list
+// is shorter than the viewport or not, and nothing below the viewport counts
+// as read.
+void TestHistoryView::pushedBeforeOpenGetsUnreadBar()
+{
+    QFETCH(qint32, pushed);
+    QVERIFY(openAndSettle(rig_.friendWith(200)));
+    QVERIFY(rig_.bar()->value() > 0);
+    QCOMPARE(rig_.bar()->value(), rig_.bar()->maximum());
+    crv::base::RVPeerData* peer = rig_.friendWith(5);
+    History* history = rig_.historyOf(peer);
+    for (qint32 id = 6; id <= 5 + pushed; ++id)
+        rig_.push(peer, id);
+    QTRY_COMPARE_WITH_TIMEOUT(history->unreadCount(), pushed, kWait);
+    QVERIFY(openAndSettle(peer));
+    rig_.checkUnreadBarKept(history, pushed);
 }
 
 #include "tst_historyview.moc"

@@ -7,6 +7,7 @@
 
 #include "app/core/appservices.h"
 #include "base/history/historymessage.h"
+#include "gui/chatview/historytitlebar.h"
 #include "gui/lists/modelusers.h"
 #include "tests/gui/support/guitest.h"
 
@@ -36,6 +37,8 @@ private slots:
     }
 
     void firstOpenFillsTheView();
+    void backThenPushedGetsUnreadBar_data();
+    void backThenPushedGetsUnreadBar();
 
 private:
     Rig rig_;
@@ -126,6 +129,39 @@ void TestHistoryViewCompact::firstOpenFillsTheView()
     QCOMPARE(history->width(), list->width());
     list->show();
     QCOMPARE(history->width(), list->viewport()->width());
+}
+
+void TestHistoryViewCompact::backThenPushedGetsUnreadBar_data()
+{
+    QTest::addColumn<qint32>("pushed");
+    QTest::newRow("one") << 1;
+    QTest::newRow("more than a viewport") << 30;
+}
+
+// A long conversation read to its bottom, the back arrow to the list, then
+// messages arrive in another conversation listed as read: opening it from
+// the list shows the hidden view again, and the unread bar stays on the
+// first new message; nothing below the viewport counts as read.
+void TestHistoryViewCompact::backThenPushedGetsUnreadBar()
+{
+    QFETCH(qint32, pushed);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->layoutMode(), 1, kWait);
+    QVERIFY(rig_.openAndSettle(rig_.friendWith(200)));
+    QVERIFY(rig_.bar()->value() > 0);
+    QCOMPARE(rig_.bar()->value(), rig_.bar()->maximum());
+    emit rig_.view()->titleBar()->backClicked();
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.mainScreen()->currentView(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.mainScreen()->isAnimationStopped(), kWait);
+    QVERIFY(!rig_.view()->isVisible());
+
+    crv::base::RVPeerData* peer = rig_.friendWith(5);
+    History* history = rig_.historyOf(peer);
+    for (qint32 id = 6; id <= 5 + pushed; ++id)
+        rig_.push(peer, id);
+    QTRY_COMPARE_WITH_TIMEOUT(history->unreadCount(), pushed, kWait);
+    QVERIFY(rig_.openAndSettle(peer));
+    QCOMPARE(rig_.mainScreen()->currentView(), 2);
+    rig_.checkUnreadBarKept(history, pushed);
 }
 
 int main(int argc, char** argv)
