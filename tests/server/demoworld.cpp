@@ -2637,7 +2637,19 @@ Response DemoWorldState::updateDraft(const tl::conversation::TLPUpdateDraft& req
         chat.drafts.insert(viewer, draft);
     else
         chat.drafts.remove(viewer);
-    return resultResponse(tl::RVL_void());
+    // The account's own stream carries the draft now kept, as its chat list
+    // shows drafts from there.
+    Response response = resultResponse(tl::RVL_void());
+    const QSharedPointer<tl::messages::TLMessageDraft> kept =
+        draft ? draft : QSharedPointer<tl::messages::TL_messageDraftEmpty>::create();
+    push(
+        {viewer}, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateDraftChanged>::create(
+                TLint(organizationId), peerOf(chat, w), kept, TLint(seq));
+        },
+        response, false);
+    return response;
 }
 
 // What the viewer is doing in a chat reaches the chat's other accounts at

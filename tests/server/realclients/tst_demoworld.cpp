@@ -3153,8 +3153,9 @@ void TestDemoWorld::endedCallsAreRecent()
 }
 
 // An account's draft of a chat comes back in its list of chats, with the
-// message it answers; the other account's row of the chat has none; an
-// empty draft clears it; a draft answering a missing message is refused.
+// message it answers, and in its own stream; the other account's row of the
+// chat has none; an empty draft clears it; a draft answering a missing
+// message is refused.
 void TestDemoWorld::draftKeptForItsAccount()
 {
     const auto draftIn = [this](qint32 account) -> QString {
@@ -3207,6 +3208,22 @@ void TestDemoWorld::draftKeptForItsAccount()
     QCOMPARE(draftIn(kAccountA), QStringLiteral("yes to 89"));
     QVERIFY(save(QSharedPointer<tl::messages::TL_inputMessageDraftEmpty>::create())->answer);
     QCOMPARE(draftIn(kAccountA), QString());
+    // Each kept draft came back in the account's own stream, the other
+    // account's stream heard of none.
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QStringList echoed;
+    for (const auto& update : pushesA_->updates) {
+        const auto* changed = update->asUserUpdateDraftChanged();
+        QVERIFY(changed);
+        QCOMPARE(userOf(changed->peer), kUserB);
+        const auto* plain = changed->draft->asMessageDraft();
+        const auto* reply = changed->draft->asMessageDraftReply();
+        echoed.append(plain   ? textOf(plain->text()->text)
+                      : reply ? textOf(reply->text()->text)
+                              : QStringLiteral("empty"));
+    }
+    QCOMPARE(echoed, QStringList({"half a thought", "yes", "empty"}));
+    QCOMPARE(pushesB_->updates.size(), 0);
 }
 
 // A group's new photo is the file its member uploaded, announced to both
