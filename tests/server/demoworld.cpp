@@ -927,6 +927,8 @@ struct DemoWorldState {
     void spreadNew(const DemoChat& chat, const DemoMessage& message, int viewer,
                    const TLlong& randomId, Response& response, bool withPeers = false);
     static const DemoMessage* find(const DemoChat& chat, qint32 id);
+    // The chat's message under the id unless the viewer hid it; null: none.
+    static DemoMessage* shownTo(DemoChat& chat, qint32 id, int viewer);
     QSharedPointer<tl::TLSenderId> senderOf(const DemoChat& chat, const DemoMessage& message) const;
     Response businessProfile(const tl::business::TLPGetBusinessProfile& request) const;
     Response contacts(int viewer) const;
@@ -1409,6 +1411,12 @@ const DemoMessage* DemoWorldState::find(const DemoChat& chat, qint32 id)
             return &message;
     }
     return nullptr;
+}
+
+DemoMessage* DemoWorldState::shownTo(DemoChat& chat, qint32 id, int viewer)
+{
+    DemoMessage* message = const_cast<DemoMessage*>(find(chat, id));
+    return message && !message->hiddenFor.contains(viewer) ? message : nullptr;
 }
 
 QSharedPointer<tl::TL_mentionedUserEntities> DemoWorldState::mentioned(int viewer) const
@@ -2263,11 +2271,7 @@ Response DemoWorldState::edit(const tl::messages::TLPEditMessage& request, int v
     if (index < 0)
         return errorResponse(tl::TL_errorBadRequest());
     DemoChat& chat = chats[index];
-    DemoMessage* message = nullptr;
-    for (DemoMessage& m : chat.messages) {
-        if (m.id == request.messageId.value && !m.hiddenFor.contains(viewer))
-            message = &m;
-    }
+    DemoMessage* message = shownTo(chat, request.messageId.value, viewer);
     if (!message)
         return errorResponse(tl::TL_errorNotFoundMessage());
     const Viewer& editor = viewers.at(viewer);
@@ -2334,11 +2338,7 @@ Response DemoWorldState::react(const tl::messages::TLPSendReaction& request, int
     if (index < 0)
         return errorResponse(tl::TL_errorBadRequest());
     DemoChat& chat = chats[index];
-    DemoMessage* message = nullptr;
-    for (DemoMessage& m : chat.messages) {
-        if (m.id == request.messageId.value && !m.hiddenFor.contains(viewer))
-            message = &m;
-    }
+    DemoMessage* message = shownTo(chat, request.messageId.value, viewer);
     if (!message)
         return errorResponse(tl::TL_errorNotFoundMessage());
     if (message->action)
