@@ -12,6 +12,7 @@
 #include "base/model/randommessageid.h"
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
+#include "base/model/userstatustext.h"
 #include "config/appsettings.h"
 #include "config/runtimeconfig.h"
 #include "gui/text/emoji/emoji.h"
@@ -66,19 +67,6 @@ QString tr(const char* text)
 rpc::RequestOptions sendOptions()
 {
     return contextRequestTimings().request;
-}
-
-// The time a status stores: when an online user's presence expires, when an
-// offline one was last seen, 0 for the vague kinds.
-qint32 statusTimeOf(tl::TLUserStatus* status)
-{
-    if (!status)
-        return 0;
-    if (tl::TL_userStatusOnline* online = status->asUserStatusOnline())
-        return online->expires.value;
-    if (tl::TL_userStatusOffline* offline = status->asUserStatusOffline())
-        return offline->wasOnline.value;
-    return 0;
 }
 
 enum ErrorCode : int {
@@ -593,7 +581,7 @@ void ContextController::onStatusesLoaded(QSharedPointer<tl::TLUsersStatuses> sta
         RVUser* user = context()->model()->user(container->userId.value);
         if (!user)
             continue;
-        user->setStatus(statusTimeOf(container->status.data()));
+        user->setStatus(RVUserStatus::timeOf(container->status.data()));
         context()->peerUpdated(user, RVPeerData::Status);
     }
 }

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace crv::base {
 
 namespace {
@@ -15,14 +17,20 @@ const char kBackupMetadata[] = "availableAsBackup";
 
 }  // namespace
 
-RVUserStatus::RVUserStatus(const QSharedPointer<tl::TLUserStatus>& status) : time_(0)
+RVUserStatus::RVUserStatus(const QSharedPointer<tl::TLUserStatus>& status)
+    : time_(timeOf(status.data()))
+{
+}
+
+qint32 RVUserStatus::timeOf(tl::TLUserStatus* status)
 {
     if (!status)
-        return;
+        return 0;
     if (tl::TL_userStatusOnline* online = status->asUserStatusOnline())
-        time_ = online->expires.value;
-    else if (tl::TL_userStatusOffline* offline = status->asUserStatusOffline())
-        time_ = offline->wasOnline.value;
+        return online->expires.value;
+    if (tl::TL_userStatusOffline* offline = status->asUserStatusOffline())
+        return std::min(offline->wasOnline.value, appClock()->serverTime() - 1);
+    return 0;
 }
 
 qint32 RVUserStatus::state() const

@@ -26,6 +26,11 @@ public:
     // Online and offline statuses carry a time; the other kinds give 0.
     explicit RVUserStatus(const QSharedPointer<tl::TLUserStatus>& status);
 
+    // The time a protocol status stands for. A user gone offline was last
+    // seen before the current server second, also when the server's clock
+    // runs ahead of ours: an offline status never reads as online.
+    static qint32 timeOf(tl::TLUserStatus* status);
+
     qint32 time() const { return time_; }
     qint32 state() const;
     // Empty when nothing is known, "Online", or the last-seen text.

@@ -1,12 +1,15 @@
 #include "gui/chatview/historytitlebar.h"
 
+#include "app/core/clock.h"
 #include "app/core/uifacade.h"
 #include "base/api/apiwrapper.h"
 #include "base/context/context.h"
 #include "base/history/history.h"
 #include "base/model/anonymouschat.h"
 #include "base/model/organization.h"
+#include "base/model/participants.h"
 #include "base/model/peerdata.h"
+#include "base/model/rvuser.h"
 #include "calls/callentity.h"
 #include "calls/callsmodule.h"
 #include "config/defaults.h"
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace crv::gui {
 namespace {
@@ -36,6 +40,8 @@ constexpr qint32 kConferencePermission = 10;
 constexpr quint32 kScheduledCallFeature = 5;
 constexpr int kCallButtonFlags = 0x101d10;
 constexpr int kTitleFlags = TitleTwoLines;
+// After the first member's online time has run out, as for a user's line.
+constexpr qint64 kOnlineRunOutMarginMs = 1500;
 
 int px(int value)
 {
@@ -58,6 +64,26 @@ constexpr HistoryTitleBar::ButtonIndex kRightButtons[] = {
     HistoryTitleBar::ConferenceCallButton, HistoryTitleBar::ScheduledCallButton,
     HistoryTitleBar::SearchButton,         HistoryTitleBar::AnonymousChatButton,
 };
+
+// A chat's line counts the members online, and nobody may say when one of
+// them runs out: it is read again then. 0 with no other member online.
+qint64 membersOnlineRefreshMs(const base::RVPeerData* peer)
+{
+    const base::RVConversationPeer* chat = peer->isChat() ? peer->toConversationPeer() : nullptr;
+    if (!chat)
+        return 0;
+    const qint64 now = appClock()->serverTime();
+    std::optional<qint64> first;
+    for (const QSharedPointer<base::RVChatParticipant>& participant : chat->participants()) {
+        base::RVChatParticipantUser* member = participant ? participant->toUser() : nullptr;
+        const base::RVUser* user = member ? member->user() : nullptr;
+        if (!user || user->isSelf() || !user->isOnline())
+            continue;
+        const qint64 left = qint64(user->status()) - now;
+        first = first ? std::min(*first, left) : left;
+    }
+    return first ? std::max<qint64>(0, *first) * 1000 + kOnlineRunOutMarginMs : 0;
+}
 
 }  // namespace
 
@@ -204,6 +230,9 @@ void HistoryTitleBar::updateStatus()
     statusText_ = status.text();
     statusColor_ = status.color();
     statusRefreshMs_ = status.refreshDelay();
+    if (statusRefreshMs_ == 0)
+        statusRefreshMs_ = membersOnlineRefreshMs(shown);
+    statusTimer_.stop();
     if (statusRefreshMs_ != 0)
         statusTimer_.start(
             int(std::clamp<qint64>(statusRefreshMs_, 0, std::numeric_limits<int>::max())));

@@ -782,6 +782,18 @@ void MessageInput::onHistoryUpdated(base::History* history, int flags)
     updateButtons();
 }
 
+void MessageInput::onCurrentPeerChanged(base::RVPeerData* peer, bool)
+{
+    if (peer || !history_)
+        return;
+    const auto* view = qobject_cast<const HistoryView*>(parentWidget());
+    if (!view || view->messageInput() != this || !view->parentMainScreen())
+        return;
+    const base::RVPeerData* shown = history_->peer();
+    if (shown && !shown->isReadOnly())
+        saveDraft();
+}
+
 void MessageInput::onPeerUpdated(base::RVPeerData* peer, int)
 {
     if (!history_ || peer != history_->peer())

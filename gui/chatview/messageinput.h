@@ -121,6 +121,9 @@ public:
 
     // ContextMember.
     void onContextChanged(base::Context* previous) override;
+    // Closing the conversation keeps the main screen's view on its history:
+    // the view's own composer keeps what was typed as the draft then.
+    void onCurrentPeerChanged(base::RVPeerData* peer, bool byClick) override;
     void onPeerUpdated(base::RVPeerData* peer, int flags) override;
     void onAvatarPhotoLoaded(quint64 photoId) override;
     bool isHistoriesSubscriber() const override { return true; }

@@ -3,6 +3,7 @@
 
 #include "contextimplrig.h"
 
+#include "app/core/clock.h"
 #include "base/context/tempcontextimpl.h"
 #include "base/model/tltext.h"
 #include "tl/schema/account/account.h"
@@ -78,6 +79,7 @@ private slots:
     void contactsLoadOncePerLife();
     void notModifiedStillLoadsStatuses();
     void statusesStoreTheirTimes();
+    void statusGoneOfflineNowIsOffline();
     void contactsTemporaryErrorReloads();
     void contactsLastingErrorFails();
     void temporaryContextSendsNothing();
@@ -186,6 +188,28 @@ void TestContextLists::statusesStoreTheirTimes()
         QCOMPARE(call.name, QStringLiteral("onPeerUpdated"));
         QCOMPARE(call.value, qint64(0x40));
     }
+}
+
+// An offline status stamped with the server's current second, or with one
+// this client's server clock has not reached, reads as offline at once.
+void TestContextLists::statusGoneOfflineNowIsOffline()
+{
+    crv::base::RVUser* justGone = rig_.addUser(54);
+    crv::base::RVUser* ahead = rig_.addUser(55);
+    const qint32 now = crv::appClock()->serverTime();
+    Vector<tl::TLUserStatusContainer> statuses;
+    statuses.append(QSharedPointer<tl::TL_userStatusContainer>::create(
+        TLint(54), QSharedPointer<tl::TL_userStatusOffline>::create(TLint(now))));
+    statuses.append(QSharedPointer<tl::TL_userStatusContainer>::create(
+        TLint(55), QSharedPointer<tl::TL_userStatusOffline>::create(TLint(now + 30))));
+    rig_.answer(tl::contacts::TLPGetContacts::kTypeId, tl::contacts::TL_contactsNotModified());
+    rig_.answer(tl::contacts::TLPGetStatuses::kTypeId, tl::TL_usersStatuses(statuses));
+    rig_.controller()->loadContacts();
+    QTRY_VERIFY_WITH_TIMEOUT(justGone->status() != 0 && ahead->status() != 0, kWait);
+    QVERIFY(!justGone->isOnline());
+    QVERIFY(!ahead->isOnline());
+    QVERIFY(justGone->statusText().text().startsWith(QStringLiteral("last seen")));
+    QVERIFY(ahead->statusText().text().startsWith(QStringLiteral("last seen")));
 }
 
 void TestContextLists::contactsTemporaryErrorReloads()

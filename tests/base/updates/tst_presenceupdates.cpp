@@ -2,11 +2,14 @@
 // reactions and link previews, applied through the transient stream's
 // dispatcher of a real Context.
 
+#include "app/core/clock.h"
 #include "base/context/pendingrequests.h"
 #include "base/history/historymessage.h"
 #include "base/history/messagereactions.h"
+#include "base/model/participants.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvchannel.h"
+#include "base/model/rvchat.h"
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
 #include "base/model/webpagemedia.h"
@@ -65,6 +68,8 @@ private slots:
 
     void userStatus_data();
     void userStatus();
+    void goneOfflineNow_data();
+    void goneOfflineNow();
     void memberCount();
     void inlineResults();
     void reactions();
@@ -134,6 +139,59 @@ void TestPresenceUpdates::userStatus()
     QCOMPARE(user->status(), time);
     QCOMPARE(delivered(user), flags);
     QVERIFY(log.lines().isEmpty());
+}
+
+// A user gone offline this very second, or at a time our server clock has
+// not reached yet, is offline at once: last seen just now, and not counted
+// online in a group, not even for the rest of that second.
+void TestPresenceUpdates::goneOfflineNow_data()
+{
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<int>("aheadSeconds");  // the status time, from our server clock
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("offline this second") << true << 0 << false << "last seen just now";
+    QTest::newRow("offline, server clock ahead") << true << 5 << false << "last seen just now";
+    QTest::newRow("offline a minute ago") << true << -60 << false << "last seen 1 minute ago";
+    QTest::newRow("online for a minute") << false << 60 << true << "Online";
+}
+
+void TestPresenceUpdates::goneOfflineNow()
+{
+    QFETCH(bool, offline);
+    QFETCH(int, aheadSeconds);
+    QFETCH(bool, online);
+    QFETCH(QString, text);
+
+    crv::base::RVUser* user = rig_.model->user(kFriend);
+    crv::base::RVChat* chat = rig_.model->findOrCreateChat(81);
+    chat->addParticipant(user, crv::base::RVChatParticipant::Regular, false);
+    chat->setMembersCount(2);
+    // Retried when the second changes on the way.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const qint32 now = crv::appClock()->serverTime();
+        auto update = QSharedPointer<up::TL_transientUpdateUserStatus>::create();
+        update->userId = TLint(kFriend);
+        if (offline)
+            update->status =
+                QSharedPointer<tl::TL_userStatusOffline>::create(TLint(now + aheadSeconds));
+        else
+            update->status =
+                QSharedPointer<tl::TL_userStatusOnline>::create(TLint(now + aheadSeconds));
+        apply(update);
+        const bool seenOnline = user->isOnline();
+        const QString seenText = user->statusText().text();
+        const QString count = chat->statusText().text();
+        if (crv::appClock()->serverTime() != now)
+            continue;
+        QCOMPARE(seenOnline, online);
+        QCOMPARE(seenText, text);
+        QCOMPARE(count,
+                 online ? QStringLiteral("2 members, 1 online") : QStringLiteral("2 members"));
+        return;
+    }
+    QFAIL("the clock kept changing");
 }
 
 void TestPresenceUpdates::memberCount()

@@ -8,6 +8,7 @@
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/paintrecorder.h"
 
+#include "app/core/clock.h"
 #include "base/account/account.h"
 #include "base/model/anonymouschat.h"
 #include "base/model/organization.h"
@@ -124,6 +125,7 @@ private slots:
     void callEndBringsButtonsBack();
     void buttonsLayout();
     void statusAndTyping();
+    void memberRunsOutOfOnline();
     void leftMarginCloses();
     void pressOpensProfile();
     void scheduledCallOpensDialog();
@@ -401,6 +403,31 @@ void TestHistoryTitleBar::statusAndTyping()
     QVERIFY(!recorder.findText(status.text()));
     bar_->update();
     QVERIFY(!guitest::saveScreenshot(bar_, "title-bar-typing").isEmpty());
+}
+
+// A member's online time runs out with nothing heard about it (its client
+// went away): the chat's line is read again then and counts only those
+// still online, as a freshly opened view would.
+void TestHistoryTitleBar::memberRunsOutOfOnline()
+{
+    crv::base::RVChat* chat = rig_.model()->addChat(chatrecord::privateChat(kChat + 10, 3, 1));
+    chat->addParticipant(rig_.model()->user(rig_.model()->selfUserId()),
+                         crv::base::RVChatParticipant::Regular, false);
+    crv::base::RVUser* leaving = userPeer()->toUser();
+    crv::base::RVUser* staying = userPeer()->toUser();
+    const qint32 now = crv::appClock()->serverTime();
+    // Online for another two or three seconds, and for an hour.
+    leaving->setStatus(now + 2);
+    staying->setStatus(now + 3600);
+    chat->addParticipant(leaving, crv::base::RVChatParticipant::Regular, false);
+    chat->addParticipant(staying, crv::base::RVChatParticipant::Regular, false);
+    show(chat);
+    QCOMPARE(bar_->statusText(), QStringLiteral("3 members, 3 online"));
+    QTRY_COMPARE_WITH_TIMEOUT(bar_->statusText(), QStringLiteral("3 members, 2 online"), kWait);
+    QCOMPARE(bar_->statusText(), chat->statusText().text());
+    // The next run-out is the staying member's, an hour on.
+    QVERIFY(bar_->statusTimer().isActive());
+    QVERIFY(bar_->statusTimer().interval() > 3500 * 1000);
 }
 
 void TestHistoryTitleBar::leftMarginCloses()

@@ -14,6 +14,7 @@
 #include "gui/accountdialogs/photouploaddialog.h"
 #include "gui/callmeetingdialogs/photogalleryuploaddialog.h"
 #include "gui/chatview/attachmentsmenu.h"
+#include "gui/chatview/historytitlebar.h"
 #include "gui/chatview/messageinput.h"
 #include "gui/lists/modelusers.h"
 #include "gui/text/emoji/emoji.h"
@@ -23,8 +24,10 @@
 #include "tests/gui/support/guitest.h"
 #include "tests/support/logrecorder.h"
 #include "tests/support/runtimeconfigscope.h"
+#include "tl/schema/conversation/editing.h"
 #include "tl/schema/messages/inputcontent.h"
 #include "tl/schema/messages/requests.h"
+#include "tl/schema/messages/richtext.h"
 #include "tl/schema/opengraph/requests.h"
 #include "tl/schema/opengraph/webpage.h"
 #include "tl/schema/root/photos.h"
@@ -55,6 +58,7 @@ namespace {
 using SendMessage = tl::messages::TLPSendMessage;
 using SetTyping = tl::messages::TLPSetTyping;
 using ByUrl = tl::opengraph::TLPGetWebPageByUrl;
+using UpdateDraft = tl::conversation::TLPUpdateDraft;
 using Forward = tl::messages::TLPForwardMessages;
 
 constexpr quint32 kTypingAction = 0xa5b1b630;
@@ -67,6 +71,16 @@ QString richTextOf(const QSharedPointer<tl::messages::TLInputMessageContent>& co
     else if (auto* media = content ? content->asInputMessageContentMedia() : nullptr)
         text = media->text;
     auto* rich = dynamic_cast<tl::messages::TL_richText*>(text.data());
+    return rich ? crv::base::fromTLstring(rich->text) : QStringLiteral("<none>");
+}
+
+// The text of a plain input draft the server saw; "<none>" for another kind.
+QString draftText(const QByteArray& bytes)
+{
+    tl::core::TLstream in(bytes.constData(), quint32(bytes.size()));
+    const auto draft = tl::messages::TLInputMessageDraft::create(in);
+    auto* plain = draft ? draft->asInputMessageDraft() : nullptr;
+    auto* rich = plain ? dynamic_cast<tl::messages::TL_richText*>(plain->text.data()) : nullptr;
     return rich ? crv::base::fromTLstring(rich->text) : QStringLiteral("<none>");
 }
 
@@ -125,6 +139,8 @@ private slots:
     void linkChangeWaitsAgain();
     void escapeClosesConversation();
     void escapeDropsReplyDraft();
+    void closingKeepsTypedText_data();
+    void closingKeepsTypedText();
     void refusedSend_data();
     void refusedSend();
     void pastedImageIsOneUpload();
@@ -507,6 +523,50 @@ void TestMessageInput::escapeDropsReplyDraft()
     QTRY_VERIFY_WITH_TIMEOUT(input_->textField()->isEmpty(), kWait);
     QVERIFY(!input_->preview().hasTitle());
     QCOMPARE(rig_.context()->currentPeer(), history->peerId());
+}
+
+// Closing the conversation with text typed in the view's own composer, by
+// Escape or by a click in the title bar's left margin: the text becomes the
+// history's draft and reaches the server, so the chat list shows it.
+void TestMessageInput::closingKeepsTypedText_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("escape, mention sign") << true << QStringLiteral("@");
+    QTest::newRow("escape, words") << true << QStringLiteral("see you at");
+    QTest::newRow("title bar margin") << false << QStringLiteral("later then");
+}
+
+void TestMessageInput::closingKeepsTypedText()
+{
+    QFETCH(bool, byEscape);
+    QFETCH(QString, typed);
+    History* history = rig_.openAndSettle(rig_.friendWith(3));
+    QVERIFY(history);
+    MessageInput* own = rig_.view()->messageInput();
+    own->textField()->setFocus();
+    QTest::keyClicks(own->textField(), typed);
+    QCOMPARE(own->text(), typed);
+    QVERIFY(!history->draft());
+    if (byEscape) {
+        QTest::keyClick(own->textField(), Qt::Key_Escape);
+    } else {
+        crv::gui::HistoryTitleBar* bar = rig_.view()->titleBar();
+        bar->setBackVisible(false);
+        const QPoint margin(3, bar->height() / 2);
+        QTest::mousePress(bar, Qt::LeftButton, {}, margin);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, margin);
+    }
+    QVERIFY(rig_.context()->currentPeer().isEmpty());
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), typed);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.requests(UpdateDraft::kTypeId, history).isEmpty(), kWait);
+    QCOMPARE(draftText(rig_.requests(UpdateDraft::kTypeId, history).last().draft), typed);
+    // Open again: the composer holds the same text, the draft stays.
+    rig_.open(history->peer());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history, kWait);
+    QCOMPARE(own->text(), typed);
+    QCOMPARE(history->draft()->text(), typed);
 }
 
 // A refused edit keeps the text and the draft and says why.
