@@ -997,12 +997,17 @@ void CallControlPanel::paintEvent(QPaintEvent*)
     QString name;
     base::RVPeerData* shown = speakingPeer_ ? speakingPeer_ : peer_;
     if (inv) {
-        const QRect top(r.left(), r.top(), r.width(), r.height() - 2 * margin_);
-        painter.setFont(gui::style.fontSemibold14->font);
-        painter.setPen(Qt::white);
-        painter.drawText(top, Qt::AlignCenter,
-                         painter.fontMetrics().elidedText(peer_->name(), Qt::ElideRight,
-                                                          r.width() - 2 * margin_));
+        // The chat's name keeps off the buttons: it is elided to the part of
+        // the bar they leave free, and left out when they leave none.
+        const QRect top(r.left() + margin_, r.top(), r.width() - buttonsWidth() - 2 * margin_,
+                        r.height() - 2 * margin_);
+        if (top.width() > 0) {
+            painter.setFont(gui::style.fontSemibold14->font);
+            painter.setPen(Qt::white);
+            painter.drawText(
+                top, Qt::AlignCenter,
+                painter.fontMetrics().elidedText(peer_->name(), Qt::ElideRight, top.width()));
+        }
         base::CallerUser* caller = inv->initiatorCaller();
         if (!caller)
             return;

@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRadialGradient>
+#include <QStringList>
 
 namespace crv::gui {
 
@@ -533,9 +534,13 @@ void CallWidget::paintEvent(QPaintEvent*)
     const QRect area = videoSurface_->geometry();
     const QFontMetrics& nm = nameBig->metrics;
     const QFontMetrics& sm = statusFont->metrics;
-    const QRect statusBox =
-        sm.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, statusText_);
-    const QString name = shown->name();
+    // Long names are elided to the video area rather than cut at its edges.
+    QStringList statusLines = statusText_.split(QLatin1Char('\n'));
+    for (QString& line : statusLines)
+        line = sm.elidedText(line, Qt::ElideRight, area.width());
+    const QString status = statusLines.join(QLatin1Char('\n'));
+    const QRect statusBox = sm.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, status);
+    const QString name = nm.elidedText(shown->name(), Qt::ElideRight, area.width());
     const int C = std::max({nm.horizontalAdvance(name), statusBox.width(), A});
     const int left = area.left() + (area.width() - C) / 2;
     const int total = gui::style.px48 + gui::style.px6 + A + nm.height() + 2 * sm.height();
@@ -561,7 +566,7 @@ void CallWidget::paintEvent(QPaintEvent*)
         p.setPen(statusColor());
         p.setFont(statusFont->font);
         p.drawText(QRect(left, nameTop + nm.height() + gui::style.px6, C, statusBox.height()),
-                   Qt::AlignHCenter, statusText_);
+                   Qt::AlignHCenter, status);
     }
 }
 

@@ -136,23 +136,23 @@ int CallSidePanel::chatPanelWidth() const
     return std::clamp(chatPanel_->width(), chatPanelMinimumWidth(), chatPanelMaximumWidth());
 }
 
-void CallSidePanel::setHistoryOpen(bool open)
+void CallSidePanel::setHistoryOpen(bool open, bool animate)
 {
     if (!chatPanel_)
         return;
-    setChatPanelOpen(open || isParticipantsOpen());
+    setChatPanelOpen(open || isParticipantsOpen(), animate);
     chatPanel_->setHistoryVisible(open);
 }
 
-void CallSidePanel::setParticipantsOpen(bool open)
+void CallSidePanel::setParticipantsOpen(bool open, bool animate)
 {
     if (!chatPanel_)
         return;
-    setChatPanelOpen(open || isHistoryOpen());
+    setChatPanelOpen(open || isHistoryOpen(), animate);
     chatPanel_->setParticipantsVisible(open);
 }
 
-void CallSidePanel::setChatPanelOpen(bool open)
+void CallSidePanel::setChatPanelOpen(bool open, bool animate)
 {
     if (!chatPanel_ || open == chatOpen_)
         return;
@@ -173,7 +173,14 @@ void CallSidePanel::setChatPanelOpen(bool open)
         chatPanel_->raise();
         show();
     }
-    resizeWithWindow(open ? chatWidth : -chatWidth);
+    const int extra = open ? chatWidth : -chatWidth;
+    if (animate) {
+        resizeWithWindow(extra);
+    } else {
+        // Opened for the call, not by the user: the panel takes its room
+        // from the call and the main window keeps the width it has.
+        resize(std::max(0, baseWidth_ + extra), height());
+    }
     extraWidth_ = 0;
     layoutPanels();
 }
@@ -443,7 +450,7 @@ void CallScreen::afterActivate()
     active_ = true;
     // A conference opens with its participants.
     if (isConferenceCall()) {
-        sidePanel_->setParticipantsOpen(true);
+        sidePanel_->setParticipantsOpen(true, false);
         // Without a chat panel there is nothing to open.
         rememberedChatOpen_ = sidePanel_->isChatPanelOpen();
     }
@@ -561,7 +568,7 @@ void CallScreen::setMode(int mode)
         sidePanel_->show();
         sidePanel_->setConference(call->conferenceCall());
         if (rememberedChatOpen_ && !sidePanel_->isChatPanelOpen())
-            sidePanel_->setParticipantsOpen(true);
+            sidePanel_->setParticipantsOpen(true, false);
         sidePanel_->setStackPage(rememberedStackPage_, false);
         if (this->width() > 0)
             splitter_->setRatio(float(this->width() - width) / float(this->width()));
@@ -617,10 +624,10 @@ void CallScreen::setChatSection(bool history, bool visible)
             sidePanel_->show();
     }
     if (history) {
-        sidePanel_->setHistoryOpen(visible);
+        sidePanel_->setHistoryOpen(visible, true);
         callWidget_->setChatChecked(visible);
     } else {
-        sidePanel_->setParticipantsOpen(visible);
+        sidePanel_->setParticipantsOpen(visible, true);
         callWidget_->setParticipantsChecked(visible);
     }
     if (!sidePanel_->isAnimating())
@@ -714,7 +721,7 @@ void CallScreen::callStateChanged(CallStates state)
         setConferenceCall(call->conferenceCall());
         sidePanel_->setConference(call->conferenceCall());
     } else if (state == CONNECTING && call && call->isConference()) {
-        sidePanel_->setParticipantsOpen(true);
+        sidePanel_->setParticipantsOpen(true, false);
         rememberedChatOpen_ = sidePanel_->isChatPanelOpen();
         setMode(ModeCall);
     }
@@ -748,7 +755,7 @@ void CallScreen::showChildren()
     if (isConferenceCall() && (rememberedChatOpen_ || rememberedStackPage_ != 0)) {
         sidePanel_->show();
         if (rememberedChatOpen_ && !sidePanel_->isChatPanelOpen())
-            sidePanel_->setParticipantsOpen(true);
+            sidePanel_->setParticipantsOpen(true, false);
         sidePanel_->setStackPage(rememberedStackPage_, false);
         splitter_->showOnTop();
         layoutWidgets();

@@ -68,9 +68,11 @@ public:
     // Without a maker the panel has no chat panel.
     static void setChatPanelMaker(ChatPanelMaker maker);
     AbstractCallChatPanel* chatPanel() const { return chatPanel_; }
-    // The chat panel's two sections; it is open while one of them is.
-    void setHistoryOpen(bool open);
-    void setParticipantsOpen(bool open);
+    // The chat panel's two sections; it is open while one of them is. Only
+    // an animated change (the user's toggle) widens or narrows the main
+    // window with the panel.
+    void setHistoryOpen(bool open, bool animate);
+    void setParticipantsOpen(bool open, bool animate);
     bool isChatPanelOpen() const { return chatOpen_; }
     bool isHistoryOpen() const;
     bool isParticipantsOpen() const;
@@ -115,7 +117,7 @@ private:
     void resizeWithWindow(int extra);
     // Narrows the main window by what the panel's slides widened it.
     void giveBackWindowWidth();
-    void setChatPanelOpen(bool open);
+    void setChatPanelOpen(bool open, bool animate);
     // The part of the panel left of the stack.
     int chatPanelWidth() const;
 

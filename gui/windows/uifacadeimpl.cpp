@@ -922,9 +922,10 @@ void UiFacadeImpl::showWhiteboard(bool place)
         QScreen* target = screen();
         if (target)
             whiteboard_->setScreen(target);
-        const QRect geometry = whiteboardPlacement(target ? target->geometry() : QRect());
-        whiteboard_->resize(geometry.size());
-        whiteboard_->move(geometry.topLeft());
+        // The placement is the window's own area: a move would place the
+        // frame instead, and once the window was framed and closed it would
+        // land lower by the frame's title bar.
+        whiteboard_->setGeometry(whiteboardPlacement(target ? target->geometry() : QRect()));
     }
     whiteboard_->raise();
     whiteboard_->show();

@@ -4,7 +4,9 @@
 
 #include "tests/gui/callscreens/callviewrig.h"
 
+#include "base/model/rvchat.h"
 #include "config/runtimeconfig.h"
+#include "gui/callmeetingdialogs/calldialog.h"
 #include "gui/callmeetingdialogs/calluserpickers.h"
 #include "gui/callscreens/calldropdialog.h"
 #include "gui/callscreens/callvideosurface.h"
@@ -144,6 +146,7 @@ private slots:
     void clicksWithoutCallDoNothing();
     void addUsers_data();
     void addUsers();
+    void invitationLongName();
 
 private:
     CallViewRig rig_;
@@ -754,6 +757,82 @@ void TestCallBar::addUsers()
         QVERIFY(!rig_.current<crv::gui::UpgradeCallDialog>());
     }
     view.body->deactivate();
+}
+
+// A conference offered in the call dialog: its group's name, however long,
+// is painted neither over the bar's buttons nor past the video area; it is
+// elided instead.
+void TestCallBar::invitationLongName()
+{
+    using callviewtest::kChat;
+    crv::base::RVChat* chat = rig_.model()->findOrCreateChat(callviewtest::kChatId);
+    QVERIFY(chat);
+    if (!rig_.model()->user(callviewtest::kOther))
+        rig_.model()->addUser(
+            msgrig::userRecord(qint32(callviewtest::kOther), dialogtest::kOrganization,
+                               QStringLiteral("Robin")),
+            false);
+    const QString kept = chat->title();
+    const QString longName = QStringLiteral(
+        "Meeting with Anna Berg and Ben Kaya about the quarterly budget review and the plans");
+    chat->setTitle(longName);
+    crv::base::ConferenceCall* conference = rig_.model()->addConferenceCall(
+        kChat, callviewtest::kCallId, crv::base::CallParticipantId(0, callviewtest::kOther),
+        ConferenceCallType(ConferenceCallType::Democracy, true, true));
+    conference->addParticipant(callviewtest::participantOf(callviewtest::kOther));
+    const auto restore = qScopeGuard([&] {
+        rig_.facade()->hideConferenceCallInvitation();
+        chat->setTitle(kept);
+    });
+    rig_.facade()->showConferenceCallInvitation(conference, false);
+    auto* dialog = rig_.waitFor<crv::gui::CallDialog>();
+    QVERIFY(dialog);
+    crv::gui::CallWidget* body = dialog->body();
+    CallControlPanel* panel = body->controlPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(body->isActive() && panel->isIncomingLayout(), kWait);
+    QCOMPARE(panel->peer(), static_cast<crv::base::RVPeerData*>(chat));
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), QStringLiteral("calldialog_long_name")));
+    // Each widget's own painting, without its children: what lies under
+    // a button would show through a see-through one.
+    const auto paint = [](QWidget* widget) {
+        QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        widget->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return image;
+    };
+    const QImage namedBody = paint(body);
+    const QImage namedBar = paint(panel);
+    chat->setTitle(QString());
+    const QImage unnamedBody = paint(body);
+    const QImage unnamedBar = paint(panel);
+
+    // The points where the name changed the picture.
+    const auto changed = [](const QImage& a, const QImage& b) {
+        QList<QPoint> out;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    out.append(QPoint(x, y));
+        return out;
+    };
+    // The body shows it under the avatar, within the video area.
+    const QList<QPoint> inBody = changed(namedBody, unnamedBody);
+    QVERIFY(!inBody.isEmpty());
+    const QRect area = body->videoSurface()->geometry();
+    for (const QPoint& at : inBody)
+        QVERIFY2(area.contains(at),
+                 qPrintable(QStringLiteral("body: name at %1,%2").arg(at.x()).arg(at.y())));
+    // The bar keeps it off every button it shows.
+    for (const QPoint& at : changed(namedBar, unnamedBar)) {
+        for (int index = 0; index < CallControlPanel::kButtonCount; ++index) {
+            QWidget* button = panel->button(index);
+            QVERIFY2(!button->isVisible() || !button->geometry().contains(at),
+                     qPrintable(QStringLiteral("bar: name at %1,%2 on button %3")
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(index)));
+        }
+    }
 }
 
 int main(int argc, char** argv)

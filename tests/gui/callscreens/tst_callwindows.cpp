@@ -11,6 +11,7 @@
 #include "gui/callscreens/screensharingdialog.h"
 #include "gui/callscreens/videowidget.h"
 #include "gui/chatview/callchatpanel.h"
+#include "gui/chatview/whiteboardwindow.h"
 #include "gui/mainscreen/callscreen.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -21,6 +22,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -161,6 +163,7 @@ private slots:
     void moreMenuLeavesFloatingWindow();
     void fullScreenChatOpensMainWindow();
     void fullScreenBarHidesOverTallVideo();
+    void whiteboardReopensInPlace();
 
 private:
     // The indexes of the window body's shown buttons, left to right.
@@ -567,6 +570,27 @@ void TestCallWindows::fullScreenBarHidesOverTallVideo()
     QTest::mouseMove(body, QPoint(body->width() / 2, ph));
     QTRY_COMPARE_WITH_TIMEOUT(body->panelHeightValue(), 0, kWait);
     emit rig_.manager()->rendererChanged(nullptr, crv::voxalin::RemoteVideo);
+}
+
+// The whiteboard, closed and opened again for sharing, comes back where the
+// facade placed it the first time: the manager's frame does not move it.
+void TestCallWindows::whiteboardReopensInPlace()
+{
+    crv::UiFacadeImpl* facade = rig_.facade();
+    const QRect placed = crv::UiFacadeImpl::whiteboardPlacement(facade->screen()->geometry());
+    facade->showWhiteboard(true);
+    QPointer<crv::gui::WhiteboardWindow> window = facade->whiteboardWindow();
+    QVERIFY(window);
+    const auto restore = qScopeGuard([facade] { facade->hideWhiteboard(); });
+    for (int round = 0; round < 3; ++round) {
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::WindowManagerScope::manages(window->winId()), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(window->windowHandle()->frameMargins().top() > 0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), placed, kWait);
+        QVERIFY(window->close());
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::WindowManagerScope::manages(window->winId()), kWait);
+        facade->showWhiteboard(true);
+        QCOMPARE(facade->whiteboardWindow(), window.data());
+    }
 }
 
 int main(int argc, char** argv)

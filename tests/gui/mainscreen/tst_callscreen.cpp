@@ -475,8 +475,9 @@ void TestCallScreen::enteringOpensParticipants_data()
 }
 
 // Entering the call screen during a conference opens the participants
-// section at once, without a slide, the window widening by the panel; the
-// chat panel counts as open. A one-to-one call opens nothing.
+// section at once, without a slide; the panel takes its room from the call
+// and the main window keeps the width it has. The chat panel counts as
+// open. A one-to-one call opens nothing.
 void TestCallScreen::enteringOpensParticipants()
 {
     QFETCH(bool, conference);
@@ -507,7 +508,9 @@ void TestCallScreen::enteringOpensParticipants()
     QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible() && screen->splitter()->isVisible(), kWait);
     QVERIFY(panel->chatPanel()->isVisible());
     QCOMPARE(panel->chatPanel()->geometry(), panel->rect());
-    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->width(), before + panel->width(), kWait);
+    QCOMPARE(panel->width(), panel->chatPanel()->width());
+    QCOMPARE(panel->geometry().right(), screen->width() - 1);
+    QCOMPARE(rig_.window()->width(), before);
     QVERIFY(screen->callWidget()->geometry().right() < panel->x());
     QVERIFY(dialogtest::DialogRig::save(rig_.window(), "callscreen_entered_conference"));
 }
@@ -692,10 +695,10 @@ void TestCallScreen::leavingGivesBackTheWidth_data()
     }
 }
 
-// The main window widened for the panel narrows back to its own width when
-// the call ends, the call screen is left or the panel closes, also when the
-// screen's edge stopped the widening; entering again widens it once more,
-// not further.
+// The main window widened for the panel, when the user opened it, narrows
+// back to its own width when the call ends, the call screen is left or the
+// panel closes, also when the screen's edge stopped the widening. Entering
+// the call screen again opens the panel without widening the window.
 void TestCallScreen::leavingGivesBackTheWidth()
 {
     QFETCH(int, gap);
@@ -707,6 +710,18 @@ void TestCallScreen::leavingGivesBackTheWidth()
     QVERIFY(screen);
     CallSidePanel* panel = screen->sidePanel();
     QVERIFY(panel->isParticipantsOpen());
+    QCOMPARE(rig_.window()->width(), 900);
+    // Closing what entering opened gives back nothing: the window did not
+    // grow for it.
+    const auto reopen = [&] {
+        screen->setParticipantsVisible(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isAnimating() && !panel->isChatPanelOpen(), kWait);
+        QCOMPARE(rig_.window()->width(), 900);
+        screen->setParticipantsVisible(true);
+    };
+    reopen();
+    if (QTest::currentTestFailed())
+        return;
     const int widened = 900 + std::min(panel->chatPanel()->width(), gap);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->width(), widened, kWait);
     QVERIFY(rig_.window()->frameGeometry().right() <= desktop.right());
@@ -718,13 +733,18 @@ void TestCallScreen::leavingGivesBackTheWidth()
             rig_.facade()->setCallGuiMode(gm::InMainWindow);
             QTRY_VERIFY_WITH_TIMEOUT(callScreen()->isActive(), kWait);
             QVERIFY(panel->isParticipantsOpen());
+            QTRY_VERIFY_WITH_TIMEOUT(!panel->isAnimating(), kWait);
+            QCOMPARE(rig_.window()->width(), 900);
+            reopen();
+            if (QTest::currentTestFailed())
+                return;
             QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->width(), widened, kWait);
         }
     }
     if (how == 3) {
         // The call floats; the minimised window keeps its width, since a
-        // resize would show it again, and gets it back once restored, when
-        // the call comes back into it and widens it anew.
+        // resize would show it again, and gets it back once restored; the
+        // call coming back into it does not widen it anew.
         rig_.window()->showMinimized();
         QTRY_COMPARE_WITH_TIMEOUT(rig_.facade()->callGuiMode(), int(gm::Floating), kWait);
         QVERIFY(rig_.window()->windowState() & Qt::WindowMinimized);
@@ -732,7 +752,12 @@ void TestCallScreen::leavingGivesBackTheWidth()
         rig_.window()->showNormal();
         QTRY_VERIFY_WITH_TIMEOUT(callScreen()->isActive(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!panel->isAnimating(), kWait);
-        QCOMPARE(rig_.window()->width(), widened);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->width(), 900, kWait);
+        QVERIFY(panel->isParticipantsOpen());
+        reopen();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->width(), widened, kWait);
     }
     if (how == 2) {
         screen->setParticipantsVisible(false);
