@@ -16,7 +16,7 @@ libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxdamage-dev libxcomposite-
 libbenchmark-dev
 shared-mime-info ffmpeg libimage-exiftool-perl dbus dbus-x11 xvfb xauth openbox xdotool libnss3-tools x11-utils trayer fonts-open-sans zbar-tools
 pulseaudio pulseaudio-utils sound-theme-freedesktop
-coturn janus iproute2
+coturn janus iproute2 gdb
 clang-14 libclang-rt-14-dev clang-format-14
 locales
 unicode-data

@@ -46,7 +46,7 @@ DISPLAY_NUM=97
 while [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] || [ -e "/tmp/.X$DISPLAY_NUM-lock" ]; do
   DISPLAY_NUM=$((DISPLAY_NUM + 1))
 done
-Xvfb ":$DISPLAY_NUM" -screen 0 1920x1080x24 -screen 1 640x480x24 -nolisten tcp >"$SANDBOX/xvfb.log" 2>&1 &
+Xvfb ":$DISPLAY_NUM" -screen 0 1920x1080x24 -screen 1 640x480x24 -nolisten tcp -noreset >"$SANDBOX/xvfb.log" 2>&1 &
 XVFB_PID=$!
 export DISPLAY=":$DISPLAY_NUM"
 

@@ -20,8 +20,10 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 # The server picks a free display itself and writes its number to the pipe.
+# It keeps serving when its last client leaves: a server that resets then
+# drops a program that connects during the reset.
 mkfifo "$dir/number" || exit 1
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -screen 1 640x480x24 -nolisten tcp \
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -screen 1 640x480x24 -nolisten tcp -noreset \
   3>"$dir/number" >"$dir/log" 2>&1 &
 server=$!
 number=""

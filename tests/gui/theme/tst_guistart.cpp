@@ -3,6 +3,7 @@
 // display, and the global style it leaves behind.
 #include <QtTest>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -81,6 +82,91 @@ QStringList logLinesAfterBanner(const QString& path)
     return out;
 }
 
+// The threads of a running process as /proc shows them: id, name, state,
+// the kernel function it sleeps in and the system call it is in.
+QString threadStates(qint64 pid)
+{
+    auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed()
+                                              : QStringLiteral("?");
+    };
+    QStringList lines;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString dir = tasks + QLatin1Char('/') + tid + QLatin1Char('/');
+        // The state follows the parenthesised name in the stat line.
+        const QString stat = read(dir + QStringLiteral("stat"));
+        const qsizetype close = stat.lastIndexOf(QLatin1Char(')'));
+        const QString state = close > 0 ? stat.mid(close + 2, 1) : QStringLiteral("?");
+        lines << QStringLiteral("%1 %2 %3 wchan=%4 syscall=%5")
+                     .arg(tid, read(dir + QStringLiteral("comm")), state,
+                          read(dir + QStringLiteral("wchan")),
+                          read(dir + QStringLiteral("syscall")).section(QLatin1Char(' '), 0, 0));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Every thread's stack from the debugger, when there is one; what it said
+// when it could not attach.
+QString debuggerStacks(qint64 pid)
+{
+    const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+    if (gdb.isEmpty())
+        return QStringLiteral("(no gdb)");
+    QProcess debugger;
+    debugger.setProcessChannelMode(QProcess::MergedChannels);
+    debugger.start(gdb, {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"),
+                         QStringLiteral("-nx"), QStringLiteral("-ex"),
+                         QStringLiteral("thread apply all bt 30")});
+    if (!debugger.waitForFinished(30000)) {
+        debugger.kill();
+        debugger.waitForFinished(5000);
+    }
+    const QList<QByteArray> output = debugger.readAllStandardOutput().split('\n');
+    QStringList frames;
+    for (const QByteArray& line : output) {
+        if (line.startsWith('#') || line.startsWith("Thread "))
+            frames << QString::fromLocal8Bit(line);
+    }
+    if (frames.isEmpty()) {
+        for (const QByteArray& line : output.mid(qMax(0, int(output.size()) - 5)))
+            frames << QString::fromLocal8Bit(line);
+    }
+    return frames.join(QLatin1Char('\n'));
+}
+
+// Whether the X server answers a new connection now.
+QString displayAnswer(const QString& display)
+{
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (xprop.isEmpty())
+        return QStringLiteral("(no xprop)");
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(xprop, {QStringLiteral("-display"), display, QStringLiteral("-root"),
+                        QStringLiteral("_XKB_RULES_NAMES")});
+    if (!probe.waitForFinished(10000)) {
+        probe.kill();
+        probe.waitForFinished(5000);
+        return QStringLiteral("no answer within 10 s");
+    }
+    return QStringLiteral("exit code %1: %2")
+        .arg(probe.exitCode())
+        .arg(QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed());
+}
+
+// The whole log, banner included, or why there is none.
+QString wholeLog(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QStringLiteral("(no log file %1)").arg(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(log file %1 unreadable)").arg(path);
+    return QString::fromUtf8(file.readAll());
+}
+
 }  // namespace
 
 class TestGuiStart : public QObject {
@@ -90,6 +176,9 @@ private:
     QProcess xvfb_;
     testsupport::PulseRig pulse_;
     QString display_;
+    // The program's starts so far, and the time since the last one ended.
+    int starts_ = 0;
+    QElapsedTimer sinceLastEnd_;
 
 private slots:
     void initTestCase()
@@ -127,6 +216,28 @@ private slots:
                 xvfb_.waitForFinished(5000);
             }
         }
+    }
+
+    // The display keeps serving from one start to the next: what a client
+    // leaves on it outlives the client. A display that resets once its last
+    // client is gone drops a start that connects during the reset.
+    void displayKeepsServing()
+    {
+        const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+        QVERIFY2(!xprop.isEmpty(), "xprop is missing: install x11-utils");
+        const QString property = QStringLiteral("BRIVOLA_GUI_START");
+        QProcess set;
+        set.start(xprop, {QStringLiteral("-display"), display_, QStringLiteral("-root"),
+                          QStringLiteral("-f"), property, QStringLiteral("8s"),
+                          QStringLiteral("-set"), property, QStringLiteral("kept")});
+        QVERIFY(set.waitForFinished(30000));
+        QCOMPARE(set.exitCode(), 0);
+        QProcess get;
+        get.start(xprop, {QStringLiteral("-display"), display_, QStringLiteral("-root"), property});
+        QVERIFY(get.waitForFinished(30000));
+        QCOMPARE(get.exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(get.readAllStandardOutput()).trimmed(),
+                 property + QStringLiteral("(STRING) = \"kept\""));
     }
 
     void autoScale_data()
@@ -199,22 +310,50 @@ private slots:
         env.insert(QStringLiteral("XDG_DATA_HOME"), sandbox.path() + QStringLiteral("/data"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), sandbox.path() + QStringLiteral("/run"));
 
+        const QString logPath = sandbox.path() + QStringLiteral("/data/Brivola/data/Brivola.log");
+
         QProcess child;
         child.setProcessEnvironment(env);
         child.setWorkingDirectory(sandbox.path());
         child.setProcessChannelMode(QProcess::SeparateChannels);
+        const int start = ++starts_;
+        const qint64 gap = sinceLastEnd_.isValid() ? sinceLastEnd_.elapsed() : -1;
+        QElapsedTimer running;
+        running.start();
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildWord)});
+        QVERIFY2(child.waitForStarted(60000), qPrintable(child.errorString()));
         if (!child.waitForFinished(60000)) {
-            // Where a start hangs: what it printed and logged so far.
+            // A stuck start: whether the display answers others, where the
+            // start's threads are, what it printed and logged. (No abort for a
+            // stack: the sanitizer would read the whole program's debug
+            // information first, which takes longer than the wait.)
+            const qint64 pid = child.processId();
+            QString report = QStringLiteral(
+                                 "start %1 (%2 ms after the previous one ended), pid %3, "
+                                 "%4 %5 on %6, QT_FONT_DPI=%7 QT_SCALE_FACTOR=%8, "
+                                 "did not end within 60 s\n")
+                                 .arg(start)
+                                 .arg(gap)
+                                 .arg(pid)
+                                 .arg(child.program(), child.arguments().join(QLatin1Char(' ')),
+                                      display_, fontDpi, scaleFactor);
+            report += QStringLiteral("--- a new connection to %1: ").arg(display_) +
+                      displayAnswer(display_);
+            report += QStringLiteral("\n--- threads\n") + threadStates(pid);
+            report += QStringLiteral("\n--- stacks\n") + debuggerStacks(pid);
             child.kill();
             child.waitForFinished(5000);
-            const QStringList logged = logLinesAfterBanner(
-                sandbox.path() + QStringLiteral("/data/Brivola/data/Brivola.log"));
-            QFAIL(qPrintable(QStringLiteral("the start did not end within 60 s\n%1\n%2\n%3")
-                                 .arg(QString::fromLocal8Bit(child.readAllStandardOutput()),
-                                      QString::fromLocal8Bit(child.readAllStandardError()),
-                                      logged.join(QLatin1Char('\n')))));
+            report += QStringLiteral("\n--- stdout\n") +
+                      QString::fromLocal8Bit(child.readAllStandardOutput());
+            report += QStringLiteral("\n--- stderr\n") +
+                      QString::fromLocal8Bit(child.readAllStandardError());
+            report += QStringLiteral("\n--- log\n") + wholeLog(logPath);
+            sinceLastEnd_.start();
+            QFAIL(qPrintable(report));
         }
+        sinceLastEnd_.start();
+        qInfo("start %d: %lld ms after the previous one ended, ran %lld ms", start, gap,
+              running.elapsed());
         const QByteArray errors = child.readAllStandardError();
         // The exit code also carries the sanitizers' verdict on the exit-time
         // release of the style, its fonts and pixmaps.
@@ -237,8 +376,7 @@ private slots:
         // The start-up makes the main window, and no other.
         QCOMPARE(values.value(QStringLiteral("windows")), QStringLiteral("1"));
 
-        const QStringList logged =
-            logLinesAfterBanner(sandbox.path() + QStringLiteral("/data/Brivola/data/Brivola.log"));
+        const QStringList logged = logLinesAfterBanner(logPath);
         QCOMPARE(logged.mid(0, lines.size()), lines);
     }
 };
