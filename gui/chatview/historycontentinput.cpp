@@ -48,6 +48,18 @@ const base::HistoryDocument* documentOf(const base::HistoryItem* item)
     return static_cast<const base::HistoryDocument*>(media);
 }
 
+// The link a bot keyboard or multiple choice of the item left at its last
+// release: the button pressed or the choice submitted; null when none.
+QSharedPointer<base::Link> choiceLinkOf(const base::HistoryItem* item)
+{
+    const base::HistoryMessage* message = item ? item->toHistoryMessage() : nullptr;
+    const base::HistoryMedia* media = message ? message->media() : nullptr;
+    if (!media || (media->type() != base::HistoryMedia::InlineKeyboard &&
+                   media->type() != base::HistoryMedia::MultiChoice))
+        return {};
+    return media->link();
+}
+
 }  // namespace
 
 base::HistoryItem* HistoryContent::itemAtWidgetY(int y) const
@@ -351,8 +363,13 @@ void HistoryContent::mouseReleaseEvent(QMouseEvent* event)
                 setSelected(message, !selection_.contains(message));
         } else {
             dragMode_ = 0;
-            if (pressed)
+            if (pressed) {
                 pressed->mouseReleased(QPoint(pressPos_.x(), pressPos_.y() - pressed->top()));
+                const QSharedPointer<base::Link> choice =
+                    pressed == under ? choiceLinkOf(pressed) : nullptr;
+                if (choice)
+                    choice->onClick();
+            }
         }
         if (pressedLink_) {
             const QSharedPointer<base::Link> link = pressedLink_;

@@ -57,6 +57,7 @@
 #include "tl/schema/photos/requests.h"
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/chats.h"
+#include "tl/schema/root/connection.h"
 #include "tl/schema/root/contacts.h"
 #include "tl/schema/root/datetime.h"
 #include "tl/schema/root/documents.h"
@@ -80,6 +81,8 @@
 #include "tl/schema/root/userstatus.h"
 #include "tl/schema/search/search.h"
 #include "tl/schema/testsupport.h"
+#include "tl/schema/ui/inline.h"
+#include "tl/schema/ui/requests.h"
 #include "tl/schema/updates/accountupdates.h"
 #include "tl/schema/updates/difference.h"
 #include "tl/schema/updates/transientupdates.h"
@@ -140,6 +143,7 @@ struct DemoMessage {
     // Each viewer's reactions on it, the newest first, with when it chose
     // each (Unix seconds).
     QMap<int, QList<QPair<QString, qint64>>> reactions;
+    bool signedPost = false;  // a channel's post signed by its author
 };
 
 struct DemoChat {
@@ -174,6 +178,8 @@ struct DemoChat {
     qint32 memberCount = 0;
     bool listed = false;
     bool restricted = false;
+    bool signatures = false;     // a channel's posts are signed by their authors
+    bool historyVisible = true;  // a group shows its history to new members
     // An anonymous group made here: the identity of each viewer in it (the
     // others appear under their own), the names of those identities, its
     // owner's and its alias when public.
@@ -182,6 +188,7 @@ struct DemoChat {
     qint64 ownerIdentity = 0;
     QString alias;
     QString anonymousToken;  // a private one's invitation token; empty: none issued
+    bool suspended = false;  // an anonymous group its owner suspended
 };
 
 // A call booked by one user with another: listed for both, a request to the
@@ -263,15 +270,36 @@ constexpr qint32 kBakery = 60;
 // The helper bot every account may start; once started it answers its
 // commands.
 constexpr qint32 kHelperBot = 70;
+// What the bot's answer to a command carries besides its text.
+enum class BotMedia { None, Keyboard, Choice };
 struct BotCommand {
     const char* command;
     const char* description;
     const char* answer;  // null: the list of the commands
+    BotMedia media = BotMedia::None;
 };
-const std::array<BotCommand, 3> kBotCommands = {
+const std::array<BotCommand, 5> kBotCommands = {
     {{"help", "What I can do", nullptr},
      {"menu", "Today's lunch menu", "Today's lunch: lentil soup, pasta with pesto, apple pie."},
-     {"weather", "The weather outside", "Sunny and 21 degrees outside the office."}}};
+     {"weather", "The weather outside", "Sunny and 21 degrees outside the office."},
+     {"drink", "Order a drink", "What would you like to drink?", BotMedia::Keyboard},
+     {"vote", "Vote for Friday's lunch", "Which dishes should be on Friday's menu? Pick any.",
+      BotMedia::Choice}}};
+// The ordinary buttons of the drink keyboard, by row: id, label and the
+// bot's message once pressed; a last row opens the canteen's page.
+struct BotButton {
+    qint32 id;
+    const char* label;
+    const char* reply;
+};
+const std::array<std::array<BotButton, 2>, 2> kDrinkButtons = {
+    {{{{1, "Coffee", "One coffee, coming up."}, {2, "Tea", "One tea, coming up."}}},
+     {{{3, "Water", "A glass of water, coming up."}, {0, nullptr, nullptr}}}}};
+constexpr const char* kCanteenLabel = "Canteen page";
+constexpr const char* kCanteenUrl = "https://canteen.example.com/";
+// The items of the lunch vote: id and title.
+const std::array<std::pair<const char*, const char*>, 3> kVoteItems = {
+    {{"soup", "Lentil soup"}, {"pasta", "Pasta with pesto"}, {"pie", "Apple pie"}}};
 constexpr qint32 kGroupId = 301;
 constexpr qint32 kFirstNewGroupId = 311;
 constexpr quint64 kFirstWebPage = 800001;
@@ -526,9 +554,9 @@ QList<qint32> idsOf(const tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>& ids)
     return out;
 }
 
-// The helper bot's answer to a text: for the command it starts with (its
-// alias after the command allowed) that command's answer, else a hint.
-QString botAnswer(const QString& text)
+// The bot's command a text starts with (its alias after the command
+// allowed); null: none.
+const BotCommand* botCommand(const QString& text)
 {
     const QString trimmed = text.trimmed();
     qsizetype end = 0;
@@ -538,19 +566,59 @@ QString botAnswer(const QString& text)
     const qsizetype at = word.indexOf(QLatin1Char('@'));
     if (at >= 0 && word.mid(at + 1).compare(QLatin1String("HelperBot"), Qt::CaseInsensitive) == 0)
         word.truncate(at);
-    QStringList list;
-    for (const BotCommand& command : kBotCommands)
-        list.append(QStringLiteral("/%1 - %2")
-                        .arg(QLatin1String(command.command), QLatin1String(command.description)));
     for (const BotCommand& command : kBotCommands) {
         if (word.compare(QStringLiteral("/%1").arg(QLatin1String(command.command)),
-                         Qt::CaseInsensitive) != 0)
-            continue;
-        if (command.answer)
-            return QLatin1String(command.answer);
-        return QStringLiteral("I know these commands:\n") + list.join(QLatin1Char('\n'));
+                         Qt::CaseInsensitive) == 0)
+            return &command;
     }
-    return QStringLiteral("Sorry, I did not get that. Send /help to see what I can do.");
+    return nullptr;
+}
+
+// The media of the bot's answer to a command; null: a text alone.
+QSharedPointer<tl::TLMessageMedia> botMedia(BotMedia kind)
+{
+    if (kind == BotMedia::Keyboard) {
+        Vector<tl::ui::TLButtonsRow> rows;
+        for (const auto& row : kDrinkButtons) {
+            Vector<tl::ui::TLButton> buttons;
+            for (const BotButton& button : row) {
+                if (button.label)
+                    buttons.append(QSharedPointer<tl::ui::TL_buttonOrdinary>::create(
+                        TLint(button.id), TLstring(QLatin1String(button.label)), TLstring()));
+            }
+            rows.append(QSharedPointer<tl::ui::TL_buttonsRow>::create(buttons));
+        }
+        Vector<tl::ui::TLButton> link;
+        link.append(QSharedPointer<tl::ui::TL_buttonOpenUrl>::create(
+            TLstring(QLatin1String(kCanteenLabel)), TLstring(QLatin1String(kCanteenUrl))));
+        rows.append(QSharedPointer<tl::ui::TL_buttonsRow>::create(link));
+        return QSharedPointer<tl::TL_messageMediaKeyboard>::create(
+            QSharedPointer<tl::ui::TL_keyboardInline>::create(rows));
+    }
+    if (kind == BotMedia::Choice) {
+        Vector<tl::ui::TLChoiceItem> items;
+        for (const auto& item : kVoteItems)
+            items.append(QSharedPointer<tl::ui::TL_choiceItem>::create(
+                TLstring(QLatin1String(item.first)), TLstring(QLatin1String(item.second))));
+        return QSharedPointer<tl::TL_messageMediaMultiChoice>::create(
+            QSharedPointer<tl::ui::TL_multiChoiceInline>::create(items));
+    }
+    return {};
+}
+
+// The helper bot's answer to a text: its command's answer, else a hint.
+QString botAnswer(const QString& text)
+{
+    const BotCommand* command = botCommand(text);
+    if (!command)
+        return QStringLiteral("Sorry, I did not get that. Send /help to see what I can do.");
+    if (command->answer)
+        return QLatin1String(command->answer);
+    QStringList list;
+    for (const BotCommand& known : kBotCommands)
+        list.append(QStringLiteral("/%1 - %2")
+                        .arg(QLatin1String(known.command), QLatin1String(known.description)));
+    return QStringLiteral("I know these commands:\n") + list.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -695,6 +763,17 @@ struct DemoWorldState {
     Response setBotStarted(qint32 botId, bool started, int viewer);
     // The bot's answer to the viewer's message in their chat.
     void botAnswers(DemoChat& chat, const DemoMessage& asked, int viewer, Response& response);
+    // The bot's message in the viewer's chat with it, spread like an answer.
+    void botSays(DemoChat& chat, const QString& text, int viewer, Response& response);
+    // A press of a button of the bot's keyboard, a submitted choice of its
+    // multiple choice: the result to the viewer, then the bot's message.
+    Response clickButton(const tl::ui::TLPClickButton& request, int viewer);
+    Response submitChoice(const tl::ui::TLPSubmitChoice& request, int viewer);
+    // The bot's message of the request, with the media of that kind; null
+    // and the error to answer when there is none.
+    const DemoMessage* botMessage(const tl::TLInputPeer* peer, qint32 senderId, qint32 messageId,
+                                  quint32 mediaKind, int viewer, DemoChat** chat,
+                                  Response* refused);
     Response editContact(const tl::contacts::TLPEditContact& request, int viewer);
     Response deleteContacts(const tl::contacts::TLPDeleteContacts& request, int viewer);
     Response addContact(const tl::contacts::TLPAddContact& request, int viewer);
@@ -873,6 +952,15 @@ struct DemoWorldState {
     bool managesGroup(const DemoChat& chat, int viewer) const;
     bool isMember(const DemoChat& chat, qint32 userId) const;
     Response editDemocracy(const tl::conversation::TLPEditChatDemocracy& request, int viewer);
+    // The owner of an anonymous group suspends or resumes it.
+    Response suspendAnonymous(const tl::TLInputPeer* peer, bool suspended, int viewer);
+    Response editHistoryVisibility(const tl::conversation::TLPEditChatHistoryVisibility& request,
+                                   int viewer);
+    // The channel of the request the viewer manages (its creator or an
+    // administrator); -1 and the refusal otherwise.
+    int managedChannel(const tl::TLInputPeer* peer, int viewer, Response* refused) const;
+    Response editChannelInfo(const tl::conversation::TLPEditChannelInfo& request, int viewer);
+    Response editSignatures(const tl::conversation::TLPEditChannelSignatures& request, int viewer);
     Response updateStaff(const tl::conversation::TLPUpdateConversationStaff& request, int viewer);
     Response editProfile(const tl::users::TLPEditUserInfo& request, int viewer);
     Response editProfilePhoto(const tl::photos::TLPEditProfilePhoto& request, int viewer,
@@ -1392,6 +1480,11 @@ QSharedPointer<tl::TLSenderId> DemoWorldState::senderOf(const DemoChat& chat,
 {
     switch (chat.kind) {
         case ChatKind::Channel:
+            if (message.signedPost)
+                return QSharedPointer<tl::TL_senderIdChannelSigned>::create(
+                    TLint(chat.id),
+                    QSharedPointer<tl::TL_compositeUserIdCorvanto>::create(
+                        QSharedPointer<tl::TL_corvantoUserId>::create(TLint(message.fromUser))));
             return QSharedPointer<tl::TL_senderIdChannel>::create(chat.id);
         case ChatKind::Anonymous:
             return QSharedPointer<tl::TL_senderIdAnonymousUser>::create(
@@ -1486,7 +1579,7 @@ QSharedPointer<tl::TLChannel> DemoWorldState::channelRecord(const DemoChat& chat
     else
         role = QSharedPointer<tl::TL_roleOutsider>::create();
     return QSharedPointer<tl::TL_channel>::create(
-        TLint(chat.id), TLstring(chat.title), TLstring(chat.alias), role, TLBool(false),
+        TLint(chat.id), TLstring(chat.title), TLstring(chat.alias), role, TLBool(chat.signatures),
         TLBool(false), TLBool(chat.restricted), TLlong(7), TLint(0),
         QSharedPointer<tl::TL_photoEmpty>::create(), TLint(chat.memberCount), TLint(chat.version),
         TLstring(chat.about), TLint(chat.createdAt), TLBool(chat.listed), TLBool(false),
@@ -1507,7 +1600,12 @@ QSharedPointer<tl::anonymous::TLAnonymousChat> DemoWorldState::anonymousRecord(c
     else
         role = QSharedPointer<tl::TL_roleRegular>::create();
     const auto photo = QSharedPointer<tl::TL_photoEmpty>::create();
-    const auto state = QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create();
+    const auto state =
+        chat.suspended
+            ? QSharedPointer<tl::anonymous::TLAnonymousChatState>(
+                  QSharedPointer<tl::anonymous::TL_anonymousChatStateSuspended>::create())
+            : QSharedPointer<tl::anonymous::TLAnonymousChatState>(
+                  QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create());
     const auto policy = QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create();
     const tl::core::TLTypeBoxed<tl::core::TLmap<TLstring, TLstring>> metaData;
     if (!chat.alias.isEmpty())
@@ -1690,13 +1788,15 @@ Response DemoWorldState::setBotStarted(qint32 botId, bool started, int viewer)
 void DemoWorldState::botAnswers(DemoChat& chat, const DemoMessage& asked, int viewer,
                                 Response& response)
 {
+    const QString text = QString::fromStdString(asked.text->text.cdata(TLstring::kTypeId)->value);
     DemoMessage answer;
     answer.id = nextId(chat);
     answer.fromUser = kHelperBot;
     answer.date = asked.date;
     answer.unread = true;
-    answer.text = richText(
-        botAnswer(QString::fromStdString(asked.text->text.cdata(TLstring::kTypeId)->value)));
+    answer.text = richText(botAnswer(text));
+    if (const BotCommand* command = botCommand(text))
+        answer.media = botMedia(command->media);
     chat.messages.append(answer);
     spread(
         chat, viewer,
@@ -1705,6 +1805,114 @@ void DemoWorldState::botAnswers(DemoChat& chat, const DemoMessage& asked, int vi
                 TLint(organizationId), view(chat, answer, w), TLlong(0), TLint(seq));
         },
         response);
+}
+
+void DemoWorldState::botSays(DemoChat& chat, const QString& text, int viewer, Response& response)
+{
+    DemoMessage answer;
+    answer.id = nextId(chat);
+    answer.fromUser = kHelperBot;
+    answer.date = qint32(QDateTime::currentSecsSinceEpoch());
+    answer.unread = true;
+    answer.text = richText(text);
+    chat.messages.append(answer);
+    spread(
+        chat, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateNewMessage>::create(
+                TLint(organizationId), view(chat, answer, w), TLlong(0), TLint(seq));
+        },
+        response);
+}
+
+const DemoMessage* DemoWorldState::botMessage(const tl::TLInputPeer* peer, qint32 senderId,
+                                              qint32 messageId, quint32 mediaKind, int viewer,
+                                              DemoChat** chat, Response* refused)
+{
+    const int index = chatOf(peer, viewer);
+    if (index < 0) {
+        *refused = errorResponse(tl::TL_errorBadRequest());
+        return nullptr;
+    }
+    DemoChat& found = chats[index];
+    const DemoMessage* message = shownTo(found, messageId, viewer);
+    if (!message || message->action || message->fromUser != kHelperBot || senderId != kHelperBot) {
+        *refused = errorResponse(tl::TL_errorNotFoundMessage());
+        return nullptr;
+    }
+    if (!message->media || message->media->typeId() != mediaKind) {
+        if (mediaKind == tl::TL_messageMediaKeyboard::kTypeId)
+            *refused = errorResponse(tl::TL_errorNotFoundButton());
+        else
+            *refused = errorResponse(tl::TL_errorNotFoundChoice());
+        return nullptr;
+    }
+    *chat = &found;
+    return message;
+}
+
+Response DemoWorldState::clickButton(const tl::ui::TLPClickButton& request, int viewer)
+{
+    DemoChat* chat = nullptr;
+    Response refused;
+    if (!botMessage(request.peer.data(), request.senderId.value, request.messageId.value,
+                    tl::TL_messageMediaKeyboard::kTypeId, viewer, &chat, &refused))
+        return refused;
+    const BotButton* pressed = nullptr;
+    for (const auto& row : kDrinkButtons) {
+        for (const BotButton& button : row) {
+            if (button.label && button.id == request.buttonId.value)
+                pressed = &button;
+        }
+    }
+    if (!pressed)
+        return errorResponse(tl::TL_errorNotFoundButton());
+    Response response = resultResponse(tl::RVL_void());
+    const quint64 key = signIn->keyOf(viewers.at(viewer).account.accountId);
+    if (key != 0) {
+        const auto result = QSharedPointer<up::TL_transientUpdateButtonClickResult>::create(
+            TLint(organizationId), peerOf(*chat, viewer), request.messageId, request.buttonId,
+            request.randomId,
+            TLstring(QStringLiteral("%1 ordered").arg(QLatin1String(pressed->label))));
+        response.pushes.append({updates->nextTransient(key, organizationId, result), 0, key});
+    }
+    botSays(*chat, QLatin1String(pressed->reply), viewer, response);
+    return response;
+}
+
+Response DemoWorldState::submitChoice(const tl::ui::TLPSubmitChoice& request, int viewer)
+{
+    DemoChat* chat = nullptr;
+    Response refused;
+    if (!botMessage(request.peer.data(), request.senderId.value, request.messageId.value,
+                    tl::TL_messageMediaMultiChoice::kTypeId, viewer, &chat, &refused))
+        return refused;
+    QStringList chosen;
+    for (const TLstring& id : request.itemIds) {
+        const QString text = QString::fromStdString(id.cdata(TLstring::kTypeId)->value);
+        const auto item = std::find_if(kVoteItems.cbegin(), kVoteItems.cend(), [&](const auto& i) {
+            return text == QLatin1String(i.first);
+        });
+        if (item == kVoteItems.cend())
+            return errorResponse(tl::TL_errorNotFoundChoiceItem());
+        const QString title = QLatin1String(item->second);
+        if (!chosen.contains(title))
+            chosen.append(title);
+    }
+    Response response = resultResponse(tl::RVL_void());
+    const quint64 key = signIn->keyOf(viewers.at(viewer).account.accountId);
+    if (key != 0) {
+        const auto result = QSharedPointer<up::TL_transientUpdateChoiceSubmitResult>::create(
+            TLint(organizationId), peerOf(*chat, viewer), request.messageId, request.randomId,
+            TLstring(QStringLiteral("Vote counted")));
+        response.pushes.append({updates->nextTransient(key, organizationId, result), 0, key});
+    }
+    botSays(*chat,
+            chosen.isEmpty()
+                ? QStringLiteral("You voted for nothing this time.")
+                : QStringLiteral("You voted for: %1.").arg(chosen.join(QStringLiteral(", "))),
+            viewer, response);
+    return response;
 }
 
 // A new name for a user the viewer knows, the viewer's own: it comes back in
@@ -1919,7 +2127,7 @@ QSharedPointer<tl::TLChat> DemoWorldState::chatRecord(const DemoChat& chat, int 
                         : QSharedPointer<tl::calls::TLCallRingPolicy>(
                               QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create()),
         TLstring(""), QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(),
-        TLBool(true));
+        TLBool(chat.historyVisible));
 }
 
 // The members of a group; a group the world made counts as added by the
@@ -2154,6 +2362,7 @@ DemoMessage DemoWorldState::authored(const DemoChat& chat, qint32 id, int viewer
     message.fromAnonymous = identityIn(chat, viewer);
     message.date = qint32(QDateTime::currentSecsSinceEpoch());
     message.unread = true;
+    message.signedPost = chat.kind == ChatKind::Channel && chat.signatures;
     return message;
 }
 
@@ -2204,6 +2413,8 @@ Response DemoWorldState::send(const tl::TLInputPeer* peer,
     DemoChat& chat = chats[index];
     if (replyTo != 0 && !find(chat, replyTo))
         return errorResponse(tl::TL_errorNotFoundMessage());
+    if (chat.suspended)
+        return errorResponse(tl::TL_errorForbiddenAnonymousChatSuspended());
     // Nothing reaches an account that blocked the sender.
     if (chat.kind == ChatKind::Direct) {
         const qint32 self = viewers.at(viewer).account.userId;
@@ -3451,6 +3662,112 @@ Response DemoWorldState::editDemocracy(const tl::conversation::TLPEditChatDemocr
                         TLBool(democracy), TLint(chat.version)));
 }
 
+// Whether a group shows its history to new members, for the members who
+// may manage it; the change reaches every member.
+Response DemoWorldState::editHistoryVisibility(
+    const tl::conversation::TLPEditChatHistoryVisibility& request, int viewer)
+{
+    const int index = groupOf(request.peer.data(), viewer);
+    if (index < 0)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    if (!managesGroup(chat, viewer))
+        return errorResponse(tl::TL_errorForbidden());
+    const bool visible = request.historyVisibility.value;
+    Response response = resultResponse(tl::RVL_void());
+    if (chat.historyVisible == visible)
+        return response;
+    chat.historyVisible = visible;
+    ++chat.version;
+    spread(
+        chat, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateChatHistoryVisibility>::create(
+                TLint(organizationId), TLint(chat.id), TLBool(visible), TLint(chat.version),
+                TLint(seq));
+        },
+        response);
+    return response;
+}
+
+int DemoWorldState::managedChannel(const tl::TLInputPeer* peer, int viewer, Response* refused) const
+{
+    const int index = chatOf(peer, viewer);
+    if (index < 0 || chats.at(index).kind != ChatKind::Channel) {
+        *refused = errorResponse(tl::TL_errorBadRequest());
+        return -1;
+    }
+    const DemoChat& chat = chats.at(index);
+    const qint32 self = viewers.at(viewer).account.userId;
+    if (!chat.viewers.contains(viewer) || (chat.creator != self && !chat.admins.contains(self))) {
+        *refused = errorResponse(tl::TL_errorForbidden());
+        return -1;
+    }
+    return index;
+}
+
+// A channel's new title and description, by its creator or an
+// administrator: a new title reaches every member as a service message, and
+// the answer carries the channel's new version.
+Response DemoWorldState::editChannelInfo(const tl::conversation::TLPEditChannelInfo& request,
+                                         int viewer)
+{
+    Response refused;
+    const int index = managedChannel(request.peer.data(), viewer, &refused);
+    if (index < 0)
+        return refused;
+    const QString title =
+        QString::fromStdString(request.title.cdata(TLstring::kTypeId)->value).trimmed();
+    const QString about =
+        QString::fromStdString(request.about.cdata(TLstring::kTypeId)->value).trimmed();
+    if (title.isEmpty())
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    const bool renamed = title != chat.title;
+    if (renamed || about != chat.about)
+        ++chat.version;
+    chat.title = title;
+    chat.about = about;
+    // The records that travel with the service message are the edited ones.
+    Response response;
+    if (renamed)
+        response = announce(chat, viewer,
+                            QSharedPointer<tl::TL_messageActionConversationEditTitle>::create(
+                                TLstring(title), TLint(chat.version)));
+    const QList<Response::Push> pushes = response.pushes;
+    response = resultResponse(tl::conversation::TL_editChannelInfoResponse(TLint(chat.version)));
+    response.pushes = pushes;
+    return response;
+}
+
+// Signed posts in a channel, switched by its creator or an administrator:
+// the change reaches every member, and the posts made from then on carry
+// their author.
+Response DemoWorldState::editSignatures(const tl::conversation::TLPEditChannelSignatures& request,
+                                        int viewer)
+{
+    Response refused;
+    const int index = managedChannel(request.peer.data(), viewer, &refused);
+    if (index < 0)
+        return refused;
+    DemoChat& chat = chats[index];
+    const bool signatures = request.signatures.value;
+    Response response = resultResponse(tl::RVL_void());
+    if (chat.signatures == signatures)
+        return response;
+    chat.signatures = signatures;
+    ++chat.version;
+    spread(
+        chat, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateChannelSignatures>::create(
+                TLint(organizationId), TLint(chat.id), TLBool(signatures), TLint(chat.version),
+                TLint(seq));
+        },
+        response);
+    return response;
+}
+
 // Members of a group or of a channel made here made administrators or
 // regular members again, announced to every member; the creator keeps its
 // role.
@@ -4040,6 +4357,38 @@ Response DemoWorldState::newAnonymousToken(
             TLstring(chat.anonymousToken)));
     }
     return errorResponse(tl::TL_errorNotFoundAnonymousChat(request.anonChatId));
+}
+
+// An anonymous group suspended or resumed by its owner: the new state
+// reaches every member, and nobody writes in it while it is suspended.
+Response DemoWorldState::suspendAnonymous(const tl::TLInputPeer* peer, bool suspended, int viewer)
+{
+    const int index = chatOf(peer, viewer);
+    if (index < 0 || chats.at(index).kind != ChatKind::Anonymous)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    if (!chat.viewers.contains(viewer) || chat.ownerIdentity == 0 ||
+        identityIn(chat, viewer) != chat.ownerIdentity)
+        return errorResponse(tl::TL_errorForbidden());
+    if (chat.suspended == suspended)
+        return resultResponse(tl::TL_editResultNoChanges());
+    chat.suspended = suspended;
+    ++chat.version;
+    Response response = resultResponse(tl::TL_editResultOk());
+    spread(
+        chat, viewer,
+        [&](int, qint32 seq) {
+            QSharedPointer<tl::anonymous::TLAnonymousChatState> state;
+            if (suspended)
+                state = QSharedPointer<tl::anonymous::TL_anonymousChatStateSuspended>::create();
+            else
+                state = QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create();
+            return QSharedPointer<up::TL_userUpdateAnonymousChatStateChanged>::create(
+                TLint(organizationId), TLlong(quint64(chat.id)), state, TLint(chat.version),
+                TLint(seq));
+        },
+        response);
+    return response;
 }
 
 bool DemoWorldState::aliasFree(const QString& alias) const
@@ -5227,6 +5576,10 @@ Response DemoWorldState::answer(const ClientItem& item)
         return setBotStarted(r->botId.value, true, viewer);
     if (auto* r = dynamic_cast<tl::bot::TLPStopBot*>(request.data()))
         return setBotStarted(r->botId.value, false, viewer);
+    if (auto* r = dynamic_cast<tl::ui::TLPClickButton*>(request.data()))
+        return clickButton(*r, viewer);
+    if (auto* r = dynamic_cast<tl::ui::TLPSubmitChoice*>(request.data()))
+        return submitChoice(*r, viewer);
     // The bakery is listed by nobody.
     if (dynamic_cast<tl::business::TLPSearchBusinesses*>(request.data()))
         return resultResponse(tl::business::TL_searchBusinessesResponse(
@@ -5393,6 +5746,16 @@ Response DemoWorldState::answer(const ClientItem& item)
         return changeGroupPhoto(*r, viewer, item.uploadedSize);
     if (auto* r = dynamic_cast<tl::conversation::TLPEditChatDemocracy*>(request.data()))
         return editDemocracy(*r, viewer);
+    if (auto* r = dynamic_cast<tl::anonymous::TLPSuspendAnonymousChat*>(request.data()))
+        return suspendAnonymous(r->peer.data(), true, viewer);
+    if (auto* r = dynamic_cast<tl::anonymous::TLPResumeAnonymousChat*>(request.data()))
+        return suspendAnonymous(r->peer.data(), false, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPEditChatHistoryVisibility*>(request.data()))
+        return editHistoryVisibility(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPEditChannelInfo*>(request.data()))
+        return editChannelInfo(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPEditChannelSignatures*>(request.data()))
+        return editSignatures(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPUpdateConversationStaff*>(request.data()))
         return updateStaff(*r, viewer);
     if (auto* r = dynamic_cast<tl::users::TLPEditUserInfo*>(request.data()))
@@ -5452,6 +5815,8 @@ QList<quint32> DemoWorld::methods()
             tl::bot::TLPSearchBots::kTypeId,
             tl::bot::TLPStartBot::kTypeId,
             tl::bot::TLPStopBot::kTypeId,
+            tl::ui::TLPClickButton::kTypeId,
+            tl::ui::TLPSubmitChoice::kTypeId,
             tl::business::TLPSearchBusinesses::kTypeId,
             tl::auth::TLPGetActiveSessions::kTypeId,
             tl::auth::TLPTerminateSession::kTypeId,
@@ -5482,6 +5847,11 @@ QList<quint32> DemoWorld::methods()
             tl::conversation::TLPEditConversationTitle::kTypeId,
             tl::conversation::TLPEditConversationPhoto::kTypeId,
             tl::conversation::TLPEditChatDemocracy::kTypeId,
+            tl::anonymous::TLPSuspendAnonymousChat::kTypeId,
+            tl::anonymous::TLPResumeAnonymousChat::kTypeId,
+            tl::conversation::TLPEditChatHistoryVisibility::kTypeId,
+            tl::conversation::TLPEditChannelInfo::kTypeId,
+            tl::conversation::TLPEditChannelSignatures::kTypeId,
             tl::conversation::TLPUpdateConversationStaff::kTypeId,
             tl::users::TLPEditUserInfo::kTypeId,
             tl::photos::TLPEditProfilePhoto::kTypeId,

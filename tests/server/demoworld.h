@@ -50,7 +50,14 @@
 // never approved). The bot search
 // finds a helper bot, which each account starts and stops for itself (the
 // change back in its own stream) and which, started, answers its commands
-// in the account's chat with it. The service's configuration holds
+// in the account's chat with it, two of them with a keyboard and a multiple
+// choice whose button presses and submitted items come back to the account
+// as a transient result and a message of the bot. A channel's creator or
+// administrators edit its title and description and switch signed posts;
+// the members who manage a group switch whether new members see its
+// history; an anonymous group's owner suspends and resumes it (nobody
+// writes in it meanwhile); each change reaches the members. The service's
+// configuration holds
 // the limits the client assumes without one. A meeting reaches its booker
 // and its invited accounts as it is made, answered, given a new link or
 // called off, and is listed for them (a request until the invitee

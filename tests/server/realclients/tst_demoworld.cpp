@@ -89,6 +89,8 @@
 #include "tl/schema/search/search.h"
 #include "tl/schema/storage/storage.h"
 #include "tl/schema/transport/void.h"
+#include "tl/schema/ui/inline.h"
+#include "tl/schema/ui/requests.h"
 #include "tl/schema/updates/accountupdates.h"
 #include "tl/schema/updates/difference.h"
 #include "tl/schema/updates/transientupdates.h"
@@ -526,6 +528,13 @@ private slots:
     void botStartedThenStopped();
     void botAnswersItsCommands_data();
     void botAnswersItsCommands();
+    void botAnswerCarriesItsButtons_data();
+    void botAnswerCarriesItsButtons();
+    void botAnswersButtonsAndChoices_data();
+    void botAnswersButtonsAndChoices();
+    void channelSettingsByItsAdministrator();
+    void groupHistoryVisibilityByItsManagers();
+    void anonymousGroupSuspendedByItsOwner();
     void secondOrganizationOfItsOwn();
     void communitiesFoundByName_data();
     void communitiesFoundByName();
@@ -4438,7 +4447,8 @@ void TestDemoWorld::botFoundBySearch_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<qint32>("offset");
     QTest::addColumn<QString>("found");
-    const QString helper = QStringLiteral("70 HelperBot stopped /help /menu /weather; of 1");
+    const QString helper =
+        QStringLiteral("70 HelperBot stopped /help /menu /weather /drink /vote; of 1");
     QTest::newRow("alias") << QStringLiteral("helperbot") << 0 << helper;
     QTest::newRow("name") << QStringLiteral("OFFICE hel") << 0 << helper;
     QTest::newRow("part of the alias") << QStringLiteral("Bot") << 0 << helper;
@@ -4517,7 +4527,9 @@ void TestDemoWorld::botAnswersItsCommands_data()
                           << QStringLiteral(
                                  "I know these commands:\n/help - What I can do\n"
                                  "/menu - Today's lunch menu\n"
-                                 "/weather - The weather outside");
+                                 "/weather - The weather outside\n"
+                                 "/drink - Order a drink\n"
+                                 "/vote - Vote for Friday's lunch");
     QTest::newRow("menu") << QStringLiteral("/menu")
                           << QStringLiteral(
                                  "Today's lunch: lentil soup, pasta with pesto, apple pie.");
@@ -4558,6 +4570,492 @@ void TestDemoWorld::botAnswersItsCommands()
     QVERIFY(chatsOf(kAccountA).contains(QStringLiteral("user %1").arg(kHelperBot)));
     QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("user %1").arg(kHelperBot)));
     QCOMPARE(pushesB_->updates.size(), 0);
+}
+
+// The keyboard of a bot answer as "label:id" per button ("label:url" for
+// a link), rows apart by "|"; the multiple choice's items as "id:title".
+static QString describeMedia(const QSharedPointer<tl::TLMessageMedia>& media)
+{
+    if (!media)
+        return QStringLiteral("none");
+    if (const auto* keyboard = media->asMessageMediaKeyboard()) {
+        QStringList rows;
+        for (const auto& row : keyboard->keyboard->asKeyboardInline()->buttonsRows) {
+            QStringList buttons;
+            for (const auto& button : row->asButtonsRow()->buttons) {
+                if (const auto* ordinary = button->asButtonOrdinary())
+                    buttons.append(QStringLiteral("%1:%2")
+                                       .arg(textOf(ordinary->label))
+                                       .arg(ordinary->id.value));
+                else if (const auto* url = button->asButtonOpenUrl())
+                    buttons.append(textOf(url->label) + QLatin1Char(':') + textOf(url->url));
+                else
+                    buttons.append(QStringLiteral("other"));
+            }
+            rows.append(buttons.join(QLatin1Char(' ')));
+        }
+        return rows.join(QStringLiteral(" | "));
+    }
+    if (const auto* choice = media->asMessageMediaMultiChoice()) {
+        QStringList items;
+        for (const auto& item : choice->choice->asMultiChoiceInline()->items)
+            items.append(textOf(item->asChoiceItem()->id) + QLatin1Char(':') +
+                         textOf(item->asChoiceItem()->title));
+        return items.join(QLatin1Char(' '));
+    }
+    if (media->asMessageMediaEmpty())
+        return QStringLiteral("empty");
+    return QStringLiteral("other");
+}
+
+void TestDemoWorld::botAnswerCarriesItsButtons_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("media");
+    QTest::newRow("keyboard") << QStringLiteral("/drink")
+                              << QStringLiteral(
+                                     "Coffee:1 Tea:2 | Water:3 | "
+                                     "Canteen page:https://canteen.example.com/");
+    QTest::newRow("multiple choice")
+        << QStringLiteral("/vote")
+        << QStringLiteral("soup:Lentil soup pasta:Pasta with pesto pie:Apple pie");
+    QTest::newRow("text alone") << QStringLiteral("/menu") << QStringLiteral("empty");
+}
+
+// The answers to the bot's keyboard and choice commands carry them, in the
+// pushed message and in the history alike.
+void TestDemoWorld::botAnswerCarriesItsButtons()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, media);
+    QVERIFY(setBot(kAccountA, true));
+    QVERIFY(
+        rig_->a.call<tl::RVLVoid>(textMessage(inputUser(kHelperBot), text, 5301), token(kAccountA))
+            ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    const tl::TL_message* reply = pushesA_->message(2);
+    QVERIFY(reply);
+    QCOMPARE(senderOf(reply->fromId), kHelperBot);
+    QCOMPARE(describeMedia(reply->media), media);
+    const auto page = history(kAccountA, kHelperBot, 0, 10);
+    QVERIFY(page);
+    const auto stored = messagesOf(*page);
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(describeMedia(stored[0]->media), media);
+}
+
+void TestDemoWorld::botAnswersButtonsAndChoices_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("submit");      // a submitted choice, else a button click
+    QTest::addColumn<qint32>("buttonId");  // click: the button
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<qint32>("senderId");
+    QTest::addColumn<qint32>("messageId");  // 2: the bot's answer, 1: the account's own
+    QTest::addColumn<quint32>("error");     // 0: served
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("botText");
+    const QStringList none;
+    QTest::newRow("button") << QStringLiteral("/drink") << false << 2 << none << kHelperBot << 2
+                            << 0u << QStringLiteral("Tea ordered")
+                            << QStringLiteral("One tea, coming up.");
+    QTest::newRow("button of the second row")
+        << QStringLiteral("/drink") << false << 3 << none << kHelperBot << 2 << 0u
+        << QStringLiteral("Water ordered") << QStringLiteral("A glass of water, coming up.");
+    QTest::newRow("choice") << QStringLiteral("/vote") << true << 0
+                            << QStringList{QStringLiteral("pie"), QStringLiteral("soup")}
+                            << kHelperBot << 2 << 0u << QStringLiteral("Vote counted")
+                            << QStringLiteral("You voted for: Apple pie, Lentil soup.");
+    QTest::newRow("empty choice") << QStringLiteral("/vote") << true << 0 << none << kHelperBot << 2
+                                  << 0u << QStringLiteral("Vote counted")
+                                  << QStringLiteral("You voted for nothing this time.");
+    QTest::newRow("unknown button")
+        << QStringLiteral("/drink") << false << 9 << none << kHelperBot << 2
+        << tl::TL_errorNotFoundButton::kTypeId << QString() << QString();
+    QTest::newRow("button of a choice")
+        << QStringLiteral("/vote") << false << 1 << none << kHelperBot << 2
+        << tl::TL_errorNotFoundButton::kTypeId << QString() << QString();
+    QTest::newRow("choice of a keyboard")
+        << QStringLiteral("/drink") << true << 0 << QStringList{QStringLiteral("soup")}
+        << kHelperBot << 2 << tl::TL_errorNotFoundChoice::kTypeId << QString() << QString();
+    QTest::newRow("unknown item") << QStringLiteral("/vote") << true << 0
+                                  << QStringList{QStringLiteral("soup"), QStringLiteral("cake")}
+                                  << kHelperBot << 2 << tl::TL_errorNotFoundChoiceItem::kTypeId
+                                  << QString() << QString();
+    QTest::newRow("unknown message")
+        << QStringLiteral("/drink") << false << 1 << none << kHelperBot << 99
+        << tl::TL_errorNotFoundMessage::kTypeId << QString() << QString();
+    QTest::newRow("own message") << QStringLiteral("/drink") << false << 1 << none << kHelperBot
+                                 << 1 << tl::TL_errorNotFoundMessage::kTypeId << QString()
+                                 << QString();
+    QTest::newRow("another sender")
+        << QStringLiteral("/vote") << true << 0 << none << kUserB << 2
+        << tl::TL_errorNotFoundMessage::kTypeId << QString() << QString();
+}
+
+// A press of a bot's button or a submitted choice: the result comes back to
+// the account as a transient update naming its request, then the bot's
+// message; a button, choice, item or message the bot does not have is
+// refused and nothing follows.
+void TestDemoWorld::botAnswersButtonsAndChoices()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, submit);
+    QFETCH(qint32, buttonId);
+    QFETCH(QStringList, items);
+    QFETCH(qint32, senderId);
+    QFETCH(qint32, messageId);
+    QFETCH(quint32, error);
+    QFETCH(QString, result);
+    QFETCH(QString, botText);
+    QVERIFY(setBot(kAccountA, true));
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(textMessage(inputUser(kHelperBot), command, 5401), token(kAccountA))
+            ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+
+    constexpr quint64 kRequest = 0x1234567890ull;
+    QSharedPointer<tl::TLRequest> request;
+    if (submit) {
+        tl::core::TLTypeBoxed<tl::core::TLvector<TLstring>> chosen;
+        for (const QString& item : std::as_const(items))
+            chosen.append(TLstring(item));
+        request = QSharedPointer<tl::ui::TLPSubmitChoice>::create(
+            inputUser(kHelperBot), TLint(senderId), TLint(messageId), chosen, TLlong(kRequest));
+    } else {
+        request = QSharedPointer<tl::ui::TLPClickButton>::create(inputUser(kHelperBot),
+                                                                 TLint(senderId), TLint(messageId),
+                                                                 TLint(buttonId), TLlong(kRequest));
+    }
+    auto answer = rig_->a.call<tl::RVLVoid>(request, token(kAccountA));
+    QVERIFY(answer->done);
+    if (error != 0) {
+        QVERIFY(answer->failed);
+        QVERIFY(answer->error.tlError());
+        QCOMPARE(answer->error.tlError()->typeId(), error);
+        const auto page = history(kAccountA, kHelperBot, 0, 10);
+        QVERIFY(page);
+        QCOMPARE(messagesOf(*page).size(), 2);
+        QCOMPARE(pushesA_->transients.size(), 0);
+        QCOMPARE(pushesA_->updates.size(), 3);
+        return;
+    }
+    QVERIFY(answer->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->transients.size(), 1, kWait);
+    const auto& transient = pushesA_->transients[0].second;
+    if (submit) {
+        const auto* done = transient->asTransientUpdateChoiceSubmitResult();
+        QVERIFY(done);
+        QCOMPARE(userOf(done->peer), kHelperBot);
+        QCOMPARE(done->messageId.value, messageId);
+        QCOMPARE(done->randomId.value, kRequest);
+        QCOMPARE(textOf(done->result), result);
+    } else {
+        const auto* done = transient->asTransientUpdateButtonClickResult();
+        QVERIFY(done);
+        QCOMPARE(userOf(done->peer), kHelperBot);
+        QCOMPARE(done->messageId.value, messageId);
+        QCOMPARE(done->buttonId.value, buttonId);
+        QCOMPARE(done->randomId.value, kRequest);
+        QCOMPARE(textOf(done->result), result);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    const tl::TL_message* said = pushesA_->message(3);
+    QVERIFY(said);
+    QCOMPARE(said->id.value, 3);
+    QCOMPARE(senderOf(said->fromId), kHelperBot);
+    QVERIFY(!said->isOutgoing.value);
+    QCOMPARE(textOf(said->message->text), botText);
+    const auto page = history(kAccountA, kHelperBot, 0, 10);
+    QVERIFY(page);
+    const auto stored = messagesOf(*page);
+    QCOMPARE(stored.size(), 3);
+    QCOMPARE(textOf(stored[0]->message->text), botText);
+    QCOMPARE(pushesB_->updates.size(), 0);
+}
+
+// The latest update of the recorder that `pick` takes, null for none.
+template <class T, class Pick>
+static const T* latest(const UpdateRecorder& pushes, Pick pick)
+{
+    for (qsizetype i = pushes.updates.size() - 1; i >= 0; --i) {
+        if (const T* found = pick(pushes.updates.at(i).data()))
+            return found;
+    }
+    return nullptr;
+}
+
+// A channel's creator edits its title and description and switches signed
+// posts on: the members hear of each, and a post names its author from then
+// on; a member who does not manage the channel is refused and changes
+// nothing.
+void TestDemoWorld::channelSettingsByItsAdministrator()
+{
+    auto made = rig_->a.call<tl::conversation::TLCreateChannelResponse>(
+        QSharedPointer<tl::conversation::TLPCreateChannel>::create(
+            TLstring("Lunch Crew"), TLstring("Who eats when."), tl::core::TLBool(true),
+            TLstring(""), tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()),
+        token(kAccountA));
+    QVERIFY(made->answer);
+    const qint32 id = made->answer->asCreateChannelResponse()->channelId.value;
+    const auto channel = QSharedPointer<tl::TL_inputPeerChannel>::create(
+        TLint(id), made->answer->asCreateChannelResponse()->accessHash);
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
+    users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(
+                QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(channel, users),
+                token(kAccountA))
+            ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    const auto editInfo = [&](qint32 account, const char* title, const char* about) {
+        return client(account).call<tl::conversation::TLEditChannelInfoResponse>(
+            QSharedPointer<tl::conversation::TLPEditChannelInfo>::create(
+                channel, TLstring(title), TLstring(about),
+                tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()),
+            token(account));
+    };
+    const auto sign = [&](qint32 account, bool on) {
+        return client(account).call<tl::RVLVoid>(
+            QSharedPointer<tl::conversation::TLPEditChannelSignatures>::create(
+                channel, tl::core::TLBool(on)),
+            token(account));
+    };
+    const auto recordFor = [&](qint32 account) -> QSharedPointer<tl::TLChannel> {
+        auto full = client(account).call<tl::conversation::TLConversationFull>(
+            QSharedPointer<tl::conversation::TLPGetFullConversation>::create(channel, TLint(0)),
+            token(account));
+        const auto* answer = full->answer ? full->answer->asConversationFullChannel() : nullptr;
+        return answer ? answer->basicInfo : nullptr;
+    };
+
+    // The member is refused.
+    auto refusedInfo = editInfo(kAccountB, "Mine now", "");
+    QVERIFY(refusedInfo->failed && refusedInfo->error.tlError());
+    QCOMPARE(refusedInfo->error.tlError()->typeId(), tl::TL_errorForbidden::kTypeId);
+    auto refusedSign = sign(kAccountB, true);
+    QVERIFY(refusedSign->failed && refusedSign->error.tlError());
+    QCOMPARE(refusedSign->error.tlError()->typeId(), tl::TL_errorForbidden::kTypeId);
+    const auto before = recordFor(kAccountB);
+    QVERIFY(before && before->asChannel());
+    QCOMPARE(textOf(before->asChannel()->title), QStringLiteral("Lunch Crew"));
+    QVERIFY(!before->asChannel()->signatures.value);
+
+    // The creator's new title and description.
+    const qint32 version = before->asChannel()->version.value;
+    auto edited = editInfo(kAccountA, "Lunch Club", "Who eats where.");
+    QVERIFY(edited->answer);
+    QCOMPARE(edited->answer->asEditChannelInfoResponse()->version.value, version + 1);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (latest<tl::TL_messageActionConversationEditTitle>(
+                *pushes,
+                [](up::TLUserUpdate* u) -> tl::TL_messageActionConversationEditTitle* {
+                    auto* m = u->asUserUpdateNewMessage();
+                    auto* service = m ? m->message->asMessageService() : nullptr;
+                    return service ? service->action->asMessageActionConversationEditTitle()
+                                   : nullptr;
+                })),
+            kWait);
+    }
+    for (const qint32 account : {kAccountA, kAccountB}) {
+        const auto record = recordFor(account);
+        QVERIFY(record && record->asChannel());
+        QCOMPARE(textOf(record->asChannel()->title), QStringLiteral("Lunch Club"));
+        QCOMPARE(textOf(record->asChannel()->about), QStringLiteral("Who eats where."));
+        QCOMPARE(record->asChannel()->version.value, version + 1);
+    }
+    // The channel that travels with the service message is the edited one.
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* travelled = pushes->named.constLast()->asMentionedUserEntities();
+        QVERIFY(travelled);
+        bool found = false;
+        for (const auto& channelRecord : travelled->channels) {
+            const auto* c = channelRecord->asChannel();
+            if (!c || c->id.value != id)
+                continue;
+            found = true;
+            QCOMPARE(textOf(c->about), QStringLiteral("Who eats where."));
+            QCOMPARE(c->version.value, version + 1);
+        }
+        QVERIFY(found);
+    }
+    // A new description alone is a new version too.
+    auto aboutOnly = editInfo(kAccountA, "Lunch Club", "Who eats what.");
+    QVERIFY(aboutOnly->answer);
+    QCOMPARE(aboutOnly->answer->asEditChannelInfoResponse()->version.value, version + 2);
+    auto blank = editInfo(kAccountA, "  ", "x");
+    QVERIFY(blank->failed && blank->error.tlError());
+    QCOMPARE(blank->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
+
+    // Signed posts: both hear of it, and the next post names its author.
+    QVERIFY(sign(kAccountA, true)->answer);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (latest<up::TL_userUpdateChannelSignatures>(
+                *pushes, [](up::TLUserUpdate* u) { return u->asUserUpdateChannelSignatures(); })),
+            kWait);
+        const auto* update = latest<up::TL_userUpdateChannelSignatures>(
+            *pushes, [](up::TLUserUpdate* u) { return u->asUserUpdateChannelSignatures(); });
+        QCOMPARE(update->channelId.value, id);
+        QVERIFY(update->signatures.value);
+        QCOMPARE(update->version.value, version + 3);
+    }
+    QVERIFY(recordFor(kAccountB)->asChannel()->signatures.value);
+    QVERIFY(rig_->a.call<tl::RVLVoid>(textMessage(channel, "Soup today", 5501), token(kAccountA))
+                ->answer);
+    const auto postOf = [](up::TLUserUpdate* u) -> tl::TL_message* {
+        auto* m = u->asUserUpdateNewMessage();
+        return m && m->message ? m->message->asMessage() : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT((latest<tl::TL_message>(*pushesB_, postOf)), kWait);
+    const auto* post = latest<tl::TL_message>(*pushesB_, postOf);
+    QCOMPARE(textOf(post->message->text), QStringLiteral("Soup today"));
+    const auto* signedBy = post->fromId->asSenderIdChannelSigned();
+    QVERIFY(signedBy);
+    QCOMPARE(signedBy->channelId.value, id);
+    QCOMPARE(signedBy->userId->asCompositeUserIdCorvanto()->id->asCorvantoUserId()->id.value,
+             kUserA);
+    // Switched off again, a post is the channel's.
+    QVERIFY(sign(kAccountA, false)->answer);
+    QVERIFY(rig_->a.call<tl::RVLVoid>(textMessage(channel, "Pasta today", 5502), token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(latest<tl::TL_message>(*pushesB_, postOf)->message->text),
+                              QStringLiteral("Pasta today"), kWait);
+    QVERIFY(latest<tl::TL_message>(*pushesB_, postOf)->fromId->asSenderIdChannel());
+}
+
+// A group's "show history to new members" is switched by a member who may
+// manage it and reaches every member; once the group is no democracy, a
+// member who is not its creator is refused.
+void TestDemoWorld::groupHistoryVisibilityByItsManagers()
+{
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
+    users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
+    auto made = rig_->a.call<tl::conversation::TLCreateChatResponse>(
+        QSharedPointer<tl::conversation::TLPCreateChat>::create(
+            QSharedPointer<tl::conversation::TL_inputChatPrivate>::create(
+                users, TLstring("Book club"), tl::core::TLBool(true))),
+        token(kAccountA));
+    QVERIFY(made->answer);
+    const qint32 id = made->answer->chat->asChatPrivate()->id().value;
+    const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(id));
+    QVERIFY(made->answer->chat->asChatPrivate()->historyVisibility.value);
+    const auto setVisible = [&](qint32 account, bool visible) {
+        return client(account).call<tl::RVLVoid>(
+            QSharedPointer<tl::conversation::TLPEditChatHistoryVisibility>::create(
+                group, tl::core::TLBool(visible)),
+            token(account));
+    };
+    const auto visibilityOf = [](up::TLUserUpdate* u) {
+        return u->asUserUpdateChatHistoryVisibility();
+    };
+    // Any member of a democracy.
+    QVERIFY(setVisible(kAccountB, false)->answer);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (latest<up::TL_userUpdateChatHistoryVisibility>(*pushes, visibilityOf)), kWait);
+        const auto* update = latest<up::TL_userUpdateChatHistoryVisibility>(*pushes, visibilityOf);
+        QCOMPARE(update->chatId.value, id);
+        QVERIFY(!update->visible.value);
+    }
+    auto full = rig_->b.call<tl::conversation::TLConversationFull>(
+        QSharedPointer<tl::conversation::TLPGetFullConversation>::create(group, TLint(0)),
+        token(kAccountB));
+    QVERIFY(full->answer && full->answer->asConversationFullChat());
+    const auto* record = full->answer->asConversationFullChat()->basicInfo->asChatPrivate();
+    QVERIFY(record);
+    QVERIFY(!record->historyVisibility.value);
+    const qint32 version = record->version().value;
+
+    // No democracy: the creator only.
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tl::conversation::TLPEditChatDemocracy>::create(
+                                       group, tl::core::TLBool(false)),
+                                   token(kAccountA))
+                ->answer);
+    auto refused = setVisible(kAccountB, true);
+    QVERIFY(refused->failed && refused->error.tlError());
+    QCOMPARE(refused->error.tlError()->typeId(), tl::TL_errorForbidden::kTypeId);
+    QVERIFY(setVisible(kAccountA, true)->answer);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        latest<up::TL_userUpdateChatHistoryVisibility>(*pushesB_, visibilityOf)->visible.value,
+        kWait);
+    QCOMPARE(latest<up::TL_userUpdateChatHistoryVisibility>(*pushesB_, visibilityOf)->version.value,
+             version + 2);
+}
+
+// The owner of an anonymous group suspends it: every member hears of it,
+// its record says so and nobody writes in it until the owner resumes it; a
+// member who does not own it is refused.
+void TestDemoWorld::anonymousGroupSuspendedByItsOwner()
+{
+    namespace an = tl::anonymous;
+    auto made = rig_->a.call<an::TLCreateGroupAnonymousChatResponse>(
+        QSharedPointer<an::TLPCreateGroupAnonymousChat>::create(
+            QSharedPointer<an::TL_inputGroupAnonymousChatPublic>::create(
+                TLstring("Open Owls"), TLstring("owls"), TLstring("Moth")),
+            tl::core::TLBool(false)),
+        token(kAccountA));
+    QVERIFY(made->answer);
+    const qint64 id =
+        qint64(made->answer->asCreateGroupAnonymousChatResponse()->anonChat->id.value);
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<an::TLPJoinPublicAnonymousConversation>::create(
+                                       TLlong(quint64(id)), TLstring("Wren")),
+                                   token(kAccountB))
+                ->answer);
+    const auto peer = QSharedPointer<tl::TL_inputPeerAnonymousChat>::create(TLlong(quint64(id)));
+    const auto suspend = [&](qint32 account, bool on) -> quint32 {
+        QSharedPointer<tl::TLRequest> request;
+        if (on)
+            request = QSharedPointer<an::TLPSuspendAnonymousChat>::create(peer);
+        else
+            request = QSharedPointer<an::TLPResumeAnonymousChat>::create(peer);
+        auto answer = client(account).call<tl::TLEditResult>(request, token(account));
+        if (answer->failed)
+            return answer->error.tlError() ? answer->error.tlError()->typeId() : 1u;
+        return answer->answer ? answer->answer->typeId() : 0u;
+    };
+    const auto say = [&](qint32 account, const char* text, qint64 randomId) -> quint32 {
+        auto answer =
+            client(account).call<tl::RVLVoid>(textMessage(peer, text, randomId), token(account));
+        if (answer->failed)
+            return answer->error.tlError() ? answer->error.tlError()->typeId() : 1u;
+        return answer->answer ? 0u : 1u;
+    };
+    const auto stateOf = [](up::TLUserUpdate* u) {
+        return u->asUserUpdateAnonymousChatStateChanged();
+    };
+
+    QCOMPARE(suspend(kAccountB, true), tl::TL_errorForbidden::kTypeId);
+    QCOMPARE(suspend(kAccountA, true), tl::TL_editResultOk::kTypeId);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (latest<up::TL_userUpdateAnonymousChatStateChanged>(*pushes, stateOf)), kWait);
+        const auto* update = latest<up::TL_userUpdateAnonymousChatStateChanged>(*pushes, stateOf);
+        QCOMPARE(qint64(update->anonChatId.value), id);
+        QVERIFY(update->newState->asAnonymousChatStateSuspended());
+    }
+    auto full = rig_->b.call<tl::conversation::TLConversationFull>(
+        QSharedPointer<tl::conversation::TLPGetFullConversation>::create(peer, TLint(0)),
+        token(kAccountB));
+    QVERIFY(full->answer && full->answer->asConversationFullAnonymousChat());
+    const auto& record = full->answer->asConversationFullAnonymousChat()->basicInfo;
+    QVERIFY(record && record->asAnonymousChatGroupPublic());
+    QVERIFY(record->asAnonymousChatGroupPublic()->state->asAnonymousChatStateSuspended());
+    QCOMPARE(say(kAccountB, "Anyone?", 5601), tl::TL_errorForbiddenAnonymousChatSuspended::kTypeId);
+    QCOMPARE(say(kAccountA, "Me", 5602), tl::TL_errorForbiddenAnonymousChatSuspended::kTypeId);
+    QCOMPARE(suspend(kAccountA, true), tl::TL_editResultNoChanges::kTypeId);
+
+    QCOMPARE(suspend(kAccountB, false), tl::TL_errorForbidden::kTypeId);
+    QCOMPARE(suspend(kAccountA, false), tl::TL_editResultOk::kTypeId);
+    QTRY_VERIFY_WITH_TIMEOUT(latest<up::TL_userUpdateAnonymousChatStateChanged>(*pushesB_, stateOf)
+                                 ->newState->asAnonymousChatStateNormal(),
+                             kWait);
+    QCOMPARE(say(kAccountB, "Anyone?", 5603), 0u);
 }
 
 // A second organisation of the accounts has its own person, the accounts'

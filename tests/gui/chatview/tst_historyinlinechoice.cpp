@@ -1,0 +1,234 @@
+// A bot's keyboard and multiple choice in the conversation view, signed in at
+// the loopback test server: clicks on their tiles reach the server as the
+// button press and the submitted choice.
+
+#include "tests/gui/chatview/chatviewrig.h"
+
+#include "app/core/appservices.h"
+#include "base/history/historymedia.h"
+#include "base/history/historymessage.h"
+#include "gui/historylinks/historyitemlinks.h"
+#include "gui/lists/modelusers.h"
+#include "tl/core/tlstream.h"
+#include "tl/schema/testsupport.h"
+#include "tl/schema/ui/inline.h"
+#include "tl/schema/ui/requests.h"
+
+#include <QTest>
+
+using namespace chatviewtest;
+using crv::base::HistoryInlineChoice;
+using crv::base::HistoryMessage;
+
+namespace {
+
+constexpr qint32 kMessage = 1;
+
+// Rows of ordinary buttons "A" to "C" with ids 11 to 13, then a link button.
+QSharedPointer<tl::TLMessageMedia> keyboardMedia()
+{
+    using Buttons = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLButton>>;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLButtonsRow>> rows;
+    const auto ordinary = [](qint32 id, const char* label) {
+        return QSharedPointer<tl::ui::TL_buttonOrdinary>::create(
+            msgrig::TLint(id), tl::core::TLstring(label), tl::core::TLstring());
+    };
+    Buttons first;
+    first.append(ordinary(11, "A"));
+    first.append(ordinary(12, "B"));
+    Buttons second;
+    second.append(ordinary(13, "C"));
+    Buttons third;
+    third.append(QSharedPointer<tl::ui::TL_buttonOpenUrl>::create(
+        tl::core::TLstring("Page"), tl::core::TLstring("https://example.com/")));
+    for (const Buttons& row : {first, second, third})
+        rows.append(QSharedPointer<tl::ui::TL_buttonsRow>::create(row));
+    return QSharedPointer<tl::TL_messageMediaKeyboard>::create(
+        QSharedPointer<tl::ui::TL_keyboardInline>::create(rows));
+}
+
+// Items "x", "y" and "z".
+QSharedPointer<tl::TLMessageMedia> choiceMedia()
+{
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLChoiceItem>> items;
+    for (const char* id : {"x", "y", "z"})
+        items.append(QSharedPointer<tl::ui::TL_choiceItem>::create(
+            tl::core::TLstring(id), tl::core::TLstring(QStringLiteral("Item %1").arg(id))));
+    return QSharedPointer<tl::TL_messageMediaMultiChoice>::create(
+        QSharedPointer<tl::ui::TL_multiChoiceInline>::create(items));
+}
+
+QByteArray botMessageBytes(qint32 bot, const QSharedPointer<tl::TLMessageMedia>& media)
+{
+    using msgrig::TLBool;
+    using msgrig::TLint;
+    const tl::TL_message message(TLBool(false), TLBool(false), TLBool(false), TLBool(false),
+                                 TLint(kMessage), msgrig::senderOf(bot), msgrig::userPeer(selfId),
+                                 TLint(kNoon), msgrig::richText(QStringLiteral("Pick one")), media,
+                                 TLint(0),
+                                 QSharedPointer<tl::reactions::TL_messageReactions>::create());
+    return bytesOf(message);
+}
+
+// The requests of that kind the server got, decoded.
+template <class Request>
+QList<QSharedPointer<Request>> arrived(const Rig& rig)
+{
+    QList<QSharedPointer<Request>> out;
+    for (const testserver::ClientItem& item : rig.service.sessions->arrivals(Request::kTypeId)) {
+        tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
+        const auto request = tl::testsupport::readRequest(in).template dynamicCast<Request>();
+        if (request)
+            out.append(request);
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestHistoryInlineChoice : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        crv::registerContextModels();
+        // The click targets of media items, as the program installs them.
+        crv::base::installHistoryItemServices();
+        QString reason;
+        QVERIFY2(rig_.startAll(&reason), qPrintable(reason));
+        rig_.window()->resize(1000, 700);
+    }
+    void cleanupTestCase()
+    {
+        rig_.stopAll();
+        crv::unregisterContextModels();
+    }
+    void init()
+    {
+        rig_.window()->showNormal();
+        rig_.window()->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(crv::AppServices::instance()->isInForeground(), kWait);
+    }
+
+    void keyboardButtonClicked_data();
+    void keyboardButtonClicked();
+    void choiceSubmitted_data();
+    void choiceSubmitted();
+
+private:
+    // A new bot-like user whose one message carries the media, its
+    // conversation open; null when it does not show.
+    HistoryMessage* openWith(const QSharedPointer<tl::TLMessageMedia>& media)
+    {
+        const qint32 id = nextUser_++;
+        rig_.model()->addUser(msgrig::userRecord(id, kOrganization, QStringLiteral("Bot")), true);
+        crv::base::RVPeerData* peer = rig_.model()->findPeer(PeerId::User, id);
+        const QByteArray bytes = botMessageBytes(id, media);
+        rig_.store->addMessage(bytesOf(*peer->inputPeer()), kMessage, bytes);
+        tl::core::TLstream in(bytes.constData(), quint32(bytes.size()));
+        History* history = rig_.historyOf(peer);
+        history->prependTlMessages({tl::TLMessage::create(in)});
+        history->setDialogState(kMessage, 0);
+        history->setLoaded();
+        if (!rig_.openAndSettle(peer))
+            return nullptr;
+        auto* message = dynamic_cast<HistoryMessage*>(
+            rig_.model()->message(crv::base::MessageKey{peer->peerId(), kMessage}));
+        peerId_ = id;
+        return message && message->block() && message->media() ? message : nullptr;
+    }
+    // The content point of a media point of the message.
+    QPoint contentPoint(const HistoryMessage* message, const QPoint& inMedia) const
+    {
+        const QPoint origin(message->bubbleRect().left(), message->textRect().bottom() + 1);
+        return QPoint(0,
+                      rig_.content()->topPadding() + message->top() + message->componentsHeight()) +
+               origin + inMedia;
+    }
+    void click(const QPoint& at)
+    {
+        QTest::mouseMove(rig_.content(), at);
+        QTest::mouseClick(rig_.content(), Qt::LeftButton, {}, at);
+    }
+
+    Rig rig_;
+    qint32 nextUser_ = 700;
+    qint32 peerId_ = 0;
+};
+
+void TestHistoryInlineChoice::keyboardButtonClicked_data()
+{
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<qint32>("buttonId");
+    QTest::newRow("first row") << 1 << 12;
+    QTest::newRow("second row") << 2 << 13;
+}
+
+// A click on an ordinary button sends its id with the message and its
+// sender; a click on the link button before it sends nothing.
+void TestHistoryInlineChoice::keyboardButtonClicked()
+{
+    QFETCH(int, tile);
+    QFETCH(qint32, buttonId);
+    const qsizetype before = arrived<tl::ui::TLPClickButton>(rig_).size();
+    HistoryMessage* message = openWith(keyboardMedia());
+    QVERIFY(message);
+    auto* keyboard = static_cast<HistoryInlineChoice*>(message->media());
+    QCOMPARE(keyboard->type(), crv::base::HistoryMedia::InlineKeyboard);
+    QVERIFY(keyboard->tileRect(3).isValid());
+    click(contentPoint(message, keyboard->tileRect(3).center()));
+    QVERIFY(keyboard->tileRect(tile).isValid());
+    click(contentPoint(message, keyboard->tileRect(tile).center()));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived<tl::ui::TLPClickButton>(rig_).size(), before + 1, kWait);
+    const auto sent = arrived<tl::ui::TLPClickButton>(rig_).last();
+    QCOMPARE(sent->buttonId.value, buttonId);
+    QCOMPARE(sent->messageId.value, kMessage);
+    QCOMPARE(sent->senderId.value, peerId_);
+    const auto* peer = sent->peer ? sent->peer->asInputPeerUser() : nullptr;
+    QVERIFY(peer);
+    QCOMPARE(peer->userId.value, peerId_);
+}
+
+void TestHistoryInlineChoice::choiceSubmitted_data()
+{
+    QTest::addColumn<QList<int>>("tiles");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::newRow("first and third") << QList<int>{0, 2} << QStringList{"x", "z"};
+    QTest::newRow("toggled back") << QList<int>{1, 0, 1} << QStringList{"x"};
+    QTest::newRow("nothing") << QList<int>{} << QStringList{};
+}
+
+// Clicks toggle the items; a click on "Submit" sends those selected, in
+// their order.
+void TestHistoryInlineChoice::choiceSubmitted()
+{
+    QFETCH(QList<int>, tiles);
+    QFETCH(QStringList, chosen);
+    const qsizetype before = arrived<tl::ui::TLPSubmitChoice>(rig_).size();
+    HistoryMessage* message = openWith(choiceMedia());
+    QVERIFY(message);
+    auto* choice = static_cast<HistoryInlineChoice*>(message->media());
+    QCOMPARE(choice->type(), crv::base::HistoryMedia::MultiChoice);
+    for (int tile : std::as_const(tiles)) {
+        QVERIFY(choice->tileRect(tile).isValid());
+        click(contentPoint(message, choice->tileRect(tile).center()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(choice->submitRect().isValid(), kWait);
+    click(contentPoint(message, choice->submitRect().center()));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived<tl::ui::TLPSubmitChoice>(rig_).size(), before + 1, kWait);
+    const auto sent = arrived<tl::ui::TLPSubmitChoice>(rig_).last();
+    QStringList ids;
+    for (const tl::core::TLstring& id : sent->itemIds)
+        ids.append(QString::fromStdString(id.cdata(tl::core::TLstring::kTypeId)->value));
+    QCOMPARE(ids, chosen);
+    QCOMPARE(sent->messageId.value, kMessage);
+    QCOMPARE(sent->senderId.value, peerId_);
+}
+
+int main(int argc, char** argv)
+{
+    return chatviewtest::runWithWindowManager<TestHistoryInlineChoice>(argc, argv);
+}
+
+#include "tst_historyinlinechoice.moc"
