@@ -961,6 +961,10 @@ struct DemoWorldState {
     int managedChannel(const tl::TLInputPeer* peer, int viewer, Response* refused) const;
     Response editChannelInfo(const tl::conversation::TLPEditChannelInfo& request, int viewer);
     Response editSignatures(const tl::conversation::TLPEditChannelSignatures& request, int viewer);
+    // A chat's switch set to the value, the chat's version raised and the
+    // change sent to every member as the update; the same value changes nothing.
+    template <typename Update>
+    Response switchSetting(DemoChat& chat, bool DemoChat::*setting, bool value, int viewer);
     Response updateStaff(const tl::conversation::TLPUpdateConversationStaff& request, int viewer);
     Response editProfile(const tl::users::TLPEditUserInfo& request, int viewer);
     Response editProfilePhoto(const tl::photos::TLPEditProfilePhoto& request, int viewer,
@@ -3673,21 +3677,8 @@ Response DemoWorldState::editHistoryVisibility(
     DemoChat& chat = chats[index];
     if (!managesGroup(chat, viewer))
         return errorResponse(tl::TL_errorForbidden());
-    const bool visible = request.historyVisibility.value;
-    Response response = resultResponse(tl::RVL_void());
-    if (chat.historyVisible == visible)
-        return response;
-    chat.historyVisible = visible;
-    ++chat.version;
-    spread(
-        chat, viewer,
-        [&](int, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateChatHistoryVisibility>::create(
-                TLint(organizationId), TLint(chat.id), TLBool(visible), TLint(chat.version),
-                TLint(seq));
-        },
-        response);
-    return response;
+    return switchSetting<up::TL_userUpdateChatHistoryVisibility>(
+        chat, &DemoChat::historyVisible, request.historyVisibility.value, viewer);
 }
 
 int DemoWorldState::managedChannel(const tl::TLInputPeer* peer, int viewer, Response* refused) const
@@ -3750,19 +3741,24 @@ Response DemoWorldState::editSignatures(const tl::conversation::TLPEditChannelSi
     const int index = managedChannel(request.peer.data(), viewer, &refused);
     if (index < 0)
         return refused;
-    DemoChat& chat = chats[index];
-    const bool signatures = request.signatures.value;
+    return switchSetting<up::TL_userUpdateChannelSignatures>(chats[index], &DemoChat::signatures,
+                                                             request.signatures.value, viewer);
+}
+
+template <typename Update>
+Response DemoWorldState::switchSetting(DemoChat& chat, bool DemoChat::*setting, bool value,
+                                       int viewer)
+{
     Response response = resultResponse(tl::RVL_void());
-    if (chat.signatures == signatures)
+    if (chat.*setting == value)
         return response;
-    chat.signatures = signatures;
+    chat.*setting = value;
     ++chat.version;
     spread(
         chat, viewer,
         [&](int, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateChannelSignatures>::create(
-                TLint(organizationId), TLint(chat.id), TLBool(signatures), TLint(chat.version),
-                TLint(seq));
+            return QSharedPointer<Update>::create(TLint(organizationId), TLint(chat.id),
+                                                  TLBool(value), TLint(chat.version), TLint(seq));
         },
         response);
     return response;

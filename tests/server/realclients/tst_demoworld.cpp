@@ -644,6 +644,20 @@ private:
             request = QSharedPointer<tl::bot::TLPStopBot>::create(TLint(botId));
         return client(account).call<tl::RVLVoid>(request, token(account))->answer != nullptr;
     }
+    // The first account starts the helper bot and sends it the text: true
+    // once its message and the bot's answer are back in its stream.
+    bool askStartedBot(const QString& text, quint64 randomId)
+    {
+        if (!setBot(kAccountA, true))
+            return false;
+        if (!rig_->a
+                 .call<tl::RVLVoid>(textMessage(inputUser(kHelperBot), text, randomId),
+                                    token(kAccountA))
+                 ->answer)
+            return false;
+        return QTest::qWaitFor([&] { return pushesA_->updates.size() >= 3; }, kWait) &&
+               pushesA_->updates.size() == 3;
+    }
     // The bytes uploaded by the first account as one part of the file.
     bool uploadAsFirst(qint64 fileId, const QByteArray& bytes)
     {
@@ -4544,11 +4558,7 @@ void TestDemoWorld::botAnswersItsCommands()
 {
     QFETCH(QString, text);
     QFETCH(QString, answer);
-    QVERIFY(setBot(kAccountA, true));
-    QVERIFY(
-        rig_->a.call<tl::RVLVoid>(textMessage(inputUser(kHelperBot), text, 5201), token(kAccountA))
-            ->answer);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QVERIFY(askStartedBot(text, 5201));
     const tl::TL_message* echo = pushesA_->message(1);
     const tl::TL_message* reply = pushesA_->message(2);
     QVERIFY(echo && reply);
@@ -4628,11 +4638,7 @@ void TestDemoWorld::botAnswerCarriesItsButtons()
 {
     QFETCH(QString, text);
     QFETCH(QString, media);
-    QVERIFY(setBot(kAccountA, true));
-    QVERIFY(
-        rig_->a.call<tl::RVLVoid>(textMessage(inputUser(kHelperBot), text, 5301), token(kAccountA))
-            ->answer);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QVERIFY(askStartedBot(text, 5301));
     const tl::TL_message* reply = pushesA_->message(2);
     QVERIFY(reply);
     QCOMPARE(senderOf(reply->fromId), kHelperBot);
@@ -4708,12 +4714,7 @@ void TestDemoWorld::botAnswersButtonsAndChoices()
     QFETCH(quint32, error);
     QFETCH(QString, result);
     QFETCH(QString, botText);
-    QVERIFY(setBot(kAccountA, true));
-    QVERIFY(
-        rig_->a
-            .call<tl::RVLVoid>(textMessage(inputUser(kHelperBot), command, 5401), token(kAccountA))
-            ->answer);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QVERIFY(askStartedBot(command, 5401));
 
     constexpr quint64 kRequest = 0x1234567890ull;
     QSharedPointer<tl::TLRequest> request;
