@@ -12,6 +12,7 @@
 #include "app/core/textutils.h"
 #include "app/platform/system.h"
 #include "base/model/rvmodel.h"
+#include "base/updates/userupdateshandler.h"
 #include "config/defaults.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
@@ -772,6 +773,13 @@ private slots:
         rig_.appManager->activateContext(7, ::PeerId(), false);
         QCOMPARE(crv::base::Context::current(), rig_.appManager->findContext(7));
         MainWindow* window = rig_.window();
+        // The counts the server's update state gives each context come
+        // first; the ones set here must not be overwritten by them.
+        for (qint32 organization : {3, 7}) {
+            crv::base::Context* context = rig_.appManager->findContext(organization);
+            QVERIFY(context);
+            QTRY_VERIFY_WITH_TIMEOUT(context->userUpdatesHandler()->hasState(), kWait);
+        }
         window->handleUnreadCounterUpdated();
         const int start = window->unreadCount();
 
