@@ -574,6 +574,14 @@ const BotCommand* botCommand(const QString& text)
     return nullptr;
 }
 
+// An anonymous group's state on the wire.
+QSharedPointer<tl::anonymous::TLAnonymousChatState> anonymousState(bool suspended)
+{
+    if (suspended)
+        return QSharedPointer<tl::anonymous::TL_anonymousChatStateSuspended>::create();
+    return QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create();
+}
+
 // The media of the bot's answer to a command; null: a text alone.
 QSharedPointer<tl::TLMessageMedia> botMedia(BotMedia kind)
 {
@@ -764,9 +772,14 @@ struct DemoWorldState {
     // The bot's answer to the viewer's message in their chat.
     void botAnswers(DemoChat& chat, const DemoMessage& asked, int viewer, Response& response);
     // The bot's message in the viewer's chat with it, spread like an answer.
-    void botSays(DemoChat& chat, const QString& text, int viewer, Response& response);
+    void botSays(DemoChat& chat, const QString& text, int viewer, Response& response,
+                 const QSharedPointer<tl::TLMessageMedia>& media = {},
+                 qint32 date = qint32(QDateTime::currentSecsSinceEpoch()));
     // A press of a button of the bot's keyboard, a submitted choice of its
     // multiple choice: the result to the viewer, then the bot's message.
+    // The result of the viewer's click to the viewer's own session, when it has one.
+    void resultToClicker(int viewer, const QSharedPointer<up::TLTransientUpdate>& result,
+                         Response& response);
     Response clickButton(const tl::ui::TLPClickButton& request, int viewer);
     Response submitChoice(const tl::ui::TLPSubmitChoice& request, int viewer);
     // The bot's message of the request, with the media of that kind; null
@@ -1604,12 +1617,7 @@ QSharedPointer<tl::anonymous::TLAnonymousChat> DemoWorldState::anonymousRecord(c
     else
         role = QSharedPointer<tl::TL_roleRegular>::create();
     const auto photo = QSharedPointer<tl::TL_photoEmpty>::create();
-    const auto state =
-        chat.suspended
-            ? QSharedPointer<tl::anonymous::TLAnonymousChatState>(
-                  QSharedPointer<tl::anonymous::TL_anonymousChatStateSuspended>::create())
-            : QSharedPointer<tl::anonymous::TLAnonymousChatState>(
-                  QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create());
+    const auto state = anonymousState(chat.suspended);
     const auto policy = QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create();
     const tl::core::TLTypeBoxed<tl::core::TLmap<TLstring, TLstring>> metaData;
     if (!chat.alias.isEmpty())
@@ -1793,32 +1801,21 @@ void DemoWorldState::botAnswers(DemoChat& chat, const DemoMessage& asked, int vi
                                 Response& response)
 {
     const QString text = QString::fromStdString(asked.text->text.cdata(TLstring::kTypeId)->value);
-    DemoMessage answer;
-    answer.id = nextId(chat);
-    answer.fromUser = kHelperBot;
-    answer.date = asked.date;
-    answer.unread = true;
-    answer.text = richText(botAnswer(text));
-    if (const BotCommand* command = botCommand(text))
-        answer.media = botMedia(command->media);
-    chat.messages.append(answer);
-    spread(
-        chat, viewer,
-        [&](int w, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateNewMessage>::create(
-                TLint(organizationId), view(chat, answer, w), TLlong(0), TLint(seq));
-        },
-        response);
+    const BotCommand* command = botCommand(text);
+    botSays(chat, botAnswer(text), viewer, response,
+            command ? botMedia(command->media) : QSharedPointer<tl::TLMessageMedia>(), asked.date);
 }
 
-void DemoWorldState::botSays(DemoChat& chat, const QString& text, int viewer, Response& response)
+void DemoWorldState::botSays(DemoChat& chat, const QString& text, int viewer, Response& response,
+                             const QSharedPointer<tl::TLMessageMedia>& media, qint32 date)
 {
     DemoMessage answer;
     answer.id = nextId(chat);
     answer.fromUser = kHelperBot;
-    answer.date = qint32(QDateTime::currentSecsSinceEpoch());
+    answer.date = date;
     answer.unread = true;
     answer.text = richText(text);
+    answer.media = media;
     chat.messages.append(answer);
     spread(
         chat, viewer,
@@ -1855,6 +1852,15 @@ const DemoMessage* DemoWorldState::botMessage(const tl::TLInputPeer* peer, qint3
     return message;
 }
 
+void DemoWorldState::resultToClicker(int viewer,
+                                     const QSharedPointer<up::TLTransientUpdate>& result,
+                                     Response& response)
+{
+    const quint64 key = signIn->keyOf(viewers.at(viewer).account.accountId);
+    if (key != 0)
+        response.pushes.append({updates->nextTransient(key, organizationId, result), 0, key});
+}
+
 Response DemoWorldState::clickButton(const tl::ui::TLPClickButton& request, int viewer)
 {
     DemoChat* chat = nullptr;
@@ -1872,14 +1878,12 @@ Response DemoWorldState::clickButton(const tl::ui::TLPClickButton& request, int 
     if (!pressed)
         return errorResponse(tl::TL_errorNotFoundButton());
     Response response = resultResponse(tl::RVL_void());
-    const quint64 key = signIn->keyOf(viewers.at(viewer).account.accountId);
-    if (key != 0) {
-        const auto result = QSharedPointer<up::TL_transientUpdateButtonClickResult>::create(
-            TLint(organizationId), peerOf(*chat, viewer), request.messageId, request.buttonId,
-            request.randomId,
-            TLstring(QStringLiteral("%1 ordered").arg(QLatin1String(pressed->label))));
-        response.pushes.append({updates->nextTransient(key, organizationId, result), 0, key});
-    }
+    resultToClicker(viewer,
+                    QSharedPointer<up::TL_transientUpdateButtonClickResult>::create(
+                        TLint(organizationId), peerOf(*chat, viewer), request.messageId,
+                        request.buttonId, request.randomId,
+                        TLstring(QStringLiteral("%1 ordered").arg(QLatin1String(pressed->label)))),
+                    response);
     botSays(*chat, QLatin1String(pressed->reply), viewer, response);
     return response;
 }
@@ -1904,13 +1908,11 @@ Response DemoWorldState::submitChoice(const tl::ui::TLPSubmitChoice& request, in
             chosen.append(title);
     }
     Response response = resultResponse(tl::RVL_void());
-    const quint64 key = signIn->keyOf(viewers.at(viewer).account.accountId);
-    if (key != 0) {
-        const auto result = QSharedPointer<up::TL_transientUpdateChoiceSubmitResult>::create(
-            TLint(organizationId), peerOf(*chat, viewer), request.messageId, request.randomId,
-            TLstring(QStringLiteral("Vote counted")));
-        response.pushes.append({updates->nextTransient(key, organizationId, result), 0, key});
-    }
+    resultToClicker(viewer,
+                    QSharedPointer<up::TL_transientUpdateChoiceSubmitResult>::create(
+                        TLint(organizationId), peerOf(*chat, viewer), request.messageId,
+                        request.randomId, TLstring(QStringLiteral("Vote counted"))),
+                    response);
     botSays(*chat,
             chosen.isEmpty()
                 ? QStringLiteral("You voted for nothing this time.")
@@ -4374,14 +4376,9 @@ Response DemoWorldState::suspendAnonymous(const tl::TLInputPeer* peer, bool susp
     spread(
         chat, viewer,
         [&](int, qint32 seq) {
-            QSharedPointer<tl::anonymous::TLAnonymousChatState> state;
-            if (suspended)
-                state = QSharedPointer<tl::anonymous::TL_anonymousChatStateSuspended>::create();
-            else
-                state = QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create();
             return QSharedPointer<up::TL_userUpdateAnonymousChatStateChanged>::create(
-                TLint(organizationId), TLlong(quint64(chat.id)), state, TLint(chat.version),
-                TLint(seq));
+                TLint(organizationId), TLlong(quint64(chat.id)), anonymousState(suspended),
+                TLint(chat.version), TLint(seq));
         },
         response);
     return response;

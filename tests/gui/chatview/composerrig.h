@@ -7,9 +7,12 @@
 #include "tests/gui/chatview/chatviewrig.h"
 
 #include "app/core/appservices.h"
+#include "base/model/tltext.h"
 #include "gui/chatview/messageinput.h"
 #include "gui/lists/modelusers.h"
 #include "mmedia/audiorecorder.h"
+#include "tl/schema/messages/inputcontent.h"
+#include "tl/schema/messages/richtext.h"
 #include "tl/schema/testsupport.h"
 
 namespace composertest {
@@ -59,6 +62,16 @@ QSharedPointer<Request> requestOf(const testserver::ClientItem& item)
 {
     tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
     return tl::testsupport::readRequest(in).template dynamicCast<Request>();
+}
+
+// The text of a plain input draft the server saw; "<none>" for another kind.
+inline QString draftText(const QByteArray& bytes)
+{
+    tl::core::TLstream in(bytes.constData(), quint32(bytes.size()));
+    const auto draft = tl::messages::TLInputMessageDraft::create(in);
+    auto* plain = draft ? draft->asInputMessageDraft() : nullptr;
+    auto* rich = plain ? dynamic_cast<tl::messages::TL_richText*>(plain->text.data()) : nullptr;
+    return rich ? crv::base::fromTLstring(rich->text) : QStringLiteral("<none>");
 }
 
 }  // namespace composertest

@@ -26,16 +26,6 @@ namespace {
 
 using UpdateDraft = tl::conversation::TLPUpdateDraft;
 
-// The text of a plain input draft the server saw; "<none>" for another kind.
-QString draftText(const QByteArray& bytes)
-{
-    tl::core::TLstream in(bytes.constData(), quint32(bytes.size()));
-    const auto draft = tl::messages::TLInputMessageDraft::create(in);
-    auto* plain = draft ? draft->asInputMessageDraft() : nullptr;
-    auto* rich = plain ? dynamic_cast<tl::messages::TL_richText*>(plain->text.data()) : nullptr;
-    return rich ? crv::base::fromTLstring(rich->text) : QStringLiteral("<none>");
-}
-
 }  // namespace
 
 class TestComposerQuit : public QObject {
@@ -87,7 +77,7 @@ private slots:
             if (request.peer == peer)
                 saves.append(request);
         QCOMPARE(saves.size(), 1);
-        QCOMPARE(draftText(saves.first().draft), typed);
+        QCOMPARE(composertest::draftText(saves.first().draft), typed);
         // Sent before the session was given up.
         const QList<testserver::ClientItem> sent = sessions.arrivals(UpdateDraft::kTypeId);
         QVERIFY(!sent.isEmpty());
@@ -102,7 +92,7 @@ private:
         QStringList texts;
         for (const testserver::HistoryRequest& request : rig_.store->requests(UpdateDraft::kTypeId))
             if (request.peer == peer)
-                texts.append(draftText(request.draft));
+                texts.append(composertest::draftText(request.draft));
         return texts;
     }
 

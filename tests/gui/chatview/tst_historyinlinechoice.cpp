@@ -2,15 +2,11 @@
 // the loopback test server: clicks on their tiles reach the server as the
 // button press and the submitted choice.
 
-#include "tests/gui/chatview/chatviewrig.h"
+#include "tests/gui/chatview/composerrig.h"
 
-#include "app/core/appservices.h"
 #include "base/history/historymedia.h"
 #include "base/history/historymessage.h"
 #include "gui/historylinks/historyitemlinks.h"
-#include "gui/lists/modelusers.h"
-#include "tl/core/tlstream.h"
-#include "tl/schema/testsupport.h"
 #include "tl/schema/ui/inline.h"
 #include "tl/schema/ui/requests.h"
 
@@ -76,9 +72,7 @@ QList<QSharedPointer<Request>> arrived(const Rig& rig)
 {
     QList<QSharedPointer<Request>> out;
     for (const testserver::ClientItem& item : rig.service.sessions->arrivals(Request::kTypeId)) {
-        tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
-        const auto request = tl::testsupport::readRequest(in).template dynamicCast<Request>();
-        if (request)
+        if (const auto request = composertest::requestOf<Request>(item))
             out.append(request);
     }
     return out;
@@ -92,24 +86,13 @@ class TestHistoryInlineChoice : public QObject {
 private slots:
     void initTestCase()
     {
-        crv::registerContextModels();
         // The click targets of media items, as the program installs them.
         crv::base::installHistoryItemServices();
         QString reason;
-        QVERIFY2(rig_.startAll(&reason), qPrintable(reason));
-        rig_.window()->resize(1000, 700);
+        QVERIFY2(composertest::startInForeground(rig_, &reason), qPrintable(reason));
     }
-    void cleanupTestCase()
-    {
-        rig_.stopAll();
-        crv::unregisterContextModels();
-    }
-    void init()
-    {
-        rig_.window()->showNormal();
-        rig_.window()->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(crv::AppServices::instance()->isInForeground(), kWait);
-    }
+    void cleanupTestCase() { composertest::stop(rig_); }
+    void init() { QVERIFY(composertest::bringToFront(rig_)); }
 
     void keyboardButtonClicked_data();
     void keyboardButtonClicked();

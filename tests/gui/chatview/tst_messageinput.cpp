@@ -74,16 +74,6 @@ QString richTextOf(const QSharedPointer<tl::messages::TLInputMessageContent>& co
     return rich ? crv::base::fromTLstring(rich->text) : QStringLiteral("<none>");
 }
 
-// The text of a plain input draft the server saw; "<none>" for another kind.
-QString draftText(const QByteArray& bytes)
-{
-    tl::core::TLstream in(bytes.constData(), quint32(bytes.size()));
-    const auto draft = tl::messages::TLInputMessageDraft::create(in);
-    auto* plain = draft ? draft->asInputMessageDraft() : nullptr;
-    auto* rich = plain ? dynamic_cast<tl::messages::TL_richText*>(plain->text.data()) : nullptr;
-    return rich ? crv::base::fromTLstring(rich->text) : QStringLiteral("<none>");
-}
-
 // The message boxes on the main window's overlay, by their text.
 QStringList boxTexts(QWidget* window)
 {
@@ -561,7 +551,8 @@ void TestMessageInput::closingKeepsTypedText()
     QVERIFY(history->draft());
     QCOMPARE(history->draft()->text(), typed);
     QTRY_VERIFY_WITH_TIMEOUT(!rig_.requests(UpdateDraft::kTypeId, history).isEmpty(), kWait);
-    QCOMPARE(draftText(rig_.requests(UpdateDraft::kTypeId, history).last().draft), typed);
+    QCOMPARE(composertest::draftText(rig_.requests(UpdateDraft::kTypeId, history).last().draft),
+             typed);
     // Open again: the composer holds the same text, the draft stays.
     rig_.open(history->peer());
     QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history, kWait);
