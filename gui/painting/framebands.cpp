@@ -7,7 +7,7 @@
 #include <QThread>
 #include <QTransform>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -198,6 +198,33 @@ void blendRow(quint16* row, const uchar* source, int width, quint16 weight, shor
     }
 }
 
+// The same with eight pixels a step, on CPUs with AVX2.
+template <bool Add>
+[[gnu::target("avx2")]] void blendRowWide(quint16* row, const uchar* source, int width,
+                                          quint16 weight, short bias)
+{
+    const __m256i w = _mm256_set1_epi16(short(weight));
+    const __m256i half = _mm256_set1_epi16(bias);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        auto* out = reinterpret_cast<__m256i*>(row + 4 * x);
+        const __m256i first =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * x)));
+        const __m256i second = _mm256_cvtepu8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * x + 16)));
+        __m256i low = _mm256_mulhi_epu16(_mm256_or_si256(_mm256_slli_epi16(first, 8), half), w);
+        __m256i high = _mm256_mulhi_epu16(_mm256_or_si256(_mm256_slli_epi16(second, 8), half), w);
+        if constexpr (Add) {
+            low = _mm256_add_epi16(_mm256_loadu_si256(out), low);
+            high = _mm256_add_epi16(_mm256_loadu_si256(out + 1), high);
+        }
+        _mm256_storeu_si256(out, low);
+        _mm256_storeu_si256(out + 1, high);
+    }
+    if (x < width)
+        blendRow<Add>(row + 4 * x, source + 4 * x, width - x, weight, bias);
+}
+
 AverageWeights::Axis axisWeights(int from, int to)
 {
     // A source pixel is `to` units long and a target pixel `from` units, so
@@ -283,8 +310,9 @@ void blendColumns(const quint16* row, const AverageWeights& weights, int count, 
 // channels, which its pixels then blend along. Opaque rows (RGB32) get full
 // alpha, as a premultiplied frame drawn over black would.
 void averageBand(const QImage& frame, const AverageWeights& weights, int top, int end, uchar* first,
-                 qsizetype stride, bool opaque)
+                 qsizetype stride, bool opaque, AverageEngine engine)
 {
+    const bool wide = engine == AverageEngine::Wide;
     const __m128i alpha = opaque ? _mm_set1_epi32(int(0xFF000000u)) : _mm_setzero_si128();
     const int width = frame.width();
     const int height = frame.height();
@@ -300,10 +328,16 @@ void averageBand(const QImage& frame, const AverageWeights& weights, int top, in
         const quint16* w = rows.weights.data() + size_t(y) * size_t(rows.taps);
         const int from = rows.first[size_t(y)];
         const uchar* source = bits + qsizetype(from) * frameStride;
-        blendRow<false>(row, source, width, w[0], weights.bias);
+        if (wide)
+            blendRowWide<false>(row, source, width, w[0], weights.bias);
+        else
+            blendRow<false>(row, source, width, w[0], weights.bias);
         for (int k = 1; k < rows.taps && from + k < height; ++k) {
             source += frameStride;
-            blendRow<true>(row, source, width, w[k], weights.bias);
+            if (wide)
+                blendRowWide<true>(row, source, width, w[k], weights.bias);
+            else
+                blendRow<true>(row, source, width, w[k], weights.bias);
         }
         uchar* out = first + qsizetype(y - top) * stride;
         switch (weights.columns.taps) {
@@ -350,6 +384,31 @@ AverageWeights::AverageWeights(const QSize& from, const QSize& to)
         columns.first.push_back(columns.first.back());
 }
 
+AverageEngine averageEngine()
+{
+    static const AverageEngine engine =
+        averageEngineAvailable(AverageEngine::Wide) ? AverageEngine::Wide : AverageEngine::Narrow;
+    return engine;
+}
+
+bool averageEngineAvailable(AverageEngine engine)
+{
+    return engine == AverageEngine::Narrow || __builtin_cpu_supports("avx2");
+}
+
+std::shared_ptr<const AverageWeights> AverageWeights::of(const QSize& from, const QSize& to)
+{
+    // Frames of a stream keep their size: the weights of the last scale on
+    // this thread are usually the next one's too.
+    thread_local std::shared_ptr<const AverageWeights> last;
+    thread_local QSize lastFrom;
+    if (!last || lastFrom != from || last->size != to) {
+        last = std::make_shared<const AverageWeights>(from, to);
+        lastFrom = from;
+    }
+    return last;
+}
+
 bool canAverage(const QImage& frame, const QSize& size)
 {
     const QImage::Format format = frame.format();
@@ -359,14 +418,20 @@ bool canAverage(const QImage& frame, const QSize& size)
 
 void averageInto(const QImage& frame, const QSize& size, const DeviceRows& rows)
 {
-    if (!rows.first || !canAverage(frame, size))
+    averageInto(averageEngine(), frame, size, rows);
+}
+
+void averageInto(AverageEngine engine, const QImage& frame, const QSize& size,
+                 const DeviceRows& rows)
+{
+    if (!rows.first || !canAverage(frame, size) || !averageEngineAvailable(engine))
         return;
-    const AverageWeights weights(frame.size(), size);
+    const std::shared_ptr<const AverageWeights> weights = AverageWeights::of(frame.size(), size);
     const int parts = partsOf(size.height(), kAveragedRows);
     Crew::instance().run(parts, [&](int part) {
         const int top = size.height() * part / parts;
-        averageBand(frame, weights, top, size.height() * (part + 1) / parts,
-                    rows.first + qsizetype(top) * rows.stride, rows.stride, false);
+        averageBand(frame, *weights, top, size.height() * (part + 1) / parts,
+                    rows.first + qsizetype(top) * rows.stride, rows.stride, false, engine);
     });
 }
 
@@ -449,7 +514,7 @@ void FrameScale::start(QImage& target, const QImage& frame, const DeviceRows& de
     average_ = frame.size() != size_ && canAverage(frame, size_) &&
                (format_ == QImage::Format_RGB32 || format_ == QImage::Format_ARGB32_Premultiplied);
     if (average_)
-        weights_ = AverageWeights(frame.size(), size_);
+        weights_ = AverageWeights::of(frame.size(), size_);
     bands_ = partsOf(size_.height(), average_ ? kAveragedRows : kDrawnRows);
     Crew::instance().start(bands_, [this](int band) { draw(band); });
 }
@@ -469,8 +534,8 @@ void FrameScale::draw(int band) const
     const int rows = size_.height() * (band + 1) / bands_ - top;
     uchar* first = target_ + qsizetype(top) * stride_;
     if (average_) {
-        averageBand(frame_, weights_, top, top + rows, first, stride_,
-                    format_ == QImage::Format_RGB32);
+        averageBand(frame_, *weights_, top, top + rows, first, stride_,
+                    format_ == QImage::Format_RGB32, averageEngine());
     } else {
         QImage rowsImage(first, size_.width(), rows, stride_, format_);
         QPainter painter(&rowsImage);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -42,6 +43,8 @@ struct AverageWeights {
 
     AverageWeights() = default;
     AverageWeights(const QSize& from, const QSize& to);
+    // The same, kept from the last call on this thread with the same sizes.
+    static std::shared_ptr<const AverageWeights> of(const QSize& from, const QSize& to);
 
     // The target's size.
     QSize size;
@@ -53,6 +56,13 @@ struct AverageWeights {
     std::vector<quint16> pairs;
 };
 
+// The instructions an averaging scale blends its source rows with: AVX2
+// where the processor has it (decided once), SSE2 otherwise. Both give the
+// same pixels.
+enum class AverageEngine { Wide, Narrow };
+AverageEngine averageEngine();
+bool averageEngineAvailable(AverageEngine engine);
+
 // True when `frame` (RGB32 or premultiplied ARGB32) shrinks to `size`, or
 // keeps a side, so that each pixel there is the average of the frame's pixels
 // it covers: the pixels of a smooth downscale.
@@ -62,6 +72,10 @@ bool canAverage(const QImage& frame, const QSize& size);
 // frame's format: device rows, or an image's own), in bands on the helper
 // threads, and returns when all rows are there. Needs canAverage().
 void averageInto(const QImage& frame, const QSize& size, const DeviceRows& rows);
+// The same on one engine (tests and benchmarks); nothing written where the
+// engine is not available.
+void averageInto(AverageEngine engine, const QImage& frame, const QSize& size,
+                 const DeviceRows& rows);
 
 // The frame scaled to `size` ignoring its aspect ratio: averaged where
 // canAverage(), else QImage's smooth scale.
@@ -97,7 +111,7 @@ private:
     DeviceRows device_;
     int bands_ = 0;
     bool average_ = false;
-    AverageWeights weights_;
+    std::shared_ptr<const AverageWeights> weights_;
 };
 
 }  // namespace crv::gui

@@ -129,6 +129,9 @@ private slots:
     void averagedPixels_data();
     void averagedPixels();
     void averageIntoDeviceRows();
+    void enginesAgree_data();
+    void enginesAgree();
+    void weightsKeptPerSize();
     void frameScaleAverages_data();
     void frameScaleAverages();
     void frameScaleDrawsGrowingFrame();
@@ -210,6 +213,64 @@ void TestFrameBands::averageIntoDeviceRows()
     QCOMPARE(device.pixel(place.right() + 1, place.bottom()), QColor(1, 2, 3).rgb());
     QCOMPARE(device.pixel(place.left(), place.bottom() + 1), QColor(1, 2, 3).rgb());
     QCOMPARE(device.pixel(place.left(), place.top() - 1), QColor(1, 2, 3).rgb());
+}
+
+void TestFrameBands::enginesAgree_data()
+{
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<QSize>("to");
+    QTest::addColumn<QImage::Format>("format");
+    // Two column taps, one, and more than two.
+    QTest::newRow("slight shrink") << QSize(1280, 720) << QSize(1076, 605) << QImage::Format_RGB32;
+    QTest::newRow("half") << QSize(1280, 720) << QSize(640, 360) << QImage::Format_RGB32;
+    QTest::newRow("width kept") << QSize(67, 48) << QSize(67, 20) << QImage::Format_RGB32;
+    QTest::newRow("strong shrink") << QSize(1280, 720) << QSize(301, 170) << QImage::Format_RGB32;
+    QTest::newRow("odd sizes") << QSize(37, 23) << QSize(11, 7) << QImage::Format_RGB32;
+    QTest::newRow("narrow") << QSize(9, 5) << QSize(5, 3) << QImage::Format_RGB32;
+    QTest::newRow("premultiplied, odd width")
+        << QSize(320, 240) << QSize(213, 97) << QImage::Format_ARGB32_Premultiplied;
+}
+
+void TestFrameBands::enginesAgree()
+{
+    QFETCH(QSize, from);
+    QFETCH(QSize, to);
+    QFETCH(QImage::Format, format);
+    using crv::gui::AverageEngine;
+    const QImage frame = makeFrame(from, format);
+    QImage narrow(to, format);
+    narrow.fill(QColor(1, 2, 3));
+    averageInto(AverageEngine::Narrow, frame, to, DeviceRows{narrow.bits(), narrow.bytesPerLine()});
+    QCOMPARE(narrow, smoothScaled(frame, to));
+
+    QImage wide(to, format);
+    wide.fill(QColor(1, 2, 3));
+    const QImage untouched = wide.copy();
+    averageInto(AverageEngine::Wide, frame, to, DeviceRows{wide.bits(), wide.bytesPerLine()});
+    if (!crv::gui::averageEngineAvailable(AverageEngine::Wide)) {
+        // The processor has no wide instructions: nothing is written, and
+        // every scale takes the other engine.
+        QCOMPARE(wide, untouched);
+        QCOMPARE(crv::gui::averageEngine(), AverageEngine::Narrow);
+        return;
+    }
+    QCOMPARE(crv::gui::averageEngine(), AverageEngine::Wide);
+    QCOMPARE(wide, narrow);
+}
+
+void TestFrameBands::weightsKeptPerSize()
+{
+    using crv::gui::AverageWeights;
+    const auto first = AverageWeights::of(QSize(1280, 720), QSize(640, 360));
+    QCOMPARE(AverageWeights::of(QSize(1280, 720), QSize(640, 360)), first);
+    // Another frame size for the same target size: weights of their own.
+    const auto other = AverageWeights::of(QSize(1920, 1080), QSize(640, 360));
+    QVERIFY(other != first);
+    const AverageWeights fresh(QSize(1920, 1080), QSize(640, 360));
+    QCOMPARE(other->size, QSize(640, 360));
+    QCOMPARE(other->columns.first, fresh.columns.first);
+    QCOMPARE(other->columns.weights, fresh.columns.weights);
+    QCOMPARE(other->rows.weights, fresh.rows.weights);
 }
 
 void TestFrameBands::frameScaleAverages_data()
