@@ -920,6 +920,9 @@ struct DemoWorldState {
                             int viewer);
     Response meetingParticipants(qint64 id, int viewer);
     Response renewMeetingToken(qint64 id, int viewer);
+    Response inviteToMeeting(
+        const tl::calls::scheduled::meeting::TLPAddParticipantToScheduledMeeting& request,
+        int viewer);
     const DemoChat& conferenceGroup(
         const QString& title, const QList<qint32>& users,
         const QSharedPointer<tl::calls::conference::TLInputConferenceCallParameters>& parameters,
@@ -1135,6 +1138,8 @@ void DemoWorldState::generate(qint32 now, const DemoMedia& media)
     channel.viewers = everyone;
     channel.title = QStringLiteral("Office News");
     channel.about = QStringLiteral("What happens around the office.");
+    // The first account runs it, so that its settings can be tried.
+    channel.creator = first;
     channel.memberCount = 120;
     channel.createdAt = created;
     fill(channel, 25, 3 * 3600, 5 * 3600, 3, [](DemoMessage&, quint32) {});
@@ -3935,6 +3940,7 @@ Response DemoWorldState::addMembers(const tl::conversation::TLPAddConversationUs
     const qint32 self = viewers.at(viewer).account.userId;
     const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
     Vector<tl::TLChatParticipant> added;
+    QList<int> joined;
     for (qint32 id : named) {
         if (chat.members.contains(id))
             continue;
@@ -3942,8 +3948,20 @@ Response DemoWorldState::addMembers(const tl::conversation::TLPAddConversationUs
         added.append(
             QSharedPointer<tl::TL_chatParticipant>::create(TLint(id), TLint(self), TLint(now)));
         for (int i = 0; i < viewers.size(); ++i) {
-            if (viewers.at(i).account.userId == id && !chat.viewers.contains(i))
+            if (viewers.at(i).account.userId == id && !chat.viewers.contains(i)) {
                 chat.viewers.append(i);
+                joined.append(i);
+            }
+        }
+    }
+    // A group that hides its history from new members shows the accounts
+    // added now only what comes from their joining on.
+    if (!chat.historyVisible) {
+        for (DemoMessage& message : chat.messages) {
+            for (int i : std::as_const(joined)) {
+                if (!message.hiddenFor.contains(i))
+                    message.hiddenFor.append(i);
+            }
         }
     }
     return announceAdded(chat, viewer, added);
@@ -4955,6 +4973,67 @@ Response DemoWorldState::renewMeetingToken(qint64 id, int viewer)
     return response;
 }
 
+// Its booker invites more users of the organisation to a meeting not yet
+// started: each new invitee, and one who declined, is asked, its account
+// getting the meeting as a request, and the booker's session sees the new
+// participants, pending.
+Response DemoWorldState::inviteToMeeting(
+    const tl::calls::scheduled::meeting::TLPAddParticipantToScheduledMeeting& request, int viewer)
+{
+    namespace mt = tl::calls::scheduled::meeting;
+    const qint32 self = viewers.at(viewer).account.userId;
+    DemoMeeting* found = meetingOf(qint64(request.meetingId.value), viewer);
+    if (!found || found->by != self)
+        return errorResponse(tl::TL_errorNotFoundMeeting());
+    if (found->chatId != 0)
+        return errorResponse(tl::TL_errorBadRequestWrongState());
+    const QList<qint32> named = usersOf(request.users, viewer);
+    if (named.isEmpty() || named.contains(0))
+        return errorResponse(tl::TL_errorBadRequest());
+    QList<qint32> added;
+    for (const qint32 user : named) {
+        if (user == self || added.contains(user) ||
+            (found->invited(user) && found->statusOf(user) != Invitation::Declined))
+            continue;
+        bool again = false;
+        for (auto& invitee : found->invitees) {
+            if (invitee.first == user) {
+                invitee.second = Invitation::Pending;
+                again = true;
+            }
+        }
+        if (!again)
+            found->invitees.append({user, Invitation::Pending});
+        added.append(user);
+    }
+    const DemoMeeting meeting = *found;
+    Response response = resultResponse(tl::RVL_void());
+    QList<int> to;
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (added.contains(viewers.at(i).account.userId))
+            to.append(i);
+    }
+    push(
+        to, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateRequestScheduledMeeting>::create(
+                TLint(organizationId), meetingRecord(meeting, w), TLint(seq));
+        },
+        response, true);
+    if (const quint64 key = signIn->keyOf(viewers.at(viewer).account.accountId)) {
+        for (const qint32 user : std::as_const(added)) {
+            const auto update =
+                QSharedPointer<up::TL_transientUpdateScheduledMeetingParticipantAdded>::create(
+                    TLint(organizationId), TLlong(quint64(meeting.id)),
+                    QSharedPointer<mt::TL_scheduledMeetingParticipant>::create(
+                        TLint(user), QSharedPointer<tl::TL_roleRegular>::create(),
+                        QSharedPointer<mt::TL_invitationStatusPending>::create()));
+            response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
+        }
+    }
+    return response;
+}
+
 // A group of a call made by the creator with the users: its accounts see
 // it, and its invitation token names its conference.
 DemoChat DemoWorldState::callGroup(qint32 id, const QString& title, qint32 creator,
@@ -5681,6 +5760,8 @@ Response DemoWorldState::answer(const ClientItem& item)
         return meetingParticipants(qint64(r->meetingId.value), viewer);
     if (auto* r = dynamic_cast<mt::TLPUpdateScheduledMeetingInvitationToken*>(request.data()))
         return renewMeetingToken(qint64(r->meetingId.value), viewer);
+    if (auto* r = dynamic_cast<mt::TLPAddParticipantToScheduledMeeting*>(request.data()))
+        return inviteToMeeting(*r, viewer);
     if (auto* r = dynamic_cast<tl::calls::conference::TLPCreateQuickCall*>(request.data()))
         return quickCall(*r, viewer);
     if (auto* r = dynamic_cast<mt::TLPStartScheduledMeeting*>(request.data()))
@@ -5878,6 +5959,7 @@ QList<quint32> DemoWorld::methods()
             tl::calls::scheduled::meeting::TLPCancelScheduledMeeting::kTypeId,
             tl::calls::scheduled::meeting::TLPGetScheduledMeetingParticipants::kTypeId,
             tl::calls::scheduled::meeting::TLPUpdateScheduledMeetingInvitationToken::kTypeId,
+            tl::calls::scheduled::meeting::TLPAddParticipantToScheduledMeeting::kTypeId,
             tl::calls::scheduled::meeting::TLPGetInvitationInfo::kTypeId,
             tl::calls::conference::TLPCreateQuickCall::kTypeId,
             tl::calls::conference::TLPGetConferenceCalls::kTypeId,

@@ -53,16 +53,19 @@
 // in the account's chat with it, two of them with a keyboard and a multiple
 // choice whose button presses and submitted items come back to the account
 // as a transient result and a message of the bot. A channel's creator or
-// administrators edit its title and description and switch signed posts;
-// the members who manage a group switch whether new members see its
-// history; an anonymous group's owner suspends and resumes it (nobody
-// writes in it meanwhile); each change reaches the members. The service's
+// administrators edit its title and description and switch signed posts
+// (the office's channel is the first account's); the members who manage a
+// group switch whether new members see its history, and an account added
+// while they do not sees the group from its joining on; an anonymous
+// group's owner suspends and resumes it (nobody writes in it meanwhile);
+// each change reaches the members. The service's
 // configuration holds
 // the limits the client assumes without one. A meeting reaches its booker
 // and its invited accounts as it is made, answered, given a new link or
 // called off, and is listed for them (a request until the invitee
 // answers), in their calendars too, with its participants, and its current
-// link tells what it leads to; a username
+// link tells what it leads to; its booker invites more accounts to it
+// until it starts; a username
 // resolves to its account or public chat; a contact removed can be added
 // back, each change of link carrying the user's record; a shared contact
 // with an account's number names its user; the GIF and sticker searches

@@ -533,7 +533,10 @@ private slots:
     void botAnswersButtonsAndChoices_data();
     void botAnswersButtonsAndChoices();
     void channelSettingsByItsAdministrator();
+    void officeChannelOfTheFirstAccount();
     void groupHistoryVisibilityByItsManagers();
+    void groupHistoryOfANewMember_data();
+    void groupHistoryOfANewMember();
     void anonymousGroupSuspendedByItsOwner();
     void secondOrganizationOfItsOwn();
     void communitiesFoundByName_data();
@@ -542,6 +545,7 @@ private slots:
     void foundCommunityJoinedOrDeclined_data();
     void foundCommunityJoinedOrDeclined();
     void meetingLinkTellsItsMeeting();
+    void meetingInviteesAddedByItsBooker();
     void unservedRequestRefused_data();
     void unservedRequestRefused();
     void communityCategoriesListed();
@@ -4928,6 +4932,56 @@ void TestDemoWorld::channelSettingsByItsAdministrator()
     QVERIFY(latest<tl::TL_message>(*pushesB_, postOf)->fromId->asSenderIdChannel());
 }
 
+// The office's channel is the first account's: it holds the creator's
+// role there and edits the channel and its signed posts; the second
+// account is a member who is refused.
+void TestDemoWorld::officeChannelOfTheFirstAccount()
+{
+    const auto office = QSharedPointer<tl::TL_inputPeerChannel>::create(TLint(401), TLlong(7));
+    const auto full = [&](qint32 account) {
+        return client(account)
+            .call<tl::conversation::TLConversationFull>(
+                QSharedPointer<tl::conversation::TLPGetFullConversation>::create(office, TLint(0)),
+                token(account))
+            ->answer;
+    };
+    const auto editInfo = [&](qint32 account, const char* about) {
+        return client(account).call<tl::conversation::TLEditChannelInfoResponse>(
+            QSharedPointer<tl::conversation::TLPEditChannelInfo>::create(
+                office, TLstring("Office News"), TLstring(about),
+                tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()),
+            token(account));
+    };
+
+    const auto first = full(kAccountA);
+    const auto* mine = first ? first->asConversationFullChannel() : nullptr;
+    QVERIFY(mine && mine->basicInfo && mine->basicInfo->asChannel());
+    QVERIFY(mine->basicInfo->asChannel()->role->asRoleCreator());
+    QVERIFY(!mine->participants.isEmpty());
+    QCOMPARE(mine->participants.at(0)->asChatParticipantCreator()->userId.value, kUserA);
+    auto second = full(kAccountB);
+    const auto* theirs = second ? second->asConversationFullChannel() : nullptr;
+    QVERIFY(theirs && theirs->basicInfo && theirs->basicInfo->asChannel());
+    QVERIFY(theirs->basicInfo->asChannel()->role->asRoleRegular());
+
+    auto refused = editInfo(kAccountB, "Mine now.");
+    QVERIFY(refused->failed && refused->error.tlError());
+    QCOMPARE(refused->error.tlError()->typeId(), tl::TL_errorForbidden::kTypeId);
+    QVERIFY(editInfo(kAccountA, "What happens around the office, weekly.")->answer);
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(QSharedPointer<tl::conversation::TLPEditChannelSignatures>::create(
+                                   office, tl::core::TLBool(true)),
+                               token(kAccountA))
+            ->answer);
+    second = full(kAccountB);
+    theirs = second ? second->asConversationFullChannel() : nullptr;
+    QVERIFY(theirs && theirs->basicInfo && theirs->basicInfo->asChannel());
+    QCOMPARE(textOf(theirs->basicInfo->asChannel()->about),
+             QStringLiteral("What happens around the office, weekly."));
+    QVERIFY(theirs->basicInfo->asChannel()->signatures.value);
+}
+
 // A group's "show history to new members" is switched by a member who may
 // manage it and reaches every member; once the group is no democracy, a
 // member who is not its creator is refused.
@@ -4986,6 +5040,103 @@ void TestDemoWorld::groupHistoryVisibilityByItsManagers()
         kWait);
     QCOMPARE(latest<up::TL_userUpdateChatHistoryVisibility>(*pushesB_, visibilityOf)->version.value,
              version + 2);
+}
+
+// A group's history as an account added to it sees it: the whole history
+// while the group shows it to new members, otherwise only what came from
+// its joining on, in the pages, the single messages and the list alike;
+// the members who were there see all of it either way.
+void TestDemoWorld::groupHistoryOfANewMember_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("firstPage");
+    QTest::addColumn<QString>("nextPage");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("shown") << true << "4 slice"
+                           << "3 2 1 all"
+                           << "1 2 4";
+    QTest::newRow("hidden") << false << "4 slice"
+                            << "3 all"
+                            << "4";
+}
+
+void TestDemoWorld::groupHistoryOfANewMember()
+{
+    QFETCH(bool, shown);
+    QFETCH(QString, firstPage);
+    QFETCH(QString, nextPage);
+    QFETCH(QString, asked);
+    const auto usersOf = [](qint32 user) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
+        users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(user), TLlong(0)));
+        return users;
+    };
+    // The first account's group with a colleague: its opening and a message.
+    auto made = rig_->a.call<tl::conversation::TLCreateChatResponse>(
+        QSharedPointer<tl::conversation::TLPCreateChat>::create(
+            QSharedPointer<tl::conversation::TL_inputChatPrivate>::create(
+                usersOf(kClara), TLstring("Garden plans"), tl::core::TLBool(true))),
+        token(kAccountA));
+    QVERIFY(made->answer);
+    const qint32 id = made->answer->chat->asChatPrivate()->id().value;
+    const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(id));
+    QVERIFY(
+        rig_->a.call<tl::RVLVoid>(textMessage(group, "Tulips or roses?", 6101), token(kAccountA))
+            ->answer);
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tl::conversation::TLPEditChatHistoryVisibility>::create(
+                        group, tl::core::TLBool(shown)),
+                    token(kAccountA))
+                ->answer);
+    // The second account joins, then one more message.
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(
+                                   group, usersOf(kUserB)),
+                               token(kAccountA))
+            ->answer);
+    QVERIFY(rig_->a.call<tl::RVLVoid>(textMessage(group, "Roses it is.", 6102), token(kAccountA))
+                ->answer);
+
+    // The ids of a page, newest first, and whether more may follow.
+    const auto page = [&](qint32 account, qint32 offset, qint32 limit) {
+        auto answer = client(account).call<tl::messages::TLMessages>(
+            QSharedPointer<tl::messages::TLPGetHistory>::create(group, TLint(offset), TLint(limit)),
+            token(account));
+        if (!answer->answer)
+            return QStringLiteral("failed");
+        QStringList out;
+        for (const auto& message : answer->answer->messages)
+            out.append(QString::number(message->id.value));
+        out.append(answer->answer->asMessages() ? QStringLiteral("all") : QStringLiteral("slice"));
+        return out.join(QLatin1Char(' '));
+    };
+    QCOMPARE(page(kAccountB, 0, 1), firstPage);
+    QCOMPARE(page(kAccountB, 4, 40), nextPage);
+    QCOMPARE(page(kAccountA, 0, 40), QStringLiteral("4 3 2 1 all"));
+
+    auto single = rig_->b.call<tl::messages::TLMessages>(
+        QSharedPointer<tl::messages::TLPGetMessages>::create(group, ids({1, 2, 4})),
+        token(kAccountB));
+    QVERIFY(single->answer);
+    QStringList got;
+    for (const auto& message : single->answer->messages)
+        got.append(QString::number(message->id.value));
+    QCOMPARE(got.join(QLatin1Char(' ')), asked);
+
+    // The list names the group with its newest message, which it sees.
+    const auto list = listOf(kAccountB);
+    QVERIFY(list && list->asConversations());
+    bool listed = false;
+    for (const auto& item : list->asConversations()->conversations) {
+        const auto* chat = item->peer->asPeerChat();
+        if (chat && chat->chatId.value == id) {
+            listed = true;
+            QCOMPARE(item->topMessage.value, 4);
+        }
+    }
+    QVERIFY(listed);
 }
 
 // The owner of an anonymous group suspends it: every member hears of it,
@@ -5280,6 +5431,93 @@ void TestDemoWorld::foundCommunityJoinedOrDeclined()
                                                               TLstring("Kaya")));
         QVERIFY(late->failed);
     }
+}
+
+// Its booker invites one more account to a meeting: the account gets the
+// meeting as a request and the booker's session the new participant,
+// pending; asked again it hears nothing more, and once it declined it is
+// asked anew. Nobody else invites.
+void TestDemoWorld::meetingInviteesAddedByItsBooker()
+{
+    namespace mt = tl::calls::scheduled::meeting;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<mt::TLInputScheduledMeetingParticipant>> clara;
+    clara.append(QSharedPointer<mt::TL_inputScheduledMeetingParticipant>::create(
+        TLint(kClara), QSharedPointer<tl::TL_inputRoleRegular>::create()));
+    auto made = rig_->a.call<mt::TLScheduleMeetingResponse>(
+        QSharedPointer<mt::TLPScheduleMeeting>::create(
+            at(QDateTime::currentSecsSinceEpoch() + 3600), TLstring("Review"), clara,
+            QSharedPointer<tl::calls::conference::TL_inputConferenceCallParametersDemocracy>::
+                create(tl::core::TLBool(true)),
+            tl::core::TLBool(false), TLint(0)),
+        token(kAccountA));
+    QVERIFY(made->answer);
+    const qint64 id = qint64(made->answer->scheduledMeetingId.value);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    QCOMPARE(pushesB_->updates.size(), 0);
+    const auto invite = [this, id](qint32 account) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
+        users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
+        auto done = client(account).call<tl::RVLVoid>(
+            QSharedPointer<mt::TLPAddParticipantToScheduledMeeting>::create(TLlong(quint64(id)),
+                                                                            users),
+            token(account));
+        if (done->answer)
+            return 0u;
+        return done->failed && done->error.tlError() ? done->error.tlError()->typeId() : 1u;
+    };
+    const auto participants = [this, id] {
+        auto answer = rig_->a.call<mt::TLScheduledMeetingParticipants>(
+            QSharedPointer<mt::TLPGetScheduledMeetingParticipants>::create(TLlong(quint64(id))),
+            token(kAccountA));
+        if (!answer->answer)
+            return QStringList{QStringLiteral("failed")};
+        QStringList out;
+        for (const auto& item : answer->answer->participants) {
+            const auto* p = item->asScheduledMeetingParticipant();
+            out.append(QStringLiteral("%1 %2")
+                           .arg(p->userId.value)
+                           .arg(p->invitationStatus->asInvitationStatusPending() ? "pending"
+                                                                                 : "answered"));
+        }
+        return out;
+    };
+
+    QCOMPARE(invite(kAccountB), tl::TL_errorNotFoundMeeting::kTypeId);
+    QCOMPARE(invite(kAccountA), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    const auto* request = pushesB_->updates[0]->asUserUpdateRequestScheduledMeeting();
+    QVERIFY(request);
+    QCOMPARE(qint64(request->scheduledMeeting->asScheduledMeeting()->id.value), id);
+    QVERIFY(!request->scheduledMeeting->asScheduledMeeting()->isOwn.value);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->transients.size(), 1, kWait);
+    const auto* added =
+        pushesA_->transients[0].second->asTransientUpdateScheduledMeetingParticipantAdded();
+    QVERIFY(added);
+    QCOMPARE(qint64(added->meetingId.value), id);
+    QCOMPARE(added->participant->asScheduledMeetingParticipant()->userId.value, kUserB);
+    QVERIFY(added->participant->asScheduledMeetingParticipant()
+                ->invitationStatus->asInvitationStatusPending());
+    QCOMPARE(meetingsOf(kAccountB, 'r'), QStringList{QStringLiteral("%1 Review").arg(id)});
+    QCOMPARE(participants(), (QStringList{QStringLiteral("%1 answered").arg(kUserA),
+                                          QStringLiteral("%1 pending").arg(kClara),
+                                          QStringLiteral("%1 pending").arg(kUserB)}));
+
+    // Already invited: nothing new.
+    QCOMPARE(invite(kAccountA), 0u);
+    QCOMPARE(participants().size(), 3);
+    // Declined, then asked anew.
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<mt::TLPDeclineScheduledMeetingRequest>::create(
+                                       TLlong(quint64(id))),
+                                   token(kAccountB))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    QCOMPARE(meetingsOf(kAccountB, 'r'), QStringList());
+    QCOMPARE(invite(kAccountA), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    QVERIFY(pushesB_->updates[2]->asUserUpdateRequestScheduledMeeting());
+    QCOMPARE(meetingsOf(kAccountB, 'r'), QStringList{QStringLiteral("%1 Review").arg(id)});
+    QCOMPARE(participants().size(), 3);
 }
 
 // A meeting's link tells its meeting, as the join dialog asks; a link of no
