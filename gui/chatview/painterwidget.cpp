@@ -836,6 +836,9 @@ void PainterWidget::showEvent(QShowEvent* event)
 void PainterWidget::hideEvent(QHideEvent* event)
 {
     RVWidget::hideEvent(event);
+    // A minimised window hides it only for a while: the drawing stays.
+    if (event->spontaneous())
+        return;
     background_ = QPixmap();
     layers_.clear();
     rebuildBase();

@@ -112,6 +112,10 @@ public:
     // kernel's width; the border keeps its pixels.
     static QImage blurImage(const QImage& image, float level);
 
+    // The own tools popup, when hidden: shown beside the surface's top-left
+    // corner, raised and activated.
+    void showToolsPopup();
+
 signals:
     void accepted();
     void canceled();
@@ -146,7 +150,6 @@ private:
     void rebuildBase();
     void layoutButtons();
     void animateBar(bool show);
-    void showToolsPopup();
     // Makes `tool` current in the tool bar and here.
     void switchTool(int tool);
     void prepareTextInput();

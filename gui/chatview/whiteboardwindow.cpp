@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QShowEvent>
-#include <QTimer>
 
 namespace crv::gui {
 
@@ -23,9 +22,19 @@ WhiteboardWindow::WhiteboardWindow()
 {
     setWindowTitle(
         tr("%0 - whiteboard").replace(QStringLiteral("%0"), QGuiApplication::applicationName()));
+    pageTimer_.setSingleShot(true);
+    pageTimer_.setInterval(kPageDelayMs);
+    connect(&pageTimer_, &QTimer::timeout, this, &WhiteboardWindow::startPage);
 }
 
 WhiteboardWindow::~WhiteboardWindow() = default;
+
+void WhiteboardWindow::setVisible(bool visible)
+{
+    if (visible && (windowState() & Qt::WindowMinimized))
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    RVFloatingWindow::setVisible(visible);
+}
 
 void WhiteboardWindow::layoutContent(const QRect& rect)
 {
@@ -37,7 +46,9 @@ void WhiteboardWindow::paintContent(QPainter&, const QRect&) {}
 void WhiteboardWindow::showEvent(QShowEvent* event)
 {
     RVFloatingWindow::showEvent(event);
-    QTimer::singleShot(kPageDelayMs, this, &WhiteboardWindow::startPage);
+    // Restored from minimised: the same page goes on.
+    if (!event->spontaneous())
+        pageTimer_.start();
 }
 
 void WhiteboardWindow::startPage()
@@ -45,11 +56,8 @@ void WhiteboardWindow::startPage()
     if (!isVisible())
         return;
     surface_->setBackground(QPixmap());
-    if (PainterToolsPopup* popup = surface_->toolsPopup()) {
-        popup->show();
-        popup->move(surface_->mapToGlobal(QPoint(0, 0)));
-        popup->raise();
-    }
+    // A page already in Draw mode does not bring its popup back itself.
+    surface_->showToolsPopup();
 }
 
 void WhiteboardWindow::closeEvent(QCloseEvent* event)

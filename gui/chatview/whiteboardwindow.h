@@ -2,6 +2,8 @@
 
 #include "gui/widgets/floatingwindow.h"
 
+#include <QTimer>
+
 namespace crv::gui {
 
 class PainterWidget;
@@ -20,6 +22,12 @@ public:
     ~WhiteboardWindow() override;
 
     PainterWidget* surface() const { return surface_; }
+    // Runs from a show until the new page; a window restored from
+    // minimised keeps its page and starts none.
+    const QTimer& pageTimer() const { return pageTimer_; }
+
+    // Showing it brings back a window that was minimised.
+    void setVisible(bool visible) override;
 
     void layoutContent(const QRect& rect) override;
     void paintContent(QPainter& painter, const QRect& rect) override;
@@ -32,6 +40,7 @@ private:
     void startPage();
 
     PainterWidget* surface_;
+    QTimer pageTimer_;
 };
 
 }  // namespace crv::gui

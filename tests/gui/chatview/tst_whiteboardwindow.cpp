@@ -8,6 +8,7 @@
 #include "gui/chatview/drawtoolswidget.h"
 #include "gui/chatview/painterwidget.h"
 #include "gui/chatview/whiteboardwindow.h"
+#include "gui/theme/style.h"
 #include "tests/gui/chatview/drawingevents.h"
 #include "tests/gui/windows/facaderig.h"
 
@@ -37,6 +38,10 @@ private slots:
     void placement();
     void showPlacesAndDraws();
     void secondShowReusesWithEmptyPage();
+    void toolsPopupBesidePageCorner();
+    void showingRestoresMinimised_data();
+    void showingRestoresMinimised();
+    void minimisingKeepsTheDrawing();
     void closingStopsDesktopSharing();
     void resetClosesAndCleanUpDeletes();
 
@@ -128,6 +133,69 @@ void TestWhiteboardWindow::secondShowReusesWithEmptyPage()
     QCOMPARE(window->size(), size);
     QTRY_COMPARE_WITH_TIMEOUT(guitest::pixelAt(window->surface(), QPoint(110, 110)).rgb(),
                               QColor(Qt::white).rgb(), kWait);
+}
+
+// Every show opens the tools popup the style's offset inside the page's
+// top-left corner, as the surface places it.
+void TestWhiteboardWindow::toolsPopupBesidePageCorner()
+{
+    for (int show = 0; show < 2; ++show) {
+        facade()->hideWhiteboard();
+        facade()->showWhiteboard(show == 0);
+        WhiteboardWindow* window = facade()->whiteboardWindow();
+        QVERIFY(waitForPage(window));
+        PainterWidget* surface = window->surface();
+        crv::gui::PainterToolsPopup* popup = surface->toolsPopup();
+        const int offset = crv::gui::style.px8;
+        QVERIFY(offset > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            popup->pos(), surface->mapToGlobal(QPoint(0, 0)) + QPoint(offset, offset), kWait);
+    }
+}
+
+void TestWhiteboardWindow::showingRestoresMinimised_data()
+{
+    QTest::addColumn<bool>("hiddenFirst");
+    QTest::newRow("minimised, hidden and shown") << true;
+    QTest::newRow("minimised and shown again") << false;
+}
+
+// A whiteboard minimised by the user comes back on the screen when it is
+// shown again, not only its tools popup.
+void TestWhiteboardWindow::showingRestoresMinimised()
+{
+    QFETCH(bool, hiddenFirst);
+    facade()->showWhiteboard(true);
+    WhiteboardWindow* window = facade()->whiteboardWindow();
+    QVERIFY(waitForPage(window));
+    window->setWindowState(window->windowState() | Qt::WindowMinimized);
+    QVERIFY(window->windowState() & Qt::WindowMinimized);
+    if (hiddenFirst)
+        facade()->hideWhiteboard();
+    facade()->showWhiteboard(false);
+    QVERIFY(!(window->windowState() & Qt::WindowMinimized));
+    QVERIFY(waitForPage(window));
+    QVERIFY(!(window->windowState() & Qt::WindowMinimized));
+}
+
+// Minimising the whiteboard while it is shared keeps its drawing and its
+// tools popup.
+void TestWhiteboardWindow::minimisingKeepsTheDrawing()
+{
+    facade()->showWhiteboard(true);
+    WhiteboardWindow* window = facade()->whiteboardWindow();
+    QVERIFY(waitForPage(window));
+    PainterWidget* surface = window->surface();
+    crv::gui::PainterToolsPopup* popup = surface->toolsPopup();
+    drag(surface, {QPoint(60, 60), QPoint(160, 160)});
+    QCOMPARE(surface->layers().size(), 1);
+    window->setWindowState(window->windowState() | Qt::WindowMinimized);
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    QVERIFY(popup->isVisible());
+    QVERIFY(waitForPage(window));
+    // The drawing is still shared, and no new page is on its way.
+    QVERIFY(!window->pageTimer().isActive());
+    QCOMPARE(surface->layers().size(), 1);
 }
 
 void TestWhiteboardWindow::closingStopsDesktopSharing()
