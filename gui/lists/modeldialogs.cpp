@@ -1,6 +1,7 @@
 #include "gui/lists/modeldialogs.h"
 
 #include "app/core/applog.h"
+#include "app/core/clock.h"
 #include "base/context/context.h"
 #include "base/context/contextcontroller.h"
 #include "base/history/draft.h"
@@ -10,20 +11,89 @@
 #include "base/model/rvuser.h"
 #include "gui/lists/currentcall.h"
 
+#include <algorithm>
+
 namespace crv {
 
 using base::History;
 using base::RVPeerData;
 
+namespace {
+
+// Past the second the online time names, as the title bar waits for it.
+constexpr qint64 kRunOutMarginMs = 1500;
+
+}  // namespace
+
+OnlineRunOut::OnlineRunOut(std::function<void(qint32)> ranOut)
+    : ranOut_(std::move(ranOut)), since_(appClock()->serverTime())
+{
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        const qint32 since = since_;
+        since_ = appClock()->serverTime();
+        until_ = 0;
+        ranOut_(since);
+    });
+}
+
+void OnlineRunOut::watch(const RVPeerData* peer)
+{
+    const base::RVUser* user = peer ? peer->toUser() : nullptr;
+    if (!user || !user->isOnline())
+        return;
+    const qint32 until = user->status();
+    if (until_ != 0 && until >= until_)
+        return;
+    until_ = until;
+    const qint64 ms = (qint64(until) - appClock()->serverTime()) * 1000 + kRunOutMarginMs;
+    timer_.start(int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
+}
+
+void OnlineRunOut::stop()
+{
+    timer_.stop();
+    until_ = 0;
+    since_ = appClock()->serverTime();
+}
+
 ModelDialogs::ModelDialogs(base::Context* context, int listIndex)
-    : QAbstractListModel(nullptr), base::ContextMember(context), listIndex_(listIndex)
+    : QAbstractListModel(nullptr),
+      base::ContextMember(context),
+      listIndex_(listIndex),
+      runOut_([this](qint32 since) { onlineRanOut(since); })
 {
     DialogsComparator::registerMetaType();
     if (context && listIndex >= 0 && listIndex < base::RVModel::kListCount) {
-        for (const History* history : context->model()->historyList(uint(listIndex)))
+        for (const History* history : context->model()->historyList(uint(listIndex))) {
             rows_.append(history);
+            runOut_.watch(history->peer());
+        }
     }
     seconds_.assign(size_t(rows_.size()), kUnknown);
+}
+
+void redrawRanOut(const QList<const History*>& histories, qint32 since, OnlineRunOut& runOut,
+                  const std::function<void(int row)>& redraw)
+{
+    for (int row = 0; row < histories.size(); ++row) {
+        const RVPeerData* peer = histories.at(row)->peer();
+        const base::RVUser* user = peer ? peer->toUser() : nullptr;
+        if (!user)
+            continue;
+        if (user->isOnline())
+            runOut.watch(peer);
+        else if (user->status() >= since)
+            redraw(row);
+    }
+}
+
+void ModelDialogs::onlineRanOut(qint32 since)
+{
+    redrawRanOut(rows_, since, runOut_, [this](int row) {
+        const QModelIndex at = index(row, 0);
+        emit dataChanged(at, at, {});
+    });
 }
 
 ModelDialogs::~ModelDialogs() = default;
@@ -183,6 +253,7 @@ void ModelDialogs::onHistoryCreated(const History* history)
     rows_.append(history);
     seconds_.push_back(kUnknown);
     endInsertRows();
+    runOut_.watch(history->peer());
 }
 
 void ModelDialogs::onHistoryUpdated(History* history, int flags)
@@ -213,6 +284,8 @@ void ModelDialogs::onPeerUpdated(RVPeerData* peer, int flags)
     if (!peer) {
         if (!rows_.isEmpty())
             emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, 0), {});
+        for (const History* history : std::as_const(rows_))
+            runOut_.watch(history->peer());
         return;
     }
     const History* history = peer->history();
@@ -226,10 +299,12 @@ void ModelDialogs::onPeerUpdated(RVPeerData* peer, int flags)
     }
     const QModelIndex at = index(row, 0);
     emit dataChanged(at, at, {});
+    runOut_.watch(peer);
 }
 
 void ModelDialogs::reset()
 {
+    runOut_.stop();
     beginResetModel();
     rows_.clear();
     seconds_.clear();

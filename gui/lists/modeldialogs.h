@@ -5,8 +5,10 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QTimer>
 #include <QVariant>
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -46,6 +48,34 @@ enum DialogsRole : int {
     SeeMoreRole = 282,
 };
 
+// Wakes its owner when the first online time it watches has run out with
+// nothing heard about it (a client that simply went away), so that rows
+// drawn with the online dot are drawn again as the user's status now says.
+class OnlineRunOut {
+public:
+    // `ranOut` gets the server time of the previous wake-up (or of the
+    // start): users whose online time ended since then went offline.
+    explicit OnlineRunOut(std::function<void(qint32 since)> ranOut);
+
+    // Arms for the peer's online time when it is a user who is online and
+    // runs out before the time armed for.
+    void watch(const base::RVPeerData* peer);
+    void stop();
+    const QTimer& timer() const { return timer_; }
+
+private:
+    std::function<void(qint32)> ranOut_;
+    QTimer timer_;
+    qint32 until_ = 0;  // the online time armed for; 0 none
+    qint32 since_ = 0;
+};
+
+// Of `histories` (rows in that order), draws again through `redraw` those
+// whose user's online time ran out since `since`, and watches the users
+// still online again.
+void redrawRanOut(const QList<const base::History*>& histories, qint32 since, OnlineRunOut& runOut,
+                  const std::function<void(int row)>& redraw);
+
 // One row per history of one conversation list of the context's model, in
 // the list's order: a row always sits at its history's list row. Rows are
 // only appended, and all go at once in a reset.
@@ -69,6 +99,7 @@ public:
 
     void reset();
     int listIndex() const { return listIndex_; }
+    const OnlineRunOut& onlineRunOut() const { return runOut_; }
     // The history of a row; null out of range.
     const base::History* historyAt(int row) const;
     // The sort key of a row whose history has a peer.
@@ -93,10 +124,13 @@ private:
     qint64 activitySeconds(int row) const;
     int activityTime(int row) const;
     void forgetActivity(int row);
+    // Draws the rows again whose user's online time ran out since `since`.
+    void onlineRanOut(qint32 since);
 
     int listIndex_;
     QList<const base::History*> rows_;
     mutable std::vector<qint64> seconds_;
+    OnlineRunOut runOut_;
 };
 
 }  // namespace crv

@@ -32,6 +32,13 @@ const RVPeerData* messagePeer(const base::HistoryBaseMessage* message)
     return history ? history->peer() : nullptr;
 }
 
+// The user is already a chat: its history is listed or holds items.
+bool hasChat(const base::RVUser* user)
+{
+    const History* history = user ? user->history() : nullptr;
+    return history && (history->isLoaded() || !history->isEmpty());
+}
+
 bool registeredInDefaultOrganization()
 {
     base::AccountManager* manager = base::AccountManager::instance();
@@ -61,12 +68,15 @@ ModelOverallSearch::ModelOverallSearch(base::Context* context)
           [this] { clearResults(); }),
       bots_(
           context, [this](QList<const base::RVUser*> list, bool more) { onBotsFound(list, more); },
-          [this] { clearResults(); }, true)
+          [this] { clearResults(); }, true),
+      runOut_([this](qint32 since) { onlineRanOut(since); })
 {
     DialogsComparator::registerMetaType();
     if (context) {
-        for (const History* history : context->model()->historyList(0))
+        for (const History* history : context->model()->historyList(0)) {
             histories_.append(history);
+            runOut_.watch(history->peer());
+        }
     }
     users_.setPageSize(1);
     messages_.setPageSize(kSectionLimit);
@@ -202,11 +212,7 @@ QVariant ModelOverallSearch::userData(const base::RVUser* user, int position, in
             return QVariant::fromValue(
                 DialogsComparator{RVPeerData::UserType, user->id(), position, user->name(), group});
         case ListedRole:
-            if (group != People)
-                return QVariant();
-            if (const History* history = user->history())
-                return history->isLoaded() || !history->isEmpty();
-            return false;
+            return hasChat(user);
         default:
             return QVariant();
     }
@@ -449,6 +455,7 @@ void ModelOverallSearch::onContextReset()
 
 void ModelOverallSearch::reset()
 {
+    runOut_.stop();
     users_.reset();
     messages_.reset();
     businesses_.reset();
@@ -468,6 +475,15 @@ void ModelOverallSearch::onHistoryCreated(const History* history)
     beginInsertRows(QModelIndex(), row, row);
     histories_.append(history);
     endInsertRows();
+    runOut_.watch(history->peer());
+}
+
+void ModelOverallSearch::onlineRanOut(qint32 since)
+{
+    redrawRanOut(histories_, since, runOut_, [this](int row) {
+        const QModelIndex at = index(row, 0);
+        emit dataChanged(at, at, {});
+    });
 }
 
 void ModelOverallSearch::onPeerUpdated(RVPeerData* peer, int flags)
@@ -477,6 +493,8 @@ void ModelOverallSearch::onPeerUpdated(RVPeerData* peer, int flags)
     if (!peer) {
         if (rowCount() > 0)
             emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {});
+        for (const History* history : std::as_const(histories_))
+            runOut_.watch(history->peer());
         return;
     }
     const History* history = peer->history();
@@ -484,14 +502,24 @@ void ModelOverallSearch::onPeerUpdated(RVPeerData* peer, int flags)
         historyAt(history->listRow()) == history) {
         const QModelIndex at = index(history->listRow(), 0);
         emit dataChanged(at, at, {});
+        runOut_.watch(peer);
     }
-    const int first = sectionStart(People) + 1;
-    for (int i = 0; i < people_.size(); ++i) {
-        if (static_cast<const RVPeerData*>(people_.at(i)) == peer) {
-            const QModelIndex at = index(first + i, 0);
-            emit dataChanged(at, at, {});
+    // A found person or bot whose chat became listed leaves its section.
+    for (const int section : {People, Bots}) {
+        const QList<const base::RVUser*>& users = foundUsers(section);
+        const int first = sectionStart(section) + 1;
+        for (int i = 0; i < users.size(); ++i) {
+            if (static_cast<const RVPeerData*>(users.at(i)) == peer) {
+                const QModelIndex at = index(first + i, 0);
+                emit dataChanged(at, at, {});
+            }
         }
     }
+}
+
+const QList<const base::RVUser*>& ModelOverallSearch::foundUsers(int section) const
+{
+    return section == Bots ? foundBots_ : people_;
 }
 
 // The proxy.
@@ -525,9 +553,9 @@ bool ModelOverallSearchProxy::filterAcceptsRow(int sourceRow, const QModelIndex&
     switch (model_->sectionOf(sourceRow)) {
         case ModelOverallSearch::Messages:
         case ModelOverallSearch::Businesses:
-        case ModelOverallSearch::Bots:
             return true;
         case ModelOverallSearch::People:
+        case ModelOverallSearch::Bots:
             return !model_->index(sourceRow, 0).data(ListedRole).toBool();
         case ModelOverallSearch::NoSection:
             break;

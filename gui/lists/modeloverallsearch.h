@@ -2,6 +2,7 @@
 
 #include "base/context/contextmember.h"
 #include "base/context/searchers.h"
+#include "gui/lists/modeldialogs.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -67,6 +68,7 @@ public:
     search::GlobalMessagesSearcher& messagesSearcher() { return messages_; }
     search::BusinessesSearcher& businessesSearcher() { return businesses_; }
     search::BotsSearcher& botsSearcher() { return bots_; }
+    const OnlineRunOut& onlineRunOut() const { return runOut_; }
 
 private:
     struct Place {
@@ -80,6 +82,8 @@ private:
     Place placeOf(int row) const;
     search::AbstractSearcher* searcher(int section);
     const search::AbstractSearcher* searcher(int section) const;
+    // The results of the people or the bots section.
+    const QList<const base::RVUser*>& foundUsers(int section) const;
     // Takes up to the free places of a section; `append` adds the first n.
     template <typename Append>
     void addResults(int section, int available, bool more, Append append);
@@ -87,6 +91,9 @@ private:
     QVariant userData(const base::RVUser* user, int position, int group, int role) const;
     // The person's own history already stands as a row for the query.
     bool shownAsHistory(const base::RVUser* user) const;
+    // Draws the history rows again whose user's online time ran out since
+    // `since`.
+    void onlineRanOut(qint32 since);
 
     QList<const base::History*> histories_;
     QString query_;
@@ -101,6 +108,7 @@ private:
     // Per section (index 1 to 4): the "See more.." row, decided when the
     // section filled up.
     std::array<bool, 5> seeMore_{};
+    OnlineRunOut runOut_;
 };
 
 // The global search as shown: matching histories first, then the sections.

@@ -24,7 +24,9 @@ const QString kAliasMark = QStringLiteral(" @");
 }  // namespace
 
 ModelUsers::ModelUsers(base::Context* context, QObject* parent)
-    : QAbstractListModel(parent), base::ContextMember(context)
+    : QAbstractListModel(parent), base::ContextMember(context), runOut_([this](qint32 since) {
+          onlineRanOut(since);
+      })
 {
     UsersComparator::registerMetaType();
     if (!context)
@@ -32,6 +34,25 @@ ModelUsers::ModelUsers(base::Context* context, QObject* parent)
     for (const RVUser* user : context->model()->users()) {
         rowOfPeer_.insert(user->peerId(), int(users_.size()));
         users_.append(user);
+        runOut_.watch(user);
+    }
+}
+
+bool ModelUsers::ranOut(const RVUser* user, qint32 since)
+{
+    return user && !user->isOnline() && user->status() >= since;
+}
+
+void ModelUsers::onlineRanOut(qint32 since)
+{
+    for (int row = 0; row < users_.size(); ++row) {
+        const RVUser* user = users_.at(row);
+        if (ranOut(user, since)) {
+            const QModelIndex at = index(row, 0);
+            emit dataChanged(at, at, {});
+        } else {
+            runOut_.watch(user);
+        }
     }
 }
 
@@ -117,6 +138,7 @@ QVariant ModelUsers::data(const QModelIndex& index, int role) const
 
 void ModelUsers::reset()
 {
+    runOut_.stop();
     beginResetModel();
     rowOfPeer_.clear();
     users_.clear();
@@ -129,6 +151,8 @@ void ModelUsers::onPeerUpdated(base::RVPeerData* peer, int)
         const int count = rowCount();
         if (count > 0)
             emit dataChanged(index(0, 0), index(count - 1, 0), {});
+        for (const RVUser* user : std::as_const(users_))
+            runOut_.watch(user);
         return;
     }
     if (!peer->toUser())
@@ -141,6 +165,7 @@ void ModelUsers::onPeerUpdated(base::RVPeerData* peer, int)
     }
     const QModelIndex at = index(*found, 0);
     emit dataChanged(at, at, {});
+    runOut_.watch(peer);
 }
 
 void ModelUsers::onUserAdded(RVUser* user)
@@ -152,6 +177,7 @@ void ModelUsers::onUserAdded(RVUser* user)
     rowOfPeer_.insert(user->peerId(), row);
     users_.append(user);
     endInsertRows();
+    runOut_.watch(user);
 }
 
 void ModelUsers::onContextReset()
@@ -249,6 +275,34 @@ void ModelUsersSearch::reset()
 void ModelUsersSearch::search(const QString& text)
 {
     searcher_.search(text);
+}
+
+void ModelUsersSearch::onPeerUpdated(base::RVPeerData* peer, int flags)
+{
+    ModelUsers::onPeerUpdated(peer, flags);
+    if (!peer || !peer->toUser())
+        return;
+    // The listed row of the same user may be filtered out of a view that
+    // shows the found one.
+    const int first = listedCount() + 1;
+    for (int i = 0; i < foundUsers_.size(); ++i) {
+        if (foundUsers_.at(i) && foundUsers_.at(i)->peerId() == peer->peerId()) {
+            const QModelIndex at = index(first + i, 0);
+            emit dataChanged(at, at, {});
+        }
+    }
+}
+
+void ModelUsersSearch::onlineRanOut(qint32 since)
+{
+    ModelUsers::onlineRanOut(since);
+    const int first = listedCount() + 1;
+    for (int i = 0; i < foundUsers_.size(); ++i) {
+        if (ranOut(foundUsers_.at(i), since)) {
+            const QModelIndex at = index(first + i, 0);
+            emit dataChanged(at, at, {});
+        }
+    }
 }
 
 void ModelUsersSearch::onUsersFound(QList<const RVUser*> users, bool more)

@@ -3,6 +3,7 @@
 #include "base/context/contextmember.h"
 #include "base/context/searchers.h"
 #include "base/values/peerid.h"
+#include "gui/lists/modeldialogs.h"
 #include "gui/lists/userscomparator.h"
 
 #include <QAbstractListModel>
@@ -55,9 +56,15 @@ public:
     void onPeerUpdated(base::RVPeerData* peer, int flags) override;
     void onUserAdded(base::RVUser* user) override;
     void onContextReset() override;
+    const OnlineRunOut& onlineRunOut() const { return runOut_; }
 
 protected:
     int listedCount() const { return int(users_.size()); }
+    // Draws the rows again whose user's online time ran out since `since`.
+    virtual void onlineRanOut(qint32 since);
+    // The user was online until `since` or later and no longer is.
+    static bool ranOut(const base::RVUser* user, qint32 since);
+    OnlineRunOut runOut_;
     // The roles of a user row; `found` is its position in the server
     // section, -1 for a listed row.
     static QVariant userData(const base::RVUser* user, int role, int found);
@@ -88,11 +95,16 @@ public:
 
     void reset() override;
     void search(const QString& text) override;
+    // Also draws the found rows of the user again.
+    void onPeerUpdated(base::RVPeerData* peer, int flags) override;
 
     void onUsersFound(QList<const base::RVUser*> users, bool more);
     void clearResults();
 
     search::UsersSearcher& searcher() { return searcher_; }
+
+protected:
+    void onlineRanOut(qint32 since) override;
 
 private:
     search::UsersSearcher searcher_;

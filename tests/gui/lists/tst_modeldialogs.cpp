@@ -4,6 +4,7 @@
 
 #include "listrig.h"
 
+#include "app/core/clock.h"
 #include "base/context/context.h"
 #include "base/history/history.h"
 #include "calls/callentity.h"
@@ -57,6 +58,8 @@ private slots:
     void otherListsStayOut();
     void fetchingNeedsAContext();
     void notifications();
+    void onlineTimeRunsOut_data();
+    void onlineTimeRunsOut();
     void contextResetEmptiesTheRows();
     void roles();
     void currentCallRoles();
@@ -216,6 +219,60 @@ void TestModelDialogs::notifications()
     rig_.context->peerUpdated(nullptr, crv::base::RVPeerData::Status);
     QTRY_COMPARE_WITH_TIMEOUT(changedRows(spy),
                               QStringList{QStringLiteral("0-%1").arg(model.rowCount() - 1)}, kWait);
+}
+
+void TestModelDialogs::onlineTimeRunsOut_data()
+{
+    QTest::addColumn<bool>("heardLater");
+    QTest::newRow("online when the list is made") << false;
+    QTest::newRow("online by a later update") << true;
+}
+
+// A contact's online time runs out with nothing heard about it (its client
+// went away): the row is drawn again then, when the status says offline and
+// the dot goes; the contact online for another hour is the next wake-up.
+void TestModelDialogs::onlineTimeRunsOut()
+{
+    QFETCH(bool, heardLater);
+    const auto contactHistory = [this](qint32 id, const QString& name) {
+        rig_.person(id, name, QString(), true);
+        crv::base::History* history = rig_.historyOf(user(id));
+        history->setLastMessageTime(1700000000);
+        history->setLoaded();
+        return history;
+    };
+    crv::base::History* leaving = contactHistory(41, "Leaving");
+    crv::base::History* staying = contactHistory(42, "Staying");
+    crv::base::RVUser* leaver = leaving->peer()->toUser();
+    crv::base::RVUser* stayer = staying->peer()->toUser();
+    QVERIFY(leaver->isContact());
+    const qint32 now = crv::appClock()->serverTime();
+    stayer->setStatus(now + 3600);
+    if (!heardLater)
+        leaver->setStatus(now + 2);
+    ModelDialogs model(rig_.context.get(), 0);
+    rig_.watch(&model);
+    // Each repaint of a row, with what the dot then shows.
+    QStringList drawn;
+    connect(&model, &QAbstractItemModel::dataChanged, &model,
+            [&](const QModelIndex& first, const QModelIndex& last) {
+                for (const crv::base::History* history : {leaving, staying}) {
+                    const crv::base::RVUser* user = history->peer()->toUser();
+                    if (first.row() <= history->listRow() && history->listRow() <= last.row())
+                        drawn.append(user->name() + (user->isOnline() ? " online" : " offline"));
+                }
+            });
+    if (heardLater) {
+        leaver->setStatus(now + 2);
+        rig_.context->peerUpdated(leaver, crv::base::RVPeerData::Status);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn.contains("Leaving online"), kWait);
+    }
+    QVERIFY(leaver->isOnline());
+    QTRY_VERIFY_WITH_TIMEOUT(drawn.contains("Leaving offline"), kWait);
+    QVERIFY2(!drawn.contains("Staying offline"), qPrintable(drawn.join(", ")));
+    QVERIFY(stayer->isOnline());
+    QVERIFY(model.onlineRunOut().timer().isActive());
+    QVERIFY(model.onlineRunOut().timer().interval() > 3500 * 1000);
 }
 
 void TestModelDialogs::contextResetEmptiesTheRows()

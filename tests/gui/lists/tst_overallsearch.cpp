@@ -4,6 +4,7 @@
 
 #include "listrig.h"
 
+#include "app/core/clock.h"
 #include "base/account/account.h"
 #include "base/account/accountmanager.h"
 #include "base/context/context.h"
@@ -101,6 +102,8 @@ private slots:
     void emptyQueryShowsTheHistories();
     void rowDetails();
     void contextResetEmptiesTheModel();
+    void botThatBecomesAChatIsListedOnce();
+    void historyRowOnlineTimeRunsOut();
 
 private:
     ListRig rig_;
@@ -394,6 +397,47 @@ void TestOverallSearch::contextResetEmptiesTheModel()
     QCOMPARE(proxy.searchModel()->rowCount(), 0);
     rig_.listedUser(45, "Again", 1700000000);
     QCOMPARE(proxy.searchModel()->historyCount(), 1);
+}
+
+// A bot found while it had no chat leaves the bots section once its chat is
+// listed (the user opened the result and started it with the search still
+// open): it then stands as its history row, as a person does.
+void TestOverallSearch::botThatBecomesAChatIsListedOnce()
+{
+    rig_.store->setBots(bots({71}));
+    ModelOverallSearchProxy proxy(rig_.context.get(), nullptr);
+    rig_.watch(&proxy);
+    proxy.setQuery("bot71");
+    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"s4", "b71"}), kWait);
+    crv::base::History* history = rig_.historyOf(user(71));
+    history->setLastMessageTime(1700000000);
+    history->setLoaded();
+    rig_.context->peerUpdated(history->peer(), 0x28000);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"h71", "s4"}), kWait);
+}
+
+// A contact's online time runs out with nothing heard about it: its history
+// row in the search is drawn again then, when the dot goes.
+void TestOverallSearch::historyRowOnlineTimeRunsOut()
+{
+    rig_.person(41, "Leaving", QString(), true);
+    crv::base::History* history = rig_.historyOf(user(41));
+    history->setLastMessageTime(1700000000);
+    history->setLoaded();
+    crv::base::RVUser* leaver = history->peer()->toUser();
+    leaver->setStatus(crv::appClock()->serverTime() + 2);
+    ModelOverallSearch model(rig_.context.get());
+    rig_.watch(&model);
+    // Whether the row was drawn again once the status said offline.
+    bool drawnOffline = false;
+    connect(&model, &QAbstractItemModel::dataChanged, &model,
+            [&](const QModelIndex& first, const QModelIndex& last) {
+                if (first.row() <= history->listRow() && history->listRow() <= last.row())
+                    drawnOffline = drawnOffline || !leaver->isOnline();
+            });
+    QVERIFY(leaver->isOnline());
+    QTRY_VERIFY_WITH_TIMEOUT(drawnOffline, kWait);
+    QVERIFY(!model.onlineRunOut().timer().isActive());
 }
 
 QTEST_MAIN(TestOverallSearch)

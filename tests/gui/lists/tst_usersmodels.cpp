@@ -5,6 +5,7 @@
 
 #include "listrig.h"
 
+#include "app/core/clock.h"
 #include "base/context/context.h"
 #include "base/context/contextmodels.h"
 #include "base/model/participants.h"
@@ -64,6 +65,9 @@ private slots:
     void comparator_data();
     void comparator();
     void userComingOnlineMovesToTheTop();
+    void foundRowFollowsItsUser_data();
+    void foundRowFollowsItsUser();
+    void onlineTimeRunsOut();
 
     void contactsFilter_data();
     void contactsFilter();
@@ -83,6 +87,8 @@ private:
     void addPeople();
     ModelUsersSearch* usersSearch() const { return rig_.context->models()->usersSearch(); }
     void fillSearch();
+    // A people search for "found": the server section's 60 and 61 only.
+    void findOnlyFound(crv::ModelPeopleSearch& search);
 
     ListRig rig_;
 };
@@ -126,6 +132,14 @@ void TestUsersModels::fillSearch()
     rig_.store->setUsers(people({60, 61}));
     usersSearch()->search("Found");
     QTRY_VERIFY_WITH_TIMEOUT(ids(*usersSearch()).join(",").endsWith("-,60,61"), kWait);
+}
+
+void TestUsersModels::findOnlyFound(crv::ModelPeopleSearch& search)
+{
+    rig_.store->setUsers(people({60, 61}));
+    rig_.watch(&search);
+    search.search("found");
+    QTRY_COMPARE_WITH_TIMEOUT(ids(search), (QStringList{"-", "60", "61"}), kWait);
 }
 
 void TestUsersModels::contextHoldsTheModels()
@@ -389,6 +403,72 @@ void TestUsersModels::userComingOnlineMovesToTheTop()
     rig_.context->peerUpdated(carol, 0x40);
     QTRY_COMPARE_WITH_TIMEOUT(ids(contacts), (QStringList{"12", "10", "11", "13"}), kWait);
     QCOMPARE(reset.size(), 0);
+}
+
+void TestUsersModels::foundRowFollowsItsUser_data()
+{
+    QTest::addColumn<qint64>("status");
+    const qint64 now = crv::appClock()->serverTime();
+    QTest::newRow("goes offline") << now - 10;
+    QTest::newRow("comes online") << now + 3600;
+}
+
+// The people search shows a found user who is no contact only in its
+// server section: a change of that user (its status, for the online dot and
+// the status line) draws the found row again, as it does the listed row.
+void TestUsersModels::foundRowFollowsItsUser()
+{
+    QFETCH(qint64, status);
+    addPeople();
+    crv::ModelPeopleSearch people(rig_.context.get(), nullptr);
+    findOnlyFound(people);
+    if (QTest::currentTestFailed())
+        return;
+    QSignalSpy changed(&people, &QAbstractItemModel::dataChanged);
+    crv::base::RVUser* found = rig_.model()->user(61);
+    found->setStatus(qint32(status));
+    rig_.context->peerUpdated(found, 0x40);
+    const auto foundRowChanged = [&] {
+        for (const QList<QVariant>& args : changed) {
+            const int first = args.at(0).toModelIndex().row();
+            const int last = args.at(1).toModelIndex().row();
+            if (first <= 2 && 2 <= last)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(foundRowChanged(), kWait);
+    QCOMPARE(people.index(2, 0).data(287).toLongLong(), qint64(61));
+}
+
+// A user's online time runs out with nothing heard about it (its client
+// went away): its rows, the found one of the people search too, are drawn
+// again once the status says offline, for the dot and the status line.
+void TestUsersModels::onlineTimeRunsOut()
+{
+    addPeople();
+    crv::ModelPeopleSearch people(rig_.context.get(), nullptr);
+    findOnlyFound(people);
+    if (QTest::currentTestFailed())
+        return;
+    crv::base::RVUser* leaving = rig_.model()->user(61);
+    const qint32 now = crv::appClock()->serverTime();
+    leaving->setStatus(now + 2);
+    rig_.model()->user(60)->setStatus(now + 3600);
+    rig_.context->peerUpdated(leaving, 0x40);
+    // The proxy rows drawn again once the status said offline.
+    QStringList drawnOffline;
+    connect(&people, &QAbstractItemModel::dataChanged, &people,
+            [&](const QModelIndex& first, const QModelIndex& last) {
+                for (int row = first.row(); row <= last.row(); ++row) {
+                    const auto* user = static_cast<const crv::base::RVUser*>(
+                        people.index(row, 0).data(259).value<void*>());
+                    if (user && !user->isOnline())
+                        drawnOffline.append(QString::number(user->id()));
+                }
+            });
+    QTRY_COMPARE_WITH_TIMEOUT(drawnOffline, QStringList{"61"}, kWait);
+    QVERIFY(people.usersSearch()->onlineRunOut().timer().interval() > 3500 * 1000);
 }
 
 void TestUsersModels::contactsFilter_data()
