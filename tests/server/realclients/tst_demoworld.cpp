@@ -774,6 +774,29 @@ private:
             out.append(QStringLiteral("slice"));
         return out;
     }
+    // "<user> <creator|regular> <accepted|declined|pending>" of each
+    // participant of the meeting as the account reads them; "failed" when
+    // the call is refused.
+    QStringList meetingParticipants(qint32 account, qint64 id)
+    {
+        namespace mt = tl::calls::scheduled::meeting;
+        auto answer = client(account).call<mt::TLScheduledMeetingParticipants>(
+            QSharedPointer<mt::TLPGetScheduledMeetingParticipants>::create(TLlong(quint64(id))),
+            token(account));
+        if (!answer->answer)
+            return {QStringLiteral("failed")};
+        QStringList out;
+        for (const auto& item : answer->answer->participants) {
+            const auto* p = item->asScheduledMeetingParticipant();
+            out.append(QStringLiteral("%1 %2 %3")
+                           .arg(p->userId.value)
+                           .arg(p->role->asRoleCreator() ? "creator" : "regular")
+                           .arg(p->invitationStatus->asInvitationStatusAccepted()   ? "accepted"
+                                : p->invitationStatus->asInvitationStatusDeclined() ? "declined"
+                                                                                    : "pending"));
+        }
+        return out;
+    }
     // "channel <id>", "anonymous <id>", "chat <id>" or "user <id>" of each
     // chat in the account's list.
     // The first 50 chats of the account's list; null when the call failed.
@@ -3474,24 +3497,6 @@ void TestDemoWorld::meetingAnsweredThenCalledOff()
         auto done = client(account).call<tl::RVLVoid>(request, token(account));
         return done->done ? errorOf(done) : 1u;
     };
-    const auto participants = [this](qint32 account, qint64 id) {
-        auto answer = client(account).call<mt::TLScheduledMeetingParticipants>(
-            QSharedPointer<mt::TLPGetScheduledMeetingParticipants>::create(TLlong(quint64(id))),
-            token(account));
-        if (!answer->answer)
-            return QStringList{QStringLiteral("failed")};
-        QStringList out;
-        for (const auto& item : answer->answer->participants) {
-            const auto* p = item->asScheduledMeetingParticipant();
-            out.append(QStringLiteral("%1 %2 %3")
-                           .arg(p->userId.value)
-                           .arg(p->role->asRoleCreator() ? "creator" : "regular")
-                           .arg(p->invitationStatus->asInvitationStatusAccepted()   ? "accepted"
-                                : p->invitationStatus->asInvitationStatusDeclined() ? "declined"
-                                                                                    : "pending"));
-        }
-        return out;
-    };
 
     // Refused: in the past, untitled, with a user nobody knows.
     QCOMPARE(errorOf(schedule("Late", start - 7200, {kUserB})), tl::TL_errorBadRequest::kTypeId);
@@ -3532,9 +3537,9 @@ void TestDemoWorld::meetingAnsweredThenCalledOff()
     const QStringList invited{QStringLiteral("%1 creator accepted").arg(kUserA),
                               QStringLiteral("%1 regular pending").arg(kUserB),
                               QStringLiteral("%1 regular pending").arg(kClara)};
-    QCOMPARE(participants(kAccountB, 2001), invited);
-    QCOMPARE(participants(kAccountA, 2001), invited);
-    QCOMPARE(participants(kAccountB, 2999), QStringList{"failed"});
+    QCOMPARE(meetingParticipants(kAccountB, 2001), invited);
+    QCOMPARE(meetingParticipants(kAccountA, 2001), invited);
+    QCOMPARE(meetingParticipants(kAccountB, 2999), QStringList{"failed"});
 
     // Only an invitee answers.
     const auto accept = [](qint64 id) -> QSharedPointer<tl::TLRequest> {
@@ -3564,7 +3569,8 @@ void TestDemoWorld::meetingAnsweredThenCalledOff()
                 ->invitationStatus->asInvitationStatusAccepted());
     QCOMPARE(meetingsOf(kAccountB, 'u'), QStringList{"2001 Planning"});
     QCOMPARE(meetingsOf(kAccountB, 'r'), QStringList{"2002 Retro"});
-    QCOMPARE(participants(kAccountA, 2001)[1], QStringLiteral("%1 regular accepted").arg(kUserB));
+    QCOMPARE(meetingParticipants(kAccountA, 2001)[1],
+             QStringLiteral("%1 regular accepted").arg(kUserB));
 
     // Declined: gone for the invitee, the booker's still.
     QCOMPARE(voidCall(kAccountB, decline(2002)), 0u);
@@ -3623,7 +3629,7 @@ void TestDemoWorld::meetingAnsweredThenCalledOff()
     QCOMPARE(meetingsOf(kAccountB, 'u'), QStringList());
     QCOMPARE(meetingsOf(kAccountA, 'u'), QStringList{"2002 Retro"});
     QCOMPARE(calendarOf(kAccountB, start - 60, start + 900), QStringList());
-    QCOMPARE(participants(kAccountB, 2001), QStringList{"failed"});
+    QCOMPARE(meetingParticipants(kAccountB, 2001), QStringList{"failed"});
 }
 
 // A channel of the directory: readable before joining, not writable; once
@@ -5465,22 +5471,6 @@ void TestDemoWorld::meetingInviteesAddedByItsBooker()
             return 0u;
         return done->failed && done->error.tlError() ? done->error.tlError()->typeId() : 1u;
     };
-    const auto participants = [this, id] {
-        auto answer = rig_->a.call<mt::TLScheduledMeetingParticipants>(
-            QSharedPointer<mt::TLPGetScheduledMeetingParticipants>::create(TLlong(quint64(id))),
-            token(kAccountA));
-        if (!answer->answer)
-            return QStringList{QStringLiteral("failed")};
-        QStringList out;
-        for (const auto& item : answer->answer->participants) {
-            const auto* p = item->asScheduledMeetingParticipant();
-            out.append(QStringLiteral("%1 %2")
-                           .arg(p->userId.value)
-                           .arg(p->invitationStatus->asInvitationStatusPending() ? "pending"
-                                                                                 : "answered"));
-        }
-        return out;
-    };
 
     QCOMPARE(invite(kAccountB), tl::TL_errorNotFoundMeeting::kTypeId);
     QCOMPARE(invite(kAccountA), 0u);
@@ -5498,13 +5488,14 @@ void TestDemoWorld::meetingInviteesAddedByItsBooker()
     QVERIFY(added->participant->asScheduledMeetingParticipant()
                 ->invitationStatus->asInvitationStatusPending());
     QCOMPARE(meetingsOf(kAccountB, 'r'), QStringList{QStringLiteral("%1 Review").arg(id)});
-    QCOMPARE(participants(), (QStringList{QStringLiteral("%1 answered").arg(kUserA),
-                                          QStringLiteral("%1 pending").arg(kClara),
-                                          QStringLiteral("%1 pending").arg(kUserB)}));
+    QCOMPARE(meetingParticipants(kAccountA, id),
+             (QStringList{QStringLiteral("%1 creator accepted").arg(kUserA),
+                          QStringLiteral("%1 regular pending").arg(kClara),
+                          QStringLiteral("%1 regular pending").arg(kUserB)}));
 
     // Already invited: nothing new.
     QCOMPARE(invite(kAccountA), 0u);
-    QCOMPARE(participants().size(), 3);
+    QCOMPARE(meetingParticipants(kAccountA, id).size(), 3);
     // Declined, then asked anew.
     QVERIFY(rig_->b
                 .call<tl::RVLVoid>(QSharedPointer<mt::TLPDeclineScheduledMeetingRequest>::create(
@@ -5517,7 +5508,7 @@ void TestDemoWorld::meetingInviteesAddedByItsBooker()
     QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
     QVERIFY(pushesB_->updates[2]->asUserUpdateRequestScheduledMeeting());
     QCOMPARE(meetingsOf(kAccountB, 'r'), QStringList{QStringLiteral("%1 Review").arg(id)});
-    QCOMPARE(participants().size(), 3);
+    QCOMPARE(meetingParticipants(kAccountA, id).size(), 3);
 }
 
 // A meeting's link tells its meeting, as the join dialog asks; a link of no
