@@ -7,7 +7,8 @@ Usage: make_shadows.py OUTPUT_DIR N [N ...]
 For each N, OUTPUT_DIR/shadow<N>px.png is a square RGBA image of side 2N: the
 top-left corner of a shadow whose band is N px wide. Its colour is black; its
 alpha falls off as a Gaussian edge from the inner corner (N, N) outwards,
-reaching about 0 at the outer border.
+reaching about 0 at the outer border. The peak stays below 96: the widgets
+drop every pixel of 96 or more when they build a shadow from these.
 
 With --corners, OUTPUT_DIR/shadow_corner_<k>.png (SIZE square) and
 shadow_corner_<k>@2x.png (twice SIZE) are the outer corners of such a shadow
@@ -22,15 +23,17 @@ import sys
 import zlib
 
 PEAK_ALPHA = 160
+# The band of the widget shadows: below the alpha the widgets drop.
+BAND_PEAK_ALPHA = 90
 
 
-def alpha_at(x, y, band):
+def alpha_at(x, y, band, peak=PEAK_ALPHA):
     # Distance outside the inner rectangle whose corner is at (band, band).
     dx = max(0.0, band - (x + 0.5))
     dy = max(0.0, band - (y + 0.5))
     d = math.hypot(dx, dy)
     sigma = band / 2.5
-    return int(round(PEAK_ALPHA * math.exp(-(d * d) / (2.0 * sigma * sigma))))
+    return int(round(peak * math.exp(-(d * d) / (2.0 * sigma * sigma))))
 
 
 def png(width, height, rows):
@@ -50,7 +53,7 @@ def shadow(band):
     for y in range(side):
         row = []
         for x in range(side):
-            row += [0, 0, 0, alpha_at(x, y, band)]
+            row += [0, 0, 0, alpha_at(x, y, band, BAND_PEAK_ALPHA)]
         rows.append(row)
     return png(side, side, rows)
 

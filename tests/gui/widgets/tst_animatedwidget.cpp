@@ -235,6 +235,37 @@ private slots:
         QCOMPARE(wide.shadowMargin(), 20);
     }
 
+    void shadowBandFadesFromTheCard_data()
+    {
+        QTest::addColumn<int>("sizeIndex");
+        QTest::newRow("dialog") << 0;
+        QTest::newRow("menu") << 1;
+    }
+
+    // Darkest next to the card, fading out towards the band's outer border,
+    // with no clear gap between the card and the shadow.
+    void shadowBandFadesFromTheCard()
+    {
+        QFETCH(int, sizeIndex);
+        RVWidgetShadowImpl shadow{quint8(sizeIndex)};
+        shadow.setBackgroundColor(crv::gui::Color(Qt::white));
+        shadow.updateShadow(QRect(0, 0, 300, 200), 0);
+        const int a = shadow.shadowMargin();
+        const QImage image = shadow.shadowPixmap().toImage();
+        const QPoint inward[4] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+        const QPoint outer[4] = {{150, 0}, {299, 100}, {150, 199}, {0, 100}};
+        for (int side = 0; side < 4; ++side) {
+            QVector<int> alphas;
+            for (int step = 0; step < a; ++step)
+                alphas.append(image.pixelColor(outer[side] + inward[side] * step).alpha());
+            QVERIFY2(alphas.last() > 0, qPrintable(QString::number(side)));
+            for (int step = 1; step < a; ++step)
+                QVERIFY2(alphas.at(step) >= alphas.at(step - 1),
+                         qPrintable(QStringLiteral("side %1 step %2").arg(side).arg(step)));
+            QVERIFY(alphas.first() < alphas.last());
+        }
+    }
+
     void shadowOffDrawsNothing()
     {
         RVWidgetShadowImpl shadow(1);
