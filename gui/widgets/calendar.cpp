@@ -277,6 +277,8 @@ void CalendarNavigationBar::updateTitle()
     titleLabel_->setText(longTitle_);
     updateSize();
     layoutChildren();
+    // The separator starts after the title: it moves with the title's width.
+    update();
 }
 
 void CalendarNavigationBar::updateSize()

@@ -10,6 +10,7 @@
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/label.h"
 
+#include <QPaintEvent>
 #include <QPalette>
 #include <QSignalSpy>
 
@@ -77,6 +78,21 @@ struct Rig {
         }
         return QPoint(-1, -1);
     }
+};
+
+// Collects the regions of the paint events its watched widget gets.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QRegion* painted) : painted_(painted) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            *painted_ += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion* painted_;
 };
 
 }  // namespace
@@ -349,6 +365,34 @@ private slots:
         QCOMPARE(inked, expected);
         if (line)
             QVERIFY(near(image.pixelColor(expected.first(), y), st().separator->color, 2));
+    }
+
+    // A new month's title moves the separator's start: the shown bar
+    // repaints the whole line, not only what the title's label uncovers.
+    void newTitleRepaintsTheSeparator()
+    {
+        Rig rig;
+        QWidget host;
+        auto* bar = new CalendarNavigationBar(&host, rig.calendar.get());
+        rig.calendar->resize(7 * 52, 6 * 45);
+        rig.calendar->setSelectedDate(QDate(2026, 12, 31));
+        bar->updateTitle();
+        host.resize(bar->size());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QRegion painted;
+        PaintRecorder recorder(&painted);
+        bar->installEventFilter(&recorder);
+        QCoreApplication::processEvents();
+        painted = QRegion();
+        rig.calendar->showNextMonth();
+        QCOMPARE(rig.calendar->monthShown(), 1);
+        const int m = bar->margin();
+        const int y = m + bar->headerHeight() / 2;
+        const QRect line(QPoint(bar->titleLabel()->geometry().right() + m, y),
+                         QPoint(bar->previousButton()->x() - m, y));
+        QVERIFY(!line.isEmpty());
+        QTRY_VERIFY(QRegion(line).subtracted(painted).isEmpty());
     }
 
     void pickerCells()
