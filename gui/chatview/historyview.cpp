@@ -521,7 +521,10 @@ void HistoryView::hidePeerDetails()
 
 void HistoryView::showChildren()
 {
-    if (history_ && !titleRect_.isNull())
+    // A selection kept while the view was away shows its bar again, in
+    // place of the title bar.
+    selectionBar_->refresh(int(content_->selection().size()), history_ && history_->isLoaded());
+    if (history_ && !titleRect_.isNull() && !selectionBar_->isShown())
         titleBar_->show();
     spamBar_->setVisible(offersSpamReport(false));
     input_->setVisible(!readOnly_);

@@ -80,6 +80,7 @@ private slots:
     void transferEntries_data();
     void transferEntries();
     void selectionBar();
+    void selectionBarAfterReturning();
 
 private:
     MenuRig rig_;
@@ -632,6 +633,42 @@ void TestMsgSelection::selectionBar()
     QVERIFY(content->selection().isEmpty());
     QVERIFY(!bar->forwardButton()->isVisible());
     QVERIFY(rig_.view()->titleBar()->isVisible());
+}
+
+// A selection kept while the conversation was closed shows its bar again,
+// not the title bar, once the view has faded back in.
+void TestMsgSelection::selectionBarAfterReturning()
+{
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* first = rig_.visibleMessage(history, 9);
+    HistoryMessage* second = rig_.message(history, 10);
+    QVERIFY(first && second);
+    HistoryContent* content = rig_.content();
+    rig_.menuAt(first);
+    QVERIFY(rig_.choose(QStringLiteral("Select Message")));
+    QTRY_COMPARE_WITH_TIMEOUT(content->selection().size(), 1, kWait);
+    QTest::mouseClick(content, Qt::LeftButton, {}, rig_.bubblePoint(second, 0.5));
+    QCOMPARE(content->selection().size(), 2);
+
+    // Closed as Escape in the composer closes it, then opened again.
+    crv::gui::HistoryView* view = rig_.view();
+    rig_.context()->setCurrentPeer(PeerId(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig_.mainScreen()->currentView() == 1 && rig_.mainScreen()->isAnimationStopped(), kWait);
+    QVERIFY(rig_.openAndSettle(history->peer()));
+    QCOMPARE(content->selection().size(), 2);
+    crv::gui::HistorySelectionBar* bar = view->selectionBar();
+    QVERIFY(bar->forwardButton()->isVisible());
+    QVERIFY(bar->deleteButton()->isVisible());
+    QVERIFY(bar->cancelButton()->isVisible());
+    QCOMPARE(bar->forwardButton()->text(), QStringLiteral("FORWARD 2"));
+    QVERIFY(!view->titleBar()->isVisible());
+    QVERIFY(!guitest::saveScreenshot(view, QStringLiteral("msgselection-bar-again")).isEmpty());
+    QTest::mouseClick(bar->cancelButton(), Qt::LeftButton, {},
+                      bar->cancelButton()->rect().center());
+    QVERIFY(content->selection().isEmpty());
+    QVERIFY(view->titleBar()->isVisible());
 }
 
 int main(int argc, char** argv)
