@@ -45,6 +45,14 @@ FlatButton* makeButton(QWidget* parent, const QString& text, unsigned icon)
     return button;
 }
 
+// The call token of a chat or an anonymous chat; other peers have none.
+QString callTokenOf(const base::RVPeerData* peer)
+{
+    if (!peer || (!peer->isChat() && !peer->isAnonymousChat()))
+        return QString();
+    return static_cast<const base::RVChatPeer*>(peer)->callInvitationToken();
+}
+
 }  // namespace
 
 CallParticipantsList::CallParticipantsList(QWidget* parent, CallScreenAccess* screen)
@@ -144,9 +152,7 @@ void CallParticipantsList::updateLayout()
         delegate_->setListLayout(big);
         listView_->setItemDelegate(delegate_);
     }
-    QString token;
-    if (peer && peer->isChat())
-        token = static_cast<base::RVChat*>(peer)->callInvitationToken();
+    const QString token = callTokenOf(peer);
     const bool showInvite = big && canAdd && !peer->isAnonymousChat();
     const bool showShare = big && canAdd && !token.isEmpty();
     const bool showMuteAll = big && call->isModerated() && call->isOwn();
@@ -308,9 +314,9 @@ void CallParticipantsList::onShareInviteClicked()
 {
     base::ConferenceCall* call = conferenceCall();
     base::RVPeerData* peer = call ? call->peer() : nullptr;
-    if (!peer || !peer->isChat() || !peer->context())
+    if (!peer || !peer->context())
         return;
-    const QString token = static_cast<base::RVChat*>(peer)->callInvitationToken();
+    const QString token = callTokenOf(peer);
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (token.isEmpty() || !clipboard)
         return;

@@ -22,6 +22,7 @@
 #include "gui/widgets/searchfield.h"
 #include "tl/schema/calls/conference/conference.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using callviewtest::BodyHost;
@@ -64,6 +65,8 @@ private:
     crv::gui::CallWidget* body_;
     crv::base::Context* context_;
 };
+
+constexpr qint64 kAnonymousChatId = 62;
 
 int px(int base)
 {
@@ -153,20 +156,45 @@ private slots:
 
     void shareInvite_data()
     {
+        QTest::addColumn<bool>("anonymous");
         QTest::addColumn<QString>("token");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("with a call token") << "tok-61" << true;
-        QTest::newRow("without") << "" << false;
+        QTest::newRow("group with a call token") << false << "tok-61" << true;
+        QTest::newRow("group without") << false << "" << false;
+        QTest::newRow("anonymous group with a call token") << true << "tok-a62" << true;
+        QTest::newRow("anonymous group without") << true << "" << false;
     }
     void shareInvite()
     {
+        QFETCH(bool, anonymous);
         QFETCH(QString, token);
         QFETCH(bool, shown);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        chat()->setCallInvitationToken(token);
-        rig_.context()->peerUpdated(chat(), crv::base::RVPeerData::CallToken);
+        // An anonymous group's conference in the list's place; the group's
+        // own comes back afterwards.
+        const PeerId anonymousPeer{PeerId::AnonymousChat, kAnonymousChatId};
+        const auto restore = qScopeGuard([this, anonymous, anonymousPeer] {
+            if (!anonymous)
+                return;
+            list_->setConferenceCall(call());
+            rig_.model()->removeConferenceCall(anonymousPeer);
+        });
+        crv::base::RVChatPeer* peer = chat();
+        if (anonymous) {
+            peer = static_cast<crv::base::RVChatPeer*>(rig_.model()->findOrCreatePeer(
+                crv::base::RVPeerData::AnonymousChatType, kAnonymousChatId));
+            crv::base::ConferenceCall* running = rig_.model()->addConferenceCall(
+                anonymousPeer, callviewtest::kCallId + 1, CallParticipantId(0, rig_.selfId()),
+                ConferenceCallType(ConferenceCallType::Moderated, true, false));
+            running->addParticipant(callviewtest::participantOf(rig_.selfId()));
+            list_->setConferenceCall(running);
+        }
+        peer->setCallInvitationToken(token);
+        rig_.context()->peerUpdated(peer, crv::base::RVPeerData::CallToken);
         QTRY_COMPARE_WITH_TIMEOUT(list_->shareInviteButton()->isVisible(), shown, kWait);
         QCOMPARE(list_->guestInviteButton()->isVisible(), shown);
+        // An anonymous group offers no Invite.
+        QCOMPARE(list_->inviteButton()->isVisible(), !anonymous);
         if (!shown)
             return;
         QTest::mouseClick(list_->shareInviteButton(), Qt::LeftButton, {},
