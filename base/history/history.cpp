@@ -19,6 +19,8 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace crv::base {
 
@@ -661,6 +663,50 @@ HistoryMessage* History::lastEditableMessage() const
         return message->canEdit() ? Take : Continue;
     });
     return found ? found->toHistoryMessage() : nullptr;
+}
+
+namespace {
+
+// A message item's id and whether it waits for the server; nothing for an
+// item of another kind.
+std::optional<std::pair<qint32, bool>> messageIdOf(const HistoryItem* item)
+{
+    const auto* message = dynamic_cast<const HistoryBaseMessage*>(item);
+    if (!message)
+        return std::nullopt;
+    return std::make_pair(message->id(), message->isPending());
+}
+
+}  // namespace
+
+void History::resortMessage(HistoryBaseMessage* item)
+{
+    if (!item || item->isPending() || !item->block())
+        return;
+    const qint32 id = item->id();
+    // Own messages still pending in between are passed over.
+    HistoryItem* after = nullptr;
+    for (HistoryItem* next = item->next(); next; next = next->next()) {
+        const auto other = messageIdOf(next);
+        if (!other || (!other->second && other->first >= id))
+            break;
+        if (!other->second)
+            after = next;
+    }
+    if (after) {
+        moveItem(item, after->next([](HistoryItem*) { return true; }));
+        return;
+    }
+    HistoryItem* before = nullptr;
+    for (HistoryItem* previous = item->previous(); previous; previous = previous->previous()) {
+        const auto other = messageIdOf(previous);
+        if (!other || (!other->second && other->first <= id))
+            break;
+        if (!other->second)
+            before = previous;
+    }
+    if (before)
+        moveItem(item, before);
 }
 
 void History::heightChanged()

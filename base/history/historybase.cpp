@@ -65,6 +65,15 @@ void HistoryBlock::removeItem(HistoryItem* item)
         items_.at(i)->setIndexInBlock(int(i));
 }
 
+void HistoryBlock::insert(int index, HistoryItem* item)
+{
+    index = std::clamp(index, 0, int(items_.size()));
+    items_.insert(index, item);
+    stale_ = true;
+    for (qsizetype i = index; i < items_.size(); ++i)
+        items_.at(i)->setIndexInBlock(int(i));
+}
+
 int HistoryBlock::layout(int historyWidth)
 {
     const int itemWidth = historyItemWidth(historyWidth);
@@ -171,6 +180,44 @@ void HistoryBase::appendBlock(HistoryBlock* block)
     if (last)
         last->setNext(block);
     blocks_.append(block);
+}
+
+void HistoryBase::moveItem(HistoryItem* item, HistoryItem* before)
+{
+    HistoryBlock* from = item ? item->block() : nullptr;
+    if (!from || item == before || (before && !before->block()) || blocks_.isEmpty())
+        return;
+    HistoryItem* oldNext = item->next();
+    from->removeItem(item);
+    if (before)
+        item->attachToBlockAt(before->block(), before->indexInBlock());
+    else
+        item->attachToBlockAt(blocks_.last(), blocks_.last()->count());
+    HistoryItem* newNext = item->next();
+    if (from->isEmpty()) {
+        if (HistoryBlock* previous = from->previous())
+            previous->setNext(from->next());
+        if (HistoryBlock* next = from->next())
+            next->setPrevious(from->previous());
+        blocks_.removeOne(from);
+        delete from;
+        from = nullptr;
+    }
+    // The first item of each day carries the date header.
+    for (HistoryItem* changed : {item, oldNext, newNext}) {
+        if (!changed || changed->isDeleted())
+            continue;
+        const HistoryItem* previous = changed->previous();
+        changed->setComponent(HistoryItemComponent::DateHeader,
+                              !previous || previous->day() != changed->day(), false);
+    }
+    if (from)
+        from->layout(width_);
+    if (item->block() != from)
+        item->block()->layout(width_);
+    updateBlockTops();
+    heightChanged();
+    itemsChanged();
 }
 
 void HistoryBase::prependBlock(HistoryBlock* block)

@@ -42,6 +42,8 @@ public:
     int append(HistoryItem* item);
     // Renumbers the items after it; height and tops wait for the next layout.
     void removeItem(HistoryItem* item);
+    // Puts the item at the index (the count appends) and renumbers the rest.
+    void insert(int index, HistoryItem* item);
     // Lays every item out at the item width of the history width; returns
     // and stores the block height.
     int layout(int historyWidth);
@@ -87,6 +89,9 @@ public:
     void _addItem(HistoryItem* item);
     // Link and insert a filled block; no layout, no report.
     void appendBlock(HistoryBlock* block);
+    // Moves a placed item to just before `before` (null: to the end) and
+    // lays the blocks out again; a block left empty goes.
+    void moveItem(HistoryItem* item, HistoryItem* before);
     void prependBlock(HistoryBlock* block);
     // Block tops and the total height from the stored block heights.
     void updateBlockTops();

@@ -245,6 +245,12 @@ void HistoryItem::attachToBlock(HistoryBlock* block)
     indexInBlock_ = block->append(this);
 }
 
+void HistoryItem::attachToBlockAt(HistoryBlock* block, int index)
+{
+    block_ = block;
+    block->insert(index, this);
+}
+
 void HistoryItem::detachFromBlock(bool removeFromList)
 {
     if (!block_)

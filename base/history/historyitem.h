@@ -166,6 +166,8 @@ public:
     QDate day() const;
 
     void attachToBlock(HistoryBlock* block);
+    // The same at an index of the block's list.
+    void attachToBlockAt(HistoryBlock* block, int index);
     // Leaves the block (optionally taking the item out of its list) and drops
     // both components.
     void detachFromBlock(bool removeFromList);

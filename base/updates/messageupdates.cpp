@@ -53,8 +53,10 @@ void completePending(RVModel* model, HistoryMessage* pending, tl::TLMessage& mes
         pending->setHidden(empty->isHidden.value);
         pending->setDeleted(empty->isDeleted.value);
     }
-    if (History* history = pending->history())
+    if (History* history = pending->history()) {
+        history->resortMessage(pending);
         history->updateLastMessage(pending, false);
+    }
     pending->updateMediaIndex();
     pending->repaint(true);
     model->registerMessage(pending);
