@@ -331,11 +331,25 @@ void History::setBottomLoaded(int value)
 void History::setDialogState(int topMessageId, int unreadCount)
 {
     const int unread = std::max(unreadCount, 0);
-    minLoadedId_ = maxLoadedId_ = topMessageId_ = topMessageId;
     unreadCount_ = unread;
     readMarks_[LocalRead] = topMessageId - unread;
     if (unreadCount > 0 && readMarks_[ServerInbox] == -1)
         readMarks_[ServerInbox] = topMessageId - unread;
+    if (topMessageId_ != -1 && firstMessageItem() && minLoadedId_ != -1 && maxLoadedId_ != -1) {
+        // The chat list fetched again while pages are loaded: they keep their
+        // window, or the next top load would take the placed messages below
+        // the top for older ones and never ask for what lies below them.
+        if (bottomLoaded_ == 1)
+            setBottomLoaded(1);
+        if (topMessageId > maxLoadedId_) {
+            // Newer messages than the placed ones, not held: the bottom
+            // loads them.
+            topMessageId_ = topMessageId;
+            bottomLoaded_ = 0;
+        }
+        return;
+    }
+    minLoadedId_ = maxLoadedId_ = topMessageId_ = topMessageId;
     aroundMessageId_ = kNoAroundMessage;
     topLoaded_ = 0;
     setBottomLoaded(1);

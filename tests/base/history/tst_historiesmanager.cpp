@@ -67,6 +67,7 @@ private slots:
     void completeTopClosesHistory();
     void bottomSlices_data();
     void bottomSlices();
+    void conversationsReloadKeepsTheLoadedWindow();
     void bottomSliceOfEmptyHistory_data();
     void bottomSliceOfEmptyHistory();
     void aroundSlices_data();
@@ -205,6 +206,42 @@ void TestHistoriesManager::bottomSlices()
         QVERIFY(rig_.waitRequests(GetHistory::kTypeId, 1));
     Rig::settle(100);
     QCOMPARE(slices(rig_.requests(GetHistory::kTypeId)), asked);
+}
+
+// The chat list fetched again while a history holds loaded pages: its window
+// stays, and scrolling up still asks for what lies below it.
+void TestHistoriesManager::conversationsReloadKeepsTheLoadedWindow()
+{
+    History* history = rig_.history;
+    rig_.serve(history, 1, 100);
+    history->setDialogState(100, 0);
+    rig_.manager()->loadTopMessages(history);
+    QVERIFY(rig_.waitRequests(GetHistory::kTypeId, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.manager()->isLoading(history), apitest::kWait);
+    const qint32 lowest = history->minLoadedId();
+    QVERIFY(lowest > 1);
+    QVERIFY(history->findMessage(lowest));
+
+    history->setDialogState(100, 0);
+    QCOMPARE(history->minLoadedId(), lowest);
+    QCOMPARE(history->maxLoadedId(), 100);
+    QCOMPARE(history->topLoaded(), 0);
+    QCOMPARE(history->bottomLoaded(), 1);
+    rig_.manager()->loadTopMessages(history);
+    QVERIFY(rig_.waitRequests(GetHistory::kTypeId, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.manager()->isLoading(history), apitest::kWait);
+    QVERIFY(history->minLoadedId() < lowest);
+
+    // Newer messages than the placed ones, not held: the bottom loads them.
+    rig_.serve(history, 101, 103);
+    history->setDialogState(103, 0);
+    QCOMPARE(history->bottomLoaded(), 0);
+    QCOMPARE(history->topMessageId(), 103);
+    rig_.manager()->loadBottomMessages(history);
+    QVERIFY(rig_.waitRequests(GetHistory::kTypeId, 3));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.manager()->isLoading(history), apitest::kWait);
+    QCOMPARE(history->maxLoadedId(), 103);
+    QVERIFY(history->findMessage(103));
 }
 
 // An emptied history (a jump back from a distant slice) loads its newer end
