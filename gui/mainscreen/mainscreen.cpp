@@ -583,11 +583,10 @@ void MainScreen::showPeerHistory(base::RVPeerData* peer)
     AbstractView* history = view(2);
     if (!history)
         return;
+    showPageWithViews();
     history->setPeer(peer);
     history->showLastMessage();
     showView(2, false, true);
-    if (!currentPageShowsViews())
-        setCurrentPage(0);
 }
 
 void MainScreen::showPeerInfo(base::RVPeerData* peer, bool reload)
@@ -595,11 +594,18 @@ void MainScreen::showPeerInfo(base::RVPeerData* peer, bool reload)
     AbstractView* profile = view(3);
     if (!profile)
         return;
+    showPageWithViews();
     if (reload)
         profile->setPeer(nullptr);
     profile->setPeer(peer);
     showView(3, false, true);
-    // A page without views would keep the profile out of sight.
+}
+
+void MainScreen::showPageWithViews()
+{
+    // A page without views would keep the view out of sight. Selected
+    // before the view gets its peer: in layout mode 1 a new page goes back
+    // to the page list, which clears the views' peer.
     if (!currentPageShowsViews())
         setCurrentPage(0);
 }
@@ -607,8 +613,6 @@ void MainScreen::showPeerInfo(base::RVPeerData* peer, bool reload)
 void MainScreen::openBusinessProfileView()
 {
     showView(5, false, true);
-    if (!currentPageShowsViews())
-        setCurrentPage(0);
 }
 
 BusinessProfileControl* MainScreen::businessProfileView()
@@ -620,6 +624,7 @@ void MainScreen::showBusinessProfile(base::RVUser* user)
 {
     if (!view(5))
         return;
+    showPageWithViews();
     if (BusinessProfileControl* profile = businessProfileView())
         profile->setUser(user);
     openBusinessProfileView();
@@ -629,6 +634,7 @@ void MainScreen::showAnonymousUserProfile(base::anonymous::RVAnonymousUser* user
 {
     if (!view(5))
         return;
+    showPageWithViews();
     if (BusinessProfileControl* profile = businessProfileView())
         profile->setAnonymousUser(user);
     openBusinessProfileView();

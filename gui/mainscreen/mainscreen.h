@@ -127,10 +127,12 @@ protected:
 
 private:
     bool currentPageShowsViews() const;
+    // Page 0 when the current page shows no views.
+    void showPageWithViews();
     // The model's peer of the context's current peer; null for none.
     base::RVPeerData* currentPeerData() const;
     void onSplitterMoved();
-    // The business profile view made current, on a page that shows views.
+    // The business profile view made current.
     void openBusinessProfileView();
     void closeRecipientOverlay();
 

@@ -54,10 +54,13 @@ public:
     // As the media overview: kept off the back list and dropped when left.
     bool isInHistory() override { return id_ != 4; }
     bool isDisposable() override { return id_ == 4; }
+    void setPeer(crv::base::RVPeerData* peer) override { peer_ = peer; }
+    crv::base::RVPeerData* peer() const { return peer_; }
 
 private:
     const int id_;
     QStringList* notes_;
+    crv::base::RVPeerData* peer_ = nullptr;
 };
 
 int headerMargin()
@@ -401,17 +404,35 @@ private slots:
     {
         QTest::addColumn<bool>("profile");
         QTest::addColumn<int>("view");
-        QTest::newRow("conversation") << false << 2;
-        QTest::newRow("profile") << true << 3;
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("conversation") << false << 2 << false;
+        QTest::newRow("profile") << true << 3 << false;
+        QTest::newRow("conversation, layout mode 1") << false << 2 << true;
+        QTest::newRow("profile, layout mode 1") << true << 3 << true;
     }
     // A conversation or profile opened while a page without views is shown
     // (the blocked users list of the settings page) brings back page 0, so
-    // the view is on screen.
+    // the view is on screen with its peer, in layout mode 1 too.
     void peerOverPageWithoutViews()
     {
         QFETCH(bool, profile);
         QFETCH(int, view);
+        QFETCH(bool, compact);
+        MainWindow* window = rig_.window();
         MainScreen* s = screen();
+        const int width = window->width();
+        const auto restore = qScopeGuard([&] {
+            window->resize(width, window->height());
+            QTRY_COMPARE_WITH_TIMEOUT(window->layoutMode(), 0, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(s->isAnimationStopped(), kWait);
+        });
+        if (compact) {
+            window->resize(699, window->height());
+            QTRY_COMPARE_WITH_TIMEOUT(window->layoutMode(), 1, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(s->isAnimationStopped(), kWait);
+            // A conversation was open before the page without views.
+            s->showView(2, false, false);
+        }
         crv::base::RVPeerData* peer = crv::base::Context::current()->model()->selfUser();
         QVERIFY(peer);
         s->setCurrentPage(6);
@@ -423,7 +444,15 @@ private slots:
         QCOMPARE(s->currentView(), view);
         QCOMPARE(s->currentPageId(), 0);
         QVERIFY(s->existingView(view)->isVisible());
+        QCOMPARE(static_cast<NotingView*>(s->existingView(view))->peer(), peer);
         QVERIFY(!s->existingPage(6)->isVisible());
+        QVERIFY(!s->existingPage(0)->isVisible() || !compact);
+        QTRY_VERIFY_WITH_TIMEOUT(s->isAnimationStopped(), kWait);
+        s->grab().save(guitest::artifactsDir() +
+                       QStringLiteral("/mainscreen-peer-over-settings-%1.png")
+                           .arg(QString::fromLatin1(QTest::currentDataTag())
+                                    .replace(QLatin1Char(' '), QLatin1Char('-'))
+                                    .remove(QLatin1Char(','))));
     }
 
     // Over a page without views the keys never reach the hidden view's
