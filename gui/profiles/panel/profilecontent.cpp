@@ -293,12 +293,17 @@ void ProfileContent::updateLayout(int width, int height)
     }
     y += p;
     primaryButton_->move(x, y);
+    // A hidden first button leaves no gap: the second takes its place.
+    const bool first = primaryButton_->isActive();
     if (wide) {
         secondaryButton_->updateSize();
-        secondaryButton_->move(primaryButton_->geometry().right() + p, y);
-    } else {
+        secondaryButton_->move(first ? primaryButton_->geometry().right() + p : x, y);
+    } else if (first) {
         secondaryButton_->move(x, primaryButton_->geometry().bottom() + p);
         secondaryButton_->resizeAtLeast(primaryButton_->width(), primaryButton_->height());
+    } else {
+        secondaryButton_->updateSize();
+        secondaryButton_->move(x, y);
     }
 
     y = q + a + m;

@@ -43,6 +43,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -287,6 +288,36 @@ private slots:
         QVERIFY(second->y() > first->geometry().bottom());
         QVERIFY(second->width() >= first->width());
         QVERIFY(second->height() >= first->height());
+    }
+
+    // Without the first button (a blocked contact sends no message) the
+    // second one starts where the first would, wide or narrow.
+    void secondButtonAlone_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 2000;
+        QTest::newRow("narrow") << 300;
+    }
+    void secondButtonAlone()
+    {
+        QFETCH(int, width);
+        crv::base::RVUser* user = rig_.person();
+        user->setContact(true);
+        user->setPhone(QStringLiteral("15550124"));
+        user->setBlocked(true);
+        const auto unblock = qScopeGuard([user] { user->setBlocked(false); });
+        rig_.historyOf(user);
+        QVERIFY(rig_.showInfo(user));
+        ProfileContent* content = rig_.profileContent();
+        content->updateLayout(width, 600);
+        FlatButton* first = content->primaryButton();
+        FlatButton* second = content->secondaryButton();
+        QVERIFY(first->isHidden());
+        QVERIFY(!second->isHidden());
+        QCOMPARE(second->text(), QStringLiteral("SHARE CONTACT"));
+        QCOMPARE(second->x(), content->nameLabel()->x());
+        QCOMPARE(second->y(), first->y());
+        QVERIFY(!guitest::saveScreenshot(rig_.window(), "profile_second_button_alone").isEmpty());
     }
 
     void requestsWhenShown_data()
