@@ -967,6 +967,11 @@ struct DemoWorldState {
     // administrators, otherwise its creator and administrators.
     bool managesGroup(const DemoChat& chat, int viewer) const;
     bool isMember(const DemoChat& chat, qint32 userId) const;
+    // Whether the viewer is the channel's creator or one of its administrators.
+    bool managesChannel(const DemoChat& chat, int viewer) const;
+    // The user whose username the alias is (in any case), an account other
+    // than the viewer or a colleague; 0 for none.
+    qint32 aliasHolder(const QString& alias, int viewer) const;
     Response editDemocracy(const tl::conversation::TLPEditChatDemocracy& request, int viewer);
     // The owner of an anonymous group suspends or resumes it.
     Response suspendAnonymous(const tl::TLInputPeer* peer, bool suspended, int viewer);
@@ -1052,9 +1057,9 @@ void DemoWorldState::generate(qint32 now, const DemoMedia& media)
     else
         others = {
             userRecord(kClara, organizationId, QStringLiteral("Clara"), QStringLiteral("Novak"),
-                       false),
+                       false, QStringLiteral("clara_novak")),
             userRecord(kDavid, organizationId, QStringLiteral("David"), QStringLiteral("Roth"),
-                       false),
+                       false, QStringLiteral("david_roth")),
             userRecord(kBakery, organizationId, QStringLiteral("Corner Bakery"), QString(), true)};
 
     QList<int> everyone;
@@ -2426,6 +2431,8 @@ Response DemoWorldState::send(const tl::TLInputPeer* peer,
         return errorResponse(tl::TL_errorNotFoundMessage());
     if (chat.suspended)
         return errorResponse(tl::TL_errorForbiddenAnonymousChatSuspended());
+    if (chat.kind == ChatKind::Channel && !managesChannel(chat, viewer))
+        return errorResponse(tl::TL_errorForbidden());
     // Nothing reaches an account that blocked the sender.
     if (chat.kind == ChatKind::Direct) {
         const qint32 self = viewers.at(viewer).account.userId;
@@ -2459,6 +2466,8 @@ Response DemoWorldState::forward(const tl::messages::TLPForwardMessages& request
     const int to = chatOf(request.toPeer.data(), viewer);
     if (from < 0 || to < 0)
         return errorResponse(tl::TL_errorBadRequest());
+    if (chats.at(to).kind == ChatKind::Channel && !managesChannel(chats.at(to), viewer))
+        return errorResponse(tl::TL_errorForbidden());
     QList<QPair<DemoMessage, TLlong>> made;
     qint32 next = nextId(chats.at(to));
     for (const auto& item : request.messages) {
@@ -3212,16 +3221,15 @@ Response DemoWorldState::updateAlias(const tl::alias::TLPUpdateAlias& request, i
     if (!request.aliasType || !request.aliasType->asAliasTypeUser())
         return errorResponse(tl::TL_errorNotSupportedError());
     const QString alias = QString::fromStdString(request.alias.cdata(TLstring::kTypeId)->value);
-    for (int i = 0; i < viewers.size(); ++i) {
-        if (i != viewer && !alias.isEmpty() &&
-            viewers.at(i).alias.compare(alias, Qt::CaseInsensitive) == 0)
-            return errorResponse(tl::TL_errorBadRequestAliasOccupied());
-    }
+    if (!alias.isEmpty() && aliasHolder(alias, viewer) != 0)
+        return errorResponse(tl::TL_errorBadRequestAliasOccupied());
     Viewer& v = viewers[viewer];
     Response response = resultResponse(tl::RVL_void());
     if (v.alias == alias)
         return response;
     v.alias = alias;
+    // Its own user carries it from now on, at the next sign-in too.
+    signIn->setAccountAlias(v.account.accountId, organizationId, alias);
     const qint32 version = ++v.aliasVersion;
     const qint32 self = v.account.userId;
     QList<int> everyone;
@@ -3249,16 +3257,29 @@ Response DemoWorldState::ownSetting(
     return response;
 }
 
-// A username is free unless another account holds it.
+// A username is free unless another account or a colleague holds it.
 Response DemoWorldState::checkAlias(const tl::alias::TLPCheckAlias& request, int viewer) const
 {
     const QString alias = QString::fromStdString(request.alias.cdata(TLstring::kTypeId)->value);
-    bool free = true;
+    const bool free = aliasHolder(alias, viewer) == 0;
+    return resultResponse(tl::alias::TL_checkAliasResponse(request.alias, TLBool(free)));
+}
+
+qint32 DemoWorldState::aliasHolder(const QString& alias, int viewer) const
+{
+    if (alias.isEmpty())
+        return 0;
     for (int i = 0; i < viewers.size(); ++i) {
         if (i != viewer && viewers.at(i).alias.compare(alias, Qt::CaseInsensitive) == 0)
-            free = false;
+            return viewers.at(i).account.userId;
     }
-    return resultResponse(tl::alias::TL_checkAliasResponse(request.alias, TLBool(free)));
+    for (const auto& other : others) {
+        const auto* user = other->asUser();
+        if (user && QString::fromStdString(user->username.cdata(TLstring::kTypeId)->value)
+                            .compare(alias, Qt::CaseInsensitive) == 0)
+            return user->id_.value;
+    }
+    return 0;
 }
 
 // The account or the public channel or anonymous group holding the
@@ -3272,11 +3293,13 @@ Response DemoWorldState::resolveAlias(const tl::alias::TLPResolveAlias& request,
     if (alias.isEmpty())
         return errorResponse(tl::TL_errorNotFound());
     auto named = mentioned(viewer);
-    for (const Viewer& v : viewers) {
-        if (v.alias.compare(alias, Qt::CaseInsensitive) == 0)
-            return resultResponse(tl::alias::TL_resolveAliasResponse(
-                QSharedPointer<tl::TL_peerUser>::create(TLint(v.account.userId)), named));
-    }
+    if (viewers.at(viewer).alias.compare(alias, Qt::CaseInsensitive) == 0)
+        return resultResponse(tl::alias::TL_resolveAliasResponse(
+            QSharedPointer<tl::TL_peerUser>::create(TLint(viewers.at(viewer).account.userId)),
+            named));
+    if (const qint32 holder = aliasHolder(alias, viewer))
+        return resultResponse(tl::alias::TL_resolveAliasResponse(
+            QSharedPointer<tl::TL_peerUser>::create(TLint(holder)), named));
     for (const DemoChat& chat : chats) {
         if (chat.alias.isEmpty() || chat.alias.compare(alias, Qt::CaseInsensitive) != 0)
             continue;
@@ -3695,13 +3718,18 @@ int DemoWorldState::managedChannel(const tl::TLInputPeer* peer, int viewer, Resp
         *refused = errorResponse(tl::TL_errorBadRequest());
         return -1;
     }
-    const DemoChat& chat = chats.at(index);
-    const qint32 self = viewers.at(viewer).account.userId;
-    if (!chat.viewers.contains(viewer) || (chat.creator != self && !chat.admins.contains(self))) {
+    if (!managesChannel(chats.at(index), viewer)) {
         *refused = errorResponse(tl::TL_errorForbidden());
         return -1;
     }
     return index;
+}
+
+bool DemoWorldState::managesChannel(const DemoChat& chat, int viewer) const
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    return chat.viewers.contains(viewer) &&
+           ((chat.creator != 0 && chat.creator == self) || chat.admins.contains(self));
 }
 
 // A channel's new title and description, by its creator or an
@@ -4412,7 +4440,7 @@ bool DemoWorldState::aliasFree(const QString& alias) const
         if (v.alias.compare(alias, Qt::CaseInsensitive) == 0)
             return false;
     }
-    return true;
+    return aliasHolder(alias, -1) == 0;
 }
 
 // A channel of its creator alone, public under a free alias or private; it
@@ -5980,6 +6008,9 @@ DemoWorld::DemoWorld(SessionServer& sessions, SignInService& signIn, UpdateServi
     for (const DemoAccount& account : accounts) {
         Viewer viewer;
         viewer.account = account;
+        viewer.alias = account.username;
+        if (!account.username.isEmpty())
+            signIn.setAccountAlias(account.accountId, organizationId, account.username);
         state_->viewers.append(viewer);
     }
     state_->generate(now, media);
@@ -6074,6 +6105,9 @@ void DemoWorld::addOrganization(qint32 organizationId, const QList<DemoAccount>&
     for (const DemoAccount& account : accounts) {
         Viewer viewer;
         viewer.account = account;
+        viewer.alias = account.username;
+        if (!account.username.isEmpty())
+            branch->signIn->setAccountAlias(account.accountId, organizationId, account.username);
         branch->viewers.append(viewer);
     }
     branch->generate(now, {});

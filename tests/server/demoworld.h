@@ -75,7 +75,10 @@
 // ones there and the counters reach every account of the chat, each marking
 // its own, in the histories too; users and peers asked for (full users with
 // their profiles) are answered as the asking account sees them, an
-// account's number only for the accounts it keeps in its contacts:
+// account's number only for the accounts it keeps in its contacts; the
+// colleagues have usernames and an account the one it is given, in its own
+// user too; only a channel's creator and administrators post in it (a
+// member is refused as forbidden):
 //
 //     testserver::DemoWorld world(sessions, signIn, updates, 3, {anna, ben}, now);
 //
@@ -112,7 +115,8 @@ struct DemoAccount {
     QString lastName;
     QByteArray token;
     QString anonymousName;
-    QString phone;  // its sign-in number; a shared contact of it names its user
+    QString phone;     // its sign-in number; a shared contact of it names its user
+    QString username;  // its username there at the start; empty: none
 };
 
 // The pictures and sound of the one-to-one chat's history, made at build

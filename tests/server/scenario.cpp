@@ -421,10 +421,12 @@ public:
         const QList<DemoAccount> accounts = {
             {kFirst, signIn_.userOf(kFirst, kOrganization), QStringLiteral("Anna"),
              QStringLiteral("Berg"), signIn_.organizationToken(kFirst, kOrganization),
-             QStringLiteral("Blue Fox"), QString::fromLatin1(kFirstPhone)},
+             QStringLiteral("Blue Fox"), QString::fromLatin1(kFirstPhone),
+             QStringLiteral("anna_berg")},
             {kSecond, signIn_.userOf(kSecond, kOrganization), QStringLiteral("Ben"),
              QStringLiteral("Kaya"), signIn_.organizationToken(kSecond, kOrganization),
-             QStringLiteral("Green Owl"), QString::fromLatin1(kSecondPhone)}};
+             QStringLiteral("Green Owl"), QString::fromLatin1(kSecondPhone),
+             QStringLiteral("ben_kaya")}};
         // The photo and the voice message the build made next to the program.
         world_ = std::make_unique<DemoWorld>(
             sessions_, signIn_, updates_, kOrganization, accounts,

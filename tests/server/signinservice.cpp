@@ -181,6 +181,7 @@ struct Account {
     QList<QSharedPointer<tl::administration::TLMembership>> roles;
     QSharedPointer<tl::TLUserStatusPrivacy> statusPrivacy;  // null: everybody
     QSharedPointer<tl::TLUserInfo> info;                    // null: the names only
+    QMap<qint32, QString> aliases;                          // its usernames, by organisation
 
     bool registered(qint32 organizationId) const
     {
@@ -236,7 +237,8 @@ struct SignInServiceState {
     QSet<qint32> editableProfiles;             // organisations whose users edit their own profiles
     QHash<qint32, QString> organizationNames;  // "Org <id>" where none is set
     // The first is the account of setCredentials() and setAccount().
-    QList<Account> accounts{Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}, {}, {}, {}}};
+    QList<Account> accounts{
+        Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}, {}, {}, {}, {}}};
     QHash<QString, QByteArray> hashes;  // the last code hash of each phone
     QByteArray hash;                    // the last one sent
     // Key id to the index of its account (which keeps its place when the
@@ -384,7 +386,7 @@ QSharedPointer<tl::TL_userSelf> SignInServiceState::selfUser(const Account& acco
         TLstring(account.firstName.isEmpty() ? QStringLiteral("Own") : account.firstName),
         TLstring(account.firstName.isEmpty() ? QStringLiteral("User %1").arg(organizationId)
                                              : account.lastName),
-        TLstring(), TLstring(account.phone), TLstring(),
+        TLstring(account.aliases.value(organizationId)), TLstring(account.phone), TLstring(),
         QSharedPointer<tl::TL_photoEmpty>::create(),
         QSharedPointer<tl::TL_userStatusEmpty>::create(), TLBool(false),
         TLstring(std::string(account.tokens.value(organizationId).constData())),
@@ -960,7 +962,7 @@ void SignInService::addAccount(const QString& phone, qint32 id,
                                const QList<AccountOrganization>& organizations)
 {
     QMutexLocker lock(&state_->mutex);
-    Account account{phone, id, organizations, {}, {}, {}, {}, {}, {}};
+    Account account{phone, id, organizations, {}, {}, {}, {}, {}, {}, {}};
     account.issueTokens();
     state_->accounts.append(account);
 }
@@ -993,6 +995,15 @@ void SignInService::setAccountInfo(qint32 id, const QSharedPointer<tl::TLUserInf
     for (Account& account : state_->accounts) {
         if (account.id == id)
             account.info = info;
+    }
+}
+
+void SignInService::setAccountAlias(qint32 id, qint32 organizationId, const QString& alias)
+{
+    QMutexLocker lock(&state_->mutex);
+    for (Account& account : state_->accounts) {
+        if (account.id == id)
+            account.aliases.insert(organizationId, alias);
     }
 }
 

@@ -95,6 +95,9 @@ public:
     // The profile the account's own full user carries where profiles are
     // editable; null gives the names only.
     void setAccountInfo(qint32 id, const QSharedPointer<tl::TLUserInfo>& info);
+    // The username of the account's own user in the organisation; empty
+    // (none) until set.
+    void setAccountAlias(qint32 id, qint32 organizationId, const QString& alias);
     // The last-seen rule the account's own users carry; null: everybody.
     void setStatusPrivacy(qint32 id, const QSharedPointer<tl::TLUserStatusPrivacy>& privacy);
     // Whether the organisation's record lets its users edit their own

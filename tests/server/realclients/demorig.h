@@ -144,13 +144,16 @@ protected:
             kNow, media);
     }
 
-    QList<testserver::DemoAccount> accounts() const
+    // The two accounts, with the usernames given (none by default).
+    QList<testserver::DemoAccount> accounts(const QString& usernameA = QString(),
+                                            const QString& usernameB = QString()) const
     {
-        return {
-            {accountstest::kAccountA, kUserA, QStringLiteral("Anna"), QStringLiteral("Berg"),
-             token(accountstest::kAccountA), QStringLiteral("Blue Fox"), accountstest::kPhoneA},
-            {accountstest::kAccountB, kUserB, QStringLiteral("Ben"), QStringLiteral("Kaya"),
-             token(accountstest::kAccountB), QStringLiteral("Green Owl"), accountstest::kPhoneB}};
+        return {{accountstest::kAccountA, kUserA, QStringLiteral("Anna"), QStringLiteral("Berg"),
+                 token(accountstest::kAccountA), QStringLiteral("Blue Fox"), accountstest::kPhoneA,
+                 usernameA},
+                {accountstest::kAccountB, kUserB, QStringLiteral("Ben"), QStringLiteral("Kaya"),
+                 token(accountstest::kAccountB), QStringLiteral("Green Owl"), accountstest::kPhoneB,
+                 usernameB}};
     }
 
     // Sends the media under `caption` from A to B and waits for the answer.

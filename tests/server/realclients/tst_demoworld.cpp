@@ -551,6 +551,9 @@ private slots:
     void communityCategoriesListed();
     void newCommunityRequested_data();
     void newCommunityRequested();
+    void peopleHaveUsernames();
+    void channelPostsOnlyByItsManagers_data();
+    void channelPostsOnlyByItsManagers();
 
 private:
     // Sends `request` within that organisation under `token` and waits for
@@ -5660,6 +5663,196 @@ void TestDemoWorld::newCommunityRequested()
         QVERIFY(answer->error.tlError());
         QCOMPARE(answer->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
     }
+}
+
+// The colleagues have usernames and the accounts the ones they were given,
+// their own users too: the mentions of a group offer them, a username
+// resolves to its user and is taken for everybody else; a new one of an
+// account is in its own user from then on.
+void TestDemoWorld::peopleHaveUsernames()
+{
+    world_.reset();
+    world_ = std::make_unique<testserver::DemoWorld>(
+        *rig_->sessions, *rig_->signIn, *rig_->updates, kOrganization,
+        accounts(QStringLiteral("anna_berg"), QStringLiteral("ben_kaya")), kNow);
+    // "self <username>" of the account's own user, then "<id> <username>"
+    // of the other account and the two colleagues.
+    const auto usernames = [this](qint32 account) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> asked;
+        asked.append(QSharedPointer<tl::TL_inputUserSelf>::create());
+        for (qint32 id : {account == kAccountA ? kUserB : kUserA, kClara, kDavid})
+            asked.append(QSharedPointer<tl::TL_inputUser>::create(TLint(id), TLlong(0)));
+        auto users = client(account).call<tl::users::TLUsers>(
+            QSharedPointer<tl::users::TLPGetUsers>::create(asked), token(account));
+        QStringList out;
+        if (!users->answer || !users->answer->asUsers())
+            return QStringList{QStringLiteral("failed")};
+        for (const auto& user : users->answer->asUsers()->users) {
+            if (const auto* self = user->asUserSelf())
+                out.append(QStringLiteral("self %1").arg(textOf(self->username)));
+            else if (const auto* other = user->asUser())
+                out.append(
+                    QStringLiteral("%1 %2").arg(other->id_.value).arg(textOf(other->username)));
+        }
+        return out;
+    };
+    QCOMPARE(
+        usernames(kAccountA),
+        (QStringList{QStringLiteral("self anna_berg"), QStringLiteral("%1 ben_kaya").arg(kUserB),
+                     QStringLiteral("51 clara_novak"), QStringLiteral("52 david_roth")}));
+    QCOMPARE(
+        usernames(kAccountB),
+        (QStringList{QStringLiteral("self ben_kaya"), QStringLiteral("%1 anna_berg").arg(kUserA),
+                     QStringLiteral("51 clara_novak"), QStringLiteral("52 david_roth")}));
+    // The group's members come with their usernames.
+    auto history = rig_->a.call<tl::messages::TLMessages>(
+        QSharedPointer<tl::messages::TLPGetHistory>::create(
+            QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301)), TLint(0), TLint(5)),
+        token(kAccountA));
+    QVERIFY(history->answer);
+    QStringList members;
+    for (const auto& user :
+         history->answer->mentionedUserEntities->asMentionedUserEntities()->users) {
+        if (const auto* other = user->asUser(); other && !textOf(other->username).isEmpty())
+            members.append(textOf(other->username));
+    }
+    members.sort();
+    QCOMPARE(members, (QStringList{QStringLiteral("ben_kaya"), QStringLiteral("clara_novak"),
+                                   QStringLiteral("david_roth")}));
+
+    const auto resolve = [this](qint32 account, const char* alias) {
+        auto answer = client(account).call<tl::alias::TLResolveAliasResponse>(
+            QSharedPointer<tl::alias::TLPResolveAlias>::create(TLstring(alias)), token(account));
+        const auto* resolved = answer->answer ? answer->answer->asResolveAliasResponse() : nullptr;
+        return resolved ? userOf(resolved->resolvedPeer) : -1;
+    };
+    QCOMPARE(resolve(kAccountB, "@Clara_Novak"), kClara);
+    QCOMPARE(resolve(kAccountA, "ben_kaya"), kUserB);
+    QCOMPARE(resolve(kAccountA, "@anna_berg"), kUserA);
+    const auto check = [this](qint32 account, const char* alias) {
+        auto answer = client(account).call<Summary>(
+            QSharedPointer<tl::alias::TLPCheckAlias>::create(
+                TLstring(alias), QSharedPointer<tl::alias::TL_aliasTypeUser>::create()),
+            token(account));
+        return answer->answer ? answer->answer->text : QStringLiteral("no answer");
+    };
+    QCOMPARE(check(kAccountA, "david_roth"), QStringLiteral("david_roth taken"));
+    QCOMPARE(check(kAccountA, "ben_kaya"), QStringLiteral("ben_kaya taken"));
+    QCOMPARE(check(kAccountA, "anna_berg"), QStringLiteral("anna_berg available"));
+    const auto update = [this](qint32 account, const char* alias) {
+        return client(account).call<tl::RVLVoid>(
+            QSharedPointer<tl::alias::TLPUpdateAlias>::create(
+                QSharedPointer<tl::alias::TL_aliasTypeUser>::create(), TLstring(alias)),
+            token(account));
+    };
+    auto taken = update(kAccountA, "DAVID_ROTH");
+    QVERIFY(taken->failed && taken->error.tlError());
+    QCOMPARE(taken->error.tlError()->typeId(), tl::TL_errorBadRequestAliasOccupied::kTypeId);
+    // A new public channel does not take a colleague's username either.
+    auto channel = rig_->a.call<tl::conversation::TLCreateChannelResponse>(
+        QSharedPointer<tl::conversation::TLPCreateChannel>::create(
+            TLstring("Clara's"), TLstring(""), tl::core::TLBool(false), TLstring("clara_novak"),
+            tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()),
+        token(kAccountA));
+    QVERIFY(channel->failed && channel->error.tlError());
+    QCOMPARE(channel->error.tlError()->typeId(), tl::TL_errorBadRequestAliasOccupied::kTypeId);
+
+    QVERIFY(update(kAccountA, "anna_b")->answer);
+    QCOMPARE(usernames(kAccountA).value(0), QStringLiteral("self anna_b"));
+    QCOMPARE(usernames(kAccountB).value(1), QStringLiteral("%1 anna_b").arg(kUserA));
+    QCOMPARE(check(kAccountB, "anna_berg"), QStringLiteral("anna_berg available"));
+}
+
+void TestDemoWorld::channelPostsOnlyByItsManagers_data()
+{
+    QTest::addColumn<bool>("forwarded");
+    QTest::newRow("sent") << false;
+    QTest::newRow("forwarded") << true;
+}
+
+// Only a channel's creator and administrators post in it: a member's post
+// or forward is refused as forbidden and reaches nobody; once the member is
+// an administrator it posts.
+void TestDemoWorld::channelPostsOnlyByItsManagers()
+{
+    QFETCH(bool, forwarded);
+    const auto office = QSharedPointer<tl::TL_inputPeerChannel>::create(TLint(401), TLlong(7));
+    qint64 randomId = 6600;
+    const auto post = [&](qint32 account, const QSharedPointer<tl::TLInputPeer>& channel) {
+        ++randomId;
+        if (!forwarded)
+            return client(account).call<tl::RVLVoid>(
+                textMessage(channel, QStringLiteral("Cake in the kitchen"), randomId),
+                token(account));
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLInputMessageForwarded>> picked;
+        picked.append(QSharedPointer<tl::messages::TL_inputMessageForwarded>::create(
+            TLint(1), TLlong(quint64(randomId))));
+        return client(account).call<tl::RVLVoid>(
+            QSharedPointer<tl::messages::TLPForwardMessages>::create(
+                QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301)), channel, picked,
+                tl::core::TLBool(false), tl::core::TLBool(false)),
+            token(account));
+    };
+    // The new message's id and channel, "none" for none.
+    const auto newPostOf = [](const UpdateRecorder& pushes) {
+        for (qsizetype i = pushes.updates.size() - 1; i >= 0; --i) {
+            const auto* m = pushes.updates.at(i)->asUserUpdateNewMessage();
+            if (!m || !m->message)
+                continue;
+            if (const auto* sent = m->message->asMessage())
+                return QStringLiteral("%1 in %2")
+                    .arg(sent->id.value)
+                    .arg(sent->toId->asPeerChannel()->channelId.value);
+            if (const auto* copy = m->message->asMessageForwarded())
+                return QStringLiteral("%1 in %2")
+                    .arg(copy->id.value)
+                    .arg(copy->toId->asPeerChannel()->channelId.value);
+        }
+        return QStringLiteral("none");
+    };
+
+    auto refused = post(kAccountB, office);
+    QVERIFY(refused->done && refused->failed && refused->error.tlError());
+    QCOMPARE(refused->error.tlError()->typeId(), tl::TL_errorForbidden::kTypeId);
+    auto history = rig_->a.call<tl::messages::TLMessages>(
+        QSharedPointer<tl::messages::TLPGetHistory>::create(office, TLint(0), TLint(1)),
+        token(kAccountA));
+    QVERIFY(history->answer && !history->answer->messages.isEmpty());
+    QVERIFY(history->answer->messages.at(0)->asMessage());
+    QCOMPARE(history->answer->messages.at(0)->asMessage()->id.value, 25);
+
+    // The creator posts; the member hears of it.
+    QVERIFY(post(kAccountA, office)->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(newPostOf(*pushesB_), QStringLiteral("26 in 401"), kWait);
+
+    // A member made an administrator of a channel posts there.
+    auto made = rig_->a.call<tl::conversation::TLCreateChannelResponse>(
+        QSharedPointer<tl::conversation::TLPCreateChannel>::create(
+            TLstring("Lunch Crew"), TLstring(""), tl::core::TLBool(true), TLstring(""),
+            tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()),
+        token(kAccountA));
+    QVERIFY(made->answer);
+    const auto lunch = QSharedPointer<tl::TL_inputPeerChannel>::create(
+        made->answer->asCreateChannelResponse()->channelId,
+        made->answer->asCreateChannelResponse()->accessHash);
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> member;
+    member.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(
+                QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(lunch, member),
+                token(kAccountA))
+            ->answer);
+    auto notYet = post(kAccountB, lunch);
+    QVERIFY(notYet->failed && notYet->error.tlError());
+    QCOMPARE(notYet->error.tlError()->typeId(), tl::TL_errorForbidden::kTypeId);
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(QSharedPointer<tl::conversation::TLPUpdateConversationStaff>::create(
+                                   lunch, member, QSharedPointer<tl::TL_inputRoleAdmin>::create()),
+                               token(kAccountA))
+            ->answer);
+    QVERIFY(post(kAccountB, lunch)->answer);
 }
 
 #include "tst_demoworld.moc"
