@@ -2240,9 +2240,36 @@ Response DemoWorldState::conversations(const tl::conversation::TLPGetConversatio
         const DemoMessage* message;
     };
     QList<Top> below;
+    // The kinds of chat the filters ask for; no filter asks for all.
+    bool dialogs = request.filters.isEmpty(), bots = dialogs, groups = dialogs, anonymous = dialogs,
+         channels = dialogs;
+    for (const auto& filter : request.filters) {
+        if (!filter)
+            continue;
+        dialogs = dialogs || filter->asConversationsFilterDialogs();
+        bots = bots || filter->asConversationsFilterBots();
+        groups = groups || filter->asConversationsFilterRegularChats();
+        anonymous = anonymous || filter->asConversationsFilterAnonymousChats();
+        channels = channels || filter->asConversationsFilterChannels();
+    }
+    const auto asked = [&](const DemoChat& chat) {
+        switch (chat.kind) {
+            case ChatKind::Direct:
+                return chat.userA == kHelperBot || chat.userB == kHelperBot ? bots : dialogs;
+            case ChatKind::Group:
+                return groups;
+            case ChatKind::Channel:
+                return channels;
+            case ChatKind::Anonymous:
+                return anonymous;
+            case ChatKind::Bookmarks:
+                break;
+        }
+        return false;
+    };
     // The saved messages open from their own button, not from the list.
     for (const DemoChat& chat : chats) {
-        if (!chat.viewers.contains(viewer) || chat.kind == ChatKind::Bookmarks)
+        if (!chat.viewers.contains(viewer) || !asked(chat))
             continue;
         const DemoMessage* top = nullptr;
         for (auto it = chat.messages.crbegin(); it != chat.messages.crend() && !top; ++it) {
@@ -2509,7 +2536,9 @@ Response DemoWorldState::edit(const tl::messages::TLPEditMessage& request, int v
     const bool own = chat.kind == ChatKind::Anonymous
                          ? message->fromAnonymous == identityIn(chat, viewer)
                          : message->fromUser == editor.account.userId;
-    if (!own || chat.kind == ChatKind::Channel || message->action)
+    // In a channel, its creator and administrators edit their own posts.
+    if (!own || message->action ||
+        (chat.kind == ChatKind::Channel && !managesChannel(chat, viewer)))
         return errorResponse(tl::TL_errorForbiddenActionForMessages());
     if (request.content && request.content->text)
         message->text = request.content->text;

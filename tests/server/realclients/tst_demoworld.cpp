@@ -554,6 +554,9 @@ private slots:
     void peopleHaveUsernames();
     void channelPostsOnlyByItsManagers_data();
     void channelPostsOnlyByItsManagers();
+    void channelManagersEditTheirPosts();
+    void conversationsFollowTheirFilters_data();
+    void conversationsFollowTheirFilters();
 
 private:
     // Sends `request` within that organisation under `token` and waits for
@@ -5853,6 +5856,97 @@ void TestDemoWorld::channelPostsOnlyByItsManagers()
                                token(kAccountA))
             ->answer);
     QVERIFY(post(kAccountB, lunch)->answer);
+}
+
+// A channel's creator edits its own posts there; a member edits none.
+void TestDemoWorld::channelManagersEditTheirPosts()
+{
+    const auto office = QSharedPointer<tl::TL_inputPeerChannel>::create(TLint(401), TLlong(7));
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(textMessage(office, QStringLiteral("Cake at three"), 6701),
+                                   token(kAccountA))
+                ->answer);
+    const auto edit = [&](const char* text) {
+        return QSharedPointer<tl::messages::TLPEditMessage>::create(
+            office, TLint(26),
+            QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
+                QSharedPointer<tl::messages::TL_richText>::create(
+                    TLstring(text),
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
+            tl::core::TLBool(false));
+    };
+    auto own = rig_->a.call<tl::RVLVoid>(edit("Cake at four"), token(kAccountA));
+    QVERIFY2(own->answer, own->failed && own->error.tlError()
+                              ? qPrintable(QString::number(own->error.tlError()->typeId(), 16))
+                              : "no answer");
+    auto member = rig_->b.call<tl::RVLVoid>(edit("No cake"), token(kAccountB));
+    QVERIFY(member->failed && member->error.tlError());
+    QCOMPARE(member->error.tlError()->typeId(), tl::TL_errorForbiddenActionForMessages::kTypeId);
+    auto history = rig_->b.call<tl::messages::TLMessages>(
+        QSharedPointer<tl::messages::TLPGetHistory>::create(office, TLint(0), TLint(1)),
+        token(kAccountB));
+    QVERIFY(history->answer && !history->answer->messages.isEmpty());
+    const auto* top = history->answer->messages.at(0)->asMessage();
+    QVERIFY(top);
+    QCOMPARE(textOf(top->message->text), QStringLiteral("Cake at four"));
+}
+
+void TestDemoWorld::conversationsFollowTheirFilters_data()
+{
+    QTest::addColumn<QList<quint32>>("filters");
+    QTest::addColumn<QStringList>("kinds");
+    using namespace tl::conversation;
+    QTest::newRow("channels") << QList<quint32>{TL_conversationsFilterChannels::kTypeId}
+                              << QStringList{"channel"};
+    QTest::newRow("chat list") << QList<quint32>{TL_conversationsFilterDialogs::kTypeId,
+                                                 TL_conversationsFilterRegularChats::kTypeId,
+                                                 TL_conversationsFilterBots::kTypeId}
+                               << QStringList{"chat", "user"};
+    QTest::newRow("anonymous groups")
+        << QList<quint32>{TL_conversationsFilterAnonymousChats::kTypeId}
+        << QStringList{"anonymous"};
+    QTest::newRow("none: all") << QList<quint32>{}
+                               << QStringList{"anonymous", "channel", "chat", "user"};
+}
+
+// The conversation list holds the kinds of chat its filters name.
+void TestDemoWorld::conversationsFollowTheirFilters()
+{
+    QFETCH(QList<quint32>, filters);
+    QFETCH(QStringList, kinds);
+    using namespace tl::conversation;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<TLConversationsFilter>> asked;
+    for (quint32 id : filters) {
+        if (id == TL_conversationsFilterChannels::kTypeId)
+            asked.append(QSharedPointer<TL_conversationsFilterChannels>::create());
+        else if (id == TL_conversationsFilterDialogs::kTypeId)
+            asked.append(QSharedPointer<TL_conversationsFilterDialogs>::create());
+        else if (id == TL_conversationsFilterRegularChats::kTypeId)
+            asked.append(QSharedPointer<TL_conversationsFilterRegularChats>::create());
+        else if (id == TL_conversationsFilterBots::kTypeId)
+            asked.append(QSharedPointer<TL_conversationsFilterBots>::create());
+        else if (id == TL_conversationsFilterAnonymousChats::kTypeId)
+            asked.append(QSharedPointer<TL_conversationsFilterAnonymousChats>::create());
+    }
+    auto list = rig_->a.call<TLConversations>(
+        QSharedPointer<TLPGetConversations>::create(TLint(0), TLint(50), asked), token(kAccountA));
+    QVERIFY(list->answer);
+    QSet<QString> seen;
+    const auto* page = list->answer->asConversations();
+    QVERIFY(page);
+    for (const auto& item : page->conversations) {
+        if (item->peer->asPeerUser())
+            seen.insert(QStringLiteral("user"));
+        else if (item->peer->asPeerChat())
+            seen.insert(QStringLiteral("chat"));
+        else if (item->peer->asPeerChannel())
+            seen.insert(QStringLiteral("channel"));
+        else
+            seen.insert(QStringLiteral("anonymous"));
+    }
+    QStringList got = seen.values();
+    got.sort();
+    QCOMPARE(got, kinds);
 }
 
 #include "tst_demoworld.moc"
