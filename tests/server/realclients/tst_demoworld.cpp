@@ -586,6 +586,28 @@ private:
         }
         return members;
     }
+    // "Lunch Crew", a new channel of the first account with the second
+    // account added as a member; null when either step fails.
+    QSharedPointer<tl::TL_inputPeerChannel> channelWithSecondAccount(const char* about)
+    {
+        auto made = rig_->a.call<tl::conversation::TLCreateChannelResponse>(
+            QSharedPointer<tl::conversation::TLPCreateChannel>::create(
+                TLstring("Lunch Crew"), TLstring(about), tl::core::TLBool(true), TLstring(""),
+                tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()),
+            token(kAccountA));
+        if (!made->answer || !made->answer->asCreateChannelResponse())
+            return {};
+        const auto channel = QSharedPointer<tl::TL_inputPeerChannel>::create(
+            made->answer->asCreateChannelResponse()->channelId,
+            made->answer->asCreateChannelResponse()->accessHash);
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> member;
+        member.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
+        auto added = rig_->a.call<tl::RVLVoid>(
+            QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(channel, member),
+            token(kAccountA));
+        return added->answer ? channel : QSharedPointer<tl::TL_inputPeerChannel>();
+    }
+
     // The account's conversations in that organisation, each as "user <id>"
     // or "chat <id>", or "refused <error id>".
     QStringList conversationsIn(AccountClient& client, qint32 organizationId,
@@ -4809,23 +4831,9 @@ static const T* latest(const UpdateRecorder& pushes, Pick pick)
 // nothing.
 void TestDemoWorld::channelSettingsByItsAdministrator()
 {
-    auto made = rig_->a.call<tl::conversation::TLCreateChannelResponse>(
-        QSharedPointer<tl::conversation::TLPCreateChannel>::create(
-            TLstring("Lunch Crew"), TLstring("Who eats when."), tl::core::TLBool(true),
-            TLstring(""), tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()),
-        token(kAccountA));
-    QVERIFY(made->answer);
-    const qint32 id = made->answer->asCreateChannelResponse()->channelId.value;
-    const auto channel = QSharedPointer<tl::TL_inputPeerChannel>::create(
-        TLint(id), made->answer->asCreateChannelResponse()->accessHash);
-    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
-    users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
-    QVERIFY(
-        rig_->a
-            .call<tl::RVLVoid>(
-                QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(channel, users),
-                token(kAccountA))
-            ->answer);
+    const auto channel = channelWithSecondAccount("Who eats when.");
+    QVERIFY(channel);
+    const qint32 id = channel->channelId.value;
     QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
     const auto editInfo = [&](qint32 account, const char* title, const char* about) {
         return client(account).call<tl::conversation::TLEditChannelInfoResponse>(
@@ -5829,23 +5837,10 @@ void TestDemoWorld::channelPostsOnlyByItsManagers()
     QTRY_COMPARE_WITH_TIMEOUT(newPostOf(*pushesB_), QStringLiteral("26 in 401"), kWait);
 
     // A member made an administrator of a channel posts there.
-    auto made = rig_->a.call<tl::conversation::TLCreateChannelResponse>(
-        QSharedPointer<tl::conversation::TLPCreateChannel>::create(
-            TLstring("Lunch Crew"), TLstring(""), tl::core::TLBool(true), TLstring(""),
-            tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()),
-        token(kAccountA));
-    QVERIFY(made->answer);
-    const auto lunch = QSharedPointer<tl::TL_inputPeerChannel>::create(
-        made->answer->asCreateChannelResponse()->channelId,
-        made->answer->asCreateChannelResponse()->accessHash);
+    const auto lunch = channelWithSecondAccount("");
+    QVERIFY(lunch);
     tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> member;
     member.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
-    QVERIFY(
-        rig_->a
-            .call<tl::RVLVoid>(
-                QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(lunch, member),
-                token(kAccountA))
-            ->answer);
     auto notYet = post(kAccountB, lunch);
     QVERIFY(notYet->failed && notYet->error.tlError());
     QCOMPARE(notYet->error.tlError()->typeId(), tl::TL_errorForbidden::kTypeId);
