@@ -97,10 +97,15 @@ quint32 RtcProxy::peerConnectionFlags(qint32 kind, const CallEntity& call)
         flags = 0x141;
     } else if (kind == VideoPublish) {
         flags = 0x1C0;
-        if (videoAllowed)
-            flags |= voxalin::SendDesktopVideo;
-        if (call.isCameraAllowed())
-            flags |= voxalin::SendVideo;
+        // The camera section always comes first and the screen second:
+        // the subscribers take the first video of a publisher for its
+        // camera. It holds a placeholder while there is no camera or the
+        // camera is off.
+        if (videoAllowed) {
+            flags |= voxalin::SendVideo | voxalin::SendDesktopVideo;
+            if (!call.isCameraAllowed() || call.testFlags(CameraMuted))
+                flags |= voxalin::VideoPlaceholder;
+        }
         if (call.isBroadcast())
             flags |= voxalin::SendAudio;
     } else if (kind == VideoSub) {

@@ -330,7 +330,8 @@ void TestRtcProxy::peerConnectionFlags_data()
     QTest::addColumn<int>("role");
     QTest::addColumn<quint32>("flags");
     const int broadcast = int(base::ConferenceCallType::Broadcast);
-    // No camera here: the camera bit (2) never appears.
+    // No camera here: the camera bit (2) appears only on the publisher, whose
+    // camera section then holds a placeholder (0x10).
     QTest::newRow("one-to-one video")
         << int(P2P) << false << 0 << int(Video) << int(Participant) << quint32(0x5);
     QTest::newRow("one-to-one audio")
@@ -344,15 +345,15 @@ void TestRtcProxy::peerConnectionFlags_data()
     QTest::newRow("audio room, audio call")
         << int(AudioRoom) << true << 0 << int(Audio) << int(Participant) << quint32(0x151);
     QTest::newRow("publisher") << int(VideoPublish) << true << 0 << int(Video) << int(Participant)
-                               << quint32(0x1C4);
+                               << quint32(0x1D6);
     QTest::newRow("broadcasting publisher") << int(VideoPublish) << true << broadcast << int(Video)
-                                            << int(Broadcaster) << quint32(0x1C5);
+                                            << int(Broadcaster) << quint32(0x1D7);
     QTest::newRow("publisher, audio call: no video, no placeholder bit")
         << int(VideoPublish) << true << 0 << int(Audio) << int(Participant) << quint32(0x1C0);
     QTest::newRow("publisher of a viewer")
         << int(VideoPublish) << true << broadcast << int(Video) << int(Viewer) << quint32(0x1C1);
     QTest::newRow("publisher, screen call")
-        << int(VideoPublish) << true << 0 << int(Screen) << int(Participant) << quint32(0x1E4);
+        << int(VideoPublish) << true << 0 << int(Screen) << int(Participant) << quint32(0x1F6);
     QTest::newRow("publisher of a viewer, screen call: no capture")
         << int(VideoPublish) << true << 0 << int(Screen) << int(Viewer) << quint32(0x1C0);
     QTest::newRow("subscription") << int(VideoSub) << true << 0 << int(Video) << int(Participant)

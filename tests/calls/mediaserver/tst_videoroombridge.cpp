@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMap>
 
 #include <functional>
 #include <memory>
@@ -106,7 +107,15 @@ void TestVideoRoomBridge::videoRoomAtMediaServer()
     QVERIFY(manager()->proxy(crv::VideoPublish)->isStarted());
     QVERIFY(!manager()->publishVideo());
     QTRY_COMPARE_WITH_TIMEOUT(bridge_->requests(conf::TLPPublishVideo::kTypeId).size(), 1, kWait);
-    QVERIFY(bridge_->requests(conf::TLPPublishVideo::kTypeId)[0].text.contains("m=video"));
+    // With the camera off (or none) the offer still has a camera section,
+    // first, holding a placeholder; the screen's section follows it.
+    const QString published = bridge_->requests(conf::TLPPublishVideo::kTypeId)[0].text;
+    QVERIFY(call()->testFlags(crv::CameraMuted));
+    QCOMPARE(published.count(QLatin1String("m=video")), 2);
+    QVERIFY2(published.indexOf(QLatin1String("CRVSK-fake-camera-track")) >= 0 &&
+                 published.indexOf(QLatin1String("CRVSK-fake-camera-track")) <
+                     published.indexOf(QLatin1String("CRVSK-fake-screencast-track")),
+             qPrintable(published));
     QTRY_COMPARE_WITH_TIMEOUT(bridge_->requests(conf::TLPMuteScreen::kTypeId).size(), 1, kWait);
     QCOMPARE(bridge_->requests(conf::TLPMuteScreen::kTypeId)[0].flag, false);
     QTRY_VERIFY_WITH_TIMEOUT(!conference->selfParticipant()->isScreenMuted(), kWait);
@@ -127,7 +136,8 @@ void TestVideoRoomBridge::videoRoomAtMediaServer()
 
     // The subscription to the own feed, on the lowest spatial layer: the
     // media server's offer under subscription 1, the answer as its start,
-    // and the screen's frames in the subscription's renderer.
+    // and the screen's frames in the subscription's desktop renderer, where
+    // a call screen shows a shared screen; its camera renderer stays empty.
     QSignalSpy created(manager(), &CallsManager::subscriptionCreated);
     QSignalSpy renderers(manager(), &CallsManager::subscriptionRendererChanged);
     signalling()->sendConferenceCallSubscribeVideo(kSelf);
@@ -152,14 +162,14 @@ void TestVideoRoomBridge::videoRoomAtMediaServer()
     crv::calls::RtcProxy* subscription = manager()->proxy(crv::VideoSub, 1);
     QVERIFY(subscription);
     QVERIFY(waitFor([&] {
-        const auto renderer = subscription->renderer(crv::voxalin::RemoteVideo);
+        const auto renderer = subscription->renderer(crv::voxalin::RemoteDesktopVideo);
         return renderer && renderer->hasFrame();
     }));
     // The shared colour came through the media server, away from the
     // pointer the capture shows in the middle.
     QImage received;
     QVERIFY(waitFor([&] {
-        received = frameOf(subscription->renderer(crv::voxalin::RemoteVideo));
+        received = frameOf(subscription->renderer(crv::voxalin::RemoteDesktopVideo));
         return !received.isNull() &&
                nearColour(received.pixel(received.width() / 4, received.height() * 3 / 4),
                           kScreenRgb);
@@ -171,15 +181,23 @@ void TestVideoRoomBridge::videoRoomAtMediaServer()
     QVERIFY2(log.count("signalingConferenceCallSubscriberCandidate() ( [callId]") > 0,
              qPrintable(log.lines().filter("andidate").join("\n")));
     QCOMPARE(log.count("SubscriberCandidate() ignored"), 0);
-    // The manager hands the same renderer on: by its signal with the
+    const crv::voxalin::VideoRendererPtr camera = subscription->renderer(crv::voxalin::RemoteVideo);
+    QVERIFY(camera);
+    QVERIFY(!camera->hasFrame());
+    // The manager hands the same renderers on: by its signal with the
     // subscription id, by id, and in the walk over the subscriptions.
-    const crv::voxalin::VideoRendererPtr remote = subscription->renderer(crv::voxalin::RemoteVideo);
-    QTRY_VERIFY_WITH_TIMEOUT(!renderers.isEmpty(), kWait);
-    QCOMPARE(renderers.last()[0].value<tsubscriptionid>(), tsubscriptionid(1));
-    QCOMPARE(renderers.last()[1].value<crv::voxalin::VideoRendererPtr>(), remote);
-    QCOMPARE(renderers.last()[2].value<crv::voxalin::VideoRendererType>(),
-             crv::voxalin::RemoteVideo);
-    QCOMPARE(manager()->renderer(crv::voxalin::RemoteVideo, 1), remote);
+    const crv::voxalin::VideoRendererPtr screen =
+        subscription->renderer(crv::voxalin::RemoteDesktopVideo);
+    QTRY_COMPARE_WITH_TIMEOUT(renderers.size(), 2, kWait);
+    QMap<crv::voxalin::VideoRendererType, crv::voxalin::VideoRendererPtr> announced;
+    for (const QList<QVariant>& emitted : std::as_const(renderers)) {
+        QCOMPARE(emitted[0].value<tsubscriptionid>(), tsubscriptionid(1));
+        announced.insert(emitted[2].value<crv::voxalin::VideoRendererType>(),
+                         emitted[1].value<crv::voxalin::VideoRendererPtr>());
+    }
+    QCOMPARE(announced.value(crv::voxalin::RemoteVideo), camera);
+    QCOMPARE(announced.value(crv::voxalin::RemoteDesktopVideo), screen);
+    QCOMPARE(manager()->renderer(crv::voxalin::RemoteVideo, 1), camera);
     QVERIFY(!manager()->renderer(crv::voxalin::RemoteVideo, 2));
     QVERIFY(!manager()->renderer(crv::voxalin::RemoteVideo));
     QCOMPARE(manager()->renderer(crv::voxalin::LocalDesktopVideo),
@@ -189,10 +207,10 @@ void TestVideoRoomBridge::videoRoomAtMediaServer()
                                                crv::voxalin::VideoRendererPtr renderer,
                                                crv::voxalin::VideoRendererType type) {
         walked.append({id, type});
-        QCOMPARE(renderer, remote);
+        QCOMPARE(renderer, type == crv::voxalin::RemoteVideo ? camera : screen);
     });
     QCOMPARE(walked, (QList<QPair<tsubscriptionid, crv::voxalin::VideoRendererType>>{
-                         {1, crv::voxalin::RemoteVideo}}));
+                         {1, crv::voxalin::RemoteVideo}, {1, crv::voxalin::RemoteDesktopVideo}}));
 
     // A second subscription to the same feed is refused as already there.
     signalling()->sendConferenceCallSubscribeVideo(kSelf);

@@ -2,19 +2,25 @@
 // loopback server's conference bridge drives a VideoRoom room, the user's
 // generated camera is published and the user's own subscription to it
 // reaches the surface as its one remote tile, whose substream the surface
-// steers.
+// steers. A screen of one colour on a private X server, shared with the
+// camera off or without a camera, reaches that tile too.
 
 #include <QtTest>
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <memory>
 
 #include "gui/callscreens/callvideosurface.h"
 #include "gui/callscreens/videowidget.h"
 #include "tests/calls/mediaserver/bridgetestbase.h"
+#include "tests/calls/rendererframe.h"
+#include "tests/gui/callscreens/cameralisting.h"
 #include "tests/gui/callscreens/videofeed.h"
 #include "tests/gui/support/guitest.h"
+#include "tests/support/windowmanager.h"
+#include "tests/support/x11testwindow.h"
 
 using namespace conferencetest;
 using crv::gui::CallVideoSurface;
@@ -27,6 +33,7 @@ namespace conf = tl::calls::conference;
 
 constexpr qint64 kCallId = 930;
 constexpr int kWait = 30000;
+constexpr uint32_t kScreenRgb = 0x20c040;
 const CallParticipantId kSelf(qint64(profiletest::kSelfId));
 
 CallsManager* manager()
@@ -57,6 +64,8 @@ private slots:
     void cleanup() { endBridgeTest(); }
 
     void oneSubscriptionGetsTheHighSubstream();
+    void sharedScreenWithTheCameraOff_data();
+    void sharedScreenWithTheCameraOff();
 };
 
 // A running subscription taken over by the surface: its lone tile fills the
@@ -116,8 +125,110 @@ void TestCallVideoSurfaceConference::oneSubscriptionGetsTheHighSubstream()
         QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
 }
 
+void TestCallVideoSurfaceConference::sharedScreenWithTheCameraOff_data()
+{
+    QTest::addColumn<bool>("camera");
+    QTest::addColumn<qint64>("callId");
+    QTest::newRow("camera off") << true << qint64(kCallId + 1);
+    QTest::newRow("no camera") << false << qint64(kCallId + 2);
+}
+
+// The user shares a screen with the camera off, or on a machine without a
+// camera: the publisher's first video section holds a camera placeholder,
+// so the screen comes second, to the subscription's desktop renderer, and
+// the tile shows it while the muted camera stays hidden. A camera switched
+// on later goes out in the first section.
+void TestCallVideoSurfaceConference::sharedScreenWithTheCameraOff()
+{
+    QFETCH(bool, camera);
+    QFETCH(qint64, callId);
+    callscreenstest::listGeneratedCamera(camera);
+    const auto listed = qScopeGuard([] { callscreenstest::listGeneratedCamera(true); });
+    QCOMPARE(crv::calls::hasVideoCaptureDevices(), camera);
+    bridge_->setNextCallId(callId);
+    crv::base::RVPeerData* chat = model()->findPeer(PeerId::Chat, kChatId);
+    QVERIFY(chat);
+    manager()->startConferenceCall(
+        chat,
+        ConferenceCallParams(ConferenceCallType(ConferenceCallType::Democracy, true, true), false));
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
+    crv::base::ConferenceCall* conference = model()->conferenceCall(kChat);
+    QVERIFY(conference);
+    QTRY_VERIFY_WITH_TIMEOUT(conference->selfParticipant(), kWait);
+    QVERIFY(call()->testFlags(crv::CameraMuted));
+
+    testsupport::X11TestWindow window;
+    QVERIFY2(window.show("shared screen", kScreenRgb, 0, 0, 640, 480), window.error().c_str());
+    const crv::voxalin::DesktopCaptureSourceList sources =
+        crv::voxalin::GetDeviceManager()->desktopCaptureSources();
+    QVERIFY(sources && !sources->empty());
+    manager()->enableDesktopSharing(sources->front().id);
+    QTRY_VERIFY_WITH_TIMEOUT(conference->selfParticipant()->isVideoPublished() &&
+                                 !conference->selfParticipant()->isScreenMuted(),
+                             kWait);
+    QVERIFY(conference->selfParticipant()->isCameraMuted());
+
+    CallVideoSurface surface(nullptr, QSize(160, 120), Color(16, 16, 16, 255));
+    surface.resize(800, 600);
+    surface.show();
+    surface.activate();
+    signalling()->sendConferenceCallSubscribeVideo(kSelf);
+    QTRY_COMPARE_WITH_TIMEOUT(surface.remoteVideoCount(), 1, kWait);
+    VideoWidget* tile = surface.remoteVideos().first();
+    QCOMPARE(tile->participantId(), kSelf);
+    QTRY_VERIFY_WITH_TIMEOUT(tile->hasVideo() && tile->state() == VideoWidget::Active, kWait);
+    // The shared colour, away from the pointer the capture shows in the
+    // middle.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        callstest::nearColour(guitest::pixelAt(&surface, QPoint(200, 450)).rgb(), kScreenRgb),
+        kWait);
+    const crv::voxalin::VideoRendererPtr cameraRenderer =
+        manager()->renderer(crv::voxalin::RemoteVideo, tile->subscriptionId());
+    QVERIFY(cameraRenderer);
+    QVERIFY(!cameraRenderer->hasFrame());
+    guitest::saveScreenshot(&surface, QStringLiteral("conference-shared-screen"));
+    // The camera was not sent: its section went out with the placeholder.
+    QCOMPARE(bridge_->requests(conf::TLPPublishVideo::kTypeId).size(), 1);
+    const QString offer = bridge_->requests(conf::TLPPublishVideo::kTypeId).first().text;
+    const qsizetype placeholder = offer.indexOf(QLatin1String("CRVSK-fake-camera-track"));
+    QVERIFY2(placeholder >= 0 &&
+                 placeholder < offer.indexOf(QLatin1String("CRVSK-fake-screencast-track")) &&
+                 !offer.contains(QLatin1String("CRVSK-camera-track")),
+             qPrintable(offer));
+
+    if (camera) {
+        // The camera switched on takes the placeholder's place without a new
+        // offer: its picture, red left and blue right, reaches the
+        // subscription's camera renderer.
+        manager()->switchCamera();
+        QVERIFY(!call()->testFlags(crv::CameraMuted));
+        auto cameraShows = [&] {
+            const QImage frame = callstest::frameOf(cameraRenderer);
+            return !frame.isNull() &&
+                   qRed(frame.pixel(frame.width() / 4, frame.height() / 2)) > 200 &&
+                   qBlue(frame.pixel(frame.width() * 3 / 4, frame.height() / 2)) > 200;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(cameraShows(), kWait);
+        QCOMPARE(bridge_->requests(conf::TLPPublishVideo::kTypeId).size(), 1);
+    }
+
+    surface.deactivate();
+    manager()->dropCall(crv::DropForAll);
+    QTRY_VERIFY_WITH_TIMEOUT(bridge_->mediaLog().contains(QString("destroyed %1").arg(callId)),
+                             kWait);
+    for (const QString& line : bridge_->mediaLog())
+        QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+}
+
 int main(int argc, char** argv)
 {
+    // The shared screen is this X server's, where a window manager takes the
+    // shared window; the windows of Qt stay off screen.
+    testsupport::WindowManagerScope windowManager(QStringLiteral("640x480x24"));
+    if (!windowManager.isReady()) {
+        qCritical("FAIL: X server fixture: %s", qPrintable(windowManager.error()));
+        return 1;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TestCallVideoSurfaceConference test;
