@@ -268,6 +268,11 @@ void History::noteMessage(HistoryBaseMessage* item, bool force)
             return;
         if (bottomLoaded_ == 1)
             topMessageId_ = id;
+        // Without a known top (a chat the list never showed) an older page
+        // or a late echo must not take the newest message's place.
+        if (lastMessage_ && lastMessage_ != item && !lastMessage_->isPending() &&
+            id < lastMessage_->id())
+            return;
     }
     lastMessage_ = item;
     lastMessageReported_ = false;

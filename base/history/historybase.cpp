@@ -194,23 +194,11 @@ void HistoryBase::moveItem(HistoryItem* item, HistoryItem* before)
     else
         item->attachToBlockAt(blocks_.last(), blocks_.last()->count());
     HistoryItem* newNext = item->next();
-    if (from->isEmpty()) {
-        if (HistoryBlock* previous = from->previous())
-            previous->setNext(from->next());
-        if (HistoryBlock* next = from->next())
-            next->setPrevious(from->previous());
-        blocks_.removeOne(from);
-        delete from;
-        from = nullptr;
-    }
+    if (from->isEmpty())
+        from = dropEmptyBlock(from);
     // The first item of each day carries the date header.
-    for (HistoryItem* changed : {item, oldNext, newNext}) {
-        if (!changed || changed->isDeleted())
-            continue;
-        const HistoryItem* previous = changed->previous();
-        changed->setComponent(HistoryItemComponent::DateHeader,
-                              !previous || previous->day() != changed->day(), false);
-    }
+    for (HistoryItem* changed : {item, oldNext, newNext})
+        updateDateHeader(changed);
     if (from)
         from->layout(width_);
     if (item->block() != from)
@@ -218,6 +206,48 @@ void HistoryBase::moveItem(HistoryItem* item, HistoryItem* before)
     updateBlockTops();
     heightChanged();
     itemsChanged();
+}
+
+void HistoryBase::destroyItem(HistoryItem* item)
+{
+    if (!item)
+        return;
+    HistoryBlock* from = item->block();
+    if (!from) {
+        delete item;
+        return;
+    }
+    HistoryItem* oldNext = item->next();
+    // The destructor takes the item out of its block and tells the history.
+    delete item;
+    if (from->isEmpty())
+        from = dropEmptyBlock(from);
+    updateDateHeader(oldNext);
+    if (from)
+        from->layout(width_);
+    updateBlockTops();
+    heightChanged();
+    itemsChanged();
+}
+
+HistoryBlock* HistoryBase::dropEmptyBlock(HistoryBlock* block)
+{
+    if (HistoryBlock* previous = block->previous())
+        previous->setNext(block->next());
+    if (HistoryBlock* next = block->next())
+        next->setPrevious(block->previous());
+    blocks_.removeOne(block);
+    delete block;
+    return nullptr;
+}
+
+void HistoryBase::updateDateHeader(HistoryItem* item)
+{
+    if (!item || item->isDeleted())
+        return;
+    const HistoryItem* previous = item->previous();
+    item->setComponent(HistoryItemComponent::DateHeader,
+                       !previous || previous->day() != item->day(), false);
 }
 
 void HistoryBase::prependBlock(HistoryBlock* block)

@@ -92,6 +92,9 @@ public:
     // Moves a placed item to just before `before` (null: to the end) and
     // lays the blocks out again; a block left empty goes.
     void moveItem(HistoryItem* item, HistoryItem* before);
+    // Deletes an item, placed or not; a block left empty goes and the rest
+    // is laid out again.
+    void destroyItem(HistoryItem* item);
     void prependBlock(HistoryBlock* block);
     // Block tops and the total height from the stored block heights.
     void updateBlockTops();
@@ -127,6 +130,10 @@ public:
 private:
     // Newest first; with `above`, only the items lying wholly above that y.
     HistoryItem* searchFromNewest(const SearchFunction& fn, std::optional<int> above) const;
+    // Unlinks and deletes an emptied block; returns null.
+    HistoryBlock* dropEmptyBlock(HistoryBlock* block);
+    // The first item of each day carries the date header.
+    static void updateDateHeader(HistoryItem* item);
 
     QList<HistoryBlock*> blocks_;
     qint32 height_ = 0;

@@ -82,9 +82,19 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateNewMessage* update) cons
         // pending one keeps waiting.
         History* pendingHistory = sent.message->history();
         if (pendingHistory && pendingHistory->peerId() == m->messagePeerId(*message)) {
-            completePending(m, sent.message, *message);
+            HistoryBaseMessage* copy =
+                m->message(MessageKey{pendingHistory->peerId(), message->id.value});
             m->unregisterSentMessage(randomId);
-            item = sent.message;
+            if (copy && copy != sent.message) {
+                // A page brought the server's copy first: it stands for the
+                // message, and the pending item goes.
+                m->unregisterMessage(sent.message);
+                pendingHistory->destroyItem(sent.message);
+                item = copy;
+            } else {
+                completePending(m, sent.message, *message);
+                item = sent.message;
+            }
         } else {
             updateslog::write(
                 kUser, AppLog::Warn, LogNormal, orgId(),

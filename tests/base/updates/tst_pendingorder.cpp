@@ -26,25 +26,27 @@ using namespace streamrig;
 namespace up = tl::updates;
 
 constexpr qint32 kSelf = 1;
+// A chat the list never showed, opened afresh (a bot's, say).
+constexpr qint32 kFresh = 9;
 
 // Pushed message ids, each with the index of the own message it confirms.
 using Pushes = QList<QPair<qint32, int>>;
 
-QSharedPointer<tl::TLMessage> message(qint32 id, bool outgoing)
+QSharedPointer<tl::TLMessage> message(qint32 id, bool outgoing, qint32 other = kFriend)
 {
     return QSharedPointer<tl::TL_message>::create(
         TLBool(true), TLBool(outgoing), TLBool(false), TLBool(false), TLint(id),
-        msgrig::senderOf(outgoing ? kSelf : kFriend), msgrig::userPeer(outgoing ? kFriend : kSelf),
+        msgrig::senderOf(outgoing ? kSelf : other), msgrig::userPeer(outgoing ? other : kSelf),
         TLint(1700000000 + id), msgrig::richText(QStringLiteral("m%1").arg(id)),
         QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
         QSharedPointer<tl::reactions::TL_messageReactions>::create());
 }
 
 QSharedPointer<up::TL_userUpdateNewMessage> newMessage(qint32 id, bool outgoing,
-                                                       qint64 randomId = 0)
+                                                       qint64 randomId = 0, qint32 other = kFriend)
 {
     return QSharedPointer<up::TL_userUpdateNewMessage>::create(
-        TLint(kOrganization), message(id, outgoing), TLlong(quint64(randomId)), TLint(0));
+        TLint(kOrganization), message(id, outgoing, other), TLlong(quint64(randomId)), TLint(0));
 }
 
 }  // namespace
@@ -59,6 +61,9 @@ private slots:
 
     void echoAfterOtherSide_data();
     void echoAfterOtherSide();
+    void firstPageOfAFreshChat_data();
+    void firstPageOfAFreshChat();
+    void olderPageOfAFreshChat();
 
 private:
     handlerrig::HandlerRig rig_;
@@ -132,6 +137,90 @@ void TestPendingOrder::echoAfterOtherSide()
     }
     // The last message of the chat list is the newest.
     QCOMPARE(history_->lastMessage() ? history_->lastMessage()->id() : 0, ids.last());
+}
+
+// The first own message of a chat never listed, answered at once: the first
+// page, asked for after sending, may bring the own message and the answer
+// before or after their pushes. The chat's last message is the answer
+// whatever the order; an older message never takes its place.
+void TestPendingOrder::firstPageOfAFreshChat_data()
+{
+    QTest::addColumn<QStringList>("events");
+    // The own message already stands in the chat, at its bottom.
+    QTest::addColumn<bool>("placed");
+    const QString page = QStringLiteral("page");
+    const QString echo = QStringLiteral("echo");
+    const QString answer = QStringLiteral("answer");
+    QTest::newRow("page first") << QStringList{page, echo, answer} << false;
+    QTest::newRow("page between") << QStringList{echo, page, answer} << false;
+    QTest::newRow("page last") << QStringList{echo, answer, page} << false;
+    // The pending item goes from its block, which it leaves empty.
+    QTest::newRow("page first, own message shown") << QStringList{page, echo, answer} << true;
+}
+
+void TestPendingOrder::firstPageOfAFreshChat()
+{
+    QFETCH(QStringList, events);
+    QFETCH(bool, placed);
+    rig_.model->addUser(msgrig::userRecord(kFresh, kOrganization, QStringLiteral("Bot")), true);
+    History* fresh = rig_.model->history(::PeerId::User, kFresh, true);
+    QVERIFY(fresh);
+    if (placed)
+        fresh->setBottomLoaded(1);
+    HistoryBaseMessage* own = rig_.model->addMessage(message(-3, true, kFresh), false);
+    QVERIFY(own && own->toHistoryMessage());
+    rig_.model->registerSentMessage(crv::base::SentMessage{700, own->toHistoryMessage(), nullptr});
+    QCOMPARE(fresh->lastMessage(), own);
+    // Laid out, as a shown chat is.
+    fresh->resizeToWidth(600);
+
+    for (const QString& event : std::as_const(events)) {
+        if (event == QLatin1String("page")) {
+            // Newest first, as the server pages.
+            fresh->prependTlMessages({message(2, false, kFresh), message(1, true, kFresh)});
+            fresh->setTopLoaded(1);
+        } else if (event == QLatin1String("echo")) {
+            rig_.applyUser(newMessage(1, true, 700, kFresh));
+        } else {
+            rig_.applyUser(newMessage(2, false, 0, kFresh));
+        }
+        QVERIFY(fresh->lastMessage());
+    }
+    QCOMPARE(fresh->lastMessage()->id(), 2);
+    QVERIFY(!fresh->lastMessage()->isOutgoing());
+    // One item per message: the own one stands once.
+    QCOMPARE(rig_.model->message(crv::base::MessageKey{::PeerId{::PeerId::User, kFresh}, 1})
+                 ->isOutgoing(),
+             true);
+    QVERIFY(!rig_.model->message(crv::base::MessageKey{::PeerId{::PeerId::User, kFresh}, -3}));
+    // The chat shows each message once, in no empty block, and the blocks
+    // follow one another at the heights of what they hold.
+    QCOMPARE(historyIds(fresh), (QList<qint32>{1, 2}));
+    int y = fresh->blocks().isEmpty() ? 0 : fresh->blocks().first()->top();
+    for (crv::base::HistoryBlock* block : fresh->blocks()) {
+        QVERIFY(!block->isEmpty());
+        QCOMPARE(block->top(), y);
+        const int stored = block->height();
+        QCOMPARE(block->layout(fresh->width()), stored);
+        y += block->height();
+    }
+    QCOMPARE(fresh->height(), y + fresh->blocks().first()->top());
+}
+
+// Scrolling up a chat the list never showed: an older page leaves the last
+// message as it was.
+void TestPendingOrder::olderPageOfAFreshChat()
+{
+    rig_.model->addUser(msgrig::userRecord(kFresh, kOrganization, QStringLiteral("Bot")), true);
+    History* fresh = rig_.model->history(::PeerId::User, kFresh, true);
+    QVERIFY(fresh);
+    fresh->prependTlMessages({message(4, false, kFresh), message(3, true, kFresh)});
+    QVERIFY(fresh->lastMessage());
+    QCOMPARE(fresh->lastMessage()->id(), 4);
+    fresh->prependTlMessages({message(2, false, kFresh), message(1, true, kFresh)});
+    fresh->setTopLoaded(1);
+    QCOMPARE(historyIds(fresh), (QList<qint32>{1, 2, 3, 4}));
+    QCOMPARE(fresh->lastMessage()->id(), 4);
 }
 
 QTEST_MAIN(TestPendingOrder)
