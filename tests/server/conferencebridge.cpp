@@ -33,6 +33,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -145,18 +146,22 @@ QJsonObject trickleCandidate(const QString& payloadText)
     return {{"candidate", line}, {"sdpMLineIndex", payload.value("sdpMediaIndex").toInt()}};
 }
 
-// The mid of the first video section of `sdp`, or empty.
-QString videoMidOf(const QString& sdp)
+// The mids of the video sections of `sdp`, in order: the camera's first,
+// then the screen's.
+QStringList videoMidsOf(const QString& sdp)
 {
+    QStringList mids;
     bool inVideo = false;
     for (const QString& raw : sdp.split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1String("m=")))
+        if (line.startsWith(QLatin1String("m="))) {
             inVideo = line.startsWith(QLatin1String("m=video"));
-        else if (inVideo && line.startsWith(QLatin1String("a=mid:")))
-            return line.mid(6);
+        } else if (inVideo && line.startsWith(QLatin1String("a=mid:"))) {
+            mids.append(line.mid(6));
+            inVideo = false;
+        }
     }
-    return {};
+    return mids;
 }
 
 // A session description in the payload form the client writes.
@@ -196,14 +201,14 @@ struct Participant {
     bool left = false;
     QJsonObject offer;  // the offer payload, the form of the answers
     // Its VideoRoom publisher: the feed id (0 before the first publish),
-    // the handle, the publish offer's payload and its video mid.
+    // the handle, the publish offer's payload and its video mids.
     qint64 feed = 0;
     qint64 videoHandle = 0;
     bool videoPublished = false;  // the media server's publisher is up
     bool videoMuted = true;
     bool screenMuted = true;
     QJsonObject videoOffer;
-    QString videoMid;
+    QStringList videoMids;
     // A participant without a client of its own, publishing the feed of
     // another one.
     bool standIn = false;
@@ -217,7 +222,7 @@ struct VideoSubscription {
     qint32 id = 0;
     qint32 userId = 0;  // whose feed it shows
     qint64 handle = 0;
-    QString mid;  // its video section in the media server's offer
+    QStringList mids;  // its video sections in the media server's offer
     bool offered = false;
     bool stopped = false;
     // Candidates the media server gave before its offer, sent after it.
@@ -617,7 +622,7 @@ Response ConferenceBridgeState::publish(ConferenceRequest& record, Participant& 
     if (record.text.isEmpty())
         return wrongState();
     participant.videoOffer = jsonObject(payload);
-    participant.videoMid = videoMidOf(record.text);
+    participant.videoMids = videoMidsOf(record.text);
     const bool first = participant.feed == 0;
     if (first)
         participant.feed = nextFeed++;
@@ -717,16 +722,23 @@ Response ConferenceBridgeState::switchFeed(ConferenceRequest& record,
     const Participant* publisher = publisherOf(record.callId, record.participant);
     if (!publisher)
         return errorResponse(tl::TL_errorBadRequestUserNotPublisher());
-    const QJsonObject stream{
-        {"feed", publisher->feed}, {"mid", publisher->videoMid}, {"sub_mid", subscription.mid}};
+    // Every video section moves, the camera's and the screen's: one left
+    // behind would go on showing the former publisher's screen.
+    QJsonArray streams;
+    const qsizetype pairs = std::min(publisher->videoMids.size(), subscription.mids.size());
+    for (qsizetype i = 0; i < std::max<qsizetype>(pairs, 1); ++i) {
+        streams.append(QJsonObject{{"feed", publisher->feed},
+                                   {"mid", publisher->videoMids.value(i)},
+                                   {"sub_mid", subscription.mids.value(i)}});
+    }
     const qint64 handle = subscription.handle;
     const qint64 callId = record.callId;
     const quint64 keyId = subscription.keyId;
     const qint32 id = subscription.id;
     const qint32 userId = record.participant;
-    post([this, handle, callId, keyId, id, userId, stream](const std::function<void()>& next) {
+    post([this, handle, callId, keyId, id, userId, streams](const std::function<void()>& next) {
         message(
-            handle, {{"request", "switch"}, {"streams", QJsonArray{stream}}}, {},
+            handle, {{"request", "switch"}, {"streams", streams}}, {},
             [this, callId, keyId, id, userId, next](const QJsonObject& answer) {
                 QList<Outgoing> notices;
                 {
@@ -761,7 +773,7 @@ Response ConferenceBridgeState::substream(ConferenceRequest& record,
 {
     if (record.spatialLayer < 0)
         return wrongState();
-    const QJsonObject stream{{"mid", subscription.mid},
+    const QJsonObject stream{{"mid", subscription.mids.value(0)},
                              {"spatial_layer", record.spatialLayer},
                              {"temporal_layer", record.temporalLayer}};
     const qint64 handle = subscription.handle;
@@ -906,6 +918,21 @@ bool ConferenceBridgeState::onVideoEvent(const QJsonObject& event, QList<Outgoin
         log(QString("error %1 %2: %3").arg(which).arg(callId).arg(data.value("error").toString()));
         return true;
     }
+    if (subscription && (data.contains("switched") ||
+                         data.value("videoroom").toString() == QLatin1String("updated"))) {
+        // The media server's view of a subscription after a switch: whose
+        // feed each of its video streams carries.
+        QStringList feeds;
+        for (const QJsonValue& value : data.value("streams").toArray()) {
+            const QJsonObject stream = value.toObject();
+            if (stream.value("type").toString() == QLatin1String("video"))
+                feeds.append(QString::number(stream.value("feed_id").toInteger()));
+        }
+        log(QString("streams %1 %2 feeds %3")
+                .arg(callId)
+                .arg(subscription->id)
+                .arg(feeds.join(QLatin1Char(','))));
+    }
     const QJsonObject jsep = event.value("jsep").toObject();
     const QString type = jsep.value("type").toString();
     if (publisher && type == QLatin1String("answer")) {
@@ -918,7 +945,7 @@ bool ConferenceBridgeState::onVideoEvent(const QJsonObject& event, QList<Outgoin
                             org, conference->peer, id, TLstring(compact(payload)))});
     } else if (subscription && type == QLatin1String("offer")) {
         const QString sdp = jsep.value("sdp").toString();
-        subscription->mid = videoMidOf(sdp);
+        subscription->mids = videoMidsOf(sdp);
         log(QString(subscription->offered ? "reoffered %1 %2" : "subscribed %1 %2")
                 .arg(callId)
                 .arg(subscription->id));
@@ -1965,7 +1992,7 @@ void ConferenceBridge::addStandIns(qint64 callId, qint32 sourceUser, const QList
                 standIn.videoPublished = true;
                 standIn.videoMuted = false;
                 standIn.screenMuted = true;
-                standIn.videoMid = source->videoMid;
+                standIn.videoMids = source->videoMids;
                 standIn.standIn = true;
                 for (qint32 user : users) {
                     standIn.userId = user;

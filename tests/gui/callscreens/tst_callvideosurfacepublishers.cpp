@@ -532,6 +532,20 @@ void TestCallVideoSurfacePublishers::deadVideoAndPaging()
     QTRY_VERIFY_WITH_TIMEOUT(
         bridge_->mediaLog().contains(QString("switched %1 %2").arg(callId_).arg(qint32(again))),
         kWait);
+    // Both of its video streams, the camera's and the screen's, now carry
+    // the new publisher's feed.
+    const QString updated = QString("streams %1 %2 feeds ").arg(callId_).arg(qint32(again));
+    QStringList feeds;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QStringList lines = bridge_->mediaLog().filter(updated);
+            feeds = lines.isEmpty() ? QStringList()
+                                    : lines.last().mid(updated.size()).split(QLatin1Char(','));
+            return !feeds.isEmpty();
+        }(),
+        kWait);
+    QCOMPARE(feeds.size(), 2);
+    QCOMPARE(feeds[1], feeds[0]);
     switchPeerCamera(peers_[1], true);
 
     // Four subscriptions, ten publishers, the tiles in the grid.
