@@ -12,6 +12,12 @@
 #
 # BRIVOLA_TRY_BUILD=<folder> uses a build that already holds
 # tests/server/brivola-testserver and bin/brivola-e2e and builds nothing.
+#
+# Trying reconnection (a test-only control of the test server): SIGUSR1 to
+# the server closes every client connection; it goes on listening and the
+# clients connect again. Its pid is TRY_SERVER_PID in
+# "$XDG_RUNTIME_DIR/brivola-try/server/server.env":
+#   . "$XDG_RUNTIME_DIR/brivola-try/server/server.env"; kill -USR1 "$TRY_SERVER_PID"
 set -eu
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"

@@ -2,8 +2,10 @@
 // client by hand. Prints the address, the RSA key values for the client's
 // test configuration and every event; runs until it is interrupted. With a
 // scenario it also answers as that scenario's accounts and lists, on port
-// 8085 unless another is given, and prints every request.
+// 8085 unless another is given, and prints every request. SIGUSR1 closes
+// every client connection, for trying the clients' reconnection.
 
+#include "tests/server/dropsignal.h"
 #include "tests/server/scenario.h"
 #include "tests/server/testserver.h"
 #include "tests/support/httpserver.h"
@@ -16,6 +18,7 @@
 #include <QSslKey>
 #include <QTextStream>
 
+#include <csignal>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -84,6 +87,7 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "cannot listen on " << address.toString() << ':' << port << '\n';
         return 1;
     }
+    const testserver::DropSignal drop(server, SIGUSR1);
     std::unique_ptr<testserver::Scenario> scenario;
     if (!scenarioName.isEmpty())
         scenario = testserver::Scenario::make(scenarioName, server);
@@ -123,6 +127,8 @@ int main(int argc, char** argv)
         << "key fingerprint " << server.keyFingerprintText() << Qt::endl;
     if (web.isListening())
         out << "web " << web.baseUrl() << Qt::endl;
+    if (drop.isActive())
+        out << "drop connections kill -USR1 " << QCoreApplication::applicationPid() << Qt::endl;
     if (scenario) {
         for (const QString& line : scenario->instructions())
             out << line << '\n';

@@ -121,6 +121,7 @@ public:
     void sendErrorPacket(qint32 code, int connection);
     void writeRaw(const QByteArray& bytes, int connection);
     void closeConnection(int connection);
+    void closeAllConnections();
 
 private:
     struct Connection {
@@ -556,6 +557,20 @@ void ServerCore::closeConnection(int connection)
     }
 }
 
+void ServerCore::closeAllConnections()
+{
+    int closed = 0;
+    for (auto& [id, c] : connections_) {
+        if (c->closed)
+            continue;
+        log(EventKind::Sent, c.get(), QStringLiteral("close"));
+        close(c.get());
+        ++closed;
+    }
+    if (closed == 0)
+        log(EventKind::Sent, nullptr, QStringLiteral("close all: no open connection"));
+}
+
 TestServer::TestServer() : state_(std::make_shared<SharedState>())
 {
     if (!state_->rsa.isValid())
@@ -769,6 +784,11 @@ void TestServer::setWriteMode(WriteMode mode)
 void TestServer::closeConnection(int connection)
 {
     post([=](ServerCore* core) { core->closeConnection(connection); });
+}
+
+void TestServer::closeAllConnections()
+{
+    post([](ServerCore* core) { core->closeAllConnections(); });
 }
 
 QList<ServerEvent> TestServer::events() const

@@ -124,6 +124,8 @@ public:
     void setWriteMode(WriteMode mode);
     // Closes the connection (after what is already written).
     void closeConnection(int connection = -1);
+    // Closes every open connection that way; the server goes on listening.
+    void closeAllConnections();
 
     // The event log.
     QList<ServerEvent> events() const;
