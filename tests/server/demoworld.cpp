@@ -91,6 +91,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -167,7 +168,7 @@ struct DemoChat {
     bool democracy = true;    // a group's: every member may manage it
     QList<qint32> admins;     // members of a group or channel made administrators
     bool silentRing = false;  // a quick call's group: its conference rings nobody
-    bool callLink = false;    // a quick call's or meeting's group: its token is a call link
+    QString callToken;        // a group's call link token, which its members share
     qint64 conferenceId = 0;  // the conference opened in it; 0: none
     qint32 conferenceAt = 0;
     qint32 conferenceBy = 0;  // the user who started it
@@ -260,6 +261,9 @@ struct Viewer {
     QSharedPointer<tl::TLUserInfo> info;  // its own profile as last edited; null: never
     QSharedPointer<tl::TLPhoto> photo;    // its profile photo; null: none
     bool botStarted = false;              // it started the helper bot
+    // The messages it sent, by the random id it gave each: the chat's index
+    // and the message's id.
+    QHash<quint64, QPair<int, qint32>> sent;
 };
 
 // The people who are not accounts: two colleagues, a business, the other
@@ -267,6 +271,22 @@ struct Viewer {
 constexpr qint32 kClara = 51;
 constexpr qint32 kDavid = 52;
 constexpr qint32 kBakery = 60;
+// The business categories of every organisation, and the places the
+// location field suggests; the bakery is the first category's, in the first
+// place.
+struct BusinessCategory {
+    qint64 id;
+    const char* name;
+};
+const std::array<BusinessCategory, 4> kBusinessCategories = {
+    {{31, "Bakery"}, {32, "Coffee shop"}, {33, "Bookshop"}, {34, "Bicycle repair"}}};
+constexpr qint64 kBakeryCategory = 31;
+struct Place {
+    const char* city;
+    const char* country;
+};
+const std::array<Place, 4> kPlaces = {
+    {{"Berlin", "Germany"}, {"Bremen", "Germany"}, {"Hamburg", "Germany"}, {"Vienna", "Austria"}}};
 // The helper bot every account may start; once started it answers its
 // commands.
 constexpr qint32 kHelperBot = 70;
@@ -339,9 +359,9 @@ const std::array<const char*, 10> kOpenings = {"Good morning!",
                                                "Sorry for the delay,",
                                                "One more thing:"};
 const std::array<const char*, 10> kSubjects = {
-    "the slides",        "the release notes", "the budget sheet", "the meeting room",
-    "the new logo",      "the train tickets", "the test plan",    "the team lunch",
-    "the customer call", "the project board"};
+    "the slides",      "the release notes", "the budget figures", "the room bookings",
+    "the logo drafts", "the train tickets", "the test plans",     "the lunch plans",
+    "the call notes",  "the project tasks"};
 const std::array<const char*, 10> kRemarks = {"look fine to me.",          "need another pass.",
                                               "are ready for review.",     "moved to Thursday.",
                                               "are in the shared folder.", "still need a decision.",
@@ -702,6 +722,7 @@ struct DemoWorldState {
     // The conferences' bridge; null: quick calls are refused.
     ConferenceBridge* bridge = nullptr;
     SessionServer* server = nullptr;  // for pushes outside a request
+    quint64 asker = 0;                // the key of the request being answered; 0 outside one
     std::weak_ptr<DemoWorldState> self;
     qint32 nextAnonymousChatId = kFirstNewAnonymousChatId;
     qint64 nextIdentity = kFirstNewIdentity;
@@ -732,6 +753,11 @@ struct DemoWorldState {
     // A declined invitation, in the account's own stream and pushed to the
     // asking session.
     void tellDeclined(qint32 accountId, qint32 organization, Response& response);
+    // The account left that organisation, in its own account stream.
+    void tellLeft(qint32 accountId, qint32 organization, Response& response);
+    // The account left this organisation: its token no longer serves, and a
+    // later registration is handed on as a new join.
+    void forgetMember(qint32 accountId);
 
     void generate(qint32 now, const DemoMedia& media);
     Response searchOrganizations(const tl::organization::TLPSearchOrganizations& request,
@@ -793,11 +819,18 @@ struct DemoWorldState {
     Response importContacts(const tl::contacts::TLPImportContacts& request, int viewer);
     // The viewer's new link to the user, to the viewer and the user's sessions.
     void pushContactLink(int viewer, qint32 userId, Response& response);
-    // The owner's presence as the seer may see it; null: none reported yet.
+    // The name the viewer knows the user by now, to the viewer.
+    void pushContactName(int viewer, qint32 userId, const TLstring& first, const TLstring& last,
+                         Response& response);
+    // The owner's presence as the seer may see it; null: none reported yet,
+    // or the owner blocked the seer.
     QSharedPointer<tl::TLUserStatus> statusSeen(int owner, int seer) const;
     // The owner's presence as the seer sees it, pushed to the seer's key as a
     // transient update; nothing without a presence or a session.
     void pushStatus(int owner, int seer, Response& response) const;
+    // That status of the owner, to the seer at once.
+    void pushStatusOf(int owner, int seer, const QSharedPointer<tl::TLUserStatus>& status,
+                      Response& response) const;
     bool knownUser(qint32 userId) const;
     QSharedPointer<tl::TLChat> chatRecord(const DemoChat& chat, int viewer) const;
     Vector<tl::TLChatParticipant> participants(const DemoChat& chat) const;
@@ -1031,6 +1064,10 @@ struct DemoWorldState {
     void push(const QList<int>& to, int viewer,
               const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make,
               Response& response, bool withPeers);
+    // The keys signed in as the viewer's account, each device of it; for
+    // its own update all but the asking key, whose session has it with the
+    // answer.
+    QList<quint64> keysOf(int viewer, bool own) const;
     // The id the chat's next message takes.
     static qint32 nextId(const DemoChat& chat);
     // A message of the viewer under the id, dated now and unread.
@@ -1039,11 +1076,25 @@ struct DemoWorldState {
     // sender's echo carries the random id.
     void spreadNew(const DemoChat& chat, const DemoMessage& message, int viewer,
                    const TLlong& randomId, Response& response, bool withPeers = false);
+    // Files the viewer's new message under its random id (0 names none).
+    void fileSent(int chatIndex, qint32 messageId, const TLlong& randomId, int viewer);
+    // A random id the viewer sent before names the message filed then,
+    // which comes back to the viewer alone once more carrying that id;
+    // false for a new one.
+    bool sentBefore(const TLlong& randomId, int viewer, Response& response);
     static const DemoMessage* find(const DemoChat& chat, qint32 id);
     // The chat's message under the id unless the viewer hid it; null: none.
     static DemoMessage* shownTo(DemoChat& chat, qint32 id, int viewer);
     QSharedPointer<tl::TLSenderId> senderOf(const DemoChat& chat, const DemoMessage& message) const;
     Response businessProfile(const tl::business::TLPGetBusinessProfile& request) const;
+    // The bakery's card when the query is in its name, its category or a
+    // tag and it passes the filter (its category, a place in its address,
+    // open now); an empty query finds it by the filter alone. A page of it.
+    Response searchBusinesses(const TLstring& query, const QList<qint64>& categories,
+                              const QString& location, bool filtered, qint32 limit, qint32 offset,
+                              int viewer) const;
+    // The places whose city or country starts with the query, a page of them.
+    static Response suggestLocations(const tl::business::TLPSuggestLocation& request);
     Response contacts(int viewer) const;
     Response fullConversation(const tl::conversation::TLPGetFullConversation& request,
                               int viewer) const;
@@ -1118,6 +1169,7 @@ void DemoWorldState::generate(qint32 now, const DemoMedia& media)
     group.viewers = everyone;
     group.title = branch ? groupTitle : QStringLiteral("Weekend Trip");
     group.createdAt = created;
+    group.callToken = newMeetingToken();
     QList<qint32> members = {kClara};
     if (!branch)
         members.append(kDavid);
@@ -1279,6 +1331,28 @@ void DemoWorldState::tellDeclined(qint32 accountId, qint32 organization, Respons
         v.accountLog.insert(seq, update);
         response.pushes.append({objectBytes(up::TL_accountUpdatesShort(update)), 0, 0});
     }
+}
+
+void DemoWorldState::tellLeft(qint32 accountId, qint32 organization, Response& response)
+{
+    for (Viewer& v : viewers) {
+        if (v.account.accountId != accountId)
+            continue;
+        const qint32 seq = ++v.lastAccountSeq;
+        const auto update = QSharedPointer<up::TL_accountUpdateLeaveOrganization>::create(
+            TLint(organization), TLint(seq));
+        v.accountLog.insert(seq, update);
+        response.pushes.append({objectBytes(up::TL_accountUpdatesShort(update)), 0, 0});
+    }
+}
+
+void DemoWorldState::forgetMember(qint32 accountId)
+{
+    for (Viewer& v : viewers) {
+        if (v.account.accountId == accountId)
+            v.account.token.clear();
+    }
+    joined.remove(accountId);
 }
 
 namespace {
@@ -1866,7 +1940,9 @@ void DemoWorldState::resultToClicker(int viewer,
                                      const QSharedPointer<up::TLTransientUpdate>& result,
                                      Response& response)
 {
-    const quint64 key = signIn->keyOf(viewers.at(viewer).account.accountId);
+    // The clicking session's key when it asks, else the account's newest.
+    const qint32 account = viewers.at(viewer).account.accountId;
+    const quint64 key = signIn->accountOf(asker) == account ? asker : signIn->keyOf(account);
     if (key != 0)
         response.pushes.append({updates->nextTransient(key, organizationId, result), 0, key});
 }
@@ -1955,7 +2031,8 @@ Response DemoWorldState::editContact(const tl::contacts::TLPEditContact& request
 }
 
 // The users leave the viewer's contacts: each change of link comes back in
-// its stream with the user's record (under its own name again); an account
+// its stream with the user's record (under its own name again); a user the
+// viewer had renamed then gets its own name back there too. An account
 // taken out sees the viewer no longer has it.
 Response DemoWorldState::deleteContacts(const tl::contacts::TLPDeleteContacts& request, int viewer)
 {
@@ -1970,10 +2047,26 @@ Response DemoWorldState::deleteContacts(const tl::contacts::TLPDeleteContacts& r
         if (v.removedContacts.contains(userId))
             continue;
         v.removedContacts.append(userId);
-        v.contactNames.remove(userId);
+        const bool renamed = v.contactNames.remove(userId) > 0;
         pushContactLink(viewer, userId, response);
+        const QSharedPointer<tl::TLUser> record = userById(userId, viewer);
+        const auto* own = record ? record->asUser() : nullptr;
+        if (renamed && own)
+            pushContactName(viewer, userId, own->firstName_, own->lastName_, response);
     }
     return response;
+}
+
+void DemoWorldState::pushContactName(int viewer, qint32 userId, const TLstring& first,
+                                     const TLstring& last, Response& response)
+{
+    push(
+        {viewer}, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateEditContact>::create(
+                TLint(organizationId), TLint(userId), first, last, TLint(seq));
+        },
+        response, false);
 }
 
 void DemoWorldState::pushContactLink(int viewer, qint32 userId, Response& response)
@@ -1997,7 +2090,8 @@ void DemoWorldState::pushContactLink(int viewer, qint32 userId, Response& respon
 
 // A user comes back into the viewer's contacts, under the names given when
 // there are any; the change of link reaches the viewer and the account
-// added the same way as a removal.
+// added the same way as a removal, and new names come back to the viewer
+// as by editContact.
 Response DemoWorldState::addContact(const tl::contacts::TLPAddContact& request, int viewer)
 {
     const qint32 userId = request.userId.value;
@@ -2008,12 +2102,16 @@ Response DemoWorldState::addContact(const tl::contacts::TLPAddContact& request, 
     const QString last =
         QString::fromStdString(request.lastName.cdata(TLstring::kTypeId)->value).trimmed();
     Viewer& v = viewers[viewer];
-    if (!first.isEmpty() || !last.isEmpty())
-        v.contactNames.insert(userId, {first, last});
+    const QPair<QString, QString> names{first, last};
+    const bool renamed =
+        (!first.isEmpty() || !last.isEmpty()) && v.contactNames.value(userId) != names;
+    if (renamed)
+        v.contactNames.insert(userId, names);
     Response response = resultResponse(tl::RVL_void());
-    if (!v.removedContacts.removeAll(userId))
-        return response;
-    pushContactLink(viewer, userId, response);
+    if (v.removedContacts.removeAll(userId))
+        pushContactLink(viewer, userId, response);
+    if (renamed)
+        pushContactName(viewer, userId, TLstring(first), TLstring(last), response);
     return response;
 }
 
@@ -2080,11 +2178,11 @@ Response DemoWorldState::importContacts(const tl::contacts::TLPImportContacts& r
 // The exact presence when the owner's last-seen rule lets the seer see it
 // (every account is in the others' contacts; the rule's exceptions turn it
 // round for the users they name), otherwise only that it was seen recently:
-// every presence of a run is.
+// every presence of a run is. A user the owner blocked sees none.
 QSharedPointer<tl::TLUserStatus> DemoWorldState::statusSeen(int owner, int seer) const
 {
     const Viewer& v = viewers.at(owner);
-    if (!v.status)
+    if (!v.status || v.blocked.contains(viewers.at(seer).account.userId))
         return {};
     bool exact = true;
     if (const auto& rule = v.statusPrivacy) {
@@ -2098,13 +2196,19 @@ QSharedPointer<tl::TLUserStatus> DemoWorldState::statusSeen(int owner, int seer)
 
 void DemoWorldState::pushStatus(int owner, int seer, Response& response) const
 {
-    const QSharedPointer<tl::TLUserStatus> status = statusSeen(owner, seer);
-    const quint64 key = signIn->keyOf(viewers.at(seer).account.accountId);
-    if (!status || key == 0)
+    pushStatusOf(owner, seer, statusSeen(owner, seer), response);
+}
+
+void DemoWorldState::pushStatusOf(int owner, int seer,
+                                  const QSharedPointer<tl::TLUserStatus>& status,
+                                  Response& response) const
+{
+    if (!status)
         return;
     const auto update = QSharedPointer<up::TL_transientUpdateUserStatus>::create(
         TLint(organizationId), TLint(viewers.at(owner).account.userId), status);
-    response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
+    for (const quint64 key : keysOf(seer, false))
+        response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
 }
 
 bool DemoWorldState::knownUser(qint32 userId) const
@@ -2121,7 +2225,7 @@ bool DemoWorldState::knownUser(qint32 userId) const
 }
 
 // A group as one of its members sees it: its creator holds the creator's
-// role.
+// role, and only members get its call token.
 QSharedPointer<tl::TLChat> DemoWorldState::chatRecord(const DemoChat& chat, int viewer) const
 {
     QSharedPointer<tl::TLRole> role;
@@ -2142,7 +2246,8 @@ QSharedPointer<tl::TLChat> DemoWorldState::chatRecord(const DemoChat& chat, int 
                               QSharedPointer<tl::calls::TL_callRingPolicySilent>::create())
                         : QSharedPointer<tl::calls::TLCallRingPolicy>(
                               QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create()),
-        TLstring(""), QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(),
+        TLstring(chat.members.contains(self) ? chat.callToken : QString()),
+        QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(),
         TLBool(chat.historyVisible));
 }
 
@@ -2422,6 +2527,32 @@ void DemoWorldState::spreadNew(const DemoChat& chat, const DemoMessage& message,
         response, true, withPeers);
 }
 
+void DemoWorldState::fileSent(int chatIndex, qint32 messageId, const TLlong& randomId, int viewer)
+{
+    if (randomId.value != 0)
+        viewers[viewer].sent.insert(randomId.value, {chatIndex, messageId});
+}
+
+bool DemoWorldState::sentBefore(const TLlong& randomId, int viewer, Response& response)
+{
+    const QHash<quint64, QPair<int, qint32>>& sent = viewers.at(viewer).sent;
+    if (randomId.value == 0 || !sent.contains(randomId.value))
+        return false;
+    const auto [chatIndex, messageId] = sent.value(randomId.value);
+    const DemoChat& chat = chats.at(chatIndex);
+    // Nothing comes back of a message deleted or hidden since.
+    const DemoMessage* message = find(chat, messageId);
+    if (message && !message->hiddenFor.contains(viewer))
+        push(
+            {viewer}, viewer,
+            [&](int w, qint32 seq) {
+                return QSharedPointer<up::TL_userUpdateNewMessage>::create(
+                    TLint(organizationId), view(chat, *message, w), randomId, TLint(seq));
+            },
+            response, false);
+    return true;
+}
+
 void DemoWorldState::push(const QList<int>& to, int viewer,
                           const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make,
                           Response& response, bool withPeers)
@@ -2437,12 +2568,19 @@ void DemoWorldState::push(const QList<int>& to, int viewer,
         const QByteArray body =
             withPeers ? objectBytes(up::TL_userUpdates(TLint(organizationId), list, mentioned(w)))
                       : objectBytes(up::TL_userUpdatesShort(TLint(organizationId), update));
-        if (own) {
+        if (own)
             response.pushes.append({body, 0, 0});
-        } else if (const quint64 key = signIn->keyOf(v.account.accountId)) {
+        for (const quint64 key : keysOf(w, own))
             response.pushes.append({body, 0, key});
-        }
     }
+}
+
+QList<quint64> DemoWorldState::keysOf(int viewer, bool own) const
+{
+    QList<quint64> keys = signIn->keysOf(viewers.at(viewer).account.accountId);
+    if (own)
+        keys.removeAll(asker);
+    return keys;
 }
 
 Response DemoWorldState::send(const tl::TLInputPeer* peer,
@@ -2450,6 +2588,10 @@ Response DemoWorldState::send(const tl::TLInputPeer* peer,
                               const TLlong& randomId, qint32 replyTo, int viewer,
                               const std::function<qint64(quint64)>& uploadedSize)
 {
+    // A send repeated after a lost answer files nothing new.
+    Response repeated = resultResponse(tl::RVL_void());
+    if (sentBefore(randomId, viewer, repeated))
+        return repeated;
     const int index = chatOf(peer, viewer);
     if (index < 0)
         return errorResponse(tl::TL_errorBadRequest());
@@ -2475,6 +2617,7 @@ Response DemoWorldState::send(const tl::TLInputPeer* peer,
     message.media = mediaOf(content, message.date, uploadedSize);
     message.replyTo = replyTo;
     chat.messages.append(message);
+    fileSent(index, message.id, randomId, viewer);
 
     // The echo in the sender's stream carries its random id.
     Response response = resultResponse(tl::RVL_void());
@@ -2496,8 +2639,15 @@ Response DemoWorldState::forward(const tl::messages::TLPForwardMessages& request
     if (chats.at(to).kind == ChatKind::Channel && !managesChannel(chats.at(to), viewer))
         return errorResponse(tl::TL_errorForbidden());
     QList<QPair<DemoMessage, TLlong>> made;
+    QList<TLlong> repeated;
     qint32 next = nextId(chats.at(to));
     for (const auto& item : request.messages) {
+        // Forwarded before, with an answer that got lost.
+        if (item && item->randomId.value != 0 &&
+            viewers.at(viewer).sent.contains(item->randomId.value)) {
+            repeated.append(item->randomId);
+            continue;
+        }
         const DemoMessage* original = item ? find(chats.at(from), item->id.value) : nullptr;
         if (!original || original->hiddenFor.contains(viewer))
             return errorResponse(tl::TL_errorNotFoundMessage());
@@ -2513,8 +2663,11 @@ Response DemoWorldState::forward(const tl::messages::TLPForwardMessages& request
     }
     DemoChat& chat = chats[to];
     Response response = resultResponse(tl::RVL_void());
+    for (const TLlong& randomId : std::as_const(repeated))
+        sentBefore(randomId, viewer, response);
     for (const auto& [message, randomId] : made) {
         chat.messages.append(message);
+        fileSent(to, message.id, randomId, viewer);
         spreadNew(chat, message, viewer, randomId, response);
     }
     return response;
@@ -2932,12 +3085,12 @@ Response DemoWorldState::typing(const tl::messages::TLPSetTyping& request, int v
     const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
     Response response = resultResponse(tl::RVL_void());
     for (int w : chat.viewers) {
-        const quint64 key = w == viewer ? 0 : signIn->keyOf(viewers.at(w).account.accountId);
-        if (key == 0)
+        if (w == viewer)
             continue;
         const auto update = QSharedPointer<up::TL_transientUpdateTyping>::create(
             TLint(organizationId), actor, peerOf(chat, w), request.action, TLint(now));
-        response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
+        for (const quint64 key : keysOf(w, false))
+            response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
     }
     return response;
 }
@@ -3195,6 +3348,7 @@ Response DemoWorldState::createChat(const tl::conversation::TLPCreateChat& reque
     chat.title = title;
     chat.creator = self;
     chat.createdAt = now;
+    chat.callToken = newMeetingToken();
     chat.members = {self};
     for (const auto& user : request.chat->users) {
         qint32 id = 0;
@@ -3487,7 +3641,10 @@ Response DemoWorldState::accountSetting(
     const QSharedPointer<up::TLAccountUpdate> update = make(seq);
     v.accountLog.insert(seq, update);
     Response response = resultResponse(tl::RVL_void());
-    response.pushes.append({objectBytes(up::TL_accountUpdatesShort(update)), 0, 0});
+    const QByteArray body = objectBytes(up::TL_accountUpdatesShort(update));
+    response.pushes.append({body, 0, 0});
+    for (const quint64 key : keysOf(viewer, true))
+        response.pushes.append({body, 0, key});
     return response;
 }
 
@@ -3516,6 +3673,13 @@ Response DemoWorldState::sessions(quint64 keyId, int viewer) const
     out.sessions.append(QSharedPointer<tl::auth::TL_authSession>::create(
         TLlong(keyId), TLstring("Brivola Desktop"), TLstring("Linux"),
         TLint(qint32(QDateTime::currentSecsSinceEpoch())), TLstring("Local network")));
+    // The account's other desktops, as they signed in.
+    for (const quint64 other : signIn->keysOf(v.account.accountId)) {
+        if (other != keyId)
+            out.sessions.append(QSharedPointer<tl::auth::TL_authSession>::create(
+                TLlong(other), TLstring("Brivola Desktop"), TLstring("Linux"),
+                TLint(signIn->signedInAt(other)), TLstring("Local network")));
+    }
     if (v.otherDeviceSignedIn)
         out.sessions.append(QSharedPointer<tl::auth::TL_authSession>::create(
             TLlong(kOtherDeviceKey + quint64(v.account.accountId)), TLstring("Brivola Mobile"),
@@ -3564,13 +3728,65 @@ Response DemoWorldState::businessProfile(const tl::business::TLPGetBusinessProfi
         QSharedPointer<tl::business::TL_businessInfo>::create(
             TLstring("Corner Bakery"), TLstring("Bread, cakes and coffee since 1998."),
             TLstring("Market Street 12"), TLstring("hello@bakery.test"), TLstring("+49 30 1234567"),
-            TLlong(0), tags, TLstring(""),
+            TLlong(quint64(kBakeryCategory)), tags, TLstring(""),
             QSharedPointer<tl::business::TL_businessProfilePrivacy>::create(TLBool(true),
                                                                             TLBool(false)),
             updated),
         QSharedPointer<tl::TL_photoEmpty>::create(), bakeryHours(),
         QSharedPointer<tl::business::TL_businessAvailabilityAvailable>::create(),
         QSharedPointer<tl::business::TL_businessProfileStatusActive>::create(), updated));
+}
+
+Response DemoWorldState::searchBusinesses(const TLstring& query, const QList<qint64>& categories,
+                                          const QString& location, bool filtered, qint32 limit,
+                                          qint32 offset, int viewer) const
+{
+    const QString text = QString::fromStdString(query.cdata(TLstring::kTypeId)->value).trimmed();
+    const QString place = location.trimmed();
+    const QSharedPointer<tl::TLUser> bakery = userById(kBakery, viewer);
+    // The bakery is open whenever it is asked, so open now keeps it.
+    const bool found =
+        bakery &&
+        (text.isEmpty() ? filtered
+                        : QStringLiteral("Corner Bakery Bakery bread cakes")
+                              .contains(text, Qt::CaseInsensitive)) &&
+        (categories.isEmpty() || categories.contains(kBakeryCategory)) &&
+        (place.isEmpty() ||
+         QStringLiteral("Market Street 12, Berlin, Germany").contains(place, Qt::CaseInsensitive));
+    Vector<tl::business::TLBusinessCard> cards;
+    Vector<tl::TLUser> users;
+    const qint32 total = found ? 1 : 0;
+    if (found && offset <= 0 && limit > 0) {
+        cards.append(QSharedPointer<tl::business::TL_businessCard>::create(
+            TLstring("Corner Bakery"), QSharedPointer<tl::TL_photoEmpty>::create(),
+            TLlong(quint64(kBakeryCategory)),
+            QSharedPointer<tl::business::TL_businessCurrentAvailabilityAvailable>::create(),
+            TLstring("Market Street 12"), TLint(kBakery)));
+        users.append(bakery);
+    }
+    return resultResponse(tl::business::TL_searchBusinessesResponse(
+        cards, users, TLBool(qMax(offset, 0) + qMax(limit, 0) < total)));
+}
+
+Response DemoWorldState::suggestLocations(const tl::business::TLPSuggestLocation& request)
+{
+    const QString query =
+        QString::fromStdString(request.query.cdata(TLstring::kTypeId)->value).trimmed();
+    QList<const Place*> hits;
+    for (const Place& place : kPlaces) {
+        if (!query.isEmpty() &&
+            (QLatin1String(place.city).startsWith(query, Qt::CaseInsensitive) ||
+             QLatin1String(place.country).startsWith(query, Qt::CaseInsensitive)))
+            hits.append(&place);
+    }
+    const qsizetype offset = qMax(request.offset.value, 0);
+    const qsizetype limit = qMax(request.limit.value, 0);
+    Vector<tl::business::TLBusinessLocation> page;
+    for (qsizetype i = offset; i < hits.size() && i < offset + limit; ++i)
+        page.append(QSharedPointer<tl::business::TL_businessLocation>::create(
+            TLstring(hits.at(i)->city), TLstring(hits.at(i)->country)));
+    return resultResponse(
+        tl::business::TL_suggestLocationResponse(page, TLBool(offset + limit < hits.size())));
 }
 
 Response DemoWorldState::contacts(int viewer) const
@@ -3941,6 +4157,7 @@ Response DemoWorldState::editProfilePhoto(const tl::photos::TLPEditProfilePhoto&
         return errorResponse(tl::TL_errorBadRequest());
     Viewer& v = viewers[viewer];
     v.photo = photo;
+    signIn->setAccountPhoto(v.account.accountId, organizationId, photo);
     const QSharedPointer<tl::TLPhoto> shown =
         photo ? photo : QSharedPointer<tl::TLPhoto>(QSharedPointer<tl::TL_photoEmpty>::create());
     const qint32 self = v.account.userId;
@@ -4096,10 +4313,19 @@ Response DemoWorldState::setBlocked(qint32 userId, bool blocked, int viewer)
                 TLint(organizationId), TLint(userId), TLBool(blocked), TLint(seq));
         },
         response, false);
-    // Its presence again, in place of "blocked".
     for (int i = 0; i < viewers.size(); ++i) {
-        if (!blocked && viewers.at(i).account.userId == userId)
+        if (viewers.at(i).account.userId != userId)
+            continue;
+        if (blocked) {
+            // The blocked account no longer sees the blocker's presence.
+            if (v.status)
+                pushStatusOf(viewer, i, QSharedPointer<tl::TL_userStatusEmpty>::create(), response);
+        } else {
+            // Each sees the other's presence again, the blocker in place
+            // of "blocked".
             pushStatus(i, viewer, response);
+            pushStatus(viewer, i, response);
+        }
     }
     return response;
 }
@@ -4930,8 +5156,7 @@ Response DemoWorldState::answerMeeting(qint64 id, bool accept, int viewer)
                 TLstring(meeting.title), TLint(seq));
         },
         response, true);
-    const quint64 key = booker < 0 ? 0 : signIn->keyOf(viewers.at(booker).account.accountId);
-    if (key) {
+    if (booker >= 0) {
         const auto update =
             QSharedPointer<up::TL_transientUpdateScheduledMeetingParticipantChanged>::create(
                 TLint(organizationId), TLlong(quint64(meeting.id)),
@@ -4941,7 +5166,8 @@ Response DemoWorldState::answerMeeting(qint64 id, bool accept, int viewer)
                                  QSharedPointer<mt::TL_invitationStatusAccepted>::create())
                            : QSharedPointer<mt::TLInvitationStatus>(
                                  QSharedPointer<mt::TL_invitationStatusDeclined>::create())));
-        response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
+        for (const quint64 key : keysOf(booker, false))
+            response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
     }
     return response;
 }
@@ -5077,7 +5303,7 @@ Response DemoWorldState::inviteToMeeting(
                 TLint(organizationId), meetingRecord(meeting, w), TLint(seq));
         },
         response, true);
-    if (const quint64 key = signIn->keyOf(viewers.at(viewer).account.accountId)) {
+    for (const quint64 key : keysOf(viewer, false)) {
         for (const qint32 user : std::as_const(added)) {
             const auto update =
                 QSharedPointer<up::TL_transientUpdateScheduledMeetingParticipantAdded>::create(
@@ -5092,7 +5318,7 @@ Response DemoWorldState::inviteToMeeting(
 }
 
 // A group of a call made by the creator with the users: its accounts see
-// it, and its invitation token names its conference.
+// it, and its call token names its conference.
 DemoChat DemoWorldState::callGroup(qint32 id, const QString& title, qint32 creator,
                                    const QList<qint32>& users, qint32 now) const
 {
@@ -5111,8 +5337,7 @@ DemoChat DemoWorldState::callGroup(qint32 id, const QString& title, qint32 creat
         if (chat.members.contains(viewers.at(i).account.userId))
             chat.viewers.append(i);
     }
-    chat.inviteToken = newMeetingToken();
-    chat.callLink = true;
+    chat.callToken = newMeetingToken();
     return chat;
 }
 
@@ -5171,7 +5396,7 @@ Response DemoWorldState::quickCall(const tl::calls::conference::TLPCreateQuickCa
     const DemoChat& made = conferenceGroup(topic.isEmpty() ? QStringLiteral("Meeting") : topic,
                                            users, request.parameters, true, viewer, response);
     Response answer = resultResponse(tl::calls::conference::TL_createQuickCallResponse(
-        TLint(made.id), TLstring(made.inviteToken)));
+        TLint(made.id), TLstring(made.callToken)));
     answer.pushes = response.pushes;
     return answer;
 }
@@ -5408,8 +5633,8 @@ QSharedPointer<tl::calls::conference::TLConferenceCallInfo> DemoWorldState::runn
         QSharedPointer<conf::TL_conferenceCallServiceJanus>::create());
 }
 
-// A call link: the group of a quick call or a started meeting by its
-// current token, with its running conference; any other token is no call.
+// A call link: the group by its call token, with its running conference;
+// any other token is no call.
 Response DemoWorldState::callTokenInfo(
     const tl::conversation::TLPGetConferenceCallInvitationTokenInfo& request) const
 {
@@ -5417,7 +5642,7 @@ Response DemoWorldState::callTokenInfo(
     const QString token = QString::fromStdString(request.token.cdata(TLstring::kTypeId)->value);
     const QStringList media = bridge ? bridge->mediaLog() : QStringList();
     for (const DemoChat& chat : chats) {
-        if (!chat.callLink || token.isEmpty() || chat.inviteToken != token)
+        if (chat.kind != ChatKind::Group || token.isEmpty() || chat.callToken != token)
             continue;
         return resultResponse(tl::conversation::TL_conferenceCallInvitationTokenInfo(
             QSharedPointer<conf::TL_conferencePeerChat>::create(TLint(chat.id)),
@@ -5598,7 +5823,18 @@ Response DemoWorldState::answer(const ClientItem& item)
         if (index < 0)
             return errorResponse(tl::TL_errorUnauthorizedAccount());
         Viewer& v = viewers[index];
+        // Another key of the account is signed out, and its session told.
+        Response ended = resultResponse(tl::RVL_void());
+        const auto endSession = [&](quint64 other) {
+            signIn->signOut(other);
+            ended.revokedKeys.append(other);
+        };
         if (auto* r = dynamic_cast<tl::auth::TLPTerminateSession*>(request.data())) {
+            const quint64 other = r->authKeyId.value;
+            if (other != item.keyId && signIn->accountOf(other) == account) {
+                endSession(other);
+                return ended;
+            }
             if (!v.otherDeviceSignedIn ||
                 r->authKeyId.value != kOtherDeviceKey + quint64(v.account.accountId))
                 return errorResponse(tl::TL_errorNotFound());
@@ -5607,7 +5843,11 @@ Response DemoWorldState::answer(const ClientItem& item)
         }
         if (dynamic_cast<tl::auth::TLPResetAuthorizations*>(request.data())) {
             v.otherDeviceSignedIn = false;
-            return resultResponse(tl::RVL_void());
+            for (const quint64 other : signIn->keysOf(account)) {
+                if (other != item.keyId)
+                    endSession(other);
+            }
+            return ended;
         }
         return sessions(item.keyId, index);
     }
@@ -5709,10 +5949,28 @@ Response DemoWorldState::answer(const ClientItem& item)
         return clickButton(*r, viewer);
     if (auto* r = dynamic_cast<tl::ui::TLPSubmitChoice*>(request.data()))
         return submitChoice(*r, viewer);
-    // The bakery is listed by nobody.
-    if (dynamic_cast<tl::business::TLPSearchBusinesses*>(request.data()))
-        return resultResponse(tl::business::TL_searchBusinessesResponse(
-            Vector<tl::business::TLBusinessCard>(), Vector<tl::TLUser>(), TLBool(false)));
+    if (auto* r = dynamic_cast<tl::business::TLPSearchBusinesses*>(request.data()))
+        return searchBusinesses(r->query, {}, QString(), false, r->limit.value, r->offset.value,
+                                viewer);
+    if (auto* r = dynamic_cast<tl::business::TLPSearchBusinessesAdvanced*>(request.data())) {
+        QList<qint64> categories;
+        for (const auto& id : r->categoryIds)
+            categories.append(qint64(id.value));
+        const QString location =
+            QString::fromStdString(r->location.cdata(TLstring::kTypeId)->value).trimmed();
+        const bool filtered = !categories.isEmpty() || !location.isEmpty() || r->availableNow.value;
+        return searchBusinesses(r->query, categories, location, filtered, r->limit.value,
+                                r->offset.value, viewer);
+    }
+    if (auto* r = dynamic_cast<tl::business::TLPSuggestLocation*>(request.data()))
+        return suggestLocations(*r);
+    if (dynamic_cast<tl::business::TLPGetBusinessCategories*>(request.data())) {
+        Vector<tl::business::TLBusinessCategory> list;
+        for (const BusinessCategory& category : kBusinessCategories)
+            list.append(QSharedPointer<tl::business::TL_businessCategory>::create(
+                TLlong(quint64(category.id)), TLstring(category.name)));
+        return resultResponse(tl::business::TL_businessCategoriesResponse(list));
+    }
     if (dynamic_cast<up::TLPGetUserState*>(request.data()))
         return resultResponse(*state(viewer));
     if (auto* r = dynamic_cast<up::TLPGetUserDifference*>(request.data()))
@@ -5949,6 +6207,9 @@ QList<quint32> DemoWorld::methods()
             tl::ui::TLPClickButton::kTypeId,
             tl::ui::TLPSubmitChoice::kTypeId,
             tl::business::TLPSearchBusinesses::kTypeId,
+            tl::business::TLPSearchBusinessesAdvanced::kTypeId,
+            tl::business::TLPSuggestLocation::kTypeId,
+            tl::business::TLPGetBusinessCategories::kTypeId,
             tl::auth::TLPGetActiveSessions::kTypeId,
             tl::auth::TLPTerminateSession::kTypeId,
             tl::auth::TLPResetAuthorizations::kTypeId,
@@ -6073,7 +6334,9 @@ DemoWorld::DemoWorld(SessionServer& sessions, SignInService& signIn, UpdateServi
             QList<DemoWorldState::Join> joins;
             {
                 QMutexLocker lock(&alive->mutex);
+                alive->asker = item.keyId;
                 response = alive->answer(item);
+                alive->asker = 0;
                 joins.swap(alive->joins);
             }
             // The first organisation keeps the account streams; a branch's
@@ -6088,7 +6351,7 @@ DemoWorld::DemoWorld(SessionServer& sessions, SignInService& signIn, UpdateServi
         });
     }
     gifs_ = std::make_unique<GifService>(sessions_);
-    // Registrations and declines reach the accounts they concern.
+    // Registrations, declines and leaving reach the accounts they concern.
     signIn.setMembershipListener(
         [weak](const SignInService::MembershipChange& change, Response& response) {
             const auto routes = weak.lock();
@@ -6107,6 +6370,15 @@ DemoWorld::DemoWorld(SessionServer& sessions, SignInService& signIn, UpdateServi
                 if (first) {
                     QMutexLocker lock(&first->mutex);
                     first->tellDeclined(change.accountId, change.organizationId, response);
+                }
+            } else if (change.kind == SignInService::MembershipChange::Kind::Left) {
+                if (place) {
+                    QMutexLocker lock(&place->mutex);
+                    place->forgetMember(change.accountId);
+                }
+                if (first) {
+                    QMutexLocker lock(&first->mutex);
+                    first->tellLeft(change.accountId, change.organizationId, response);
                 }
             } else if (place) {
                 QMutexLocker lock(&place->mutex);

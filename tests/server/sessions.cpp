@@ -48,6 +48,8 @@ constexpr quint32 kInvokeInOrganization = 0x99ed7f32;
 constexpr quint32 kTestPingRequest = 0xbfbdd23c;
 constexpr quint32 kTestPingResponse = 0x56e0b8f4;
 constexpr quint32 kVoid = 0x356ad5b9;
+// The transport error that tells a session its key is no longer authorised.
+constexpr qint32 kKeyRevokedError = 401;
 constexpr quint32 kErrorUnsupportedLayer = 0xdf615e35;
 constexpr qint32 kLayer = 9010;
 
@@ -655,6 +657,14 @@ void SessionServerState::respond(const SessionKey& key, const ClientItem& item,
     std::stable_sort(later.begin(), later.end(),
                      [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
     delayed.append(later);
+    for (const quint64 keyId : response.revokedKeys) {
+        const auto target = newestOfKey.constFind(keyId);
+        if (target == newestOfKey.constEnd())
+            continue;
+        const auto session = sessions.constFind(*target);
+        if (session != sessions.constEnd())
+            server->sendErrorPacket(kKeyRevokedError, session->connection);
+    }
 }
 
 void SessionServerState::sendTo(quint64 keyId, const Outgoing& message, qint64 delayMs)

@@ -126,6 +126,9 @@ struct Response {
         quint64 keyId = 0;
     };
     QList<Push> pushes;
+    // Keys the answer signed out: the newest session of each is sent the
+    // transport error 401 after it.
+    QList<quint64> revokedKeys;
 };
 
 // Answers the requests of one method id. Called on the server thread with the

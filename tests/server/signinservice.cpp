@@ -79,6 +79,7 @@ const quint32 kMethods[] = {
     tl::auth::TLPGetCurrentAuthorization::kTypeId,
     tl::auth::TLPRegisterUser::kTypeId,
     tl::invites::TLPDeclineInvitation::kTypeId,
+    tl::organization::TLPLeaveOrganization::kTypeId,
     tl::auth::TLPSignInByEmail::kTypeId,
     tl::auth::TLPRequestEmailConfirmation::kTypeId,
     tl::auth::TLPRequestEmailPasswordRecovery::kTypeId,
@@ -182,6 +183,7 @@ struct Account {
     QSharedPointer<tl::TLUserStatusPrivacy> statusPrivacy;  // null: everybody
     QSharedPointer<tl::TLUserInfo> info;                    // null: the names only
     QMap<qint32, QString> aliases;                          // its usernames, by organisation
+    QMap<qint32, QSharedPointer<tl::TLPhoto>> photos;       // its profile photos, by organisation
 
     bool registered(qint32 organizationId) const
     {
@@ -230,6 +232,9 @@ struct SignInServiceState {
     {
         signedIn.insert(keyId, index);
         lastKeys.insert(index, keyId);
+        signInOrder.removeAll(keyId);
+        signInOrder.append(keyId);
+        signedInSince.insert(keyId, qint32(QDateTime::currentSecsSinceEpoch()));
     }
 
     QMutex mutex;
@@ -238,13 +243,16 @@ struct SignInServiceState {
     QHash<qint32, QString> organizationNames;  // "Org <id>" where none is set
     // The first is the account of setCredentials() and setAccount().
     QList<Account> accounts{
-        Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}, {}, {}, {}, {}}};
+        Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}, {}, {}, {}, {}, {}}};
     QHash<QString, QByteArray> hashes;  // the last code hash of each phone
     QByteArray hash;                    // the last one sent
     // Key id to the index of its account (which keeps its place when the
     // first account is set again), and back to the key signed in last.
     QHash<quint64, int> signedIn;
     QHash<int, quint64> lastKeys;
+    // The keys in the order they signed in, and when each did.
+    QList<quint64> signInOrder;
+    QHash<quint64, qint32> signedInSince;
     QString tempToken;
     qint64 tempAccountId = 0;
     QList<qint32> tempOrganizations;
@@ -387,7 +395,9 @@ QSharedPointer<tl::TL_userSelf> SignInServiceState::selfUser(const Account& acco
         TLstring(account.firstName.isEmpty() ? QStringLiteral("User %1").arg(organizationId)
                                              : account.lastName),
         TLstring(account.aliases.value(organizationId)), TLstring(account.phone), TLstring(),
-        QSharedPointer<tl::TL_photoEmpty>::create(),
+        account.photos.value(organizationId)
+            ? account.photos.value(organizationId)
+            : QSharedPointer<tl::TLPhoto>(QSharedPointer<tl::TL_photoEmpty>::create()),
         QSharedPointer<tl::TL_userStatusEmpty>::create(), TLBool(false),
         TLstring(std::string(account.tokens.value(organizationId).constData())),
         account.statusPrivacy ? account.statusPrivacy
@@ -717,6 +727,7 @@ Response SignInServiceState::answer(const ClientItem& item)
         }
         case tl::auth::TLPLogOut::kTypeId:
             signedIn.remove(item.keyId);
+            signInOrder.removeAll(item.keyId);
             return result(tl::auth::TL_logoutResponse());
         case tl::account::TLPGetNotifySettings::kTypeId:
             if (!signedIn.contains(item.keyId))
@@ -813,6 +824,24 @@ Response SignInServiceState::answer(const ClientItem& item)
             return result(tl::auth::TL_authorization(TLint(now + SignInService::kSignInSeconds),
                                                      accountRecord(account)));
         }
+        case tl::organization::TLPLeaveOrganization::kTypeId: {
+            // A member who leaves may register again; the token of its user
+            // there no longer serves.
+            const Account* member = item.inOrganization
+                                        ? byToken(item.organizationId, item.organizationToken)
+                                        : nullptr;
+            if (!member)
+                return error(tl::TL_errorUnauthorizedUser(TLint(item.organizationId)));
+            Account& account = accounts[indexOf(member->id)];
+            for (AccountOrganization& organization : account.organizations) {
+                if (organization.id == item.organizationId)
+                    organization.registrationState = 1;
+            }
+            account.tokens.remove(item.organizationId);
+            change = SignInService::MembershipChange{SignInService::MembershipChange::Kind::Left,
+                                                     account.id, item.organizationId, item.keyId};
+            return result(tl::RVL_void());
+        }
         case tl::invites::TLPDeclineInvitation::kTypeId: {
             // A declined invitation is gone: the community is closed to the account.
             auto fields = request.dynamicCast<tl::invites::TLPDeclineInvitation>();
@@ -843,7 +872,8 @@ SignInService::SignInService(SessionServer& sessions)
     // Registration and declines tell the listener, outside the service's lock.
     const std::weak_ptr<SignInServiceState> weak = state_;
     for (quint32 method :
-         {tl::auth::TLPRegisterUser::kTypeId, tl::invites::TLPDeclineInvitation::kTypeId}) {
+         {tl::auth::TLPRegisterUser::kTypeId, tl::invites::TLPDeclineInvitation::kTypeId,
+          tl::organization::TLPLeaveOrganization::kTypeId}) {
         sessions_.setResponder(method, [weak](const ClientItem& item) {
             const auto alive = weak.lock();
             Response response;
@@ -962,7 +992,7 @@ void SignInService::addAccount(const QString& phone, qint32 id,
                                const QList<AccountOrganization>& organizations)
 {
     QMutexLocker lock(&state_->mutex);
-    Account account{phone, id, organizations, {}, {}, {}, {}, {}, {}, {}};
+    Account account{phone, id, organizations, {}, {}, {}, {}, {}, {}, {}, {}};
     account.issueTokens();
     state_->accounts.append(account);
 }
@@ -1004,6 +1034,16 @@ void SignInService::setAccountAlias(qint32 id, qint32 organizationId, const QStr
     for (Account& account : state_->accounts) {
         if (account.id == id)
             account.aliases.insert(organizationId, alias);
+    }
+}
+
+void SignInService::setAccountPhoto(qint32 id, qint32 organizationId,
+                                    const QSharedPointer<tl::TLPhoto>& photo)
+{
+    QMutexLocker lock(&state_->mutex);
+    for (Account& account : state_->accounts) {
+        if (account.id == id)
+            account.photos.insert(organizationId, photo);
     }
 }
 
@@ -1194,6 +1234,31 @@ quint64 SignInService::keyOf(qint32 accountId) const
     const int index = state_->indexOf(accountId);
     const quint64 key = state_->lastKeys.value(index);
     return index >= 0 && state_->signedIn.value(key, -1) == index ? key : 0;
+}
+
+QList<quint64> SignInService::keysOf(qint32 accountId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    const int index = state_->indexOf(accountId);
+    QList<quint64> keys;
+    for (const quint64 key : std::as_const(state_->signInOrder)) {
+        if (index >= 0 && state_->signedIn.value(key, -1) == index)
+            keys.append(key);
+    }
+    return keys;
+}
+
+qint32 SignInService::signedInAt(quint64 keyId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->signedIn.contains(keyId) ? state_->signedInSince.value(keyId) : 0;
+}
+
+bool SignInService::signOut(quint64 keyId)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->signInOrder.removeAll(keyId);
+    return state_->signedIn.remove(keyId) > 0;
 }
 
 qint32 SignInService::registrationState(qint32 accountId, qint32 organizationId) const

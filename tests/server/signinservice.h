@@ -41,6 +41,7 @@
 
 namespace tl {
 class TL_userFull;
+class TLPhoto;
 class TLUserInfo;
 class TLUserStatusPrivacy;
 }  // namespace tl
@@ -98,6 +99,10 @@ public:
     // The username of the account's own user in the organisation; empty
     // (none) until set.
     void setAccountAlias(qint32 id, qint32 organizationId, const QString& alias);
+    // The profile photo of the account's own user in the organisation; null
+    // (none) until set.
+    void setAccountPhoto(qint32 id, qint32 organizationId,
+                         const QSharedPointer<tl::TLPhoto>& photo);
     // The last-seen rule the account's own users carry; null: everybody.
     void setStatusPrivacy(qint32 id, const QSharedPointer<tl::TLUserStatusPrivacy>& privacy);
     // Whether the organisation's record lets its users edit their own
@@ -210,6 +215,13 @@ public:
     qint32 accountOf(quint64 keyId) const;
     // The key signed in last as that account; 0 none.
     quint64 keyOf(qint32 accountId) const;
+    // Every key signed in as that account, in the order they signed in.
+    QList<quint64> keysOf(qint32 accountId) const;
+    // When the key signed in (server Unix time); 0 for a key not signed in.
+    qint32 signedInAt(quint64 keyId) const;
+    // Signs the key out, as its own logout would; false when it was not
+    // signed in.
+    bool signOut(quint64 keyId);
     // The account's own full user in the organisation, as its getFullUser
     // of itself is answered; null for an unknown account.
     QSharedPointer<tl::TL_userFull> ownFullUser(qint32 accountId, qint32 organizationId) const;
@@ -228,9 +240,9 @@ public:
     // -1 when its record does not list the organisation.
     qint32 registrationState(qint32 accountId, qint32 organizationId) const;
     // A change an account's own request made to its place in an
-    // organisation: registered there, or its invitation declined.
+    // organisation: registered there, its invitation declined, or left.
     struct MembershipChange {
-        enum class Kind { Registered, Declined };
+        enum class Kind { Registered, Declined, Left };
         Kind kind = Kind::Registered;
         qint32 accountId = 0;
         qint32 organizationId = 0;

@@ -283,9 +283,10 @@ private:
     qint64 firstCall_ = kFirstCall;
 };
 
-// The creator alone: the group and its room are made, the creation reaches
-// the creator in a ring-silent group; the other account hears of nothing
-// and lists nothing until it is added.
+// The creator alone: the group and its room are made, the group's record
+// carrying the answer's call token; the creation reaches the creator in a
+// ring-silent group; the other account hears of nothing and lists nothing
+// until it is added.
 void TestDemoConference::quickCallOpensItsConference()
 {
     const auto made = quickCall("Stand-up", {});
@@ -303,6 +304,8 @@ void TestDemoConference::quickCallOpensItsConference()
     QCOMPARE(chat->id().value, 311);
     QCOMPARE(textOf(chat->title()), QStringLiteral("Stand-up"));
     QVERIFY(chat->callRingPolicy()->asCallRingPolicySilent());
+    // The group's call token is the one the answer gave.
+    QCOMPARE(textOf(chat->callInvitationToken()), textOf(made->answer->token));
     QVERIFY(bridge_->mediaLog().contains(QStringLiteral("videoroom %1").arg(firstCall_)));
     QCOMPARE(conferencesOf(kAccountA), QStringList{listed(firstCall_, 311)});
     QCOMPARE(conferencesOf(kAccountB), QStringList());

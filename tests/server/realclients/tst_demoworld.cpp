@@ -103,6 +103,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -119,6 +120,8 @@ constexpr qint32 kClara = 51;
 constexpr qint32 kDavid = 52;
 // The helper bot.
 constexpr qint32 kHelperBot = 70;
+// The business of the world.
+constexpr qint32 kBakery = 60;
 
 // The user updates of every container pushed to one session, the peers the
 // full containers named, the transient updates with their useq and the
@@ -476,6 +479,8 @@ private slots:
     void ownViewOfEachChat();
     void historyPagesToTheFirst();
     void sentMessageReachesTheOther();
+    void repeatedSendFilesOnce_data();
+    void repeatedSendFilesOnce();
     void sentDocumentKeepsItsFile();
     void historyHoldsTheBuiltMedia();
     void unknownTokenRefused();
@@ -491,7 +496,10 @@ private slots:
     void forwardNamesTheOriginal();
     void hiddenOnlyForTheViewer();
     void otherSessionEnds();
+    void secondKeyOfAnAccount_data();
+    void secondKeyOfAnAccount();
     void newGroupReachesItsMembers();
+    void groupCallTokenForItsMembers();
     void usernameReachesEveryAccount();
     void presenceReachesTheOther();
     void linkPreviewTravelsWithTheMessage();
@@ -499,6 +507,7 @@ private slots:
     void groupChangesReachEveryMember();
     void inviteTokenRenewed();
     void blockedThenUnblocked();
+    void blockerPresenceHiddenFromTheBlocked();
     void accountNotificationsInOwnStream();
     void lastSeenByTheRule_data();
     void lastSeenByTheRule();
@@ -525,6 +534,9 @@ private slots:
     void ownPhotoReachesEveryAccount();
     void botFoundBySearch_data();
     void botFoundBySearch();
+    void businessFoundBySearch_data();
+    void businessFoundBySearch();
+    void businessCategoriesAndPlacesListed();
     void botStartedThenStopped();
     void botAnswersItsCommands_data();
     void botAnswersItsCommands();
@@ -544,6 +556,7 @@ private slots:
     void registeredLaterIsServed();
     void foundCommunityJoinedOrDeclined_data();
     void foundCommunityJoinedOrDeclined();
+    void leftCommunityJoinedAgain();
     void meetingLinkTellsItsMeeting();
     void meetingInviteesAddedByItsBooker();
     void unservedRequestRefused_data();
@@ -559,6 +572,19 @@ private slots:
     void conversationsFollowTheirFilters();
 
 private:
+    // The first account's new group of `users` named `title`, as answered.
+    QSharedPointer<accountstest::AnswerCallback<tl::conversation::TLCreateChatResponse>>
+    createGroup(const QString& title, const QList<qint32>& users)
+    {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> inputs;
+        for (qint32 user : users)
+            inputs.append(QSharedPointer<tl::TL_inputUser>::create(TLint(user), TLlong(0)));
+        return rig_->a.call<tl::conversation::TLCreateChatResponse>(
+            QSharedPointer<tl::conversation::TLPCreateChat>::create(
+                QSharedPointer<tl::conversation::TL_inputChatPrivate>::create(
+                    inputs, TLstring(title), tl::core::TLBool(true))),
+            token(accountstest::kAccountA));
+    }
     // Sends `request` within that organisation under `token` and waits for
     // its answer or error.
     template <class Answer>
@@ -664,6 +690,49 @@ private:
             out.append(line);
         }
         out.append(QStringLiteral("of %1").arg(found->totalHits.value));
+        return out.join(QStringLiteral("; "));
+    }
+    // The first account's business search (advanced with a category, a
+    // place or open now), as "<user id> <name> <category id> <open|closed>
+    // <address>" each, then the users named and "more" or "last".
+    QString businessesFound(const char* query, qint64 category = 0, const char* place = "",
+                            bool openNow = false, qint32 offset = 0)
+    {
+        namespace tb = tl::business;
+        QSharedPointer<tl::TLRequest> request;
+        if (category == 0 && *place == 0 && !openNow) {
+            request = QSharedPointer<tb::TLPSearchBusinesses>::create(TLstring(query), TLint(10),
+                                                                      TLint(offset));
+        } else {
+            tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>> categories;
+            if (category != 0)
+                categories.append(TLlong(quint64(category)));
+            request = QSharedPointer<tb::TLPSearchBusinessesAdvanced>::create(
+                TLstring(query), categories, TLstring(place), tl::core::TLBool(openNow), TLint(10),
+                TLint(offset));
+        }
+        auto answer = rig_->a.call<tb::TLSearchBusinessesResponse>(request, token(kAccountA));
+        if (!answer->answer || !answer->answer->asSearchBusinessesResponse())
+            return QStringLiteral("failed");
+        const auto* found = answer->answer->asSearchBusinessesResponse();
+        QStringList out;
+        for (const auto& item : found->cards) {
+            const auto* card = item->asBusinessCard();
+            out.append(QStringLiteral("%1 %2 %3 %4 %5")
+                           .arg(card->userId.value)
+                           .arg(textOf(card->name))
+                           .arg(qint64(card->categoryId.value))
+                           .arg(card->availability &&
+                                        card->availability->asBusinessCurrentAvailabilityAvailable()
+                                    ? QStringLiteral("open")
+                                    : QStringLiteral("closed"),
+                                textOf(card->address)));
+        }
+        QStringList users;
+        for (const auto& user : found->users)
+            users.append(QString::number(user->id_.value));
+        out.append(QStringLiteral("users ") + users.join(QLatin1Char(',')));
+        out.append(found->moreAvailable.value ? QStringLiteral("more") : QStringLiteral("last"));
         return out.join(QStringLiteral("; "));
     }
     // The account starts or stops the helper bot; the answer came.
@@ -903,9 +972,10 @@ private:
     }
 
     // Sends a text (a reply when `replyTo` is set) from the account to the
-    // other one; the answer came.
+    // other one, each under a random id of its own; the answer came.
     bool sendText(qint32 account, qint32 peerUser, const QString& text, qint32 replyTo = 0)
     {
+        const TLlong randomId(++lastRandomId_);
         const auto content = QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
             QSharedPointer<tl::messages::TL_richText>::create(
                 TLstring(text),
@@ -913,13 +983,14 @@ private:
         QSharedPointer<tl::TLRequest> request;
         if (replyTo)
             request = QSharedPointer<tl::messages::TLPSendMessageReply>::create(
-                inputUser(peerUser), TLint(replyTo), content, TLlong(900 + replyTo),
-                tl::core::TLBool(false));
+                inputUser(peerUser), TLint(replyTo), content, randomId, tl::core::TLBool(false));
         else
             request = QSharedPointer<tl::messages::TLPSendMessage>::create(
-                inputUser(peerUser), content, TLlong(900), tl::core::TLBool(false));
+                inputUser(peerUser), content, randomId, tl::core::TLBool(false));
         return client(account).call<tl::RVLVoid>(request, token(account))->answer != nullptr;
     }
+
+    quint64 lastRandomId_ = 900;
 };
 
 void TestDemoWorld::init()
@@ -1069,6 +1140,67 @@ void TestDemoWorld::sentMessageReachesTheOther()
         const auto* message = full->updates.at(0)->asUserUpdateNewMessage()->message->asMessage();
         QCOMPARE(message->isOutgoing.value, account == kAccountA);
     }
+}
+
+void TestDemoWorld::repeatedSendFilesOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("message") << QStringLiteral("message");
+    QTest::newRow("reply") << QStringLiteral("reply");
+    QTest::newRow("forward") << QStringLiteral("forward");
+}
+
+// A request sent again under the same random id, as after a lost answer,
+// files nothing new: the sender gets the message filed the first time once
+// more, with that random id, the other account gets it once, and the next
+// message takes the next id.
+void TestDemoWorld::repeatedSendFilesOnce()
+{
+    QFETCH(QString, kind);
+    constexpr quint64 kRandomId = 4711;
+    QSharedPointer<tl::TLRequest> request;
+    if (kind == QLatin1String("reply")) {
+        request = QSharedPointer<tl::messages::TLPSendMessageReply>::create(
+            inputUser(kUserB), TLint(90),
+            QSharedPointer<tl::messages::TL_inputMessageContentText>::create(
+                QSharedPointer<tl::messages::TL_richText>::create(
+                    TLstring("Twice?"),
+                    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>())),
+            TLlong(kRandomId), tl::core::TLBool(false));
+    } else if (kind == QLatin1String("forward")) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLInputMessageForwarded>> picked;
+        picked.append(QSharedPointer<tl::messages::TL_inputMessageForwarded>::create(
+            TLint(1), TLlong(kRandomId)));
+        request = QSharedPointer<tl::messages::TLPForwardMessages>::create(
+            inputUser(kUserB), inputUser(kUserB), picked, tl::core::TLBool(false),
+            tl::core::TLBool(false));
+    } else {
+        request = textMessage(inputUser(kUserB), QStringLiteral("Twice?"), kRandomId);
+    }
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(rig_->a.call<tl::RVLVoid>(request, token(kAccountA))->answer);
+        QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), round + 1, kWait);
+        const auto* echo = pushesA_->updates[round]->asUserUpdateNewMessage();
+        QVERIFY(echo && echo->message);
+        QCOMPARE(echo->randomId.value, kRandomId);
+        QCOMPARE(echo->message->id.value, 91);
+        QVERIFY(echo->message->isOutgoing.value);
+    }
+
+    QVERIFY(sendText(kAccountA, kUserB, QStringLiteral("Once")));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    QList<qint32> received;
+    for (const auto& update : std::as_const(pushesB_->updates)) {
+        const auto* incoming = update->asUserUpdateNewMessage();
+        received.append(incoming && incoming->message ? incoming->message->id.value : 0);
+    }
+    QCOMPARE(received, (QList<qint32>{91, 92}));
+    const auto page = history(kAccountB, kUserA, 0, 3);
+    QVERIFY(page);
+    QList<qint32> stored;
+    for (const auto& message : page->messages)
+        stored.append(message->id.value);
+    QCOMPARE(stored, (QList<qint32>{92, 91, 90}));
 }
 
 // A sent document reaches the other account as the document its upload
@@ -1939,19 +2071,81 @@ void TestDemoWorld::otherSessionEnds()
              QStringLiteral("keys %1").arg(QString::number(rig_->b.keyId, 16)));
 }
 
+void TestDemoWorld::secondKeyOfAnAccount_data()
+{
+    QTest::addColumn<bool>("endAll");
+    QTest::newRow("that session ended") << false;
+    QTest::newRow("all others ended") << true;
+}
+
+// A second key signed in as the first account: the other account's message
+// and the account's own one reach both keys, each key's session list names
+// the other one, and ending the first from the second signs it out and
+// fails its connection as unauthorised; a key of the other account is not
+// ended.
+void TestDemoWorld::secondKeyOfAnAccount()
+{
+    QFETCH(bool, endAll);
+    AccountClient second;
+    QVERIFY(second.start(rig_->server));
+    const auto pushes = QSharedPointer<UpdateRecorder>::create();
+    second.session->setGlobalCallback(pushes);
+    QVERIFY(second.ready());
+    rig_->signIn->signIn(second.keyId, kAccountA);
+
+    auto incoming = rig_->b.call<tl::RVLVoid>(
+        textMessage(inputUser(kUserA), QStringLiteral("Are you both there?"), 781),
+        token(kAccountB));
+    QVERIFY(incoming->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), 1, kWait);
+    QVERIFY(pushes->message(0));
+    QCOMPARE(textOf(pushes->message(0)->message->text), QStringLiteral("Are you both there?"));
+    auto own = second.call<tl::RVLVoid>(
+        textMessage(inputUser(kUserB), QStringLiteral("Yes, on my laptop"), 782), token(kAccountA));
+    QVERIFY(own->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    QVERIFY(pushesA_->message(1));
+    QVERIFY(pushesA_->message(1)->isOutgoing.value);
+    QCOMPARE(textOf(pushesA_->message(1)->message->text), QStringLiteral("Yes, on my laptop"));
+    QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), 2, kWait);
+    QCOMPARE(pushes->updates[1]->asUserUpdateNewMessage()->randomId.value, quint64(782));
+
+    // Each key lists itself first, then the other one and the phone.
+    const auto listed = [](AccountClient& client) {
+        auto list = client.call<Summary>(QSharedPointer<tl::auth::TLPGetActiveSessions>::create());
+        return list->answer ? list->answer->text.split(QLatin1Char(' ')).mid(1) : QStringList();
+    };
+    const QString first = QString::number(rig_->a.keyId, 16);
+    const QString laptop = QString::number(second.keyId, 16);
+    const QString phone = QStringLiteral("de700000000002a");
+    QCOMPARE(listed(rig_->a), (QStringList{first, laptop, phone}));
+    QCOMPARE(listed(second), (QStringList{laptop, first, phone}));
+
+    auto foreign = second.call<tl::RVLVoid>(
+        QSharedPointer<tl::auth::TLPTerminateSession>::create(TLlong(rig_->b.keyId)));
+    QVERIFY(foreign->failed);
+    QVERIFY(rig_->signIn->isSignedIn(rig_->b.keyId));
+
+    QSignalSpy unauthorised(rig_->a.session.get(), &crv::net::Session::authError);
+    const QSharedPointer<tl::TLRequest> end =
+        endAll ? QSharedPointer<tl::TLRequest>(
+                     QSharedPointer<tl::auth::TLPResetAuthorizations>::create())
+               : QSharedPointer<tl::auth::TLPTerminateSession>::create(TLlong(rig_->a.keyId));
+    auto ended = second.call<tl::RVLVoid>(end);
+    QVERIFY(ended->answer);
+    QVERIFY(!rig_->signIn->isSignedIn(rig_->a.keyId));
+    QVERIFY(rig_->signIn->isSignedIn(second.keyId));
+    QTRY_VERIFY_WITH_TIMEOUT(!unauthorised.isEmpty(), kWait);
+    QCOMPARE(listed(second), endAll ? QStringList{laptop} : (QStringList{laptop, phone}));
+}
+
 // A new group of the first account with the second and a colleague: both
 // accounts' streams open it with its service message and its record, it
 // leads both lists, and a message sent in it reaches the other member.
 void TestDemoWorld::newGroupReachesItsMembers()
 {
-    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
-    users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
-    users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(51), TLlong(0)));
-    auto made = rig_->a.call<tl::conversation::TLCreateChatResponse>(
-        QSharedPointer<tl::conversation::TLPCreateChat>::create(
-            QSharedPointer<tl::conversation::TL_inputChatPrivate>::create(
-                users, TLstring("Book club"), tl::core::TLBool(true))),
-        token(kAccountA));
+    auto made = createGroup(QStringLiteral("Book club"), {kUserB, 51});
     QVERIFY(made->answer);
     const auto* record = made->answer->chat->asChatPrivate();
     QVERIFY(record);
@@ -2052,6 +2246,54 @@ void TestDemoWorld::newGroupReachesItsMembers()
         token(kAccountB));
     QVERIFY(next->answer);
     QCOMPARE(next->answer->chat->asChatPrivate()->id().value, 312);
+}
+
+// Every member gets a group's call token with its record, the same for
+// each, and the token names the group as a call link; a new group has one
+// of its own. The group's join token is no call link.
+void TestDemoWorld::groupCallTokenForItsMembers()
+{
+    const auto callTokenIn = [this](qint32 account, qint32 chatId) {
+        const auto list = listOf(account);
+        const auto* all = list ? list->asConversations() : nullptr;
+        const auto* named = all ? all->mentionedUserEntities->asMentionedUserEntities() : nullptr;
+        for (const auto& chat : named ? named->chats : decltype(named->chats)()) {
+            if (chat->asChatPrivate() && chat->id_.value == chatId)
+                return textOf(chat->asChatPrivate()->callInvitationToken());
+        }
+        return QStringLiteral("not listed");
+    };
+    const auto callLink = [this](qint32 account, const QString& link) {
+        auto answer = client(account).call<tl::conversation::TLConferenceCallInvitationTokenInfo>(
+            QSharedPointer<tl::conversation::TLPGetConferenceCallInvitationTokenInfo>::create(
+                TLstring(link)),
+            token(account));
+        if (!answer->answer)
+            return QStringLiteral("error %1")
+                .arg(answer->error.tlError() ? answer->error.tlError()->typeId() : 0u);
+        const auto* info = answer->answer->asConferenceCallInvitationTokenInfo();
+        const auto* chat = info->peer->asConferencePeerChat();
+        return QStringLiteral("%1 %2%3")
+            .arg(chat ? chat->chatId.value : 0)
+            .arg(textOf(info->chatTitle), info->callInfo->asConferenceCallInfoEmpty()
+                                              ? QString()
+                                              : QStringLiteral(", running"));
+    };
+    const QString trip = callTokenIn(kAccountA, 301);
+    QVERIFY(!trip.isEmpty());
+    QVERIFY(trip != QLatin1String("not listed"));
+    QCOMPARE(callTokenIn(kAccountB, 301), trip);
+    QCOMPARE(callLink(kAccountB, trip), QStringLiteral("301 Weekend Trip"));
+    QCOMPARE(callLink(kAccountB, QStringLiteral("invite")),
+             QStringLiteral("error %1").arg(tl::TL_errorNotFoundMeeting::kTypeId));
+
+    auto made = createGroup(QStringLiteral("Book club"), {kUserB});
+    QVERIFY(made->answer && made->answer->chat->asChatPrivate());
+    const QString club = textOf(made->answer->chat->asChatPrivate()->callInvitationToken());
+    QVERIFY(!club.isEmpty());
+    QVERIFY(club != trip);
+    QCOMPARE(callTokenIn(kAccountB, 311), club);
+    QCOMPARE(callLink(kAccountA, club), QStringLiteral("311 Book club"));
 }
 
 // A username set by the first account reaches both accounts as an alias
@@ -2560,6 +2802,50 @@ void TestDemoWorld::blockedThenUnblocked()
     QCOMPARE(unknown->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
 }
 
+// An account that blocked a user shows it nothing of its presence: the
+// blocked user hears at the block that the presence is gone, gets none of
+// its changes, lists none and finds none in the blocker's record, and has
+// it back at the unblock. The blocker still sees the user's presence.
+void TestDemoWorld::blockerPresenceHiddenFromTheBlocked()
+{
+    const auto statusOf = [](const QPair<qint32, QSharedPointer<up::TLTransientUpdate>>& pushed) {
+        const auto* update = pushed.second->asTransientUpdateUserStatus();
+        return update
+                   ? QStringLiteral("%1 %2").arg(update->userId.value).arg(kindOf(update->status))
+                   : QStringLiteral("other");
+    };
+    QVERIFY(reportStatus(kAccountB, false));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->transients.size(), 1, kWait);
+    QCOMPARE(statusOf(pushesA_->transients[0]), QStringLiteral("%1 online").arg(kUserB));
+
+    QVERIFY(rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::account::TLPBlock>::create(TLint(kUserA)))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->transients.size(), 2, kWait);
+    QCOMPARE(statusOf(pushesA_->transients[1]), QStringLiteral("%1 empty").arg(kUserB));
+    QCOMPARE(kindOf(listedStatus(kAccountA, kUserB)), QStringLiteral("none"));
+    QVERIFY(contact(kAccountA, kUserB));
+    QCOMPARE(kindOf(contact(kAccountA, kUserB)->asUser()->status), QStringLiteral("empty"));
+
+    // Going offline reaches nobody it blocked; the blocker's message after
+    // it comes in the same order, with no presence before it.
+    QVERIFY(reportStatus(kAccountB, true));
+    QVERIFY(sendText(kAccountB, kUserA, QStringLiteral("Still here")));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    QCOMPARE(pushesA_->transients.size(), 2);
+    // The blocked user's presence still reaches the blocker.
+    QVERIFY(reportStatus(kAccountA, false));
+    QTRY_VERIFY_WITH_TIMEOUT(!pushesB_->transients.isEmpty(), kWait);
+    QCOMPARE(statusOf(pushesB_->transients.constLast()), QStringLiteral("%1 online").arg(kUserA));
+
+    QVERIFY(
+        rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::account::TLPUnblock>::create(TLint(kUserA)))
+            ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->transients.size(), 3, kWait);
+    QCOMPARE(statusOf(pushesA_->transients[2]), QStringLiteral("%1 offline").arg(kUserB));
+    QCOMPARE(kindOf(listedStatus(kAccountA, kUserB)), QStringLiteral("offline"));
+    QCOMPARE(kindOf(contact(kAccountA, kUserB)->asUser()->status), QStringLiteral("offline"));
+}
+
 // The account-wide notification settings and their reset come back to the
 // account that made them in its own account stream, numbered from 1, and
 // its state and difference hold them; the other account's stream stays
@@ -2771,7 +3057,9 @@ void TestDemoWorld::globalSearchFindsPeopleAndMessages()
                                                                   TLint(0)),
         token(kAccountA));
     QVERIFY(shops->answer && shops->answer->asSearchBusinessesResponse());
-    QVERIFY(shops->answer->asSearchBusinessesResponse()->cards.isEmpty());
+    const auto& cards = shops->answer->asSearchBusinessesResponse()->cards;
+    QCOMPARE(cards.size(), 1);
+    QCOMPARE(cards.first()->asBusinessCard()->userId.value, kBakery);
 }
 
 // Each account's saved messages are its own chat: a message sent or
@@ -2846,7 +3134,8 @@ void TestDemoWorld::savedMessagesAreTheAccountsOwn()
 // and names the user in its records, not in the other account's. Taking a
 // user out of the contacts changes the link for both sides: the remover no
 // longer lists the user, the user sees it is no longer the remover's
-// contact; a user nobody knows or blank names are refused.
+// contact, and a user the remover had renamed gets its own name back in the
+// remover's stream; a user nobody knows or blank names are refused.
 void TestDemoWorld::contactRenamedThenRemoved()
 {
     const auto nameIn = [](const QSharedPointer<tl::TLUser>& user) {
@@ -2885,8 +3174,15 @@ void TestDemoWorld::contactRenamedThenRemoved()
                     QSharedPointer<tl::contacts::TLPDeleteContacts>::create(ids({kUserB, kClara})),
                     token(kAccountA))
                 ->answer);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    const auto nameUpdate = [](const QSharedPointer<up::TLUserUpdate>& update) {
+        const auto* named = update->asUserUpdateEditContact();
+        return named ? QStringLiteral("%1: %2 %3")
+                           .arg(named->userId.value)
+                           .arg(textOf(named->firstName), textOf(named->lastName))
+                     : QStringLiteral("other");
+    };
     const auto linkUpdate = [](const QSharedPointer<up::TLUserUpdate>& update) {
         const auto* changed = update->asUserUpdateContactLink();
         const auto* link = changed ? changed->link->asLink() : nullptr;
@@ -2897,7 +3193,8 @@ void TestDemoWorld::contactRenamedThenRemoved()
                     : QStringLiteral("other");
     };
     QCOMPARE(linkUpdate(pushesA_->updates[1]), QStringLiteral("%1: 0 1").arg(kUserB));
-    QCOMPARE(linkUpdate(pushesA_->updates[2]), QStringLiteral("%1: 0 1").arg(kClara));
+    QCOMPARE(nameUpdate(pushesA_->updates[2]), QStringLiteral("%1: Ben Kaya").arg(kUserB));
+    QCOMPARE(linkUpdate(pushesA_->updates[3]), QStringLiteral("%1: 0 1").arg(kClara));
     QCOMPARE(linkUpdate(pushesB_->updates[0]), QStringLiteral("%1: 1 0").arg(kUserA));
     QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("not listed"));
     QCOMPARE(nameIn(contact(kAccountA, kClara)), QStringLiteral("not listed"));
@@ -2920,9 +3217,10 @@ void TestDemoWorld::contactRenamedThenRemoved()
             .call<tl::RVLVoid>(QSharedPointer<tl::contacts::TLPDeleteContacts>::create(ids({9999})),
                                token(kAccountA))
             ->failed);
-    QCOMPARE(pushesA_->updates.size(), 3);
+    QCOMPARE(pushesA_->updates.size(), 4);
 
-    // Added back under a name of the viewer's; a user nobody knows is refused.
+    // Added back under a name of the viewer's, which comes back in its
+    // stream; a user nobody knows is refused.
     const auto add = [this](qint32 userId, const char* first) {
         return rig_->a.call<tl::RVLVoid>(QSharedPointer<tl::contacts::TLPAddContact>::create(
                                              TLint(userId), TLstring(first), TLstring(""),
@@ -2931,9 +3229,10 @@ void TestDemoWorld::contactRenamedThenRemoved()
     };
     QVERIFY(add(9999, "Nobody")->failed);
     QVERIFY(add(kUserB, "Benjamin")->answer);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 6, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
-    QCOMPARE(linkUpdate(pushesA_->updates[3]), QStringLiteral("%1: 1 1").arg(kUserB));
+    QCOMPARE(linkUpdate(pushesA_->updates[4]), QStringLiteral("%1: 1 1").arg(kUserB));
+    QCOMPARE(nameUpdate(pushesA_->updates[5]), QStringLiteral("%1: Benjamin ").arg(kUserB));
     QCOMPARE(linkUpdate(pushesB_->updates[1]), QStringLiteral("%1: 1 1").arg(kUserA));
     QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("Benjamin "));
     QCOMPARE(linkOf(contact(kAccountB, kUserA)), QStringLiteral("1 1"));
@@ -2945,7 +3244,8 @@ void TestDemoWorld::contactRenamedThenRemoved()
                     QSharedPointer<tl::contacts::TLPDeleteContacts>::create(ids({kUserB})),
                     token(kAccountA))
                 ->answer);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 5, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 8, kWait);
+    QCOMPARE(nameUpdate(pushesA_->updates[7]), QStringLiteral("%1: Ben Kaya").arg(kUserB));
     tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputContact>> numbers;
     for (const char* number : {"+1 555-0143", "15550142", "+4930999"})
         numbers.append(QSharedPointer<tl::TL_inputContact>::create(TLlong(numbers.size() + 7),
@@ -2961,8 +3261,8 @@ void TestDemoWorld::contactRenamedThenRemoved()
     QCOMPARE(answer->imported[0]->asImportedContact()->clientId.value, quint64(7));
     QCOMPARE(answer->users.size(), 1);
     QCOMPARE(nameIn(answer->users[0]), QStringLiteral("Bea "));
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 6, kWait);
-    QCOMPARE(linkUpdate(pushesA_->updates[5]), QStringLiteral("%1: 1 1").arg(kUserB));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 9, kWait);
+    QCOMPARE(linkUpdate(pushesA_->updates[8]), QStringLiteral("%1: 1 1").arg(kUserB));
     QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("Bea "));
     QCOMPARE(linkOf(contact(kAccountB, kUserA)), QStringLiteral("1 1"));
 }
@@ -4346,7 +4646,22 @@ void TestDemoWorld::ownPhotoReachesEveryAccount()
         const auto* photo = user->asUser()->photo->asPhoto();
         return photo ? qint64(photo->id.value) : 0;
     };
+    // The own full user, as a new sign-in of the account asks for it.
+    const auto ownPhoto = [this]() -> qint64 {
+        auto full =
+            rig_->a.call<tl::TLUserFull>(QSharedPointer<tl::users::TLPGetFullUser>::create(
+                                             QSharedPointer<tl::TL_inputUserSelf>::create()),
+                                         token(kAccountA));
+        const auto* self = full->answer && full->answer->asUserFull()
+                               ? full->answer->asUserFull()->user->asUserSelf()
+                               : nullptr;
+        if (!self || !self->photo)
+            return -1;
+        const auto* photo = self->photo->asPhoto();
+        return photo ? qint64(photo->id.value) : 0;
+    };
     QCOMPARE(photoOf(kAccountB), qint64(0));
+    QCOMPARE(ownPhoto(), qint64(0));
     // A file never uploaded and a photo of the library are refused.
     QVERIFY(change(6363)->failed);
     QVERIFY(
@@ -4377,6 +4692,7 @@ void TestDemoWorld::ownPhotoReachesEveryAccount()
         QCOMPARE(photo->sizes[1]->asPhotoSize()->size.value, 2500);
     }
     QCOMPARE(photoOf(kAccountB), qint64(5252));
+    QCOMPARE(ownPhoto(), qint64(5252));
 
     const auto removed = change(0);
     QVERIFY(removed->answer && removed->answer->asPhotoEmpty());
@@ -4384,6 +4700,7 @@ void TestDemoWorld::ownPhotoReachesEveryAccount()
     const auto* gone = pushesB_->updates[1]->asUserUpdateUserPhoto();
     QVERIFY(gone && gone->photo->asPhotoEmpty());
     QCOMPARE(photoOf(kAccountB), qint64(0));
+    QCOMPARE(ownPhoto(), qint64(0));
 }
 
 // "All members are admins" and a member made administrator and back reach
@@ -4515,6 +4832,111 @@ void TestDemoWorld::botFoundBySearch()
     QFETCH(qint32, offset);
     QFETCH(QString, found);
     QCOMPARE(botsFound(kAccountA, query.toUtf8().constData(), offset), found);
+}
+
+void TestDemoWorld::businessFoundBySearch_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<qint64>("category");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("openNow");
+    QTest::addColumn<qint32>("offset");
+    QTest::addColumn<QString>("found");
+    const QString bakery =
+        QStringLiteral("60 Corner Bakery 31 open Market Street 12; users 60; last");
+    const QString none = QStringLiteral("users ; last");
+    QTest::newRow("name") << QStringLiteral("corner") << qint64(0) << QString() << false << 0
+                          << bakery;
+    QTest::newRow("tag") << QStringLiteral("CAKES") << qint64(0) << QString() << false << 0
+                         << bakery;
+    QTest::newRow("category name")
+        << QStringLiteral("bakery") << qint64(0) << QString() << false << 0 << bakery;
+    QTest::newRow("no match") << QStringLiteral("dentist") << qint64(0) << QString() << false << 0
+                              << none;
+    QTest::newRow("empty") << QString() << qint64(0) << QString() << false << 0 << none;
+    QTest::newRow("next page") << QStringLiteral("corner") << qint64(0) << QString() << false << 1
+                               << none;
+    QTest::newRow("its category") << QStringLiteral("corner") << qint64(31) << QString() << false
+                                  << 0 << bakery;
+    QTest::newRow("another category")
+        << QStringLiteral("corner") << qint64(33) << QString() << false << 0 << none;
+    QTest::newRow("its city") << QStringLiteral("corner") << qint64(0) << QStringLiteral("berlin")
+                              << false << 0 << bakery;
+    QTest::newRow("a suggested place")
+        << QString() << qint64(0) << QStringLiteral("Berlin, Germany") << false << 0 << bakery;
+    QTest::newRow("another city") << QStringLiteral("corner") << qint64(0)
+                                  << QStringLiteral("Hamburg") << false << 0 << none;
+    QTest::newRow("filter alone") << QString() << qint64(31) << QString() << false << 0 << bakery;
+    QTest::newRow("open now alone") << QString() << qint64(0) << QString() << true << 0 << bakery;
+    QTest::newRow("open now, no match")
+        << QStringLiteral("dentist") << qint64(0) << QString() << true << 0 << none;
+}
+
+// The bakery is searchable: it is found by its name, its tags and its
+// category's name, and by an advanced search whose category, place and
+// opening it meets, with its record beside its card.
+void TestDemoWorld::businessFoundBySearch()
+{
+    QFETCH(QString, query);
+    QFETCH(qint64, category);
+    QFETCH(QString, place);
+    QFETCH(bool, openNow);
+    QFETCH(qint32, offset);
+    QFETCH(QString, found);
+    QCOMPARE(businessesFound(query.toUtf8().constData(), category, place.toUtf8().constData(),
+                             openNow, offset),
+             found);
+}
+
+// Every organisation lists the same business categories, the bakery's
+// profile names the first, and the place suggestions start with the typed
+// text, page by page.
+void TestDemoWorld::businessCategoriesAndPlacesListed()
+{
+    namespace tb = tl::business;
+    auto categories = rig_->a.call<tb::TLBusinessCategoriesResponse>(
+        QSharedPointer<tb::TLPGetBusinessCategories>::create(), token(kAccountA));
+    QVERIFY(categories->answer && categories->answer->asBusinessCategoriesResponse());
+    QStringList names;
+    for (const auto& item : categories->answer->asBusinessCategoriesResponse()->businessCategories)
+        names.append(QStringLiteral("%1 %2")
+                         .arg(qint64(item->asBusinessCategory()->id.value))
+                         .arg(textOf(item->asBusinessCategory()->name)));
+    QCOMPARE(names,
+             (QStringList{QStringLiteral("31 Bakery"), QStringLiteral("32 Coffee shop"),
+                          QStringLiteral("33 Bookshop"), QStringLiteral("34 Bicycle repair")}));
+
+    auto profile = rig_->a.call<tb::TLBusinessProfile>(
+        QSharedPointer<tb::TLPGetBusinessProfile>::create(
+            QSharedPointer<tl::TL_inputUser>::create(TLint(kBakery), TLlong(0))),
+        token(kAccountA));
+    QVERIFY(profile->answer && profile->answer->asBusinessProfile());
+    const auto* info = profile->answer->asBusinessProfile()->info->asBusinessInfo();
+    QVERIFY(info);
+    QCOMPARE(qint64(info->categoryId.value), qint64(31));
+    QVERIFY(info->privacy->asBusinessProfilePrivacy()->searchable.value);
+
+    const auto places = [this](const char* query, qint32 limit, qint32 offset) {
+        auto answer = rig_->a.call<tb::TLSuggestLocationResponse>(
+            QSharedPointer<tb::TLPSuggestLocation>::create(TLstring(query), TLint(limit),
+                                                           TLint(offset)),
+            token(kAccountA));
+        if (!answer->answer || !answer->answer->asSuggestLocationResponse())
+            return QStringLiteral("failed");
+        QStringList out;
+        const auto* found = answer->answer->asSuggestLocationResponse();
+        for (const auto& item : found->locations)
+            out.append(textOf(item->asBusinessLocation()->city) + QStringLiteral(", ") +
+                       textOf(item->asBusinessLocation()->country));
+        out.append(found->moreAvailable.value ? QStringLiteral("more") : QStringLiteral("last"));
+        return out.join(QStringLiteral("; "));
+    };
+    QCOMPARE(places("b", 15, 0), QStringLiteral("Berlin, Germany; Bremen, Germany; last"));
+    QCOMPARE(places("GER", 2, 0), QStringLiteral("Berlin, Germany; Bremen, Germany; more"));
+    QCOMPARE(places("ger", 2, 2), QStringLiteral("Hamburg, Germany; last"));
+    QCOMPARE(places("vie", 15, 0), QStringLiteral("Vienna, Austria; last"));
+    QCOMPARE(places("erlin", 15, 0), QStringLiteral("last"));
+    QCOMPARE(places("", 15, 0), QStringLiteral("last"));
 }
 
 // Starting the bot comes back in the starter's stream alone and shows in
@@ -5007,13 +5429,7 @@ void TestDemoWorld::officeChannelOfTheFirstAccount()
 // member who is not its creator is refused.
 void TestDemoWorld::groupHistoryVisibilityByItsManagers()
 {
-    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
-    users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
-    auto made = rig_->a.call<tl::conversation::TLCreateChatResponse>(
-        QSharedPointer<tl::conversation::TLPCreateChat>::create(
-            QSharedPointer<tl::conversation::TL_inputChatPrivate>::create(
-                users, TLstring("Book club"), tl::core::TLBool(true))),
-        token(kAccountA));
+    auto made = createGroup(QStringLiteral("Book club"), {kUserB});
     QVERIFY(made->answer);
     const qint32 id = made->answer->chat->asChatPrivate()->id().value;
     const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(id));
@@ -5092,11 +5508,7 @@ void TestDemoWorld::groupHistoryOfANewMember()
         return users;
     };
     // The first account's group with a colleague: its opening and a message.
-    auto made = rig_->a.call<tl::conversation::TLCreateChatResponse>(
-        QSharedPointer<tl::conversation::TLPCreateChat>::create(
-            QSharedPointer<tl::conversation::TL_inputChatPrivate>::create(
-                usersOf(kClara), TLstring("Garden plans"), tl::core::TLBool(true))),
-        token(kAccountA));
+    auto made = createGroup(QStringLiteral("Garden plans"), {kClara});
     QVERIFY(made->answer);
     const qint32 id = made->answer->chat->asChatPrivate()->id().value;
     const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(id));
@@ -5451,6 +5863,56 @@ void TestDemoWorld::foundCommunityJoinedOrDeclined()
                                                               TLstring("Kaya")));
         QVERIFY(late->failed);
     }
+}
+
+// A member who leaves a community hears of it in its own account stream,
+// finds it open again and its old token refused there; registering again
+// gives a new token that is served, and the join comes back in the stream.
+void TestDemoWorld::leftCommunityJoinedAgain()
+{
+    constexpr qint32 kOpen = 7;
+    rig_->signIn->setOrganizations(kAccountB, {{kOrganization, 3}, {kOpen, 3}});
+    world_->addOrganization(kOpen, membersOf(kOpen), QStringLiteral("Iris"), QStringLiteral("Lang"),
+                            QStringLiteral("Welcome"), kNow);
+    const QByteArray before = rig_->signIn->organizationToken(kAccountB, kOpen);
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(conversationsIn(rig_->b, kOpen, before), QStringList{QStringLiteral("chat 301")});
+
+    auto left = callIn<tl::RVLVoid>(rig_->b, kOpen, before,
+                                    QSharedPointer<tl::organization::TLPLeaveOrganization>::create(
+                                        tl::core::TLBool(false), TLstring("")));
+    QVERIFY(left->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->accountUpdates.size(), 1, kWait);
+    const auto* gone = pushesB_->accountUpdates.at(0)->asAccountUpdateLeaveOrganization();
+    QVERIFY(gone);
+    QCOMPARE(gone->organizationId.value, kOpen);
+    QCOMPARE(gone->seq().value, 1);
+    QCOMPARE(rig_->signIn->registrationState(kAccountB, kOpen), 1);
+    QVERIFY(rig_->signIn->organizationToken(kAccountB, kOpen).isEmpty());
+    QCOMPARE(conversationsIn(rig_->b, kOpen, before),
+             QStringList{
+                 QStringLiteral("refused %1").arg(tl::TL_errorUnauthorizedUser::kTypeId, 0, 16)});
+    // The first organisation and the other account stay as they were.
+    QCOMPARE(rig_->signIn->registrationState(kAccountB, kOrganization), 3);
+    QCOMPARE(pushesA_->accountUpdates.size(), 0);
+
+    auto joined =
+        rig_->b.call<tl::auth::TLAuthorization>(QSharedPointer<tl::auth::TLPRegisterUser>::create(
+            TLint(kOpen), TLstring("Ben"), TLstring("Kaya")));
+    QVERIFY(joined->answer);
+    const QByteArray after = rig_->signIn->organizationToken(kAccountB, kOpen);
+    QVERIFY(!after.isEmpty());
+    QVERIFY(after != before);
+    QCOMPARE(conversationsIn(rig_->b, kOpen, after), QStringList{QStringLiteral("chat 301")});
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->accountUpdates.size(), 2, kWait);
+    const auto* back = pushesB_->accountUpdates.at(1)->asAccountUpdateJoinOrganization();
+    QVERIFY(back);
+    QCOMPARE(back->organizationId.value, kOpen);
+    QCOMPARE(textOf(back->organizationToken), QString::fromLatin1(after));
+    auto stream = rig_->b.call<tl::updates::TLAccountDifference>(
+        QSharedPointer<tl::updates::TLPGetAccountDifference>::create(TLint(0)));
+    QVERIFY(stream->answer && stream->answer->asAccountDifference());
+    QCOMPARE(stream->answer->asAccountDifference()->updates.size(), 2);
 }
 
 // Its booker invites one more account to a meeting: the account gets the
