@@ -66,6 +66,22 @@ private slots:
     void oneSubscriptionGetsTheHighSubstream();
     void sharedScreenWithTheCameraOff_data();
     void sharedScreenWithTheCameraOff();
+
+private:
+    // Starts the test chat's conference with video and waits until the
+    // user stands in it.
+    void startConference(crv::base::ConferenceCall*& conference)
+    {
+        crv::base::RVPeerData* chat = model()->findPeer(PeerId::Chat, kChatId);
+        QVERIFY(chat);
+        manager()->startConferenceCall(
+            chat, ConferenceCallParams(
+                      ConferenceCallType(ConferenceCallType::Democracy, true, true), false));
+        QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
+        conference = model()->conferenceCall(kChat);
+        QVERIFY(conference);
+        QTRY_VERIFY_WITH_TIMEOUT(conference->selfParticipant(), kWait);
+    }
 };
 
 // A running subscription taken over by the surface: its lone tile fills the
@@ -73,15 +89,10 @@ private slots:
 // high substream of the subscription, which started on the low one.
 void TestCallVideoSurfaceConference::oneSubscriptionGetsTheHighSubstream()
 {
-    crv::base::RVPeerData* chat = model()->findPeer(PeerId::Chat, kChatId);
-    QVERIFY(chat);
-    manager()->startConferenceCall(
-        chat,
-        ConferenceCallParams(ConferenceCallType(ConferenceCallType::Democracy, true, true), false));
-    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
-    crv::base::ConferenceCall* conference = model()->conferenceCall(kChat);
-    QVERIFY(conference);
-    QTRY_VERIFY_WITH_TIMEOUT(conference->selfParticipant(), kWait);
+    crv::base::ConferenceCall* conference = nullptr;
+    startConference(conference);
+    if (QTest::currentTestFailed())
+        return;
 
     if (call()->testFlags(crv::CameraMuted))
         manager()->switchCamera();
@@ -146,15 +157,10 @@ void TestCallVideoSurfaceConference::sharedScreenWithTheCameraOff()
     const auto listed = qScopeGuard([] { callscreenstest::listGeneratedCamera(true); });
     QCOMPARE(crv::calls::hasVideoCaptureDevices(), camera);
     bridge_->setNextCallId(callId);
-    crv::base::RVPeerData* chat = model()->findPeer(PeerId::Chat, kChatId);
-    QVERIFY(chat);
-    manager()->startConferenceCall(
-        chat,
-        ConferenceCallParams(ConferenceCallType(ConferenceCallType::Democracy, true, true), false));
-    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
-    crv::base::ConferenceCall* conference = model()->conferenceCall(kChat);
-    QVERIFY(conference);
-    QTRY_VERIFY_WITH_TIMEOUT(conference->selfParticipant(), kWait);
+    crv::base::ConferenceCall* conference = nullptr;
+    startConference(conference);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(call()->testFlags(crv::CameraMuted));
 
     testsupport::X11TestWindow window;
