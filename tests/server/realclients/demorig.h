@@ -10,6 +10,8 @@
 
 #include "tl/schema/calls/ringpolicy.h"
 #include "tl/schema/calls/signalling.h"
+#include "tl/schema/conversation/lookups.h"
+#include "tl/schema/conversation/requests.h"
 #include "tl/schema/messages/inputcontent.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/messages/richtext.h"
@@ -178,6 +180,24 @@ protected:
         return account == accountstest::kAccountA ? rig_->a : rig_->b;
     }
     QByteArray token(qint32 account) const { return rig_->token(account); }
+
+    // What a call link's token stands for, asked by the account.
+    QSharedPointer<
+        accountstest::AnswerCallback<tl::conversation::TLConferenceCallInvitationTokenInfo>>
+    callLinkInfo(qint32 account, const QString& link)
+    {
+        return client(account).template call<tl::conversation::TLConferenceCallInvitationTokenInfo>(
+            QSharedPointer<tl::conversation::TLPGetConferenceCallInvitationTokenInfo>::create(
+                TLstring(link)),
+            token(account));
+    }
+    // "error <type id>" of a refused call.
+    template <class Answer>
+    static QString refusal(const accountstest::AnswerCallback<Answer>& answer)
+    {
+        return QStringLiteral("error %1")
+            .arg(answer.error.tlError() ? answer.error.tlError()->typeId() : 0u);
+    }
 
     // The world takes over the update service's user stream and sending.
     std::unique_ptr<accountstest::AccountsRig> rig_;

@@ -206,13 +206,9 @@ private:
     // by the account; "error <type id>" when refused.
     QString tokenInfo(qint32 account, const QString& link)
     {
-        auto answer = client(account).call<tl::conversation::TLConferenceCallInvitationTokenInfo>(
-            QSharedPointer<tl::conversation::TLPGetConferenceCallInvitationTokenInfo>::create(
-                TLstring(link)),
-            token(account));
+        auto answer = callLinkInfo(account, link);
         if (!answer->answer)
-            return QStringLiteral("error %1")
-                .arg(answer->error.tlError() ? answer->error.tlError()->typeId() : 0u);
+            return refusal(*answer);
         const auto* info = answer->answer->asConferenceCallInvitationTokenInfo();
         const auto* chat = info->peer->asConferencePeerChat();
         const auto* call = info->callInfo->asConferenceCallInfo();
