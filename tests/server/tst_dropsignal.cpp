@@ -41,8 +41,8 @@ void TestDropSignal::signalClosesEveryConnection()
     for (QTcpSocket* socket : {&first, &second})
         socket->connectToHost(server.address(), server.port());
     QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), 2, kWait);
-    QCOMPARE(first.state(), QAbstractSocket::ConnectedState);
-    QCOMPARE(second.state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(first.state(), QAbstractSocket::ConnectedState, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QAbstractSocket::ConnectedState, kWait);
 
     QCOMPARE(std::raise(SIGUSR1), 0);
     QTRY_COMPARE_WITH_TIMEOUT(first.state(), QAbstractSocket::UnconnectedState, kWait);
@@ -54,7 +54,7 @@ void TestDropSignal::signalClosesEveryConnection()
     QTcpSocket again;
     again.connectToHost(server.address(), server.port());
     QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), 1, kWait);
-    QCOMPARE(again.state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(again.state(), QAbstractSocket::ConnectedState, kWait);
     QCOMPARE(std::raise(SIGUSR1), 0);
     QTRY_COMPARE_WITH_TIMEOUT(again.state(), QAbstractSocket::UnconnectedState, kWait);
 

@@ -600,6 +600,9 @@ private slots:
             return out;
         };
         rig_.service.sessions->clearRecords();
+        // The refusals below come from the rules, not from the service that
+        // answers a leave.
+        rig_.service.sessions->setResponder(method, {});
         rig_.service.sessions->setRule(method, {testserver::Reply::Error, creator});
         // The leave row shows only where profiles are editable.
         const EditableProfiles editable(content());
