@@ -4691,10 +4691,7 @@ bool DemoWorldState::aliasFree(const QString& alias) const
         if (chat.alias.compare(alias, Qt::CaseInsensitive) == 0)
             return false;
     }
-    for (const Viewer& v : viewers) {
-        if (v.alias.compare(alias, Qt::CaseInsensitive) == 0)
-            return false;
-    }
+    // Every account's and colleague's, none left out.
     return aliasHolder(alias, -1) == 0;
 }
 
