@@ -88,8 +88,11 @@ struct CallRelayState {
     Response upgrade(RelayedCall& call, CallRequest& record);
     // The known call `record` names, with its sender and peer as its two sides.
     RelayedCall* callOf(const CallRequest& record);
-    // The update to the newest session of the account whose user is `userId`.
-    bool pushTo(qint32 organizationId, qint32 userId,
+    // The keys that hear of `call` on `userId`'s side: the one that offered
+    // or answered it, else every signed-in key of that user's account.
+    QList<quint64> keysOf(const RelayedCall* call, qint32 organizationId, qint32 userId) const;
+    // The update to the newest session of each key.
+    bool pushTo(const QList<quint64>& keys, qint32 organizationId,
                 const QSharedPointer<up::TLTransientUpdate>& update, Response& response);
     bool takeRule(quint32 methodId, RequestRule* rule);
 
@@ -106,6 +109,7 @@ struct CallRelayState {
     QList<CallRating> ratings;
     qint32 nextChatId = 1;
     std::function<void(const CallUpgrade&)> upgradeListener;
+    std::function<void(const RelayedCall&, Response&)> answerListener;
     std::function<void(const EndedCall&, Response&)> endListener;
     // The call the request being handled ended; its id 0 when none.
     RelayedCall ended;
@@ -194,17 +198,26 @@ RelayedCall* CallRelayState::callOf(const CallRequest& record)
     return nullptr;
 }
 
-bool CallRelayState::pushTo(qint32 organizationId, qint32 userId,
+QList<quint64> CallRelayState::keysOf(const RelayedCall* call, qint32 organizationId,
+                                      qint32 userId) const
+{
+    if (call && userId == call->callerUserId && call->callerKeyId != 0)
+        return {call->callerKeyId};
+    if (call && userId == call->calleeUserId && call->calleeKeyId != 0)
+        return {call->calleeKeyId};
+    return accounts->keysOf(accounts->accountOfUser(organizationId, userId));
+}
+
+bool CallRelayState::pushTo(const QList<quint64>& keys, qint32 organizationId,
                             const QSharedPointer<up::TLTransientUpdate>& update, Response& response)
 {
-    const quint64 key = accounts->keyOf(accounts->accountOfUser(organizationId, userId));
-    if (key == 0)
-        return false;
-    Response::Push push;
-    push.body = updates->nextTransient(key, organizationId, update);
-    push.keyId = key;
-    response.pushes.append(push);
-    return true;
+    for (const quint64 key : keys) {
+        Response::Push push;
+        push.body = updates->nextTransient(key, organizationId, update);
+        push.keyId = key;
+        response.pushes.append(push);
+    }
+    return !keys.isEmpty();
 }
 
 Response CallRelayState::answer(const ClientItem& item)
@@ -284,10 +297,13 @@ Response CallRelayState::offer(const tc::TLPSendOffer& request, CallRequest& rec
     const tc::TL_offerContextScheduledCall* scheduled =
         request.context ? request.context->asOfferContextScheduledCall() : nullptr;
     record.callId = scheduled ? qint64(scheduled->callId.value) : nextCallId++;
-    calls.append({record.callId, record.organizationId, record.userId, record.peerUserId,
-                  record.flag, false});
+    RelayedCall call{record.callId, record.organizationId, record.userId, record.peerUserId,
+                     record.flag};
+    call.callerKeyId = record.keyId;
+    calls.append(call);
     Response response = resultResponse(tc::TL_sendOfferResponse(TLlong(quint64(record.callId))));
-    pushTo(record.organizationId, record.peerUserId,
+    // Every key of the callee rings.
+    pushTo(keysOf(&call, record.organizationId, record.peerUserId), record.organizationId,
            QSharedPointer<up::TL_transientUpdateOffer>::create(
                TLint(record.organizationId), QSharedPointer<tl::TL_peerUser>::create(record.userId),
                QSharedPointer<tc::TL_callParticipantUser>::create(record.userId),
@@ -312,6 +328,12 @@ Response CallRelayState::handle(const tl::core::RVLRequest& request, CallRequest
     RelayedCall* call = callOf(record);
     if (!call)
         return errorResponse(tl::TL_errorBadRequestWrongState());
+    // Once answered, the callee's other keys have no part in the call.
+    const bool fromCallee = record.userId == call->calleeUserId;
+    if (fromCallee && call->calleeKeyId != 0 && record.keyId != call->calleeKeyId)
+        return errorResponse(tl::TL_errorBadRequestWrongState());
+    QList<quint64> to = keysOf(call, record.organizationId, record.peerUserId);
+    bool answeredHere = false;
     if (record.methodId == tc::TLPUpgradeCall::kTypeId)
         return upgrade(*call, record);
     const TLint org(record.organizationId);
@@ -320,6 +342,10 @@ Response CallRelayState::handle(const tl::core::RVLRequest& request, CallRequest
     const TLint now(qint32(QDateTime::currentSecsSinceEpoch()));
     QSharedPointer<up::TLTransientUpdate> update;
     if (const auto* answered = dynamic_cast<const tc::TLPSendAnswer*>(&request)) {
+        if (fromCallee && call->calleeKeyId == 0 && !call->dropped) {
+            call->calleeKeyId = record.keyId;
+            answeredHere = true;
+        }
         update = QSharedPointer<up::TL_transientUpdateAnswer>::create(org, participant, id,
                                                                       answered->answer);
     } else if (const auto* candidate = dynamic_cast<const tc::TLPSendCandidate*>(&request)) {
@@ -327,6 +353,13 @@ Response CallRelayState::handle(const tl::core::RVLRequest& request, CallRequest
             update = QSharedPointer<up::TL_transientUpdateCandidate>::create(org, participant, id,
                                                                              candidate->candidate);
     } else if (const auto* drop = dynamic_cast<const tc::TLPSendDrop*>(&request)) {
+        // Declined on one key: the callee's other keys stop ringing too.
+        if (fromCallee && call->calleeKeyId == 0) {
+            for (const quint64 key : keysOf(call, record.organizationId, record.userId)) {
+                if (key != record.keyId)
+                    to.append(key);
+            }
+        }
         if (!call->dropped)
             ended = *call;
         call->dropped = true;
@@ -344,7 +377,9 @@ Response CallRelayState::handle(const tl::core::RVLRequest& request, CallRequest
     }
     Response response = resultResponse(tl::RVL_void());
     if (update)
-        pushTo(record.organizationId, record.peerUserId, update, response);
+        pushTo(to, record.organizationId, update, response);
+    if (answeredHere && answerListener)
+        answerListener(*call, response);
     return response;
 }
 
@@ -362,8 +397,10 @@ Response CallRelayState::upgrade(RelayedCall& call, CallRequest& record)
         QSharedPointer<tc::TL_callParticipantUser>::create(record.userId),
         TLlong(quint64(record.callId)), TLint(qint32(QDateTime::currentSecsSinceEpoch())),
         QSharedPointer<tc::TL_dropReasonCallUpgraded>::create(TLint(chatId)));
-    pushTo(record.organizationId, record.peerUserId, drop, response);
-    pushTo(record.organizationId, record.userId, drop, response);
+    const QList<quint64> peerKeys = keysOf(&call, record.organizationId, record.peerUserId);
+    pushTo(peerKeys, record.organizationId, drop, response);
+    pushTo(keysOf(&call, record.organizationId, record.userId), record.organizationId, drop,
+           response);
     if (upgradeListener) {
         CallUpgrade upgrade;
         upgrade.organizationId = record.organizationId;
@@ -372,8 +409,7 @@ Response CallRelayState::upgrade(RelayedCall& call, CallRequest& record)
         upgrade.userId = record.userId;
         upgrade.peerUserId = record.peerUserId;
         upgrade.keyId = record.keyId;
-        upgrade.peerKeyId =
-            accounts->keyOf(accounts->accountOfUser(record.organizationId, record.peerUserId));
+        upgrade.peerKeyId = peerKeys.value(0);
         upgrade.userIds = record.userIds;
         upgradeListener(upgrade);
     }
@@ -420,6 +456,12 @@ void CallRelay::setUpgradeListener(std::function<void(const CallUpgrade&)> liste
     state_->upgradeListener = std::move(listener);
 }
 
+void CallRelay::setAnswerListener(std::function<void(const RelayedCall&, Response&)> listener)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->answerListener = std::move(listener);
+}
+
 void CallRelay::setEndListener(std::function<void(const EndedCall&, Response&)> listener)
 {
     QMutexLocker lock(&state_->mutex);
@@ -459,10 +501,11 @@ qint64 CallRelay::pushOffer(qint32 fromAccount, qint32 toAccount, qint32 organiz
                 QSharedPointer<tc::TL_turnConfigs>::create(
                     TLBool(false),
                     tl::core::TLTypeBoxed<tl::core::TLptrVector<tc::TLTurnConfig>>())));
-        if (!state_->pushTo(organizationId, to, update, response))
+        if (!state_->pushTo(state_->keysOf(nullptr, organizationId, to), organizationId, update,
+                            response))
             return 0;
         ++state_->nextCallId;
-        state_->calls.append({callId, organizationId, from, to, audioOnly, false});
+        state_->calls.append({callId, organizationId, from, to, audioOnly});
     }
     // Outside the relay's lock: the session server's lock comes first.
     for (const Response::Push& push : std::as_const(response.pushes))

@@ -6,7 +6,11 @@
 // connection states and ratings. The sender is the account whose token the
 // request carries, the other side the account whose own user is the
 // request's peer; what one side sends reaches the other as a transient
-// update, at that account's key's newest session under the key's next useq.
+// update, at each key's newest session under the key's next useq. An offer
+// rings every signed-in key of the callee; the key that answers takes the
+// call, and from then on only the offering and the answering key hear of
+// it (a drop before the answer reaches every ringing key). The answer
+// listener hears of each answer, to tell the callee's other keys.
 // Only candidates with a loopback (127.x) address are passed on. An upgrade
 // of a call answers the next chat id, drops the call for both sides with the
 // upgrade reason and tells the upgrade listener; the end listener hears of
@@ -71,6 +75,8 @@ struct RelayedCall {
     qint32 calleeUserId = 0;
     bool audioOnly = false;
     bool dropped = false;
+    quint64 callerKeyId = 0;  // the offering key; 0 for an offer the server brought
+    quint64 calleeKeyId = 0;  // the answering key; 0 until answered
 };
 
 // A call turned into a conference of a new chat.
@@ -121,6 +127,11 @@ public:
     // the relay's lock held: it may queue work, not call back into the relay
     // or push by itself.
     void setUpgradeListener(std::function<void(const CallUpgrade&)> listener);
+    // Called for each answer the relay passed on, with the call already
+    // taken by the answering key, on the server thread with the relay's lock
+    // held: what it adds to `response` goes out with the answer to the
+    // request. It must not call back into the relay.
+    void setAnswerListener(std::function<void(const RelayedCall&, Response& response)> listener);
     // Called once for each call that ends, on the server thread with the
     // relay's lock held: what it adds to `response` goes out with the answer
     // to the ending request. It must not call back into the relay.

@@ -880,6 +880,7 @@ struct DemoWorldState {
     // A call of the relay ended: it is recent for both its accounts, each of
     // which is told at once.
     void callEnded(const EndedCall& ended, Response& response);
+    void callAnswered(const RelayedCall& call, Response& response);
     // Whether the viewer wrote the message of the chat.
     bool ownMessage(const DemoChat& chat, const DemoMessage& message, int viewer) const;
     // The viewer's anonymous identity in the chat.
@@ -3181,6 +3182,26 @@ void DemoWorldState::callEnded(const EndedCall& ended, Response& response)
         [&](int w, qint32 seq) {
             return QSharedPointer<up::TL_userUpdateNewRecentCall>::create(
                 TLint(organizationId), recentCall(ended, w), TLint(seq));
+        },
+        response, false);
+}
+
+// Every key of the callee hears that the call was taken: those still
+// ringing stop.
+void DemoWorldState::callAnswered(const RelayedCall& call, Response& response)
+{
+    if (call.organizationId != organizationId)
+        return;
+    QList<int> to;
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (viewers.at(i).account.userId == call.calleeUserId)
+            to.append(i);
+    }
+    push(
+        to, -1,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateCallAccepted>::create(
+                TLint(organizationId), TLlong(quint64(call.callId)), TLint(seq));
         },
         response, false);
 }
@@ -6435,6 +6456,12 @@ void DemoWorld::listCallsOf(CallRelay& relay)
             alive->callEnded(ended, response);
         }
     });
+    relay.setAnswerListener([weak](const RelayedCall& call, Response& response) {
+        if (const auto alive = weak.lock()) {
+            QMutexLocker lock(&alive->mutex);
+            alive->callAnswered(call, response);
+        }
+    });
 }
 
 void DemoWorld::announceUpgradesOf(CallUpgrades& upgrades)
@@ -6468,8 +6495,10 @@ void DemoWorld::openConferencesAt(ConferenceBridge* bridge)
 DemoWorld::~DemoWorld()
 {
     // The relay's lock comes before the world's: not taken here.
-    if (state_->relay)
+    if (state_->relay) {
         state_->relay->setEndListener({});
+        state_->relay->setAnswerListener({});
+    }
     if (state_->bridge)
         state_->bridge->setEndListener({});
     gifs_.reset();

@@ -2,8 +2,8 @@
 // real session under its own key: offers get call ids, what one side sends
 // reaches the other as transient updates under that key's own useq,
 // loopback candidates only, requests about other calls refused, TURN
-// servers, ratings, an offer the server brings, and scripted errors, delays
-// and silence.
+// servers, ratings, an offer the server brings, scripted errors, delays
+// and silence, and a callee signed in on two keys.
 
 #include "app/core/applog.h"
 #include "tests/server/realclients/accountsrig.h"
@@ -115,6 +115,8 @@ private slots:
     void lateAnswerHoldsItsPush();
     void turnServers();
     void serverBringsOffer();
+    void everyKeyOfTheCalleeRings_data();
+    void everyKeyOfTheCalleeRings();
 
 private:
     // A's offer to B, with the call id it got.
@@ -549,6 +551,91 @@ void TestCallRelay::serverBringsOffer()
     QCOMPARE(atB.size(), 1);
     QVERIFY(atB[0]->asTransientUpdateDrop());
     QCOMPARE(atB[0]->asTransientUpdateDrop()->reason->typeId(), tc::TL_dropReasonBusy::kTypeId);
+}
+
+void TestCallRelay::everyKeyOfTheCalleeRings_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("answered on the second key") << int(Answer);
+    QTest::newRow("declined on the first key") << int(Busy);
+    QTest::newRow("cancelled while ringing") << int(Drop);
+}
+
+// B signed in on a second key: both ring; the key that answers takes the
+// call and the other one is out of it; a decline or a cancel before the
+// answer stops every ringing key.
+void TestCallRelay::everyKeyOfTheCalleeRings()
+{
+    QFETCH(int, step);
+    AccountClient second;
+    QVERIFY(second.start(rig_->server));
+    QVERIFY(second.ready());
+    rig_->signIn->signIn(second.keyId, kAccountB);
+    QList<testserver::RelayedCall> answeredCalls;
+    relay_->setAnswerListener([&](const testserver::RelayedCall& call, testserver::Response&) {
+        answeredCalls.append(call);
+    });
+    QCOMPARE(offer(), kCallId);
+    QCOMPARE(relay_->calls().first().callerKeyId, rig_->a.keyId);
+    const TLlong id{quint64(kCallId)};
+    const QByteArray tokenB = rig_->token(kAccountB);
+
+    if (step == Answer) {
+        auto answered = second.call<tl::RVLVoid>(
+            QSharedPointer<tc::TLPSendAnswer>::create(
+                peer(kUserA), id,
+                QSharedPointer<tc::TL_answer>::create(TLBool(true), TLstring(kOfferSdp))),
+            tokenB);
+        QVERIFY(answered->answer);
+        QCOMPARE(answeredCalls.size(), 1);
+        QCOMPARE(answeredCalls[0].calleeKeyId, second.keyId);
+        QCOMPARE(relay_->calls().first().calleeKeyId, second.keyId);
+        const QString candidate =
+            candidateJson("candidate:1 1 udp 2122260223 127.0.0.1 50000 typ host generation 0");
+        QVERIFY(rig_->a
+                    .call<tl::RVLVoid>(QSharedPointer<tc::TLPSendCandidate>::create(
+                                           peer(kUserB), id, TLstring(candidate)),
+                                       rig_->token(kAccountA))
+                    ->answer);
+        // The key that did not answer can no longer end the call.
+        auto late = rig_->b.call<tl::RVLVoid>(
+            QSharedPointer<tc::TLPSendDrop>::create(
+                peer(kUserA), id, QSharedPointer<tc::TL_dropReasonBusy>::create()),
+            tokenB);
+        QCOMPARE(errorId(late->error), tl::TL_errorBadRequestWrongState::kTypeId);
+        QVERIFY(!relay_->calls().first().dropped);
+
+        const auto atSecond = updatesAt(second);
+        QCOMPARE(atSecond.size(), 2);
+        QVERIFY(atSecond[0]->asTransientUpdateOffer());
+        QVERIFY(atSecond[1]->asTransientUpdateCandidate());
+        const auto atFirst = updatesAt(rig_->b);
+        QCOMPARE(atFirst.size(), 1);
+        QVERIFY(atFirst[0]->asTransientUpdateOffer());
+        const auto atA = updatesAt(rig_->a);
+        QCOMPARE(atA.size(), 1);
+        QVERIFY(atA[0]->asTransientUpdateAnswer());
+        return;
+    }
+
+    AccountClient& dropper = step == Busy ? rig_->b : rig_->a;
+    const qint32 otherUser = step == Busy ? kUserA : kUserB;
+    auto dropped = dropper.call<tl::RVLVoid>(
+        QSharedPointer<tc::TLPSendDrop>::create(peer(otherUser), id,
+                                                QSharedPointer<tc::TL_dropReasonBusy>::create()),
+        step == Busy ? tokenB : rig_->token(kAccountA));
+    QVERIFY(dropped->answer);
+    QVERIFY(answeredCalls.isEmpty());
+    // The second key and whoever did not drop hear of the drop.
+    QList<AccountClient*> told{&second, step == Busy ? &rig_->a : &rig_->b};
+    for (AccountClient* client : told) {
+        const auto reached = updatesAt(*client);
+        QVERIFY(!reached.isEmpty());
+        QVERIFY(reached.last()->asTransientUpdateDrop());
+        QCOMPARE(qint64(reached.last()->asTransientUpdateDrop()->callId.value), kCallId);
+    }
+    const auto atDropper = updatesAt(dropper);
+    QVERIFY(atDropper.isEmpty() || !atDropper.last()->asTransientUpdateDrop());
 }
 
 QTEST_GUILESS_MAIN(TestCallRelay)

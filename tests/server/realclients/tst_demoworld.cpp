@@ -3390,7 +3390,7 @@ void TestDemoWorld::typingReachesTheOthers()
 
 // The relay's ended calls are the recent calls of both accounts, the newest
 // first: outgoing for the caller, started once answered, paged by call id;
-// a call still going is not listed yet.
+// a call still going is not listed yet. The callee's keys hear of an answer.
 void TestDemoWorld::endedCallsAreRecent()
 {
     namespace tc = tl::calls;
@@ -3450,10 +3450,14 @@ void TestDemoWorld::endedCallsAreRecent()
     // the other cancelled by the one who dropped it. The one still running
     // did not.
     for (const auto& pushes : {pushesA_, pushesB_}) {
-        QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), 4, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), pushes == pushesA_ ? 4 : 5, kWait);
         const qint32 other = pushes == pushesA_ ? kUserB : kUserA;
         QStringList pushed;
         for (const auto& update : pushes->updates) {
+            if (const auto* accepted = update->asUserUpdateCallAccepted()) {
+                pushed.append(QStringLiteral("accepted %1").arg(accepted->callId.value));
+                continue;
+            }
             if (const auto* added = update->asUserUpdateNewRecentCall()) {
                 const auto* call = added->recentCall->asRecentCall();
                 QCOMPARE(userOf(call->peer), other);
@@ -3486,9 +3490,10 @@ void TestDemoWorld::endedCallsAreRecent()
         }
         const QStringList lines = {QStringLiteral("message 91 finished 77 by A"),
                                    QStringLiteral("message 92 cancelled 78 by B, dropped by B")};
-        QCOMPARE(pushed, pushes == pushesA_
-                             ? (QStringList{lines[0], "77, out, started", lines[1], "78"})
-                             : (QStringList{lines[0], "77, started", lines[1], "78, out"}));
+        QCOMPARE(pushed,
+                 pushes == pushesA_
+                     ? (QStringList{lines[0], "77, out, started", lines[1], "78"})
+                     : (QStringList{"accepted 77", lines[0], "77, started", lines[1], "78, out"}));
     }
     // Each account has the other's line unread, in its one-to-one chat.
     for (qint32 account : {kAccountA, kAccountB}) {
