@@ -744,17 +744,19 @@ struct DemoWorldState {
     mutable QList<Join> joins;
     mutable QSet<qint32> joined;  // accounts whose join was handed on
 
-    // The join of an account in that organisation, in the account's own
-    // stream and pushed to the asking session.
-    void tellJoined(qint32 organization, const Join& join, Response& response);
+    // The join of an account in that organisation, through tellAccount().
+    void tellJoined(qint32 organization, const Join& join, quint64 askerKey, Response& response);
     // The account's new member user reaches the other accounts registered
     // in this organisation as a user joined, with its record.
     void tellMembers(qint32 accountId, Response& response);
-    // A declined invitation, in the account's own stream and pushed to the
-    // asking session.
-    void tellDeclined(qint32 accountId, qint32 organization, Response& response);
-    // The account left that organisation, in its own account stream.
-    void tellLeft(qint32 accountId, qint32 organization, Response& response);
+    // An account update in the account's own stream, pushed to every key of
+    // the account the change is about.
+    void tellAccount(qint32 accountId, quint64 askerKey,
+                     const std::function<QSharedPointer<up::TLAccountUpdate>(qint32 seq)>& make,
+                     Response& response);
+    void tellDeclined(const SignInService::MembershipChange& change, Response& response);
+    // A declined invitation and a left organisation, through tellAccount().
+    void tellLeft(const SignInService::MembershipChange& change, Response& response);
     // The account left this organisation: its token no longer serves, and a
     // later registration is handed on as a new join.
     void forgetMember(qint32 accountId);
@@ -1284,18 +1286,18 @@ int DemoWorldState::viewerOf(const ClientItem& item) const
     return -1;
 }
 
-void DemoWorldState::tellJoined(qint32 organization, const Join& join, Response& response)
+void DemoWorldState::tellJoined(qint32 organization, const Join& join, quint64 askerKey,
+                                Response& response)
 {
-    for (Viewer& v : viewers) {
-        if (v.account.accountId != join.accountId)
-            continue;
-        const qint32 seq = ++v.lastAccountSeq;
-        const auto update = QSharedPointer<up::TL_accountUpdateJoinOrganization>::create(
-            TLint(join.userId), TLint(organization),
-            TLstring(std::string(join.token.constData(), size_t(join.token.size()))), TLint(seq));
-        v.accountLog.insert(seq, update);
-        response.pushes.append({objectBytes(up::TL_accountUpdatesShort(update)), 0, 0});
-    }
+    tellAccount(
+        join.accountId, askerKey,
+        [&](qint32 seq) {
+            return QSharedPointer<up::TL_accountUpdateJoinOrganization>::create(
+                TLint(join.userId), TLint(organization),
+                TLstring(std::string(join.token.constData(), size_t(join.token.size()))),
+                TLint(seq));
+        },
+        response);
 }
 
 void DemoWorldState::tellMembers(qint32 accountId, Response& response)
@@ -1321,30 +1323,46 @@ void DemoWorldState::tellMembers(qint32 accountId, Response& response)
         response, true);
 }
 
-void DemoWorldState::tellDeclined(qint32 accountId, qint32 organization, Response& response)
+void DemoWorldState::tellAccount(
+    qint32 accountId, quint64 askerKey,
+    const std::function<QSharedPointer<up::TLAccountUpdate>(qint32 seq)>& make, Response& response)
 {
     for (Viewer& v : viewers) {
         if (v.account.accountId != accountId)
             continue;
         const qint32 seq = ++v.lastAccountSeq;
-        const auto update = QSharedPointer<up::TL_accountUpdateInvitationDeclined>::create(
-            TLint(organization), TLint(seq));
+        const QSharedPointer<up::TLAccountUpdate> update = make(seq);
         v.accountLog.insert(seq, update);
-        response.pushes.append({objectBytes(up::TL_accountUpdatesShort(update)), 0, 0});
+        // The asking key with the answer, every other key of the account too.
+        const QByteArray body = objectBytes(up::TL_accountUpdatesShort(update));
+        response.pushes.append({body, 0, 0});
+        for (const quint64 key : signIn->keysOf(accountId)) {
+            if (key != askerKey)
+                response.pushes.append({body, 0, key});
+        }
     }
 }
 
-void DemoWorldState::tellLeft(qint32 accountId, qint32 organization, Response& response)
+void DemoWorldState::tellDeclined(const SignInService::MembershipChange& change, Response& response)
 {
-    for (Viewer& v : viewers) {
-        if (v.account.accountId != accountId)
-            continue;
-        const qint32 seq = ++v.lastAccountSeq;
-        const auto update = QSharedPointer<up::TL_accountUpdateLeaveOrganization>::create(
-            TLint(organization), TLint(seq));
-        v.accountLog.insert(seq, update);
-        response.pushes.append({objectBytes(up::TL_accountUpdatesShort(update)), 0, 0});
-    }
+    tellAccount(
+        change.accountId, change.keyId,
+        [&](qint32 seq) {
+            return QSharedPointer<up::TL_accountUpdateInvitationDeclined>::create(
+                TLint(change.organizationId), TLint(seq));
+        },
+        response);
+}
+
+void DemoWorldState::tellLeft(const SignInService::MembershipChange& change, Response& response)
+{
+    tellAccount(
+        change.accountId, change.keyId,
+        [&](qint32 seq) {
+            return QSharedPointer<up::TL_accountUpdateLeaveOrganization>::create(
+                TLint(change.organizationId), TLint(seq));
+        },
+        response);
 }
 
 void DemoWorldState::forgetMember(qint32 accountId)
@@ -6363,7 +6381,7 @@ DemoWorld::DemoWorld(SessionServer& sessions, SignInService& signIn, UpdateServi
             if (first && !joins.isEmpty()) {
                 QMutexLocker lock(&first->mutex);
                 for (const DemoWorldState::Join& join : std::as_const(joins))
-                    first->tellJoined(item.organizationId, join, response);
+                    first->tellJoined(item.organizationId, join, item.keyId, response);
             }
             return response;
         });
@@ -6387,7 +6405,7 @@ DemoWorld::DemoWorld(SessionServer& sessions, SignInService& signIn, UpdateServi
             if (change.kind == SignInService::MembershipChange::Kind::Declined) {
                 if (first) {
                     QMutexLocker lock(&first->mutex);
-                    first->tellDeclined(change.accountId, change.organizationId, response);
+                    first->tellDeclined(change, response);
                 }
             } else if (change.kind == SignInService::MembershipChange::Kind::Left) {
                 if (place) {
@@ -6396,7 +6414,7 @@ DemoWorld::DemoWorld(SessionServer& sessions, SignInService& signIn, UpdateServi
                 }
                 if (first) {
                     QMutexLocker lock(&first->mutex);
-                    first->tellLeft(change.accountId, change.organizationId, response);
+                    first->tellLeft(change, response);
                 }
             } else if (place) {
                 QMutexLocker lock(&place->mutex);

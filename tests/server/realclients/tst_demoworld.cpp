@@ -5869,9 +5869,16 @@ void TestDemoWorld::foundCommunityJoinedOrDeclined()
 // A member who leaves a community hears of it in its own account stream,
 // finds it open again and its old token refused there; registering again
 // gives a new token that is served, and the join comes back in the stream.
+// The account's other key hears of both as they happen.
 void TestDemoWorld::leftCommunityJoinedAgain()
 {
     constexpr qint32 kOpen = 7;
+    AccountClient laptop;
+    QVERIFY(laptop.start(rig_->server));
+    const auto atLaptop = QSharedPointer<UpdateRecorder>::create();
+    laptop.session->setGlobalCallback(atLaptop);
+    QVERIFY(laptop.ready());
+    rig_->signIn->signIn(laptop.keyId, kAccountB);
     rig_->signIn->setOrganizations(kAccountB, {{kOrganization, 3}, {kOpen, 3}});
     world_->addOrganization(kOpen, membersOf(kOpen), QStringLiteral("Iris"), QStringLiteral("Lang"),
                             QStringLiteral("Welcome"), kNow);
@@ -5888,6 +5895,9 @@ void TestDemoWorld::leftCommunityJoinedAgain()
     QVERIFY(gone);
     QCOMPARE(gone->organizationId.value, kOpen);
     QCOMPARE(gone->seq().value, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(atLaptop->accountUpdates.size(), 1, kWait);
+    QVERIFY(atLaptop->accountUpdates.at(0)->asAccountUpdateLeaveOrganization());
+    QCOMPARE(atLaptop->accountUpdates.at(0)->seq().value, 1);
     QCOMPARE(rig_->signIn->registrationState(kAccountB, kOpen), 1);
     QVERIFY(rig_->signIn->organizationToken(kAccountB, kOpen).isEmpty());
     QCOMPARE(conversationsIn(rig_->b, kOpen, before),
@@ -5910,6 +5920,11 @@ void TestDemoWorld::leftCommunityJoinedAgain()
     QVERIFY(back);
     QCOMPARE(back->organizationId.value, kOpen);
     QCOMPARE(textOf(back->organizationToken), QString::fromLatin1(after));
+    QTRY_COMPARE_WITH_TIMEOUT(atLaptop->accountUpdates.size(), 2, kWait);
+    const auto* backAtLaptop = atLaptop->accountUpdates.at(1)->asAccountUpdateJoinOrganization();
+    QVERIFY(backAtLaptop);
+    QCOMPARE(textOf(backAtLaptop->organizationToken), QString::fromLatin1(after));
+    QCOMPARE(backAtLaptop->seq().value, 2);
     auto stream = rig_->b.call<tl::updates::TLAccountDifference>(
         QSharedPointer<tl::updates::TLPGetAccountDifference>::create(TLint(0)));
     QVERIFY(stream->answer && stream->answer->asAccountDifference());
