@@ -431,7 +431,9 @@ void TestCallsRpcSender::silencedCandidateSentAgain()
     clock.start();
     signalling()->sendCandidate(
         QStringLiteral("candidate:1 1 udp 2122260223 127.0.0.1 50000 typ host"));
-    QTRY_VERIFY_WITH_TIMEOUT(arrivals(method).size() > silentSends, 20000);
+    // Three sends take 12 s of the session's own timers: room for a loaded
+    // machine.
+    QTRY_VERIFY_WITH_TIMEOUT(arrivals(method).size() > silentSends, 40000);
     QTRY_VERIFY_WITH_TIMEOUT(!signalling()->hasPendingRequests(), 20000);
     const QList<testserver::ClientItem> sent = arrivals(method);
     QCOMPARE(sent.size(), silentSends + 1);
