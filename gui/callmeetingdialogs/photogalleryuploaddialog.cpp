@@ -92,7 +92,7 @@ bool PhotoGalleryUploadDialog::onAccept()
     // The send operations need at least one file.
     if (!own || files_.isEmpty())
         return true;
-    const QList<QSharedPointer<FileReader>> files = files_.values();
+    const QList<QSharedPointer<FileReader>> files = orderedFiles();
     for (const QSharedPointer<FileReader>& file : files)
         file->setCaption(captionInput_->text(), compressBox_->isChecked());
     if (groupBox_->isChecked())
@@ -100,6 +100,16 @@ bool PhotoGalleryUploadDialog::onAccept()
     else
         own->sendFileQueue(peer_, files);
     return true;
+}
+
+QList<QSharedPointer<FileReader>> PhotoGalleryUploadDialog::orderedFiles() const
+{
+    QList<QSharedPointer<FileReader>> out;
+    for (const qint64 id : order_) {
+        if (const QSharedPointer<FileReader> file = files_.value(id))
+            out.append(file);
+    }
+    return out;
 }
 
 int PhotoGalleryUploadDialog::contentWidth()
@@ -176,6 +186,8 @@ void PhotoGalleryUploadDialog::onPhotoProcessed(const QSharedPointer<FileReader>
         collection_->append(media);
         photos_.insert(media->id(), media);
         files_.insert(media->id(), reader);
+        order_.removeAll(media->id());
+        order_.append(media->id());
     } else {
         // A photo that could not be prepared is not waited for.
         --total_;
@@ -201,6 +213,7 @@ void PhotoGalleryUploadDialog::removePhoto(qint64 id)
     scrollArea_->viewport()->update();
     photos_.remove(id);
     files_.remove(id);
+    order_.removeAll(id);
     // The gallery drops the tile when the collection tells it.
     collection_->removeByFileId(id);
     setTitle(tr("%0 images selected").arg(collection_->count()));

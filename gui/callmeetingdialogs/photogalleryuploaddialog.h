@@ -53,6 +53,8 @@ public:
     bool isLoading() const;
     int total() const { return total_; }
     const QMap<qint64, QSharedPointer<FileReader>>& files() const { return files_; }
+    // The prepared files in the order the photos were picked and are shown.
+    QList<QSharedPointer<FileReader>> orderedFiles() const;
     Checkbox* groupBox() const { return groupBox_; }
     Checkbox* compressBox() const { return compressBox_; }
     LineInput* captionInput() const { return captionInput_; }
@@ -74,6 +76,8 @@ private:
     bool inFlight_ = false;
     QMap<qint64, base::RVPhotoMedia*> photos_;
     QMap<qint64, QSharedPointer<FileReader>> files_;
+    // Media ids of the prepared files, in loading order.
+    QList<qint64> order_;
     std::unique_ptr<base::RVPhotoMediaCollection> collection_;
     Checkbox* groupBox_;
     Checkbox* compressBox_;

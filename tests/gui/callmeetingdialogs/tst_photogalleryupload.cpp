@@ -104,6 +104,7 @@ private slots:
 
     void loadsRemovesAndSends_data();
     void loadsRemovesAndSends();
+    void keepsThePickedOrder();
     void onlyBrokenFilesSendNothing();
     void closedWhileLoading();
 
@@ -249,10 +250,16 @@ void TestPhotoGalleryUpload::loadsRemovesAndSends()
                  dialog->compressBox()->y());
         QVERIFY(DialogRig::save(rig_.currentHolder(), QStringLiteral("photogallery_separate")));
     }
+    // The photos go out in the order they were picked.
     QList<quint64> expected;
     QList<QSharedPointer<FileReader>> files = dialog->files().values();
-    for (const QSharedPointer<FileReader>& file : files)
-        expected.append(file->fileId().value);
+    for (const QString& path : paths) {
+        for (const QSharedPointer<FileReader>& file : std::as_const(files)) {
+            if (file->filePath() == path)
+                expected.append(file->fileId().value);
+        }
+    }
+    QCOMPARE(expected.size(), 3);
 
     QPointer<PhotoGalleryUploadDialog> guard(dialog);
     QVERIFY(rig_.clickBox(true));
@@ -286,6 +293,44 @@ void TestPhotoGalleryUpload::loadsRemovesAndSends()
     }
     for (quint64 id : expected)
         QVERIFY(!rig_.service.sessions->uploadedFile(id).isEmpty());
+}
+
+// Eight photos make one gallery whose photos keep the order of the paths,
+// whatever their random media ids.
+void TestPhotoGalleryUpload::keepsThePickedOrder()
+{
+    QStringList paths;
+    for (int i = 0; i < 8; ++i) {
+        paths.append(photo(QStringLiteral("o%1.jpg").arg(i), QSize(120 + 10 * i, 90),
+                           QColor(30 * i, 100, 200 - 20 * i)));
+        QVERIFY(!paths.last().isEmpty());
+    }
+    PhotoGalleryUploadDialog* dialog = open(paths);
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isLoading(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(sendActive(), kWait);
+    QCOMPARE(dialog->files().size(), 8);
+    QList<quint64> expected;
+    for (const QString& path : std::as_const(paths)) {
+        for (const QSharedPointer<FileReader>& file : dialog->files()) {
+            if (file->filePath() == path)
+                expected.append(file->fileId().value);
+        }
+    }
+    QCOMPARE(expected.size(), 8);
+    QPointer<PhotoGalleryUploadDialog> guard(dialog);
+    QVERIFY(rig_.clickBox(true));
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
+    QVERIFY(!rig_.waitForRequest(kSendMessage).isEmpty());
+    const auto sent = sentMessages(rig_);
+    QCOMPARE(sent.size(), 1);
+    auto media = mediaOf(sent.first());
+    auto* gallery = media ? media->asInputMediaUploadedPhotoGallery() : nullptr;
+    QVERIFY(gallery);
+    QList<quint64> ids;
+    for (const auto& file : gallery->files)
+        ids.append(fileIdOf(file));
+    QCOMPARE(ids, expected);
 }
 
 // Every file fails: the dialog still ends loading, and Send only closes.
