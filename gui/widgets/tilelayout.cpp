@@ -415,7 +415,8 @@ void TileLayout::appendItem(TileLayoutItem* item, bool forced)
                 }
             }
         }
-        if (!needed && !uniformHeights_) {
+        // Equal heights do not save a row that is already full.
+        if (!needed) {
             const float candidate =
                 float(currentRow_->width()) /
                 (currentRow_->aspectSum() +

@@ -163,6 +163,37 @@ private slots:
         QCOMPARE(int(layout->rows().size()), rows);
     }
 
+    // Choice buttons: equal heights, widths of a third or two thirds of
+    // the row. A row that is full starts a new one all the same.
+    void uniformHeightsWrapAFullRow_data()
+    {
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::newRow("third, two thirds, third") << QList<int>{130, 260, 130} << QList<int>{2, 1};
+        QTest::newRow("three thirds") << QList<int>{130, 130, 130} << QList<int>{3};
+        QTest::newRow("two whole rows") << QList<int>{395, 395} << QList<int>{1, 1};
+    }
+
+    void uniformHeightsWrapAFullRow()
+    {
+        QFETCH(QList<int>, widths);
+        QFETCH(QList<int>, rows);
+        auto layout = exampleLayout(30);
+        layout->setSpacing(4);
+        layout->setUniformHeights(true);
+        for (int width : std::as_const(widths))
+            QVERIFY(add(layout.get(), width, 32));
+        QCOMPARE(rowSizes(*layout), rows);
+        // Laid out again, as a message does at its width: every row closed.
+        layout->relayout();
+        QCOMPARE(rowSizes(*layout), rows);
+        for (const TileLayoutRow* row : layout->rows()) {
+            const TileLayoutItem* last = row->items().last();
+            QVERIFY2(last->x() + last->width() <= 400, "a tile stands out of the row");
+            QCOMPARE(qRound(row->height()), 32);
+        }
+    }
+
     void footerStartsALowerRow()
     {
         auto layout = exampleLayout();
