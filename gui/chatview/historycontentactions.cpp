@@ -36,6 +36,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMap>
+#include <QScreen>
 #include <QUrl>
 
 #include <algorithm>
@@ -303,7 +304,15 @@ void HistoryContent::reactAction()
     picker->setEmojiOnly(true);
     picker->updateSize();
     const QPoint cursor = QCursor::pos();
-    picker->move(cursor.x() - picker->width() / 2, cursor.y() - picker->height() / 2);
+    QPoint corner(cursor.x() - picker->width() / 2, cursor.y() - picker->height() / 2);
+    // Centred at the cursor, but kept on its screen: a message near an edge
+    // would push part of the picker out of sight.
+    if (const QScreen* screen = QGuiApplication::screenAt(cursor)) {
+        const QRect area = screen->availableGeometry();
+        corner.setX(qMax(area.left(), qMin(corner.x(), area.right() + 1 - picker->width())));
+        corner.setY(qMax(area.top(), qMin(corner.y(), area.bottom() + 1 - picker->height())));
+    }
+    picker->move(corner);
     connect(picker, &EmojiSelector::emojiSelected, this, [this, picker](EmojiPtr emoji) {
         picker->hide();
         picker->deleteLater();

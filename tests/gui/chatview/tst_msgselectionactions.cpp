@@ -105,6 +105,8 @@ private slots:
     void editKeepsTheMarks_data();
     void editKeepsTheMarks();
     void react();
+    void reactAtTheScreenEdge_data();
+    void reactAtTheScreenEdge();
     void forward();
     void deletedElsewhere();
     void deletion_data();
@@ -246,6 +248,53 @@ void TestMsgSelectionActions::react()
     QCOMPARE(crv::base::fromTLstring(reaction->emoticon), chosen->text);
     QTRY_VERIFY_WITH_TIMEOUT(!rig_.content()->reactionPicker(), kWait);
     QVERIFY(!rig_.content()->menuMessage());
+}
+
+// Near an edge of the screen the picker moves in so that all of it shows.
+void TestMsgSelectionActions::reactAtTheScreenEdge_data()
+{
+    QTest::addColumn<int>("corner");
+    QTest::newRow("top left") << 0;
+    QTest::newRow("top right") << 1;
+    QTest::newRow("bottom left") << 2;
+    QTest::newRow("bottom right") << 3;
+}
+
+void TestMsgSelectionActions::reactAtTheScreenEdge()
+{
+    QFETCH(int, corner);
+    crv::config::setReactionsEnabled(true);
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* message = rig_.visibleMessage(history, 4);
+    QVERIFY(message);
+    QCOMPARE(rig_.menuAt(message).value(0), QStringLiteral("React"));
+    const QScreen* screen = rig_.view()->screen();
+    QVERIFY(screen);
+    const QRect area = screen->availableGeometry();
+    const QPoint cursor(corner % 2 ? area.right() - 2 : area.left() + 2,
+                        corner / 2 ? area.bottom() - 2 : area.top() + 2);
+    QCursor::setPos(cursor);
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), cursor, kWait);
+    const int before = arrivals(tl::messages::TLPSendReaction::kTypeId);
+    QVERIFY(rig_.choose(QStringLiteral("React")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig_.content()->reactionPicker() && rig_.content()->reactionPicker()->isVisible(), kWait);
+    crv::gui::EmojiSelector* picker = rig_.content()->reactionPicker();
+    QVERIFY2(area.contains(picker->geometry()), qPrintable(QStringLiteral("picker at %1,%2 %3x%4")
+                                                               .arg(picker->x())
+                                                               .arg(picker->y())
+                                                               .arg(picker->width())
+                                                               .arg(picker->height())));
+    // As close to the cursor as the screen allows: it touches both edges.
+    QCOMPARE(corner % 2 ? picker->geometry().right() : picker->x(),
+             corner % 2 ? area.right() : area.left());
+    QCOMPARE(corner / 2 ? picker->geometry().bottom() : picker->y(),
+             corner / 2 ? area.bottom() : area.top());
+    picker->hide();
+    picker->deleteLater();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.content()->reactionPicker(), kWait);
+    QCOMPARE(arrivals(tl::messages::TLPSendReaction::kTypeId), before);
 }
 
 // "Forward Message" and the bar's forward button hand the messages, in id
