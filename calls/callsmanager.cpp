@@ -84,6 +84,10 @@ CallsManager::CallsManager()
       publisher_(std::make_unique<RtcProxy>(VideoPublish))
 {
     callTimeoutTimer_.setSingleShot(true);
+    // A coarse timer this long rounds to whole seconds: both sides of an
+    // unanswered call would time out at once, and the callee's drop could
+    // end it as declined.
+    callTimeoutTimer_.setTimerType(Qt::PreciseTimer);
     connect(&callTimeoutTimer_, &QTimer::timeout, this, qOverload<>(&CallsManager::dropCall));
     connect(&pingTimer_, &QTimer::timeout, this, [] { CallsRpcSender::instance()->sendPing(); });
     durationTimer_.setInterval(callsTimings().durationTick);

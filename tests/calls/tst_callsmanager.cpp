@@ -142,6 +142,7 @@ private slots:
     void lateNewsOfReplacedConnection();
     void localTextsWaitForAccept();
     void acceptTimeoutDrops();
+    void acceptTimeoutKeepsItsStart();
     void lateAcceptKeepsEndedCall_data();
     void lateAcceptKeepsEndedCall();
     void conferenceDrop_data();
@@ -928,6 +929,25 @@ void TestCallsManager::acceptTimeoutDrops()
     enter(crv::CONNECTING, 5);
     QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::DISCONNECTING), 5000);
     QCOMPARE(log.count("call was dropped ( [callId] = 5<rid:201,orgid:7>"), 1);
+}
+
+// The time-out runs its full length from the moment the call began: not
+// rounded to a whole second, where the caller's and the callee's of one
+// call would end together and either side's drop could come first.
+void TestCallsManager::acceptTimeoutKeepsItsStart()
+{
+    for (const int state : {int(crv::CONNECTING), int(crv::RECONNECTING)}) {
+        enter(crv::CONNECTING, 5);
+        if (state == crv::RECONNECTING) {
+            call()->setState(crv::ACTIVE);
+            call()->setState(crv::RECONNECTING);
+        }
+        const QTimer& timer = manager()->callTimeoutTimer();
+        QVERIFY(timer.isActive());
+        QCOMPARE(timer.timerType(), Qt::PreciseTimer);
+        QVERIFY2(timer.remainingTime() > 44900, qPrintable(QString::number(timer.remainingTime())));
+        call()->setState(crv::INACTIVE);
+    }
 }
 
 void TestCallsManager::lateAcceptKeepsEndedCall_data()
