@@ -9,7 +9,9 @@
 //                                script, web site), no trailing "/";
 //   BRIVOLA_E2E_SITE_KEY         the reCAPTCHA site key it accepts.
 // Nothing else leaves loopback: the API host, update feed and report server
-// stay empty.
+// stay empty. The short-link host is a reserved name that is never looked
+// up; message text finds links on it (an address ending in a one-digit part
+// is no link there).
 
 #include "config/deployment.h"
 
@@ -32,7 +34,7 @@ inline void useLoopbackDeployment()
     deployment.rsaModulus = qEnvironmentVariable("BRIVOLA_E2E_RSA_MODULUS");
     deployment.rsaExponent = qEnvironmentVariable("BRIVOLA_E2E_RSA_EXPONENT");
     deployment.expectedKeyFingerprint = qEnvironmentVariable("BRIVOLA_E2E_KEY_FINGERPRINT");
-    deployment.linkHost = QStringLiteral("127.0.0.1");
+    deployment.linkHost = QStringLiteral("links.localhost");
     deployment.webSiteUrl = web;
     deployment.recaptchaHost = web;
     deployment.recaptchaSiteKey = qEnvironmentVariable("BRIVOLA_E2E_SITE_KEY");
