@@ -18,6 +18,10 @@
 # clients connect again. Its pid is TRY_SERVER_PID in
 # "$XDG_RUNTIME_DIR/brivola-try/server/server.env":
 #   . "$XDG_RUNTIME_DIR/brivola-try/server/server.env"; kill -USR1 "$TRY_SERVER_PID"
+# Signing in by QR code: SIGUSR2 to the server approves the codes the QR-code
+# pages show, as the first account's phone would. The codes the server mails
+# (e-mail sign-up and password recovery) are written to its log,
+# "$XDG_RUNTIME_DIR/brivola-try/server/server.log", as "mail to <address>: code <code>".
 set -eu
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
@@ -174,6 +178,7 @@ say "the program runs against the demo server on 127.0.0.1 only"
 say "on the QR-code page press Return, then sign in with"
 say "  phone $PHONE"
 say "  code  $CODE"
+[ "$SECOND" = 1 ] || say "(or approve the QR code: kill -USR2 $TRY_SERVER_PID; mailed codes: $SERVER_DIR/server.log)"
 [ "$SECOND" = 1 ] || say "a second window, for the second account: scripts/try.sh --second"
 
 # The program may start itself again (a new scale) as another process of

@@ -18,6 +18,7 @@
 #include "tl/schema/bot/search.h"
 #include "tl/schema/business/cards.h"
 #include "tl/schema/business/profile.h"
+#include "tl/schema/business/profileerrors.h"
 #include "tl/schema/business/requests.h"
 #include "tl/schema/business/schedule.h"
 #include "tl/schema/calls/calendar/calendar.h"
@@ -966,6 +967,8 @@ struct DemoWorldState {
     Response quickCall(const tl::calls::conference::TLPCreateQuickCall& request, int viewer);
     Response startMeeting(qint64 id, int viewer);
     Response finishMeeting(qint64 id, int viewer, quint64 keyId);
+    // The meeting's invitation link opened by a user of the organisation.
+    Response joinMeeting(const QString& token, int viewer);
     // On the server thread, the world's lock not held: the conference
     // ended for everybody.
     void conferenceEnded(qint64 callId);
@@ -1089,7 +1092,17 @@ struct DemoWorldState {
     // The chat's message under the id unless the viewer hid it; null: none.
     static DemoMessage* shownTo(DemoChat& chat, qint32 id, int viewer);
     QSharedPointer<tl::TLSenderId> senderOf(const DemoChat& chat, const DemoMessage& message) const;
-    Response businessProfile(const tl::business::TLPGetBusinessProfile& request) const;
+    Response businessProfile(const tl::business::TLPGetBusinessProfile& request, int viewer) const;
+    // An account's business information while it is a business account
+    // (the sign-in service keeps it, account-wide); null for a regular one.
+    QSharedPointer<tl::business::TL_businessInfo> businessOf(qint32 userId) const;
+    // The upgrade and downgrade come from the account's key; each reaches
+    // every key of the account in its account stream. The edit of the
+    // information comes within an organisation, whose accounts all hear of
+    // it in their user streams.
+    Response upgradeToBusiness(const tl::business::TLPUpgradeToBusiness& request, int viewer);
+    Response downgradeFromBusiness(int viewer);
+    Response editBusinessInfo(const tl::business::TLPEditBusinessInfo& request, int viewer);
     // The bakery's card when the query is in its name, its category or a
     // tag and it passes the filter (its category, a place in its address,
     // open now); an empty query finds it by the filter alone. A page of it.
@@ -1785,9 +1798,9 @@ QSharedPointer<up::TL_userState> DemoWorldState::state(int viewer) const
 QSharedPointer<tl::TLUser> DemoWorldState::accountUser(int index, int seer) const
 {
     const Viewer& v = viewers.at(index);
-    QSharedPointer<tl::TLUser> record =
-        userRecord(v.account.userId, organizationId, v.account.firstName, v.account.lastName, false,
-                   v.alias, statusSeen(index, seer));
+    QSharedPointer<tl::TLUser> record = userRecord(
+        v.account.userId, organizationId, v.account.firstName, v.account.lastName,
+        signIn->businessInfo(v.account.accountId) != nullptr, v.alias, statusSeen(index, seer));
     if (v.photo)
         record.staticCast<tl::TL_user>()->photo = v.photo;
     // Its number shows to the accounts it keeps in its contacts.
@@ -3754,10 +3767,17 @@ QSharedPointer<tl::business::TLBusinessSchedule> bakeryHours()
 
 }  // namespace
 
-Response DemoWorldState::businessProfile(const tl::business::TLPGetBusinessProfile& request) const
+Response DemoWorldState::businessProfile(const tl::business::TLPGetBusinessProfile& request,
+                                         int viewer) const
 {
-    const auto* user = request.user ? request.user->asInputUser() : nullptr;
-    if (!user || user->userId.value != kBakery)
+    if (const auto info = businessOf(userIdOf(request.user, viewer)))
+        return resultResponse(tl::business::TL_businessProfile(
+            info, QSharedPointer<tl::TL_photoEmpty>::create(),
+            QSharedPointer<tl::business::TL_businessSchedule>::create(),
+            QSharedPointer<tl::business::TL_businessAvailabilityAvailable>::create(),
+            QSharedPointer<tl::business::TL_businessProfileStatusActive>::create(),
+            info->updatedAt));
+    if (userIdOf(request.user, viewer) != kBakery)
         return errorResponse(tl::TL_errorNotFound());
     const auto updated = QSharedPointer<tl::TL_dateTime>::create(TLlong(quint64(created)));
     tl::core::TLTypeBoxed<tl::core::TLvector<TLstring>> tags;
@@ -3774,6 +3794,139 @@ Response DemoWorldState::businessProfile(const tl::business::TLPGetBusinessProfi
         QSharedPointer<tl::TL_photoEmpty>::create(), bakeryHours(),
         QSharedPointer<tl::business::TL_businessAvailabilityAvailable>::create(),
         QSharedPointer<tl::business::TL_businessProfileStatusActive>::create(), updated));
+}
+
+namespace {
+
+QString plainText(const TLstring& value)
+{
+    return QString::fromStdString(value.cdata(TLstring::kTypeId)->value).trimmed();
+}
+
+// The fields of the information the service refuses, by name: it needs a
+// name, one to 20 tags, none of them empty, and one of the categories.
+tl::core::TLTypeBoxed<tl::core::TLvector<TLstring>> refusedFields(
+    const tl::business::TL_inputBusinessInfo& info)
+{
+    tl::core::TLTypeBoxed<tl::core::TLvector<TLstring>> refused;
+    if (plainText(info.name).isEmpty())
+        refused.append(TLstring("name"));
+    bool emptyTag = false;
+    for (const TLstring& tag : info.tags)
+        emptyTag = emptyTag || plainText(tag).isEmpty();
+    if (info.tags.isEmpty() || info.tags.size() > 20 || emptyTag)
+        refused.append(TLstring("tags"));
+    const bool known = std::any_of(
+        kBusinessCategories.cbegin(), kBusinessCategories.cend(),
+        [&info](const BusinessCategory& c) { return c.id == qint64(info.categoryId.value); });
+    if (!known)
+        refused.append(TLstring("categoryId"));
+    return refused;
+}
+
+}  // namespace
+
+QSharedPointer<tl::business::TL_businessInfo> DemoWorldState::businessOf(qint32 userId) const
+{
+    for (const Viewer& v : viewers) {
+        if (v.account.userId == userId)
+            return signIn->businessInfo(v.account.accountId);
+    }
+    return {};
+}
+
+namespace {
+
+// The information as stored, dated now; null with the refusal for
+// information the service does not take.
+QSharedPointer<tl::business::TL_businessInfo> takenInfo(
+    const QSharedPointer<tl::business::TLInputBusinessInfo>& input, Response& refusal)
+{
+    const auto* info = input ? input->asInputBusinessInfo() : nullptr;
+    if (!info || !info->privacy) {
+        refusal = errorResponse(tl::business::TL_businessProfileErrorForbiddenWrongInput());
+        return {};
+    }
+    const auto refused = refusedFields(*info);
+    if (!refused.isEmpty()) {
+        refusal = errorResponse(tl::business::TL_businessProfileErrorInputDataIsWrong(refused));
+        return {};
+    }
+    return QSharedPointer<tl::business::TL_businessInfo>::create(
+        info->name, info->description, info->address, info->email, info->contactInfo,
+        info->categoryId, info->tags, info->site, info->privacy,
+        QSharedPointer<tl::TL_dateTime>::create(
+            TLlong(quint64(QDateTime::currentSecsSinceEpoch()))));
+}
+
+}  // namespace
+
+Response DemoWorldState::upgradeToBusiness(const tl::business::TLPUpgradeToBusiness& request,
+                                           int viewer)
+{
+    const qint32 accountId = viewers.at(viewer).account.accountId;
+    if (signIn->businessInfo(accountId))
+        return errorResponse(tl::business::TL_businessProfileErrorAlreadyUpgraded());
+    Response response;
+    const auto info = takenInfo(request.info, response);
+    if (!info)
+        return response;
+    signIn->setBusinessInfo(accountId, info);
+    response = resultResponse(tl::RVL_void());
+    tellAccount(
+        accountId, asker,
+        [&](qint32 seq) {
+            return QSharedPointer<up::TL_accountUpdateBusinessProfileUpgraded>::create(
+                TLint(seq), TLint(accountId), info->updatedAt);
+        },
+        response);
+    return response;
+}
+
+Response DemoWorldState::downgradeFromBusiness(int viewer)
+{
+    const qint32 accountId = viewers.at(viewer).account.accountId;
+    if (!signIn->businessInfo(accountId))
+        return errorResponse(tl::business::TL_businessProfileErrorAlreadyDowngraded());
+    signIn->setBusinessInfo(accountId, {});
+    Response response = resultResponse(tl::RVL_void());
+    const auto now = QSharedPointer<tl::TL_dateTime>::create(
+        TLlong(quint64(QDateTime::currentSecsSinceEpoch())));
+    tellAccount(
+        accountId, asker,
+        [&](qint32 seq) {
+            return QSharedPointer<up::TL_accountUpdateBusinessProfileDowngraded>::create(
+                TLint(seq), TLint(accountId), now);
+        },
+        response);
+    return response;
+}
+
+Response DemoWorldState::editBusinessInfo(const tl::business::TLPEditBusinessInfo& request,
+                                          int viewer)
+{
+    const qint32 accountId = viewers.at(viewer).account.accountId;
+    if (!signIn->businessInfo(accountId))
+        return errorResponse(tl::business::TL_businessProfileErrorForbiddenNotUpgraded());
+    Response refusal;
+    const auto info = takenInfo(request.info, refusal);
+    if (!info)
+        return refusal;
+    signIn->setBusinessInfo(accountId, info);
+    // Every account of the organisation hears of it, the editor too.
+    Response response = resultResponse(tl::RVL_void());
+    QList<int> everyone;
+    for (int i = 0; i < viewers.size(); ++i)
+        everyone.append(i);
+    const qint32 self = viewers.at(viewer).account.userId;
+    push(
+        everyone, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateBusinessInfoChanged>::create(
+                TLint(organizationId), TLint(seq), TLint(self), info, info->updatedAt);
+        },
+        response, false);
+    return response;
 }
 
 Response DemoWorldState::searchBusinesses(const TLstring& query, const QList<qint64>& categories,
@@ -5470,6 +5623,54 @@ Response DemoWorldState::startMeeting(qint64 id, int viewer)
     return response;
 }
 
+// Whoever opens a meeting's link is one of its participants from then on,
+// and hears of it as of an accepted meeting; in a started meeting also a
+// member of its group, announced to the group.
+Response DemoWorldState::joinMeeting(const QString& token, int viewer)
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    DemoMeeting* found = nullptr;
+    for (DemoMeeting& meeting : meetings) {
+        if (!meeting.cancelled && !token.isEmpty() && meeting.token == token)
+            found = &meeting;
+    }
+    if (!found)
+        return errorResponse(tl::TL_errorNotFoundMeeting());
+    if (found->by != self) {
+        bool listed = false;
+        for (auto& invitee : found->invitees) {
+            if (invitee.first == self) {
+                invitee.second = Invitation::Accepted;
+                listed = true;
+            }
+        }
+        if (!listed)
+            found->invitees.append({self, Invitation::Accepted});
+    }
+    const DemoMeeting meeting = *found;
+    Response response = resultResponse(tl::RVL_void());
+    DemoChat* chat = meeting.chatId == 0 ? nullptr : groupWhere([&meeting](const DemoChat& each) {
+        return each.id == meeting.chatId;
+    });
+    if (chat && !chat->members.contains(self)) {
+        chat->members.append(self);
+        if (!chat->viewers.contains(viewer))
+            chat->viewers.append(viewer);
+        Vector<tl::TLChatParticipant> added;
+        added.append(QSharedPointer<tl::TL_chatParticipant>::create(
+            TLint(self), TLint(meeting.by), TLint(qint32(QDateTime::currentSecsSinceEpoch()))));
+        response = announceAdded(*chat, viewer, added);
+    }
+    push(
+        {viewer}, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateAcceptScheduledMeetingRequest>::create(
+                TLint(organizationId), meetingRecord(meeting, w), TLint(self), TLint(seq));
+        },
+        response, true);
+    return response;
+}
+
 // "End Meeting For All": its booker ends the started meeting's conference
 // for everybody; another account of the meeting leaves it alone, with the
 // participant it joined with from that session.
@@ -5887,6 +6088,15 @@ Response DemoWorldState::answer(const ClientItem& item)
         }
         return sessions(item.keyId, index);
     }
+    auto* upgrade = dynamic_cast<tl::business::TLPUpgradeToBusiness*>(request.data());
+    const bool downgrade =
+        dynamic_cast<tl::business::TLPDowngradeFromBusiness*>(request.data()) != nullptr;
+    if (upgrade || downgrade) {
+        const int index = viewerOfKey(item.keyId);
+        if (index < 0)
+            return errorResponse(tl::TL_errorUnauthorizedAccount());
+        return upgrade ? upgradeToBusiness(*upgrade, index) : downgradeFromBusiness(index);
+    }
     // Blocking, the account stream and the account-wide notification
     // settings are the account's own, asked from its key.
     auto* block = dynamic_cast<tl::account::TLPBlock*>(request.data());
@@ -6012,17 +6222,22 @@ Response DemoWorldState::answer(const ClientItem& item)
     if (auto* r = dynamic_cast<up::TLPGetUserDifference*>(request.data()))
         return difference(*r, viewer);
     if (auto* r = dynamic_cast<tl::business::TLPGetBusinessProfile*>(request.data()))
-        return businessProfile(*r);
-    // The bakery is open and has no gallery; nobody else is a business.
+        return businessProfile(*r, viewer);
+    if (auto* r = dynamic_cast<tl::business::TLPEditBusinessInfo*>(request.data()))
+        return editBusinessInfo(*r, viewer);
+    // The bakery and the business accounts are open and have no gallery;
+    // nobody else is a business.
+    const auto isBusiness = [this, viewer](const QSharedPointer<tl::TLInputUser>& input) {
+        const qint32 userId = userIdOf(input, viewer);
+        return userId == kBakery || (userId != 0 && businessOf(userId));
+    };
     if (auto* r = dynamic_cast<tl::business::TLPGetBusinessCurrentAvailability*>(request.data())) {
-        const auto* user = r->user ? r->user->asInputUser() : nullptr;
-        if (!user || user->userId.value != kBakery)
+        if (!isBusiness(r->user))
             return errorResponse(tl::TL_errorNotFound());
         return resultResponse(tl::business::TL_businessCurrentAvailabilityAvailable());
     }
     if (auto* r = dynamic_cast<tl::business::TLPGetBusinessGallery*>(request.data())) {
-        const auto* user = r->user ? r->user->asInputUser() : nullptr;
-        if (!user || user->userId.value != kBakery)
+        if (!isBusiness(r->user))
             return errorResponse(tl::TL_errorNotFound());
         return resultResponse(tl::photos::TL_photos());
     }
@@ -6119,6 +6334,9 @@ Response DemoWorldState::answer(const ClientItem& item)
         return startMeeting(qint64(r->meetingId.value), viewer);
     if (auto* r = dynamic_cast<mt::TLPFinishScheduledMeeting*>(request.data()))
         return finishMeeting(qint64(r->meetingId.value), viewer, item.keyId);
+    if (auto* r = dynamic_cast<mt::TLPJoinScheduledMeeting*>(request.data()))
+        return joinMeeting(QString::fromStdString(r->token.cdata(TLstring::kTypeId)->value),
+                           viewer);
     if (dynamic_cast<tl::calls::conference::TLPGetConferenceCalls*>(request.data()))
         return conferenceCalls(viewer);
     if (auto* r = dynamic_cast<tl::calls::conference::TLPCreateConferenceCall*>(request.data()))
@@ -6213,6 +6431,9 @@ QList<quint32> DemoWorld::methods()
             tl::business::TLPGetBusinessProfile::kTypeId,
             tl::business::TLPGetBusinessCurrentAvailability::kTypeId,
             tl::business::TLPGetBusinessGallery::kTypeId,
+            tl::business::TLPUpgradeToBusiness::kTypeId,
+            tl::business::TLPDowngradeFromBusiness::kTypeId,
+            tl::business::TLPEditBusinessInfo::kTypeId,
             tl::contacts::TLPGetContacts::kTypeId,
             tl::contacts::TLPEditContact::kTypeId,
             tl::contacts::TLPDeleteContacts::kTypeId,
@@ -6319,6 +6540,7 @@ QList<quint32> DemoWorld::methods()
             tl::calls::conference::TLPGetConferenceCalls::kTypeId,
             tl::calls::scheduled::meeting::TLPStartScheduledMeeting::kTypeId,
             tl::calls::scheduled::meeting::TLPFinishScheduledMeeting::kTypeId,
+            tl::calls::scheduled::meeting::TLPJoinScheduledMeeting::kTypeId,
             tl::calls::conference::TLPCreateConferenceCall::kTypeId};
 }
 

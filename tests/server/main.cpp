@@ -2,11 +2,14 @@
 // client by hand. Prints the address, the RSA key values for the client's
 // test configuration and every event; runs until it is interrupted. With a
 // scenario it also answers as that scenario's accounts and lists, on port
-// 8085 unless another is given, and prints every request. SIGUSR1 closes
-// every client connection, for trying the clients' reconnection.
+// 8085 unless another is given, and prints every request and, in place of
+// mail, every code it mails. SIGUSR1 closes every client connection, for
+// trying the clients' reconnection; SIGUSR2 approves the QR codes the
+// clients show, as a phone signed in as the scenario's first account would.
 
 #include "tests/server/dropsignal.h"
 #include "tests/server/scenario.h"
+#include "tests/server/signalaction.h"
 #include "tests/server/testserver.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/recaptchascript.h"
@@ -91,6 +94,11 @@ int main(int argc, char** argv)
     std::unique_ptr<testserver::Scenario> scenario;
     if (!scenarioName.isEmpty())
         scenario = testserver::Scenario::make(scenarioName, server);
+    // A phone that scans the QR codes shown, on demand.
+    const testserver::SignalAction approve(SIGUSR2, [&scenario] {
+        if (scenario)
+            scenario->approveQrCodes();
+    });
 
     // The web server: the reCAPTCHA test script in pass mode, its tokens
     // handed to the scenario.
@@ -129,6 +137,8 @@ int main(int argc, char** argv)
         out << "web " << web.baseUrl() << Qt::endl;
     if (drop.isActive())
         out << "drop connections kill -USR1 " << QCoreApplication::applicationPid() << Qt::endl;
+    if (scenario && approve.isActive())
+        out << "approve QR codes kill -USR2 " << QCoreApplication::applicationPid() << Qt::endl;
     if (scenario) {
         for (const QString& line : scenario->instructions())
             out << line << '\n';

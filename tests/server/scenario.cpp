@@ -199,6 +199,16 @@ public:
         signIn_.addRecaptchaToken(token);
     }
 
+    void approveQrCodes() override
+    {
+        QTextStream out(stdout);
+        const QList<quint64> keys = signIn_.approvePending();
+        if (keys.isEmpty())
+            out << "no QR code to approve" << Qt::endl;
+        for (quint64 key : keys)
+            out << "QR code of key " << Qt::hex << key << Qt::dec << " approved" << Qt::endl;
+    }
+
 protected:
     explicit ServiceScenario(TestServer& server)
         : sessions_(server),
@@ -225,6 +235,10 @@ protected:
                                               TLint(9001), TLstring("quick-meeting")))});
         // Another code may come by SMS or call after a minute.
         signIn_.setSentCode({0, 1}, 60);
+        // No mail leaves the machine: a mailed code is written out instead.
+        signIn_.setMailListener([](const QString& email, const QString& code) {
+            QTextStream(stdout) << "mail to " << email << ": code " << code << Qt::endl;
+        });
         updates_.startAccountLog(0);
     }
 

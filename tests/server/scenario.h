@@ -31,6 +31,9 @@ public:
     virtual QStringList instructions() const = 0;
     // Called with each token the reCAPTCHA test script issues.
     virtual void acceptRecaptchaToken(const QString& token) = 0;
+    // Stands in for a signed-in phone that scans every QR code the clients
+    // show now; each such client's next check signs it in.
+    virtual void approveQrCodes() = 0;
 };
 
 }  // namespace testserver

@@ -44,6 +44,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace testserver {
@@ -86,6 +87,7 @@ const quint32 kMethods[] = {
     tl::auth::TLPSignUpByEmail::kTypeId,
     tl::auth::TLPResetEmailPassword::kTypeId,
     tl::auth::TLPAuthorizeByOAuth::kTypeId,
+    tl::auth::TLPChangeEmailPassword::kTypeId,
 };
 
 // Answered only once serveConfig() was called.
@@ -180,10 +182,11 @@ struct Account {
     QString firstName;
     QString lastName;
     QList<QSharedPointer<tl::administration::TLMembership>> roles;
-    QSharedPointer<tl::TLUserStatusPrivacy> statusPrivacy;  // null: everybody
-    QSharedPointer<tl::TLUserInfo> info;                    // null: the names only
-    QMap<qint32, QString> aliases;                          // its usernames, by organisation
-    QMap<qint32, QSharedPointer<tl::TLPhoto>> photos;       // its profile photos, by organisation
+    QSharedPointer<tl::TLUserStatusPrivacy> statusPrivacy;   // null: everybody
+    QSharedPointer<tl::TLUserInfo> info;                     // null: the names only
+    QMap<qint32, QString> aliases;                           // its usernames, by organisation
+    QMap<qint32, QSharedPointer<tl::TLPhoto>> photos;        // its profile photos, by organisation
+    QSharedPointer<tl::business::TL_businessInfo> business;  // null: a regular account
 
     bool registered(qint32 organizationId) const
     {
@@ -283,6 +286,8 @@ struct SignInServiceState {
     QHash<QString, QString> emailPasswords;
     QHash<QString, QString> emailCodes;
     bool emailCodesExpired = false;
+    SignInService::MailListener mailListener;
+    QHash<quint64, QString> emailOfKey;  // the address each key signed in with
     QList<SignInService::EmailRequest> emailRequests;
     QSet<QString> oauthCodes;  // issued by the identity provider, not used yet
     quint32 oauthTypeId = tl::auth::TL_oAuthTypeAzure::kTypeId;
@@ -484,7 +489,10 @@ Response SignInServiceState::mailCode(const QString& email)
 {
     if (emailCodes.contains(email))
         return error(tl::TL_errorAlreadyProcessed());
-    emailCodes.insert(email, QString::fromLatin1(freshToken().left(8)));
+    const QString code = QString::fromLatin1(freshToken().left(8));
+    emailCodes.insert(email, code);
+    if (mailListener)
+        mailListener(email, code);
     return result(tl::RVL_void());
 }
 
@@ -492,8 +500,12 @@ Response SignInServiceState::emailAnswer(const ClientItem& item,
                                          const QSharedPointer<tl::core::RVLRequest>& request,
                                          qint32 now)
 {
-    const auto signInAs = [&]() {
+    const auto signInAs = [&](const QString& email) {
         markSignedIn(item.keyId, 0);
+        if (email.isEmpty())
+            emailOfKey.remove(item.keyId);
+        else
+            emailOfKey.insert(item.keyId, email);
         return result(tl::auth::TL_authorization(TLint(now + SignInService::kSignInSeconds),
                                                  accountRecord(accounts.first())));
     };
@@ -518,7 +530,7 @@ Response SignInServiceState::emailAnswer(const ClientItem& item,
             const auto known = emailPasswords.constFind(email);
             if (known == emailPasswords.constEnd() || known.value() != password)
                 return error(tl::TL_errorBadRequestPasswordInvalid(TLstring()));
-            return signInAs();
+            return signInAs(email);
         }
         case tl::auth::TLPRequestEmailConfirmation::kTypeId: {
             auto fields = request.dynamicCast<tl::auth::TLPRequestEmailConfirmation>();
@@ -555,7 +567,7 @@ Response SignInServiceState::emailAnswer(const ClientItem& item,
                 return refused;
             emailCodes.remove(email);
             emailPasswords.insert(email, password);
-            return signInAs();
+            return signInAs(email);
         }
         case tl::auth::TLPResetEmailPassword::kTypeId: {
             auto fields = request.dynamicCast<tl::auth::TLPResetEmailPassword>();
@@ -572,7 +584,23 @@ Response SignInServiceState::emailAnswer(const ClientItem& item,
                 return error(tl::TL_errorNotFound());
             emailCodes.remove(email);
             emailPasswords.insert(email, password);
-            return signInAs();
+            return signInAs(email);
+        }
+        case tl::auth::TLPChangeEmailPassword::kTypeId: {
+            // The password of the address the key signed in with.
+            auto fields = request.dynamicCast<tl::auth::TLPChangeEmailPassword>();
+            const QString email = emailOfKey.value(item.keyId);
+            if (!signedIn.contains(item.keyId) || email.isEmpty())
+                return error(tl::TL_errorUnauthorizedAccount());
+            if (!fields)
+                return error(tl::TL_errorBadRequest());
+            const QString password = toText(fields->password);
+            const QString next = toText(fields->newPassword);
+            emailRequests.append({item.methodId, {email, password, next}});
+            if (emailPasswords.value(email) != password)
+                return error(tl::TL_errorBadRequestPasswordInvalid(TLstring()));
+            emailPasswords.insert(email, next);
+            return result(tl::RVL_void());
         }
         case tl::auth::TLPAuthorizeByOAuth::kTypeId: {
             auto fields = request.dynamicCast<tl::auth::TLPAuthorizeByOAuth>();
@@ -586,7 +614,7 @@ Response SignInServiceState::emailAnswer(const ClientItem& item,
             if (asked.oauthTypeId != oauthTypeId || asked.redirectUri != redirectUri ||
                 !oauthCodes.remove(asked.code))
                 return error(tl::TL_errorBadRequestCodeInvalid());
-            return signInAs();
+            return signInAs(QString());
         }
         default:
             return error(tl::TL_errorBadRequest());
@@ -678,6 +706,7 @@ Response SignInServiceState::answer(const ClientItem& item)
         case tl::auth::TLPSignUpByEmail::kTypeId:
         case tl::auth::TLPResetEmailPassword::kTypeId:
         case tl::auth::TLPAuthorizeByOAuth::kTypeId:
+        case tl::auth::TLPChangeEmailPassword::kTypeId:
             return emailAnswer(item, request, now);
         default:
             break;
@@ -733,10 +762,14 @@ Response SignInServiceState::answer(const ClientItem& item)
             if (!signedIn.contains(item.keyId))
                 return error(tl::TL_errorUnauthorizedUser(TLint(0)));
             return result(tl::account::TL_getNotifySettingsResponse());
-        case tl::business::TLPGetBusinessProfileStatus::kTypeId:
-            if (!signedIn.contains(item.keyId))
+        case tl::business::TLPGetBusinessProfileStatus::kTypeId: {
+            const Account* account = ofKey(item.keyId);
+            if (!account)
                 return error(tl::TL_errorUnauthorizedUser(TLint(0)));
+            if (account->business)
+                return result(tl::business::TL_businessProfileStatusActive());
             return result(tl::business::TL_businessProfileStatusInactive());
+        }
         case tl::auth::TLPGetOAuthToken::kTypeId:
             if (!signedIn.contains(item.keyId))
                 return error(tl::TL_errorUnauthorizedUser(TLint(0)));
@@ -1037,6 +1070,23 @@ void SignInService::setAccountAlias(qint32 id, qint32 organizationId, const QStr
     }
 }
 
+void SignInService::setBusinessInfo(qint32 id,
+                                    const QSharedPointer<tl::business::TL_businessInfo>& info)
+{
+    QMutexLocker lock(&state_->mutex);
+    for (Account& account : state_->accounts) {
+        if (account.id == id)
+            account.business = info;
+    }
+}
+
+QSharedPointer<tl::business::TL_businessInfo> SignInService::businessInfo(qint32 id) const
+{
+    QMutexLocker lock(&state_->mutex);
+    const Account* account = state_->byId(id);
+    return account ? account->business : nullptr;
+}
+
 void SignInService::setAccountPhoto(qint32 id, qint32 organizationId,
                                     const QSharedPointer<tl::TLPhoto>& photo)
 {
@@ -1193,6 +1243,21 @@ QString SignInService::authenticationCode(quint64 keyId) const
     return state_->authenticationCodes.value(keyId);
 }
 
+QList<quint64> SignInService::approvePending()
+{
+    QMutexLocker lock(&state_->mutex);
+    QList<quint64> keys;
+    for (auto it = state_->authenticationCodes.cbegin(); it != state_->authenticationCodes.cend();
+         ++it) {
+        if (!state_->approved.contains(it.key()))
+            keys.append(it.key());
+    }
+    std::sort(keys.begin(), keys.end());
+    for (quint64 key : std::as_const(keys))
+        state_->approved.insert(key);
+    return keys;
+}
+
 void SignInService::signIn(quint64 keyId)
 {
     QMutexLocker lock(&state_->mutex);
@@ -1277,6 +1342,12 @@ void SignInService::setMembershipListener(const MembershipListener& listener)
 {
     QMutexLocker lock(&state_->mutex);
     state_->membershipListener = listener;
+}
+
+void SignInService::setMailListener(const MailListener& listener)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->mailListener = listener;
 }
 
 qint32 SignInService::userOf(qint32 accountId, qint32 organizationId) const

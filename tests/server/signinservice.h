@@ -48,6 +48,9 @@ class TLUserStatusPrivacy;
 namespace tl::administration {
 class TLAccountRole;
 }
+namespace tl::business {
+class TL_businessInfo;
+}
 
 namespace testserver {
 
@@ -108,6 +111,11 @@ public:
     // Whether the organisation's record lets its users edit their own
     // profiles; false until set.
     void setEditableProfiles(qint32 organizationId, bool editable);
+    // The account's business information while it is a business account,
+    // which its business status answers as active; null (the start) makes
+    // it a regular account again.
+    void setBusinessInfo(qint32 id, const QSharedPointer<tl::business::TL_businessInfo>& info);
+    QSharedPointer<tl::business::TL_businessInfo> businessInfo(qint32 id) const;
     // The organisation's name in its records; "Org <id>" until set.
     void setOrganizationName(qint32 organizationId, const QString& name);
     // A role of the account in an organisation, in its account record from now on.
@@ -157,11 +165,16 @@ public:
     // or a recovery (for a registered one) mails a fresh code, kept for
     // emailCode(); asked again while it is pending, the request gets
     // errorAlreadyProcessed. Signing up or resetting with the pending code
-    // registers the address or sets its new password and signs in.
+    // registers the address or sets its new password and signs in. A key
+    // signed in by an address changes its password with the current one.
     void addEmailAccount(const QString& email, const QString& password);
     QString emailPassword(const QString& email) const;
     // The code mailed last to that address and still pending; empty none.
     QString emailCode(const QString& email) const;
+    // Called with each code mailed and its address, on the server thread
+    // with the service's lock held: it must not call the service.
+    using MailListener = std::function<void(const QString& email, const QString& code)>;
+    void setMailListener(const MailListener& listener);
     // The pending codes expire from now on.
     void expireEmailCodes();
     // One e-mail request as it arrived: its method id and its text fields
@@ -205,6 +218,9 @@ public:
     bool approve(quint64 keyId, const QString& code);
     // The code issued last to that key; empty for none.
     QString authenticationCode(quint64 keyId) const;
+    // approve() for every key issued a code that is not approved yet; the
+    // keys approved, in ascending order.
+    QList<quint64> approvePending();
 
     // Marks a key signed in (as a stored sign-in from an earlier run would be),
     // as the account of setAccount() or as `accountId`.

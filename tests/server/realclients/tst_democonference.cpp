@@ -132,6 +132,7 @@ private slots:
     void endMeetingForAllEndsItsConference();
     void requestedKindIsKept();
     void callLinkNamesItsConference();
+    void meetingLinkJoinsItsGroup();
     void upgradedCallIsAGroupOfBoth();
 
 private:
@@ -568,6 +569,57 @@ void TestDemoConference::callLinkNamesItsConference()
     const QString notFound = QStringLiteral("error %1").arg(tl::TL_errorNotFoundMeeting::kTypeId);
     for (const QString& other : {QStringLiteral("invite"), QStringLiteral("nope"), QString()})
         QCOMPARE(tokenInfo(kAccountB, other), notFound);
+}
+
+// A started meeting's link opened by a user who was not invited: that user
+// is a member of the meeting's group from then on, sees its conference and
+// lists the meeting; a token of no meeting is refused.
+void TestDemoConference::meetingLinkJoinsItsGroup()
+{
+    namespace mt = tl::calls::scheduled::meeting;
+    auto scheduled = rig_->a.call<mt::TLScheduleMeetingResponse>(
+        QSharedPointer<mt::TLPScheduleMeeting>::create(
+            QSharedPointer<tl::TL_realDateTime>::create(
+                TLlong(quint64(QDateTime::currentSecsSinceEpoch() + 600))),
+            TLstring("Open door"),
+            tl::core::TLTypeBoxed<tl::core::TLptrVector<mt::TLInputScheduledMeetingParticipant>>(),
+            QSharedPointer<conf::TL_inputConferenceCallParametersDemocracy>::create(
+                tl::core::TLBool(false)),
+            tl::core::TLBool(false), TLint(0)),
+        token(kAccountA));
+    QVERIFY(scheduled->answer);
+    const qint64 id = qint64(scheduled->answer->scheduledMeetingId.value);
+    const QString link = textOf(scheduled->answer->invitationToken);
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(
+                    QSharedPointer<mt::TLPStartScheduledMeeting>::create(TLlong(quint64(id))),
+                    token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->meetingsStarted,
+                              QStringList{QStringLiteral("%1 in 311").arg(id)}, kWait);
+    QVERIFY(!listsChat(kAccountB, 311));
+    QCOMPARE(conferencesOf(kAccountB), QStringList());
+
+    const auto join = [this](const QString& text) {
+        auto done = rig_->b.call<tl::RVLVoid>(
+            QSharedPointer<mt::TLPJoinScheduledMeeting>::create(TLstring(text)), token(kAccountB));
+        return done->failed && done->error.tlError() ? done->error.tlError()->typeId()
+                                                     : (done->answer ? 0u : 1u);
+    };
+    QCOMPARE(join(QStringLiteral("nope")), tl::TL_errorNotFoundMeeting::kTypeId);
+    QCOMPARE(join(link), 0u);
+    QVERIFY(listsChat(kAccountB, 311));
+    QCOMPARE(conferencesOf(kAccountB), QStringList{listed(firstCall_, 311)});
+    QTRY_VERIFY_WITH_TIMEOUT(!pushesB_->messages.isEmpty(), kWait);
+    const auto* joined = pushesB_->messages.constLast()->asMessageService();
+    QVERIFY(joined && joined->action->asMessageActionChatAddUsers());
+    QCOMPARE(join(link), 0u);
+    auto upcoming = rig_->b.call<mt::TLGetScheduledMeetingsResponse>(
+        QSharedPointer<mt::TLPGetUpcomingScheduledMeetings>::create(
+            QSharedPointer<tl::TL_realDateTime>::create(TLlong(0)), TLint(10)),
+        token(kAccountB));
+    QVERIFY(upcoming->answer && upcoming->answer->meetings.size() == 1);
+    QCOMPARE(upcoming->answer->meetings[0]->asScheduledMeeting()->chatId.value, 311);
 }
 
 // A one-to-one call the first account turns into a conference: once its

@@ -10,7 +10,8 @@
 // each account's own account stream; scheduled calls and meetings, the channel
 // directory, new anonymous groups, ended calls and the notification
 // settings given back at sign-in; reactions reaching every account of a
-// chat, and users and peers as the asking account sees them.
+// chat, and users and peers as the asking account sees them; an account's
+// upgrade to a business account, its edits and downgrade, and the refusals.
 
 #include "app/core/applog.h"
 #include "tests/server/callrelay.h"
@@ -26,6 +27,7 @@
 #include "tl/schema/bot/search.h"
 #include "tl/schema/business/cards.h"
 #include "tl/schema/business/profile.h"
+#include "tl/schema/business/profileerrors.h"
 #include "tl/schema/business/requests.h"
 #include "tl/schema/business/schedule.h"
 #include "tl/schema/calls/calendar/calendar.h"
@@ -570,8 +572,25 @@ private slots:
     void channelManagersEditTheirPosts();
     void conversationsFollowTheirFilters_data();
     void conversationsFollowTheirFilters();
+    void businessUpgradeReachesEveryKey();
+    void businessInfoEditedThenDowngraded();
+    void businessRequestRefused_data();
+    void businessRequestRefused();
 
 private:
+    // `client` started as one more key signed in as `account`, its pushes
+    // recorded; null when it could not connect.
+    QSharedPointer<UpdateRecorder> signInAnotherKey(AccountClient& client, qint32 account)
+    {
+        if (!client.start(rig_->server))
+            return {};
+        auto pushes = QSharedPointer<UpdateRecorder>::create();
+        client.session->setGlobalCallback(pushes);
+        if (!client.ready())
+            return {};
+        rig_->signIn->signIn(client.keyId, account);
+        return pushes;
+    }
     // The first account's new group of `users` named `title`, as answered.
     QSharedPointer<accountstest::AnswerCallback<tl::conversation::TLCreateChatResponse>>
     createGroup(const QString& title, const QList<qint32>& users)
@@ -2087,11 +2106,8 @@ void TestDemoWorld::secondKeyOfAnAccount()
 {
     QFETCH(bool, endAll);
     AccountClient second;
-    QVERIFY(second.start(rig_->server));
-    const auto pushes = QSharedPointer<UpdateRecorder>::create();
-    second.session->setGlobalCallback(pushes);
-    QVERIFY(second.ready());
-    rig_->signIn->signIn(second.keyId, kAccountA);
+    const auto pushes = signInAnotherKey(second, kAccountA);
+    QVERIFY(pushes);
 
     auto incoming = rig_->b.call<tl::RVLVoid>(
         textMessage(inputUser(kUserA), QStringLiteral("Are you both there?"), 781),
@@ -5874,11 +5890,8 @@ void TestDemoWorld::leftCommunityJoinedAgain()
 {
     constexpr qint32 kOpen = 7;
     AccountClient laptop;
-    QVERIFY(laptop.start(rig_->server));
-    const auto atLaptop = QSharedPointer<UpdateRecorder>::create();
-    laptop.session->setGlobalCallback(atLaptop);
-    QVERIFY(laptop.ready());
-    rig_->signIn->signIn(laptop.keyId, kAccountB);
+    const auto atLaptop = signInAnotherKey(laptop, kAccountB);
+    QVERIFY(atLaptop);
     rig_->signIn->setOrganizations(kAccountB, {{kOrganization, 3}, {kOpen, 3}});
     world_->addOrganization(kOpen, membersOf(kOpen), QStringLiteral("Iris"), QStringLiteral("Lang"),
                             QStringLiteral("Welcome"), kNow);
@@ -6420,6 +6433,268 @@ void TestDemoWorld::conversationsFollowTheirFilters()
     QStringList got = seen.values();
     got.sort();
     QCOMPARE(got, kinds);
+}
+
+namespace {
+
+// Business information as the profile editor sends it.
+QSharedPointer<tl::business::TL_inputBusinessInfo> businessInput(const QString& name,
+                                                                 qint64 categoryId,
+                                                                 const QStringList& tags)
+{
+    tl::core::TLTypeBoxed<tl::core::TLvector<TLstring>> list;
+    for (const QString& tag : tags)
+        list.append(TLstring(tag));
+    return QSharedPointer<tl::business::TL_inputBusinessInfo>::create(
+        TLstring(name), TLstring("Second-hand books and readings."), TLstring("Berlin, Germany"),
+        TLstring(""), TLstring(""), TLlong(quint64(categoryId)), list, TLstring(""),
+        QSharedPointer<tl::business::TL_businessProfilePrivacy>::create(tl::core::TLBool(false),
+                                                                        tl::core::TLBool(false)));
+}
+
+// A business profile as "name, category, tags, address", or "refused <error id>".
+template <class Callback>
+QString profileText(const Callback& answer)
+{
+    if (!answer.answer || !answer.answer->asBusinessProfile())
+        return QStringLiteral("refused %1")
+            .arg(answer.error.tlError() ? answer.error.tlError()->typeId() : 0u, 0, 16);
+    const auto* profile = answer.answer->asBusinessProfile();
+    const auto* info = profile->info->asBusinessInfo();
+    QStringList tags;
+    for (const TLstring& tag : info->tags)
+        tags.append(textOf(tag));
+    return QStringLiteral("%1, %2, %3, %4%5")
+        .arg(textOf(info->name))
+        .arg(qint64(info->categoryId.value))
+        .arg(tags.join(QLatin1Char('/')), textOf(info->address),
+             profile->status->asBusinessProfileStatusActive() ? QString()
+                                                              : QStringLiteral(", inactive"));
+}
+
+}  // namespace
+
+// The upgrade with valid information makes the account a business one: both
+// its keys hear of it in its account stream (the other account does not),
+// its status is active, its profile is the one sent, asked by itself and by
+// the other account, which sees its user as a business account.
+void TestDemoWorld::businessUpgradeReachesEveryKey()
+{
+    namespace tb = tl::business;
+    AccountClient laptop;
+    const auto atLaptop = signInAnotherKey(laptop, kAccountA);
+    QVERIFY(atLaptop);
+
+    auto upgraded = rig_->a.call<tl::RVLVoid>(QSharedPointer<tb::TLPUpgradeToBusiness>::create(
+        businessInput(QStringLiteral("Anna's Books"), 33, {QStringLiteral("books")})));
+    QVERIFY(upgraded->answer);
+    for (UpdateRecorder* pushes : {pushesA_.data(), atLaptop.data()}) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->accountUpdates.size(), 1, kWait);
+        const auto* update = pushes->accountUpdates.at(0)->asAccountUpdateBusinessProfileUpgraded();
+        QVERIFY(update);
+        QCOMPARE(update->seq().value, 1);
+        QCOMPARE(update->accountId.value, kAccountA);
+    }
+    auto stream = laptop.call<up::TLAccountDifference>(
+        QSharedPointer<up::TLPGetAccountDifference>::create(TLint(0)));
+    QVERIFY(stream->answer && stream->answer->asAccountDifference());
+    QCOMPARE(stream->answer->asAccountDifference()->updates.size(), 1);
+    QVERIFY(stream->answer->asAccountDifference()
+                ->updates.at(0)
+                ->asAccountUpdateBusinessProfileUpgraded());
+
+    const auto status = [](AccountClient& client) {
+        auto answer = client.call<tb::TLBusinessProfileStatus>(
+            QSharedPointer<tb::TLPGetBusinessProfileStatus>::create());
+        return answer->answer && answer->answer->asBusinessProfileStatusActive();
+    };
+    QVERIFY(status(laptop));
+    QVERIFY(!status(rig_->b));
+
+    const QString expected = QStringLiteral("Anna's Books, 33, books, Berlin, Germany");
+    auto own =
+        rig_->a.call<tb::TLBusinessProfile>(QSharedPointer<tb::TLPGetBusinessProfile>::create(
+                                                QSharedPointer<tl::TL_inputUserSelf>::create()),
+                                            token(kAccountA));
+    QCOMPARE(profileText(*own), expected);
+    auto seen = rig_->b.call<tb::TLBusinessProfile>(
+        QSharedPointer<tb::TLPGetBusinessProfile>::create(
+            QSharedPointer<tl::TL_inputUser>::create(TLint(kUserA), TLlong(0))),
+        token(kAccountB));
+    QCOMPARE(profileText(*seen), expected);
+    // The other account is no business.
+    auto other = rig_->a.call<tb::TLBusinessProfile>(
+        QSharedPointer<tb::TLPGetBusinessProfile>::create(
+            QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0))),
+        token(kAccountA));
+    QVERIFY(other->failed);
+
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> asked;
+    asked.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserA), TLlong(0)));
+    auto users = rig_->b.call<tl::users::TLUsers>(
+        QSharedPointer<tl::users::TLPGetUsers>::create(asked), token(kAccountB));
+    QVERIFY(users->answer && users->answer->asUsers());
+    QCOMPARE(users->answer->asUsers()->users.size(), 1);
+    const auto* record = users->answer->asUsers()->users.at(0)->asUser();
+    QVERIFY(record);
+    QVERIFY(record->accountType->asAccountTypeBusiness());
+    QCOMPARE(pushesB_->accountUpdates.size(), 0);
+}
+
+// A business account's edited information is its profile from then on and
+// reaches every account's user stream; the downgrade reaches both its keys, makes it a regular
+// account again with no profile, and the edits are refused after it.
+void TestDemoWorld::businessInfoEditedThenDowngraded()
+{
+    namespace tb = tl::business;
+    AccountClient laptop;
+    const auto atLaptop = signInAnotherKey(laptop, kAccountA);
+    QVERIFY(atLaptop);
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tb::TLPUpgradeToBusiness>::create(
+                    businessInput(QStringLiteral("Anna's Books"), 33, {QStringLiteral("books")})))
+                ->answer);
+
+    auto edited =
+        laptop.call<tl::RVLVoid>(QSharedPointer<tb::TLPEditBusinessInfo>::create(businessInput(
+                                     QStringLiteral("Anna's Bikes"), 34,
+                                     {QStringLiteral("bikes"), QStringLiteral("repair")})),
+                                 token(kAccountA));
+    QVERIFY(edited->answer);
+    // Every account's user stream carries the new information, the editor's
+    // keys too.
+    for (UpdateRecorder* pushes : {pushesA_.data(), atLaptop.data(), pushesB_.data()}) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), 1, kWait);
+        const auto* changed = pushes->updates.at(0)->asUserUpdateBusinessInfoChanged();
+        QVERIFY(changed);
+        QCOMPARE(changed->userId.value, kUserA);
+        QCOMPARE(textOf(changed->info->asBusinessInfo()->name), QStringLiteral("Anna's Bikes"));
+    }
+    const auto profileOfA = [this] {
+        return profileText(*rig_->b.call<tb::TLBusinessProfile>(
+            QSharedPointer<tb::TLPGetBusinessProfile>::create(
+                QSharedPointer<tl::TL_inputUser>::create(TLint(kUserA), TLlong(0))),
+            token(kAccountB)));
+    };
+    QCOMPARE(profileOfA(), QStringLiteral("Anna's Bikes, 34, bikes/repair, Berlin, Germany"));
+
+    auto downgraded =
+        laptop.call<tl::RVLVoid>(QSharedPointer<tb::TLPDowngradeFromBusiness>::create());
+    QVERIFY(downgraded->answer);
+    for (UpdateRecorder* pushes : {pushesA_.data(), atLaptop.data()}) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->accountUpdates.size(), 2, kWait);
+        const auto* update =
+            pushes->accountUpdates.at(1)->asAccountUpdateBusinessProfileDowngraded();
+        QVERIFY(update);
+        QCOMPARE(update->seq().value, 2);
+        QCOMPARE(update->accountId.value, kAccountA);
+    }
+    auto status = rig_->a.call<tb::TLBusinessProfileStatus>(
+        QSharedPointer<tb::TLPGetBusinessProfileStatus>::create());
+    QVERIFY(status->answer && status->answer->asBusinessProfileStatusInactive());
+    QCOMPARE(profileOfA(), QStringLiteral("refused %1").arg(tl::TL_errorNotFound::kTypeId, 0, 16));
+    auto late = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tb::TLPEditBusinessInfo>::create(
+            businessInput(QStringLiteral("Anna's Books"), 33, {QStringLiteral("books")})),
+        token(kAccountA));
+    QCOMPARE(
+        refusal(*late),
+        QStringLiteral("error %1").arg(tb::TL_businessProfileErrorForbiddenNotUpgraded::kTypeId));
+    QCOMPARE(pushesB_->accountUpdates.size(), 0);
+}
+
+void TestDemoWorld::businessRequestRefused_data()
+{
+    namespace tb = tl::business;
+    QTest::addColumn<bool>("business");    // the account is a business one first
+    QTest::addColumn<QString>("request");  // "upgrade", "edit" or "downgrade"
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("category");
+    QTest::addColumn<QStringList>("tags");
+    QTest::addColumn<quint32>("error");
+    QTest::addColumn<QStringList>("fields");  // the fields an input error names
+    const QStringList books{QStringLiteral("books")};
+    const quint32 wrong = tb::TL_businessProfileErrorInputDataIsWrong::kTypeId;
+    QTest::newRow("upgrade without a name")
+        << false << "upgrade"
+        << "  " << qint64(33) << books << wrong << QStringList{"name"};
+    QTest::newRow("upgrade without tags")
+        << false << "upgrade"
+        << "Anna's Books" << qint64(33) << QStringList() << wrong << QStringList{"tags"};
+    QTest::newRow("upgrade with an empty tag")
+        << false << "upgrade"
+        << "Anna's Books" << qint64(33) << QStringList{"books", " "} << wrong
+        << QStringList{"tags"};
+    QTest::newRow("upgrade in no category")
+        << false << "upgrade"
+        << "Anna's Books" << qint64(0) << books << wrong << QStringList{"categoryId"};
+    QTest::newRow("upgrade of a business")
+        << true << "upgrade"
+        << "Anna's Books" << qint64(33) << books
+        << tb::TL_businessProfileErrorAlreadyUpgraded::kTypeId << QStringList();
+    QTest::newRow("edit of a regular account")
+        << false << "edit"
+        << "Anna's Books" << qint64(33) << books
+        << tb::TL_businessProfileErrorForbiddenNotUpgraded::kTypeId << QStringList();
+    QTest::newRow("edit without a name or tags")
+        << true << "edit"
+        << "" << qint64(33) << QStringList() << wrong << QStringList{"name", "tags"};
+    QTest::newRow("downgrade of a regular account")
+        << false << "downgrade"
+        << "" << qint64(0) << QStringList() << tb::TL_businessProfileErrorAlreadyDowngraded::kTypeId
+        << QStringList();
+}
+
+// A refused business request changes nothing: the account keeps its type
+// and its profile, and nothing reaches its account stream.
+void TestDemoWorld::businessRequestRefused()
+{
+    namespace tb = tl::business;
+    QFETCH(bool, business);
+    QFETCH(QString, request);
+    QFETCH(QString, name);
+    QFETCH(qint64, category);
+    QFETCH(QStringList, tags);
+    QFETCH(quint32, error);
+    QFETCH(QStringList, fields);
+    if (business) {
+        QVERIFY(rig_->a
+                    .call<tl::RVLVoid>(QSharedPointer<tb::TLPUpgradeToBusiness>::create(
+                        businessInput(QStringLiteral("Anna's Books"), 33, {"books"})))
+                    ->answer);
+        QTRY_COMPARE_WITH_TIMEOUT(pushesA_->accountUpdates.size(), 1, kWait);
+    }
+    const auto input = businessInput(name, category, tags);
+    QSharedPointer<accountstest::AnswerCallback<tl::RVLVoid>> refused;
+    if (request == QLatin1String("upgrade"))
+        refused =
+            rig_->a.call<tl::RVLVoid>(QSharedPointer<tb::TLPUpgradeToBusiness>::create(input));
+    else if (request == QLatin1String("edit"))
+        refused = rig_->a.call<tl::RVLVoid>(QSharedPointer<tb::TLPEditBusinessInfo>::create(input),
+                                            token(kAccountA));
+    else
+        refused = rig_->a.call<tl::RVLVoid>(QSharedPointer<tb::TLPDowngradeFromBusiness>::create());
+    QCOMPARE(refusal(*refused), QStringLiteral("error %1").arg(error));
+    QStringList named;
+    if (const auto wrong =
+            refused->error.tlError().dynamicCast<tb::TL_businessProfileErrorInputDataIsWrong>()) {
+        for (const TLstring& field : wrong->errors)
+            named.append(textOf(field));
+    }
+    QCOMPARE(named, fields);
+
+    auto status = rig_->a.call<tb::TLBusinessProfileStatus>(
+        QSharedPointer<tb::TLPGetBusinessProfileStatus>::create());
+    QVERIFY(status->answer);
+    QCOMPARE(bool(status->answer->asBusinessProfileStatusActive()), business);
+    auto profile = rig_->b.call<tb::TLBusinessProfile>(
+        QSharedPointer<tb::TLPGetBusinessProfile>::create(
+            QSharedPointer<tl::TL_inputUser>::create(TLint(kUserA), TLlong(0))),
+        token(kAccountB));
+    QCOMPARE(profileText(*profile),
+             business ? QStringLiteral("Anna's Books, 33, books, Berlin, Germany")
+                      : QStringLiteral("refused %1").arg(tl::TL_errorNotFound::kTypeId, 0, 16));
+    QCOMPARE(pushesA_->accountUpdates.size(), business ? 1 : 0);
 }
 
 #include "tst_demoworld.moc"
