@@ -83,6 +83,21 @@ quint64 fileIdOf(const QSharedPointer<tl::TLInputFile>& file)
     return input ? input->id.value : 0;
 }
 
+// The file ids of the one album sent, in its order; the one id -1 when the
+// requests hold no single album message.
+QList<quint64> albumFileIds(const DialogRig& rig)
+{
+    const auto sent = sentMessages(rig);
+    auto media = sent.size() == 1 ? mediaOf(sent.first()) : nullptr;
+    auto* gallery = media ? media->asInputMediaUploadedPhotoGallery() : nullptr;
+    if (!gallery)
+        return {quint64(-1)};
+    QList<quint64> ids;
+    for (const auto& file : gallery->files)
+        ids.append(fileIdOf(file));
+    return ids;
+}
+
 }  // namespace
 
 class TestPhotoGalleryUpload : public QObject {
@@ -268,15 +283,7 @@ void TestPhotoGalleryUpload::loadsRemovesAndSends()
         QCOMPARE(file->caption(), QStringLiteral("Trip"));
     if (grouped) {
         QVERIFY(!rig_.waitForRequest(kSendMessage).isEmpty());
-        const auto sent = sentMessages(rig_);
-        QCOMPARE(sent.size(), 1);
-        auto media = mediaOf(sent.first());
-        auto* gallery = media ? media->asInputMediaUploadedPhotoGallery() : nullptr;
-        QVERIFY(gallery);
-        QList<quint64> ids;
-        for (const auto& file : gallery->files)
-            ids.append(fileIdOf(file));
-        QCOMPARE(ids, expected);
+        QCOMPARE(albumFileIds(rig_), expected);
     } else {
         QVERIFY(!rig_.waitForRequest(kSendMessage, 3).isEmpty());
         const auto sent = sentMessages(rig_);
@@ -322,15 +329,7 @@ void TestPhotoGalleryUpload::keepsThePickedOrder()
     QVERIFY(rig_.clickBox(true));
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
     QVERIFY(!rig_.waitForRequest(kSendMessage).isEmpty());
-    const auto sent = sentMessages(rig_);
-    QCOMPARE(sent.size(), 1);
-    auto media = mediaOf(sent.first());
-    auto* gallery = media ? media->asInputMediaUploadedPhotoGallery() : nullptr;
-    QVERIFY(gallery);
-    QList<quint64> ids;
-    for (const auto& file : gallery->files)
-        ids.append(fileIdOf(file));
-    QCOMPARE(ids, expected);
+    QCOMPARE(albumFileIds(rig_), expected);
 }
 
 // Every file fails: the dialog still ends loading, and Send only closes.
