@@ -88,6 +88,9 @@ struct CallRelayState {
     Response upgrade(RelayedCall& call, CallRequest& record);
     // The known call `record` names, with its sender and peer as its two sides.
     RelayedCall* callOf(const CallRequest& record);
+    // The started scheduled call that a booker's offer `record` opens, with
+    // `token`; null when there is none still to open.
+    RelayedCall* scheduledCallOf(const CallRequest& record, const QString& token);
     // The keys that hear of `call` on `userId`'s side: the one that offered
     // or answered it, else every signed-in key of that user's account.
     QList<quint64> keysOf(const RelayedCall* call, qint32 organizationId, qint32 userId) const;
@@ -198,6 +201,18 @@ RelayedCall* CallRelayState::callOf(const CallRequest& record)
     return nullptr;
 }
 
+RelayedCall* CallRelayState::scheduledCallOf(const CallRequest& record, const QString& token)
+{
+    for (RelayedCall& call : calls) {
+        if (call.callId == record.callId && call.organizationId == record.organizationId &&
+            !call.scheduledToken.isEmpty() && call.scheduledToken == token &&
+            call.callerUserId == record.userId && call.calleeUserId == record.peerUserId &&
+            call.callerKeyId == 0 && !call.dropped)
+            return &call;
+    }
+    return nullptr;
+}
+
 QList<quint64> CallRelayState::keysOf(const RelayedCall* call, qint32 organizationId,
                                       qint32 userId) const
 {
@@ -293,14 +308,26 @@ Response CallRelayState::offer(const tc::TLPSendOffer& request, CallRequest& rec
 {
     if (!request.offer || accounts->accountOfUser(record.organizationId, record.peerUserId) == 0)
         return errorResponse(tl::TL_errorForbiddenPeerIdInvalid());
-    // A scheduled call keeps the id it was scheduled under.
     const tc::TL_offerContextScheduledCall* scheduled =
         request.context ? request.context->asOfferContextScheduledCall() : nullptr;
-    record.callId = scheduled ? qint64(scheduled->callId.value) : nextCallId++;
-    RelayedCall call{record.callId, record.organizationId, record.userId, record.peerUserId,
-                     record.flag};
-    call.callerKeyId = record.keyId;
-    calls.append(call);
+    RelayedCall call;
+    if (scheduled) {
+        // A scheduled call keeps the id it was started under; only its
+        // booker opens it, once.
+        record.callId = qint64(scheduled->callId.value);
+        RelayedCall* started = scheduledCallOf(record, text(scheduled->token));
+        if (!started)
+            return errorResponse(tl::TL_errorBadRequestWrongState());
+        started->callerKeyId = record.keyId;
+        started->audioOnly = record.flag;
+        call = *started;
+    } else {
+        record.callId = nextCallId++;
+        call = RelayedCall{record.callId, record.organizationId, record.userId, record.peerUserId,
+                           record.flag};
+        call.callerKeyId = record.keyId;
+        calls.append(call);
+    }
     Response response = resultResponse(tc::TL_sendOfferResponse(TLlong(quint64(record.callId))));
     // Every key of the callee rings.
     pushTo(keysOf(&call, record.organizationId, record.peerUserId), record.organizationId,
@@ -511,6 +538,16 @@ qint64 CallRelay::pushOffer(qint32 fromAccount, qint32 toAccount, qint32 organiz
     for (const Response::Push& push : std::as_const(response.pushes))
         sessions_.pushTo(push.keyId, push.body);
     return callId;
+}
+
+qint64 CallRelay::startScheduledCall(qint32 organizationId, qint32 bookerUserId,
+                                     qint32 inviteeUserId, bool audioOnly, const QString& token)
+{
+    QMutexLocker lock(&state_->mutex);
+    RelayedCall call{state_->nextCallId++, organizationId, bookerUserId, inviteeUserId, audioOnly};
+    call.scheduledToken = token;
+    state_->calls.append(call);
+    return call.callId;
 }
 
 QList<CallRequest> CallRelay::requests() const

@@ -5,9 +5,11 @@
 // id), answers, candidates, drops, video and screen-sharing switches, pings,
 // connection states and ratings. The sender is the account whose token the
 // request carries, the other side the account whose own user is the
-// request's peer; what one side sends reaches the other as a transient
-// update, at each key's newest session under the key's next useq. An offer
-// rings every signed-in key of the callee; the key that answers takes the
+// request's peer; a scheduled call the server started is known from its
+// start, and only its booker's offer with its id and token opens it; what
+// one side sends reaches the other as a transient update, at each key's
+// newest session under the key's next useq. An offer rings every signed-in
+// key of the callee; the key that answers takes the
 // call, and from then on only the offering and the answering key hear of
 // it (a drop before the answer reaches every ringing key). The answer
 // listener hears of each answer, to tell the callee's other keys.
@@ -77,6 +79,9 @@ struct RelayedCall {
     bool dropped = false;
     quint64 callerKeyId = 0;  // the offering key; 0 for an offer the server brought
     quint64 calleeKeyId = 0;  // the answering key; 0 until answered
+    // A scheduled call the server started: the booker (the caller) offers
+    // under its id with this token.
+    QString scheduledToken = QString();
 };
 
 // A call turned into a conference of a new chat.
@@ -148,6 +153,14 @@ public:
     // account has no user there or `toAccount` is not signed in).
     qint64 pushOffer(qint32 fromAccount, qint32 toAccount, qint32 organizationId,
                      const QString& payload, bool audioOnly);
+
+    // A scheduled call the server starts between its booker (who makes the
+    // offer) and its invitee in `organizationId`, under the next call id
+    // (returned). Its offer must carry that id and `token`; until the booker
+    // offers, what either side sends reaches every signed-in key of the
+    // other. Nothing is pushed here.
+    qint64 startScheduledCall(qint32 organizationId, qint32 bookerUserId, qint32 inviteeUserId,
+                              bool audioOnly, const QString& token);
 
     QList<CallRequest> requests() const;
     QList<CallRequest> requests(quint32 methodId) const;

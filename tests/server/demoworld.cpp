@@ -103,6 +103,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -203,7 +204,8 @@ struct DemoScheduledCall {
     qint64 startAt = 0;
     bool audioOnly = false;
     bool accepted = false;
-    bool over = false;  // declined or cancelled
+    bool over = false;     // declined or cancelled
+    bool started = false;  // its time came (or had passed when the world began)
 };
 
 // How an invitee answered a meeting.
@@ -722,6 +724,8 @@ struct DemoWorldState {
     qint64 nextMeetingId = kFirstMeeting;
     // The conferences' bridge; null: quick calls are refused.
     ConferenceBridge* bridge = nullptr;
+    // Files a sent GIF or sticker of its catalogue; the world's, outlives it.
+    const GifService* gifs = nullptr;
     SessionServer* server = nullptr;  // for pushes outside a request
     quint64 asker = 0;                // the key of the request being answered; 0 outside one
     std::weak_ptr<DemoWorldState> self;
@@ -981,6 +985,12 @@ struct DemoWorldState {
     Response createConference(const tl::calls::conference::TLPCreateConferenceCall& request,
                               int viewer);
     Response conferenceCalls(int viewer) const;
+    // The calls whose time has come, each once: an accepted one rings both
+    // accounts under a call id of the relay and is closed as started, an
+    // open request expires. Takes the world's lock itself.
+    void startDueCalls();
+    void startCall(const DemoScheduledCall& call, qint64 callId, const QString& token,
+                   Response& response);
     // The user updates of each account of the call that the make builds.
     void pushToCall(const DemoScheduledCall& call, int viewer,
                     const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make,
@@ -2350,6 +2360,10 @@ QSharedPointer<tl::TLMessageMedia> DemoWorldState::mediaOf(
         withMedia && withMedia->media ? withMedia->media->asInputMediaWebPage() : nullptr;
     if (link && webPageUrls.contains(link->webPageId.value))
         return QSharedPointer<tl::TL_messageMediaWebPage>::create(webPage(link->webPageId.value));
+    if (gifs && withMedia && withMedia->media) {
+        if (auto gif = gifs->filedMedia(*withMedia->media))
+            return gif;
+    }
     // A shared contact with an account's number (its digits) names its user.
     const auto digits = [](const QString& phone) {
         QString out;
@@ -5045,7 +5059,7 @@ Response DemoWorldState::scheduledCalls(qint64 offset, qint32 limit, bool reques
     const qint32 self = viewers.at(viewer).account.userId;
     QList<const DemoScheduledCall*> listed;
     for (const DemoScheduledCall& call : scheduled) {
-        if (call.over || call.startAt <= offset)
+        if (call.over || call.started || call.startAt <= offset)
             continue;
         const bool request = call.with == self && !call.accepted;
         const bool upcoming = call.by == self || (call.with == self && call.accepted);
@@ -5075,7 +5089,7 @@ DemoScheduledCall* DemoWorldState::scheduledCallOf(qint64 id,
     const qint32 self = viewers.at(viewer).account.userId;
     for (DemoScheduledCall& call : scheduled) {
         const qint32 other = call.by == self ? call.with : call.by;
-        if (call.id == id && !call.over && user && user->userId.value == other &&
+        if (call.id == id && !call.over && !call.started && user && user->userId.value == other &&
             (call.by == self || call.with == self))
             return &call;
     }
@@ -5111,6 +5125,87 @@ Response DemoWorldState::answerScheduledCall(qint64 id, const QSharedPointer<tl:
         },
         response);
     return response;
+}
+
+void DemoWorldState::startDueCalls()
+{
+    QList<DemoScheduledCall> due;
+    CallRelay* callRelay = nullptr;
+    {
+        QMutexLocker lock(&mutex);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (DemoScheduledCall& call : scheduled) {
+            if (call.over || call.started || call.startAt > now)
+                continue;
+            call.started = true;
+            due.append(call);
+        }
+        callRelay = relay;
+    }
+    if (due.isEmpty())
+        return;
+    // The relay's lock comes before the world's: it learns the calls first.
+    QList<QPair<qint64, QString>> ids;
+    for (const DemoScheduledCall& call : std::as_const(due)) {
+        QString token;
+        qint64 callId = 0;
+        if (call.accepted && callRelay) {
+            token = QString::number(QRandomGenerator::global()->generate64(), 16);
+            callId = callRelay->startScheduledCall(organizationId, call.by, call.with,
+                                                   call.audioOnly, token);
+        }
+        ids.append({callId, token});
+    }
+    Response response;
+    {
+        QMutexLocker lock(&mutex);
+        for (int i = 0; i < due.size(); ++i)
+            startCall(due.at(i), ids.at(i).first, ids.at(i).second, response);
+    }
+    for (const Response::Push& push : std::as_const(response.pushes)) {
+        if (push.keyId != 0)
+            server->pushTo(push.keyId, push.body);
+    }
+}
+
+// Every signed-in key of both accounts rings, then both lists close it; a
+// request never accepted expires instead.
+void DemoWorldState::startCall(const DemoScheduledCall& call, qint64 callId, const QString& token,
+                               Response& response)
+{
+    if (!call.accepted) {
+        pushToCall(
+            call, -1,
+            [&](int w, qint32 seq) {
+                return QSharedPointer<up::TL_userUpdateScheduledCallExpired>::create(
+                    TLint(organizationId), TLlong(quint64(call.id)), scheduledPeer(call, w),
+                    TLint(seq));
+            },
+            response);
+        return;
+    }
+    if (callId != 0) {
+        const TLint now(qint32(QDateTime::currentSecsSinceEpoch()));
+        for (int w = 0; w < viewers.size(); ++w) {
+            const qint32 user = viewers.at(w).account.userId;
+            if (user != call.by && user != call.with)
+                continue;
+            const auto update = QSharedPointer<up::TL_transientUpdateStartScheduledCall>::create(
+                TLint(organizationId), scheduledRecord(call, w), TLlong(quint64(callId)),
+                TLstring(token), scheduledPeer(call, w), now, TLBool(call.audioOnly));
+            for (const quint64 key : keysOf(w, false))
+                response.pushes.append(
+                    {updates->nextTransient(key, organizationId, update), 0, key});
+        }
+    }
+    pushToCall(
+        call, -1,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateScheduledCallStarted>::create(
+                TLint(organizationId), TLlong(quint64(call.id)), scheduledPeer(call, w),
+                TLint(seq));
+        },
+        response);
 }
 
 // Either side calls it off; both hear of it.
@@ -5156,7 +5251,7 @@ Response DemoWorldState::calendar(const tl::calendar::TLPGetCalendar& request, i
     const qint32 self = viewers.at(viewer).account.userId;
     Vector<tl::calendar::TLCalendarEvent> events;
     for (const DemoScheduledCall& call : scheduled) {
-        if (call.over || (call.by != self && call.with != self) ||
+        if (call.over || call.started || (call.by != self && call.with != self) ||
             call.startAt < qint64(from->timestamp().value) ||
             call.startAt > qint64(to->timestamp().value))
             continue;
@@ -6609,6 +6704,11 @@ DemoWorld::DemoWorld(SessionServer& sessions, SignInService& signIn, UpdateServi
         });
     }
     gifs_ = std::make_unique<GifService>(sessions_);
+    {
+        QMutexLocker lock(&state_->mutex);
+        state_->gifs = gifs_.get();
+    }
+    startScheduledCalls();
     // Registrations, declines and leaving reach the accounts they concern.
     signIn.setMembershipListener(
         [weak](const SignInService::MembershipChange& change, Response& response) {
@@ -6654,6 +6754,7 @@ void DemoWorld::addOrganization(qint32 organizationId, const QList<DemoAccount>&
         QMutexLocker lock(&state_->mutex);
         branch->signIn = state_->signIn;
         branch->updates = state_->updates;
+        branch->gifs = state_->gifs;
     }
     branch->signIn->setEditableProfiles(organizationId, true);
     branch->organizationId = organizationId;
@@ -6732,8 +6833,37 @@ void DemoWorld::openConferencesAt(ConferenceBridge* bridge)
         sessions_, QList<quint32>{tl::calls::conference::TLPCreateConferenceCall::kTypeId}, state_);
 }
 
+// A timer of the creating thread, as the session server's delayed answers.
+void DemoWorld::startScheduledCalls()
+{
+    // What was due before the world began never rings.
+    for (DemoScheduledCall& call : state_->scheduled)
+        call.started = call.started || call.startAt <= QDateTime::currentSecsSinceEpoch();
+    starts_ = std::make_unique<QTimer>();
+    starts_->setInterval(200);
+    const std::weak_ptr<DemoRoutes> weak = routes_;
+    QObject::connect(starts_.get(), &QTimer::timeout, [weak] {
+        QList<std::shared_ptr<DemoWorldState>> states;
+        if (const auto routes = weak.lock()) {
+            QMutexLocker lock(&routes->mutex);
+            if (const auto first = routes->first.lock())
+                states.append(first);
+            states.append(routes->others.values());
+        }
+        for (const auto& state : std::as_const(states))
+            state->startDueCalls();
+    });
+    starts_->start();
+}
+
+void DemoWorld::serveGifsOn(testsupport::HttpServer& web)
+{
+    gifs_->serveSampleCatalogue(web);
+}
+
 DemoWorld::~DemoWorld()
 {
+    starts_.reset();
     // The relay's lock comes before the world's: not taken here.
     if (state_->relay) {
         state_->relay->setEndListener({});
@@ -6741,10 +6871,11 @@ DemoWorld::~DemoWorld()
     }
     if (state_->bridge)
         state_->bridge->setEndListener({});
-    gifs_.reset();
     state_->signIn->setMembershipListener({});
     for (quint32 method : methods())
         sessions_.setResponder(method, {});
+    // The sends filed its GIFs.
+    gifs_.reset();
 }
 
 }  // namespace testserver

@@ -30,7 +30,10 @@
 // account stream (its state and difference answered here), and all of
 // them come back to it at sign-in. A call scheduled with another user is
 // listed for both (the invitee's a request until it accepts), in their
-// calendars too, and reaches both as it is made, answered or called off.
+// calendars too, and reaches both as it is made, answered or called off; at
+// its time an accepted one rings every signed-in key of both under a call
+// id of the linked relay (listCallsOf) and is closed as started, an open
+// request expires.
 // Two channels of the directory can be looked into, joined and left. A new
 // anonymous group is its creator's alone, under the owner name it gave,
 // until another account joins it under a name of its own: a private one
@@ -69,12 +72,14 @@
 // resolves to its account or public chat; a contact removed can be added
 // back, each change of link carrying the user's record; a shared contact
 // with an account's number names its user; the GIF and sticker searches
-// find nothing; an account edits its own profile (the organisation allows
-// it): its new name and about text and its new or removed photo reach every
-// account; the reactions an account sets on a message replace its earlier
-// ones there and the counters reach every account of the chat, each marking
-// its own, in the histories too; users and peers asked for (full users with
-// their profiles) are answered as the asking account sees them, an
+// find nothing until serveGifsOn() gives them a catalogue, and a GIF or
+// sticker sent from it is filed with all its sizes; an account edits its
+// own profile (the organisation allows it): its new name and about text and
+// its new or removed photo reach every account; the reactions an account
+// sets on a message replace its earlier ones there and the counters reach
+// every account of the chat, each marking its own, in the histories too;
+// users and peers asked for (full users with their profiles) are
+// answered as the asking account sees them, an
 // account's number only for the accounts it keeps in its contacts; the
 // colleagues have usernames and an account the one it is given, in its own
 // user too; only a channel's creator and administrators post in it (a
@@ -94,6 +99,12 @@
 #include <QtGlobal>
 
 #include <memory>
+
+class QTimer;
+
+namespace testsupport {
+class HttpServer;
+}
 
 namespace testserver {
 
@@ -190,6 +201,9 @@ public:
     // in this order, each in the asking account's registration state (not
     // open where its record lists none). Empty at first.
     void setDirectory(const QList<QPair<qint32, QString>>& organizations);
+    // The GIF and sticker searches find a small sample catalogue, its files
+    // served by the listening web server under "/gifs/".
+    void serveGifsOn(testsupport::HttpServer& web);
     // The document's name and text.
     static QString documentName();
     static QByteArray documentText();
@@ -203,8 +217,11 @@ private:
     std::shared_ptr<DemoWorldState> state_;
     // The first organisation's state and the others', by organisation.
     std::shared_ptr<DemoRoutes> routes_;
-    // The GIF and sticker searches, with empty catalogues.
+    // The GIF and sticker searches, with empty catalogues until served.
     std::unique_ptr<GifService> gifs_;
+    // Rings the scheduled calls whose time has come.
+    void startScheduledCalls();
+    std::unique_ptr<QTimer> starts_;
 };
 
 }  // namespace testserver

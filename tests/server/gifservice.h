@@ -20,6 +20,10 @@ class TLInputMedia;
 class TLMessageMedia;
 }  // namespace tl
 
+namespace testsupport {
+class HttpServer;
+}
+
 namespace testserver {
 
 struct GifServiceState;
@@ -37,6 +41,10 @@ struct GifEntry {
     QString id;
     QList<GifSize> sizes;
 };
+
+// A looping animated GIF of `frames` frames: a square of the colour moving
+// across a light ground, or with `transparent` across a clear one.
+QByteArray animatedGif(int width, int height, quint32 rgb, int frames, bool transparent = false);
 
 class GifService {
 public:
@@ -64,6 +72,12 @@ public:
     // A sent GIF or sticker as the server files it: the catalogue entry of
     // its id with every rendition. Null for other media or an unknown id.
     QSharedPointer<tl::TLMessageMedia> filedMedia(tl::TLInputMedia& media) const;
+
+    // A small catalogue for trying the client by hand: trending GIFs and
+    // stickers and what a search for "cat", "hello" or "thanks" finds, each
+    // in the sizes "s", "m" and "x", their addresses under "/gifs/" of the
+    // web server, which serves them as animated GIF files made here.
+    void serveSampleCatalogue(testsupport::HttpServer& web);
 
 private:
     SessionServer& sessions_;

@@ -6,6 +6,9 @@
 // mail, every code it mails. SIGUSR1 closes every client connection, for
 // trying the clients' reconnection; SIGUSR2 approves the QR codes the
 // clients show, as a phone signed in as the scenario's first account would.
+// A scenario's media files (the GIF catalogue's) come from a plain-HTTP web
+// server of their own on the same address, as the clients' media downloads
+// trust only the system's certificate authorities.
 
 #include "tests/server/dropsignal.h"
 #include "tests/server/scenario.h"
@@ -135,6 +138,15 @@ int main(int argc, char** argv)
         << "key fingerprint " << server.keyFingerprintText() << Qt::endl;
     if (web.isListening())
         out << "web " << web.baseUrl() << Qt::endl;
+    testsupport::HttpServer media;
+    if (scenario) {
+        if (!media.listen(address, 0)) {
+            QTextStream(stderr) << "cannot listen for the media web server\n";
+            return 1;
+        }
+        scenario->serveMedia(media);
+        out << "gif files " << media.baseUrl() << Qt::endl;
+    }
     if (drop.isActive())
         out << "drop connections kill -USR1 " << QCoreApplication::applicationPid() << Qt::endl;
     if (scenario && approve.isActive())

@@ -509,6 +509,8 @@ public:
         bridge_.reset();
     }
 
+    void serveMedia(testsupport::HttpServer& web) override { world_->serveGifsOn(web); }
+
     QStringList instructions() const override
     {
         // The service takes one code for every account.

@@ -15,6 +15,10 @@
 
 class QObject;
 
+namespace testsupport {
+class HttpServer;
+}
+
 namespace testserver {
 
 class TestServer;
@@ -34,6 +38,9 @@ public:
     // Stands in for a signed-in phone that scans every QR code the clients
     // show now; each such client's next check signs it in.
     virtual void approveQrCodes() = 0;
+    // Called once with a listening plain-HTTP server for the media files the
+    // scenario's answers point at (the GIF catalogue's).
+    virtual void serveMedia(testsupport::HttpServer& web) { (void)web; }
 };
 
 }  // namespace testserver

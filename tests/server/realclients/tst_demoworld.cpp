@@ -17,6 +17,7 @@
 #include "tests/server/callrelay.h"
 #include "tests/server/realclients/demorig.h"
 
+#include "tests/support/httpserver.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/alias/alias.h"
 #include "tl/schema/anonymous/anonymous.h"
@@ -74,6 +75,7 @@
 #include "tl/schema/root/errorsbadrequest.h"
 #include "tl/schema/root/errorsnotfound.h"
 #include "tl/schema/root/files.h"
+#include "tl/schema/root/giphy.h"
 #include "tl/schema/root/inputmedia.h"
 #include "tl/schema/root/inputusers.h"
 #include "tl/schema/root/mentioned.h"
@@ -104,8 +106,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSize>
 #include <QTest>
 
 #include <functional>
@@ -122,6 +127,104 @@ constexpr qint32 kClara = 51;
 constexpr qint32 kDavid = 52;
 // The helper bot.
 constexpr qint32 kHelperBot = 70;
+
+// The pixels that the LZW codes of a GIF frame decode to; -1 when they are
+// no well-formed code stream.
+qsizetype lzwPixels(const QByteArray& data, int minimum)
+{
+    const int clear = 1 << minimum;
+    QList<QByteArray> table;
+    const auto reset = [&] {
+        table.clear();
+        for (int i = 0; i < clear + 2; ++i)
+            table.append(QByteArray(1, char(i)));
+    };
+    reset();
+    int width = minimum + 1;
+    qsizetype bit = 0;
+    qsizetype pixels = 0;
+    QByteArray previous;
+    while (bit + width <= data.size() * 8) {
+        int code = 0;
+        for (int i = 0; i < width; ++i, ++bit)
+            code |= ((quint8(data[bit / 8]) >> (bit % 8)) & 1) << i;
+        if (code == clear) {
+            reset();
+            width = minimum + 1;
+            previous.clear();
+            continue;
+        }
+        if (code == clear + 1)
+            return pixels;
+        QByteArray entry;
+        if (code < table.size())
+            entry = table[code];
+        else if (code == table.size() && !previous.isEmpty())
+            entry = previous + previous[0];
+        else
+            return -1;
+        if (!previous.isEmpty() && table.size() < 4096)
+            table.append(previous + entry[0]);
+        if (table.size() == (1 << width) && width < 12)
+            ++width;
+        pixels += entry.size();
+        previous = entry;
+    }
+    return -1;
+}
+
+// The decoded pixel count of each frame of a GIF file, its screen size in
+// `size`; empty when it is no well-formed GIF.
+QList<qsizetype> gifFramePixels(const QByteArray& gif, QSize* size)
+{
+    const auto byte = [&gif](qsizetype at) { return at < gif.size() ? int(quint8(gif[at])) : 0; };
+    const auto word = [&byte](qsizetype at) { return byte(at) | byte(at + 1) << 8; };
+    if (!gif.startsWith("GIF89a") || gif.size() < 13)
+        return {};
+    *size = QSize(word(6), word(8));
+    qsizetype at = 13;
+    if (byte(10) & 0x80)
+        at += 3 * (2 << (byte(10) & 7));
+    // The sub-blocks from `from`, joined; `from` moves past their end.
+    const auto blocks = [&](qsizetype& from) {
+        QByteArray out;
+        while (from < gif.size() && byte(from) != 0) {
+            out += gif.mid(from + 1, byte(from));
+            from += 1 + byte(from);
+        }
+        ++from;
+        return out;
+    };
+    QList<qsizetype> frames;
+    while (at < gif.size()) {
+        const int kind = byte(at);
+        if (kind == 0x3b)
+            return frames;
+        if (kind == 0x21) {
+            at += 2;
+            blocks(at);
+            continue;
+        }
+        if (kind != 0x2c)
+            return {};
+        const int flags = byte(at + 9);
+        at += 10;
+        if (flags & 0x80)
+            at += 3 * (2 << (flags & 7));
+        const int minimum = byte(at++);
+        frames.append(lzwPixels(blocks(at), minimum));
+    }
+    return {};
+}
+
+// The body of a plain GET; empty on an error.
+QByteArray fetched(QNetworkAccessManager& access, const QString& url)
+{
+    const std::unique_ptr<QNetworkReply> reply(access.get(QNetworkRequest(QUrl(url))));
+    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, kWait))
+        return {};
+    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+}
 // The business of the world.
 constexpr qint32 kBakery = 60;
 
@@ -484,6 +587,10 @@ private slots:
     void repeatedSendFilesOnce_data();
     void repeatedSendFilesOnce();
     void sentDocumentKeepsItsFile();
+    void gifCatalogueOnTheWeb_data();
+    void gifCatalogueOnTheWeb();
+    void sentGifReachesTheOther_data();
+    void sentGifReachesTheOther();
     void historyHoldsTheBuiltMedia();
     void unknownTokenRefused();
     void callBesideTheUserStream();
@@ -524,6 +631,7 @@ private slots:
     void groupPhotoReachesEveryMember();
     void ownSettingsComeBack();
     void scheduledCallAnsweredByTheInvitee();
+    void scheduledCallRingsAtItsTime();
     void meetingAnsweredThenCalledOff();
     void listedChannelJoinedAndLeft();
     void anonymousGroupOfItsCreator();
@@ -1383,6 +1491,140 @@ void TestDemoWorld::callBesideTheUserStream()
 }
 
 Q_DECLARE_METATYPE(QSharedPointer<tl::TLRequest>)
+
+// Served on a web server, the GIF and sticker searches find a sample
+// catalogue by page, each size of an entry an animated GIF of its size
+// behind both of its addresses.
+void TestDemoWorld::gifCatalogueOnTheWeb_data()
+{
+    namespace tg = tl::gif;
+    using Request = QSharedPointer<tl::TLRequest>;
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<qint32>("total");
+    QTest::addColumn<QSize>("largest");
+    const QSize gif(200, 150);
+    const QSize sticker(160, 160);
+    QTest::newRow("trending GIFs")
+        << Request(QSharedPointer<tg::TLPSearchTrendingGifs>::create(TLint(20), TLint(0)))
+        << QStringList{"demo-cat-1", "demo-hello-1", "demo-thanks-1",
+                       "demo-cat-2", "demo-hello-2", "demo-thanks-2"}
+        << 6 << gif;
+    QTest::newRow("second page of trending GIFs")
+        << Request(QSharedPointer<tg::TLPSearchTrendingGifs>::create(TLint(4), TLint(4)))
+        << QStringList{"demo-hello-2", "demo-thanks-2"} << 6 << gif;
+    QTest::newRow("GIF search") << Request(QSharedPointer<tg::TLPSearchGifs>::create(
+                                       TLstring("cat"), TLstring("en"), TLint(20), TLint(0)))
+                                << QStringList{"demo-cat-1", "demo-cat-2"} << 2 << gif;
+    QTest::newRow("trending stickers")
+        << Request(QSharedPointer<tg::TLPSearchTrendingStickers>::create(TLint(20), TLint(0)))
+        << QStringList{"demo-sticker-cat", "demo-sticker-hello", "demo-sticker-thanks"} << 3
+        << sticker;
+    QTest::newRow("sticker search") << Request(QSharedPointer<tg::TLPSearchStickers>::create(
+                                           TLstring("thanks"), TLstring("en"), TLint(20), TLint(0)))
+                                    << QStringList{"demo-sticker-thanks"} << 1 << sticker;
+    QTest::newRow("search for something else")
+        << Request(QSharedPointer<tg::TLPSearchGifs>::create(TLstring("dog"), TLstring("en"),
+                                                             TLint(20), TLint(0)))
+        << QStringList{} << 0 << QSize();
+}
+
+void TestDemoWorld::gifCatalogueOnTheWeb()
+{
+    QFETCH(QSharedPointer<tl::TLRequest>, request);
+    QFETCH(QStringList, ids);
+    QFETCH(qint32, total);
+    QFETCH(QSize, largest);
+    testsupport::HttpServer web;
+    QVERIFY(web.listen(QHostAddress::LocalHost, 0));
+    world_->serveGifsOn(web);
+
+    const auto found = rig_->a.call<tl::gif::TLFoundGifs>(request, token(kAccountA));
+    QVERIFY(found->answer);
+    QCOMPARE(found->answer->totalCount.value, total);
+    QStringList foundIds;
+    for (const auto& entry : found->answer->gifs)
+        foundIds.append(textOf(entry->id));
+    QCOMPARE(foundIds, ids);
+    if (ids.isEmpty())
+        return;
+
+    // Every size of the first entry, from both addresses.
+    const auto& sizes = found->answer->gifs.at(0)->sizes;
+    QStringList types;
+    for (const auto& size : sizes)
+        types.append(textOf(size->type));
+    QCOMPARE(types, (QStringList{"s", "m", "x"}));
+    QCOMPARE(QSize(sizes.at(2)->width.value, sizes.at(2)->height.value), largest);
+    QNetworkAccessManager access;
+    for (const auto& size : sizes) {
+        for (const QString& url : {textOf(size->url), textOf(size->gifUrl)}) {
+            QVERIFY2(url.startsWith(web.baseUrl() + QStringLiteral("/gifs/")), qPrintable(url));
+            const QByteArray file = fetched(access, url);
+            QSize screen;
+            const QList<qsizetype> frames = gifFramePixels(file, &screen);
+            QVERIFY2(frames.size() > 1, qPrintable(url));
+            QCOMPARE(screen, QSize(size->width.value, size->height.value));
+            for (qsizetype pixels : frames)
+                QCOMPARE(pixels, qsizetype(screen.width()) * screen.height());
+        }
+    }
+    QVERIFY(fetched(access, web.baseUrl() + QStringLiteral("/gifs/unknown.gif")).isEmpty());
+}
+
+// A GIF or sticker of the catalogue sent from A reaches B as that GIF with
+// every size, in the history too; an unknown one is empty media.
+void TestDemoWorld::sentGifReachesTheOther_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("sticker");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("GIF") << QStringLiteral("demo-hello-1") << false << true;
+    QTest::newRow("sticker") << QStringLiteral("demo-sticker-cat") << true << true;
+    QTest::newRow("a sticker's id as a GIF")
+        << QStringLiteral("demo-sticker-cat") << false << false;
+    QTest::newRow("unknown GIF") << QStringLiteral("nowhere") << false << false;
+}
+
+void TestDemoWorld::sentGifReachesTheOther()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, sticker);
+    QFETCH(bool, known);
+    testsupport::HttpServer web;
+    QVERIFY(web.listen(QHostAddress::LocalHost, 0));
+    world_->serveGifsOn(web);
+
+    auto sent = sendMediaToB(
+        QSharedPointer<tl::TL_inputMediaGiphy>::create(TLstring(id), tl::core::TLBool(sticker)),
+        779);
+    QVERIFY(sent->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    const tl::TL_message* incoming = pushesB_->message(0);
+    QVERIFY(incoming && incoming->media);
+    if (!known) {
+        QVERIFY(incoming->media->asMessageMediaEmpty());
+        return;
+    }
+    const auto* gif = incoming->media->asMessageMediaGiphy();
+    QVERIFY(gif);
+    QCOMPARE(textOf(gif->id), id);
+    QCOMPARE(gif->isSticker.value, sticker);
+    QStringList types;
+    for (const auto& size : gif->sizes) {
+        types.append(textOf(size->type));
+        QVERIFY(textOf(size->url).startsWith(web.baseUrl()));
+        QVERIFY(textOf(size->gifUrl).startsWith(web.baseUrl()));
+        QVERIFY(size->width.value > 0 && size->height.value > 0);
+    }
+    QCOMPARE(types, (QStringList{"s", "m", "x"}));
+    const auto page = history(kAccountB, kUserA, 0, 1);
+    QVERIFY(page);
+    const auto newest = messagesOf(*page);
+    QCOMPARE(newest.size(), 1);
+    QVERIFY(newest[0]->media && newest[0]->media->asMessageMediaGiphy());
+}
+
 Q_DECLARE_METATYPE(QSharedPointer<tl::TLUserStatusPrivacy>)
 
 // What the pages and dialogs of a tryout ask: each answer's constructor and
@@ -1568,7 +1810,8 @@ void TestDemoWorld::tryoutAnswers_data()
     QTest::newRow("business gallery")
         << Request(QSharedPointer<tl::business::TLPGetBusinessGallery>::create(business(60)))
         << true << tl::photos::TL_photos::kTypeId << QStringLiteral("0 photos");
-    // The emoji panel's GIF and sticker tabs find nothing.
+    // Without a web server for their files the emoji panel's GIF and
+    // sticker tabs find nothing.
     const QString nothing = QStringLiteral("0 of 0 found");
     QTest::newRow("trending GIFs")
         << Request(QSharedPointer<tl::gif::TLPSearchTrendingGifs>::create(TLint(20), TLint(0)))
@@ -3816,6 +4059,135 @@ void TestDemoWorld::scheduledCallAnsweredByTheInvitee()
 // it is gone for both. Only the booker renews or calls off, only an
 // invitee answers, and a meeting in the past, untitled or with an unknown
 // user is refused.
+void TestDemoWorld::scheduledCallRingsAtItsTime()
+{
+    namespace sc = tl::calls::scheduled;
+    namespace tc = tl::calls;
+    testserver::CallRelay relay(*rig_->sessions, *rig_->signIn, *rig_->updates);
+    world_->listCallsOf(relay);
+    // The world asks the relay: it goes first.
+    const auto worldFirst = qScopeGuard([this] { world_.reset(); });
+    relay.setNextCallId(300);
+    AccountClient second;
+    const auto pushesB2 = signInAnotherKey(second, kAccountB);
+    QVERIFY(pushesB2);
+    // Both a few seconds ahead: the accepted one rings, the open request
+    // expires.
+    const qint64 start = QDateTime::currentSecsSinceEpoch() + 3;
+    for (const char* title : {"Sync", "Review"}) {
+        QVERIFY(rig_->a
+                    .call<sc::TLScheduleCallResponse>(
+                        QSharedPointer<sc::TLPScheduleCall>::create(
+                            inputUser(kUserB), at(start), TLstring(title), tl::core::TLBool(true)),
+                        token(kAccountA))
+                    ->answer);
+    }
+    QVERIFY(
+        rig_->b
+            .call<tl::RVLVoid>(QSharedPointer<sc::TLPAcceptScheduledCallRequest>::create(
+                                   TLlong(1001), QSharedPointer<tl::TL_peerUser>::create(kUserA)),
+                               token(kAccountB))
+            ->answer);
+    QVERIFY(QDateTime::currentSecsSinceEpoch() < start);
+    QVERIFY(pushesA_->transients.isEmpty());
+
+    // Every key of both accounts rings under one call id of the relay.
+    QString callToken;
+    for (const auto& pushes : {pushesA_, pushesB_, pushesB2}) {
+        QTRY_VERIFY_WITH_TIMEOUT(!pushes->transients.isEmpty(), kWait);
+        QVERIFY(QDateTime::currentSecsSinceEpoch() >= start);
+        const auto* started =
+            pushes->transients.first().second->asTransientUpdateStartScheduledCall();
+        QVERIFY(started);
+        QCOMPARE(started->callId.value, quint64(300));
+        QVERIFY(started->audioOnly.value);
+        QVERIFY(started->date.value >= start);
+        const auto* call = started->scheduledCall->asScheduledCall();
+        QCOMPARE(call->id.value, 1001);
+        QCOMPARE(call->scheduledBy.value, kUserA);
+        QCOMPARE(userOf(call->peer), pushes == pushesA_ ? kUserB : kUserA);
+        if (callToken.isEmpty())
+            callToken = textOf(started->token);
+        QCOMPARE(textOf(started->token), callToken);
+    }
+    QVERIFY(!callToken.isEmpty());
+    // Both lists close the one as started, the other as expired.
+    const auto closed = [](const QSharedPointer<up::TLUserUpdate>& update) {
+        if (const auto* started = update->asUserUpdateScheduledCallStarted())
+            return QStringLiteral("started %1 with %2")
+                .arg(started->scheduledCallId.value)
+                .arg(userOf(started->peer));
+        if (const auto* expired = update->asUserUpdateScheduledCallExpired())
+            return QStringLiteral("expired %1 with %2")
+                .arg(expired->scheduledCallId.value)
+                .arg(userOf(expired->peer));
+        return QStringLiteral("other");
+    };
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), 5, kWait);
+        const qint32 other = pushes == pushesA_ ? kUserB : kUserA;
+        QCOMPARE((QStringList{closed(pushes->updates[3]), closed(pushes->updates[4])}),
+                 (QStringList{QStringLiteral("started 1001 with %1").arg(other),
+                              QStringLiteral("expired 1002 with %1").arg(other)}));
+    }
+    QCOMPARE(scheduledOf(kAccountA, false), QStringList());
+    QCOMPARE(scheduledOf(kAccountB, false), QStringList());
+    QCOMPARE(scheduledOf(kAccountB, true), QStringList());
+
+    // The relay knows the call: only its booker's offer with its id and
+    // token opens it, once.
+    QCOMPARE(relay.calls().size(), 1);
+    QCOMPARE(relay.calls().first().callId, 300);
+    QCOMPARE(relay.calls().first().callerUserId, kUserA);
+    QCOMPARE(relay.calls().first().calleeUserId, kUserB);
+    const auto offer = [this](qint32 account, qint32 peer, qint64 callId, const QString& text) {
+        auto request = offerTo(peer, QStringLiteral("{}"));
+        request->context = QSharedPointer<tc::TL_offerContextScheduledCall>::create(
+            TLlong(quint64(callId)), TLstring(text), TLlong(5));
+        auto sent = client(account).call<tc::TLSendOfferResponse>(request, token(account));
+        if (sent->answer)
+            return qint64(sent->answer->callId.value);
+        return sent->failed && sent->error.tlError() ? -qint64(sent->error.tlError()->typeId())
+                                                     : qint64(0);
+    };
+    const qint64 refused = -qint64(tl::TL_errorBadRequestWrongState::kTypeId);
+    QCOMPARE(offer(kAccountB, kUserA, 300, callToken), refused);
+    QCOMPARE(offer(kAccountA, kUserB, 300, callToken + QStringLiteral("0")), refused);
+    QCOMPARE(offer(kAccountA, kUserB, 301, callToken), refused);
+    QCOMPARE(offer(kAccountA, kUserB, 300, callToken), 300);
+    QCOMPARE(offer(kAccountA, kUserB, 300, callToken), refused);
+    for (const auto& pushes : {pushesB_, pushesB2}) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->transients.size(), 2, kWait);
+        const auto* offered = pushes->transients[1].second->asTransientUpdateOffer();
+        QVERIFY(offered);
+        QCOMPARE(offered->callId.value, quint64(300));
+    }
+
+    // Nobody answers: the invitee's time-out drops it, which stops the
+    // booker and the invitee's other key, and the call is a recent one.
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<tc::TLPSendDrop>::create(
+                                       inputUser(kUserA), TLlong(300),
+                                       QSharedPointer<tc::TL_dropReasonTimeout>::create()),
+                                   token(kAccountB))
+                ->answer);
+    for (const auto& pushes : {pushesA_, pushesB2}) {
+        // After the start, and on the other key the offer.
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->transients.size(), pushes == pushesA_ ? 2 : 3, kWait);
+        const auto* dropped = pushes->transients.last().second->asTransientUpdateDrop();
+        QVERIFY(dropped);
+        QCOMPARE(dropped->callId.value, quint64(300));
+    }
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        // The call's line in their chat, then the recent call.
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), 7, kWait);
+        QVERIFY(pushes->updates[5]->asUserUpdateNewMessage());
+        const auto* recent = pushes->updates[6]->asUserUpdateNewRecentCall();
+        QVERIFY(recent);
+        QCOMPARE(recent->recentCall->asRecentCall()->callId.value, quint64(300));
+    }
+}
+
 void TestDemoWorld::meetingAnsweredThenCalledOff()
 {
     namespace mt = tl::calls::scheduled::meeting;
