@@ -85,7 +85,9 @@ const RVPixmap* statusIcon(const base::HistoryBaseMessage* message, bool selecte
     if (!message || message->isDeleted())
         return nullptr;
     unsigned slot = 0;
-    if (message->isFailed()) {
+    // Only a failed send marks the row: the message's own flag, not its
+    // media's load state (a received GIF misses its cache before it loads).
+    if (message->HistoryBaseMessage::isFailed()) {
         slot = icons::kStatusFail;
     } else if (message->isPending()) {
         slot = selected ? icons::kTime2 : icons::kTime4;

@@ -11,7 +11,10 @@
 #include "base/appmanager/meetinginvitationinfo.h"
 #include "base/context/context.h"
 #include "base/history/draft.h"
+#include "base/history/historymedia.h"
+#include "base/history/historymessage.h"
 #include "base/model/businessinfo.h"
+#include "base/model/filemedia.h"
 #include "base/model/rvchannel.h"
 #include "base/model/rvchat.h"
 #include "base/model/useraction.h"
@@ -386,6 +389,8 @@ void TestCommonDelegate::secondLine_data()
                                      << "" << QColor() << "History cleared" << grey << kNone;
     QTest::newRow("media") << "media"
                            << "" << QColor() << "" << accent << kNone;
+    QTest::newRow("media not loaded") << "media failed"
+                                      << "" << QColor() << "" << accent << kNone;
     QTest::newRow("typing, over a draft") << "typing"
                                           << "" << QColor() << "" << accent << kNone;
 }
@@ -432,12 +437,19 @@ void TestCommonDelegate::secondLine()
             own(false)->setDeleted(true);
         } else if (kind == "draft" || kind == "typing") {
             history->setDraft(std::make_unique<crv::base::DraftMessage>("unsent words", now()));
-        } else if (kind == "media") {
+        } else if (kind.startsWith("media")) {
             crv::base::HistoryBaseMessage* item =
                 addLast(history, textMessage(700, 41, msgrig::userPeer(ctxtest::kSelfId), now(), "",
                                              false, false, true));
             QVERIFY(item && item->hasMedia());
             preview = item->previewText();
+            // A received medium whose load failed is no failed send.
+            if (kind == "media failed") {
+                auto* message = dynamic_cast<crv::base::HistoryMessage*>(item);
+                QVERIFY(message && message->media() && message->media()->mediaData());
+                message->media()->mediaData()->setFailed(true);
+                QVERIFY(item->isFailed());
+            }
         }
         if (kind == "typing") {
             history->setUserAction(rig_.model()->user(41),
