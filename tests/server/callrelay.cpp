@@ -112,7 +112,7 @@ struct CallRelayState {
     QList<CallRating> ratings;
     qint32 nextChatId = 1;
     std::function<void(const CallUpgrade&)> upgradeListener;
-    std::function<void(const RelayedCall&, Response&)> answerListener;
+    std::function<void(const RelayedCall&, qint32, Response&)> answerListener;
     std::function<void(const EndedCall&, Response&)> endListener;
     // The call the request being handled ended; its id 0 when none.
     RelayedCall ended;
@@ -311,6 +311,9 @@ Response CallRelayState::offer(const tc::TLPSendOffer& request, CallRequest& rec
     const tc::TL_offerContextScheduledCall* scheduled =
         request.context ? request.context->asOfferContextScheduledCall() : nullptr;
     RelayedCall call;
+    // A started scheduled call rings every key of both sides: the booker's
+    // offer takes it on that key.
+    bool takenByBooker = false;
     if (scheduled) {
         // A scheduled call keeps the id it was started under; only its
         // booker opens it, once.
@@ -321,6 +324,7 @@ Response CallRelayState::offer(const tc::TLPSendOffer& request, CallRequest& rec
         started->callerKeyId = record.keyId;
         started->audioOnly = record.flag;
         call = *started;
+        takenByBooker = true;
     } else {
         record.callId = nextCallId++;
         call = RelayedCall{record.callId, record.organizationId, record.userId, record.peerUserId,
@@ -337,6 +341,8 @@ Response CallRelayState::offer(const tc::TLPSendOffer& request, CallRequest& rec
                TLlong(quint64(record.callId)), TLint(qint32(QDateTime::currentSecsSinceEpoch())),
                request.offer),
            response);
+    if (takenByBooker && answerListener)
+        answerListener(call, record.userId, response);
     return response;
 }
 
@@ -406,7 +412,7 @@ Response CallRelayState::handle(const tl::core::RVLRequest& request, CallRequest
     if (update)
         pushTo(to, record.organizationId, update, response);
     if (answeredHere && answerListener)
-        answerListener(*call, response);
+        answerListener(*call, call->calleeUserId, response);
     return response;
 }
 
@@ -483,7 +489,8 @@ void CallRelay::setUpgradeListener(std::function<void(const CallUpgrade&)> liste
     state_->upgradeListener = std::move(listener);
 }
 
-void CallRelay::setAnswerListener(std::function<void(const RelayedCall&, Response&)> listener)
+void CallRelay::setAnswerListener(
+    std::function<void(const RelayedCall&, qint32 takenBy, Response&)> listener)
 {
     QMutexLocker lock(&state_->mutex);
     state_->answerListener = std::move(listener);

@@ -12,7 +12,8 @@
 // key of the callee; the key that answers takes the
 // call, and from then on only the offering and the answering key hear of
 // it (a drop before the answer reaches every ringing key). The answer
-// listener hears of each answer, to tell the callee's other keys.
+// listener hears of each answer and of a booker's offer that opens a started
+// scheduled call, to tell the other keys of the side that took it.
 // Only candidates with a loopback (127.x) address are passed on. An upgrade
 // of a call answers the next chat id, drops the call for both sides with the
 // upgrade reason and tells the upgrade listener; the end listener hears of
@@ -132,11 +133,14 @@ public:
     // the relay's lock held: it may queue work, not call back into the relay
     // or push by itself.
     void setUpgradeListener(std::function<void(const CallUpgrade&)> listener);
-    // Called for each answer the relay passed on, with the call already
-    // taken by the answering key, on the server thread with the relay's lock
-    // held: what it adds to `response` goes out with the answer to the
-    // request. It must not call back into the relay.
-    void setAnswerListener(std::function<void(const RelayedCall&, Response& response)> listener);
+    // Called when a key takes a call: for each answer the relay passed on
+    // (`takenBy` the callee) and for a booker's offer that opens a started
+    // scheduled call (`takenBy` the booker), with the call's keys already
+    // set, on the server thread with the relay's lock held: what it adds to
+    // `response` goes out with the answer to the request. It must not call
+    // back into the relay.
+    void setAnswerListener(
+        std::function<void(const RelayedCall&, qint32 takenBy, Response& response)> listener);
     // Called once for each call that ends, on the server thread with the
     // relay's lock held: what it adds to `response` goes out with the answer
     // to the ending request. It must not call back into the relay.

@@ -887,7 +887,7 @@ struct DemoWorldState {
     // A call of the relay ended: it is recent for both its accounts, each of
     // which is told at once.
     void callEnded(const EndedCall& ended, Response& response);
-    void callAnswered(const RelayedCall& call, Response& response);
+    void callAnswered(const RelayedCall& call, qint32 takenBy, Response& response);
     // Whether the viewer wrote the message of the chat.
     bool ownMessage(const DemoChat& chat, const DemoMessage& message, int viewer) const;
     // The viewer's anonymous identity in the chat.
@@ -3231,15 +3231,16 @@ void DemoWorldState::callEnded(const EndedCall& ended, Response& response)
         response, false);
 }
 
-// Every key of the callee hears that the call was taken: those still
+// Every key of the side that took the call (the answering callee, or a
+// scheduled call's offering booker) hears that it was taken: those still
 // ringing stop.
-void DemoWorldState::callAnswered(const RelayedCall& call, Response& response)
+void DemoWorldState::callAnswered(const RelayedCall& call, qint32 takenBy, Response& response)
 {
     if (call.organizationId != organizationId)
         return;
     QList<int> to;
     for (int i = 0; i < viewers.size(); ++i) {
-        if (viewers.at(i).account.userId == call.calleeUserId)
+        if (viewers.at(i).account.userId == takenBy)
             to.append(i);
     }
     push(
@@ -6797,10 +6798,10 @@ void DemoWorld::listCallsOf(CallRelay& relay)
             alive->callEnded(ended, response);
         }
     });
-    relay.setAnswerListener([weak](const RelayedCall& call, Response& response) {
+    relay.setAnswerListener([weak](const RelayedCall& call, qint32 takenBy, Response& response) {
         if (const auto alive = weak.lock()) {
             QMutexLocker lock(&alive->mutex);
-            alive->callAnswered(call, response);
+            alive->callAnswered(call, takenBy, response);
         }
     });
 }

@@ -572,9 +572,12 @@ void TestCallRelay::everyKeyOfTheCalleeRings()
     QVERIFY(second.ready());
     rig_->signIn->signIn(second.keyId, kAccountB);
     QList<testserver::RelayedCall> answeredCalls;
-    relay_->setAnswerListener([&](const testserver::RelayedCall& call, testserver::Response&) {
-        answeredCalls.append(call);
-    });
+    QList<qint32> takers;
+    relay_->setAnswerListener(
+        [&](const testserver::RelayedCall& call, qint32 takenBy, testserver::Response&) {
+            answeredCalls.append(call);
+            takers.append(takenBy);
+        });
     QCOMPARE(offer(), kCallId);
     QCOMPARE(relay_->calls().first().callerKeyId, rig_->a.keyId);
     const TLlong id{quint64(kCallId)};
@@ -588,6 +591,7 @@ void TestCallRelay::everyKeyOfTheCalleeRings()
             tokenB);
         QVERIFY(answered->answer);
         QCOMPARE(answeredCalls.size(), 1);
+        QCOMPARE(takers, QList<qint32>{kUserB});
         QCOMPARE(answeredCalls[0].calleeKeyId, second.keyId);
         QCOMPARE(relay_->calls().first().calleeKeyId, second.keyId);
         const QString candidate =

@@ -4051,14 +4051,11 @@ void TestDemoWorld::scheduledCallAnsweredByTheInvitee()
     QCOMPARE(again->error.tlError()->typeId(), tl::TL_errorNotFound::kTypeId);
 }
 
-// Meetings: a new one reaches its booker and the invited account, upcoming
-// for the booker and a request for the invitee, in both calendars, its
-// participants listed with their answers; accepted, it is upcoming for
-// both and the booker sees the new status; declined, it is gone for the
-// invitee; a renewed link reaches the invitee; called off by its booker,
-// it is gone for both. Only the booker renews or calls off, only an
-// invitee answers, and a meeting in the past, untitled or with an unknown
-// user is refused.
+// A scheduled call rings at its time on every key of both accounts under
+// one call id and token, and leaves both lists as started (an open request
+// expires instead); the relay opens it only for its booker's offer, once,
+// which every key of the booker hears of as taken; a time-out drop ends it
+// as a recent call.
 void TestDemoWorld::scheduledCallRingsAtItsTime()
 {
     namespace sc = tl::calls::scheduled;
@@ -4162,6 +4159,12 @@ void TestDemoWorld::scheduledCallRingsAtItsTime()
         QVERIFY(offered);
         QCOMPARE(offered->callId.value, quint64(300));
     }
+    // The booker's keys hear that the call was taken, so that another of
+    // them stops ringing.
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 6, kWait);
+    const auto* taken = pushesA_->updates[5]->asUserUpdateCallAccepted();
+    QVERIFY(taken);
+    QCOMPARE(taken->callId.value, quint64(300));
 
     // Nobody answers: the invitee's time-out drops it, which stops the
     // booker and the invitee's other key, and the call is a recent one.
@@ -4180,14 +4183,23 @@ void TestDemoWorld::scheduledCallRingsAtItsTime()
     }
     for (const auto& pushes : {pushesA_, pushesB_}) {
         // The call's line in their chat, then the recent call.
-        QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), 7, kWait);
-        QVERIFY(pushes->updates[5]->asUserUpdateNewMessage());
-        const auto* recent = pushes->updates[6]->asUserUpdateNewRecentCall();
+        const int line = pushes == pushesA_ ? 6 : 5;
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), line + 2, kWait);
+        QVERIFY(pushes->updates[line]->asUserUpdateNewMessage());
+        const auto* recent = pushes->updates[line + 1]->asUserUpdateNewRecentCall();
         QVERIFY(recent);
         QCOMPARE(recent->recentCall->asRecentCall()->callId.value, quint64(300));
     }
 }
 
+// Meetings: a new one reaches its booker and the invited account, upcoming
+// for the booker and a request for the invitee, in both calendars, its
+// participants listed with their answers; accepted, it is upcoming for
+// both and the booker sees the new status; declined, it is gone for the
+// invitee; a renewed link reaches the invitee; called off by its booker,
+// it is gone for both. Only the booker renews or calls off, only an
+// invitee answers, and a meeting in the past, untitled or with an unknown
+// user is refused.
 void TestDemoWorld::meetingAnsweredThenCalledOff()
 {
     namespace mt = tl::calls::scheduled::meeting;
