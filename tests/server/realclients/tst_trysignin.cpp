@@ -3,6 +3,7 @@
 // signed-in phone would, and the codes it mails, handed to a listener in
 // place of a mailbox.
 
+#include "app/core/applog.h"
 #include "tests/server/realclients/accountsrig.h"
 
 #include "tl/schema/auth/email.h"
@@ -31,6 +32,9 @@ class TestTrySignIn : public QObject {
     Q_OBJECT
 
 private slots:
+    // The clients' log, made on this thread so that it can be deleted here.
+    void initTestCase() { crv::AppLog::instance(); }
+    void cleanupTestCase() { crv::AppLog::deleteInstance(); }
     void init()
     {
         rig_ = std::make_unique<AccountsRig>();
