@@ -104,9 +104,11 @@ bool PhotoGalleryUploadDialog::onAccept()
 
 QList<QSharedPointer<FileReader>> PhotoGalleryUploadDialog::orderedFiles() const
 {
+    // The collection holds the photos as picked and shown.
     QList<QSharedPointer<FileReader>> out;
-    for (const qint64 id : order_) {
-        if (const QSharedPointer<FileReader> file = files_.value(id))
+    for (int i = 0; i < collection_->count(); ++i) {
+        const base::RVPhotoMedia* photo = collection_->at(i);
+        if (const QSharedPointer<FileReader> file = photo ? files_.value(photo->id()) : nullptr)
             out.append(file);
     }
     return out;
@@ -186,8 +188,6 @@ void PhotoGalleryUploadDialog::onPhotoProcessed(const QSharedPointer<FileReader>
         collection_->append(media);
         photos_.insert(media->id(), media);
         files_.insert(media->id(), reader);
-        order_.removeAll(media->id());
-        order_.append(media->id());
     } else {
         // A photo that could not be prepared is not waited for.
         --total_;
@@ -213,7 +213,6 @@ void PhotoGalleryUploadDialog::removePhoto(qint64 id)
     scrollArea_->viewport()->update();
     photos_.remove(id);
     files_.remove(id);
-    order_.removeAll(id);
     // The gallery drops the tile when the collection tells it.
     collection_->removeByFileId(id);
     setTitle(tr("%0 images selected").arg(collection_->count()));

@@ -76,8 +76,6 @@ private:
     bool inFlight_ = false;
     QMap<qint64, base::RVPhotoMedia*> photos_;
     QMap<qint64, QSharedPointer<FileReader>> files_;
-    // Media ids of the prepared files, in loading order.
-    QList<qint64> order_;
     std::unique_ptr<base::RVPhotoMediaCollection> collection_;
     Checkbox* groupBox_;
     Checkbox* compressBox_;
