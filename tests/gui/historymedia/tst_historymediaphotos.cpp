@@ -230,12 +230,14 @@ private:
             *fileId = id;
         return photo(sizes);
     }
-    // Every request for the first part, a second download's included.
+    // Every request for the first part, a second download's included; the
+    // session's resends of one request are not counted. A second download
+    // asks on the next download session, so it is never taken for a resend.
     int requestsFor(quint64 fileId)
     {
         int count = 0;
         for (const testserver::FilePartRecord& part : rig_.api.server().fileParts())
-            if (part.fileId == fileId && part.offset == 0)
+            if (part.fileId == fileId && part.offset == 0 && !part.repeat)
                 ++count;
         return count;
     }
