@@ -170,7 +170,17 @@ private slots:
         QVERIFY(dialog);
         QTRY_COMPARE_WITH_TIMEOUT(dialog->participants()->rowCount(), 1, kWait);
         const QRect row = dialog->list()->visualRect(dialog->participants()->index(0, 0));
-        const QImage before = dialog->list()->viewport()->grab(row).toImage();
+        // The accepted green where the status is written; the row may repaint
+        // for other reasons first, its photo for one.
+        const auto green = [&] {
+            const QImage after = dialog->list()->viewport()->grab(row).toImage();
+            for (int x = after.width() / 2; x < after.width(); ++x)
+                for (int y = 0; y < after.height(); ++y)
+                    if (after.pixelColor(x, y) == QColor(0, 183, 0))
+                        return true;
+            return false;
+        };
+        QVERIFY(!green());
 
         crv::base::TransientUpdatesHandler* handler = rig_.context()->transientUpdatesHandler();
         const qint32 useq = handler->localSeq() + 1;
@@ -184,14 +194,7 @@ private slots:
                                       .data(crv::ModelMeetingParticipants::InvitationStatusRole)
                                       .toInt(),
                                   2, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->list()->viewport()->grab(row).toImage() != before, kWait);
-        const QImage after = dialog->list()->viewport()->grab(row).toImage();
-        // The accepted green now stands where the status is written.
-        bool green = false;
-        for (int x = after.width() / 2; x < after.width() && !green; ++x)
-            for (int y = 0; y < after.height() && !green; ++y)
-                green = after.pixelColor(x, y) == QColor(0, 183, 0);
-        QVERIFY(green);
+        QTRY_VERIFY_WITH_TIMEOUT(green(), kWait);
 
         // The add button opens the invitation of more people on top.
         QTest::mouseClick(dialog->addButton(), Qt::LeftButton, {},
