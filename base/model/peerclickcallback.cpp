@@ -85,10 +85,14 @@ void ForwardMessagesCallback::onPeerClicked(const PeerId& target)
         context_->controller()->forwardMessages(sourceHistory->peerId(), target, messages);
         return;
     }
-    // Sent only when the user confirms the draft in the composer.
-    if (History* history = peer->history())
-        history->setDraft(
-            std::make_unique<DraftForward>(QString(), sourceHistory->peer(), messages));
+    // Sent only when the user confirms the draft in the composer. The text
+    // typed there stays and goes with the messages; an edited message's
+    // text is not the user's own to send.
+    if (History* history = peer->history()) {
+        const Draft* typed = history->draft();
+        const QString text = typed && typed->type() != Draft::EditType ? typed->text() : QString();
+        history->setDraft(std::make_unique<DraftForward>(text, sourceHistory->peer(), messages));
+    }
 }
 
 }  // namespace crv::base

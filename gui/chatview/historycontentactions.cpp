@@ -340,6 +340,10 @@ void HistoryContent::forwardAction()
     base::Context* ctx = context();
     if (!history_ || messages.isEmpty() || !ctx)
         return;
+    // The typed text goes into the draft first: forwarding into this same
+    // chat keeps it.
+    if (view_)
+        view_->saveDraft();
     ctx->setPeerClickCallback(
         std::make_unique<base::ForwardMessagesCallback>(messages.values(), ctx));
 }

@@ -51,6 +51,7 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace crv::gui {
@@ -153,6 +154,15 @@ const Color& senderColor(base::RVSender* sender)
 bool isRecording()
 {
     return mmedia::AudioRecorder::exists() && mmedia::AudioRecorder::instance()->isRecording();
+}
+
+// What stays when a draft's reply, edit or forward is dropped: the text
+// typed over a forward, as a plain draft; nothing otherwise.
+std::unique_ptr<base::Draft> draftAfterDrop(const base::Draft* draft, const QString& typed)
+{
+    if (draft && draft->type() == base::Draft::ForwardType && !typed.isEmpty())
+        return std::make_unique<base::DraftMessage>(typed);
+    return nullptr;
 }
 
 }  // namespace
@@ -560,6 +570,9 @@ void MessageInput::onMessageInputDone()
     if (result == base::HistoryInputCommand::Done) {
         history_->setDraft(nullptr);
         clear();
+        // The server's copy of the sent draft goes now, not when the chat is
+        // left: a quit before that would bring the sent text back.
+        saveDraft();
     } else if (UiFacade* facade = UiFacade::instance()) {
         if (result == base::HistoryInputCommand::TextTooLong)
             facade->showInfo(tr("Message text too long"), QString());
@@ -827,7 +840,7 @@ void MessageInput::onButtonClearClicked()
     if (history_ && history_->draft()) {
         if (history_->draft()->type() == base::Draft::EditType)
             clear();
-        history_->setDraft(nullptr);
+        history_->setDraft(draftAfterDrop(history_->draft(), text()));
     }
 }
 
@@ -837,12 +850,15 @@ void MessageInput::onEscapePressed()
         dismissPreview();
         return;
     }
-    if (!history_ || !history_->draft()) {
+    // A plain draft is only the typed text, kept as when nothing was saved
+    // yet: Escape closes the conversation and leaves the text in place.
+    const base::Draft* draft = history_ ? history_->draft() : nullptr;
+    if (!draft || draft->type() == base::Draft::MessageType) {
         if (base::Context* owner = history_ ? history_->context() : context())
             owner->setCurrentPeer(PeerId(), false);
         return;
     }
-    history_->setDraft(nullptr);
+    history_->setDraft(draftAfterDrop(draft, text()));
 }
 
 // Paste.

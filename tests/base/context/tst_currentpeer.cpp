@@ -112,6 +112,8 @@ private slots:
     void shareContact();
     void forward_data();
     void forward();
+    void forwardKeepsTheTypedText_data();
+    void forwardKeepsTheTypedText();
 
 private:
     crv::base::RVModel* model() const { return rig_.model(); }
@@ -451,6 +453,51 @@ void TestCurrentPeer::forward()
         QVERIFY(!record(target)->history());
     QTest::qWait(300);
     QVERIFY(rig_.arrivals(kForwardMessages).isEmpty());
+}
+
+void TestCurrentPeer::forwardKeepsTheTypedText_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no draft") << -1 << "";
+    QTest::newRow("a typed text") << int(crv::base::Draft::MessageType) << "typed";
+    QTest::newRow("an answer") << int(crv::base::Draft::ReplyType) << "typed";
+    QTest::newRow("an earlier forward") << int(crv::base::Draft::ForwardType) << "typed";
+    QTest::newRow("an edit") << int(crv::base::Draft::EditType) << "";
+}
+
+void TestCurrentPeer::forwardKeepsTheTypedText()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, expected);
+    const QString typed = QStringLiteral("typed");
+    crv::base::History* history = record(kChatPeer)->history();
+    QVERIFY(history);
+    switch (kind) {
+        case crv::base::Draft::MessageType:
+            history->setDraft(std::make_unique<crv::base::DraftMessage>(typed));
+            break;
+        case crv::base::Draft::ReplyType:
+            history->setDraft(std::make_unique<crv::base::DraftReply>(typed, bobMessage_));
+            break;
+        case crv::base::Draft::ForwardType:
+            history->setDraft(std::make_unique<crv::base::DraftForward>(
+                typed, record(kBobPeer), QList<HistoryMessage*>{bobMessage_}));
+            break;
+        case crv::base::Draft::EditType:
+            history->setDraft(std::make_unique<crv::base::DraftEdit>(typed, bobMessage_));
+            break;
+        default:
+            break;
+    }
+    context()->setPeerClickCallback(
+        std::make_unique<ForwardMessagesCallback>(QList<HistoryMessage*>{annMessage_}, context()));
+    context()->peerClicked(kChatPeer);
+
+    auto* draft = dynamic_cast<crv::base::DraftForward*>(history->draft());
+    QVERIFY(draft);
+    QCOMPARE(draft->messages(), QList<HistoryMessage*>{annMessage_});
+    QCOMPARE(draft->text(), expected);
 }
 
 QTEST_MAIN(TestCurrentPeer)

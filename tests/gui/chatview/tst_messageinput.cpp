@@ -129,8 +129,10 @@ private slots:
     void linkChangeWaitsAgain();
     void escapeClosesConversation();
     void escapeDropsReplyDraft();
+    void escapeKeepsPlainDraft();
     void closingKeepsTypedText_data();
     void closingKeepsTypedText();
+    void sendingClearsServerDraft();
     void refusedSend_data();
     void refusedSend();
     void pastedImageIsOneUpload();
@@ -143,6 +145,8 @@ private slots:
     void typingAtTheServer();
     void unbindingDisablesAndHides();
     void attachmentsMenuRows();
+    void droppedForwardKeepsTypedText_data();
+    void droppedForwardKeepsTypedText();
 
 private:
     // A new friend with three messages, opened, and a composer bound to it
@@ -515,6 +519,59 @@ void TestMessageInput::escapeDropsReplyDraft()
     QCOMPARE(rig_.context()->currentPeer(), history->peerId());
 }
 
+// Escape over a text saved as the chat's plain draft (typed before the chat
+// was left) closes the conversation like over a fresh text: the text stays.
+void TestMessageInput::escapeKeepsPlainDraft()
+{
+    History* history = openFriend();
+    history->setDraft(std::make_unique<crv::base::DraftMessage>(QStringLiteral("keep me")));
+    QTRY_COMPARE_WITH_TIMEOUT(input_->text(), QStringLiteral("keep me"), kWait);
+    QTest::keyClick(input_->textField(), Qt::Key_Escape);
+    QVERIFY(rig_.context()->currentPeer().isEmpty());
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->type(), int(crv::base::Draft::MessageType));
+    QCOMPARE(history->draft()->text(), QStringLiteral("keep me"));
+}
+
+// Dropping a forward, by Escape or by the clear button, keeps the text typed
+// over it as a plain draft; without text nothing stays.
+void TestMessageInput::droppedForwardKeepsTypedText_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Escape") << true << QStringLiteral("and see this");
+    QTest::newRow("clear button") << false << QStringLiteral("and see this");
+    QTest::newRow("Escape, no text") << true << QString();
+    QTest::newRow("clear button, no text") << false << QString();
+}
+
+void TestMessageInput::droppedForwardKeepsTypedText()
+{
+    QFETCH(bool, byEscape);
+    QFETCH(QString, typed);
+    History* history = openFriend();
+    const QList<crv::base::HistoryMessage*> messages = messagesOf(history, {2});
+    QVERIFY(messages.first());
+    history->setDraft(std::make_unique<crv::base::DraftForward>(typed, history->peer(), messages));
+    QTRY_COMPARE_WITH_TIMEOUT(input_->preview().title.text, QStringLiteral("Forward"), kWait);
+    QCOMPARE(input_->text(), typed);
+    QTRY_VERIFY_WITH_TIMEOUT(input_->clearButton()->isVisible(), kWait);
+    if (byEscape)
+        QTest::keyClick(input_->textField(), Qt::Key_Escape);
+    else
+        QTest::mouseClick(input_->clearButton(), Qt::LeftButton);
+    QCOMPARE(rig_.context()->currentPeer(), history->peerId());
+    QTRY_VERIFY_WITH_TIMEOUT(!input_->preview().hasTitle(), kWait);
+    QCOMPARE(input_->text(), typed);
+    if (typed.isEmpty()) {
+        QVERIFY(!history->draft());
+        return;
+    }
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->type(), int(crv::base::Draft::MessageType));
+    QCOMPARE(history->draft()->text(), typed);
+}
+
 // Closing the conversation with text typed in the view's own composer, by
 // Escape or by a click in the title bar's left margin: the text becomes the
 // history's draft and reaches the server, so the chat list shows it.
@@ -558,6 +615,34 @@ void TestMessageInput::closingKeepsTypedText()
     QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history, kWait);
     QCOMPARE(own->text(), typed);
     QCOMPARE(history->draft()->text(), typed);
+}
+
+// Sending a draft the server keeps clears it there while the chat stays
+// open, so that a quit before leaving it does not bring the text back.
+void TestMessageInput::sendingClearsServerDraft()
+{
+    History* history = openFriend();
+    const QString text = QStringLiteral("saved earlier");
+    history->setServerDraft(std::make_unique<crv::base::DraftMessage>(text, 1000));
+    history->setDraft(std::make_unique<crv::base::DraftMessage>(text, 1000));
+    QTRY_COMPARE_WITH_TIMEOUT(input_->text(), text, kWait);
+    QVERIFY(input_->isDraftSynced());
+    const auto clearedAtServer = [&] {
+        for (const testserver::HistoryRequest& request :
+             rig_.requests(UpdateDraft::kTypeId, history)) {
+            tl::core::TLstream in(request.draft.constData(), quint32(request.draft.size()));
+            const auto draft = tl::messages::TLInputMessageDraft::create(in);
+            if (draft && draft->asInputMessageDraftEmpty())
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(!clearedAtServer());
+    QTest::keyClick(input_->textField(), Qt::Key_Return);
+    QVERIFY(!history->draft());
+    QTRY_VERIFY_WITH_TIMEOUT(clearedAtServer(), kWait);
+    QCOMPARE(rig_.view()->history(), history);
+    QCOMPARE(textsAfterMarker(history), QStringList{text});
 }
 
 // A refused edit keeps the text and the draft and says why.

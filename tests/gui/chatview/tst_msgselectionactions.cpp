@@ -108,6 +108,7 @@ private slots:
     void reactAtTheScreenEdge_data();
     void reactAtTheScreenEdge();
     void forward();
+    void forwardKeepsTheTypedText();
     void deletedElsewhere();
     void deletion_data();
     void deletion();
@@ -338,6 +339,27 @@ void TestMsgSelectionActions::forward()
     context->peerClicked(bookmarks);
     QTRY_COMPARE_WITH_TIMEOUT(arrivals(tl::messages::TLPForwardMessages::kTypeId), before + 1,
                               kWait);
+}
+
+// Forwarding into the open chat keeps what the composer holds; it goes with
+// the messages.
+void TestMsgSelectionActions::forwardKeepsTheTypedText()
+{
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* first = rig_.visibleMessage(history, 8);
+    QVERIFY(first);
+    crv::gui::MessageInput* input = rig_.view()->messageInput();
+    input->setText(QStringLiteral("typed so far"));
+    rig_.menuAt(first);
+    QVERIFY(rig_.choose(QStringLiteral("Forward Message")));
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.context()->peerClickCallback(), kWait);
+    rig_.context()->peerClicked(history->peerId());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        history->draft() && history->draft()->type() == crv::base::Draft::ForwardType, kWait);
+    QCOMPARE(history->draft()->text(), QStringLiteral("typed so far"));
+    QTRY_VERIFY_WITH_TIMEOUT(input->preview().hasTitle(), kWait);
+    QCOMPARE(input->text(), QStringLiteral("typed so far"));
 }
 
 // A selected message that the other side deletes leaves the selection: the
