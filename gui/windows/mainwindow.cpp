@@ -747,8 +747,13 @@ void MainWindow::onTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason == QSystemTrayIcon::Context)
         return;
-    if (isActiveWindow() && isVisible() && !(windowState() & Qt::WindowMinimized))
+    if (isActiveWindow() && isVisible() && !(windowState() & Qt::WindowMinimized)) {
         hideWindow();
+        return;
+    }
+    // This desktop opens the tray menu only on the context click: the plain
+    // click is the way back to a hidden or covered window.
+    showFromTray();
 }
 
 void MainWindow::switchNotifications()

@@ -166,8 +166,9 @@ private slots:
         QCOMPARE(rig_.window()->trayIcon()->toolTip(), QStringLiteral("Brivola"));
     }
 
-    // A click on the tray icon hides the active window, the menu's request
-    // does not; closing off the connecting screen hides to the tray.
+    // A click on the tray icon hides the active window and brings a hidden
+    // one back, the menu's request does neither; closing off the connecting
+    // screen hides to the tray.
     void trayClickAndClose()
     {
         MainWindow* window = rig_.window();
@@ -177,6 +178,11 @@ private slots:
         QVERIFY(window->isVisible());
         window->onTrayIconActivated(QSystemTrayIcon::Trigger);
         QVERIFY(!window->isVisible());
+        window->onTrayIconActivated(QSystemTrayIcon::Context);
+        QVERIFY(!window->isVisible());
+        window->onTrayIconActivated(QSystemTrayIcon::Trigger);
+        QVERIFY(window->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(window));
 
         rig_.facade()->activateMainWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
