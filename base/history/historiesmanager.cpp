@@ -146,8 +146,8 @@ void HistoriesManager::sendSlice(History* history, Direction direction, qint32 o
     auto request = QSharedPointer<tl::messages::TLPGetHistory>::create(
         inputPeerOf(history), tl::core::TLint(offset), tl::core::TLint(limit));
     auto callback = rpc::makeCallback<tl::messages::TLMessages>(
-        [this, history, direction](QSharedPointer<tl::messages::TLMessages> answer) {
-            onSliceResult(history, direction, answer);
+        [this, history, direction, offset](QSharedPointer<tl::messages::TLMessages> answer) {
+            onSliceResult(history, direction, direction == Top && offset == 0, answer);
         },
         [this, history, direction](const Error& error) {
             onSliceError(history, direction, error);
@@ -244,7 +244,7 @@ void HistoriesManager::loadAroundMessage(History* history, qint32 messageId)
     sendSlice(history, Around, start + count - 1, count - kAroundSize);
 }
 
-void HistoriesManager::onSliceResult(History* history, Direction direction,
+void HistoriesManager::onSliceResult(History* history, Direction direction, bool newest,
                                      const QSharedPointer<tl::messages::TLMessages>& answer)
 {
     const bool complete = answer->asMessages() != nullptr;
@@ -254,6 +254,10 @@ void HistoriesManager::onSliceResult(History* history, Direction direction,
         history->prependTlMessages(answer->messages);
         if (complete)
             history->setTopLoaded(1);
+        // The newest messages reach the end: a chat without a list entry
+        // (never set from the conversations) shows what comes next.
+        if (newest && history->bottomLoaded() != 1)
+            history->setBottomLoaded(1);
         if (!unreadBefore) {
             history->updateUnreadBar();
             if (history->isUnreadLoaded())

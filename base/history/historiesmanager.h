@@ -127,7 +127,8 @@ private:
     // returns how many.
     qint32 placeFromModel(History* history, qint32 first, qint32 step, qint32 most);
     void sendSlice(History* history, Direction direction, qint32 offset, qint32 limit);
-    void onSliceResult(History* history, Direction direction,
+    // `newest`: the slice asked for the newest messages (offset 0).
+    void onSliceResult(History* history, Direction direction, bool newest,
                        const QSharedPointer<tl::messages::TLMessages>& answer);
     void onSliceError(History* history, Direction direction, const Error& error);
     Loads& loads(Direction direction);

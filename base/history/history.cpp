@@ -95,8 +95,14 @@ HistoryBaseMessage* History::addMessage(const QSharedPointer<tl::TLMessage>& mes
         if (RVUser* user = peer_->toUser())
             user->setReportSpamBarHidden(true);
     }
-    if (!keepUnplaced && !isPlaced(item))
-        insertNewMessage(item);
+    if (!keepUnplaced) {
+        // A live message that a page has already placed still puts the
+        // conversation on its list.
+        if (isPlaced(item))
+            setLoaded();
+        else
+            insertNewMessage(item);
+    }
     return item;
 }
 

@@ -99,9 +99,10 @@ void HistoryServiceMessage::paint(QPainter* painter, int top, const HistoryPaint
         return;
     const QRect square = photoRect().translated(0, top);
     const QSharedPointer<AbstractPhoto> picture = photo_->photoForSize(m.servicePhoto, 0);
+    // A picture not here yet starts loading; the list repaints once it is.
     if (!picture) {
         painter->fillRect(square, Qt::black);
-    } else if (picture->isLoaded()) {
+    } else if (picture->ensureLoaded()) {
         painter->drawPixmap(square.topLeft(), picture->circlePixmap(m.servicePhoto));
     }
 }

@@ -65,6 +65,8 @@ private slots:
     void topSlices_data();
     void topSlices();
     void completeTopClosesHistory();
+    void newestSliceOfUnlistedHistory_data();
+    void newestSliceOfUnlistedHistory();
     void bottomSlices_data();
     void bottomSlices();
     void conversationsReloadKeepsTheLoadedWindow();
@@ -180,6 +182,37 @@ void TestHistoriesManager::completeTopClosesHistory()
     QVERIFY(!rig_.manager()->isLoading(history));
     Rig::settle(100);
     QCOMPARE(slices(rig_.requests(GetHistory::kTypeId)), QStringList{QStringLiteral("(1, 40)")});
+}
+
+// A chat the list never showed (a first message to a contact, the saved
+// messages): the slice of its newest messages reaches its end, so what is
+// sent or received next is shown.
+void TestHistoriesManager::newestSliceOfUnlistedHistory_data()
+{
+    QTest::addColumn<qint32>("stored");
+    QTest::newRow("no messages yet") << 0;
+    QTest::newRow("three messages") << 3;
+}
+
+void TestHistoriesManager::newestSliceOfUnlistedHistory()
+{
+    QFETCH(qint32, stored);
+
+    History* history = rig_.history;
+    if (stored > 0)
+        rig_.serve(history, 1, stored);
+    rig_.manager()->loadTopMessages(history);
+    QVERIFY(rig_.waitRequests(GetHistory::kTypeId, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.manager()->isLoading(history), apitest::kWait);
+    QCOMPARE(slices(rig_.requests(GetHistory::kTypeId)), QStringList{QStringLiteral("(0, 40)")});
+    QCOMPARE(history->bottomLoaded(), 1);
+
+    HistoryBaseMessage* live =
+        rig_.model()->addMessage(message(rig_.peerOf(history), stored + 1), false);
+    QVERIFY(live);
+    QVERIFY(live->block());
+    QCOMPARE(history->lastMessageItem(), live);
+    QCOMPARE(history->maxLoadedId(), stored + 1);
 }
 
 void TestHistoriesManager::bottomSlices_data()

@@ -201,6 +201,7 @@ private slots:
     void prependHeaderRules();
     void appendPage();
     void placedPageNoReport();
+    void liveEchoOfPlacedMessage();
     void dialogState_data();
     void dialogState();
     void bottomLoadedPullsNewer();
@@ -491,6 +492,26 @@ void TestHistory::placedPageNoReport()
     deliver();
     QCOMPARE(int(rig.history->blocks().size()), blocks);
     QVERIFY(member.calls.isEmpty());
+}
+
+// A conversation opened before it is on a list (a group joined by its
+// link): its page places the messages, and the live copy of one of them
+// that follows still puts the conversation on its list, with no second item.
+void TestHistory::liveEchoOfPlacedMessage()
+{
+    Rig rig;
+    rig.history->appendTlMessages({textMessage(2, kNoon + 60), textMessage(1, kNoon)});
+    HistoryBaseMessage* placed = rig.history->findMessage(2);
+    // Filed only, as drafts and search results are: still off the list.
+    QCOMPARE(rig.model->addMessage(textMessage(2, kNoon + 60), true), placed);
+    deliver();
+    QVERIFY(!rig.history->isLoaded());
+    rig::RecordingMember member(&rig.context);
+    QCOMPARE(rig.live(textMessage(2, kNoon + 60)), placed);
+    QVERIFY(rig.history->isLoaded());
+    QCOMPARE(placedIds(rig.history), (QList<int>{1, 2}));
+    deliver();
+    QCOMPARE(peerFlags(member, rig.history->peer()), int(History::HistoryLoaded));
 }
 
 void TestHistory::dialogState_data()

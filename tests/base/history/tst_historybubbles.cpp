@@ -7,6 +7,7 @@
 #include "base/history/historyservice.h"
 #include "base/model/documentmedia.h"
 #include "base/model/participants.h"
+#include "base/model/photo.h"
 #include "base/model/photomedia.h"
 #include "base/updates/userupdateshandler.h"
 #include "gui/historylinks/historyitemlinks.h"
@@ -214,6 +215,7 @@ private slots:
     void engineText();
     void serviceItems();
     void servicePhoto();
+    void servicePhotoLoadsItsPicture();
     void serviceBoxAtEveryScale_data();
     void serviceBoxAtEveryScale();
     void chipGeometry_data();
@@ -641,6 +643,44 @@ void TestHistoryBubbles::servicePhoto()
     QVERIFY(bare);
     with->setPhoto(bare);
     QCOMPARE(paint(with).pixelColor(square.center()), QColor(Qt::black));
+}
+
+// A new group photo held only by the server: painting the line starts its
+// download, and the picture is drawn once it is here.
+void TestHistoryBubbles::servicePhotoLoadsItsPicture()
+{
+    constexpr quint64 kFile = 0x7a01;
+    constexpr quint64 kHash = 0x55;
+    const QByteArray jpeg = guitest::jpegSquare(Qt::red, 120);
+    QVERIFY(!jpeg.isEmpty());
+    rig_.api.server().addFile(kFile, kHash, jpeg);
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
+    sizes.append(QSharedPointer<tl::TL_photoSize>::create(
+        TLstring(QStringLiteral("x")),
+        QSharedPointer<tl::TL_fileLocation>::create(TLlong(kFile), TLint(apitest::kOrganization),
+                                                    TLlong(kHash)),
+        TLint(120), TLint(120), TLint(qint32(jpeg.size()))));
+    const auto photo = QSharedPointer<tl::TL_photo>::create(
+        TLlong(kFile), TLlong(kHash), TLint(1700), TLstring(QString()),
+        QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+    History* history = rig_.history;
+    HistoryBaseMessage* item =
+        history->createMessage(msgrig::decoded<tl::TLMessage>(tl::TL_messageService(
+            TLBool(false), TLBool(false), TLint(22), msgrig::senderOf(kFriend),
+            msgrig::userPeer(kSelf), TLint(kNoon),
+            QSharedPointer<tl::TL_messageActionConversationEditPhoto>::create(photo, TLint(1)))));
+    history->_addItem(item);
+    HistoryServiceMessage* line = item->toHistoryServiceMessage();
+    QVERIFY(line && line->photo());
+    layoutAll(history);
+    const QSharedPointer<crv::AbstractPhoto> picture = line->photo()->photoForSize(s(90), 0);
+    QVERIFY(picture && !picture->isLoaded());
+    const QPoint centre = line->photoRect().center();
+    QCOMPARE(paint(line).pixelColor(centre), kBackground);
+    QTRY_VERIFY_WITH_TIMEOUT(picture->isLoaded(), 10000);
+    const QColor shown = paint(line).pixelColor(centre);
+    QVERIFY2(shown.red() > 200 && shown.green() < 60 && shown.blue() < 60,
+             qPrintable(shown.name()));
 }
 
 void TestHistoryBubbles::chipGeometry_data()

@@ -7,6 +7,7 @@
 #include "app/core/appservices.h"
 #include "base/account/account.h"
 #include "base/api/apiwrapper.h"
+#include "base/context/contextcontroller.h"
 #include "base/history/historiesmanager.h"
 #include "base/history/historyitem.h"
 #include "base/history/historymessage.h"
@@ -164,6 +165,7 @@ private slots:
     void backgroundReadsOnlyByScrolling();
     void reactionsTiming();
     void pushedMessageAtBottom();
+    void firstMessageOfANewChat();
     void pushedMessageScrolledUp();
     void jumpWhileUnreadArrived();
     void farUpJumpStopsAtUnreadBar();
@@ -529,6 +531,36 @@ void TestHistoryView::pushedMessageAtBottom()
     QVERIFY(pushed && pushed->block());
     QTRY_COMPARE_WITH_TIMEOUT(history->localReadMark(), 101, kWait);
     QCOMPARE(history->unreadCount(), 0);
+}
+
+// A chat the list never showed (a contact written to for the first time):
+// its newest slice is its end, so the first message sent shows at the
+// bottom, and the answer below it.
+void TestHistoryView::firstMessageOfANewChat()
+{
+    crv::base::RVPeerData* peer = rig_.friendWith(0);
+    History* history = openAndSettle(peer);
+    QVERIFY(history);
+    HistoryContent* content = rig_.content();
+    QVERIFY(history->isEmpty());
+    QCOMPARE(history->bottomLoaded(), 1);
+    QVERIFY(rig_.context()->controller()->sendMessage(peer->peerId(), QStringLiteral("Hello"),
+                                                      nullptr, nullptr));
+    HistoryBaseMessage* sent = history->lastMessage();
+    QVERIFY(sent && sent->block());
+    QTRY_VERIFY_WITH_TIMEOUT(!sent->isPending(), kWait);
+    QVERIFY(!history->isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.inStep(history), kWait);
+    QCOMPARE(
+        content->topPadding() + sent->top() + sent->height() + crv::base::historyMetrics().margin,
+        content->height());
+    // What the other side writes next comes in below it.
+    rig_.push(peer, sent->id() + 1);
+    HistoryBaseMessage* pushed = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((pushed = messageOf(rig_, history, sent->id() + 1)) && pushed->block(),
+                             kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.inStep(history), kWait);
+    QVERIFY(pushed->top() > sent->top());
 }
 
 // Scrolled up, a pushed message moves nothing and stays unread.
