@@ -212,7 +212,8 @@ QVariant ModelOverallSearch::userData(const base::RVUser* user, int position, in
             return QVariant::fromValue(
                 DialogsComparator{RVPeerData::UserType, user->id(), position, user->name(), group});
         case ListedRole:
-            return hasChat(user);
+            // Hidden while its history row shows it, as a new contact's does.
+            return hasChat(user) || shownAsHistory(user);
         default:
             return QVariant();
     }

@@ -103,6 +103,7 @@ private slots:
     void rowDetails();
     void contextResetEmptiesTheModel();
     void botThatBecomesAChatIsListedOnce();
+    void personAddedAsContactIsListedOnce();
     void historyRowOnlineTimeRunsOut();
 
 private:
@@ -414,6 +415,23 @@ void TestOverallSearch::botThatBecomesAChatIsListedOnce()
     history->setLoaded();
     rig_.context->peerUpdated(history->peer(), 0x28000);
     QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"h71", "s4"}), kWait);
+}
+
+// A person found while not a contact, whose chat has nothing in it yet, is
+// added to the contacts with the search still open: its history row comes
+// in, and the person leaves the people section.
+void TestOverallSearch::personAddedAsContactIsListedOnce()
+{
+    rig_.person(61, "Found61");
+    rig_.historyOf(user(61));
+    rig_.store->setUsers({listrig::person(61, "Found61", QString())});
+    ModelOverallSearchProxy proxy(rig_.context.get(), nullptr);
+    rig_.watch(&proxy);
+    proxy.setQuery("found");
+    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"s1", "p61"}), kWait);
+    crv::base::RVUser* added = rig_.person(61, "Found61", QString(), true);
+    rig_.context->peerUpdated(added, crv::base::RVPeerData::ContactLink);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"h61", "s1"}), kWait);
 }
 
 // A contact's online time runs out with nothing heard about it: its history
