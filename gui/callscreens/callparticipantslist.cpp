@@ -366,4 +366,16 @@ void CallParticipantsList::onParticipantStateChanged(const base::ConferenceCallP
     updateMuteAllButton();
 }
 
+void CallParticipantsList::onParticipantsChanged()
+{
+    base::ConferenceCall* call = conferenceCall();
+    if (!call || delegate_->isModerated() == call->isModerated())
+        return;
+    // The rows' icons and Mute All follow the new kind.
+    delegate_->setModerated(call->isModerated());
+    listView_->viewport()->update();
+    updateMuteAllButton();
+    updateLayout();
+}
+
 }  // namespace crv::gui

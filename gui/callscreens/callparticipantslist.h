@@ -67,6 +67,8 @@ public:
     void onParticipantAllowedToSpeakChanged(
         const base::ConferenceCallParticipantPtr& participant) override;
     void onParticipantStateChanged(const base::ConferenceCallParticipantPtr& participant) override;
+    // The call's kind may have changed (a moderated call made regular).
+    void onParticipantsChanged() override;
 
 signals:
     void closeClicked();

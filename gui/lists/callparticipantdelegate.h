@@ -21,6 +21,7 @@ public:
     void setListLayout(bool list) { listLayout_ = list; }
     bool isListLayout() const { return listLayout_; }
     void setModerated(bool moderated) { moderated_ = moderated; }
+    bool isModerated() const { return moderated_; }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,

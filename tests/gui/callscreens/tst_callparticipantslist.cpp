@@ -329,6 +329,22 @@ private slots:
         QCOMPARE(rig_.count(conf::TLPSetAllowedToSpeak::kTypeId), before);
     }
 
+    // The call changes kind while the panel shows it (its moderator left it
+    // to the others as a regular call): the rows and Mute All follow.
+    void kindChangeFollowed()
+    {
+        const ConferenceCallType moderated = call()->callType();
+        const auto restore = qScopeGuard([this, moderated] { call()->setCallType(moderated); });
+        QVERIFY(list_->delegate()->isModerated());
+        QVERIFY(list_->muteAllButton()->isVisible());
+        call()->setCallType(ConferenceCallType(ConferenceCallType::Democracy, true, true));
+        QVERIFY(!list_->delegate()->isModerated());
+        QVERIFY(!list_->muteAllButton()->isVisible());
+        call()->setCallType(moderated);
+        QVERIFY(list_->delegate()->isModerated());
+        QVERIFY(list_->muteAllButton()->isVisible());
+    }
+
     void closeButton()
     {
         QSignalSpy closed(list_, &CallParticipantsList::closeClicked);
