@@ -114,6 +114,7 @@ struct CallRelayState {
     std::function<void(const CallUpgrade&)> upgradeListener;
     std::function<void(const RelayedCall&, qint32, Response&)> answerListener;
     std::function<void(const EndedCall&, Response&)> endListener;
+    std::function<bool(qint32, qint32, qint32)> blockedCheck;
     // The call the request being handled ended; its id 0 when none.
     RelayedCall ended;
     // Tells the end listener of the call ended by `record`.
@@ -326,6 +327,8 @@ Response CallRelayState::offer(const tc::TLPSendOffer& request, CallRequest& rec
         call = *started;
         takenByBooker = true;
     } else {
+        if (blockedCheck && blockedCheck(record.organizationId, record.userId, record.peerUserId))
+            return errorResponse(tl::TL_errorForbiddenUserBlocked());
         record.callId = nextCallId++;
         call = RelayedCall{record.callId, record.organizationId, record.userId, record.peerUserId,
                            record.flag};
@@ -494,6 +497,12 @@ void CallRelay::setAnswerListener(
 {
     QMutexLocker lock(&state_->mutex);
     state_->answerListener = std::move(listener);
+}
+
+void CallRelay::setBlockedCheck(std::function<bool(qint32, qint32, qint32)> check)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->blockedCheck = std::move(check);
 }
 
 void CallRelay::setEndListener(std::function<void(const EndedCall&, Response&)> listener)

@@ -145,6 +145,11 @@ public:
     // relay's lock held: what it adds to `response` goes out with the answer
     // to the ending request. It must not call back into the relay.
     void setEndListener(std::function<void(const EndedCall&, Response& response)> listener);
+    // Whether the callee (third argument) blocked the caller (second) in the
+    // organisation (first); such a regular offer is refused with
+    // ForbiddenUserBlocked and rings nobody. Called on the server thread with
+    // the relay's lock held; it must not call back into the relay.
+    void setBlockedCheck(std::function<bool(qint32, qint32, qint32)> check);
     // How requests of that method id are served: Answer with a body answers
     // it instead of the relay's own result and still passes the request on,
     // Error and Silence pass nothing on (AckOnly and Hold are served as

@@ -240,6 +240,8 @@ struct Conference {
     // Who started it: the user whose drop ends it for everybody and who may
     // remove the others. 0 until known; then the first to join.
     qint32 creator = 0;
+    // The creator made a moderated one regular: its drop leaves the others in.
+    bool handedOver = false;
 };
 
 // Whether `user` may speak on joining: always in a regular conference; in
@@ -1370,7 +1372,7 @@ Response ConferenceBridgeState::moderate(ConferenceRequest& record, Participant&
     const Conference& conference = conferences[callId];
     if (!conference.type || !conference.type->asConferenceCallTypeModerated())
         return wrongState();
-    const bool moderator = participant.userId == conference.creator;
+    const bool moderator = participant.userId == conference.creator && !conference.handedOver;
     QList<Participant*> changed;
     if (record.methodId == conf::TLPRequestToSpeak::kTypeId) {
         if (!participant.allowed && !participant.requested) {
@@ -1430,6 +1432,8 @@ Response ConferenceBridgeState::setType(ConferenceRequest& record, const Partici
     const bool toModerated = record.detail == conf::TL_inputConferenceCallTypeModerated::kTypeId;
     if (!toModerated && record.detail != conf::TL_inputConferenceCallTypeDemocracy::kTypeId)
         return wrongState();
+    conference.handedOver =
+        !toModerated && current && current->asConferenceCallTypeModerated() != nullptr;
     if (toModerated)
         conference.type = QSharedPointer<conf::TL_conferenceCallTypeModerated>::create(
             video, TLBool(record.flag));
@@ -1458,13 +1462,14 @@ Response ConferenceBridgeState::setType(ConferenceRequest& record, const Partici
         next();
     });
     for (Participant* p : std::as_const(changed)) {
-        // Losing the right mutes at the media server; a regular conference
-        // leaves the microphone to its participant.
-        if (!p->standIn && !p->allowed && !p->muted) {
-            p->muted = true;
-            configureMuted(callId, p->keyId, true);
-        } else {
+        // The microphone follows the right at the media server, as it does
+        // at the participant's client: the word given back by a regular
+        // conference unmutes it too.
+        if (p->standIn || p->muted == !p->allowed) {
             userChanged(callId, p->userId);
+        } else {
+            p->muted = !p->allowed;
+            configureMuted(callId, p->keyId, p->muted);
         }
     }
     return resultResponse(tl::RVL_void());
@@ -1508,12 +1513,18 @@ QSharedPointer<up::TL_transientUpdateConferenceCallDrop> dropNotice(
 
 Response ConferenceBridgeState::drop(ConferenceRequest& record, Participant& participant)
 {
-    // Everybody leaves with a finishing drop; only its creator's ends the
-    // conference for everybody.
+    // Everybody leaves with a finishing drop; its creator's ends the
+    // conference for everybody, unless the creator made it regular to leave
+    // it to the others. It also ends with its last participant.
     const qint64 callId = record.callId;
-    const bool finish = record.detail == conf::TL_conferenceCallDropReasonFinished::kTypeId &&
-                        participant.userId == conferences[callId].creator;
-    if (finish) {
+    const Conference& conference = conferences[callId];
+    const bool finishing = record.detail == conf::TL_conferenceCallDropReasonFinished::kTypeId;
+    const bool byCreator = participant.userId == conference.creator && !conference.handedOver;
+    const bool othersStay =
+        firstOf(participants, [&](const Participant& p) {
+            return p.callId == callId && p.joined && !p.left && !p.standIn && &p != &participant;
+        }) != nullptr;
+    if (finishing && (byCreator || !othersStay)) {
         finishAll(callId);
         return resultResponse(tl::RVL_void());
     }

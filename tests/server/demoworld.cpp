@@ -166,12 +166,12 @@ struct DemoChat {
     QString inviteToken = QStringLiteral("invite");  // a group's join link token
     qint32 inviteTokens = 0;                         // tokens issued since the start
     QMap<int, QSharedPointer<tl::messages::TLMessageDraft>> drafts;  // by viewer
-    QSharedPointer<tl::TLPhoto> photo;                               // a group's; null: none
-    bool democracy = true;    // a group's: every member may manage it
-    QList<qint32> admins;     // members of a group or channel made administrators
-    bool silentRing = false;  // a quick call's group: its conference rings nobody
-    QString callToken;        // a group's call link token, which its members share
-    qint64 conferenceId = 0;  // the conference opened in it; 0: none
+    QSharedPointer<tl::TLPhoto> photo;  // a group's or channel's; null: none
+    bool democracy = true;              // a group's: every member may manage it
+    QList<qint32> admins;               // members of a group or channel made administrators
+    bool silentRing = false;            // a quick call's group: its conference rings nobody
+    QString callToken;                  // a group's call link token, which its members share
+    qint64 conferenceId = 0;            // the conference opened in it; 0: none
     qint32 conferenceAt = 0;
     qint32 conferenceBy = 0;  // the user who started it
     QSharedPointer<tl::calls::conference::TLConferenceCallType> conferenceType;
@@ -776,6 +776,9 @@ struct DemoWorldState {
     // The viewer whose account signed in with the key; -1 none.
     int viewerOfKey(quint64 keyId) const;
     int chatOf(const tl::TLInputPeer* peer, int viewer) const;
+    // The chat a message to the peer goes to: a known user the viewer has
+    // never written to gets a direct chat of its own here; -1 for no chat.
+    int chatToWrite(const tl::TLInputPeer* peer, int viewer);
     // The group the peer names for the viewer, or -1.
     int groupOf(const tl::TLInputPeer* peer, int viewer) const
     {
@@ -839,6 +842,8 @@ struct DemoWorldState {
     void pushStatusOf(int owner, int seer, const QSharedPointer<tl::TLUserStatus>& status,
                       Response& response) const;
     bool knownUser(qint32 userId) const;
+    // Whether the account whose own user is `owner` blocked `user`.
+    bool blockedBy(qint32 owner, qint32 user) const;
     QSharedPointer<tl::TLChat> chatRecord(const DemoChat& chat, int viewer) const;
     Vector<tl::TLChatParticipant> participants(const DemoChat& chat) const;
     Vector<tl::TLChatParticipant> channelParticipants(const DemoChat& chat,
@@ -892,9 +897,11 @@ struct DemoWorldState {
     bool ownMessage(const DemoChat& chat, const DemoMessage& message, int viewer) const;
     // The viewer's anonymous identity in the chat.
     qint64 identityIn(const DemoChat& chat, int viewer) const;
-    // The chat the viewer is in, or else a listed channel it may look into;
-    // -1 none.
+    // The chat the viewer is in, or else a listed or public channel it may
+    // look into; -1 none.
     int readableChat(const tl::TLInputPeer* peer, int viewer) const;
+    // A channel listed in the directory or public under its alias.
+    static bool isOpenChannel(const DemoChat& chat);
     QSharedPointer<tl::TLChannel> channelRecord(const DemoChat& chat, int viewer) const;
     QSharedPointer<tl::anonymous::TLAnonymousChat> anonymousRecord(const DemoChat& chat,
                                                                    int viewer) const;
@@ -1555,6 +1562,27 @@ int DemoWorldState::chatOf(const tl::TLInputPeer* peer, int viewer) const
     return -1;
 }
 
+int DemoWorldState::chatToWrite(const tl::TLInputPeer* peer, int viewer)
+{
+    const int index = chatOf(peer, viewer);
+    const auto* user = peer ? const_cast<tl::TLInputPeer*>(peer)->asInputPeerUser() : nullptr;
+    const qint32 self = viewers.at(viewer).account.userId;
+    if (index >= 0 || !user || user->userId.value == self || !knownUser(user->userId.value))
+        return index;
+    DemoChat direct;
+    direct.userA = self;
+    direct.userB = user->userId.value;
+    direct.viewers = {viewer};
+    // Another account sees it too once it is registered here.
+    for (int i = 0; i < viewers.size(); ++i) {
+        const DemoAccount& other = viewers.at(i).account;
+        if (other.userId == direct.userB && !other.token.isEmpty())
+            direct.viewers.append(i);
+    }
+    chats.append(direct);
+    return int(chats.size()) - 1;
+}
+
 QSharedPointer<tl::TLPeer> DemoWorldState::peerOf(const DemoChat& chat, int viewer) const
 {
     switch (chat.kind) {
@@ -1724,9 +1752,11 @@ QSharedPointer<tl::TLChannel> DemoWorldState::channelRecord(const DemoChat& chat
     return QSharedPointer<tl::TL_channel>::create(
         TLint(chat.id), TLstring(chat.title), TLstring(chat.alias), role, TLBool(chat.signatures),
         TLBool(false), TLBool(chat.restricted), TLlong(7), TLint(0),
-        QSharedPointer<tl::TL_photoEmpty>::create(), TLint(chat.memberCount), TLint(chat.version),
-        TLstring(chat.about), TLint(chat.createdAt), TLBool(chat.listed), TLBool(false),
-        TLBool(false), TLint(0), TLint(0), tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>());
+        chat.photo ? chat.photo
+                   : QSharedPointer<tl::TLPhoto>(QSharedPointer<tl::TL_photoEmpty>::create()),
+        TLint(chat.memberCount), TLint(chat.version), TLstring(chat.about), TLint(chat.createdAt),
+        TLBool(chat.listed), TLBool(false), TLBool(false), TLint(0), TLint(0),
+        tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>());
 }
 
 // An anonymous group as one of its members sees it: its owner holds the
@@ -2253,6 +2283,15 @@ void DemoWorldState::pushStatusOf(int owner, int seer,
         response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
 }
 
+bool DemoWorldState::blockedBy(qint32 owner, qint32 user) const
+{
+    for (const Viewer& v : viewers) {
+        if (v.account.userId == owner && v.blocked.contains(user))
+            return true;
+    }
+    return false;
+}
+
 bool DemoWorldState::knownUser(qint32 userId) const
 {
     for (const Viewer& v : viewers) {
@@ -2638,7 +2677,7 @@ Response DemoWorldState::send(const tl::TLInputPeer* peer,
     Response repeated = resultResponse(tl::RVL_void());
     if (sentBefore(randomId, viewer, repeated))
         return repeated;
-    const int index = chatOf(peer, viewer);
+    const int index = chatToWrite(peer, viewer);
     if (index < 0)
         return errorResponse(tl::TL_errorBadRequest());
     DemoChat& chat = chats[index];
@@ -2679,7 +2718,7 @@ Response DemoWorldState::send(const tl::TLInputPeer* peer,
 Response DemoWorldState::forward(const tl::messages::TLPForwardMessages& request, int viewer)
 {
     const int from = chatOf(request.fromPeer.data(), viewer);
-    const int to = chatOf(request.toPeer.data(), viewer);
+    const int to = chatToWrite(request.toPeer.data(), viewer);
     if (from < 0 || to < 0)
         return errorResponse(tl::TL_errorBadRequest());
     if (chats.at(to).kind == ChatKind::Channel && !managesChannel(chats.at(to), viewer))
@@ -2702,9 +2741,13 @@ Response DemoWorldState::forward(const tl::messages::TLPForwardMessages& request
         DemoMessage message = authored(chats.at(to), next++, viewer);
         message.text = original->text;
         message.media = original->media;
-        message.forwardedFrom =
-            original->forwardedFrom ? original->forwardedFrom : senderOf(chats.at(from), *original);
-        message.forwardedDate = original->forwardedFrom ? original->forwardedDate : original->date;
+        // An anonymous forward is a plain message of the forwarder's.
+        if (!request.anonymous.value) {
+            message.forwardedFrom = original->forwardedFrom ? original->forwardedFrom
+                                                            : senderOf(chats.at(from), *original);
+            message.forwardedDate =
+                original->forwardedFrom ? original->forwardedDate : original->date;
+        }
         made.append({message, item->randomId});
     }
     DemoChat& chat = chats[to];
@@ -3269,6 +3312,7 @@ Response DemoWorldState::readHistory(const tl::messages::TLPReadHistory& request
     DemoChat& chat = chats[index];
     const qint32 self = viewers.at(viewer).account.userId;
     QList<int> authors;
+    qint32 newlyRead = 0;
     for (DemoMessage& message : chat.messages) {
         const bool readAlready =
             !message.unread && (message.readBy.isEmpty() || message.readBy.contains(self));
@@ -3277,6 +3321,7 @@ Response DemoWorldState::readHistory(const tl::messages::TLPReadHistory& request
             continue;
         message.unread = false;
         message.readBy.append(self);
+        ++newlyRead;
         for (int w : std::as_const(chat.viewers)) {
             if (w != viewer && ownMessage(chat, message, w) && !authors.contains(w))
                 authors.append(w);
@@ -3290,6 +3335,17 @@ Response DemoWorldState::readHistory(const tl::messages::TLPReadHistory& request
                 TLint(organizationId), peerOf(chat, w), request.maxId, TLint(0), TLint(seq));
         },
         response, false);
+    // The reader's own stream hears of its inbox too, so that its other
+    // devices count the messages as read.
+    if (newlyRead > 0)
+        push(
+            {viewer}, viewer,
+            [&](int w, qint32 seq) {
+                return QSharedPointer<up::TL_userUpdateReadHistory>::create(
+                    TLint(organizationId), peerOf(chat, w), request.maxId, TLint(-newlyRead),
+                    TLint(seq));
+            },
+            response, false);
     return response;
 }
 
@@ -4088,13 +4144,20 @@ Response DemoWorldState::renameGroup(const tl::conversation::TLPEditConversation
                         TLstring(title), TLint(chat.version)));
 }
 
-// A group's new photo, the uploaded file under the media hash (an empty one
-// takes the photo away), announced to every member.
+// A group's new photo, or a channel's by its creator or an administrator:
+// the uploaded file under the media hash (an empty one takes the photo
+// away), announced to every member.
 Response DemoWorldState::changeGroupPhoto(const tl::conversation::TLPEditConversationPhoto& request,
                                           int viewer,
                                           const std::function<qint64(quint64)>& uploadedSize)
 {
-    const int index = groupOf(request.peer.data(), viewer);
+    int index = groupOf(request.peer.data(), viewer);
+    if (const int channel = chatOf(request.peer.data(), viewer);
+        index < 0 && channel >= 0 && chats.at(channel).kind == ChatKind::Channel) {
+        if (!managesChannel(chats.at(channel), viewer))
+            return errorResponse(tl::TL_errorForbidden());
+        index = channel;
+    }
     QSharedPointer<tl::TLPhoto> photo;
     if (index < 0 || !photoOfInput(request.photo, organizationId, uploadedSize, photo))
         return errorResponse(tl::TL_errorBadRequest());
@@ -4398,13 +4461,15 @@ Response DemoWorldState::announceAdded(DemoChat& chat, int viewer,
 Response DemoWorldState::addMembers(const tl::conversation::TLPAddConversationUsers& request,
                                     int viewer)
 {
-    // Oneself into a listed channel: joining it.
-    const int listed = readableChat(request.peer.data(), viewer);
-    if (listed >= 0 && chats.at(listed).listed) {
+    // Oneself into a listed channel, or into a public one not yet in:
+    // joining it.
+    const int open = readableChat(request.peer.data(), viewer);
+    if (open >= 0 && isOpenChannel(chats.at(open)) &&
+        (chats.at(open).listed || !chats.at(open).viewers.contains(viewer))) {
         if (request.users.size() != 1 || !request.users.first() ||
             !request.users.first()->asInputUserSelf())
             return errorResponse(tl::TL_errorForbidden());
-        return joinChannel(chats[listed], viewer);
+        return joinChannel(chats[open], viewer);
     }
     const int index = chatOf(request.peer.data(), viewer);
     const QList<qint32> named = usersOf(request.users, viewer);
@@ -4558,10 +4623,15 @@ int DemoWorldState::readableChat(const tl::TLInputPeer* peer, int viewer) const
     const auto* channel = const_cast<tl::TLInputPeer*>(peer)->asInputPeerChannel();
     for (int i = 0; channel && i < chats.size(); ++i) {
         const DemoChat& chat = chats.at(i);
-        if (chat.kind == ChatKind::Channel && chat.listed && chat.id == channel->channelId.value)
+        if (isOpenChannel(chat) && chat.id == channel->channelId.value)
             return i;
     }
     return -1;
+}
+
+bool DemoWorldState::isOpenChannel(const DemoChat& chat)
+{
+    return chat.kind == ChatKind::Channel && (chat.listed || !chat.alias.isEmpty());
 }
 
 Response DemoWorldState::listedChannels(int viewer) const
@@ -5019,7 +5089,8 @@ void DemoWorldState::pushToCall(
 }
 
 // A call with another user of the organisation, later than now and titled;
-// it reaches both accounts as a new call, a request for the invitee.
+// it reaches both accounts as a new call, a request for the invitee. An
+// invitee who blocked the booker is not asked.
 Response DemoWorldState::scheduleCall(const tl::calls::scheduled::TLPScheduleCall& request,
                                       int viewer)
 {
@@ -5034,6 +5105,8 @@ Response DemoWorldState::scheduleCall(const tl::calls::scheduled::TLPScheduleCal
     const qint64 startAt = qint64(start->timestamp().value);
     if (startAt <= QDateTime::currentSecsSinceEpoch())
         return errorResponse(tl::TL_errorBadRequest());
+    if (blockedBy(peer->userId.value, self))
+        return errorResponse(tl::TL_errorForbiddenUserBlocked());
     DemoScheduledCall call;
     call.id = nextScheduledId++;
     call.by = self;
@@ -6804,6 +6877,14 @@ void DemoWorld::listCallsOf(CallRelay& relay)
             alive->callAnswered(call, takenBy, response);
         }
     });
+    // A call, like a message, does not reach an account that blocked its caller.
+    relay.setBlockedCheck([weak](qint32 organizationId, qint32 caller, qint32 callee) {
+        const auto alive = weak.lock();
+        if (!alive)
+            return false;
+        QMutexLocker lock(&alive->mutex);
+        return organizationId == alive->organizationId && alive->blockedBy(callee, caller);
+    });
 }
 
 void DemoWorld::announceUpgradesOf(CallUpgrades& upgrades)
@@ -6869,6 +6950,7 @@ DemoWorld::~DemoWorld()
     if (state_->relay) {
         state_->relay->setEndListener({});
         state_->relay->setAnswerListener({});
+        state_->relay->setBlockedCheck({});
     }
     if (state_->bridge)
         state_->bridge->setEndListener({});

@@ -40,6 +40,7 @@
 #include "tests/support/windowmanager.h"
 #include "tests/support/x11testwindow.h"
 #include "tl/schema/calls/conference/conference.h"
+#include "tl/schema/calls/conference/inputs.h"
 #include "tl/schema/calls/ringpolicy.h"
 #include "tl/schema/calls/signalling.h"
 
@@ -60,6 +61,7 @@ constexpr qint64 kVideoCallId = 901;
 constexpr qint64 kLeaveCallId = 902;
 constexpr qint64 kRemoveCallId = 903;
 constexpr qint64 kModeratedCallId = 904;
+constexpr qint64 kHandOverCallId = 905;
 constexpr uint32_t kScreenRgb = 0x20c040;
 constexpr int kWait = 30000;
 
@@ -87,6 +89,7 @@ private slots:
     void peerLeavesAlone();
     void creatorRemovesPeer();
     void moderatorTakesAndGivesTheWord();
+    void moderatorLeavesItToPeer();
 
 private:
     // Ends A's and B's calls of a test that stopped half-way.
@@ -453,6 +456,42 @@ void TestConferenceEndToEnd::moderatorTakesAndGivesTheWord()
     QCOMPARE(peer_.state(), int(crv::ACTIVE));
 
     endForAll(kModeratedCallId);
+}
+
+// A, who started a moderated conference and took the word from B, only
+// leaves it: the conference is made regular and goes on for B, whose
+// microphone is open again at the media server as at its client; it ends
+// when B, the last, leaves.
+void TestConferenceEndToEnd::moderatorLeavesItToPeer()
+{
+    const auto ended = qScopeGuard([this] { endCalls(); });
+    startWithPeer(kHandOverCallId, ConferenceCallType::Moderated);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(b() && b()->isAllowedToSpeak(), kWait);
+    manager()->setAllowedToSpeak(crv::base::CallParticipantId(kUserB), false);
+    QTRY_VERIFY_WITH_TIMEOUT(b() && !b()->isAllowedToSpeak() && b()->isAudioMuted(), kWait);
+    QVERIFY(logged(QString("configure %1 muted=1").arg(kHandOverCallId)));
+    manager()->dropCall(crv::DropLeave);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    const QList<ConferenceRequest> made =
+        from(accounts_.keyId, conf::TLPSetConferenceCallType::kTypeId);
+    QVERIFY(!made.isEmpty());
+    QCOMPARE(made.last().callId, kHandOverCallId);
+    QCOMPARE(made.last().detail, conf::TL_inputConferenceCallTypeDemocracy::kTypeId);
+    const QList<ConferenceRequest> drops = from(accounts_.keyId, conf::TLPDropCall::kTypeId);
+    QVERIFY(!drops.isEmpty());
+    QCOMPARE(drops.last().callId, kHandOverCallId);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("left %1").arg(kHandOverCallId)), kWait);
+    QCOMPARE(peer_.state(), int(crv::ACTIVE));
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("configure %1 muted=0").arg(kHandOverCallId)), kWait);
+    QVERIFY(!logged(QString("destroyed %1").arg(kHandOverCallId)));
+
+    peer_.command("drop");
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kHandOverCallId)), kWait);
+    for (const QString& line : bridge_->mediaLog())
+        QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
 }
 
 int main(int argc, char** argv)

@@ -603,6 +603,7 @@ private slots:
     void fullUserAsTheViewerSeesIt();
     void usersAndPeersAsTheViewerSeesThem();
     void forwardNamesTheOriginal();
+    void anonymousForwardNamesNobody();
     void hiddenOnlyForTheViewer();
     void otherSessionEnds();
     void secondKeyOfAnAccount_data();
@@ -622,11 +623,13 @@ private slots:
     void lastSeenByTheRule();
     void globalSearchFindsPeopleAndMessages();
     void savedMessagesAreTheAccountsOwn();
+    void firstMessageToAContact();
     void contactRenamedThenRemoved();
     void readingTellsTheSender();
     void groupMessageSeenByItsReaders();
     void typingReachesTheOthers();
     void endedCallsAreRecent();
+    void blockedCallerRingsNobody();
     void draftKeptForItsAccount();
     void groupPhotoReachesEveryMember();
     void ownSettingsComeBack();
@@ -639,6 +642,7 @@ private slots:
     void anonymousGroupJoinedByLink();
     void notifySettingsBackAtSignIn();
     void newChannelOfItsCreator();
+    void newChannelReadJoinedAndPictured();
     void groupAdminsReachEveryMember();
     void ownProfileReachesEveryAccount();
     void ownPhotoReachesEveryAccount();
@@ -1147,14 +1151,9 @@ void TestDemoWorld::ownViewOfEachChat()
 
     // The list: the other account first, then the group, the business, the
     // anonymous group and the channel, each with its top message.
-    auto list = client(account).call<tl::conversation::TLConversations>(
-        QSharedPointer<tl::conversation::TLPGetConversations>::create(
-            TLint(0), TLint(50),
-            tl::core::TLTypeBoxed<
-                tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()),
-        token(account));
-    QVERIFY(list->answer);
-    const auto* all = list->answer->asConversations();
+    const auto list = listOf(account);
+    QVERIFY(list);
+    const auto* all = list->asConversations();
     QVERIFY(all);
     QList<quint32> peerTypes;
     for (const auto& item : all->conversations)
@@ -2059,6 +2058,36 @@ void TestDemoWorld::forwardNamesTheOriginal()
     QCOMPARE(missing->error.tlError()->typeId(), tl::TL_errorNotFoundMessage::kTypeId);
 }
 
+// An anonymous forward reaches the chat as the forwarder's own message.
+void TestDemoWorld::anonymousForwardNamesNobody()
+{
+    const auto page = history(kAccountA, kUserB, 3, 1);
+    QVERIFY(page);
+    const auto originals = messagesOf(*page);
+    QCOMPARE(originals.size(), 1);
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLInputMessageForwarded>> picked;
+    picked.append(QSharedPointer<tl::messages::TL_inputMessageForwarded>::create(
+        originals.first()->id, TLlong(511)));
+    auto forwarded = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPForwardMessages>::create(
+            inputUser(kUserB), QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301)), picked,
+            tl::core::TLBool(true), tl::core::TLBool(true)),
+        token(kAccountA));
+    QVERIFY(forwarded->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* update = pushes->updates.first()->asUserUpdateNewMessage();
+        QVERIFY(update);
+        QVERIFY(!update->message->asMessageForwarded());
+        const auto* copy = update->message->asMessage();
+        QVERIFY(copy);
+        QCOMPARE(copy->toId->asPeerChat()->chatId.value, 301);
+        QCOMPARE(senderOf(copy->fromId), kUserA);
+        QCOMPARE(textOf(copy->message->text), textOf(originals.first()->message->text));
+    }
+}
+
 // Deleting for oneself hides the message from that account only.
 void TestDemoWorld::reactionsReachEveryViewer_data()
 {
@@ -2440,15 +2469,10 @@ void TestDemoWorld::newGroupReachesItsMembers()
     }
 
     // In the second account's list; its members as the group has them.
-    auto list = rig_->b.call<tl::conversation::TLConversations>(
-        QSharedPointer<tl::conversation::TLPGetConversations>::create(
-            TLint(0), TLint(50),
-            tl::core::TLTypeBoxed<
-                tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()),
-        token(kAccountB));
-    QVERIFY(list->answer && list->answer->asConversations());
+    const auto list = listOf(kAccountB);
+    QVERIFY(list && list->asConversations());
     QList<qint32> groups;
-    for (const auto& item : list->answer->asConversations()->conversations) {
+    for (const auto& item : list->asConversations()->conversations) {
         if (const auto* chat = item->peer->asPeerChat())
             groups.append(chat->chatId.value);
     }
@@ -3374,15 +3398,59 @@ void TestDemoWorld::savedMessagesAreTheAccountsOwn()
     QCOMPARE(savedHistory(kAccountB), QStringList());
     QVERIFY(pushesB_->updates.isEmpty());
 
-    auto list = rig_->a.call<tl::conversation::TLConversations>(
-        QSharedPointer<tl::conversation::TLPGetConversations>::create(
-            TLint(0), TLint(50),
-            tl::core::TLTypeBoxed<
-                tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()),
-        token(kAccountA));
-    QVERIFY(list->answer && list->answer->asConversations());
-    for (const auto& item : list->answer->asConversations()->conversations)
+    const auto list = listOf(kAccountA);
+    QVERIFY(list && list->asConversations());
+    for (const auto& item : list->asConversations()->conversations)
         QVERIFY(!item->peer->asPeerBookmarks());
+}
+
+// A known user the account never wrote to: the first message opens their
+// chat, which then lists and pages like any other; it reaches neither the
+// other account nor anyone unknown.
+void TestDemoWorld::firstMessageToAContact()
+{
+    const auto newest = history(kAccountA, kClara, 0, 20);
+    QVERIFY(newest);
+    QVERIFY(messagesOf(*newest).isEmpty());
+    QVERIFY(sendText(kAccountA, kClara, QStringLiteral("Hello Clara")));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+    const tl::TL_message* echo = pushesA_->message(0);
+    QVERIFY(echo);
+    QVERIFY(echo->isOutgoing.value);
+    QCOMPARE(userOf(echo->toId), kClara);
+    QCOMPARE(echo->id.value, 1);
+
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLInputMessageForwarded>> picked;
+    picked.append(
+        QSharedPointer<tl::messages::TL_inputMessageForwarded>::create(TLint(1), TLlong(801)));
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tl::messages::TLPForwardMessages>::create(
+                                       inputUser(kUserB), inputUser(kDavid), picked,
+                                       tl::core::TLBool(false), tl::core::TLBool(false)),
+                                   token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+
+    const auto page = history(kAccountA, kClara, 0, 20);
+    QVERIFY(page);
+    const auto stored = messagesOf(*page);
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(textOf(stored.at(0)->message->text), QStringLiteral("Hello Clara"));
+    const auto forwarded = history(kAccountA, kDavid, 0, 20);
+    QVERIFY(forwarded);
+    QCOMPARE(forwarded->messages.size(), 1);
+
+    const auto list = listOf(kAccountA);
+    QVERIFY(list && list->asConversations());
+    QList<qint32> users;
+    for (const auto& item : list->asConversations()->conversations) {
+        if (const auto* user = item->peer->asPeerUser())
+            users.append(user->userId.value);
+    }
+    QVERIFY(users.contains(kClara));
+    QVERIFY(users.contains(kDavid));
+    QVERIFY(pushesB_->updates.isEmpty());
+    QVERIFY(!sendText(kAccountA, 999, QStringLiteral("nobody")));
 }
 
 // A contact's new name is the account's own: it comes back in its stream
@@ -3528,16 +3596,11 @@ void TestDemoWorld::contactRenamedThenRemoved()
 void TestDemoWorld::readingTellsTheSender()
 {
     const auto unreadInList = [this](qint32 account) {
-        auto list = client(account).call<tl::conversation::TLConversations>(
-            QSharedPointer<tl::conversation::TLPGetConversations>::create(
-                TLint(0), TLint(50),
-                tl::core::TLTypeBoxed<
-                    tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()),
-            token(account));
-        if (!list->answer || !list->answer->asConversations())
+        const auto list = listOf(account);
+        if (!list || !list->asConversations())
             return -1;
         const qint32 other = account == kAccountA ? kUserB : kUserA;
-        for (const auto& item : list->answer->asConversations()->conversations) {
+        for (const auto& item : list->asConversations()->conversations) {
             if (userOf(item->peer) == other)
                 return item->asConversation()->unreadCount.value;
         }
@@ -3579,8 +3642,17 @@ void TestDemoWorld::readingTellsTheSender()
     QCOMPARE(unreadInList(kAccountB), 0);
     QVERIFY(read(kUserA, 92)->answer);
     QVERIFY(read(9999, 1)->failed);
-    // The reader's own stream got none of it, the sender no more.
-    QCOMPARE(pushesB_->updates.size(), 2);
+    // The reader's own stream, which its other devices follow, heard of its
+    // inbox each time something became read; the sender no more.
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 4, kWait);
+    for (int i = 2; i < 4; ++i) {
+        const auto* inbox = pushesB_->updates[i]->asUserUpdateReadHistory();
+        QVERIFY(inbox);
+        QCOMPARE(userOf(inbox->peer), kUserA);
+        QCOMPARE(inbox->readUntil.value, 89 + i);
+        QCOMPARE(inbox->unreadDelta.value, -1);
+    }
+    QCOMPARE(pushesB_->updates.size(), 4);
     QCOMPARE(pushesA_->updates.size(), 4);
 }
 
@@ -3790,6 +3862,82 @@ void TestDemoWorld::endedCallsAreRecent()
     }
 }
 
+// A call, like a message, does not reach an account that blocked its caller:
+// the offer is refused and rings no key of the blocker, who may still call.
+// Unblocked, the caller's offers ring again.
+void TestDemoWorld::blockedCallerRingsNobody()
+{
+    namespace tc = tl::calls;
+    testserver::CallRelay relay(*rig_->sessions, *rig_->signIn, *rig_->updates);
+    world_->listCallsOf(relay);
+    // The world asks the relay: it goes first.
+    const auto worldFirst = qScopeGuard([this] { world_.reset(); });
+    relay.setNextCallId(77);
+    const auto offersFrom = [](const auto& pushes, qint32 caller) {
+        QList<quint64> out;
+        for (const auto& pushed : pushes->transients) {
+            const auto* offer = pushed.second->asTransientUpdateOffer();
+            if (offer && offer->callParticipant->asCallParticipantUser()->userId.value == caller)
+                out.append(offer->callId.value);
+        }
+        return out;
+    };
+    const auto block = [this](bool blocked) {
+        QSharedPointer<tl::TLRequest> request;
+        if (blocked)
+            request = QSharedPointer<tl::account::TLPBlock>::create(TLint(kUserA));
+        else
+            request = QSharedPointer<tl::account::TLPUnblock>::create(TLint(kUserA));
+        return rig_->b.call<tl::RVLVoid>(request)->answer != nullptr;
+    };
+
+    QVERIFY(block(true));
+    auto refused = rig_->a.call<tc::TLSendOfferResponse>(offerTo(kUserB, QStringLiteral("{}")),
+                                                         token(kAccountA));
+    QVERIFY(refused->failed);
+    QCOMPARE(refused->error.tlError()->typeId(), tl::TL_errorForbiddenUserBlocked::kTypeId);
+    // Nor may the blocked user book a call with the blocker.
+    auto booked = rig_->a.call<tl::calls::scheduled::TLScheduleCallResponse>(
+        QSharedPointer<tl::calls::scheduled::TLPScheduleCall>::create(
+            inputUser(kUserB), at(QDateTime::currentSecsSinceEpoch() + 3600), TLstring("Sync"),
+            tl::core::TLBool(false)),
+        token(kAccountA));
+    QVERIFY(booked->failed);
+    QCOMPARE(booked->error.tlError()->typeId(), tl::TL_errorForbiddenUserBlocked::kTypeId);
+    // The blocker's own call goes through.
+    auto own = rig_->b.call<tc::TLSendOfferResponse>(offerTo(kUserA, QStringLiteral("{}")),
+                                                     token(kAccountB));
+    QVERIFY(own->answer);
+    QCOMPARE(own->answer->callId.value, quint64(77));
+    QTRY_COMPARE_WITH_TIMEOUT(offersFrom(pushesA_, kUserB), QList<quint64>{77}, kWait);
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<tc::TLPSendDrop>::create(
+                                       inputUser(kUserA), TLlong(77),
+                                       QSharedPointer<tc::TL_dropReasonCancel>::create()),
+                                   token(kAccountB))
+                ->answer);
+
+    QVERIFY(block(false));
+    auto rings = rig_->a.call<tc::TLSendOfferResponse>(offerTo(kUserB, QStringLiteral("{}")),
+                                                       token(kAccountA));
+    QVERIFY(rings->answer);
+    QCOMPARE(rings->answer->callId.value, quint64(78));
+    // The blocker's key heard of the later offer only; its stream, up to the
+    // unblocking, of no booking.
+    QTRY_COMPARE_WITH_TIMEOUT(offersFrom(pushesB_, kUserA), QList<quint64>{78}, kWait);
+    const auto unblocked = [this] {
+        for (const auto& update : pushesB_->updates) {
+            const auto* blocked = update->asUserUpdateUserBlocked();
+            if (blocked && !blocked->blocked.value)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(unblocked(), kWait);
+    for (const auto& update : pushesB_->updates)
+        QVERIFY(!update->asUserUpdateRequestScheduledCall());
+}
+
 // An account's draft of a chat comes back in its list of chats, with the
 // message it answers, and in its own stream; the other account's row of the
 // chat has none; an empty draft clears it; a draft answering a missing
@@ -3797,16 +3945,11 @@ void TestDemoWorld::endedCallsAreRecent()
 void TestDemoWorld::draftKeptForItsAccount()
 {
     const auto draftIn = [this](qint32 account) -> QString {
-        auto list = client(account).call<tl::conversation::TLConversations>(
-            QSharedPointer<tl::conversation::TLPGetConversations>::create(
-                TLint(0), TLint(50),
-                tl::core::TLTypeBoxed<
-                    tl::core::TLptrVector<tl::conversation::TLConversationsFilter>>()),
-            token(account));
-        if (!list->answer || !list->answer->asConversations())
+        const auto list = listOf(account);
+        if (!list || !list->asConversations())
             return QStringLiteral("failed");
         const qint32 other = account == kAccountA ? kUserB : kUserA;
-        for (const auto& item : list->answer->asConversations()->conversations) {
+        for (const auto& item : list->asConversations()->conversations) {
             if (userOf(item->peer) != other)
                 continue;
             const auto draft = item->asConversation()->draft;
@@ -4945,6 +5088,87 @@ void TestDemoWorld::newChannelOfItsCreator()
     QVERIFY(closed->answer);
     QCOMPARE(closed->answer->asCreateChannelResponse()->channelId.value, 422);
     QVERIFY(create("Lunch Crew", false, "lunchcrew")->answer);
+}
+
+// A public channel made here is read and joined by another account from
+// its link, a private one not; its creator gives it a photo, which reaches
+// its members and stays in its record, and a regular member may not.
+void TestDemoWorld::newChannelReadJoinedAndPictured()
+{
+    namespace cv = tl::conversation;
+    const auto create = [this](const char* title, bool isPrivate, const char* alias) {
+        auto made = rig_->a.call<cv::TLCreateChannelResponse>(
+            QSharedPointer<cv::TLPCreateChannel>::create(
+                TLstring(title), TLstring("Tides and quays."), tl::core::TLBool(isPrivate),
+                TLstring(alias), tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()),
+            token(kAccountA));
+        const auto* answer = made->answer ? made->answer->asCreateChannelResponse() : nullptr;
+        return answer ? QSharedPointer<tl::TL_inputPeerChannel>::create(answer->channelId,
+                                                                        answer->accessHash)
+                      : QSharedPointer<tl::TL_inputPeerChannel>();
+    };
+    const auto errorOf = [](const auto& answer) -> quint32 {
+        return answer->failed && answer->error.tlError() ? answer->error.tlError()->typeId() : 0;
+    };
+    const auto newest = [this](qint32 account, const QSharedPointer<tl::TLInputPeer>& peer) {
+        auto page = client(account).call<tl::messages::TLMessages>(
+            QSharedPointer<tl::messages::TLPGetHistory>::create(peer, TLint(0), TLint(100)),
+            token(account));
+        return page->answer ? int(page->answer->messages.size()) : -1;
+    };
+    const auto joinAs = [this](qint32 account, const QSharedPointer<tl::TLInputPeer>& peer) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> self;
+        self.append(QSharedPointer<tl::TL_inputUserSelf>::create());
+        return client(account).call<tl::RVLVoid>(
+            QSharedPointer<cv::TLPAddConversationUsers>::create(peer, self), token(account));
+    };
+    const auto open = create("Tide Notes", false, "tidenotes");
+    const auto closed = create("Quiet Quay", true, "");
+    QVERIFY(open && closed);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+
+    // The outsider reads the public one, not the private one, and joins
+    // only the public one.
+    QCOMPARE(newest(kAccountB, open), 1);
+    QCOMPARE(newest(kAccountB, closed), 0);
+    QCOMPARE(errorOf(joinAs(kAccountB, closed)), tl::TL_errorBadRequest::kTypeId);
+    QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("channel %1").arg(open->channelId.value)));
+    QVERIFY(joinAs(kAccountB, open)->answer);
+    QTRY_VERIFY_WITH_TIMEOUT(!pushesB_->updates.isEmpty(), kWait);
+    const auto* role = pushesB_->updates[0]->asUserUpdateConversationRole();
+    QVERIFY(role && role->role->asRoleRegular());
+    QVERIFY(chatsOf(kAccountB).contains(QStringLiteral("channel %1").arg(open->channelId.value)));
+    const qsizetype joinedB = pushesB_->updates.size();
+    const qsizetype beforeA = pushesA_->updates.size();
+
+    // The creator's photo reaches both; the member's is refused.
+    QVERIFY(uploadAsFirst(5252, QByteArray(2000, 'c')));
+    const auto change = [this, &open](qint32 account) {
+        return client(account).call<tl::RVLVoid>(
+            QSharedPointer<cv::TLPEditConversationPhoto>::create(
+                open, inputPhoto(5252, "tides.jpg"),
+                QSharedPointer<tl::TL_inputPhotoCropAuto>::create()),
+            token(account));
+    };
+    QCOMPARE(errorOf(change(kAccountB)), tl::TL_errorForbidden::kTypeId);
+    QVERIFY(change(kAccountA)->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), beforeA + 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), joinedB + 1, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* message =
+            pushes->updates.constLast()->asUserUpdateNewMessage()->message->asMessageService();
+        QVERIFY(message && message->toId->asPeerChannel());
+        QCOMPARE(message->toId->asPeerChannel()->channelId.value, open->channelId.value);
+        const auto* action = message->action->asMessageActionConversationEditPhoto();
+        QVERIFY(action && action->photo->asPhoto());
+        QCOMPARE(action->photo->asPhoto()->id.value, quint64(5252));
+    }
+    auto full = rig_->b.call<cv::TLConversationFull>(
+        QSharedPointer<cv::TLPGetFullConversation>::create(open, TLint(0)), token(kAccountB));
+    QVERIFY(full->answer && full->answer->asConversationFullChannel());
+    const auto* record = full->answer->asConversationFullChannel()->basicInfo->asChannel();
+    QVERIFY(record && record->photo->asPhoto());
+    QCOMPARE(record->photo->asPhoto()->id.value, quint64(5252));
 }
 
 // The organisation lets its users edit their profiles; a new name and
