@@ -13,6 +13,12 @@
 # BRIVOLA_TRY_BUILD=<folder> uses a build that already holds
 # tests/server/brivola-testserver and bin/brivola-e2e and builds nothing.
 #
+# Trying restarts: BRIVOLA_TRY_PROFILE=<name> gives the client named folders
+# that stay when its window closes; a later start with the same name runs
+# the program again on them, signed in as before, while the server runs
+# (they go when it stops):
+#   BRIVOLA_TRY_PROFILE=ben scripts/try.sh --second
+#
 # Trying reconnection (a test-only control of the test server): SIGUSR1 to
 # the server closes every client connection; it goes on listening and the
 # clients connect again. Its pid is TRY_SERVER_PID in
@@ -39,6 +45,10 @@ case "${1:-}" in
   *) echo "usage: scripts/try.sh [--second]" >&2; exit 2 ;;
 esac
 [ $# -le 1 ] || { echo "usage: scripts/try.sh [--second]" >&2; exit 2; }
+PROFILE="${BRIVOLA_TRY_PROFILE:-}"
+case "$PROFILE" in
+  *[!A-Za-z0-9_-]*) die "BRIVOLA_TRY_PROFILE: letters, digits, - and _ only" ;;
+esac
 
 [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || die "no display: DISPLAY is not set (run it in a desktop session)"
 
@@ -51,6 +61,15 @@ mkdir -p "$TRY_DIR/clients"
 chmod 700 "$TRY_DIR"
 
 alive() { [ -n "$1" ] && kill -0 "$1" 2>/dev/null; }
+# Named client folders belong to the server they signed in to: those not in
+# use go with it.
+drop_profiles() {
+  for folder in "$TRY_DIR"/clients/profile-*; do
+    case "$folder" in *.pid) continue ;; esac
+    [ -d "$folder" ] || continue
+    alive "$(cat "$folder.pid" 2>/dev/null)" || rm -rf "$folder" "$folder.pid"
+  done
+}
 
 # Only the first start owns the server folder; a stale one (its owner gone)
 # is taken over.
@@ -64,6 +83,7 @@ if [ "$SECOND" = 0 ]; then
     rm -rf "$SERVER_DIR"
   done
   echo $$ >"$SERVER_DIR/owner"
+  drop_profiles
 else
   [ -f "$SERVER_DIR/server.env" ] || die "no demo server is running; start scripts/try.sh first"
   # shellcheck disable=SC1091
@@ -75,8 +95,11 @@ SERVER_PID=""; CLIENT_PID=""; CLIENT_DIR=""
 stop_all() {
   for pid in $CLIENT_PID $SERVER_PID; do kill "$pid" 2>/dev/null || true; done
   for pid in $CLIENT_PID $SERVER_PID; do wait "$pid" 2>/dev/null || true; done
-  [ -z "$CLIENT_DIR" ] || rm -rf "$CLIENT_DIR" "$CLIENT_DIR.pid"
-  [ "$SECOND" = 1 ] || rm -rf "$SERVER_DIR"
+  if [ -n "$CLIENT_DIR" ]; then
+    rm -f "$CLIENT_DIR.pid"
+    [ -n "$PROFILE" ] || rm -rf "$CLIENT_DIR"
+  fi
+  [ "$SECOND" = 1 ] || { rm -rf "$SERVER_DIR"; drop_profiles; }
   # The last one out removes the folder.
   rmdir "$TRY_DIR/clients" "$TRY_DIR" 2>/dev/null || true
 }
@@ -148,10 +171,20 @@ fi
 
 # The client's own home, data and runtime folders, and a certificate
 # database that trusts the demo authority.
-CLIENT_DIR="$(mktemp -d "$TRY_DIR/clients/client.XXXXXX")"
+AGAIN=0
+if [ -n "$PROFILE" ]; then
+  folder="$TRY_DIR/clients/profile-$PROFILE"
+  ! alive "$(cat "$folder.pid" 2>/dev/null)" || die "the client $PROFILE is already running"
+  [ ! -d "$folder/home" ] || AGAIN=1
+  mkdir -p "$folder"
+  CLIENT_DIR="$folder"
+else
+  CLIENT_DIR="$(mktemp -d "$TRY_DIR/clients/client.XXXXXX")"
+fi
 mkdir -p "$CLIENT_DIR/runtime"
 chmod 700 "$CLIENT_DIR/runtime"
-trust_loopback_authority "$CLIENT_DIR/home" "$SERVER_DIR/ca.pem" "brivola demo authority"
+[ "$AGAIN" = 1 ] ||
+  trust_loopback_authority "$CLIENT_DIR/home" "$SERVER_DIR/ca.pem" "brivola demo authority"
 
 SANDBOX_FLAGS=""
 [ "$(id -u)" != 0 ] || SANDBOX_FLAGS="--no-sandbox"
@@ -175,9 +208,14 @@ CLIENT_PID=$!
 echo "$CLIENT_PID" >"$CLIENT_DIR.pid"
 
 say "the program runs against the demo server on 127.0.0.1 only"
-say "on the QR-code page press Return, then sign in with"
-say "  phone $PHONE"
-say "  code  $CODE"
+if [ "$AGAIN" = 1 ]; then
+  say "it starts again on the folders of $PROFILE"
+else
+  say "on the QR-code page press Return, then sign in with"
+  say "  phone $PHONE"
+  say "  code  $CODE"
+fi
+[ -z "$PROFILE" ] || say "its folders stay when the window closes: start it again with the same BRIVOLA_TRY_PROFILE"
 [ "$SECOND" = 1 ] || say "(or approve the QR code: kill -USR2 $TRY_SERVER_PID; mailed codes: $SERVER_DIR/server.log)"
 [ "$SECOND" = 1 ] || say "a second window, for the second account: scripts/try.sh --second"
 

@@ -5,9 +5,11 @@
 # that signs in as the second account, and a message typed in the first
 # window shows in the second. The first window then calls the second, which
 # accepts, and each side's microphone tone reaches the other's speaker, on
-# a sound server of the script's own. A repeated first start and a start
-# without a display are refused; Ctrl-C to both starters leaves no process
-# and no folder behind. Each step waits for the server's or the program's
+# a sound server of the script's own. The second client is a named one:
+# stopped and started again, it comes back signed in. A repeated first
+# start, a start without a display and a second start of a running named
+# client are refused; Ctrl-C to both starters leaves no process and no
+# folder behind. Each step waits for the server's or the program's
 # line and for the screen to settle, then takes a screenshot.
 #
 #   tests/e2e/try_demo.sh <build folder>
@@ -233,13 +235,20 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$ROOT/scripts/try.sh" --second >"$WORK/nodisp
 [ "$status" = 1 ] || fail "a start without a display ended with $status"
 grep -qF "no display" "$WORK/nodisplay.out" || fail "a start without a display did not say why"
 
-# 3. --second: a client of its own, signed in as the second account.
-mark
-env --default-signal=INT PULSE_SINK=speaker_second PULSE_SOURCE=mic_second \
-  "$ROOT/scripts/try.sh" --second >"$WORK/second.out" 2>&1 &
-SECOND_PID=$!
-wait_for "the second client" new_client "$FIRST_CLIENT"
-SECOND_CLIENT="$(new_client "$FIRST_CLIENT")"
+# Starts the second account's window on its named folders, its output in
+# the file given, and waits for its program.
+start_second() {
+  mark
+  env --default-signal=INT PULSE_SINK=speaker_second PULSE_SOURCE=mic_second \
+    BRIVOLA_TRY_PROFILE=second "$ROOT/scripts/try.sh" --second >"$WORK/$1" 2>&1 &
+  SECOND_PID=$!
+  wait_for "$2" new_client "$FIRST_CLIENT"
+  SECOND_CLIENT="$(new_client "$FIRST_CLIENT")"
+}
+
+# 3. --second: a client of its own, signed in as the second account, with
+# named folders.
+start_second second.out "the second client"
 grep -qF "phone $TRY_SECOND_PHONE" "$WORK/second.out" || fail "--second did not print its phone"
 sign_in "$SECOND_CLIENT" second "$TRY_SECOND_PHONE" "$TRY_SECOND_CODE"
 SECOND_WINDOW="$window"
@@ -298,7 +307,30 @@ wait_for "the hang-up" server_said_matching "TLPSendDrop [0-9a-f]{8} 0000002e "
 wait_for "both sides to end the call" no_capture
 shot "first-9-hung-up"
 
-# 6. Ctrl-C to both starters: every process they started ends and every
+# 6. Stopped, the named client keeps its folders; started again on them it
+# asks for no code and opens the community, and it cannot start twice.
+kill -INT "$SECOND_PID"
+wait "$SECOND_PID" 2>/dev/null || true
+wait_for "the second client to end" gone "$SECOND_CLIENT"
+[ -d "$TRY_DIR/clients/profile-second/home" ] || fail "the named client's folders went with it"
+start_second second-again.out "the second client again"
+grep -qF "starts again on the folders of second" "$WORK/second-again.out" ||
+  fail "the named client did not start again on its folders"
+wait_for "the second window again" xdotool search --all --onlyvisible --pid "$SECOND_CLIENT" --name '^Brivola$'
+window="$(xdotool search --all --onlyvisible --pid "$SECOND_CLIENT" --name '^Brivola$' | head -n 1)"
+wait_for "the second community page again" server_said "request TLPGetPublicOrganizations"
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+shot "second-8-again"
+xdotool mousemove --window "$window" 376 374 click 1
+wait_for "the second conversations again" server_said "[organization 3] TLPGetConversations"
+! server_said "TLPSendCode" || fail "the second client asked for a code again"
+shot "second-9-again-chats"
+status=0
+BRIVOLA_TRY_PROFILE=second "$ROOT/scripts/try.sh" --second >"$WORK/twice.out" 2>&1 || status=$?
+[ "$status" = 1 ] || fail "a second start of the named client ended with $status"
+grep -qF "already running" "$WORK/twice.out" || fail "a second start of the named client did not say why"
+
+# 7. Ctrl-C to both starters: every process they started ends and every
 # folder they made is gone.
 kill -INT "$SECOND_PID"
 wait "$SECOND_PID" 2>/dev/null || true
