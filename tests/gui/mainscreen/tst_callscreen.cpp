@@ -15,6 +15,7 @@
 #include "base/api/apiwrapper.h"
 #include "base/history/draft.h"
 #include "base/history/history.h"
+#include "base/history/historymessage.h"
 #include "gui/chatview/callchatpanel.h"
 #include "gui/chatview/historycontent.h"
 #include "gui/chatview/historytitlebar.h"
@@ -1295,7 +1296,7 @@ void TestCallScreen::chatPanelLetsDeletedGo_data()
 
 // The server's word that the conversation of a one-to-one call was deleted
 // takes it out of the call's chat: what would bring its newest messages asks
-// the server nothing. A cleared history stays shown and is asked for again.
+// the server nothing. A cleared history stays shown and takes new messages.
 void TestCallScreen::chatPanelLetsDeletedGo()
 {
     QFETCH(bool, deleted);
@@ -1346,7 +1347,22 @@ void TestCallScreen::chatPanelLetsDeletedGo()
     view->showLastMessage();
     view->activate();
     if (!deleted) {
-        QTRY_VERIFY_WITH_TIMEOUT(asked() > before, kWait);
+        // Still the list's: a message that comes now is placed in it.
+        using namespace tl::core;
+        const qint32 next = history->topMessageId() + 1;
+        const auto message = QSharedPointer<tl::TL_message>::create(
+            TLBool(false), TLBool(false), TLBool(false), TLBool(false), TLint(next),
+            msgrig::senderOf(qint32(callviewtest::kOther)), msgrig::userPeer(qint32(rig_.selfId())),
+            TLint(1700100000), msgrig::richText(QStringLiteral("after the clearing")),
+            QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
+            QSharedPointer<tl::reactions::TL_messageReactions>::create());
+        rig_.updates->appendUser(
+            dialogtest::kOrganization,
+            QSharedPointer<tl::updates::TL_userUpdateNewMessage>::create(
+                TLint(dialogtest::kOrganization), message, TLlong(0), TLint(0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!history->isEmpty(), kWait);
+        QCOMPARE(view->content()->history(), history);
+        QCOMPARE(history->lastMessage() ? history->lastMessage()->id() : 0, next);
         return;
     }
     // A request sent now arrives after anything the list would have sent.
