@@ -3,7 +3,9 @@
 #include "app/core/applog.h"
 #include "filetasks/filereader.h"
 #include "filetasks/filetasksmanager.h"
+#include "net/connectionwait.h"
 #include "net/rpccallbacks.h"
+#include "net/timings.h"
 #include "tl/schema/root/documents.h"
 #include "tl/schema/root/inputmedia.h"
 #include "tl/schema/root/photos.h"
@@ -212,7 +214,11 @@ QString Upload::caption() const
     return QString::fromStdString(photo->caption.cdata(tl::core::TLstring::kTypeId)->value);
 }
 
-UploadsManager::UploadsManager(base::IOrganizationContext* context) : context_(context) {}
+UploadsManager::UploadsManager(base::IOrganizationContext* context) : context_(context)
+{
+    resendTimer_.setSingleShot(true);
+    QObject::connect(&resendTimer_, &QTimer::timeout, [this] { resendWaiting(); });
+}
 
 UploadsManager::~UploadsManager() = default;
 
@@ -380,21 +386,70 @@ void UploadsManager::onPartError(Error error, Upload::PartRequestPtr part)
         failUpload(upload);
         return;
     }
+    if (error.code() == Error::SessionCleanup && part->cleanups < kMaxCleanups) {
+        // The session went away unanswered (a dropped connection): not a
+        // failed send. Sent again once the connection is back, and not at
+        // once, where the same drop would end the next session too. It stays
+        // in flight meanwhile.
+        ++part->cleanups;
+        if (part->sendCount > 0)
+            --part->sendCount;
+        upload->requests.append(part);
+        waiting_.append(part);
+        if (!resendTimer_.isActive()) {
+            waitRounds_ = 0;
+            resendTimer_.start(connectionTimings().reconnect);
+        }
+        return;
+    }
     if (part->sendCount <= 1) {
         sendPart(upload, part);
         return;
     }
     logError("onPartError()", error.toString());
     part->sendCount = 0;
+    part->cleanups = 0;
     upload->failedParts.append(part);
     failUpload(upload);
 }
 
+void UploadsManager::resendWaiting()
+{
+    if (waiting_.isEmpty())
+        return;
+    const ConnectionLook look = lookAtConnection(waitRounds_, kMaxWaitRounds);
+    if (look == ConnectionLook::Waiting) {
+        resendTimer_.start(connectionTimings().reconnect);
+        return;
+    }
+    const QList<Upload::PartRequestPtr> waiting = std::exchange(waiting_, {});
+    for (const auto& part : waiting) {
+        const UploadPtr upload = running_.value(part->uploadId);
+        if (!upload || !upload->requests.contains(part))
+            continue;
+        if (look == ConnectionLook::Gone) {
+            // The connection did not come back.
+            logError("onPartError()", Error::codeName(Error::SessionCleanup));
+            failUpload(upload);
+            continue;
+        }
+        upload->requests.removeOne(part);
+        sendPart(upload, part);
+    }
+}
+
+void UploadsManager::forgetWaiting(quint64 uploadId)
+{
+    waiting_.removeIf([uploadId](const auto& part) { return part->uploadId == uploadId; });
+}
+
 void UploadsManager::failUpload(const UploadPtr& upload)
 {
+    forgetWaiting(upload->fileId());
     for (const auto& part : upload->requests) {
         part->op.cancel();
         part->sendCount = 0;
+        part->cleanups = 0;
         upload->failedParts.append(part);
     }
     upload->requests.clear();
@@ -417,6 +472,7 @@ void UploadsManager::cancelUpload(quint64 fileId)
 {
     failed_.remove(fileId);
     if (const UploadPtr upload = running_.value(fileId)) {
+        forgetWaiting(fileId);
         for (const auto& part : upload->requests)
             part->op.cancel();
         upload->requests.clear();
@@ -449,6 +505,8 @@ void UploadsManager::clear()
     running_.clear();
     queue_.clear();
     failed_.clear();
+    waiting_.clear();
+    resendTimer_.stop();
     cancelAllRequests();
     partCounter_ = 0;
 }

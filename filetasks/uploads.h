@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QSharedPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -74,6 +75,8 @@ public:
         AbstractAsyncOp op;
         qint32 size = 0;
         quint8 sendCount = 0;
+        // Times its session went away before an answer came.
+        quint8 cleanups = 0;
         QByteArray data;
     };
     using PartRequestPtr = QSharedPointer<PartRequest>;
@@ -123,6 +126,13 @@ private:
 // failed ones are kept for a retry.
 class UploadsManager : public rpc::RpcSenderInContext {
 public:
+    // A part whose session went away more often than this counts it as a
+    // failed send.
+    static constexpr quint8 kMaxCleanups = 8;
+    // Parts whose session went away wait this many reconnect intervals at
+    // most for the connection to come back; then the upload fails.
+    static constexpr qint32 kMaxWaitRounds = 24;
+
     explicit UploadsManager(base::IOrganizationContext* context);
     ~UploadsManager() override;
 
@@ -148,12 +158,21 @@ private:
     void failUpload(const UploadPtr& upload);
     void sendInit(const UploadPtr& upload);
     void startParts(quint64 uploadId);
+    // Sends again the parts whose session went away.
+    void resendWaiting();
+    void forgetWaiting(quint64 uploadId);
 
     base::IOrganizationContext* context_;
     qint32 partCounter_ = 0;
     QMap<quint64, UploadPtr> running_;
     QMap<quint64, UploadPtr> failed_;
     QList<UploadPtr> queue_;
+    // Parts still in their upload's requests whose session went away, sent
+    // again once the connection is back; resendTimer_ looks every reconnect
+    // interval.
+    QList<Upload::PartRequestPtr> waiting_;
+    QTimer resendTimer_;
+    qint32 waitRounds_ = 0;
 };
 
 }  // namespace crv::net

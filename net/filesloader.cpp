@@ -2,7 +2,9 @@
 
 #include "app/core/applog.h"
 #include "config/datacache.h"
+#include "net/connectionwait.h"
 #include "net/rpccallbacks.h"
+#include "net/timings.h"
 #include "tl/schema/root/files.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/storage/storage.h"
@@ -42,6 +44,8 @@ FilesLoader::FilesLoader(qint32 organizationId, qint64 fileId, qint64 accessHash
       kind_(kind),
       cache_(cache)
 {
+    resendTimer_.setSingleShot(true);
+    QObject::connect(&resendTimer_, &QTimer::timeout, [this] { resendWaiting(); });
 }
 
 FilesLoader::FilesLoader(const tl::TL_fileLocation& location, qint32 size, const QString& path,
@@ -280,11 +284,53 @@ void FilesLoader::onPartError(Error error, qint32 offset)
         fail(QStringLiteral("LOCAL_UNKNOWN_PART"));
         return;
     }
+    if (error.code() == Error::SessionCleanup && part->cleanups < kMaxCleanups) {
+        // The session went away unanswered (a dropped connection): not a
+        // failed attempt. Asked again once the connection is back, and not
+        // at once, where the same drop would end the next session too.
+        ++part->cleanups;
+        parts_.append(part);
+        waiting_.append(part);
+        if (!resendTimer_.isActive()) {
+            waitRounds_ = 0;
+            resendTimer_.start(connectionTimings().reconnect);
+        }
+        return;
+    }
     if (++part->attempts >= 2) {
         fail(error.toString());
         return;
     }
     requestPart(part);
+}
+
+void FilesLoader::resendWaiting()
+{
+    if (waiting_.isEmpty())
+        return;
+    const ConnectionLook look = lookAtConnection(waitRounds_, kMaxWaitRounds);
+    if (look == ConnectionLook::Waiting) {
+        resendTimer_.start(connectionTimings().reconnect);
+        return;
+    }
+    const QList<PartRequestPtr> waiting = std::exchange(waiting_, {});
+    if (look == ConnectionLook::Gone) {
+        // The connection did not come back. The owner may delete this
+        // loader in its finished function.
+        for (const PartRequestPtr& part : waiting)
+            parts_.removeOne(part);
+        fail(Error::codeName(Error::SessionCleanup));
+        return;
+    }
+    // A send refused at once may end the load, and the owner may delete this
+    // loader then.
+    const std::weak_ptr<int> alive = alive_;
+    for (const PartRequestPtr& part : waiting) {
+        if (parts_.removeOne(part))
+            requestPart(part);
+        if (alive.expired())
+            return;
+    }
 }
 
 void FilesLoader::fail(const QString& errorText)
@@ -297,6 +343,8 @@ void FilesLoader::fail(const QString& errorText)
 void FilesLoader::stop()
 {
     cancelAllRequests();
+    resendTimer_.stop();
+    waiting_.clear();
     parts_.clear();
     status_ = Stopped;
     if (progress_)
@@ -307,6 +355,8 @@ void FilesLoader::stop()
 void FilesLoader::cancel()
 {
     cancelAllRequests();
+    resendTimer_.stop();
+    waiting_.clear();
     parts_.clear();
     if (writeToFile_) {
         // Only a file this load opened (and truncated) is ours to remove; one

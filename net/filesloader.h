@@ -8,8 +8,10 @@
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace tl {
 class TL_fileLocation;
@@ -37,10 +39,18 @@ public:
     static constexpr qint32 kPartSize = 65536;
     static constexpr qint32 kMaxParts = 4;
     static constexpr qint32 kFirstSessionKind = 20;
+    // A part whose session went away more often than this counts it as a
+    // failed attempt.
+    static constexpr qint16 kMaxCleanups = 8;
+    // Parts whose session went away wait this many reconnect intervals at
+    // most for the connection to come back; then the load fails.
+    static constexpr qint32 kMaxWaitRounds = 24;
 
     struct PartRequest {
         qint32 offset = 0;
         qint16 attempts = 0;
+        // Times its session went away before an answer came.
+        qint16 cleanups = 0;
     };
     using PartRequestPtr = QSharedPointer<PartRequest>;
 
@@ -91,6 +101,8 @@ private:
     bool storeBytes(const char* bytes, qint32 count, qint32 offset);
     void fail(const QString& errorText);
     void finish(bool failed, const QString& errorText);
+    // Asks again for the parts whose session went away.
+    void resendWaiting();
 
     qint32 organizationId_;
     qint64 fileId_;
@@ -107,6 +119,13 @@ private:
     QFile file_;
     qint32 nextOffset_ = 0;
     QList<PartRequestPtr> parts_;
+    // Parts of parts_ whose session went away, asked again once the
+    // connection is back; resendTimer_ looks every reconnect interval.
+    QList<PartRequestPtr> waiting_;
+    QTimer resendTimer_;
+    qint32 waitRounds_ = 0;
+    // Expires with this loader.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     ProgressFn progress_;
     FinishedFn finished_;
     // Set once the end of this load was reported; later part results are

@@ -1,3 +1,4 @@
+#include "config/deployment.h"
 #include "filetasks/filereader.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/qexifmetadata.h"
@@ -17,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 
 using crv::FileReader;
@@ -141,6 +143,7 @@ private:
 
     nettest::ServiceRig rig_;
     crv::net::ConnectionTimings savedTimings_;
+    QList<qint32> savedPorts_;
     std::unique_ptr<QTemporaryDir> dir_;
     Organization organization_;
     std::unique_ptr<UploadsManager> manager_;
@@ -151,11 +154,22 @@ private slots:
         QString reason;
         QVERIFY2(rig_.startServers(&reason), qPrintable(reason));
         savedTimings_ = crv::net::connectionTimings();
+        savedPorts_ = crv::config::deployment().defaultServerPorts;
     }
 
     void init()
     {
-        crv::net::connectionTimings().timeoutCheck = 50;
+        crv::net::ConnectionTimings& t = crv::net::connectionTimings();
+        t.timeoutCheck = 50;
+        // Read when a connection is made, so before the service makes them.
+        const QByteArray test = QTest::currentTestFunction();
+        if (test == "connectionDropCompletes" || test == "serverGoneFails") {
+            // Quick reconnects, and the test server as the only endpoint.
+            t.reconnect = test == "serverGoneFails" ? 100 : 300;
+            t.endpointSwitch = 100;
+            t.socketConnect = 1000;
+            crv::config::deployment().defaultServerPorts.clear();
+        }
         QVERIFY(rig_.setUp(true));
         QVERIFY(rig_.startConnected(kWait));
         dir_ = std::make_unique<QTemporaryDir>();
@@ -169,6 +183,7 @@ private slots:
         rig_.tearDown();
         dir_.reset();
         crv::net::connectionTimings() = savedTimings_;
+        crv::config::deployment().defaultServerPorts = savedPorts_;
         crv::fileTasksTimings() = crv::FileTasksTimings();
     }
 
@@ -562,6 +577,78 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(events.finished, 1, 240000);
         QCOMPARE(events.maxInFlight, 4);
         QCOMPARE(partsOf(reader->fileId().value).size(), 512);
+    }
+
+    // A dropped connection ends every part session with its parts in flight;
+    // they are sent again once the connection is back, without counting as
+    // failed sends, and the file arrives whole. So too when the server is
+    // away for a while.
+    void connectionDropCompletes_data()
+    {
+        QTest::addColumn<bool>("serverAway");
+        QTest::newRow("drop") << false;
+        QTest::newRow("server away a while") << true;
+    }
+
+    void connectionDropCompletes()
+    {
+        QFETCH(bool, serverAway);
+        // The first four parts stay unanswered until the drop.
+        rig_.sessions->setRule(kSaveFilePart, RequestRule(Reply::Hold, {}, 0, 4));
+        const QByteArray bytes = randomBytes(6 * UploadFile::kLargePart + 777);
+        auto reader = documentReader("dropped.bin", bytes);
+        QVERIFY(reader);
+        nettest::Reconnector reconnector(rig_.service);
+        testsupport::LogRecorder log;
+        Events events;
+        manager_->upload(reader, events.onProgress(), events.onFailure());
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->heldCount(), 4, kWait);
+        if (serverAway) {
+            const quint16 port = rig_.server.port();
+            rig_.server.stop();
+            // Back once the service has given up on it at least once.
+            QTRY_VERIFY_WITH_TIMEOUT(reconnector.disconnects >= 2, kWait);
+            QCOMPARE(log.count("TLPSaveFilePart Error::SessionCleanup"), 4);
+            QVERIFY(manager_->isUploading(reader->fileId().value));
+            QVERIFY(rig_.server.start(QHostAddress(rig_.servers.resolvedAddress()), port));
+        } else {
+            rig_.server.closeAllConnections();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(events.finished, 1, kWait);
+        QCOMPARE(events.failures, 0);
+        QCOMPARE(log.count("onPartError()"), 0);
+        QVERIFY(log.count("TLPSaveFilePart Error::SessionCleanup") >= 4);
+        QCOMPARE(rig_.sessions->uploadedFile(reader->fileId().value), bytes);
+        QVERIFY(!manager_->isUploading(reader->fileId().value));
+    }
+
+    // When the connection does not come back, the upload still fails, and a
+    // retry once it is back sends the parts that were in flight.
+    void serverGoneFails()
+    {
+        rig_.sessions->setRule(kSaveFilePart, RequestRule(Reply::Hold));
+        const QByteArray bytes = randomBytes(3 * UploadFile::kLargePart);
+        auto reader = documentReader("gone.bin", bytes);
+        QVERIFY(reader);
+        nettest::Reconnector reconnector(rig_.service);
+        testsupport::LogRecorder log;
+        Events events;
+        manager_->upload(reader, events.onProgress(), events.onFailure());
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->heldCount(), 3, kWait);
+        const quint16 port = rig_.server.port();
+        rig_.server.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(events.failures, 1, kWait);
+        QCOMPARE(events.finished, 0);
+        QVERIFY(!manager_->isUploading(reader->fileId().value));
+        QCOMPARE(log.count("onPartError() Error::SessionCleanup"), 1);
+
+        rig_.sessions->clearRules();
+        QVERIFY(rig_.server.start(QHostAddress(rig_.servers.resolvedAddress()), port));
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.service->state(), qint32(crv::net::ServiceConnected), kWait);
+        manager_->retryUpload(reader->fileId().value);
+        QTRY_COMPARE_WITH_TIMEOUT(events.finished, 1, kWait);
+        QCOMPARE(events.failures, 1);
+        QCOMPARE(rig_.sessions->uploadedFile(reader->fileId().value), bytes);
     }
 
     void clearDropsEverything()

@@ -17,6 +17,7 @@
 #include "tests/support/discoveryservers.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -56,6 +57,28 @@ public:
     int sessionsCreated = 0;
     int stopped = 0;
     QList<crv::base::AuthKeyPtr> keys;
+};
+
+// Reconnects the service soon after it gives up, as the connection dialog
+// of the program does after its countdown.
+class Reconnector : public crv::NetworkServiceSubscriber {
+public:
+    using NetworkServiceSubscriber::NetworkServiceSubscriber;
+    void onNetworkStateChanged(qint32 state) override
+    {
+        if (state != crv::net::ServiceDisconnected)
+            return;
+        ++disconnects;
+        QTimer::singleShot(50, &guard_, [this] {
+            if (networkService() && networkService()->state() == crv::net::ServiceDisconnected)
+                networkService()->reconnect();
+        });
+    }
+
+    int disconnects = 0;
+
+private:
+    QObject guard_;
 };
 
 class ServiceRig {

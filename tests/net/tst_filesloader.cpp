@@ -3,6 +3,7 @@
 // in a temporary folder and a real media cache over a temporary root.
 
 #include "config/datacache.h"
+#include "config/deployment.h"
 #include "config/globalconfig.h"
 #include "net/filesloader.h"
 #include "net/timings.h"
@@ -18,6 +19,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -113,6 +115,9 @@ private slots:
     void cancel();
     void stopReportsStopped();
     void idleSessionsDestroyAndRestart();
+    void connectionDropCompletes_data();
+    void connectionDropCompletes();
+    void serverGoneFails();
 
 private:
     QString pathOf(const QString& name) const { return dir_->path() + QLatin1Char('/') + name; }
@@ -150,6 +155,7 @@ private:
 
     nettest::ServiceRig rig_;
     crv::net::ConnectionTimings savedTimings_;
+    QList<qint32> savedPorts_;
     std::unique_ptr<QTemporaryDir> dir_;
     Organization organization_;
     std::unique_ptr<crv::DataCache> cache_;
@@ -160,6 +166,7 @@ void TestFilesLoader::initTestCase()
     QString reason;
     QVERIFY2(rig_.startServers(&reason), qPrintable(reason));
     savedTimings_ = crv::net::connectionTimings();
+    savedPorts_ = crv::config::deployment().defaultServerPorts;
 }
 
 void TestFilesLoader::init()
@@ -168,9 +175,17 @@ void TestFilesLoader::init()
     t = savedTimings_;
     t.timeoutCheck = 50;
     // Read when a session is made, so before the service makes them.
-    if (QByteArray(QTest::currentTestFunction()) == "idleSessionsDestroyAndRestart") {
+    const QByteArray test = QTest::currentTestFunction();
+    if (test == "idleSessionsDestroyAndRestart") {
         t.sessionIdle = 1500;
         t.destroyWait = 300;
+    }
+    if (test == "connectionDropCompletes" || test == "serverGoneFails") {
+        // Quick reconnects, and the test server as the only endpoint.
+        t.reconnect = test == "serverGoneFails" ? 100 : 300;
+        t.endpointSwitch = 100;
+        t.socketConnect = 1000;
+        crv::config::deployment().defaultServerPorts.clear();
     }
     QVERIFY(rig_.setUp(true));
     QVERIFY(rig_.startConnected(kWait));
@@ -189,6 +204,7 @@ void TestFilesLoader::cleanup()
     crv::config::setStorageRootPath(QString());
     dir_.reset();
     crv::net::connectionTimings() = savedTimings_;
+    crv::config::deployment().defaultServerPorts = savedPorts_;
 }
 
 // Four parts go out at once; the fifth only after an answer. The parts
@@ -767,6 +783,74 @@ void TestFilesLoader::idleSessionsDestroyAndRestart()
     for (const testserver::InitRecord& init : rig_.sessions->inits())
         fileInits += init.sessionType == kSessionTypeFile ? 1 : 0;
     QCOMPARE(fileInits, 4);
+}
+
+// A dropped connection ends every download session with its parts in
+// flight; those parts are asked for again once the connection is back, and
+// the download completes as if nothing had happened. So too when the server
+// is away for a while.
+void TestFilesLoader::connectionDropCompletes_data()
+{
+    QTest::addColumn<bool>("toFile");
+    QTest::addColumn<bool>("serverAway");
+    QTest::newRow("drop, to a file") << true << false;
+    QTest::newRow("drop, in memory") << false << false;
+    QTest::newRow("server away a while") << true << true;
+}
+
+void TestFilesLoader::connectionDropCompletes()
+{
+    QFETCH(bool, toFile);
+    QFETCH(bool, serverAway);
+    const qint32 size = 10 * kPart + 1234;
+    const QByteArray bytes = serve(size);
+    // The first four parts stay unanswered until the drop.
+    rig_.sessions->setRule(kGetFile, testserver::RequestRule(testserver::Reply::Hold, {}, 0, 4));
+    const QString path = toFile ? pathOf(QStringLiteral("dropped.bin")) : QString();
+    nettest::Reconnector reconnector(rig_.service);
+    auto l = loader(size, path, FilesLoader::File);
+    Events events;
+    events.attach(*l);
+    LogRecorder log;
+    const QString cleanedUp =
+        QStringLiteral("ERROR - net::loader - TLPGetFile Error::SessionCleanup");
+    l->start(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->heldCount(), 4, kWait);
+    if (serverAway) {
+        const quint16 port = rig_.server.port();
+        rig_.server.stop();
+        // Back once the service has given up on it at least once.
+        QTRY_VERIFY_WITH_TIMEOUT(reconnector.disconnects >= 2, kWait);
+        QCOMPARE(log.count(cleanedUp), 4);
+        QCOMPARE(events.finished.size(), 0);
+        QVERIFY(rig_.server.start(QHostAddress(rig_.servers.resolvedAddress()), port));
+    } else {
+        rig_.server.closeAllConnections();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(events.finished.size(), 1, kWait);
+    QCOMPARE(events.finished, (Finished{{false, QString()}}));
+    QCOMPARE(l->status(), qint32(FilesLoader::Done));
+    QVERIFY(toFile ? fileBytes(path) == bytes : l->data() == bytes);
+    QVERIFY(log.count(cleanedUp) >= 4);
+    QVERIFY(l->pendingOffsets().isEmpty());
+}
+
+// When the connection does not come back, the download still ends, failed.
+void TestFilesLoader::serverGoneFails()
+{
+    serve(4 * kPart);
+    rig_.sessions->setRule(kGetFile, testserver::RequestRule(testserver::Reply::Hold));
+    nettest::Reconnector reconnector(rig_.service);
+    auto l = loader(4 * kPart, QString(), FilesLoader::File);
+    Events events;
+    events.attach(*l);
+    l->start(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->heldCount(), 4, kWait);
+    rig_.server.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(events.finished.size(), 1, kWait);
+    QCOMPARE(events.finished.first(), qMakePair(true, QStringLiteral("Error::SessionCleanup")));
+    QCOMPARE(l->status(), qint32(FilesLoader::Failed));
+    QVERIFY(l->pendingOffsets().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFilesLoader)
