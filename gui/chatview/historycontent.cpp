@@ -80,6 +80,7 @@ HistoryContent::HistoryContent(HistoryView* view, ScrollArea* scrollArea)
     QScrollBar* bar = scrollArea_->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, &HistoryContent::onScrollRangeChanged);
     connect(bar, &QScrollBar::valueChanged, this, &HistoryContent::onScroll);
+    scrollArea_->viewport()->installEventFilter(this);
     connect(UiFacade::instance(), &UiFacade::mainWndStateChanged, &readTimer_,
             qOverload<>(&QTimer::start));
     connect(&tripleClickTimer_, &QTimer::timeout, this, &HistoryContent::onTripleClickTimeout);
@@ -635,6 +636,15 @@ void HistoryContent::resizeEvent(QResizeEvent*)
                              (height() - emptyPictureRect_.height()) / 2);
     if (history_ && history_->height() < height())
         checkLoad(0);
+}
+
+bool HistoryContent::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list spans at least the viewport, also when the viewport took its
+    // new size late (a hidden scroll area resizes it only when shown).
+    if (event->type() == QEvent::Resize && watched == scrollArea_->viewport())
+        updateSize();
+    return QWidget::eventFilter(watched, event);
 }
 
 void HistoryContent::showEvent(QShowEvent*)

@@ -615,6 +615,9 @@ void HistoryView::onHistoryUpdated(base::History* history, int flags)
     if (flags & 0x2) {
         layoutHistory();
         content_->updateSize();
+        // New items may replace what was painted (the empty-chat picture
+        // before a chat's first message) without changing the size.
+        content_->update();
     }
     if (flags & 0x1) {
         content_->updateSize();

@@ -8,6 +8,7 @@
 #include "base/account/account.h"
 #include "base/api/apiwrapper.h"
 #include "base/context/contextcontroller.h"
+#include "base/history/draft.h"
 #include "base/history/historiesmanager.h"
 #include "base/history/historyitem.h"
 #include "base/history/historymessage.h"
@@ -18,6 +19,7 @@
 #include "gui/chatview/chatmembersselector.h"
 #include "gui/chatview/historyoverlay.h"
 #include "gui/chatview/historytitlebar.h"
+#include "gui/chatview/messageinput.h"
 #include "gui/chatview/spambar.h"
 #include "gui/lists/modelusers.h"
 #include "gui/lists/userproxies.h"
@@ -42,6 +44,8 @@
 #include "tl/schema/updates/userupdates.h"
 #include "tl/schema/users/users.h"
 
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtEndian>
 
@@ -116,6 +120,31 @@ int viewportTop(const Rig& rig)
     return rig.bar()->value() - rig.content()->topPadding();
 }
 
+// What the window shows on the screen over `widget`.
+QImage shownOver(QWidget* window, QWidget* widget)
+{
+    const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    return window->screen()
+        ->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// What the window's widgets paint now over `widget`.
+QImage paintedOver(QWidget* window, QWidget* widget)
+{
+    const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    return window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The screen shows over `widget` what the widgets paint now: no part of it
+// was left unrepainted.
+bool screenIsCurrent(QWidget* window, QWidget* widget)
+{
+    const QImage shown = shownOver(window, widget);
+    return !shown.isNull() && shown == paintedOver(window, widget);
+}
+
 }  // namespace
 
 class TestHistoryView : public QObject {
@@ -166,6 +195,10 @@ private slots:
     void reactionsTiming();
     void pushedMessageAtBottom();
     void firstMessageOfANewChat();
+    void firstUnsentMessageReplacesPicture_data();
+    void firstUnsentMessageReplacesPicture();
+    void listFollowsComposerWhileFading_data();
+    void listFollowsComposerWhileFading();
     void pushedMessageScrolledUp();
     void jumpWhileUnreadArrived();
     void farUpJumpStopsAtUnreadBar();
@@ -561,6 +594,95 @@ void TestHistoryView::firstMessageOfANewChat()
                              kWait);
     QTRY_VERIFY_WITH_TIMEOUT(rig_.inStep(history), kWait);
     QVERIFY(pushed->top() > sent->top());
+}
+
+// The first message of a new chat that stays unsent, pending or failed,
+// takes the empty-chat picture's place on the screen at once.
+void TestHistoryView::firstUnsentMessageReplacesPicture_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("pending") << false;
+    QTest::newRow("failed") << true;
+}
+
+void TestHistoryView::firstUnsentMessageReplacesPicture()
+{
+    QFETCH(bool, fails);
+    // The update service answers sends itself: its fault holds this one.
+    using SendMessage = tl::messages::TLPSendMessage;
+    const auto unhold = qScopeGuard([this] { rig_.updates->clearFaults(); });
+    rig_.updates->setFault(
+        SendMessage::kTypeId,
+        fails ? testserver::RequestFault{testserver::FaultKind::Error, 0,
+                                         testserver::objectBytes(tl::TL_errorBadRequest()), 1}
+              : testserver::RequestFault{testserver::FaultKind::Silence, 0, {}, -1});
+    crv::base::RVPeerData* peer = rig_.friendWith(0);
+    History* history = openAndSettle(peer);
+    QVERIFY(history && history->isEmpty() && !history->lastMessage());
+    QWidget* window = rig_.window();
+    QWidget* list = rig_.view()->messageList()->viewport();
+    QTRY_VERIFY_WITH_TIMEOUT(screenIsCurrent(window, list), kWait);
+    const QImage picture = shownOver(window, list);
+    QVERIFY(rig_.context()->controller()->sendMessage(peer->peerId(), QStringLiteral("Hello"),
+                                                      nullptr, nullptr));
+    HistoryBaseMessage* sent = history->lastMessage();
+    QVERIFY(sent && sent->block());
+    if (fails)
+        QTRY_VERIFY_WITH_TIMEOUT(sent->isFailed(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(screenIsCurrent(window, list), kWait);
+    QVERIFY(shownOver(window, list) != picture);
+    QVERIFY(sent->isPending());
+}
+
+// The composer changing its height while the view fades in, its list
+// hidden: once shown, the list spans the viewport above the composer, when
+// a reply preview goes and when one comes.
+void TestHistoryView::listFollowsComposerWhileFading_data()
+{
+    QTest::addColumn<bool>("shrinks");
+    QTest::newRow("preview goes") << true;
+    QTest::newRow("preview comes") << false;
+}
+
+void TestHistoryView::listFollowsComposerWhileFading()
+{
+    QFETCH(bool, shrinks);
+    crv::gui::MessageInput* input = rig_.view()->messageInput();
+    // Both histories are in before the fade, so that no slice resizes the
+    // list after it.
+    History* plain = openAndSettle(rig_.friendWith(3));
+    QVERIFY(plain);
+    QTRY_VERIFY_WITH_TIMEOUT(!input->clearButton()->isVisible(), kWait);
+    const int low = input->height();
+    History* replying = openAndSettle(rig_.friendWith(3));
+    QVERIFY(replying);
+    if (!shrinks)
+        QVERIFY(openAndSettle(plain->peer()));
+    replying->setDraft(std::make_unique<crv::base::DraftReply>(
+        QStringLiteral("answer"),
+        dynamic_cast<crv::base::HistoryMessage*>(messageOf(rig_, replying, 2))));
+    if (shrinks)
+        QTRY_VERIFY_WITH_TIMEOUT(input->clearButton()->isVisible(), kWait);
+    // Closed as Escape closes it, then the other one opened.
+    rig_.context()->setCurrentPeer(PeerId(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig_.mainScreen()->currentView() == 1 && rig_.mainScreen()->isAnimationStopped(), kWait);
+    History* shown = shrinks ? plain : replying;
+    rig_.open(shown->peer());
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.view()->history() == shown && rig_.view()->isAnimationStopped() &&
+                                 rig_.mainScreen()->isAnimationStopped(),
+                             kWait);
+    if (shrinks)
+        QTRY_COMPARE_WITH_TIMEOUT(input->height(), low, kWait);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(input->clearButton()->isVisible() && input->height() > low, kWait);
+    crv::gui::ScrollArea* area = rig_.view()->messageList();
+    QCOMPARE(area->geometry().bottom() + 1, input->y());
+    QCOMPARE(rig_.viewportHeight(), area->height());
+    QVERIFY(shown->height() < rig_.viewportHeight());
+    QCOMPARE(rig_.content()->height(), rig_.viewportHeight());
+    QCOMPARE(rig_.bar()->maximum(), 0);
+    replying->setDraft(nullptr);
 }
 
 // Scrolled up, a pushed message moves nothing and stays unread.
