@@ -36,6 +36,8 @@
 #include <QRadialGradient>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace crv::gui {
 
 using namespace icons;
@@ -496,6 +498,54 @@ void CallWidget::updateStatusText()
 
 // Painting.
 
+CallWidget::AvatarView CallWidget::avatarView() const
+{
+    AvatarView view;
+    CallEntity* call = currentcall::call();
+    if (!peer_ || !call)
+        return view;
+    base::RVPeerData* shown = peer_;
+    if (call->isBroadcast()) {
+        base::ConferenceCall* conference = conferenceCall();
+        const base::CallParticipantId initiator =
+            conference ? conference->initiator() : base::CallParticipantId();
+        if (conference && initiator.type() == 0) {
+            base::RVModel* model = context() ? context()->model() : nullptr;
+            shown = model ? model->user(initiator.id()) : nullptr;
+        }
+        if (!shown)
+            return view;
+    }
+    view.shown = shown;
+    view.nameFont = Font(s(17), 0, 1);
+    view.statusFont = Font(s(13), 0, 1);
+    const QRect area = videoSurface_->geometry();
+    const QFontMetrics& nm = view.nameFont->metrics;
+    const QFontMetrics& sm = view.statusFont->metrics;
+    // Long names are elided to the video area rather than cut at its edges.
+    QStringList statusLines = statusText_.split(QLatin1Char('\n'));
+    for (QString& line : statusLines)
+        line = sm.elidedText(line, Qt::ElideRight, area.width());
+    view.status = statusLines.join(QLatin1Char('\n'));
+    view.statusBox = sm.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, view.status);
+    view.name = nm.elidedText(shown->name(), Qt::ElideRight, area.width());
+    // In a video area too low for the whole group and the glow around the
+    // avatar, the avatar shrinks rather than being cut at the top.
+    const int texts = gui::style.px48 + gui::style.px6 + nm.height() + 2 * sm.height();
+    const int A =
+        std::clamp(area.height() - texts - 2 * gui::style.px16, 0, gui::style.callScreen.value3);
+    view.column = std::max({nm.horizontalAdvance(view.name), view.statusBox.width(), A});
+    view.left = area.left() + (area.width() - view.column) / 2;
+    const int top = area.top() + (area.height() - (texts + A)) / 2;
+    view.avatar = QRect(view.left + (view.column - A) / 2, top, A, A);
+    return view;
+}
+
+QRect CallWidget::avatarViewRect() const
+{
+    return avatarView().avatar;
+}
+
 void CallWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -508,44 +558,26 @@ void CallWidget::paintEvent(QPaintEvent*)
     } else {
         p.fillRect(rect(), Qt::black);
     }
-    CallEntity* call = currentcall::call();
-    if (!peer_ || !call)
+    if (!peer_ || !currentcall::call())
         return;
     bool anyVideo = false;
     for (VideoWidget* tile : videoSurface_->remoteVideos())
         anyVideo |= tile->hasVideo();
     if (anyVideo)
         return;
-    base::RVPeerData* shown = peer_;
-    if (call->isBroadcast()) {
-        base::ConferenceCall* conference = conferenceCall();
-        const base::CallParticipantId initiator =
-            conference ? conference->initiator() : base::CallParticipantId();
-        if (conference && initiator.type() == 0) {
-            base::RVModel* model = context() ? context()->model() : nullptr;
-            shown = model ? model->user(initiator.id()) : nullptr;
-        }
-        if (!shown)
-            return;
-    }
-    const Font nameBig(s(17), 0, 1);
-    const Font statusFont(s(13), 0, 1);
-    const int A = gui::style.callScreen.value3;
-    const QRect area = videoSurface_->geometry();
+    const AvatarView view = avatarView();
+    if (!view.shown)
+        return;
+    const QRect& avatar = view.avatar;
+    const int A = avatar.width();
+    const int left = view.left;
+    const int C = view.column;
+    const QString& name = view.name;
+    const QString& status = view.status;
+    const QRect& statusBox = view.statusBox;
+    const Font& nameBig = view.nameFont;
+    const Font& statusFont = view.statusFont;
     const QFontMetrics& nm = nameBig->metrics;
-    const QFontMetrics& sm = statusFont->metrics;
-    // Long names are elided to the video area rather than cut at its edges.
-    QStringList statusLines = statusText_.split(QLatin1Char('\n'));
-    for (QString& line : statusLines)
-        line = sm.elidedText(line, Qt::ElideRight, area.width());
-    const QString status = statusLines.join(QLatin1Char('\n'));
-    const QRect statusBox = sm.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, status);
-    const QString name = nm.elidedText(shown->name(), Qt::ElideRight, area.width());
-    const int C = std::max({nm.horizontalAdvance(name), statusBox.width(), A});
-    const int left = area.left() + (area.width() - C) / 2;
-    const int total = gui::style.px48 + gui::style.px6 + A + nm.height() + 2 * sm.height();
-    const int top = area.top() + (area.height() - total) / 2;
-    const QRect avatar(left + (C - A) / 2, top, A, A);
     QRadialGradient glow(
         QPointF((avatar.left() + avatar.right()) / 2, (avatar.top() + avatar.bottom()) / 2),
         A / 2 + gui::style.px16);
@@ -556,11 +588,11 @@ void CallWidget::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.drawEllipse(
         avatar.adjusted(-gui::style.px16, -gui::style.px16, gui::style.px16, gui::style.px16));
-    paintPeerAvatar(p, shown, avatar, gui::style.fontSemibold35, 0, 0);
+    paintPeerAvatar(p, view.shown, avatar, gui::style.fontSemibold35, 0, 0);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(Qt::white);
     p.setFont(nameBig->font);
-    const int nameTop = top + A + gui::style.px48;
+    const int nameTop = avatar.top() + A + gui::style.px48;
     p.drawText(QRect(left, nameTop, C, nm.height()), Qt::AlignHCenter | Qt::AlignVCenter, name);
     if (!statusText_.isEmpty()) {
         p.setPen(statusColor());

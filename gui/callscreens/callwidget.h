@@ -7,6 +7,7 @@
 #include "base/values/peerid.h"
 #include "gui/core/animation.h"
 #include "gui/theme/color.h"
+#include "gui/theme/font.h"
 #include "gui/widgets/rvwidget.h"
 
 #include <QSize>
@@ -85,6 +86,9 @@ public:
     FlatButton* viewersBadge() const { return viewersBadge_; }
     IconButton* micHint() const { return micHint_; }
     QString statusText() const { return statusText_; }
+    // The square of the other party's large avatar shown while there is no
+    // video, in the widget's coordinates; empty when there is none to show.
+    QRect avatarViewRect() const;
     QColor statusColor() const;
     int panelHeightValue() const { return panelHeight_.value(); }
     const QTimer& hideTimer() const { return hideTimer_; }
@@ -126,6 +130,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The large avatar with the name and the status line under it.
+    struct AvatarView {
+        base::RVPeerData* shown = nullptr;
+        Font nameFont;
+        Font statusFont;
+        QString name;
+        QString status;
+        QRect statusBox;
+        QRect avatar;
+        int left = 0;
+        int column = 0;
+    };
+    AvatarView avatarView() const;
+
     void setFullScreenMode(bool on);
     void updateLiveBadge();
     void updateStatusText();

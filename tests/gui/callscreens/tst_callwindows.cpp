@@ -152,6 +152,8 @@ private slots:
     void ringingWindowHasFixedSize();
     void acceptedWindowResizes_data();
     void acceptedWindowResizes();
+    void avatarFitsTheVideoArea_data();
+    void avatarFitsTheVideoArea();
     void windowIsFrameless_data();
     void windowIsFrameless();
     void sourceModelsSplitTheList();
@@ -243,6 +245,48 @@ void TestCallWindows::acceptedWindowResizes()
     QCOMPARE(window.isFullScreen(), mode == crv::gui::FullScreen);
     QVERIFY(dialogtest::DialogRig::save(&window, QStringLiteral("callwindow_mode%1").arg(mode)));
     window.deactivate();
+}
+
+void TestCallWindows::avatarFitsTheVideoArea_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("fullSize");
+    QTest::newRow("ringing window") << QSize(632, 573) << true;
+    // As low as the smallest window where the bar has few buttons: less
+    // room than the whole group needs.
+    QTest::newRow("low body") << QSize(340, 370) << false;
+    QTest::newRow("tall body") << QSize(300, 900) << true;
+}
+
+void TestCallWindows::avatarFitsTheVideoArea()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, fullSize);
+    rig_.enter(Situation{});
+    QWidget host;
+    host.resize(px(size.width()), px(size.height()));
+    auto* body = new gm::CallWidget(&host, crv::gui::Floating, QSize(px(64), px(64)));
+    body->setGeometry(host.rect());
+    body->activate();
+    // Laid out as a shown body is, without a window of its own on screen.
+    body->layoutContent();
+    QTRY_VERIFY_WITH_TIMEOUT(!body->avatarViewRect().isEmpty(), kWait);
+    const QRect area = body->videoSurface()->geometry();
+    const QRect avatar = body->avatarViewRect();
+    QCOMPARE(avatar.width(), avatar.height());
+    // The avatar and its glow are whole inside the video area.
+    const int glow = crv::gui::style.px16;
+    QVERIFY2(area.contains(avatar.adjusted(-glow, -glow, glow, glow)),
+             qPrintable(QStringLiteral("avatar at %1,%2 side %3 in area %4,%5 %6x%7")
+                            .arg(avatar.x())
+                            .arg(avatar.y())
+                            .arg(avatar.width())
+                            .arg(area.x())
+                            .arg(area.y())
+                            .arg(area.width())
+                            .arg(area.height())));
+    QCOMPARE(avatar.width() == crv::gui::style.callScreen.value3, fullSize);
+    body->deactivate();
 }
 
 void TestCallWindows::windowIsFrameless_data()
