@@ -883,6 +883,10 @@ struct DemoWorldState {
     Response sessions(quint64 keyId, int viewer) const;
     Response readStatus(const tl::messages::TLPGetMessageReadStatus& request, int viewer) const;
     Response readHistory(const tl::messages::TLPReadHistory& request, int viewer);
+    // The others' messages of the chat up to maxId become read by the
+    // viewer; their authors hear their outbox was read, the viewer's own
+    // stream its inbox, when something became read.
+    void readUpTo(DemoChat& chat, qint32 maxId, int viewer, Response& response);
     Response typing(const tl::messages::TLPSetTyping& request, int viewer);
     Response updateDraft(const tl::conversation::TLPUpdateDraft& request, int viewer);
     Response recentCalls(const tl::calls::recent::TLPGetRecentCalls& request, int viewer) const;
@@ -2707,6 +2711,8 @@ Response DemoWorldState::send(const tl::TLInputPeer* peer,
     // The echo in the sender's stream carries its random id.
     Response response = resultResponse(tl::RVL_void());
     spreadNew(chat, message, viewer, randomId, response);
+    // Writing in a chat reads what came before.
+    readUpTo(chat, message.id - 1, viewer, response);
     // A started bot answers at once; a stopped one keeps what it was sent.
     if (chat.kind == ChatKind::Direct && chat.userB == kHelperBot && viewers.at(viewer).botStarted)
         botAnswers(chat, message, viewer, response);
@@ -2759,6 +2765,8 @@ Response DemoWorldState::forward(const tl::messages::TLPForwardMessages& request
         fileSent(to, message.id, randomId, viewer);
         spreadNew(chat, message, viewer, randomId, response);
     }
+    if (!made.isEmpty())
+        readUpTo(chat, made.constFirst().first.id - 1, viewer, response);
     return response;
 }
 
@@ -3309,14 +3317,20 @@ Response DemoWorldState::readHistory(const tl::messages::TLPReadHistory& request
     const int index = chatOf(request.peer.data(), viewer);
     if (index < 0)
         return errorResponse(tl::TL_errorBadRequest());
-    DemoChat& chat = chats[index];
+    Response response = resultResponse(tl::RVL_void());
+    readUpTo(chats[index], request.maxId.value, viewer, response);
+    return response;
+}
+
+void DemoWorldState::readUpTo(DemoChat& chat, qint32 maxId, int viewer, Response& response)
+{
     const qint32 self = viewers.at(viewer).account.userId;
     QList<int> authors;
     qint32 newlyRead = 0;
     for (DemoMessage& message : chat.messages) {
         const bool readAlready =
             !message.unread && (message.readBy.isEmpty() || message.readBy.contains(self));
-        if (message.id > request.maxId.value || readAlready || ownMessage(chat, message, viewer) ||
+        if (message.id > maxId || readAlready || ownMessage(chat, message, viewer) ||
             message.hiddenFor.contains(viewer))
             continue;
         message.unread = false;
@@ -3327,12 +3341,11 @@ Response DemoWorldState::readHistory(const tl::messages::TLPReadHistory& request
                 authors.append(w);
         }
     }
-    Response response = resultResponse(tl::RVL_void());
     push(
         authors, viewer,
         [&](int w, qint32 seq) {
             return QSharedPointer<up::TL_userUpdateReadHistory>::create(
-                TLint(organizationId), peerOf(chat, w), request.maxId, TLint(0), TLint(seq));
+                TLint(organizationId), peerOf(chat, w), TLint(maxId), TLint(0), TLint(seq));
         },
         response, false);
     // The reader's own stream hears of its inbox too, so that its other
@@ -3342,11 +3355,10 @@ Response DemoWorldState::readHistory(const tl::messages::TLPReadHistory& request
             {viewer}, viewer,
             [&](int w, qint32 seq) {
                 return QSharedPointer<up::TL_userUpdateReadHistory>::create(
-                    TLint(organizationId), peerOf(chat, w), request.maxId, TLint(-newlyRead),
+                    TLint(organizationId), peerOf(chat, w), TLint(maxId), TLint(-newlyRead),
                     TLint(seq));
             },
             response, false);
-    return response;
 }
 
 // The people besides the viewer whose name or username holds the query, a

@@ -626,6 +626,7 @@ private slots:
     void firstMessageToAContact();
     void contactRenamedThenRemoved();
     void readingTellsTheSender();
+    void writingReadsWhatCameBefore();
     void groupMessageSeenByItsReaders();
     void typingReachesTheOthers();
     void endedCallsAreRecent();
@@ -1912,8 +1913,15 @@ void TestDemoWorld::replyEditDeleteReachBoth()
 {
     QVERIFY(sendText(kAccountA, kUserB, QStringLiteral("Lunch at noon?")));
     QVERIFY(sendText(kAccountB, kUserA, QStringLiteral("Sure"), 91));
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    // The reply, then the read of what it answers: A's outbox, B's inbox.
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto* read = pushes->updates[2]->asUserUpdateReadHistory();
+        QVERIFY(read);
+        QCOMPARE(read->readUntil.value, 91);
+        QCOMPARE(read->unreadDelta.value, pushes == pushesB_ ? -1 : 0);
+    }
     for (const auto& pushes : {pushesA_, pushesB_}) {
         const auto* update = pushes->updates[1]->asUserUpdateNewMessage();
         QVERIFY(update);
@@ -1952,10 +1960,10 @@ void TestDemoWorld::replyEditDeleteReachBoth()
     QCOMPARE(foreign->error.tlError()->typeId(), tl::TL_errorForbiddenActionForMessages::kTypeId);
     auto edited = rig_->a.call<tl::RVLVoid>(edit(kUserB, 91, "Lunch at one?"), token(kAccountA));
     QVERIFY(edited->answer);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 4, kWait);
     for (const auto& [pushes, other] : {qMakePair(pushesA_, kUserB), qMakePair(pushesB_, kUserA)}) {
-        const auto* update = pushes->updates[2]->asUserUpdateEditMessage();
+        const auto* update = pushes->updates[3]->asUserUpdateEditMessage();
         QVERIFY(update);
         QCOMPARE(update->messageId.value, 91);
         QCOMPARE(userOf(update->peer), other);
@@ -1968,21 +1976,21 @@ void TestDemoWorld::replyEditDeleteReachBoth()
     QVERIFY(stored[0]->isEdited.value);
     QCOMPARE(textOf(stored[0]->message->text), QStringLiteral("Lunch at one?"));
 
-    // Sent since the world began: seen by nobody yet.
+    // Read by the reply.
     auto seen = rig_->a.call<Summary>(
         QSharedPointer<tl::messages::TLPGetMessageReadStatus>::create(inputUser(kUserB), TLint(91)),
         token(kAccountA));
     QVERIFY(seen->answer);
-    QCOMPARE(seen->answer->text, QStringLiteral("read by "));
+    QCOMPARE(seen->answer->text, QStringLiteral("read by %1").arg(kUserB));
 
     auto deleted = rig_->a.call<tl::RVLVoid>(
         QSharedPointer<tl::messages::TLPDeleteMessages>::create(inputUser(kUserB), ids({92})),
         token(kAccountA));
     QVERIFY(deleted->answer);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 4, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 5, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 5, kWait);
     for (const auto& pushes : {pushesA_, pushesB_}) {
-        const auto* update = pushes->updates[3]->asUserUpdateDeleteMessages();
+        const auto* update = pushes->updates[4]->asUserUpdateDeleteMessages();
         QVERIFY(update);
         QCOMPARE(update->messages.size(), 1);
         QCOMPARE(update->messages.at(0).value, 92);
@@ -1997,11 +2005,11 @@ void TestDemoWorld::replyEditDeleteReachBoth()
     }
     // The next message takes a new id, not the deleted one's.
     QVERIFY(sendText(kAccountA, kUserB, QStringLiteral("Or at two?")));
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 5, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 5, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 6, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 6, kWait);
     for (const auto& pushes : {pushesA_, pushesB_}) {
-        QVERIFY(pushes->message(4));
-        QCOMPARE(pushes->message(4)->id.value, 93);
+        QVERIFY(pushes->message(5));
+        QCOMPARE(pushes->message(5)->id.value, 93);
     }
 }
 
@@ -2392,12 +2400,15 @@ void TestDemoWorld::secondKeyOfAnAccount()
     auto own = second.call<tl::RVLVoid>(
         textMessage(inputUser(kUserB), QStringLiteral("Yes, on my laptop"), 782), token(kAccountA));
     QVERIFY(own->answer);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    // The answer, then the read of what it answers, on both keys.
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
     QVERIFY(pushesA_->message(1));
     QVERIFY(pushesA_->message(1)->isOutgoing.value);
     QCOMPARE(textOf(pushesA_->message(1)->message->text), QStringLiteral("Yes, on my laptop"));
-    QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), 3, kWait);
     QCOMPARE(pushes->updates[1]->asUserUpdateNewMessage()->randomId.value, quint64(782));
+    for (const auto& stream : {pushesA_, pushes})
+        QVERIFY(stream->updates[2]->asUserUpdateReadHistory());
 
     // Each key lists itself first, then the other one and the phone.
     const auto listed = [](AccountClient& client) {
@@ -2492,11 +2503,13 @@ void TestDemoWorld::newGroupReachesItsMembers()
     auto sent = rig_->b.call<tl::RVLVoid>(
         textMessage(group, QStringLiteral("First chapter by Friday?"), 779), token(kAccountB));
     QVERIFY(sent->answer);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    // The message, then the read of the opening it follows.
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
     const tl::TL_message* incoming = pushesA_->message(1);
     QVERIFY(incoming);
     QCOMPARE(incoming->id.value, 2);
     QCOMPARE(incoming->toId->asPeerChat()->chatId.value, 311);
+    QVERIFY(pushesA_->updates[2]->asUserUpdateReadHistory());
     QCOMPARE(textOf(incoming->message->text), QStringLiteral("First chapter by Friday?"));
 
     // The opening is no message to edit or forward; the next group has its
@@ -3654,6 +3667,51 @@ void TestDemoWorld::readingTellsTheSender()
     }
     QCOMPARE(pushesB_->updates.size(), 4);
     QCOMPARE(pushesA_->updates.size(), 4);
+}
+
+// Writing in a chat reads what the other account sent before: the other
+// hears its outbox was read up to there, the writer's own stream its inbox,
+// and nothing of the chat stays unread for the writer.
+void TestDemoWorld::writingReadsWhatCameBefore()
+{
+    QVERIFY(sendText(kAccountB, kUserA, QStringLiteral("Lunch?")));
+    QVERIFY(sendText(kAccountB, kUserA, QStringLiteral("At noon")));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+
+    QVERIFY(sendText(kAccountA, kUserB, QStringLiteral("Fine")));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 4, kWait);
+    QVERIFY(pushesB_->message(2));
+    const auto* outbox = pushesB_->updates[3]->asUserUpdateReadHistory();
+    QVERIFY(outbox);
+    QCOMPARE(userOf(outbox->peer), kUserA);
+    QCOMPARE(outbox->readUntil.value, 92);
+    QCOMPARE(outbox->unreadDelta.value, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    const auto* inbox = pushesA_->updates[3]->asUserUpdateReadHistory();
+    QVERIFY(inbox);
+    QCOMPARE(userOf(inbox->peer), kUserB);
+    QCOMPARE(inbox->readUntil.value, 92);
+    QCOMPARE(inbox->unreadDelta.value, -2);
+
+    const auto page = history(kAccountB, kUserA, 0, 3);
+    QVERIFY(page);
+    const auto newest = messagesOf(*page);
+    QCOMPARE(newest.size(), 3);
+    QCOMPARE(newest[0]->id.value, 93);
+    QVERIFY(newest[0]->isUnread.value);
+    QVERIFY(!newest[1]->isUnread.value);
+    QVERIFY(!newest[2]->isUnread.value);
+    const auto list = listOf(kAccountA);
+    QVERIFY(list && list->asConversations());
+    bool found = false;
+    for (const auto& item : list->asConversations()->conversations) {
+        if (userOf(item->peer) != kUserB)
+            continue;
+        found = true;
+        QCOMPARE(item->asConversation()->unreadCount.value, 0);
+    }
+    QVERIFY(found);
 }
 
 // A group message sent since the world began is seen by the members who
@@ -4831,10 +4889,12 @@ void TestDemoWorld::anonymousGroupJoinedByLink()
     QVERIFY(
         rig_->b.call<tl::RVLVoid>(textMessage(group, QStringLiteral("Hoot"), 79), token(kAccountB))
             ->answer);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    // Then the read of what it follows.
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 5, kWait);
     const auto* hoot = pushesA_->message(3);
     QVERIFY(hoot && !hoot->isOutgoing.value);
     QCOMPARE(qint64(hoot->fromId->asSenderIdAnonymousUser()->anonUserId.value), wren);
+    QVERIFY(pushesA_->updates[4]->asUserUpdateReadHistory());
 
     // The joiner leaves; the owner gets the shorter list and its notice.
     QVERIFY(rig_->b
@@ -4842,12 +4902,12 @@ void TestDemoWorld::anonymousGroupJoinedByLink()
                                        group, TLint(0), tl::core::TLBool(false)),
                                    token(kAccountB))
                 ->answer);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 6, kWait);
-    const auto* shorter = pushesA_->updates[4]->asUserUpdateAnonymousConversationParticipants();
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 7, kWait);
+    const auto* shorter = pushesA_->updates[5]->asUserUpdateAnonymousConversationParticipants();
     QVERIFY(shorter);
     QCOMPARE(shorter->participants.size(), 1);
     const auto* notice =
-        pushesA_->updates[5]->asUserUpdateNewMessage()->message->asMessageService();
+        pushesA_->updates[6]->asUserUpdateNewMessage()->message->asMessageService();
     QVERIFY(notice && notice->action->asMessageActionAnonymousConversationDeleteParticipants());
     QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("anonymous %1").arg(id)));
     // The owner stays.
