@@ -569,18 +569,10 @@ void CallWidget::paintEvent(QPaintEvent*)
     if (!view.shown)
         return;
     const QRect& avatar = view.avatar;
-    const int A = avatar.width();
-    const int left = view.left;
-    const int C = view.column;
-    const QString& name = view.name;
-    const QString& status = view.status;
-    const QRect& statusBox = view.statusBox;
-    const Font& nameBig = view.nameFont;
-    const Font& statusFont = view.statusFont;
-    const QFontMetrics& nm = nameBig->metrics;
+    const QFontMetrics& nm = view.nameFont->metrics;
     QRadialGradient glow(
         QPointF((avatar.left() + avatar.right()) / 2, (avatar.top() + avatar.bottom()) / 2),
-        A / 2 + gui::style.px16);
+        avatar.width() / 2 + gui::style.px16);
     glow.setColorAt(0, Qt::white);
     glow.setColorAt(1, Qt::transparent);
     p.setPen(Qt::NoPen);
@@ -591,14 +583,16 @@ void CallWidget::paintEvent(QPaintEvent*)
     paintPeerAvatar(p, view.shown, avatar, gui::style.fontSemibold35, 0, 0);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(Qt::white);
-    p.setFont(nameBig->font);
-    const int nameTop = avatar.top() + A + gui::style.px48;
-    p.drawText(QRect(left, nameTop, C, nm.height()), Qt::AlignHCenter | Qt::AlignVCenter, name);
+    p.setFont(view.nameFont->font);
+    const int nameTop = avatar.top() + avatar.height() + gui::style.px48;
+    p.drawText(QRect(view.left, nameTop, view.column, nm.height()),
+               Qt::AlignHCenter | Qt::AlignVCenter, view.name);
     if (!statusText_.isEmpty()) {
         p.setPen(statusColor());
-        p.setFont(statusFont->font);
-        p.drawText(QRect(left, nameTop + nm.height() + gui::style.px6, C, statusBox.height()),
-                   Qt::AlignHCenter, status);
+        p.setFont(view.statusFont->font);
+        p.drawText(QRect(view.left, nameTop + nm.height() + gui::style.px6, view.column,
+                         view.statusBox.height()),
+                   Qt::AlignHCenter, view.status);
     }
 }
 
