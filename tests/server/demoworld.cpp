@@ -2694,12 +2694,8 @@ Response DemoWorldState::send(const tl::TLInputPeer* peer,
     // Nothing reaches an account that blocked the sender.
     if (chat.kind == ChatKind::Direct) {
         const qint32 self = viewers.at(viewer).account.userId;
-        for (const Viewer& other : std::as_const(viewers)) {
-            const qint32 user = other.account.userId;
-            if (user != self && (user == chat.userA || user == chat.userB) &&
-                other.blocked.contains(self))
-                return errorResponse(tl::TL_errorForbiddenUserBlocked());
-        }
+        if (blockedBy(chat.userA == self ? chat.userB : chat.userA, self))
+            return errorResponse(tl::TL_errorForbiddenUserBlocked());
     }
     DemoMessage message = authored(chat, nextId(chat), viewer);
     message.text = content && content->text ? content->text : richText(QString());
