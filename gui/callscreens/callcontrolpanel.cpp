@@ -45,6 +45,7 @@ using namespace icons;
 namespace {
 
 constexpr int kCheckedHover = IconButton::CheckedHover;
+// Room left of the row for the title, at scale 1.
 constexpr int kTitleReserve = 300;
 constexpr quint32 kRecordingFeature = 10;
 
@@ -746,7 +747,7 @@ int CallControlPanel::minimumHeight() const
 
 int CallControlPanel::minimumWidth() const
 {
-    return std::max(buttonsWidth(), kTitleReserve);
+    return std::max(buttonsWidth(), scaled(kTitleReserve, gui::style.scale));
 }
 
 int CallControlPanel::buttonsWidth() const
@@ -866,7 +867,7 @@ void CallControlPanel::updateLayout(int width)
     CallEntity* call = currentcall::call();
     int x = 0;
     if (call && call->isAccepted() && mode_ != ScreenSharing) {
-        const int reserve = kTitleReserve + buttonSize_ / 2 +
+        const int reserve = scaled(kTitleReserve, gui::style.scale) + buttonSize_ / 2 +
                             (avatarVisible_ ? gui::style.callScreen.value7 - margin_ : 0);
         overflowButtons_.fill(false);
         updateButtons(true);

@@ -141,6 +141,8 @@ private slots:
     void dropDialogWording_data();
     void dropDialogWording();
     void dropDialogButtonsFollowScale();
+    void barSizesFollowScale_data();
+    void barSizesFollowScale();
     void statusLines();
     void avatarTextsFollowScale();
     void clicksWithoutCallDoNothing();
@@ -620,6 +622,64 @@ void TestCallBar::dropDialogButtonsFollowScale()
              {dialog.endForAllButton(), dialog.leaveButton(), dialog.cancelButton()})
             QCOMPARE(button->height(), height);
     }
+}
+
+// The room the bar keeps for the title grows with the theme like its
+// buttons: a ringing bar is as wide as that room, and an answered call's bar
+// moves the same buttons into the menu as at scale 1 on a bar as much
+// narrower.
+void TestCallBar::barSizesFollowScale_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::newRow("100 %") << 1.0f;
+    QTest::newRow("150 %") << 1.5f;
+    QTest::newRow("200 %") << 2.0f;
+}
+
+void TestCallBar::barSizesFollowScale()
+{
+    QFETCH(float, scale);
+    constexpr int kWidth = 1000;
+    QCOMPARE(crv::gui::style.scale, 1.0f);
+    rig_.enter(Situation{});
+    QList<int> menu;
+    {
+        BodyHost view(crv::gui::InMainWindow, QSize(kWidth, 700));
+        view.body->activate();
+        view.panel()->updateLayout(kWidth);
+        for (int i = 0; i < B::kButtonCount; ++i) {
+            if (view.panel()->isButtonInMenu(i))
+                menu.append(i);
+        }
+        view.body->deactivate();
+    }
+    // Some buttons move and some stay: the bar is neither too wide nor too
+    // narrow for the check.
+    QVERIFY(!menu.isEmpty());
+    QVERIFY(menu.size() < 6);
+
+    ScaledStyle theme(scale);
+    {
+        const int width = crv::gui::scaled(kWidth, scale);
+        BodyHost view(crv::gui::InMainWindow, QSize(width, 700));
+        view.body->activate();
+        view.panel()->updateLayout(width);
+        QList<int> scaledMenu;
+        for (int i = 0; i < B::kButtonCount; ++i) {
+            if (view.panel()->isButtonInMenu(i))
+                scaledMenu.append(i);
+        }
+        QCOMPARE(scaledMenu, menu);
+        view.body->deactivate();
+    }
+    QVERIFY(rig_.leave());
+
+    rig_.enter(Situation{-1, false, false, crv::Participant, false, false, crv::CONNECTING});
+    BodyHost view(crv::gui::Floating, QSize(crv::gui::scaled(700, scale), 700));
+    view.body->activate();
+    QVERIFY(view.panel()->buttonsWidth() < crv::gui::scaled(300, scale));
+    QCOMPARE(view.panel()->minimumWidth(), crv::gui::scaled(300, scale));
+    view.body->deactivate();
 }
 
 // The name and the status lines under the avatar grow with the theme.
