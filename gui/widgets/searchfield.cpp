@@ -46,8 +46,10 @@ SearchField::SearchField(QWidget* parent, RVPixmap* icon, const Color& textColor
     connect(&input_, &QLineEdit::textChanged, this, &SearchField::onInputTextChanged);
     clearButton_.hide();
     connect(&clearButton_, &AbstractButton::clicked, this, &SearchField::onClearButtonClicked);
-    setFocusProxy(&input_);
+    // The policy goes on the field before the proxy is set: set after, Qt hands
+    // it on to the input, which Tab could then no longer reach.
     setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(&input_);
 }
 
 SearchField::~SearchField()

@@ -105,9 +105,11 @@ private slots:
 
     void firstFocusOnce()
     {
+        // Tab reaches the input, so the shown window may give it the first
+        // focus itself.
         Form form;
-        QVERIFY(form.show());
         QSignalSpy first(&form.field, &SearchField::firstFocus);
+        QVERIFY(form.show());
         form.field.input()->setFocus();
         form.other.setFocus();
         form.field.input()->setFocus();
@@ -184,6 +186,22 @@ private slots:
         QVERIFY(form.show());
         form.other.setFocus();
         QTest::mouseClick(&form.field, Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(form.field.input()->hasFocus());
+    }
+
+    // The field itself takes focus only by a click, but Tab reaches its input
+    // both ways.
+    void tabReachesInput()
+    {
+        Form form;
+        QVERIFY(form.show());
+        QCOMPARE(form.field.focusPolicy(), Qt::ClickFocus);
+        form.other.setFocus();
+        QTest::keyClick(&form.other, Qt::Key_Tab);
+        QVERIFY(form.field.input()->hasFocus());
+        QTest::keyClick(form.field.input(), Qt::Key_Tab);
+        QVERIFY(form.other.hasFocus());
+        QTest::keyClick(&form.other, Qt::Key_Backtab);
         QVERIFY(form.field.input()->hasFocus());
     }
 };
