@@ -140,7 +140,8 @@ void OrganizationGridDelegate::paint(QPainter* painter, const QStyleOptionViewIt
 
     // The badge's border takes the tile's colour, white on a plain tile.
     const bool selected = option.state & QStyle::State_Selected;
-    const bool hovered = option.state & QStyle::State_MouseOver;
+    // The keyboard's current tile shows as a hovered one.
+    const bool hovered = option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
     const Color& tile = selected ? style.listActive : (hovered ? style.listHighlight : style.white);
     if (selected || hovered) {
         p.setRenderHint(QPainter::Antialiasing, true);

@@ -7,6 +7,7 @@
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 
+#include <QKeyEvent>
 #include <QSortFilterProxyModel>
 
 #include <algorithm>
@@ -42,6 +43,10 @@ OrganizationsGrid::OrganizationsGrid(QAbstractItemModel* model, search::ISearcha
     view_.setSelectionMode(QAbstractItemView::NoSelection);
     view_.setMouseTracking(true);
     view_.viewport()->setMouseTracking(true);
+    // Tab reaches the tiles, the arrows move between them and Return or Enter
+    // opens the current one as a click would.
+    view_.setFocusPolicy(Qt::StrongFocus);
+    view_.installEventFilter(this);
 
     connect(&searchField_, &SearchField::queryChanged, this, &OrganizationsGrid::onQueryChanged);
     connect(&searchField_, &SearchField::firstFocus, this, [] {
@@ -57,8 +62,22 @@ OrganizationsGrid::OrganizationsGrid(QAbstractItemModel* model, search::ISearcha
 
 OrganizationsGrid::~OrganizationsGrid()
 {
+    view_.removeEventFilter(this);
     view_.setItemDelegate(nullptr);
     delete delegate_;
+}
+
+bool OrganizationsGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &view_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = view_.currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid()) {
+            emit view_.clicked(current);
+            return true;
+        }
+    }
+    return RVWidget::eventFilter(watched, event);
 }
 
 void OrganizationsGrid::onQueryChanged(const QString& query)

@@ -36,6 +36,9 @@ public:
 signals:
     void layoutChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onQueryChanged(const QString& query);
 

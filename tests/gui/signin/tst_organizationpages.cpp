@@ -12,6 +12,7 @@
 #include "gui/profiles/organizationsgrid.h"
 #include "gui/signin/startuporganizationpage.h"
 #include "gui/signin/startuporganizationsignuppage.h"
+#include "gui/theme/style.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/lineinput.h"
 #include "tests/support/logrecorder.h"
@@ -19,6 +20,8 @@
 #include "tl/schema/invites/invites.h"
 #include "tl/schema/root/errors.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -271,6 +274,46 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(page->proxy()->rowCount(), 1, kWait);
         QCOMPARE(page->proxy()->index(0, 0).data(crv::ModelOrganizations::IdRole).toInt(), 20);
         QVERIFY(page->grid()->listView()->height() > 0);
+    }
+
+    // The keyboard alone: Tab goes from the page to the search field and on
+    // to the tiles, the arrows move between tiles, the current one shows as
+    // hovered, and Return enters it.
+    void keyboardEnters()
+    {
+        StartupOrganizationPage* page = openPage({{3, 3}, {7, 3}});
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->isVisible() && page->isAnimationStopped(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(page->proxy()->rowCount(), 2, kWait);
+        rig_.window()->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == rig_.window(), kWait);
+        QWidget* start = QApplication::focusWidget();
+        QVERIFY(start);
+        QLineEdit* field = page->grid()->searchField()->input();
+        QTest::keyClick(start, Qt::Key_Tab);
+        QVERIFY(field->hasFocus());
+        crv::gui::ListView* view = page->grid()->listView();
+        QTest::keyClick(field, Qt::Key_Tab);
+        QVERIFY(view->hasFocus());
+        QCOMPARE(view->currentIndex().row(), 0);
+        QTest::keyClick(view, Qt::Key_Right);
+        QCOMPARE(view->currentIndex().row(), 1);
+        const int second = view->currentIndex().data(crv::ModelOrganizations::IdRole).toInt();
+
+        view->viewport()->repaint();
+        const QImage shot = view->viewport()->grab().toImage();
+        guitest::saveScreenshot(rig_.window(), QStringLiteral("organizationpage_keyboard"));
+        const auto topOf = [view, page](int row) {
+            const QRect tile = view->visualRect(page->proxy()->index(row, 0));
+            return QPoint(tile.center().x(), tile.top() + crv::gui::style.px2 + 2);
+        };
+        const qreal ratio = shot.devicePixelRatio();
+        QCOMPARE(shot.pixelColor(topOf(1) * ratio), crv::gui::style.listHighlight->color);
+        QVERIFY(shot.pixelColor(topOf(0) * ratio) != crv::gui::style.listHighlight->color);
+
+        QVERIFY(activeId() != second);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(activeId(), second, kWait);
     }
 
     // Back asks before logging out; No keeps the page and the sign-in.
