@@ -6,6 +6,7 @@
 #include "tests/server/demoworld.h"
 #include "tests/server/historystore.h"
 #include "tests/server/liststore.h"
+#include "tests/server/requestprinter.h"
 #include "tests/server/sessions.h"
 #include "tests/server/signinservice.h"
 #include "tests/server/testserver.h"
@@ -46,11 +47,7 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <functional>
-#include <typeinfo>
 
 namespace testserver {
 
@@ -67,98 +64,6 @@ QByteArray bytesOf(const tl::core::RVLObject& object)
     object.write(stream);
     return stream.toByteArray();
 }
-
-// "TLPCheckPhone" for a tl::auth::TLPCheckPhone.
-QString typeName(const tl::core::RVLObject& object)
-{
-    int status = 0;
-    char* full = abi::__cxa_demangle(typeid(object).name(), nullptr, nullptr, &status);
-    QString name = status == 0 && full ? QString::fromLatin1(full) : QString();
-    std::free(full);
-    return name.mid(name.lastIndexOf(QLatin1String("::")) + 1).remove(QLatin1Char(':'));
-}
-
-QString textOf(const TLstring& text)
-{
-    return QLatin1Char('"') + QString::fromStdString(text.cdata(TLstring::kTypeId)->value) +
-           QLatin1Char('"');
-}
-
-// Every request that arrives, as "request <name> <details>" on one line: the
-// sign-in requests name their phone number (never a code or a token), the
-// others print their words.
-class RequestPrinter {
-public:
-    // Whether the reCAPTCHA script issued that token.
-    using TokenCheck = std::function<bool(const QString&)>;
-
-    RequestPrinter(SessionServer& sessions, TokenCheck issued)
-        : sessions_(sessions), issued_(std::move(issued))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { print(); });
-        timer_.start(50);
-    }
-
-private:
-    QString details(const tl::core::RVLRequest& request) const
-    {
-        if (auto* r = dynamic_cast<const tl::auth::TLPCheckPhone*>(&request))
-            return textOf(r->phoneNumber);
-        if (auto* r = dynamic_cast<const tl::auth::TLPSendCode*>(&request)) {
-            const QString token =
-                QString::fromStdString(r->recaptchaToken.cdata(TLstring::kTypeId)->value);
-            const quint32 type = r->deliveryType ? r->deliveryType->typeId() : 0;
-            return textOf(r->phoneNumber) +
-                   QStringLiteral(" type %1 ").arg(type, 8, 16, QLatin1Char('0')) +
-                   textOf(r->langCode) +
-                   (issued_(token) ? QStringLiteral(" token issued")
-                                   : QStringLiteral(" token unknown"));
-        }
-        if (auto* r = dynamic_cast<const tl::auth::TLPAuthorizeAccount*>(&request))
-            return textOf(r->phoneNumber);
-        if (auto* r = dynamic_cast<const tl::auth::TLPCancelCodeDelivery*>(&request))
-            return textOf(r->phoneNumber);
-        return request.valueString();
-    }
-
-    void print()
-    {
-        const QList<ClientItem> items = sessions_.items();
-        QTextStream out(stdout);
-        for (qsizetype i = printed_; i < items.size(); ++i) {
-            const ClientItem& item = items.at(i);
-            if (item.method.isEmpty())
-                continue;
-            QString text;
-            try {
-                tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
-                const auto request = tl::testsupport::readRequest(in);
-                if (request)
-                    text = typeName(*request) + QLatin1Char(' ') + details(*request);
-            } catch (const RVException&) {
-            }
-            if (text.isEmpty())
-                continue;
-            out << "request";
-            if (item.inOrganization)
-                out << " [organization " << item.organizationId << ']';
-            out << ' ' << text << Qt::endl;
-        }
-        printed_ = items.size();
-        const QStringList unserved = sessions_.unserved();
-        if (unserved.size() < refused_)
-            refused_ = 0;
-        for (qsizetype i = refused_; i < unserved.size(); ++i)
-            out << "unserved request " << unserved.at(i) << " refused" << Qt::endl;
-        refused_ = unserved.size();
-    }
-
-    SessionServer& sessions_;
-    TokenCheck issued_;
-    QTimer timer_;
-    qsizetype printed_ = 0;
-    qsizetype refused_ = 0;
-};
 
 QSharedPointer<tl::TLUser> person(qint32 id, qint32 organizationId, const QString& first,
                                   const QString& last)

@@ -179,6 +179,8 @@ struct SessionServerState {
     UploadStore uploads;
 
     QList<ClientItem> items;
+    // Items before this one were trimmed.
+    qsizetype trimmed = 0;
     QList<InitRecord> inits;
     QList<quint64> acked;
     QList<ServerItem> sent;
@@ -868,6 +870,21 @@ QList<ClientItem> SessionServer::items() const
     return state_->items;
 }
 
+void SessionServer::trimRecords(qsizetype count, qsizetype bytes)
+{
+    QMutexLocker lock(&state_->mutex);
+    count = qMin(count, state_->items.size());
+    for (qsizetype i = state_->trimmed; i < count; ++i) {
+        ClientItem& item = state_->items[i];
+        // A copy of the start, so the large buffer is freed.
+        if (item.body.size() > bytes)
+            item.body = QByteArray(item.body.constData(), bytes);
+        if (item.method.size() > bytes)
+            item.method = QByteArray(item.method.constData(), bytes);
+    }
+    state_->trimmed = qMax(state_->trimmed, count);
+}
+
 QList<ClientItem> SessionServer::items(quint32 constructorId) const
 {
     return itemsWith(&ClientItem::constructorId, constructorId);
@@ -970,6 +987,7 @@ void SessionServer::clearRecords()
 {
     QMutexLocker lock(&state_->mutex);
     state_->items.clear();
+    state_->trimmed = 0;
     state_->inits.clear();
     state_->acked.clear();
     state_->sent.clear();

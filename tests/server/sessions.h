@@ -225,6 +225,9 @@ public:
 
     QList<ClientItem> items() const;
     QList<ClientItem> items(quint32 constructorId) const;
+    // Keeps at most `bytes` of the body and the method of each of the first
+    // `count` items, for a long-running server whose records were read.
+    void trimRecords(qsizetype count, qsizetype bytes);
     // By method id, within an organisation or not.
     QList<ClientItem> arrivals(quint32 methodId) const;
     QList<InitRecord> inits() const;
