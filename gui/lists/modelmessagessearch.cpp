@@ -28,6 +28,19 @@ QVariant pointer(const void* value)
     return QVariant::fromValue(const_cast<void*>(value));
 }
 
+// A page that overlaps the one before (newer matches moved the server's
+// offsets on) repeats messages that are listed already: those are left out.
+QList<const HistoryBaseMessage*> unlisted(const QList<const HistoryBaseMessage*>& listed,
+                                          const QList<const HistoryBaseMessage*>& page)
+{
+    QList<const HistoryBaseMessage*> out;
+    for (const HistoryBaseMessage* message : page) {
+        if (!listed.contains(message) && !out.contains(message))
+            out.append(message);
+    }
+    return out;
+}
+
 }  // namespace
 
 ModelMessagesSearch::ModelMessagesSearch(base::Context* context, int scope, QObject* parent)
@@ -139,6 +152,7 @@ void ModelMessagesSearch::onContextReset()
 
 void ModelMessagesSearch::onSearchResults(QList<const HistoryBaseMessage*> messages, bool more)
 {
+    messages = unlisted(results_, messages);
     if (messages.isEmpty()) {
         if (more)
             searcher_.fetch();
@@ -283,6 +297,7 @@ void ModelPeerMessagesSearch::onSearchResults(QList<const HistoryBaseMessage*> m
 {
     if (!peer_)
         return;
+    messages = unlisted(results_, messages);
     if (messages.isEmpty()) {
         if (more)
             searcher_.fetch();

@@ -30,6 +30,8 @@ private slots:
 
     void headerComesWithTheFirstPage();
     void emptyFirstPageFetchesTheNext();
+    void overlappingPageListsNoMessageTwice_data();
+    void overlappingPageListsNoMessageTwice();
     void zeroLengthQueryEmpties();
     void contextResetEmpties();
     void errorKeepsTheRowsShown();
@@ -131,6 +133,53 @@ void TestMessagesSearch::emptyFirstPageFetchesTheNext()
     // The empty page announced nothing.
     QCOMPARE(inserted.size(), 1);
     QCOMPARE(model.index(1, 0).data(271).toInt(), 300);
+}
+
+void TestMessagesSearch::overlappingPageListsNoMessageTwice_data()
+{
+    QTest::addColumn<bool>("onePeer");
+    QTest::newRow("all conversations") << false;
+    QTest::newRow("one conversation") << true;
+}
+
+// Newer matches that arrive between two pages push the older ones down: the
+// next page starts with messages the first one brought.
+void TestMessagesSearch::overlappingPageListsNoMessageTwice()
+{
+    QFETCH(bool, onePeer);
+    ModelMessagesSearch all(rig_.context.get(), 0, nullptr);
+    ModelPeerMessagesSearch conversation(rig_.context.get(), nullptr);
+    QAbstractItemModel* model = &all;
+    crv::search::ISearchable* searchable = &all;
+    int firstRow = 1;
+    int idRole = 271;
+    if (onePeer) {
+        conversation.setPeer(rig_.model()->user(42));
+        model = &conversation;
+        searchable = &conversation;
+        firstRow = 2;
+        idRole = 262;
+    }
+    rig_.store->setMessages(messages(12));
+    searchable->search("hit");
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), firstRow + 10, kWait);
+    QVERIFY(model->canFetchMore({}));
+    rig_.store->setMessages(messages(3, 212) + messages(12));
+    model->fetchMore({});
+    QTRY_COMPARE_WITH_TIMEOUT(
+        rig_.requests(onePeer ? tl::search::TLPSearchConversationMessages::kTypeId
+                              : tl::search::TLPSearchMessages::kTypeId)
+            .size(),
+        2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), firstRow + 12, kWait);
+    QList<int> ids;
+    for (int row = firstRow; row < model->rowCount(); ++row)
+        ids.append(model->index(row, 0).data(idRole).toInt());
+    QList<int> expected;
+    for (int id = 200; id < 212; ++id)
+        expected.append(id);
+    QCOMPARE(ids, expected);
+    QVERIFY(!model->canFetchMore({}));
 }
 
 void TestMessagesSearch::zeroLengthQueryEmpties()
