@@ -264,8 +264,13 @@ void PageChats::runQuery(const QString& query)
 
 void PageChats::searchPeerMessages(base::RVPeerData* peer)
 {
+    const bool leaving = !peer && mode_ == int(SearchMode::PeerMessages);
     peerMessages_->reset();
     peerMessages_->setPeer(peer);
+    // The text typed for that conversation goes with its search, or the
+    // field would show a query that the conversation list does not apply.
+    if (leaving)
+        clearSearch();
     setSearchMode(peer ? SearchMode::PeerMessages : SearchMode::None);
 }
 

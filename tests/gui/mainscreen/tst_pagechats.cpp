@@ -221,6 +221,31 @@ private slots:
         QCOMPARE(flags, (QList<bool>{false, false, true, false}));
     }
 
+    // The conversation view's search button leaves a conversation search with
+    // its text: the list and the field agree again.
+    void leavingTheConversationSearchEmptiesTheField()
+    {
+        PageChats* chats = page();
+        crv::base::RVUser* user = context()->model()->user(200);
+        QVERIFY(user);
+        QSignalSpy peerSearch(chats, &PageChats::messagesSearchModeChanged);
+        chats->searchPeerMessages(user);
+        QTest::keyClicks(chats->searchField()->input(), QStringLiteral("plan"));
+        QCOMPARE(chats->searchMode(), SearchMode::PeerMessages);
+        chats->searchPeerMessages(nullptr);
+        QCOMPARE(chats->searchMode(), SearchMode::None);
+        QCOMPARE(chats->list()->model(), chats->dialogsModel());
+        QCOMPARE(chats->searchField()->text(), QString());
+        QVERIFY(!chats->searchField()->clearButton()->isVisible());
+        QCOMPARE(peerSearch.size(), 2);
+        QCOMPARE(peerSearch.last().at(0).toBool(), false);
+
+        // The next letter starts a search of its own.
+        QTest::keyClicks(chats->searchField()->input(), QStringLiteral("x"));
+        QCOMPARE(chats->searchMode(), SearchMode::All);
+        QCOMPARE(chats->searchField()->text(), QStringLiteral("x"));
+    }
+
     // A section's "more" row selects its tab and runs the query there.
     void moreRowSwitchesTheTab()
     {
