@@ -12,6 +12,7 @@
 #include "gui/lists/dialogscomparator.h"
 #include "gui/lists/modeldialogs.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace crv {
@@ -213,7 +214,7 @@ QVariant ModelOverallSearch::userData(const base::RVUser* user, int position, in
                 DialogsComparator{RVPeerData::UserType, user->id(), position, user->name(), group});
         case ListedRole:
             // Hidden while its history row shows it, as a new contact's does.
-            return hasChat(user) || shownAsHistory(user);
+            return listedAsChat(user);
         default:
             return QVariant();
     }
@@ -403,6 +404,35 @@ bool ModelOverallSearch::shownAsHistory(const base::RVUser* user) const
     return history && histories_.contains(history) && showsHistory(history, query_);
 }
 
+bool ModelOverallSearch::listedAsChat(const base::RVUser* user) const
+{
+    return hasChat(user) || shownAsHistory(user);
+}
+
+bool ModelOverallSearch::isSectionFrame(int row) const
+{
+    const Place place = placeOf(row);
+    return place.section != NoSection && (place.offset == 0 || place.offset > count(place.section));
+}
+
+bool ModelOverallSearch::showsResults(Section section) const
+{
+    if (section != People && section != Bots)
+        return count(section) > 0;
+    const QList<const base::RVUser*>& users = foundUsers(section);
+    return std::any_of(users.cbegin(), users.cend(),
+                       [this](const base::RVUser* user) { return user && !listedAsChat(user); });
+}
+
+void ModelOverallSearch::sectionChanged(int section)
+{
+    const int rows = sectionRows(section);
+    if (rows == 0)
+        return;
+    const int first = sectionStart(section);
+    emit dataChanged(index(first, 0), index(first + rows - 1, 0), {});
+}
+
 void ModelOverallSearch::onUsersFound(QList<const base::RVUser*> users, bool more)
 {
     // A contact's history row may already show the person; an emptied page
@@ -505,16 +535,14 @@ void ModelOverallSearch::onPeerUpdated(RVPeerData* peer, int flags)
         emit dataChanged(at, at, {});
         runOut_.watch(peer);
     }
-    // A found person or bot whose chat became listed leaves its section.
+    // A found person or bot whose chat became listed leaves its section,
+    // and the section's header with it when nothing else is left there.
     for (const int section : {People, Bots}) {
         const QList<const base::RVUser*>& users = foundUsers(section);
-        const int first = sectionStart(section) + 1;
-        for (int i = 0; i < users.size(); ++i) {
-            if (static_cast<const RVPeerData*>(users.at(i)) == peer) {
-                const QModelIndex at = index(first + i, 0);
-                emit dataChanged(at, at, {});
-            }
-        }
+        if (std::any_of(users.cbegin(), users.cend(), [peer](const base::RVUser* user) {
+                return static_cast<const RVPeerData*>(user) == peer;
+            }))
+            sectionChanged(section);
     }
 }
 
@@ -557,6 +585,8 @@ bool ModelOverallSearchProxy::filterAcceptsRow(int sourceRow, const QModelIndex&
             return true;
         case ModelOverallSearch::People:
         case ModelOverallSearch::Bots:
+            if (model_->isSectionFrame(sourceRow))
+                return model_->showsResults(model_->sectionOf(sourceRow));
             return !model_->index(sourceRow, 0).data(ListedRole).toBool();
         case ModelOverallSearch::NoSection:
             break;

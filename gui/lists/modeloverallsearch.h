@@ -63,6 +63,11 @@ public:
     // Whether a history stands as a row for the query: listed, or a
     // contact's, and its name (or " @" and alias) contains the query.
     static bool showsHistory(const base::History* history, const QString& query);
+    // The header or the "See more.." row of a section.
+    bool isSectionFrame(int row) const;
+    // A section still shows a result: for people and bots one whose chat
+    // is not already listed.
+    bool showsResults(Section section) const;
 
     search::UsersSearcher& usersSearcher() { return users_; }
     search::GlobalMessagesSearcher& messagesSearcher() { return messages_; }
@@ -91,6 +96,9 @@ private:
     QVariant userData(const base::RVUser* user, int position, int group, int role) const;
     // The person's own history already stands as a row for the query.
     bool shownAsHistory(const base::RVUser* user) const;
+    bool listedAsChat(const base::RVUser* user) const;
+    // Every row of a section is to be filtered again.
+    void sectionChanged(int section);
     // Draws the history rows again whose user's online time ran out since
     // `since`.
     void onlineRanOut(qint32 since);

@@ -103,7 +103,9 @@ private slots:
     void rowDetails();
     void contextResetEmptiesTheModel();
     void botThatBecomesAChatIsListedOnce();
+    void sectionHeaderGoesWithItsLastResult();
     void personAddedAsContactIsListedOnce();
+    void laterResultBringsTheHeaderBack();
     void historyRowOnlineTimeRunsOut();
 
 private:
@@ -308,13 +310,14 @@ void TestOverallSearch::arrivalOrderDoesNotMatter()
     QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), expected, kWait);
     inserted.sort();
     QCOMPARE(inserted, (QStringList{"s1 p61", "s2 m200 m201", "s3 c81", "s4 b71 b72 b73 s4+"}));
-    // A person whose history becomes listed is hidden.
+    // A person whose history becomes listed is hidden, and with it the
+    // people section, which has nobody else.
     crv::base::History* found = rig_.historyOf(user(61));
     found->setLastMessageTime(1700000050);
     found->setLoaded();
     QTRY_COMPARE_WITH_TIMEOUT(rows(proxy),
-                              (QStringList{"h42", "h41", "s1", "s2", "m200", "m201", "s3", "c81",
-                                           "s4", "b71", "b72", "b73", "s4+"}),
+                              (QStringList{"h42", "h41", "s2", "m200", "m201", "s3", "c81", "s4",
+                                           "b71", "b72", "b73", "s4+"}),
                               kWait);
 }
 
@@ -414,7 +417,29 @@ void TestOverallSearch::botThatBecomesAChatIsListedOnce()
     history->setLastMessageTime(1700000000);
     history->setLoaded();
     rig_.context->peerUpdated(history->peer(), 0x28000);
-    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"h71", "s4"}), kWait);
+    // The section has nothing left to show: its header goes too.
+    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"h71"}), kWait);
+}
+
+// A section keeps its header while one of its results is still shown, and
+// loses it with the last one.
+void TestOverallSearch::sectionHeaderGoesWithItsLastResult()
+{
+    rig_.store->setBots(bots({71, 72}));
+    ModelOverallSearchProxy proxy(rig_.context.get(), nullptr);
+    rig_.watch(&proxy);
+    proxy.setQuery("bot");
+    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"s4", "b71", "b72"}), kWait);
+    const auto becomeChat = [this](qint32 id, qint32 time) {
+        crv::base::History* history = rig_.historyOf(user(id));
+        history->setLastMessageTime(time);
+        history->setLoaded();
+        rig_.context->peerUpdated(history->peer(), 0x28000);
+    };
+    becomeChat(72, 1700000000);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"h72", "s4", "b71"}), kWait);
+    becomeChat(71, 1700000100);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"h71", "h72"}), kWait);
 }
 
 // A person found while not a contact, whose chat has nothing in it yet, is
@@ -431,7 +456,27 @@ void TestOverallSearch::personAddedAsContactIsListedOnce()
     QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"s1", "p61"}), kWait);
     crv::base::RVUser* added = rig_.person(61, "Found61", QString(), true);
     rig_.context->peerUpdated(added, crv::base::RVPeerData::ContactLink);
-    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"h61", "s1"}), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"h61"}), kWait);
+}
+
+// The people section lost its header with its only result; the next page's
+// person brings it back.
+void TestOverallSearch::laterResultBringsTheHeaderBack()
+{
+    rig_.person(61, "Found61");
+    rig_.historyOf(user(61));
+    rig_.store->setUsers(people({61, 62}));
+    // Each page comes two seconds after its request: the first person becomes
+    // a contact while the second page is on its way.
+    rig_.store->setDelay(tl::search::TLPSearchUsers::kTypeId, 2000);
+    ModelOverallSearchProxy proxy(rig_.context.get(), nullptr);
+    rig_.watch(&proxy);
+    proxy.setQuery("found");
+    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"s1", "p61"}), kWait);
+    crv::base::RVUser* added = rig_.person(61, "Found61", QString(), true);
+    rig_.context->peerUpdated(added, crv::base::RVPeerData::ContactLink);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"h61"}), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(proxy), (QStringList{"h61", "s1", "p62"}), kWait);
 }
 
 // A contact's online time runs out with nothing heard about it: its history
