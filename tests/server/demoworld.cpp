@@ -163,8 +163,9 @@ struct DemoChat {
     qint32 createdAt = 0;
     qint32 version = 1;   // a group's, raised by each change of its members
     qint32 erasedId = 0;  // the highest id of a message deleted for everyone
-    QString inviteToken = QStringLiteral("invite");  // a group's join link token
-    qint32 inviteTokens = 0;                         // tokens issued since the start
+    // A group's join link token, its own from the start.
+    QString inviteToken = QString::number(QRandomGenerator::global()->generate64(), 16);
+    qint32 inviteTokens = 0;  // tokens issued since the start
     QMap<int, QSharedPointer<tl::messages::TLMessageDraft>> drafts;  // by viewer
     QSharedPointer<tl::TLPhoto> photo;  // a group's or channel's; null: none
     bool democracy = true;              // a group's: every member may manage it
@@ -739,6 +740,13 @@ struct DemoWorldState {
     // The communities a search finds (id and name), each as the asking
     // account's record has it (not open where it lists none).
     QList<QPair<qint32, QString>> directory;
+    // The opening hours and the availability the business accounts set
+    // here, by user id: without hours a business is closed all week, and it
+    // is available until it sets another availability.
+    QHash<qint32, QSharedPointer<tl::business::TLBusinessSchedule>> businessHours;
+    QHash<qint32, QSharedPointer<tl::business::TLBusinessAvailability>> businessAvailability;
+    // The photos of their galleries, in the order they were added.
+    QHash<qint32, QList<QSharedPointer<tl::TLPhoto>>> businessGallery;
     // An account that registered later, first served here: its join is
     // still to reach its account stream.
     struct Join {
@@ -919,8 +927,12 @@ struct DemoWorldState {
                                                                                int viewer) const;
     // The anonymous group of a current invitation token; -1 none.
     int anonymousByToken(const QString& token) const;
+    // The group of a current join link token; -1 none.
+    int groupByToken(const QString& token) const;
     Response invitationInfo(const tl::conversation::TLPGetInvitationInfo& request,
                             int viewer) const;
+    // The viewer follows a group's current join link and becomes a member.
+    Response joinByToken(const tl::conversation::TLPJoinConversation& request, int viewer);
     Response joinAnonymousByToken(const tl::anonymous::TLPJoinAnonymousConversationByToken& request,
                                   int viewer);
     Response joinPublicAnonymous(const tl::anonymous::TLPJoinPublicAnonymousConversation& request,
@@ -1124,12 +1136,28 @@ struct DemoWorldState {
     Response upgradeToBusiness(const tl::business::TLPUpgradeToBusiness& request, int viewer);
     Response downgradeFromBusiness(int viewer);
     Response editBusinessInfo(const tl::business::TLPEditBusinessInfo& request, int viewer);
-    // The bakery's card when the query is in its name, its category or a
-    // tag and it passes the filter (its category, a place in its address,
-    // open now); an empty query finds it by the filter alone. A page of it.
+    // The business account's hours and availability, taken like its
+    // information: every account of the organisation hears of them.
+    Response editBusinessSchedule(const tl::business::TLPEditBusinessSchedule& request, int viewer);
+    Response setBusinessAvailability(const tl::business::TLPSetBusinessAvailability& request,
+                                     int viewer);
+    // A photo the business account uploaded joins its gallery; one of them
+    // leaves it (by its id). Every account of the organisation hears of it.
+    Response addGalleryPhoto(const tl::business::TLPAddBusinessProfileGalleryPhoto& request,
+                             int viewer, const std::function<qint64(quint64)>& uploadedSize);
+    Response deleteGalleryPhoto(const tl::business::TLPDelBusinessProfileGalleryPhoto& request,
+                                int viewer);
+    // A business account's availability now: the one it set, or by its
+    // hours open in the range that holds the time (UTC), else unavailable.
+    QSharedPointer<tl::business::TLBusinessCurrentAvailability> availabilityNow(
+        qint32 userId) const;
+    // The cards of the bakery and of the searchable business accounts whose
+    // name, description, category or a tag holds the query and that pass
+    // the filter (their category, a place in their address, open now); an
+    // empty query finds them by the filter alone. A page of them.
     Response searchBusinesses(const TLstring& query, const QList<qint64>& categories,
-                              const QString& location, bool filtered, qint32 limit, qint32 offset,
-                              int viewer) const;
+                              const QString& location, bool filtered, bool openNow, qint32 limit,
+                              qint32 offset, int viewer) const;
     // The places whose city or country starts with the query, a page of them.
     static Response suggestLocations(const tl::business::TLPSuggestLocation& request);
     Response contacts(int viewer) const;
@@ -2310,7 +2338,7 @@ bool DemoWorldState::knownUser(qint32 userId) const
 }
 
 // A group as one of its members sees it: its creator holds the creator's
-// role, and only members get its call token.
+// role, and only members get its call token; others are outsiders.
 QSharedPointer<tl::TLChat> DemoWorldState::chatRecord(const DemoChat& chat, int viewer) const
 {
     QSharedPointer<tl::TLRole> role;
@@ -2319,8 +2347,10 @@ QSharedPointer<tl::TLChat> DemoWorldState::chatRecord(const DemoChat& chat, int 
         role = QSharedPointer<tl::TL_roleCreator>::create();
     else if (chat.admins.contains(self))
         role = QSharedPointer<tl::TL_roleAdmin>::create();
-    else
+    else if (chat.members.contains(self))
         role = QSharedPointer<tl::TL_roleRegular>::create();
+    else
+        role = QSharedPointer<tl::TL_roleOutsider>::create();
     return QSharedPointer<tl::TL_chatPrivate>::create(
         TLint(chat.id), TLstring(chat.title), TLstring(chat.inviteToken), TLBool(chat.democracy),
         role, TLint(0),
@@ -2507,6 +2537,14 @@ Response DemoWorldState::conversations(const tl::conversation::TLPGetConversatio
 Response DemoWorldState::history(const tl::messages::TLPGetHistory& request, int viewer) const
 {
     const int index = readableChat(request.peer.data(), viewer);
+    // A group is read by its members only.
+    const auto* group = request.peer
+                            ? const_cast<tl::TLInputPeer*>(request.peer.data())->asInputPeerChat()
+                            : nullptr;
+    for (int i = 0; index < 0 && group && i < chats.size(); ++i) {
+        if (chats.at(i).kind == ChatKind::Group && chats.at(i).id == group->chatId.value)
+            return errorResponse(tl::TL_errorForbidden());
+    }
     QList<DemoMessage> all;
     if (index >= 0) {
         for (const DemoMessage& message : chats.at(index).messages) {
@@ -3849,14 +3887,21 @@ QSharedPointer<tl::business::TLBusinessSchedule> bakeryHours()
 Response DemoWorldState::businessProfile(const tl::business::TLPGetBusinessProfile& request,
                                          int viewer) const
 {
-    if (const auto info = businessOf(userIdOf(request.user, viewer)))
+    const qint32 userId = userIdOf(request.user, viewer);
+    if (const auto info = businessOf(userId)) {
+        QSharedPointer<tl::business::TLBusinessSchedule> hours = businessHours.value(userId);
+        if (!hours)
+            hours = QSharedPointer<tl::business::TL_businessSchedule>::create();
+        QSharedPointer<tl::business::TLBusinessAvailability> availability =
+            businessAvailability.value(userId);
+        if (!availability)
+            availability = QSharedPointer<tl::business::TL_businessAvailabilityAvailable>::create();
         return resultResponse(tl::business::TL_businessProfile(
-            info, QSharedPointer<tl::TL_photoEmpty>::create(),
-            QSharedPointer<tl::business::TL_businessSchedule>::create(),
-            QSharedPointer<tl::business::TL_businessAvailabilityAvailable>::create(),
+            info, QSharedPointer<tl::TL_photoEmpty>::create(), hours, availability,
             QSharedPointer<tl::business::TL_businessProfileStatusActive>::create(),
             info->updatedAt));
-    if (userIdOf(request.user, viewer) != kBakery)
+    }
+    if (userId != kBakery)
         return errorResponse(tl::TL_errorNotFound());
     const auto updated = QSharedPointer<tl::TL_dateTime>::create(TLlong(quint64(created)));
     tl::core::TLTypeBoxed<tl::core::TLvector<TLstring>> tags;
@@ -3951,6 +3996,10 @@ Response DemoWorldState::upgradeToBusiness(const tl::business::TLPUpgradeToBusin
     if (!info)
         return response;
     signIn->setBusinessInfo(accountId, info);
+    // A new business starts without hours or photos, available.
+    businessHours.remove(viewers.at(viewer).account.userId);
+    businessAvailability.remove(viewers.at(viewer).account.userId);
+    businessGallery.remove(viewers.at(viewer).account.userId);
     response = resultResponse(tl::RVL_void());
     tellAccount(
         accountId, asker,
@@ -3968,6 +4017,9 @@ Response DemoWorldState::downgradeFromBusiness(int viewer)
     if (!signIn->businessInfo(accountId))
         return errorResponse(tl::business::TL_businessProfileErrorAlreadyDowngraded());
     signIn->setBusinessInfo(accountId, {});
+    businessHours.remove(viewers.at(viewer).account.userId);
+    businessAvailability.remove(viewers.at(viewer).account.userId);
+    businessGallery.remove(viewers.at(viewer).account.userId);
     Response response = resultResponse(tl::RVL_void());
     const auto now = QSharedPointer<tl::TL_dateTime>::create(
         TLlong(quint64(QDateTime::currentSecsSinceEpoch())));
@@ -4008,35 +4060,239 @@ Response DemoWorldState::editBusinessInfo(const tl::business::TLPEditBusinessInf
     return response;
 }
 
-Response DemoWorldState::searchBusinesses(const TLstring& query, const QList<qint64>& categories,
-                                          const QString& location, bool filtered, qint32 limit,
-                                          qint32 offset, int viewer) const
+Response DemoWorldState::editBusinessSchedule(const tl::business::TLPEditBusinessSchedule& request,
+                                              int viewer)
 {
+    const qint32 self = viewers.at(viewer).account.userId;
+    if (!businessOf(self))
+        return errorResponse(tl::business::TL_businessProfileErrorForbiddenNotUpgraded());
+    for (const auto& item : request.items) {
+        const auto* entry = item ? item->asBusinessScheduleItem() : nullptr;
+        const auto* range = entry && entry->interval ? entry->interval->asTimeInterval() : nullptr;
+        if (!range || !range->from || !range->to || !range->from->asTime() || !range->to->asTime())
+            return errorResponse(tl::business::TL_businessProfileErrorForbiddenWrongInput());
+    }
+    const auto hours = QSharedPointer<tl::business::TL_businessSchedule>::create(request.items);
+    businessHours.insert(self, hours);
+    const auto now = QSharedPointer<tl::TL_dateTime>::create(
+        TLlong(quint64(QDateTime::currentSecsSinceEpoch())));
+    Response response = resultResponse(tl::RVL_void());
+    QList<int> everyone;
+    for (int i = 0; i < viewers.size(); ++i)
+        everyone.append(i);
+    push(
+        everyone, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateBusinessScheduleChanged>::create(
+                TLint(organizationId), TLint(self), hours, now, TLint(seq));
+        },
+        response, false);
+    return response;
+}
+
+Response DemoWorldState::setBusinessAvailability(
+    const tl::business::TLPSetBusinessAvailability& request, int viewer)
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    if (!businessOf(self))
+        return errorResponse(tl::business::TL_businessProfileErrorForbiddenNotUpgraded());
+    if (!request.availability)
+        return errorResponse(tl::business::TL_businessProfileErrorForbiddenWrongInput());
+    businessAvailability.insert(self, request.availability);
+    const auto now = QSharedPointer<tl::TL_dateTime>::create(
+        TLlong(quint64(QDateTime::currentSecsSinceEpoch())));
+    Response response = resultResponse(tl::RVL_void());
+    QList<int> everyone;
+    for (int i = 0; i < viewers.size(); ++i)
+        everyone.append(i);
+    push(
+        everyone, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateBusinessAvailabilityChanged>::create(
+                TLint(organizationId), TLint(self), request.availability, now, TLint(seq));
+        },
+        response, false);
+    return response;
+}
+
+Response DemoWorldState::addGalleryPhoto(
+    const tl::business::TLPAddBusinessProfileGalleryPhoto& request, int viewer,
+    const std::function<qint64(quint64)>& uploadedSize)
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    if (!businessOf(self))
+        return errorResponse(tl::business::TL_businessProfileErrorForbiddenNotUpgraded());
+    QSharedPointer<tl::TLPhoto> photo;
+    if (!photoOfInput(request.photo, organizationId, uploadedSize, photo) || !photo)
+        return errorResponse(tl::TL_errorBadRequest());
+    businessGallery[self].append(photo);
+    const auto now = QSharedPointer<tl::TL_dateTime>::create(
+        TLlong(quint64(QDateTime::currentSecsSinceEpoch())));
+    Response response = resultResponse(tl::RVL_void());
+    QList<int> everyone;
+    for (int i = 0; i < viewers.size(); ++i)
+        everyone.append(i);
+    push(
+        everyone, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateBusinessProfileGalleryPhotoAdded>::create(
+                TLint(organizationId), TLint(seq), TLint(self), photo, now);
+        },
+        response, false);
+    return response;
+}
+
+Response DemoWorldState::deleteGalleryPhoto(
+    const tl::business::TLPDelBusinessProfileGalleryPhoto& request, int viewer)
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    if (!businessOf(self))
+        return errorResponse(tl::business::TL_businessProfileErrorForbiddenNotUpgraded());
+    QList<QSharedPointer<tl::TLPhoto>>& photos = businessGallery[self];
+    const auto found = std::find_if(photos.begin(), photos.end(), [&](const auto& photo) {
+        const auto* p = photo ? photo->asPhoto() : nullptr;
+        return p && p->id.value == request.photoId.value;
+    });
+    if (found == photos.end())
+        return errorResponse(tl::TL_errorNotFound());
+    photos.erase(found);
+    const auto now = QSharedPointer<tl::TL_dateTime>::create(
+        TLlong(quint64(QDateTime::currentSecsSinceEpoch())));
+    Response response = resultResponse(tl::RVL_void());
+    QList<int> everyone;
+    for (int i = 0; i < viewers.size(); ++i)
+        everyone.append(i);
+    push(
+        everyone, viewer,
+        [&](int, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateBusinessProfileGalleryPhotoRemoved>::create(
+                TLint(organizationId), TLint(seq), TLint(self), request.photoId, now);
+        },
+        response, false);
+    return response;
+}
+
+namespace {
+
+qint32 secondsOf(const QSharedPointer<tl::TLTime>& time)
+{
+    const auto* t = time ? time->asTime() : nullptr;
+    return t ? t->hours.value * 3600 + t->minutes.value * 60 + t->seconds.value : 0;
+}
+
+// The day constructor of a day of the week, 1 Monday to 7 Sunday.
+quint32 dayTypeOf(int day)
+{
+    static const std::array<quint32, 7> ids = {
+        tl::TL_dayOfWeekMonday::kTypeId,    tl::TL_dayOfWeekTuesday::kTypeId,
+        tl::TL_dayOfWeekWednesday::kTypeId, tl::TL_dayOfWeekThursday::kTypeId,
+        tl::TL_dayOfWeekFriday::kTypeId,    tl::TL_dayOfWeekSaturday::kTypeId,
+        tl::TL_dayOfWeekSunday::kTypeId};
+    return ids.at(size_t(qBound(1, day, 7) - 1));
+}
+
+}  // namespace
+
+QSharedPointer<tl::business::TLBusinessCurrentAvailability> DemoWorldState::availabilityNow(
+    qint32 userId) const
+{
+    namespace tb = tl::business;
+    const auto set = businessAvailability.value(userId);
+    if (!set || set->asBusinessAvailabilityAvailable())
+        return QSharedPointer<tb::TL_businessCurrentAvailabilityAvailable>::create();
+    if (set->asBusinessAvailabilityBusy())
+        return QSharedPointer<tb::TL_businessCurrentAvailabilityBusy>::create();
+    if (set->asBusinessAvailabilityUnavailable())
+        return QSharedPointer<tb::TL_businessCurrentAvailabilityUnavailable>::create();
+    // By its hours: a range that runs past midnight holds on into the next day.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint32 time = now.time().msecsSinceStartOfDay() / 1000;
+    const int today = now.date().dayOfWeek();
+    const auto on = [](const tb::TL_businessScheduleItem& item, int day) {
+        return std::any_of(item.repeatOn.cbegin(), item.repeatOn.cend(),
+                           [day](const QSharedPointer<tl::TLDayOfWeek>& d) {
+                               return d && d->typeId() == dayTypeOf(day);
+                           });
+    };
+    const auto hours = businessHours.value(userId);
+    if (const auto* schedule = hours ? hours->asBusinessSchedule() : nullptr) {
+        for (const auto& entry : schedule->items) {
+            const auto* item = entry ? entry->asBusinessScheduleItem() : nullptr;
+            const auto* range = item && item->interval ? item->interval->asTimeInterval() : nullptr;
+            if (!range)
+                continue;
+            const qint32 from = secondsOf(range->from);
+            const qint32 to = secondsOf(range->to);
+            const bool open = from < to ? on(*item, today) && time >= from && time < to
+                                        : (on(*item, today) && time >= from) ||
+                                              (on(*item, today == 1 ? 7 : today - 1) && time < to);
+            if (open)
+                return QSharedPointer<tb::TL_businessCurrentAvailabilityOpen>::create(
+                    item->interval);
+        }
+    }
+    return QSharedPointer<tb::TL_businessCurrentAvailabilityUnavailable>::create();
+}
+
+Response DemoWorldState::searchBusinesses(const TLstring& query, const QList<qint64>& categories,
+                                          const QString& location, bool filtered, bool openNow,
+                                          qint32 limit, qint32 offset, int viewer) const
+{
+    namespace tb = tl::business;
     const QString text = QString::fromStdString(query.cdata(TLstring::kTypeId)->value).trimmed();
     const QString place = location.trimmed();
-    const QSharedPointer<tl::TLUser> bakery = userById(kBakery, viewer);
+    const auto passes = [&](const QString& words, qint64 category, const QString& address,
+                            bool open) {
+        return (text.isEmpty() ? filtered : words.contains(text, Qt::CaseInsensitive)) &&
+               (categories.isEmpty() || categories.contains(category)) &&
+               (place.isEmpty() || address.contains(place, Qt::CaseInsensitive)) &&
+               (!openNow || open);
+    };
+    QList<QPair<QSharedPointer<tb::TL_businessCard>, QSharedPointer<tl::TLUser>>> hits;
     // The bakery is open whenever it is asked, so open now keeps it.
-    const bool found =
-        bakery &&
-        (text.isEmpty() ? filtered
-                        : QStringLiteral("Corner Bakery Bakery bread cakes")
-                              .contains(text, Qt::CaseInsensitive)) &&
-        (categories.isEmpty() || categories.contains(kBakeryCategory)) &&
-        (place.isEmpty() ||
-         QStringLiteral("Market Street 12, Berlin, Germany").contains(place, Qt::CaseInsensitive));
-    Vector<tl::business::TLBusinessCard> cards;
-    Vector<tl::TLUser> users;
-    const qint32 total = found ? 1 : 0;
-    if (found && offset <= 0 && limit > 0) {
-        cards.append(QSharedPointer<tl::business::TL_businessCard>::create(
-            TLstring("Corner Bakery"), QSharedPointer<tl::TL_photoEmpty>::create(),
-            TLlong(quint64(kBakeryCategory)),
-            QSharedPointer<tl::business::TL_businessCurrentAvailabilityAvailable>::create(),
-            TLstring("Market Street 12"), TLint(kBakery)));
-        users.append(bakery);
+    const QSharedPointer<tl::TLUser> bakery = userById(kBakery, viewer);
+    if (bakery && passes(QStringLiteral("Corner Bakery Bakery bread cakes"), kBakeryCategory,
+                         QStringLiteral("Market Street 12, Berlin, Germany"), true))
+        hits.append({QSharedPointer<tb::TL_businessCard>::create(
+                         TLstring("Corner Bakery"), QSharedPointer<tl::TL_photoEmpty>::create(),
+                         TLlong(quint64(kBakeryCategory)),
+                         QSharedPointer<tb::TL_businessCurrentAvailabilityAvailable>::create(),
+                         TLstring("Market Street 12"), TLint(kBakery)),
+                     bakery});
+    // The business accounts that chose to be searchable.
+    for (const Viewer& v : viewers) {
+        const auto info = signIn->businessInfo(v.account.accountId);
+        const auto* privacy =
+            info && info->privacy ? info->privacy->asBusinessProfilePrivacy() : nullptr;
+        if (!privacy || !privacy->searchable.value)
+            continue;
+        QStringList words{plainText(info->name), plainText(info->description)};
+        for (const BusinessCategory& category : kBusinessCategories) {
+            if (category.id == qint64(info->categoryId.value))
+                words.append(QLatin1String(category.name));
+        }
+        for (const TLstring& tag : info->tags)
+            words.append(plainText(tag));
+        const auto now = availabilityNow(v.account.userId);
+        const bool open = now->asBusinessCurrentAvailabilityAvailable() ||
+                          now->asBusinessCurrentAvailabilityOpen();
+        const QSharedPointer<tl::TLUser> user = userById(v.account.userId, viewer);
+        if (user && passes(words.join(QLatin1Char(' ')), qint64(info->categoryId.value),
+                           plainText(info->address), open))
+            hits.append({QSharedPointer<tb::TL_businessCard>::create(
+                             info->name, QSharedPointer<tl::TL_photoEmpty>::create(),
+                             info->categoryId, now, info->address, TLint(v.account.userId)),
+                         user});
     }
-    return resultResponse(tl::business::TL_searchBusinessesResponse(
-        cards, users, TLBool(qMax(offset, 0) + qMax(limit, 0) < total)));
+    Vector<tb::TLBusinessCard> cards;
+    Vector<tl::TLUser> users;
+    const qsizetype first = qMax(offset, 0);
+    for (qsizetype i = first; i < hits.size() && i < first + qMax(limit, 0); ++i) {
+        cards.append(hits.at(i).first);
+        users.append(hits.at(i).second);
+    }
+    return resultResponse(tb::TL_searchBusinessesResponse(
+        cards, users, TLBool(first + qMax(limit, 0) < hits.size())));
 }
 
 Response DemoWorldState::suggestLocations(const tl::business::TLPSuggestLocation& request)
@@ -4812,13 +5068,27 @@ int DemoWorldState::anonymousByToken(const QString& token) const
     return -1;
 }
 
-// The private anonymous group a current invitation token names, as the
-// viewer sees it; any other token is not found.
+int DemoWorldState::groupByToken(const QString& token) const
+{
+    if (token.isEmpty())
+        return -1;
+    for (int i = 0; i < chats.size(); ++i) {
+        if (chats.at(i).kind == ChatKind::Group && chats.at(i).inviteToken == token)
+            return i;
+    }
+    return -1;
+}
+
+// The group or private anonymous group a current invitation token names, as
+// the viewer sees it; any other token is not found.
 Response DemoWorldState::invitationInfo(const tl::conversation::TLPGetInvitationInfo& request,
                                         int viewer) const
 {
-    const int index =
-        anonymousByToken(QString::fromStdString(request.token.cdata(TLstring::kTypeId)->value));
+    const QString token = QString::fromStdString(request.token.cdata(TLstring::kTypeId)->value);
+    if (const int group = groupByToken(token); group >= 0)
+        return resultResponse(
+            tl::conversation::TL_invitationInfoChat(chatRecord(chats.at(group), viewer)));
+    const int index = anonymousByToken(token);
     if (index < 0)
         return errorResponse(tl::TL_errorNotFound());
     return resultResponse(
@@ -4834,6 +5104,57 @@ Response DemoWorldState::joinAnonymousByToken(
     if (index < 0)
         return errorResponse(tl::TL_errorNotFound());
     return joinAnonymous(chats[index], request.name, viewer);
+}
+
+// The joiner is added by itself: it hears its role (which loads the
+// history afresh) and every member the new member list, then the join is
+// announced like an added member. A member who follows the link again
+// changes nothing.
+Response DemoWorldState::joinByToken(const tl::conversation::TLPJoinConversation& request,
+                                     int viewer)
+{
+    const int index =
+        groupByToken(QString::fromStdString(request.token.cdata(TLstring::kTypeId)->value));
+    if (index < 0)
+        return errorResponse(tl::TL_errorNotFound());
+    DemoChat& chat = chats[index];
+    const qint32 self = viewers.at(viewer).account.userId;
+    if (chat.members.contains(self))
+        return resultResponse(tl::RVL_void());
+    chat.members.append(self);
+    if (!chat.viewers.contains(viewer))
+        chat.viewers.append(viewer);
+    if (!chat.historyVisible) {
+        for (DemoMessage& message : chat.messages) {
+            if (!message.hiddenFor.contains(viewer))
+                message.hiddenFor.append(viewer);
+        }
+    }
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+    ++chat.version;
+    Response response = resultResponse(tl::RVL_void());
+    push(
+        {viewer}, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateConversationRole>::create(
+                TLint(organizationId), peerOf(chat, w),
+                QSharedPointer<tl::TL_roleRegular>::create(), TLint(chat.version), TLint(seq));
+        },
+        response, true);
+    spread(
+        chat, -1,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateConversationParticipants>::create(
+                TLint(organizationId), peerOf(chat, w), participants(chat), TLint(chat.version),
+                TLint(seq));
+        },
+        response);
+    Vector<tl::TLChatParticipant> added;
+    added.append(
+        QSharedPointer<tl::TL_chatParticipant>::create(TLint(self), TLint(self), TLint(now)));
+    const Response told = announceAdded(chat, viewer, added);
+    response.pushes.append(told.pushes);
+    return response;
 }
 
 Response DemoWorldState::joinPublicAnonymous(
@@ -6373,8 +6694,8 @@ Response DemoWorldState::answer(const ClientItem& item)
     if (auto* r = dynamic_cast<tl::ui::TLPSubmitChoice*>(request.data()))
         return submitChoice(*r, viewer);
     if (auto* r = dynamic_cast<tl::business::TLPSearchBusinesses*>(request.data()))
-        return searchBusinesses(r->query, {}, QString(), false, r->limit.value, r->offset.value,
-                                viewer);
+        return searchBusinesses(r->query, {}, QString(), false, false, r->limit.value,
+                                r->offset.value, viewer);
     if (auto* r = dynamic_cast<tl::business::TLPSearchBusinessesAdvanced*>(request.data())) {
         QList<qint64> categories;
         for (const auto& id : r->categoryIds)
@@ -6382,8 +6703,8 @@ Response DemoWorldState::answer(const ClientItem& item)
         const QString location =
             QString::fromStdString(r->location.cdata(TLstring::kTypeId)->value).trimmed();
         const bool filtered = !categories.isEmpty() || !location.isEmpty() || r->availableNow.value;
-        return searchBusinesses(r->query, categories, location, filtered, r->limit.value,
-                                r->offset.value, viewer);
+        return searchBusinesses(r->query, categories, location, filtered, r->availableNow.value,
+                                r->limit.value, r->offset.value, viewer);
     }
     if (auto* r = dynamic_cast<tl::business::TLPSuggestLocation*>(request.data()))
         return suggestLocations(*r);
@@ -6402,8 +6723,16 @@ Response DemoWorldState::answer(const ClientItem& item)
         return businessProfile(*r, viewer);
     if (auto* r = dynamic_cast<tl::business::TLPEditBusinessInfo*>(request.data()))
         return editBusinessInfo(*r, viewer);
-    // The bakery and the business accounts are open and have no gallery;
-    // nobody else is a business.
+    if (auto* r = dynamic_cast<tl::business::TLPEditBusinessSchedule*>(request.data()))
+        return editBusinessSchedule(*r, viewer);
+    if (auto* r = dynamic_cast<tl::business::TLPSetBusinessAvailability*>(request.data()))
+        return setBusinessAvailability(*r, viewer);
+    if (auto* r = dynamic_cast<tl::business::TLPAddBusinessProfileGalleryPhoto*>(request.data()))
+        return addGalleryPhoto(*r, viewer, item.uploadedSize);
+    if (auto* r = dynamic_cast<tl::business::TLPDelBusinessProfileGalleryPhoto*>(request.data()))
+        return deleteGalleryPhoto(*r, viewer);
+    // The bakery is always open and has no gallery; the business accounts
+    // are as they set themselves. Nobody else is a business.
     const auto isBusiness = [this, viewer](const QSharedPointer<tl::TLInputUser>& input) {
         const qint32 userId = userIdOf(input, viewer);
         return userId == kBakery || (userId != 0 && businessOf(userId));
@@ -6411,12 +6740,18 @@ Response DemoWorldState::answer(const ClientItem& item)
     if (auto* r = dynamic_cast<tl::business::TLPGetBusinessCurrentAvailability*>(request.data())) {
         if (!isBusiness(r->user))
             return errorResponse(tl::TL_errorNotFound());
-        return resultResponse(tl::business::TL_businessCurrentAvailabilityAvailable());
+        const qint32 userId = userIdOf(r->user, viewer);
+        if (userId == kBakery)
+            return resultResponse(tl::business::TL_businessCurrentAvailabilityAvailable());
+        return resultResponse(*availabilityNow(userId));
     }
     if (auto* r = dynamic_cast<tl::business::TLPGetBusinessGallery*>(request.data())) {
         if (!isBusiness(r->user))
             return errorResponse(tl::TL_errorNotFound());
-        return resultResponse(tl::photos::TL_photos());
+        tl::photos::TL_photos gallery;
+        for (const auto& photo : businessGallery.value(userIdOf(r->user, viewer)))
+            gallery.photos.append(photo);
+        return resultResponse(gallery);
     }
     if (dynamic_cast<tl::contacts::TLPGetContacts*>(request.data()))
         return contacts(viewer);
@@ -6469,6 +6804,8 @@ Response DemoWorldState::answer(const ClientItem& item)
         return createAnonymous(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPGetInvitationInfo*>(request.data()))
         return invitationInfo(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPJoinConversation*>(request.data()))
+        return joinByToken(*r, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPGetConferenceCallInvitationTokenInfo*>(
             request.data()))
         return callTokenInfo(*r);
@@ -6611,6 +6948,10 @@ QList<quint32> DemoWorld::methods()
             tl::business::TLPUpgradeToBusiness::kTypeId,
             tl::business::TLPDowngradeFromBusiness::kTypeId,
             tl::business::TLPEditBusinessInfo::kTypeId,
+            tl::business::TLPEditBusinessSchedule::kTypeId,
+            tl::business::TLPSetBusinessAvailability::kTypeId,
+            tl::business::TLPAddBusinessProfileGalleryPhoto::kTypeId,
+            tl::business::TLPDelBusinessProfileGalleryPhoto::kTypeId,
             tl::contacts::TLPGetContacts::kTypeId,
             tl::contacts::TLPEditContact::kTypeId,
             tl::contacts::TLPDeleteContacts::kTypeId,
@@ -6694,6 +7035,7 @@ QList<quint32> DemoWorld::methods()
             tl::conversation::TLPDeleteChannel::kTypeId,
             tl::anonymous::TLPCreateGroupAnonymousChat::kTypeId,
             tl::conversation::TLPGetInvitationInfo::kTypeId,
+            tl::conversation::TLPJoinConversation::kTypeId,
             tl::conversation::TLPGetConferenceCallInvitationTokenInfo::kTypeId,
             tl::anonymous::TLPJoinAnonymousConversationByToken::kTypeId,
             tl::anonymous::TLPJoinPublicAnonymousConversation::kTypeId,

@@ -616,6 +616,7 @@ private slots:
     void clearedThenLeftGroup();
     void groupChangesReachEveryMember();
     void inviteTokenRenewed();
+    void groupJoinedByItsLink();
     void blockedThenUnblocked();
     void blockerPresenceHiddenFromTheBlocked();
     void accountNotificationsInOwnStream();
@@ -689,6 +690,11 @@ private slots:
     void businessInfoEditedThenDowngraded();
     void businessRequestRefused_data();
     void businessRequestRefused();
+    void businessHoursAndAvailabilityReachEveryone_data();
+    void businessHoursAndAvailabilityReachEveryone();
+    void businessAccountFoundOnceSearchable_data();
+    void businessAccountFoundOnceSearchable();
+    void businessGalleryPhotosAddedAndRemoved();
 
 private:
     // `client` started as one more key signed in as `account`, its pushes
@@ -2765,8 +2771,8 @@ void TestDemoWorld::linkPreviewTravelsWithTheMessage()
 }
 
 // Clearing the group's history hides it from the second account alone;
-// leaving takes the group from that account and gives the first the
-// members who stay.
+// leaving takes the group from that account, which can no longer read it,
+// and gives the first the members who stay.
 void TestDemoWorld::clearedThenLeftGroup()
 {
     const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301));
@@ -2815,7 +2821,8 @@ void TestDemoWorld::clearedThenLeftGroup()
     QCOMPARE(gone->participants[0]->userId.value, kUserB);
     QCOMPARE(gone->version.value, 3);
     QCOMPARE(pushesB_->updates.size(), 2);
-    QCOMPARE(newest(kAccountB), 0);
+    // The one who left may no longer read the group.
+    QCOMPARE(newest(kAccountB), -1);
     QCOMPARE(newest(kAccountA), 60);
     auto refused = rig_->b.call<tl::RVLVoid>(textMessage(group, QStringLiteral("Still here?"), 781),
                                              token(kAccountB));
@@ -2963,6 +2970,128 @@ void TestDemoWorld::inviteTokenRenewed()
     auto unknown = renew(999);
     QVERIFY(unknown->failed);
     QCOMPARE(unknown->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
+}
+
+// A group's join link names that group alone: another account that follows
+// it is told the group as an outsider, who may not read it; joining makes it
+// a member that hears its role and, like everyone, the new member list, and
+// reads the group; the join is announced to both. A renewed link voids the
+// old one.
+void TestDemoWorld::groupJoinedByItsLink()
+{
+    const auto failure = [](const auto& answer) -> quint32 {
+        return answer->done && answer->failed && answer->error.tlError()
+                   ? answer->error.tlError()->typeId()
+                   : 0;
+    };
+    const auto invitation = [this](const QString& link) {
+        return rig_->b.call<tl::conversation::TLInvitationInfo>(
+            QSharedPointer<tl::conversation::TLPGetInvitationInfo>::create(TLstring(link)),
+            token(kAccountB));
+    };
+    const auto join = [this](const QString& link) {
+        return rig_->b.call<tl::RVLVoid>(
+            QSharedPointer<tl::conversation::TLPJoinConversation>::create(TLstring(link)),
+            token(kAccountB));
+    };
+    const auto readB = [this](qint32 chatId) {
+        return rig_->b.call<tl::messages::TLMessages>(
+            QSharedPointer<tl::messages::TLPGetHistory>::create(
+                QSharedPointer<tl::TL_inputPeerChat>::create(TLint(chatId)), TLint(0), TLint(20)),
+            token(kAccountB));
+    };
+    const auto linkOf = [this](qint32 chatId) {
+        auto full = rig_->a.call<tl::conversation::TLConversationFull>(
+            QSharedPointer<tl::conversation::TLPGetFullConversation>::create(
+                QSharedPointer<tl::TL_inputPeerChat>::create(TLint(chatId)), TLint(0)),
+            token(kAccountA));
+        const auto* chat = full->answer ? full->answer->asConversationFullChat() : nullptr;
+        const auto* record = chat ? chat->basicInfo->asChatPrivate() : nullptr;
+        return record ? textOf(record->token) : QString();
+    };
+
+    auto made = createGroup(QStringLiteral("Dock crew"), {kClara});
+    QVERIFY(made->answer);
+    const qint32 id = made->answer->chat->asChatPrivate()->id().value;
+    const QString link = textOf(made->answer->chat->asChatPrivate()->token);
+    QVERIFY(!link.isEmpty());
+    QCOMPARE(linkOf(id), link);
+    // The world's group has a link of its own.
+    QVERIFY(!linkOf(301).isEmpty());
+    QVERIFY(linkOf(301) != link);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 1, kWait);
+
+    QCOMPARE(failure(invitation(QStringLiteral("nosuchtoken"))), tl::TL_errorNotFound::kTypeId);
+    QCOMPARE(failure(join(QStringLiteral("nosuchtoken"))), tl::TL_errorNotFound::kTypeId);
+    QCOMPARE(failure(join(QString())), tl::TL_errorNotFound::kTypeId);
+
+    auto info = invitation(link);
+    QVERIFY(info->answer);
+    const auto* named = info->answer->asInvitationInfoChat();
+    QVERIFY(named);
+    const auto* outside = named->chat->asChatPrivate();
+    QVERIFY(outside);
+    QCOMPARE(outside->id().value, id);
+    QCOMPARE(textOf(outside->title()), QStringLiteral("Dock crew"));
+    QVERIFY(outside->role()->asRoleOutsider());
+    QCOMPARE(failure(readB(id)), tl::TL_errorForbidden::kTypeId);
+
+    QVERIFY(join(link)->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    // The first update of that type in the account's pushes since the
+    // group was made.
+    const auto first = [](const QSharedPointer<UpdateRecorder>& pushes, int from, quint32 type) {
+        for (int i = from; i < pushes->updates.size(); ++i) {
+            if (pushes->updates[i]->typeId() == type)
+                return pushes->updates[i];
+        }
+        return QSharedPointer<tl::updates::TLUserUpdate>();
+    };
+    const auto roleUpdate = first(pushesB_, 0, tl::updates::TL_userUpdateConversationRole::kTypeId);
+    QVERIFY(roleUpdate);
+    const auto* role = roleUpdate->asUserUpdateConversationRole();
+    QCOMPARE(role->peer->asPeerChat()->chatId.value, id);
+    QVERIFY(role->role->asRoleRegular());
+    QVERIFY(!first(pushesA_, 1, tl::updates::TL_userUpdateConversationRole::kTypeId));
+    for (const auto& [pushes, from] : {qMakePair(pushesA_, 1), qMakePair(pushesB_, 0)}) {
+        const auto listUpdate =
+            first(pushes, from, tl::updates::TL_userUpdateConversationParticipants::kTypeId);
+        QVERIFY(listUpdate);
+        const auto* list = listUpdate->asUserUpdateConversationParticipants();
+        QCOMPARE(list->peer->asPeerChat()->chatId.value, id);
+        QList<qint32> members;
+        for (const auto& member : list->participants)
+            members.append(member->userId.value);
+        QCOMPARE(members, (QList<qint32>{kUserA, kClara, kUserB}));
+        const auto messageUpdate =
+            first(pushes, from, tl::updates::TL_userUpdateNewMessage::kTypeId);
+        QVERIFY(messageUpdate);
+        const auto* message = messageUpdate->asUserUpdateNewMessage()->message->asMessageService();
+        QVERIFY(message);
+        QCOMPARE(message->toId->asPeerChat()->chatId.value, id);
+        const auto* joined = message->action->asMessageActionChatAddUsers();
+        QVERIFY(joined);
+        QCOMPARE(joined->participants.size(), 1);
+        QCOMPARE(joined->participants.at(0)->asChatParticipant()->userId.value, kUserB);
+    }
+    auto read = readB(id);
+    QVERIFY(read->answer);
+    QVERIFY(!read->answer->asMessages()->messages.isEmpty());
+    // Following it again changes nothing.
+    QVERIFY(join(link)->answer);
+    auto member = invitation(link);
+    QVERIFY(member->answer && member->answer->asInvitationInfoChat());
+    const auto* inside = member->answer->asInvitationInfoChat()->chat->asChatPrivate();
+    QVERIFY(inside->role()->asRoleRegular());
+    QCOMPARE(inside->participantsCount().value, 3);
+
+    auto renewed = rig_->a.call<tl::conversation::TLUpdateChatInvitationTokenResponse>(
+        QSharedPointer<tl::conversation::TLPUpdateChatInvitationToken>::create(TLint(id)),
+        token(kAccountA));
+    QVERIFY(renewed->answer);
+    QCOMPARE(failure(invitation(link)), tl::TL_errorNotFound::kTypeId);
+    QCOMPARE(failure(join(link)), tl::TL_errorNotFound::kTypeId);
 }
 
 // A changed notification setting, a reset of them and a changed last-seen
@@ -7363,6 +7492,314 @@ void TestDemoWorld::businessRequestRefused()
              business ? QStringLiteral("Anna's Books, 33, books, Berlin, Germany")
                       : QStringLiteral("refused %1").arg(tl::TL_errorNotFound::kTypeId, 0, 16));
     QCOMPARE(pushesA_->accountUpdates.size(), business ? 1 : 0);
+}
+
+namespace {
+
+// A schedule of one range, "hh:mm-hh:mm" in UTC, on the days (1 Monday to 7
+// Sunday).
+tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::business::TLBusinessScheduleItem>> hoursOn(
+    const QString& range, const QList<int>& days)
+{
+    const auto at = [](const QString& hhmm) {
+        const QTime time = QTime::fromString(hhmm, QStringLiteral("hh:mm"));
+        return QSharedPointer<tl::TL_time>::create(TLint(time.hour()), TLint(time.minute()),
+                                                   TLint(0));
+    };
+    const QStringList ends = range.split(QLatin1Char('-'));
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDayOfWeek>> repeat;
+    for (int day : days) {
+        switch (day) {
+            case 1:
+                repeat.append(QSharedPointer<tl::TL_dayOfWeekMonday>::create());
+                break;
+            case 2:
+                repeat.append(QSharedPointer<tl::TL_dayOfWeekTuesday>::create());
+                break;
+            case 3:
+                repeat.append(QSharedPointer<tl::TL_dayOfWeekWednesday>::create());
+                break;
+            case 4:
+                repeat.append(QSharedPointer<tl::TL_dayOfWeekThursday>::create());
+                break;
+            case 5:
+                repeat.append(QSharedPointer<tl::TL_dayOfWeekFriday>::create());
+                break;
+            case 6:
+                repeat.append(QSharedPointer<tl::TL_dayOfWeekSaturday>::create());
+                break;
+            default:
+                repeat.append(QSharedPointer<tl::TL_dayOfWeekSunday>::create());
+                break;
+        }
+    }
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::business::TLBusinessScheduleItem>> items;
+    items.append(QSharedPointer<tl::business::TL_businessScheduleItem>::create(
+        QSharedPointer<tl::TL_timeInterval>::create(at(ends.at(0)), at(ends.at(1))), repeat));
+    return items;
+}
+
+QString availabilityText(tl::business::TLBusinessCurrentAvailability* now)
+{
+    if (!now)
+        return QStringLiteral("none");
+    if (now->asBusinessCurrentAvailabilityAvailable())
+        return QStringLiteral("available");
+    if (now->asBusinessCurrentAvailabilityBusy())
+        return QStringLiteral("busy");
+    if (now->asBusinessCurrentAvailabilityUnavailable())
+        return QStringLiteral("unavailable");
+    const auto* range = now->asBusinessCurrentAvailabilityOpen()->interval->asTimeInterval();
+    return QStringLiteral("open %1:%2-%3:%4")
+        .arg(range->from->asTime()->hours.value, 2, 10, QLatin1Char('0'))
+        .arg(range->from->asTime()->minutes.value, 2, 10, QLatin1Char('0'))
+        .arg(range->to->asTime()->hours.value, 2, 10, QLatin1Char('0'))
+        .arg(range->to->asTime()->minutes.value, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+void TestDemoWorld::businessHoursAndAvailabilityReachEveryone_data()
+{
+    QTest::addColumn<QString>("set");    // "available", "busy", "unavailable" or "scheduled"
+    QTest::addColumn<QString>("range");  // the hours' one range, UTC
+    QTest::addColumn<QString>("days");   // "all", "not today"
+    QTest::addColumn<QString>("now");    // what the other account is told now
+    QTest::newRow("busy") << "busy"
+                          << "09:00-18:00"
+                          << "all"
+                          << "busy";
+    QTest::newRow("unavailable") << "unavailable"
+                                 << "09:00-18:00"
+                                 << "all"
+                                 << "unavailable";
+    QTest::newRow("available") << "available"
+                               << "09:00-18:00"
+                               << "not today"
+                               << "available";
+    // A range that ends where it starts runs round the clock, past midnight.
+    QTest::newRow("by its hours, open") << "scheduled"
+                                        << "12:00-12:00"
+                                        << "all"
+                                        << "open 12:00-12:00";
+    QTest::newRow("by its hours, closed today") << "scheduled"
+                                                << "00:00-23:00"
+                                                << "not today"
+                                                << "unavailable";
+}
+
+// The hours and the availability a business account sets are its profile
+// from then on; every account of the organisation hears of each, and the
+// others are told its availability now: the one it set, or by its hours.
+void TestDemoWorld::businessHoursAndAvailabilityReachEveryone()
+{
+    namespace tb = tl::business;
+    QFETCH(QString, set);
+    QFETCH(QString, range);
+    QFETCH(QString, days);
+    QFETCH(QString, now);
+    QList<int> on;
+    const int today = QDateTime::currentDateTimeUtc().date().dayOfWeek();
+    for (int day = 1; day <= 7; ++day) {
+        if (days == QLatin1String("all") || day != today)
+            on.append(day);
+    }
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<tb::TLPUpgradeToBusiness>::create(
+                    businessInput(QStringLiteral("Ben's Bikes"), 34, {QStringLiteral("bikes")})))
+                ->answer);
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tb::TLPEditBusinessSchedule>::create(hoursOn(range, on)),
+                    token(kAccountB))
+                ->answer);
+    QSharedPointer<tb::TLBusinessAvailability> availability;
+    if (set == QLatin1String("available"))
+        availability = QSharedPointer<tb::TL_businessAvailabilityAvailable>::create();
+    else if (set == QLatin1String("busy"))
+        availability = QSharedPointer<tb::TL_businessAvailabilityBusy>::create();
+    else if (set == QLatin1String("unavailable"))
+        availability = QSharedPointer<tb::TL_businessAvailabilityUnavailable>::create();
+    else
+        availability = QSharedPointer<tb::TL_businessAvailabilityScheduled>::create();
+    QVERIFY(
+        rig_->b
+            .call<tl::RVLVoid>(QSharedPointer<tb::TLPSetBusinessAvailability>::create(availability),
+                               token(kAccountB))
+            ->answer);
+    for (UpdateRecorder* pushes : {pushesA_.data(), pushesB_.data()}) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), 2, kWait);
+        const auto* hours = pushes->updates.at(0)->asUserUpdateBusinessScheduleChanged();
+        QVERIFY(hours);
+        QCOMPARE(hours->userId.value, kUserB);
+        QCOMPARE(hours->schedule->asBusinessSchedule()->items.size(), 1);
+        const auto* changed = pushes->updates.at(1)->asUserUpdateBusinessAvailabilityChanged();
+        QVERIFY(changed);
+        QCOMPARE(changed->userId.value, kUserB);
+        QCOMPARE(changed->availability->typeId(), availability->typeId());
+    }
+
+    auto profile = rig_->a.call<tb::TLBusinessProfile>(
+        QSharedPointer<tb::TLPGetBusinessProfile>::create(
+            QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0))),
+        token(kAccountA));
+    QVERIFY(profile->answer && profile->answer->asBusinessProfile());
+    const auto* seen = profile->answer->asBusinessProfile();
+    QCOMPARE(seen->availability->typeId(), availability->typeId());
+    const auto& items = seen->schedule->asBusinessSchedule()->items;
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.at(0)->asBusinessScheduleItem()->repeatOn.size(), on.size());
+
+    auto current = rig_->a.call<tb::TLBusinessCurrentAvailability>(
+        QSharedPointer<tb::TLPGetBusinessCurrentAvailability>::create(
+            QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0))),
+        token(kAccountA));
+    QVERIFY(current->answer);
+    QCOMPARE(availabilityText(current->answer.data()), now);
+}
+
+void TestDemoWorld::businessAccountFoundOnceSearchable_data()
+{
+    QTest::addColumn<bool>("searchable");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<qint64>("category");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("openNow");
+    QTest::addColumn<bool>("busy");  // it set itself busy
+    QTest::addColumn<QString>("found");
+    const QString bikes =
+        QStringLiteral("%1 Ben's Bikes 34 open Berlin, Germany; users %1; last").arg(kUserB);
+    const QString none = QStringLiteral("users ; last");
+    QTest::newRow("not searchable")
+        << false << "bikes" << qint64(0) << "" << false << false << none;
+    QTest::newRow("name") << true << "ben's" << qint64(0) << "" << false << false << bikes;
+    QTest::newRow("tag") << true << "BIKES" << qint64(0) << "" << false << false << bikes;
+    QTest::newRow("description") << true << "second-hand" << qint64(0) << "" << false << false
+                                 << bikes;
+    QTest::newRow("category name")
+        << true << "bicycle" << qint64(0) << "" << false << false << bikes;
+    QTest::newRow("its category") << true << "" << qint64(34) << "" << false << false << bikes;
+    QTest::newRow("another category")
+        << true << "bikes" << qint64(31) << "" << false << false << none;
+    QTest::newRow("its place") << true << "bikes" << qint64(0) << "berlin" << false << false
+                               << bikes;
+    QTest::newRow("another place")
+        << true << "bikes" << qint64(0) << "Vienna" << false << false << none;
+    QTest::newRow("open now") << true << "bikes" << qint64(0) << "" << true << false << bikes;
+    QTest::newRow("busy, not open now")
+        << true << "bikes" << qint64(0) << "" << true << true << none;
+    QTest::newRow("busy, found") << true << "bikes" << qint64(0) << "" << false << true
+                                 << QStringLiteral(
+                                        "%1 Ben's Bikes 34 closed Berlin, Germany; "
+                                        "users %1; last")
+                                        .arg(kUserB);
+}
+
+// A business account is found by the others' business search once it chose
+// to be searchable, like the bakery: by its name, description, category
+// and tags, by a filter it meets, and open now only while it is available.
+void TestDemoWorld::businessAccountFoundOnceSearchable()
+{
+    namespace tb = tl::business;
+    QFETCH(bool, searchable);
+    QFETCH(QString, query);
+    QFETCH(qint64, category);
+    QFETCH(QString, place);
+    QFETCH(bool, openNow);
+    QFETCH(bool, busy);
+    QFETCH(QString, found);
+    const auto input = businessInput(QStringLiteral("Ben's Bikes"), 34, {QStringLiteral("bikes")});
+    QVERIFY(
+        rig_->b.call<tl::RVLVoid>(QSharedPointer<tb::TLPUpgradeToBusiness>::create(input))->answer);
+    // The upgrade is not searchable; the privacy dialog makes it so.
+    QCOMPARE(
+        businessesFound(query.toUtf8().constData(), category, place.toUtf8().constData(), openNow),
+        QStringLiteral("users ; last"));
+    input->privacy = QSharedPointer<tb::TL_businessProfilePrivacy>::create(
+        tl::core::TLBool(searchable), tl::core::TLBool(false));
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<tb::TLPEditBusinessInfo>::create(input),
+                                   token(kAccountB))
+                ->answer);
+    if (busy)
+        QVERIFY(
+            rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<tb::TLPSetBusinessAvailability>::create(
+                                       QSharedPointer<tb::TL_businessAvailabilityBusy>::create()),
+                                   token(kAccountB))
+                ->answer);
+    QCOMPARE(
+        businessesFound(query.toUtf8().constData(), category, place.toUtf8().constData(), openNow),
+        found);
+}
+
+// The photos a business account uploads make its gallery, which every
+// account is shown and hears of as each photo comes and goes; a photo not
+// in it cannot be removed, and a regular account has no gallery to add to.
+void TestDemoWorld::businessGalleryPhotosAddedAndRemoved()
+{
+    namespace tb = tl::business;
+    const auto galleryOfA = [this] {
+        auto answer = rig_->b.call<tl::photos::TLPhotos>(
+            QSharedPointer<tb::TLPGetBusinessGallery>::create(
+                QSharedPointer<tl::TL_inputUser>::create(TLint(kUserA), TLlong(0))),
+            token(kAccountB));
+        if (!answer->answer || !answer->answer->asPhotos())
+            return QStringLiteral("refused");
+        QStringList ids;
+        for (const auto& photo : answer->answer->asPhotos()->photos)
+            ids.append(QString::number(qint64(photo->asPhoto()->id.value)));
+        return ids.join(QLatin1Char(','));
+    };
+    QVERIFY(uploadAsFirst(6161, QByteArray(1800, 'g')));
+    auto early = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tb::TLPAddBusinessProfileGalleryPhoto>::create(inputPhoto(6161, "a.jpg")),
+        token(kAccountA));
+    QCOMPARE(
+        refusal(*early),
+        QStringLiteral("error %1").arg(tb::TL_businessProfileErrorForbiddenNotUpgraded::kTypeId));
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tb::TLPUpgradeToBusiness>::create(
+                    businessInput(QStringLiteral("Anna's Books"), 33, {QStringLiteral("books")})))
+                ->answer);
+    QCOMPARE(galleryOfA(), QString());
+
+    QVERIFY(uploadAsFirst(6262, QByteArray(2100, 'h')));
+    for (qint64 file : {6161, 6262})
+        QVERIFY(
+            rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tb::TLPAddBusinessProfileGalleryPhoto>::create(
+                                       inputPhoto(quint64(file), "shop.jpg")),
+                                   token(kAccountA))
+                ->answer);
+    QCOMPARE(galleryOfA(), QStringLiteral("6161,6262"));
+    auto stray = rig_->a.call<tl::RVLVoid>(
+        QSharedPointer<tb::TLPDelBusinessProfileGalleryPhoto>::create(TLlong(7777)),
+        token(kAccountA));
+    QCOMPARE(refusal(*stray), QStringLiteral("error %1").arg(tl::TL_errorNotFound::kTypeId));
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tb::TLPDelBusinessProfileGalleryPhoto>::create(TLlong(6161)),
+                    token(kAccountA))
+                ->answer);
+    QCOMPARE(galleryOfA(), QStringLiteral("6262"));
+    for (UpdateRecorder* pushes : {pushesA_.data(), pushesB_.data()}) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), 3, kWait);
+        QStringList heard;
+        for (const auto& update : pushes->updates) {
+            if (const auto* added = update->asUserUpdateBusinessProfileGalleryPhotoAdded())
+                heard.append(QStringLiteral("%1 added %2")
+                                 .arg(added->userId.value)
+                                 .arg(qint64(added->photo->asPhoto()->id.value)));
+            if (const auto* removed = update->asUserUpdateBusinessProfileGalleryPhotoRemoved())
+                heard.append(QStringLiteral("%1 removed %2")
+                                 .arg(removed->userId.value)
+                                 .arg(qint64(removed->fileId.value)));
+        }
+        QCOMPARE(heard, (QStringList{QStringLiteral("%1 added 6161").arg(kUserA),
+                                     QStringLiteral("%1 added 6262").arg(kUserA),
+                                     QStringLiteral("%1 removed 6161").arg(kUserA)}));
+    }
 }
 
 #include "tst_demoworld.moc"
