@@ -333,11 +333,13 @@ void UiFacadeImpl::keepDrafts(std::function<void()> then)
 {
     if (then)
         afterDrafts_.push_back(std::move(then));
+    // Text typed since saves got under way goes too (a draft the server
+    // already has is not sent again).
+    if (mainWindow_)
+        mainWindow_->keepDrafts();
     // Saves already under way: this continuation waits with them.
     if (draftBound_.isActive())
         return;
-    if (mainWindow_)
-        mainWindow_->keepDrafts();
     draftBound_.start(timings().draftSaveBoundMs);
     draftPoll_.start(timings().draftSavePollMs);
     checkDraftSaves(false);

@@ -1210,6 +1210,9 @@ void TestCallScreen::chatPanelDraftKeptForStop()
 {
     CallChatPanel* panel = openChat(true, false);
     QVERIFY(panel);
+    // A save an earlier test left on its way would count here, and its
+    // answer could reset the field.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.context()->historiesManager()->isSavingDraft(), kWait);
     crv::gui::MessageInput* input = panel->historyView()->messageInput();
     input->textField()->setFocus();
     const QString typed = QStringLiteral("notes from the call");
@@ -1230,6 +1233,17 @@ void TestCallScreen::chatPanelDraftKeptForStop()
     QCOMPARE(saves.first().peer, peer);
     QCOMPARE(panel->historyView()->peer(), static_cast<crv::base::RVPeerData*>(chat()));
     QCOMPARE(input->text(), typed);
+
+    // Text typed while saves are under way goes with the next stop.
+    store_->clear();
+    bool first = false;
+    bool second = false;
+    rig_.facade()->keepDrafts([&first] { first = true; });
+    QTest::keyClicks(input->textField(), QStringLiteral(", part two"));
+    rig_.facade()->keepDrafts([&second] { second = true; });
+    QCOMPARE(history->draft()->text(), typed + QStringLiteral(", part two"));
+    QTRY_VERIFY_WITH_TIMEOUT(first && second, kWait);
+    QVERIFY(!store_->requests(tl::conversation::TLPUpdateDraft::kTypeId).isEmpty());
     // Nothing left for the next test.
     input->clear();
     history->setDraftText(QString());
