@@ -121,6 +121,7 @@ void OverlayLayer::showDialog(Dialog* dialog, bool closeOnClickOutside, bool rep
     }
 
     closeOnClickOutside_ = closeOnClickOutside;
+    setPassThrough(false);
 
     rememberFocus();
     dialog->prepare();
@@ -182,6 +183,7 @@ void OverlayLayer::startDimIn()
         dim_.start(from, 1.0f, qint64((1.0f - from) * float(kDimInMs)));
         dimState_ = DimmingIn;
     }
+    setPassThrough(false);
     show();
 }
 
@@ -189,12 +191,15 @@ void OverlayLayer::dimIn()
 {
     if (isHidden())
         startDimIn();
+    else if (dimState_ != DimmingOut)
+        setPassThrough(false);
     raise();
     update();
 }
 
 void OverlayLayer::dimOut()
 {
+    setPassThrough(true);
     if (dimState_ == DimmingOut)
         return;
     const float from = dim_.value();
@@ -219,8 +224,10 @@ void OverlayLayer::onDialogFinished()
     if (!holder)
         return;
     if (holder == current_) {
-        if (suspended_.isEmpty())
+        if (suspended_.isEmpty()) {
             restoreFocus();
+            setPassThrough(true);
+        }
         holder->hideAnimated(kHolderFadeOutMs);
         return;
     }
@@ -252,6 +259,12 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event)
         dimOut();
     }
     return false;
+}
+
+void OverlayLayer::setPassThrough(bool on)
+{
+    // A layer on its way out lets clicks through to the window below.
+    setAttribute(Qt::WA_TransparentForMouseEvents, on);
 }
 
 void OverlayLayer::closeEvent(QCloseEvent* event)

@@ -78,6 +78,9 @@ private:
     // dialog has finished.
     void rememberFocus();
     void restoreFocus();
+    // Once the last dialog has finished, the layer only fades: the pointer
+    // reaches the widgets below it again.
+    void setPassThrough(bool on);
 
     bool closeOnClickOutside_ = true;
     int dimState_ = Steady;

@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 
 using crv::gui::Dialog;
@@ -407,6 +408,49 @@ private slots:
         if (!tabKey) {
             QVERIFY(!host.field->hasSelectedText());
             QVERIFY(!second->hasSelectedText());
+        }
+    }
+
+    void clickAfterLastBox_data()
+    {
+        QTest::addColumn<int>("afterAcceptMs");
+        QTest::addColumn<bool>("newBox");
+        QTest::addColumn<bool>("reachesBelow");
+        QTest::newRow("box fading out") << 100 << false << true;
+        QTest::newRow("layer dimming out") << kFadeOutMs + 70 << false << true;
+        QTest::newRow("another box shown") << 100 << true << false;
+    }
+    // A click right after the last box went lands on the window below the
+    // layer, as it does once the layer has closed; while a box is up, the
+    // layer keeps it off.
+    void clickAfterLastBox()
+    {
+        QFETCH(int, afterAcceptMs);
+        QFETCH(bool, newBox);
+        QFETCH(bool, reachesBelow);
+        Host host;
+        auto* below = new QPushButton(QStringLiteral("below"), &host.window);
+        below->setGeometry(20, 520, 160, 40);
+        QVERIFY(host.showActive());
+        QSignalSpy clicked(below, &QPushButton::clicked);
+        const QPoint at = below->geometry().center();
+        QTest::mouseClick(host.window.windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicked.count(), 1);
+
+        host.show(host.box(QStringLiteral("first")));
+        host.clock.advance(kDimInMs);
+        QTest::mouseClick(host.layer->currentHolder()->acceptButton(), Qt::LeftButton);
+        host.clock.advance(0);
+        host.clock.advance(afterAcceptMs);
+        QVERIFY(host.layer && host.layer->isVisible());
+        if (newBox)
+            host.layer->showDialog(host.box(QStringLiteral("second")), false, false);
+        QTest::mouseClick(host.window.windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicked.count(), reachesBelow ? 2 : 1);
+        if (newBox) {
+            QCOMPARE(host.currentText(), QStringLiteral("second"));
+            host.clock.advance(500);
+            QVERIFY(host.layer && host.layer->isVisible());
         }
     }
 
