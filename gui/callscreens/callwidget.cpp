@@ -62,6 +62,25 @@ UiFacade* facade()
     return UiFacade::instance();
 }
 
+// Closes the microphone problem dialog it belongs to once the call is over:
+// the warning is about a call that no longer runs.
+class CallEndCloser : public QObject, public calls::CallWatcher {
+public:
+    explicit CallEndCloser(Dialog* dialog) : QObject(dialog), dialog_(dialog) {}
+
+    void callStateChanged(CallStates state) override
+    {
+        if (state != DISCONNECTING && state != ERROR && state != INACTIVE)
+            return;
+        micProblemDialogShown = false;
+        // Queued: finishing the dialog may delete it, and this with it.
+        QMetaObject::invokeMethod(dialog_, &Dialog::close, Qt::QueuedConnection);
+    }
+
+private:
+    Dialog* dialog_;
+};
+
 int s(int n)
 {
     return scaled(n, gui::style.scale);
@@ -786,6 +805,7 @@ void CallWidget::notifyMicProblem()
     });
     connect(dialog, &MicProblemsDialog::closed, dialog,
             [restart, box] { restart(box && box->dontShowAgain()); });
+    new CallEndCloser(dialog);
     micProblemDialogShown = true;
     ui->showDialog(dialog, false, false);
     playProblemSound();

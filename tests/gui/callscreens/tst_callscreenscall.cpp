@@ -258,8 +258,9 @@ void TestCallScreensCall::silentMicrophone()
     view.body->deactivate();
 }
 
-// The problem dialog of a call that has ended since it opened: closing it
-// arms no further check, and no dialog comes back after the call.
+// The problem dialog goes with the call it was about: it closes by itself
+// when the call ends, stores nothing, arms no further check, and no dialog
+// comes back after the call.
 void TestCallScreensCall::silentMicrophoneAfterTheCall()
 {
     callviewtest::MicSettings settings(true);
@@ -268,16 +269,16 @@ void TestCallScreensCall::silentMicrophoneAfterTheCall()
     BodyHost view(crv::gui::InMainWindow, QSize(1200, 700));
     view.body->activate();
     QVERIFY(view.body->micCheckTimer().isActive());
-    MicProblemsDialog* dialog = rig_.waitFor<MicProblemsDialog>();
+    QPointer<MicProblemsDialog> dialog = rig_.waitFor<MicProblemsDialog>();
     QVERIFY(dialog);
     QVERIFY(call_.end());
-    view.body->deactivate();
-    QVERIFY(!dialog->dontShowAgain());
-    QVERIFY(rig_.clickBox(false));
     QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<MicProblemsDialog>(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, kWait);
     QVERIFY(!crv::gui::CallWidget::isMicProblemDialogShown());
     QVERIFY(crv::config::callsConfig().showMicProblemDialog());
     QVERIFY(!view.body->micCheckTimer().isActive());
+    view.body->deactivate();
+    QVERIFY(rig_.window()->findChildren<MicProblemsDialog*>().isEmpty());
 }
 
 // A loud tone reaches the muted microphone: the hint shows for about four
