@@ -579,6 +579,10 @@ void paintRoundedBox(QPainter& p, int x, int y, int w, int h, const Color& fill,
         if (!opaque || !drawBoxShadowSlices(p, x, y, w, h, shadow->color, e, cw, ch))
             drawBoxShadow(p, x, y, w, h, shadow->color, e);
     }
+    // Aliased, so that the fill and the corners snap to the same device
+    // pixels at a fractional ratio and meet without a seam.
+    AntialiasingGuard guard(p);
+    p.setRenderHint(QPainter::Antialiasing, false);
     if (w > 2 * cw) {
         p.fillRect(QRect(x + cw, y, w - 2 * cw, ch), brushOf(fill));
         p.fillRect(QRect(x + cw, y + h - ch, w - 2 * cw, ch), brushOf(fill));

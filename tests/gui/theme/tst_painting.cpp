@@ -650,6 +650,63 @@ private slots:
                                             .arg(where.y())));
     }
 
+    void roundedBoxFractionalRatio_data()
+    {
+        QTest::addColumn<QRect>("box");
+        QTest::addColumn<bool>("antialiased");
+        QTest::newRow("odd edges") << QRect(11, 7, 63, 31) << false;
+        QTest::newRow("odd edges, antialiased") << QRect(11, 7, 63, 31) << true;
+        QTest::newRow("even edges, antialiased") << QRect(10, 8, 64, 30) << true;
+        QTest::newRow("odd right edge, antialiased") << QRect(10, 8, 65, 33) << true;
+    }
+
+    // At a ratio of 1.5 the corners meet the fill between them without a
+    // lighter pixel anywhere along the box's straight parts.
+    void roundedBoxFractionalRatio()
+    {
+        QFETCH(QRect, box);
+        QFETCH(bool, antialiased);
+        const Color fill(40, 120, 200, 255);
+        const int r = 6;
+        crv::gui::CornerImages corners;
+        style.makeCorners(r, fill, Color(), corners);
+        const qreal ratio = 1.5;
+        QImage image(int(100 * ratio), int(60 * ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, antialiased);
+            crv::gui::paintRoundedBox(p, box.x(), box.y(), box.width(), box.height(), fill, Color(),
+                                      &corners);
+        }
+        // Device pixels whose whole area is inside the box and outside the
+        // four corner squares.
+        const auto inside = [&](int from, int length, int device) {
+            return device >= std::ceil(from * ratio) && device + 1 <= (from + length) * ratio;
+        };
+        int wrong = 0;
+        QPoint first;
+        for (int py = 0; py < image.height(); ++py) {
+            for (int px = 0; px < image.width(); ++px) {
+                if (!inside(box.x(), box.width(), px) || !inside(box.y(), box.height(), py))
+                    continue;
+                const bool straightX = inside(box.x() + r, box.width() - 2 * r, px);
+                const bool straightY = inside(box.y() + r, box.height() - 2 * r, py);
+                if (!straightX && !straightY)
+                    continue;
+                if (image.pixel(px, py) != rgb(fill)) {
+                    if (wrong++ == 0)
+                        first = QPoint(px, py);
+                }
+            }
+        }
+        QVERIFY2(wrong == 0, qPrintable(QString("%1 pixels off the fill, first at (%2, %3)")
+                                            .arg(wrong)
+                                            .arg(first.x())
+                                            .arg(first.y())));
+    }
+
     void loadingRing()
     {
         QCOMPARE(crv::gui::loadingArc(1.0f, 0.0f).span, -5759);
