@@ -640,10 +640,14 @@ void HistoryInlineChoice::paint(QPainter* painter, int x, int y)
         const gui::Color bar = hovered_ && !pressed_ ? submitColor().lighter(120) : submitColor();
         painter->setPen(Qt::NoPen);
         painter->setBrush(bar->brush);
-        painter->drawRoundedRect(submitRect_, s(4), s(4));
-        painter->fillRect(
-            QRect(QPoint(submitRect_.left(), top), QPoint(submitRect_.right(), top + s(4) - 1)),
-            Qt::white);
+        // Rounded at the bottom only; its first s(4) rows stay the item's
+        // white, without painting over an antialiased edge.
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(submitRect_), s(4), s(4));
+        QPainterPath visible;
+        visible.addRect(QRectF(submitRect_.left(), top + s(4), submitRect_.width(),
+                               submitRect_.height() - s(4)));
+        painter->drawPath(rounded.intersected(visible));
         painter->setPen(Qt::white);
         painter->setFont(style.fontRegular14->font);
         painter->drawText(QRect(QPoint(submitRect_.left(), top + s(4)), submitRect_.bottomRight()),

@@ -195,6 +195,7 @@ private slots:
     void keyboardRowsAndLinks();
     void choiceLinkAt();
     void submitBarHoverAndPress();
+    void submitBarAtFractionalRatio();
 
     void screenshots();
 
@@ -687,6 +688,41 @@ void TestHistoryMediaPhotos::submitBarHoverAndPress()
     item.mouseRelease(QPoint(2, 2));
     item.setCursorPosition(QPoint(2, 2));
     QVERIFY(near(painted(item).pixelColor(probe), plainColor, 3));
+}
+
+// At a ratio of 1.5 the gap above the bar stays white and the bar keeps
+// its colour up to its top edge.
+void TestHistoryMediaPhotos::submitBarAtFractionalRatio()
+{
+    HistoryInlineChoice item(choice({"a", "b"}));
+    item.layout(401);
+    painted(item);
+    const QRect bar = item.submitRect();
+    const qreal ratio = 1.5;
+    for (const int y : {0, 1}) {
+        QImage image(int(std::ceil(item.width() * ratio)),
+                     int(std::ceil((item.height() + 2 * y) * ratio)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            item.paint(&painter, 0, y);
+        }
+        // The bar's visible part starts s(4) below its rectangle's top.
+        const qreal gapTop = (y + bar.top() - s(16)) * ratio;
+        const qreal barTop = (y + bar.top() + s(4)) * ratio;
+        const int column = image.width() / 2;
+        for (int row = int(std::ceil(gapTop)); row + 1 <= barTop; ++row)
+            QVERIFY2(image.pixel(column, row) == qRgb(255, 255, 255),
+                     qPrintable(QStringLiteral("row %1 at offset %2: %3")
+                                    .arg(row)
+                                    .arg(y)
+                                    .arg(image.pixelColor(column, row).name())));
+        const int firstBarRow = int(std::ceil(barTop));
+        QVERIFY2(near(image.pixelColor(column, firstBarRow), QColor(46, 125, 106), 3),
+                 qPrintable(image.pixelColor(column, firstBarRow).name()));
+    }
 }
 
 void TestHistoryMediaPhotos::screenshots()
