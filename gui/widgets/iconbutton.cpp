@@ -329,6 +329,9 @@ void IconButton::paintIconButton(QPainter& p)
                                 QPoint(content.left() + (content.bottom() - content.top()) - px2,
                                        content.bottom() - px2)));
         } else if (highlight_) {
+            // Aliased like the icon drawn over it, so that both cover the
+            // same device pixels at a fractional ratio.
+            p.setRenderHint(QPainter::Antialiasing, false);
             if (!highlightMask_.isNull() && !highlightFill_.isNull()) {
                 highlightFill_.fill(bg);
                 highlightFill_.setMask(highlightMask_);
@@ -338,6 +341,7 @@ void IconButton::paintIconButton(QPainter& p)
             }
             if (!highlightPixmap_.isNull())
                 p.drawPixmap(icon, highlightPixmap_);
+            p.setRenderHint(QPainter::Antialiasing);
         } else {
             p.setPen(bg);
             p.setBrush(bg);
@@ -371,6 +375,7 @@ void IconButton::paintIconButton(QPainter& p)
         return;
     if (!(flags_ & NoHoverEffect) && transparent)
         p.setOpacity(isHovered() ? 1.0 : 0.8);
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.drawPixmap(icon.translated(0, hoverOffset_.value()), currentPixmap().pixmap());
 }
 

@@ -424,6 +424,46 @@ private slots:
         }
     }
 
+    void stencilCoversItsFillAtFractionalRatio_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::newRow("icon at an odd offset") << 43;
+        QTest::newRow("icon at an even offset") << 41;
+        QTest::newRow("odd button") << 40;
+    }
+
+    // A highlighted icon is drawn over a fill of the background colour in
+    // its rectangle; an opaque icon hides that fill completely, also where
+    // its edges fall between device pixels.
+    void stencilCoversItsFillAtFractionalRatio()
+    {
+        QFETCH(int, side);
+        const qreal ratio = 1.5;
+        QImage white(56, 56, QImage::Format_ARGB32);
+        white.fill(Qt::white);
+        IconButton b(nullptr, RVPixmap(QPixmap::fromImage(white), true, float(ratio)), 37,
+                     Color(0, 128, 96, 255));
+        b.setHighlight(true, Color(), 0.85f);
+        b.resize(side, side);
+        QImage image(int(std::ceil(side * ratio)), int(std::ceil(side * ratio)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        b.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int tinted = 0;
+        QPoint first;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != qRgb(255, 255, 255) && tinted++ == 0)
+                    first = QPoint(x, y);
+            }
+        }
+        QVERIFY2(tinted == 0, qPrintable(QString("%1 tinted pixels, first at (%2, %3)")
+                                             .arg(tinted)
+                                             .arg(first.x())
+                                             .arg(first.y())));
+    }
+
     void checkedIconRebuildsHighlight()
     {
         IconButton b(nullptr, testIcon(8, Qt::black), 8, Color(Qt::white));
