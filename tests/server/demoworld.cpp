@@ -109,6 +109,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 
 namespace testserver {
 
@@ -193,6 +194,10 @@ struct DemoChat {
     QString alias;
     QString anonymousToken;  // a private one's invitation token; empty: none issued
     bool suspended = false;  // an anonymous group its owner suspended
+    // The accounts removed from a group by another member, each with the
+    // id of the message that told it; until it is back or deletes the
+    // group it still reads what came up to there.
+    QMap<int, qint32> removedAt;
 };
 
 // A call booked by one user with another: listed for both, a request to the
@@ -912,6 +917,12 @@ struct DemoWorldState {
     // The chat the viewer is in, or else a listed or public channel it may
     // look into; -1 none.
     int readableChat(const tl::TLInputPeer* peer, int viewer) const;
+    // A group the viewer was removed from and still reads up to its
+    // removal; -1 none.
+    int keptGroupOf(const tl::TLInputPeer* peer, int viewer) const;
+    // The newest message of the chat the viewer may read: its removal from
+    // a group kept, else every message.
+    static qint32 readableUpTo(const DemoChat& chat, int viewer);
     // A channel listed in the directory or public under its alias.
     static bool isOpenChannel(const DemoChat& chat);
     QSharedPointer<tl::TLChannel> channelRecord(const DemoChat& chat, int viewer) const;
@@ -1728,7 +1739,7 @@ QSharedPointer<tl::TL_mentionedUserEntities> DemoWorldState::mentioned(int viewe
     // The directory's channels whether joined or not.
     for (const DemoChat& chat : chats) {
         const bool in = chat.viewers.contains(viewer);
-        if (chat.kind == ChatKind::Group && in)
+        if (chat.kind == ChatKind::Group && (in || chat.removedAt.contains(viewer)))
             out->chats.append(chatRecord(chat, viewer));
         if (chat.kind == ChatKind::Channel && (in || chat.listed))
             out->channels.append(channelRecord(chat, viewer));
@@ -1827,8 +1838,9 @@ qint64 DemoWorldState::identityIn(const DemoChat& chat, int viewer) const
 qint32 DemoWorldState::unreadIn(const DemoChat& chat, int viewer) const
 {
     qint32 unread = 0;
+    const qint32 upTo = readableUpTo(chat, viewer);
     for (const DemoMessage& message : chat.messages)
-        unread += message.unread && !message.hiddenFor.contains(viewer) &&
+        unread += message.unread && message.id <= upTo && !message.hiddenFor.contains(viewer) &&
                   !ownMessage(chat, message, viewer);
     return unread;
 }
@@ -1842,7 +1854,7 @@ QSharedPointer<up::TL_userState> DemoWorldState::state(int viewer) const
     qint32 anonymous = 0;
     qint32 channels = 0;
     for (const DemoChat& chat : chats) {
-        if (!chat.viewers.contains(viewer))
+        if (!chat.viewers.contains(viewer) && !chat.removedAt.contains(viewer))
             continue;
         const qint32 unread = unreadIn(chat, viewer);
         switch (chat.kind) {
@@ -2493,11 +2505,12 @@ Response DemoWorldState::conversations(const tl::conversation::TLPGetConversatio
     };
     // The saved messages open from their own button, not from the list.
     for (const DemoChat& chat : chats) {
-        if (!chat.viewers.contains(viewer) || !asked(chat))
+        if ((!chat.viewers.contains(viewer) && !chat.removedAt.contains(viewer)) || !asked(chat))
             continue;
+        const qint32 upTo = readableUpTo(chat, viewer);
         const DemoMessage* top = nullptr;
         for (auto it = chat.messages.crbegin(); it != chat.messages.crend() && !top; ++it) {
-            if (!it->hiddenFor.contains(viewer))
+            if (it->id <= upTo && !it->hiddenFor.contains(viewer))
                 top = &*it;
         }
         if (top && (request.offsetDate.value <= 0 || top->date < request.offsetDate.value))
@@ -2536,7 +2549,9 @@ Response DemoWorldState::conversations(const tl::conversation::TLPGetConversatio
 
 Response DemoWorldState::history(const tl::messages::TLPGetHistory& request, int viewer) const
 {
-    const int index = readableChat(request.peer.data(), viewer);
+    int index = readableChat(request.peer.data(), viewer);
+    if (index < 0)
+        index = keptGroupOf(request.peer.data(), viewer);
     // A group is read by its members only.
     const auto* group = request.peer
                             ? const_cast<tl::TLInputPeer*>(request.peer.data())->asInputPeerChat()
@@ -2547,8 +2562,9 @@ Response DemoWorldState::history(const tl::messages::TLPGetHistory& request, int
     }
     QList<DemoMessage> all;
     if (index >= 0) {
+        const qint32 upTo = readableUpTo(chats.at(index), viewer);
         for (const DemoMessage& message : chats.at(index).messages) {
-            if (!message.hiddenFor.contains(viewer))
+            if (message.id <= upTo && !message.hiddenFor.contains(viewer))
                 all.append(message);
         }
     }
@@ -3348,11 +3364,14 @@ bool DemoWorldState::ownMessage(const DemoChat& chat, const DemoMessage& message
 // whose messages that were tells it, as its outbox read up to the id.
 Response DemoWorldState::readHistory(const tl::messages::TLPReadHistory& request, int viewer)
 {
-    const int index = chatOf(request.peer.data(), viewer);
+    int index = chatOf(request.peer.data(), viewer);
+    if (index < 0)
+        index = keptGroupOf(request.peer.data(), viewer);
     if (index < 0)
         return errorResponse(tl::TL_errorBadRequest());
     Response response = resultResponse(tl::RVL_void());
-    readUpTo(chats[index], request.maxId.value, viewer, response);
+    readUpTo(chats[index], qMin(request.maxId.value, readableUpTo(chats.at(index), viewer)), viewer,
+             response);
     return response;
 }
 
@@ -3694,9 +3713,25 @@ Response DemoWorldState::clearHistory(const tl::messages::TLPDeleteHistory& requ
 Response DemoWorldState::leave(const tl::conversation::TLPDeleteConversation& request, int viewer)
 {
     const int index = chatOf(request.peer.data(), viewer);
+    // A group kept after a removal goes for the viewer alone.
+    if (const int kept = index < 0 ? keptGroupOf(request.peer.data(), viewer) : -1; kept >= 0) {
+        DemoChat& chat = chats[kept];
+        chat.removedAt.remove(viewer);
+        Response response = resultResponse(tl::RVL_void());
+        const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+        push(
+            {viewer}, viewer,
+            [&](int w, qint32 seq) {
+                return QSharedPointer<up::TL_userUpdateDeleteConversation>::create(
+                    TLint(organizationId), peerOf(chat, w), TLint(now), TLint(0), TLint(seq));
+            },
+            response, false);
+        return response;
+    }
     if (index < 0)
         return errorResponse(tl::TL_errorBadRequest());
     DemoChat& chat = chats[index];
+    chat.removedAt.remove(viewer);
     // The office's channel stays; its creator deletes a channel made here.
     if (chat.kind == ChatKind::Channel && chat.id != kChannelId &&
         chat.creator != viewers.at(viewer).account.userId)
@@ -4340,9 +4375,12 @@ Response DemoWorldState::contacts(int viewer) const
 Response DemoWorldState::fullConversation(const tl::conversation::TLPGetFullConversation& request,
                                           int viewer) const
 {
-    const int index = readableChat(request.peer.data(), viewer);
+    int index = readableChat(request.peer.data(), viewer);
+    // A removed member still sees the group, as one outside it.
     if (index < 0)
-        return errorResponse(tl::TL_errorInternalServerError());
+        index = keptGroupOf(request.peer.data(), viewer);
+    if (index < 0)
+        return errorResponse(tl::TL_errorForbidden());
     const DemoChat& chat = chats.at(index);
     const auto known = mentioned(viewer);
     switch (chat.kind) {
@@ -4778,7 +4816,7 @@ Response DemoWorldState::addMembers(const tl::conversation::TLPAddConversationUs
 }
 
 // Members who leave a group by another member's hand; the removed ones
-// still hear of it, then no longer see the group.
+// still hear of it, then see the group only up to there.
 Response DemoWorldState::removeMembers(const tl::conversation::TLPDeleteConversationUsers& request,
                                        int viewer)
 {
@@ -4806,8 +4844,8 @@ Response DemoWorldState::removeMembers(const tl::conversation::TLPDeleteConversa
         chat.members.removeAll(id);
         chat.admins.removeAll(id);
         for (int i = 0; i < viewers.size(); ++i) {
-            if (viewers.at(i).account.userId == id)
-                chat.viewers.removeAll(i);
+            if (viewers.at(i).account.userId == id && chat.viewers.removeAll(i) > 0)
+                chat.removedAt.insert(i, chat.messages.last().id);
         }
     }
     return response;
@@ -4891,6 +4929,25 @@ int DemoWorldState::readableChat(const tl::TLInputPeer* peer, int viewer) const
             return i;
     }
     return -1;
+}
+
+int DemoWorldState::keptGroupOf(const tl::TLInputPeer* peer, int viewer) const
+{
+    const auto* group = peer ? const_cast<tl::TLInputPeer*>(peer)->asInputPeerChat() : nullptr;
+    for (int i = 0; group && i < chats.size(); ++i) {
+        const DemoChat& chat = chats.at(i);
+        if (chat.kind == ChatKind::Group && chat.id == group->chatId.value &&
+            !chat.viewers.contains(viewer) && chat.removedAt.contains(viewer))
+            return i;
+    }
+    return -1;
+}
+
+qint32 DemoWorldState::readableUpTo(const DemoChat& chat, int viewer)
+{
+    if (chat.viewers.contains(viewer))
+        return std::numeric_limits<qint32>::max();
+    return chat.removedAt.value(viewer, std::numeric_limits<qint32>::max());
 }
 
 bool DemoWorldState::isOpenChannel(const DemoChat& chat)

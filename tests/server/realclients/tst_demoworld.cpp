@@ -615,6 +615,7 @@ private slots:
     void linkPreviewTravelsWithTheMessage();
     void clearedThenLeftGroup();
     void groupChangesReachEveryMember();
+    void removedMemberKeepsWhatItSaw();
     void inviteTokenRenewed();
     void groupJoinedByItsLink();
     void blockedThenUnblocked();
@@ -2937,6 +2938,121 @@ void TestDemoWorld::groupChangesReachEveryMember()
                                    group, stranger),
                                token(kAccountA))
             ->failed);
+}
+
+// A member removed by another keeps the group up to its removal, as one
+// outside it: it reads what it saw there, which its author then hears of,
+// lists it, loads its history and full record, and may delete it. What
+// comes after stays hidden; a group it never was in is refused.
+void TestDemoWorld::removedMemberKeepsWhatItSaw()
+{
+    const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(311));
+    QVERIFY(createGroup(QStringLiteral("Book club"), {kUserB})->answer);
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(textMessage(group, QStringLiteral("Welcome on board"), 790),
+                                   token(kAccountA))
+                ->answer);
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> usersB;
+    usersB.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(
+                QSharedPointer<tl::conversation::TLPDeleteConversationUsers>::create(group, usersB),
+                token(kAccountA))
+            ->answer);
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(textMessage(group, QStringLiteral("Behind his back"), 791),
+                                   token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    const int pushedA = int(pushesA_->updates.size());
+    const int pushedB = int(pushesB_->updates.size());
+    // Each account's view of the group: listed with its unread count and
+    // top message, then the ids of its history, the newest first, each
+    // text with "*" while unread.
+    const auto seen = [this, &group](qint32 account) {
+        QString out = QStringLiteral("not listed");
+        const auto list = listOf(account);
+        for (const auto& item : list ? list->asConversations()->conversations
+                                     : decltype(list->asConversations()->conversations)()) {
+            const auto* entry = item->asConversation();
+            if (entry->peer->asPeerChat() && entry->peer->asPeerChat()->chatId.value == 311)
+                out = QStringLiteral("listed %1 unread at %2")
+                          .arg(entry->unreadCount.value)
+                          .arg(entry->topMessage.value);
+        }
+        auto page = client(account).call<tl::messages::TLMessages>(
+            QSharedPointer<tl::messages::TLPGetHistory>::create(group, TLint(0), TLint(100)),
+            token(account));
+        if (!page->answer)
+            return out + QStringLiteral("; refused");
+        for (const auto& message : page->answer->messages) {
+            if (const auto* text = message->asMessage())
+                out += QStringLiteral("; %1 %2%3")
+                           .arg(text->id.value)
+                           .arg(textOf(text->message->text),
+                                text->isUnread.value ? QStringLiteral("*") : QString());
+            else if (const auto* service = message->asMessageService())
+                out += QStringLiteral("; %1 service").arg(service->id.value);
+        }
+        return out;
+    };
+    QCOMPARE(seen(kAccountB), QStringLiteral("listed 3 unread at 3; 3 service; 2 Welcome on "
+                                             "board*; 1 service"));
+
+    auto read = rig_->b.call<tl::RVLVoid>(
+        QSharedPointer<tl::messages::TLPReadHistory>::create(group, TLint(4)), token(kAccountB));
+    QVERIFY2(read->answer, qPrintable(refusal(*read)));
+    // The author hears of the read up to the removal, the reader of its inbox.
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), pushedA + 1, kWait);
+    const auto* outbox = pushesA_->updates.last()->asUserUpdateReadHistory();
+    QVERIFY(outbox);
+    QCOMPARE(outbox->peer->asPeerChat()->chatId.value, 311);
+    QCOMPARE(outbox->readUntil.value, 3);
+    QCOMPARE(outbox->unreadDelta.value, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), pushedB + 1, kWait);
+    const auto* inbox = pushesB_->updates.last()->asUserUpdateReadHistory();
+    QVERIFY(inbox);
+    QCOMPARE(inbox->readUntil.value, 3);
+    QCOMPARE(inbox->unreadDelta.value, -3);
+    QCOMPARE(seen(kAccountA),
+             QStringLiteral("listed 0 unread at 4; 4 Behind his back*; 3 service; 2 Welcome on "
+                            "board; 1 service"));
+    QCOMPARE(seen(kAccountB), QStringLiteral("listed 0 unread at 3; 3 service; 2 Welcome on "
+                                             "board; 1 service"));
+
+    auto full = rig_->b.call<tl::conversation::TLConversationFull>(
+        QSharedPointer<tl::conversation::TLPGetFullConversation>::create(group, TLint(0)),
+        token(kAccountB));
+    QVERIFY2(full->answer, qPrintable(refusal(*full)));
+    const auto* chat = full->answer->asConversationFullChat();
+    QVERIFY(chat);
+    QVERIFY(chat->basicInfo->asChatPrivate() &&
+            chat->basicInfo->asChatPrivate()->role()->asRoleOutsider());
+    QCOMPARE(chat->participants.size(), 1);
+    QVERIFY(
+        rig_->b
+            .call<tl::RVLVoid>(textMessage(group, QStringLiteral("Hello?"), 792), token(kAccountB))
+            ->failed);
+
+    // A group it never was in.
+    QVERIFY(createGroup(QStringLiteral("Notes"), {})->answer);
+    auto stranger = rig_->b.call<tl::conversation::TLConversationFull>(
+        QSharedPointer<tl::conversation::TLPGetFullConversation>::create(
+            QSharedPointer<tl::TL_inputPeerChat>::create(TLint(312)), TLint(0)),
+        token(kAccountB));
+    QCOMPARE(refusal(*stranger), QStringLiteral("error %1").arg(tl::TL_errorForbidden::kTypeId));
+
+    auto deleted =
+        rig_->b.call<tl::RVLVoid>(QSharedPointer<tl::conversation::TLPDeleteConversation>::create(
+                                      group, TLint(3), tl::core::TLBool(false)),
+                                  token(kAccountB));
+    QVERIFY2(deleted->answer, qPrintable(refusal(*deleted)));
+    QTRY_VERIFY_WITH_TIMEOUT(pushesB_->updates.last()->asUserUpdateDeleteConversation(), kWait);
+    QCOMPARE(seen(kAccountB), QStringLiteral("not listed; refused"));
+    QCOMPARE(seen(kAccountA).section(QLatin1Char(';'), 0, 0),
+             QStringLiteral("listed 0 unread at 4"));
 }
 
 // Each renewal of a group's join link gives a new token that the group's
