@@ -124,6 +124,13 @@ using Vector = tl::core::TLTypeBoxed<tl::core::TLptrVector<T>>;
 
 namespace {
 
+// The time of now as a protocol date.
+QSharedPointer<tl::TL_dateTime> dateTimeNow()
+{
+    return QSharedPointer<tl::TL_dateTime>::create(
+        tl::core::TLlong(quint64(QDateTime::currentSecsSinceEpoch())));
+}
+
 // Bookmarks: an account's saved messages, a chat of its own.
 enum class ChatKind { Direct, Group, Channel, Anonymous, Bookmarks };
 
@@ -1140,6 +1147,8 @@ struct DemoWorldState {
     // An account's business information while it is a business account
     // (the sign-in service keeps it, account-wide); null for a regular one.
     QSharedPointer<tl::business::TL_businessInfo> businessOf(qint32 userId) const;
+    // Every window's index, for an update that all of them hear.
+    QList<int> everyViewer() const;
     // The upgrade and downgrade come from the account's key; each reaches
     // every key of the account in its account stream. The edit of the
     // information comes within an organisation, whose accounts all hear of
@@ -3603,9 +3612,7 @@ Response DemoWorldState::updateAlias(const tl::alias::TLPUpdateAlias& request, i
     signIn->setAccountAlias(v.account.accountId, organizationId, alias);
     const qint32 version = ++v.aliasVersion;
     const qint32 self = v.account.userId;
-    QList<int> everyone;
-    for (int i = 0; i < viewers.size(); ++i)
-        everyone.append(i);
+    const QList<int> everyone = everyViewer();
     push(
         everyone, viewer,
         [&](int, qint32 seq) {
@@ -3985,6 +3992,14 @@ tl::core::TLTypeBoxed<tl::core::TLvector<TLstring>> refusedFields(
 
 }  // namespace
 
+QList<int> DemoWorldState::everyViewer() const
+{
+    QList<int> all;
+    for (int i = 0; i < viewers.size(); ++i)
+        all.append(i);
+    return all;
+}
+
 QSharedPointer<tl::business::TL_businessInfo> DemoWorldState::businessOf(qint32 userId) const
 {
     for (const Viewer& v : viewers) {
@@ -4013,9 +4028,7 @@ QSharedPointer<tl::business::TL_businessInfo> takenInfo(
     }
     return QSharedPointer<tl::business::TL_businessInfo>::create(
         info->name, info->description, info->address, info->email, info->contactInfo,
-        info->categoryId, info->tags, info->site, info->privacy,
-        QSharedPointer<tl::TL_dateTime>::create(
-            TLlong(quint64(QDateTime::currentSecsSinceEpoch()))));
+        info->categoryId, info->tags, info->site, info->privacy, dateTimeNow());
 }
 
 }  // namespace
@@ -4056,8 +4069,7 @@ Response DemoWorldState::downgradeFromBusiness(int viewer)
     businessAvailability.remove(viewers.at(viewer).account.userId);
     businessGallery.remove(viewers.at(viewer).account.userId);
     Response response = resultResponse(tl::RVL_void());
-    const auto now = QSharedPointer<tl::TL_dateTime>::create(
-        TLlong(quint64(QDateTime::currentSecsSinceEpoch())));
+    const auto now = dateTimeNow();
     tellAccount(
         accountId, asker,
         [&](qint32 seq) {
@@ -4081,9 +4093,7 @@ Response DemoWorldState::editBusinessInfo(const tl::business::TLPEditBusinessInf
     signIn->setBusinessInfo(accountId, info);
     // Every account of the organisation hears of it, the editor too.
     Response response = resultResponse(tl::RVL_void());
-    QList<int> everyone;
-    for (int i = 0; i < viewers.size(); ++i)
-        everyone.append(i);
+    const QList<int> everyone = everyViewer();
     const qint32 self = viewers.at(viewer).account.userId;
     push(
         everyone, viewer,
@@ -4109,12 +4119,9 @@ Response DemoWorldState::editBusinessSchedule(const tl::business::TLPEditBusines
     }
     const auto hours = QSharedPointer<tl::business::TL_businessSchedule>::create(request.items);
     businessHours.insert(self, hours);
-    const auto now = QSharedPointer<tl::TL_dateTime>::create(
-        TLlong(quint64(QDateTime::currentSecsSinceEpoch())));
+    const auto now = dateTimeNow();
     Response response = resultResponse(tl::RVL_void());
-    QList<int> everyone;
-    for (int i = 0; i < viewers.size(); ++i)
-        everyone.append(i);
+    const QList<int> everyone = everyViewer();
     push(
         everyone, viewer,
         [&](int, qint32 seq) {
@@ -4134,12 +4141,9 @@ Response DemoWorldState::setBusinessAvailability(
     if (!request.availability)
         return errorResponse(tl::business::TL_businessProfileErrorForbiddenWrongInput());
     businessAvailability.insert(self, request.availability);
-    const auto now = QSharedPointer<tl::TL_dateTime>::create(
-        TLlong(quint64(QDateTime::currentSecsSinceEpoch())));
+    const auto now = dateTimeNow();
     Response response = resultResponse(tl::RVL_void());
-    QList<int> everyone;
-    for (int i = 0; i < viewers.size(); ++i)
-        everyone.append(i);
+    const QList<int> everyone = everyViewer();
     push(
         everyone, viewer,
         [&](int, qint32 seq) {
@@ -4161,12 +4165,9 @@ Response DemoWorldState::addGalleryPhoto(
     if (!photoOfInput(request.photo, organizationId, uploadedSize, photo) || !photo)
         return errorResponse(tl::TL_errorBadRequest());
     businessGallery[self].append(photo);
-    const auto now = QSharedPointer<tl::TL_dateTime>::create(
-        TLlong(quint64(QDateTime::currentSecsSinceEpoch())));
+    const auto now = dateTimeNow();
     Response response = resultResponse(tl::RVL_void());
-    QList<int> everyone;
-    for (int i = 0; i < viewers.size(); ++i)
-        everyone.append(i);
+    const QList<int> everyone = everyViewer();
     push(
         everyone, viewer,
         [&](int, qint32 seq) {
@@ -4191,12 +4192,9 @@ Response DemoWorldState::deleteGalleryPhoto(
     if (found == photos.end())
         return errorResponse(tl::TL_errorNotFound());
     photos.erase(found);
-    const auto now = QSharedPointer<tl::TL_dateTime>::create(
-        TLlong(quint64(QDateTime::currentSecsSinceEpoch())));
+    const auto now = dateTimeNow();
     Response response = resultResponse(tl::RVL_void());
-    QList<int> everyone;
-    for (int i = 0; i < viewers.size(); ++i)
-        everyone.append(i);
+    const QList<int> everyone = everyViewer();
     push(
         everyone, viewer,
         [&](int, qint32 seq) {
@@ -4734,9 +4732,7 @@ Response DemoWorldState::editProfilePhoto(const tl::photos::TLPEditProfilePhoto&
         photo ? photo : QSharedPointer<tl::TLPhoto>(QSharedPointer<tl::TL_photoEmpty>::create());
     const qint32 self = v.account.userId;
     Response response = resultResponse(*shown);
-    QList<int> everyone;
-    for (int i = 0; i < viewers.size(); ++i)
-        everyone.append(i);
+    const QList<int> everyone = everyViewer();
     push(
         everyone, viewer,
         [&](int, qint32 seq) {
