@@ -1149,6 +1149,9 @@ struct DemoWorldState {
     QSharedPointer<tl::business::TL_businessInfo> businessOf(qint32 userId) const;
     // Every window's index, for an update that all of them hear.
     QList<int> everyViewer() const;
+    // A void answer, and the update `make` gives for every window.
+    Response voidToEveryone(
+        int viewer, const std::function<QSharedPointer<up::TLUserUpdate>(qint32 seq)>& make);
     // The upgrade and downgrade come from the account's key; each reaches
     // every key of the account in its account stream. The edit of the
     // information comes within an organisation, whose accounts all hear of
@@ -4000,6 +4003,15 @@ QList<int> DemoWorldState::everyViewer() const
     return all;
 }
 
+Response DemoWorldState::voidToEveryone(
+    int viewer, const std::function<QSharedPointer<up::TLUserUpdate>(qint32 seq)>& make)
+{
+    Response response = resultResponse(tl::RVL_void());
+    push(
+        everyViewer(), viewer, [&](int, qint32 seq) { return make(seq); }, response, false);
+    return response;
+}
+
 QSharedPointer<tl::business::TL_businessInfo> DemoWorldState::businessOf(qint32 userId) const
 {
     for (const Viewer& v : viewers) {
@@ -4092,17 +4104,11 @@ Response DemoWorldState::editBusinessInfo(const tl::business::TLPEditBusinessInf
         return refusal;
     signIn->setBusinessInfo(accountId, info);
     // Every account of the organisation hears of it, the editor too.
-    Response response = resultResponse(tl::RVL_void());
-    const QList<int> everyone = everyViewer();
     const qint32 self = viewers.at(viewer).account.userId;
-    push(
-        everyone, viewer,
-        [&](int, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateBusinessInfoChanged>::create(
-                TLint(organizationId), TLint(seq), TLint(self), info, info->updatedAt);
-        },
-        response, false);
-    return response;
+    return voidToEveryone(viewer, [&](qint32 seq) {
+        return QSharedPointer<up::TL_userUpdateBusinessInfoChanged>::create(
+            TLint(organizationId), TLint(seq), TLint(self), info, info->updatedAt);
+    });
 }
 
 Response DemoWorldState::editBusinessSchedule(const tl::business::TLPEditBusinessSchedule& request,
@@ -4120,16 +4126,10 @@ Response DemoWorldState::editBusinessSchedule(const tl::business::TLPEditBusines
     const auto hours = QSharedPointer<tl::business::TL_businessSchedule>::create(request.items);
     businessHours.insert(self, hours);
     const auto now = dateTimeNow();
-    Response response = resultResponse(tl::RVL_void());
-    const QList<int> everyone = everyViewer();
-    push(
-        everyone, viewer,
-        [&](int, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateBusinessScheduleChanged>::create(
-                TLint(organizationId), TLint(self), hours, now, TLint(seq));
-        },
-        response, false);
-    return response;
+    return voidToEveryone(viewer, [&](qint32 seq) {
+        return QSharedPointer<up::TL_userUpdateBusinessScheduleChanged>::create(
+            TLint(organizationId), TLint(self), hours, now, TLint(seq));
+    });
 }
 
 Response DemoWorldState::setBusinessAvailability(
@@ -4142,16 +4142,10 @@ Response DemoWorldState::setBusinessAvailability(
         return errorResponse(tl::business::TL_businessProfileErrorForbiddenWrongInput());
     businessAvailability.insert(self, request.availability);
     const auto now = dateTimeNow();
-    Response response = resultResponse(tl::RVL_void());
-    const QList<int> everyone = everyViewer();
-    push(
-        everyone, viewer,
-        [&](int, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateBusinessAvailabilityChanged>::create(
-                TLint(organizationId), TLint(self), request.availability, now, TLint(seq));
-        },
-        response, false);
-    return response;
+    return voidToEveryone(viewer, [&](qint32 seq) {
+        return QSharedPointer<up::TL_userUpdateBusinessAvailabilityChanged>::create(
+            TLint(organizationId), TLint(self), request.availability, now, TLint(seq));
+    });
 }
 
 Response DemoWorldState::addGalleryPhoto(
@@ -4166,16 +4160,10 @@ Response DemoWorldState::addGalleryPhoto(
         return errorResponse(tl::TL_errorBadRequest());
     businessGallery[self].append(photo);
     const auto now = dateTimeNow();
-    Response response = resultResponse(tl::RVL_void());
-    const QList<int> everyone = everyViewer();
-    push(
-        everyone, viewer,
-        [&](int, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateBusinessProfileGalleryPhotoAdded>::create(
-                TLint(organizationId), TLint(seq), TLint(self), photo, now);
-        },
-        response, false);
-    return response;
+    return voidToEveryone(viewer, [&](qint32 seq) {
+        return QSharedPointer<up::TL_userUpdateBusinessProfileGalleryPhotoAdded>::create(
+            TLint(organizationId), TLint(seq), TLint(self), photo, now);
+    });
 }
 
 Response DemoWorldState::deleteGalleryPhoto(
@@ -4193,16 +4181,10 @@ Response DemoWorldState::deleteGalleryPhoto(
         return errorResponse(tl::TL_errorNotFound());
     photos.erase(found);
     const auto now = dateTimeNow();
-    Response response = resultResponse(tl::RVL_void());
-    const QList<int> everyone = everyViewer();
-    push(
-        everyone, viewer,
-        [&](int, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateBusinessProfileGalleryPhotoRemoved>::create(
-                TLint(organizationId), TLint(seq), TLint(self), request.photoId, now);
-        },
-        response, false);
-    return response;
+    return voidToEveryone(viewer, [&](qint32 seq) {
+        return QSharedPointer<up::TL_userUpdateBusinessProfileGalleryPhotoRemoved>::create(
+            TLint(organizationId), TLint(seq), TLint(self), request.photoId, now);
+    });
 }
 
 namespace {
