@@ -77,13 +77,16 @@ void PlatformEnvironment::onAuthError()
 
 void PlatformEnvironment::onUnsupportedLayerError()
 {
-    showErrorBox("Unsupported api version, please update application to latest build.",
-                 [] { UiFacade::instance()->showAboutDialog(false); });
+    showErrorBox(
+        QT_TRANSLATE_NOOP("QApplication",
+                          "Unsupported api version, please update application to latest build."),
+        [] { UiFacade::instance()->showAboutDialog(false); });
 }
 
 void PlatformEnvironment::onStreamError()
 {
-    showErrorBox("Network stream error", [] { resetAuthorization(); });
+    showErrorBox(QT_TRANSLATE_NOOP("QApplication", "Network stream error"),
+                 [] { resetAuthorization(); });
 }
 
 void PlatformEnvironment::notifyLanguageChanged()

@@ -32,8 +32,8 @@ QSharedPointer<tl::TLInputPhoto> uploadedPhoto(net::Upload* upload)
                                                              photo->geoPoint);
 }
 
-constexpr char kSendTooLarge[] =
-    QT_TR_NOOP("Couldn't send a file, because it is too large (max size = %1)");
+constexpr char kSendTooLarge[] = QT_TRANSLATE_NOOP(
+    "crv::base::Context", "Couldn't send a file, because it is too large (max size = %1)");
 constexpr char kUploadTooLarge[] =
     "Couldn't upload a file, because it is too large (max size = %1)";
 
@@ -129,8 +129,9 @@ void Context::onCallSnapshotUploadProgress(net::Upload* upload, const CallSnapsh
                                            QString());
     };
     apiWrapper_->saveCallSnapshot(
-        upload->inputFile(), params, [tell] { tell("Snapshot saved."); },
-        [tell] { tell("Unable to save snapshot."); });
+        upload->inputFile(), params,
+        [tell] { tell(QT_TRANSLATE_NOOP("QApplication", "Snapshot saved.")); },
+        [tell] { tell(QT_TRANSLATE_NOOP("QApplication", "Unable to save snapshot.")); });
 }
 
 }  // namespace crv::base

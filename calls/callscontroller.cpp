@@ -39,23 +39,24 @@ void logLine(AppLog::MessageType type, LogLevel level, const Args&... args)
     AppLog::instance()->msgv(kLog, type, true, level, args...);
 }
 
-QString appText(const char* text)
-{
-    return QCoreApplication::translate("crv::RVApp", text);
-}
-
-QString qAppText(const char* text)
-{
-    return QCoreApplication::translate("QApplication", text);
-}
+// The controller's texts: most in the QApplication translation context, the
+// loading failures in the application object's.
+struct AppTexts {
+    Q_DECLARE_TR_FUNCTIONS(crv::RVApp)
+};
+struct QAppTexts {
+    Q_DECLARE_TR_FUNCTIONS(QApplication)
+};
 
 void showError(const QString& text)
 {
     UiFacade::instance()->showError(text, QString());
 }
 
-const char* const kTryAgain = "An error occured. Please try again.";
-const char* const kDropCall = "Please drop the active call to continue";
+const char* const kTryAgain =
+    QT_TRANSLATE_NOOP("QApplication", "An error occured. Please try again.");
+const char* const kDropCall =
+    QT_TRANSLATE_NOOP("QApplication", "Please drop the active call to continue");
 
 QSharedPointer<tl::TL_realDateTime> dateTime(qint64 seconds)
 {
@@ -265,7 +266,7 @@ bool CallsController::openChatConference(base::RVChat* chat, bool* handled)
 {
     *handled = true;
     if (callIsActive()) {
-        UiFacade::instance()->showInfo(qAppText(kDropCall), QString());
+        UiFacade::instance()->showInfo(QAppTexts::tr(kDropCall), QString());
         return true;
     }
     if (chat->isNotJoined())
@@ -302,7 +303,7 @@ void CallsController::accept(const base::meetings::ScheduledMeeting* meeting)
         },
         [](Error error) {
             logLine(AppLog::Error, LogNormal, "accept meeting", error.toString());
-            showError(qAppText(kTryAgain));
+            showError(QAppTexts::tr(kTryAgain));
         });
     sendRequest(QSharedPointer<mt::TLPAcceptScheduledMeetingRequest>::create(
                     tl::core::TLlong(meeting->id())),
@@ -372,7 +373,7 @@ void CallsController::revokeLink(const base::meetings::ScheduledMeeting* meeting
         },
         [](Error error) {
             logLine(AppLog::Error, LogNormal, Request::kClassName, error.toString());
-            showError(qAppText("Error happened"));
+            showError(QAppTexts::tr("Error happened"));
         });
     sendRequest(QSharedPointer<Request>::create(tl::core::TLlong(id)), callback);
 }
@@ -394,7 +395,7 @@ void CallsController::joinScheduledMeeting(const base::MeetingInvitationInfo& in
         },
         [](Error error) {
             logLine(AppLog::Error, LogNormal, "join meeting", error.toString());
-            showError(qAppText(kTryAgain));
+            showError(QAppTexts::tr(kTryAgain));
         });
     sendRequest(
         QSharedPointer<mt::TLPJoinScheduledMeeting>::create(tl::core::TLstring(invitation.token())),
@@ -435,7 +436,7 @@ void CallsController::loadParticipants(quint64 meetingId, std::function<void()> 
         },
         [](Error error) {
             logLine(AppLog::Error, LogNormal, Request::kClassName, error.toString());
-            showError(appText("Failed to load meeting participants."));
+            showError(AppTexts::tr("Failed to load meeting participants."));
         });
     sendRequest(QSharedPointer<Request>::create(tl::core::TLlong(meetingId)), callback);
 }
@@ -533,7 +534,7 @@ void CallsController::onGetScheduledCalls(
         scheduledCallsStates_[index] = AllLoaded;
     } else if (model->scheduledCallsLatestStart(uint(index)) <= before) {
         logLine(AppLog::Error, LogNormal, "onGetScheduledCalls(): no new calls");
-        showError(appText("Failed to load scheduled calls."));
+        showError(AppTexts::tr("Failed to load scheduled calls."));
         scheduledCallsStates_[index] = LoadStopped;
     }
 }
@@ -548,7 +549,7 @@ void CallsController::onGetScheduledCallsError(Error error, base::ScheduledCallT
     }
     logLine(AppLog::Error, LogNormal, "onGetScheduledCallsError:", QString::number(index),
             error.toString());
-    showError(appText("Failed to load scheduled calls."));
+    showError(AppTexts::tr("Failed to load scheduled calls."));
     scheduledCallsStates_[index] = LoadStopped;
 }
 
@@ -569,7 +570,7 @@ void CallsController::onGetMeetings(
     } else if (model->meetingsEarliestStart(uint(index)) == earliest &&
                model->meetingsLatestStart(uint(index)) == latest) {
         logLine(AppLog::Error, LogNormal, "onGetMeetings(): no new meetings");
-        showError(appText("Failed to load meetings."));
+        showError(AppTexts::tr("Failed to load meetings."));
         meetingsStates_[index] = LoadStopped;
     }
 }
@@ -584,7 +585,7 @@ void CallsController::onGetMeetingsError(Error error, base::ScheduledMeetingType
     }
     logLine(AppLog::Error, LogNormal, "onGetMeetingsError:", QString::number(index),
             error.toString());
-    showError(appText("Failed to load meetings."));
+    showError(AppTexts::tr("Failed to load meetings."));
     meetingsStates_[index] = LoadStopped;
 }
 
@@ -610,7 +611,7 @@ void CallsController::onGetRecentCalls(QSharedPointer<tl::calls::recent::TLRecen
         recentCallsState_ = AllLoaded;
     } else if (allKnown) {
         logLine(AppLog::Error, LogNormal, "onGetRecentCalls(): no new calls");
-        showError(appText("Failed to load recent calls."));
+        showError(AppTexts::tr("Failed to load recent calls."));
         recentCallsState_ = LoadStopped;
     }
 }
@@ -622,7 +623,7 @@ void CallsController::onGetRecentCallsError(Error error)
         return;
     }
     logLine(AppLog::Error, LogNormal, "onGetRecentCallsError:", error.toString());
-    showError(appText("Failed to load recent calls."));
+    showError(AppTexts::tr("Failed to load recent calls."));
     recentCallsState_ = LoadStopped;
 }
 

@@ -601,7 +601,7 @@ void CallsRpcSender::sendConferenceCallCreate()
             [this](const Error& error) {
                 logRequestError(Request::kClassName, error);
                 if (error.code() == 50)
-                    showInfo("Other call already exist");
+                    showInfo(QT_TRANSLATE_NOOP("CallsRpcSender", "Other call already exist"));
                 else
                     showUserMessage(error);
                 failCall(false);
@@ -681,7 +681,7 @@ void CallsRpcSender::handleJoinError(const char* request, const Error& error)
         return;
     if (error.code() == 17) {
         if (call_->state() == REJOINING) {
-            showInfo("You already joined this call.");
+            showInfo(QT_TRANSLATE_NOOP("CallsRpcSender", "You already joined this call."));
             failCall(false);
             return;
         }
@@ -702,7 +702,8 @@ void CallsRpcSender::handleJoinError(const char* request, const Error& error)
         return;
     }
     if (error.code() == 106)
-        showInfo("Call dropped due to limitation on number of participants.");
+        showInfo(QT_TRANSLATE_NOOP("CallsRpcSender",
+                                   "Call dropped due to limitation on number of participants."));
     else
         showUserMessage(error);
     failCall(false);
@@ -1004,21 +1005,22 @@ void CallsRpcSender::sendConferenceCallPublishVideo()
         return;
     }
     logLine(AppLog::Info, LogNormal, Request::kClassName);
-    sendToConference<Request>("sendConferenceCallPublishVideo",
-                              rpc::makeErrorCallback([this](const Error& error) {
-                                  logRequestError(Request::kClassName, error);
-                                  if (owner_)
-                                      owner_->releaseVideoPublisher();
-                                  // The call goes on without the video.
-                                  if (error.code() == 100)
-                                      showInfo("You are not allowed to publish video stream.");
-                                  else
-                                      UiFacade::instance()->showError(
-                                          QCoreApplication::translate(
-                                              "CallsRpcSender", "Failed to publish video stream."),
-                                          QString());
-                              }),
-                              tl::core::TLstring(call_->offer(VideoPublish)));
+    sendToConference<Request>(
+        "sendConferenceCallPublishVideo", rpc::makeErrorCallback([this](const Error& error) {
+            logRequestError(Request::kClassName, error);
+            if (owner_)
+                owner_->releaseVideoPublisher();
+            // The call goes on without the video.
+            if (error.code() == 100)
+                showInfo(QT_TRANSLATE_NOOP("CallsRpcSender",
+                                           "You are not allowed to publish video stream."));
+            else
+                UiFacade::instance()->showError(
+                    QCoreApplication::translate("CallsRpcSender",
+                                                "Failed to publish video stream."),
+                    QString());
+        }),
+        tl::core::TLstring(call_->offer(VideoPublish)));
 }
 
 void CallsRpcSender::sendConferenceCallSubscribeVideo(const base::CallParticipantId& participant)

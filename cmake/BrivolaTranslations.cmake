@@ -22,7 +22,8 @@ function(brivola_add_translations target)
     add_custom_command(OUTPUT "${qm}"
       COMMAND ${CMAKE_COMMAND} -DLUPDATE=$<TARGET_FILE:Qt6::lupdate>
               -DLRELEASE=$<TARGET_FILE:Qt6::lrelease> -DLANGUAGE=${code} -DTS=${ts} -DQM=${qm}
-              "-DFOLDERS=${folder_list}" -P "${PROJECT_SOURCE_DIR}/cmake/BrivolaReleaseTranslation.cmake"
+              "-DFOLDERS=${folder_list}" "-DINCLUDE_ROOT=${PROJECT_SOURCE_DIR}"
+              -P "${PROJECT_SOURCE_DIR}/cmake/BrivolaReleaseTranslation.cmake"
       DEPENDS ${sources} "${PROJECT_SOURCE_DIR}/cmake/BrivolaReleaseTranslation.cmake"
       COMMENT "Translation catalogue im.${code}.qm"
       VERBATIM)

@@ -118,7 +118,7 @@ void FilesUploadTask::process()
 
 void FilesUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process files."))
+    if (failed(*this, QT_TRANSLATE_NOOP("crv::FileTask", "Failed to process files.")))
         return;
     if (mode_ == Photo) {
         UiFacade::instance()->showPhotoUploadDialog(0, readers_.first(), peer_.type, peer_.id);
@@ -148,7 +148,7 @@ void DocumentsUploadTask::process()
 
 void DocumentsUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process files."))
+    if (failed(*this, QT_TRANSLATE_NOOP("crv::FileTask", "Failed to process files.")))
         return;
     if (FileTaskOwner* target = context())
         for (const FileReaderPtr& reader : readers_)
@@ -174,7 +174,7 @@ void LongTextUploadTask::process()
 
 void LongTextUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process long text."))
+    if (failed(*this, QT_TRANSLATE_NOOP("crv::FileTask", "Failed to process long text.")))
         return;
     if (FileTaskOwner* target = context())
         target->sendFile(peer_, reader_);
@@ -212,7 +212,7 @@ void PixmapUploadTask::process()
 
 void PixmapUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process image."))
+    if (failed(*this, QT_TRANSLATE_NOOP("crv::FileTask", "Failed to process image.")))
         return;
     UiFacade::instance()->showPhotoUploadDialog(0, reader_, peer_.type, peer_.id);
 }
@@ -237,7 +237,7 @@ void CallSnapshotUploadTask::process()
 
 void CallSnapshotUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process call snapshot."))
+    if (failed(*this, QT_TRANSLATE_NOOP("crv::FileTask", "Failed to process call snapshot.")))
         return;
     reader_->setCaption(QString(), false);
     if (FileTaskOwner* target = context())
@@ -263,7 +263,7 @@ void AudioUploadTask::process()
 
 void AudioUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process audio."))
+    if (failed(*this, QT_TRANSLATE_NOOP("crv::FileTask", "Failed to process audio.")))
         return;
     if (FileTaskOwner* target = context())
         target->sendFile(peer_, reader_);
@@ -312,7 +312,7 @@ PeerPhotoUploadTask::PeerPhotoUploadTask(FileTaskOwner* context, const PeerId& p
 
 void PeerPhotoUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process photo."))
+    if (failed(*this, QT_TRANSLATE_NOOP("crv::FileTask", "Failed to process photo.")))
         return;
     UiFacade::instance()->showPhotoUploadDialog(purpose_, reader_, peer_.type, peer_.id);
 }
@@ -331,7 +331,7 @@ OrganizationPhotoUploadTask::OrganizationPhotoUploadTask(FileTaskOwner* context,
 
 void OrganizationPhotoUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process photo."))
+    if (failed(*this, QT_TRANSLATE_NOOP("crv::FileTask", "Failed to process photo.")))
         return;
     UiFacade::instance()->showPhotoUploadDialog(3, reader_, PeerId::None, 0);
 }
@@ -360,7 +360,7 @@ void BusinessGalleryPhotosUploadTask::process()
 
 void BusinessGalleryPhotosUploadTask::onProcessed()
 {
-    if (failed(*this, "Failed to process photos."))
+    if (failed(*this, QT_TRANSLATE_NOOP("crv::FileTask", "Failed to process photos.")))
         return;
     if (FileTaskOwner* target = context())
         for (const FileReaderPtr& reader : readers_)

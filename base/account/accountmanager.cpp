@@ -58,14 +58,10 @@ void logVerbose(const Args&... args)
     AppLog::instance()->msgv(kLog, AppLog::Info, true, LogExtended, args...);
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("AccountManager", text);
-}
-QString qtr(const char* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
+// The manager's texts have a translation context of their own.
+struct AccountTexts {
+    Q_DECLARE_TR_FUNCTIONS(AccountManager)
+};
 
 void saveSecureSettings()
 {
@@ -228,7 +224,7 @@ void AccountManager::getAccount()
                 manager->resetAuthorization(true);
             return;
         }
-        UiFacade::instance()->showError(tr("Failed to retrieve the account"),
+        UiFacade::instance()->showError(AccountTexts::tr("Failed to retrieve the account"),
                                         QStringLiteral("dlg_failed_getaccount"));
         getAccount();
     };
@@ -259,11 +255,11 @@ void AccountManager::deleteAccount(bool force, const QString& password)
             case kAuthkeyProbationPeriod:
             case kPasswordProbationPeriod:
                 UiFacade::instance()->showInfo(
-                    tr("Unable to delete account right now. Please repeat later"),
+                    AccountTexts::tr("Unable to delete account right now. Please repeat later"),
                     QStringLiteral("dlg_unable_delete_account"));
                 return;
             default:
-                UiFacade::instance()->showError(tr("Failed to delete account"),
+                UiFacade::instance()->showError(AccountTexts::tr("Failed to delete account"),
                                                 QStringLiteral("dlg_failed_delete_account"));
                 return;
         }
@@ -385,8 +381,9 @@ void AccountManager::getBusinessProfileStatus()
             getBusinessProfileStatus();
             return;
         }
-        UiFacade::instance()->showError(tr("Failed to retrieve the business profile status"),
-                                        QStringLiteral("dlg_failed_getprofilestatus"));
+        UiFacade::instance()->showError(
+            AccountTexts::tr("Failed to retrieve the business profile status"),
+            QStringLiteral("dlg_failed_getprofilestatus"));
     };
     send(QSharedPointer<tl::business::TLPGetBusinessProfileStatus>::create(),
          rpc::RpcCallbackEx<tl::business::TLBusinessProfileStatus>::create(onResult, onError),
@@ -437,7 +434,8 @@ void AccountManager::getOAuthToken()
             return;
         }
         config::setOAuthToken(QString());
-        UiFacade::instance()->showError(qtr("Failed to obtain authorization token"), QString());
+        UiFacade::instance()->showError(QObject::tr("Failed to obtain authorization token"),
+                                        QString());
     };
     send(QSharedPointer<tl::auth::TLPGetOAuthToken>::create(),
          rpc::RpcCallbackEx<tl::auth::TLOAuthToken>::create(onResult, onError),
@@ -482,7 +480,8 @@ void AccountManager::activateBusinessProfile(const RVBusinessInfo& info)
     };
     auto onError = [](const Error& error) {
         logError("TLPUpgradeToBusiness", error);
-        UiFacade::instance()->showError(qtr("Failed upgrade to Business account"), QString());
+        UiFacade::instance()->showError(QObject::tr("Failed upgrade to Business account"),
+                                        QString());
     };
     send(QSharedPointer<tl::business::TLPUpgradeToBusiness>::create(info.toTL()),
          rpc::RpcCallbackEx<tl::RVLVoid>::create(onResult, onError),
@@ -494,11 +493,13 @@ void AccountManager::deactivateBusinessProfile()
     auto onResult = [this](QSharedPointer<tl::RVLVoid>) {
         if (PersistentAccount* persistent = account_->asPersistent())
             persistent->setBusiness(false);
-        UiFacade::instance()->showInfo(tr("Account downgraded to Basic successfully"), QString());
+        UiFacade::instance()->showInfo(AccountTexts::tr("Account downgraded to Basic successfully"),
+                                       QString());
     };
     auto onError = [](const Error& error) {
         logError("TLPDowngradeFromBusiness", error);
-        UiFacade::instance()->showError(qtr("Failed downgrade to Basic account"), QString());
+        UiFacade::instance()->showError(QObject::tr("Failed downgrade to Basic account"),
+                                        QString());
     };
     send(QSharedPointer<tl::business::TLPDowngradeFromBusiness>::create(),
          rpc::RpcCallbackEx<tl::RVLVoid>::create(onResult, onError),

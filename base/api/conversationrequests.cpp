@@ -53,10 +53,10 @@ constexpr int kChatNonEmpty = 23;
 // The members dialog adding members.
 constexpr int kAddMembersMode = 1;
 
-QString text(const char* source)
-{
-    return QCoreApplication::translate("ApiWrapper", source);
-}
+// The request API's texts share one translation context.
+struct ApiTexts {
+    Q_DECLARE_TR_FUNCTIONS(ApiWrapper)
+};
 
 // The channel input peer a channel stores; null for any other kind.
 const tl::TL_inputPeerChannel* channelInputPeer(const RVChannel* channel)
@@ -92,7 +92,7 @@ ApiWrapper::Failed withErrorBox(ApiWrapper::Failed line, const char* message)
 {
     return [line = std::move(line), message](const Error& error) {
         line(error);
-        UiFacade::instance()->showError(text(message), QString());
+        UiFacade::instance()->showError(ApiTexts::tr(message), QString());
     };
 }
 
@@ -147,7 +147,8 @@ void ApiWrapper::deleteConversation(const RVPeerData* peer, qint32 messageId, bo
              logError(QLatin1String(Request::kClassName), error);
              if (error.code() == kChatNonEmpty && context_ && context_->isCurrent())
                  UiFacade::instance()->showInfo(
-                     text("Please remove all members from the chat before delete."), QString());
+                     ApiTexts::tr("Please remove all members from the chat before delete."),
+                     QString());
          }));
 }
 
@@ -163,7 +164,8 @@ void ApiWrapper::deleteChannel(const RVChannel* channel)
              logError(QLatin1String(Request::kClassName), error);
              if (error.code() == kChannelNonEmpty && context_ && context_->isCurrent())
                  UiFacade::instance()->showInfo(
-                     text("Please remove all members from the channel before delete."), QString());
+                     ApiTexts::tr("Please remove all members from the channel before delete."),
+                     QString());
          }));
 }
 
@@ -350,7 +352,8 @@ void ApiWrapper::suspendAnonymousChat(const anonymous::RVAnonymousChat* chat)
     send(make<Request>(chat->inputPeer()),
          rpc::makeCallback<Request::Answer>(
              [](QSharedPointer<Request::Answer>) {},
-             withErrorBox(commonErrorLine<Request>(), "Failed to suspend anonymous chat.")));
+             withErrorBox(commonErrorLine<Request>(),
+                          QT_TRANSLATE_NOOP("ApiWrapper", "Failed to suspend anonymous chat."))));
 }
 
 void ApiWrapper::resumeAnonymousChat(const anonymous::RVAnonymousChat* chat)
@@ -359,7 +362,8 @@ void ApiWrapper::resumeAnonymousChat(const anonymous::RVAnonymousChat* chat)
     send(make<Request>(chat->inputPeer()),
          rpc::makeCallback<Request::Answer>(
              [](QSharedPointer<Request::Answer>) {},
-             withErrorBox(commonErrorLine<Request>(), "Failed to resume anonymous chat.")));
+             withErrorBox(commonErrorLine<Request>(),
+                          QT_TRANSLATE_NOOP("ApiWrapper", "Failed to resume anonymous chat."))));
 }
 
 void ApiWrapper::createChannel(const QString& title, const QString& about, bool isPrivate,

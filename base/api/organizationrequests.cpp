@@ -12,10 +12,10 @@ namespace crv::base {
 
 namespace {
 
-QString text(const char* source)
-{
-    return QCoreApplication::translate("ApiWrapper", source);
-}
+// The request API's texts share one translation context.
+struct ApiTexts {
+    Q_DECLARE_TR_FUNCTIONS(ApiWrapper)
+};
 
 }  // namespace
 
@@ -37,20 +37,22 @@ void ApiWrapper::leaveOrganization(bool force, const QString& password)
                      });
                      break;
                  case 93:
-                     ui->showInfo(text("Unable to leave community. You are the last super admin."),
-                                  QStringLiteral("dlg_unable_leave_community_1"));
+                     ui->showInfo(
+                         ApiTexts::tr("Unable to leave community. You are the last super admin."),
+                         QStringLiteral("dlg_unable_leave_community_1"));
                      break;
                  case 20:
                  case 52:
-                     ui->showInfo(text("Unable to leave community right now. Please repeat later"),
-                                  QStringLiteral("dlg_unable_leave_community_2"));
+                     ui->showInfo(
+                         ApiTexts::tr("Unable to leave community right now. Please repeat later"),
+                         QStringLiteral("dlg_unable_leave_community_2"));
                      break;
                  case 23:
                  case 22:
                      ui->confirmLeaveOrganization(true, password);
                      break;
                  default:
-                     ui->showError(text("Failed to leave community."), QString());
+                     ui->showError(ApiTexts::tr("Failed to leave community."), QString());
                      break;
              }
          }));

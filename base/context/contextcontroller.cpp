@@ -59,10 +59,10 @@ void logWarning(const char* label, const Error& error)
     AppLog::instance()->msgv(kLog, AppLog::Warn, true, LogNormal, label, error.toString());
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("ContextController", text);
-}
+// The controller's texts have a translation context of their own.
+struct ControllerTexts {
+    Q_DECLARE_TR_FUNCTIONS(ContextController)
+};
 
 rpc::RequestOptions sendOptions()
 {
@@ -392,7 +392,8 @@ void ContextController::onSendMessageError(Error error, quint64 randomId)
     if (error.code() == AlreadyProcessed)
         RandomMessageIdGenerator::instance()->reset(true);
     else if (error.code() == ImageFormatNotSupported)
-        UiFacade::instance()->showInfo(tr("Image format is not supported."), QString());
+        UiFacade::instance()->showInfo(ControllerTexts::tr("Image format is not supported."),
+                                       QString());
 }
 
 void ContextController::onForwardMessagesError(Error error, QList<quint64> randomIds)
@@ -410,9 +411,11 @@ void ContextController::onEditMessageError(Error error)
     if (!context() || !context()->isCurrent())
         return;
     if (error.code() == ForbiddenActionForMessages)
-        UiFacade::instance()->showInfo(tr("Message wasn't changed due to a limitation"), QString());
+        UiFacade::instance()->showInfo(
+            ControllerTexts::tr("Message wasn't changed due to a limitation"), QString());
     else
-        UiFacade::instance()->showError(tr("An error occured. Please try again."), QString());
+        UiFacade::instance()->showError(ControllerTexts::tr("An error occured. Please try again."),
+                                        QString());
 }
 
 void ContextController::sendReaction(const PeerId& peer, qint32 messageId, const emoji::One* emoji)
@@ -507,7 +510,8 @@ void ContextController::onReactionError(Error error)
 {
     logError("TLPSendReaction", error);
     if (error.code() == BadRequestTooManyReactions)
-        UiFacade::instance()->showError(tr("Message reactions limit reached."), QString());
+        UiFacade::instance()->showError(ControllerTexts::tr("Message reactions limit reached."),
+                                        QString());
     else
         UiFacade::instance()->showError(QStringLiteral("An error occured. Please try again."),
                                         QString());
@@ -557,7 +561,8 @@ void ContextController::onContactsError(Error error)
         return;
     }
     logError("TLPGetContacts", error);
-    UiFacade::instance()->showError(tr("Error during the contacts loading."), QString());
+    UiFacade::instance()->showError(ControllerTexts::tr("Error during the contacts loading."),
+                                    QString());
     contactsState_ = LoadFailed;
 }
 
@@ -594,7 +599,8 @@ void ContextController::onStatusesError(Error error)
         return;
     }
     logError("TLPGetStatuses", error);
-    UiFacade::instance()->showError(tr("Error during the contacts loading."), QString());
+    UiFacade::instance()->showError(ControllerTexts::tr("Error during the contacts loading."),
+                                    QString());
 }
 
 qint32 ContextController::conversationsLoadState(ConversationCategories category) const
@@ -642,7 +648,8 @@ void ContextController::onConversationsLoaded(
             return;
         AppLog::instance()->msgv(kLog, AppLog::Error, true, LogNormal,
                                  "TLPGetConversations: min top message date has not changed");
-        UiFacade::instance()->showError(tr("Failed to load conversations."), QString());
+        UiFacade::instance()->showError(ControllerTexts::tr("Failed to load conversations."),
+                                        QString());
         conversationsStates_[index] = LoadFailed;
         return;
     }
@@ -656,7 +663,8 @@ void ContextController::onConversationsError(Error error, ConversationCategories
         return;
     }
     logError("TLPGetConversations", error);
-    UiFacade::instance()->showError(tr("Failed to load conversations."), QString());
+    UiFacade::instance()->showError(ControllerTexts::tr("Failed to load conversations."),
+                                    QString());
     const auto index = std::size_t(category);
     if (index < conversationsStates_.size())
         conversationsStates_[index] = LoadFailed;

@@ -33,10 +33,10 @@ constexpr int kScreenEmpty = 0;
 constexpr int kCallInMainWindow = 1;
 constexpr int kNotFoundMeeting = 129;
 
-QString translated(const char* text)
-{
-    return QCoreApplication::translate("TempMeetingManager", text);
-}
+// The manager's texts have a translation context of their own.
+struct ManagerTexts {
+    Q_DECLARE_TR_FUNCTIONS(TempMeetingManager)
+};
 
 QSharedPointer<tl::TLChat> chatRecord(const MeetingInvitationInfo& info)
 {
@@ -145,8 +145,9 @@ void TempMeetingManager::onInvitationInfo(const MeetingInvitationInfo& info)
     UiFacade* ui = UiFacade::instance();
 
     if (!isPermitted()) {
-        ui->showInfo(isMeeting_ ? translated("You don't have permissions to join this meeting")
-                                : translated("You don't have permissions to join this call"),
+        ui->showInfo(isMeeting_
+                         ? ManagerTexts::tr("You don't have permissions to join this meeting")
+                         : ManagerTexts::tr("You don't have permissions to join this call"),
                      QString());
         return;
     }
@@ -157,7 +158,7 @@ void TempMeetingManager::onInvitationInfo(const MeetingInvitationInfo& info)
     }
 
     if (info.isMeeting() && info.isJoined()) {
-        ui->showInfo(translated("You already joined this meeting"), QString());
+        ui->showInfo(ManagerTexts::tr("You already joined this meeting"), QString());
         return;
     }
     if (info.call().isNull()) {
@@ -182,8 +183,9 @@ void TempMeetingManager::onInvitationFailed(const Error& error)
 {
     UiFacade::instance()->showInfo(
         error.code() == kNotFoundMeeting
-            ? translated("Meeting link isn't available or access to this meeting has been revoked")
-            : translated("Failed to open meeting link"),
+            ? ManagerTexts::tr(
+                  "Meeting link isn't available or access to this meeting has been revoked")
+            : ManagerTexts::tr("Failed to open meeting link"),
         QString());
 }
 

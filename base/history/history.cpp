@@ -28,10 +28,10 @@ namespace {
 
 constexpr const char* kLog = "chat::history";
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("History", text);
-}
+// The texts belong to the history's translation context.
+struct HistoryTexts {
+    Q_DECLARE_TR_FUNCTIONS(History)
+};
 
 bool isPlaced(const HistoryItem* item)
 {
@@ -811,17 +811,17 @@ bool History::updateUserActions(int now)
         const bool sameKind =
             std::all_of(actingUsers_.cbegin(), actingUsers_.cend(),
                         [kind](const RVUserAction& action) { return action.kind() == kind; });
-        const QString action = sameKind ? actingUsers_.first().text() : tr("acting");
+        const QString action = sameKind ? actingUsers_.first().text() : HistoryTexts::tr("acting");
         if (actingUsers_.size() == 1) {
-            text = peer_->isUser()
-                       ? action
-                       : tr("%0 is %1").arg(actingUsers_.firstKey()->firstName(), action);
+            text = peer_->isUser() ? action
+                                   : HistoryTexts::tr("%0 is %1")
+                                         .arg(actingUsers_.firstKey()->firstName(), action);
         } else if (actingUsers_.size() == 2) {
-            text = tr("%0, %1 are %2")
+            text = HistoryTexts::tr("%0, %1 are %2")
                        .arg(actingUsers_.firstKey()->firstName(),
                             std::next(actingUsers_.cbegin()).key()->firstName(), action);
         } else {
-            text = tr("%0 are %1").arg(QString::number(actingUsers_.size()), action);
+            text = HistoryTexts::tr("%0 are %1").arg(QString::number(actingUsers_.size()), action);
         }
     }
     if (text == actingText_)

@@ -101,14 +101,14 @@ bool HistoryAudio::linkAt(int x, int y, QSharedPointer<Link>& link) const
 
 void HistoryAudio::mediaUpdated()
 {
-    title_.setText(style.fontRegular13, tr("Voice message"), plainTextOptions());
+    title_.setText(style.fontRegular13, HistoryTexts::tr("Voice message"), plainTextOptions());
     HistoryItemServices* services = HistoryItemServices::instance();
     setLink(services ? services->historyAudioLink(this) : QSharedPointer<Link>());
 }
 
 QString HistoryAudio::typeText() const
 {
-    return tr("Voice message");
+    return HistoryTexts::tr("Voice message");
 }
 
 QSharedPointer<mmedia::MediaTrack> HistoryAudio::mediaTrack()
@@ -116,7 +116,8 @@ QSharedPointer<mmedia::MediaTrack> HistoryAudio::mediaTrack()
     TrackPtr track = track_.toStrongRef();
     if (!track) {
         const RVAudioMedia* media = audio();
-        track = TrackPtr::create(this, media ? media->duration() : 0, tr("Voice message"));
+        track = TrackPtr::create(this, media ? media->duration() : 0,
+                                 HistoryTexts::tr("Voice message"));
         track_ = track;
     }
     return track;
@@ -220,7 +221,7 @@ void HistoryAudio::paintPreview(QPainter* painter, int x, int y, int width, int 
     const int textWidth = width - 2 * s(10) - s(40);
     const int titleBaseline = circle.top() + font->ascent + (s(40) - s(5) - 2 * font->height) / 2;
     drawLine(painter, font, style.mediaInfoText, left, titleBaseline, textWidth,
-             tr("Voice message"));
+             HistoryTexts::tr("Voice message"));
     const RVAudioMedia* media = audio();
     drawLine(painter, font, style.gray160, left, titleBaseline + s(5) + font->ascent, textWidth,
              timeLine(playing ? track->position() : 0, media ? media->duration() : 0));
@@ -254,7 +255,7 @@ RVGiphyMedia* HistoryGiphy::giphy() const
 
 QString HistoryGiphy::typeText() const
 {
-    return tr("Giphy GIF animation");
+    return HistoryTexts::tr("Giphy GIF animation");
 }
 
 bool HistoryGiphy::linkAt(int x, int y, QSharedPointer<Link>& link) const

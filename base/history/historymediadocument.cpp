@@ -305,7 +305,7 @@ int HistoryDocument::layout(int available)
         h = s(40);
         const int nameWidth = (name_.naturalWidth + 63) >> 6;
         const int infoWidth =
-            style.fontRegular13F->metrics.horizontalAdvance(tr("9999 / 9999 bytes")) +
+            style.fontRegular13F->metrics.horizontalAdvance(HistoryTexts::tr("9999 / 9999 bytes")) +
             infoWidthOf(message());
         w = std::min(available, std::max(nameWidth, infoWidth) + s(40) + s(8));
     }

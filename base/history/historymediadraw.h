@@ -18,10 +18,10 @@
 
 namespace crv::base::mediadraw {
 
-inline QString tr(const char* text)
-{
-    return QCoreApplication::translate("History", text);
-}
+// The media items' texts belong to the history's translation context.
+struct HistoryTexts {
+    Q_DECLARE_TR_FUNCTIONS(History)
+};
 
 inline int s(int n)
 {

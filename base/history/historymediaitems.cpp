@@ -123,7 +123,7 @@ HistoryGeoPoint::HistoryGeoPoint(double latitude, double longitude)
         latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0;
     const QString text = valid ? QStringLiteral("%0, %1").arg(QString::number(latitude, 'f', 4),
                                                               QString::number(longitude, 'f', 4))
-                               : tr("invalid position");
+                               : HistoryTexts::tr("invalid position");
     text_.setText(style.fontRegular13, text, plainTextOptions());
     if (!valid)
         return;
@@ -140,7 +140,7 @@ HistoryMedia* HistoryGeoPoint::clone() const
 
 QString HistoryGeoPoint::typeText() const
 {
-    return tr("Location");
+    return HistoryTexts::tr("Location");
 }
 
 int HistoryGeoPoint::layout(int width)
@@ -291,7 +291,7 @@ void HistoryWebpage::mediaUpdated()
 
 QString HistoryWebpage::typeText() const
 {
-    return tr("Web page");
+    return HistoryTexts::tr("Web page");
 }
 
 bool HistoryWebpage::isEmpty() const

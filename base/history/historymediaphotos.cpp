@@ -197,7 +197,7 @@ HistoryMedia* HistoryPhoto::clone() const
 
 QString HistoryPhoto::typeText() const
 {
-    return tr("Photo");
+    return HistoryTexts::tr("Photo");
 }
 
 bool HistoryPhoto::hasError() const
@@ -358,7 +358,7 @@ void HistoryPhotoGallery::mediaUpdated()
 
 QString HistoryPhotoGallery::typeText() const
 {
-    return tr("Photo gallery");
+    return HistoryTexts::tr("Photo gallery");
 }
 
 RVPhotoMedia* HistoryPhotoGallery::photoAt(int index) const

@@ -38,10 +38,10 @@ namespace {
 
 constexpr const char* kLog = "chat::history";
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("History", text);
-}
+// The texts belong to the history's translation context.
+struct HistoryTexts {
+    Q_DECLARE_TR_FUNCTIONS(History)
+};
 
 QString richTextOf(const QSharedPointer<tl::messages::TLRichText>& text)
 {
@@ -301,9 +301,9 @@ QString HistoryBaseMessage::previewText() const
 {
     QString result;
     if (isDeleted()) {
-        result = tr("Message deleted");
+        result = HistoryTexts::tr("Message deleted");
     } else if (isForwarded()) {
-        result = tr("Forwarded message");
+        result = HistoryTexts::tr("Forwarded message");
     } else {
         result = text();
         if (result.isEmpty())
@@ -441,7 +441,7 @@ const QString& HistoryMessage::timeText() const
 {
     if (!timeTextValid_) {
         const QString time = crv::formatDateTime(dateTime(), QStringLiteral("hh:mm"));
-        timeText_ = isEdited() ? tr("edited ") + time : time;
+        timeText_ = isEdited() ? HistoryTexts::tr("edited ") + time : time;
         timeTextValid_ = true;
     }
     return timeText_;
@@ -559,7 +559,7 @@ void HistoryMessage::setMedia(const QSharedPointer<tl::TLMessageMedia>& object)
         if (RVPhotoMedia* media = model->addPhoto(photo->photo))
             item = new HistoryPhoto(media);
         else
-            setPlainText(tr("Empty photo"));
+            setPlainText(HistoryTexts::tr("Empty photo"));
     } else if (tl::TL_messageMediaDocument* document = object->asMessageMediaDocument()) {
         tl::TL_document* record = document->document ? document->document->asDocument() : nullptr;
         auto* media = record ? static_cast<RVDocumentMedia*>(model->addDocument(*record)) : nullptr;
@@ -583,7 +583,7 @@ void HistoryMessage::setMedia(const QSharedPointer<tl::TLMessageMedia>& object)
         if (!photos.isEmpty())
             item = new HistoryPhotoGallery(photos);
         else
-            setPlainText(tr("Empty images gallery"));
+            setPlainText(HistoryTexts::tr("Empty images gallery"));
     } else if (tl::TL_messageMediaGiphy* giphy = object->asMessageMediaGiphy()) {
         if (RVGiphyMedia* media = model->addGiphy(*giphy))
             item = new HistoryGiphy(media);
@@ -598,7 +598,7 @@ void HistoryMessage::setMedia(const QSharedPointer<tl::TLMessageMedia>& object)
                                   fromTLstring(contact->lastName),
                                   fromTLstring(contact->phoneNumber), fromTLstring(contact->email));
     } else if (object->asMessageMediaVideo()) {
-        setPlainText(tr("Video"));
+        setPlainText(HistoryTexts::tr("Video"));
         AppLog::instance()->msgv(kLog, AppLog::Warn, true, LogNormal,
                                  QStringLiteral("video media not supported yet"));
     } else if (tl::TL_messageMediaKeyboard* keyboard = object->asMessageMediaKeyboard()) {
@@ -691,7 +691,8 @@ void HistoryMessage::setForwardSource(RVSender* source)
         return;
     forward_->source = source;
     forward_->hasSource = true;
-    forward_->text = tr("Forwarded from %0").arg(source ? source->name() : tr("Unknown"));
+    forward_->text = HistoryTexts::tr("Forwarded from %0")
+                         .arg(source ? source->name() : HistoryTexts::tr("Unknown"));
     forward_->headerBuilt = false;
     HistoryItemServices* services = HistoryItemServices::instance();
     RVPeerData* peer = source ? source->peer() : nullptr;
@@ -740,12 +741,12 @@ void HistoryMessage::fillReplyBlock(const HistoryBaseMessage* quoted)
     reply_->target = MessageKey{};
     reply_->textsBuilt = false;
     if (!quoted) {
-        reply_->name = tr("Message unavailable");
+        reply_->name = HistoryTexts::tr("Message unavailable");
         reply_->preview = QStringLiteral("...");
         return;
     }
     RVSender* quotedSender = quoted->sender();
-    reply_->name = quotedSender ? quotedSender->name() : tr("Unknown");
+    reply_->name = quotedSender ? quotedSender->name() : HistoryTexts::tr("Unknown");
     reply_->preview = quoted->previewTextSimplified();
     if (quoted->isDeleted())
         return;

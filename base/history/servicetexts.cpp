@@ -28,10 +28,10 @@ namespace {
 
 constexpr const char* kLog = "chat::history";
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("History", text);
-}
+// The texts belong to the history's translation context.
+struct HistoryTexts {
+    Q_DECLARE_TR_FUNCTIONS(History)
+};
 
 QString unknownName()
 {
@@ -101,8 +101,8 @@ QString addedText(const SenderInfo& sender, qint64 senderId, const QList<qint64>
                   const QString& names)
 {
     if (ids.size() == 1 && senderId != 0 && ids.first() == senderId)
-        return tr("%0 joined group").arg(sender.name);
-    return tr("%0 added %1").arg(sender.name, names);
+        return HistoryTexts::tr("%0 joined group").arg(sender.name);
+    return HistoryTexts::tr("%0 added %1").arg(sender.name, names);
 }
 
 QString removedText(const SenderInfo& sender, qint64 senderId, const QList<qint64>& ids,
@@ -110,10 +110,10 @@ QString removedText(const SenderInfo& sender, qint64 senderId, const QList<qint6
 {
     if (senderId != 0 && ids.contains(senderId)) {
         if (ids.size() == 1)
-            return tr("%0 left group").arg(sender.name);
-        return tr("%0 removed %1 and left group").arg(sender.name, names);
+            return HistoryTexts::tr("%0 left group").arg(sender.name);
+        return HistoryTexts::tr("%0 removed %1 and left group").arg(sender.name, names);
     }
-    return tr("%0 removed %1").arg(sender.name, names);
+    return HistoryTexts::tr("%0 removed %1").arg(sender.name, names);
 }
 
 // The call's other side as the cancel text names it.
@@ -121,24 +121,24 @@ QString cancelText(const SenderInfo& sender, const RVModel* model,
                    const tl::calls::TLCallParticipant* participant)
 {
     if (sender.isSelf)
-        return tr("Call cancelled");
+        return HistoryTexts::tr("Call cancelled");
     if (participant) {
         if (tl::calls::TL_callParticipantAnonymousUser* anonymous =
                 const_cast<tl::calls::TLCallParticipant*>(participant)
                     ->asCallParticipantAnonymousUser()) {
             if (anonymous->participantId &&
                 anonymous->participantId->asAnonymousParticipantIdSelf())
-                return tr("Call rejected");
-            return tr("Call missed");
+                return HistoryTexts::tr("Call rejected");
+            return HistoryTexts::tr("Call missed");
         }
         if (tl::calls::TL_callParticipantUser* user =
                 const_cast<tl::calls::TLCallParticipant*>(participant)->asCallParticipantUser()) {
             if (model && model->selfUserId() == qint64(user->userId.value))
-                return tr("Call rejected");
-            return tr("Call missed");
+                return HistoryTexts::tr("Call rejected");
+            return HistoryTexts::tr("Call missed");
         }
     }
-    return tr("Call missed");
+    return HistoryTexts::tr("Call missed");
 }
 
 QString initiatorName(const RVModel* model,
@@ -153,7 +153,7 @@ QString initiatorName(const RVModel* model,
         if (!known)
             return unknown;
         if (model->selfUserId() == userId)
-            return tr("You");
+            return HistoryTexts::tr("You");
         return known->name();
     }
     if (tl::calls::conference::TL_conferenceParticipantIdAnonymous* anonymous =
@@ -161,7 +161,7 @@ QString initiatorName(const RVModel* model,
         // The own anonymous identity; other anonymous users are not in the
         // model.
         if (anonymous->participantId && anonymous->participantId->asAnonymousParticipantIdSelf())
-            return tr("You");
+            return HistoryTexts::tr("You");
         return unknown;
     }
     return unknown;
@@ -209,11 +209,11 @@ QString serviceMessageText(RVModel* model, const RVPeerData* peer,
     const bool inChannel = peer && peer->isChannel();
 
     if (action->asMessageActionChatCreate())
-        return tr("%0 created the group").arg(sender.name);
+        return HistoryTexts::tr("%0 created the group").arg(sender.name);
     if (action->asMessageActionChannelCreate())
-        return tr("%0 created the channel").arg(sender.name);
+        return HistoryTexts::tr("%0 created the channel").arg(sender.name);
     if (action->asMessageActionAnonymousChatCreate())
-        return tr("Conversation created");
+        return HistoryTexts::tr("Conversation created");
     if (auto* add = action->asMessageActionChatAddUsers()) {
         const QList<qint64> ids = userIds(add->participants);
         return addedText(sender, sender.userId, ids, userNames(model, ids));
@@ -231,61 +231,67 @@ QString serviceMessageText(RVModel* model, const RVPeerData* peer,
         return removedText(sender, sender.anonymousId, ids, anonymousUserNames(model, ids));
     }
     if (auto* admins = action->asMessageActionConversationAddAdmins())
-        return tr("%0 granted administrator permissions to %1")
+        return HistoryTexts::tr("%0 granted administrator permissions to %1")
             .arg(sender.name, userNames(model, userIds(admins->participants)));
     if (auto* admins = action->asMessageActionAnonymousConversationAddAdmins())
-        return tr("%0 granted administrator permissions to %1")
+        return HistoryTexts::tr("%0 granted administrator permissions to %1")
             .arg(sender.name, anonymousUserNames(model, anonymousIds(admins->participants)));
     if (auto* admins = action->asMessageActionConversationDeleteAdmins())
-        return tr("%0 revoked administrator permissions from %1")
+        return HistoryTexts::tr("%0 revoked administrator permissions from %1")
             .arg(sender.name, userNames(model, userIds(admins->participants)));
     if (auto* admins = action->asMessageActionAnonymousConversationDeleteAdmins())
-        return tr("%0 revoked administrator permissions from %1")
+        return HistoryTexts::tr("%0 revoked administrator permissions from %1")
             .arg(sender.name, anonymousUserNames(model, anonymousIds(admins->participants)));
     if (auto* democracy = action->asMessageActionChatEditDemocracy())
-        return tr("%0 made all members %1")
-            .arg(sender.name, democracy->democracy.value ? tr("admins") : tr("regular"));
+        return HistoryTexts::tr("%0 made all members %1")
+            .arg(sender.name, democracy->democracy.value ? HistoryTexts::tr("admins")
+                                                         : HistoryTexts::tr("regular"));
     if (auto* title = action->asMessageActionConversationEditTitle()) {
         const QString text =
             QString::fromStdString(title->title.cdata(tl::core::TLstring::kTypeId)->value);
-        return (inChannel ? tr("%0 changed channel name to \"%1\"")
-                          : tr("%0 changed group name to \"%1\""))
+        return (inChannel ? HistoryTexts::tr("%0 changed channel name to \"%1\"")
+                          : HistoryTexts::tr("%0 changed group name to \"%1\""))
             .arg(sender.name, text);
     }
     if (auto* photo = action->asMessageActionConversationEditPhoto()) {
         const bool removed = !photo->photo || photo->photo->asPhotoEmpty();
-        return (inChannel ? tr("%0 %1 channel photo") : tr("%0 %1 group photo"))
-            .arg(sender.name, removed ? tr("removed") : tr("changed"));
+        return (inChannel ? HistoryTexts::tr("%0 %1 channel photo")
+                          : HistoryTexts::tr("%0 %1 group photo"))
+            .arg(sender.name, removed ? HistoryTexts::tr("removed") : HistoryTexts::tr("changed"));
     }
     if (action->asMessageActionContactJoined()) {
         const Context* context = model ? model->context() : nullptr;
-        return tr("%0 just joined %1")
+        return HistoryTexts::tr("%0 just joined %1")
             .arg(sender.name, context ? context->organizationName() : QString());
     }
     if (auto* code = action->asMessageActionAuthCode())
-        return tr("Account verification code: %0").arg(code->code.value);
+        return HistoryTexts::tr("Account verification code: %0").arg(code->code.value);
     if (action->asMessageActionCallCreate())
-        return tr("%0 call at %1")
-            .arg(sender.isSelf ? tr("Outgoing") : tr("Incoming"), timeText(message.date.value));
+        return HistoryTexts::tr("%0 call at %1")
+            .arg(sender.isSelf ? HistoryTexts::tr("Outgoing") : HistoryTexts::tr("Incoming"),
+                 timeText(message.date.value));
     if (auto* cancel = action->asMessageActionCallCancel())
-        return tr("%0 at %1")
+        return HistoryTexts::tr("%0 at %1")
             .arg(cancelText(sender, model, cancel->creatorParticipant.get()),
                  timeText(message.date.value));
     if (auto* finish = action->asMessageActionCallFinish())
-        return tr("Call ended (%0) at %1")
+        return HistoryTexts::tr("Call ended (%0) at %1")
             .arg(gui::formatDuration(finish->duration.value), timeText(message.date.value));
     if (action->asMessageActionCallUpgraded())
-        return tr("Call upgraded to conference at %0").arg(timeText(message.date.value));
+        return HistoryTexts::tr("Call upgraded to conference at %0")
+            .arg(timeText(message.date.value));
     if (action->asMessageActionCallParticipantConnected())
-        return tr("Call participant connected");
+        return HistoryTexts::tr("Call participant connected");
     if (action->asMessageActionCallParticipantDisconnected())
-        return tr("Call participant disconnected");
+        return HistoryTexts::tr("Call participant disconnected");
     if (auto* created = action->asMessageActionConferenceCallCreated())
-        return tr("%0 started a conference").arg(initiatorName(model, created->createdBy));
+        return HistoryTexts::tr("%0 started a conference")
+            .arg(initiatorName(model, created->createdBy));
     if (auto* finished = action->asMessageActionConferenceCallFinished())
-        return tr("Conference ended (%0)").arg(gui::formatDuration(finished->duration.value));
+        return HistoryTexts::tr("Conference ended (%0)")
+            .arg(gui::formatDuration(finished->duration.value));
     if (action->asMessageActionConferenceCallCancelled())
-        return tr("Conference canceled");
+        return HistoryTexts::tr("Conference canceled");
     return unknownAction(action);
 }
 

@@ -30,6 +30,11 @@ QString firstLetter(const QString& text)
     return text.left(1).toUpper();
 }
 
+// The model's presence texts belong to the QApplication translation context.
+struct ModelTexts {
+    Q_DECLARE_TR_FUNCTIONS(QApplication)
+};
+
 }  // namespace
 
 RVUser::RVUser(RVModel* model, qint8 /*type*/, qint64 id)
@@ -76,20 +81,18 @@ bool RVUser::isReadOnly() const
 
 PeerStatus RVUser::statusText() const
 {
-    const auto tr = [](const char* text) {
-        return QCoreApplication::translate("QApplication", text);
-    };
     if (isDeleted())
-        return PeerStatus(tr("Deleted"), gui::style.errorText, 0);
+        return PeerStatus(ModelTexts::tr("Deleted"), gui::style.errorText, 0);
     if (isBlocked())
-        return PeerStatus(tr("Blocked"), gui::style.errorText, 0);
+        return PeerStatus(ModelTexts::tr("Blocked"), gui::style.errorText, 0);
     if (isBot())
-        return PeerStatus(tr("bot"), gui::style.secondaryText, 0);
+        return PeerStatus(ModelTexts::tr("bot"), gui::style.secondaryText, 0);
     if (isSystem())
-        return PeerStatus(tr("service notifications"), gui::style.secondaryText, 0);
+        return PeerStatus(ModelTexts::tr("service notifications"), gui::style.secondaryText, 0);
     if (isOnline()) {
         const qint64 left = std::max<qint64>(0, qint64(status_) - appClock()->localTime());
-        return PeerStatus(tr("Online"), gui::style.online, left * 1000 + kOnlineRefreshMarginMs);
+        return PeerStatus(ModelTexts::tr("Online"), gui::style.online,
+                          left * 1000 + kOnlineRefreshMarginMs);
     }
     return PeerStatus(RVUserStatus(status_).text(), gui::style.secondaryText, kLastSeenRefreshMs);
 }

@@ -43,10 +43,10 @@ using updateslog::kUser;
 
 namespace {
 
-QString translated(const char* text)
-{
-    return QCoreApplication::translate("UserUpdatesHandler", text);
-}
+// The texts belong to the updates handler's translation context.
+struct HandlerTexts {
+    Q_DECLARE_TR_FUNCTIONS(UserUpdatesHandler)
+};
 
 void miss(qint32 organizationId, const char* text)
 {
@@ -73,8 +73,8 @@ DesktopNotification requestNotice(const QString& text, const QString& title, qin
     record.text = text;
     record.title = title;
     record.subtitle = startText(startAt);
-    record.acceptLabel = translated("Accept");
-    record.rejectLabel = translated("Reject");
+    record.acceptLabel = HandlerTexts::tr("Accept");
+    record.rejectLabel = HandlerTexts::tr("Reject");
     record.peer = peer;
     record.persistent = true;
     return record;
@@ -229,7 +229,7 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateRequestScheduledCall* up
     RVPeerData* peer = call->peer();
     const QString name = peer ? peer->name() : QStringLiteral("Unknown");
     DesktopNotifier::instance()->notify(
-        requestNotice(call->copyTitle(), translated("Call request from %1").arg(name),
+        requestNotice(call->copyTitle(), HandlerTexts::tr("Call request from %1").arg(name),
                       call->startAt(), peer),
         false, callAnswer(context(), call->key()), Context::scheduledCallNotificationId(call));
 }
@@ -251,7 +251,7 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateRequestScheduledMeeting*
     }
     const QString name = user ? user->name() : QStringLiteral("Unknown");
     DesktopNotifier::instance()->notify(
-        requestNotice(meeting->copyTitle(), translated("Meeting request from %1").arg(name),
+        requestNotice(meeting->copyTitle(), HandlerTexts::tr("Meeting request from %1").arg(name),
                       meeting->startAt(), nullptr),
         false, meetingAnswer(context(), meeting->id()),
         Context::scheduledMeetingNotificationId(meeting->id()));
@@ -292,7 +292,7 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateCancelScheduledCall* upd
     if (!m || qint64(update->cancelledBy.value) == m->selfUserId())
         return;
     const PeerId peerId = toPeerId(update->peer);
-    cancelledNotice(fromTLstring(update->title), translated("Call has been cancelled"),
+    cancelledNotice(fromTLstring(update->title), HandlerTexts::tr("Call has been cancelled"),
                     m->findPeer(peerId.type, peerId.id));
 }
 
@@ -326,7 +326,8 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateCancelScheduledMeeting* 
     }
     if (user->isSelf())
         return;
-    cancelledNotice(fromTLstring(update->title), translated("Meeting has been cancelled"), nullptr);
+    cancelledNotice(fromTLstring(update->title), HandlerTexts::tr("Meeting has been cancelled"),
+                    nullptr);
 }
 
 void UserUpdatesHandler::handler(

@@ -333,15 +333,12 @@ void EnableTwoStepVerificationDialog::layoutContent()
 EnableTwoStepVerificationDialog::Content::Content(EnableTwoStepVerificationDialog* dialog)
     : RVWidget(dialog), dialog_(dialog)
 {
-    const auto text = [](const char* source) {
-        return QCoreApplication::translate("QWidget", source);
-    };
-    passwordInput_ = makeInput(this, text("Enter password"), true);
-    repeatInput_ = makeInput(this, text("Re-enter password"), true);
-    label_ = makeNotice(this, text("This password will be required when you log in on a new "
-                                   "device in addition to the security code."));
-    hintInput_ = makeInput(this, text("Enter password hint"), false);
-    emailInput_ = makeInput(this, text("Recovery E-Mail"), false);
+    passwordInput_ = makeInput(this, QWidget::tr("Enter password"), true);
+    repeatInput_ = makeInput(this, QWidget::tr("Re-enter password"), true);
+    label_ = makeNotice(this, QWidget::tr("This password will be required when you log in on a new "
+                                          "device in addition to the security code."));
+    hintInput_ = makeInput(this, QWidget::tr("Enter password hint"), false);
+    emailInput_ = makeInput(this, QWidget::tr("Recovery E-Mail"), false);
     setEmailValidator(emailInput_);
     for (LineInput* input : {passwordInput_, repeatInput_, hintInput_, emailInput_})
         connect(input, &QLineEdit::textChanged, dialog_, &Dialog::updateAcceptButton);

@@ -37,11 +37,6 @@ int s(int value)
     return scaled(value, gui::style.scale);
 }
 
-QString trDialog(const char* text)
-{
-    return CallsSettingsDialog::tr(text);
-}
-
 // A text button's maximum width when it takes the width of its text.
 constexpr int kNoMaxWidth = 0xffffff;
 
@@ -50,7 +45,7 @@ constexpr int kDefaultIntervalRow = 3;
 
 QString intervalText(int seconds)
 {
-    return trDialog("%1 sec.").arg(seconds);
+    return CallsSettingsDialog::tr("%1 sec.").arg(seconds);
 }
 
 // The first blank-separated word of the text as a number; 0 when it is none.
@@ -153,13 +148,13 @@ CallsSettingsDialog::Content::Content(CallsSettingsDialog* dialog)
         camera_ = new calls::LocalCamera();
     }
 
-    microphoneCaption_ = caption(trDialog("Microphone:"));
+    microphoneCaption_ = caption(CallsSettingsDialog::tr("Microphone:"));
     microphoneList_ = deviceList();
     microphoneList_->setModel(microphonesModel_);
     levelBar_ = new ProgressBar(this, 0.0f, 1.0f, gui::style.px3);
-    notifyBox_ = new Checkbox(this, trDialog("Notify of microphone problems every"),
+    notifyBox_ = new Checkbox(this, CallsSettingsDialog::tr("Notify of microphone problems every"),
                               gui::style.fontRegular13, gui::style.px16);
-    soundBox_ = new Checkbox(this, trDialog("Sound when microphone problems"),
+    soundBox_ = new Checkbox(this, CallsSettingsDialog::tr("Sound when microphone problems"),
                              gui::style.fontRegular13, gui::style.px16);
     soundBox_->hide();
     QStringList intervals;
@@ -171,15 +166,16 @@ CallsSettingsDialog::Content::Content(CallsSettingsDialog* dialog)
     intervalBox_->setModel(intervalsModel_);
     intervalBox_->setCurrentIndex(intervalsModel_->index(kDefaultIntervalRow, 0));
     intervalBox_->resize(s(75), intervalBox_->sizeHint().height());
-    speakersCaption_ = caption(trDialog("Speakers:"));
+    speakersCaption_ = caption(CallsSettingsDialog::tr("Speakers:"));
     speakersList_ = deviceList();
     speakersList_->setModel(speakersModel_);
 
     if (deviceMode) {
-        playSoundButton_ = new TextButton(
-            this, trDialog("Play Sound"), TextButton::NoFlags, Color(0x2E, 0x7D, 0x6A, 255),
-            Color(0x99, 0x99, 0x99, 255), gui::style.fontRegular13, kNoMaxWidth);
-        cameraCaption_ = caption(trDialog("Camera:"));
+        playSoundButton_ =
+            new TextButton(this, CallsSettingsDialog::tr("Play Sound"), TextButton::NoFlags,
+                           Color(0x2E, 0x7D, 0x6A, 255), Color(0x99, 0x99, 0x99, 255),
+                           gui::style.fontRegular13, kNoMaxWidth);
+        cameraCaption_ = caption(CallsSettingsDialog::tr("Camera:"));
         cameraList_ = deviceList();
         cameraList_->setModel(camerasModel_);
         preview_ = new VideoWidget(this, VideoWidget::Local, Color(0x26, 0x26, 0x26, 255),
@@ -193,26 +189,27 @@ CallsSettingsDialog::Content::Content(CallsSettingsDialog* dialog)
             preview_->setVideoDisabled(true);
         }
 
-        resetButton_ = new TextButton(this, trDialog("Reset To Defaults"), TextButton::NoFlags,
-                                      Color(0x2E, 0x7D, 0x6A, 255), Color(0x99, 0x99, 0x99, 255),
-                                      gui::style.fontRegular13, kNoMaxWidth);
-        advancedCaption_ = caption(trDialog("Advanced settings:"));
-        h264Box_ = new Checkbox(this, trDialog("H264 enabled (need to restart)"),
+        resetButton_ =
+            new TextButton(this, CallsSettingsDialog::tr("Reset To Defaults"), TextButton::NoFlags,
+                           Color(0x2E, 0x7D, 0x6A, 255), Color(0x99, 0x99, 0x99, 255),
+                           gui::style.fontRegular13, kNoMaxWidth);
+        advancedCaption_ = caption(CallsSettingsDialog::tr("Advanced settings:"));
+        h264Box_ = new Checkbox(this, CallsSettingsDialog::tr("H264 enabled (need to restart)"),
                                 gui::style.fontRegular13, gui::style.px16);
-        extendedLogsBox_ = new Checkbox(this, trDialog("Extended logs enabled"),
+        extendedLogsBox_ = new Checkbox(this, CallsSettingsDialog::tr("Extended logs enabled"),
                                         gui::style.fontRegular13, gui::style.px16);
-        iceCaption_ = caption(trDialog("ICE Candidates Filter:"));
+        iceCaption_ = caption(CallsSettingsDialog::tr("ICE Candidates Filter:"));
         iceList_ = new ListView(this);
         iceList_->setItemDelegate(new CheckboxDelegate(iceList_));
         iceList_->setSelectionMode(QAbstractItemView::MultiSelection);
-        iceList_->setEmptyText(trDialog("No types found"));
+        iceList_->setEmptyText(CallsSettingsDialog::tr("No types found"));
         iceList_->setModel(iceModel_);
-        transportCaption_ = caption(trDialog("Transport:"));
-        udpBox_ =
-            new Checkbox(this, trDialog("UDP enabled"), gui::style.fontRegular13, gui::style.px16);
-        tcpBox_ =
-            new Checkbox(this, trDialog("TCP enabled"), gui::style.fontRegular13, gui::style.px16);
-        layeringCaption_ = caption(trDialog("Video layering in conference:"));
+        transportCaption_ = caption(CallsSettingsDialog::tr("Transport:"));
+        udpBox_ = new Checkbox(this, CallsSettingsDialog::tr("UDP enabled"),
+                               gui::style.fontRegular13, gui::style.px16);
+        tcpBox_ = new Checkbox(this, CallsSettingsDialog::tr("TCP enabled"),
+                               gui::style.fontRegular13, gui::style.px16);
+        layeringCaption_ = caption(CallsSettingsDialog::tr("Video layering in conference:"));
         layeringGroup_ = new ButtonsGroup(this);
         const QStringList layerings{"Auto", "No video layering", "Simulcast (rid based)",
                                     "Simulcast (SDP munging)", "Scalable Video Coding (SVC)"};
@@ -221,26 +218,28 @@ CallsSettingsDialog::Content::Content(CallsSettingsDialog* dialog)
             layeringGroup_->addButton(radio);
             layeringButtons_.append(radio);
         }
-        featuresCaption_ = caption(trDialog("Features:"));
+        featuresCaption_ = caption(CallsSettingsDialog::tr("Features:"));
         featuresList_ = new ListView(this);
         featuresList_->setItemDelegate(new CheckboxDelegate(featuresList_));
         featuresList_->setSelectionMode(QAbstractItemView::MultiSelection);
-        featuresList_->setEmptyText(trDialog("No features found"));
+        featuresList_->setEmptyText(CallsSettingsDialog::tr("No features found"));
         featuresList_->setModel(featuresModel_);
-        turnCaption_ = caption(trDialog("Custom Turn:"));
+        turnCaption_ = caption(CallsSettingsDialog::tr("Custom Turn:"));
         const auto input = [this](const QString& hint) {
             return new LineInput(this, hint, -1, gui::style.fontRegular13,
                                  gui::style.fontRegular13);
         };
-        turnUrl_ = input(trDialog("Turn URL"));
-        turnUser_ = input(trDialog("Turn User"));
-        turnPassword_ = input(trDialog("Turn Password"));
+        turnUrl_ = input(CallsSettingsDialog::tr("Turn URL"));
+        turnUser_ = input(CallsSettingsDialog::tr("Turn User"));
+        turnPassword_ = input(CallsSettingsDialog::tr("Turn Password"));
         turnPassword_->setEchoMode(QLineEdit::Password);
 
-        resolutionCaption_ = caption(trDialog("Camera Resolution:"));
+        resolutionCaption_ = caption(CallsSettingsDialog::tr("Camera Resolution:"));
         resolutionGroup_ = new ButtonsGroup(this);
-        const QStringList resolutions{trDialog("Auto"), trDialog("VGA (640x480)"),
-                                      trDialog("HD (1280x720)"), trDialog("Full HD (1920x1080)")};
+        const QStringList resolutions{CallsSettingsDialog::tr("Auto"),
+                                      CallsSettingsDialog::tr("VGA (640x480)"),
+                                      CallsSettingsDialog::tr("HD (1280x720)"),
+                                      CallsSettingsDialog::tr("Full HD (1920x1080)")};
         for (int id = 0; id < resolutions.size(); ++id) {
             auto* radio = new RadioButton(this, id, resolutions.at(id), gui::style.fontRegular13);
             resolutionGroup_->addButton(radio);
@@ -310,7 +309,7 @@ ListView* CallsSettingsDialog::Content::deviceList()
     auto* list = new ListView(this);
     list->setItemDelegate(new PhoneDeviceDelegate(list));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setEmptyText(trDialog("No devices found"));
+    list->setEmptyText(CallsSettingsDialog::tr("No devices found"));
     return list;
 }
 
@@ -499,8 +498,8 @@ void CallsSettingsDialog::Content::resetToDefaults()
     config::setCustomTurnConfig(config::TurnConfig());
     calls::updateConfig();
     loadSettings();
-    UiFacade::instance()->showInfo(trDialog("All call settings were reset to default values."),
-                                   QString());
+    UiFacade::instance()->showInfo(
+        CallsSettingsDialog::tr("All call settings were reset to default values."), QString());
 }
 
 bool CallsSettingsDialog::Content::validate()
@@ -509,13 +508,15 @@ bool CallsSettingsDialog::Content::validate()
         return true;
     if (!tcpBox_->isChecked() && !udpBox_->isChecked()) {
         UiFacade::instance()->showInfo(
-            trDialog("Please select transport protocol (both TCP and UDP disabled)"), QString());
+            CallsSettingsDialog::tr("Please select transport protocol (both TCP and UDP disabled)"),
+            QString());
         return false;
     }
     if (!iceList_->selectionModel()->hasSelection()) {
-        UiFacade::instance()->showInfo(trDialog("Please select one of ICE candidates filter items "
-                                                "(all types of candidates disabled)"),
-                                       QString());
+        UiFacade::instance()->showInfo(
+            CallsSettingsDialog::tr("Please select one of ICE candidates filter items "
+                                    "(all types of candidates disabled)"),
+            QString());
         return false;
     }
     return true;

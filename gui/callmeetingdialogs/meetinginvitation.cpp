@@ -12,19 +12,19 @@
 namespace crv::gui {
 namespace {
 
-QString appText(const char* text)
-{
-    return QCoreApplication::translate("crv::RVApp", text);
-}
+// The invitation texts belong to the application object's translation context.
+struct AppTexts {
+    Q_DECLARE_TR_FUNCTIONS(crv::RVApp)
+};
 
 QString invitationSubject(const QString& title)
 {
-    return appText("Meeting invitation (%0)").replace(QLatin1String("%0"), title);
+    return AppTexts::tr("Meeting invitation (%0)").replace(QLatin1String("%0"), title);
 }
 
 QString invitationOpening(const QString& link)
 {
-    return appText(
+    return AppTexts::tr(
                "Dear meeting participant, you are invited to join the following meeting "
                "from your web browser, computer, tablet or phone:\n%0")
         .replace(QLatin1String("%0"), link);
@@ -46,7 +46,7 @@ bool meetingInvitationText(const base::ScheduledEvent* event)
         AppLink::joinMeetingLink(meeting->organizationId(), meeting->invitationToken());
     const QString date = formatDateTime(QDateTime::fromSecsSinceEpoch(meeting->startAt()),
                                         QStringLiteral("dd.MM.yyyy hh:mm"));
-    QString body = appText(
+    QString body = AppTexts::tr(
         "Dear meeting participant, you are invited to join the following meeting from "
         "your web browser, computer, tablet or phone:\n%0\n\nThe meeting is scheduled "
         "to %1.\nIf a change is required you can reject the meeting at any time before "

@@ -19,7 +19,6 @@
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/label.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QSignalBlocker>
 
@@ -32,11 +31,6 @@ using namespace icons;
 int s(int value)
 {
     return scaled(value, gui::style.scale);
-}
-
-QString trWidget(const char* text)
-{
-    return QCoreApplication::translate("QWidget", text);
 }
 
 Color accent()
@@ -77,13 +71,14 @@ CallJoinWidget::CallJoinWidget(QWidget* parent)
       titleLabel_(new Label(this, QString(), gui::style.fontSemibold18, Qt::AlignCenter, s(250))),
       videoWidget_(new VideoWidget(this, VideoWidget::Local, Color(0x26, 0x26, 0x26, 255),
                                    Color(Qt::white))),
-      videoButton_(makeMediaButton(this, kSvgMuteCamera, kSvgUnmuteCamera, trWidget("Stop video"),
-                                   trWidget("Start video"))),
-      audioButton_(
-          makeMediaButton(this, kSvgMuteMic, kSvgUnmuteMic, trWidget("Mute"), trWidget("Unmute"))),
+      videoButton_(makeMediaButton(this, kSvgMuteCamera, kSvgUnmuteCamera,
+                                   QWidget::tr("Stop video"), QWidget::tr("Start video"))),
+      audioButton_(makeMediaButton(this, kSvgMuteMic, kSvgUnmuteMic, QWidget::tr("Mute"),
+                                   QWidget::tr("Unmute"))),
       settingsButton_(makeMediaButton(this, kSvgAudioSettings, kSvgAudioSettings2,
-                                      trWidget("Audio settings"), trWidget("Audio settings"))),
-      joinButton_(new FlatButton(this, trWidget("Join"), Color(0x29, 0x29, 0x29, 255), s(40),
+                                      QWidget::tr("Audio settings"),
+                                      QWidget::tr("Audio settings"))),
+      joinButton_(new FlatButton(this, QWidget::tr("Join"), Color(0x29, 0x29, 0x29, 255), s(40),
                                  int(1.5 * s(9)), gui::style.fontSemibold13, true)),
       deviceSetup_(new DeviceSetupWidget(this, camera_))
 {

@@ -16,10 +16,10 @@ namespace crv::gui {
 
 namespace {
 
-QString appText(const char* text)
-{
-    return QCoreApplication::translate("crv::RVApp", text);
-}
+// The grids' texts belong to the application object's translation context.
+struct AppTexts {
+    Q_DECLARE_TR_FUNCTIONS(crv::RVApp)
+};
 
 int unit()
 {
@@ -159,7 +159,7 @@ void ButtonGrid::paintEvent(QPaintEvent*)
 
 // ---- tools
 
-ToolGrid::ToolGrid(QWidget* parent) : ButtonGrid(parent, appText("Tool"), kToolCount, 4, Pen)
+ToolGrid::ToolGrid(QWidget* parent) : ButtonGrid(parent, AppTexts::tr("Tool"), kToolCount, 4, Pen)
 {
     connect(this, &ButtonGrid::buttonSelected, this, &ToolGrid::onButtonSelected);
 }
@@ -170,21 +170,21 @@ QString ToolGrid::toolName(int id)
 {
     switch (id) {
         case Pen:
-            return appText("Pen");
+            return AppTexts::tr("Pen");
         case Line:
-            return appText("Line");
+            return AppTexts::tr("Line");
         case ArrowWithText:
-            return appText("Arrow with text");
+            return AppTexts::tr("Arrow with text");
         case Eraser:
-            return appText("Eraser");
+            return AppTexts::tr("Eraser");
         case Text:
-            return appText("Text");
+            return AppTexts::tr("Text");
         case EmptyRectangle:
-            return appText("Empty rectangle");
+            return AppTexts::tr("Empty rectangle");
         case FilledRectangle:
-            return appText("Filled rectangle");
+            return AppTexts::tr("Filled rectangle");
         case AreaMask:
-            return appText("Area mask");
+            return AppTexts::tr("Area mask");
         default:
             return QString();
     }
@@ -267,7 +267,7 @@ void ToolGrid::drawButton(QPainter* p, const QRect& rect, int index)
 
 // ---- pen
 
-PenGrid::PenGrid(QWidget* parent) : ButtonGrid(parent, appText("Size"), 8, 4, 0) {}
+PenGrid::PenGrid(QWidget* parent) : ButtonGrid(parent, AppTexts::tr("Size"), 8, 4, 0) {}
 
 PenGrid::~PenGrid() = default;
 
@@ -299,7 +299,9 @@ void PenGrid::drawButton(QPainter* p, const QRect& rect, int index)
 
 // ---- line width
 
-LineWidthGrid::LineWidthGrid(QWidget* parent) : ButtonGrid(parent, appText("Width"), 4, 4, 0) {}
+LineWidthGrid::LineWidthGrid(QWidget* parent) : ButtonGrid(parent, AppTexts::tr("Width"), 4, 4, 0)
+{
+}
 
 LineWidthGrid::~LineWidthGrid() = default;
 
@@ -317,7 +319,7 @@ void LineWidthGrid::drawButton(QPainter* p, const QRect& rect, int index)
 
 // ---- font size
 
-FontSizeGrid::FontSizeGrid(QWidget* parent) : ButtonGrid(parent, appText("Size"), 4, 4, 0) {}
+FontSizeGrid::FontSizeGrid(QWidget* parent) : ButtonGrid(parent, AppTexts::tr("Size"), 4, 4, 0) {}
 
 FontSizeGrid::~FontSizeGrid() = default;
 
@@ -335,7 +337,7 @@ void FontSizeGrid::drawButton(QPainter* p, const QRect& rect, int index)
 
 // ---- colour
 
-ColorGrid::ColorGrid(QWidget* parent) : ButtonGrid(parent, appText("Color"), 12, 4, 4) {}
+ColorGrid::ColorGrid(QWidget* parent) : ButtonGrid(parent, AppTexts::tr("Color"), 12, 4, 4) {}
 
 ColorGrid::~ColorGrid() = default;
 
@@ -371,11 +373,13 @@ void PercentGrid::drawButton(QPainter* p, const QRect& rect, int index)
     p->drawText(rect, Qt::AlignCenter, QString::number(int(std::lround((index + 1) * 25.0))));
 }
 
-OpacityGrid::OpacityGrid(QWidget* parent) : PercentGrid(parent, appText("Opacity %"), 3) {}
+OpacityGrid::OpacityGrid(QWidget* parent) : PercentGrid(parent, AppTexts::tr("Opacity %"), 3) {}
 
 OpacityGrid::~OpacityGrid() = default;
 
-BlurLevelGrid::BlurLevelGrid(QWidget* parent) : PercentGrid(parent, appText("Blur level %"), 2) {}
+BlurLevelGrid::BlurLevelGrid(QWidget* parent) : PercentGrid(parent, AppTexts::tr("Blur level %"), 2)
+{
+}
 
 BlurLevelGrid::~BlurLevelGrid() = default;
 

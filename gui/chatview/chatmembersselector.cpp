@@ -20,10 +20,10 @@ namespace {
 
 constexpr int kMaxRows = 5;
 
-QString translated(const char* text)
-{
-    return QCoreApplication::translate("crv::gui::ChatMembersSelector", text);
-}
+// The selector's texts, in its class's translation context.
+struct SelectorTexts {
+    Q_DECLARE_TR_FUNCTIONS(crv::gui::ChatMembersSelector)
+};
 
 }  // namespace
 
@@ -54,12 +54,12 @@ void ChatMembersSelector::setConversation(base::RVConversationPeer* conversation
     members_->setConversation(conversation);
     if (conversation && context()) {
         context()->apiWrapper()->requestFullConversationInfo(conversation);
-        list_->setEmptyText(translated("Loading..."));
+        list_->setEmptyText(SelectorTexts::tr("Loading..."));
         updateSize();
         return;
     }
     setContext(nullptr);
-    list_->setEmptyText(translated("No results found"));
+    list_->setEmptyText(SelectorTexts::tr("No results found"));
 }
 
 void ChatMembersSelector::onPeerUpdated(base::RVPeerData* peer, int flags)

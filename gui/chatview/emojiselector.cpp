@@ -33,14 +33,21 @@ struct Category {
 };
 
 constexpr std::array<Category, 8> kCategories{{
-    {-1, icons::kTimeGray, icons::kTimeBlue, QT_TRANSLATE_NOOP("EmojiSelector", "Recently used")},
-    {0, icons::kSmileGray, icons::kSmileBlue, QT_TRANSLATE_NOOP("EmojiSelector", "People")},
-    {1, icons::kFlowerGray, icons::kFlowerBlue, QT_TRANSLATE_NOOP("EmojiSelector", "Nature")},
-    {2, icons::kForkGray, icons::kForkBlue, QT_TRANSLATE_NOOP("EmojiSelector", "Food")},
-    {3, icons::kRunnerGray, icons::kRunnerBlue, QT_TRANSLATE_NOOP("EmojiSelector", "Activity")},
-    {4, icons::kPlaneGray, icons::kPlaneBlue, QT_TRANSLATE_NOOP("EmojiSelector", "Travel")},
-    {5, icons::kBellGray, icons::kBellBlue, QT_TRANSLATE_NOOP("EmojiSelector", "Objects")},
-    {6, icons::kHeartGray, icons::kHeartBlue, QT_TRANSLATE_NOOP("EmojiSelector", "Symbols")},
+    {-1, icons::kTimeGray, icons::kTimeBlue,
+     QT_TRANSLATE_NOOP("crv::gui::EmojiSelector", "Recently used")},
+    {0, icons::kSmileGray, icons::kSmileBlue,
+     QT_TRANSLATE_NOOP("crv::gui::EmojiSelector", "People")},
+    {1, icons::kFlowerGray, icons::kFlowerBlue,
+     QT_TRANSLATE_NOOP("crv::gui::EmojiSelector", "Nature")},
+    {2, icons::kForkGray, icons::kForkBlue, QT_TRANSLATE_NOOP("crv::gui::EmojiSelector", "Food")},
+    {3, icons::kRunnerGray, icons::kRunnerBlue,
+     QT_TRANSLATE_NOOP("crv::gui::EmojiSelector", "Activity")},
+    {4, icons::kPlaneGray, icons::kPlaneBlue,
+     QT_TRANSLATE_NOOP("crv::gui::EmojiSelector", "Travel")},
+    {5, icons::kBellGray, icons::kBellBlue,
+     QT_TRANSLATE_NOOP("crv::gui::EmojiSelector", "Objects")},
+    {6, icons::kHeartGray, icons::kHeartBlue,
+     QT_TRANSLATE_NOOP("crv::gui::EmojiSelector", "Symbols")},
 }};
 
 const Style::EmojiPickerSizes& picker()

@@ -153,13 +153,14 @@ PainterWidget::PainterWidget(QWidget* parent, DrawToolsWidget* tools, bool embed
             void (PainterWidget::*slot)();
         };
         const Spec specs[] = {
-            {"Select Area", icons::kSelectArea, &PainterWidget::onButtonSelectAreaClicked},
-            {"Draw", icons::kDraw, &PainterWidget::onButtonDrawClicked},
-            {"Add Text", icons::kAddText, &PainterWidget::onButtonAddTextClicked},
-            {"Mask Area", icons::kMaskArea, &PainterWidget::onButtonAddMaskClicked},
-            {"Undo", icons::kUndo, &PainterWidget::onButtonUndoClicked},
-            {"Accept", 0, &PainterWidget::onButtonAcceptClicked},
-            {"Cancel", 0, &PainterWidget::onButtonCancelClicked},
+            {QT_TR_NOOP("Select Area"), icons::kSelectArea,
+             &PainterWidget::onButtonSelectAreaClicked},
+            {QT_TR_NOOP("Draw"), icons::kDraw, &PainterWidget::onButtonDrawClicked},
+            {QT_TR_NOOP("Add Text"), icons::kAddText, &PainterWidget::onButtonAddTextClicked},
+            {QT_TR_NOOP("Mask Area"), icons::kMaskArea, &PainterWidget::onButtonAddMaskClicked},
+            {QT_TR_NOOP("Undo"), icons::kUndo, &PainterWidget::onButtonUndoClicked},
+            {QT_TR_NOOP("Accept"), 0, &PainterWidget::onButtonAcceptClicked},
+            {QT_TR_NOOP("Cancel"), 0, &PainterWidget::onButtonCancelClicked},
         };
         for (const Spec& spec : specs) {
             const bool withIcon = spec.icon != 0;

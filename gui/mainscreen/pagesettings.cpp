@@ -41,7 +41,6 @@
 #include "tl/schema/root/photos.h"
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -56,11 +55,6 @@ constexpr quint32 kTwoStepFeature = 6;
 constexpr quint32 kAnonymousFeature = 4;
 // Peer changes that touch the header: name, avatar, alias, phone, status.
 constexpr int kHeaderFlags = 0x6b;
-
-QString trw(const char* text)
-{
-    return QCoreApplication::translate("QWidget", text);
-}
 
 int px(int value)
 {
@@ -161,72 +155,78 @@ PageSettingsContent::PageSettingsContent(MainScreenPage* page)
     const Color& accent = gui::style.accent;
     const Color& danger = gui::style.errorText;
 
-    photoButton_ = headerButton(this, trw("Set Photo"), accent);
-    profileButton_ = headerButton(this, trw("Edit Profile"), gui::style.panelBackground);
+    photoButton_ = headerButton(this, QWidget::tr("Set Photo"), accent);
+    profileButton_ = headerButton(this, QWidget::tr("Edit Profile"), gui::style.panelBackground);
     // Black also while inactive (the community forbids editing): it is the
     // own name, not a disabled control.
-    nameButton_ = new TextButton(this, trw("Unknown"), TextButton::NoFlags, gui::style.black,
-                                 gui::style.black, gui::style.fontRegular22, QWIDGETSIZE_MAX);
+    nameButton_ =
+        new TextButton(this, QWidget::tr("Unknown"), TextButton::NoFlags, gui::style.black,
+                       gui::style.black, gui::style.fontRegular22, QWIDGETSIZE_MAX);
     qrButton_ = new IconButton(this, gui::style.pixmapCopy(icons::kSvgQrCode), px(32),
                                Color(Qt::transparent));
     qrButton_->setHighlight(false, accent);
     qrButton_->resize(qrButton_->sizeHint());
     qrButton_->hide();
-    profileSection_ = new UserInfoSection(trw("PROFILE"), 0, this);
+    profileSection_ = new UserInfoSection(QWidget::tr("PROFILE"), 0, this);
     profileSection_->setFlags(BaseSection::TitleShown);
-    businessHeader_ = header(this, trw("BUSINESS PROFILE"));
-    businessButton_ = iconTextButton(this, trw("Business Profile"));
-    settingsHeader_ = header(this, trw("SETTINGS"));
+    businessHeader_ = header(this, QWidget::tr("BUSINESS PROFILE"));
+    businessButton_ = iconTextButton(this, QWidget::tr("Business Profile"));
+    settingsHeader_ = header(this, QWidget::tr("SETTINGS"));
 
     const config::AppSettings& prefs = config::appSettings();
-    autostartBox_ = box(this, trw("Autostart"), system::isAutostartEnabled());
+    autostartBox_ = box(this, QWidget::tr("Autostart"), system::isAutostartEnabled());
     autostartBox_->setVisible(system::isAutostartSupported());
-    notificationsBox_ = box(this, trw("Desktop notifications"), prefs.desktopNotifications());
-    soundBox_ = box(this, trw("Play sound"), prefs.playSound());
-    geotaggingBox_ = box(this, trw("Geotagging"), prefs.geotagging());
-    languageLabel_ = new Label(this, trw("Language:"), gui::style.fontRegular14);
+    notificationsBox_ =
+        box(this, QWidget::tr("Desktop notifications"), prefs.desktopNotifications());
+    soundBox_ = box(this, QWidget::tr("Play sound"), prefs.playSound());
+    geotaggingBox_ = box(this, QWidget::tr("Geotagging"), prefs.geotagging());
+    languageLabel_ = new Label(this, QWidget::tr("Language:"), gui::style.fontRegular14);
     languageLabel_->resize(languageLabel_->sizeHint());
     languageButton_ = row(this, QLocale::languageToString(prefs.language()), accent);
-    chatHeader_ = header(this, trw("CHAT"));
-    ctrlRadio_ = new RadioButton(this, 0, trw("New line by Ctrl+Enter"), gui::style.fontRegular14);
+    chatHeader_ = header(this, QWidget::tr("CHAT"));
+    ctrlRadio_ =
+        new RadioButton(this, 0, QWidget::tr("New line by Ctrl+Enter"), gui::style.fontRegular14);
     shiftRadio_ =
-        new RadioButton(this, 2, trw("New line by Shift+Enter"), gui::style.fontRegular14);
-    altRadio_ = new RadioButton(this, 1, trw("New line by Alt+Enter"), gui::style.fontRegular14);
+        new RadioButton(this, 2, QWidget::tr("New line by Shift+Enter"), gui::style.fontRegular14);
+    altRadio_ =
+        new RadioButton(this, 1, QWidget::tr("New line by Alt+Enter"), gui::style.fontRegular14);
     newLineGroup_ = new ButtonsGroup(this);
     for (RadioButton* radio : {ctrlRadio_, shiftRadio_, altRadio_})
         newLineGroup_->addButton(radio);
     newLineGroup_->setCheckedId(prefs.newLineKey());
-    forwardingBox_ = box(this, trw("Anonymous forwarding"), prefs.anonymousForwarding());
-    photoDownloadBox_ = box(this, trw("Automatic photo download"), prefs.autoPhotoDownload());
-    audioDownloadBox_ = box(this, trw("Automatic audio download"), prefs.autoAudioDownload());
-    scaleHeader_ = header(this, trw("SCALE"));
+    forwardingBox_ = box(this, QWidget::tr("Anonymous forwarding"), prefs.anonymousForwarding());
+    photoDownloadBox_ =
+        box(this, QWidget::tr("Automatic photo download"), prefs.autoPhotoDownload());
+    audioDownloadBox_ =
+        box(this, QWidget::tr("Automatic audio download"), prefs.autoAudioDownload());
+    scaleHeader_ = header(this, QWidget::tr("SCALE"));
     scaleBar_ = new SwitchBar(this, QSize(px(80), px(30)), int(std::lround(2.5 * gui::style.scale)),
                               gui::style.fontSemibold13, gui::style.text, false);
-    const char* scales[] = {"Auto", "100%", "125%", "150%", "200%"};
+    const char* scales[] = {QT_TRANSLATE_NOOP("QWidget", "Auto"), "100%", "125%", "150%", "200%"};
     for (int id = 0; id < 5; ++id)
-        scaleBar_->addItem(id, trw(scales[id]));
+        scaleBar_->addItem(id, QWidget::tr(scales[id]));
     scaleBar_->updateSize();
     scaleBar_->setCurrentItem(prefs.guiScale(), true);
-    communityHeader_ = header(this, trw("COMMUNITY"));
-    communityNotificationsRow_ = row(this, trw("Notifications"), accent);
-    privacyRow_ = row(this, trw("Last Seen Privacy"), accent);
-    blockedRow_ = row(this, trw("Blocked Users"), accent);
-    leaveRow_ = row(this, trw("Leave Community"), accent);
-    accountHeader_ = header(this, trw("ACCOUNT"));
-    accountTypeValue_ = new Label(this, trw("Basic"), gui::style.fontRegular14);
+    communityHeader_ = header(this, QWidget::tr("COMMUNITY"));
+    communityNotificationsRow_ = row(this, QWidget::tr("Notifications"), accent);
+    privacyRow_ = row(this, QWidget::tr("Last Seen Privacy"), accent);
+    blockedRow_ = row(this, QWidget::tr("Blocked Users"), accent);
+    leaveRow_ = row(this, QWidget::tr("Leave Community"), accent);
+    accountHeader_ = header(this, QWidget::tr("ACCOUNT"));
+    accountTypeValue_ = new Label(this, QWidget::tr("Basic"), gui::style.fontRegular14);
     accountTypeValue_->resize(accountTypeValue_->sizeHint());
-    accountTypeRow_ = row(this, trw("Account Type: "), accent);
-    accountChangeButton_ = iconTextButton(this, trw("Upgrade to Business"));
-    accountNotificationsRow_ = row(this, trw("Notifications"), accent);
+    accountTypeRow_ = row(this, QWidget::tr("Account Type: "), accent);
+    accountChangeButton_ = iconTextButton(this, QWidget::tr("Upgrade to Business"));
+    accountNotificationsRow_ = row(this, QWidget::tr("Notifications"), accent);
     passcodeRow_ = row(this, QString(), accent);
-    twoStepRow_ = row(this, trw("Two-Step Verification"), accent);
-    passwordRow_ = row(this, trw("Change Account Password"), accent);
-    sessionsRow_ = row(this, trw("Active Sessions"), accent);
-    callsRow_ = row(this, trw("Calls Settings"), accent);
-    logRow_ = row(this, trw("Send Log"), accent);
-    aboutRow_ = row(this, trw("About"), accent);
-    logoutRow_ = row(this, trw("Log Out"), danger);
-    deleteRow_ = row(this, trw("Delete Account"), danger);
+    twoStepRow_ = row(this, QWidget::tr("Two-Step Verification"), accent);
+    passwordRow_ = row(this, QWidget::tr("Change Account Password"), accent);
+    sessionsRow_ = row(this, QWidget::tr("Active Sessions"), accent);
+    callsRow_ = row(this, QWidget::tr("Calls Settings"), accent);
+    logRow_ = row(this, QWidget::tr("Send Log"), accent);
+    aboutRow_ = row(this, QWidget::tr("About"), accent);
+    logoutRow_ = row(this, QWidget::tr("Log Out"), danger);
+    deleteRow_ = row(this, QWidget::tr("Delete Account"), danger);
 
     connect(qrButton_, &AbstractButton::clicked, this, [this] {
         if (hasUserLink())
@@ -372,8 +372,8 @@ void PageSettingsContent::updateContent()
 
 void PageSettingsContent::updatePasscodeButton()
 {
-    passcodeRow_->setText(AppServices::instance()->hasPasscode() ? trw("Turn Off Passcode")
-                                                                 : trw("Turn On Passcode"));
+    passcodeRow_->setText(AppServices::instance()->hasPasscode() ? QWidget::tr("Turn Off Passcode")
+                                                                 : QWidget::tr("Turn On Passcode"));
 }
 
 void PageSettingsContent::updateAccountType()
@@ -385,12 +385,13 @@ void PageSettingsContent::updateAccountType()
     businessHeader_->setVisible(business);
     businessButton_->setVisible(business);
     const bool change = persistent && !config::isFeatureAvailable(kAnonymousFeature);
-    accountChangeButton_->setText(business ? trw("Downgrade to Basic") : trw("Upgrade to Business"),
-                                  gui::style.accent, gui::style.fontRegular14, gui::style.px5);
+    accountChangeButton_->setText(
+        business ? QWidget::tr("Downgrade to Basic") : QWidget::tr("Upgrade to Business"),
+        gui::style.accent, gui::style.fontRegular14, gui::style.px5);
     accountChangeButton_->resize(accountChangeButton_->sizeHint());
     accountChangeButton_->setVisible(change);
     // A label shows itself when given a text: the text goes first.
-    accountTypeValue_->setText(business ? trw("Business") : trw("Basic"));
+    accountTypeValue_->setText(business ? QWidget::tr("Business") : QWidget::tr("Basic"));
     accountTypeValue_->resize(accountTypeValue_->sizeHint());
     accountTypeValue_->setVisible(persistent != nullptr);
     updateLayout(size());
@@ -425,9 +426,10 @@ void PageSettingsContent::changeAccountType()
 
 void PageSettingsContent::onScaleSelected(int id)
 {
-    auto* prompt = new MessageBox(trw("Application restart is needed to apply new GUI scale. Do "
-                                      "you want to do it now?"),
-                                  trw("Yes"), trw("Cancel"), 0);
+    auto* prompt =
+        new MessageBox(QWidget::tr("Application restart is needed to apply new GUI scale. Do "
+                                   "you want to do it now?"),
+                       QWidget::tr("Yes"), QWidget::tr("Cancel"), 0);
     connect(prompt, &MessageBox::confirmed, this, [id] {
         config::appSettings().setGuiScale(quint8(id));
         AppLog::instance()->msgv(nullptr, AppLog::Info, true, LogNormal,
@@ -622,7 +624,7 @@ void PageSettingsContent::onPeerUpdated(base::RVPeerData* peer, int flags)
     base::RVUser* self = selfUser();
     if (!(flags & kHeaderFlags) || !peer || peer != self)
         return;
-    nameButton_->setText(self ? self->name() : trw("Unknown"));
+    nameButton_->setText(self ? self->name() : QWidget::tr("Unknown"));
     profileSection_->setUser(self);
     updateLayout(size());
     update();
@@ -667,7 +669,8 @@ void PageSettingsContent::paintEvent(QPaintEvent*)
     painter.setPen(gui::style.green183->color);
     // Under the name's text, which the padded button insets from its edge.
     painter.drawText(nameButton_->x() + nameButton_->textRect().left(),
-                     nameButton_->geometry().bottom() + 1 + px(5) + font->ascent, trw("Online"));
+                     nameButton_->geometry().bottom() + 1 + px(5) + font->ascent,
+                     QWidget::tr("Online"));
 }
 
 void PageSettingsContent::mouseMoveEvent(QMouseEvent* event)
@@ -694,7 +697,7 @@ void PageSettingsContent::contextMenuEvent(QContextMenuEvent* event)
     auto* menu = new ContextMenu(px(160), Color(Qt::white), Color(Qt::black),
                                  gui::style.fontRegular13E, true);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    ContextMenuAction* remove = menu->addAction(trw("Delete Photo"));
+    ContextMenuAction* remove = menu->addAction(QWidget::tr("Delete Photo"));
     connect(remove, &QAction::toggled, this, [this] { deletePhoto(); });
     menu->popup(event->globalPos());
 }

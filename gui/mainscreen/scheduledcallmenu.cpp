@@ -20,10 +20,10 @@ namespace {
 
 constexpr int kMenuWidth = 150;
 
-QString trm(const char* text)
-{
-    return QCoreApplication::translate("crv::gui::ScheduledCallMenu", text);
-}
+// The menu's texts have a translation context of their own.
+struct MenuTexts {
+    Q_DECLARE_TR_FUNCTIONS(crv::gui::ScheduledCallMenu)
+};
 
 }  // namespace
 
@@ -40,9 +40,9 @@ ContextMenu* makeScheduledCallMenu(QObject* owner, base::Context* context,
     auto* menu = new ContextMenu(scaled(kMenuWidth, gui::style.scale), Color(Qt::white),
                                  Color(Qt::black), gui::style.fontRegular14, true);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    ContextMenuAction* item = menu->addAction(request ? trm("Decline") : trm("Cancel"),
-                                              gui::style.pixmapCopy(icons::kSvgMeetingActionCancel),
-                                              Color(252, 82, 29, 255));
+    ContextMenuAction* item = menu->addAction(
+        request ? MenuTexts::tr("Decline") : MenuTexts::tr("Cancel"),
+        gui::style.pixmapCopy(icons::kSvgMeetingActionCancel), Color(252, 82, 29, 255));
     const QPointer<base::Context> bound(context);
     QObject::connect(item, &QAction::toggled, owner, [owner, bound, key, request] {
         base::ScheduledCall* call = findScheduledCall(bound, key);
@@ -53,8 +53,9 @@ ContextMenu* makeScheduledCallMenu(QObject* owner, base::Context* context,
             controller->decline(call);
             return;
         }
-        auto* box = new MessageBox(
-            trm("Are you sure want to cancel call \"%0\"?").replace("%0", call->copyTitle()), 1, 0);
+        auto* box = new MessageBox(MenuTexts::tr("Are you sure want to cancel call \"%0\"?")
+                                       .replace("%0", call->copyTitle()),
+                                   1, 0);
         QObject::connect(box, &MessageBox::confirmed, owner, [bound, key] {
             calls::CallsController* calls = calls::CallsController::of(bound);
             if (base::ScheduledCall* confirmed = findScheduledCall(bound, key); confirmed && calls)

@@ -244,12 +244,12 @@ void UserProfileContent::onDeleteContactConfirmed()
 
 ChatProfileContent::ChatProfileContent(ProfileView* view)
     : ProfileContent(view, sectionLeft(), profileMargin()),
-      infoSection_(new ChatInfoSection(tr("INFO"), this)),
+      infoSection_(new ChatInfoSection(ProfileContent::tr("INFO"), this)),
       membersSection_(new ChatMembersSection(this, context()))
 {
     stackTitled(infoSection_);
     settingsSection()->addCheckbox(
-        tr("Show history to new members"),
+        ProfileContent::tr("Show history to new members"),
         [this] {
             if (base::Context* ctx = context(); ctx && chat_)
                 ctx->apiWrapper()->editChatHistoryVisibility(chat_->inputPeer(),
@@ -305,11 +305,11 @@ void ChatProfileContent::concretePeerUpdated(UpdatesFlags)
                 if (base::Context* ctx = context())
                     ctx->apiWrapper()->joinConversation(chat);
             },
-            tr("Join Group"));
+            ProfileContent::tr("Join Group"));
     } else if (chat->canAddMembers()) {
         setPrimaryButton(
             [chat] { UiFacade::instance()->showConversationMembersDialog(chat, 1, true, false); },
-            tr("Add Members"));
+            ProfileContent::tr("Add Members"));
     } else {
         setPrimaryButton({}, QString());
     }
@@ -319,7 +319,7 @@ void ChatProfileContent::concretePeerUpdated(UpdatesFlags)
                 if (base::Context* ctx = context())
                     ctx->selectPeerPhoto(chat->peerId());
             },
-            tr("Set Photo"));
+            ProfileContent::tr("Set Photo"));
     } else {
         setSecondaryButton({}, QString());
     }
@@ -417,16 +417,16 @@ void ChatProfileContent::fillActionsMenu(ContextMenu* menu)
         return;
     base::RVChat* chat = chat_;
     if (chat->canEditInfo()) {
-        connect(menu->addAction(tr("Edit")), &QAction::toggled, this,
+        connect(menu->addAction(ProfileContent::tr("Edit")), &QAction::toggled, this,
                 [chat] { showMenuDialog(new EditConversationTitleDialog(chat)); });
     }
     if (chat->canManageAdmins()) {
-        connect(menu->addAction(tr("Manage Administrators")), &QAction::toggled, this,
-                [chat] { showMenuDialog(new ConversationAdminsDialog(chat)); });
+        connect(menu->addAction(ProfileContent::tr("Manage Administrators")), &QAction::toggled,
+                this, [chat] { showMenuDialog(new ConversationAdminsDialog(chat)); });
     }
     if (!chat->isPublic() && chat->role() == kRoleCreator) {
-        connect(menu->addAction(tr("Invite to Group via Link")), &QAction::toggled, this,
-                [chat] { showMenuDialog(new ChatInviteLinkDialog(chat)); });
+        connect(menu->addAction(ProfileContent::tr("Invite to Group via Link")), &QAction::toggled,
+                this, [chat] { showMenuDialog(new ChatInviteLinkDialog(chat)); });
     }
 }
 
@@ -435,7 +435,7 @@ void AnonymousChatProfileContent::fillActionsMenu(ContextMenu* menu)
     if (!chat_ || !chat_->canEditInfo())
         return;
     base::RVPeerData* chat = chat_;
-    connect(menu->addAction(tr("Edit")), &QAction::toggled, this,
+    connect(menu->addAction(ProfileContent::tr("Edit")), &QAction::toggled, this,
             [chat] { showMenuDialog(new EditConversationTitleDialog(chat)); });
 }
 
@@ -478,7 +478,7 @@ void ChannelProfileContent::onDeleteConversationConfirmed()
 
 AnonymousChatProfileContent::AnonymousChatProfileContent(ProfileView* view)
     : ProfileContent(view, sectionLeft(), profileMargin()),
-      infoSection_(new AnonymousChatInfoSection(tr("INFO"), this)),
+      infoSection_(new AnonymousChatInfoSection(ProfileContent::tr("INFO"), this)),
       membersSection_(new AnonymousChatMembersSection(this, context()))
 {
     stackTitled(infoSection_);
@@ -528,7 +528,8 @@ void ExternalUserProfileContent::setConcretePeer(base::RVPeerData* peer)
 void ExternalUserProfileContent::concretePeerUpdated(UpdatesFlags)
 {
     if (externalUser_ && !externalUser_->isReadOnly())
-        setPrimaryButton(sendMessageAction(context(), externalUser_->peerId()), tr("Send Message"));
+        setPrimaryButton(sendMessageAction(context(), externalUser_->peerId()),
+                         ProfileContent::tr("Send Message"));
     else
         setPrimaryButton({}, QString());
 }
