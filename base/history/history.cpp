@@ -543,6 +543,12 @@ void History::updateUnreadBar()
         bar->setComponent(HistoryItemComponent::UnreadBar, true, true);
 }
 
+void History::unreadBarPassed(HistoryItem* from, HistoryItem* to)
+{
+    if (unreadBarItem_ == from)
+        unreadBarItem_ = to;
+}
+
 QDateTime History::lastActivityTime() const
 {
     if (serverDraft_)

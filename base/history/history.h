@@ -135,6 +135,8 @@ public:
     void updateUnreadCount();
     void updateUnreadBar();
     HistoryItem* unreadBarItem() const { return unreadBarItem_; }
+    // A deleted item handed its bar on to a later one (null: to none).
+    void unreadBarPassed(HistoryItem* from, HistoryItem* to);
 
     // Chat list support.
     HistoryBaseMessage* lastMessage() const { return lastMessage_; }

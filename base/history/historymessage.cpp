@@ -360,6 +360,10 @@ void HistoryBaseMessage::checkDeletion()
         setComponent(HistoryItemComponent::UnreadBar, false, true);
         if (following)
             following->setComponent(HistoryItemComponent::UnreadBar, true, true);
+        // The history must move its bar along, or its next bar comes in
+        // addition to this one.
+        if (auto* owner = dynamic_cast<History*>(history()))
+            owner->unreadBarPassed(this, following);
     }
 }
 

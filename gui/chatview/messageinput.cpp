@@ -795,6 +795,48 @@ void MessageInput::onHistoryUpdated(base::History* history, int flags)
     updateButtons();
 }
 
+namespace {
+
+bool draftIsOn(const base::History* history, const base::HistoryItem* message)
+{
+    const base::Draft* draft = history ? history->draft() : nullptr;
+    if (!message || !draft ||
+        (draft->type() != base::Draft::ReplyType && draft->type() != base::Draft::EditType))
+        return false;
+    return static_cast<const base::HistoryItem*>(
+               static_cast<const base::DraftOnMessage*>(draft)->message()) == message;
+}
+
+}  // namespace
+
+// The message of a reply or an edit was edited: the bar shows its new text.
+void MessageInput::onHistoryItemUpdated(base::HistoryItem* item)
+{
+    if (draftIsOn(history_, item))
+        updatePreview();
+}
+
+// The message of a reply or an edit went: the server would refuse it, so
+// what was typed stays as a plain draft.
+void MessageInput::onMessageDeleted(base::HistoryBaseMessage* message)
+{
+    if (!draftIsOn(history_, message))
+        return;
+    const QString typed = text();
+    if (!typed.isEmpty()) {
+        history_->setDraft(std::make_unique<base::DraftMessage>(typed));
+        return;
+    }
+    // Another composer of the history may hold the text: it goes first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            if (draftIsOn(history_, message))
+                history_->setDraft(nullptr);
+        },
+        Qt::QueuedConnection);
+}
+
 void MessageInput::onCurrentPeerChanged(base::RVPeerData* peer, bool)
 {
     if (peer || !history_)

@@ -128,6 +128,8 @@ public:
     void onAvatarPhotoLoaded(quint64 photoId) override;
     bool isHistoriesSubscriber() const override { return true; }
     void onHistoryUpdated(base::History* history, int flags) override;
+    void onHistoryItemUpdated(base::HistoryItem* item) override;
+    void onMessageDeleted(base::HistoryBaseMessage* message) override;
 
     // WebpagesSubscriber.
     void onWebpageLoaded(const QString& url, base::RVWebpageMedia* page) override;

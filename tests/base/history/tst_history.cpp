@@ -212,6 +212,7 @@ private slots:
     void unreadBar();
     void deletedUnread_data();
     void deletedUnread();
+    void barPassedOnByReadDeletion();
     void resetHistory();
     void loadedWindow();
     void lastEditableMessage();
@@ -683,6 +684,36 @@ void TestHistory::deletedUnread()
         left += deleted.contains(id) ? 0 : 1;
     QCOMPARE(rig.history->unreadCount(), left);
     QCOMPARE(rig.model->unreadCount(0), left);
+}
+
+// A read message that carries the bar hands it on when deleted; the next
+// unread message then moves that bar instead of adding a second one.
+void TestHistory::barPassedOnByReadDeletion()
+{
+    Rig rig;
+    rig.history->setDialogState(96, 0);
+    for (int id = 96; id <= 98; ++id)
+        rig.live(textMessage(id, kNoon + id, false, true));
+    rig.history->updateUnreadCount();
+    rig.history->updateUnreadBar();
+    QVERIFY(barIsOn(rig.history, 97));
+    // Read while the chat is open: the bar stays where it was.
+    rig.history->applyReadHistory(98, true);
+    QVERIFY(barIsOn(rig.history, 97));
+
+    rig.model->deleteMessages(PeerId::User, kFriend, {TLint(97)});
+    QVERIFY(barIsOn(rig.history, 98));
+
+    rig.live(textMessage(99, kNoon + 99, false, true));
+    rig.history->updateUnreadCount();
+    rig.history->updateUnreadBar();
+    QVERIFY(barIsOn(rig.history, 99));
+    QList<int> barred;
+    for (int id = 96; id <= 99; ++id) {
+        if (rig.history->findMessage(id)->hasComponent(HistoryItemComponent::UnreadBar))
+            barred.append(id);
+    }
+    QCOMPARE(barred, QList<int>{99});
 }
 
 void TestHistory::resetHistory()

@@ -92,6 +92,19 @@ bool closeBoxes(QWidget* window)
         [window] { return window->findChildren<crv::gui::MessageBox*>().isEmpty(); }, kWait);
 }
 
+// Checks that what was typed stays as the history's plain draft, and that
+// without text no draft stays.
+void checkPlainDraft(const History* history, const QString& typed)
+{
+    if (typed.isEmpty()) {
+        QVERIFY(!history->draft());
+        return;
+    }
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->type(), int(crv::base::Draft::MessageType));
+    QCOMPARE(history->draft()->text(), typed);
+}
+
 }  // namespace
 
 class TestMessageInput : public QObject {
@@ -129,6 +142,9 @@ private slots:
     void linkChangeWaitsAgain();
     void escapeClosesConversation();
     void escapeDropsReplyDraft();
+    void deletedTargetLeavesPlainDraft_data();
+    void deletedTargetLeavesPlainDraft();
+    void editedTargetRefreshesBar();
     void escapeKeepsPlainDraft();
     void closingKeepsTypedText_data();
     void closingKeepsTypedText();
@@ -519,6 +535,61 @@ void TestMessageInput::escapeDropsReplyDraft()
     QCOMPARE(rig_.context()->currentPeer(), history->peerId());
 }
 
+// The message replied to or edited is deleted while a composer holds the
+// draft: the bar goes, the typed text stays and goes out as a new message;
+// without text no draft stays. The view's own composer, empty, shares the
+// history.
+void TestMessageInput::deletedTargetLeavesPlainDraft_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("reply") << false << QStringLiteral("still mine");
+    QTest::newRow("edit") << true << QStringLiteral("still mine");
+    QTest::newRow("reply, no text") << false << QString();
+}
+
+void TestMessageInput::deletedTargetLeavesPlainDraft()
+{
+    QFETCH(bool, edit);
+    QFETCH(QString, typed);
+    History* history = openFriend();
+    crv::base::HistoryMessage* message = messagesOf(history, {2}).first();
+    QVERIFY(message);
+    if (edit)
+        history->setDraft(std::make_unique<crv::base::DraftEdit>(QString(), message));
+    else
+        history->setDraft(std::make_unique<crv::base::DraftReply>(QString(), message));
+    QTRY_VERIFY_WITH_TIMEOUT(input_->preview().hasTitle(), kWait);
+    QTest::keyClicks(input_->textField(), typed);
+    QCOMPARE(input_->text(), typed);
+
+    rig_.model()->deleteMessages(history->peerId().type, history->peerId().id,
+                                 {tl::core::TLint(2)});
+    QTRY_VERIFY_WITH_TIMEOUT(!input_->preview().hasTitle(), kWait);
+    QCOMPARE(input_->text(), typed);
+    checkPlainDraft(history, typed);
+    if (QTest::currentTestFailed() || typed.isEmpty())
+        return;
+    QTest::keyClick(input_->textField(), Qt::Key_Return);
+    QCOMPARE(textsAfterMarker(history), QStringList{typed});
+}
+
+// The message replied to is edited while the reply is prepared: the bar
+// shows the new text.
+void TestMessageInput::editedTargetRefreshesBar()
+{
+    History* history = openFriend();
+    crv::base::HistoryMessage* message = messagesOf(history, {2}).first();
+    QVERIFY(message);
+    message->setText(QStringLiteral("first words"), false);
+    history->setDraft(std::make_unique<crv::base::DraftReply>(QString(), message));
+    QTRY_COMPARE_WITH_TIMEOUT(input_->preview().text.text, QStringLiteral("first words"), kWait);
+    message->setText(QStringLiteral("second words"), false);
+    message->setEdited(true);
+    message->repaint(true);
+    QTRY_COMPARE_WITH_TIMEOUT(input_->preview().text.text, QStringLiteral("second words"), kWait);
+}
+
 // Escape over a text saved as the chat's plain draft (typed before the chat
 // was left) closes the conversation like over a fresh text: the text stays.
 void TestMessageInput::escapeKeepsPlainDraft()
@@ -563,13 +634,7 @@ void TestMessageInput::droppedForwardKeepsTypedText()
     QCOMPARE(rig_.context()->currentPeer(), history->peerId());
     QTRY_VERIFY_WITH_TIMEOUT(!input_->preview().hasTitle(), kWait);
     QCOMPARE(input_->text(), typed);
-    if (typed.isEmpty()) {
-        QVERIFY(!history->draft());
-        return;
-    }
-    QVERIFY(history->draft());
-    QCOMPARE(history->draft()->type(), int(crv::base::Draft::MessageType));
-    QCOMPARE(history->draft()->text(), typed);
+    checkPlainDraft(history, typed);
 }
 
 // Closing the conversation with text typed in the view's own composer, by
