@@ -314,7 +314,9 @@ void ContextController::forwardMessages(const PeerId& source, const PeerId& dest
     QList<qint32> ids;
     QList<quint64> randomIds;
     for (HistoryMessage* message : messages) {
-        if (!message)
+        // A message deleted since it was chosen would leave an empty copy
+        // and an id the server refuses.
+        if (!message || message->isDeleted())
             continue;
         const qint32 localId = nextLocalMessageId();
         HistoryMessage* copy =

@@ -65,7 +65,8 @@ QList<HistoryMessage*> ForwardMessagesCallback::liveMessages() const
         return out;
     for (const MessageKey& key : keys_) {
         HistoryBaseMessage* item = model->message(key);
-        if (item && item->isMessage() && item->history())
+        // One deleted meanwhile (taken back by its sender) has nothing to give.
+        if (item && item->isMessage() && item->history() && !item->isDeleted())
             out.append(static_cast<HistoryMessage*>(item));
     }
     return out;

@@ -887,8 +887,15 @@ void RVModel::markMessageDeleted(HistoryBaseMessage* message)
         item->updateMediaIndex();
     }
     auto* owner = static_cast<History*>(message->history());
-    if (owner)
+    if (owner) {
         owner->itemResized(message, true);
+        // The neighbours group anew: the next one's sender name and the
+        // previous one's gap below go with what now comes beside them.
+        for (HistoryItem* neighbour : {message->previous(), message->next()}) {
+            if (neighbour && neighbour->isMessage())
+                owner->itemResized(neighbour, true);
+        }
+    }
     if (item)
         item->setMedia(static_cast<HistoryMedia*>(nullptr));
     if (owner && !message->isRead()) {

@@ -112,6 +112,7 @@ private slots:
     void forward_data();
     void forward();
     void forwardEmptyListStillSends();
+    void forwardSkipsDeletedMessages();
     void resendOfForwardedCopy();
     void resendWhileUploadingRestartsTheUpload();
     void resetDropsAnswersAndRunsNoHandler();
@@ -591,6 +592,34 @@ void TestContextController::forwardEmptyListStillSends()
     auto request = requestOf<tl::messages::TLPForwardMessages>(
         rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).first());
     QVERIFY(request->messages.isEmpty());
+}
+
+// A message deleted after it was chosen (its sender took it back for
+// everyone) is not forwarded: no empty copy, no id the server refuses.
+void TestContextController::forwardSkipsDeletedMessages()
+{
+    friendUser();
+    crv::base::RVUser* other = rig_.addUser(44);
+    HistoryMessage* gone = incoming(rig_.model(), 12, "taken back");
+    HistoryMessage* kept = incoming(rig_.model(), 13, "kept");
+    QVERIFY(gone && kept);
+    rig_.model()->deleteMessage(crv::base::MessageKey{kFriendPeer, 12});
+    QVERIFY(gone->isDeleted());
+    rig_.answerDefault(tl::messages::TLPForwardMessages::kTypeId);
+
+    rig_.controller()->forwardMessages(kFriendPeer, other->peerId(), {gone, kept});
+    const QList<crv::base::SentMessage> records = rig_.model()->sentMessages(other->peerId());
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().message->text(), QStringLiteral("kept"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).size(), 1,
+                              kWait);
+    auto request = requestOf<tl::messages::TLPForwardMessages>(
+        rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).first());
+    QCOMPARE(request->messages.size(), 1);
+    auto* entry =
+        dynamic_cast<tl::messages::TL_inputMessageForwarded*>(request->messages[0].data());
+    QVERIFY(entry);
+    QCOMPARE(entry->id.value, 13);
 }
 
 // A failed copy goes out again with its source conversation and source id;

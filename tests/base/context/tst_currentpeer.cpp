@@ -393,22 +393,34 @@ void TestCurrentPeer::shareContact()
 void TestCurrentPeer::forward_data()
 {
     QTest::addColumn<PeerId>("target");
-    QTest::addColumn<bool>("oneGone");
+    QTest::addColumn<QString>("gone");  // what became of the first message
     QTest::addColumn<QString>("outcome");
-    QTest::newRow("bookmarks") << kBookmarksPeer << false << "forwarded";
-    QTest::newRow("bookmarks, one message gone") << kBookmarksPeer << true << "forwarded";
-    QTest::newRow("a chat with a history") << kChatPeer << false << "draft";
-    QTest::newRow("a chat, one message gone") << kChatPeer << true << "draft";
-    QTest::newRow("a chat without a history") << kBareChatPeer << false << "nothing";
-    QTest::newRow("a read-only channel") << kChannelPeer << false << "readonly";
-    QTest::newRow("a peer the model lacks") << kUnknownPeer << false << "readonly";
+    QTest::newRow("bookmarks") << kBookmarksPeer << ""
+                               << "forwarded";
+    QTest::newRow("bookmarks, one message gone") << kBookmarksPeer << "unregistered"
+                                                 << "forwarded";
+    QTest::newRow("bookmarks, one message deleted") << kBookmarksPeer << "deleted"
+                                                    << "forwarded";
+    QTest::newRow("a chat with a history") << kChatPeer << ""
+                                           << "draft";
+    QTest::newRow("a chat, one message gone") << kChatPeer << "unregistered"
+                                              << "draft";
+    QTest::newRow("a chat, one message deleted") << kChatPeer << "deleted"
+                                                 << "draft";
+    QTest::newRow("a chat without a history") << kBareChatPeer << ""
+                                              << "nothing";
+    QTest::newRow("a read-only channel") << kChannelPeer << ""
+                                         << "readonly";
+    QTest::newRow("a peer the model lacks") << kUnknownPeer << ""
+                                            << "readonly";
 }
 
 void TestCurrentPeer::forward()
 {
     QFETCH(PeerId, target);
-    QFETCH(bool, oneGone);
+    QFETCH(QString, gone);
     QFETCH(QString, outcome);
+    const bool oneGone = gone == QLatin1String("unregistered");
     rig_.answerDefault(kForwardMessages);
     HistoryMessage* first = incoming(model(), kAnn, 22);
     HistoryMessage* second = incoming(model(), kAnn, 23);
@@ -419,8 +431,11 @@ void TestCurrentPeer::forward()
     // The model lets go of a message while the user picks the target.
     if (oneGone)
         QVERIFY(model()->unregisterMessage(first));
+    // Or it is deleted meanwhile, for everyone, by its sender.
+    if (gone == QLatin1String("deleted"))
+        model()->deleteMessage(crv::base::MessageKey{first->peerId(), first->id()});
     const QList<HistoryMessage*> live =
-        oneGone ? QList<HistoryMessage*>{second} : QList<HistoryMessage*>{first, second};
+        gone.isEmpty() ? QList<HistoryMessage*>{first, second} : QList<HistoryMessage*>{second};
 
     context()->peerClicked(target);
     // Back in the tables, which own and free the messages.

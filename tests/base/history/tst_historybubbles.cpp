@@ -207,6 +207,8 @@ private slots:
     void emojiOnly();
     void nameWidth_data();
     void nameWidth();
+    void deletionRegroupsTheNextMessage_data();
+    void deletionRegroupsTheNextMessage();
     void forwardHeader();
     void replyBlock();
     void infoLabel();
@@ -415,6 +417,43 @@ void TestHistoryBubbles::nameWidth()
     const int name = style.fontBold14->metrics.horizontalAdvance(shortOne->sender()->name());
     QCOMPARE(shortOne->width(), name + 2 * s(10) + 1);
     QCOMPARE(shortOne->headerHeight(), style.fontBold14->height);
+}
+
+void TestHistoryBubbles::deletionRegroupsTheNextMessage_data()
+{
+    QTest::addColumn<qint32>("firstFrom");
+    QTest::addColumn<qint32>("middleFrom");
+    QTest::addColumn<bool>("namedBefore");
+    QTest::addColumn<bool>("namedAfter");
+    QTest::newRow("starts a group") << kOther << kFriend << false << true;
+    QTest::newRow("joins the group before") << kFriend << kOther << true << false;
+}
+
+// The messages beside a deleted one are laid out again: whether the next one
+// heads a group, with its sender's name, and the gap below the previous one
+// depend on what now comes beside them.
+void TestHistoryBubbles::deletionRegroupsTheNextMessage()
+{
+    QFETCH(qint32, firstFrom);
+    QFETCH(qint32, middleFrom);
+    QFETCH(bool, namedBefore);
+    QFETCH(bool, namedAfter);
+    History* history = chat();
+    add(history, {.id = 10, .from = firstFrom});
+    add(history, {.id = 11, .from = middleFrom});
+    HistoryMessage* last = add(history, {.id = 12, .from = kFriend});
+    layoutAll(history);
+    const int nameHeight = style.fontBold14->height;
+    QCOMPARE(last->headerHeight(), namedBefore ? nameHeight : 0);
+
+    rig_.model()->deleteMessage(MessageKey{history->peerId(), 11});
+    QCOMPARE(last->showsSenderName(), namedAfter);
+    QCOMPARE(last->headerHeight(), namedAfter ? nameHeight : 0);
+    // The history's height is that of a full layout.
+    const int heightNow = history->height();
+    history->resizeToWidth(kWidth + 1);
+    history->resizeToWidth(kWidth);
+    QCOMPARE(heightNow, history->height());
 }
 
 void TestHistoryBubbles::forwardHeader()
