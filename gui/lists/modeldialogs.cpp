@@ -258,7 +258,8 @@ void ModelDialogs::onHistoryCreated(const History* history)
 
 void ModelDialogs::onHistoryUpdated(History* history, int flags)
 {
-    if (!history || !(flags & History::ServerDraftChanged) ||
+    // The second line of a row shows the draft being typed.
+    if (!history || !(flags & (History::LocalDraftChanged | History::ServerDraftChanged)) ||
         RVPeerData::historyListIndex(history->peer()) != listIndex_)
         return;
     const int row = history->listRow();

@@ -6,6 +6,7 @@
 
 #include "app/core/clock.h"
 #include "base/context/context.h"
+#include "base/history/draft.h"
 #include "base/history/history.h"
 #include "calls/callentity.h"
 #include "calls/callsmanager.h"
@@ -58,6 +59,7 @@ private slots:
     void otherListsStayOut();
     void fetchingNeedsAContext();
     void notifications();
+    void typedDraftRepaintsItsRow();
     void onlineTimeRunsOut_data();
     void onlineTimeRunsOut();
     void contextResetEmptiesTheRows();
@@ -219,6 +221,37 @@ void TestModelDialogs::notifications()
     rig_.context->peerUpdated(nullptr, crv::base::RVPeerData::Status);
     QTRY_COMPARE_WITH_TIMEOUT(changedRows(spy),
                               QStringList{QStringLiteral("0-%1").arg(model.rowCount() - 1)}, kWait);
+}
+
+// The row shows the draft being typed: typing it, and dropping it (an edit
+// given up), repaint the row, so no stale "Draft:" stays.
+void TestModelDialogs::typedDraftRepaintsItsRow()
+{
+    rig_.makeCurrent(true);
+    crv::base::History* first = rig_.listedUser(41, "First", 1700000000);
+    crv::base::History* second = rig_.listedUser(42, "Second", 1700000000);
+    ModelDialogs model(rig_.context.get(), 0);
+    rig_.watch(&model);
+    QSignalSpy spy(&model, &QAbstractItemModel::dataChanged);
+    const QString firstRow = QStringLiteral("%1-%1").arg(first->listRow());
+    const QString secondRow = QStringLiteral("%1-%1").arg(second->listRow());
+    // The changes of the set-up come first; the second row is the marker.
+    const auto flush = [&] {
+        rig_.context->peerUpdated(second->peer(), crv::base::RVPeerData::Name);
+        return QTest::qWaitFor([&] { return changedRows(spy).contains(secondRow); }, kWait);
+    };
+    QVERIFY(flush());
+    spy.clear();
+
+    first->setDraftText(QStringLiteral("typed"));
+    QVERIFY(flush());
+    QVERIFY2(changedRows(spy).contains(firstRow), qPrintable(changedRows(spy).join(' ')));
+    spy.clear();
+
+    first->setDraft(nullptr);
+    QVERIFY(flush());
+    QVERIFY2(changedRows(spy).contains(firstRow), qPrintable(changedRows(spy).join(' ')));
+    QVERIFY(!first->draft());
 }
 
 void TestModelDialogs::onlineTimeRunsOut_data()
