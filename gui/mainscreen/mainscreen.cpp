@@ -460,6 +460,9 @@ void MainScreen::showChildren()
     }
     if (recipientOverlay_)
         recipientOverlay_->show();
+    // The animation hid every child; a bar still in use comes back.
+    if (audioPlayer_ && audioHeight_.value() > 0)
+        audioPlayer_->show();
     updateSplitter();
 }
 

@@ -273,7 +273,8 @@ void AudioPlayer::setTrack(const TrackPtr& track)
             emit hideMe();
         }
         if (isPlayable(track_)) {
-            if (historyOf(track_) != previous)
+            // A message that came after the list was made joins it.
+            if (historyOf(track_) != previous || !playlist_.contains(track_))
                 loadPlaylist();
         } else if (previous) {
             loadPlaylist();

@@ -103,6 +103,18 @@ private slots:
         screen->playAudio(track);
         QCOMPARE(screen->audioPlayerHeight(), full);
 
+        // Coming back to the screen (as after a call) slides it in again;
+        // the bar it still holds is shown and answers the mouse.
+        QPixmap previous(screen->size());
+        previous.fill(Qt::black);
+        screen->slideAnimated(previous, crv::gui::RVAnimatedWidget::FromRight, kSlideMs);
+        QVERIFY(!bar->isVisible());
+        clock.advance(kSlideMs);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->track(), track);
+        QWidget* under = screen->childAt(bar->geometry().center());
+        QVERIFY(under == bar || bar->isAncestorOf(under));
+
         screen->hideAudioPlayer();
         clock.advance(kSlideMs);
         QCOMPARE(screen->audioPlayerHeight(), 0);

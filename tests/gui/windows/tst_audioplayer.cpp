@@ -104,6 +104,7 @@ private slots:
     void neighbours_data();
     void neighbours();
     void deletedNeighbourIsSkipped();
+    void laterVoiceJoinsThePlaylist();
     void loneOrUnlistedTrackStays();
     void voiceEndsAndStays();
     void repeatReplays();
@@ -350,6 +351,22 @@ void TestAudioPlayer::deletedNeighbourIsSkipped()
     QCOMPARE(player->track(), newest);
     QTRY_VERIFY_WITH_TIMEOUT(newest->isPlaying(), kWait);
     QCOMPARE(player->playlist(), (QList<TrackPtr>{middle, newest}));
+}
+
+void TestAudioPlayer::laterVoiceJoinsThePlaylist()
+{
+    auto player = bar();
+    const TrackPtr older = trackOf(voiceMessage(641, true));
+    player->setTrack(older);
+    QCOMPARE(player->playlist(), (QList<TrackPtr>{older}));
+    // A voice message of the same chat arrives after the list was made; the
+    // user plays it, and next goes back to the older one.
+    const TrackPtr newer = trackOf(voiceMessage(642, true));
+    player->setTrack(newer);
+    QCOMPARE(player->playlist(), (QList<TrackPtr>{older, newer}));
+    player->onButtonNextClicked();
+    QCOMPARE(player->track(), older);
+    QTRY_VERIFY_WITH_TIMEOUT(older->isPlaying(), kWait);
 }
 
 void TestAudioPlayer::loneOrUnlistedTrackStays()
