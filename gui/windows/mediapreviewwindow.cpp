@@ -742,8 +742,12 @@ void MediaPreviewWindow::onMessageDeleted(base::HistoryBaseMessage* message)
     gif_ = nullptr;
     if (hadDocument && mmedia::Player::instance()->isPlayingVideo())
         mmedia::Player::instance()->stop(TrackPtr());
-    loadItem(messageId_, galleryIndex_);
-    updateCounter(0);
+    // Nothing is shown any more: no counter, sender, date or arrows of the
+    // message that went.
+    loadItem(-1, -1);
+    title_.clear();
+    position_ = -1;
+    update();
 }
 
 void MediaPreviewWindow::onFileMediaLoaded(base::RVMediaData* media)

@@ -231,9 +231,10 @@ void MediaOverviewContent::appendItems()
                 delete header;
             lastDay = date.date();
         }
+        // No footer: a footer would start a row per tile, not justified rows.
         const auto addTile = [&](quint64 id, int galleryIndex, const QSize& natural) {
             auto* tile = new MediaOverviewItem(this, media, galleryIndex, date, natural.width(),
-                                               natural.height(), kind_ == kPhotos);
+                                               natural.height(), false);
             if (!addItem(id, tile)) {
                 delete tile;
                 return;

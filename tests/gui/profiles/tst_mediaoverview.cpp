@@ -58,6 +58,22 @@ QSharedPointer<tl::TLMessageMedia> galleryMedia(const QList<qint64>& ids)
     return gallery;
 }
 
+// A photo with one cached square size of `side` pixels.
+QSharedPointer<tl::TLPhoto> squarePhoto(qint64 id, qint32 side)
+{
+    using msgrig::TLint;
+    using msgrig::TLlong;
+    using msgrig::TLstring;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
+    sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
+        TLstring(QStringLiteral("m")),
+        QSharedPointer<tl::TL_fileLocation>::create(TLlong(quint64(id)), TLint(1), TLlong(5)),
+        TLint(side), TLint(side), TLstring(std::string(64, 'p'))));
+    return QSharedPointer<tl::TL_photo>::create(
+        TLlong(quint64(id)), TLlong(5), TLint(1700), TLstring(QString()),
+        QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+}
+
 QSharedPointer<tl::TLMessageMedia> contactMedia(const QString& firstName)
 {
     using msgrig::TLint;
@@ -215,6 +231,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(crv::UiFacade::instance()->isMediaPreviewVisible(), kWait);
         crv::UiFacadeImpl::instance()->mediaPreviewWindow()->closePreview();
         QTRY_VERIFY_WITH_TIMEOUT(!crv::UiFacade::instance()->isMediaPreviewVisible(), kWait);
+    }
+
+    // Photos lie in justified rows: two square photos share the first row.
+    void photosShareRows()
+    {
+        crv::base::RVUser* user = rig_.person();
+        crv::base::History* history = rig_.historyOf(user);
+        const qint32 peer = qint32(user->id());
+        history->prependTlMessages(
+            {mediaMessage(peer, 1, kMorning,
+                          QSharedPointer<tl::TL_messageMediaPhoto>::create(squarePhoto(71, 100))),
+             mediaMessage(peer, 2, kMorning + 60,
+                          QSharedPointer<tl::TL_messageMediaPhoto>::create(squarePhoto(72, 100)))});
+        history->setMediaLoaded(0, true);
+        MediaOverviewView* view = show(user, 0);
+        QVERIFY(view);
+        MediaOverviewContent* content = view->content();
+        QCOMPARE(content->count(), 3);
+        QVERIFY2(content->width() >= 300, qPrintable(QString::number(content->width())));
+        MediaOverviewItem* first = tileAt(content, 1);
+        MediaOverviewItem* second = tileAt(content, 2);
+        QCOMPARE(second->top(), first->top());
+        QVERIFY(second->left() >= first->left() + first->width());
     }
 
     void cardsAndPlaces_data()

@@ -918,11 +918,19 @@ void TestMediaPreview::deletedItemIsLetGo()
 
     // The other side deletes it: its media goes, the window stays open
     // with nothing to show until it is closed.
+    QVERIFY(!window_->title().isEmpty());
+    QVERIFY(!window_->senderButton()->text().isEmpty());
     rig_.context()->model()->deleteMessage({rig_.history->peerId(), 231});
     QVERIFY(!message->media());
     QVERIFY(!window_->document());
     QVERIFY(window_->mediaRect().isEmpty());
     QVERIFY(window_->isVisible());
+    // Nothing of the gone message stays: no counter, sender, date or arrows.
+    QCOMPARE(window_->title(), QString());
+    QCOMPARE(window_->senderButton()->text(), QString());
+    QCOMPARE(window_->dateButton()->text(), QString());
+    QVERIFY(!window_->previousArea().visible);
+    QVERIFY(!window_->nextArea().visible);
     const QImage shot = render(window_.get());
     QVERIFY(near(shot.pixelColor(window_->width() / 2, window_->height() / 2), kBackdrop));
     QTest::keyClick(window_.get(), Qt::Key_Escape);
