@@ -306,6 +306,9 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateAcceptScheduledMeetingRe
         miss(orgId(), "AcceptScheduledMeetingRequest: meeting not found");
         return;
     }
+    // A meeting declined here comes back closed; accepting it again, as
+    // joining by its link does, opens it before anyone hears of the change.
+    meeting->setClosed(false);
     meeting->setRequest(false);
     meeting->setChatId(qint64(record->chatId.value));
     meeting->notifyChanged();

@@ -186,6 +186,7 @@ private slots:
     void callEvents();
     void meetingEvents_data();
     void meetingEvents();
+    void declinedMeetingAcceptedAgain();
     void callAccepted_data();
     void callAccepted();
     void recentCall();
@@ -703,6 +704,36 @@ void TestScheduledCallUpdates::meetingEvents()
         QCOMPARE(queued.first().peer, nullptr);
         QVERIFY(!queued.first().persistent);
     }
+}
+
+// Declining closes the meeting here (the server cancels it for the one who
+// declined); joining it later by its link accepts it again.
+void TestScheduledCallUpdates::declinedMeetingAcceptedAgain()
+{
+    QVERIFY(rig_.model->addScheduledMeeting(*meetingRecord(kMeeting, kFriend), true));
+    const TLint org{kOrganization};
+    rig_.applyUser(QSharedPointer<up::TL_userUpdateCancelScheduledMeeting>::create(
+        org, TLlong(kMeeting), TLint(kSelf), TLstring(QStringLiteral("Weekly")), TLint(0)));
+    crv::base::meetings::ScheduledMeeting* meeting =
+        rig_.model->scheduledMeeting(kMeeting)->toScheduledMeeting();
+    QVERIFY(meeting->isClosed());
+
+    // What a waiting room for the meeting sees whenever it hears of it.
+    QList<bool> closedWhenHeard;
+    rig_.member->onCall = [&](const rig::Call& call) {
+        if (call.name == QLatin1String("onScheduledMeetingUpdated") && call.object == meeting)
+            closedWhenHeard.append(meeting->isClosed());
+    };
+    rig_.applyUser(QSharedPointer<up::TL_userUpdateAcceptScheduledMeetingRequest>::create(
+        org, meetingRecord(kMeeting, kFriend), TLint(kSelf), TLint(0)));
+    rig_.member->onCall = nullptr;
+
+    QCOMPARE(rig_.model->scheduledMeeting(kMeeting), meeting);
+    QVERIFY(!meeting->isClosed());
+    QVERIFY(!meeting->isOpenRequest());
+    QCOMPARE(meeting->status(), 1);
+    QVERIFY(!closedWhenHeard.isEmpty());
+    QVERIFY(!closedWhenHeard.contains(true));
 }
 
 void TestScheduledCallUpdates::callAccepted_data()
