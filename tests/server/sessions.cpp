@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,7 @@ constexpr quint32 kNewSessionCreated = 0x0f341918;
 constexpr quint32 kBadMsg = 0xb2e7762b;
 constexpr quint32 kBadMsgServerSalt = 0x89ea50db;
 constexpr quint32 kInitConnection = 0x4fafaf7e;
+constexpr quint32 kSessionTypeFile = 0x31a71faa;
 constexpr quint32 kInvokeInOrganization = 0x99ed7f32;
 constexpr quint32 kTestPingRequest = 0xbfbdd23c;
 constexpr quint32 kTestPingResponse = 0x56e0b8f4;
@@ -312,7 +314,22 @@ void SessionServerState::handle(const ClientMessage& message)
     it->connection = message.connection;
     newest = key;
     haveNewest = true;
-    newestOfKey.insert(key.keyId, key);
+    // Pushes to a key go to its main session: a file session (announced in
+    // its init, which may be in this very message) never takes that over.
+    const bool fileSession = it->sessionType == kSessionTypeFile;
+    const auto before = newestOfKey.constFind(key.keyId);
+    const std::optional<SessionKey> previousOfKey =
+        before == newestOfKey.constEnd() ? std::nullopt : std::optional<SessionKey>(*before);
+    if (!fileSession)
+        newestOfKey.insert(key.keyId, key);
+    auto keepMainNewest = [&] {
+        if (fileSession || sessions.value(key).sessionType != kSessionTypeFile)
+            return;
+        if (previousOfKey)
+            newestOfKey.insert(key.keyId, *previousOfKey);
+        else
+            newestOfKey.remove(key.keyId);
+    };
 
     ClientItem item;
     item.connection = message.connection;
@@ -334,6 +351,7 @@ void SessionServerState::handle(const ClientMessage& message)
     if (item.constructorId != kContainer) {
         handleItem(key, item, out);
         restartCount();
+        keepMainNewest();
         send(key, out);
         return;
     }
@@ -371,6 +389,7 @@ void SessionServerState::handle(const ClientMessage& message)
         anomalies.append(QStringLiteral("container: ") + QString::fromUtf8(e.what()));
     }
     restartCount();
+    keepMainNewest();
     send(key, out);
 }
 

@@ -90,6 +90,7 @@ private slots:
     void organizationStreamForBoth_data();
     void organizationStreamForBoth();
     void pushToOneKey();
+    void pushToKeySkipsFileSession();
     void transientUseqPerKey();
 
 private:
@@ -247,6 +248,33 @@ void TestTwoAccounts::pushToOneKey()
          rig_->sessions->sent(up::TL_transientUpdatesShort::kTypeId))
         keys.append(item.keyId);
     QCOMPARE(keys, (QList<quint64>{rig_->b.keyId, rig_->a.keyId, rig_->b.keyId}));
+}
+
+// A file session of the same key that spoke last (an upload, say) does not
+// take the key's pushes from its main session.
+void TestTwoAccounts::pushToKeySkipsFileSession()
+{
+    QVERIFY(rig_->a
+                .call<up::TLUserState>(QSharedPointer<up::TLPGetUserState>::create(),
+                                       rig_->token(kAccountA))
+                ->answer);
+    auto filePushes = QSharedPointer<accountstest::PushRecorder>::create();
+    crv::net::Session file(20, 9010, &rig_->a.service);
+    file.setGlobalCallback(filePushes);
+    file.start();
+    auto pong = QSharedPointer<accountstest::AnswerCallback<tl::TLTestPingResponse>>::create();
+    file.sendRequest(QSharedPointer<tl::TLPTestPingRequest>::create(tl::core::TLlong(7)), pong,
+                     5000, 3);
+    QVERIFY(QTest::qWaitFor([&] { return pong->done; }, kWait));
+    QVERIFY(pong->answer);
+
+    rig_->sessions->pushTo(
+        rig_->a.keyId,
+        nettest::serializedBytes(up::TL_transientUpdatesShort(
+            kOrganization, QSharedPointer<up::TL_transientUpdateEmpty>::create(kOrganization), 9)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->a.pushes->updates().size(), 1, kWait);
+    QCOMPARE(rig_->a.pushes->updates()[0].first, 9);
+    QVERIFY(filePushes->transients.isEmpty());
 }
 
 void TestTwoAccounts::transientUseqPerKey()
