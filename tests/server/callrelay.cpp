@@ -115,6 +115,7 @@ struct CallRelayState {
     std::function<void(const RelayedCall&, qint32, Response&)> answerListener;
     std::function<void(const EndedCall&, Response&)> endListener;
     std::function<bool(qint32, qint32, qint32)> blockedCheck;
+    std::function<bool(qint32, qint32)> userCheck;
     // The call the request being handled ended; its id 0 when none.
     RelayedCall ended;
     // Tells the end listener of the call ended by `record`.
@@ -307,7 +308,11 @@ void CallRelayState::tellEnded(const CallRequest& record, Response& response)
 
 Response CallRelayState::offer(const tc::TLPSendOffer& request, CallRequest& record)
 {
-    if (!request.offer || accounts->accountOfUser(record.organizationId, record.peerUserId) == 0)
+    // A user of the organisation without an account here is called all the
+    // same: nobody rings, and the caller's own time-out ends the call.
+    const bool known = accounts->accountOfUser(record.organizationId, record.peerUserId) != 0 ||
+                       (userCheck && userCheck(record.organizationId, record.peerUserId));
+    if (!request.offer || !known)
         return errorResponse(tl::TL_errorForbiddenPeerIdInvalid());
     const tc::TL_offerContextScheduledCall* scheduled =
         request.context ? request.context->asOfferContextScheduledCall() : nullptr;
@@ -503,6 +508,12 @@ void CallRelay::setBlockedCheck(std::function<bool(qint32, qint32, qint32)> chec
 {
     QMutexLocker lock(&state_->mutex);
     state_->blockedCheck = std::move(check);
+}
+
+void CallRelay::setUserCheck(std::function<bool(qint32, qint32)> check)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->userCheck = std::move(check);
 }
 
 void CallRelay::setEndListener(std::function<void(const EndedCall&, Response&)> listener)

@@ -5,8 +5,10 @@
 // id), answers, candidates, drops, video and screen-sharing switches, pings,
 // connection states and ratings. The sender is the account whose token the
 // request carries, the other side the account whose own user is the
-// request's peer; a scheduled call the server started is known from its
-// start, and only its booker's offer with its id and token opens it; what
+// request's peer (or a user without an account that the user check
+// admits, whom nothing reaches); a scheduled call the server started is
+// known from its start, and only its booker's offer with its id and token
+// opens it; what
 // one side sends reaches the other as a transient update, at each key's
 // newest session under the key's next useq. An offer rings every signed-in
 // key of the callee; the key that answers takes the
@@ -150,6 +152,12 @@ public:
     // ForbiddenUserBlocked and rings nobody. Called on the server thread with
     // the relay's lock held; it must not call back into the relay.
     void setBlockedCheck(std::function<bool(qint32, qint32, qint32)> check);
+    // Whether the user (second argument) is one of the organisation (first)
+    // though no account holds it: a regular offer to such a user is answered
+    // and rings nobody. Unset, such an offer is refused with
+    // ForbiddenPeerIdInvalid. Called on the server thread with the relay's
+    // lock held; it must not call back into the relay.
+    void setUserCheck(std::function<bool(qint32, qint32)> check);
     // How requests of that method id are served: Answer with a body answers
     // it instead of the relay's own result and still passes the request on,
     // Error and Silence pass nothing on (AckOnly and Hold are served as

@@ -445,8 +445,9 @@ QSharedPointer<tl::TLSenderId> userSender(qint32 userId)
             QSharedPointer<tl::TL_corvantoUserId>::create(userId)));
 }
 
-// A picture uploaded as a profile or group photo: the whole file in the full
-// size and in each avatar size; null unless the file was uploaded.
+// A picture uploaded as a profile, group or gallery photo: the whole file,
+// with the width and height of its JPEG picture, in the full size and in
+// each avatar size; null unless the file was uploaded.
 QSharedPointer<tl::TLPhoto> uploadedPhoto(const tl::TL_inputPhotoUploaded& uploaded,
                                           qint32 organizationId,
                                           const std::function<qint64(quint64)>& uploadedSize)
@@ -455,13 +456,16 @@ QSharedPointer<tl::TLPhoto> uploadedPhoto(const tl::TL_inputPhotoUploaded& uploa
     const qint64 size = file && uploadedSize ? uploadedSize(quint64(file->id.value)) : 0;
     if (size <= 0)
         return {};
+    const auto* files = uploadedSize.target<UploadedFiles>();
+    const PictureSize picture =
+        files && files->bytes ? jpegSize(files->bytes(quint64(file->id.value))) : PictureSize();
     Vector<tl::TLPhotoSize> sizes;
     for (const char* letter : {"x", "a", "b", "c", "d"}) {
         sizes.append(QSharedPointer<tl::TL_photoSize>::create(
             TLstring(QString::fromLatin1(letter)),
             QSharedPointer<tl::TL_fileLocation>::create(file->id, TLint(organizationId),
                                                         TLlong(DemoWorld::kMediaAccessHash)),
-            TLint(0), TLint(0), TLint(qint32(size))));
+            TLint(picture.width), TLint(picture.height), TLint(qint32(size))));
     }
     return QSharedPointer<tl::TL_photo>::create(
         file->id, TLlong(DemoWorld::kMediaAccessHash),
@@ -782,6 +786,10 @@ struct DemoWorldState {
     void tellDeclined(const SignInService::MembershipChange& change, Response& response);
     // A declined invitation and a left organisation, through tellAccount().
     void tellLeft(const SignInService::MembershipChange& change, Response& response);
+    // The refusal of the request to leave the organisation: a creator of
+    // a group or channel that has other members leaves only when it
+    // insists; empty when it may go.
+    QByteArray leaveRefusal(const ClientItem& item) const;
     // The account left this organisation: its token no longer serves, and a
     // later registration is handed on as a new join.
     void forgetMember(qint32 accountId);
@@ -1450,6 +1458,38 @@ void DemoWorldState::tellLeft(const SignInService::MembershipChange& change, Res
         response);
 }
 
+QByteArray DemoWorldState::leaveRefusal(const ClientItem& item) const
+{
+    QSharedPointer<tl::core::RVLRequest> request;
+    try {
+        tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
+        request = tl::testsupport::readRequest(in);
+    } catch (const RVException&) {
+        return {};
+    }
+    const auto* leave = dynamic_cast<const tl::organization::TLPLeaveOrganization*>(request.data());
+    const int viewer = viewerOf(item);
+    if (!leave || leave->force.value || viewer < 0)
+        return {};
+    const qint32 self = viewers.at(viewer).account.userId;
+    bool group = false;
+    bool channel = false;
+    for (const DemoChat& chat : chats) {
+        if (chat.creator == 0 || chat.creator != self)
+            continue;
+        if (chat.kind == ChatKind::Group)
+            group = group || std::any_of(chat.members.cbegin(), chat.members.cend(),
+                                         [self](qint32 member) { return member != self; });
+        else if (chat.kind == ChatKind::Channel)
+            channel = channel || chat.memberCount > 1 || chat.viewers.size() > 1;
+    }
+    if (group)
+        return errorResponse(tl::TL_errorBadRequestChatNonEmpty()).body;
+    if (channel)
+        return errorResponse(tl::TL_errorBadRequestChannelNonEmpty()).body;
+    return {};
+}
+
 void DemoWorldState::forgetMember(qint32 accountId)
 {
     for (Viewer& v : viewers) {
@@ -2082,6 +2122,8 @@ Response DemoWorldState::clickButton(const tl::ui::TLPClickButton& request, int 
     if (!botMessage(request.peer.data(), request.senderId.value, request.messageId.value,
                     tl::TL_messageMediaKeyboard::kTypeId, viewer, &chat, &refused))
         return refused;
+    if (!viewers.at(viewer).botStarted)
+        return errorResponse(tl::TL_errorForbiddenBotNotStarted());
     const BotButton* pressed = nullptr;
     for (const auto& row : kDrinkButtons) {
         for (const BotButton& button : row) {
@@ -2109,6 +2151,8 @@ Response DemoWorldState::submitChoice(const tl::ui::TLPSubmitChoice& request, in
     if (!botMessage(request.peer.data(), request.senderId.value, request.messageId.value,
                     tl::TL_messageMediaMultiChoice::kTypeId, viewer, &chat, &refused))
         return refused;
+    if (!viewers.at(viewer).botStarted)
+        return errorResponse(tl::TL_errorForbiddenBotNotStarted());
     QStringList chosen;
     for (const TLstring& id : request.itemIds) {
         const QString text = QString::fromStdString(id.cdata(TLstring::kTypeId)->value);
@@ -6161,6 +6205,7 @@ Response DemoWorldState::startMeeting(qint64 id, int viewer)
 // member of its group, announced to the group.
 Response DemoWorldState::joinMeeting(const QString& token, int viewer)
 {
+    namespace mt = tl::calls::scheduled::meeting;
     const qint32 self = viewers.at(viewer).account.userId;
     DemoMeeting* found = nullptr;
     for (DemoMeeting& meeting : meetings) {
@@ -6169,8 +6214,10 @@ Response DemoWorldState::joinMeeting(const QString& token, int viewer)
     }
     if (!found)
         return errorResponse(tl::TL_errorNotFoundMeeting());
+    bool listed = false;
+    bool answered = false;
     if (found->by != self) {
-        bool listed = false;
+        answered = found->statusOf(self) != Invitation::Accepted;
         for (auto& invitee : found->invitees) {
             if (invitee.first == self) {
                 invitee.second = Invitation::Accepted;
@@ -6193,6 +6240,23 @@ Response DemoWorldState::joinMeeting(const QString& token, int viewer)
         added.append(QSharedPointer<tl::TL_chatParticipant>::create(
             TLint(self), TLint(meeting.by), TLint(qint32(QDateTime::currentSecsSinceEpoch()))));
         response = announceAdded(*chat, viewer, added);
+    }
+    // Its booker's invitee lists follow, as for an answered invitation.
+    for (int i = 0; answered && i < int(viewers.size()); ++i) {
+        if (viewers.at(i).account.userId != meeting.by)
+            continue;
+        const auto entry = QSharedPointer<mt::TL_scheduledMeetingParticipant>::create(
+            TLint(self), QSharedPointer<tl::TL_roleRegular>::create(),
+            QSharedPointer<mt::TL_invitationStatusAccepted>::create());
+        const QSharedPointer<up::TLTransientUpdate> update =
+            listed ? QSharedPointer<up::TLTransientUpdate>(
+                         QSharedPointer<up::TL_transientUpdateScheduledMeetingParticipantChanged>::
+                             create(TLint(organizationId), TLlong(quint64(meeting.id)), entry))
+                   : QSharedPointer<up::TLTransientUpdate>(
+                         QSharedPointer<up::TL_transientUpdateScheduledMeetingParticipantAdded>::
+                             create(TLint(organizationId), TLlong(quint64(meeting.id)), entry));
+        for (const quint64 key : keysOf(i, false))
+            response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
     }
     push(
         {viewer}, viewer,
@@ -7202,6 +7266,23 @@ DemoWorld::DemoWorld(SessionServer& sessions, SignInService& signIn, UpdateServi
                 place->tellMembers(change.accountId, response);
             }
         });
+    signIn.setLeaveCheck([weak](const ClientItem& item) {
+        const auto routes = weak.lock();
+        if (!routes || !item.inOrganization)
+            return QByteArray();
+        std::shared_ptr<DemoWorldState> place;
+        {
+            QMutexLocker lock(&routes->mutex);
+            place = routes->others.value(item.organizationId);
+            const auto first = routes->first.lock();
+            if (!place && first && first->organizationId == item.organizationId)
+                place = first;
+        }
+        if (!place)
+            return QByteArray();
+        QMutexLocker lock(&place->mutex);
+        return place->leaveRefusal(item);
+    });
 }
 
 void DemoWorld::addOrganization(qint32 organizationId, const QList<DemoAccount>& accounts,
@@ -7270,6 +7351,15 @@ void DemoWorld::listCallsOf(CallRelay& relay)
         QMutexLocker lock(&alive->mutex);
         return organizationId == alive->organizationId && alive->blockedBy(callee, caller);
     });
+    // Its people without an account (the colleagues, the business) may be
+    // called; nobody answers.
+    relay.setUserCheck([weak](qint32 organizationId, qint32 userId) {
+        const auto alive = weak.lock();
+        if (!alive)
+            return false;
+        QMutexLocker lock(&alive->mutex);
+        return organizationId == alive->organizationId && alive->knownUser(userId);
+    });
 }
 
 void DemoWorld::announceUpgradesOf(CallUpgrades& upgrades)
@@ -7336,10 +7426,12 @@ DemoWorld::~DemoWorld()
         state_->relay->setEndListener({});
         state_->relay->setAnswerListener({});
         state_->relay->setBlockedCheck({});
+        state_->relay->setUserCheck({});
     }
     if (state_->bridge)
         state_->bridge->setEndListener({});
     state_->signIn->setMembershipListener({});
+    state_->signIn->setLeaveCheck({});
     for (quint32 method : methods())
         sessions_.setResponder(method, {});
     // The sends filed its GIFs.

@@ -55,7 +55,10 @@
 // change back in its own stream) and which, started, answers its commands
 // in the account's chat with it, two of them with a keyboard and a multiple
 // choice whose button presses and submitted items come back to the account
-// as a transient result and a message of the bot. A channel's creator or
+// as a transient result and a message of the bot (stopped, it refuses
+// them as not started). A creator of a group or channel with other members
+// leaves the community only when it insists. Its colleagues and the
+// business may be called, and nobody answers. A channel's creator or
 // administrators edit its title and description and switch signed posts
 // (the office's channel is the first account's); the members who manage a
 // group switch whether new members see its history, and an account added

@@ -16,17 +16,12 @@ namespace {
 
 constexpr qint32 kDataCenter = 1;
 
-// The width and height of a baseline or progressive JPEG picture; 0x0 when
-// the bytes hold none.
-struct PictureSize {
-    qint32 width = 0;
-    qint32 height = 0;
-};
-
 quint32 bigEndian16(const QByteArray& bytes, qsizetype at)
 {
     return quint32(quint8(bytes[at])) << 8 | quint8(bytes[at + 1]);
 }
+
+}  // namespace
 
 PictureSize jpegSize(const QByteArray& bytes)
 {
@@ -61,6 +56,8 @@ PictureSize jpegSize(const QByteArray& bytes)
     }
     return {};
 }
+
+namespace {
 
 struct Stored {
     qint64 id = 0;

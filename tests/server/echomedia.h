@@ -35,6 +35,14 @@ struct UploadedFiles {
     qint64 operator()(quint64 fileId) const { return bytes ? bytes(fileId).size() : 0; }
 };
 
+// The width and height of a baseline or progressive JPEG picture; 0x0 when
+// the bytes hold none.
+struct PictureSize {
+    qint32 width = 0;
+    qint32 height = 0;
+};
+PictureSize jpegSize(const QByteArray& bytes);
+
 // `uploadedSize` gives the bytes stored under a file id; when it holds
 // UploadedFiles, photos and thumbnails get the width and height of their
 // pictures and the request's organisation in their locations. `userOfPhone`

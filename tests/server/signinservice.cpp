@@ -246,7 +246,7 @@ struct SignInServiceState {
     QHash<qint32, QString> organizationNames;  // "Org <id>" where none is set
     // The first is the account of setCredentials() and setAccount().
     QList<Account> accounts{
-        Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}, {}, {}, {}, {}, {}}};
+        Account{QStringLiteral("+15550100"), 42, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}};
     QHash<QString, QByteArray> hashes;  // the last code hash of each phone
     QByteArray hash;                    // the last one sent
     // Key id to the index of its account (which keeps its place when the
@@ -299,6 +299,7 @@ struct SignInServiceState {
     // The change the request being answered made, for the listener.
     std::optional<SignInService::MembershipChange> change;
     SignInService::MembershipListener membershipListener;
+    SignInService::LeaveCheck leaveCheck;
 };
 
 Response SignInServiceState::error(const tl::core::RVLObject& object) const
@@ -914,6 +915,20 @@ SignInService::SignInService(SessionServer& sessions)
                 response.silence = true;
                 return response;
             }
+            LeaveCheck check;
+            if (item.methodId == tl::organization::TLPLeaveOrganization::kTypeId) {
+                QMutexLocker lock(&alive->mutex);
+                check = alive->leaveCheck;
+            }
+            // A refused leave changes nothing.
+            if (check) {
+                const QByteArray refusal = check(item);
+                if (!refusal.isEmpty()) {
+                    response.error = true;
+                    response.body = refusal;
+                    return response;
+                }
+            }
             std::optional<MembershipChange> change;
             MembershipListener listener;
             {
@@ -1025,7 +1040,7 @@ void SignInService::addAccount(const QString& phone, qint32 id,
                                const QList<AccountOrganization>& organizations)
 {
     QMutexLocker lock(&state_->mutex);
-    Account account{phone, id, organizations, {}, {}, {}, {}, {}, {}, {}, {}};
+    Account account{phone, id, organizations, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     account.issueTokens();
     state_->accounts.append(account);
 }
@@ -1342,6 +1357,12 @@ void SignInService::setMembershipListener(const MembershipListener& listener)
 {
     QMutexLocker lock(&state_->mutex);
     state_->membershipListener = listener;
+}
+
+void SignInService::setLeaveCheck(const LeaveCheck& check)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->leaveCheck = check;
 }
 
 void SignInService::setMailListener(const MailListener& listener)

@@ -269,6 +269,11 @@ public:
     // pushes to the answer and call the service, not the session server.
     using MembershipListener = std::function<void(const MembershipChange&, Response& answer)>;
     void setMembershipListener(const MembershipListener& listener);
+    // Asked before a request to leave an organisation is answered, on the
+    // server thread with the session server's lock held and the service's
+    // not: a non-empty error body is the answer, and the account stays.
+    using LeaveCheck = std::function<QByteArray(const ClientItem& request)>;
+    void setLeaveCheck(const LeaveCheck& check);
     // The hash of the last code sent.
     QByteArray codeHash() const;
     qint32 accountId() const;

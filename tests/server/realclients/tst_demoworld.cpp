@@ -633,6 +633,8 @@ private slots:
     void typingReachesTheOthers();
     void endedCallsAreRecent();
     void blockedCallerRingsNobody();
+    void userWithoutAccountCalled_data();
+    void userWithoutAccountCalled();
     void draftKeptForItsAccount();
     void groupPhotoReachesEveryMember();
     void ownSettingsComeBack();
@@ -661,6 +663,8 @@ private slots:
     void botAnswerCarriesItsButtons();
     void botAnswersButtonsAndChoices_data();
     void botAnswersButtonsAndChoices();
+    void stoppedBotRefusesPresses_data();
+    void stoppedBotRefusesPresses();
     void channelSettingsByItsAdministrator();
     void officeChannelOfTheFirstAccount();
     void groupHistoryVisibilityByItsManagers();
@@ -674,6 +678,8 @@ private slots:
     void foundCommunityJoinedOrDeclined_data();
     void foundCommunityJoinedOrDeclined();
     void leftCommunityJoinedAgain();
+    void creatorOfChatsAskedBeforeLeaving_data();
+    void creatorOfChatsAskedBeforeLeaving();
     void meetingLinkTellsItsMeeting();
     void meetingInviteesAddedByItsBooker();
     void unservedRequestRefused_data();
@@ -696,6 +702,7 @@ private slots:
     void businessAccountFoundOnceSearchable_data();
     void businessAccountFoundOnceSearchable();
     void businessGalleryPhotosAddedAndRemoved();
+    void galleryPhotoHasItsPictureSize();
 
 private:
     // `client` started as one more key signed in as `account`, its pushes
@@ -4241,6 +4248,60 @@ void TestDemoWorld::blockedCallerRingsNobody()
         QVERIFY(!update->asUserUpdateRequestScheduledCall());
 }
 
+void TestDemoWorld::userWithoutAccountCalled_data()
+{
+    QTest::addColumn<qint32>("callee");
+    QTest::addColumn<bool>("called");
+    QTest::newRow("the business") << kBakery << true;
+    QTest::newRow("a colleague") << kClara << true;
+    QTest::newRow("the bot") << kHelperBot << false;
+    QTest::newRow("a stranger") << 999 << false;
+}
+
+// A user of the world without an account (the business, a colleague) is
+// called: the offer is answered, rings nobody, and the caller's drop ends
+// it as a recent call; a user outside the world is refused.
+void TestDemoWorld::userWithoutAccountCalled()
+{
+    QFETCH(qint32, callee);
+    QFETCH(bool, called);
+    namespace tc = tl::calls;
+    testserver::CallRelay relay(*rig_->sessions, *rig_->signIn, *rig_->updates);
+    world_->listCallsOf(relay);
+    // The world asks the relay: it goes first.
+    const auto worldFirst = qScopeGuard([this] { world_.reset(); });
+    relay.setNextCallId(77);
+    auto offered = rig_->a.call<tc::TLSendOfferResponse>(offerTo(callee, QStringLiteral("{}")),
+                                                         token(kAccountA));
+    QVERIFY(offered->done);
+    if (!called) {
+        QCOMPARE(refusal(*offered),
+                 QStringLiteral("error %1").arg(tl::TL_errorForbiddenPeerIdInvalid::kTypeId));
+        return;
+    }
+    QVERIFY(offered->answer);
+    QCOMPARE(offered->answer->callId.value, quint64(77));
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tc::TLPSendDrop>::create(
+                                       inputUser(callee), TLlong(77),
+                                       QSharedPointer<tc::TL_dropReasonCancel>::create()),
+                                   token(kAccountA))
+                ->answer);
+    const auto recentCall = [this]() -> const tl::calls::recent::TL_recentCall* {
+        for (const auto& update : pushesA_->updates) {
+            if (const auto* added = update->asUserUpdateNewRecentCall())
+                return added->recentCall->asRecentCall();
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(recentCall(), kWait);
+    QCOMPARE(recentCall()->callId.value, quint64(77));
+    QCOMPARE(userOf(recentCall()->peer), callee);
+    QVERIFY(recentCall()->isOutgoing.value);
+    QVERIFY(!recentCall()->isStarted.value);
+    QCOMPARE(pushesB_->transients.size(), 0);
+}
+
 // An account's draft of a chat comes back in its list of chats, with the
 // message it answers, and in its own stream; the other account's row of the
 // chat has none; an empty draft clears it; a draft answering a missing
@@ -4805,6 +4866,21 @@ void TestDemoWorld::meetingAnsweredThenCalledOff()
     QCOMPARE(meetingsOf(kAccountA, 'u'), QStringList{"2002 Retro"});
     QCOMPARE(calendarOf(kAccountB, start - 60, start + 900), QStringList());
     QCOMPARE(meetingParticipants(kAccountB, 2001), QStringList{"failed"});
+
+    // Declined, then joined by its link: the booker hears of the new answer.
+    const int heard = int(pushesA_->transients.size());
+    QCOMPARE(voidCall(kAccountB, QSharedPointer<mt::TLPJoinScheduledMeeting>::create(
+                                     retro->answer->invitationToken)),
+             0u);
+    QTRY_COMPARE_WITH_TIMEOUT(int(pushesA_->transients.size()), heard + 1, kWait);
+    const auto* rejoined =
+        pushesA_->transients[heard].second->asTransientUpdateScheduledMeetingParticipantChanged();
+    QVERIFY(rejoined);
+    QCOMPARE(rejoined->meetingId.value, 2002);
+    QCOMPARE(rejoined->participant->asScheduledMeetingParticipant()->userId.value, kUserB);
+    QVERIFY(rejoined->participant->asScheduledMeetingParticipant()
+                ->invitationStatus->asInvitationStatusAccepted());
+    QCOMPARE(meetingsOf(kAccountB, 'u'), QStringList{"2002 Retro"});
 }
 
 // A channel of the directory: readable before joining, not writable; once
@@ -6166,6 +6242,61 @@ void TestDemoWorld::botAnswersButtonsAndChoices()
     QCOMPARE(pushesB_->updates.size(), 0);
 }
 
+void TestDemoWorld::stoppedBotRefusesPresses_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("submit");  // a submitted choice, else a button click
+    QTest::addColumn<QString>("botText");
+    QTest::newRow("button") << QStringLiteral("/drink") << false
+                            << QStringLiteral("One tea, coming up.");
+    QTest::newRow("choice") << QStringLiteral("/vote") << true
+                            << QStringLiteral("You voted for: Lentil soup.");
+}
+
+// A bot stopped after its answer refuses a press of its buttons or a
+// submitted choice there as not started, and says nothing; started again,
+// it answers the same press.
+void TestDemoWorld::stoppedBotRefusesPresses()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, submit);
+    QFETCH(QString, botText);
+    QVERIFY(askStartedBot(command, 5501));
+    QVERIFY(setBot(kAccountA, false));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
+    QVERIFY(pushesA_->updates[3]->asUserUpdateBotStopped());
+
+    const auto press = [&] {
+        QSharedPointer<tl::TLRequest> request;
+        if (submit) {
+            tl::core::TLTypeBoxed<tl::core::TLvector<TLstring>> chosen;
+            chosen.append(TLstring("soup"));
+            request = QSharedPointer<tl::ui::TLPSubmitChoice>::create(
+                inputUser(kHelperBot), TLint(kHelperBot), TLint(2), chosen, TLlong(77));
+        } else {
+            request = QSharedPointer<tl::ui::TLPClickButton>::create(
+                inputUser(kHelperBot), TLint(kHelperBot), TLint(2), TLint(2), TLlong(77));
+        }
+        return rig_->a.call<tl::RVLVoid>(request, token(kAccountA));
+    };
+    const auto refused = press();
+    QVERIFY(refused->failed);
+    QCOMPARE(refusal(*refused),
+             QStringLiteral("error %1").arg(tl::TL_errorForbiddenBotNotStarted::kTypeId));
+    const auto page = history(kAccountA, kHelperBot, 0, 10);
+    QVERIFY(page);
+    QCOMPARE(messagesOf(*page).size(), 2);
+    QCOMPARE(pushesA_->transients.size(), 0);
+
+    QVERIFY(setBot(kAccountA, true));
+    QVERIFY(press()->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->transients.size(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 6, kWait);
+    const tl::TL_message* said = pushesA_->message(5);
+    QVERIFY(said);
+    QCOMPARE(textOf(said->message->text), botText);
+}
+
 // The latest update of the recorder that `pick` takes, null for none.
 template <class T, class Pick>
 static const T* latest(const UpdateRecorder& pushes, Pick pick)
@@ -6855,6 +6986,60 @@ void TestDemoWorld::leftCommunityJoinedAgain()
         QSharedPointer<tl::updates::TLPGetAccountDifference>::create(TLint(0)));
     QVERIFY(stream->answer && stream->answer->asAccountDifference());
     QCOMPARE(stream->answer->asAccountDifference()->updates.size(), 2);
+}
+
+void TestDemoWorld::creatorOfChatsAskedBeforeLeaving_data()
+{
+    QTest::addColumn<qint32>("account");
+    QTest::addColumn<bool>("newGroup");  // the account first makes a group with the other
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<quint32>("error");  // 0: left
+    QTest::newRow("creator of the office channel")
+        << kAccountA << false << false << tl::TL_errorBadRequestChannelNonEmpty::kTypeId;
+    QTest::newRow("creator of a group")
+        << kAccountB << true << false << tl::TL_errorBadRequestChatNonEmpty::kTypeId;
+    QTest::newRow("creator insisting") << kAccountA << true << true << 0u;
+    QTest::newRow("creator of nothing") << kAccountB << false << false << 0u;
+}
+
+// A creator of a group or channel with other members who leaves the
+// community is refused until it insists; it stays meanwhile.
+void TestDemoWorld::creatorOfChatsAskedBeforeLeaving()
+{
+    QFETCH(qint32, account);
+    QFETCH(bool, newGroup);
+    QFETCH(bool, force);
+    QFETCH(quint32, error);
+    const qint32 other = account == kAccountA ? kUserB : kUserA;
+    if (newGroup) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
+        users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(other), TLlong(0)));
+        QVERIFY(client(account)
+                    .call<tl::conversation::TLCreateChatResponse>(
+                        QSharedPointer<tl::conversation::TLPCreateChat>::create(
+                            QSharedPointer<tl::conversation::TL_inputChatPrivate>::create(
+                                users, TLstring("Rota"), tl::core::TLBool(true))),
+                        token(account))
+                    ->answer);
+    }
+    auto left = client(account).call<tl::RVLVoid>(
+        QSharedPointer<tl::organization::TLPLeaveOrganization>::create(tl::core::TLBool(force),
+                                                                       TLstring("")),
+        token(account));
+    QVERIFY(left->done);
+    UpdateRecorder& pushes = account == kAccountA ? *pushesA_ : *pushesB_;
+    if (error != 0) {
+        QCOMPARE(refusal(*left), QStringLiteral("error %1").arg(error));
+        QCOMPARE(rig_->signIn->registrationState(account, kOrganization), 3);
+        QVERIFY(!rig_->signIn->organizationToken(account, kOrganization).isEmpty());
+        QVERIFY(listOf(account));
+        QCOMPARE(pushes.accountUpdates.size(), 0);
+        return;
+    }
+    QVERIFY(left->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushes.accountUpdates.size(), 1, kWait);
+    QVERIFY(pushes.accountUpdates.at(0)->asAccountUpdateLeaveOrganization());
+    QCOMPARE(rig_->signIn->registrationState(account, kOrganization), 1);
 }
 
 // Its booker invites one more account to a meeting: the account gets the
@@ -7915,6 +8100,46 @@ void TestDemoWorld::businessGalleryPhotosAddedAndRemoved()
         QCOMPARE(heard, (QStringList{QStringLiteral("%1 added 6161").arg(kUserA),
                                      QStringLiteral("%1 added 6262").arg(kUserA),
                                      QStringLiteral("%1 removed 6161").arg(kUserA)}));
+    }
+}
+
+// A gallery photo carries the width and height of its uploaded JPEG
+// picture in every size.
+void TestDemoWorld::galleryPhotoHasItsPictureSize()
+{
+    namespace tb = tl::business;
+    // A JPEG start: an APP0 segment, then the frame header of a 640x400
+    // picture.
+    const QByteArray jpeg = QByteArray::fromHex(
+                                "ffd8ffe000104a46494600010100000100010000"
+                                "ffc00011080190028003012200021101031101") +
+                            QByteArray(600, '\0') + QByteArray::fromHex("ffd9");
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tb::TLPUpgradeToBusiness>::create(
+                    businessInput(QStringLiteral("Anna's Books"), 33, {QStringLiteral("books")})))
+                ->answer);
+    QVERIFY(uploadAsFirst(6363, jpeg));
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tb::TLPAddBusinessProfileGalleryPhoto>::create(
+                                       inputPhoto(6363, "shop.jpg")),
+                                   token(kAccountA))
+                ->answer);
+    auto gallery = rig_->b.call<tl::photos::TLPhotos>(
+        QSharedPointer<tb::TLPGetBusinessGallery>::create(
+            QSharedPointer<tl::TL_inputUser>::create(TLint(kUserA), TLlong(0))),
+        token(kAccountB));
+    QVERIFY(gallery->answer && gallery->answer->asPhotos());
+    const auto& photos = gallery->answer->asPhotos()->photos;
+    QCOMPARE(photos.size(), 1);
+    const auto* photo = photos.first()->asPhoto();
+    QVERIFY(photo);
+    QVERIFY(!photo->sizes.isEmpty());
+    for (const auto& size : photo->sizes) {
+        const auto* stored = size->asPhotoSize();
+        QVERIFY(stored);
+        QCOMPARE(stored->width.value, 640);
+        QCOMPARE(stored->height.value, 400);
+        QCOMPARE(stored->size.value, qint32(jpeg.size()));
     }
 }
 
