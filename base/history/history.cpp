@@ -48,6 +48,10 @@ History::History(RVModel* model, RVPeerData* peer) : RVModelObject(model), peer_
 History::~History()
 {
     destroying_ = true;
+    // The model may have deleted the drafts' messages already; whoever hears
+    // of the clearing below must not find them.
+    draft_.reset();
+    serverDraft_.reset();
     peer_->resetHistory();
     clearItems();
 }

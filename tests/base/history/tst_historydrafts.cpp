@@ -109,6 +109,8 @@ private slots:
     void saveIfChanged();
     void quickSavesReplaceEachOther();
     void modelClearLeavesNoDraft();
+    void clearedHistoryKeepsNoDeletedTarget_data();
+    void clearedHistoryKeepsNoDeletedTarget();
 
 private:
     HistoryMessage* placed(qint32 id);
@@ -551,6 +553,64 @@ void TestDrafts::modelClearLeavesNoDraft()
     rig_.history = rig_.other = nullptr;
     QVERIFY(rig_.model()->historyList(0).isEmpty());
     QVERIFY(!rig_.model()->message({PeerId{PeerId::User, kFriend}, 9}));
+}
+
+void TestDrafts::clearedHistoryKeepsNoDeletedTarget_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("fromServer");
+    QTest::newRow("reply") << int(Draft::ReplyType) << false;
+    QTest::newRow("edit") << int(Draft::EditType) << false;
+    QTest::newRow("forward") << int(Draft::ForwardType) << false;
+    QTest::newRow("server reply") << int(Draft::ReplyType) << true;
+}
+
+// The model deletes its messages before its histories; a subscriber told
+// that a history goes may read its draft (a chat view marks the message
+// of a reply or an edit) and must not meet a deleted message there.
+void TestDrafts::clearedHistoryKeepsNoDeletedTarget()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, fromServer);
+    History* history = rig_.history;
+    HistoryMessage* target = placed(9);
+    std::unique_ptr<Draft> draft;
+    if (kind == Draft::ReplyType)
+        draft = std::make_unique<DraftReply>(QStringLiteral("r"), 1, target);
+    else if (kind == Draft::EditType)
+        draft = std::make_unique<DraftEdit>(QStringLiteral("e"), 1, target);
+    else
+        draft = std::make_unique<DraftForward>(QStringLiteral("f"), history->peer(), 1,
+                                               QList<HistoryMessage*>{target});
+    if (fromServer)
+        history->setServerDraft(std::move(draft));
+    else
+        history->setDraft(std::move(draft));
+
+    bool told = false;
+    QList<qint32> seen;
+    rig::RecordingMember member(rig_.context(), QString(), nullptr, true);
+    member.onCall = [&](const rig::Call& call) {
+        if (call.name != QLatin1String("onHistoryCleared") || call.object != history)
+            return;
+        told = true;
+        for (const Draft* held : {history->draft(), history->serverDraft()}) {
+            if (!held)
+                continue;
+            if (held->type() == Draft::ForwardType) {
+                for (const HistoryMessage* message :
+                     static_cast<const DraftForward*>(held)->messages())
+                    seen.append(message->id());
+            } else if (const HistoryMessage* message =
+                           static_cast<const crv::base::DraftOnMessage*>(held)->message()) {
+                seen.append(message->id());
+            }
+        }
+    };
+    rig_.model()->clear();
+    rig_.history = rig_.other = nullptr;
+    QVERIFY(told);
+    QVERIFY(seen.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDrafts)
