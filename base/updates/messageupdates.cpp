@@ -16,6 +16,7 @@
 #include "base/updates/userupdateshandler.h"
 #include "base/values/peerid.h"
 #include "tl/schema/messages/richtext.h"
+#include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/messages.h"
 #include "tl/schema/updates/userupdates.h"
 
@@ -139,8 +140,17 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateEditMessage* update) con
         return;
     }
     item->setText(update->newText ? fromTLstring(update->newText->text) : QString(), false);
-    if (item->isMessage())
-        item->toHistoryMessage()->updateMedia(update->newMedia);
+    if (item->isMessage()) {
+        HistoryMessage* edited = item->toHistoryMessage();
+        const QSharedPointer<tl::TLMessageMedia>& media = update->newMedia;
+        // Media the message gains with the edit (the preview of a link now
+        // in its text) is built; media it already has is refreshed.
+        if (!edited->media() && media && !media->asMessageMediaEmpty())
+            edited->setMedia(media);
+        else
+            edited->updateMedia(media);
+        edited->updateMediaIndex();
+    }
     item->setEdited(true);
     item->repaint(true);
     m->updateLinkedMessages(key);

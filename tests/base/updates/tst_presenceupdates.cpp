@@ -1,9 +1,12 @@
 // The transient updates of presence, channel member counts, inline results,
 // reactions and link previews, applied through the transient stream's
-// dispatcher of a real Context.
+// dispatcher of a real Context; and the link preview an edit brings, through
+// the user stream.
 
 #include "app/core/clock.h"
 #include "base/context/pendingrequests.h"
+#include "base/history/history.h"
+#include "base/history/historymedia.h"
 #include "base/history/historymessage.h"
 #include "base/history/messagereactions.h"
 #include "base/model/participants.h"
@@ -17,6 +20,7 @@
 #include "base/updates/userupdateshandler.h"
 #include "base/values/peerid.h"
 #include "config/globalconfig.h"
+#include "gui/theme/style.h"
 #include "tests/base/updates/handlerrig.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/opengraph/webpage.h"
@@ -74,6 +78,7 @@ private slots:
     void inlineResults();
     void reactions();
     void webPage();
+    void editBringsLinkPreview();
 
 private:
     template <class U>
@@ -297,6 +302,56 @@ void TestPresenceUpdates::webPage()
     apply(update);
     QCOMPARE(rig_.model->webpage(500), page);
     QCOMPARE(page->state(), crv::base::RVWebpageMedia::Loaded);
+}
+
+// A text message edited to hold a link shows the preview sent with the edit
+// and is filed under web links; an edit without it takes it away again.
+void TestPresenceUpdates::editBringsLinkPreview()
+{
+    // The preview lays itself out with the theme's fonts.
+    crv::gui::style.loadFonts();
+    auto message = QSharedPointer<tl::TL_message>::create(
+        TLBool(false), TLBool(false), TLBool(false), TLBool(false), TLint(80),
+        msgrig::senderOf(kFriend), msgrig::userPeer(1), TLint(1700000080),
+        msgrig::richText(QStringLiteral("the plan")),
+        QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0), reactionsOf({}));
+    rig_.applyUser(QSharedPointer<up::TL_userUpdateNewMessage>::create(
+        TLint(kOrganization), message, TLlong(0), TLint(0)));
+    const auto peer = rig_.model->messagePeerId(*message);
+    auto* base = rig_.model->message(crv::base::MessageKey{peer, 80});
+    QVERIFY(base);
+    auto* item = base->toHistoryMessage();
+    QVERIFY(item);
+    QVERIFY(!item->media());
+    constexpr int kWebLinks = 7;
+
+    const QString url = QStringLiteral("https://example.test/plan");
+    auto page = QSharedPointer<tl::opengraph::TL_webPage>::create(
+        TLlong(700), TLstring(QStringLiteral("example.test")),
+        QSharedPointer<tl::TL_photoEmpty>::create(), TLstring(url),
+        TLstring(QStringLiteral("A page")));
+    LogRecorder log;
+    rig_.applyUser(QSharedPointer<up::TL_userUpdateEditMessage>::create(
+        TLint(kOrganization), msgrig::userPeer(kFriend), TLint(80),
+        msgrig::richText(QStringLiteral("the plan ") + url),
+        QSharedPointer<tl::TL_messageMediaWebPage>::create(page), TLint(0)));
+    QVERIFY(item->isEdited());
+    QVERIFY(item->media());
+    QCOMPARE(item->media()->type(), crv::base::HistoryMedia::Webpage);
+    QCOMPARE(item->media()->mediaId(), qint64(700));
+    crv::base::RVWebpageMedia* preview = rig_.model->webpage(700);
+    QVERIFY(preview);
+    QCOMPARE(preview->url(), url);
+    QCOMPARE(preview->description(), QStringLiteral("A page"));
+    QVERIFY(item->history()->mediaIndex(kWebLinks).contains(80));
+    QCOMPARE(log.count(QStringLiteral("null media in local message")), 0);
+
+    rig_.applyUser(QSharedPointer<up::TL_userUpdateEditMessage>::create(
+        TLint(kOrganization), msgrig::userPeer(kFriend), TLint(80),
+        msgrig::richText(QStringLiteral("the plan")),
+        QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0)));
+    QVERIFY(!item->media());
+    QVERIFY(!item->history()->mediaIndex(kWebLinks).contains(80));
 }
 
 QTEST_MAIN(TestPresenceUpdates)
