@@ -665,6 +665,12 @@ void HistoryMessage::updateMedia(const QSharedPointer<tl::TLMessageMedia>& objec
         return;
     }
     if (tl::TL_messageMediaWebPage* page = object->asMessageMediaWebPage()) {
+        // Another page (another link in the text) gets its own media; the
+        // one shown so far may be shown by other messages too.
+        if (page->webPage && qint64(page->webPage->id.value) != media_->mediaId()) {
+            setMedia(object);
+            return;
+        }
         if (RVWebpageMedia* media = model->webpage(media_->mediaId()); media && page->webPage)
             media->update(*page->webPage);
         return;

@@ -305,7 +305,8 @@ void TestPresenceUpdates::webPage()
 }
 
 // A text message edited to hold a link shows the preview sent with the edit
-// and is filed under web links; an edit without it takes it away again.
+// and is filed under web links; another link's page takes its place; an
+// edit without it takes it away again.
 void TestPresenceUpdates::editBringsLinkPreview()
 {
     // The preview lays itself out with the theme's fonts.
@@ -345,6 +346,26 @@ void TestPresenceUpdates::editBringsLinkPreview()
     QCOMPARE(preview->description(), QStringLiteral("A page"));
     QVERIFY(item->history()->mediaIndex(kWebLinks).contains(80));
     QCOMPARE(log.count(QStringLiteral("null media in local message")), 0);
+
+    // Another link in its place: the message shows the other page, and the
+    // first page, which other messages may show, stays as it was.
+    const QString other = QStringLiteral("https://example.test/other");
+    auto otherPage = QSharedPointer<tl::opengraph::TL_webPage>::create(
+        TLlong(701), TLstring(QStringLiteral("example.test")),
+        QSharedPointer<tl::TL_photoEmpty>::create(), TLstring(other),
+        TLstring(QStringLiteral("Another page")));
+    rig_.applyUser(QSharedPointer<up::TL_userUpdateEditMessage>::create(
+        TLint(kOrganization), msgrig::userPeer(kFriend), TLint(80),
+        msgrig::richText(QStringLiteral("the plan ") + other),
+        QSharedPointer<tl::TL_messageMediaWebPage>::create(otherPage), TLint(0)));
+    QVERIFY(item->media());
+    QCOMPARE(item->media()->mediaId(), qint64(701));
+    QCOMPARE(rig_.model->webpage(700), preview);
+    QCOMPARE(preview->id(), qint64(700));
+    QCOMPARE(preview->url(), url);
+    QVERIFY(rig_.model->webpage(701));
+    QCOMPARE(rig_.model->webpage(701)->url(), other);
+    QVERIFY(item->history()->mediaIndex(kWebLinks).contains(80));
 
     rig_.applyUser(QSharedPointer<up::TL_userUpdateEditMessage>::create(
         TLint(kOrganization), msgrig::userPeer(kFriend), TLint(80),
