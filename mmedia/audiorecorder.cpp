@@ -11,6 +11,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -42,6 +43,17 @@ void logError(const Args&... args)
 ALCdevice* captureOf(const AudioRecorderCore* core)
 {
     return static_cast<ALCdevice*>(core->captureDevice);
+}
+
+// False once the device reports that it went away (unplugged, or its
+// sound server dropped it); such a device never delivers again.
+bool captureConnected(ALCdevice* device)
+{
+    if (!alcIsExtensionPresent(device, "ALC_EXT_disconnect"))
+        return true;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+    return connected != ALC_FALSE;
 }
 
 // -1 nothing known yet, 0 no microphone, 1 a microphone opened.
@@ -284,6 +296,7 @@ void AudioRecorderWorker::start()
         core_->release();
         delete core_;
         core_ = nullptr;
+        emit failed();
         return;
     }
     pcm_.clear();
@@ -304,10 +317,18 @@ void AudioRecorderWorker::timerShot()
         timer_->stop();
         return;
     }
+    if (!captureConnected(captureOf(core_))) {
+        logError("(wrk) capture device disconnected");
+        // Closed first: the stop has nothing left to read from it.
+        alcCaptureCloseDevice(captureOf(core_));
+        core_->captureDevice = nullptr;
+        fail();
+        return;
+    }
     ALCint n = 0;
     alcGetIntegerv(captureOf(core_), ALC_CAPTURE_SAMPLES, 1, &n);
     if (checkALError("(wrk) alcGetIntegerv(ALC_CAPTURE_SAMPLES)", core_->captureDevice)) {
-        stop(false);
+        fail();
         return;
     }
     if (n > 0) {
@@ -318,7 +339,7 @@ void AudioRecorderWorker::timerShot()
         pcm_.resize(grown);
         alcCaptureSamples(captureOf(core_), pcm_.data() + old, n);
         if (checkALError("(wrk) alcCaptureSamples", core_->captureDevice)) {
-            stop(false);
+            fail();
             return;
         }
         const qint32 frameBytes = core_->frameSize * core_->codecContext->ch_layout.nb_channels * 2;
@@ -340,14 +361,23 @@ bool AudioRecorderWorker::encodeFrame(qint32 offset, qint32 bytes)
 {
     if (bytes % 2 != 0) {
         logError("(wrk) bad framesize", bytes);
-        stop(false);
+        fail();
         return false;
     }
     if (!core_->encodeFrame(pcm_.constData() + offset, bytes)) {
-        stop(false);
+        fail();
         return false;
     }
     return true;
+}
+
+void AudioRecorderWorker::fail()
+{
+    if (state_ != 0)
+        return;
+    // Said before the stop, so that the front object's stopped() follows it.
+    emit failed();
+    stop(false);
 }
 
 bool AudioRecorderCore::encodeFrame(const char* pcm, qint32 bytes)
@@ -510,6 +540,8 @@ void AudioRecorder::createWorker()
     connect(worker_, &AudioRecorderWorker::stateChanged, this, &AudioRecorder::onWorkerStateChanged,
             Qt::QueuedConnection);
     connect(worker_, &AudioRecorderWorker::progress, this, &AudioRecorder::progress,
+            Qt::QueuedConnection);
+    connect(worker_, &AudioRecorderWorker::failed, this, &AudioRecorder::failed,
             Qt::QueuedConnection);
     thread_.start(QThread::InheritPriority);
 }

@@ -74,9 +74,13 @@ signals:
     void stateChanged(tint32 state);
     void progress();
     void dataReady(QByteArray data, ttime_ms duration);
+    // The microphone could not be opened, or a recording broke off.
+    void failed();
 
 private:
     bool encodeFrame(qint32 offset, qint32 bytes);
+    // Ends the running recording without data after a failure.
+    void fail();
     void setState(qint32 state);
 
     QThread* thread_;
@@ -115,6 +119,9 @@ signals:
     void stopped();
     void progress();
     void dataReady(QByteArray data, ttime_ms duration);
+    // A start found no microphone (no recording() follows), or a recording
+    // broke off (stopped() follows, without data).
+    void failed();
 
 private:
     void createWorker();

@@ -328,6 +328,7 @@ MessageInput::MessageInput(HistoryView* view)
     mmedia::AudioRecorder* recorder = mmedia::AudioRecorder::instance();
     connect(recorder, &mmedia::AudioRecorder::recording, this, &MessageInput::onRecordingStarted);
     connect(recorder, &mmedia::AudioRecorder::stopped, this, &MessageInput::onRecordingStopped);
+    connect(recorder, &mmedia::AudioRecorder::failed, this, &MessageInput::onRecordingFailed);
     connect(recorder, &mmedia::AudioRecorder::progress, this, qOverload<>(&QWidget::update));
     connect(recorder, &mmedia::AudioRecorder::dataReady, this,
             &MessageInput::onAudioRecordDataReady);
@@ -938,6 +939,7 @@ void MessageInput::onButtonRecordingPressed()
     if (recorder->isRecording())
         return;
     reportUserAction(base::RVUserAction(base::RVUserAction::RecordAudio));
+    voiceReported_ = true;
     recorder->startRecording();
     sendVoiceOnRelease_ = false;
 }
@@ -953,6 +955,7 @@ void MessageInput::onButtonRecordingReleased()
     mmedia::AudioRecorder* recorder = mmedia::AudioRecorder::instance();
     if (!recorder->isRecording())
         return;
+    voiceReported_ = false;
     reportUserAction(base::RVUserAction(base::RVUserAction::Cancel));
     const QPoint at = mapFromGlobal(QCursor::pos());
     const bool inside = rect().contains(at) && at.y() > inputRowTop();
@@ -972,10 +975,30 @@ void MessageInput::onRecordingStarted()
 
 void MessageInput::onRecordingStopped()
 {
+    // Stopped on its own: the other side stops seeing the recording now.
+    if (voiceReported_) {
+        voiceReported_ = false;
+        reportUserAction(base::RVUserAction(base::RVUserAction::Cancel));
+    }
     dotRadius_.finish();
     textField_->show();
     updateButtons();
     update();
+}
+
+void MessageInput::onRecordingFailed()
+{
+    if (!voiceReported_)
+        return;
+    // A recording that broke off is still running here; its stopped()
+    // follows.
+    const bool broken = isRecording();
+    voiceReported_ = false;
+    reportUserAction(base::RVUserAction(base::RVUserAction::Cancel));
+    if (UiFacade* facade = UiFacade::instance())
+        facade->showError(broken ? tr("The voice recording broke off and was not sent.")
+                                 : tr("The microphone is not available."),
+                          QString());
 }
 
 void MessageInput::onAudioRecordDataReady(QByteArray data, ttime_ms duration)

@@ -160,6 +160,7 @@ public slots:
     void onButtonRecordingReleased();
     void onRecordingStarted();
     void onRecordingStopped();
+    void onRecordingFailed();
     void onButtonClearClicked();
     void onEscapePressed();
     void onMediaPasted(const QMimeData* mimeData);
@@ -200,6 +201,8 @@ private:
     int giphyType_ = 0;
     QString giphyQuery_;
     bool sendVoiceOnRelease_ = false;
+    // This composer reported a voice recording that has not been cancelled.
+    bool voiceReported_ = false;
     TextInput* textField_ = nullptr;
     IconButton* attachButton_ = nullptr;
     IconButton* remoteDraftButton_ = nullptr;

@@ -197,6 +197,52 @@ private slots:
         QVERIFY(stopped.wait(5000));
         QVERIFY(data.isEmpty());
     }
+
+    // The microphone goes away while recording: the recording ends on its
+    // own without data, with a failure said and logged, and the microphone,
+    // once back, takes the next one.
+    void microphoneLost()
+    {
+        testsupport::LogRecorder log;
+        QSignalSpy started(recorder(), &AudioRecorder::recording);
+        QSignalSpy stopped(recorder(), &AudioRecorder::stopped);
+        QSignalSpy failed(recorder(), &AudioRecorder::failed);
+        QSignalSpy data(recorder(), &AudioRecorder::dataReady);
+        recorder()->startRecording();
+        QVERIFY(started.wait(5000));
+        QSignalSpy progress(recorder(), &AudioRecorder::progress);
+        QVERIFY(progress.wait(2000));
+        QVERIFY(removeModule("sink_name=mic"));
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, 5000);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(!recorder()->isRecording());
+        QCOMPARE(log.count("capture device disconnected"), 1);
+        // Released afterwards with data: nothing comes of it.
+        recorder()->stopRecording(true);
+
+        QVERIFY2(rig_.addToneMicrophone("mic", "Test Microphone", 440, 0.5),
+                 qPrintable(rig_.error()));
+        QVERIFY2(rig_.pactl({"set-default-source", "mic.monitor"}), qPrintable(rig_.error()));
+        recorder()->startRecording();
+        QVERIFY2(started.wait(5000), qPrintable(log.lines().join('\n')));
+        QCOMPARE(stopped.size(), 1);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(data.isEmpty());
+    }
+
+private:
+    // Unloads the module whose arguments hold `argument`.
+    bool removeModule(const QString& argument)
+    {
+        QByteArray list;
+        if (!rig_.pactl({"list", "short", "modules"}, &list))
+            return false;
+        for (const QByteArray& line : list.split('\n')) {
+            if (line.contains(argument.toUtf8()))
+                return rig_.unloadModule(line.split('\t').first().toInt());
+        }
+        return false;
+    }
 };
 
 QTEST_MAIN(TestAudioRecorder)

@@ -8,11 +8,13 @@
 #include "gui/chatview/messageinput.h"
 #include "gui/lists/modelusers.h"
 #include "gui/widgets/iconbutton.h"
+#include "gui/widgets/messagebox.h"
 #include "gui/widgets/textinput.h"
 #include "mmedia/audiorecorder.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/pulserig.h"
+#include "tests/support/runtimeconfigscope.h"
 #include "tl/schema/messages/inputcontent.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/testsupport.h"
@@ -24,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtEndian>
 
 #include <cstring>
 #include <vector>
@@ -37,6 +40,9 @@ using crv::mmedia::AudioRecorder;
 namespace {
 
 using SendMessage = tl::messages::TLPSendMessage;
+using SetTyping = tl::messages::TLPSetTyping;
+
+constexpr quint32 kTypingAction = 0xa5b1b630;
 
 // The media messages the server got for the history's peer.
 int mediaMessages(const Rig& rig, const History* history)
@@ -72,6 +78,45 @@ std::vector<int16_t> decode(const QByteArray& file)
     return samples;
 }
 
+// The kinds of the typing reports the server got for the history's peer.
+QList<quint32> typingKinds(const Rig& rig, const History* history)
+{
+    QList<quint32> kinds;
+    const QByteArray peer = chatviewtest::bytesOf(*history->peer()->inputPeer());
+    for (const auto& item : rig.service.sessions->arrivals(SetTyping::kTypeId)) {
+        auto request = composertest::requestOf<SetTyping>(item);
+        if (!request || chatviewtest::bytesOf(*request->peer) != peer)
+            continue;
+        const QByteArray action = chatviewtest::bytesOf(*request->action);
+        kinds.append(qFromLittleEndian<quint32>(action.constData()));
+    }
+    return kinds;
+}
+
+// The message boxes on the main window's overlay, by their text.
+QStringList boxTexts(QWidget* window)
+{
+    QStringList texts;
+    for (crv::gui::MessageBox* box : window->findChildren<crv::gui::MessageBox*>())
+        texts.append(box->text().text);
+    return texts;
+}
+
+bool closeBoxes(QWidget* window)
+{
+    for (crv::gui::MessageBox* box : window->findChildren<crv::gui::MessageBox*>())
+        box->close();
+    return QTest::qWaitFor(
+        [window] { return window->findChildren<crv::gui::MessageBox*>().isEmpty(); }, kWait);
+}
+
+// A typing lifetime that no test outlasts: a cancel seen comes from the
+// composer, not from the report running out.
+void longTypingLifetime(crv::config::RuntimeConfig& config)
+{
+    config.typingExpireTimeout = 600;
+}
+
 }  // namespace
 
 class TestVoiceMessage : public QObject {
@@ -98,6 +143,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history_, kWait);
         QVERIFY(rig_.settle(history_));
         input_ = composertest::composerFor(rig_, history_);
+        rig_.service.sessions->setRule(SetTyping::kTypeId,
+                                       testserver::RequestRule(testserver::Reply::Answer));
     }
     void cleanupTestCase()
     {
@@ -113,9 +160,23 @@ private slots:
     void releaseOutsideSendsNothing();
     void shortRecordingsAreDropped_data();
     void shortRecordingsAreDropped();
+    void microphoneLostDropsTheRecording();
+    void noMicrophoneCancelsAtOnce();
 
 private:
     void pointAt(QWidget* widget, const QPoint& at) { QCursor::setPos(widget->mapToGlobal(at)); }
+    // Unloads the sound server module whose arguments hold `argument`.
+    bool removeModule(const QString& argument)
+    {
+        QByteArray list;
+        if (!pulse_.pactl({"list", "short", "modules"}, &list))
+            return false;
+        for (const QByteArray& line : list.split('\n')) {
+            if (line.contains(argument.toUtf8()))
+                return pulse_.unloadModule(line.split('\t').first().toInt());
+        }
+        return false;
+    }
     bool startRecording()
     {
         QTest::mousePress(input_->recordButton(), Qt::LeftButton);
@@ -259,6 +320,73 @@ void TestVoiceMessage::shortRecordingsAreDropped()
         // counts.
         QTRY_COMPARE_WITH_TIMEOUT(mediaMessages(rig_, history_), messages + 1, kWait);
     }
+}
+
+// The microphone goes away while the button is held: the recording ends at
+// once, the other side is told it ended, the person is told why, and the
+// release after it sends nothing.
+void TestVoiceMessage::microphoneLostDropsTheRecording()
+{
+    const testsupport::RuntimeConfigScope lifetime(longTypingLifetime);
+    const int uploads = rig_.service.sessions->uploadInits().size();
+    const int messages = mediaMessages(rig_, history_);
+    const int reports = typingKinds(rig_, history_).size();
+    QSignalSpy data(AudioRecorder::instance(), &AudioRecorder::dataReady);
+    QVERIFY(startRecording());
+    QTRY_COMPARE_WITH_TIMEOUT(typingKinds(rig_, history_).size(), reports + 1, kWait);
+    QCOMPARE(typingKinds(rig_, history_).last(), kTypingAction);
+    QTRY_VERIFY_WITH_TIMEOUT(AudioRecorder::instance()->recordingDurationMs() >= 1500, kWait);
+    QVERIFY(removeModule(QStringLiteral("sink_name=mic ")));
+    QTRY_VERIFY_WITH_TIMEOUT(!AudioRecorder::instance()->isRecording(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(input_->textField()->isVisible(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(typingKinds(rig_, history_).size(), reports + 2, kWait);
+    QVERIFY(typingKinds(rig_, history_).last() != kTypingAction);
+    QVERIFY(!input_->typingTimer().isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        boxTexts(rig_.window()),
+        QStringList{QStringLiteral("The voice recording broke off and was not sent.")}, kWait);
+
+    pointAt(input_->recordButton(), input_->recordButton()->rect().center());
+    QTest::mouseRelease(input_->recordButton(), Qt::LeftButton);
+    QVERIFY(!input_->sendsVoiceOnRelease());
+    QVERIFY(closeBoxes(rig_.window()));
+    // A file queued now lands after anything the release could have queued.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("after.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(55, 'x'));
+    file.close();
+    QMimeData pasted;
+    pasted.setUrls({QUrl::fromLocalFile(file.fileName())});
+    input_->onMediaPasted(&pasted);
+    QTRY_COMPARE_WITH_TIMEOUT(mediaMessages(rig_, history_), messages + 1, kWait);
+    QCOMPARE(rig_.service.sessions->uploadInits().size(), uploads + 1);
+    QCOMPARE(rig_.service.sessions->uploadInits().last().size, 55);
+    QVERIFY(data.isEmpty());
+}
+
+// No microphone when the button goes down (it went away after the check):
+// nothing records, the report of a recording is cancelled while the button
+// is still held, and the person is told why.
+void TestVoiceMessage::noMicrophoneCancelsAtOnce()
+{
+    const testsupport::RuntimeConfigScope lifetime(longTypingLifetime);
+    QVERIFY(input_->recordButton()->isVisible());
+    const int reports = typingKinds(rig_, history_).size();
+    QSignalSpy started(AudioRecorder::instance(), &AudioRecorder::recording);
+    QTest::mousePress(input_->recordButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(typingKinds(rig_, history_).size(), reports + 2, kWait);
+    QCOMPARE(typingKinds(rig_, history_).at(reports), kTypingAction);
+    QVERIFY(typingKinds(rig_, history_).last() != kTypingAction);
+    QVERIFY(!input_->typingTimer().isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(boxTexts(rig_.window()),
+                              QStringList{QStringLiteral("The microphone is not available.")},
+                              kWait);
+    QVERIFY(started.isEmpty());
+    QVERIFY(!AudioRecorder::instance()->isRecording());
+    QVERIFY(input_->textField()->isVisible());
+    QTest::mouseRelease(input_->recordButton(), Qt::LeftButton);
+    QVERIFY(closeBoxes(rig_.window()));
 }
 
 int main(int argc, char** argv)
