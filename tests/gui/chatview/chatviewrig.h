@@ -14,6 +14,7 @@
 #include "gui/chatview/historycontent.h"
 #include "gui/chatview/historyview.h"
 #include "gui/mainscreen/pagechats.h"
+#include "gui/widgets/messagebox.h"
 #include "gui/widgets/scrollarea.h"
 #include "tests/base/contextrig.h"
 #include "tests/base/history/messagerig.h"
@@ -51,6 +52,24 @@ inline QByteArray bytesOf(const tl::core::RVLObject& object)
     tl::core::TLstream stream;
     object.write(stream);
     return stream.toByteArray();
+}
+
+// The message boxes on the main window's overlay, by their text.
+inline QStringList boxTexts(QWidget* window)
+{
+    QStringList texts;
+    for (crv::gui::MessageBox* box : window->findChildren<crv::gui::MessageBox*>())
+        texts.append(box->text().text);
+    return texts;
+}
+
+// Closes the boxes and waits until they are gone.
+inline bool closeBoxes(QWidget* window)
+{
+    for (crv::gui::MessageBox* box : window->findChildren<crv::gui::MessageBox*>())
+        box->close();
+    return QTest::qWaitFor(
+        [window] { return window->findChildren<crv::gui::MessageBox*>().isEmpty(); }, kWait);
 }
 
 // Message `id` of the mix in the conversation with `peer`; a pushed one is

@@ -46,6 +46,8 @@
 #include <QUrl>
 #include <QtEndian>
 
+using chatviewtest::boxTexts;
+using chatviewtest::closeBoxes;
 using chatviewtest::kWait;
 using chatviewtest::Rig;
 using composertest::requestOf;
@@ -72,24 +74,6 @@ QString richTextOf(const QSharedPointer<tl::messages::TLInputMessageContent>& co
         text = media->text;
     auto* rich = dynamic_cast<tl::messages::TL_richText*>(text.data());
     return rich ? crv::base::fromTLstring(rich->text) : QStringLiteral("<none>");
-}
-
-// The message boxes on the main window's overlay, by their text.
-QStringList boxTexts(QWidget* window)
-{
-    QStringList texts;
-    for (crv::gui::MessageBox* box : window->findChildren<crv::gui::MessageBox*>())
-        texts.append(box->text().text);
-    return texts;
-}
-
-// Closes the boxes and waits until they are gone.
-bool closeBoxes(QWidget* window)
-{
-    for (crv::gui::MessageBox* box : window->findChildren<crv::gui::MessageBox*>())
-        box->close();
-    return QTest::qWaitFor(
-        [window] { return window->findChildren<crv::gui::MessageBox*>().isEmpty(); }, kWait);
 }
 
 // Checks that what was typed stays as the history's plain draft, and that

@@ -31,6 +31,8 @@
 #include <cstring>
 #include <vector>
 
+using chatviewtest::boxTexts;
+using chatviewtest::closeBoxes;
 using chatviewtest::kWait;
 using chatviewtest::Rig;
 using crv::base::History;
@@ -91,23 +93,6 @@ QList<quint32> typingKinds(const Rig& rig, const History* history)
         kinds.append(qFromLittleEndian<quint32>(action.constData()));
     }
     return kinds;
-}
-
-// The message boxes on the main window's overlay, by their text.
-QStringList boxTexts(QWidget* window)
-{
-    QStringList texts;
-    for (crv::gui::MessageBox* box : window->findChildren<crv::gui::MessageBox*>())
-        texts.append(box->text().text);
-    return texts;
-}
-
-bool closeBoxes(QWidget* window)
-{
-    for (crv::gui::MessageBox* box : window->findChildren<crv::gui::MessageBox*>())
-        box->close();
-    return QTest::qWaitFor(
-        [window] { return window->findChildren<crv::gui::MessageBox*>().isEmpty(); }, kWait);
 }
 
 // A typing lifetime that no test outlasts: a cancel seen comes from the
