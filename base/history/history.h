@@ -123,6 +123,8 @@ public:
     void clearItems();
     // True while reset() runs: the conversation was left or deleted.
     bool isResetting() const { return resetting_; }
+    // True while the destructor runs: the model is being emptied.
+    bool isDestroying() const { return destroying_; }
 
     // Read state.
     int readMark(int index) const;

@@ -643,10 +643,12 @@ void HistoryView::onHistoryCleared(base::History* history)
     // A conversation that was left or deleted is dropped rather than shown
     // again, so that nothing asks the server for it; its text is not kept as
     // a draft. The main screen has closed it already; elsewhere (the call
-    // screen's chat) the history says so while it is reset.
+    // screen's chat) the history says so while it is reset. A history being
+    // destroyed with the model is gone wherever the view is.
     base::Context* ctx = context();
-    const bool gone = parentMainScreen() ? ctx && peer_ && ctx->currentPeer() != peer_->peerId()
-                                         : history->isResetting();
+    const bool gone = history->isDestroying() ||
+                      (parentMainScreen() ? ctx && peer_ && ctx->currentPeer() != peer_->peerId()
+                                          : history->isResetting());
     if (gone) {
         readOnly_ = true;
         setPeer(nullptr);
