@@ -8,6 +8,7 @@
 
 #include "tests/gui/callscreens/callviewrig.h"
 #include "tests/gui/callscreens/videofeed.h"
+#include "tests/gui/mainscreen/callscreenrig.h"
 #include "tests/server/historystore.h"
 
 #include "base/account/account.h"
@@ -171,25 +172,10 @@ class TestCallScreen : public QObject {
 private slots:
     void initTestCase()
     {
-        MainWindow::setScreenMaker(MainWindow::ScreenCall,
-                                   [](MainWindow* window, crv::base::Context* context) {
-                                       return new CallScreen(window, context);
-                                   });
-        CallSidePanel::setChatPanelMaker(
-            [](QWidget* parent, CallScreen* screen) { return new CallChatPanel(parent, screen); });
         QString reason;
-        QVERIFY2(rig_.start(&reason), qPrintable(reason));
-        rig_.manager();
-        store_ = std::make_unique<testserver::HistoryStore>(*rig_.service.sessions);
+        QVERIFY2(callscreentest::startCallScreen(rig_, store_, &reason), qPrintable(reason));
     }
-    void cleanupTestCase()
-    {
-        store_.reset();
-        rig_.stop();
-        CallSidePanel::setChatPanelMaker({});
-        MainWindow::setScreenMaker(MainWindow::ScreenCall, {});
-        crv::calls::cleanupCallLibrary();
-    }
+    void cleanupTestCase() { callscreentest::stopCallScreen(rig_, store_); }
     void cleanup()
     {
         QVERIFY(rig_.leave());
@@ -231,10 +217,7 @@ private slots:
     void chatButtonAfterFloating();
 
 private:
-    CallScreen* callScreen() const
-    {
-        return qobject_cast<CallScreen*>(rig_.window()->existingScreen(MainWindow::ScreenCall));
-    }
+    CallScreen* callScreen() const { return callscreentest::callScreenOf(rig_); }
     // A running conference of the chat shown on the call screen.
     // It enters with the participants section open; unless kept, the
     // section is closed again, the panel out.

@@ -4,6 +4,7 @@
 // the test command's X server with a window manager.
 
 #include "tests/gui/callscreens/callviewrig.h"
+#include "tests/gui/mainscreen/callscreenrig.h"
 #include "tests/server/historystore.h"
 
 #include "base/history/history.h"
@@ -31,26 +32,14 @@ class TestCallScreenClear : public QObject {
 private slots:
     void initTestCase()
     {
-        MainWindow::setScreenMaker(MainWindow::ScreenCall,
-                                   [](MainWindow* window, crv::base::Context* context) {
-                                       return new CallScreen(window, context);
-                                   });
-        CallSidePanel::setChatPanelMaker(
-            [](QWidget* parent, CallScreen* screen) { return new CallChatPanel(parent, screen); });
         QString reason;
-        QVERIFY2(rig_.start(&reason), qPrintable(reason));
-        rig_.manager();
-        store_ = std::make_unique<testserver::HistoryStore>(*rig_.service.sessions);
+        QVERIFY2(callscreentest::startCallScreen(rig_, store_, &reason), qPrintable(reason));
     }
     void cleanupTestCase()
     {
         rig_.leave();
         rig_.window()->setCurrentScreen(MainWindow::ScreenMain);
-        store_.reset();
-        rig_.stop();
-        CallSidePanel::setChatPanelMaker({});
-        MainWindow::setScreenMaker(MainWindow::ScreenCall, {});
-        crv::calls::cleanupCallLibrary();
+        callscreentest::stopCallScreen(rig_, store_);
     }
 
     // The one-to-one call's chat open with text typed, then the context
@@ -85,10 +74,7 @@ private slots:
     }
 
 private:
-    CallScreen* callScreen() const
-    {
-        return qobject_cast<CallScreen*>(rig_.window()->existingScreen(MainWindow::ScreenCall));
-    }
+    CallScreen* callScreen() const { return callscreentest::callScreenOf(rig_); }
 
     CallViewRig rig_;
     std::unique_ptr<testserver::HistoryStore> store_;
