@@ -6040,18 +6040,19 @@ Response DemoWorldState::inviteToMeeting(
     if (named.isEmpty() || named.contains(0))
         return errorResponse(tl::TL_errorBadRequest());
     QList<qint32> added;
+    // Invitees who had declined are listed already: their entry changes.
+    QList<qint32> again;
     for (const qint32 user : named) {
         if (user == self || added.contains(user) ||
             (found->invited(user) && found->statusOf(user) != Invitation::Declined))
             continue;
-        bool again = false;
         for (auto& invitee : found->invitees) {
             if (invitee.first == user) {
                 invitee.second = Invitation::Pending;
-                again = true;
+                again.append(user);
             }
         }
-        if (!again)
+        if (!again.contains(user))
             found->invitees.append({user, Invitation::Pending});
         added.append(user);
     }
@@ -6071,12 +6072,18 @@ Response DemoWorldState::inviteToMeeting(
         response, true);
     for (const quint64 key : keysOf(viewer, false)) {
         for (const qint32 user : std::as_const(added)) {
-            const auto update =
-                QSharedPointer<up::TL_transientUpdateScheduledMeetingParticipantAdded>::create(
-                    TLint(organizationId), TLlong(quint64(meeting.id)),
-                    QSharedPointer<mt::TL_scheduledMeetingParticipant>::create(
-                        TLint(user), QSharedPointer<tl::TL_roleRegular>::create(),
-                        QSharedPointer<mt::TL_invitationStatusPending>::create()));
+            const auto entry = QSharedPointer<mt::TL_scheduledMeetingParticipant>::create(
+                TLint(user), QSharedPointer<tl::TL_roleRegular>::create(),
+                QSharedPointer<mt::TL_invitationStatusPending>::create());
+            const TLlong meetingId(quint64(meeting.id));
+            const QSharedPointer<up::TLTransientUpdate> update =
+                again.contains(user)
+                    ? QSharedPointer<up::TLTransientUpdate>(
+                          QSharedPointer<up::TL_transientUpdateScheduledMeetingParticipantChanged>::
+                              create(TLint(organizationId), meetingId, entry))
+                    : QSharedPointer<up::TLTransientUpdate>(
+                          QSharedPointer<up::TL_transientUpdateScheduledMeetingParticipantAdded>::
+                              create(TLint(organizationId), meetingId, entry));
             response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
         }
     }

@@ -7107,11 +7107,26 @@ void TestDemoWorld::meetingInviteesAddedByItsBooker()
                 ->answer);
     QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
     QCOMPARE(meetingsOf(kAccountB, 'r'), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->transients.size(), 2, kWait);
     QCOMPARE(invite(kAccountA), 0u);
     QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
     QVERIFY(pushesB_->updates[2]->asUserUpdateRequestScheduledMeeting());
     QCOMPARE(meetingsOf(kAccountB, 'r'), QStringList{QStringLiteral("%1 Review").arg(id)});
-    QCOMPARE(meetingParticipants(kAccountA, id).size(), 3);
+    QCOMPARE(meetingParticipants(kAccountA, id),
+             (QStringList{QStringLiteral("%1 creator accepted").arg(kUserA),
+                          QStringLiteral("%1 regular pending").arg(kClara),
+                          QStringLiteral("%1 regular pending").arg(kUserB)}));
+    // The booker's session hears the listed invitee's entry change back to
+    // pending, not a second addition.
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->transients.size(), 3, kWait);
+    QVERIFY(!pushesA_->transients[2].second->asTransientUpdateScheduledMeetingParticipantAdded());
+    const auto* asked =
+        pushesA_->transients[2].second->asTransientUpdateScheduledMeetingParticipantChanged();
+    QVERIFY(asked);
+    QCOMPARE(qint64(asked->meetingId.value), id);
+    QCOMPARE(asked->participant->asScheduledMeetingParticipant()->userId.value, kUserB);
+    QVERIFY(asked->participant->asScheduledMeetingParticipant()
+                ->invitationStatus->asInvitationStatusPending());
 }
 
 // A meeting's link tells its meeting, as the join dialog asks; a link of no
