@@ -412,6 +412,8 @@ void Context::historyItemUpdated(HistoryItem* item)
 void Context::historyItemRemoved(HistoryItem* item)
 {
     pendingHistoryItems_.remove(item);
+    forEachHistoriesSubscriber(
+        [item](ContextMember* member) { member->onHistoryItemRemoved(item); });
 }
 
 void Context::messageReceived(RVPeerData* peer, int maxId)

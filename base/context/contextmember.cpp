@@ -63,6 +63,7 @@ void ContextMember::onHistoryCreated(const History*) {}
 void ContextMember::onHistoryUpdated(History*, int) {}
 void ContextMember::onHistoryCleared(History*) {}
 void ContextMember::onHistoryItemUpdated(HistoryItem*) {}
+void ContextMember::onHistoryItemRemoved(HistoryItem*) {}
 void ContextMember::onMessageDeleted(HistoryBaseMessage*) {}
 void ContextMember::onCalendarEventsLoaded(const TimeRange&) {}
 void ContextMember::onRolesChanged() {}

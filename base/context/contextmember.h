@@ -64,12 +64,14 @@ public:
     virtual void onScheduledMeetingAdded(meetings::ScheduledMeeting* meeting);
     virtual void onScheduledMeetingUpdated(ScheduledEvent* meeting);
     virtual void onScheduledMeetingsChanged();
-    // Gates the five history handlers below; false by default.
+    // Gates the six history handlers below; false by default.
     virtual bool isHistoriesSubscriber() const;
     virtual void onHistoryCreated(const History* history);
     virtual void onHistoryUpdated(History* history, int flags);
     virtual void onHistoryCleared(History* history);
     virtual void onHistoryItemUpdated(HistoryItem* item);
+    // Sent from the item's destructor: `item` may only be compared.
+    virtual void onHistoryItemRemoved(HistoryItem* item);
     virtual void onMessageDeleted(HistoryBaseMessage* message);
     virtual void onCalendarEventsLoaded(const TimeRange& range);
     virtual void onRolesChanged();

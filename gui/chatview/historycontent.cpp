@@ -470,6 +470,13 @@ void HistoryContent::onHistoryItemUpdated(base::HistoryItem* item)
         refreshHover();
 }
 
+// The menu's queued actions find no item that went while it was open.
+void HistoryContent::onHistoryItemRemoved(base::HistoryItem* item)
+{
+    if (item && menuMessage_ && static_cast<base::HistoryItem*>(menuMessage_) == item)
+        menuMessage_ = nullptr;
+}
+
 // A message deleted elsewhere leaves the selection, so that no action of
 // the selection bar or the menu works on it any more.
 void HistoryContent::onMessageDeleted(base::HistoryBaseMessage* message)

@@ -111,6 +111,7 @@ public:
     bool isHistoriesSubscriber() const override { return true; }
     void onHistoryUpdated(base::History* history, int flags) override;
     void onHistoryItemUpdated(base::HistoryItem* item) override;
+    void onHistoryItemRemoved(base::HistoryItem* item) override;
     void onMessageDeleted(base::HistoryBaseMessage* message) override;
 
     // HistoriesManagerSubscriber.

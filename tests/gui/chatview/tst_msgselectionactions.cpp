@@ -35,6 +35,7 @@
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/errorsbadrequest.h"
 #include "tl/schema/testsupport.h"
+#include "tl/schema/updates/userupdates.h"
 
 #include <QClipboard>
 #include <QCursor>
@@ -114,6 +115,7 @@ private slots:
     void deletion();
     void copyThree();
     void pendingAndFailed();
+    void pendingGoesUnderTheMenu();
     void openPhoto();
     void emptyChatSound();
 
@@ -547,6 +549,58 @@ void TestMsgSelectionActions::pendingAndFailed()
     QVERIFY(!failed->isDeleted());
     QVERIFY(failed->id() > 0);
     QCOMPARE(failed->text(), text);
+}
+
+// A page that brought the server's copy of a pending message first makes
+// its echo drop the pending item; the menu opened on it then acts on nothing.
+void TestMsgSelectionActions::pendingGoesUnderTheMenu()
+{
+    using SendMessage = tl::messages::TLPSendMessage;
+    using msgrig::TLBool;
+    using msgrig::TLint;
+    History* history = rig_.openFriend(4);
+    QVERIFY(history);
+    crv::base::Context* context = rig_.context();
+    crv::base::RVModel* model = context->model();
+    const PeerId peer = history->peerId();
+    const auto newest = [history] { return dynamic_cast<HistoryMessage*>(history->lastMessage()); };
+
+    rig_.updates->setFault(SendMessage::kTypeId,
+                           testserver::RequestFault{testserver::FaultKind::Silence, 0, {}, -1});
+    const QString text = QStringLiteral("overtaken by its copy");
+    QVERIFY(context->controller()->sendMessage(peer, text, nullptr, nullptr));
+    QTRY_VERIFY_WITH_TIMEOUT(newest() && newest()->isPending() && newest()->block(), kWait);
+    HistoryMessage* pending = newest();
+    QVERIFY(rig_.visibleMessage(history, pending->id()));
+    QCOMPARE(rig_.menuAt(pending), QStringList{"Delete Message"});
+    const qint64 randomId = model->sentMessageFor(pending).randomId;
+    QVERIFY(randomId != 0);
+
+    const qint32 id = 900;
+    const auto copy = QSharedPointer<tl::TL_message>::create(
+        TLBool(false), TLBool(true), TLBool(false), TLBool(false), TLint(id),
+        msgrig::senderOf(chatviewtest::selfId), msgrig::userPeer(qint32(peer.id)),
+        TLint(qint32(QDateTime::currentSecsSinceEpoch())), msgrig::richText(text),
+        QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
+        QSharedPointer<tl::reactions::TL_messageReactions>::create());
+    crv::base::HistoryBaseMessage* server = model->addMessage(copy, false);
+    QVERIFY(server && server != pending);
+    context->userUpdatesHandler()->applyUpdate(
+        QSharedPointer<tl::updates::TL_userUpdateNewMessage>::create(
+            TLint(context->organizationId()), copy, msgrig::TLlong(quint64(randomId)), TLint(0)));
+    QCOMPARE(model->message(crv::base::MessageKey{peer, id}), server);
+    QVERIFY(!model->sentMessage(randomId).message);
+
+    const int deletes = arrivals(tl::messages::TLPDeleteMessages::kTypeId) +
+                        arrivals(tl::messages::TLPHideMessages::kTypeId);
+    QVERIFY(rig_.choose(QStringLiteral("Delete Message")));
+    QVERIFY(!rig_.content()->menuMessage());
+    QVERIFY(!rig_.currentHolder());
+    QCOMPARE(model->message(crv::base::MessageKey{peer, id}), server);
+    QVERIFY(!server->isDeleted());
+    QCOMPARE(arrivals(tl::messages::TLPDeleteMessages::kTypeId) +
+                 arrivals(tl::messages::TLPHideMessages::kTypeId),
+             deletes);
 }
 
 // "Open in the Default Viewer" on a downloaded image hands its cached file
