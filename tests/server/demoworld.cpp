@@ -1129,6 +1129,9 @@ struct DemoWorldState {
     void push(const QList<int>& to, int viewer,
               const std::function<QSharedPointer<up::TLUserUpdate>(int, qint32)>& make,
               Response& response, bool withPeers);
+    // The viewer's new role in the chat, with the chat's current version.
+    void pushRole(const DemoChat& chat, int viewer, const QSharedPointer<tl::TLRole>& role,
+                  Response& response, bool withPeers);
     // The keys signed in as the viewer's account, each device of it; for
     // its own update all but the asking key, whose session has it with the
     // answer.
@@ -2772,6 +2775,19 @@ void DemoWorldState::push(const QList<int>& to, int viewer,
         for (const quint64 key : keysOf(w, own))
             response.pushes.append({body, 0, key});
     }
+}
+
+void DemoWorldState::pushRole(const DemoChat& chat, int viewer,
+                              const QSharedPointer<tl::TLRole>& role, Response& response,
+                              bool withPeers)
+{
+    push(
+        {viewer}, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateConversationRole>::create(
+                TLint(organizationId), peerOf(chat, w), role, TLint(chat.version), TLint(seq));
+        },
+        response, withPeers);
 }
 
 QList<quint64> DemoWorldState::keysOf(int viewer, bool own) const
@@ -4997,14 +5013,7 @@ Response DemoWorldState::joinChannel(DemoChat& chat, int viewer)
     chat.viewers.append(viewer);
     ++chat.memberCount;
     ++chat.version;
-    push(
-        {viewer}, viewer,
-        [&](int w, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateConversationRole>::create(
-                TLint(organizationId), peerOf(chat, w),
-                QSharedPointer<tl::TL_roleRegular>::create(), TLint(chat.version), TLint(seq));
-        },
-        response, true);
+    pushRole(chat, viewer, QSharedPointer<tl::TL_roleRegular>::create(), response, true);
     if (!chat.messages.isEmpty()) {
         const DemoMessage& latest = chat.messages.constLast();
         push(
@@ -5030,14 +5039,7 @@ Response DemoWorldState::leaveChannel(DemoChat& chat, int viewer)
     --chat.memberCount;
     ++chat.version;
     const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
-    push(
-        {viewer}, viewer,
-        [&](int w, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateConversationRole>::create(
-                TLint(organizationId), peerOf(chat, w),
-                QSharedPointer<tl::TL_roleOutsider>::create(), TLint(chat.version), TLint(seq));
-        },
-        response, false);
+    pushRole(chat, viewer, QSharedPointer<tl::TL_roleOutsider>::create(), response, false);
     push(
         {viewer}, viewer,
         [&](int w, qint32 seq) {
@@ -5212,14 +5214,7 @@ Response DemoWorldState::joinByToken(const tl::conversation::TLPJoinConversation
     const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
     ++chat.version;
     Response response = resultResponse(tl::RVL_void());
-    push(
-        {viewer}, viewer,
-        [&](int w, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateConversationRole>::create(
-                TLint(organizationId), peerOf(chat, w),
-                QSharedPointer<tl::TL_roleRegular>::create(), TLint(chat.version), TLint(seq));
-        },
-        response, true);
+    pushRole(chat, viewer, QSharedPointer<tl::TL_roleRegular>::create(), response, true);
     spread(
         chat, -1,
         [&](int w, qint32 seq) {
