@@ -10,6 +10,7 @@
 #include "gui/widgets/tabbar.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -477,6 +478,17 @@ void EmojiSelector::mouseMoveEvent(QMouseEvent* event)
     const bool onStrip =
         currentTab_ == EmojiTab && stripRect_.contains(event->position().toPoint());
     setCursor(onStrip ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void EmojiSelector::keyPressEvent(QKeyEvent* event)
+{
+    // The reaction picker is a popup window, which the toolkit closes itself.
+    if (event->key() != Qt::Key_Escape || isWindow()) {
+        ToolBox::keyPressEvent(event);
+        return;
+    }
+    hideDelayed(0);
+    event->accept();
 }
 
 void EmojiSelector::showChildren()

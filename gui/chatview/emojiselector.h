@@ -141,6 +141,8 @@ protected:
     void paintContent(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // Escape left by the search field closes the picker over the composer.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int tabBarHeight() const;

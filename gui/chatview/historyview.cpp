@@ -63,6 +63,7 @@
 #include <QScrollBar>
 #include <QUrl>
 
+#include <initializer_list>
 #include <optional>
 
 namespace crv::gui {
@@ -977,6 +978,27 @@ void HistoryView::hideGiphyBrowser()
 bool HistoryView::isGiphyBrowserVisible() const
 {
     return giphyBrowser_->isVisible();
+}
+
+bool HistoryView::closePopups()
+{
+    bool closed = false;
+    for (ToolBox* popup : std::initializer_list<ToolBox*>{
+             emojiSelector_, giphyBrowser_, attachmentsMenu_, conferenceMenu_, membersSelector_}) {
+        if (popup->isHidden() || popup->animationState() == RVAnimatedWidget::Hiding)
+            continue;
+        popup->hideDelayed(0);
+        closed = true;
+    }
+    return closed;
+}
+
+bool HistoryView::cancelSelection()
+{
+    if (content_->selection().isEmpty())
+        return false;
+    content_->deselectAction();
+    return true;
 }
 
 void HistoryView::onGiphyItemSelected(tuint64 id)

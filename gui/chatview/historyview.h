@@ -69,6 +69,12 @@ public:
     EmojiSelector* emojiSelector() const { return emojiSelector_; }
     GiphyBrowser* giphyBrowser() const { return giphyBrowser_; }
     bool isGiphyBrowserVisible() const;
+    // Fades out the popups open over the view (emoji picker, GIF browser,
+    // attachments, conference calls and members); false when none was open.
+    bool closePopups();
+    // Drops the selected messages, as the selection bar's "Cancel"; false
+    // when none was selected.
+    bool cancelSelection();
     // "JOIN CONVERSATION" or "START" at the bottom; active only then.
     FlatButton* actionButton() const { return actionButton_; }
     bool isActionButtonActive() const { return actionActive_; }

@@ -203,7 +203,11 @@ MessageInput::Preview MessageInput::Preview::fromDraft(const base::Draft* draft)
         }
         case base::Draft::ForwardType: {
             const auto* forward = static_cast<const base::DraftForward*>(draft);
-            const QList<base::HistoryMessage*>& messages = forward->messages();
+            // Messages deleted while the chat was not shown are not sent.
+            QList<base::HistoryMessage*> messages;
+            for (base::HistoryMessage* message : forward->messages())
+                if (message && !message->isDeleted())
+                    messages.append(message);
             if (messages.isEmpty())
                 return preview;
             preview.accent =
@@ -808,6 +812,38 @@ bool draftIsOn(const base::History* history, const base::HistoryItem* message)
                static_cast<const base::DraftOnMessage*>(draft)->message()) == message;
 }
 
+// Whether the history's forward draft carries the message.
+bool forwardHolds(const base::History* history, const base::HistoryItem* message)
+{
+    const base::Draft* draft = history ? history->draft() : nullptr;
+    if (!message || !draft || draft->type() != base::Draft::ForwardType)
+        return false;
+    for (const base::HistoryMessage* forwarded :
+         static_cast<const base::DraftForward*>(draft)->messages())
+        if (static_cast<const base::HistoryItem*>(forwarded) == message)
+            return true;
+    return false;
+}
+
+// The draft once a message it refers to is deleted: a forward keeps the
+// messages left; otherwise only the typed text stays, as a plain draft.
+std::unique_ptr<base::Draft> draftWithoutDeleted(const base::Draft* draft, const QString& typed)
+{
+    if (draft && draft->type() == base::Draft::ForwardType) {
+        const auto* forward = static_cast<const base::DraftForward*>(draft);
+        QList<base::HistoryMessage*> left;
+        for (base::HistoryMessage* message : forward->messages())
+            if (message && !message->isDeleted())
+                left.append(message);
+        if (!left.isEmpty())
+            return std::make_unique<base::DraftForward>(typed, forward->source(), forward->date(),
+                                                        left);
+    }
+    if (typed.isEmpty())
+        return nullptr;
+    return std::make_unique<base::DraftMessage>(typed);
+}
+
 }  // namespace
 
 // The message of a reply or an edit was edited: the bar shows its new text.
@@ -817,23 +853,23 @@ void MessageInput::onHistoryItemUpdated(base::HistoryItem* item)
         updatePreview();
 }
 
-// The message of a reply or an edit went: the server would refuse it, so
-// what was typed stays as a plain draft.
+// The message of a reply, an edit or a forward went: the server would
+// refuse it, so the bar lets it go and what was typed stays.
 void MessageInput::onMessageDeleted(base::HistoryBaseMessage* message)
 {
-    if (!draftIsOn(history_, message))
+    if (!draftIsOn(history_, message) && !forwardHolds(history_, message))
         return;
     const QString typed = text();
     if (!typed.isEmpty()) {
-        history_->setDraft(std::make_unique<base::DraftMessage>(typed));
+        history_->setDraft(draftWithoutDeleted(history_->draft(), typed));
         return;
     }
     // Another composer of the history may hold the text: it goes first.
     QMetaObject::invokeMethod(
         this,
         [this, message] {
-            if (draftIsOn(history_, message))
-                history_->setDraft(nullptr);
+            if (draftIsOn(history_, message) || forwardHolds(history_, message))
+                history_->setDraft(draftWithoutDeleted(history_->draft(), QString()));
         },
         Qt::QueuedConnection);
 }
@@ -889,6 +925,11 @@ void MessageInput::onButtonClearClicked()
 
 void MessageInput::onEscapePressed()
 {
+    // A popup over the view, then a message selection go first; the
+    // conversation stays open.
+    auto* view = qobject_cast<HistoryView*>(parentWidget());
+    if (view && view->messageInput() == this && (view->closePopups() || view->cancelSelection()))
+        return;
     if (inlineMedia_.kind != 0) {
         dismissPreview();
         return;

@@ -4,6 +4,7 @@
 #include "gui/theme/style.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -147,6 +148,15 @@ void SearchField::onBackgroundChanged()
 bool SearchField::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &input_) {
+        // In a search that its clear button closes, Escape does what that
+        // button does; elsewhere Escape is left to the field's owner.
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier &&
+            clearButtonAlwaysVisible_) {
+            onClearButtonClicked();
+            return true;
+        }
         if (event->type() == QEvent::FocusIn) {
             backgroundColor_.start(Color(backgroundColor_.color()), focusedBackground_, kFocusMs);
             borderColor_.start(Color(borderColor_.color()), focusedBorder_, kFocusMs);

@@ -6,6 +6,7 @@
 
 #include "base/model/tltext.h"
 #include "config/appsettings.h"
+#include "gui/chatview/attachmentsmenu.h"
 #include "gui/chatview/emojiselector.h"
 #include "gui/chatview/giphybrowser.h"
 #include "gui/chatview/messageinput.h"
@@ -31,6 +32,7 @@ using chatviewtest::Rig;
 using composertest::requestOf;
 using crv::gui::EmojiCollectionWidget;
 using crv::gui::EmojiSelector;
+using crv::gui::HistoryView;
 namespace em = crv::emoji;
 
 namespace {
@@ -117,6 +119,8 @@ private slots:
     void gifTabAndBackClearsTheSearch();
     void emojiOnlyDropsTheTabBar();
     void fadeOutReturnsToEmoji();
+    void escapeClosesThePopupFirst_data();
+    void escapeClosesThePopupFirst();
 
 private:
     // Pops the picker up from the composer's emoji button and waits until
@@ -387,6 +391,62 @@ void TestEmojiPicker::fadeOutReturnsToEmoji()
     QTRY_VERIFY_WITH_TIMEOUT(picker_->isHidden(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(picker_->currentTab(), int(EmojiSelector::EmojiTab), kWait);
     QVERIFY(picker_->searchField()->isHidden());
+}
+
+// Escape with a popup open over the composer closes the popup and keeps the
+// conversation and the text; the next Escape closes the conversation.
+void TestEmojiPicker::escapeClosesThePopupFirst_data()
+{
+    // 0 emoji picker, 1 GIF browser, 2 attachments, 3 the picker's GIF search
+    QTest::addColumn<int>("which");
+    QTest::newRow("emoji picker") << 0;
+    QTest::newRow("gif browser") << 1;
+    QTest::newRow("attachments") << 2;
+    QTest::newRow("gif search field") << 3;
+}
+
+void TestEmojiPicker::escapeClosesThePopupFirst()
+{
+    QFETCH(int, which);
+    HistoryView* view = rig_.view();
+    crv::gui::MessageInput* input = view->messageInput();
+    crv::gui::ToolBox* popup = picker_;
+    QWidget* target = input->textField();
+    QString typed;
+    switch (which) {
+        case 0:
+            view->showEmojis();
+            break;
+        case 1:
+            gifs_->setResults(false, QStringLiteral("cat"), {});
+            popup = view->giphyBrowser();
+            typed = QStringLiteral("@gif cat");
+            QTest::keyClicks(input->textField(), typed);
+            break;
+        case 2:
+            popup = view->attachmentsMenu();
+            view->showAttachments();
+            break;
+        default:
+            gifs_->setTrending(false, {});
+            QVERIFY(open());
+            QTest::mouseClick(picker_->tabBar()->items().at(1), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(picker_->searchField()->isVisible(), kWait);
+            target = picker_->searchField()->input();
+            QTest::keyClicks(target, QStringLiteral("cats"));
+            break;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible() && popup->isAnimationStopped(), kWait);
+    const PeerId shown = history_->peerId();
+    QTest::keyClick(target, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isHidden(), kWait);
+    QCOMPARE(rig_.context()->currentPeer(), shown);
+    QCOMPARE(view->history(), history_);
+    QCOMPARE(input->text(), typed);
+    input->clear();
+    QTest::keyClick(input->textField(), Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.context()->currentPeer(), PeerId(), kWait);
+    QVERIFY(rig_.openAndSettle(history_->peer()) == history_);
 }
 
 int main(int argc, char** argv)

@@ -147,6 +147,10 @@ private slots:
     void attachmentsMenuRows();
     void droppedForwardKeepsTypedText_data();
     void droppedForwardKeepsTypedText();
+    void deletedForwardedMessagesLeaveBar_data();
+    void deletedForwardedMessagesLeaveBar();
+    void forwardDeletedWhileAwayShowsWhatIsLeft_data();
+    void forwardDeletedWhileAwayShowsWhatIsLeft();
 
 private:
     // A new friend with three messages, opened, and a composer bound to it
@@ -959,6 +963,118 @@ void TestMessageInput::attachmentsMenuRows()
     QTest::mouseClick(menu->items().last(), Qt::LeftButton, {}, QPoint(20, 10));
     QTRY_COMPARE_WITH_TIMEOUT(selected.size(), 1, kWait);
     QCOMPARE(selected.first().at(0).toInt(), 3);
+}
+
+// Forwarded messages deleted while the forward waits in the composer: the
+// bar shows the messages left, or goes with the last of them; the typed text
+// stays either way.
+void TestMessageInput::deletedForwardedMessagesLeaveBar_data()
+{
+    QTest::addColumn<QList<qint32>>("forwarded");
+    QTest::addColumn<QList<qint32>>("deleted");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<qint32>>("left");
+    QTest::newRow("the only one, typed")
+        << QList<qint32>{2} << QList<qint32>{2} << QStringLiteral("still mine") << QList<qint32>{};
+    QTest::newRow("the only one, no text")
+        << QList<qint32>{2} << QList<qint32>{2} << QString() << QList<qint32>{};
+    QTest::newRow("all of two") << QList<qint32>{1, 3} << QList<qint32>{1, 3}
+                                << QStringLiteral("still mine") << QList<qint32>{};
+    QTest::newRow("one of three, typed") << QList<qint32>{1, 2, 3} << QList<qint32>{2}
+                                         << QStringLiteral("still mine") << QList<qint32>{1, 3};
+    QTest::newRow("two of three, no text")
+        << QList<qint32>{1, 2, 3} << QList<qint32>{1, 3} << QString() << QList<qint32>{2};
+    QTest::newRow("one not forwarded")
+        << QList<qint32>{1, 3} << QList<qint32>{2} << QString() << QList<qint32>{1, 3};
+}
+
+void TestMessageInput::deletedForwardedMessagesLeaveBar()
+{
+    QFETCH(QList<qint32>, forwarded);
+    QFETCH(QList<qint32>, deleted);
+    QFETCH(QString, typed);
+    QFETCH(QList<qint32>, left);
+    History* history = openFriend();
+    const QList<crv::base::HistoryMessage*> messages = messagesOf(history, forwarded);
+    for (crv::base::HistoryMessage* message : messages)
+        QVERIFY(message);
+    history->setDraft(
+        std::make_unique<crv::base::DraftForward>(QString(), history->peer(), messages));
+    QTRY_COMPARE_WITH_TIMEOUT(input_->preview().title.text, QStringLiteral("Forward"), kWait);
+    QTest::keyClicks(input_->textField(), typed);
+    QCOMPARE(input_->text(), typed);
+
+    tl::core::TLvector<tl::core::TLint> ids;
+    for (const qint32 id : deleted)
+        ids.append(tl::core::TLint(id));
+    rig_.model()->deleteMessages(history->peerId().type, history->peerId().id, ids);
+    if (left.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(!input_->preview().hasTitle(), kWait);
+        QCOMPARE(input_->text(), typed);
+        checkPlainDraft(history, typed);
+        return;
+    }
+    const QString shown = left.size() == 1
+                              ? messagesOf(history, left).first()->previewTextSimplified()
+                              : QStringLiteral("%1 forwarded messages").arg(left.size());
+    QTRY_COMPARE_WITH_TIMEOUT(input_->preview().text.text, shown, kWait);
+    QCOMPARE(input_->preview().title.text, QStringLiteral("Forward"));
+    QCOMPARE(input_->text(), typed);
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->type(), int(crv::base::Draft::ForwardType));
+    const auto* forward = static_cast<const crv::base::DraftForward*>(history->draft());
+    QCOMPARE(forward->messages(), messagesOf(history, left));
+    QCOMPARE(forward->source(), history->peer());
+}
+
+// Forwarded messages deleted while the chat with the forward is not shown:
+// back in it, the view's composer shows only the messages left, or no bar.
+void TestMessageInput::forwardDeletedWhileAwayShowsWhatIsLeft_data()
+{
+    QTest::addColumn<QList<qint32>>("forwarded");
+    QTest::addColumn<QList<qint32>>("deleted");
+    QTest::addColumn<qint32>("left");
+    QTest::newRow("all gone") << QList<qint32>{2} << QList<qint32>{2} << 0;
+    QTest::newRow("one left") << QList<qint32>{1, 2} << QList<qint32>{2} << 1;
+}
+
+void TestMessageInput::forwardDeletedWhileAwayShowsWhatIsLeft()
+{
+    QFETCH(QList<qint32>, forwarded);
+    QFETCH(QList<qint32>, deleted);
+    QFETCH(qint32, left);
+    History* history = openFriend();
+    delete input_;
+    input_ = nullptr;
+    MessageInput* composer = rig_.view()->messageInput();
+    QVERIFY(composer);
+    const QList<crv::base::HistoryMessage*> messages = messagesOf(history, forwarded);
+    for (crv::base::HistoryMessage* message : messages)
+        QVERIFY(message);
+    history->setDraft(
+        std::make_unique<crv::base::DraftForward>(QString(), history->peer(), messages));
+    QTRY_COMPARE_WITH_TIMEOUT(composer->preview().title.text, QStringLiteral("Forward"), kWait);
+
+    crv::base::RVPeerData* other = rig_.friendWith(1);
+    rig_.open(other);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), rig_.historyOf(other), kWait);
+    tl::core::TLvector<tl::core::TLint> ids;
+    for (const qint32 id : deleted)
+        ids.append(tl::core::TLint(id));
+    rig_.model()->deleteMessages(history->peerId().type, history->peerId().id, ids);
+    rig_.open(history->peer());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history, kWait);
+    QVERIFY(rig_.settle(history));
+    QCOMPARE(rig_.view()->messageInput(), composer);
+    if (!left) {
+        QVERIFY(!composer->preview().hasTitle());
+        QVERIFY(composer->isEmpty());
+        return;
+    }
+    QCOMPARE(composer->preview().title.text, QStringLiteral("Forward"));
+    QCOMPARE(composer->preview().text.text,
+             messagesOf(history, {left}).first()->previewTextSimplified());
+    QVERIFY(composer->preview().sendable);
 }
 
 int main(int argc, char** argv)

@@ -26,6 +26,7 @@
 #include "gui/widgets/contextmenu.h"
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/textbutton.h"
+#include "gui/widgets/textinput.h"
 #include "tests/gui/chatview/msgselectionrig.h"
 #include "tests/gui/support/guitest.h"
 #include "tl/schema/messages/requests.h"
@@ -81,6 +82,7 @@ private slots:
     void transferEntries();
     void selectionBar();
     void selectionBarAfterReturning();
+    void escapeCancelsTheSelectionFirst();
 
 private:
     MenuRig rig_;
@@ -669,6 +671,29 @@ void TestMsgSelection::selectionBarAfterReturning()
                       bar->cancelButton()->rect().center());
     QVERIFY(content->selection().isEmpty());
     QVERIFY(view->titleBar()->isVisible());
+}
+
+// Escape in the composer while messages are selected cancels the selection
+// as the bar's "Cancel" does; the conversation stays open until the next one.
+void TestMsgSelection::escapeCancelsTheSelectionFirst()
+{
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* first = rig_.visibleMessage(history, 9);
+    QVERIFY(first);
+    HistoryContent* content = rig_.content();
+    crv::gui::HistoryView* view = rig_.view();
+    rig_.menuAt(first);
+    QVERIFY(rig_.choose(QStringLiteral("Select Message")));
+    QTRY_COMPARE_WITH_TIMEOUT(content->selection().size(), 1, kWait);
+    QWidget* field = view->messageInput()->textField();
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(content->selection().isEmpty());
+    QVERIFY(!view->selectionBar()->cancelButton()->isVisible());
+    QVERIFY(view->titleBar()->isVisible());
+    QCOMPARE(rig_.context()->currentPeer(), history->peerId());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.context()->currentPeer(), PeerId(), kWait);
 }
 
 int main(int argc, char** argv)

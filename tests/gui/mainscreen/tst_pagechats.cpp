@@ -221,6 +221,25 @@ private slots:
         QCOMPARE(flags, (QList<bool>{false, false, true, false}));
     }
 
+    // Escape in a conversation's search field empties the query first, then
+    // leaves the search, as the clear button does.
+    void escapeLeavesTheConversationSearch()
+    {
+        PageChats* chats = page();
+        crv::base::RVUser* user = context()->model()->user(200);
+        QVERIFY(user);
+        chats->searchPeerMessages(user);
+        QCOMPARE(chats->searchMode(), SearchMode::PeerMessages);
+        QTest::keyClicks(chats->searchField()->input(), QStringLiteral("plan"));
+        QTest::keyClick(chats->searchField()->input(), Qt::Key_Escape);
+        QCOMPARE(chats->searchField()->text(), QString());
+        QCOMPARE(chats->searchMode(), SearchMode::PeerMessages);
+        QTest::keyClick(chats->searchField()->input(), Qt::Key_Escape);
+        QCOMPARE(chats->searchMode(), SearchMode::None);
+        QCOMPARE(chats->list()->model(), chats->dialogsModel());
+        QVERIFY(!chats->searchField()->clearButton()->isVisible());
+    }
+
     // The conversation view's search button leaves a conversation search with
     // its text: the list and the field agree again.
     void leavingTheConversationSearchEmptiesTheField()

@@ -103,6 +103,45 @@ private slots:
         QCOMPARE(queries.count(), before);
     }
 
+    // With the clear button always shown, Escape in the input does what a
+    // click on it does: the text goes first, then the search. Otherwise
+    // Escape is left to the owner (a dialog, a popup) and the text stays.
+    void escapeActsAsClearButton_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("alwaysVisible");
+        QTest::addColumn<int>("clearClicks");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("text, no button always shown")
+            << QStringLiteral("ann") << false << 0 << false;
+        QTest::newRow("text, button always shown") << QStringLiteral("ann") << true << 0 << true;
+        QTest::newRow("empty, button always shown") << QString() << true << 1 << true;
+        QTest::newRow("empty, no button") << QString() << false << 0 << false;
+    }
+
+    void escapeActsAsClearButton()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, alwaysVisible);
+        QFETCH(int, clearClicks);
+        QFETCH(bool, taken);
+        Form form;
+        QVERIFY(form.show());
+        SearchField& field = form.field;
+        field.setClearButtonAlwaysVisible(alwaysVisible);
+        field.input()->setFocus();
+        QTest::keyClicks(field.input(), typed);
+        QSignalSpy queries(&field, &SearchField::queryChanged);
+        QSignalSpy cleared(&field, &SearchField::clearClicked);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(field.input(), &escape);
+        QCOMPARE(field.text(), taken ? QString() : typed);
+        QCOMPARE(queries.count(), taken && !typed.isEmpty() ? 1 : 0);
+        QCOMPARE(cleared.count(), clearClicks);
+        QCOMPARE(escape.isAccepted(), taken);
+        QCOMPARE(field.clearButton()->isHidden(), !alwaysVisible && typed.isEmpty());
+    }
+
     void firstFocusOnce()
     {
         // Tab reaches the input, so the shown window may give it the first
