@@ -328,6 +328,9 @@ void ContextController::forwardMessages(const PeerId& source, const PeerId& dest
         ids.append(message->id());
         randomIds.append(registerSent(copy, from, message->id()));
     }
+    // Every message went since it was chosen: no empty forward goes out.
+    if (ids.isEmpty() && !messages.isEmpty())
+        return;
     sendForward(from, to, ids, randomIds);
     context()->notifyMessageSent(to);
 }

@@ -8,6 +8,7 @@
 #include "base/history/history.h"
 #include "base/history/historyitem.h"
 #include "base/history/historymessage.h"
+#include "base/model/peerdata.h"
 #include "base/model/photo.h"
 #include "base/model/rvmodel.h"
 #include "gui/chatview/historyview.h"
@@ -134,6 +135,14 @@ void HistoryContent::onContextChanged(base::Context* previous)
 {
     unsubscribe(previous);
     subscribe(context());
+}
+
+// Senders' pictures and names are painted from their peers: when one of
+// them changes, what is on the screen may be stale.
+void HistoryContent::onPeerUpdated(base::RVPeerData* peer, int flags)
+{
+    if (peer && history_ && (flags & (base::RVPeerData::Name | base::RVPeerData::Photo)))
+        update();
 }
 
 bool HistoryContent::canRequest() const
@@ -464,17 +473,40 @@ void HistoryContent::onHistoryUpdated(base::History* history, int flags)
         refreshDraftHighlight();
 }
 
+// The messages of a cleared history leave the list, though the model keeps
+// them: the selection drops them also where the view does not hear of it
+// (another screen is shown).
+void HistoryContent::onHistoryCleared(base::History* history)
+{
+    if (!history || history != history_ || selection_.isEmpty())
+        return;
+    selection_.clear();
+    emit selectionChanged();
+    update();
+}
+
 void HistoryContent::onHistoryItemUpdated(base::HistoryItem* item)
 {
     if (item && item == hoveredItem_)
         refreshHover();
 }
 
-// The menu's queued actions find no item that went while it was open.
+// Nothing keeps an item that went: the menu's queued actions, the pointer
+// and the text selection let go of it. The item is being destroyed and is
+// only compared.
 void HistoryContent::onHistoryItemRemoved(base::HistoryItem* item)
 {
-    if (item && menuMessage_ && static_cast<base::HistoryItem*>(menuMessage_) == item)
+    if (!item)
+        return;
+    if (menuMessage_ && static_cast<base::HistoryItem*>(menuMessage_) == item)
         menuMessage_ = nullptr;
+    if (hoveredItem_ == item)
+        hoveredItem_ = nullptr;
+    if (textItem_ && static_cast<base::HistoryItem*>(textItem_) == item) {
+        textItem_ = nullptr;
+        textSelection_ = TextSelection{};
+        textAnchor_ = 0;
+    }
 }
 
 // A message deleted elsewhere leaves the selection, so that no action of

@@ -108,8 +108,10 @@ public:
 
     // ContextMember.
     void onContextChanged(base::Context* previous) override;
+    void onPeerUpdated(base::RVPeerData* peer, int flags) override;
     bool isHistoriesSubscriber() const override { return true; }
     void onHistoryUpdated(base::History* history, int flags) override;
+    void onHistoryCleared(base::History* history) override;
     void onHistoryItemUpdated(base::HistoryItem* item) override;
     void onHistoryItemRemoved(base::HistoryItem* item) override;
     void onMessageDeleted(base::HistoryBaseMessage* message) override;

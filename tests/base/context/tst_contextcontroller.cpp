@@ -80,6 +80,20 @@ HistoryMessage* incoming(crv::base::RVModel* model, qint32 id, const QString& te
     return filed ? filed->toHistoryMessage() : nullptr;
 }
 
+// The ids a forward request names, in order; empty for another request.
+QList<qint32> forwardedIds(const testserver::ClientItem& item)
+{
+    QList<qint32> ids;
+    auto request = requestOf<tl::messages::TLPForwardMessages>(item);
+    if (!request)
+        return ids;
+    for (const auto& message : request->messages) {
+        if (auto* entry = dynamic_cast<tl::messages::TL_inputMessageForwarded*>(message.data()))
+            ids.append(entry->id.value);
+    }
+    return ids;
+}
+
 }  // namespace
 
 class TestContextController : public QObject {
@@ -113,6 +127,7 @@ private slots:
     void forward();
     void forwardEmptyListStillSends();
     void forwardSkipsDeletedMessages();
+    void forwardOfOnlyDeletedMessagesSendsNothing();
     void resendOfForwardedCopy();
     void resendWhileUploadingRestartsTheUpload();
     void resetDropsAnswersAndRunsNoHandler();
@@ -613,13 +628,34 @@ void TestContextController::forwardSkipsDeletedMessages()
     QCOMPARE(records.first().message->text(), QStringLiteral("kept"));
     QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).size(), 1,
                               kWait);
-    auto request = requestOf<tl::messages::TLPForwardMessages>(
-        rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).first());
-    QCOMPARE(request->messages.size(), 1);
-    auto* entry =
-        dynamic_cast<tl::messages::TL_inputMessageForwarded*>(request->messages[0].data());
-    QVERIFY(entry);
-    QCOMPARE(entry->id.value, 13);
+    QCOMPARE(forwardedIds(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).first()),
+             QList<qint32>{13});
+}
+
+// Messages that were all deleted after they were chosen leave nothing to
+// forward: no request, no copy, no sent notice. A later forward is the
+// first request.
+void TestContextController::forwardOfOnlyDeletedMessagesSendsNothing()
+{
+    friendUser();
+    crv::base::RVUser* other = rig_.addUser(44);
+    HistoryMessage* gone = incoming(rig_.model(), 12, "taken back");
+    HistoryMessage* kept = incoming(rig_.model(), 13, "kept");
+    QVERIFY(gone && kept);
+    rig_.model()->deleteMessage(crv::base::MessageKey{kFriendPeer, 12});
+    QVERIFY(gone->isDeleted());
+    rig_.answerDefault(tl::messages::TLPForwardMessages::kTypeId);
+    rig::RecordingMember member(rig_.context.get());
+
+    rig_.controller()->forwardMessages(kFriendPeer, other->peerId(), {gone});
+    QVERIFY(member.names().isEmpty());
+    QVERIFY(rig_.model()->sentMessages(other->peerId()).isEmpty());
+
+    rig_.controller()->forwardMessages(kFriendPeer, other->peerId(), {kept});
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).size(), 1,
+                              kWait);
+    QCOMPARE(forwardedIds(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).first()),
+             QList<qint32>{13});
 }
 
 // A failed copy goes out again with its source conversation and source id;

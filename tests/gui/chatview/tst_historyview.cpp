@@ -11,6 +11,7 @@
 #include "base/history/draft.h"
 #include "base/history/historiesmanager.h"
 #include "base/history/historyitem.h"
+#include "base/history/historyitemservices.h"
 #include "base/history/historymessage.h"
 #include "base/model/organization.h"
 #include "base/model/participants.h"
@@ -21,6 +22,7 @@
 #include "gui/chatview/historytitlebar.h"
 #include "gui/chatview/messageinput.h"
 #include "gui/chatview/spambar.h"
+#include "gui/historylinks/historyitemlinks.h"
 #include "gui/lists/modelusers.h"
 #include "gui/lists/userproxies.h"
 #include "gui/profiles/userslist.h"
@@ -197,6 +199,7 @@ private slots:
     void firstMessageOfANewChat();
     void firstUnsentMessageReplacesPicture_data();
     void firstUnsentMessageReplacesPicture();
+    void renamedSenderRepainted();
     void listFollowsComposerWhileFading_data();
     void listFollowsComposerWhileFading();
     void pushedMessageScrolledUp();
@@ -632,6 +635,34 @@ void TestHistoryView::firstUnsentMessageReplacesPicture()
     QTRY_VERIFY_WITH_TIMEOUT(screenIsCurrent(window, list), kWait);
     QVERIFY(shownOver(window, list) != picture);
     QVERIFY(sent->isPending());
+}
+
+// The other side renamed while its conversation is shown: its pictures in
+// the list show the new initials at once, not after the next scroll.
+void TestHistoryView::renamedSenderRepainted()
+{
+    using msgrig::TLint;
+    using msgrig::TLstring;
+    // The pictures are painted as in the program.
+    crv::base::installHistoryItemServices();
+    const auto uninstall =
+        qScopeGuard([] { crv::base::HistoryItemServices::registerImplementation(nullptr); });
+    crv::base::RVPeerData* peer = rig_.friendWith(6);
+    History* history = rig_.openAndSettle(peer);
+    QVERIFY(history);
+    QWidget* window = rig_.window();
+    QWidget* list = rig_.view()->messageList()->viewport();
+    list->update();
+    QTRY_VERIFY_WITH_TIMEOUT(screenIsCurrent(window, list), kWait);
+    const QImage before = shownOver(window, list);
+    rig_.updates->appendUser(
+        chatviewtest::kOrganization,
+        QSharedPointer<tl::updates::TL_userUpdateEditContact>::create(
+            TLint(chatviewtest::kOrganization), TLint(qint32(peer->peerId().id)),
+            TLstring(QStringLiteral("Zed")), TLstring(QStringLiteral("Quinn")), TLint(0)));
+    QTRY_COMPARE_WITH_TIMEOUT(peer->name(), QStringLiteral("Zed Quinn"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(screenIsCurrent(window, list), kWait);
+    QVERIFY(shownOver(window, list) != before);
 }
 
 // The composer changing its height while the view fades in, its list

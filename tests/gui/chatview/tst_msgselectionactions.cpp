@@ -21,6 +21,7 @@
 #include "gui/chatview/messageinput.h"
 #include "gui/historylinks/historylinks.h"
 #include "gui/lists/modelusers.h"
+#include "gui/mainscreen/homescreen.h"
 #include "gui/text/emoji/emoji.h"
 #include "gui/text/emoji/sprites.h"
 #include "gui/widgets/checkbox.h"
@@ -41,6 +42,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 
 using chatviewtest::kWait;
@@ -110,12 +112,15 @@ private slots:
     void reactAtTheScreenEdge();
     void forward();
     void forwardKeepsTheTypedText();
+    void forwardOfDeletedMessages();
     void deletedElsewhere();
     void deletion_data();
     void deletion();
     void copyThree();
     void pendingAndFailed();
     void pendingGoesUnderTheMenu();
+    void pendingGoesUnderThePointer();
+    void clearedWhileAway();
     void openPhoto();
     void emptyChatSound();
 
@@ -124,11 +129,62 @@ private:
     {
         return int(rig_.service.sessions->arrivals(method).size());
     }
+    // A text that the server never answers, shown as a pending message.
+    HistoryMessage* sendPending(History* history, const QString& text);
+    // A page brings the server's copy of the pending message under `id`,
+    // then its echo arrives: the pending item goes.
+    crv::base::HistoryBaseMessage* overtake(History* history, HistoryMessage* pending, qint32 id,
+                                            const QString& text);
 
     MenuRig rig_;
     UrlRecorder urls_;
     testsupport::PulseRig pulse_;
 };
+
+HistoryMessage* TestMsgSelectionActions::sendPending(History* history, const QString& text)
+{
+    using SendMessage = tl::messages::TLPSendMessage;
+    const auto newest = [history] { return dynamic_cast<HistoryMessage*>(history->lastMessage()); };
+    rig_.updates->setFault(SendMessage::kTypeId,
+                           testserver::RequestFault{testserver::FaultKind::Silence, 0, {}, -1});
+    if (!rig_.context()->controller()->sendMessage(history->peerId(), text, nullptr, nullptr))
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return newest() && newest()->isPending() && newest()->block(); },
+                         kWait))
+        return nullptr;
+    HistoryMessage* pending = newest();
+    return rig_.visibleMessage(history, pending->id());
+}
+
+crv::base::HistoryBaseMessage* TestMsgSelectionActions::overtake(History* history,
+                                                                 HistoryMessage* pending, qint32 id,
+                                                                 const QString& text)
+{
+    using msgrig::TLBool;
+    using msgrig::TLint;
+    crv::base::Context* context = rig_.context();
+    crv::base::RVModel* model = context->model();
+    const PeerId peer = history->peerId();
+    const qint64 randomId = model->sentMessageFor(pending).randomId;
+    if (randomId == 0)
+        return nullptr;
+    const auto copy = QSharedPointer<tl::TL_message>::create(
+        TLBool(false), TLBool(true), TLBool(false), TLBool(false), TLint(id),
+        msgrig::senderOf(chatviewtest::selfId), msgrig::userPeer(qint32(peer.id)),
+        TLint(qint32(QDateTime::currentSecsSinceEpoch())), msgrig::richText(text),
+        QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
+        QSharedPointer<tl::reactions::TL_messageReactions>::create());
+    crv::base::HistoryBaseMessage* server = model->addMessage(copy, false);
+    if (!server || server == pending)
+        return nullptr;
+    context->userUpdatesHandler()->applyUpdate(
+        QSharedPointer<tl::updates::TL_userUpdateNewMessage>::create(
+            TLint(context->organizationId()), copy, msgrig::TLlong(quint64(randomId)), TLint(0)));
+    if (model->message(crv::base::MessageKey{peer, id}) != server ||
+        model->sentMessage(randomId).message)
+        return nullptr;
+    return server;
+}
 
 // "Reply" and "Edit" replace the draft; the composer shows it and the list
 // marks the message.
@@ -364,6 +420,35 @@ void TestMsgSelectionActions::forwardKeepsTheTypedText()
     QCOMPARE(input->text(), QStringLiteral("typed so far"));
 }
 
+// A forward whose messages were all deleted meanwhile sends no empty
+// forward; what was typed with it still goes.
+void TestMsgSelectionActions::forwardOfDeletedMessages()
+{
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* first = rig_.visibleMessage(history, 8);
+    QVERIFY(first);
+    rig_.menuAt(first);
+    QVERIFY(rig_.choose(QStringLiteral("Forward Message")));
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.context()->peerClickCallback(), kWait);
+    rig_.context()->peerClicked(history->peerId());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        history->draft() && history->draft()->type() == crv::base::Draft::ForwardType, kWait);
+    crv::gui::MessageInput* input = rig_.view()->messageInput();
+    QTRY_VERIFY_WITH_TIMEOUT(input->preview().hasTitle(), kWait);
+
+    rig_.model()->deleteMessage(crv::base::MessageKey{history->peerId(), 8});
+    QVERIFY(first->isDeleted());
+    const int forwards = arrivals(tl::messages::TLPForwardMessages::kTypeId);
+    const int sends = arrivals(tl::messages::TLPSendMessage::kTypeId);
+    input->setText(QStringLiteral("said alongside"));
+    input->textField()->setFocus();
+    QTest::keyClick(input->textField(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(arrivals(tl::messages::TLPSendMessage::kTypeId), sends + 1, kWait);
+    QCOMPARE(arrivals(tl::messages::TLPForwardMessages::kTypeId), forwards);
+    QVERIFY(!history->draft() || history->draft()->type() != crv::base::Draft::ForwardType);
+}
+
 // A selected message that the other side deletes leaves the selection: the
 // bar counts and forwards only what is still there.
 void TestMsgSelectionActions::deletedElsewhere()
@@ -555,41 +640,18 @@ void TestMsgSelectionActions::pendingAndFailed()
 // its echo drop the pending item; the menu opened on it then acts on nothing.
 void TestMsgSelectionActions::pendingGoesUnderTheMenu()
 {
-    using SendMessage = tl::messages::TLPSendMessage;
-    using msgrig::TLBool;
-    using msgrig::TLint;
     History* history = rig_.openFriend(4);
     QVERIFY(history);
-    crv::base::Context* context = rig_.context();
-    crv::base::RVModel* model = context->model();
+    crv::base::RVModel* model = rig_.model();
     const PeerId peer = history->peerId();
-    const auto newest = [history] { return dynamic_cast<HistoryMessage*>(history->lastMessage()); };
-
-    rig_.updates->setFault(SendMessage::kTypeId,
-                           testserver::RequestFault{testserver::FaultKind::Silence, 0, {}, -1});
     const QString text = QStringLiteral("overtaken by its copy");
-    QVERIFY(context->controller()->sendMessage(peer, text, nullptr, nullptr));
-    QTRY_VERIFY_WITH_TIMEOUT(newest() && newest()->isPending() && newest()->block(), kWait);
-    HistoryMessage* pending = newest();
-    QVERIFY(rig_.visibleMessage(history, pending->id()));
+    HistoryMessage* pending = sendPending(history, text);
+    QVERIFY(pending);
     QCOMPARE(rig_.menuAt(pending), QStringList{"Delete Message"});
-    const qint64 randomId = model->sentMessageFor(pending).randomId;
-    QVERIFY(randomId != 0);
 
     const qint32 id = 900;
-    const auto copy = QSharedPointer<tl::TL_message>::create(
-        TLBool(false), TLBool(true), TLBool(false), TLBool(false), TLint(id),
-        msgrig::senderOf(chatviewtest::selfId), msgrig::userPeer(qint32(peer.id)),
-        TLint(qint32(QDateTime::currentSecsSinceEpoch())), msgrig::richText(text),
-        QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
-        QSharedPointer<tl::reactions::TL_messageReactions>::create());
-    crv::base::HistoryBaseMessage* server = model->addMessage(copy, false);
-    QVERIFY(server && server != pending);
-    context->userUpdatesHandler()->applyUpdate(
-        QSharedPointer<tl::updates::TL_userUpdateNewMessage>::create(
-            TLint(context->organizationId()), copy, msgrig::TLlong(quint64(randomId)), TLint(0)));
-    QCOMPARE(model->message(crv::base::MessageKey{peer, id}), server);
-    QVERIFY(!model->sentMessage(randomId).message);
+    crv::base::HistoryBaseMessage* server = overtake(history, pending, id, text);
+    QVERIFY(server);
 
     const int deletes = arrivals(tl::messages::TLPDeleteMessages::kTypeId) +
                         arrivals(tl::messages::TLPHideMessages::kTypeId);
@@ -601,6 +663,87 @@ void TestMsgSelectionActions::pendingGoesUnderTheMenu()
     QCOMPARE(arrivals(tl::messages::TLPDeleteMessages::kTypeId) +
                  arrivals(tl::messages::TLPHideMessages::kTypeId),
              deletes);
+}
+
+// The pointer and a text selection on a pending message that its server
+// copy overtakes let go of it: moving on, copying and clicking touch nothing
+// of the dropped item.
+void TestMsgSelectionActions::pendingGoesUnderThePointer()
+{
+    History* history = rig_.openFriend(4);
+    QVERIFY(history);
+    HistoryContent* content = rig_.content();
+    const QString text = QStringLiteral("overtaken while its words are being chosen");
+    HistoryMessage* pending = sendPending(history, text);
+    QVERIFY(pending);
+    const QPoint start = rig_.textPoint(pending, 2, 0);
+    const QPoint along = rig_.textPoint(pending, 60, 0);
+    rig_.send(QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);
+    rig_.send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    rig_.send(QEvent::MouseMove, along, Qt::NoButton, Qt::LeftButton);
+    rig_.send(QEvent::MouseButtonRelease, along, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(content->textItem(), pending);
+    QVERIFY(!content->selectedText().isEmpty());
+    QCOMPARE(content->hoveredItem(), static_cast<crv::base::HistoryItem*>(pending));
+
+    const auto* gone = static_cast<const crv::base::HistoryItem*>(pending);
+    crv::base::HistoryBaseMessage* server = overtake(history, pending, 901, text);
+    QVERIFY(server);
+    QVERIFY(!content->textItem());
+    QVERIFY(content->selectedText().isEmpty());
+    QVERIFY(content->hoveredItem() != gone);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    QTest::keyClick(content, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    HistoryMessage* first = rig_.message(history, 1);
+    QVERIFY(first && first->block());
+    const QPoint elsewhere = rig_.bubblePoint(first, 0.5);
+    rig_.send(QEvent::MouseMove, elsewhere, Qt::NoButton, Qt::NoButton);
+    QTest::mouseClick(content, Qt::LeftButton, {}, elsewhere);
+    QVERIFY(content->hoveredItem() != gone);
+    QVERIFY(!content->textItem());
+}
+
+// A history cleared elsewhere while another screen is shown takes the
+// selection with it: back in the chat, no bar offers the messages that went.
+void TestMsgSelectionActions::clearedWhileAway()
+{
+    using crv::gui::MainWindow;
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* first = rig_.visibleMessage(history, 8);
+    HistoryMessage* second = rig_.message(history, 9);
+    QVERIFY(first && second);
+    HistoryContent* content = rig_.content();
+    rig_.menuAt(second);
+    QVERIFY(rig_.choose(QStringLiteral("Select Message")));
+    QTRY_COMPARE_WITH_TIMEOUT(content->selection().size(), 1, kWait);
+    QTest::mouseClick(content, Qt::LeftButton, {}, rig_.bubblePoint(first, 0.5));
+    QCOMPARE(content->selection().size(), 2);
+
+    MainWindow::setScreenMaker(MainWindow::ScreenHome,
+                               [](MainWindow* window, crv::base::Context* context) {
+                                   return new crv::gui::HomeScreen(window, context);
+                               });
+    const auto restore = qScopeGuard([this] {
+        rig_.window()->setCurrentScreen(MainWindow::ScreenMain);
+        MainWindow::setScreenMaker(MainWindow::ScreenHome, {});
+    });
+    rig_.window()->setCurrentScreen(MainWindow::ScreenHome);
+    QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenHome));
+    crv::base::Context* context = rig_.context();
+    context->userUpdatesHandler()->applyUpdate(
+        QSharedPointer<tl::updates::TL_userUpdateDeleteHistory>::create(
+            msgrig::TLint(context->organizationId()),
+            msgrig::userPeer(qint32(history->peerId().id)), msgrig::TLint(12), msgrig::TLint(0),
+            msgrig::TLint(0)));
+    QVERIFY(!first->block() && !second->block());
+
+    rig_.window()->setCurrentScreen(MainWindow::ScreenMain);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.mainScreen()->isAnimationStopped(), kWait);
+    QVERIFY(content->selection().isEmpty());
+    QVERIFY(!rig_.view()->selectionBar()->forwardButton()->isVisible());
 }
 
 // "Open in the Default Viewer" on a downloaded image hands its cached file
