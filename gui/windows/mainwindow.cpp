@@ -510,10 +510,13 @@ void MainWindow::handleUnreadCounterUpdated()
         }
     }
     setUnreadBadge(total);
-    if (AbstractScreen* mainScreen = screens_[ScreenMain])
-        mainScreen->setCounters(own[0], own[1], own[2], others);
-    // The main and the home screen take their counters here once they are
-    // built.
+    // The model's lists are chats, channels and visits; the screens take
+    // chats, visits and channels. The main and the home screen take their
+    // counters here once they are built.
+    for (int id : {int(ScreenHome), int(ScreenMain)}) {
+        if (AbstractScreen* screen = screens_[size_t(id)])
+            screen->setCounters(own[0], own[2], own[1], others);
+    }
 }
 
 void MainWindow::initTrayIcon()

@@ -54,6 +54,11 @@ public:
     void afterActivate() override { note("afterActivate"); }
     void aboutToHide() override { note("aboutToHide"); }
     void setLayoutMode(int mode) override { note(QStringLiteral("layout%1").arg(mode)); }
+    void setCounters(int chats, int visits, int channels, int otherOrganizations) override
+    {
+        counters = {chats, visits, channels, otherOrganizations};
+    }
+    QList<int> counters;  // the last counters given
 
 private:
     void note(const QString& what) { notes_->append(QStringLiteral("%1:%2").arg(id_).arg(what)); }
@@ -115,6 +120,7 @@ private slots:
     {
         MainWindow::setScreenMaker(1, {});
         MainWindow::setScreenMaker(3, {});
+        MainWindow::setScreenMaker(4, {});
         rig_.tearDown();
         rig_.finish();
     }
@@ -789,6 +795,20 @@ private slots:
         QCOMPARE(window->unreadCount(), start);
         QTRY_COMPARE_WITH_TIMEOUT(window->unreadCount(), start + 10, kWait);
 
+        // The home and the main screen get the current context's chats,
+        // visits and channels apart, and the other contexts' sum.
+        MainWindow::setScreenMaker(4, [this](MainWindow* made, crv::base::Context*) {
+            return new NotingScreen(made, &notes_, 4);
+        });
+        const crv::base::RVModel* own = rig_.appManager->findContext(7)->model();
+        const QList<int> expected = {own->unreadCount(0), 2, 3,
+                                     window->unreadCount() - own->unreadCount(0) - 5};
+        for (int id : {3, 4})
+            QVERIFY(dynamic_cast<NotingScreen*>(window->screen(id)));
+        window->handleUnreadCounterUpdated();
+        for (int id : {3, 4})
+            QCOMPARE(dynamic_cast<NotingScreen*>(window->existingScreen(id))->counters, expected);
+
         // The home screen: into it slides from the right, out of it from the
         // left.
         rig_.facade()->showScreen(1);
@@ -818,6 +838,7 @@ private slots:
         QVERIFY(!window->existingScreen(1));
         QVERIFY(!window->existingScreen(3));
         QCOMPARE(window->unreadCount(), 0);
+        MainWindow::setScreenMaker(4, {});
 
         // "Yes" to the log-out question logs out at the server.
         rig_.facade()->confirmLogout();
