@@ -184,8 +184,10 @@ void Context::saveDocument(RVDocumentMedia* document, const QString& path)
             const QByteArray chunk = source.read(1 << 20);
             done = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
         }
+        // flush() reports a failed write of the buffered tail (a full
+        // disk), which commit() would not.
         if (done)
-            done = copy.commit();
+            done = copy.flush() && copy.commit();
         else
             copy.cancelWriting();
         if (!done)

@@ -163,7 +163,8 @@ bool DataCache::save()
     stream << quint32(locations_.size());
     for (auto it = locations_.cbegin(); it != locations_.cend(); ++it)
         stream << it.key() << it.value();
-    if (stream.status() != QDataStream::Ok || !file.commit()) {
+    // flush() reports a failed write of the buffered tail, which commit() misses.
+    if (stream.status() != QDataStream::Ok || !file.flush() || !file.commit()) {
         logLine(AppLog::Error, LogNormal, "save() failed to write locations db");
         return false;
     }
@@ -235,7 +236,7 @@ bool DataCache::put(const QString& folder, quint64 id, const QByteArray& bytes,
     QSaveFile file(fileIn(folder, id));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         file.cancelWriting();
         logLine(AppLog::Error, LogNormal, writeError);
         return false;

@@ -102,7 +102,9 @@ bool BaseSettingsStorage::save()
         logLine(AppLog::Warn, LogNormal, "failed to save settings storage");
         return false;
     }
-    if (!writeTo(&file)) {
+    // The buffered tail is written here: commit() would not report a failure
+    // to write it (a full disk) and would put the cut-off file in place.
+    if (!writeTo(&file) || !file.flush()) {
         file.cancelWriting();
         logLine(AppLog::Warn, LogNormal, "failed to save settings storage");
         return false;

@@ -5,6 +5,7 @@
 #include "config/datacache.h"
 #include "config/globalconfig.h"
 #include "settingsfile.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/unprivileged.h"
 
 #include <QDir>
@@ -431,6 +432,41 @@ private slots:
             return QByteArray();
         });
         QVERIFY2(failure.isEmpty(), failure.constData());
+    }
+
+    // A full disk, as a file size limit: neither a cached file nor the index
+    // is replaced by a cut-off copy.
+    void fullDiskKeepsOldFiles()
+    {
+        Organization org(3);
+        DataCache cache(&org);
+        QVERIFY(cache.initialize());
+        const QByteArray old(200, 'o');
+        QVERIFY(cache.putImage(5, old));
+        cache.setLocation(1, QString(100, QLatin1Char('a')));
+        QVERIFY(cache.save());
+        const QByteArray index = sf::readAll(orgRoot(3) + "/files.db");
+        QVERIFY(index.size() > 64);
+
+        cache.setLocation(2, "/b");
+        bool put = true;
+        bool saved = true;
+        {
+            const testsupport::FileSizeLimit full(64);
+            QVERIFY(full.isSet());
+            put = cache.putImage(5, QByteArray(200, 'n'));
+            saved = cache.save();
+        }
+        QVERIFY(!put);
+        QVERIFY(!saved);
+        // The log is a file too: only its first line under the limit is kept.
+        QVERIFY(logText().contains("ERROR - datacache - putImage() failed to write photo file\n"));
+        QCOMPARE(cache.readImage(5), old);
+        QCOMPARE(sf::readAll(orgRoot(3) + "/files.db"), index);
+        QCOMPARE(QDir(orgRoot(3)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("files.db")});
+        QCOMPARE(QDir(orgRoot(3) + "/photos").entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("5")});
     }
 
 private:

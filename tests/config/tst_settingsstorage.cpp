@@ -4,6 +4,7 @@
 #include "config/globalconfig.h"
 #include "config/settingsstorage.h"
 #include "settingsfile.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/unprivileged.h"
 
 #include <QDataStream>
@@ -417,6 +418,36 @@ private slots:
             return QByteArray();
         });
         QVERIFY2(failure.isEmpty(), failure.constData());
+    }
+
+    // A full disk, as a file size limit: the bytes of the new file cannot all
+    // be written, so the save fails and the old file stays whole.
+    void saveOntoFullDiskKeepsOldFile()
+    {
+        values.first = 21;
+        values.second = QString(400, QLatin1Char('x'));
+        TestStorage storage;
+        QVERIFY(storage.save());
+        const QByteArray before = sf::readAll(storage.filePath());
+        QVERIFY(before.size() > 64);
+
+        values.first = 22;
+        bool saved = true;
+        {
+            const testsupport::FileSizeLimit full(64);
+            QVERIFY(full.isSet());
+            saved = storage.save();
+        }
+
+        QVERIFY(!saved);
+        QVERIFY(AppLog::instance()->logContent().contains(
+            "WARN - settings - failed to save settings storage\n"));
+        QCOMPARE(sf::readAll(storage.filePath()), before);
+        values = Values();
+        QCOMPARE(storage.load(), SettingsLoadResult::Loaded);
+        QCOMPARE(values.first, 21);
+        QCOMPARE(QDir(root_).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("teststore")});
     }
 
     void noStorageRoot()

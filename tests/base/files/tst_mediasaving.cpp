@@ -3,6 +3,7 @@
 // by a URL handler), on loopback.
 
 #include "filesrig.h"
+#include "tests/support/filesizelimit.h"
 
 #include "app/appservicesimpl.h"
 #include "app/platform/system.h"
@@ -87,6 +88,7 @@ private slots:
     void saveDocumentReplacesAnotherFile();
     void saveUncachedDocumentDownloads();
     void failedCopyKeepsTheTarget();
+    void fullDiskKeepsTheTarget();
 
 private:
     // On the next save dialog: notes the proposed name, then saves as
@@ -352,6 +354,26 @@ void TestMediaSaving::failedCopyKeepsTheTarget()
     QTRY_COMPARE_WITH_TIMEOUT(log.count("saveDocument() copy failed:"), 1, kWait);
     QVERIFY(QFileInfo(target).isDir());
     QCOMPARE(readAll(target + QStringLiteral("/inside.txt")), QByteArray("kept"));
+}
+
+void TestMediaSaving::fullDiskKeepsTheTarget()
+{
+    crv::base::RVDocumentMedia* media = document(++nextFile_, 10000);
+    const QString cached = rig_.writeFile(QStringLiteral("c4.pdf"), QByteArray(10000, 'n'));
+    rig_.ctx()->dataCache()->setLocation(quint64(media->id()), cached);
+    const QString target = rig_.writeFile(QStringLiteral("kept.pdf"), "old contents");
+    const QStringList before = QDir(rig_.dir->path()).entryList(QDir::Files | QDir::Hidden);
+    testsupport::LogRecorder log;
+    {
+        // A full disk, as a file size limit: the copy fits the write buffer,
+        // so only its last flush fails.
+        const testsupport::FileSizeLimit full(4096);
+        QVERIFY(full.isSet());
+        rig_.ctx()->saveDocument(media, target);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("saveDocument() copy failed:"), 1, kWait);
+    }
+    QCOMPARE(readAll(target), QByteArray("old contents"));
+    QCOMPARE(QDir(rig_.dir->path()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 QTEST_MAIN(TestMediaSaving)
