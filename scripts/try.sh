@@ -24,6 +24,11 @@
 # clients connect again. Its pid is TRY_SERVER_PID in
 # "$XDG_RUNTIME_DIR/brivola-try/server/server.env":
 #   . "$XDG_RUNTIME_DIR/brivola-try/server/server.env"; kill -USR1 "$TRY_SERVER_PID"
+# Watching downloads: BRIVOLA_TRY_SLOW_FILES=<ms> has the server answer each
+# 64 KiB part of a file of 1 MiB or more that many milliseconds late (250
+# gives about 1 MB/s), so that progress, cancelling and dropped connections
+# can be tried during a download:
+#   BRIVOLA_TRY_SLOW_FILES=250 scripts/try.sh
 # Signing in by QR code: SIGUSR2 to the server approves the codes the QR-code
 # pages show, as the first account's phone would. The codes the server mails
 # (e-mail sign-up and password recovery) are written to its log,
@@ -48,6 +53,9 @@ esac
 PROFILE="${BRIVOLA_TRY_PROFILE:-}"
 case "$PROFILE" in
   *[!A-Za-z0-9_-]*) die "BRIVOLA_TRY_PROFILE: letters, digits, - and _ only" ;;
+esac
+case "${BRIVOLA_TRY_SLOW_FILES:-0}" in
+  "" | *[!0-9]*) die "BRIVOLA_TRY_SLOW_FILES: milliseconds, digits only" ;;
 esac
 
 [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || die "no display: DISPLAY is not set (run it in a desktop session)"
@@ -144,7 +152,8 @@ if [ "$SECOND" = 0 ]; then
   SITE_KEY="6LeDemoLoopbackSiteKeyForTryingTheClient"
   # Port 0: the system picks a free port for the protocol and the web server.
   "$SERVER_BIN" --scenario demo --port 0 --web-port 0 --web-cert "$SERVER_DIR/web.pem" \
-    --web-key "$SERVER_DIR/web.key" --site-key "$SITE_KEY" >"$SERVER_DIR/server.log" 2>&1 &
+    --web-key "$SERVER_DIR/web.key" --site-key "$SITE_KEY" \
+    --slow-files "${BRIVOLA_TRY_SLOW_FILES:-0}" >"$SERVER_DIR/server.log" 2>&1 &
   SERVER_PID=$!
   wait_for "the server" "$SERVER_PID" grep -qF "scenario demo ready" "$SERVER_DIR/server.log"
   value() { sed -n "s/^$1 //p" "$SERVER_DIR/server.log" | head -n 1; }

@@ -13,6 +13,23 @@ namespace {
 constexpr double kNoCoordinate = 9999;
 constexpr qsizetype kMaxCoordinatesLength = 23;
 constexpr int kUniqueNameAttempts = 200;
+// The longest file name that file systems commonly hold, in UTF-8 bytes
+// (never fewer UTF-16 units).
+constexpr qsizetype kMaxNameBytes = 255;
+
+// `base` cut at its end, whole characters only, so that it fits with `tail`
+// in one file name.
+QString fitName(QString base, const QString& tail)
+{
+    const qsizetype room = kMaxNameBytes - tail.toUtf8().size();
+    while (!base.isEmpty() && base.toUtf8().size() > room) {
+        const qsizetype last = base.size() - 1;
+        base.chop(last > 0 && base.at(last).isLowSurrogate() && base.at(last - 1).isHighSurrogate()
+                      ? 2
+                      : 1);
+    }
+    return base + tail;
+}
 
 }  // namespace
 
@@ -31,12 +48,17 @@ std::pair<double, double> parseCoordinates(const QString& text)
 
 QString uniqueFileName(const QString& folder, const QString& base, const QString& extension)
 {
+    const QString dotted = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
     for (int i = 0; i < kUniqueNameAttempts; ++i) {
-        QString candidate = folder + QLatin1Char('/') + base;
+        QString tail;
         if (i > 0)
-            candidate += QStringLiteral(" (%1)").arg(i);
-        if (!extension.isEmpty())
-            candidate += QLatin1Char('.') + extension;
+            tail = QStringLiteral(" (%1)").arg(i);
+        // A long name is shortened so that it can be created; an extension
+        // too long for that goes with it.
+        QString name = fitName(base, tail + dotted);
+        if (!base.isEmpty() && name == tail + dotted)
+            name = fitName(base + dotted, tail);
+        const QString candidate = folder + QLatin1Char('/') + name;
         if (!QFileInfo::exists(candidate))
             return candidate;
     }

@@ -13,7 +13,8 @@ namespace crv::base {
 std::pair<double, double> parseCoordinates(const QString& text);
 
 // First of "folder/base.ext", "folder/base (1).ext" ... "(199)" that does not
-// exist; empty when all do.
+// exist; empty when all do. A name too long for a file system (255 UTF-8
+// bytes) loses the end of its base.
 QString uniqueFileName(const QString& folder, const QString& base, const QString& extension);
 // (base name, extension without the dot); (name, empty) without a usable dot.
 std::pair<QString, QString> splitFileName(const QString& name);

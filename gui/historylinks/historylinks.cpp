@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSize>
 #include <QUrl>
@@ -167,9 +166,9 @@ void HistoryDocumentLink::saveAs() const
     RVDocumentMedia* document = media();
     if (!document)
         return;
-    // Only the name's last part: the sender chose it.
-    const QString name = QFileInfo(document->fileName()).fileName();
-    gui::saveDocumentAs(document, name.isEmpty() ? QStringLiteral("document") : name);
+    // The sender chose the name: only a plain one is proposed, as for a
+    // download into the download folder.
+    gui::saveDocumentAs(document, RVDocumentMedia::safeFileName(document->fileName()));
 }
 
 // ---- long messages

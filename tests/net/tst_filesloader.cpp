@@ -12,6 +12,7 @@
 #include "tl/schema/root/photos.h"
 #include "tl/schema/storage/storage.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -92,6 +93,8 @@ private slots:
     void cleanup();
 
     void firstPartsThenTheFifth();
+    void pacedLargeFiles_data();
+    void pacedLargeFiles();
     void knownSizeToFile_data();
     void knownSizeToFile();
     void unknownSizeInMemory_data();
@@ -259,6 +262,48 @@ void TestFilesLoader::firstPartsThenTheFifth()
     QCOMPARE(fileInits, 4);
     QTest::qWait(200);
     QCOMPARE(events.finished.size(), 1);
+}
+
+// A server pace for large files answers each of their parts late, so the
+// loader is seen part-way; smaller files come at once.
+void TestFilesLoader::pacedLargeFiles_data()
+{
+    QTest::addColumn<qint32>("size");
+    QTest::addColumn<qint32>("delay");
+    QTest::newRow("large") << 300000 << 400;
+    QTest::newRow("below the pace") << 100000 << 0;
+}
+
+void TestFilesLoader::pacedLargeFiles()
+{
+    QFETCH(qint32, size);
+    QFETCH(qint32, delay);
+    const QByteArray bytes = serve(size);
+    rig_.sessions->setFilePace(200000, 400);
+    const QString path = pathOf(QStringLiteral("paced.bin"));
+    auto l = loader(size, path, FilesLoader::File);
+    Events events;
+    events.attach(*l);
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(l->start(false), qint32(FilesLoader::Loading));
+    QTRY_VERIFY_WITH_TIMEOUT(l->loadedBytes() > 0, kWait);
+    QVERIFY(clock.elapsed() >= delay);
+    if (delay > 0) {
+        // The first four parts arrive together; the fifth is still on its way.
+        QCOMPARE(l->status(), qint32(FilesLoader::Loading));
+        QVERIFY(l->loadedBytes() < size);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(events.finished.size(), 1, kWait);
+    QCOMPARE(events.finished, (Finished{{false, QString()}}));
+    // Five parts in two rounds, or two parts in one.
+    QVERIFY(clock.elapsed() >= (delay > 0 ? 2 * delay : 0));
+    QVERIFY(fileBytes(path) == bytes);
+    const QList<testserver::FilePartRecord> parts = requests();
+    QVERIFY(!parts.isEmpty());
+    for (const testserver::FilePartRecord& part : parts)
+        QCOMPARE(part.delayMs, delay);
 }
 
 void TestFilesLoader::knownSizeToFile_data()

@@ -31,6 +31,12 @@ void FileStore::setFault(quint64 fileId, qint32 offset, PartFault fault, int tim
     faults_.insert({fileId, offset}, {fault, times});
 }
 
+void FileStore::setPace(qint64 minSize, qint32 delayMs)
+{
+    paceMinSize_ = minSize;
+    paceDelayMs_ = qMax(0, delayMs);
+}
+
 void FileStore::clear()
 {
     files_.clear();
@@ -73,6 +79,8 @@ QByteArray FileStore::answer(tl::core::TLstream& request, quint64 sessionId, qui
     }
 
     const QByteArray& bytes = found != files_.constEnd() ? found->bytes : uploaded;
+    if (paceDelayMs_ > 0 && bytes.size() >= paceMinSize_)
+        record.delayMs = paceDelayMs_;
     QByteArray part = bytes.mid(record.offset, record.limit);
     bool faulty = false;
     PartFault kind = PartFault::Fail;

@@ -3,8 +3,8 @@
 // The test server's files for part downloads: a store of files by id with
 // their access hashes and the files clients uploaded, the answer to one getFile request read word
 // by word (a file part, or errorNotFoundFile for an unknown id or a wrong hash), faults for chosen
-// parts, and a record of every part asked for with the session that carried it. Not locked: the
-// session server calls it under its own mutex.
+// parts, a pace for large files, and a record of every part asked for with the session that carried
+// it. Not locked: the session server calls it under its own mutex.
 
 #include <QByteArray>
 #include <QHash>
@@ -39,6 +39,8 @@ struct FilePartRecord {
     qint32 limit = 0;
     qint32 answeredBytes = -1;  // -1: an error was answered
     bool fault = false;
+    // How long the answer waited (a paced file, see FileStore::setPace).
+    qint32 delayMs = 0;
     // The same part asked for again in the same session (a resend): answered
     // as the first time, its fault not counted again.
     bool repeat = false;
@@ -61,6 +63,10 @@ public:
     // The next `times` requests for that part get the fault; a resend in the
     // same session gets what the first request got.
     void setFault(quint64 fileId, qint32 offset, PartFault fault, int times = 1);
+    // From now on every part of a file of at least `minSize` bytes is
+    // answered `delayMs` late, as by a server of limited bandwidth; 0 answers
+    // at once.
+    void setPace(qint64 minSize, qint32 delayMs);
     void clear();
 
     // `request` is read after its constructor id. The TL_file or the error
@@ -79,6 +85,8 @@ private:
     QHash<quint64, StoredFile> files_;
     std::function<QByteArray(quint64)> uploaded_;
     quint64 uploadedHash_ = 0;
+    qint64 paceMinSize_ = 0;
+    qint32 paceDelayMs_ = 0;
     QHash<QPair<quint64, qint32>, QPair<PartFault, int>> faults_;
     QList<FilePartRecord> parts_;
     // Every (session id, file id, offset) asked for, and the fault each got

@@ -8,7 +8,8 @@
 // clients show, as a phone signed in as the scenario's first account would.
 // A scenario's media files (the GIF catalogue's) come from a plain-HTTP web
 // server of their own on the same address, as the clients' media downloads
-// trust only the system's certificate authorities.
+// trust only the system's certificate authorities. --slow-files answers the
+// parts of large files late, so that a download's progress can be watched.
 
 #include "tests/server/dropsignal.h"
 #include "tests/server/scenario.h"
@@ -62,8 +63,13 @@ int main(int argc, char** argv)
     const QCommandLineOption siteKeyOption(QStringLiteral("site-key"),
                                            QStringLiteral("The reCAPTCHA site key it accepts."),
                                            QStringLiteral("key"));
+    const QCommandLineOption slowFilesOption(
+        QStringLiteral("slow-files"),
+        QStringLiteral("Answer each part of a file of 1 MiB or more this many milliseconds late, "
+                       "to watch downloads (with a scenario)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
     parser.addOptions({addressOption, portOption, skewOption, scenarioOption, webCertOption,
-                       webKeyOption, webPortOption, siteKeyOption});
+                       webKeyOption, webPortOption, siteKeyOption, slowFilesOption});
     parser.process(app);
     const QString scenarioName = parser.value(scenarioOption);
     if (parser.isSet(scenarioOption) && !testserver::Scenario::names().contains(scenarioName)) {
@@ -97,6 +103,8 @@ int main(int argc, char** argv)
     std::unique_ptr<testserver::Scenario> scenario;
     if (!scenarioName.isEmpty())
         scenario = testserver::Scenario::make(scenarioName, server);
+    if (scenario)
+        scenario->setFilePace(qint64(1) << 20, parser.value(slowFilesOption).toInt());
     // A phone that scans the QR codes shown, on demand.
     const testserver::SignalAction approve(SIGUSR2, [&scenario] {
         if (scenario)

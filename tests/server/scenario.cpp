@@ -114,6 +114,11 @@ public:
             out << "QR code of key " << Qt::hex << key << Qt::dec << " approved" << Qt::endl;
     }
 
+    void setFilePace(qint64 minSize, qint32 delayMs) override
+    {
+        sessions_.setFilePace(minSize, delayMs);
+    }
+
 protected:
     explicit ServiceScenario(TestServer& server)
         : sessions_(server),

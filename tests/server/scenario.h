@@ -41,6 +41,13 @@ public:
     // Called once with a listening plain-HTTP server for the media files the
     // scenario's answers point at (the GIF catalogue's).
     virtual void serveMedia(testsupport::HttpServer& web) { (void)web; }
+    // Parts of files of at least `minSize` bytes are answered `delayMs` late,
+    // so that downloads take a while.
+    virtual void setFilePace(qint64 minSize, qint32 delayMs)
+    {
+        (void)minSize;
+        (void)delayMs;
+    }
 };
 
 }  // namespace testserver

@@ -536,6 +536,8 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
     bool error = false;
     // A schema request with no answer of its own: refused, when asked, unless a rule serves it.
     bool served = true;
+    // A paced file's part waits at least this long.
+    qint32 fileDelayMs = 0;
     try {
         tl::core::TLstream s(item.body.constData(), quint32(item.body.size()));
         s.readOneUnit();
@@ -577,6 +579,7 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
             result = bytesOf(r);
         } else if (cid == FileStore::kGetFile) {
             result = files.answer(s, key.sessionId, sessions.value(key).sessionType, &error);
+            fileDelayMs = files.parts().constLast().delayMs;
         } else {
             uploads.record(item.methodId, item.method, key.sessionId);
             result = wordBytes({kVoid});
@@ -614,6 +617,7 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
             tl::core::TLstring(QStringLiteral("%1 is not served").arg(name))));
         error = true;
     }
+    rule.delayMs = qMax(rule.delayMs, fileDelayMs);
     // An answer, held or not, carries the rule's result when it has one.
     if (!rule.body.isEmpty() && (rule.reply == Reply::Answer || rule.reply == Reply::Hold)) {
         result = rule.body;
@@ -1020,6 +1024,12 @@ void SessionServer::addFile(quint64 fileId, quint64 accessHash, const QByteArray
 {
     QMutexLocker lock(&state_->mutex);
     state_->files.addFile(fileId, accessHash, bytes);
+}
+
+void SessionServer::setFilePace(qint64 minSize, qint32 delayMs)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->files.setPace(minSize, delayMs);
 }
 
 void SessionServer::setPartFault(quint64 fileId, qint32 offset, PartFault fault, int times)

@@ -197,6 +197,8 @@ public:
     // the parts asked for, each with the session id and type that carried it.
     void addFile(quint64 fileId, quint64 accessHash, const QByteArray& bytes);
     void setPartFault(quint64 fileId, qint32 offset, PartFault fault, int times = 1);
+    // Parts of files of at least `minSize` bytes are answered `delayMs` late.
+    void setFilePace(qint64 minSize, qint32 delayMs);
     QList<FilePartRecord> fileParts() const;
 
     // Uploads in parts (tests/server/uploadstore.h): the files announced, the

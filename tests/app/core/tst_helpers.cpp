@@ -975,6 +975,17 @@ void TestHelpers::uniqueFileName_data()
                                   << "" << QStringList{"notes"} << "notes (1)";
     QTest::newRow("folder counts") << "dir"
                                    << "" << QStringList{"dir/"} << "dir (1)";
+    // Names are cut to 255 UTF-8 bytes, at whole characters.
+    const QString longest(251, QLatin1Char('M'));
+    QTest::newRow("longest name taken") << longest << "txt" << QStringList{longest + ".txt"}
+                                        << QString(247, QLatin1Char('M')) + " (1).txt";
+    QTest::newRow("two-byte letters") << QString(200, QChar(0xfc)) << "pdf" << QStringList{}
+                                      << QString(125, QChar(0xfc)) + ".pdf";
+    const QString face = QString::fromUtf8("\xf0\x9f\x98\x80");
+    QTest::newRow("surrogate pairs")
+        << face.repeated(70) << "txt" << QStringList{} << face.repeated(62) + ".txt";
+    QTest::newRow("long extension") << "a" << QString(300, QLatin1Char('e')) << QStringList{}
+                                    << "a." + QString(253, QLatin1Char('e'));
 }
 
 void TestHelpers::uniqueFileName()
@@ -993,7 +1004,10 @@ void TestHelpers::uniqueFileName()
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
     }
-    QCOMPARE(crv::base::uniqueFileName(dir.path(), base, extension), dir.path() + "/" + name);
+    const QString path = crv::base::uniqueFileName(dir.path(), base, extension);
+    QCOMPARE(path, dir.path() + "/" + name);
+    QFile created(path);
+    QVERIFY2(created.open(QIODevice::WriteOnly), qPrintable(created.errorString()));
 }
 
 void TestHelpers::uniqueFileNameAllTaken()

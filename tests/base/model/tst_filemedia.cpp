@@ -358,6 +358,10 @@ void TestFileMedia::documentPicksFreeNames_data()
     QTest::newRow("dot at the end") << "notes." << QStringList{"notes.", "notes. (1)"};
     QTest::newRow("escaping name")
         << "../../escape.txt" << QStringList{"escape.txt", "escape (1).txt"};
+    // The counter does not make a name too long to be created.
+    QTest::newRow("longest name") << QString(251, QLatin1Char('M')) + ".txt"
+                                  << QStringList{QString(251, QLatin1Char('M')) + ".txt",
+                                                 QString(247, QLatin1Char('M')) + " (1).txt"};
 }
 
 void TestFileMedia::documentPicksFreeNames()

@@ -943,6 +943,10 @@ void TestHistoryLinks::saveDocumentSuggestsItsName_data()
                                        << "All files (*)";
     QTest::newRow("folders in the name") << "../../etc/report.pdf"
                                          << "report.pdf" << pdf;
+    QTest::newRow("only a parent folder") << "x/.."
+                                          << "document"
+                                          << "All files (*)";
+    QTest::newRow("control characters") << QStringLiteral("re\nport\t.pdf") << "report.pdf" << pdf;
 }
 
 void TestHistoryLinks::saveDocumentSuggestsItsName()
