@@ -17,6 +17,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -235,7 +236,13 @@ QPixmap PainterWidget::image() const
         for (const Layer& layer : layers_)
             p.drawPixmap(layer.position, layer.pixmap);
     }
-    return selection_.isNull() ? out : out.copy(selection_);
+    if (selection_.isNull())
+        return out;
+    // The grab of a scaled screen has more pixels than the surface has
+    // points: the area is cut in the picture's own pixels.
+    const qreal ratio = out.devicePixelRatio();
+    return out.copy(
+        QTransform::fromScale(ratio, ratio).mapRect(QRectF(selection_)).toAlignedRect());
 }
 
 void PainterWidget::rebuildBase()
@@ -276,6 +283,10 @@ void PainterWidget::showToolsPopup()
 {
     if (!popup_ || popup_->isVisible())
         return;
+    // The popup was made before the editor went to its screen: it opens
+    // on the editor's screen, also on a second X screen.
+    if (screen() && popup_->screen() != screen())
+        popup_->setScreen(screen());
     popup_->show();
     popup_->move(mapToGlobal(QPoint(0, 0)) + QPoint(popupOffset(), popupOffset()));
     popup_->raise();
@@ -812,6 +823,18 @@ void PainterWidget::keyPressEvent(QKeyEvent* event)
 {
     if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_Z) {
         undo();
+        return;
+    }
+    // Escape drops the text being typed, otherwise it ends the editing as
+    // Cancel does; the whiteboard has no Cancel.
+    if (!embedded_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (input_->isVisible()) {
+            input_->clear();
+            input_->hide();
+            setFocus(Qt::OtherFocusReason);
+        } else {
+            onButtonCancelClicked();
+        }
         return;
     }
     RVWidget::keyPressEvent(event);

@@ -163,6 +163,7 @@ private slots:
     void undoRules();
     void undoWithoutLayers();
     void selectionCropsImage();
+    void scaledGrabIsCutInPixels();
     void hidingEmptiesTheSurface();
     void shortReleasesCommitNothing_data();
     void shortReleasesCommitNothing();
@@ -589,6 +590,32 @@ void TestDrawingSurface::selectionCropsImage()
     QCOMPARE(image.size(), QSize(101, 61));
     QCOMPARE(at(image, 0, 0), at(picture, 20, 30));
     QCOMPARE(at(image, 100, 60), at(picture, 120, 90));
+}
+
+// A grab of a screen scaled to 200 % has two pixels per point: the area and
+// the drawing land on the pixels under the points the user chose.
+void TestDrawingSurface::scaledGrabIsCutInPixels()
+{
+    QImage grab(2 * kWidth, 2 * kHeight, QImage::Format_RGB32);
+    for (int y = 0; y < grab.height(); ++y)
+        for (int x = 0; x < grab.width(); ++x)
+            grab.setPixel(x, y, qRgb(x / 2, y / 2, 200));
+    QPixmap picture = QPixmap::fromImage(grab);
+    picture.setDevicePixelRatio(2.0);
+    surface_->setBackground(picture);
+    selectTool(ToolGrid::FilledRectangle);
+    drag(surface_.get(), {QPoint(60, 70), QPoint(70, 80), QPoint(80, 90)});
+    QCOMPARE(surface_->layers().size(), 1);
+    surface_->setMode(PainterWidget::SelectArea);
+    drag(surface_.get(), {QPoint(20, 30), QPoint(70, 60), QPoint(120, 90)});
+    QCOMPARE(surface_->selection(), QRect(QPoint(20, 30), QPoint(120, 90)));
+    const QImage image = surface_->image().toImage();
+    QCOMPARE(image.size(), QSize(202, 122));
+    QCOMPARE(image.pixel(0, 0) | 0xff000000u, qRgb(20, 30, 200));
+    QCOMPARE(image.pixel(200, 20) | 0xff000000u, qRgb(120, 40, 200));
+    // The green rectangle drawn at (60, 70)-(80, 90).
+    QCOMPARE(image.pixel(2 * (70 - 20), 2 * (80 - 30)) | 0xff000000u, qRgb(0, 255, 0));
+    QCOMPARE(image.pixel(2 * (90 - 20), 2 * (80 - 30)) | 0xff000000u, qRgb(90, 80, 200));
 }
 
 void TestDrawingSurface::hidingEmptiesTheSurface()

@@ -16,6 +16,7 @@
 #include "gui/theme/style.h"
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/label.h"
+#include "gui/widgets/lineinput.h"
 #include "tests/gui/chatview/chatviewrig.h"
 #include "tests/gui/chatview/drawingevents.h"
 
@@ -113,6 +114,8 @@ private slots:
     void barSlidesWithThePointer();
     void nullPictureIsNotUploaded();
     void windowSystemCloseCancels();
+    void escapeStepsBack();
+    void toolsOpenOnTheEditorsScreen();
     void withoutConversationNothingOpens();
 
 private:
@@ -368,6 +371,51 @@ void TestScreenshotCapture::windowSystemCloseCancels()
     QTRY_VERIFY_WITH_TIMEOUT(editors().isEmpty(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(rig_.window()->isVisible(), kWait);
     QCOMPARE(screenshotFiles(), before);
+}
+
+// Escape first drops the text being typed, then ends the capture as
+// Cancel does: every editor closes, nothing is sent, the main window is back.
+void TestScreenshotCapture::escapeStepsBack()
+{
+    QList<ScreenshotEditWindow*> found = capture();
+    QCOMPARE(found.size(), 2);
+    const QStringList before = screenshotFiles();
+    PainterWidget* surface = found[0]->surface();
+    click(surface->buttons()[2]);
+    QCOMPARE(surface->mode(), int(PainterWidget::AddText));
+    drawingtest::press(surface, QPoint(300, 300));
+    drawingtest::release(surface, QPoint(300, 300));
+    crv::gui::LineInput* input = surface->textInput();
+    QVERIFY(input->isVisible());
+    QTest::keyClicks(input, QStringLiteral("note"));
+    QCOMPARE(input->text(), QStringLiteral("note"));
+    QTest::keyClick(input, Qt::Key_Escape);
+    QVERIFY(!input->isVisible());
+    QVERIFY(input->text().isEmpty());
+    QCOMPARE(editors().size(), 2);
+    QVERIFY(surface->layers().isEmpty());
+    QTest::keyClick(surface, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(editors().isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.window()->isVisible(), kWait);
+    QCOMPARE(screenshotFiles(), before);
+}
+
+// The tools popup of the editor on the second screen opens on that screen.
+void TestScreenshotCapture::toolsOpenOnTheEditorsScreen()
+{
+    QList<ScreenshotEditWindow*> found = capture();
+    QCOMPARE(found.size(), 2);
+    for (ScreenshotEditWindow* editor : found) {
+        PainterWidget* surface = editor->surface();
+        click(surface->buttons()[1]);
+        QCOMPARE(surface->mode(), int(PainterWidget::Draw));
+        QWidget* popup = surface->toolsPopup();
+        QVERIFY(popup->isVisible());
+        QCOMPARE(popup->screen(), editor->screen());
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        QVERIFY(editor->screen()->geometry().contains(popup->geometry().topLeft()));
+    }
+    QVERIFY(found[0]->screen() != found[1]->screen());
 }
 
 void TestScreenshotCapture::withoutConversationNothingOpens()
