@@ -388,7 +388,7 @@ void CallsManager::writeSummary()
                 base::formatDateTimeEnglish(QDateTime::fromSecsSinceEpoch(call_->activationTime()),
                                             QStringLiteral("MMMM d hh:mm:ss")));
     summaryLine("duration =", call_->duration());
-    summaryLine(call_->diagnosticsText());
+    summaryLine(RtcProxy::logSafe(call_->diagnosticsText()));
     summaryLine(QStringLiteral("%1\n").arg(QLatin1StringView(rule)));
 }
 
@@ -815,8 +815,9 @@ void CallsManager::wireProxy(RtcProxy* proxy)
 
 void CallsManager::handleOfferReady(qint32 kind, const QString& offer)
 {
-    logLine(AppLog::Info, LogExtended,
-            QStringLiteral("<== RTC local offer ready ( [offer] = %1 )").arg(offer));
+    logLine(
+        AppLog::Info, LogExtended,
+        QStringLiteral("<== RTC local offer ready ( [offer] = %1 )").arg(RtcProxy::logSafe(offer)));
     const qint32 state = call_->state();
     const bool connecting = state == CONNECTING || state == PREACTIVE;
     if (call_->isScheduledCall() && connecting && !call_->isAwaitingOffer()) {
@@ -861,7 +862,8 @@ void CallsManager::handleAnswerReady(qint32 kind, const QString& answer,
                                      tsubscriptionid subscriptionId)
 {
     logLine(AppLog::Info, LogExtended,
-            QStringLiteral("<== RTC local answer ready ( [answer] = %1 )").arg(answer));
+            QStringLiteral("<== RTC local answer ready ( [answer] = %1 )")
+                .arg(RtcProxy::logSafe(answer)));
     if (!call_->isActive() || (!call_->isIncoming() && kind != VideoSub))
         return;
     call_->setAnswer(kind, answer, qint32(subscriptionId));
@@ -1113,7 +1115,7 @@ void CallsManager::signalingConferenceCallJoined(const CallId& callId, const QSt
     }
     logLine(AppLog::Info, LogExtended,
             QStringLiteral("signalingConferenceCallJoined() ( [callId] = %1, [answer] = %2 )")
-                .arg(callId.toString(), answer));
+                .arg(callId.toString(), RtcProxy::logSafe(answer)));
     // A broadcast goes on through its video connections.
     if (call_->isBroadcast())
         return;
@@ -1139,7 +1141,7 @@ void CallsManager::signalingConferenceCallAnswerAudio(const CallId& callId, cons
     }
     logLine(AppLog::Info, LogExtended,
             QStringLiteral("signalingConferenceCallAnswerAudio() ( [callId] = %1, [answer] = %2 )")
-                .arg(callId.toString(), answer));
+                .arg(callId.toString(), RtcProxy::logSafe(answer)));
     if (audioRoom_->isRemoteDescriptionSet()) {
         logLine(AppLog::Error, LogNormal,
                 "signalingConferenceCallAnswerAudio() answer for audio-room RTC is already set");

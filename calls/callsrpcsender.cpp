@@ -15,6 +15,7 @@
 #include "base/model/rvuser.h"
 #include "base/model/tltext.h"
 #include "calls/callstimings.h"
+#include "calls/rtcproxy.h"
 #include "config/callsconfig.h"
 #include "config/globalconfig.h"
 #include "net/error.h"
@@ -542,7 +543,7 @@ void CallsRpcSender::sendStatsAndRating(const CallId& callId, float rating, cons
                     rpc::makeCallback<Request::Answer>(
                         [rating, stats](QSharedPointer<Request::Answer>) {
                             logLine(AppLog::Info, LogExtended, "Sent call rating:", rating,
-                                    QStringLiteral("and stats:\n") + stats);
+                                    QStringLiteral("and stats:\n") + RtcProxy::logSafe(stats));
                         },
                         [](const Error& error) { logRequestError(Request::kClassName, error); }),
                     requestOptions(), 0, context);

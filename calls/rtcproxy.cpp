@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <memory>
@@ -135,6 +136,15 @@ QString RtcProxy::candidatePayload(const QString& attribute, qint32 mediaIndex)
     object.insert(QStringLiteral("sdpCandidateAttribute"), attribute);
     object.insert(QStringLiteral("sdpMediaIndex"), mediaIndex);
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString RtcProxy::logSafe(const QString& text)
+{
+    // An ICE password is made of letters, digits, '+' and '/'.
+    static const QRegularExpression password(QStringLiteral("(a=ice-pwd:)[A-Za-z0-9+/]+"));
+    QString out = text;
+    out.replace(password, QStringLiteral("\\1***"));
+    return out;
 }
 
 voxalin::IRtcConnection* RtcProxy::activeConnection() const

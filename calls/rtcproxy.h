@@ -50,6 +50,9 @@ public:
     // The signalling payloads: compact JSON, members in alphabetical order.
     static QString sessionDescriptionPayload(const QString& sdp, bool isOffer);
     static QString candidatePayload(const QString& attribute, qint32 mediaIndex);
+    // The text with the ICE passwords of the session descriptions in it masked,
+    // for the log: raw or inside a JSON payload.
+    static QString logSafe(const QString& text);
 
     bool createConnection(const CallEntity& call);
     bool startConnection(const CallEntity& call);

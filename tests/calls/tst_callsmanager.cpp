@@ -141,6 +141,9 @@ private slots:
     void lateNewsOfReplacedConnection_data();
     void lateNewsOfReplacedConnection();
     void localTextsWaitForAccept();
+    void logSafe_data();
+    void logSafe();
+    void logHidesIcePasswords();
     void acceptTimeoutDrops();
     void acceptTimeoutKeepsItsStart();
     void lateAcceptKeepsEndedCall_data();
@@ -918,6 +921,91 @@ void TestCallsManager::localTextsWaitForAccept()
     QCOMPARE(log.count("calls::rpcsender"), 0);
     QCOMPARE(log.count("<== RTC local answer ready"), 1);
     other.releaseConnection();
+}
+
+void TestCallsManager::logSafe_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("raw description")
+        << QStringLiteral(
+               "v=0\r\na=ice-ufrag:LapJ\r\na=ice-pwd:kR8+/x0AbcdEfgh12345678\r\n"
+               "a=fingerprint:sha-256 AB:CD\r\n")
+        << QStringLiteral(
+               "v=0\r\na=ice-ufrag:LapJ\r\na=ice-pwd:***\r\n"
+               "a=fingerprint:sha-256 AB:CD\r\n");
+    QTest::newRow("json payload, two media")
+        << QStringLiteral(R"({"isOffer":true,"sdpMessage":"m=audio\r\na=ice-pwd:aaaa1111bbbb2222)"
+                          R"(cccc3333\r\nm=video\r\na=ice-pwd:dddd4444\r\n","tieBreaker":""})")
+        << QStringLiteral(R"({"isOffer":true,"sdpMessage":"m=audio\r\na=ice-pwd:***\r\n)"
+                          R"(m=video\r\na=ice-pwd:***\r\n","tieBreaker":""})");
+    QTest::newRow("candidate") << QStringLiteral("candidate:1 1 udp 2122 127.0.0.1 5000 typ host")
+                               << QStringLiteral("candidate:1 1 udp 2122 127.0.0.1 5000 typ host");
+    QTest::newRow("empty password")
+        << QStringLiteral("a=ice-pwd:\r\n") << QStringLiteral("a=ice-pwd:\r\n");
+}
+
+void TestCallsManager::logSafe()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, logged);
+    QCOMPARE(crv::calls::RtcProxy::logSafe(text), logged);
+}
+
+namespace {
+
+// The ICE passwords of a session description payload.
+QStringList icePasswords(const QString& payload)
+{
+    QStringList out;
+    static const QRegularExpression password(QStringLiteral("a=ice-pwd:([A-Za-z0-9+/]+)"));
+    for (const QRegularExpressionMatch& match : password.globalMatch(payload))
+        out.append(match.captured(1));
+    return out;
+}
+
+}  // namespace
+
+void TestCallsManager::logHidesIcePasswords()
+{
+    crv::calls::callsTimings().endFollowUp = 20;
+    // With the call library's own lines.
+    crv::voxalin::EnableLog(true);
+    const auto libraryLogOff = qScopeGuard([] { crv::voxalin::EnableLog(false); });
+    CallEntity otherCall;
+    otherCall.setCallType(crv::Audio);
+    otherCall.setMediaRole(crv::Participant);
+    crv::calls::RtcProxy other(crv::P2P);
+    QSignalSpy offers(&other, &crv::calls::RtcProxy::offerReady);
+    QVERIFY(other.createConnection(otherCall));
+    other.createOffer();
+    QTRY_VERIFY_WITH_TIMEOUT(!offers.isEmpty(), 10000);
+    const QString offer = offers.first().first().toString();
+
+    LogRecorder log;
+    manager()->signalingOfferP2P(CallId(kAccount, kPeer, 92), crv::Audio, offer, {}, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!call()->answer(crv::P2P).isEmpty(), 10000);
+    const QString answer = call()->answer(crv::P2P);
+    // The call's end writes its summary with both descriptions.
+    manager()->dropCall(crv::DropForAll);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), 10000);
+    other.releaseConnection();
+
+    const QStringList secrets = icePasswords(offer) + icePasswords(answer);
+    QVERIFY(!icePasswords(offer).isEmpty());
+    QVERIFY(!icePasswords(answer).isEmpty());
+    const QString written = log.lines().join(QLatin1Char('\n'));
+    for (const QString& secret : secrets)
+        QVERIFY2(!written.contains(secret), qPrintable(secret));
+    // The lines stay, with the rest of the descriptions.
+    QCOMPARE(log.count("<== RTC local answer ready"), 1);
+    QVERIFY(written.contains(QLatin1String("a=ice-pwd:***")));
+    QVERIFY(written.contains(QLatin1String("Answer SDP:")));
+    QVERIFY(written.contains(QLatin1String("a=ice-ufrag:")));
+    // The library's lines: its parameters and its gathered candidates.
+    QVERIFY(written.contains(QLatin1String("pwd: ***")));
+    QVERIFY(written.contains(
+        QRegularExpression(QStringLiteral(R"(Cand\[[^\n]*:\*\*\*:\d+:\d+:\d+\])"))));
 }
 
 void TestCallsManager::acceptTimeoutDrops()

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void initTestCase();
     void webRtcLinesOnlyWhileEnabled_data();
     void webRtcLinesOnlyWhileEnabled();
+    void webRtcPasswordsMasked_data();
+    void webRtcPasswordsMasked();
     void libraryLinesAlwaysPass();
     void nothingAfterCleanup();
 };
@@ -74,6 +76,48 @@ void TestVoxalinLog::webRtcLinesOnlyWhileEnabled()
     webRtcLine(sev, tag + " off again");
     QCOMPARE(countLog(tag + " off again"), 0);
     QCOMPARE(rtc::LogMessage::GetLogToDebug(), rtc::LS_NONE);
+}
+
+void TestVoxalinLog::webRtcPasswordsMasked_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("ice parameters")
+        << "Set ICE ufrag: CHRk pwd: 4kns7Ff2+itMFahYjxunLOH6 on transport 0"
+        << "Set ICE ufrag: CHRk pwd: *** on transport 0";
+    QTest::newRow("description") << "a=ice-ufrag:LapJ\r\na=ice-pwd:kR8/x0Abcd+Efgh12345678\r\n"
+                                 << "a=ice-ufrag:LapJ\r\na=ice-pwd:***\r\n";
+    QTest::newRow("ipv4 candidate")
+        << "Gathered candidate: Cand[:4187648339:1:tcp:1518214911:192.0.2.x:43461:local::0:"
+           "ZD/U:yJwPXWTHcpBUmdy2DWTo3MA0:1:0:0]"
+        << "Gathered candidate: Cand[:4187648339:1:tcp:1518214911:192.0.2.x:43461:local::0:"
+           "ZD/U:***:1:0:0]";
+    QTest::newRow("two ipv6 candidates")
+        << "Cand[0:1:1:udp:2122:[fd00:0:0:x:x:x:x:x]:43231:local::0:ab+c:p4ss/w0rd:2:0:0] "
+           "Cand[0:2:1:udp:2122:[0:0:0:x:x:x:x:x]:5:local::0:ab+c:s3cond:4:10:1]"
+        << "Cand[0:1:1:udp:2122:[fd00:0:0:x:x:x:x:x]:43231:local::0:ab+c:***:2:0:0] "
+           "Cand[0:2:1:udp:2122:[0:0:0:x:x:x:x:x]:5:local::0:ab+c:***:4:10:1]";
+    QTest::newRow("candidate without password")
+        << "Cand[0:1:1:udp:2122:127.0.0.x:5:local::0:::2:0:0]"
+        << "Cand[0:1:1:udp:2122:127.0.0.x:5:local::0:::2:0:0]";
+    QTest::newRow("unclosed candidate") << "Cand[0:1:1:udp:2122:127.0.0.x:5:local::0:u:p:2"
+                                        << "Cand[0:1:1:udp:2122:127.0.0.x:5:local::0:u:p:2";
+    QTest::newRow("no password") << "Set ICE role: controlling, pwd changed"
+                                 << "Set ICE role: controlling, pwd changed";
+}
+
+void TestVoxalinLog::webRtcPasswordsMasked()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, logged);
+    EnableLog(true);
+    const size_t from = logSize();
+    webRtcLine(rtc::LS_INFO, line.toStdString());
+    EnableLog(false);
+    // WebRTC's line has its source position in front and a line break at the end.
+    QCOMPARE(countLogSince(from, logged.toStdString()), 1);
+    if (line != logged)
+        QCOMPARE(countLogSince(from, line.toStdString()), 0);
 }
 
 void TestVoxalinLog::libraryLinesAlwaysPass()
