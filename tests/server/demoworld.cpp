@@ -174,6 +174,7 @@ struct DemoChat {
     // A group's join link token, its own from the start.
     QString inviteToken = QString::number(QRandomGenerator::global()->generate64(), 16);
     qint32 inviteTokens = 0;  // tokens issued since the start
+    QList<int> linkHolders;   // viewers outside who looked its current join link up
     QMap<int, QSharedPointer<tl::messages::TLMessageDraft>> drafts;  // by viewer
     QSharedPointer<tl::TLPhoto> photo;  // a group's or channel's; null: none
     bool democracy = true;              // a group's: every member may manage it
@@ -866,6 +867,7 @@ struct DemoWorldState {
     // The owner's presence as the seer sees it, pushed to the seer's key as a
     // transient update; nothing without a presence or a session.
     void pushStatus(int owner, int seer, Response& response) const;
+    void pushStatusToUser(int owner, qint32 userId, Response& response) const;
     // That status of the owner, to the seer at once.
     void pushStatusOf(int owner, int seer, const QSharedPointer<tl::TLUserStatus>& status,
                       Response& response) const;
@@ -955,8 +957,7 @@ struct DemoWorldState {
     int anonymousByToken(const QString& token) const;
     // The group of a current join link token; -1 none.
     int groupByToken(const QString& token) const;
-    Response invitationInfo(const tl::conversation::TLPGetInvitationInfo& request,
-                            int viewer) const;
+    Response invitationInfo(const tl::conversation::TLPGetInvitationInfo& request, int viewer);
     // The viewer follows a group's current join link and becomes a member.
     Response joinByToken(const tl::conversation::TLPJoinConversation& request, int viewer);
     Response joinAnonymousByToken(const tl::anonymous::TLPJoinAnonymousConversationByToken& request,
@@ -1101,6 +1102,8 @@ struct DemoWorldState {
                             int viewer);
     Response setBlocked(qint32 userId, bool blocked, int viewer);
     Response statusPrivacy(const tl::users::TLPUpdateUserStatusPrivacy& request, int viewer);
+    // The account's last key signed out: its online presence ends now.
+    void signedOut(qint32 accountId, Response& response);
     // An account-wide setting the viewer changed: the update `make` builds
     // for the next seq of its own account stream, kept there and pushed back.
     Response accountSetting(const std::function<QSharedPointer<up::TLAccountUpdate>(qint32)>& make,
@@ -2224,6 +2227,7 @@ Response DemoWorldState::deleteContacts(const tl::contacts::TLPDeleteContacts& r
         v.removedContacts.append(userId);
         const bool renamed = v.contactNames.remove(userId) > 0;
         pushContactLink(viewer, userId, response);
+        pushStatusToUser(viewer, userId, response);
         const QSharedPointer<tl::TLUser> record = userById(userId, viewer);
         const auto* own = record ? record->asUser() : nullptr;
         if (renamed && own)
@@ -2283,8 +2287,10 @@ Response DemoWorldState::addContact(const tl::contacts::TLPAddContact& request, 
     if (renamed)
         v.contactNames.insert(userId, names);
     Response response = resultResponse(tl::RVL_void());
-    if (v.removedContacts.removeAll(userId))
+    if (v.removedContacts.removeAll(userId)) {
         pushContactLink(viewer, userId, response);
+        pushStatusToUser(viewer, userId, response);
+    }
     if (renamed)
         pushContactName(viewer, userId, TLstring(first), TLstring(last), response);
     return response;
@@ -2339,8 +2345,10 @@ Response DemoWorldState::importContacts(const tl::contacts::TLPImportContacts& r
         Viewer& v = viewers[viewer];
         if (!first.isEmpty() || !last.isEmpty())
             v.contactNames.insert(userId, {first, last});
-        if (v.removedContacts.removeAll(userId))
+        if (v.removedContacts.removeAll(userId)) {
             pushContactLink(viewer, userId, response);
+            pushStatusToUser(viewer, userId, response);
+        }
         answer->imported.append(QSharedPointer<tl::contacts::TL_importedContact>::create(
             TLint(userId), contact->clientId));
         answer->users.append(userById(userId, viewer));
@@ -2351,18 +2359,22 @@ Response DemoWorldState::importContacts(const tl::contacts::TLPImportContacts& r
 }
 
 // The exact presence when the owner's last-seen rule lets the seer see it
-// (every account is in the others' contacts; the rule's exceptions turn it
-// round for the users they name), otherwise only that it was seen recently:
-// every presence of a run is. A user the owner blocked sees none.
+// (every account is in the others' contacts until taken out; the rule's
+// exceptions turn it round for the users they name), otherwise only that it
+// was seen recently: every presence of a run is. A user the owner blocked
+// sees none.
 QSharedPointer<tl::TLUserStatus> DemoWorldState::statusSeen(int owner, int seer) const
 {
     const Viewer& v = viewers.at(owner);
-    if (!v.status || v.blocked.contains(viewers.at(seer).account.userId))
+    const qint32 seerId = viewers.at(seer).account.userId;
+    if (!v.status || v.blocked.contains(seerId))
         return {};
     bool exact = true;
     if (const auto& rule = v.statusPrivacy) {
-        const bool excepted = idsOf(rule->except).contains(viewers.at(seer).account.userId);
+        const bool excepted = idsOf(rule->except).contains(seerId);
         exact = rule->asUserStatusPrivacyForNobody() ? excepted : !excepted;
+        if (rule->asUserStatusPrivacyForContacts() && v.removedContacts.contains(seerId))
+            exact = false;
     }
     if (exact)
         return v.status;
@@ -2372,6 +2384,19 @@ QSharedPointer<tl::TLUserStatus> DemoWorldState::statusSeen(int owner, int seer)
 void DemoWorldState::pushStatus(int owner, int seer, Response& response) const
 {
     pushStatusOf(owner, seer, statusSeen(owner, seer), response);
+}
+
+// The owner's contacts changed: under a contacts rule the user's accounts
+// get the presence they may see now.
+void DemoWorldState::pushStatusToUser(int owner, qint32 userId, Response& response) const
+{
+    const auto& rule = viewers.at(owner).statusPrivacy;
+    if (!rule || !rule->asUserStatusPrivacyForContacts())
+        return;
+    for (int i = 0; i < viewers.size(); ++i) {
+        if (i != owner && viewers.at(i).account.userId == userId)
+            pushStatus(owner, i, response);
+    }
 }
 
 void DemoWorldState::pushStatusOf(int owner, int seer,
@@ -2409,7 +2434,8 @@ bool DemoWorldState::knownUser(qint32 userId) const
 }
 
 // A group as one of its members sees it: its creator holds the creator's
-// role, and only members get its call token; others are outsiders.
+// role, and only members get its call token; others are outsiders, who get
+// its join link only after looking it up themselves.
 QSharedPointer<tl::TLChat> DemoWorldState::chatRecord(const DemoChat& chat, int viewer) const
 {
     QSharedPointer<tl::TLRole> role;
@@ -2423,8 +2449,10 @@ QSharedPointer<tl::TLChat> DemoWorldState::chatRecord(const DemoChat& chat, int 
     else
         role = QSharedPointer<tl::TL_roleOutsider>::create();
     return QSharedPointer<tl::TL_chatPrivate>::create(
-        TLint(chat.id), TLstring(chat.title), TLstring(chat.inviteToken), TLBool(chat.democracy),
-        role, TLint(0),
+        TLint(chat.id), TLstring(chat.title),
+        TLstring(chat.members.contains(self) || chat.linkHolders.contains(viewer) ? chat.inviteToken
+                                                                                  : QString()),
+        TLBool(chat.democracy), role, TLint(0),
         chat.photo ? chat.photo
                    : QSharedPointer<tl::TLPhoto>(QSharedPointer<tl::TL_photoEmpty>::create()),
         TLint(qint32(chat.members.size())), TLint(chat.version), TLint(chat.createdAt),
@@ -3870,6 +3898,24 @@ Response DemoWorldState::updateStatus(const tl::account::TLPUpdateStatus& reques
     return response;
 }
 
+// Shown online until its presence ran out, the account is offline from now
+// on; the other accounts hear of it as of a report.
+void DemoWorldState::signedOut(qint32 accountId, Response& response)
+{
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+    for (int viewer = 0; viewer < viewers.size(); ++viewer) {
+        Viewer& v = viewers[viewer];
+        const auto* online = v.status ? v.status->asUserStatusOnline() : nullptr;
+        if (v.account.accountId != accountId || !online || online->expires.value <= now)
+            continue;
+        v.status = QSharedPointer<tl::TL_userStatusOffline>::create(TLint(now));
+        for (int i = 0; i < viewers.size(); ++i) {
+            if (i != viewer)
+                pushStatus(viewer, i, response);
+        }
+    }
+}
+
 // The presence of the other accounts that reported one, as the viewer may
 // see it.
 Response DemoWorldState::statuses(int viewer) const
@@ -4823,6 +4869,9 @@ Response DemoWorldState::addMembers(const tl::conversation::TLPAddConversationUs
     if (named.isEmpty() || named.contains(0))
         return errorResponse(tl::TL_errorBadRequest());
     DemoChat& chat = chats[index];
+    // Only those who manage the group add to it.
+    if (!managesGroup(chat, viewer))
+        return errorResponse(tl::TL_errorForbidden());
     const qint32 self = viewers.at(viewer).account.userId;
     const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
     Vector<tl::TLChatParticipant> added;
@@ -4869,18 +4918,29 @@ Response DemoWorldState::removeMembers(const tl::conversation::TLPDeleteConversa
         if (id == 0 || !chat.members.contains(id) || id == chat.creator)
             return errorResponse(tl::TL_errorBadRequest());
     }
+    // Others are removed only by those who manage the group.
+    const qint32 self = viewers.at(viewer).account.userId;
+    if (named != QList<qint32>{self} && !managesGroup(chat, viewer))
+        return errorResponse(tl::TL_errorForbidden());
     Vector<tl::TLChatParticipant> removed;
     for (const auto& member : participants(chat)) {
         if (named.contains(member->userId.value))
             removed.append(member);
     }
     ++chat.version;
+    // The removed ones hear of it as outsiders already, without the join link.
+    for (qint32 id : named) {
+        chat.members.removeAll(id);
+        chat.admins.removeAll(id);
+        for (int i = 0; i < viewers.size(); ++i) {
+            if (viewers.at(i).account.userId == id)
+                chat.linkHolders.removeAll(i);
+        }
+    }
     Response response = announce(
         chat, viewer,
         QSharedPointer<tl::TL_messageActionChatDeleteUsers>::create(removed, TLint(chat.version)));
     for (qint32 id : named) {
-        chat.members.removeAll(id);
-        chat.admins.removeAll(id);
         for (int i = 0; i < viewers.size(); ++i) {
             if (viewers.at(i).account.userId == id && chat.viewers.removeAll(i) > 0)
                 chat.removedAt.insert(i, chat.messages.last().id);
@@ -4897,7 +4957,10 @@ Response DemoWorldState::newInviteToken(
         if (chat.kind != ChatKind::Group || chat.id != request.chatId.value ||
             !chat.viewers.contains(viewer))
             continue;
+        if (!managesGroup(chat, viewer))
+            return errorResponse(tl::TL_errorForbidden());
         chat.inviteToken = QStringLiteral("g%1t%2").arg(chat.id).arg(++chat.inviteTokens);
+        chat.linkHolders.clear();
         return resultResponse(
             tl::conversation::TL_updateChatInvitationTokenResponse(TLstring(chat.inviteToken)));
     }
@@ -5163,12 +5226,15 @@ int DemoWorldState::groupByToken(const QString& token) const
 // The group or private anonymous group a current invitation token names, as
 // the viewer sees it; any other token is not found.
 Response DemoWorldState::invitationInfo(const tl::conversation::TLPGetInvitationInfo& request,
-                                        int viewer) const
+                                        int viewer)
 {
     const QString token = QString::fromStdString(request.token.cdata(TLstring::kTypeId)->value);
-    if (const int group = groupByToken(token); group >= 0)
+    if (const int group = groupByToken(token); group >= 0) {
+        if (!chats.at(group).linkHolders.contains(viewer))
+            chats[group].linkHolders.append(viewer);
         return resultResponse(
             tl::conversation::TL_invitationInfoChat(chatRecord(chats.at(group), viewer)));
+    }
     const int index = anonymousByToken(token);
     if (index < 0)
         return errorResponse(tl::TL_errorNotFound());
@@ -7285,6 +7351,25 @@ DemoWorld::DemoWorld(SessionServer& sessions, SignInService& signIn, UpdateServi
         QMutexLocker lock(&place->mutex);
         return place->leaveRefusal(item);
     });
+    // The logout of an account's last key ends its presence everywhere.
+    SignInService* service = &signIn;
+    signIn.setSignOutListener([weak, service](qint32 accountId, Response& response) {
+        const auto routes = weak.lock();
+        if (!routes || !service->keysOf(accountId).isEmpty())
+            return;
+        QList<std::shared_ptr<DemoWorldState>> places;
+        {
+            QMutexLocker lock(&routes->mutex);
+            if (const auto first = routes->first.lock())
+                places.append(first);
+            for (const auto& other : std::as_const(routes->others))
+                places.append(other);
+        }
+        for (const auto& place : places) {
+            QMutexLocker lock(&place->mutex);
+            place->signedOut(accountId, response);
+        }
+    });
 }
 
 void DemoWorld::addOrganization(qint32 organizationId, const QList<DemoAccount>& accounts,
@@ -7434,6 +7519,7 @@ DemoWorld::~DemoWorld()
         state_->bridge->setEndListener({});
     state_->signIn->setMembershipListener({});
     state_->signIn->setLeaveCheck({});
+    state_->signIn->setSignOutListener({});
     for (quint32 method : methods())
         sessions_.setResponder(method, {});
     // The sends filed its GIFs.

@@ -300,6 +300,9 @@ struct SignInServiceState {
     std::optional<SignInService::MembershipChange> change;
     SignInService::MembershipListener membershipListener;
     SignInService::LeaveCheck leaveCheck;
+    // The account the logout being answered signed a key out of; 0 none.
+    qint32 signedOut = 0;
+    SignInService::SignOutListener signOutListener;
 };
 
 Response SignInServiceState::error(const tl::core::RVLObject& object) const
@@ -756,6 +759,8 @@ Response SignInServiceState::answer(const ClientItem& item)
             return result(*accountRecord(*account));
         }
         case tl::auth::TLPLogOut::kTypeId:
+            if (const Account* account = ofKey(item.keyId))
+                signedOut = account->id;
             signedIn.remove(item.keyId);
             signInOrder.removeAll(item.keyId);
             return result(tl::auth::TL_logoutResponse());
@@ -943,6 +948,27 @@ SignInService::SignInService(SessionServer& sessions)
             return response;
         });
     }
+    // A logout tells its listener, outside the service's lock.
+    sessions_.setResponder(tl::auth::TLPLogOut::kTypeId, [weak](const ClientItem& item) {
+        const auto alive = weak.lock();
+        Response response;
+        if (!alive) {
+            response.silence = true;
+            return response;
+        }
+        qint32 accountId = 0;
+        SignOutListener listener;
+        {
+            QMutexLocker lock(&alive->mutex);
+            alive->signedOut = 0;
+            response = alive->answer(item);
+            std::swap(accountId, alive->signedOut);
+            listener = alive->signOutListener;
+        }
+        if (accountId != 0 && listener)
+            listener(accountId, response);
+        return response;
+    });
 }
 
 SignInService::~SignInService()
@@ -1363,6 +1389,12 @@ void SignInService::setLeaveCheck(const LeaveCheck& check)
 {
     QMutexLocker lock(&state_->mutex);
     state_->leaveCheck = check;
+}
+
+void SignInService::setSignOutListener(const SignOutListener& listener)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->signOutListener = listener;
 }
 
 void SignInService::setMailListener(const MailListener& listener)

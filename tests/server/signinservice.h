@@ -274,6 +274,12 @@ public:
     // not: a non-empty error body is the answer, and the account stays.
     using LeaveCheck = std::function<QByteArray(const ClientItem& request)>;
     void setLeaveCheck(const LeaveCheck& check);
+    // Called on the server thread after a key's own logout is answered,
+    // with the account it was signed in as, the session server's lock held
+    // and the service's not: it may add pushes to the answer and call the
+    // service, not the session server.
+    using SignOutListener = std::function<void(qint32 accountId, Response& answer)>;
+    void setSignOutListener(const SignOutListener& listener);
     // The hash of the last code sent.
     QByteArray codeHash() const;
     qint32 accountId() const;

@@ -612,6 +612,8 @@ private slots:
     void groupCallTokenForItsMembers();
     void usernameReachesEveryAccount();
     void presenceReachesTheOther();
+    void logoutEndsThePresence_data();
+    void logoutEndsThePresence();
     void linkPreviewTravelsWithTheMessage();
     void clearedThenLeftGroup();
     void groupChangesReachEveryMember();
@@ -623,6 +625,7 @@ private slots:
     void accountNotificationsInOwnStream();
     void lastSeenByTheRule_data();
     void lastSeenByTheRule();
+    void contactsRuleFollowsTheContacts();
     void globalSearchFindsPeopleAndMessages();
     void savedMessagesAreTheAccountsOwn();
     void firstMessageToAContact();
@@ -649,6 +652,9 @@ private slots:
     void newChannelOfItsCreator();
     void newChannelReadJoinedAndPictured();
     void groupAdminsReachEveryMember();
+    void groupMembersByItsManagers_data();
+    void groupMembersByItsManagers();
+    void removedMemberLosesTheJoinLink();
     void ownProfileReachesEveryAccount();
     void ownPhotoReachesEveryAccount();
     void botFoundBySearch_data();
@@ -2748,6 +2754,46 @@ void TestDemoWorld::presenceReachesTheOther()
     QVERIFY(pushesA_->transients.isEmpty());
 }
 
+void TestDemoWorld::logoutEndsThePresence_data()
+{
+    QTest::addColumn<bool>("anotherKey");
+    QTest::newRow("its only key") << false;
+    QTest::newRow("another key stays") << true;
+}
+
+// The first account shown online logs its key out: with no other key signed
+// in it is offline for the second account at once, pushed as a report would
+// be; while another of its keys stays signed in it stays online.
+void TestDemoWorld::logoutEndsThePresence()
+{
+    QFETCH(bool, anotherKey);
+    AccountClient second;
+    if (anotherKey)
+        QVERIFY(signInAnotherKey(second, kAccountA));
+    QVERIFY(reportStatus(kAccountA, false));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 1, kWait);
+    QVERIFY(listedStatus(kAccountB, kUserA)->asUserStatusOnline());
+
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    auto out =
+        rig_->a.call<tl::auth::TLLogoutResponse>(QSharedPointer<tl::auth::TLPLogOut>::create());
+    QVERIFY(out->answer);
+    QVERIFY(!rig_->signIn->isSignedIn(rig_->a.keyId));
+    const auto listed = listedStatus(kAccountB, kUserA);
+    QVERIFY(listed);
+    if (anotherKey) {
+        QVERIFY(listed->asUserStatusOnline());
+        return;
+    }
+    QVERIFY(listed->asUserStatusOffline());
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 2, kWait);
+    QCOMPARE(pushesB_->transients[1].first, pushesB_->transients[0].first + 1);
+    const auto* offline = pushesB_->transients[1].second->asTransientUpdateUserStatus();
+    QVERIFY(offline && offline->status->asUserStatusOffline());
+    QCOMPARE(offline->userId.value, kUserA);
+    QVERIFY(offline->status->asUserStatusOffline()->wasOnline.value >= before);
+}
+
 // A message sent with the preview the world handed out carries that page to
 // the other account; the same address gets the same page again.
 void TestDemoWorld::linkPreviewTravelsWithTheMessage()
@@ -3527,6 +3573,46 @@ void TestDemoWorld::lastSeenByTheRule()
     const auto* self = full->answer->asUserFull()->user->asUserSelf();
     QVERIFY(self && self->statusPrivacy);
     QCOMPARE(testserver::objectBytes(*self->statusPrivacy), testserver::objectBytes(*rule));
+}
+
+// Under a contacts rule an account taken out of the contacts sees only that
+// the owner was seen recently, at once and in the statuses list; back in
+// the contacts it sees the exact presence again.
+void TestDemoWorld::contactsRuleFollowsTheContacts()
+{
+    const tl::core::TLTypeBoxed<tl::core::TLvector<TLint>> none;
+    QVERIFY(reportStatus(kAccountA, false));
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 1, kWait);
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tl::users::TLPUpdateUserStatusPrivacy>::create(
+                        QSharedPointer<tl::TL_userStatusPrivacyForContacts>::create(none)),
+                    token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 2, kWait);
+    QCOMPARE(kindOf(listedStatus(kAccountB, kUserA)), QStringLiteral("online"));
+
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tl::contacts::TLPDeleteContacts>::create(ids({kUserB})),
+                    token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 3, kWait);
+    const auto* hidden = pushesB_->transients[2].second->asTransientUpdateUserStatus();
+    QVERIFY(hidden && hidden->userId.value == kUserA);
+    QCOMPARE(kindOf(hidden->status), QStringLiteral("recently"));
+    QCOMPARE(kindOf(listedStatus(kAccountB, kUserA)), QStringLiteral("recently"));
+
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tl::contacts::TLPAddContact>::create(
+                                       TLint(kUserB), TLstring(""), TLstring(""),
+                                       tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>>()),
+                                   token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 4, kWait);
+    QCOMPARE(kindOf(pushesB_->transients[3].second->asTransientUpdateUserStatus()->status),
+             QStringLiteral("online"));
+    QCOMPARE(kindOf(listedStatus(kAccountB, kUserA)), QStringLiteral("online"));
 }
 
 // The search box finds the other people by name or username, never the
@@ -5812,6 +5898,153 @@ void TestDemoWorld::groupAdminsReachEveryMember()
     }
     QCOMPARE(seen(kAccountB), QStringLiteral("0 regular"));
     QCOMPARE(pushesA_->updates.size(), 3);
+}
+
+// Once not all members are admins, a regular member neither adds to the
+// group, removes another from it nor renews its join link; made an
+// administrator it does all three. It may always remove itself.
+void TestDemoWorld::groupMembersByItsManagers_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("add") << QStringLiteral("add");
+    QTest::newRow("remove") << QStringLiteral("remove");
+    QTest::newRow("renew link") << QStringLiteral("renew");
+    QTest::newRow("remove itself") << QStringLiteral("leave");
+}
+
+void TestDemoWorld::groupMembersByItsManagers()
+{
+    QFETCH(QString, action);
+    auto made = createGroup(QStringLiteral("Rights"), {kUserB, kClara});
+    QVERIFY(made->answer && made->answer->chat->asChatPrivate());
+    const qint32 id = made->answer->chat->asChatPrivate()->id().value;
+    const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(id));
+    const auto users = [](qint32 userId) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> list;
+        list.append(QSharedPointer<tl::TL_inputUser>::create(TLint(userId), TLlong(0)));
+        return list;
+    };
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tl::conversation::TLPEditChatDemocracy>::create(
+                                       group, tl::core::TLBool(false)),
+                                   token(kAccountA))
+                ->answer);
+    // "" when the answer came, else its error.
+    const auto outcome = [](const auto& answer) -> QString {
+        if (!answer->done)
+            return QStringLiteral("no answer");
+        if (!answer->failed)
+            return QString();
+        return answer->error.tlError() ? QString::number(answer->error.tlError()->typeId(), 16)
+                                       : QStringLiteral("failed");
+    };
+    // The second account's try.
+    const auto attempt = [&]() -> QString {
+        if (action == QLatin1String("renew"))
+            return outcome(rig_->b.call<tl::conversation::TLUpdateChatInvitationTokenResponse>(
+                QSharedPointer<tl::conversation::TLPUpdateChatInvitationToken>::create(TLint(id)),
+                token(kAccountB)));
+        QSharedPointer<tl::TLRequest> request;
+        if (action == QLatin1String("add"))
+            request = QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(
+                group, users(kDavid));
+        else
+            request = QSharedPointer<tl::conversation::TLPDeleteConversationUsers>::create(
+                group, users(action == QLatin1String("leave") ? kUserB : kClara));
+        return outcome(rig_->b.call<tl::RVLVoid>(request, token(kAccountB)));
+    };
+    // The members the first account sees.
+    const auto members = [&] {
+        auto full = rig_->a.call<tl::conversation::TLConversationFull>(
+            QSharedPointer<tl::conversation::TLPGetFullConversation>::create(group, TLint(0)),
+            token(kAccountA));
+        QList<qint32> ids;
+        if (full->answer && full->answer->asConversationFullChat()) {
+            for (const auto& member : full->answer->asConversationFullChat()->participants)
+                ids.append(member->userId.value);
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const QList<qint32> before = members();
+    QCOMPARE(before.size(), 3);
+    if (action == QLatin1String("leave")) {
+        QCOMPARE(attempt(), QString());
+        QVERIFY(!members().contains(kUserB));
+        return;
+    }
+    QCOMPARE(attempt(), QString::number(tl::TL_errorForbidden::kTypeId, 16));
+    QCOMPARE(members(), before);
+
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> promoted = users(kUserB);
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tl::conversation::TLPUpdateConversationStaff>::create(
+                        group, promoted, QSharedPointer<tl::TL_inputRoleAdmin>::create()),
+                    token(kAccountA))
+                ->answer);
+    QCOMPARE(attempt(), QString());
+    if (action == QLatin1String("add"))
+        QVERIFY(members().contains(kDavid));
+    else if (action == QLatin1String("remove"))
+        QVERIFY(!members().contains(kClara));
+}
+
+// A member holds the group's join link; once removed, the records it gets
+// carry none, so it cannot follow the link back in.
+void TestDemoWorld::removedMemberLosesTheJoinLink()
+{
+    auto made = createGroup(QStringLiteral("Closed circle"), {kUserB, kClara});
+    QVERIFY(made->answer && made->answer->chat->asChatPrivate());
+    const qint32 id = made->answer->chat->asChatPrivate()->id().value;
+    const auto group = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(id));
+    // The group's token as the second account's full record gives it.
+    const auto tokenOfB = [&]() -> QString {
+        auto full = rig_->b.call<tl::conversation::TLConversationFull>(
+            QSharedPointer<tl::conversation::TLPGetFullConversation>::create(group, TLint(0)),
+            token(kAccountB));
+        const auto* chat = full->answer ? full->answer->asConversationFullChat() : nullptr;
+        const auto* record = chat ? chat->basicInfo->asChatPrivate() : nullptr;
+        return record ? textOf(record->token) : QStringLiteral("no record");
+    };
+    QCOMPARE(tokenOfB(), textOf(made->answer->chat->asChatPrivate()->token));
+
+    const int pushed = int(pushesB_->updates.size());
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> usersB;
+    usersB.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kUserB), TLlong(0)));
+    QVERIFY(
+        rig_->a
+            .call<tl::RVLVoid>(
+                QSharedPointer<tl::conversation::TLPDeleteConversationUsers>::create(group, usersB),
+                token(kAccountA))
+            ->answer);
+    QTRY_VERIFY_WITH_TIMEOUT(pushesB_->updates.size() > pushed, kWait);
+    const tl::TL_chatPrivate* told = nullptr;
+    for (const auto& chat : pushesB_->named.constLast()->asMentionedUserEntities()->chats) {
+        if (chat->asChatPrivate() && chat->asChatPrivate()->id().value == id)
+            told = chat->asChatPrivate();
+    }
+    QVERIFY(told);
+    QVERIFY(told->role()->asRoleOutsider());
+    QCOMPARE(textOf(told->token), QString());
+    QCOMPARE(tokenOfB(), QString());
+
+    // Given the link again, it looks it up and may follow it; once renewed,
+    // the link is nobody's outside the group.
+    const QString link = textOf(made->answer->chat->asChatPrivate()->token);
+    QVERIFY(rig_->b
+                .call<tl::conversation::TLInvitationInfo>(
+                    QSharedPointer<tl::conversation::TLPGetInvitationInfo>::create(TLstring(link)),
+                    token(kAccountB))
+                ->answer);
+    QCOMPARE(tokenOfB(), link);
+    QVERIFY(
+        rig_->a
+            .call<tl::conversation::TLUpdateChatInvitationTokenResponse>(
+                QSharedPointer<tl::conversation::TLPUpdateChatInvitationToken>::create(TLint(id)),
+                token(kAccountA))
+            ->answer);
+    QCOMPARE(tokenOfB(), QString());
 }
 
 // The bot search finds the helper bot by its alias or its name in any
