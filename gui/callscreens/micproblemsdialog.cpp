@@ -16,6 +16,8 @@ MicProblemsDialog::MicProblemsDialog()
       checkbox_(new Checkbox(this, tr("Don't show it anymore"), gui::style.fontRegular14,
                              gui::style.px16))
 {
+    // A notice over the running call: its buttons stay within reach.
+    setFlag(Modeless, true);
 }
 
 MicProblemsDialog::~MicProblemsDialog() = default;

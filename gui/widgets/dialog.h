@@ -32,6 +32,9 @@ public:
         CloseButton = 2,
         // Return and Enter accept.
         EnterAccepts = 4,
+        // Blocks nothing: around its card the pointer and the focus reach the
+        // window below.
+        Modeless = 8,
     };
 
     explicit Dialog(const DialogMetrics& metrics);

@@ -194,6 +194,10 @@ void MainWindow::setCurrentScreen(int id)
         old->hide();
     }
     currentScreenId_ = id;
+    // A call taken since the question was asked: quitting is no longer what
+    // the user is about to do.
+    if (id == ScreenCall && closeQuestion_)
+        closeQuestion_->close();
 
     if (target->isExclusive()) {
         for (size_t i = 0; i < screens_.size(); ++i) {
@@ -737,6 +741,7 @@ void MainWindow::askAboutClose()
     auto* box =
         new MessageBox(tr("Do you really want to close application?"), MessageBox::YesNo, 0);
     connect(box, &MessageBox::confirmed, this, [] { stopApplication(); });
+    closeQuestion_ = box;
     showDialog(box, true, false);
 }
 

@@ -28,6 +28,7 @@ namespace crv::gui {
 
 class AbstractScreen;
 class Dialog;
+class MessageBox;
 class OverlayLayer;
 class TitleBar;
 
@@ -179,6 +180,8 @@ private:
     TitleBar* titleBar_;
     std::array<QPointer<AbstractScreen>, ScreenCount> screens_;
     OverlayLayer* overlay_ = nullptr;
+    // The open "close application?" question, if any.
+    QPointer<MessageBox> closeQuestion_;
     QSystemTrayIcon* trayIcon_ = nullptr;
     // The application name and the updater's line, without the badge.
     QString trayToolTip_;

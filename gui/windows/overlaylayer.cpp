@@ -45,7 +45,7 @@ OverlayLayer::~OverlayLayer()
 
 void OverlayLayer::onFocusChanged(QWidget* now)
 {
-    if (!current_ || (now && isAncestorOf(now)))
+    if (!current_ || (now && isAncestorOf(now)) || isCurrentModeless())
         return;
     // A widget of this window asking for the focus while a dialog is open
     // gets it back when the dialogs are done; one that Tab reached from the
@@ -88,6 +88,7 @@ void OverlayLayer::attach(DialogHolder* holder)
 
 void OverlayLayer::dispose(DialogHolder* holder, bool deleteNow)
 {
+    clickOutside_.remove(holder);
     holder->removeEventFilter(this);
     holder->close();
     if (deleteNow)
@@ -126,6 +127,7 @@ void OverlayLayer::showDialog(Dialog* dialog, bool closeOnClickOutside, bool rep
     rememberFocus();
     dialog->prepare();
     current_ = new DialogHolder(dialog, this);
+    clickOutside_.insert(current_, closeOnClickOutside);
     attach(current_);
     current_->showAnimated(QPixmap(), kHolderFadeInMs);
     current_->setFocus(Qt::OtherFocusReason);
@@ -134,6 +136,7 @@ void OverlayLayer::showDialog(Dialog* dialog, bool closeOnClickOutside, bool rep
     // when it closes itself: dim back in from where the dim stands.
     if (isHidden() || dimState_ == DimmingOut)
         startDimIn();
+    updateInputArea();
     raise();
     update();
 }
@@ -148,6 +151,7 @@ void OverlayLayer::closeAll()
     suspended_.clear();
     for (DialogHolder* holder : suspended)
         dispose(holder, true);
+    updateInputArea();
 }
 
 void OverlayLayer::closeCurrent()
@@ -156,6 +160,7 @@ void OverlayLayer::closeCurrent()
         current_ = nullptr;
         dispose(holder, false);
     }
+    updateInputArea();
 }
 
 bool OverlayLayer::hasDialogNamed(const QString& name) const
@@ -232,6 +237,7 @@ void OverlayLayer::onDialogFinished()
         return;
     }
     if (suspended_.removeOne(holder)) {
+        clickOutside_.remove(holder);
         holder->removeEventFilter(this);
         holder->hide();
         holder->deleteLater();
@@ -240,6 +246,8 @@ void OverlayLayer::onDialogFinished()
 
 bool OverlayLayer::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == current_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        updateInputArea();
     if (watched != current_ || (event->type() != QEvent::Hide && event->type() != QEvent::Close))
         return false;
     if (!current_->isFinished())
@@ -251,6 +259,7 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event)
 
     if (!suspended_.isEmpty()) {
         current_ = suspended_.takeFirst();
+        closeOnClickOutside_ = clickOutside_.value(current_, true);
         attach(current_);
         current_->updateGeometry();
         current_->showAnimated(QPixmap(), kHolderFadeInMs);
@@ -258,7 +267,22 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event)
     } else {
         dimOut();
     }
+    updateInputArea();
+    update();
     return false;
+}
+
+bool OverlayLayer::isCurrentModeless() const
+{
+    return current_ && current_->dialog() && current_->dialog()->testFlags(Dialog::Modeless);
+}
+
+void OverlayLayer::updateInputArea()
+{
+    if (isCurrentModeless())
+        setMask(QRegion(current_->geometry()));
+    else if (!mask().isEmpty())
+        clearMask();
 }
 
 void OverlayLayer::setPassThrough(bool on)
@@ -309,6 +333,7 @@ void OverlayLayer::resizeEvent(QResizeEvent*)
 {
     if (current_)
         current_->updateGeometry();
+    updateInputArea();
 }
 
 void OverlayLayer::paintEvent(QPaintEvent* event)
@@ -316,7 +341,9 @@ void OverlayLayer::paintEvent(QPaintEvent* event)
     QPainter p(this);
     p.setClipRect(event->rect());
     p.setOpacity(dim_.value());
-    p.fillRect(rect(), gui::style.overlay->color);
+    // A modeless dialog leaves the window below undimmed.
+    if (!isCurrentModeless())
+        p.fillRect(rect(), gui::style.overlay->color);
     if (caption_.isEmpty())
         return;
 

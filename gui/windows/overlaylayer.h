@@ -3,6 +3,7 @@
 #include "gui/core/animation.h"
 #include "gui/widgets/rvwidget.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -81,6 +82,9 @@ private:
     // Once the last dialog has finished, the layer only fades: the pointer
     // reaches the widgets below it again.
     void setPassThrough(bool on);
+    // A modeless dialog takes the pointer only over its own card.
+    void updateInputArea();
+    bool isCurrentModeless() const;
 
     bool closeOnClickOutside_ = true;
     int dimState_ = Steady;
@@ -88,6 +92,8 @@ private:
     QString caption_;
     DialogHolder* current_ = nullptr;
     QList<DialogHolder*> suspended_;
+    // Each dialog keeps the close-on-click-outside it was shown with.
+    QHash<const DialogHolder*, bool> clickOutside_;
     QPointer<QWidget> returnFocus_;
     bool tabbing_ = false;
 };

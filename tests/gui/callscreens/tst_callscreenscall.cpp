@@ -1,7 +1,7 @@
 // The call screens over a real one-to-one call with the call peer program:
 // the incoming call dialog and the accepted call's body, the microphone's
-// problem dialog and muted hint on a real capture, and the status line
-// through a real reconnection.
+// problem dialog and muted hint on a real capture, the status line through a
+// real reconnection, and the call screen's buttons under the problem dialog.
 
 #include "tests/gui/callscreens/callviewrig.h"
 #include "tests/gui/callscreens/peercallrig.h"
@@ -12,6 +12,7 @@
 #include "gui/callmeetingdialogs/calldialog.h"
 #include "gui/callscreens/callvideosurface.h"
 #include "gui/callscreens/micproblemsdialog.h"
+#include "gui/mainscreen/callscreen.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/checkbox.h"
@@ -79,6 +80,7 @@ private slots:
     void silentMicrophoneAfterTheCall();
     void talkingWhileMuted();
     void reconnecting();
+    void leaveUnderMicrophoneWarning();
 
 private:
     testsupport::PulseRig pulse_;
@@ -354,6 +356,46 @@ void TestCallScreensCall::reconnecting()
     QCOMPARE(panel->statusColor(), QColor(Qt::white));
     QVERIFY(view.body->statusText().isEmpty());
     view.body->deactivate();
+}
+
+// The problem dialog over the main window's call screen blocks nothing: a
+// click on the screen's own end-call button, through the window, leaves the
+// call, and the dialog goes with it.
+void TestCallScreensCall::leaveUnderMicrophoneWarning()
+{
+    using crv::gui::CallScreen;
+    using crv::gui::MainWindow;
+    callviewtest::MicSettings settings(true);
+    crv::calls::callsTimings().audioDetectorTick = 10;
+    MainWindow::setScreenMaker(MainWindow::ScreenCall,
+                               [](MainWindow* window, crv::base::Context* context) {
+                                   return new CallScreen(window, context);
+                               });
+    const auto restore = qScopeGuard([this] {
+        rig_.facade()->setCallGuiMode(crv::gui::NoCallGui);
+        MainWindow::setScreenMaker(MainWindow::ScreenCall, {});
+    });
+    QVERIFY(call_.connect(rig_));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(), int(MainWindow::ScreenCall), kWait);
+    auto* screen = qobject_cast<CallScreen*>(rig_.window()->currentScreen());
+    QVERIFY(screen);
+    QPointer<MicProblemsDialog> dialog = rig_.waitFor<MicProblemsDialog>();
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.currentHolder() && rig_.currentHolder()->isAnimationStopped(),
+                             kWait);
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), QStringLiteral("callscreens_mic_warning")));
+
+    crv::gui::IconButton* end =
+        screen->callWidget()->controlPanel()->button(B::EndCallButton)->iconButton();
+    QVERIFY(end->isVisible());
+    const QPoint at = end->mapTo(rig_.window(), end->rect().center());
+    QVERIFY(!rig_.currentHolder()->geometry().contains(
+        rig_.window()->overlay()->mapFrom(rig_.window(), at)));
+    QTest::mouseClick(rig_.window()->windowHandle(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::INACTIVE), kCallWait);
+    QTRY_VERIFY_WITH_TIMEOUT(call_.peer.state() <= 0, kCallWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, kWait);
+    QVERIFY(!crv::gui::CallWidget::isMicProblemDialogShown());
 }
 
 int main(int argc, char** argv)

@@ -2,7 +2,7 @@
 // peer program: the ringing call in the floating window with its ringtone,
 // the call screen once accepted, the floating window after leaving it, and
 // the end of the call with its sound, through the real player into a private
-// sound server.
+// sound server; a quit question that a taken call leaves behind.
 
 #include "tests/gui/callscreens/callviewrig.h"
 #include "tests/gui/callscreens/peercallrig.h"
@@ -13,6 +13,7 @@
 #include "gui/callmeetingdialogs/calldialog.h"
 #include "gui/callscreens/callwindow.h"
 #include "gui/mainscreen/callscreen.h"
+#include "gui/widgets/messagebox.h"
 #include "mmedia/audioplaydevice.h"
 #include "mmedia/player.h"
 
@@ -48,6 +49,7 @@ private slots:
 
     void incomingCall();
     void outgoingCall();
+    void callTakenDuringCloseQuestion();
 
 private:
     crv::UiFacadeImpl* facade() const { return rig_.facade(); }
@@ -172,6 +174,36 @@ void TestCallGuiModesCall::outgoingCall()
     QTRY_VERIFY_WITH_TIMEOUT(call_.peer.state() <= 0, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), int(gm::NoCallGui), kWait);
     QCOMPARE(modes(changes), (QList<int>{gm::Floating, gm::InMainWindow, gm::NoCallGui}));
+}
+
+// The call rings while the main window asks whether to quit: once it is
+// taken, the call screen shows without the question over it, and the
+// application goes on.
+void TestCallGuiModesCall::callTakenDuringCloseQuestion()
+{
+    rig_.window()->askAboutClose();
+    QVERIFY(rig_.settleBox());
+    QPointer<crv::gui::MessageBox> question = rig_.currentBox();
+    QVERIFY(question);
+    QCOMPARE(question->text().text, QStringLiteral("Do you really want to close application?"));
+    QSignalSpy confirmed(question.data(), &crv::gui::MessageBox::confirmed);
+
+    QVERIFY(call_.ring(rig_, "audio"));
+    QPointer<CallWindow> ringing = facade()->callWindow();
+    QVERIFY(ringing);
+    QTRY_VERIFY_WITH_TIMEOUT(ringing->isVisible(), kWait);
+    // Still asked while the call only rings.
+    QCOMPARE(rig_.currentBox(), question.data());
+    B* panel = ringing->body()->controlPanel();
+    QTest::mouseClick(panel->button(B::AcceptButton)->iconButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::ACTIVE), peercalltest::kCallWait);
+    QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), int(gm::InMainWindow), kWait);
+    QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenCall));
+    QTRY_VERIFY_WITH_TIMEOUT(question.isNull(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.window()->overlay(), kWait);
+    QCOMPARE(confirmed.count(), 0);
+    QCOMPARE(rig_.appManager->runState(), qint32(crv::base::RVAppManager::Running));
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), "call_taken_after_close_question"));
 }
 
 int main(int argc, char** argv)

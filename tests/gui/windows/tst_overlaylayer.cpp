@@ -479,6 +479,73 @@ private slots:
         QCOMPARE(host.currentText(), QStringLiteral("second"));
     }
 
+    void resumedBoxKeepsItsClickOutside_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("older closes on a click, newer not") << true << false;
+        QTest::newRow("older stays, newer closes on a click") << false << true;
+    }
+    // A box that comes back from under a newer one closes on a click outside
+    // as it was shown, whatever the newer one was shown with.
+    void resumedBoxKeepsItsClickOutside()
+    {
+        QFETCH(bool, older);
+        QFETCH(bool, newer);
+        Host host;
+        QVERIFY(host.showActive());
+        MessageBox* notice = host.box(QStringLiteral("Copied"), QString(), 0);
+        QSignalSpy canceled(notice, &MessageBox::canceled);
+        host.show(notice, older);
+        host.show(host.box(QStringLiteral("Warning")), newer);
+        QCOMPARE(host.layer->closesOnClickOutside(), newer);
+        host.acceptCurrent();
+        host.clock.advance(kFadeInMs);
+        QCOMPARE(host.currentText(), QStringLiteral("Copied"));
+        QCOMPARE(host.layer->closesOnClickOutside(), older);
+        QTest::mouseClick(host.layer.data(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(canceled.count(), older ? 1 : 0);
+    }
+
+    // A modeless box leaves the window around its card usable: clicks and the
+    // focus reach the widgets below, undimmed; a modal box over or under it
+    // keeps them off again.
+    void modelessBoxLeavesTheWindowUsable()
+    {
+        Host host;
+        auto* below = new QPushButton(QStringLiteral("below"), &host.window);
+        below->setGeometry(20, 520, 160, 40);
+        host.layer->raise();
+        QVERIFY(host.showActive());
+        QSignalSpy clicked(below, &QPushButton::clicked);
+        const QPoint at = below->geometry().center();
+
+        host.show(host.box(QStringLiteral("modal")), false);
+        host.clock.advance(kDimInMs);
+        QTest::mouseClick(host.window.windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicked.count(), 0);
+
+        MessageBox* notice = host.box(QStringLiteral("notice"));
+        notice->setFlag(Dialog::Modeless, true);
+        DialogHolder* holder = host.show(notice, false);
+        QTest::mouseClick(host.window.windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(host.currentText(), QStringLiteral("notice"));
+        QVERIFY(!holder->isFinished());
+        // The window below is not dimmed.
+        QCOMPARE(QColor(host.window.grab().toImage().pixel(5, 5)), QColor(250, 250, 250));
+        host.field->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        QVERIFY(host.field->hasFocus());
+        guitest::saveScreenshot(&host.window, QStringLiteral("overlay_modeless_box"));
+
+        host.acceptCurrent();
+        host.clock.advance(kFadeInMs);
+        QCOMPARE(host.currentText(), QStringLiteral("modal"));
+        QTest::mouseClick(host.window.windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicked.count(), 1);
+    }
+
     void holderFollowsResize()
     {
         Host host;
