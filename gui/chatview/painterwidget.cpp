@@ -827,15 +827,17 @@ void PainterWidget::keyPressEvent(QKeyEvent* event)
     }
     // Escape drops the text being typed, otherwise it ends the editing as
     // Cancel does; the whiteboard has no Cancel.
-    if (!embedded_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         if (input_->isVisible()) {
             input_->clear();
             input_->hide();
             setFocus(Qt::OtherFocusReason);
-        } else {
-            onButtonCancelClicked();
+            return;
         }
-        return;
+        if (!embedded_) {
+            onButtonCancelClicked();
+            return;
+        }
     }
     RVWidget::keyPressEvent(event);
 }

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QShowEvent>
 
 namespace crv::gui {
@@ -49,6 +50,16 @@ void WhiteboardWindow::showEvent(QShowEvent* event)
     // Restored from minimised: the same page goes on.
     if (!event->spontaneous())
         pageTimer_.start();
+}
+
+// The tools popup is a window of its own: it goes along when the page is
+// moved, so that it stays where the user put it on the page.
+void WhiteboardWindow::moveEvent(QMoveEvent* event)
+{
+    RVFloatingWindow::moveEvent(event);
+    QWidget* popup = surface_->toolsPopup();
+    if (popup && popup->isVisible())
+        popup->move(popup->pos() + event->pos() - event->oldPos());
 }
 
 void WhiteboardWindow::startPage()

@@ -9,11 +9,13 @@
 #include "gui/chatview/painterwidget.h"
 #include "gui/chatview/whiteboardwindow.h"
 #include "gui/theme/style.h"
+#include "gui/widgets/lineinput.h"
 #include "tests/gui/chatview/drawingevents.h"
 #include "tests/gui/windows/facaderig.h"
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 
 using crv::UiFacadeImpl;
@@ -39,9 +41,11 @@ private slots:
     void showPlacesAndDraws();
     void secondShowReusesWithEmptyPage();
     void toolsPopupBesidePageCorner();
+    void toolsPopupFollowsMovedWindow();
     void showingRestoresMinimised_data();
     void showingRestoresMinimised();
     void minimisingKeepsTheDrawing();
+    void escapeDropsTypedText();
     void closingStopsDesktopSharing();
     void resetClosesAndCleanUpDeletes();
 
@@ -153,6 +157,26 @@ void TestWhiteboardWindow::toolsPopupBesidePageCorner()
     }
 }
 
+// Moving the page takes the tools popup along, also where the user had
+// put it.
+void TestWhiteboardWindow::toolsPopupFollowsMovedWindow()
+{
+    facade()->hideWhiteboard();
+    facade()->showWhiteboard(true);
+    WhiteboardWindow* window = facade()->whiteboardWindow();
+    QVERIFY(waitForPage(window));
+    crv::gui::PainterToolsPopup* popup = window->surface()->toolsPopup();
+    const QPoint placed = popup->pos() + QPoint(30, 20);
+    popup->move(placed);
+    QTRY_COMPARE_WITH_TIMEOUT(popup->pos(), placed, kWait);
+    const QPoint offset = popup->pos() - window->pos();
+    const QPoint target = window->pos() + QPoint(-40, 60);
+    window->move(target);
+    QTRY_COMPARE_WITH_TIMEOUT(window->pos(), target, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(popup->pos() - window->pos(), offset, kWait);
+    QVERIFY(popup->isVisible());
+}
+
 void TestWhiteboardWindow::showingRestoresMinimised_data()
 {
     QTest::addColumn<bool>("hiddenFirst");
@@ -196,6 +220,42 @@ void TestWhiteboardWindow::minimisingKeepsTheDrawing()
     // The drawing is still shared, and no new page is on its way.
     QVERIFY(!window->pageTimer().isActive());
     QCOMPARE(surface->layers().size(), 1);
+}
+
+// Escape while a text is typed drops the text and keeps the page and the
+// window; a second Escape leaves both as they are.
+void TestWhiteboardWindow::escapeDropsTypedText()
+{
+    const auto hide = qScopeGuard([this] { facade()->hideWhiteboard(); });
+    facade()->hideWhiteboard();
+    facade()->showWhiteboard(true);
+    WhiteboardWindow* window = facade()->whiteboardWindow();
+    QVERIFY(waitForPage(window));
+    PainterWidget* surface = window->surface();
+    drag(surface, {QPoint(60, 60), QPoint(160, 160)});
+    QCOMPARE(surface->layers().size(), 1);
+    drawingtest::clickCell(surface->tools()->toolGrid(), crv::gui::ToolGrid::Text);
+    drawingtest::press(surface, QPoint(200, 200));
+    drawingtest::release(surface, QPoint(200, 200));
+    crv::gui::LineInput* input = surface->textInput();
+    QTRY_VERIFY_WITH_TIMEOUT(input->isVisible(), kWait);
+    QTest::keyClicks(input, QStringLiteral("draft"));
+    QCOMPARE(input->text(), QStringLiteral("draft"));
+    QTest::keyClick(input, Qt::Key_Escape);
+    QVERIFY(!input->isVisible());
+    QVERIFY(input->text().isEmpty());
+    QCOMPARE(surface->layers().size(), 1);
+    QTest::keyClick(surface, Qt::Key_Escape);
+    QVERIFY(window->isVisible());
+    QVERIFY(surface->toolsPopup()->isVisible());
+    QCOMPARE(surface->layers().size(), 1);
+    // A text typed after that is kept as a layer on the next tool change.
+    drawingtest::press(surface, QPoint(220, 260));
+    drawingtest::release(surface, QPoint(220, 260));
+    QTRY_VERIFY_WITH_TIMEOUT(input->isVisible(), kWait);
+    QTest::keyClicks(input, QStringLiteral("kept"));
+    drawingtest::clickCell(surface->tools()->toolGrid(), crv::gui::ToolGrid::Pen);
+    QCOMPARE(surface->layers().size(), 2);
 }
 
 void TestWhiteboardWindow::closingStopsDesktopSharing()
