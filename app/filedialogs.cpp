@@ -24,6 +24,28 @@ QString openStartFolder()
     return QDir::homePath();
 }
 
+// "*.*" asks for a dot in the name, so it would hide README or Makefile; the
+// pattern for every file is "*".
+QString withAllFilesPattern(const QString& filter)
+{
+    QStringList filters = filter.split(QStringLiteral(";;"));
+    for (QString& entry : filters) {
+        const qsizetype open = entry.lastIndexOf(QLatin1Char('('));
+        const qsizetype close = entry.lastIndexOf(QLatin1Char(')'));
+        if (open < 0 || close < open)
+            continue;
+        QStringList patterns =
+            entry.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const qsizetype at = patterns.indexOf(QStringLiteral("*.*"));
+        if (at < 0)
+            continue;
+        patterns[at] = QStringLiteral("*");
+        patterns.removeDuplicates();
+        entry = entry.left(open + 1) + patterns.join(QLatin1Char(' ')) + entry.mid(close);
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
 struct OpenResult {
     QStringList files;  // empty when cancelled
     QString folder;     // the dialog's folder at the end
@@ -31,7 +53,8 @@ struct OpenResult {
 
 OpenResult runOpenDialog(const QString& title, const QString& filter, QFileDialog::FileMode mode)
 {
-    QFileDialog dialog(QApplication::activeWindow(), title, openStartFolder(), filter);
+    QFileDialog dialog(QApplication::activeWindow(), title, openStartFolder(),
+                       withAllFilesPattern(filter));
     dialog.setFileMode(mode);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted)
@@ -68,8 +91,8 @@ void selectSaveFileName(const QString& suggestedName, const QString& filter,
     const QString last = config::lastSaveFolder();
     const QString folder = !last.isEmpty() && QFileInfo(last).isDir() ? last : downloadFolder();
     const QString proposed = QDir::toNativeSeparators(folder + QLatin1Char('/') + suggestedName);
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(),
-                                                      RVApp::tr("Save to"), proposed, filter);
+    const QString path = QFileDialog::getSaveFileName(
+        QApplication::activeWindow(), RVApp::tr("Save to"), proposed, withAllFilesPattern(filter));
     if (path.isEmpty() || !callback)
         return;
     config::setLastSaveFolder(QFileInfo(path).absolutePath());

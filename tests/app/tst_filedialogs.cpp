@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -65,6 +66,7 @@ private slots:
     void init();
 
     void openDialogsRememberFolder();
+    void allFilesShowsNamesWithoutExtension();
     void cancelledOrNoCallback();
     void missingFolderFallsBackToHome();
     void saveDialogUsesDownloadFolder();
@@ -165,6 +167,51 @@ void TestFileDialogs::openDialogsRememberFolder()
     QVERIFY(seen_);
     QCOMPARE(seen_->title, QStringLiteral("Attach documents"));
     QCOMPARE(seen_->folder, second);
+}
+
+void TestFileDialogs::allFilesShowsNamesWithoutExtension()
+{
+    const QString folder = sandbox->path() + "/project";
+    QVERIFY(touch(folder + "/README") && touch(folder + "/Makefile") && touch(folder + "/a.txt"));
+
+    QStringList files;
+    QStringList listed;
+    onDialog([&](QFileDialog* d) {
+        d->setDirectory(folder);
+        // The listing fills in from a worker thread.
+        auto* view = d->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        const auto rows = [view]() { return view->model()->rowCount(view->rootIndex()); };
+        if (view)
+            (void)QTest::qWaitFor([&]() { return rows() >= 3; }, 5000);
+        for (int row = 0; view && row < rows(); ++row)
+            listed.append(view->model()->index(row, 0, view->rootIndex()).data().toString());
+        choose(d, folder, {"a.txt", "README", "Makefile"});
+    });
+    crv::system::selectFiles("All files (*.*);;Photos (*.jpg *.jpeg *.png *.bmp)",
+                             [&](const QStringList& list) { files = list; });
+    QVERIFY(seen_);
+    QCOMPARE(seen_->filters, (QStringList{"All files (*)", "Photos (*.jpg *.jpeg *.png *.bmp)"}));
+    listed.sort();
+    QCOMPARE(listed, (QStringList{"Makefile", "README", "a.txt"}));
+    files.sort();
+    QCOMPARE(files, (QStringList{folder + "/Makefile", folder + "/README", folder + "/a.txt"}));
+
+    QString picked;
+    seen_.reset();
+    onDialog([&](QFileDialog* d) { choose(d, folder, {"README"}); });
+    crv::system::selectFile("All files (*.*)", [&](const QString& path) { picked = path; });
+    QVERIFY(seen_);
+    QCOMPARE(seen_->filters, QStringList{"All files (*)"});
+    QCOMPARE(picked, folder + "/README");
+
+    QString chosen;
+    seen_.reset();
+    onDialog([&](QFileDialog* d) { choose(d, folder, {"NOTES"}); });
+    crv::system::selectSaveFileName("NOTES", "Text (*.txt);;All files (*.*)",
+                                    [&](const QString& path) { chosen = path; });
+    QVERIFY(seen_);
+    QCOMPARE(seen_->filters, (QStringList{"Text (*.txt)", "All files (*)"}));
+    QCOMPARE(chosen, folder + "/NOTES");
 }
 
 void TestFileDialogs::cancelledOrNoCallback()
