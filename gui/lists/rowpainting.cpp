@@ -85,9 +85,10 @@ const RVPixmap* statusIcon(const base::HistoryBaseMessage* message, bool selecte
     if (!message || message->isDeleted())
         return nullptr;
     unsigned slot = 0;
-    // Only a failed send marks the row: the message's own flag, not its
-    // media's load state (a received GIF misses its cache before it loads).
-    if (message->HistoryBaseMessage::isFailed()) {
+    // Only a failed send marks the row: the message's own flag, or a failed
+    // upload while it is still pending; not a received medium's load state
+    // (a received GIF misses its cache before it loads).
+    if (message->HistoryBaseMessage::isFailed() || (message->isPending() && message->isFailed())) {
         slot = icons::kStatusFail;
     } else if (message->isPending()) {
         slot = selected ? icons::kTime2 : icons::kTime4;

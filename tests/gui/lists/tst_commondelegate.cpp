@@ -377,6 +377,9 @@ void TestCommonDelegate::secondLine_data()
                                   << "You:" << accent << "sent" << grey << int(icons::kTime4);
     QTest::newRow("own, failed") << "failed"
                                  << "You:" << accent << "sent" << grey << int(icons::kStatusFail);
+    QTest::newRow("own, upload failed")
+        << "upload failed"
+        << "You:" << accent << "" << accent << int(icons::kStatusFail);
     QTest::newRow("draft") << "draft"
                            << "Draft:" << red << "unsent words" << grey << kNone;
     QTest::newRow("group chat member") << "group"
@@ -433,6 +436,16 @@ void TestCommonDelegate::secondLine()
                                          true, true));
         } else if (kind == "failed") {
             own(true)->setFailed(true);
+        } else if (kind == "upload failed") {
+            // A photo still being sent whose upload failed.
+            crv::base::HistoryBaseMessage* item =
+                addLast(history, textMessage(-3, ctxtest::kSelfId, msgrig::userPeer(41), now(), "",
+                                             true, true, true));
+            auto* message = dynamic_cast<crv::base::HistoryMessage*>(item);
+            QVERIFY(message && message->isPending() && message->media() &&
+                    message->media()->mediaData());
+            message->media()->mediaData()->setFailed(true);
+            preview = item->previewText();
         } else if (kind == "deleted") {
             own(false)->setDeleted(true);
         } else if (kind == "draft" || kind == "typing") {
