@@ -1410,6 +1410,18 @@ void DemoWorldState::tellMembers(qint32 accountId, Response& response)
         else if (signIn->registrationState(account, organizationId) == 3)
             to.append(i);
     }
+    // An account new here, as a number that signed up: it joins as itself.
+    if (joiner < 0 && signIn->registrationState(accountId, organizationId) == 3) {
+        Viewer newcomer;
+        newcomer.account.accountId = accountId;
+        newcomer.account.userId = signIn->userOf(accountId, organizationId);
+        const QPair<QString, QString> name = signIn->accountName(accountId);
+        newcomer.account.firstName = name.first;
+        newcomer.account.lastName = name.second;
+        newcomer.account.phone = signIn->accountPhone(accountId);
+        viewers.append(newcomer);
+        joiner = int(viewers.size()) - 1;
+    }
     if (joiner < 0)
         return;
     const qint32 userId = viewers.at(joiner).account.userId;
@@ -1677,7 +1689,9 @@ int DemoWorldState::chatToWrite(const tl::TLInputPeer* peer, int viewer)
     // Another account sees it too once it is registered here.
     for (int i = 0; i < viewers.size(); ++i) {
         const DemoAccount& other = viewers.at(i).account;
-        if (other.userId == direct.userB && !other.token.isEmpty())
+        if (other.userId == direct.userB &&
+            (!other.token.isEmpty() ||
+             signIn->registrationState(other.accountId, organizationId) == 3))
             direct.viewers.append(i);
     }
     chats.append(direct);
@@ -6777,6 +6791,10 @@ Response DemoWorldState::answer(const ClientItem& item)
     if (block || unblock || accountNotify || accountDiff || accountReset || accountState ||
         notifyList) {
         const int index = viewerOfKey(item.keyId);
+        // A signed-in account registered nowhere here yet: an empty stream.
+        if (index < 0 && signIn->accountOf(item.keyId) != 0 && (accountState || accountDiff))
+            return accountDiff ? resultResponse(up::TL_accountDifferenceEmpty())
+                               : resultResponse(up::TL_accountState(TLint(0), TLint(0)));
         if (index < 0)
             return errorResponse(tl::TL_errorUnauthorizedAccount());
         if (block || unblock)

@@ -331,6 +331,8 @@ public:
         signIn_.setAccount(kFirst, {{kOrganization, 3}, {kSecondOrganization, 3}, {kOpen, 1}});
         signIn_.addAccount(QString::fromLatin1(kSecondPhone), kSecond,
                            {{kOrganization, 3}, {kSecondOrganization, 3}, {kOpen, 2}});
+        // A number new to the demo signs up and may register in the first.
+        signIn_.setSignUpOrganizations({{kOrganization, 1}});
         signIn_.setAccountName(kFirst, QStringLiteral("Anna"), QStringLiteral("Berg"));
         signIn_.setAccountName(kSecond, QStringLiteral("Ben"), QStringLiteral("Kaya"));
         // Both may call one to one and create channels.

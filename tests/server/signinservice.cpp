@@ -264,6 +264,10 @@ struct SignInServiceState {
     QSet<QString> recaptchaTokens;   // issued by the reCAPTCHA test script, not used yet
     bool recaptchaRequired = false;  // once a token was added
     QHash<QString, bool> phoneRegistered;
+    // The organisations a number without an account signs up with; unset:
+    // such a number is refused.
+    std::optional<QList<AccountOrganization>> signUpOrganizations;
+    qint32 nextSignUpId = SignInService::kFirstSignUpAccount;
     QSet<QString> invalidPhones;
     QList<qint32> offeredTypes;
     qint32 retryTimeout = 60;
@@ -482,7 +486,9 @@ Response SignInServiceState::sendCode(const QSharedPointer<tl::auth::TLPSendCode
     recaptchaTokens.remove(asked.recaptchaToken);
     hash = freshToken();
     hashes.insert(asked.phone, hash);
-    tl::auth::TL_sentCode sent(TLBool(true), TLstring(std::string(hash.constData())), {},
+    const bool registered =
+        phoneRegistered.value(asked.phone, byPhone(asked.phone.toStdString()) != nullptr);
+    tl::auth::TL_sentCode sent(TLBool(registered), TLstring(std::string(hash.constData())), {},
                                TLint(retryTimeout));
     for (qint32 type : std::as_const(offeredTypes))
         sent.availableDeliveryTypes.append(deliveryTypeObject(type));
@@ -736,14 +742,30 @@ Response SignInServiceState::answer(const ClientItem& item)
             return result(tl::RVL_void());
         case tl::auth::TLPAuthorizeAccount::kTypeId: {
             auto fields = request.dynamicCast<tl::auth::TLPAuthorizeAccount>();
-            const Account* account = fields ? byPhone(text(fields->phoneNumber)) : nullptr;
-            const QByteArray sent = account ? hashes.value(account->phone) : QByteArray();
-            if (!account || sent.isEmpty() || text(fields->phoneCodeHash) != sent.toStdString())
+            const QString phone =
+                fields ? QString::fromStdString(text(fields->phoneNumber)) : QString();
+            const Account* account = fields ? byPhone(phone.toStdString()) : nullptr;
+            const QByteArray sent = hashes.value(phone);
+            if (!fields || (!account && !signUpOrganizations) || sent.isEmpty() ||
+                text(fields->phoneCodeHash) != sent.toStdString())
                 return error(tl::TL_errorBadRequestCodeInvalid());
             if (expiredHashes.contains(sent))
                 return error(tl::TL_errorBadRequestCodeExpired());
             if (text(fields->phoneCode) != code.toStdString())
                 return error(tl::TL_errorBadRequestCodeInvalid());
+            // A new number signs up: an account of its own, registered nowhere yet.
+            if (!account) {
+                Account fresh;
+                fresh.phone = phone;
+                while (indexOf(nextSignUpId) >= 0)
+                    ++nextSignUpId;
+                fresh.id = nextSignUpId++;
+                fresh.organizations = *signUpOrganizations;
+                fresh.issueTokens();
+                accounts.append(fresh);
+                phoneRegistered.remove(phone);
+                account = &accounts.last();
+            }
             const auto password = passwords.constFind(account->phone);
             if (password != passwords.constEnd() &&
                 text(fields->password) != password.value().toStdString())
@@ -856,6 +878,11 @@ Response SignInServiceState::answer(const ClientItem& item)
             }
             if (!found)
                 return error(tl::TL_errorForbidden());
+            // An account without a name takes the one it registers with.
+            if (account.firstName.isEmpty() && account.lastName.isEmpty()) {
+                account.firstName = QString::fromStdString(text(fields->firstName));
+                account.lastName = QString::fromStdString(text(fields->lastName));
+            }
             account.issueTokens();
             change = SignInService::MembershipChange{
                 SignInService::MembershipChange::Kind::Registered, account.id,
@@ -1091,6 +1118,26 @@ void SignInService::setAccountName(qint32 id, const QString& firstName, const QS
             account.lastName = lastName;
         }
     }
+}
+
+void SignInService::setSignUpOrganizations(const QList<AccountOrganization>& organizations)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->signUpOrganizations = organizations;
+}
+
+QPair<QString, QString> SignInService::accountName(qint32 id) const
+{
+    QMutexLocker lock(&state_->mutex);
+    const Account* account = state_->byId(id);
+    return account ? qMakePair(account->firstName, account->lastName) : QPair<QString, QString>();
+}
+
+QString SignInService::accountPhone(qint32 id) const
+{
+    QMutexLocker lock(&state_->mutex);
+    const Account* account = state_->byId(id);
+    return account ? account->phone : QString();
 }
 
 void SignInService::setAccountInfo(qint32 id, const QSharedPointer<tl::TLUserInfo>& info)

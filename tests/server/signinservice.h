@@ -75,6 +75,8 @@ public:
     // The phone and code it accepts; expiry of a sign-in one day after the
     // server's clock.
     static constexpr qint32 kSignInSeconds = 86400;
+    // The id of the first account a new number signs up as; the next ones follow.
+    static constexpr qint32 kFirstSignUpAccount = 700;
 
     explicit SignInService(SessionServer& sessions);
     // Takes its responders away.
@@ -96,6 +98,14 @@ public:
     // The name of the account's own users; "Own" and "User <organisation>"
     // until set.
     void setAccountName(qint32 id, const QString& firstName, const QString& lastName);
+    // From now on a number without an account that signs in with the right
+    // code gets a new account in these organisations; until then it is
+    // refused as a wrong code. Its first registration names it.
+    void setSignUpOrganizations(const QList<AccountOrganization>& organizations);
+    // The names of an account's own users and its phone; empty for an
+    // unknown account.
+    QPair<QString, QString> accountName(qint32 id) const;
+    QString accountPhone(qint32 id) const;
     // The profile the account's own full user carries where profiles are
     // editable; null gives the names only.
     void setAccountInfo(qint32 id, const QSharedPointer<tl::TLUserInfo>& info);
