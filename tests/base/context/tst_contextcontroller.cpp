@@ -127,7 +127,6 @@ private slots:
     void forward();
     void forwardEmptyListStillSends();
     void forwardSkipsDeletedMessages();
-    void forwardOfOnlyDeletedMessagesSendsNothing();
     void resendOfForwardedCopy();
     void resendWhileUploadingRestartsTheUpload();
     void resetDropsAnswersAndRunsNoHandler();
@@ -610,32 +609,9 @@ void TestContextController::forwardEmptyListStillSends()
 }
 
 // A message deleted after it was chosen (its sender took it back for
-// everyone) is not forwarded: no empty copy, no id the server refuses.
+// everyone) is not forwarded: no empty copy, no id the server refuses, and
+// no empty forward when all went.
 void TestContextController::forwardSkipsDeletedMessages()
-{
-    friendUser();
-    crv::base::RVUser* other = rig_.addUser(44);
-    HistoryMessage* gone = incoming(rig_.model(), 12, "taken back");
-    HistoryMessage* kept = incoming(rig_.model(), 13, "kept");
-    QVERIFY(gone && kept);
-    rig_.model()->deleteMessage(crv::base::MessageKey{kFriendPeer, 12});
-    QVERIFY(gone->isDeleted());
-    rig_.answerDefault(tl::messages::TLPForwardMessages::kTypeId);
-
-    rig_.controller()->forwardMessages(kFriendPeer, other->peerId(), {gone, kept});
-    const QList<crv::base::SentMessage> records = rig_.model()->sentMessages(other->peerId());
-    QCOMPARE(records.size(), 1);
-    QCOMPARE(records.first().message->text(), QStringLiteral("kept"));
-    QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).size(), 1,
-                              kWait);
-    QCOMPARE(forwardedIds(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).first()),
-             QList<qint32>{13});
-}
-
-// Messages that were all deleted after they were chosen leave nothing to
-// forward: no request, no copy, no sent notice. A later forward is the
-// first request.
-void TestContextController::forwardOfOnlyDeletedMessagesSendsNothing()
 {
     friendUser();
     crv::base::RVUser* other = rig_.addUser(44);
@@ -647,14 +623,25 @@ void TestContextController::forwardOfOnlyDeletedMessagesSendsNothing()
     rig_.answerDefault(tl::messages::TLPForwardMessages::kTypeId);
     rig::RecordingMember member(rig_.context.get());
 
-    rig_.controller()->forwardMessages(kFriendPeer, other->peerId(), {gone});
-    QVERIFY(member.names().isEmpty());
-    QVERIFY(rig_.model()->sentMessages(other->peerId()).isEmpty());
-
-    rig_.controller()->forwardMessages(kFriendPeer, other->peerId(), {kept});
+    rig_.controller()->forwardMessages(kFriendPeer, other->peerId(), {gone, kept});
+    const QList<crv::base::SentMessage> records = rig_.model()->sentMessages(other->peerId());
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().message->text(), QStringLiteral("kept"));
     QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).size(), 1,
                               kWait);
     QCOMPARE(forwardedIds(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).first()),
+             QList<qint32>{13});
+
+    // Only deleted messages leave nothing to forward: no request, no copy,
+    // no sent notice. The next forward is the second request.
+    const QStringList notices = member.names();
+    rig_.controller()->forwardMessages(kFriendPeer, other->peerId(), {gone});
+    QCOMPARE(member.names(), notices);
+    QCOMPARE(rig_.model()->sentMessages(other->peerId()).size(), 1);
+    rig_.controller()->forwardMessages(kFriendPeer, other->peerId(), {kept});
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).size(), 2,
+                              kWait);
+    QCOMPARE(forwardedIds(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).last()),
              QList<qint32>{13});
 }
 

@@ -136,6 +136,10 @@ private:
     crv::base::HistoryBaseMessage* overtake(History* history, HistoryMessage* pending, qint32 id,
                                             const QString& text);
 
+    // "Forward Message" on `message`, into its own chat: the chat gets a
+    // forward draft.
+    bool forwardHere(History* history, HistoryMessage* message);
+
     MenuRig rig_;
     UrlRecorder urls_;
     testsupport::PulseRig pulse_;
@@ -401,6 +405,20 @@ void TestMsgSelectionActions::forward()
 
 // Forwarding into the open chat keeps what the composer holds; it goes with
 // the messages.
+bool TestMsgSelectionActions::forwardHere(History* history, HistoryMessage* message)
+{
+    rig_.menuAt(message);
+    if (!rig_.choose(QStringLiteral("Forward Message")) ||
+        !QTest::qWaitFor([this] { return bool(rig_.context()->peerClickCallback()); }, kWait))
+        return false;
+    rig_.context()->peerClicked(history->peerId());
+    return QTest::qWaitFor(
+        [history] {
+            return history->draft() && history->draft()->type() == crv::base::Draft::ForwardType;
+        },
+        kWait);
+}
+
 void TestMsgSelectionActions::forwardKeepsTheTypedText()
 {
     History* history = rig_.openFriend(12);
@@ -409,12 +427,7 @@ void TestMsgSelectionActions::forwardKeepsTheTypedText()
     QVERIFY(first);
     crv::gui::MessageInput* input = rig_.view()->messageInput();
     input->setText(QStringLiteral("typed so far"));
-    rig_.menuAt(first);
-    QVERIFY(rig_.choose(QStringLiteral("Forward Message")));
-    QTRY_VERIFY_WITH_TIMEOUT(rig_.context()->peerClickCallback(), kWait);
-    rig_.context()->peerClicked(history->peerId());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        history->draft() && history->draft()->type() == crv::base::Draft::ForwardType, kWait);
+    QVERIFY(forwardHere(history, first));
     QCOMPARE(history->draft()->text(), QStringLiteral("typed so far"));
     QTRY_VERIFY_WITH_TIMEOUT(input->preview().hasTitle(), kWait);
     QCOMPARE(input->text(), QStringLiteral("typed so far"));
@@ -428,12 +441,7 @@ void TestMsgSelectionActions::forwardOfDeletedMessages()
     QVERIFY(history);
     HistoryMessage* first = rig_.visibleMessage(history, 8);
     QVERIFY(first);
-    rig_.menuAt(first);
-    QVERIFY(rig_.choose(QStringLiteral("Forward Message")));
-    QTRY_VERIFY_WITH_TIMEOUT(rig_.context()->peerClickCallback(), kWait);
-    rig_.context()->peerClicked(history->peerId());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        history->draft() && history->draft()->type() == crv::base::Draft::ForwardType, kWait);
+    QVERIFY(forwardHere(history, first));
     crv::gui::MessageInput* input = rig_.view()->messageInput();
     QTRY_VERIFY_WITH_TIMEOUT(input->preview().hasTitle(), kWait);
 
