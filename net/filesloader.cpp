@@ -1,6 +1,7 @@
 #include "net/filesloader.h"
 
 #include "app/core/applog.h"
+#include "app/core/textutils.h"
 #include "config/datacache.h"
 #include "net/connectionwait.h"
 #include "net/rpccallbacks.h"
@@ -9,6 +10,9 @@
 #include "tl/schema/root/photos.h"
 #include "tl/schema/storage/storage.h"
 
+#include <QFileInfo>
+
+#include <cstdio>
 #include <cstring>
 
 namespace crv::net {
@@ -55,7 +59,10 @@ FilesLoader::FilesLoader(const tl::TL_fileLocation& location, qint32 size, const
 {
 }
 
-FilesLoader::~FilesLoader() = default;
+FilesLoader::~FilesLoader()
+{
+    dropPartial();
+}
 
 void FilesLoader::setCallbacks(ProgressFn progress, FinishedFn finished)
 {
@@ -77,15 +84,10 @@ qint32 FilesLoader::start(bool localOnly)
     status_ = Idle;
     reported_ = false;
     writeToFile_ = !path_.isEmpty() && kind_ == File;
-    if (writeToFile_) {
-        if (file_.isOpen())
-            file_.close();
-        file_.setFileName(path_);
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            status_ = Failed;
-            finish(true, startFailed());  // the owner may delete this loader here
-            return Failed;
-        }
+    if (writeToFile_ && !openTarget()) {
+        status_ = Failed;
+        finish(true, startFailed());  // the owner may delete this loader here
+        return Failed;
     }
 
     if (!tryLocalLoad() && !localOnly) {
@@ -106,6 +108,67 @@ qint32 FilesLoader::start(bool localOnly)
             finish(false, QString());
     }
     return status;
+}
+
+bool FilesLoader::openTarget()
+{
+    if (file_.isOpen())
+        file_.close();
+    const QFileInfo target(path_);
+    // A file that is there but may not be written is left as it is.
+    if (target.exists() && !target.isWritable())
+        return false;
+    if (target.exists() && (!target.isFile() || target.isSymLink())) {
+        dropPartial();
+        partialPath_.clear();
+        file_.setFileName(path_);
+        return file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    if (!claimed_) {
+        // Another running download writes there.
+        if (!base::claimDownloadTarget(path_))
+            return false;
+        claimed_ = true;
+        partialPath_ = base::partialFilePath(path_);
+    }
+    // A partial file left by a run that was cut off starts afresh.
+    file_.setFileName(partialPath_);
+    if (file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return true;
+    base::releaseDownloadTarget(path_);
+    claimed_ = false;
+    return false;
+}
+
+bool FilesLoader::commitFile()
+{
+    if (partialPath_.isEmpty()) {
+        file_.close();
+        return true;
+    }
+    // Every byte is written before the file appears under its name. No fsync
+    // here: on the GUI thread it could stall for seconds on a slow disk.
+    bool ok = file_.flush() && file_.size() == loadedBytes_;
+    file_.close();
+    ok = ok && std::rename(QFile::encodeName(partialPath_).constData(),
+                           QFile::encodeName(path_).constData()) == 0;
+    if (!ok) {
+        logError("write failed");
+        QFile::remove(partialPath_);
+    }
+    base::releaseDownloadTarget(path_);
+    claimed_ = false;
+    return ok;
+}
+
+void FilesLoader::dropPartial()
+{
+    if (!claimed_)
+        return;
+    file_.close();
+    QFile::remove(partialPath_);
+    base::releaseDownloadTarget(path_);
+    claimed_ = false;
 }
 
 bool FilesLoader::tryLocalLoad()
@@ -269,8 +332,11 @@ void FilesLoader::onPartResult(QSharedPointer<tl::storage::TLFile> file, qint32 
     if (status_ == Failed) {
         finish(true, QStringLiteral("LOADER_LOCAL_ERROR"));
     } else if (status_ == Done) {
-        if (writeToFile_)
-            file_.close();
+        if (writeToFile_ && !commitFile()) {
+            status_ = Failed;
+            finish(true, QStringLiteral("LOADER_LOCAL_ERROR"));
+            return;
+        }
         finish(false, QString());
     }
 }
@@ -358,7 +424,10 @@ void FilesLoader::cancel()
     resendTimer_.stop();
     waiting_.clear();
     parts_.clear();
-    if (writeToFile_) {
+    if (writeToFile_ && !partialPath_.isEmpty()) {
+        // The file under the real name is never touched here.
+        dropPartial();
+    } else if (writeToFile_) {
         // Only a file this load opened (and truncated) is ours to remove; one
         // that could not be opened is left as it is.
         const bool opened = file_.isOpen();

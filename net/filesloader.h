@@ -78,6 +78,11 @@ public:
     // Cancels the parts in flight and removes an unfinished local file.
     void cancel();
 
+    // A regular file is written under this name beside its path and takes
+    // the path's name only once every byte is in; empty when the file is
+    // written in place (a device, a pipe, a link) or not at all.
+    const QString& partialPath() const { return partialPath_; }
+
     qint32 status() const { return status_; }
     qint32 loadedBytes() const { return loadedBytes_; }
     qint32 size() const { return size_; }
@@ -99,6 +104,13 @@ private:
     // The part at `offset`, taken out of the list; null when none.
     PartRequestPtr takePart(qint32 offset);
     bool storeBytes(const char* bytes, qint32 count, qint32 offset);
+    // Opens the file that the parts are written to; false when it cannot be.
+    bool openTarget();
+    // Gives a complete partial file its real name; false when it is short or
+    // cannot be renamed, and then it is removed.
+    bool commitFile();
+    // Closes the file and removes an unfinished partial file.
+    void dropPartial();
     void fail(const QString& errorText);
     void finish(bool failed, const QString& errorText);
     // Asks again for the parts whose session went away.
@@ -117,6 +129,9 @@ private:
     qint32 status_ = Idle;
     QByteArray data_;
     QFile file_;
+    QString partialPath_;
+    // partialPath_ is claimed against other downloads and the name chooser.
+    bool claimed_ = false;
     qint32 nextOffset_ = 0;
     QList<PartRequestPtr> parts_;
     // Parts of parts_ whose session went away, asked again once the

@@ -1,8 +1,11 @@
 #include "app/core/textutils.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "app/core/patterns.h"
 
@@ -29,6 +32,25 @@ QString fitName(QString base, const QString& tail)
                       : 1);
     }
     return base + tail;
+}
+
+struct DownloadClaims {
+    QMutex mutex;
+    QSet<QString> targets;
+    QSet<QString> partials;
+
+    // Caller holds the mutex.
+    bool holds(const QString& path) const
+    {
+        return targets.contains(path) || partials.contains(path) ||
+               partials.contains(partialFilePath(path));
+    }
+};
+
+DownloadClaims& downloadClaims()
+{
+    static DownloadClaims claims;
+    return claims;
 }
 
 }  // namespace
@@ -59,10 +81,42 @@ QString uniqueFileName(const QString& folder, const QString& base, const QString
         if (!base.isEmpty() && name == tail + dotted)
             name = fitName(base + dotted, tail);
         const QString candidate = folder + QLatin1Char('/') + name;
-        if (!QFileInfo::exists(candidate))
+        if (QFileInfo::exists(candidate))
+            continue;
+        DownloadClaims& claims = downloadClaims();
+        QMutexLocker lock(&claims.mutex);
+        if (!claims.holds(QDir::cleanPath(candidate)))
             return candidate;
     }
     return QString();
+}
+
+QString partialFilePath(const QString& target)
+{
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    return target.left(slash + 1) +
+           fitName(QLatin1Char('.') + target.mid(slash + 1), QStringLiteral(".part"));
+}
+
+bool claimDownloadTarget(const QString& target)
+{
+    const QString path = QDir::cleanPath(target);
+    DownloadClaims& claims = downloadClaims();
+    QMutexLocker lock(&claims.mutex);
+    if (claims.holds(path))
+        return false;
+    claims.targets.insert(path);
+    claims.partials.insert(partialFilePath(path));
+    return true;
+}
+
+void releaseDownloadTarget(const QString& target)
+{
+    const QString path = QDir::cleanPath(target);
+    DownloadClaims& claims = downloadClaims();
+    QMutexLocker lock(&claims.mutex);
+    if (claims.targets.remove(path))
+        claims.partials.remove(partialFilePath(path));
 }
 
 std::pair<QString, QString> splitFileName(const QString& name)

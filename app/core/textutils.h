@@ -13,9 +13,17 @@ namespace crv::base {
 std::pair<double, double> parseCoordinates(const QString& text);
 
 // First of "folder/base.ext", "folder/base (1).ext" ... "(199)" that does not
-// exist; empty when all do. A name too long for a file system (255 UTF-8
-// bytes) loses the end of its base.
+// exist and no running download claims; empty when all do. A name too long for a file system (255
+// UTF-8 bytes) loses the end of its base.
 QString uniqueFileName(const QString& folder, const QString& base, const QString& extension);
+// Where a download to `target` is written until every byte is in: the
+// hidden ".<name>.part" beside it, the name cut to fit when too long.
+QString partialFilePath(const QString& target);
+// Targets that a running download of this process writes: uniqueFileName
+// hands out neither such a target nor its partial file. Claiming fails when
+// the target or its partial file is claimed already.
+bool claimDownloadTarget(const QString& target);
+void releaseDownloadTarget(const QString& target);
 // (base name, extension without the dot); (name, empty) without a usable dot.
 std::pair<QString, QString> splitFileName(const QString& name);
 // folder/prefix_yyyy-MM-dd_hh-mm-ss.extension of a Unix time, in local time.

@@ -151,8 +151,12 @@ void RVFileMedia::onLoadFinished(bool failed, const QString& error)
         if (owner)
             owner->notifyFileMediaLoadFailed(this);
     } else if (loader_ && loader_->status() == net::FilesLoader::Done) {
-        if (!loader_->path().isEmpty() && owner && owner->dataCache())
+        if (!loader_->path().isEmpty() && owner && owner->dataCache()) {
             owner->dataCache()->setLocation(quint64(id()), loader_->path());
+            // Kept on disk at once: after a crash the file still counts as
+            // downloaded and is not fetched again under another name.
+            owner->dataCache()->save();
+        }
         onLoaded();
         if (owner)
             owner->notifyFileMediaLoaded(this);

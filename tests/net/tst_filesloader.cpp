@@ -2,6 +2,7 @@
 // the download sessions 20-23 to the test server's file store, real files
 // in a temporary folder and a real media cache over a temporary root.
 
+#include "app/core/textutils.h"
 #include "config/datacache.h"
 #include "config/deployment.h"
 #include "config/globalconfig.h"
@@ -12,9 +13,12 @@
 #include "tl/schema/root/photos.h"
 #include "tl/schema/storage/storage.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -22,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 #include <unistd.h>
@@ -82,6 +87,54 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// A helper run of this program downloads to the path in this variable and is
+// killed midway.
+constexpr const char* kCutTarget = "BRIVOLA_TEST_CUT_DOWNLOAD";
+constexpr qint32 kCutSize = 10 * kPart + 777;
+
+// The same bytes in the helper and in the test.
+QByteArray cutBytes()
+{
+    QRandomGenerator generator(4242);
+    QByteArray bytes(kCutSize, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = char(generator.bounded(256));
+    return bytes;
+}
+
+// The helper: a download to `target` that stops getting parts once some are
+// written, then waits to be killed.
+int runCutDownload(const QString& target)
+{
+    nettest::ServiceRig rig;
+    QString reason;
+    if (!rig.startServers(&reason) || !rig.setUp(true) || !rig.startConnected(kWait)) {
+        qCritical("helper not connected: %s", qPrintable(reason));
+        return 2;
+    }
+    rig.sessions->addFile(kFileId, kAccessHash, cutBytes());
+    FilesLoader loader(kOrganization, qint64(kFileId), qint64(kAccessHash), kCutSize, target,
+                       nullptr, FilesLoader::File);
+    bool held = false;
+    loader.setCallbacks(
+        [&] {
+            if (!held && loader.loadedBytes() >= 2 * kPart) {
+                held = true;
+                rig.sessions->setRule(kGetFile, testserver::RequestRule(testserver::Reply::Hold));
+            }
+        },
+        [](bool, const QString& text) {
+            qCritical("helper download ended: %s", qPrintable(text));
+            QCoreApplication::exit(3);
+        });
+    loader.start(false);
+    if (!QTest::qWaitFor([&] { return held; }, kWait))
+        return 4;
+    std::fputs("cut\n", stdout);
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
 }  // namespace
 
 class TestFilesLoader : public QObject {
@@ -116,6 +169,9 @@ private slots:
     void unknownPart();
     void cancel_data();
     void cancel();
+    void existingTargetKeptUntilDone();
+    void runningTargetNotHandedOut();
+    void killedDownloadRestarts();
     void stopReportsStopped();
     void idleSessionsDestroyAndRestart();
     void connectionDropCompletes_data();
@@ -224,7 +280,10 @@ void TestFilesLoader::firstPartsThenTheFifth()
     QCOMPARE(l->start(false), qint32(FilesLoader::Loading));
     QCOMPARE(l->pendingOffsets(), (QList<qint32>{0, kPart, 2 * kPart, 3 * kPart}));
     QCOMPARE(events.progress, 1);
-    QCOMPARE(QFileInfo(path).size(), 300000);  // resized before the first part
+    // Resized before the first part, under its partial name.
+    QCOMPARE(l->partialPath(), crv::base::partialFilePath(path));
+    QCOMPARE(QFileInfo(l->partialPath()).size(), 300000);
+    QVERIFY(!QFileInfo::exists(path));
     const QSet<qint32> first{0, kPart, 2 * kPart, 3 * kPart};
     QTRY_COMPARE_WITH_TIMEOUT(requestedOffsets(), first, kWait);
     QTest::qWait(300);
@@ -330,6 +389,7 @@ void TestFilesLoader::knownSizeToFile()
     QTRY_COMPARE_WITH_TIMEOUT(events.finished.size(), 1, kWait);
     QCOMPARE(events.finished, (Finished{{false, QString()}}));
     QVERIFY(fileBytes(path) == bytes);
+    QVERIFY(!QFileInfo::exists(crv::base::partialFilePath(path)));
     QVERIFY(l->data().isEmpty());
     QCOMPARE(int(requests().size()), parts);
     // A file written to a path is not cached.
@@ -550,7 +610,9 @@ void TestFilesLoader::failureKeepsOtherParts()
     QTest::qWait(200);
     QCOMPARE(events.finished.size(), 1);
     QCOMPARE(l->status(), qint32(FilesLoader::Failed));
-    const QByteArray written = fileBytes(path);
+    // Never under the file's name.
+    QVERIFY(!QFileInfo::exists(path));
+    const QByteArray written = fileBytes(l->partialPath());
     QVERIFY(written.left(kPart) == bytes.left(kPart));
     QVERIFY(written.mid(2 * kPart) == bytes.mid(2 * kPart));
     QVERIFY(written.mid(kPart, kPart) == QByteArray(kPart, '\0'));
@@ -558,6 +620,8 @@ void TestFilesLoader::failureKeepsOtherParts()
     for (const auto& part : rig_.sessions->fileParts())
         QVERIFY(part.offset < 4 * kPart);
     QCOMPARE(requests().size(), 5);
+    l->cancel();
+    QVERIFY(!QFileInfo::exists(crv::base::partialFilePath(path)));
 }
 
 // Parts that cannot be placed end the download as a local error; nothing at
@@ -757,6 +821,7 @@ void TestFilesLoader::cancel()
     if (partial) {
         QTRY_VERIFY_WITH_TIMEOUT(cancelled, kWait);
         QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(crv::base::partialFilePath(path)));
         QVERIFY(l->pendingOffsets().isEmpty());
         QTest::qWait(300);
         QCOMPARE(finishedCount, 0);
@@ -767,6 +832,101 @@ void TestFilesLoader::cancel()
         l->cancel();
         QVERIFY(fileBytes(path) == bytes);
     }
+}
+
+// A file already at the path keeps its bytes until the download is complete,
+// and is then replaced whole.
+void TestFilesLoader::existingTargetKeptUntilDone()
+{
+    const QByteArray bytes = serve(300000);
+    const QString path = pathOf(QStringLiteral("replaced.bin"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old bytes");
+    old.close();
+    rig_.sessions->setRule(kGetFile, testserver::RequestRule(testserver::Reply::Hold));
+    auto l = loader(300000, path, FilesLoader::File);
+    Events events;
+    events.attach(*l);
+    QCOMPARE(l->start(false), qint32(FilesLoader::Loading));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->heldCount(), 4, kWait);
+    QCOMPARE(fileBytes(path), QByteArray("old bytes"));
+    rig_.sessions->clearRules();
+    rig_.sessions->releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(events.finished.size(), 1, kWait);
+    QCOMPARE(events.finished, (Finished{{false, QString()}}));
+    QVERIFY(fileBytes(path) == bytes);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("replaced.bin")});
+}
+
+// While a download writes a path, the name chooser passes it by and a second
+// download to it does not start; once it is cancelled the name is free again.
+void TestFilesLoader::runningTargetNotHandedOut()
+{
+    serve(300000);
+    rig_.sessions->setRule(kGetFile, testserver::RequestRule(testserver::Reply::Hold));
+    const QString path = pathOf(QStringLiteral("same.bin"));
+    auto first = loader(300000, path, FilesLoader::File);
+    QCOMPARE(first->start(false), qint32(FilesLoader::Loading));
+    QCOMPARE(crv::base::uniqueFileName(dir_->path(), QStringLiteral("same"), QStringLiteral("bin")),
+             pathOf(QStringLiteral("same (1).bin")));
+
+    auto second = loader(300000, path, FilesLoader::File);
+    Events events;
+    events.attach(*second);
+    QCOMPARE(second->start(false), qint32(FilesLoader::Failed));
+    QCOMPARE(events.finished, (Finished{{true, QStringLiteral("LOADER_START_FAILED")}}));
+    second->cancel();
+    QVERIFY(QFileInfo::exists(first->partialPath()));
+
+    first->cancel();
+    QVERIFY(!QFileInfo::exists(first->partialPath()));
+    QCOMPARE(crv::base::uniqueFileName(dir_->path(), QStringLiteral("same"), QStringLiteral("bin")),
+             path);
+}
+
+// A download killed midway leaves nothing under the file's name, only its
+// partial file, which the name chooser does not count; the next run of that
+// download writes it afresh and gives the complete file its name.
+void TestFilesLoader::killedDownloadRestarts()
+{
+    const QString path = pathOf(QStringLiteral("killed.bin"));
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kCutTarget), path);
+    helper.setProcessEnvironment(environment);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(helper.waitForStarted(kWait), qPrintable(helper.errorString()));
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += helper.readAllStandardOutput()).contains("cut\n") ||
+                                 helper.state() == QProcess::NotRunning,
+                             kWait);
+    QVERIFY2(said.contains("cut\n"), said.constData());
+    helper.kill();
+    QVERIFY(helper.waitForFinished(kWait));
+    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+
+    QVERIFY(!QFileInfo::exists(path));
+    const QString partial = crv::base::partialFilePath(path);
+    QCOMPARE(QFileInfo(partial).size(), kCutSize);
+    QCOMPARE(
+        crv::base::uniqueFileName(dir_->path(), QStringLiteral("killed"), QStringLiteral("bin")),
+        path);
+
+    const QByteArray bytes = cutBytes();
+    rig_.sessions->addFile(kFileId, kAccessHash, bytes);
+    auto l = loader(kCutSize, path, FilesLoader::File);
+    Events events;
+    events.attach(*l);
+    QCOMPARE(l->start(false), qint32(FilesLoader::Loading));
+    QCOMPARE(l->partialPath(), partial);
+    QTRY_COMPARE_WITH_TIMEOUT(events.finished.size(), 1, kWait);
+    QCOMPARE(events.finished, (Finished{{false, QString()}}));
+    QVERIFY(fileBytes(path) == bytes);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("killed.bin")});
 }
 
 void TestFilesLoader::stopReportsStopped()
@@ -898,5 +1058,14 @@ void TestFilesLoader::serverGoneFails()
     QVERIFY(l->pendingOffsets().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestFilesLoader)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kCutTarget))
+        return runCutDownload(qEnvironmentVariable(kCutTarget));
+    TestFilesLoader test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_filesloader.moc"

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -254,6 +255,10 @@ private slots:
     void uniqueFileName_data();
     void uniqueFileName();
     void uniqueFileNameAllTaken();
+    void partialFilePath_data();
+    void partialFilePath();
+    void uniqueFileNameSkipsClaims_data();
+    void uniqueFileNameSkipsClaims();
     void splitFileName_data();
     void splitFileName();
     void timestampedFilePath_data();
@@ -1020,6 +1025,95 @@ void TestHelpers::uniqueFileNameAllTaken()
     QVERIFY(crv::base::uniqueFileName(dir.path(), "log", "txt").isEmpty());
     QVERIFY(QFile::remove(dir.filePath("log (199).txt")));
     QCOMPARE(crv::base::uniqueFileName(dir.path(), "log", "txt"), dir.filePath("log (199).txt"));
+}
+
+void TestHelpers::partialFilePath_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("partial");
+    QTest::newRow("in a folder") << "/d/report.pdf"
+                                 << "/d/.report.pdf.part";
+    QTest::newRow("no folder") << "x"
+                               << ".x.part";
+    QTest::newRow("hidden") << "/d/.profile"
+                            << "/d/..profile.part";
+    // Cut to 255 UTF-8 bytes, so that it can be created.
+    QTest::newRow("longest name") << "/d/" + QString(251, QLatin1Char('M')) + ".txt"
+                                  << "/d/." + QString(249, QLatin1Char('M')) + ".part";
+}
+
+void TestHelpers::partialFilePath()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, partial);
+    QCOMPARE(crv::base::partialFilePath(target), partial);
+}
+
+// A leftover partial file does not take its target's name; a target that a
+// running download claims, and its partial file, are not handed out.
+void TestHelpers::uniqueFileNameSkipsClaims_data()
+{
+    QTest::addColumn<QStringList>("claimed");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("leftover partial")
+        << QStringList{} << QStringList{".report.pdf.part"} << "report"
+        << "pdf"
+        << "report.pdf";
+    QTest::newRow("claimed target") << QStringList{"report.pdf"} << QStringList{} << "report"
+                                    << "pdf"
+                                    << "report (1).pdf";
+    QTest::newRow("claimed and taken")
+        << QStringList{"report (1).pdf"} << QStringList{"report.pdf"} << "report"
+        << "pdf"
+        << "report (2).pdf";
+    QTest::newRow("the partial's own name")
+        << QStringList{"report.pdf"} << QStringList{} << ".report.pdf"
+        << "part"
+        << ".report.pdf (1).part";
+    const QString longest(251, QLatin1Char('M'));
+    QTest::newRow("long names sharing a partial")
+        << QStringList{longest + ".txt"} << QStringList{} << longest << "pdf"
+        << QString(247, QLatin1Char('M')) + " (1).pdf";
+}
+
+void TestHelpers::uniqueFileNameSkipsClaims()
+{
+    QFETCH(QStringList, claimed);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, base);
+    QFETCH(QString, extension);
+    QFETCH(QString, name);
+
+    QTemporaryDir dir;
+    for (const QString& file : existing) {
+        QFile f(dir.filePath(file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QStringList held;
+    auto release = qScopeGuard([&held] {
+        for (const QString& target : held)
+            crv::base::releaseDownloadTarget(target);
+    });
+    for (const QString& file : claimed) {
+        QVERIFY(crv::base::claimDownloadTarget(dir.filePath(file)));
+        held << dir.filePath(file);
+        // Once only, also through its partial file.
+        QVERIFY(!crv::base::claimDownloadTarget(dir.filePath(file)));
+        QVERIFY(!crv::base::claimDownloadTarget(crv::base::partialFilePath(dir.filePath(file))));
+    }
+    QCOMPARE(crv::base::uniqueFileName(dir.path(), base, extension), dir.filePath(name));
+
+    // Released, a target can be claimed again.
+    release.dismiss();
+    for (const QString& target : std::as_const(held)) {
+        crv::base::releaseDownloadTarget(target);
+        QVERIFY(crv::base::claimDownloadTarget(target));
+        crv::base::releaseDownloadTarget(target);
+    }
 }
 
 void TestHelpers::splitFileName_data()

@@ -2,6 +2,7 @@
 // path, into memory, cancelled, failed; documents picking their own name in
 // the download folder; audio messages kept in the audio store.
 
+#include "app/core/textutils.h"
 #include "app/platform/system.h"
 #include "base/model/audiomedia.h"
 #include "base/model/documentmedia.h"
@@ -111,6 +112,7 @@ private slots:
     void documentPicksFreeNames_data();
     void documentPicksFreeNames();
     void documentWithAllNamesTaken();
+    void sameNameDocumentsAtOnce();
 
     void audioInStoreCompletesAtOnce();
     void audioDurationFromBytes();
@@ -194,6 +196,10 @@ void TestFileMedia::downloadToPath()
     QCOMPARE(readAll(path), bytes);
     QCOMPARE(rig_.context->dataCache()->location(fileId), path);
     QVERIFY(media.isDownloaded());
+    // Also in the index on disk, as a new start after a crash reads it.
+    crv::DataCache reread(rig_.context.get());
+    QVERIFY(reread.initialize());
+    QCOMPARE(reread.location(fileId), path);
     QCOMPARE(member_->calls, (QList<rig::Call>{{"onFileMediaLoaded", &media, 0}}));
     QCOMPARE(media.downloadedBytes(), 0);
     QVERIFY(facade_.shown.isEmpty());
@@ -251,11 +257,15 @@ void TestFileMedia::cancelLeavesNothing()
     media.download(path);
     QVERIFY(media.isDownloading());
     QTRY_VERIFY_WITH_TIMEOUT(rig_.server().heldCount() > 0, kWait);
-    QVERIFY(QFile::exists(path));
+    // Written under a partial name until complete.
+    const QString partial = crv::base::partialFilePath(path);
+    QVERIFY(QFile::exists(partial));
+    QVERIFY(!QFile::exists(path));
     media.cancelDownload();
     QVERIFY(!media.isDownloading());
     QVERIFY(!media.isFailed());
     QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(partial));
     QCOMPARE(media.loaded, 0);
     QVERIFY(member_->calls.isEmpty());
 
@@ -409,6 +419,43 @@ void TestFileMedia::documentWithAllNamesTaken()
     QTest::qWait(200);
     QCOMPARE(partsOf(fileId), 0);
     QCOMPARE(QDir(downloads()).entryList(QDir::Files).size(), 200);
+}
+
+// Two documents of one name downloading at once get two names, and neither
+// shows in the download folder before it is complete.
+void TestFileMedia::sameNameDocumentsAtOnce()
+{
+    QDir(downloads()).removeRecursively();
+    const QByteArray first = randomBytes(150000);
+    const QByteArray second = randomBytes(140000);
+    std::vector<std::unique_ptr<RVDocumentMedia>> media;
+    for (const QByteArray& bytes : {first, second}) {
+        const quint64 fileId = ++nextFile_;
+        rig_.server().addFile(fileId, kAccessHash, bytes);
+        media.emplace_back(
+            RVDocumentMedia::create(*documentOf(fileId, QStringLiteral("application/pdf"),
+                                                qint32(bytes.size()), QStringLiteral("report.pdf")),
+                                    model()));
+    }
+    rig_.server().setRule(tl::storage::TLPGetFile::kTypeId, RequestRule(Reply::Hold));
+    for (const auto& document : media) {
+        document->download(QString());
+        QVERIFY(document->isDownloading());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.server().heldCount() >= 2, kWait);
+    QVERIFY(QDir(downloads()).entryList(QDir::Files).isEmpty());
+
+    rig_.server().clearRules();
+    rig_.server().releaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(!media[0]->isDownloading() && !media[1]->isDownloading(), kWait);
+    const QString one = downloads() + QStringLiteral("/report.pdf");
+    const QString two = downloads() + QStringLiteral("/report (1).pdf");
+    QCOMPARE(rig_.context->dataCache()->location(quint64(media[0]->id())), one);
+    QCOMPARE(rig_.context->dataCache()->location(quint64(media[1]->id())), two);
+    QCOMPARE(readAll(one), first);
+    QCOMPARE(readAll(two), second);
+    QCOMPARE(QDir(downloads()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QVERIFY(!media[0]->isFailed() && !media[1]->isFailed());
 }
 
 void TestFileMedia::audioInStoreCompletesAtOnce()
