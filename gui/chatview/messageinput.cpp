@@ -340,6 +340,14 @@ MessageInput::MessageInput(HistoryView* view)
     typingTimer_.setSingleShot(true);
     connect(&typingTimer_, &QTimer::timeout, this,
             [this] { reportUserAction(base::RVUserAction(base::RVUserAction::Cancel)); });
+    // Typed text reaches the server a moment after the last change, so that
+    // it outlives a crash of the program while the chat is still open.
+    draftSaveTimer_.setSingleShot(true);
+    connect(&draftSaveTimer_, &QTimer::timeout, this, [this] {
+        const base::RVPeerData* peer = history_ ? history_->peer() : nullptr;
+        if (peer && !peer->isReadOnly())
+            saveDraft();
+    });
     linkTimer_.setSingleShot(true);
     connect(&linkTimer_, &QTimer::timeout, this, [this] {
         if (base::WebpagesManager* manager = webpages(); manager && !linkUrl_.isEmpty())
@@ -392,6 +400,7 @@ void MessageInput::setHistory(base::History* history)
     if (history == history_)
         return;
     cancelLinkLookup();
+    draftSaveTimer_.stop();
     sendVoiceOnRelease_ = false;
     history_ = history;
     if (history_) {
@@ -441,6 +450,7 @@ void MessageInput::clear()
 
 void MessageInput::saveDraft()
 {
+    draftSaveTimer_.stop();
     if (!history_)
         return;
     history_->setDraftText(text());
@@ -623,6 +633,8 @@ void MessageInput::onMessageInputTextChanged()
 void MessageInput::onMessageInputTextChanged(bool byUser)
 {
     const bool empty = textField_->isEmpty();
+    if (byUser && history_)
+        draftSaveTimer_.start(kDraftSaveDelayMs);
     if (byUser)
         reportUserAction(
             base::RVUserAction(empty ? base::RVUserAction::Cancel : base::RVUserAction::Typing));
@@ -795,7 +807,11 @@ void MessageInput::onHistoryUpdated(base::History* history, int flags)
         return;
     if (!draftSynced_)
         draftSynced_ = history_->isDraftSynced();
-    loadDraftText();
+    // The field already showing the draft's text keeps its cursor and undo
+    // steps (a draft saved while typing comes back here).
+    const base::Draft* draft = history_->draft();
+    if (text() != (draft ? draft->text() : QString()))
+        loadDraftText();
     updatePreview();
     updateButtons();
 }

@@ -106,6 +106,9 @@ public:
     const QString& linkUrl() const { return linkUrl_; }
     const QTimer& linkTimer() const { return linkTimer_; }
     const QTimer& typingTimer() const { return typingTimer_; }
+    // Runs from a change of the typed text until the draft is saved.
+    const QTimer& draftSaveTimer() const { return draftSaveTimer_; }
+    static constexpr int kDraftSaveDelayMs = 2000;
     bool isDraftSynced() const { return draftSynced_; }
     bool isGiphyActive() const { return giphyActive_; }
     bool sendsVoiceOnRelease() const { return sendVoiceOnRelease_; }
@@ -193,6 +196,7 @@ private:
     QString linkUrl_;
     qint64 lastTypingMs_ = 0;
     QTimer typingTimer_;
+    QTimer draftSaveTimer_;
     InlineMedia inlineMedia_;
     Preview preview_;
     AnimatedValue<int> dotRadius_;

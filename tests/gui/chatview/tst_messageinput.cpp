@@ -40,8 +40,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPair>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 #include <QtEndian>
@@ -89,6 +91,29 @@ void checkPlainDraft(const History* history, const QString& typed)
     QCOMPARE(history->draft()->text(), typed);
 }
 
+// The time-out of a running single-shot timer, delivered now.
+void fireTimer(const QTimer& timer)
+{
+    QVERIFY(timer.isActive());
+    auto* running = const_cast<QTimer*>(&timer);
+    running->stop();
+    QMetaObject::invokeMethod(running, "timeout", Qt::DirectConnection);
+}
+
+// The text and the replied message id (0 for a plain draft) of an input
+// draft the server saw; "<none>" for another kind.
+QPair<QString, qint32> savedDraftOf(const QByteArray& bytes)
+{
+    tl::core::TLstream in(bytes.constData(), quint32(bytes.size()));
+    const auto draft = tl::messages::TLInputMessageDraft::create(in);
+    if (auto* reply = draft ? draft->asInputMessageDraftReply() : nullptr) {
+        auto* rich = dynamic_cast<tl::messages::TL_richText*>(reply->text.data());
+        return {rich ? crv::base::fromTLstring(rich->text) : QStringLiteral("<none>"),
+                reply->replyTo.value};
+    }
+    return {composertest::draftText(bytes), 0};
+}
+
 }  // namespace
 
 class TestMessageInput : public QObject {
@@ -133,6 +158,8 @@ private slots:
     void closingKeepsTypedText_data();
     void closingKeepsTypedText();
     void sendingClearsServerDraft();
+    void pauseSavesTypedDraft_data();
+    void pauseSavesTypedDraft();
     void refusedSend_data();
     void refusedSend();
     void pastedImageIsOneUpload();
@@ -668,6 +695,60 @@ void TestMessageInput::closingKeepsTypedText()
     QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history, kWait);
     QCOMPARE(own->text(), typed);
     QCOMPARE(history->draft()->text(), typed);
+}
+
+// Typed text becomes the chat's draft at the server a moment after the last
+// change, while the chat stays open, so that a crash loses nothing; the field
+// keeps its text and cursor through the save.
+void TestMessageInput::pauseSavesTypedDraft_data()
+{
+    QTest::addColumn<qint32>("replyTo");
+    QTest::newRow("plain") << 0;
+    QTest::newRow("reply") << 2;
+}
+
+void TestMessageInput::pauseSavesTypedDraft()
+{
+    QFETCH(qint32, replyTo);
+    History* history = openFriend();
+    if (replyTo != 0) {
+        crv::base::HistoryMessage* target = messagesOf(history, {replyTo}).first();
+        QVERIFY(target);
+        history->setDraft(std::make_unique<crv::base::DraftReply>(QString(), target));
+    }
+    const int before = int(rig_.requests(UpdateDraft::kTypeId, history).size());
+    const QTimer& timer = input_->draftSaveTimer();
+    QVERIFY(!timer.isActive());
+    input_->textField()->setFocus();
+    QTest::keyClicks(input_->textField(), QStringLiteral("kept "));
+    QVERIFY(timer.isActive());
+    QCOMPARE(timer.interval(), MessageInput::kDraftSaveDelayMs);
+    QTest::keyClicks(input_->textField(), QStringLiteral("after a crash"));
+    const QString typed = QStringLiteral("kept after a crash");
+    QCOMPARE(input_->text(), typed);
+    QVERIFY(timer.isActive());
+    QCOMPARE(int(rig_.requests(UpdateDraft::kTypeId, history).size()), before);
+    QTextCursor cursor = input_->textField()->textCursor();
+    cursor.setPosition(4);
+    input_->textField()->setTextCursor(cursor);
+
+    fireTimer(timer);
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig_.requests(UpdateDraft::kTypeId, history).size()), before + 1,
+                              kWait);
+    const auto saved = savedDraftOf(rig_.requests(UpdateDraft::kTypeId, history).last().draft);
+    QCOMPARE(saved.first, typed);
+    QCOMPARE(saved.second, replyTo);
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->type(),
+             int(replyTo != 0 ? crv::base::Draft::ReplyType : crv::base::Draft::MessageType));
+    QCOMPARE(history->draft()->text(), typed);
+    QCOMPARE(input_->text(), typed);
+    QCOMPARE(input_->textField()->textCursor().position(), 4);
+    QVERIFY(!timer.isActive());
+    QCOMPARE(rig_.view()->history(), history);
+
+    // The next case starts without a draft.
+    history->setDraft(nullptr);
 }
 
 // Sending a draft the server keeps clears it there while the chat stays
