@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSysInfo>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <limits>
@@ -646,7 +647,7 @@ void RVApp::loadSettings()
     }
     config::setPreviousExitReason(config::exitReason());
     config::setExitReason(ExitReasonRunning);
-    settings_->save();
+    noteSettingsSave(0, settings_->save());
     loadTranslation();
 }
 
@@ -673,9 +674,34 @@ void RVApp::loadTranslation()
 bool RVApp::saveSettings(int index)
 {
     if (index == 0)
-        return settings_ && settings_->save();
+        return settings_ && noteSettingsSave(0, settings_->save());
     if (index == 1)
-        return !locked_ && secureSettings_ && secureSettings_->save();
+        return !locked_ && secureSettings_ && noteSettingsSave(1, secureSettings_->save());
+    return false;
+}
+
+bool RVApp::noteSettingsSave(int index, bool saved)
+{
+    const int bit = 1 << index;
+    if (saved) {
+        failedSettings_ &= ~bit;
+        if (failedSettings_ == 0)
+            saveFailureShown_ = false;
+        return true;
+    }
+    failedSettings_ |= bit;
+    if (saveFailureShown_)
+        return false;
+    saveFailureShown_ = true;
+    // Queued: the save at start-up runs before the main window exists.
+    const QString folder = QDir::toNativeSeparators(config::storageRootPath());
+    QTimer::singleShot(0, this, [folder] {
+        UiFacade::instance()->showError(
+            tr("Settings could not be saved in %1. Free some disk space or check the folder's "
+               "permissions: until they can be saved, changes are lost when the program closes.")
+                .arg(folder),
+            QStringLiteral("dlg_failed_savesettings"));
+    });
     return false;
 }
 
@@ -724,7 +750,7 @@ void RVApp::lock()
         logLine(AppLog::Warn, LogExtended, "already locked");
         return;
     }
-    secureSettings_->save();
+    noteSettingsSave(1, secureSettings_->save());
     UiFacade::instance()->showScreen(2);
     setLocked(true);
 }
@@ -736,7 +762,7 @@ void RVApp::setPasscode(const QString& passcode)
         return;
     }
     secureSettings_->setPassword(passcode.toUtf8());
-    secureSettings_->save();
+    noteSettingsSave(1, secureSettings_->save());
     emit passcodeChanged(passcode);
 }
 
@@ -747,7 +773,7 @@ void RVApp::removePasscode()
         secureSettings_->remove();
         setLocked(false);
     }
-    secureSettings_->save();
+    noteSettingsSave(1, secureSettings_->save());
     emit passcodeChanged(QString());
 }
 

@@ -114,6 +114,12 @@ private:
     void loadTranslation();
     SingleInstanceChannel* channel_ = nullptr;
     void setLocked(bool locked);
+    // Tells the person of a failed save of settings file `index` once, not at
+    // every save; once every failed file has been saved again, the next
+    // failure tells again. Gives `saved`.
+    bool noteSettingsSave(int index, bool saved);
+    int failedSettings_ = 0;
+    bool saveFailureShown_ = false;
 
     config::SecureSettingsStorage* secureSettings_ = nullptr;
     config::UnsecureSettingsStorage* settings_ = nullptr;

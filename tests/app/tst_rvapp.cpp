@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "app/core/appservices.h"
 #include "app/core/guiscale.h"
 #include "app/core/uifacade.h"
 #include "app/entry.h"
@@ -31,6 +32,7 @@
 #include "mmedia/callsrecorder.h"
 #include "mmedia/callsrecorderworker.h"
 #include "mmedia/player.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/pulserig.h"
 
 namespace {
@@ -301,6 +303,44 @@ private slots:
         call->setState(crv::DISCONNECTING);
         QTRY_VERIFY(!recorder->isInitialised());
         call->setState(crv::INACTIVE);
+    }
+
+    // Settings that cannot be written (no file may grow, as on a full disk)
+    // are told once, not at every save; only once every file that failed has
+    // been saved again is the next failure told again.
+    void failedSettingsSaveToldOnce()
+    {
+        using crv::AppServices;
+        crv::RVApp* app = crv::rvApp();
+        const auto failing = [app](int index) {
+            const testsupport::FileSizeLimit full(16);
+            return full.isSet() && !app->saveSettings(index);
+        };
+        const auto told = [this] {
+            QCoreApplication::processEvents();
+            return int(facade_.errors.size());
+        };
+        facade_.errors.clear();
+        QVERIFY(failing(AppServices::Settings));
+        QVERIFY(failing(AppServices::SecureSettings));
+        QVERIFY(failing(AppServices::Settings));
+        QTRY_VERIFY_WITH_TIMEOUT(!facade_.errors.isEmpty(), 5000);
+        QVERIFY2(told() == 1, qPrintable(facade_.errors.join(QLatin1Char('|'))));
+        QVERIFY2(facade_.errors.first().contains(
+                     QDir::toNativeSeparators(crv::config::storageRootPath())),
+                 qPrintable(facade_.errors.first()));
+
+        // The other file still fails: nothing new is told.
+        QVERIFY(app->saveSettings(AppServices::SecureSettings));
+        QVERIFY(failing(AppServices::Settings));
+        QCOMPARE(told(), 1);
+        // Both saved again: the next failure is told.
+        QVERIFY(app->saveSettings(AppServices::Settings));
+        QVERIFY(failing(AppServices::SecureSettings));
+        QTRY_COMPARE_WITH_TIMEOUT(facade_.errors.size(), 2, 5000);
+        QVERIFY(app->saveSettings(AppServices::SecureSettings));
+        QCOMPARE(told(), 2);
+        facade_.errors.clear();
     }
 
     void cleanupRemovesTemporaryFolder()
