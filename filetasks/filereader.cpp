@@ -168,7 +168,9 @@ QSharedPointer<tl::TLDocumentType> FileReader::documentType() const
 bool FileReader::initialize(qint32 mode)
 {
     const QFileInfo info(s_.path);
-    if (!info.exists() || info.isDir())
+    // Regular files only: opening a pipe waits for a writer, and uploads open
+    // their files on the GUI thread.
+    if (!info.isFile())
         return false;
     // Sizes travel as 32-bit fields; a larger file cannot be announced.
     if (info.size() > std::numeric_limits<qint32>::max()) {

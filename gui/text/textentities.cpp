@@ -121,10 +121,31 @@ Span spanOf(const QRegularExpressionMatch& m, int leadGroup, int tailGroup)
     return span;
 }
 
+// The text with every lone surrogate replaced by U+FFFD: same length and
+// offsets, valid UTF-16. Matching checks a subject from the start position to
+// its end unless told it is valid, which makes a long text quadratic, and an
+// invalid one matches nothing at all.
+QString validUtf16(const QString& text)
+{
+    QString valid = text;
+    const qsizetype length = text.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const QChar ch = text.at(i);
+        if (!ch.isSurrogate())
+            continue;
+        if (ch.isHighSurrogate() && i + 1 < length && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            valid[i] = QChar::ReplacementCharacter;
+    }
+    return valid;
+}
+
 // The first match of an expression at or after a position. Positions only
 // grow, and a match found from an earlier position that starts at or after
 // the new one is the match from the new one too (the expressions look behind
-// into the whole text), so it is kept instead of matching again.
+// into the whole text), so it is kept instead of matching again. `text` must
+// be valid UTF-16 (validUtf16).
 class NextMatch {
 public:
     NextMatch(const QRegularExpression& expression, const QString& text)
@@ -136,7 +157,8 @@ public:
     {
         if (from_ < 0 || position < from_ ||
             (match_.hasMatch() && match_.capturedStart() < position)) {
-            match_ = expression_.match(text_, position);
+            match_ = expression_.match(text_, position, QRegularExpression::NormalMatch,
+                                       QRegularExpression::DontCheckSubjectStringMatchOption);
             from_ = position;
         }
         return match_;
@@ -223,8 +245,9 @@ TextEntities findCode(QString& text, bool rich)
     qsizetype search = 0;
     const qsizetype length = text.size();
     CommandTracker commands(text, rich);
-    NextMatch nextPre(preBlockRegex, text);
-    NextMatch nextCode(inlineCodeRegex, text);
+    const QString subject = validUtf16(text);
+    NextMatch nextPre(preBlockRegex, subject);
+    NextMatch nextCode(inlineCodeRegex, subject);
     while (search < length) {
         commands.beginPass(search);
         const QRegularExpressionMatch pre = nextPre.from(search);
@@ -504,11 +527,12 @@ TextEntities findTextEntities(QString& text, int flags, bool rich)
     const bool withHashtags = flags & TextParseFlag::Hashtags;
     const bool withMentions = flags & TextParseFlag::Mentions;
     const bool withBotCommands = flags & TextParseFlag::BotCommands;
-    NextMatch nextDomain(domainRegex, text);
-    NextMatch nextExplicitDomain(explicitDomainRegex, text);
-    NextMatch nextHashtag(hashtagRegex, text);
-    NextMatch nextMention(mentionRegex, text);
-    NextMatch nextBotCommand(botCommand, text);
+    const QString subject = validUtf16(text);
+    NextMatch nextDomain(domainRegex, subject);
+    NextMatch nextExplicitDomain(explicitDomainRegex, subject);
+    NextMatch nextHashtag(hashtagRegex, subject);
+    NextMatch nextMention(mentionRegex, subject);
+    NextMatch nextBotCommand(botCommand, subject);
     while (offset < length) {
         commands.beginPass(offset);
         QRegularExpressionMatch domain = nextDomain.from(search);
@@ -570,7 +594,7 @@ TextEntities findTextEntities(QString& text, int flags, bool rich)
             if (scheme.isEmpty() && host.start > offset + 1 &&
                 text.at(host.start - 1) == QLatin1Char('@')) {
                 const QRegularExpressionMatch local = emailLocalPartRegex.match(
-                    QStringView(text).mid(offset, host.start - 1 - offset));
+                    QStringView(subject).mid(offset, host.start - 1 - offset));
                 if (local.hasMatch()) {
                     email = true;
                     entity.kind = TextEntityKind::Email;

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QUrl>
 
 #include <cmath>
@@ -458,7 +459,16 @@ void TextInput::insertFromMimeData(const QMimeData* source)
             }
         }
     }
-    QTextEdit::insertFromMimeData(source);
+    // Only the plain text: the base edit would take a markdown source as
+    // rich text even so, showing formatting and links that are not sent.
+    QMimeData plain;
+    if (source->hasText())
+        plain.setText(source->text());
+    else if (source->hasHtml())
+        plain.setText(QTextDocumentFragment::fromHtml(source->html()).toPlainText());
+    else
+        return;
+    QTextEdit::insertFromMimeData(&plain);
 }
 
 QString TextInput::textBetween(int from, int to) const

@@ -18,6 +18,8 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 using crv::FileReader;
 using crv::QExifMetadata;
 using crv::QExifRational;
@@ -245,11 +247,16 @@ private slots:
         QTest::addColumn<QString>("p");
         QTest::newRow("missing") << "/nonexistent/file.jpg";
         QTest::newRow("directory") << QDir::tempPath();
+        QTest::newRow("named pipe") << QStringLiteral("pipe");
     }
 
     void missingPath()
     {
         QFETCH(QString, p);
+        if (p == QLatin1String("pipe")) {
+            p = path(p);
+            QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+        }
         FileReader reader(p);
         QVERIFY(!reader.initialize(FileReader::Automatic));
         QCOMPARE(reader.type(), int(FileReader::None));

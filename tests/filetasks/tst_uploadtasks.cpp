@@ -21,6 +21,10 @@
 #include <ctime>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using crv::FileReader;
 using crv::FileTask;
 using crv::FileTaskPtr;
@@ -81,6 +85,7 @@ private slots:
     }
 
     void threeFilesSecondUnreadable();
+    void pipeAmongDroppedFilesIsLeftOut();
     void droppedImagesGoAsDocumentsWithThumbnails();
     void photoModeOpensTheDialogForTheFirstOnly();
     void documentsGoInOrder();
@@ -142,6 +147,35 @@ void TestUploadTasks::threeFilesSecondUnreadable()
     QCOMPARE(rig_.context.server().uploadedFile(a), first);
     for (const auto& reader : task->readers())
         QCOMPARE(reader->type(), qint32(FileReader::Document));
+}
+
+// A named pipe dropped or pasted with files is not a file to send: reading it
+// would wait for a writer. The test keeps both ends open so that nothing waits
+// even when the pipe is taken.
+void TestUploadTasks::pipeAmongDroppedFilesIsLeftOut()
+{
+    const QString pipe = rig_.dir->filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int holder = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
+    QVERIFY(holder >= 0);
+    const QByteArray first = filesrig::randomBytes(3000);
+    const QByteArray third = filesrig::randomBytes(4000);
+    const QStringList paths{write("a.bin", first), pipe, write("c.bin", third)};
+    LogRecorder log;
+    auto task = QSharedPointer<crv::FilesUploadTask>::create(rig_.ctx(), kFriendPeer, paths,
+                                                             crv::FilesUploadTask::Files);
+    const bool ran = run(task);
+    ::close(holder);
+    QVERIFY(ran);
+    QCOMPARE(task->status(), FileTask::Processed);
+    QCOMPARE(task->readers().size(), 2);
+    QCOMPARE(filetaskLines(log),
+             QStringList{"ERROR filetasks FilesUploadTask::process() file failed => " + pipe});
+    const quint64 a = task->readers()[0]->fileId().value;
+    const quint64 c = task->readers()[1]->fileId().value;
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.announced(), QList<quint64>({a, c}), ctxtest::kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.context.server().uploadedFile(c), third, ctxtest::kWait);
+    QCOMPARE(rig_.context.server().uploadedFile(a), first);
 }
 
 void TestUploadTasks::droppedImagesGoAsDocumentsWithThumbnails()

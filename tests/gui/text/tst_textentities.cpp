@@ -260,6 +260,27 @@ private slots:
                    " example.com"
             << kAll << true << ""
             << "";
+
+        // A lone surrogate (a pair cut in two) hides nothing around it.
+        QTest::newRow("lone high surrogate after a link")
+            << QStringLiteral("see example.com ") + units({0xD800}) + QStringLiteral(" end")
+            << kInput << false << "url 4 11"
+            << "";
+        QTest::newRow("lone low surrogate before a link")
+            << units({0xDC00}) + QStringLiteral(" https://example.com/a") << kAll << false
+            << "url 2 21"
+            << "";
+        QTest::newRow("lone surrogate between mention and hashtag")
+            << QStringLiteral("@someone ") + units({0xD83D}) + QStringLiteral(" #tag") << kAll
+            << false << "mention 0 8; hashtag 11 4"
+            << "";
+        QTest::newRow("lone surrogate after code")
+            << QStringLiteral("`make` ") + units({0xD800}) << kMono << false << "code 0 4"
+            << QStringLiteral("make ") + units({0xD800});
+        QTest::newRow("surrogate pair before a link")
+            << units({0xD83D, 0xDE00}) + QStringLiteral(" example.com") << kInput << false
+            << "url 3 11"
+            << "";
     }
 
     void find()
@@ -277,6 +298,27 @@ private slots:
             QVERIFY(e.offset >= 0 && e.length > 0);
             QVERIFY(e.offset + e.length <= work.size());
         }
+    }
+
+    // A pasted text of many lines with links is parsed on every change of the
+    // message input: its cost grows with the text, not with the text times
+    // the links (which took tens of seconds at this size).
+    void longTextWithManyLinks()
+    {
+        QString text;
+        for (int i = 0; i < 40000; ++i)
+            text +=
+                QStringLiteral("Line %1 with https://example.org/p/%1 and more words.\n").arg(i);
+        QString work = text;
+        QElapsedTimer timer;
+        timer.start();
+        const TextEntities found = crv::gui::findTextEntities(work, kInput, false);
+        const qint64 elapsed = timer.elapsed();
+        QCOMPARE(found.size(), 40000);
+        QCOMPARE(found.last().kind, TextEntityKind::Url);
+        QCOMPARE(work.mid(found.last().offset, found.last().length),
+                 QStringLiteral("https://example.org/p/39999"));
+        QVERIFY2(elapsed < 3000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     }
 
     void setsHoldCrcOfLowerCaseText_data()

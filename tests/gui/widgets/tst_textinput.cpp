@@ -252,6 +252,61 @@ private slots:
                                           : QString());
     }
 
+    void pastedTextStaysPlain_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString md =
+            QStringLiteral("Read **this** and [the guide](https://example.org/guide), `run`");
+        QTest::newRow("markdown first") << md << QString() << md << md;
+        QTest::newRow("web page")
+            << QString()
+            << QStringLiteral("<p><b>Bold</b> and <a href=\"https://example.org\">a link</a></p>")
+            << QStringLiteral("Bold and a link") << QStringLiteral("Bold and a link");
+        QTest::newRow("html without text")
+            << QString() << QStringLiteral("<p>Hello <i>there</i></p><ul><li>one</li></ul>")
+            << QString() << QStringLiteral("Hello there\none");
+    }
+
+    // Pasted text arrives as plain text whatever else the source offers: no
+    // formatting or link target that the sent message would not carry.
+    void pastedTextStaysPlain()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, html);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        Form form(TextInput::NoUnderline, QString());
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setFocus();
+        auto* data = new QMimeData;
+        if (!markdown.isEmpty())
+            data->setData(QStringLiteral("text/markdown"), markdown.toUtf8());
+        if (!html.isEmpty())
+            data->setHtml(html);
+        if (!text.isEmpty())
+            data->setText(text);
+        QApplication::clipboard()->setMimeData(data);
+        QSignalSpy pasted(&input, &TextInput::mediaPasted);
+        input.paste();
+        QCOMPARE(pasted.count(), 0);
+        QCOMPARE(input.toPlainText().trimmed(), expected);
+        const QTextCharFormat plain = QTextCursor(input.document()).charFormat();
+        for (QTextBlock block = input.document()->begin(); block.isValid(); block = block.next()) {
+            QVERIFY(!block.textList());
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                QVERIFY2(!format.isAnchor(), qPrintable(it.fragment().text()));
+                QCOMPARE(format.fontWeight(), plain.fontWeight());
+                QCOMPARE(format.fontItalic(), plain.fontItalic());
+                QCOMPARE(format.fontFixedPitch(), plain.fontFixedPitch());
+            }
+        }
+    }
+
     void copyWritesEmojiText_data()
     {
         // "ab", an emoji picture, "c", a line break, "de".
