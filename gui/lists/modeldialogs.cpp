@@ -11,6 +11,8 @@
 #include "base/model/rvuser.h"
 #include "gui/lists/currentcall.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
 namespace crv {
@@ -22,6 +24,13 @@ namespace {
 
 // Past the second the online time names, as the title bar waits for it.
 constexpr qint64 kRunOutMarginMs = 1500;
+// How often the chat list looks whether the local day changed.
+constexpr int kDayCheckMs = 60000;
+
+QDate localToday()
+{
+    return QDateTime::fromSecsSinceEpoch(appClock()->localTime()).date();
+}
 
 }  // namespace
 
@@ -71,6 +80,20 @@ ModelDialogs::ModelDialogs(base::Context* context, int listIndex)
         }
     }
     seconds_.assign(size_t(rows_.size()), kUnknown);
+    shownDay_ = localToday();
+    dayTimer_.setInterval(kDayCheckMs);
+    QObject::connect(&dayTimer_, &QTimer::timeout, this, [this] { checkDay(localToday()); });
+    dayTimer_.start();
+}
+
+void ModelDialogs::checkDay(const QDate& today)
+{
+    if (today == shownDay_)
+        return;
+    shownDay_ = today;
+    // Only the time column changed: neither the order nor the filter.
+    if (!rows_.isEmpty())
+        emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, 0), {PeerRole});
 }
 
 void redrawRanOut(const QList<const History*>& histories, qint32 since, OnlineRunOut& runOut,

@@ -4,6 +4,7 @@
 #include "gui/lists/dialogscomparator.h"
 
 #include <QAbstractListModel>
+#include <QDate>
 #include <QList>
 #include <QTimer>
 #include <QVariant>
@@ -100,6 +101,12 @@ public:
     void reset();
     int listIndex() const { return listIndex_; }
     const OnlineRunOut& onlineRunOut() const { return runOut_; }
+    // A row shows a time for today and a date for earlier days: the timer
+    // looks every minute whether the local day changed (also across a
+    // sleep or a clock change) and then draws every row again.
+    const QTimer& dayTimer() const { return dayTimer_; }
+    const QDate& shownDay() const { return shownDay_; }
+    void checkDay(const QDate& today);
     // The history of a row; null out of range.
     const base::History* historyAt(int row) const;
     // The sort key of a row whose history has a peer.
@@ -131,6 +138,8 @@ private:
     QList<const base::History*> rows_;
     mutable std::vector<qint64> seconds_;
     OnlineRunOut runOut_;
+    QTimer dayTimer_;
+    QDate shownDay_;
 };
 
 }  // namespace crv

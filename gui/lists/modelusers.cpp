@@ -10,6 +10,8 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace crv {
@@ -21,6 +23,11 @@ namespace {
 // Between name and alias in the filter text.
 const QString kAliasMark = QStringLiteral(" @");
 
+bool showsLastSeen(const RVUser* user)
+{
+    return user && user->status() != 0 && !user->isOnline();
+}
+
 }  // namespace
 
 ModelUsers::ModelUsers(base::Context* context, QObject* parent)
@@ -29,13 +36,36 @@ ModelUsers::ModelUsers(base::Context* context, QObject* parent)
       })
 {
     UsersComparator::registerMetaType();
+    connect(&lastSeenTimer_, &QTimer::timeout, this, &ModelUsers::onLastSeenTimer);
     if (!context)
         return;
     for (const RVUser* user : context->model()->users()) {
         rowOfPeer_.insert(user->peerId(), int(users_.size()));
         users_.append(user);
         runOut_.watch(user);
+        watchLastSeen(user);
     }
+}
+
+void ModelUsers::watchLastSeen(const RVUser* user)
+{
+    if (lastSeenTimer_.isActive() || !showsLastSeen(user))
+        return;
+    const qint64 delay = user->statusText().refreshDelay();
+    if (delay > 0)
+        lastSeenTimer_.start(int(std::min<qint64>(delay, std::numeric_limits<int>::max())));
+}
+
+void ModelUsers::onLastSeenTimer()
+{
+    if (std::none_of(users_.cbegin(), users_.cend(), showsLastSeen)) {
+        lastSeenTimer_.stop();
+        return;
+    }
+    // Only the status line changed: neither the order nor the filter.
+    const int count = rowCount();
+    if (count > 0)
+        emit dataChanged(index(0, 0), index(count - 1, 0), {UserPointerRole});
 }
 
 bool ModelUsers::ranOut(const RVUser* user, qint32 since)
@@ -50,6 +80,7 @@ void ModelUsers::onlineRanOut(qint32 since)
         if (ranOut(user, since)) {
             const QModelIndex at = index(row, 0);
             emit dataChanged(at, at, {});
+            watchLastSeen(user);
         } else {
             runOut_.watch(user);
         }
@@ -139,6 +170,7 @@ QVariant ModelUsers::data(const QModelIndex& index, int role) const
 void ModelUsers::reset()
 {
     runOut_.stop();
+    lastSeenTimer_.stop();
     beginResetModel();
     rowOfPeer_.clear();
     users_.clear();
@@ -151,8 +183,10 @@ void ModelUsers::onPeerUpdated(base::RVPeerData* peer, int)
         const int count = rowCount();
         if (count > 0)
             emit dataChanged(index(0, 0), index(count - 1, 0), {});
-        for (const RVUser* user : std::as_const(users_))
+        for (const RVUser* user : std::as_const(users_)) {
             runOut_.watch(user);
+            watchLastSeen(user);
+        }
         return;
     }
     if (!peer->toUser())
@@ -166,6 +200,7 @@ void ModelUsers::onPeerUpdated(base::RVPeerData* peer, int)
     const QModelIndex at = index(*found, 0);
     emit dataChanged(at, at, {});
     runOut_.watch(peer);
+    watchLastSeen(users_.at(*found));
 }
 
 void ModelUsers::onUserAdded(RVUser* user)
@@ -178,6 +213,7 @@ void ModelUsers::onUserAdded(RVUser* user)
     users_.append(user);
     endInsertRows();
     runOut_.watch(user);
+    watchLastSeen(user);
 }
 
 void ModelUsers::onContextReset()

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QTimer>
 
 namespace crv {
 
@@ -57,6 +58,9 @@ public:
     void onUserAdded(base::RVUser* user) override;
     void onContextReset() override;
     const OnlineRunOut& onlineRunOut() const { return runOut_; }
+    // Runs while a listed user shows a last-seen text, which ages with the
+    // clock: each timeout draws every row again.
+    const QTimer& lastSeenTimer() const { return lastSeenTimer_; }
 
 protected:
     int listedCount() const { return int(users_.size()); }
@@ -72,8 +76,13 @@ protected:
     static UsersComparator separatorKey() { return UsersComparator(0, -1, QString(), true); }
 
 private:
+    // Starts the last-seen timer when the user shows a last-seen text.
+    void watchLastSeen(const base::RVUser* user);
+    void onLastSeenTimer();
+
     QMap<PeerId, int> rowOfPeer_;
     QList<const base::RVUser*> users_;
+    QTimer lastSeenTimer_;
 };
 
 // The listed users, then, once the server search found some, a separator

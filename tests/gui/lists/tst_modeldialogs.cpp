@@ -15,6 +15,7 @@
 #include "gui/lists/modeldialogsproxy.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -62,6 +63,7 @@ private slots:
     void typedDraftRepaintsItsRow();
     void onlineTimeRunsOut_data();
     void onlineTimeRunsOut();
+    void dayChangeRedrawsEveryRow();
     void contextResetEmptiesTheRows();
     void roles();
     void currentCallRoles();
@@ -306,6 +308,35 @@ void TestModelDialogs::onlineTimeRunsOut()
     QVERIFY(stayer->isOnline());
     QVERIFY(model.onlineRunOut().timer().isActive());
     QVERIFY(model.onlineRunOut().timer().interval() > 3500 * 1000);
+}
+
+// Rows show a time for today and a date for other days: when the local day
+// changes with the list open, every row is drawn again, in its order; the
+// day is looked at every minute.
+void TestModelDialogs::dayChangeRedrawsEveryRow()
+{
+    rig_.listedUser(41, "First", 1700000000);
+    rig_.listedUser(42, "Second", 1700000500);
+    ModelDialogsProxy proxy(rig_.context.get(), 0, nullptr);
+    rig_.watch(&proxy);
+    ModelDialogs* model = proxy.dialogs();
+    QVERIFY(model->dayTimer().isActive());
+    QCOMPARE(model->dayTimer().interval(), 60000);
+    QVERIFY(!model->dayTimer().isSingleShot());
+    const QDate today = QDateTime::fromSecsSinceEpoch(crv::appClock()->localTime()).date();
+    QVERIFY(qAbs(model->shownDay().daysTo(today)) <= 1);
+    const QList<PeerId> order = listrig::peerIds(proxy);
+    QCOMPARE(order.size(), 2);
+
+    QSignalSpy changed(&proxy, &QAbstractItemModel::dataChanged);
+    model->checkDay(model->shownDay());
+    QCOMPARE(changed.size(), 0);
+    model->checkDay(model->shownDay().addDays(1));
+    QCOMPARE(changedRows(changed), (QStringList{"0-1", "roles"}));
+    QCOMPARE(listrig::peerIds(proxy), order);
+    changed.clear();
+    model->checkDay(model->shownDay());
+    QCOMPARE(changed.size(), 0);
 }
 
 void TestModelDialogs::contextResetEmptiesTheRows()

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using crv::ModelContacts;
 using crv::ModelUsers;
@@ -68,6 +69,7 @@ private slots:
     void foundRowFollowsItsUser_data();
     void foundRowFollowsItsUser();
     void onlineTimeRunsOut();
+    void lastSeenTextsAge();
 
     void contactsFilter_data();
     void contactsFilter();
@@ -469,6 +471,47 @@ void TestUsersModels::onlineTimeRunsOut()
             });
     QTRY_COMPARE_WITH_TIMEOUT(drawnOffline, QStringList{"61"}, kWait);
     QVERIFY(people.usersSearch()->onlineRunOut().timer().interval() > 3500 * 1000);
+}
+
+// A last-seen text ages with the clock and nothing is heard about it: while
+// a listed user shows one, the rows are drawn again every 15 s, in their
+// order; with no last-seen text left the timer stops.
+void TestUsersModels::lastSeenTextsAge()
+{
+    addPeople();
+    ModelContacts contacts(usersSearch(), nullptr);
+    rig_.watch(&contacts);
+    const QTimer& timer = usersSearch()->lastSeenTimer();
+    QVERIFY(!timer.isActive());
+    crv::base::RVUser* bob = rig_.model()->user(11);
+    bob->setStatus(crv::appClock()->serverTime() - 30);
+    rig_.context->peerUpdated(bob, 0x40);
+    QTRY_VERIFY_WITH_TIMEOUT(timer.isActive(), kWait);
+    QCOMPARE(timer.interval(), 15000);
+    QVERIFY(!timer.isSingleShot());
+    const QStringList order = ids(contacts);
+
+    QSignalSpy changed(&contacts, &QAbstractItemModel::dataChanged);
+    QSignalSpy layout(&contacts, &QAbstractItemModel::layoutChanged);
+    const int bobRow = int(order.indexOf("11"));
+    QVERIFY(bobRow >= 0);
+    QVERIFY(QMetaObject::invokeMethod(const_cast<QTimer*>(&timer), "timeout"));
+    const auto drawn = [&](int row) {
+        for (const QList<QVariant>& args : std::as_const(changed)) {
+            if (args.at(0).toModelIndex().row() <= row && row <= args.at(1).toModelIndex().row())
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(drawn(bobRow));
+    QCOMPARE(layout.size(), 0);
+    QCOMPARE(ids(contacts), order);
+
+    // Back online: nothing ages any more.
+    bob->setStatus(crv::appClock()->serverTime() + 3600);
+    rig_.context->peerUpdated(bob, 0x40);
+    QVERIFY(QMetaObject::invokeMethod(const_cast<QTimer*>(&timer), "timeout"));
+    QVERIFY(!timer.isActive());
 }
 
 void TestUsersModels::contactsFilter_data()
