@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <cmath>
+
 #include <qrcodegen/qrcodegen.hpp>
 
 namespace crv::gui {
@@ -39,9 +41,12 @@ QByteArray svgOf(const qrcodegen::QrCode& code, int border)
 
 }  // namespace
 
-QPixmap qrCodePixmap(const QString& text, int size)
+QPixmap qrCodePixmap(const QString& text, int size, qreal ratio)
 {
-    QPixmap pixmap(size, size);
+    // Drawn at the display's density: a picture of `size` device pixels
+    // stretched over more of them would give modules of uneven width.
+    const int pixels = ratio > 1.0 ? int(std::lround(size * ratio)) : size;
+    QPixmap pixmap(pixels, pixels);
     pixmap.fill(Qt::white);
     QByteArray svg;
     try {
@@ -49,13 +54,15 @@ QPixmap qrCodePixmap(const QString& text, int size)
         svg = svgOf(qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::MEDIUM),
                     gui::style.px2);
     } catch (const qrcodegen::data_too_long&) {
-        return pixmap;
+        svg.clear();
     }
     QSvgRenderer renderer;
-    if (renderer.load(svg)) {
+    if (!svg.isEmpty() && renderer.load(svg)) {
         QPainter painter(&pixmap);
         renderer.render(&painter, QRectF(pixmap.rect()));
     }
+    if (ratio > 1.0)
+        pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }
 

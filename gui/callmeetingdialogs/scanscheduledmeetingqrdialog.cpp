@@ -39,7 +39,7 @@ void ScanQrCodeDialog::setLink(const QString& link)
 
 void ScanQrCodeDialog::rebuildImage()
 {
-    qrImage_ = qrCodePixmap(link_, width());
+    qrImage_ = qrCodePixmap(link_, width(), devicePixelRatioF());
     update();
 }
 

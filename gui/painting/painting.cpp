@@ -583,14 +583,19 @@ void paintRoundedBox(QPainter& p, int x, int y, int w, int h, const Color& fill,
     // pixels at a fractional ratio and meet without a seam.
     AntialiasingGuard guard(p);
     p.setRenderHint(QPainter::Antialiasing, false);
+    // A joint that falls on the middle of a device pixel leaves that pixel
+    // to neither side: there the fills reach one pixel under the corners,
+    // whose inner rows and columns are the fill colour.
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const int o = dpr != std::floor(dpr) ? 1 : 0;
     if (w > 2 * cw) {
-        p.fillRect(QRect(x + cw, y, w - 2 * cw, ch), brushOf(fill));
-        p.fillRect(QRect(x + cw, y + h - ch, w - 2 * cw, ch), brushOf(fill));
+        p.fillRect(QRect(x + cw - o, y, w - 2 * cw + 2 * o, ch), brushOf(fill));
+        p.fillRect(QRect(x + cw - o, y + h - ch, w - 2 * cw + 2 * o, ch), brushOf(fill));
         if (!shadow.isNull())
-            p.fillRect(QRect(x + cw, y + h, w - 2 * cw, e), brushOf(shadow));
+            p.fillRect(QRect(x + cw - o, y + h, w - 2 * cw + 2 * o, e), brushOf(shadow));
     }
     if (h > 2 * ch)
-        p.fillRect(QRect(x, y + ch, w, h - 2 * ch), brushOf(fill));
+        p.fillRect(QRect(x, y + ch - o, w, h - 2 * ch + 2 * o), brushOf(fill));
     p.drawImage(x, y, *corners->image(0));
     p.drawImage(x + w - cw, y, *corners->image(1));
     p.drawImage(x, y + h - ch, *corners->image(2));

@@ -18,6 +18,7 @@
 #include "tl/schema/auth/phone.h"
 #include "tl/schema/auth/sessions.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -103,11 +104,16 @@ void StartupQrCodeAuthPage::initialize()
 void StartupQrCodeAuthPage::onCode(const QString& code)
 {
     code_ = code;
-    const QString link = AppLink::approveAuthLink(storedKeyId(), code_);
-    // Without a link host there is no link, and no code is drawn.
-    picture_ = link.isEmpty() ? QPixmap() : qrCodePixmap(link, qrSize_);
+    picture_ = makePicture(devicePixelRatioF());
     spinnerTimer_.start(timings().spinnerMs);
     pollTimer_.start(timings().pollMs);
+}
+
+QPixmap StartupQrCodeAuthPage::makePicture(qreal ratio) const
+{
+    const QString link = AppLink::approveAuthLink(storedKeyId(), code_);
+    // Without a link host there is no link, and no code is drawn.
+    return link.isEmpty() ? QPixmap() : qrCodePixmap(link, qrSize_, ratio);
 }
 
 void StartupQrCodeAuthPage::onSpinnerTimeout()
@@ -190,6 +196,12 @@ void StartupQrCodeAuthPage::paintEvent(QPaintEvent* event)
         paintLoadingProgress(p, square.adjusted(inset, inset, -inset, -inset), gui::style.accent,
                              Color(0, 0, 0, 0), gui::style.px5, 0.6f, spinner_.value() * 360.0f);
     } else if (!picture_.isNull()) {
+        // Made again for a display of another density; the engine's device
+        // is the one painted on, also when the painting is redirected.
+        const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+        const qreal ratio = (target ? target : p.device())->devicePixelRatioF();
+        if (std::max(ratio, 1.0) != picture_.devicePixelRatio())
+            picture_ = makePicture(ratio);
         p.drawPixmap(square.topLeft(), picture_);
     }
 }

@@ -60,6 +60,8 @@ protected:
 private:
     void onCode(const QString& code);
     void onSpinnerTimeout();
+    // The code's picture for a display of that density.
+    QPixmap makePicture(qreal ratio) const;
 
     const int qrSize_;
     QString code_;

@@ -427,17 +427,23 @@ void Style::loadPixmaps()
                                                  : QStringLiteral(":/icons/%0@2x.png");
     const bool shrink = index == 2 || index == 3;
     const float factor = index == 2 ? 0.625f : 0.75f;
-    float svgScale = index == 2 ? 1.25f : index == 3 ? 1.5f : index == 4 ? 2.0f : 1.0f;
-    if (hiDpi)
-        svgScale *= 2.0f;
+    const float guiScale = index == 2 ? 1.25f : index == 3 ? 1.5f : index == 4 ? 2.0f : 1.0f;
+    // On a high-density display every image is made at the display's own
+    // density, so that its logical size is that of the GUI scale at any
+    // ratio (1.25 as well as 2).
+    const float svgScale = hiDpi ? guiScale * ratio : guiScale;
+    // The 2x files hold two device pixels per logical pixel at 100 %.
+    const double pngFactor = hiDpi ? double(guiScale) * double(ratio) / 2.0 : double(factor);
     pixmapLoad_ = {svgScale, hiDpi, ratio};
 
     setPixmap(kDoodle, new RVPixmap(QStringLiteral(":/images/bg.png"), false, 1.0f));
 
     for (const PngRow& row : kPngRows) {
         auto* pixmap = new RVPixmap(pattern.arg(QLatin1String(row.name)), hiDpi, ratio);
-        if (shrink && !pixmap->isNull())
-            pixmap->scaleToWidth(roundHalfAway(double(pixmap->width()) * double(factor)));
+        if (hiDpi && pngFactor != 1.0 && !pixmap->isNull())
+            pixmap->scaleToWidth(roundHalfAway(double(pixmap->pixelSize().width()) * pngFactor));
+        else if (!hiDpi && shrink && !pixmap->isNull())
+            pixmap->scaleToWidth(roundHalfAway(double(pixmap->width()) * pngFactor));
         setPixmap(row.slot, pixmap);
     }
 

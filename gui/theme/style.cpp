@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <cmath>
+
 #include "config/globalconfig.h"
 #include "gui/theme/scaling.h"
 
@@ -64,6 +66,21 @@ constexpr int kHiDpiNormal = 45;
 constexpr int kHiDpiLarge = 144;
 constexpr int kHiDpiPicker = 56;
 
+// A ratio between whole numbers (1.25, 1.5): dividing by its integer part
+// would give emoji of twice their size.
+bool fractionalRatio()
+{
+    const float ratio = config::devicePixelRatio();
+    return ratio != std::floor(ratio);
+}
+
+// The logical size of ratio 2, with as many device pixels as the display has.
+Style::EmojiSize fractionalPair(int pixel2x)
+{
+    const int logical = pixel2x / 2;
+    return {logical, int(std::lround(float(logical) * config::devicePixelRatio()))};
+}
+
 }  // namespace
 
 DialogMetrics::DialogMetrics(float scale, int width, int height, int marginX, int marginY)
@@ -78,7 +95,12 @@ DialogMetrics::DialogMetrics(float scale, int width, int height, int marginX, in
 
 Style::EmojiPickerSizes::EmojiPickerSizes(float scale)
 {
-    if (config::isHiDpi()) {
+    if (config::isHiDpi() && fractionalRatio()) {
+        const Style::EmojiSize pair = fractionalPair(kHiDpiPicker);
+        size = pair.logical;
+        pixelSize = pair.pixel;
+        cellWidth = int(float(size) * 1.63f);
+    } else if (config::isHiDpi()) {
         pixelSize = kHiDpiPicker;
         size = kHiDpiPicker / config::integerDevicePixelRatio();
         cellWidth = int(float(size) * 1.63f);
@@ -99,7 +121,11 @@ Style::EmojiPickerSizes::EmojiPickerSizes(float scale)
 
 Style::EmojiSizes::EmojiSizes(float scale) : picker(scale)
 {
-    if (config::isHiDpi()) {
+    if (config::isHiDpi() && fractionalRatio()) {
+        normal = fractionalPair(kHiDpiNormal);
+        large = fractionalPair(kHiDpiLarge);
+        small = fractionalPair(int(float(kHiDpiNormal) * 0.8f));
+    } else if (config::isHiDpi()) {
         const int ratio = config::integerDevicePixelRatio();
         const int smallPixel = int(float(kHiDpiNormal) * 0.8f);
         normal = {kHiDpiNormal / ratio, kHiDpiNormal};

@@ -62,8 +62,11 @@ void AbstractButton::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !isPressed())
         return;
-    const QPoint at = event->position().toPoint();
-    if (QRect(0, 0, width(), height()).contains(at) && isActive()) {
+    // Not rounded: at a fractional ratio the edge pixels are half a pixel
+    // from the next whole position.
+    const QPointF at = event->position();
+    const bool inside = at.x() >= 0 && at.y() >= 0 && at.x() < width() && at.y() < height();
+    if (inside && isActive()) {
         if (checkable_) {
             const bool checked = !isChecked();
             setBit(Checked, checked);

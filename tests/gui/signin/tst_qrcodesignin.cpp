@@ -20,9 +20,12 @@
 #include "tl/schema/root/errorsbadrequest.h"
 
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 using crv::gui::MainWindow;
 using crv::gui::StartupQrCodeAuthPage;
@@ -344,6 +347,68 @@ private slots:
         const QPixmap tooLong = crv::gui::qrCodePixmap(QString(8000, QLatin1Char('x')), 64);
         QCOMPARE(tooLong.size(), QSize(64, 64));
         QVERIFY(isWhite(tooLong.toImage()));
+    }
+
+    void pixmapAtFractionalRatio_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1.25") << 1.25;
+        QTest::newRow("1.5") << 1.5;
+        QTest::newRow("1.75") << 1.75;
+    }
+    // For a display of a fractional ratio the code is drawn with its device
+    // pixels: the very picture a square of that many pixels gets, not a
+    // smaller one stretched, which would give modules of uneven width.
+    void pixmapAtFractionalRatio()
+    {
+        QFETCH(qreal, ratio);
+        const QString link = QStringLiteral("https://links.test/approve-auth?authKeyId=-5&code=x");
+        const QPixmap dense = crv::gui::qrCodePixmap(link, 120, ratio);
+        const int pixels = int(std::lround(120 * ratio));
+        QCOMPARE(dense.size(), QSize(pixels, pixels));
+        QCOMPARE(dense.devicePixelRatio(), ratio);
+        const QImage expected =
+            crv::gui::qrCodePixmap(link, pixels).toImage().convertToFormat(QImage::Format_RGB32);
+        // Painted where a widget paints it, on a canvas of that density.
+        QImage canvas(QSize(pixels, pixels), QImage::Format_RGB32);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::red);
+        {
+            QPainter p(&canvas);
+            p.drawPixmap(QPoint(0, 0), dense);
+        }
+        canvas.setDevicePixelRatio(1.0);
+        QCOMPARE(canvas, expected);
+        QCOMPARE(decode(canvas), link);
+        const QPixmap tooLong = crv::gui::qrCodePixmap(QString(8000, QLatin1Char('x')), 64, ratio);
+        QCOMPARE(tooLong.size(), QSize(int(std::lround(64 * ratio)), int(std::lround(64 * ratio))));
+        QVERIFY(isWhite(tooLong.toImage()));
+    }
+
+    // The page painted for a denser display draws the code made for it.
+    void pageAtFractionalRatio()
+    {
+        QVERIFY(rig_.startConnected());
+        QPointer<StartupQrCodeAuthPage> page = qrPage();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->isVisible() && page->isAnimationStopped(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->qrPicture().isNull() && !page->isSpinning(), kWait);
+        QCOMPARE(page->qrPicture().devicePixelRatio(), 1.0);
+        const qreal ratio = 1.25;
+        QImage canvas(page->size() * ratio, QImage::Format_RGB32);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::red);
+        page->render(&canvas);
+        const int pixels = int(std::lround(page->qrSize() * ratio));
+        QCOMPARE(page->qrPicture().size(), QSize(pixels, pixels));
+        QCOMPARE(page->qrPicture().devicePixelRatio(), ratio);
+        const QRect square = page->qrRect();
+        canvas.setDevicePixelRatio(1.0);
+        const QImage drawn = canvas.copy(QRect(square.topLeft() * ratio, QSize(pixels, pixels)));
+        const QString keyId = QString::number(qint64(rig_.keyId()));
+        const QString code = rig_.signIn->authenticationCode(rig_.keyId());
+        QCOMPARE(decode(drawn), QStringLiteral("https://%1/approve-auth?authKeyId=%2&code=%3")
+                                    .arg(kLinkHost, keyId, code));
     }
 
 private:

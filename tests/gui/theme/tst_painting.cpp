@@ -707,6 +707,56 @@ private slots:
                                             .arg(first.y())));
     }
 
+    void roundedBoxSeams_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QPoint>("origin");
+        for (const qreal ratio : {1.25, 1.5, 1.75}) {
+            for (int i = 0; i < 4; ++i) {
+                QTest::addRow("ratio %.2f, at %d", ratio, 10 + i)
+                    << ratio << QPoint(10 + i, 10 + (i * 3) % 4);
+            }
+        }
+    }
+
+    // Where a corner ends and the fill beside it starts, no device row or
+    // column is left out: a line through the middle of a corner, across to
+    // the next corner, is the fill colour all the way, the pixel that
+    // straddles the joint included.
+    void roundedBoxSeams()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(QPoint, origin);
+        const Color fill(40, 120, 200, 255);
+        const int r = 9;
+        crv::gui::CornerImages corners;
+        style.makeCorners(r, fill, Color(), corners);
+        const int w = 61;
+        const int h = 37;
+        QImage image(int(100 * ratio), int(70 * ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            crv::gui::paintRoundedBox(p, origin.x(), origin.y(), w, h, fill, Color(), &corners);
+        }
+        const int middleX = int((origin.x() + r / 2.0) * ratio);
+        const int middleY = int((origin.y() + r / 2.0) * ratio);
+        QList<int> off;
+        for (int py = int((origin.y() + r - 2) * ratio); py < int((origin.y() + h - r + 2) * ratio);
+             ++py) {
+            if (image.pixel(middleX, py) != rgb(fill))
+                off << py;
+        }
+        for (int px = int((origin.x() + r - 2) * ratio); px < int((origin.x() + w - r + 2) * ratio);
+             ++px) {
+            if (image.pixel(px, middleY) != rgb(fill))
+                off << -px;
+        }
+        // Rows as they are, columns negated.
+        QCOMPARE(off, QList<int>());
+    }
+
     void loadingRing()
     {
         QCOMPARE(crv::gui::loadingArc(1.0f, 0.0f).span, -5759);

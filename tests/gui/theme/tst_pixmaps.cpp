@@ -120,30 +120,35 @@ private slots:
     void everySlotIsFilled_data()
     {
         QTest::addColumn<int>("index");
-        QTest::addColumn<bool>("hiDpi");
+        QTest::addColumn<float>("ratio");
         QTest::addColumn<int>("svgPixels");
         QTest::addColumn<int>("svgLogical");
         QTest::addColumn<int>("pngPixels");
         QTest::addColumn<int>("pngLogical");
-        QTest::newRow("100 %") << 1 << false << 30 << 30 << 24 << 24;
-        QTest::newRow("125 %") << 2 << false << 38 << 38 << 30 << 30;
-        QTest::newRow("150 %") << 3 << false << 45 << 45 << 36 << 36;
-        QTest::newRow("200 %") << 4 << false << 60 << 60 << 48 << 48;
-        QTest::newRow("100 % hi-dpi") << 1 << true << 60 << 30 << 48 << 24;
-        // The 2x file shrunk from its logical width: 24 x 0.625 device pixels.
-        QTest::newRow("125 % hi-dpi") << 2 << true << 75 << 37 << 15 << 7;
+        QTest::newRow("100 %") << 1 << 1.0f << 30 << 30 << 24 << 24;
+        QTest::newRow("125 %") << 2 << 1.0f << 38 << 38 << 30 << 30;
+        QTest::newRow("150 %") << 3 << 1.0f << 45 << 45 << 36 << 36;
+        QTest::newRow("200 %") << 4 << 1.0f << 60 << 60 << 48 << 48;
+        QTest::newRow("100 % hi-dpi") << 1 << 2.0f << 60 << 30 << 48 << 24;
+        // The 2x file brought to 24 x 1.25 logical pixels at ratio 2.
+        QTest::newRow("125 % hi-dpi") << 2 << 2.0f << 75 << 37 << 60 << 30;
+        // Fractional ratios: made at the display's density, same logical size.
+        QTest::newRow("100 % at ratio 1.25") << 1 << 1.25f << 38 << 30 << 30 << 24;
+        QTest::newRow("100 % at ratio 1.5") << 1 << 1.5f << 45 << 30 << 36 << 24;
+        QTest::newRow("100 % at ratio 1.75") << 1 << 1.75f << 53 << 30 << 42 << 24;
     }
     void everySlotIsFilled()
     {
         QFETCH(int, index);
-        QFETCH(bool, hiDpi);
+        QFETCH(float, ratio);
         QFETCH(int, svgPixels);
         QFETCH(int, svgLogical);
         QFETCH(int, pngPixels);
         QFETCH(int, pngLogical);
+        const bool hiDpi = ratio > 1.0f;
         messages.clear();
         const QtMessageHandler old = qInstallMessageHandler(recordMessage);
-        const auto s = loadedStyle(index, hiDpi, hiDpi ? 2.0f : 1.0f);
+        const auto s = loadedStyle(index, hiDpi, ratio);
         qInstallMessageHandler(old);
         QCOMPARE(messages, QStringList());
         for (unsigned i = 0; i < unsigned(Style::kPixmapCount); ++i) {
@@ -153,11 +158,38 @@ private slots:
         const RVPixmap* accept = s->pixmap(icons::kSvgCallAccept);
         QCOMPARE(accept->pixelSize().height(), svgPixels);
         QCOMPARE(accept->height(), svgLogical);
-        QCOMPARE(accept->pixmap().devicePixelRatio(), hiDpi ? 2.0 : 1.0);
+        QCOMPARE(accept->pixmap().devicePixelRatio(), double(ratio));
         const RVPixmap* send = s->pixmap(icons::kSendmessage);
         QCOMPARE(send->pixelSize().width(), pngPixels);
         QCOMPARE(send->width(), pngLogical);
         QCOMPARE(send->isHiDpi(), hiDpi);
+        // Painted on a canvas of the display's density, the icon covers its
+        // device pixels one to one: the same opaque extent as the pixmap.
+        for (const RVPixmap* icon : {accept, send}) {
+            QImage canvas(QSize(100, 100) * ratio, QImage::Format_ARGB32_Premultiplied);
+            canvas.setDevicePixelRatio(ratio);
+            canvas.fill(Qt::transparent);
+            {
+                QPainter p(&canvas);
+                p.drawPixmap(QPoint(0, 0), icon->pixmap());
+            }
+            QRect painted;
+            for (int y = 0; y < canvas.height(); ++y) {
+                for (int x = 0; x < canvas.width(); ++x) {
+                    if (qAlpha(canvas.pixel(x, y)) != 0)
+                        painted |= QRect(x, y, 1, 1);
+                }
+            }
+            const QImage own = imageOf(icon);
+            QRect opaque;
+            for (int y = 0; y < own.height(); ++y) {
+                for (int x = 0; x < own.width(); ++x) {
+                    if (qAlpha(own.pixel(x, y)) != 0)
+                        opaque |= QRect(x, y, 1, 1);
+                }
+            }
+            QCOMPARE(painted, opaque);
+        }
         // Fixed images keep their size and ratio 1 on every display.
         QCOMPARE(s->pixmap(icons::kShadow20)->pixelSize(), QSize(40, 40));
         const int shadow = index == 4 ? 16 : index == 3 ? 12 : index == 2 ? 10 : 8;

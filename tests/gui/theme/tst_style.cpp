@@ -666,38 +666,46 @@ private slots:
     void emojiSizes_data()
     {
         QTest::addColumn<int>("index");
-        QTest::addColumn<int>("ratio");  // 0: not a high-density display
+        QTest::addColumn<float>("ratio");  // 0: not a high-density display
         // normal, large, small (logical, pixel), picker size, pixel size,
         // cell, then the four margins.
         QTest::addColumn<QList<int>>("values");
-        QTest::newRow("index 1") << 1 << 0
+        QTest::newRow("index 1") << 1 << 0.0f
                                  << QList<int>{22, 22, 72, 72, 17, 17, 27, 27, 44, 10, 10, 10, 20};
-        QTest::newRow("index 2") << 2 << 0
+        QTest::newRow("index 2") << 2 << 0.0f
                                  << QList<int>{27, 27, 90, 90, 21, 21, 36, 36, 58, 13, 13, 13, 25};
-        QTest::newRow("index 3") << 3 << 0 << QList<int>{36, 36, 108, 108, 28, 28, 45,
-                                                         45, 73, 15,  15,  15, 30};
-        QTest::newRow("index 4") << 4 << 0 << QList<int>{45, 45, 144, 144, 36, 36, 56,
-                                                         56, 91, 20,  20,  20, 40};
-        QTest::newRow("index 0") << 0 << 0
+        QTest::newRow("index 3") << 3 << 0.0f << QList<int>{36, 36, 108, 108, 28, 28, 45,
+                                                            45, 73, 15,  15,  15, 30};
+        QTest::newRow("index 4") << 4 << 0.0f << QList<int>{45, 45, 144, 144, 36, 36, 56,
+                                                            56, 91, 20,  20,  20, 40};
+        QTest::newRow("index 0") << 0 << 0.0f
                                  << QList<int>{22, 22, 72, 72, 17, 17, 27, 27, 44, 10, 10, 10, 20};
-        QTest::newRow("index 5") << 5 << 0
+        QTest::newRow("index 5") << 5 << 0.0f
                                  << QList<int>{22, 22, 72, 72, 17, 17, 27, 27, 44, 10, 10, 10, 20};
         QTest::newRow("ratio 2, index 1")
-            << 1 << 2 << QList<int>{22, 45, 72, 144, 18, 36, 28, 56, 45, 10, 10, 10, 20};
+            << 1 << 2.0f << QList<int>{22, 45, 72, 144, 18, 36, 28, 56, 45, 10, 10, 10, 20};
         QTest::newRow("ratio 2, index 3")
-            << 3 << 2 << QList<int>{22, 45, 72, 144, 18, 36, 28, 56, 45, 15, 15, 15, 30};
+            << 3 << 2.0f << QList<int>{22, 45, 72, 144, 18, 36, 28, 56, 45, 15, 15, 15, 30};
         QTest::newRow("ratio 3, index 1")
-            << 1 << 3 << QList<int>{15, 45, 48, 144, 12, 36, 18, 56, 29, 10, 10, 10, 20};
+            << 1 << 3.0f << QList<int>{15, 45, 48, 144, 12, 36, 18, 56, 29, 10, 10, 10, 20};
+        // Between whole ratios: the logical sizes of ratio 2, drawn with the
+        // display's own number of device pixels.
+        QTest::newRow("ratio 1.25, index 1")
+            << 1 << 1.25f << QList<int>{22, 28, 72, 90, 18, 23, 28, 35, 45, 10, 10, 10, 20};
+        QTest::newRow("ratio 1.5, index 1")
+            << 1 << 1.5f << QList<int>{22, 33, 72, 108, 18, 27, 28, 42, 45, 10, 10, 10, 20};
+        QTest::newRow("ratio 1.75, index 1")
+            << 1 << 1.75f << QList<int>{22, 39, 72, 126, 18, 32, 28, 49, 45, 10, 10, 10, 20};
     }
     void emojiSizes()
     {
         QFETCH(int, index);
-        QFETCH(int, ratio);
+        QFETCH(float, ratio);
         QFETCH(QList<int>, values);
         if (ratio > 0) {
             crv::config::setHiDpi(true);
-            crv::config::setDevicePixelRatio(float(ratio));
-            crv::config::setIntegerDevicePixelRatio(ratio);
+            crv::config::setDevicePixelRatio(ratio);
+            crv::config::setIntegerDevicePixelRatio(int(ratio));
         }
         const auto s = styleForIndex(index, false);
         const Style::EmojiSizes& e = s->emojiSizes;

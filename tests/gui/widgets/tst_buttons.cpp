@@ -125,6 +125,44 @@ private slots:
         QVERIFY(!b->isChecked());
     }
 
+    void releaseAtFractionalPoint_data()
+    {
+        QTest::addColumn<QPointF>("fromBottomRight");  // negative: inside
+        QTest::addColumn<bool>("click");
+        // At a ratio of 1.25 the last device pixel of a button 30 pixels wide
+        // is at 29.6, the one after it at 30.4.
+        QTest::newRow("last device pixel") << QPointF(-0.4, -0.4) << true;
+        QTest::newRow("last device column") << QPointF(-0.2, -10) << true;
+        QTest::newRow("first pixel past the right edge") << QPointF(0.4, -10) << false;
+        QTest::newRow("first pixel past the bottom edge") << QPointF(-10, 0.4) << false;
+    }
+    // Positions of a display of a fractional ratio are not whole pixels: the
+    // edge pixels of a button are on it, their neighbours outside are not.
+    void releaseAtFractionalPoint()
+    {
+        QFETCH(QPointF, fromBottomRight);
+        QFETCH(bool, click);
+        QWidget host;
+        FlatButton* b = flat(&host, st().accent);
+        QVERIFY(guitest::showAndExpose(&host));
+        QSignalSpy clicked(b, &AbstractButton::clicked);
+        const QPointF at = QPointF(b->width(), b->height()) + fromBottomRight;
+        const auto send = [b](QEvent::Type type, const QPointF& local, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local, b->mapToGlobal(local), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(b, &event);
+        };
+        send(QEvent::MouseButtonPress, QPointF(2, 2), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+        QCOMPARE(clicked.count(), click ? 1 : 0);
+        // Left of and above the button as well.
+        send(QEvent::MouseButtonPress, QPointF(2, 2), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPointF(-0.4, 2), Qt::NoButton);
+        send(QEvent::MouseButtonPress, QPointF(2, 2), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPointF(2, -0.4), Qt::NoButton);
+        QCOMPARE(clicked.count(), click ? 1 : 0);
+    }
+
     void checkableClickOrder()
     {
         QWidget host;
