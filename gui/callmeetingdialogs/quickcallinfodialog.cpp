@@ -5,6 +5,7 @@
 #include "base/context/context.h"
 #include "base/model/rvchat.h"
 #include "base/model/rvmodel.h"
+#include "calls/callentity.h"
 #include "gui/callmeetingdialogs/meetinginvitation.h"
 #include "gui/widgets/label.h"
 #include "gui/widgets/textbutton.h"
@@ -32,6 +33,7 @@ QuickCallInfoDialog::QuickCallInfoDialog(base::Context* context, qint64 chatId,
     : ContextDialog(context, tr("Quick meeting details"), tr("Ok"), QString(), infoMetrics()),
       chat_(this->context() && this->context()->model() ? this->context()->model()->chat(chatId)
                                                         : nullptr),
+      chatId_(chatId),
       token_(token),
       title_(chat_ ? chat_->name() : tr("Untitled"))
 {
@@ -48,6 +50,7 @@ QuickCallInfoDialog::QuickCallInfoDialog(base::Context* context, qint64 chatId,
     shareButton_ = linkButton(this, tr("Share link by email"));
     connect(copyButton_, &AbstractButton::clicked, copyButton_, [this] { copyLink(); });
     connect(shareButton_, &AbstractButton::clicked, shareButton_, [this] { shareLink(); });
+    callSeen_ = isMeetingCall();
 }
 
 QuickCallInfoDialog::~QuickCallInfoDialog() = default;
@@ -80,6 +83,23 @@ void QuickCallInfoDialog::layoutContent()
     explanationLabel_->move(0, linkLabel_->geometry().bottom() + gui::style.px8);
     copyButton_->move(0, explanationLabel_->geometry().bottom() + gui::style.px16);
     shareButton_->move(0, copyButton_->geometry().bottom() + gui::style.px8);
+}
+
+bool QuickCallInfoDialog::isMeetingCall() const
+{
+    const CallEntity* call = calls::CallWatcher::callEntity();
+    return call && call->isValid() && call->peerId() == (PeerId{PeerId::Chat, chatId_});
+}
+
+void QuickCallInfoDialog::callStateChanged(CallStates state)
+{
+    if (isMeetingCall())
+        callSeen_ = true;
+    if (!callSeen_ || (state != DISCONNECTING && state != ERROR && state != INACTIVE))
+        return;
+    callSeen_ = false;
+    // Queued: finishing the dialog deletes it.
+    QMetaObject::invokeMethod(this, &Dialog::close, Qt::QueuedConnection);
 }
 
 void QuickCallInfoDialog::copyLink()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/callwatcher.h"
 #include "gui/widgets/dialog.h"
 
 #include <QString>
@@ -14,8 +15,9 @@ class Label;
 class TextButton;
 
 // How others join a quick meeting just made: its title, its call link with
-// an explanation, and buttons that copy the link or mail it.
-class QuickCallInfoDialog : public ContextDialog {
+// an explanation, and buttons that copy the link or mail it. It closes when
+// the meeting's call ends: the link then leads to no running call.
+class QuickCallInfoDialog : public ContextDialog, public calls::CallWatcher {
     Q_OBJECT
 
 public:
@@ -33,11 +35,17 @@ public:
     TextButton* copyButton() const { return copyButton_; }
     TextButton* shareButton() const { return shareButton_; }
 
+    void callStateChanged(CallStates state) override;
+
 private:
+    bool isMeetingCall() const;
     void copyLink();
     void shareLink();
 
     base::RVPeerData* chat_;
+    qint64 chatId_;
+    // The meeting's call was seen running while the dialog showed.
+    bool callSeen_ = false;
     QString token_;
     QString title_;
     Label* titleLabel_;

@@ -37,6 +37,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
 
 namespace crv::gui {
 
@@ -789,6 +790,7 @@ void CallWidget::notifyMicProblem()
     // A mode change may delete this widget while the dialog is open.
     QPointer<CallWidget> self(this);
     QPointer<MicProblemsDialog> box(dialog);
+    auto answered = std::make_shared<bool>(false);
     auto restart = [self](bool dontShowAgain) {
         // The next check only while the call the dialog was about goes on.
         CallEntity* call = currentcall::call();
@@ -796,15 +798,24 @@ void CallWidget::notifyMicProblem()
             self->micCheckTimer_.start();
         micProblemDialogShown = false;
     };
-    connect(dialog, &MicProblemsDialog::showSettingsPressed, dialog, [restart, box] {
+    connect(dialog, &MicProblemsDialog::showSettingsPressed, dialog, [restart, box, answered] {
+        *answered = true;
         const bool dontShow = box && box->dontShowAgain();
         if (UiFacade* facadeNow = UiFacade::instance())
             facadeNow->showCallsSettingsDialog([restart, dontShow] { restart(dontShow); });
         else
             restart(dontShow);
     });
-    connect(dialog, &MicProblemsDialog::closed, dialog,
-            [restart, box] { restart(box && box->dontShowAgain()); });
+    connect(dialog, &MicProblemsDialog::closed, dialog, [restart, box, answered] {
+        *answered = true;
+        restart(box && box->dontShowAgain());
+    });
+    // Closed unanswered by another box replacing every box: checked again
+    // later, as after "Close".
+    connect(dialog, &QObject::destroyed, [restart, answered] {
+        if (!*answered && micProblemDialogShown)
+            restart(false);
+    });
     new CallEndCloser(dialog);
     micProblemDialogShown = true;
     ui->showDialog(dialog, false, false);

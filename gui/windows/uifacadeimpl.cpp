@@ -929,8 +929,14 @@ void UiFacadeImpl::showWhiteboard(bool place)
         // land lower by the frame's title bar.
         whiteboard_->setGeometry(whiteboardPlacement(target ? target->geometry() : QRect()));
     }
-    whiteboard_->raise();
     whiteboard_->show();
+    // A full-screen call on the overlay level would cover the page: it leaves
+    // that level, and the page takes the focus, as a focused full-screen
+    // window goes above every other.
+    if (callWindow_ && callWindow_->isFullScreen())
+        system::setModalPanelLevel(callWindow_);
+    whiteboard_->raise();
+    whiteboard_->activateWindow();
 }
 
 qint64 UiFacadeImpl::whiteboardWindowNumber()

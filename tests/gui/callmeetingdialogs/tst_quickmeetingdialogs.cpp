@@ -333,6 +333,38 @@ private slots:
         QVERIFY(!body.contains(QStringLiteral("scheduled")));
     }
 
+    // The details go when the meeting's call ends, not when another call
+    // does.
+    void detailsCallEnd_data()
+    {
+        QTest::addColumn<bool>("ownCall");
+        QTest::newRow("the meeting's call") << true;
+        QTest::newRow("another chat's call") << false;
+    }
+    void detailsCallEnd()
+    {
+        QFETCH(bool, ownCall);
+        for (qint32 id : {4310, 4311})
+            if (!rig_.model()->chat(id))
+                rig_.model()->addChat(DialogRig::chatRecord(
+                    id, QStringLiteral("Stand-up"), QSharedPointer<tl::TL_roleCreator>::create()));
+        QVERIFY(startCallIn(4310));
+        rig_.facade()->showQuickCallInfo(ownCall ? 4310 : 4311, QStringLiteral("tok-end"));
+        QPointer<QuickCallInfoDialog> details(rig_.waitFor<QuickCallInfoDialog>());
+        QVERIFY(details);
+        QVERIFY(rig_.settleBox());
+
+        QVERIFY(DialogRig::endCall());
+        if (ownCall) {
+            QTRY_VERIFY_WITH_TIMEOUT(details.isNull(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!rig_.currentHolder(), kWait);
+            return;
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(!details.isNull());
+        QCOMPARE(rig_.current<QuickCallInfoDialog>(), details.data());
+    }
+
     // A long title wraps within the dialog, which grows with it.
     void detailsWrap()
     {

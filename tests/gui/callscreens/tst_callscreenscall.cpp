@@ -17,6 +17,7 @@
 #include "gui/theme/style.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/dialogholder.h"
+#include "gui/widgets/messagebox.h"
 #include "tests/gui/support/guitest.h"
 #include "tl/schema/calls/signalling.h"
 #include "voxalin/voxalin.h"
@@ -78,6 +79,7 @@ private slots:
     void incomingCall();
     void silentMicrophone();
     void silentMicrophoneAfterTheCall();
+    void silentMicrophoneReplaced();
     void talkingWhileMuted();
     void reconnecting();
     void leaveUnderMicrophoneWarning();
@@ -281,6 +283,34 @@ void TestCallScreensCall::silentMicrophoneAfterTheCall()
     QVERIFY(!view.body->micCheckTimer().isActive());
     view.body->deactivate();
     QVERIFY(rig_.window()->findChildren<MicProblemsDialog*>().isEmpty());
+}
+
+// Another box that replaces every box takes the problem dialog away
+// unanswered: the check runs again and the dialog can come back.
+void TestCallScreensCall::silentMicrophoneReplaced()
+{
+    callviewtest::MicSettings settings(true);
+    crv::calls::callsTimings().audioDetectorTick = 10;
+    QVERIFY(call_.connect(rig_));
+    BodyHost view(crv::gui::InMainWindow, QSize(1200, 700));
+    view.body->activate();
+    QPointer<MicProblemsDialog> dialog = rig_.waitFor<MicProblemsDialog>();
+    QVERIFY(dialog);
+    QVERIFY(!view.body->micCheckTimer().isActive());
+
+    auto* box =
+        new crv::gui::MessageBox(QStringLiteral("Another box"), crv::gui::MessageBox::Ok, 0);
+    rig_.facade()->showDialog(box, false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, kWait);
+    QVERIFY(!crv::gui::CallWidget::isMicProblemDialogShown());
+    QVERIFY(view.body->micCheckTimer().isActive());
+    QVERIFY(crv::config::callsConfig().showMicProblemDialog());
+
+    QVERIFY(rig_.clearOverlay());
+    QVERIFY(rig_.waitFor<MicProblemsDialog>());
+    QVERIFY(crv::gui::CallWidget::isMicProblemDialogShown());
+    QCOMPARE(rig_.call()->state(), qint32(crv::ACTIVE));
+    view.body->deactivate();
 }
 
 // A loud tone reaches the muted microphone: the hint shows for about four

@@ -22,12 +22,14 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 // Last: the X headers' macros clash with Qt's names.
@@ -166,8 +168,31 @@ private slots:
     void fullScreenChatOpensMainWindow();
     void fullScreenBarHidesOverTallVideo();
     void whiteboardReopensInPlace();
+    void whiteboardAboveFullScreenCall();
 
 private:
+    // The window manager's stacking order, bottom first.
+    static QList<quint64> stacking()
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+        QList<quint64> out;
+        if (!xprop.waitForFinished(5000))
+            return out;
+        const QByteArray text = xprop.readAllStandardOutput();
+        for (const QByteArray& item : text.mid(text.indexOf('#') + 1).split(','))
+            out.append(item.trimmed().toULongLong(nullptr, 16));
+        return out;
+    }
+    static bool isAbove(QWidget* upper, QWidget* lower)
+    {
+        const QList<quint64> order = stacking();
+        const qsizetype up = order.indexOf(quint64(upper->winId()));
+        const qsizetype low = order.indexOf(quint64(lower->winId()));
+        return up >= 0 && low >= 0 && up > low;
+    }
+
     // The indexes of the window body's shown buttons, left to right.
     static QList<int> shownButtons(CallWindow* window)
     {
@@ -635,6 +660,46 @@ void TestCallWindows::whiteboardReopensInPlace()
         facade->showWhiteboard(true);
         QCOMPARE(facade->whiteboardWindow(), window.data());
     }
+}
+
+// The whiteboard shared from a full-screen call window comes above it, and
+// stays above when the call window is activated again.
+void TestCallWindows::whiteboardAboveFullScreenCall()
+{
+    rig_.enter(Situation{});
+    crv::UiFacadeImpl* facade = rig_.facade();
+    facade->setCallGuiMode(gm::FullScreen);
+    QPointer<CallWindow> call = facade->callWindow();
+    QVERIFY(call);
+    QTRY_VERIFY_WITH_TIMEOUT(call->isVisible() && call->isFullScreen(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::WindowManagerScope::manages(call->winId()), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(call->isActiveWindow(), kWait);
+
+    facade->showWhiteboard(true);
+    QPointer<crv::gui::WhiteboardWindow> board = facade->whiteboardWindow();
+    QVERIFY(board);
+    const quint64 boardId = board->winId();
+    // Hidden until the manager lets go, so that the next show maps it.
+    const auto restore = qScopeGuard([facade, boardId] {
+        facade->hideWhiteboard();
+        if (!QTest::qWaitFor(
+                [boardId] { return !testsupport::WindowManagerScope::manages(boardId); }, kWait))
+            qWarning("the window manager still manages the whiteboard");
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::WindowManagerScope::manages(boardId), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(isAbove(board, call), kWait);
+
+    // A click on the call window activates it.
+    QSignalSpy focus(qApp, &QGuiApplication::focusWindowChanged);
+    call->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(focus.begin(), focus.end(),
+                                         [&call](const QList<QVariant>& args) {
+                                             return args.value(0).value<QWindow*>() ==
+                                                    call->windowHandle();
+                                         }),
+                             kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(board->isActiveWindow() && isAbove(board, call), kWait);
+    QVERIFY(call->isFullScreen());
 }
 
 int main(int argc, char** argv)
