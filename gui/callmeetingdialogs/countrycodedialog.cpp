@@ -44,6 +44,8 @@ CountryCodeDialog::CountryCodeDialog()
 
     connect(search_, &SearchField::queryChanged, proxy_,
             &QSortFilterProxyModel::setFilterFixedString);
+    // Typing filters at once; Tab goes on to the rows.
+    setFocusProxy(search_);
 }
 
 CountryCodeDialog::~CountryCodeDialog() = default;

@@ -23,6 +23,8 @@ SearchableList::SearchableList(search::ISearchable* searcher, int rowHeight, QWi
     listView_.setMouseTracking(true);
     listView_.viewport()->setMouseTracking(true);
     listView_.adjustSize();
+    // Focus given to the list lands where typing filters it.
+    setFocusProxy(&searchField_);
     if (searcher_)
         searcher_->search(QString());
     connect(&listView_, &QAbstractItemView::clicked, this, &SearchableList::onItemClicked);
@@ -44,6 +46,7 @@ void SearchableList::setSearchVisible(bool visible)
 {
     searchField_.setEnabled(visible);
     searchField_.setVisible(visible);
+    setFocusProxy(visible ? &searchField_ : nullptr);
 }
 
 void SearchableList::setModel(QAbstractItemModel* model)

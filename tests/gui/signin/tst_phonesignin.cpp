@@ -681,6 +681,9 @@ private slots:
         QCOMPARE(dialog->title(), QStringLiteral("Country Code"));
         QCOMPARE(dialog->cancelText(), QStringLiteral("Close"));
         QCOMPARE(dialog->proxy()->rowCount(), 241);
+        // The caret waits in the search field.
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  static_cast<QWidget*>(dialog->searchField()->input()), kWait);
         QCOMPARE(dialog->list()->y(),
                  dialog->searchField()->geometry().bottom() + 1 + crv::gui::style.px16);
         guitest::saveScreenshot(rig_.window(), QStringLiteral("phonesignin_countries"));

@@ -8,6 +8,7 @@
 #include "gui/theme/style.h"
 #include "gui/widgets/searchablelist.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStringListModel>
@@ -170,6 +171,32 @@ private slots:
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(clicked.last().at(0).value<QModelIndex>(), row);
         QCOMPARE(list->clicked, QList<QModelIndex>{row});
+    }
+
+    // Focus given to the list (as a box gives it) lands in the search field,
+    // so typing filters at once; without the search field it stays unused.
+    void focusGoesToTheSearchField()
+    {
+        QWidget window;
+        window.resize(400, 400);
+        QScopedPointer<QStringListModel> source(makeModel(12));
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(source.data());
+        auto* list = new ClickRecordingList(nullptr, kRow, &window);
+        list->setModel(&proxy);
+        list->setGeometry(0, 0, 300, 300);
+        QVERIFY(guitest::showAndExpose(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window, 5000));
+
+        list->setFocus(Qt::OtherFocusReason);
+        QLineEdit* input = list->searchField()->input();
+        QVERIFY(input->hasFocus());
+        QTest::keyClicks(input, QStringLiteral("e 1"));
+        QCOMPARE(proxy.rowCount(), 3);  // 1, 10, 11
+
+        list->setSearchVisible(false);
+        QVERIFY(!list->focusProxy());
     }
 };
 
