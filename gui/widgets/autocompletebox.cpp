@@ -153,9 +153,13 @@ void AutoCompleteBox::focusOutEvent(QFocusEvent* event)
 
 void AutoCompleteBox::keyPressEvent(QKeyEvent* event)
 {
+    const bool suggesting = popup_->isVisible();
     LineInput::keyPressEvent(event);
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return)
         hidePopup(true);
+    // Escape over open suggestions closes only them, not the dialog around.
+    if (event->key() == Qt::Key_Escape && suggesting)
+        event->accept();
     if (event->key() == Qt::Key_Return)
         clearFocus();
 }

@@ -764,6 +764,8 @@ struct DemoWorldState {
     QHash<qint32, QSharedPointer<tl::business::TLBusinessAvailability>> businessAvailability;
     // The photos of their galleries, in the order they were added.
     QHash<qint32, QList<QSharedPointer<tl::TLPhoto>>> businessGallery;
+    // The cover photos of their profiles; none until one is set.
+    QHash<qint32, QSharedPointer<tl::TLPhoto>> businessCover;
     // An account that registered later, first served here: its join is
     // still to reach its account stream.
     struct Join {
@@ -1184,6 +1186,10 @@ struct DemoWorldState {
                              int viewer, const std::function<qint64(quint64)>& uploadedSize);
     Response deleteGalleryPhoto(const tl::business::TLPDelBusinessProfileGalleryPhoto& request,
                                 int viewer);
+    // A photo the business account uploaded becomes its profile's cover;
+    // every account of the organisation hears of it.
+    Response editCoverPhoto(const tl::business::TLPEditBusinessProfilePhoto& request, int viewer,
+                            const std::function<qint64(quint64)>& uploadedSize);
     // A business account's availability now: the one it set, or by its
     // hours open in the range that holds the time (UTC), else unavailable.
     QSharedPointer<tl::business::TLBusinessCurrentAvailability> availabilityNow(
@@ -4061,8 +4067,11 @@ Response DemoWorldState::businessProfile(const tl::business::TLPGetBusinessProfi
             businessAvailability.value(userId);
         if (!availability)
             availability = QSharedPointer<tl::business::TL_businessAvailabilityAvailable>::create();
+        QSharedPointer<tl::TLPhoto> cover = businessCover.value(userId);
+        if (!cover)
+            cover = QSharedPointer<tl::TL_photoEmpty>::create();
         return resultResponse(tl::business::TL_businessProfile(
-            info, QSharedPointer<tl::TL_photoEmpty>::create(), hours, availability,
+            info, cover, hours, availability,
             QSharedPointer<tl::business::TL_businessProfileStatusActive>::create(),
             info->updatedAt));
     }
@@ -4180,6 +4189,7 @@ Response DemoWorldState::upgradeToBusiness(const tl::business::TLPUpgradeToBusin
     businessHours.remove(viewers.at(viewer).account.userId);
     businessAvailability.remove(viewers.at(viewer).account.userId);
     businessGallery.remove(viewers.at(viewer).account.userId);
+    businessCover.remove(viewers.at(viewer).account.userId);
     response = resultResponse(tl::RVL_void());
     tellAccount(
         accountId, asker,
@@ -4200,6 +4210,7 @@ Response DemoWorldState::downgradeFromBusiness(int viewer)
     businessHours.remove(viewers.at(viewer).account.userId);
     businessAvailability.remove(viewers.at(viewer).account.userId);
     businessGallery.remove(viewers.at(viewer).account.userId);
+    businessCover.remove(viewers.at(viewer).account.userId);
     Response response = resultResponse(tl::RVL_void());
     const auto now = dateTimeNow();
     tellAccount(
@@ -4282,6 +4293,30 @@ Response DemoWorldState::addGalleryPhoto(
     const auto now = dateTimeNow();
     return voidToEveryone(viewer, [&](qint32 seq) {
         return QSharedPointer<up::TL_userUpdateBusinessProfileGalleryPhotoAdded>::create(
+            TLint(organizationId), TLint(seq), TLint(self), photo, now);
+    });
+}
+
+Response DemoWorldState::editCoverPhoto(const tl::business::TLPEditBusinessProfilePhoto& request,
+                                        int viewer,
+                                        const std::function<qint64(quint64)>& uploadedSize)
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    if (!businessOf(self))
+        return errorResponse(tl::business::TL_businessProfileErrorForbiddenNotUpgraded());
+    // An empty input photo takes the cover away.
+    QSharedPointer<tl::TLPhoto> photo;
+    if (!photoOfInput(request.photo, organizationId, uploadedSize, photo))
+        return errorResponse(tl::TL_errorBadRequest());
+    if (photo) {
+        businessCover.insert(self, photo);
+    } else {
+        businessCover.remove(self);
+        photo = QSharedPointer<tl::TL_photoEmpty>::create();
+    }
+    const auto now = dateTimeNow();
+    return voidToEveryone(viewer, [&](qint32 seq) {
+        return QSharedPointer<up::TL_userUpdateBusinessProfilePhotoChanged>::create(
             TLint(organizationId), TLint(seq), TLint(self), photo, now);
     });
 }
@@ -6916,6 +6951,8 @@ Response DemoWorldState::answer(const ClientItem& item)
         return addGalleryPhoto(*r, viewer, item.uploadedSize);
     if (auto* r = dynamic_cast<tl::business::TLPDelBusinessProfileGalleryPhoto*>(request.data()))
         return deleteGalleryPhoto(*r, viewer);
+    if (auto* r = dynamic_cast<tl::business::TLPEditBusinessProfilePhoto*>(request.data()))
+        return editCoverPhoto(*r, viewer, item.uploadedSize);
     // The bakery is always open and has no gallery; the business accounts
     // are as they set themselves. Nobody else is a business.
     const auto isBusiness = [this, viewer](const QSharedPointer<tl::TLInputUser>& input) {
@@ -7137,6 +7174,7 @@ QList<quint32> DemoWorld::methods()
             tl::business::TLPSetBusinessAvailability::kTypeId,
             tl::business::TLPAddBusinessProfileGalleryPhoto::kTypeId,
             tl::business::TLPDelBusinessProfileGalleryPhoto::kTypeId,
+            tl::business::TLPEditBusinessProfilePhoto::kTypeId,
             tl::contacts::TLPGetContacts::kTypeId,
             tl::contacts::TLPEditContact::kTypeId,
             tl::contacts::TLPDeleteContacts::kTypeId,

@@ -344,6 +344,21 @@ public:
             QSharedPointer<tl::administration::TL_accountRoleTypeOrganization>::create(), rights);
         signIn_.addRole(kFirst, kOrganization, caller);
         signIn_.addRole(kSecond, kOrganization, caller);
+        // The first account runs the second organisation: its only super
+        // admin, who may not leave it.
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::administration::TLPermission>> running;
+        running.append(QSharedPointer<tl::administration::TL_permissionManageRole>::create());
+        running.append(QSharedPointer<tl::administration::TL_permissionEditRole>::create());
+        running.append(
+            QSharedPointer<tl::administration::TL_permissionEditOrganizationSettings>::create());
+        running.append(
+            QSharedPointer<tl::administration::TL_permissionInviteUserToOrganization>::create());
+        signIn_.addRole(
+            kFirst, kSecondOrganization,
+            QSharedPointer<tl::administration::TL_accountRole>::create(
+                TLlong(3), TLstring("super admin"),
+                QSharedPointer<tl::administration::TL_accountRoleTypeOrganization>::create(),
+                running));
         const QList<DemoAccount> accounts = {
             {kFirst, signIn_.userOf(kFirst, kOrganization), QStringLiteral("Anna"),
              QStringLiteral("Berg"), signIn_.organizationToken(kFirst, kOrganization),

@@ -203,6 +203,25 @@ struct Account {
                 tokens.insert(organization.id, freshToken());
         }
     }
+    // Whether one of its roles there may manage the roles: a super admin.
+    bool managesRoles(qint32 organizationId) const
+    {
+        for (const auto& entry : roles) {
+            const auto* membership = entry ? entry->asMembership() : nullptr;
+            const auto* context = membership && membership->context
+                                      ? membership->context->asRoleContextOrganization()
+                                      : nullptr;
+            const auto* role =
+                membership && membership->role ? membership->role->asAccountRole() : nullptr;
+            if (!context || !role || context->organizationId.value != organizationId)
+                continue;
+            for (const auto& permission : role->permissions) {
+                if (permission && permission->asPermissionManageRole())
+                    return true;
+            }
+        }
+        return false;
+    }
 };
 
 }  // namespace
@@ -899,6 +918,14 @@ Response SignInServiceState::answer(const ClientItem& item)
             if (!member)
                 return error(tl::TL_errorUnauthorizedUser(TLint(item.organizationId)));
             Account& account = accounts[indexOf(member->id)];
+            // The organisation keeps its last super admin.
+            const auto otherAdmin = [&](const Account& other) {
+                return other.id != account.id && other.registered(item.organizationId) &&
+                       other.managesRoles(item.organizationId);
+            };
+            if (account.managesRoles(item.organizationId) &&
+                std::none_of(accounts.cbegin(), accounts.cend(), otherAdmin))
+                return error(tl::TL_errorForbiddenLastOrganizationSuperAdmin());
             for (AccountOrganization& organization : account.organizations) {
                 if (organization.id == item.organizationId)
                     organization.registrationState = 1;

@@ -39,6 +39,19 @@ const QStringList kPlaces = {
     QStringLiteral("Lisbon"),
 };
 
+// Counts the Escape presses that reach the watched widget.
+class EscapeCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 struct Form {
     explicit Form(int popupWidth = 0, int boxWidth = 200)
         : box(&window, QStringLiteral("City"), -1, st().fontRegular15, st().fontRegular12, 0,
@@ -188,6 +201,28 @@ private slots:
         QVERIFY(!form.box.hasFocus());
         form.clock.advance(120);
         QVERIFY(!popup->isVisible());
+    }
+
+    // The window around the box (a dialog) sees Escape only while no
+    // suggestions are open.
+    void escapeStaysWithOpenSuggestions()
+    {
+        Form form;
+        form.box.setModel(&form.model);
+        EscapeCounter window;
+        form.window.installEventFilter(&window);
+        QVERIFY(form.show());
+        PopupList* popup = form.box.popup();
+        form.type(QStringLiteral("b"));
+        QVERIFY(popup->isVisible());
+
+        QTest::keyClick(&form.box, Qt::Key_Escape);
+        form.clock.advance(120);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(window.count, 0);
+
+        QTest::keyClick(&form.box, Qt::Key_Escape);
+        QCOMPARE(window.count, 1);
     }
 
     void searchableModel()

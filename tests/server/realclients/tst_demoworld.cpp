@@ -19,6 +19,7 @@
 
 #include "tests/support/httpserver.h"
 #include "tl/schema/account/account.h"
+#include "tl/schema/administration/roles.h"
 #include "tl/schema/alias/alias.h"
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/anonymous/requests.h"
@@ -686,6 +687,7 @@ private slots:
     void leftCommunityJoinedAgain();
     void creatorOfChatsAskedBeforeLeaving_data();
     void creatorOfChatsAskedBeforeLeaving();
+    void lastSuperAdminStays();
     void meetingLinkTellsItsMeeting();
     void meetingInviteesAddedByItsBooker();
     void unservedRequestRefused_data();
@@ -709,6 +711,7 @@ private slots:
     void businessAccountFoundOnceSearchable();
     void businessGalleryPhotosAddedAndRemoved();
     void galleryPhotoHasItsPictureSize();
+    void businessCoverPhotoSetAndSeen();
 
 private:
     // `client` started as one more key signed in as `account`, its pushes
@@ -8389,6 +8392,90 @@ void TestDemoWorld::galleryPhotoHasItsPictureSize()
         QCOMPARE(stored->height.value, 400);
         QCOMPARE(stored->size.value, qint32(jpeg.size()));
     }
+}
+
+// The cover photo a business account sets is in its profile for every
+// account, which all hear of it; the empty photo takes it away.
+void TestDemoWorld::businessCoverPhotoSetAndSeen()
+{
+    namespace tb = tl::business;
+    const auto setCover = [this](quint64 fileId) {
+        return rig_->a.call<tl::RVLVoid>(QSharedPointer<tb::TLPEditBusinessProfilePhoto>::create(
+                                             inputPhoto(fileId, "cover.jpg"),
+                                             QSharedPointer<tl::TL_inputPhotoCropAuto>::create()),
+                                         token(kAccountA));
+    };
+    const auto coverOfA = [this] {
+        auto answer = rig_->b.call<tb::TLBusinessProfile>(
+            QSharedPointer<tb::TLPGetBusinessProfile>::create(
+                QSharedPointer<tl::TL_inputUser>::create(TLint(kUserA), TLlong(0))),
+            token(kAccountB));
+        if (!answer->answer || !answer->answer->asBusinessProfile())
+            return QStringLiteral("refused");
+        const auto& photo = answer->answer->asBusinessProfile()->photo;
+        if (photo->asPhotoEmpty())
+            return QStringLiteral("none");
+        return QString::number(qint64(photo->asPhoto()->id.value));
+    };
+    QVERIFY(uploadAsFirst(6464, QByteArray(1500, 'k')));
+    QCOMPARE(
+        refusal(*setCover(6464)),
+        QStringLiteral("error %1").arg(tb::TL_businessProfileErrorForbiddenNotUpgraded::kTypeId));
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tb::TLPUpgradeToBusiness>::create(
+                    businessInput(QStringLiteral("Anna's Books"), 33, {QStringLiteral("books")})))
+                ->answer);
+    QCOMPARE(coverOfA(), QStringLiteral("none"));
+    QCOMPARE(refusal(*setCover(9898)),
+             QStringLiteral("error %1").arg(tl::TL_errorBadRequest::kTypeId));
+    QVERIFY(setCover(6464)->answer);
+    QCOMPARE(coverOfA(), QStringLiteral("6464"));
+    QVERIFY(setCover(0)->answer);
+    QCOMPARE(coverOfA(), QStringLiteral("none"));
+    for (UpdateRecorder* pushes : {pushesA_.data(), pushesB_.data()}) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), 2, kWait);
+        QStringList heard;
+        for (const auto& update : pushes->updates) {
+            if (const auto* changed = update->asUserUpdateBusinessProfilePhotoChanged())
+                heard.append(
+                    QStringLiteral("%1 cover %2")
+                        .arg(changed->userId.value)
+                        .arg(changed->photo->asPhoto()
+                                 ? QString::number(qint64(changed->photo->asPhoto()->id.value))
+                                 : QStringLiteral("none")));
+        }
+        QCOMPARE(heard, (QStringList{QStringLiteral("%1 cover 6464").arg(kUserA),
+                                     QStringLiteral("%1 cover none").arg(kUserA)}));
+    }
+}
+
+// The only account that may manage the organisation's roles cannot leave
+// it, even insisting; once another member may, it can.
+void TestDemoWorld::lastSuperAdminStays()
+{
+    namespace adm = tl::administration;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<adm::TLPermission>> rights;
+    rights.append(QSharedPointer<adm::TL_permissionManageRole>::create());
+    const auto admin = QSharedPointer<adm::TL_accountRole>::create(
+        TLlong(9), TLstring("super admin"),
+        QSharedPointer<adm::TL_accountRoleTypeOrganization>::create(), rights);
+    const auto leave = [this] {
+        return rig_->a.call<tl::RVLVoid>(
+            QSharedPointer<tl::organization::TLPLeaveOrganization>::create(tl::core::TLBool(true),
+                                                                           TLstring("")),
+            token(kAccountA));
+    };
+    rig_->signIn->addRole(kAccountA, kOrganization, admin);
+    auto refused = leave();
+    QCOMPARE(
+        refusal(*refused),
+        QStringLiteral("error %1").arg(tl::TL_errorForbiddenLastOrganizationSuperAdmin::kTypeId));
+    QCOMPARE(rig_->signIn->registrationState(kAccountA, kOrganization), 3);
+    QVERIFY(!rig_->signIn->organizationToken(kAccountA, kOrganization).isEmpty());
+
+    rig_->signIn->addRole(kAccountB, kOrganization, admin);
+    QVERIFY(leave()->answer);
+    QCOMPARE(rig_->signIn->registrationState(kAccountA, kOrganization), 1);
 }
 
 #include "tst_demoworld.moc"
