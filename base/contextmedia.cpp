@@ -99,9 +99,13 @@ void Context::savePhoto(const QSharedPointer<AbstractPhoto>& photo, const QStrin
             if (!target || path.isEmpty())
                 return;
             if (target->isLoaded()) {
-                QFile file(path);
-                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                    file.write(target->data());
+                // Put in place only when complete, so a failed write keeps
+                // the file that was there.
+                const QByteArray bytes = target->data();
+                QSaveFile file(path);
+                if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+                    !file.flush() || !file.commit())
+                    file.cancelWriting();
             } else {
                 target->load(false, path);
             }
@@ -144,12 +148,13 @@ void Context::openPhotoFile(const AbstractPhoto& photo) const
         const QString stamp =
             formatDateTimeEnglish(QDateTime::fromSecsSinceEpoch(appClock()->localTime()),
                                   QStringLiteral("yyyyMMdd_hhmmss"));
-        QFile file(folder + QStringLiteral("/photo-%1.%2").arg(stamp, type.preferredSuffix()));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            file.write(bytes);
-            file.close();
+        // Only a complete file is handed to the viewer.
+        QSaveFile file(folder + QStringLiteral("/photo-%1.%2").arg(stamp, type.preferredSuffix()));
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
+            file.commit())
             opened = QDesktopServices::openUrl(QUrl::fromLocalFile(file.fileName()));
-        }
+        else
+            file.cancelWriting();
     }
     if (!opened)
         UiFacade::instance()->showInfo(tr("Failed to open photo."), QString());

@@ -333,11 +333,15 @@ void HistoryGiphy::paintIn(QPainter* painter, const QRect& rect, bool tile)
     // Under a frame nothing; else the first frame, or the dark placeholder.
     const QSharedPointer<AbstractPhoto> thumbnail =
         media ? media->thumbnail() : QSharedPointer<AbstractPhoto>();
+    // Pictures and frames are made in device pixels.
+    const qreal ratio = pictureRatio(painter);
+    const QSize deviceSize(devicePixels(rect.width(), ratio), devicePixels(rect.height(), ratio));
     const QPixmap picture =
         !frame.isNull() || !thumbnail
             ? QPixmap()
-            : thumbnail->pixmap(rect.width(), rect.height(),
-                                tile ? AbstractPhoto::ExactSize : AbstractPhoto::RoundedCorners);
+            : thumbnail->pixmap(deviceSize.width(), deviceSize.height(),
+                                tile ? AbstractPhoto::ExactSize : AbstractPhoto::RoundedCorners,
+                                ratio);
     if (frame.isNull() && picture.isNull()) {
         if (tile)
             painter->fillRect(rect, placeholderFill()->brush);
@@ -364,10 +368,11 @@ void HistoryGiphy::paintIn(QPainter* painter, const QRect& rect, bool tile)
             playbackSize_ = rect.size();
             startPlayback();
         } else if (!frame.isNull()) {
-            if (frame.size() != rect.size())
-                frame = frame.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (frame.size() != deviceSize)
+                frame = frame.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             if (!media || !media->isSticker())
-                gui::roundImageCorners(frame, 0);
+                gui::roundImageCorners(frame, 0, ratio);
+            frame.setDevicePixelRatio(ratio);
             painter->drawImage(rect.topLeft(), frame);
         }
         return;

@@ -52,14 +52,16 @@ qint32 durationOf(const RVDocumentMedia* media)
     }
 }
 
-// The thumbnail's picture at the size, or null while it is not loaded (its
-// loading then runs).
-QPixmap thumbnailPixmap(const QSharedPointer<AbstractPhoto>& thumbnail, int width, int height,
-                        quint16 options)
+// The thumbnail's picture at the logical size, made for the painter's
+// device, or null while it is not loaded (its loading then runs).
+QPixmap thumbnailPixmap(const QPainter* painter, const QSharedPointer<AbstractPhoto>& thumbnail,
+                        int width, int height, quint16 options)
 {
     if (!thumbnail || !thumbnail->ensureLoaded())
         return {};
-    return thumbnail->pixmap(width, height, options);
+    const qreal ratio = pictureRatio(painter);
+    return thumbnail->pixmap(devicePixels(width, ratio), devicePixels(height, ratio), options,
+                             ratio);
 }
 
 }  // namespace
@@ -414,7 +416,8 @@ void HistoryDocument::paint(QPainter* painter, int x, int y)
         thumbnail || !own ? gui::Color(255, 255, 255, 255) : gui::Color(239, 253, 222, 255);
 
     if (thumbnail && !(active && !track->currentFrame().isNull())) {
-        const QPixmap picture = thumbnailPixmap(thumbnail, w, h, AbstractPhoto::RoundedCorners);
+        const QPixmap picture =
+            thumbnailPixmap(painter, thumbnail, w, h, AbstractPhoto::RoundedCorners);
         if (picture.isNull()) {
             fillRounded(painter, QRectF(x, y, w, h), s(9), QColor(0, 0, 0, 48));
         } else {
@@ -514,7 +517,7 @@ void HistoryDocument::paintPreview(QPainter* painter, int x, int y, int width, i
 
     if (thumbnail) {
         const QPixmap picture =
-            thumbnailPixmap(thumbnail, side, side, AbstractPhoto::RoundedCornersSmall);
+            thumbnailPixmap(painter, thumbnail, side, side, AbstractPhoto::RoundedCornersSmall);
         if (picture.isNull())
             fillRounded(painter, square, s(4), QColor(0, 0, 0, 48));
         else

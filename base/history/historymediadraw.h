@@ -16,6 +16,8 @@
 #include <QPixmap>
 #include <QRect>
 
+#include <cmath>
+
 namespace crv::base::mediadraw {
 
 // The media items' texts belong to the history's translation context.
@@ -26,6 +28,32 @@ struct HistoryTexts {
 inline int s(int n)
 {
     return gui::scaled(n, gui::style.scale);
+}
+
+// The device pixel ratio pictures are made for: the paint device's when it
+// lies between whole numbers, where a stretched picture looks blocky; 1 at
+// whole ratios, whose pictures are drawn scaled as they are.
+inline qreal pictureRatio(const QPainter* painter)
+{
+    const QPaintDevice* device = painter ? painter->device() : nullptr;
+    const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
+    return ratio > 1.0 && ratio != std::floor(ratio) ? ratio : 1.0;
+}
+
+// Logical pixels as device pixels at the ratio, rounded.
+inline int devicePixels(int logical, qreal ratio)
+{
+    return ratio == 1.0 ? logical : int(std::lround(double(logical) * ratio));
+}
+
+// The picture's size in logical pixels, rounded.
+inline QSize logicalSize(const QPixmap& picture)
+{
+    const qreal ratio = picture.devicePixelRatio();
+    if (ratio == 1.0)
+        return picture.size();
+    return QSize(int(std::lround(picture.width() / ratio)),
+                 int(std::lround(picture.height() / ratio)));
 }
 
 // Label parsing: line breaks and markup, no link detection.
@@ -95,8 +123,9 @@ inline void fillRounded(QPainter* painter, const QRectF& rect, qreal radius, con
 inline void drawPictureInBox(QPainter* painter, const QRect& box, const QPixmap& picture,
                              const QBrush& plate)
 {
-    const int dw = box.width() - picture.width();
-    const int dh = box.height() - picture.height();
+    const QSize size = logicalSize(picture);
+    const int dw = box.width() - size.width();
+    const int dh = box.height() - size.height();
     if (dw <= 0 && dh <= 0) {
         painter->drawPixmap(box.topLeft(), picture);
         return;

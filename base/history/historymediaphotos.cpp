@@ -61,20 +61,24 @@ bool loadPhoto(AbstractPhoto* photo)
 
 // The chosen size, else the smallest one blurred; null when neither is here.
 // A picture smaller than the box in both directions keeps its own size
-// unless it is to fill the box exactly.
+// unless it is to fill the box exactly. Sizes are logical; the picture is
+// made in the device pixels of the ratio.
 QPixmap pictureOf(const RVPhotoMedia* media, int width, int height, quint16 options,
-                  quint16 blurredOptions)
+                  quint16 blurredOptions, qreal ratio)
 {
     if (!media || width <= 0 || height <= 0)
         return {};
+    const int w = devicePixels(width, ratio);
+    const int h = devicePixels(height, ratio);
     if (const auto chosen = chosenPhoto(media, width); chosen && loadPhoto(chosen.data())) {
         const bool fits = chosen->width() <= width && chosen->height() <= height;
         if (fits && !(options & AbstractPhoto::ExactSize))
-            return chosen->pixmap(0, 0, options);
-        return chosen->pixmap(width, height, options);
+            return chosen->pixmap(devicePixels(chosen->width(), ratio),
+                                  devicePixels(chosen->height(), ratio), options, ratio);
+        return chosen->pixmap(w, h, options, ratio);
     }
     if (const auto smallest = media->smallestPhoto(0); smallest && loadPhoto(smallest.data()))
-        return smallest->pixmap(width, height, blurredOptions);
+        return smallest->pixmap(w, h, blurredOptions, ratio);
     return {};
 }
 
@@ -262,8 +266,9 @@ void HistoryPhoto::paint(QPainter* painter, int x, int y)
     const int w = width();
     const int h = height();
     const RVPhotoMedia* media = photo();
-    const QPixmap picture = pictureOf(media, w, h, AbstractPhoto::RoundedCorners,
-                                      AbstractPhoto::RoundedCorners | AbstractPhoto::Blur);
+    const QPixmap picture =
+        pictureOf(media, w, h, AbstractPhoto::RoundedCorners,
+                  AbstractPhoto::RoundedCorners | AbstractPhoto::Blur, pictureRatio(painter));
     if (!picture.isNull())
         drawPictureInBox(painter, QRect(x, y, w, h), picture, QColor(249, 249, 249, 255));
     marks_->paint(painter, progressSquare(QRect(x, y, w, h)), media, chosenPhoto(media, w));
@@ -278,15 +283,18 @@ void HistoryPhoto::paintPreview(QPainter* painter, int x, int y, int width, int 
 {
     const RVPhotoMedia* media = photo();
     const QRect rect(x, y, width, height);
+    const qreal ratio = pictureRatio(painter);
+    const int w = devicePixels(width, ratio);
+    const int h = devicePixels(height, ratio);
     if (const auto fitting =
             media ? media->photoForSize(width, 0) : QSharedPointer<AbstractPhoto>();
         fitting && fitting->ensureLoaded()) {
-        painter->drawPixmap(rect, fitting->pixmap(width, height, AbstractPhoto::ExactSize));
+        painter->drawPixmap(rect, fitting->pixmap(w, h, AbstractPhoto::ExactSize, ratio));
         return;
     }
     if (const auto first = media ? media->photoAt(0) : QSharedPointer<AbstractPhoto>();
         first && first->isLoaded()) {
-        painter->drawPixmap(rect, first->pixmap(width, height, AbstractPhoto::ExactSize));
+        painter->drawPixmap(rect, first->pixmap(w, h, AbstractPhoto::ExactSize, ratio));
         return;
     }
     painter->fillRect(rect, Qt::white);
@@ -460,7 +468,8 @@ void HistoryPhotoGallery::drawTile(QPainter& painter, int index, const QRect& re
     Tile& tile = *tiles_.at(size_t(index));
     const QPixmap picture =
         pictureOf(tile.media, rect.width(), rect.height(), AbstractPhoto::ExactSize,
-                  AbstractPhoto::RoundedCorners | AbstractPhoto::Blur | AbstractPhoto::ExactSize);
+                  AbstractPhoto::RoundedCorners | AbstractPhoto::Blur | AbstractPhoto::ExactSize,
+                  pictureRatio(&painter));
     if (!picture.isNull())
         painter.drawPixmap(rect.left(), rect.top(), picture);
     tile.marks.paint(&painter, progressSquare(rect), tile.media,

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QSaveFile>
 
 #include <utility>
 
@@ -80,22 +81,27 @@ bool AbstractPhoto::ensureLoaded()
     return load(false, QString());
 }
 
-const QPixmap& AbstractPhoto::pixmap(qint32 width, qint32 height, quint16 options)
+const QPixmap& AbstractPhoto::pixmap(qint32 width, qint32 height, quint16 options, qreal ratio)
 {
     if (width == 0)
         width = width_;
     if (height == 0)
         height = height_;
+    if (ratio <= 0.0)
+        ratio = 1.0;
     const quint64 key = (quint64(options) & 0xFFFF) << 48 | (quint64(width) & 0xFFFFFF) << 24 |
                         (quint64(height) & 0xFFFFFF);
     const auto found = scaledCache_.constFind(key);
-    if (found != scaledCache_.constEnd() && found->counted)
+    if (found != scaledCache_.constEnd() && found->counted && found->ratio == ratio)
         return found->pixmap;
+    // The same pixels for another ratio differ in their corners: made anew.
+    if (found != scaledCache_.constEnd() && found->counted)
+        uncountPixels(found->width, found->height);
 
-    QPixmap built = build(width, height, options);
+    QPixmap built = build(width, height, options, ratio);
     const bool counted = !built.isNull() && width && height;
     const auto entry =
-        scaledCache_.insert(key, CacheEntry{std::move(built), width, height, counted});
+        scaledCache_.insert(key, CacheEntry{std::move(built), width, height, ratio, counted});
     if (counted)
         countPixels(width, height);
     return entry->pixmap;
@@ -114,7 +120,7 @@ const QPixmap& AbstractPhoto::roundedPixmap(qint32 width, qint32 height, unsigne
     return pixmap(width, height, quint16(1 + cornerKind + 16 * exactSize));
 }
 
-QPixmap AbstractPhoto::build(qint32 width, qint32 height, quint16 options)
+QPixmap AbstractPhoto::build(qint32 width, qint32 height, quint16 options, qreal ratio)
 {
     if (width <= 0 || height <= 0)
         return QPixmap();
@@ -135,11 +141,14 @@ QPixmap AbstractPhoto::build(qint32 width, qint32 height, quint16 options)
         if (options & Circle)
             gui::cropImageToCircle(image);
         else if (options & RoundedCorners)
-            gui::roundImageCorners(image, 0);
+            gui::roundImageCorners(image, 0, ratio);
         else if (options & RoundedCornersSmall)
-            gui::roundImageCorners(image, 1);
+            gui::roundImageCorners(image, 1, ratio);
         source = QPixmap::fromImage(image);
     }
+    // A copy shared with the decoded pixmap is detached by this.
+    if (ratio != 1.0)
+        source.setDevicePixelRatio(ratio);
     return source;
 }
 
@@ -329,12 +338,12 @@ void PhotoRemote::onLoadFinished(bool error, const QString& errorText)
         }
         const QString path = loader_->path();
         if (!path.isEmpty()) {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                file.write(bytes_) != bytes_.size()) {
-                file.close();
-                file.remove();
-            }
+            // Written beside the target and put in its place only when
+            // complete: a failed or cut-off write leaves no short file.
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes_) != bytes_.size() ||
+                !file.flush() || !file.commit())
+                file.cancelWriting();
         } else {
             const quint64 fileId = quint64(location_.fileId);
             if (loadedCallback_)

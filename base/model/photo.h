@@ -69,8 +69,10 @@ public:
     bool ensureLoaded();
     // 0 for width or height stands for the photo's own. The cached copy is
     // returned: it stays valid until the pixels are dropped or the photo is
-    // destroyed.
-    const QPixmap& pixmap(qint32 width, qint32 height, quint16 options);
+    // destroyed. Width and height are in pixels; for a ratio other than 1 the
+    // corners are scaled by it and the pixmap carries it as its device pixel
+    // ratio.
+    const QPixmap& pixmap(qint32 width, qint32 height, quint16 options, qreal ratio = 1.0);
     // 0: the smaller of width and height.
     const QPixmap& circlePixmap(qint32 size);
     const QPixmap& roundedPixmap(qint32 width, qint32 height, unsigned cornerKind,
@@ -95,6 +97,7 @@ protected:
         QPixmap pixmap;
         qint32 width = 0;
         qint32 height = 0;
+        qreal ratio = 1.0;
         // A pixmap of a real size, counted in the decoded bytes: served from
         // the cache.
         bool counted = false;
@@ -112,7 +115,7 @@ protected:
     QMap<quint64, CacheEntry> scaledCache_;
 
 private:
-    QPixmap build(qint32 width, qint32 height, quint16 options);
+    QPixmap build(qint32 width, qint32 height, quint16 options, qreal ratio);
     // Uncounts and drops the decoded pixmap and the cache.
     void dropPixels();
 };

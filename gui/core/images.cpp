@@ -3,6 +3,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <vector>
 
 #include "gui/theme/style.h"
@@ -124,6 +126,24 @@ void applyCornerMask(QImage& image, const QImage& corner, int left, int top, int
     }
 }
 
+// The style's white corners of that kind, or, for another ratio, white
+// corners of the scaled radius, made once per radius.
+const CornerImages& cornersFor(int kind, qreal ratio)
+{
+    const CornerImages& own = kind == 1 ? style.smallWhiteCorners : style.whiteCorners;
+    const int radius = own.image(0)->width();
+    if (ratio == 1.0 || ratio <= 0.0 || radius == 0)
+        return own;
+    const int scaled = int(std::lround(double(radius) * ratio));
+    static std::map<int, CornerImages> made;
+    auto found = made.find(scaled);
+    if (found == made.end()) {
+        found = made.emplace(scaled, CornerImages()).first;
+        style.makeCorners(scaled, Color(Qt::white), Color(), found->second);
+    }
+    return found->second;
+}
+
 }  // namespace
 
 QImage blurImage(QImage image)
@@ -166,11 +186,11 @@ void cropImageToCircle(QImage& image)
     p.drawPixmap(0, 0, circleMask(image.width(), image.height()));
 }
 
-void roundImageCorners(QImage& image, int kind)
+void roundImageCorners(QImage& image, int kind, qreal ratio)
 {
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const CornerImages& corners = kind == 1 ? style.smallWhiteCorners : style.whiteCorners;
+    const CornerImages& corners = cornersFor(kind, ratio);
     const int w = corners.image(0)->width();
     const int h = corners.image(0)->height();
     if (w == 0 || h == 0 || image.width() < 2 * w || image.height() < 2 * h)

@@ -35,8 +35,9 @@ void cropImageToCircle(QImage& image);
 // Converts the image to premultiplied ARGB and rounds its four corners with
 // the style's white corner masks: kind 1 the small ones, any other kind the
 // large ones. Images smaller than twice a mask, or a style whose corner images
-// are empty, are only converted.
-void roundImageCorners(QImage& image, int kind);
+// are empty, are only converted. An image made for a device pixel ratio
+// other than 1 gets masks of the radius times the ratio, rounded.
+void roundImageCorners(QImage& image, int kind, qreal ratio = 1.0);
 
 // The pixmap as a notification picture.
 NotificationImage toNotificationImage(const QPixmap& pixmap);

@@ -44,6 +44,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace crv::gui {
 namespace {
@@ -88,6 +89,22 @@ void drawCentered(QPainter& painter, const QRect& rect, const QPixmap& pixmap)
 void drawCentered(QPainter& painter, const QRect& rect, const RVPixmap& icon, int shiftX = 0)
 {
     drawCentered(painter, rect, icon.pixmap(), QSize(icon.width(), icon.height()), shiftX);
+}
+
+// The ratio pictures are made for: the device's between whole numbers,
+// where a stretched picture looks blocky; 1 at whole ratios.
+qreal pictureRatio(qreal deviceRatio)
+{
+    return deviceRatio > 1.0 && deviceRatio != std::floor(deviceRatio) ? deviceRatio : 1.0;
+}
+
+// A photo's picture of the logical size, in device pixels at the ratio.
+QPixmap pictureAt(AbstractPhoto& photo, const QSize& size, quint16 options, qreal ratio)
+{
+    if (ratio == 1.0)
+        return photo.pixmap(size.width(), size.height(), options);
+    return photo.pixmap(int(std::lround(size.width() * ratio)),
+                        int(std::lround(size.height() * ratio)), options, ratio);
 }
 
 QRect centredIn(const QSize& size, int width, int height)
@@ -643,10 +660,11 @@ void MediaPreviewWindow::adjustContentSize()
         if (size.width() > w || size.height() > h)
             size = size.scaled(box, Qt::KeepAspectRatio);
         photoRect_ = centredIn(size, w, h);
+        const qreal ratio = pictureRatio(devicePixelRatioF());
         if (fullPhoto_->isLoaded())
-            preparedPixmap_ = fullPhoto_->pixmap(size.width(), size.height(), 0);
+            preparedPixmap_ = pictureAt(*fullPhoto_, size, 0, ratio);
         else if (thumbnail_ && thumbnail_->isLoaded())
-            preparedPixmap_ = thumbnail_->pixmap(size.width(), size.height(), 0);
+            preparedPixmap_ = pictureAt(*thumbnail_, size, 0, ratio);
     }
     update();
 }
@@ -1108,9 +1126,10 @@ bool MediaPreviewWindow::paintMedia(QPainter& painter, const MediaState& state, 
 
     if (!hasFrame && thumbnail_ && thumbnail_->isLoaded()) {
         const quint16 options = downloaded ? 0 : AbstractPhoto::RoundedCorners;
-        painter.drawPixmap(mediaRect_.topLeft(),
-                           thumbnail_->pixmap(mediaRect_.width(), mediaRect_.height(),
-                                              options | AbstractPhoto::ExactSize));
+        const qreal ratio = pictureRatio(painter.device()->devicePixelRatioF());
+        painter.drawPixmap(
+            mediaRect_.topLeft(),
+            pictureAt(*thumbnail_, mediaRect_.size(), options | AbstractPhoto::ExactSize, ratio));
     }
     const int diameter = indicatorSize() + s(10);
     const QRect circle(mediaRect_.center().x() - diameter / 2 + 1,

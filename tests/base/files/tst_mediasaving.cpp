@@ -81,8 +81,11 @@ private slots:
     void saveLoadedPhotoWritesItsBytes();
     void saveUnloadedPhotoDownloadsIntoTheFile();
     void cancelledSaveWritesNothing();
+    void fullDiskKeepsTheSavedPhoto_data();
+    void fullDiskKeepsTheSavedPhoto();
     void openLoadedPhoto();
     void openNonImageFails();
+    void openOnFullDiskFails();
     void openWhileDownloading();
     void saveDocumentOntoItsCachedFile();
     void saveDocumentReplacesAnotherFile();
@@ -255,6 +258,42 @@ void TestMediaSaving::cancelledSaveWritesNothing()
     QCOMPARE(int(QDir(rig_.dir->path()).entryList(QDir::Files).size()), before);
 }
 
+// A full disk, as a file size limit: a photo saved over a file, from memory
+// or from its download, leaves that file as it was and nothing beside it.
+void TestMediaSaving::fullDiskKeepsTheSavedPhoto_data()
+{
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("loaded") << true;
+    QTest::newRow("downloaded") << false;
+}
+
+void TestMediaSaving::fullDiskKeepsTheSavedPhoto()
+{
+    QFETCH(bool, loaded);
+    const QByteArray bytes = filesrig::randomBytes(20000);
+    const quint64 fileId = ++nextFile_;
+    QSharedPointer<AbstractPhoto> photo;
+    if (loaded) {
+        photo = QSharedPointer<PhotoLocal>::create(7, bytes, 24, 16);
+    } else {
+        rig_.context.server().addFile(fileId, kAccessHash, bytes);
+        photo = QSharedPointer<PhotoRemote>::create(
+            crv::PhotoLocation{7, qint64(fileId), qint64(kAccessHash)}, 24, 16,
+            qint32(bytes.size()));
+    }
+    const QString target = rig_.writeFile(QStringLiteral("full.jpg"), "old photo");
+    const QStringList before = QDir(rig_.dir->path()).entryList(QDir::Files | QDir::Hidden);
+    {
+        const testsupport::FileSizeLimit full(4096);
+        QVERIFY(full.isSet());
+        onSaveDialog(QStringLiteral("full.jpg"));
+        rig_.ctx()->savePhoto(photo, QStringLiteral("full"));
+        QTRY_VERIFY_WITH_TIMEOUT(photo->isLoaded(), kWait);
+    }
+    QCOMPARE(readAll(target), QByteArray("old photo"));
+    QCOMPARE(QDir(rig_.dir->path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
 void TestMediaSaving::openLoadedPhoto()
 {
     const QByteArray bytes = picture("PNG");
@@ -278,6 +317,21 @@ void TestMediaSaving::openNonImageFails()
     QCOMPARE(rig_.shownTexts(), QStringList{"showInfo:Failed to open photo."});
     QVERIFY(catcher_.urls.isEmpty());
     QVERIFY(QDir(tmpFolder()).entryList(QDir::Files).isEmpty());
+}
+
+// A photo that cannot be written whole is not handed to the viewer.
+void TestMediaSaving::openOnFullDiskFails()
+{
+    auto photo = QSharedPointer<PhotoLocal>::create(
+        7, picture("PNG") + filesrig::randomBytes(20000), 24, 16);
+    {
+        const testsupport::FileSizeLimit full(4096);
+        QVERIFY(full.isSet());
+        rig_.ctx()->openPhoto(photo);
+    }
+    QCOMPARE(rig_.shownTexts(), QStringList{"showInfo:Failed to open photo."});
+    QVERIFY(catcher_.urls.isEmpty());
+    QVERIFY(QDir(tmpFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestMediaSaving::openWhileDownloading()

@@ -7,6 +7,7 @@
 #include "base/history/mediatrackmodel.h"
 #include "base/model/audiomedia.h"
 #include "base/model/giphymedia.h"
+#include "base/model/photo.h"
 #include "config/appsettings.h"
 #include "config/datacache.h"
 #include "config/globalconfig.h"
@@ -38,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include <cmath>
 #include <memory>
 
 using crv::base::HistoryAudio;
@@ -169,6 +171,7 @@ private slots:
     void repeatedPaintsDownloadGifOnce();
     void failedGifShowsRetryArrow();
     void gifPreview();
+    void gifThumbnailAtFractionalRatio();
 
 private:
     crv::base::HistoryBaseMessage* message(qint32 id, bool outgoing = false)
@@ -704,6 +707,38 @@ void TestHistoryMediaAudio::gifPreview()
              qPrintable(blank.pixelColor(0, 0).name()));
     QVERIFY(near(blank.pixelColor(99, 99), QColor(207, 207, 207), 3));
     saveArtifact(blank, QStringLiteral("gif-preview-placeholder"));
+}
+
+// At a fractional ratio the thumbnail is made in device pixels, with its
+// corners cut at the scaled radius: that picture is in the cache after a
+// paint, and the GIF fills the item to its device edge.
+void TestHistoryMediaAudio::gifThumbnailAtFractionalRatio()
+{
+    RVGiphyMedia* media = cachedGif(wideGif_, QSize(500, 200));
+    QVERIFY(media && media->thumbnail());
+    HistoryGiphy item(media);
+    item.setMessage(message(905));
+    item.layout(600);
+    const qreal ratio = 1.25;
+    const QSize device(int(std::lround(item.width() * ratio)),
+                       int(std::lround(item.height() * ratio)));
+    QImage image(device, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        item.paint(&painter, 0, 0);
+    }
+    item.stopPlayback();
+    saveArtifact(image, QStringLiteral("gif-thumbnail-ratio-1.25"));
+    const quint64 before = crv::AbstractPhoto::decodedBytes();
+    const QPixmap picture = media->thumbnail()->pixmap(device.width(), device.height(),
+                                                       crv::AbstractPhoto::RoundedCorners, ratio);
+    QCOMPARE(crv::AbstractPhoto::decodedBytes(), before);
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+    const QColor edge = image.pixelColor(device.width() - 1, device.height() / 2);
+    QVERIFY2(near(edge, kRed, 40) || near(edge, kBlue, 40), qPrintable(edge.name()));
+    item.setMessage(nullptr);
 }
 
 BRIVOLA_GUI_TEST_MAIN(TestHistoryMediaAudio)

@@ -8,6 +8,7 @@
 #include "base/history/mediatrackmodel.h"
 #include "base/model/documentmedia.h"
 #include "base/model/filesize.h"
+#include "base/model/photo.h"
 #include "config/datacache.h"
 #include "config/globalconfig.h"
 #include "gui/historylinks/historyitemlinks.h"
@@ -35,6 +36,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
 
 using crv::base::HistoryDocument;
@@ -130,6 +132,7 @@ private slots:
 
     void thumbnailLayout_data();
     void thumbnailLayout();
+    void thumbnailAtFractionalRatio();
     void rowLayoutAndHits();
     void activeVideoLayoutAndControlsStrip_data();
     void activeVideoLayoutAndControlsStrip();
@@ -291,6 +294,35 @@ void TestHistoryMediaDocument::thumbnailLayout()
     QCOMPARE(out->type(), 1);
     QVERIFY(!item.linkAt(laidOut.width(), 0, out));
     QVERIFY(!item.linkAt(0, laidOut.height(), out));
+}
+
+// At a fractional ratio the thumbnail is made in device pixels, with
+// corners cut at the scaled radius: that picture is in the cache after a
+// paint, and it covers the item up to its device edge.
+void TestHistoryMediaDocument::thumbnailAtFractionalRatio()
+{
+    RVDocumentMedia* media =
+        document(QStringLiteral("video/mp4"), QStringLiteral("clip.mp4"), QSize(320, 180));
+    QVERIFY(media && media->thumbnail());
+    HistoryDocument item(media);
+    item.layout(600);
+    const qreal ratio = 1.25;
+    const QSize device(int(std::lround(item.width() * ratio)),
+                       int(std::lround(item.height() * ratio)));
+    QImage image(device, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        item.paint(&painter, 0, 0);
+    }
+    saveArtifact(image, QStringLiteral("document-thumbnail-ratio-1.25"));
+    const quint64 before = crv::AbstractPhoto::decodedBytes();
+    const QPixmap picture = media->thumbnail()->pixmap(device.width(), device.height(),
+                                                       crv::AbstractPhoto::RoundedCorners, ratio);
+    QCOMPARE(crv::AbstractPhoto::decodedBytes(), before);
+    QCOMPARE(picture.deviceIndependentSize(), QSizeF(item.width(), item.height()));
+    QVERIFY(near(image.pixelColor(device.width() - 1, device.height() / 3), kThumbColor));
 }
 
 void TestHistoryMediaDocument::rowLayoutAndHits()

@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <memory>
 
 using crv::base::HistoryInlineChoice;
@@ -196,6 +197,11 @@ private slots:
     void choiceLinkAt();
     void submitBarHoverAndPress();
     void submitBarAtFractionalRatio();
+
+    void photoMadeForDeviceRatio_data();
+    void photoMadeForDeviceRatio();
+    void cornersFollowTheRatio();
+    void galleryTilesMadeForDeviceRatio();
 
     void screenshots();
 
@@ -723,6 +729,158 @@ void TestHistoryMediaPhotos::submitBarAtFractionalRatio()
         QVERIFY2(near(image.pixelColor(column, firstBarRow), QColor(46, 125, 106), 3),
                  qPrintable(image.pixelColor(column, firstBarRow).name()));
     }
+}
+
+namespace {
+
+// Red and blue columns two pixels wide, red first.
+QByteArray stripedBytes(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y)
+            picture.setPixel(x, y, (x / 2) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A white image of the logical size at the ratio, in device pixels.
+QImage canvasAt(int width, int height, qreal ratio)
+{
+    QImage image(int(std::ceil(width * ratio)), int(std::ceil(height * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    return image;
+}
+
+}  // namespace
+
+// A photo is made in the device's pixels at a fractional ratio: stripes two
+// photo pixels wide, shrunk by exactly 2 into the device box, alternate
+// column by column. At whole ratios the logical picture is drawn as before.
+void TestHistoryMediaPhotos::photoMadeForDeviceRatio_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("deviceSized");
+    QTest::newRow("1") << qreal(1.0) << false;
+    QTest::newRow("1.25") << qreal(1.25) << true;
+    QTest::newRow("1.75") << qreal(1.75) << true;
+    QTest::newRow("2") << qreal(2.0) << false;
+}
+
+void TestHistoryMediaPhotos::photoMadeForDeviceRatio()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(bool, deviceSized);
+    // Laid out at 420 x 210, twice the device width in photo pixels.
+    const int logicalWidth = s(420);
+    const int photoWidth = 2 * int(std::lround(logicalWidth * ratio));
+    SizeList sizes;
+    sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
+        TLstring(QStringLiteral("full")),
+        QSharedPointer<tl::TL_fileLocation>::create(
+            TLlong(++nextId_), TLint(apitest::kOrganization), TLlong(kAccessHash)),
+        TLint(photoWidth), TLint(photoWidth / 2),
+        TLstring(stripedBytes(photoWidth, photoWidth / 2).toStdString())));
+    RVPhotoMedia* media = photo(sizes);
+    HistoryPhoto item(media);
+    item.layout(1000);
+    QCOMPARE(QSize(item.width(), item.height()), QSize(logicalWidth, logicalWidth / 2));
+
+    QImage image = canvasAt(item.width(), item.height(), ratio);
+    {
+        QPainter painter(&image);
+        item.paint(&painter, 0, 0);
+    }
+    saveArtifact(image, QStringLiteral("photo-ratio-%1").arg(ratio));
+    const int row = image.height() / 2;
+    const int from = int(std::ceil(s(20) * ratio));
+    const int to = image.width() - from;
+    if (deviceSized) {
+        for (int x = from; x < to; ++x) {
+            const QColor expected = x % 2 ? QColor(0, 0, 255) : QColor(255, 0, 0);
+            QVERIFY2(
+                near(image.pixelColor(x, row), expected, 12),
+                qPrintable(
+                    QStringLiteral("column %1: %2").arg(x).arg(image.pixelColor(x, row).name())));
+        }
+        return;
+    }
+    // The logical picture, stretched by the painter.
+    QImage reference = canvasAt(item.width(), item.height(), ratio);
+    {
+        QPainter painter(&reference);
+        painter.drawPixmap(0, 0,
+                           media->largestPhoto(0)->pixmap(item.width(), item.height(),
+                                                          crv::AbstractPhoto::RoundedCorners));
+    }
+    QCOMPARE(image, reference);
+}
+
+// Rounded corners are cut at the radius times the ratio, and the pixmaps of
+// one size for two ratios are kept apart.
+void TestHistoryMediaPhotos::cornersFollowTheRatio()
+{
+    RVPhotoMedia* media = cachedPhoto(300, 200);
+    crv::AbstractPhoto* source = media->largestPhoto(0).data();
+    const int radius = style.whiteCorners.image(0)->width();
+    QVERIFY(radius >= 6);
+    const QPixmap plain = source->pixmap(450, 300, crv::AbstractPhoto::RoundedCorners);
+    const QPixmap scaled = source->pixmap(450, 300, crv::AbstractPhoto::RoundedCorners, 1.5);
+    QCOMPARE(plain.devicePixelRatio(), 1.0);
+    QCOMPARE(scaled.devicePixelRatio(), 1.5);
+    QCOMPARE(scaled.size(), QSize(450, 300));
+    QCOMPARE(scaled.deviceIndependentSize(), QSizeF(300, 200));
+    QVERIFY(plain.cacheKey() != scaled.cacheKey());
+    // On the diagonal just inside the plain radius, outside the scaled one.
+    const int d = int(std::floor(radius * (1.0 - 1.0 / std::sqrt(2.0)))) + 1;
+    const QImage a = plain.toImage();
+    const QImage b = scaled.toImage();
+    QVERIFY2(qAlpha(a.pixel(d, d)) > 200, qPrintable(QString::number(qAlpha(a.pixel(d, d)))));
+    QVERIFY2(qAlpha(b.pixel(d, d)) < 100, qPrintable(QString::number(qAlpha(b.pixel(d, d)))));
+    QCOMPARE(qAlpha(b.pixel(225, 150)), 255);
+    // Each is served from the cache again.
+    QCOMPARE(source->pixmap(450, 300, crv::AbstractPhoto::RoundedCorners, 1.5).cacheKey(),
+             scaled.cacheKey());
+    QCOMPARE(source->pixmap(450, 300, crv::AbstractPhoto::RoundedCorners).devicePixelRatio(), 1.0);
+}
+
+// Album tiles ask for their pictures in device pixels at a fractional ratio:
+// those are in the cache after a paint.
+void TestHistoryMediaPhotos::galleryTilesMadeForDeviceRatio()
+{
+    const QList<crv::base::RVMediaData*> list{cachedPhoto(400, 300), cachedPhoto(300, 400),
+                                              cachedPhoto(400, 400)};
+    HistoryPhotoGallery item(list);
+    item.setMessage(message(741));
+    item.layout(420);
+    const qreal ratio = 1.25;
+    QImage image = canvasAt(item.width(), item.height(), ratio);
+    {
+        QPainter painter(&image);
+        item.paint(&painter, 0, 0);
+    }
+    saveArtifact(image, QStringLiteral("photo-gallery-ratio-1.25"));
+    for (int i = 0; i < list.size(); ++i) {
+        const QRect tile = item.tileRect(i);
+        QVERIFY(!tile.isEmpty());
+        const QSize device(int(std::lround(tile.width() * ratio)),
+                           int(std::lround(tile.height() * ratio)));
+        crv::AbstractPhoto* source = item.photoAt(i)->largestPhoto(0).data();
+        const quint64 before = crv::AbstractPhoto::decodedBytes();
+        const QPixmap picture =
+            source->pixmap(device.width(), device.height(), crv::AbstractPhoto::ExactSize, ratio);
+        QCOMPARE(crv::AbstractPhoto::decodedBytes(), before);
+        QCOMPARE(picture.size(), device);
+        QVERIFY(
+            near(image.pixelColor(int(tile.center().x() * ratio), int(tile.center().y() * ratio)),
+                 kPictureColor));
+    }
+    item.setMessage(nullptr);
 }
 
 void TestHistoryMediaPhotos::screenshots()
