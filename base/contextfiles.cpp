@@ -87,8 +87,11 @@ void Context::sendFile(const PeerId& peer, const QSharedPointer<FileReader>& fil
         return;
     if (file->type() == FileReader::Voice)
         dataCache_->putAudio(file->fileId().value, file->data());
-    else if (file->type() == FileReader::Document)
+    else if (file->type() == FileReader::Document) {
         dataCache_->setLocation(file->fileId().value, file->filePath());
+        // On disk before a crash can lose where the sent file lives.
+        dataCache_->saveInBackground();
+    }
     uploadsManager()->upload(
         file, [this](net::Upload* upload) { onUploadProgress(upload); },
         [this](net::Upload* upload) { onUploadFailed(upload); });

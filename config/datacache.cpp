@@ -9,8 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QtEndian>
+
+#include <optional>
 
 namespace crv {
 namespace {
@@ -58,9 +62,113 @@ bool writeWord(QIODevice& device, quint32 value)
     return device.write(reinterpret_cast<const char*>(bytes), 4) == 4;
 }
 
+// Writes `locations` to the index file of `rootPath` under `cacheRoot`.
+bool writeIndex(const QString& cacheRootPath, const QString& rootPath, const QString& dbPath,
+                const QMap<quint64, QString>& locations)
+{
+    if (!config::makePrivateFolder(cacheRootPath) || !config::makePrivateFolder(rootPath)) {
+        logLine(AppLog::Error, LogNormal, "save() failed to create organization cache root");
+        return false;
+    }
+    // Replaced as a whole once complete; a failed save keeps the old index.
+    QSaveFile file(dbPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        logLine(AppLog::Error, LogNormal, "save() failed to create locations db");
+        return false;
+    }
+    if (!writeWord(file, DataCache::kDbMagic)) {
+        logLine(AppLog::Error, LogNormal, "save() failed to write magic number");
+        return false;
+    }
+    if (!writeWord(file, DataCache::kDbVersion)) {
+        logLine(AppLog::Error, LogNormal, "save() failed to write version");
+        return false;
+    }
+    QDataStream stream(&file);
+    stream.setVersion(kStreamVersion);
+    stream.setByteOrder(QDataStream::BigEndian);
+    stream << quint32(locations.size());
+    for (auto it = locations.cbegin(); it != locations.cend(); ++it)
+        stream << it.key() << it.value();
+    // flush() reports a failed write of the buffered tail, which commit() misses.
+    if (stream.status() != QDataStream::Ok || !file.flush() || !file.commit()) {
+        logLine(AppLog::Error, LogNormal, "save() failed to write locations db");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-DataCache::DataCache(base::IOrganizationContext* owner) : owner_(owner) {}
+struct DataCache::Writer {
+    struct Job {
+        QString cacheRoot;
+        QString rootPath;
+        QString dbPath;
+        QMap<quint64, QString> locations;
+    };
+
+    // Guards pending and busy.
+    QMutex mutex;
+    std::optional<Job> pending;
+    // A pool task is writing or about to.
+    bool busy = false;
+    // Held while the index file is written or removed. Taken while holding
+    // mutex, never the other way round.
+    QMutex writing;
+
+    // Drops a write not yet begun; the caller then takes `writing`, which
+    // waits for one on its way.
+    void dropPending()
+    {
+        QMutexLocker lock(&mutex);
+        pending.reset();
+    }
+
+    static void run(const std::shared_ptr<Writer>& writer)
+    {
+        for (;;) {
+            QMutexLocker lock(&writer->mutex);
+            if (!writer->pending) {
+                writer->busy = false;
+                return;
+            }
+            const Job job = std::move(*writer->pending);
+            writer->pending.reset();
+            // Taken before the job can be dropped as outdated by save().
+            QMutexLocker writing(&writer->writing);
+            lock.unlock();
+            writeIndex(job.cacheRoot, job.rootPath, job.dbPath, job.locations);
+        }
+    }
+};
+
+DataCache::DataCache(base::IOrganizationContext* owner)
+    : owner_(owner), writer_(std::make_shared<Writer>())
+{
+}
+
+bool DataCache::save()
+{
+    if (rootPath_.isEmpty())
+        return false;
+    writer_->dropPending();
+    QMutexLocker writing(&writer_->writing);
+    return writeIndex(cacheRoot(), rootPath_, dbPath_, locations_);
+}
+
+void DataCache::saveInBackground()
+{
+    if (rootPath_.isEmpty())
+        return;
+    QMutexLocker lock(&writer_->mutex);
+    // The map is shared, not copied, until this thread changes it.
+    writer_->pending = Writer::Job{cacheRoot(), rootPath_, dbPath_, locations_};
+    if (writer_->busy)
+        return;
+    writer_->busy = true;
+    QThreadPool::globalInstance()->start([writer = writer_] { Writer::run(writer); });
+}
 
 bool DataCache::initialize()
 {
@@ -135,47 +243,13 @@ bool DataCache::load()
     return readDataCacheIndex(&file, &locations_);
 }
 
-bool DataCache::save()
-{
-    if (rootPath_.isEmpty())
-        return false;
-    if (!config::makePrivateFolder(cacheRoot()) || !config::makePrivateFolder(rootPath_)) {
-        logLine(AppLog::Error, LogNormal, "save() failed to create organization cache root");
-        return false;
-    }
-    // Replaced as a whole once complete; a failed save keeps the old index.
-    QSaveFile file(dbPath_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        logLine(AppLog::Error, LogNormal, "save() failed to create locations db");
-        return false;
-    }
-    if (!writeWord(file, kDbMagic)) {
-        logLine(AppLog::Error, LogNormal, "save() failed to write magic number");
-        return false;
-    }
-    if (!writeWord(file, kDbVersion)) {
-        logLine(AppLog::Error, LogNormal, "save() failed to write version");
-        return false;
-    }
-    QDataStream stream(&file);
-    stream.setVersion(kStreamVersion);
-    stream.setByteOrder(QDataStream::BigEndian);
-    stream << quint32(locations_.size());
-    for (auto it = locations_.cbegin(); it != locations_.cend(); ++it)
-        stream << it.key() << it.value();
-    // flush() reports a failed write of the buffered tail, which commit() misses.
-    if (stream.status() != QDataStream::Ok || !file.flush() || !file.commit()) {
-        logLine(AppLog::Error, LogNormal, "save() failed to write locations db");
-        return false;
-    }
-    return true;
-}
-
 void DataCache::cleanup()
 {
     logLine(AppLog::Info, LogExtended, "cleanup cached data");
     if (rootPath_.isEmpty())
         return;
+    writer_->dropPending();
+    QMutexLocker writing(&writer_->writing);
     QDir root(rootPath_);
     if (root.exists())
         root.removeRecursively();

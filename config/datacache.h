@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 namespace crv::base {
 class IOrganizationContext;
 }
@@ -21,7 +23,8 @@ bool readDataCacheIndex(QIODevice* device, QMap<quint64, QString>* locations);
 // One organisation's media cache under <storage root>/cache/<organisation id>:
 // the index "files.db" (media id -> local file path) and the sub-caches
 // "audio", "photos" and "giphy" holding bare bytes in files named by the id
-// in lower-case hex. GUI thread only.
+// in lower-case hex. GUI thread only; the index may be written on a pool
+// thread (saveInBackground).
 class DataCache {
 public:
     explicit DataCache(base::IOrganizationContext* owner);
@@ -33,8 +36,14 @@ public:
     // false for organisation 0.
     bool initialize();
     bool load();
+    // Writes the index now; a background write on its way ends first.
     bool save();
-    // Removes this organisation's folder; the index in memory is kept.
+    // Writes the index as it is now on a pool thread; calls made while a
+    // write is on its way are merged into one write after it. An older
+    // index never replaces a newer one.
+    void saveInBackground();
+    // Removes this organisation's folder, after a background write on its
+    // way; the index in memory is kept.
     void cleanup();
     // Removes the whole cache of every organisation.
     static void cleanupAll();
@@ -62,6 +71,8 @@ public:
     static constexpr quint32 kDbVersion = 1;
 
 private:
+    struct Writer;
+
     bool put(const QString& folder, quint64 id, const QByteArray& bytes, const char* makeError,
              const char* writeError);
 
@@ -72,6 +83,7 @@ private:
     QString photosPath_;
     QString giphyPath_;
     QMap<quint64, QString> locations_;
+    std::shared_ptr<Writer> writer_;
 };
 
 }  // namespace crv

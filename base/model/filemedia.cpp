@@ -153,9 +153,10 @@ void RVFileMedia::onLoadFinished(bool failed, const QString& error)
     } else if (loader_ && loader_->status() == net::FilesLoader::Done) {
         if (!loader_->path().isEmpty() && owner && owner->dataCache()) {
             owner->dataCache()->setLocation(quint64(id()), loader_->path());
-            // Kept on disk at once: after a crash the file still counts as
-            // downloaded and is not fetched again under another name.
-            owner->dataCache()->save();
+            // Kept on disk at once, off this thread: after a crash the file
+            // still counts as downloaded and is not fetched again under
+            // another name.
+            owner->dataCache()->saveInBackground();
         }
         onLoaded();
         if (owner)

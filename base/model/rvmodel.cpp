@@ -1010,8 +1010,11 @@ bool RVModel::changeDocumentId(qint64 oldId, qint64 newId)
 {
     if (!changeMediaId(documentMedia_, oldId, newId))
         return false;
-    if (DataCache* cache = context_ ? context_->dataCache() : nullptr)
-        cache->moveLocation(quint64(oldId), quint64(newId));
+    DataCache* cache = context_ ? context_->dataCache() : nullptr;
+    // The index on disk follows, or after a crash the file is not found
+    // under the server's id.
+    if (cache && cache->moveLocation(quint64(oldId), quint64(newId)))
+        cache->saveInBackground();
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <grp.h>
 #include <sys/types.h>
@@ -467,6 +468,55 @@ private slots:
                  QStringList{QStringLiteral("files.db")});
         QCOMPARE(QDir(orgRoot(3) + "/photos").entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("5")});
+    }
+
+    // A background write lands; the newest index wins, also when save()
+    // comes while older writes are still asked for.
+    void saveInBackground()
+    {
+        Organization org(3);
+        DataCache cache(&org);
+        QVERIFY(cache.initialize());
+        cache.setLocation(1, "/a");
+        cache.saveInBackground();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        {
+            DataCache reloaded(&org);
+            QVERIFY(reloaded.initialize());
+            QCOMPARE(reloaded.location(1), QStringLiteral("/a"));
+        }
+        // Large enough that a background write is still on its way when
+        // save() comes; each round is a fresh chance for it to land last.
+        const QString longPath(300, QLatin1Char('p'));
+        for (quint64 id = 2; id < 2000; ++id)
+            cache.setLocation(id, longPath);
+        for (int round = 0; round < 10; ++round) {
+            cache.saveInBackground();
+            cache.setLocation(1, QStringLiteral("/b%1").arg(round));
+            QVERIFY(cache.save());
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+            DataCache reloaded(&org);
+            QVERIFY(reloaded.initialize());
+            QCOMPARE(reloaded.location(1), QStringLiteral("/b%1").arg(round));
+            QCOMPARE(reloaded.location(1999), longPath);
+        }
+        QCOMPARE(QDir(orgRoot(3)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("files.db")});
+    }
+
+    // A write still asked for does not bring back a removed folder.
+    void cleanupAfterBackgroundSave()
+    {
+        Organization org(3);
+        DataCache cache(&org);
+        QVERIFY(cache.initialize());
+        for (quint64 id = 1; id < 50; ++id) {
+            cache.setLocation(id, QString(300, QLatin1Char('c')));
+            cache.saveInBackground();
+        }
+        cache.cleanup();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        QVERIFY(!QFileInfo::exists(orgRoot(3)));
     }
 
 private:

@@ -14,6 +14,7 @@
 #include "tl/schema/root/photos.h"
 
 #include <QTest>
+#include <QThreadPool>
 
 using crv::base::HistoryMessage;
 using crv::base::RVUserAction;
@@ -60,6 +61,7 @@ private slots:
     void chatRefused_data();
     void chatRefused();
     void documentIsUploadedThenSent();
+    void sentDocumentIsIndexedOnDisk();
     void resetClearsTheUploads();
     void voiceGoesToTheAudioCache();
     void refusedSendMarksTheMessageFailed();
@@ -225,6 +227,20 @@ void TestFileSending::documentIsUploadedThenSent()
     QCOMPARE(kinds.last(), qint32(RVUserAction::Cancel));
     QCOMPARE(message->history()->ownLastAction().kind(), qint32(RVUserAction::Cancel));
     QVERIFY(message->history()->ownLastAction().time() > 0);
+}
+
+// Where a sent document lives is on disk at once, not only at the next
+// deactivation: a run after a crash still finds the file.
+void TestFileSending::sentDocumentIsIndexedOnDisk()
+{
+    Reader reader = rig_.document(QStringLiteral("kept.bin"), filesrig::randomBytes(1000));
+    QVERIFY(reader);
+    rig_.ctx()->sendFile(kFriendPeer, reader);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kWait));
+    crv::DataCache reloaded(rig_.ctx());
+    QVERIFY(reloaded.initialize());
+    QCOMPARE(reloaded.location(reader->fileId().value), reader->filePath());
+    QVERIFY(waitForSends(1));
 }
 
 // A reset drops the running upload without calling its handlers; the

@@ -24,6 +24,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 using crv::base::RVAudioMedia;
 using crv::base::RVDocumentMedia;
@@ -197,6 +198,7 @@ void TestFileMedia::downloadToPath()
     QCOMPARE(rig_.context->dataCache()->location(fileId), path);
     QVERIFY(media.isDownloaded());
     // Also in the index on disk, as a new start after a crash reads it.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kWait));
     crv::DataCache reread(rig_.context.get());
     QVERIFY(reread.initialize());
     QCOMPARE(reread.location(fileId), path);

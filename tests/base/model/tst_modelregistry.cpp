@@ -46,6 +46,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <limits>
 
@@ -846,6 +847,12 @@ void TestModelRegistry::changeDocumentId()
     if (changed) {
         QVERIFY(!model->document(100));
         QVERIFY(cache->location(100).isEmpty());
+        // On disk too: a run after a crash finds the file under the new id.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        crv::DataCache reloaded(&context);
+        QVERIFY(reloaded.initialize());
+        QCOMPARE(reloaded.location(quint64(to)), path);
+        QVERIFY(reloaded.location(100).isEmpty());
     } else if (to != stored) {
         QVERIFY(!model->document(to));
     }
