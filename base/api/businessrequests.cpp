@@ -17,6 +17,9 @@ namespace crv::base {
 
 namespace {
 
+// "Error::BusinessProfileErrorNotFound".
+constexpr int kBusinessNotFoundCode = 9;
+
 // Failures reach the caller only.
 ApiWrapper::Failed failureToCaller(ApiWrapper::Completion done)
 {
@@ -41,8 +44,19 @@ AbstractAsyncOp ApiWrapper::requestBusinessProfile(const RVUser* user, Completio
             },
             done);
     };
+    // A profile the server does not know any more (the user went back to a
+    // regular account) is dropped here too, so that nothing still offers it.
+    const auto onError = [this, id, done](const Error& error) {
+        const bool gone = error.code() == kNotFoundCode || error.code() == kBusinessNotFoundCode;
+        RVUser* owner = gone ? userById(id) : nullptr;
+        const bool dropped = owner && owner->dropBusinessProfile();
+        if (done)
+            done(false);
+        if (RVUser* again = dropped ? userById(id) : nullptr)
+            context_->peerUpdated(again, RVPeerData::BusinessProfile);
+    };
     return send(make<Request>(user->inputUser()),
-                rpc::makeCallback<Request::Answer>(onAnswer, failureToCaller(done)));
+                rpc::makeCallback<Request::Answer>(onAnswer, onError));
 }
 
 AbstractAsyncOp ApiWrapper::requestBusinessProfile(const anonymous::RVAnonymousUser* user,

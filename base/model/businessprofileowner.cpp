@@ -32,6 +32,15 @@ void RVBusinessProfileOwner::setBusinessProfile(const tl::business::TL_businessP
     notifyBusinessProfileChanged();
 }
 
+bool RVBusinessProfileOwner::dropBusinessProfile()
+{
+    if (!businessProfile_)
+        return false;
+    businessProfile_.reset();
+    notifyBusinessProfileChanged();
+    return true;
+}
+
 void RVBusinessProfileOwner::setExtendedProfile(const QString& json)
 {
     extendedProfile_ = RVBusinessExtendedProfile::fromJson(this, json);

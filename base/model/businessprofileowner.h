@@ -32,6 +32,9 @@ public:
 
     // The same profile object is updated by every later answer.
     void setBusinessProfile(const tl::business::TL_businessProfile& profile);
+    // Forgets the profile and tells the subscribers; false, telling nobody,
+    // when there was none.
+    bool dropBusinessProfile();
     // A text that does not parse leaves no extended profile.
     void setExtendedProfile(const QString& json);
     // Both do nothing without a non-empty extended profile.

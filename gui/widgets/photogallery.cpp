@@ -73,6 +73,15 @@ void PhotoGallery::addPhoto(base::RVPhotoMedia* photo)
         delete tile;
 }
 
+void PhotoGallery::closeLastRow()
+{
+    // Tiles placed one by one leave the last row at the minimum height; laid
+    // out again it is closed as after a change of width, so the tiles get
+    // the same sizes whether the photos or the width came first.
+    if (availableWidth() > 0)
+        relayout();
+}
+
 void PhotoGallery::onCollectionChanged()
 {
     clear();
@@ -80,12 +89,14 @@ void PhotoGallery::onCollectionChanged()
         for (int i = 0; i < photos->count(); ++i)
             addPhoto(photos->at(i));
     }
+    closeLastRow();
     emit changed();
 }
 
 void PhotoGallery::onPhotoAdded(base::RVPhotoMedia* photo)
 {
     addPhoto(photo);
+    closeLastRow();
     emit changed();
 }
 

@@ -43,6 +43,7 @@ signals:
 
 private:
     void addPhoto(base::RVPhotoMedia* photo);
+    void closeLastRow();
 };
 
 }  // namespace crv::gui

@@ -423,6 +423,8 @@ void TileLayout::appendItem(TileLayoutItem* item, bool forced)
                  float(item->naturalWidth() + spacing_) / float(item->naturalHeight()));
             needed = float(minRowHeight_) > candidate;
         }
+        if (!needed)
+            needed = !fitsUnstretched(currentRow_, item);
         if (needed && currentRow_)
             currentRow_->setHeight(closingHeight(currentRow_));
     }
@@ -445,6 +447,25 @@ void TileLayout::appendItem(TileLayoutItem* item, bool forced)
     if (currentRow_->items().size() == 1 || roundOf(currentRow_->height()) != roundOf(before))
         updateSize();
     ++placedCount_;
+}
+
+bool TileLayout::fitsUnstretched(const TileLayoutRow* row, const TileLayoutItem* item) const
+{
+    // Rows of uniform heights keep the rule they have (inline keyboards size
+    // their own rows). A row that stretches its last tile always fills the
+    // width exactly; only one closed at the maximum height keeps its widths.
+    if (uniformHeights_)
+        return true;
+    const float sum = row->aspectSum() + aspectOf(item) + float(spacing_) / float(row->width());
+    if (maxRowHeight_ == 0 || maxRowHeight_ > roundOf(float(row->width()) / sum))
+        return true;
+    const float height = float(maxRowHeight_);
+    // Unstretched tiles keep their widths: every gap counts.
+    int right = frameWidth_;
+    for (const TileLayoutItem* other : row->items())
+        right += int(aspectOf(other) * height) + spacing_;
+    right += int(aspectOf(item) * height);
+    return right <= row->width();
 }
 
 void TileLayout::clearRows()

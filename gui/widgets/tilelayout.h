@@ -259,6 +259,10 @@ private:
     void placeItem(TileLayoutItem* item);
     void appendItem(TileLayoutItem* item, bool forced);
     float closingHeight(const TileLayoutRow* row) const;
+    // Whether the tile still fits beside the row's tiles when the row closes
+    // without stretching its last tile (at the maximum height); rows of uniform
+    // heights always take it.
+    bool fitsUnstretched(const TileLayoutRow* row, const TileLayoutItem* item) const;
     void clearRows();
     void unhover();
     QRect closeArea(const TileLayoutItem* item) const;

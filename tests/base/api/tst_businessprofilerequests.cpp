@@ -10,10 +10,12 @@
 #include "base/model/businessinfo.h"
 #include "base/model/businessprofile.h"
 #include "tl/schema/business/profile.h"
+#include "tl/schema/business/profileerrors.h"
 #include "tl/schema/business/requests.h"
 #include "tl/schema/business/schedule.h"
 #include "tl/schema/photos/photos.h"
 #include "tl/schema/root/datetime.h"
+#include "tl/schema/root/errorsbadrequest.h"
 
 #include <QTest>
 
@@ -152,6 +154,8 @@ private slots:
     void businessProfile_data();
     void businessProfile();
     void businessProfileFailure();
+    void profileGoneIsDropped_data();
+    void profileGoneIsDropped();
     void gallery_data();
     void gallery();
     void galleryFailure();
@@ -313,6 +317,58 @@ void TestBusinessProfileRequests::businessProfileFailure()
     QVERIFY(rig_.settle());
     QCOMPARE(rig_.heard, QStringList{"done false"});
     QVERIFY(!rig_.person()->hasBusinessProfile());
+    QCOMPARE(apiLines(log), QStringList());
+}
+
+void TestBusinessProfileRequests::profileGoneIsDropped_data()
+{
+    QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<bool>("dropped");
+
+    QTest::newRow("not found") << notFound() << true;
+    QTest::newRow("business profile not found")
+        << bytesOf(biz::TL_businessProfileErrorNotFound()) << true;
+    QTest::newRow("other error keeps it") << bytesOf(tl::TL_errorBadRequest()) << false;
+}
+
+// A profile stored before and unknown to the server now (the user went back
+// to a regular account) is dropped: the subscribers hear of it, the caller
+// learns of the failure, the peer is reported so that nothing offers the
+// profile any more. Asked again, nothing more is reported. Nothing is
+// written.
+void TestBusinessProfileRequests::profileGoneIsDropped()
+{
+    QFETCH(QByteArray, error);
+    QFETCH(bool, dropped);
+
+    crv::base::RVUser* owner = rig_.person();
+    rig_.server().setRule(biz::TLPGetBusinessProfile::kTypeId,
+                          RequestRule(Reply::Answer, profileAnswer(QStringLiteral("Shop"))));
+    rig_.wrapper()->requestBusinessProfile(owner, {});
+    QVERIFY(rig_.settle());
+    QVERIFY(owner->hasBusinessProfile());
+    profiletest::ProfileWatcher watcher(&rig_.heard);
+    watcher.setBusinessProfileOwner(owner);
+    rig_.heard.clear();
+
+    rig_.server().setRule(biz::TLPGetBusinessProfile::kTypeId, RequestRule(Reply::Error, error));
+    LogRecorder log;
+    rig_.wrapper()->requestBusinessProfile(owner, rig_.completion());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.server().arrivals(biz::TLPGetBusinessProfile::kTypeId).size(), 2,
+                              kWait);
+    QVERIFY(rig_.settle());
+    QCOMPARE(owner->hasBusinessProfile(), !dropped);
+    const QStringList expected =
+        dropped ? QStringList{"profile changed", "done false", "peer 201 80000"}
+                : QStringList{"done false"};
+    QCOMPARE(rig_.heard, expected);
+
+    rig_.heard.clear();
+    rig_.wrapper()->requestBusinessProfile(owner, rig_.completion());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.server().arrivals(biz::TLPGetBusinessProfile::kTypeId).size(), 3,
+                              kWait);
+    QVERIFY(rig_.settle());
+    QCOMPARE(rig_.heard, QStringList{"done false"});
     QCOMPARE(apiLines(log), QStringList());
 }
 

@@ -42,6 +42,8 @@ namespace {
 constexpr int kWait = 30000;
 constexpr qint32 kOrganization = 7;
 constexpr quint64 kAccessHash = 0x1122334455667788ull;
+// How late the test server answers a photo whose loading a test looks at.
+constexpr qint32 kLoadDelayMs = 500;
 
 QByteArray encoded(int width, int height, const QColor& color)
 {
@@ -167,6 +169,74 @@ private slots:
         QCOMPARE(gallery.itemAt(2)->id(), quint64(104));
     }
 
+    void tileSizesDoNotDependOnOrder_data()
+    {
+        QTest::addColumn<QList<QSize>>("sizes");
+        QTest::newRow("one landscape") << QList<QSize>{{1200, 800}};
+        QTest::newRow("one portrait") << QList<QSize>{{600, 900}};
+        QTest::newRow("two") << QList<QSize>{{400, 300}, {300, 400}};
+        QTest::newRow("four in two rows")
+            << QList<QSize>{{400, 300}, {300, 400}, {400, 300}, {400, 300}};
+    }
+
+    // The same photos give the same tiles whether the width was set before
+    // or after they came, all at once or one by one; the first photo is one
+    // whose bytes are not here yet.
+    void tileSizesDoNotDependOnOrder()
+    {
+        QFETCH(QList<QSize>, sizes);
+        QList<RVPhotoMedia*> photos;
+        for (int i = 0; i < sizes.size(); ++i) {
+            const QSize size = sizes.at(i);
+            if (i == 0) {
+                photos_.push_back(std::make_unique<RVPhotoMedia>(
+                    photoWith(601, QSharedPointer<tl::TL_photoSize>::create(
+                                       TLstring("x"), locationOf(0x7600), TLint(size.width()),
+                                       TLint(size.height()), TLint(5000))),
+                    nullptr));
+                photos.append(photos_.back().get());
+            } else {
+                photos.append(photoFromFile(601 + i, size.width(), size.height(), Qt::gray));
+            }
+        }
+        QVERIFY(!photos.first()->largestPhoto(0)->isLoaded());
+        const auto tiles = [](const PhotoGallery& gallery) {
+            QList<QRect> out;
+            for (int i = 0; i < gallery.count(); ++i) {
+                const TileLayoutItem* tile = gallery.itemAt(i);
+                out.append(QRect(tile->x(), tile->y(), tile->width(), tile->height()));
+            }
+            return out;
+        };
+
+        RVPhotoMediaCollection collection;
+        collection.setPhotos(photos);
+        PhotoGallery widthLast(nullptr);
+        widthLast.setCollection(&collection);
+        widthLast.setWidth(400, false);
+        const QList<QRect> expected = tiles(widthLast);
+        QCOMPARE(expected.size(), sizes.size());
+        // The last row is closed: its last tile reaches the right edge.
+        const QRect last = expected.last();
+        QVERIFY2(qAbs(last.x() + last.width() - 401) <= 1,
+                 qPrintable(QStringLiteral("right edge %1").arg(last.x() + last.width())));
+
+        PhotoGallery widthFirst(nullptr);
+        widthFirst.setWidth(400, false);
+        widthFirst.setCollection(&collection);
+        QCOMPARE(tiles(widthFirst), expected);
+        QCOMPARE(widthFirst.size(), widthLast.size());
+
+        RVPhotoMediaCollection growing;
+        PhotoGallery oneByOne(nullptr);
+        oneByOne.setWidth(400, false);
+        oneByOne.setCollection(&growing);
+        for (RVPhotoMedia* photo : std::as_const(photos))
+            growing.append(photo);
+        QCOMPARE(tiles(oneByOne), expected);
+        QCOMPARE(oneByOne.size(), widthLast.size());
+    }
+
     void zeroSizePhotoGetsNoTile()
     {
         RVPhotoMediaCollection collection;
@@ -232,6 +302,8 @@ private slots:
         const quint64 fileId = 0x7100;
         const QByteArray bytes = encoded(300, 300, Qt::darkGreen);
         rig.sessions->addFile(fileId, kAccessHash, bytes);
+        // Answered late, so that the load is still running when looked at.
+        rig.sessions->setFilePace(0, kLoadDelayMs);
 
         RVPhotoMediaCollection collection;
         RVPhotoMedia* local = photoFromFile(401, 400, 300, Qt::red);
@@ -276,6 +348,7 @@ private slots:
         const quint64 fileId = 0x7200;
         const QByteArray bytes = encoded(200, 200, Qt::cyan);
         rig.sessions->addFile(fileId, kAccessHash, bytes);
+        rig.sessions->setFilePace(0, kLoadDelayMs);
 
         photos_.push_back(std::make_unique<RVPhotoMedia>(
             photoWith(501, QSharedPointer<tl::TL_photoSize>::create(

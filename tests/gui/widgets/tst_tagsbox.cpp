@@ -183,6 +183,39 @@ private slots:
         guitest::saveScreenshot(&box, QStringLiteral("tags-font%1").arg(fontSize));
     }
 
+    // A full row hands its next chip to a new row instead of cutting it
+    // off at the right edge: every chip lies inside the box, and a chip
+    // that starts a row would not have fitted after the row before.
+    void chipsWrapInsideTheWidth()
+    {
+        QStringList tags;
+        for (int i = 1; i <= 10; ++i)
+            tags.append(QStringLiteral("t%1").arg(i));
+        tags.append(QStringLiteral("a longer tag"));
+        TagsBox box(nullptr, st().fontSemibold14);
+        const int spacing = st().tags.spacing;
+        for (int width = 150; width <= 420; width += 3) {
+            box.setWidth(width, false);
+            box.setTags(tags);
+            const TileLayoutItem* previous = nullptr;
+            for (int i = 0; i < box.count(); ++i) {
+                const TileLayoutItem* chip = box.itemAt(i);
+                const QString where = QStringLiteral("width %1, chip %2").arg(width).arg(i);
+                QVERIFY2(chip->x() + chip->width() <= width, qPrintable(where));
+                QCOMPARE(chip->width(), chip->naturalWidth());
+                if (previous && chip->y() == previous->y()) {
+                    QCOMPARE(chip->x(), previous->x() + previous->width() + spacing);
+                } else if (previous) {
+                    QCOMPARE(chip->x(), 0);
+                    QCOMPARE(chip->y(), previous->y() + st().tags.height + spacing);
+                    QVERIFY2(previous->x() + previous->width() + spacing + chip->width() > width,
+                             qPrintable(where));
+                }
+                previous = chip;
+            }
+        }
+    }
+
 private:
     std::unique_ptr<TagsBox> box_;
     QList<RVPixmap*> saved_;
