@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <array>
 
 namespace crv::gui {
@@ -469,7 +470,10 @@ void EmojiSelector::mousePressEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     if (currentTab_ != EmojiTab || !stripRect_.contains(at) || stripCellWidth() <= 0)
         return;
-    const int slot = (at.x() - 5) / stripCellWidth();
+    // The cells as painted; the few pixels past the last whole cell belong
+    // to the last one.
+    const int slot =
+        std::min((at.x() - stripRect_.left()) / stripCellWidth(), int(kCategories.size()) - 1);
     scrollArea_->verticalScrollBar()->setValue(emojiPage_->categoryTop(slot - 1));
 }
 

@@ -553,8 +553,10 @@ QPixmap MainWindow::trayPixmap(bool selected) const
         gui::style.pixmap(selected ? icons::kLogoTrayMacSelected : icons::kLogoTray);
     const QSize size = image && !image->isNull() ? QSize(image->width(), image->height())
                                                  : QSize(gui::style.px24, gui::style.px24);
-    const int ratio = std::max(1, config::integerDevicePixelRatio());
-    QPixmap pixmap(size * ratio);
+    // The display's own ratio, also a fractional one: at a whole ratio of 1
+    // the tray would scale the image up and blur it.
+    const qreal ratio = config::isHiDpi() ? std::max(1.0, qreal(config::devicePixelRatio())) : 1.0;
+    QPixmap pixmap(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
 

@@ -2,6 +2,7 @@
 
 #include "app/core/uifacade.h"
 #include "base/history/desktopnotifier.h"
+#include "config/globalconfig.h"
 #include "gui/painting/painting.h"
 #include "gui/text/richtext.h"
 #include "gui/theme/iconslots.h"
@@ -17,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace crv::gui {
 namespace {
@@ -143,7 +145,10 @@ void NotificationPopup::setNotification(const DesktopNotification& record)
 
 void NotificationPopup::paintPicture(const DesktopNotification& record, int textHeight)
 {
-    picture_ = QPixmap(size());
+    // At the display's ratio, or the popup's text and avatar come out soft.
+    const qreal ratio = config::isHiDpi() ? std::max(1.0, qreal(config::devicePixelRatio())) : 1.0;
+    picture_ = QPixmap(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    picture_.setDevicePixelRatio(ratio);
     picture_.fill(Qt::transparent);
     QPainter painter(&picture_);
     painter.fillRect(rect(), Qt::white);

@@ -112,6 +112,8 @@ private slots:
     void gridFollowsThePickerMetrics();
     void stripScrollsToCategory_data();
     void stripScrollsToCategory();
+    void stripCellEdges_data();
+    void stripCellEdges();
     void scrollHoversOnlyVisibleRows();
     void clickCountsWithoutMoving();
     void newEmojiReplacesTheLast();
@@ -216,6 +218,37 @@ void TestEmojiPicker::stripScrollsToCategory()
     QCOMPARE(bar()->value(), picker_->emojiPage()->categoryTop(category));
     QCOMPARE(picker_->currentCategory(), category);
     QCOMPARE(grid(category)->title(), title);
+}
+
+void TestEmojiPicker::stripCellEdges_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<bool>("lastPixel");
+    QTest::newRow("first slot, left pixel") << 0 << false;
+    QTest::newRow("first slot, right pixel") << 0 << true;
+    QTest::newRow("fourth slot, left pixel") << 3 << false;
+    QTest::newRow("fourth slot, right pixel") << 3 << true;
+    QTest::newRow("last slot, left pixel") << 7 << false;
+    QTest::newRow("last slot, right pixel") << 7 << true;
+}
+
+// Every pixel of a slot's painted cell picks that slot's category; the
+// strip's last pixels, past the last whole cell, pick the last one.
+void TestEmojiPicker::stripCellEdges()
+{
+    QFETCH(int, slot);
+    QFETCH(bool, lastPixel);
+    QVERIFY(open());
+    const QRect strip = picker_->stripRect();
+    const int cell = strip.width() / 8;
+    QVERIFY(cell > 0);
+    const int left = strip.left() + slot * cell;
+    const int x = !lastPixel ? left : slot == 7 ? strip.right() : left + cell - 1;
+    const int category = slot - 1;
+    bar()->setValue(picker_->emojiPage()->categoryTop(slot == 2 ? 4 : 1));
+    QTest::mouseClick(picker_, Qt::LeftButton, {}, QPoint(x, strip.center().y()));
+    QCOMPARE(bar()->value(), picker_->emojiPage()->categoryTop(category));
+    QCOMPARE(picker_->currentCategory(), category);
 }
 
 void TestEmojiPicker::scrollHoversOnlyVisibleRows()

@@ -30,6 +30,8 @@
 #include <QSignalSpy>
 #include <QWindow>
 
+#include <cmath>
+
 using crv::UiFacadeImpl;
 using crv::gui::AbstractScreen;
 using crv::gui::MainWindow;
@@ -767,6 +769,45 @@ private slots:
                  count != 0);
         pixmap.save(guitest::artifactsDir() + QStringLiteral("/tray-%1.png").arg(count));
         window->setUnreadBadge(0);
+    }
+
+    void trayPixelRatio_data()
+    {
+        QTest::addColumn<bool>("hiDpi");
+        QTest::addColumn<float>("ratio");
+        QTest::newRow("1") << false << 1.0f;
+        QTest::newRow("1.25") << true << 1.25f;
+        QTest::newRow("1.75") << true << 1.75f;
+        QTest::newRow("2") << true << 2.0f;
+    }
+    // The tray image is made at the display's ratio, a fractional one too,
+    // with the badge still at its bottom-right corner.
+    void trayPixelRatio()
+    {
+        QFETCH(bool, hiDpi);
+        QFETCH(float, ratio);
+        MainWindow* window = rig_.window();
+        const bool wasHiDpi = crv::config::isHiDpi();
+        const float wasRatio = crv::config::devicePixelRatio();
+        const qint32 wasInteger = crv::config::integerDevicePixelRatio();
+        const QSize logical = window->trayPixmap(false).size();
+        crv::config::setHiDpi(hiDpi);
+        crv::config::setDevicePixelRatio(ratio);
+        crv::config::setIntegerDevicePixelRatio(qint32(ratio));
+        window->setUnreadBadge(5);
+        const QPixmap pixmap = window->trayPixmap(false);
+        const QImage image = pixmap.toImage();
+        window->setUnreadBadge(0);
+        crv::config::setHiDpi(wasHiDpi);
+        crv::config::setDevicePixelRatio(wasRatio);
+        crv::config::setIntegerDevicePixelRatio(wasInteger);
+
+        QCOMPARE(pixmap.devicePixelRatio(), qreal(ratio));
+        QCOMPARE(pixmap.width(), int(std::ceil(logical.width() * ratio)));
+        QCOMPARE(pixmap.height(), int(std::ceil(logical.height() * ratio)));
+        const QRect corner(image.width() - int(8 * ratio), image.height() - int(5 * ratio),
+                           int(7 * ratio), int(4 * ratio));
+        QVERIFY(containsColor(image, corner, QColor(239, 65, 65), 0));
     }
 
     // Signed in: the unread counts of every context, counted once per pass;

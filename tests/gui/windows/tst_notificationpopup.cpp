@@ -6,6 +6,7 @@
 
 #include "base/history/desktopnotifier.h"
 #include "config/appsettings.h"
+#include "config/globalconfig.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/flatbutton.h"
@@ -15,6 +16,8 @@
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
+
+#include <cmath>
 
 using crv::DesktopNotification;
 using crv::DesktopNotifier;
@@ -146,6 +149,37 @@ private slots:
         QCOMPARE(popup->height(), gap + titleHeight + thirdHeight + 2 * margin);
         guitest::saveScreenshot(popup, QStringLiteral("notificationpopup_direct"));
         QCOMPARE(textBand(popup, secondTop, thirdHeight), groupThird);
+    }
+
+    void pictureAtDisplayRatio_data()
+    {
+        QTest::addColumn<bool>("hiDpi");
+        QTest::addColumn<float>("ratio");
+        QTest::newRow("1") << false << 1.0f;
+        QTest::newRow("1.25") << true << 1.25f;
+        QTest::newRow("1.75") << true << 1.75f;
+        QTest::newRow("2") << true << 2.0f;
+    }
+    // The picture is made at the display's ratio, a fractional one too, and
+    // painted over all of its pixels.
+    void pictureAtDisplayRatio()
+    {
+        QFETCH(bool, hiDpi);
+        QFETCH(float, ratio);
+        const bool wasHiDpi = crv::config::isHiDpi();
+        const float wasRatio = crv::config::devicePixelRatio();
+        crv::config::setHiDpi(hiDpi);
+        crv::config::setDevicePixelRatio(ratio);
+        NotificationPopup* popup = show(record(QStringLiteral("Sharp")));
+        crv::config::setHiDpi(wasHiDpi);
+        crv::config::setDevicePixelRatio(wasRatio);
+        QVERIFY(popup);
+        const QPixmap& picture = popup->picture();
+        QCOMPARE(picture.devicePixelRatio(), qreal(ratio));
+        QCOMPARE(picture.width(), int(std::ceil(popup->width() * ratio)));
+        QCOMPARE(picture.height(), int(std::ceil(popup->height() * ratio)));
+        const QImage image = picture.toImage();
+        QCOMPARE(qAlpha(image.pixel(image.width() - 2, image.height() - 2)), 255);
     }
 
     // Without buttons there is no close button, and the popup goes by itself
