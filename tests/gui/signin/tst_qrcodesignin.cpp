@@ -154,7 +154,9 @@ private slots:
         QVERIFY(page->isSpinning());
         QCOMPARE(page->spinnerTimer()->interval(), 1000);
         const int spinnerLeft = page->spinnerTimer()->remainingTime();
-        QVERIFY(page->pollTimer()->isActive());
+        // Polling starts with the answer (on a loaded machine the first check
+        // may be out already).
+        QVERIFY(page->pollTimer()->isActive() || rig_.arrivals(kCheck) >= 1);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isSpinning(), kWait);
         QVERIFY(sinceAnswer.elapsed() >= spinnerLeft - 100);
         page->repaint();
