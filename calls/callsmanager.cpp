@@ -576,6 +576,17 @@ void CallsManager::signalingOfferP2P(const CallId& callId, qint32 callType, cons
         return;
     }
 
+    // The other side restarts ICE of the running call: answer its new offer.
+    const qint32 state = call_->state();
+    if (!call_->isConference() && (state == ACTIVE || state == RECONNECTING) &&
+        call_->testFlags(RemoteOffers) && callId == current) {
+        logLine(AppLog::Info, LogExtended, "sig => restart offer of the running call");
+        call_->setOffer(P2P, offer);
+        p2p_->restartIce();
+        p2p_->setRemoteDescription(offer, true);
+        return;
+    }
+
     logLine(AppLog::Warn, LogNormal, "sig => offer received, but unexpected call state");
     CallsRpcSender::instance()->sendBusy(callId);
 }
@@ -655,6 +666,20 @@ void CallsManager::signalingAnswer(tcallid callId, bool audioOnly, const QString
         logLine(AppLog::Error, LogNormal,
                 QStringLiteral("sig => answer ignored ( another call [callId] = %1 )")
                     .arg(quint64(callId)));
+        return;
+    }
+    // The answer to the new offer of an ICE restart of the running call.
+    const qint32 state = call_->state();
+    if (!call_->isConference() && (state == ACTIVE || state == RECONNECTING) &&
+        !call_->testFlags(RemoteOffers) && p2p_->isStarted() && !p2p_->isRemoteDescriptionSet()) {
+        logLine(AppLog::Info, LogNormal, "sig => answer to the restart offer of the running call");
+        call_->setAnswer(P2P, answer);
+        if (p2p_->setRemoteDescription(answer, false)) {
+            checkRemoteAnswer(answer);
+            return;
+        }
+        logLine(AppLog::Error, LogNormal, "signalingAnswer() setRemoteSdp failed");
+        setErrorState(true);
         return;
     }
     if (!call_->isConnecting() || call_->testFlags(RemoteOffers)) {
@@ -912,6 +937,9 @@ void CallsManager::handleConnected(qint32 kind)
     if (call_->isConference() && kind == AudioRoom && !call_->isReconnecting() &&
         !(call_->testFlags(CameraMuted) && call_->testFlags(DesktopMuted)))
         publishVideo();
+    // Who already shows video when the user comes in sends no change of it.
+    if (call_->isConference() && kind == AudioRoom && !call_->isReconnecting())
+        subscribeVideos();
     if ((kind == VideoPublish || kind == VideoSub) &&
         !(call_->isBroadcast() && kind == VideoPublish))
         return;

@@ -311,14 +311,18 @@ void CallsRpcSender::sendOffer()
         QSharedPointer<tl::calls::TL_turnConfigs>::create(tl::core::TLBool(relayOnly),
                                                           std::move(turns)));
 
+    // An offer of the running call restarts its ICE and keeps its id.
+    const bool restart = !scheduled && call_->isReconnecting();
     using Request = tl::calls::TLPSendOffer;
     offerOp_ = send(
         make<Request>(peer->inputPeer(), offerContext, offer),
         rpc::makeCallback<Request::Answer>(
-            [this, scheduled](QSharedPointer<Request::Answer> answer) {
+            [this, scheduled, restart](QSharedPointer<Request::Answer> answer) {
                 if (!call_)
                     return;
                 const qint32 state = call_->state();
+                if (restart && (state == RECONNECTING || state == ACTIVE))
+                    return;
                 if (scheduled ? state != PREACTIVE : (state != CONNECTING && state != PREACTIVE)) {
                     failCall(scheduled);
                     return;

@@ -169,6 +169,7 @@ bool RtcProxy::createConnection(const CallEntity& call)
     connection_.store(connection);
     ++generation_;
     remoteDescriptionSet_.store(false);
+    answering_.store(false);
     state_.store(Created);
     connection->createPeerConnection(peerConnectionFlags(kind_, call));
     return true;
@@ -203,6 +204,7 @@ void RtcProxy::closeConnection()
     emit closed(generation_.load());
     state_.store(None);
     remoteDescriptionSet_.store(false);
+    answering_.store(false);
     recordMode_.store(voxalin::Off);
     resetRecorders(false);
 }
@@ -221,6 +223,12 @@ void RtcProxy::createOffer()
 {
     if (voxalin::IRtcConnection* connection = activeConnection())
         connection->createOffer();
+}
+
+void RtcProxy::restartIce()
+{
+    if (voxalin::IRtcConnection* connection = activeConnection())
+        connection->restartIce();
 }
 
 void RtcProxy::setTurnConfiguration(const QList<config::TurnConfig>& servers, bool relayOnly)
@@ -252,8 +260,10 @@ bool RtcProxy::setRemoteDescription(const QString& payload, bool isOffer)
         return false;
     connection->setRemoteDescription(toLibrary(sdp), isOffer);
     remoteDescriptionSet_.store(true);
-    if (isOffer)
+    if (isOffer) {
+        answering_.store(true);
         connection->createAnswer();
+    }
     return true;
 }
 
@@ -389,7 +399,7 @@ void RtcProxy::OnRenegotiationNeeded()
     if (kind_ == VideoSub)
         QMetaObject::invokeMethod(this, "sendSubscribtionRenegotiationRequest",
                                   Qt::QueuedConnection);
-    else
+    else if (!answering_.load())  // the answering side waits for the other side's offer
         connection->createOffer();
     QMetaObject::invokeMethod(this, "startRenegotiationTimer", Qt::QueuedConnection);
 }

@@ -63,6 +63,8 @@ public:
     void retireConnections() { ++generation_; }
 
     void createOffer();
+    // Lets the connection take a new remote offer: an ICE restart.
+    void restartIce();
     void setTurnConfiguration(const QList<config::TurnConfig>& servers, bool relayOnly);
     bool setRemoteDescription(const QString& payload, bool isOffer);
     bool addRemoteCandidate(const QString& payload);
@@ -142,6 +144,9 @@ private:
     std::atomic<qint32> state_{None};
     std::atomic<quint64> generation_{0};
     std::atomic<bool> remoteDescriptionSet_{false};
+    // A remote offer was applied: this side answers, and leaves the offers of
+    // an ICE restart to the other side.
+    std::atomic<bool> answering_{false};
     QTimer* renegotiationTimer_ = nullptr;
     // Read by the library's media threads.
     std::atomic<qint32> recordMode_{voxalin::Off};

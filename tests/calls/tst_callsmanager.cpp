@@ -591,10 +591,14 @@ void TestCallsManager::answer_data()
         << "WARN - calls::manager - sig => answer ignored, unexpected "
            "call state"
         << true;
-    QTest::newRow("active call") << int(crv::ACTIVE) << false << qint64(5) << sdp << int(crv::ERROR)
-                                 << "WARN - calls::manager - sig => answer ignored, unexpected "
-                                    "call state"
-                                 << true;
+    // Our offer of an ICE restart is out: its answer is applied.
+    QTest::newRow("restart answer in an active call")
+        << int(crv::ACTIVE) << false << qint64(5) << sdp << int(crv::ACTIVE)
+        << "INFO - calls::manager - sig => answer to the restart offer of the running call"
+        << false;
+    QTest::newRow("second answer in an active call")
+        << int(crv::ACTIVE) << false << qint64(5) << sdp << int(crv::ERROR)
+        << "WARN - calls::manager - sig => answer ignored, unexpected call state" << true;
     QTest::newRow("not a description")
         << int(crv::CONNECTING) << false << qint64(5) << "v=0" << int(crv::ERROR)
         << "ERROR - calls::manager - signalingAnswer() setRemoteSdp failed" << true;
@@ -612,6 +616,9 @@ void TestCallsManager::answer()
     enter(state, 5);
     call()->setFlags(crv::Incoming | crv::RemoteOffers, incoming);
     QVERIFY(manager()->proxy(crv::P2P)->startConnection(*call()));
+    // The first answer of an active call was taken already.
+    if (QByteArray(QTest::currentDataTag()).startsWith("second"))
+        manager()->signalingAnswer(answerId, true, payload);
     LogRecorder log;
     manager()->signalingAnswer(answerId, true, payload);
     QCOMPARE(call()->state(), after);

@@ -91,6 +91,9 @@ struct CallRelayState {
     // The started scheduled call that a booker's offer `record` opens, with
     // `token`; null when there is none still to open.
     RelayedCall* scheduledCallOf(const CallRequest& record, const QString& token);
+    // The answered, running call between the sender and the peer of
+    // `record` that the sending key takes part in; null when there is none.
+    RelayedCall* runningCallOf(const CallRequest& record);
     // The keys that hear of `call` on `userId`'s side: the one that offered
     // or answered it, else every signed-in key of that user's account.
     QList<quint64> keysOf(const RelayedCall* call, qint32 organizationId, qint32 userId) const;
@@ -193,7 +196,9 @@ bool CallRelayState::takeRule(quint32 methodId, RequestRule* rule)
 
 RelayedCall* CallRelayState::callOf(const CallRequest& record)
 {
-    for (RelayedCall& call : calls) {
+    // The newest first: a test may give a later call an id used before.
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+        RelayedCall& call = *it;
         if (call.callId != record.callId || call.organizationId != record.organizationId)
             continue;
         if ((call.callerUserId == record.userId && call.calleeUserId == record.peerUserId) ||
@@ -210,6 +215,20 @@ RelayedCall* CallRelayState::scheduledCallOf(const CallRequest& record, const QS
             !call.scheduledToken.isEmpty() && call.scheduledToken == token &&
             call.callerUserId == record.userId && call.calleeUserId == record.peerUserId &&
             call.callerKeyId == 0 && !call.dropped)
+            return &call;
+    }
+    return nullptr;
+}
+
+RelayedCall* CallRelayState::runningCallOf(const CallRequest& record)
+{
+    for (RelayedCall& call : calls) {
+        if (call.organizationId != record.organizationId || call.dropped || call.calleeKeyId == 0)
+            continue;
+        if ((call.callerUserId == record.userId && call.calleeUserId == record.peerUserId &&
+             call.callerKeyId == record.keyId) ||
+            (call.calleeUserId == record.userId && call.callerUserId == record.peerUserId &&
+             call.calleeKeyId == record.keyId))
             return &call;
     }
     return nullptr;
@@ -331,6 +350,11 @@ Response CallRelayState::offer(const tc::TLPSendOffer& request, CallRequest& rec
         started->audioOnly = record.flag;
         call = *started;
         takenByBooker = true;
+    } else if (RelayedCall* running = runningCallOf(record)) {
+        // A new offer within a running call (an ICE restart) renegotiates
+        // that call: same id, to the other side's key only, nobody rings.
+        record.callId = running->callId;
+        call = *running;
     } else {
         if (blockedCheck && blockedCheck(record.organizationId, record.userId, record.peerUserId))
             return errorResponse(tl::TL_errorForbiddenUserBlocked());
@@ -341,7 +365,7 @@ Response CallRelayState::offer(const tc::TLPSendOffer& request, CallRequest& rec
         calls.append(call);
     }
     Response response = resultResponse(tc::TL_sendOfferResponse(TLlong(quint64(record.callId))));
-    // Every key of the callee rings.
+    // Every key of the callee rings; in a running call only the other side's key hears of it.
     pushTo(keysOf(&call, record.organizationId, record.peerUserId), record.organizationId,
            QSharedPointer<up::TL_transientUpdateOffer>::create(
                TLint(record.organizationId), QSharedPointer<tl::TL_peerUser>::create(record.userId),

@@ -13,7 +13,9 @@
 // newest session under the key's next useq. An offer rings every signed-in
 // key of the callee; the key that answers takes the
 // call, and from then on only the offering and the answering key hear of
-// it (a drop before the answer reaches every ringing key). The answer
+// it (a drop before the answer reaches every ringing key). A regular offer
+// that either of those keys makes while the answered call runs renegotiates
+// it: it keeps the call's id and reaches the other side's key only. The answer
 // listener hears of each answer and of a booker's offer that opens a started
 // scheduled call, to tell the other keys of the side that took it.
 // Only candidates with a loopback (127.x) address are passed on. An upgrade

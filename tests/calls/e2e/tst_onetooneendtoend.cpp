@@ -30,6 +30,7 @@
 #include "calls/callsrpcsender.h"
 #include "calls/callstimings.h"
 #include "calls/managersignalling.h"
+#include "calls/rtcproxy.h"
 #include "config/authkeyrecord.h"
 #include "config/callsconfig.h"
 #include "config/globalconfig.h"
@@ -110,6 +111,8 @@ private slots:
     void busyDuringCall();
     void screenCall();
     void reconnectAndRating();
+    void callerRestartsIce();
+    void calleeLeavesTheRestartToTheCaller();
     void serverFaults_data();
     void serverFaults();
 
@@ -344,6 +347,70 @@ void TestOneToOneEndToEnd::reconnectAndRating()
     QCOMPARE(rating.rating, 4.0);
     QVERIFY(rating.stats.contains(QLatin1String("sdpOffer")));
     QCOMPARE(call()->state(), qint32(crv::INACTIVE));
+}
+
+// B stops until A's ICE fails: A offers the restart within the call, B
+// answers it when it runs again, and the call goes on under its id.
+void TestOneToOneEndToEnd::callerRestartsIce()
+{
+    const testsupport::RuntimeConfigScope scope(
+        [](crv::config::RuntimeConfig& config) { config.acceptTimeout = 240; });
+    connectCall();
+    QList<int> states;
+    QObject watch;
+    connect(call(), &CallEntity::stateChanged, &watch,
+            [&states](crv::CallStates state) { states.append(int(state)); });
+    const qsizetype calls = relay_->calls().size();
+    peer_.clearLines();
+    const pid_t pid = pid_t(peer_.processId());
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::RECONNECTING), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(from(kUserA, sig::TLPSendOffer::kTypeId).size(), 2, 120000);
+    QCOMPARE(::kill(pid, SIGCONT), 0);
+    QCOMPARE(from(kUserA, sig::TLPSendOffer::kTypeId).last().callId, kCallId);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), 60000);
+    QCOMPARE(call()->callId(), kCallId);
+    QVERIFY(!states.contains(crv::ERROR));
+    // B answered the restart within the call; nothing rang and nobody was busy.
+    QTRY_VERIFY_WITH_TIMEOUT(!from(kUserB, sig::TLPSendAnswer::kTypeId).isEmpty(), kWait);
+    QVERIFY(peer_.state() == -1 || peer_.state() == int(crv::ACTIVE));
+    QVERIFY(!peer_.states().contains(crv::CONNECTING));
+    QCOMPARE(from(kUserB, sig::TLPSendAnswer::kTypeId).last().callId, kCallId);
+    QVERIFY(relay_->requests(sig::TLPSendDrop::kTypeId).isEmpty());
+    QCOMPARE(relay_->calls().size(), calls);
+}
+
+// B calls A and stops until A's ICE fails: A, the answering side, makes no
+// offer of its own; the call comes back once B runs again.
+void TestOneToOneEndToEnd::calleeLeavesTheRestartToTheCaller()
+{
+    const testsupport::RuntimeConfigScope scope(
+        [](crv::config::RuntimeConfig& config) { config.acceptTimeout = 240; });
+    peer_.command("call " + QByteArray::number(kUserA) + " audio");
+    QTRY_VERIFY_WITH_TIMEOUT(call()->state() == crv::CONNECTING && call()->isIncoming(), kWait);
+    manager()->acceptCall();
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::ACTIVE), kWait);
+    const qint64 id = call()->callId();
+    QList<int> states;
+    QObject watch;
+    connect(call(), &CallEntity::stateChanged, &watch,
+            [&states](crv::CallStates state) { states.append(int(state)); });
+    const qsizetype calls = relay_->calls().size();
+    const pid_t pid = pid_t(peer_.processId());
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    crv::calls::RtcProxy* p2p = manager()->proxy(crv::P2P);
+    QVERIFY(p2p);
+    QTRY_VERIFY_WITH_TIMEOUT(p2p->isRenegotiating(), 120000);
+    QCOMPARE(call()->state(), qint32(crv::RECONNECTING));
+    QCOMPARE(::kill(pid, SIGCONT), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::ACTIVE), kWait);
+    QCOMPARE(call()->callId(), id);
+    QVERIFY(!states.contains(crv::ERROR));
+    QVERIFY(from(kUserA, sig::TLPSendOffer::kTypeId).isEmpty());
+    QVERIFY(relay_->requests(sig::TLPSendDrop::kTypeId).isEmpty());
+    QCOMPARE(relay_->calls().size(), calls);
 }
 
 void TestOneToOneEndToEnd::screenCall()

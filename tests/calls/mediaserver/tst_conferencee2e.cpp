@@ -62,6 +62,7 @@ constexpr qint64 kLeaveCallId = 902;
 constexpr qint64 kRemoveCallId = 903;
 constexpr qint64 kModeratedCallId = 904;
 constexpr qint64 kHandOverCallId = 905;
+constexpr qint64 kRejoinCallId = 906;
 constexpr uint32_t kScreenRgb = 0x20c040;
 constexpr int kWait = 30000;
 
@@ -86,6 +87,7 @@ private slots:
 
     void joinByInvitation();
     void screenToSubscriber();
+    void rejoinSeesSharedScreen();
     void peerLeavesAlone();
     void creatorRemovesPeer();
     void moderatorTakesAndGivesTheWord();
@@ -130,7 +132,28 @@ private:
         }
         return out;
     }
+    // The same of conference `callId` only.
+    QList<ConferenceRequest> from(quint64 keyId, quint32 method, qint64 callId) const
+    {
+        QList<ConferenceRequest> out;
+        for (const ConferenceRequest& r : from(keyId, method)) {
+            if (r.callId == callId)
+                out.append(r);
+        }
+        return out;
+    }
     bool logged(const QString& line) const { return bridge_->mediaLog().contains(line); }
+    // B's subscription shows the shared screen's colour.
+    bool peerSeesScreen() const
+    {
+        for (const QByteArray& line : peer_.lines()) {
+            const qsizetype at = line.indexOf(" colour ");
+            if (line.startsWith("subscription ") && at > 0 &&
+                callstest::nearColour(QRgb(line.mid(at + 8).toUInt(nullptr, 16)), kScreenRgb))
+                return true;
+        }
+        return false;
+    }
     // A ends conference `callId` for all: both calls end and its rooms go,
     // with no media error.
     void endForAll(qint64 callId)
@@ -354,6 +377,63 @@ void TestConferenceEndToEnd::screenToSubscriber()
     QTRY_VERIFY_WITH_TIMEOUT(logged(QString("stopped %1 1").arg(kVideoCallId)), kWait);
 
     endForAll(kVideoCallId);
+}
+
+// A shares a screen, B leaves and joins again: B's model already knows A's
+// video, so B subscribes to it as it comes in, without being told of a
+// change.
+void TestConferenceEndToEnd::rejoinSeesSharedScreen()
+{
+    bridge_->setNextCallId(kRejoinCallId);
+    crv::base::RVPeerData* chat =
+        manager_->findContext(kOrg)->model()->findPeer(PeerId::Chat, kChatId);
+    QVERIFY(chat);
+    manager()->startConferenceCall(
+        chat,
+        ConferenceCallParams(ConferenceCallType(ConferenceCallType::Democracy, true, true), false));
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::ACTIVE), kWait);
+    QCOMPARE(call()->callId(), kRejoinCallId);
+    const auto ended = qScopeGuard([this] { endCalls(); });
+    const QByteArray join = "conference " + QByteArray::number(kChatId) + " " +
+                            QByteArray::number(kRejoinCallId) + " " + QByteArray::number(kUserA);
+    peer_.clearLines();
+    peer_.command(join);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::ACTIVE), kWait);
+    QVERIFY2(!peer_.lines().contains("failed conference"), peer_.lines().join(", ").constData());
+
+    testsupport::X11TestWindow window;
+    QVERIFY2(window.show("shared screen", kScreenRgb, 0, 0, 640, 480), window.error().c_str());
+    const crv::voxalin::DesktopCaptureSourceList sources =
+        crv::voxalin::GetDeviceManager()->desktopCaptureSources();
+    QVERIFY(sources && !sources->empty());
+    manager()->enableDesktopSharing(sources->front().id);
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("published %1").arg(kRejoinCallId)), kWait);
+    const quint32 subscribe = conf::TLPSubscribeVideo::kTypeId;
+    auto subscriptions = [&] { return from(accounts_.peerKeyId, subscribe, kRejoinCallId).size(); };
+    // B's model learns of A's video on the first visit.
+    QDeadlineTimer deadline(kWait);
+    while (subscriptions() == 0 && !deadline.hasExpired()) {
+        peer_.command("videos");
+        static_cast<void>(QTest::qWaitFor([&] { return subscriptions() > 0; }, 500));
+    }
+    QCOMPARE(subscriptions(), 1);
+    QVERIFY2(QTest::qWaitFor([this] { return peerSeesScreen(); }, kWait),
+             peer_.lines().join(", ").constData());
+
+    // B leaves while A goes on sharing, then comes back.
+    peer_.command("drop");
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
+    QCOMPARE(call()->state(), qint32(crv::ACTIVE));
+    peer_.clearLines();
+    peer_.command(join);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::ACTIVE), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(subscriptions(), 2, kWait);
+    QCOMPARE(from(accounts_.peerKeyId, subscribe, kRejoinCallId).last().participant,
+             qint32(kUserA));
+    QVERIFY2(QTest::qWaitFor([this] { return peerSeesScreen(); }, kWait),
+             peer_.lines().join(", ").constData());
+
+    endForAll(kRejoinCallId);
 }
 
 void TestConferenceEndToEnd::startWithPeer(qint64 callId, ConferenceCallType::Type mode)

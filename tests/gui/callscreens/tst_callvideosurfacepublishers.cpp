@@ -385,8 +385,12 @@ void TestCallVideoSurfacePublishers::threePublishersInTheStripAndTheGrid()
     QTRY_COMPARE_WITH_TIMEOUT(substreamOf(central->subscriptionId()), 1, kWait);
     for (VideoWidget* tile : strip())
         QCOMPARE(substreamOf(tile->subscriptionId()), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(bridge_->mediaLog().contains(QString("substream %1 1").arg(callId_)),
-                             kWait);
+    // The peers subscribe to each other too: the call's subscriptions are
+    // numbered across all of them.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bridge_->mediaLog().contains(
+            QString("substream %1 %2").arg(callId_).arg(central->subscriptionId())),
+        kWait);
     guitest::saveScreenshot(&surface, QStringLiteral("conference-three-publishers"));
 
     // A click on the central tile: no central tile, all tiles in the grid.

@@ -117,6 +117,8 @@ private slots:
     void serverBringsOffer();
     void everyKeyOfTheCalleeRings_data();
     void everyKeyOfTheCalleeRings();
+    void offerInARunningCall_data();
+    void offerInARunningCall();
 
 private:
     // A's offer to B, with the call id it got.
@@ -198,7 +200,13 @@ void TestCallRelay::offerAndAnswerReachTheOtherSide()
     QCOMPARE(sent.text, kOfferSdp);
     QCOMPARE(sent.detail, tc::TL_offerContextRegularCall::kTypeId);
     QVERIFY(sent.relayed);
-    // The next offer gets the next id.
+    // Once the call has ended, the next offer gets the next id.
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tc::TLPSendDrop>::create(
+                                       peer(kUserB), TLlong(quint64(kCallId)),
+                                       QSharedPointer<tc::TL_dropReasonCancel>::create()),
+                                   rig_->token(kAccountA))
+                ->answer);
     QCOMPARE(offer(), kCallId + 1);
 }
 
@@ -640,6 +648,83 @@ void TestCallRelay::everyKeyOfTheCalleeRings()
     }
     const auto atDropper = updatesAt(dropper);
     QVERIFY(atDropper.isEmpty() || !atDropper.last()->asTransientUpdateDrop());
+}
+
+void TestCallRelay::offerInARunningCall_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<bool>("fromCaller");
+    QTest::addColumn<qint64>("callId");
+    QTest::newRow("caller offers again") << true << false << true << kCallId;
+    QTest::newRow("callee offers") << true << false << false << kCallId;
+    QTest::newRow("caller offers while it rings") << false << false << true << kCallId + 1;
+    QTest::newRow("caller offers after the drop") << true << true << true << kCallId + 1;
+}
+
+// An offer within an answered, running call renegotiates that call: it keeps
+// the call's id and reaches the other side's answering key only; otherwise an
+// offer is a new call that rings every key.
+void TestCallRelay::offerInARunningCall()
+{
+    QFETCH(bool, answered);
+    QFETCH(bool, dropped);
+    QFETCH(bool, fromCaller);
+    QFETCH(qint64, callId);
+    AccountClient second;
+    QVERIFY(second.start(rig_->server));
+    QVERIFY(second.ready());
+    rig_->signIn->signIn(second.keyId, kAccountB);
+    QCOMPARE(offer(), kCallId);
+    const TLlong id{quint64(kCallId)};
+    const QByteArray tokenB = rig_->token(kAccountB);
+    if (answered) {
+        QVERIFY(rig_->b
+                    .call<tl::RVLVoid>(QSharedPointer<tc::TLPSendAnswer>::create(
+                                           peer(kUserA), id,
+                                           QSharedPointer<tc::TL_answer>::create(
+                                               TLBool(true), TLstring(kOfferSdp))),
+                                       tokenB)
+                    ->answer);
+    }
+    if (dropped) {
+        QVERIFY(rig_->a
+                    .call<tl::RVLVoid>(
+                        QSharedPointer<tc::TLPSendDrop>::create(
+                            peer(kUserB), id, QSharedPointer<tc::TL_dropReasonCancel>::create()),
+                        rig_->token(kAccountA))
+                    ->answer);
+    }
+    const auto beforeA = updatesAt(rig_->a);
+    const auto beforeB = updatesAt(rig_->b);
+    const auto beforeSecond = updatesAt(second);
+
+    AccountClient& sender = fromCaller ? rig_->a : rig_->b;
+    auto sent = sender.call<tc::TLSendOfferResponse>(offerTo(fromCaller ? kUserB : kUserA),
+                                                     fromCaller ? rig_->token(kAccountA) : tokenB);
+    QVERIFY(sent->answer);
+    QCOMPARE(qint64(sent->answer->callId.value), callId);
+    const bool renegotiated = callId == kCallId;
+    QCOMPARE(relay_->calls().size(), renegotiated ? 1 : 2);
+    QCOMPARE(relay_->requests(tc::TLPSendOffer::kTypeId).last().callId, callId);
+
+    // Who heard of the new offer.
+    const auto newAt = [&](AccountClient& client, qsizetype before) {
+        return updatesAt(client).mid(before);
+    };
+    const auto atA = newAt(rig_->a, beforeA.size());
+    const auto atB = newAt(rig_->b, beforeB.size());
+    const auto atSecond = newAt(second, beforeSecond.size());
+    const auto offered = fromCaller ? atB : atA;
+    QCOMPARE(offered.size(), 1);
+    const up::TL_transientUpdateOffer* update = offered[0]->asTransientUpdateOffer();
+    QVERIFY(update);
+    QCOMPARE(qint64(update->callId.value), callId);
+    QCOMPARE(update->peer->asPeerUser()->userId.value, fromCaller ? kUserA : kUserB);
+    QVERIFY((fromCaller ? atA : atB).isEmpty());
+    // B's other key rings only for a new call.
+    QCOMPARE(atSecond.size(), renegotiated ? 0 : 1);
+    QVERIFY(!relay_->calls().first().dropped || dropped);
 }
 
 QTEST_GUILESS_MAIN(TestCallRelay)
