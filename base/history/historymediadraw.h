@@ -4,6 +4,7 @@
 
 #include "base/history/historyitemservices.h"
 #include "base/history/historymessage.h"
+#include "gui/core/images.h"
 #include "gui/text/richtext.h"
 #include "gui/theme/rvpixmap.h"
 #include "gui/theme/scaling.h"
@@ -30,14 +31,11 @@ inline int s(int n)
     return gui::scaled(n, gui::style.scale);
 }
 
-// The device pixel ratio pictures are made for: the paint device's when it
-// lies between whole numbers, where a stretched picture looks blocky; 1 at
-// whole ratios, whose pictures are drawn scaled as they are.
+// The ratio pictures are made for on the painter's device (gui::pictureRatio).
 inline qreal pictureRatio(const QPainter* painter)
 {
     const QPaintDevice* device = painter ? painter->device() : nullptr;
-    const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
-    return ratio > 1.0 && ratio != std::floor(ratio) ? ratio : 1.0;
+    return gui::pictureRatio(device ? device->devicePixelRatioF() : 1.0);
 }
 
 // Logical pixels as device pixels at the ratio, rounded.

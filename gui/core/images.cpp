@@ -216,4 +216,9 @@ NotificationImage toNotificationImage(const QPixmap& pixmap)
     return result;
 }
 
+qreal pictureRatio(qreal deviceRatio)
+{
+    return deviceRatio > 1.0 && deviceRatio != std::floor(deviceRatio) ? deviceRatio : 1.0;
+}
+
 }  // namespace crv::gui

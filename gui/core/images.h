@@ -39,6 +39,11 @@ void cropImageToCircle(QImage& image);
 // other than 1 gets masks of the radius times the ratio, rounded.
 void roundImageCorners(QImage& image, int kind, qreal ratio = 1.0);
 
+// The device pixel ratio pictures are made for: the device's when it lies
+// between whole numbers, where a stretched picture looks blocky; 1 at whole
+// ratios, whose pictures are drawn scaled as they are.
+qreal pictureRatio(qreal deviceRatio);
+
 // The pixmap as a notification picture.
 NotificationImage toNotificationImage(const QPixmap& pixmap);
 

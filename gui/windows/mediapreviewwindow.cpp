@@ -19,6 +19,7 @@
 #include "base/values/link.h"
 #include "config/datacache.h"
 #include "gui/core/durationtext.h"
+#include "gui/core/images.h"
 #include "gui/painting/framebands.h"
 #include "gui/painting/painting.h"
 #include "gui/theme/iconslots.h"
@@ -89,13 +90,6 @@ void drawCentered(QPainter& painter, const QRect& rect, const QPixmap& pixmap)
 void drawCentered(QPainter& painter, const QRect& rect, const RVPixmap& icon, int shiftX = 0)
 {
     drawCentered(painter, rect, icon.pixmap(), QSize(icon.width(), icon.height()), shiftX);
-}
-
-// The ratio pictures are made for: the device's between whole numbers,
-// where a stretched picture looks blocky; 1 at whole ratios.
-qreal pictureRatio(qreal deviceRatio)
-{
-    return deviceRatio > 1.0 && deviceRatio != std::floor(deviceRatio) ? deviceRatio : 1.0;
 }
 
 // A photo's picture of the logical size, in device pixels at the ratio.
