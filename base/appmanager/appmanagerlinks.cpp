@@ -21,6 +21,11 @@
 #include "config/authkeyrecord.h"
 #include "config/defaults.h"
 #include "net/error.h"
+#include "tl/schema/calls/ringpolicy.h"
+#include "tl/schema/messages/writepolicy.h"
+#include "tl/schema/root/chats.h"
+#include "tl/schema/root/photos.h"
+#include "tl/schema/root/roles.h"
 
 namespace crv::base {
 namespace {
@@ -46,12 +51,32 @@ Account* loadedAccount()
 constexpr int kNotFoundMeeting = 129;
 constexpr int kTokenExpired = 62;
 
-// The conversation of a call or meeting invitation; an anonymous chat the
-// model does not know is added as a placeholder first.
+// The record of an invited group the user is not in, as an outsider sees
+// it: the title and the link's token.
+QSharedPointer<tl::TLChat> invitationChat(const MeetingInvitationInfo& info)
+{
+    return QSharedPointer<tl::TL_chatPublic>::create(
+        tl::core::TLint(qint32(info.chatId())), tl::core::TLstring(info.title()),
+        tl::core::TLstring(QString()), QSharedPointer<tl::TL_roleOutsider>::create(),
+        tl::core::TLint(0), QSharedPointer<tl::TL_photoEmpty>::create(), tl::core::TLint(0),
+        tl::core::TLint(0), tl::core::TLint(0),
+        QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create(),
+        tl::core::TLstring(info.token()),
+        QSharedPointer<tl::messages::TL_writePolicyAllowedWhileCall>::create());
+}
+
+// The conversation of a call or meeting invitation; a chat or anonymous chat
+// the model does not know is added as a placeholder first, so that the link
+// can still be joined.
 RVChatPeer* invitedConversation(RVModel* model, const MeetingInvitationInfo& info)
 {
-    if (!info.isAnonymousChat())
-        return model->chat(info.chatId());
+    if (!info.isAnonymousChat()) {
+        if (RVChat* known = model->chat(info.chatId()))
+            return known;
+        if (info.peerId().type != PeerId::Chat || info.chatId() == 0)
+            return nullptr;
+        return model->addChat(invitationChat(info));
+    }
     if (anonymous::RVAnonymousChat* known = model->anonymousChat(info.chatId()))
         return known;
     return model->addAnonymousChat(invitationAnonymousChat(info));
@@ -217,7 +242,12 @@ bool RVAppManager::tryAuthorizationByLink(const AppLink& link)
     AccountManager* accounts = AccountManager::instance();
     if (!accounts)
         return false;
-    auto onError = [](const Error&) {
+    auto onError = [link](const Error&) {
+        // The user is told once: the failed link is not offered again at
+        // the next connect or unlock. A newer link stays.
+        const AppLink waiting = AppLink::pending();
+        if (waiting.type() == link.type() && waiting.parts() == link.parts())
+            AppLink::setPending(AppLink());
         UiFacade::instance()->showScreen(ScreenStartup);
         UiFacade::instance()->showInfo(tr("Please login or register to join meeting"), QString());
     };

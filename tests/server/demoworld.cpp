@@ -5305,12 +5305,16 @@ Response DemoWorldState::joinAnonymousByToken(
 // The joiner is added by itself: it hears its role (which loads the
 // history afresh) and every member the new member list, then the join is
 // announced like an added member. A member who follows the link again
-// changes nothing.
+// changes nothing. A group's call link token joins it as its join token does.
 Response DemoWorldState::joinByToken(const tl::conversation::TLPJoinConversation& request,
                                      int viewer)
 {
-    const int index =
-        groupByToken(QString::fromStdString(request.token.cdata(TLstring::kTypeId)->value));
+    const QString token = QString::fromStdString(request.token.cdata(TLstring::kTypeId)->value);
+    int index = groupByToken(token);
+    for (int i = 0; index < 0 && !token.isEmpty() && i < chats.size(); ++i) {
+        if (chats.at(i).kind == ChatKind::Group && chats.at(i).callToken == token)
+            index = i;
+    }
     if (index < 0)
         return errorResponse(tl::TL_errorNotFound());
     DemoChat& chat = chats[index];

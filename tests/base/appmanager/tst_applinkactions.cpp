@@ -447,6 +447,11 @@ private slots:
             << call
             << callAnswer(QSharedPointer<conf::TL_conferencePeerChat>::create(tl::core::TLint(57)))
             << false << ""
+            << "WARN - ui - UiFacade::showJoinQuickCallDialog: no interface registered" << 0 << 0;
+        QTest::newRow("call, no conversation")
+            << call
+            << callAnswer(QSharedPointer<conf::TL_conferencePeerChat>::create(tl::core::TLint(0)))
+            << false << ""
             << "" << 0 << 0;
         QTest::newRow("meeting joined, no chat") << meet << meetingAnswer(true, 0) << false << ""
                                                  << "" << 0 << 1;
@@ -517,6 +522,16 @@ private slots:
             QCOMPARE(room.meetingId(), qint64(900));
             QCOMPARE(room.token(), kToken);
         }
+        if (QByteArray(QTest::currentDataTag()) == "call, unknown chat") {
+            // The placeholder of the group the user is not in.
+            crv::base::RVChat* placeholder = model->chat(57);
+            QVERIFY(placeholder);
+            QCOMPARE(placeholder->name(), QStringLiteral("Daily call"));
+            QCOMPARE(placeholder->callInvitationToken(), kToken);
+            QVERIFY(placeholder->isNotJoined());
+        }
+        if (QByteArray(QTest::currentDataTag()) == "call, no conversation")
+            QVERIFY(!model->chat(0));
         if (path.contains(QLatin1String("calls")) && line.contains(QLatin1String("Anonymous"))) {
             // The placeholder of the unknown anonymous chat.
             crv::base::anonymous::RVAnonymousChat* placeholder = model->anonymousChat(66);
@@ -631,6 +646,43 @@ private slots:
                     .first()
                     .method.contains(kToken.toUtf8()));
         QVERIFY(rig_.sessions->arrivals(tl::auth::TLPAuthorizeTempAccount::kTypeId).isEmpty());
+    }
+
+    // A refused sign-in by link has been reported: the link no longer waits,
+    // so the next connect or unlock does not start it and show the hint
+    // again. A link opened in the meantime stays.
+    void failedSignInByLinkDropsTheLink_data()
+    {
+        QTest::addColumn<bool>("account");
+        QTest::addColumn<bool>("newerLink");
+        QTest::newRow("no account") << false << false;
+        QTest::newRow("invited organisation") << true << false;
+        QTest::newRow("newer link waits") << false << true;
+    }
+    void failedSignInByLinkDropsTheLink()
+    {
+        QFETCH(bool, account);
+        QFETCH(bool, newerLink);
+        const quint32 method = account ? tl::auth::TLPAuthorizeTempUser::kTypeId
+                                       : tl::auth::TLPAuthorizeTempAccount::kTypeId;
+        rig_.sessions->setRule(method, {testserver::Reply::Error,
+                                        nettest::serializedBytes(tl::TL_errorUnauthorizedUser())});
+        connectWithoutSignIn();
+        if (account)
+            signInWithOrganizations();
+        ui_.clear();
+        AppLink::open(AppLink(link(QStringLiteral("org/7/calls/") + kToken)));
+        const AppLink newer(link(QStringLiteral("org/3/someone")));
+        if (newerLink)
+            AppLink::setPending(newer);
+        QTRY_COMPARE_WITH_TIMEOUT(ui_.infos.size(), 1, 10000);
+        QCOMPARE(ui_.infos.first().first,
+                 QStringLiteral("Please login or register to join meeting"));
+        QCOMPARE(rig_.sessions->arrivals(method).size(), 1);
+        if (newerLink)
+            QCOMPARE(AppLink::pending().parts(), newer.parts());
+        else
+            QVERIFY(AppLink::pending().isEmpty());
     }
 
     // Connected without a sign-in and a call link pending: the sign-in by

@@ -132,6 +132,7 @@ private slots:
     void endMeetingForAllEndsItsConference();
     void requestedKindIsKept();
     void callLinkNamesItsConference();
+    void callLinkJoinsItsGroup();
     void meetingLinkJoinsItsGroup();
     void upgradedCallIsAGroupOfBoth();
 
@@ -569,6 +570,30 @@ void TestDemoConference::callLinkNamesItsConference()
     const QString notFound = QStringLiteral("error %1").arg(tl::TL_errorNotFoundMeeting::kTypeId);
     for (const QString& other : {QStringLiteral("invite"), QStringLiteral("nope"), QString()})
         QCOMPARE(tokenInfo(kAccountB, other), notFound);
+}
+
+// A quick call's link followed by an account outside its group makes that
+// account a member that sees the conference; an unknown token is refused.
+void TestDemoConference::callLinkJoinsItsGroup()
+{
+    const auto made = quickCall("Stand-up", {});
+    QVERIFY(made->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->messages.size(), 2, kWait);
+    const QString link = textOf(made->answer->token);
+    QVERIFY(!listsChat(kAccountB, 311));
+    const auto join = [this](const QString& text) {
+        auto done = rig_->b.call<tl::RVLVoid>(
+            QSharedPointer<tl::conversation::TLPJoinConversation>::create(TLstring(text)),
+            token(kAccountB));
+        return done->failed && done->error.tlError() ? done->error.tlError()->typeId()
+                                                     : (done->answer ? 0u : 1u);
+    };
+    QCOMPARE(join(QStringLiteral("nope")), tl::TL_errorNotFound::kTypeId);
+    QVERIFY(!listsChat(kAccountB, 311));
+    QCOMPARE(join(link), 0u);
+    QVERIFY(listsChat(kAccountB, 311));
+    QCOMPARE(conferencesOf(kAccountB), QStringList{listed(firstCall_, 311)});
+    QCOMPARE(join(link), 0u);
 }
 
 // A started meeting's link opened by a user who was not invited: that user
