@@ -314,6 +314,8 @@ void CallRelayState::tellEnded(const CallRequest& record, Response& response)
     out.call.dropped = true;
     out.endedMsecs = record.msecs;
     out.endedBy = record.userId;
+    if (record.methodId == tc::TLPSendDrop::kTypeId)
+        out.endReason = record.detail;
     for (const CallRequest& r : std::as_const(requests)) {
         if (r.callId != call.callId || r.organizationId != call.organizationId)
             continue;

@@ -109,6 +109,8 @@ struct EndedCall {
     qint64 answeredMsecs = -1;
     qint64 endedMsecs = -1;
     qint32 endedBy = 0;  // the user whose request ended it
+    // The drop reason's constructor id of the ending request; 0 for an upgrade.
+    quint32 endReason = 0;
 };
 
 struct CallRating {

@@ -3414,8 +3414,12 @@ void DemoWorldState::callEnded(const EndedCall& ended, Response& response)
 {
     endedCalls.append(ended);
     // The call's line in the two users' chat, from its caller: finished with
-    // its length once answered, else cancelled by whoever ended it.
+    // its length once answered, else cancelled by whoever ended it. A busy
+    // callee refused nothing: its line names the caller, a missed call.
     const RelayedCall& call = ended.call;
+    const qint32 cancelledBy = ended.endReason == tl::calls::TL_dropReasonBusy::kTypeId
+                                   ? call.callerUserId
+                                   : ended.endedBy;
     for (DemoChat& chat : chats) {
         if (chat.kind != ChatKind::Direct || call.organizationId != organizationId ||
             !((chat.userA == call.callerUserId && chat.userB == call.calleeUserId) ||
@@ -3433,7 +3437,7 @@ void DemoWorldState::callEnded(const EndedCall& ended, Response& response)
         else
             message.action = QSharedPointer<tl::TL_messageActionCallCancel>::create(
                 TLlong(quint64(call.callId)),
-                QSharedPointer<tl::calls::TL_callParticipantUser>::create(TLint(ended.endedBy)));
+                QSharedPointer<tl::calls::TL_callParticipantUser>::create(TLint(cancelledBy)));
         chat.messages.append(message);
         spreadNew(chat, chat.messages.constLast(), -1, TLlong(0), response);
         break;

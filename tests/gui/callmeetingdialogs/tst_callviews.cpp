@@ -55,6 +55,8 @@ private slots:
     void rating_data();
     void rating();
     void ratingReceiverGone();
+    void ratingStarsFill_data();
+    void ratingStarsFill();
     void micProblemDialogOnce();
     void micProblemDialogOutlivesBody();
     void micProblemShowSettings();
@@ -185,6 +187,45 @@ void TestCallViews::ratingReceiverGone()
     QVERIFY(rig_.clickBox(true));
     QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<CallRatingDialog>(), kWait);
     QCOMPARE(calls, 0);
+}
+
+void TestCallViews::ratingStarsFill_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<int>("filled");
+    QTest::newRow("five") << 5.0f << 5;
+    QTest::newRow("two") << 2.0f << 2;
+    QTest::newRow("half") << 0.5f << 0;
+}
+
+// The middle of each star shows the gold of the value up to the value and
+// not beyond it.
+void TestCallViews::ratingStarsFill()
+{
+    QFETCH(float, value);
+    QFETCH(int, filled);
+    crv::UiFacade::instance()->showCallRatingDialog(nullptr, {});
+    QVERIFY(rig_.settleBox());
+    CallRatingDialog* dialog = rig_.current<CallRatingDialog>();
+    QVERIFY(dialog);
+    crv::gui::Rating* stars = dialog->rating();
+    // The value itself, not one under the display's pointer.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(stars, &leave);
+    QVERIFY(!stars->isHovering());
+    stars->setValue(value);
+    const QImage image = stars->grab().toImage();
+    const QRect band = stars->starArea();
+    const int side = stars->height() - 2 * stars->margin();
+    const QColor gold(250, 175, 59);
+    for (int i = 0; i < stars->starCount(); ++i) {
+        const int x = band.left() + stars->spacing() / 2 + i * (side + stars->spacing()) + side / 2;
+        const QColor middle =
+            image.pixelColor(QPoint(x, band.top() + side / 2) * image.devicePixelRatio());
+        QCOMPARE(middle.rgb() == gold.rgb(), i < filled);
+    }
+    QVERIFY(rig_.clickBox(false));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<CallRatingDialog>(), kWait);
 }
 
 void TestCallViews::micProblemDialogOnce()

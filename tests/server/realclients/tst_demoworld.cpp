@@ -636,6 +636,7 @@ private slots:
     void groupMessageSeenByItsReaders();
     void typingReachesTheOthers();
     void endedCallsAreRecent();
+    void busyCalleeMissedTheCall();
     void blockedCallerRingsNobody();
     void userWithoutAccountCalled_data();
     void userWithoutAccountCalled();
@@ -4258,6 +4259,38 @@ void TestDemoWorld::endedCallsAreRecent()
         QVERIFY(at >= before - 1 && at <= QDateTime::currentSecsSinceEpoch());
         QVERIFY(call->duration.value >= 0 &&
                 call->duration.value <= QDateTime::currentSecsSinceEpoch() - before);
+    }
+}
+
+// A callee busy in another call refused nothing: the call's line in the
+// chat names its caller, so the callee reads it as missed, not rejected.
+void TestDemoWorld::busyCalleeMissedTheCall()
+{
+    namespace tc = tl::calls;
+    testserver::CallRelay relay(*rig_->sessions, *rig_->signIn, *rig_->updates);
+    world_->listCallsOf(relay);
+    const auto worldFirst = qScopeGuard([this] { world_.reset(); });
+    relay.setNextCallId(77);
+    auto offered = client(kAccountA).call<tc::TLSendOfferResponse>(
+        offerTo(kUserB, QStringLiteral("{}")), token(kAccountA));
+    QVERIFY(offered->answer);
+    QCOMPARE(qint64(offered->answer->callId.value), 77);
+    QVERIFY(client(kAccountB)
+                .call<tl::RVLVoid>(QSharedPointer<tc::TLPSendDrop>::create(
+                                       inputUser(kUserA), TLlong(77),
+                                       QSharedPointer<tc::TL_dropReasonBusy>::create()),
+                                   token(kAccountB))
+                ->answer);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->updates.size(), 2, kWait);
+        const auto* added = pushes->updates.first()->asUserUpdateNewMessage();
+        const auto* line = added ? added->message->asMessageService() : nullptr;
+        QVERIFY(line);
+        QCOMPARE(senderOf(line->fromId), kUserA);
+        const auto* cancelled = line->action->asMessageActionCallCancel();
+        QVERIFY(cancelled);
+        QCOMPARE(qint64(cancelled->callId.value), 77);
+        QCOMPARE(cancelled->creatorParticipant->asCallParticipantUser()->userId.value, kUserA);
     }
 }
 
