@@ -14,6 +14,7 @@
 #include "calls/callsmodule.h"
 #include "config/defaults.h"
 #include "gui/chatview/historyview.h"
+#include "gui/lists/modeldialogs.h"
 #include "gui/mainscreen/callscreen.h"
 #include "gui/painting/painting.h"
 #include "gui/theme/iconslots.h"
@@ -28,7 +29,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 
 namespace crv::gui {
 namespace {
@@ -40,8 +40,6 @@ constexpr qint32 kConferencePermission = 10;
 constexpr quint32 kScheduledCallFeature = 5;
 constexpr int kCallButtonFlags = 0x101d10;
 constexpr int kTitleFlags = TitleTwoLines;
-// After the first member's online time has run out, as for a user's line.
-constexpr qint64 kOnlineRunOutMarginMs = 1500;
 
 int px(int value)
 {
@@ -64,26 +62,6 @@ constexpr HistoryTitleBar::ButtonIndex kRightButtons[] = {
     HistoryTitleBar::ConferenceCallButton, HistoryTitleBar::ScheduledCallButton,
     HistoryTitleBar::SearchButton,         HistoryTitleBar::AnonymousChatButton,
 };
-
-// A chat's line counts the members online, and nobody may say when one of
-// them runs out: it is read again then. 0 with no other member online.
-qint64 membersOnlineRefreshMs(const base::RVPeerData* peer)
-{
-    const base::RVConversationPeer* chat = peer->isChat() ? peer->toConversationPeer() : nullptr;
-    if (!chat)
-        return 0;
-    const qint64 now = appClock()->serverTime();
-    std::optional<qint64> first;
-    for (const QSharedPointer<base::RVChatParticipant>& participant : chat->participants()) {
-        base::RVChatParticipantUser* member = participant ? participant->toUser() : nullptr;
-        const base::RVUser* user = member ? member->user() : nullptr;
-        if (!user || user->isSelf() || !user->isOnline())
-            continue;
-        const qint64 left = qint64(user->status()) - now;
-        first = first ? std::min(*first, left) : left;
-    }
-    return first ? std::max<qint64>(0, *first) * 1000 + kOnlineRunOutMarginMs : 0;
-}
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include "base/context/contextcontroller.h"
 #include "base/history/draft.h"
 #include "base/history/history.h"
+#include "base/model/notificationsettings.h"
+#include "base/model/participants.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
@@ -14,6 +16,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <optional>
 
 namespace crv {
 
@@ -66,6 +69,25 @@ void OnlineRunOut::stop()
     since_ = appClock()->serverTime();
 }
 
+qint64 membersOnlineRefreshMs(const RVPeerData* peer)
+{
+    const base::RVConversationPeer* chat =
+        peer && peer->isChat() ? peer->toConversationPeer() : nullptr;
+    if (!chat)
+        return 0;
+    const qint64 now = appClock()->serverTime();
+    std::optional<qint64> first;
+    for (const QSharedPointer<base::RVChatParticipant>& participant : chat->participants()) {
+        base::RVChatParticipantUser* member = participant ? participant->toUser() : nullptr;
+        const base::RVUser* user = member ? member->user() : nullptr;
+        if (!user || user->isSelf() || !user->isOnline())
+            continue;
+        const qint64 left = qint64(user->status()) - now;
+        first = first ? std::min(*first, left) : left;
+    }
+    return first ? std::max<qint64>(0, *first) * 1000 + kRunOutMarginMs : 0;
+}
+
 ModelDialogs::ModelDialogs(base::Context* context, int listIndex)
     : QAbstractListModel(nullptr),
       base::ContextMember(context),
@@ -82,8 +104,54 @@ ModelDialogs::ModelDialogs(base::Context* context, int listIndex)
     seconds_.assign(size_t(rows_.size()), kUnknown);
     shownDay_ = localToday();
     dayTimer_.setInterval(kDayCheckMs);
-    QObject::connect(&dayTimer_, &QTimer::timeout, this, [this] { checkDay(localToday()); });
+    QObject::connect(&dayTimer_, &QTimer::timeout, this, [this] {
+        checkDay(localToday());
+        checkMuteEnds(appClock()->serverTime());
+    });
     dayTimer_.start();
+    muteSince_ = appClock()->serverTime();
+    muteTimer_.setSingleShot(true);
+    QObject::connect(&muteTimer_, &QTimer::timeout, this,
+                     [this] { checkMuteEnds(appClock()->serverTime()); });
+    for (const History* history : std::as_const(rows_))
+        watchMute(history->peer());
+}
+
+void ModelDialogs::watchMute(const RVPeerData* peer)
+{
+    if (!peer)
+        return;
+    // Muted up to and including that second; for good never ends.
+    const qint32 until = peer->notifySettings().muteUntil();
+    const qint32 now = appClock()->serverTime();
+    if (until == base::NotificationsState::kEnabled ||
+        until == base::NotificationsState::kDisabled || until < now)
+        return;
+    if (muteUntil_ != 0 && until >= muteUntil_)
+        return;
+    muteUntil_ = until;
+    const qint64 ms = (qint64(until) - now) * 1000 + kRunOutMarginMs;
+    muteTimer_.start(int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
+}
+
+void ModelDialogs::checkMuteEnds(qint32 now)
+{
+    const qint32 since = muteSince_;
+    muteSince_ = now;
+    muteTimer_.stop();
+    muteUntil_ = 0;
+    for (int row = 0; row < rows_.size(); ++row) {
+        const RVPeerData* peer = rows_.at(row)->peer();
+        if (!peer)
+            continue;
+        const qint32 until = peer->notifySettings().muteUntil();
+        if (until >= since && until < now) {
+            const QModelIndex at = index(row, 0);
+            emit dataChanged(at, at, {});
+        } else {
+            watchMute(peer);
+        }
+    }
 }
 
 void ModelDialogs::checkDay(const QDate& today)
@@ -277,6 +345,7 @@ void ModelDialogs::onHistoryCreated(const History* history)
     seconds_.push_back(kUnknown);
     endInsertRows();
     runOut_.watch(history->peer());
+    watchMute(history->peer());
 }
 
 void ModelDialogs::onHistoryUpdated(History* history, int flags)
@@ -308,8 +377,10 @@ void ModelDialogs::onPeerUpdated(RVPeerData* peer, int flags)
     if (!peer) {
         if (!rows_.isEmpty())
             emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, 0), {});
-        for (const History* history : std::as_const(rows_))
+        for (const History* history : std::as_const(rows_)) {
             runOut_.watch(history->peer());
+            watchMute(history->peer());
+        }
         return;
     }
     const History* history = peer->history();
@@ -324,11 +395,15 @@ void ModelDialogs::onPeerUpdated(RVPeerData* peer, int flags)
     const QModelIndex at = index(row, 0);
     emit dataChanged(at, at, {});
     runOut_.watch(peer);
+    watchMute(peer);
 }
 
 void ModelDialogs::reset()
 {
     runOut_.stop();
+    muteTimer_.stop();
+    muteUntil_ = 0;
+    muteSince_ = appClock()->serverTime();
     beginResetModel();
     rows_.clear();
     seconds_.clear();

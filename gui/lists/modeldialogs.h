@@ -71,6 +71,11 @@ private:
     qint32 since_ = 0;
 };
 
+// A chat's line counts the members online and nobody may say when one of
+// them runs out: in how many ms to read it again, 0 with no other member
+// online (or no chat).
+qint64 membersOnlineRefreshMs(const base::RVPeerData* peer);
+
 // Of `histories` (rows in that order), draws again through `redraw` those
 // whose user's online time ran out since `since`, and watches the users
 // still online again.
@@ -107,6 +112,13 @@ public:
     const QTimer& dayTimer() const { return dayTimer_; }
     const QDate& shownDay() const { return shownDay_; }
     void checkDay(const QDate& today);
+    // A muted row's unread badge is grey: the timer wakes when the first
+    // mute of a row runs out (and the minute check looks too, after a
+    // sleep), and those rows are drawn again.
+    const QTimer& muteTimer() const { return muteTimer_; }
+    // Draws again the rows whose mute ended since the last look; `now` is
+    // server time.
+    void checkMuteEnds(qint32 now);
     // The history of a row; null out of range.
     const base::History* historyAt(int row) const;
     // The sort key of a row whose history has a peer.
@@ -133,6 +145,9 @@ private:
     void forgetActivity(int row);
     // Draws the rows again whose user's online time ran out since `since`.
     void onlineRanOut(qint32 since);
+    // Arms the mute timer for the peer's mute end when it comes before the
+    // one armed for.
+    void watchMute(const base::RVPeerData* peer);
 
     int listIndex_;
     QList<const base::History*> rows_;
@@ -140,6 +155,9 @@ private:
     OnlineRunOut runOut_;
     QTimer dayTimer_;
     QDate shownDay_;
+    QTimer muteTimer_;
+    qint32 muteUntil_ = 0;  // the mute end armed for; 0 none
+    qint32 muteSince_ = 0;  // server time of the last look
 };
 
 }  // namespace crv

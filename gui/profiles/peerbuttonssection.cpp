@@ -1,5 +1,9 @@
 #include "gui/profiles/peerbuttonssection.h"
 
+#include "app/core/clock.h"
+#include "base/model/notificationsettings.h"
+#include "base/model/peerdata.h"
+
 #include "gui/theme/rvpixmap.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -7,9 +11,17 @@
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/textbutton.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace crv::gui {
+namespace {
+
+// Past the second a mute names.
+constexpr qint64 kMuteEndMarginMs = 1500;
+
+}  // namespace
 
 BasePeerButtonsSectionItem::BasePeerButtonsSectionItem(AbstractButton* widget, Action action,
                                                        PeerTest visible, int margin)
@@ -66,6 +78,8 @@ PeerButtonsSection::PeerButtonsSection(const QString& title, int titleLeft, int 
                                        QWidget* parent)
     : PeerSection(title, titleLeft, contentLeft, parent)
 {
+    muteTimer_.setSingleShot(true);
+    connect(&muteTimer_, &QTimer::timeout, this, [this] { onPeerChanged(peer()); });
 }
 
 PeerButtonsSection::~PeerButtonsSection() = default;
@@ -128,9 +142,20 @@ QSize PeerButtonsSection::layoutSection(int width, int contentLeft, int top)
 
 void PeerButtonsSection::onPeerChanged(base::RVPeerData* peer)
 {
-    for (const auto& item : items_)
+    bool checks = false;
+    for (const auto& item : items_) {
         item->update(peer);
+        checks = checks || dynamic_cast<const CheckboxItem*>(item.data());
+    }
     updateLayout(width());
+    // Muted up to and including that second; for good never ends.
+    muteTimer_.stop();
+    const qint32 until = peer ? peer->notifySettings().muteUntil() : 0;
+    const qint32 now = appClock()->serverTime();
+    if (checks && until != base::NotificationsState::kEnabled &&
+        until != base::NotificationsState::kDisabled && until >= now)
+        muteTimer_.start(int(std::clamp<qint64>((qint64(until) - now) * 1000 + kMuteEndMarginMs, 0,
+                                                std::numeric_limits<int>::max())));
 }
 
 }  // namespace crv::gui

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QSharedPointer>
+#include <QTimer>
 
 #include <functional>
 
@@ -74,12 +75,16 @@ public:
                                   int flags, const Color& checkedBackground);
 
     const QList<QSharedPointer<BasePeerButtonsSectionItem>>& items() const { return items_; }
+    // A section with check boxes reads them again when the peer's timed
+    // mute runs out.
+    const QTimer& muteTimer() const { return muteTimer_; }
 
 protected:
     void onPeerChanged(base::RVPeerData* peer) override;
 
 private:
     QList<QSharedPointer<BasePeerButtonsSectionItem>> items_;
+    QTimer muteTimer_;
 };
 
 }  // namespace crv::gui

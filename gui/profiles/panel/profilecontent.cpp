@@ -11,6 +11,7 @@
 #include "base/model/rvuser.h"
 #include "config/defaults.h"
 #include "gui/callmeetingdialogs/scanscheduledmeetingqrdialog.h"
+#include "gui/lists/modeldialogs.h"
 #include "gui/painting/painting.h"
 #include "gui/profiles/panel/profileview.h"
 #include "gui/profiles/peerbuttonssection.h"
@@ -34,6 +35,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace crv::gui {
@@ -123,6 +125,12 @@ ProfileContent::ProfileContent(ProfileView* view, int sectionLeft, int sectionCo
         if (statusAction_)
             statusAction_();
     });
+    statusTimer_.setSingleShot(true);
+    connect(&statusTimer_, &QTimer::timeout, this, [this] {
+        updateStatus();
+        if (statusAction_)
+            statusButton_->setTextColor(gui::style.link);
+    });
 
     for (PeerButtonsSection* section : {settingsSection_, mediaSection_})
         section->setFlags(BaseSection::TopMargin | BaseSection::TitleShown);
@@ -210,6 +218,12 @@ void ProfileContent::updateStatus()
     statusButton_->setTextColor(statusColor_);
     statusButton_->setInactiveTextColor(statusColor_);
     statusButton_->setVisible(!statusText_.isEmpty());
+    qint64 refreshMs = status.refreshDelay();
+    if (refreshMs == 0)
+        refreshMs = membersOnlineRefreshMs(peer_);
+    statusTimer_.stop();
+    if (refreshMs != 0)
+        statusTimer_.start(int(std::clamp<qint64>(refreshMs, 0, std::numeric_limits<int>::max())));
 }
 
 void ProfileContent::setHeaderButton(FlatButton* button, Action& slot, Action action,

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 
 #include <functional>
 
@@ -56,6 +57,9 @@ public:
     Label* nameLabel() const { return nameLabel_; }
     IconButton* qrButton() const { return qrButton_; }
     TextButton* statusButton() const { return statusButton_; }
+    // Reads the status line again when it runs out: an online time ends, a
+    // last-seen text ages, a group member's online time ends.
+    const QTimer& statusTimer() const { return statusTimer_; }
     FlatButton* primaryButton() const { return primaryButton_; }
     FlatButton* secondaryButton() const { return secondaryButton_; }
     // The menu of the last showActionsMenu while it is open.
@@ -102,6 +106,7 @@ private:
     QList<BaseSection*> sections_;
     QString statusText_;
     Color statusColor_;
+    QTimer statusTimer_;
     Action primaryAction_;
     Action secondaryAction_;
     Action statusAction_;

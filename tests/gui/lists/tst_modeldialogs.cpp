@@ -13,6 +13,7 @@
 #include "gui/lists/dialogscomparator.h"
 #include "gui/lists/modeldialogs.h"
 #include "gui/lists/modeldialogsproxy.h"
+#include "tl/schema/root/notify.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -64,6 +65,8 @@ private slots:
     void onlineTimeRunsOut_data();
     void onlineTimeRunsOut();
     void dayChangeRedrawsEveryRow();
+    void muteEndRedrawsItsRow_data();
+    void muteEndRedrawsItsRow();
     void contextResetEmptiesTheRows();
     void roles();
     void currentCallRoles();
@@ -337,6 +340,63 @@ void TestModelDialogs::dayChangeRedrawsEveryRow()
     changed.clear();
     model->checkDay(model->shownDay());
     QCOMPARE(changed.size(), 0);
+}
+
+void TestModelDialogs::muteEndRedrawsItsRow_data()
+{
+    QTest::addColumn<bool>("heardLater");
+    QTest::newRow("muted when the list is made") << false;
+    QTest::newRow("muted by a later update") << true;
+}
+
+// A chat muted for a while: when its mute runs out with the list open, its
+// row is drawn again (its unread badge no longer grey); a chat muted for
+// another hour is the next wake-up, and the minute check finds a mute that
+// ended while the timer could not run.
+void TestModelDialogs::muteEndRedrawsItsRow()
+{
+    QFETCH(bool, heardLater);
+    crv::base::History* ending = rig_.listedUser(41, "Ending", 1700000000);
+    crv::base::History* staying = rig_.listedUser(42, "Staying", 1700000500);
+    const qint32 now = crv::appClock()->serverTime();
+    const auto mute = [this](qint32 id, qint32 until) {
+        rig_.model()->updateNotifySettings(tl::TL_userNotifySettings(
+            listrig::TLint(ctxtest::kOrganization),
+            QSharedPointer<tl::TL_notifyPeer>::create(msgrig::userPeer(id)),
+            QSharedPointer<tl::TL_notifySettingStateMuted>::create(listrig::TLint(until),
+                                                                   listrig::TLBool(true))));
+    };
+    mute(42, now + 3600);
+    if (!heardLater)
+        mute(41, now + 1);
+    ModelDialogs model(rig_.context.get(), 0);
+    rig_.watch(&model);
+    QStringList drawn;
+    connect(&model, &QAbstractItemModel::dataChanged, &model,
+            [&](const QModelIndex& first, const QModelIndex& last) {
+                for (const crv::base::History* history : {ending, staying}) {
+                    const crv::base::RVPeerData* peer = history->peer();
+                    const bool muted =
+                        peer->notifySettings().isMuted(crv::appClock()->serverTime());
+                    if (first.row() <= history->listRow() && history->listRow() <= last.row())
+                        drawn.append(peer->name() + (muted ? " muted" : " unmuted"));
+                }
+            });
+    if (heardLater) {
+        mute(41, now + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn.contains("Ending muted"), kWait);
+    }
+    QVERIFY(model.muteTimer().isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(drawn.contains("Ending unmuted"), kWait);
+    QVERIFY2(!drawn.contains("Staying unmuted"), qPrintable(drawn.join(", ")));
+    QVERIFY(model.muteTimer().isActive());
+    QVERIFY(model.muteTimer().interval() > 3500 * 1000);
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.checkMuteEnds(now + 3601);
+    const QString row = QString::number(staying->listRow());
+    QCOMPARE(changedRows(changed), QStringList{row + "-" + row});
+    QVERIFY(!model.muteTimer().isActive());
 }
 
 void TestModelDialogs::contextResetEmptiesTheRows()

@@ -3,6 +3,7 @@
 
 #include "tests/gui/profiles/businessviewrig.h"
 
+#include "app/core/clock.h"
 #include "base/model/anonymoususer.h"
 #include "base/model/businessextendedprofile.h"
 #include "base/model/photocollection.h"
@@ -19,6 +20,7 @@
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/autocompletebox.h"
+#include "gui/widgets/checkbox.h"
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/label.h"
@@ -29,6 +31,7 @@
 #include "tl/schema/account/account.h"
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/root/errors.h"
+#include "tl/schema/root/notify.h"
 #include "tl/schema/users/users.h"
 
 #include <QPointer>
@@ -351,6 +354,25 @@ private slots:
             QCOMPARE(content->settingsSection()->peer(), user);
             QCOMPARE(content->sharedMediaSection()->peer(), user);
         }
+    }
+
+    // A mute for a while runs out with the profile open: the switch shows
+    // the notifications on again, so that a click turns them off, not on.
+    void notificationsSwitchAfterMuteEnds()
+    {
+        crv::base::RVUser* user = businessPerson();
+        QVERIFY(rig_.model()->history(user->peerId(), true));
+        user->setNotifySettings(
+            crv::base::NotificationsState(QSharedPointer<tl::TL_notifySettingStateMuted>::create(
+                tl::core::TLint(crv::appClock()->serverTime() + 2), tl::core::TLBool(true))));
+        QVERIFY(showLoaded(user));
+        crv::gui::PeerButtonsSection* section = rig_.content()->settingsSection();
+        auto* box = qobject_cast<crv::gui::Checkbox*>(section->items().first()->widget());
+        QVERIFY(box && box->isVisible());
+        QVERIFY(!box->isChecked());
+        QVERIFY(section->muteTimer().isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(box->isChecked(), kWait);
+        QVERIFY(!section->muteTimer().isActive());
     }
 
     // An anonymous business user: the profile without action buttons or

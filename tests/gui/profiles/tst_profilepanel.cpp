@@ -32,6 +32,7 @@
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/photos/requests.h"
 #include "tl/schema/root/inputusers.h"
+#include "tl/schema/root/notify.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/testsupport.h"
 #include "tl/schema/users/users.h"
@@ -418,6 +419,31 @@ private slots:
         content->updatePeer(crv::base::RVPeerData::NotifySettings);
         QVERIFY(!box->isChecked());
         QCOMPARE(toggled.count(), 0);
+    }
+
+    // A mute for a while runs out with the panel open: the switch shows the
+    // notifications on again, so that a click turns them off and not on;
+    // muted for good, nothing is waited for.
+    void notificationsSwitchAfterMuteEnds()
+    {
+        crv::base::RVUser* user = rig_.person();
+        rig_.historyOf(user);
+        user->setNotifySettings(
+            crv::base::NotificationsState(QSharedPointer<tl::TL_notifySettingStateMuted>::create(
+                tl::core::TLint(crv::appClock()->serverTime() + 2), tl::core::TLBool(true))));
+        QVERIFY(rig_.showInfo(user));
+        ProfileContent* content = rig_.profileContent();
+        auto* box = qobject_cast<Checkbox*>(content->settingsSection()->items().first()->widget());
+        QVERIFY(box && box->isVisible());
+        QVERIFY(!box->isChecked());
+        QVERIFY(content->settingsSection()->muteTimer().isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(box->isChecked(), kWait);
+        QVERIFY(!content->settingsSection()->muteTimer().isActive());
+
+        user->setNotifySettings(crv::base::NotificationsState(false, true));
+        content->updatePeer(crv::base::RVPeerData::NotifySettings);
+        QVERIFY(!box->isChecked());
+        QVERIFY(!content->settingsSection()->muteTimer().isActive());
     }
 
     void menus_data()
@@ -906,6 +932,41 @@ private slots:
         section.setPeer(nullptr);
         QVERIFY(section.isEmpty());
         QCOMPARE(section.size(), QSize(0, 0));
+    }
+
+    // With the panel open and nothing heard: a user's online time runs out
+    // and the line turns to a last-seen text, which is read again as it
+    // ages; a group member's online time runs out and the group's line no
+    // longer counts it.
+    void statusRunsOutWhileOpen_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::newRow("user") << false;
+        QTest::newRow("group") << true;
+    }
+    void statusRunsOutWhileOpen()
+    {
+        QFETCH(bool, group);
+        crv::base::RVUser* user = rig_.person(QStringLiteral("Leaving"));
+        user->setStatus(crv::appClock()->serverTime() + 4);
+        crv::base::RVPeerData* shown = user;
+        if (group) {
+            crv::base::RVChat* chat = rig_.chat(1, false);
+            chat->addParticipant(user, 1, true);
+            chat->addParticipant(rig_.person(QStringLiteral("Quiet")), 1, true);
+            shown = chat;
+        }
+        QVERIFY(rig_.showInfo(shown));
+        ProfileContent* content = rig_.profileContent();
+        const QString online = content->statusButton()->text();
+        QVERIFY2(online.contains(QLatin1String("nline")), qPrintable(online));
+        QTRY_VERIFY_WITH_TIMEOUT(!user->isOnline() && content->statusButton()->text() != online,
+                                 kWait);
+        QCOMPARE(content->statusButton()->text(), shown->statusText().text());
+        QVERIFY(!content->statusButton()->text().contains(QLatin1String("nline")));
+        QCOMPARE(content->statusTimer().isActive(), !group);
+        if (!group)
+            QCOMPARE(content->statusTimer().interval(), 15000);
     }
 
     // A member going online refreshes the group's status line; a
