@@ -82,10 +82,13 @@ void StartupCodePage::initialize()
     codeInput_->clear();
     codeInput_->setEnabled(true);
     codeInput_->setError(false);
-    if (type == SecureCodeData::ServiceMessage)
+    if (type == SecureCodeData::ServiceMessage) {
+        // A count-down left running by an earlier visit would cover the button.
+        timer_.stop();
         updateResendButton();
-    else
+    } else {
         startResendCountdown();
+    }
     updateLayout();
 }
 

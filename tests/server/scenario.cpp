@@ -333,6 +333,12 @@ public:
                            {{kOrganization, 3}, {kSecondOrganization, 3}, {kOpen, 2}});
         // A number new to the demo signs up and may register in the first.
         signIn_.setSignUpOrganizations({{kOrganization, 1}});
+        // A third account, protected by a two-step password, may register
+        // in the first too.
+        signIn_.addAccount(QString::fromLatin1(kTwoStepPhone), kTwoStep, {{kOrganization, 1}});
+        signIn_.setPassword(QString::fromLatin1(kTwoStepPhone), QString::fromLatin1(kPassword));
+        // Sent and mailed codes are good for five minutes, as the service's.
+        signIn_.setCodeLifetime(300);
         signIn_.setAccountName(kFirst, QStringLiteral("Anna"), QStringLiteral("Berg"));
         signIn_.setAccountName(kSecond, QStringLiteral("Ben"), QStringLiteral("Kaya"));
         // Both may call one to one and create channels.
@@ -444,13 +450,18 @@ public:
         return {QStringLiteral("phone %1").arg(QLatin1String(kFirstPhone)),
                 QStringLiteral("code %1").arg(QLatin1String(kCode)),
                 QStringLiteral("second phone %1").arg(QLatin1String(kSecondPhone)),
-                QStringLiteral("second code %1").arg(QLatin1String(kCode))};
+                QStringLiteral("second code %1").arg(QLatin1String(kCode)),
+                QStringLiteral("two-step phone %1").arg(QLatin1String(kTwoStepPhone)),
+                QStringLiteral("two-step password %1").arg(QLatin1String(kPassword))};
     }
 
 private:
     static constexpr const char* kFirstPhone = "+4915123456789";
     static constexpr const char* kSecondPhone = "+4915198765432";
     static constexpr const char* kCode = "12345";
+    static constexpr const char* kTwoStepPhone = "+4915155500777";
+    static constexpr const char* kPassword = "harbour-2fa";
+    static constexpr qint32 kTwoStep = 600;
     static constexpr qint32 kFirstUpgradeChat = 900;
 
     // The media server gathers on the first interface other than the

@@ -245,6 +245,11 @@ struct SignInServiceState {
                          const QSharedPointer<tl::core::RVLRequest>& request, qint32 now);
     Response mailCode(const QString& email);
     Response configAnswer(qint32 now) const;
+    // A code sent at that time is no good any more.
+    bool outlived(qint32 sentAt, qint32 now) const
+    {
+        return codeLifetime > 0 && now - sentAt >= codeLifetime;
+    }
     const Account* ofKey(quint64 keyId) const
     {
         const int index = signedIn.value(keyId, -1);
@@ -293,6 +298,11 @@ struct SignInServiceState {
     QSet<qint32> refusedTypes;
     QHash<QString, QString> passwords;  // of the two-step accounts, by phone
     QSet<QByteArray> expiredHashes;
+    // Seconds a sent or mailed code stays good (0: for ever), and when each
+    // code hash was sent and each pending mailed code was mailed.
+    qint32 codeLifetime = 0;
+    QHash<QByteArray, qint32> hashSentAt;
+    QHash<QString, qint32> emailCodeSentAt;
     QList<SignInService::CodeRequest> codeRequests;
     QList<QPair<QString, QString>> cancelled;
     struct Fault {
@@ -505,6 +515,7 @@ Response SignInServiceState::sendCode(const QSharedPointer<tl::auth::TLPSendCode
     recaptchaTokens.remove(asked.recaptchaToken);
     hash = freshToken();
     hashes.insert(asked.phone, hash);
+    hashSentAt.insert(hash, qint32(QDateTime::currentSecsSinceEpoch()));
     const bool registered =
         phoneRegistered.value(asked.phone, byPhone(asked.phone.toStdString()) != nullptr);
     tl::auth::TL_sentCode sent(TLBool(registered), TLstring(std::string(hash.constData())), {},
@@ -516,10 +527,13 @@ Response SignInServiceState::sendCode(const QSharedPointer<tl::auth::TLPSendCode
 
 Response SignInServiceState::mailCode(const QString& email)
 {
-    if (emailCodes.contains(email))
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+    // An outlived code is replaced by a fresh one.
+    if (emailCodes.contains(email) && !outlived(emailCodeSentAt.value(email), now))
         return error(tl::TL_errorAlreadyProcessed());
     const QString code = QString::fromLatin1(freshToken().left(8));
     emailCodes.insert(email, code);
+    emailCodeSentAt.insert(email, now);
     if (mailListener)
         mailListener(email, code);
     return result(tl::RVL_void());
@@ -544,7 +558,7 @@ Response SignInServiceState::emailAnswer(const ClientItem& item,
         const auto pending = emailCodes.constFind(email);
         if (pending == emailCodes.constEnd() || pending.value() != code)
             return error(tl::TL_errorBadRequestCodeInvalid());
-        if (emailCodesExpired)
+        if (emailCodesExpired || outlived(emailCodeSentAt.value(email), now))
             return error(tl::TL_errorBadRequestCodeExpired());
         return Response();
     };
@@ -768,7 +782,7 @@ Response SignInServiceState::answer(const ClientItem& item)
             if (!fields || (!account && !signUpOrganizations) || sent.isEmpty() ||
                 text(fields->phoneCodeHash) != sent.toStdString())
                 return error(tl::TL_errorBadRequestCodeInvalid());
-            if (expiredHashes.contains(sent))
+            if (expiredHashes.contains(sent) || outlived(hashSentAt.value(sent), now))
                 return error(tl::TL_errorBadRequestCodeExpired());
             if (text(fields->phoneCode) != code.toStdString())
                 return error(tl::TL_errorBadRequestCodeInvalid());
@@ -1306,6 +1320,12 @@ void SignInService::setPassword(const QString& phone, const QString& password)
 {
     QMutexLocker lock(&state_->mutex);
     state_->passwords.insert(phone, password);
+}
+
+void SignInService::setCodeLifetime(qint32 seconds)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->codeLifetime = seconds;
 }
 
 void SignInService::expireCodeHashes()

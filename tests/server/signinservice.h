@@ -159,6 +159,10 @@ public:
     void setPassword(const QString& phone, const QString& password);
     // The code hashes sent so far are expired from now on.
     void expireCodeHashes();
+    // A code hash or a mailed code is expired that many seconds after it
+    // was sent (0, the default: never); asked again, an expired mailed code
+    // is replaced by a fresh one.
+    void setCodeLifetime(qint32 seconds);
     // One code request as it arrived: phone, delivery type (0 SMS, 1 call,
     // 2 in-app, -1 other), language and reCAPTCHA token.
     struct CodeRequest {

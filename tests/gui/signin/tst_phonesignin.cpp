@@ -432,6 +432,31 @@ private slots:
         }
     }
 
+    // An in-app code after an SMS whose wait is still running: the old
+    // count-down does not come back over "Resend Code".
+    void inAppAfterCountdown()
+    {
+        rig_.signIn->setSentCode({0, 1}, 60);
+        rig_.signIn->setPhoneRegistered(kPhone, false);
+        StartupCodePage* code = toCodePage();
+        QVERIFY(code);
+        QVERIFY(code->resendTimer()->isActive());
+        const int cancels = rig_.arrivals(kCancel);
+        code->back();
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(kCancel), cancels + 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.startupScreen()->currentPageId(), int(StartupScreen::Phone),
+                                  kWait);
+        rig_.signIn->setPhoneRegistered(kPhone, true);
+        QTest::keyClick(phonePage()->phoneInput()->numberInput(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(rig_.startupScreen()->currentPageId() == StartupScreen::Code &&
+                                     code->isAnimationStopped(),
+                                 kWait);
+        QCOMPARE(rig_.signIn->codeRequests().last().deliveryType, 2);
+        QVERIFY(!code->resendTimer()->isActive());
+        QCOMPARE(code->resendButton()->text(), QStringLiteral("Resend Code"));
+        QVERIFY(code->resendButton()->isActive());
+    }
+
     // The resend choice lists what the code offered; the chosen type asks
     // for a new code through the reCAPTCHA page.
     void resendByCall_data()

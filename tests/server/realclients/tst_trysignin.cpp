@@ -47,6 +47,7 @@ private slots:
     void qrCodesApprovedOnDemand();
     void mailedCodesReachTheListener();
     void emailPasswordChangedBySignedInKey();
+    void codesOutliveTheirLifetime();
 
 private:
     // The QR code the client's key is issued; empty when refused.
@@ -176,6 +177,52 @@ void TestTrySignIn::emailPasswordChangedBySignedInKey()
         rig_->b.call<tl::auth::TLAuthorization>(QSharedPointer<tl::auth::TLPSignInByEmail>::create(
             TLstring(address), TLstring("harbour-88")));
     QVERIFY(fresh->answer && fresh->answer->asAuthorization());
+}
+
+// With a lifetime, a sent code hash and a mailed code expire; an expired
+// mailed code asked for again is replaced, not refused as pending.
+void TestTrySignIn::codesOutliveTheirLifetime()
+{
+    testserver::SignInService& signIn = *rig_->signIn;
+    signIn.setCodeLifetime(2);
+    QStringList mailed;
+    signIn.setMailListener([&mailed](const QString&, const QString& code) { mailed.append(code); });
+    const QString address = QStringLiteral("cara@example.test");
+    const auto confirm = [&] {
+        return rig_->a.call<tl::RVLVoid>(
+            QSharedPointer<tl::auth::TLPRequestEmailConfirmation>::create(TLstring(address)));
+    };
+    QVERIFY(!confirm()->failed);
+    QCOMPARE(mailed.size(), 1);
+    QVERIFY(confirm()->failed);
+    QCOMPARE(mailed.size(), 1);
+
+    // The phone code is taken until its time is up (a right code keeps its
+    // hash), then refused as expired.
+    auto sent = rig_->b.call<tl::auth::TLSentCode>(QSharedPointer<tl::auth::TLPSendCode>::create(
+        TLstring(accountstest::kPhoneB),
+        QSharedPointer<tl::auth::TL_authCodeDeliveryTypeSMS>::create(), TLstring("en"),
+        TLstring()));
+    QVERIFY(sent->answer && sent->answer->asSentCode());
+    const TLstring hash = sent->answer->asSentCode()->phoneCodeHash;
+    const auto authorize = [&] {
+        return rig_->b.call<tl::auth::TLAuthorization>(
+            QSharedPointer<tl::auth::TLPAuthorizeAccount>::create(
+                TLstring(accountstest::kPhoneB), hash, TLstring(accountstest::kCode), TLstring()));
+    };
+    QVERIFY(authorize()->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(authorize()->error.toString(),
+                              QStringLiteral("Error::BadRequestCodeExpired"), 10000);
+
+    // The mailed code, older still, is expired too; asked again, a new one.
+    auto signUp =
+        rig_->a.call<tl::auth::TLAuthorization>(QSharedPointer<tl::auth::TLPSignUpByEmail>::create(
+            TLstring(address), TLstring("harbour-77"), TLstring(mailed.first())));
+    QCOMPARE(signUp->error.toString(), QStringLiteral("Error::BadRequestCodeExpired"));
+    QVERIFY(!confirm()->failed);
+    QCOMPARE(mailed.size(), 2);
+    QVERIFY(mailed.at(1) != mailed.at(0));
+    QCOMPARE(signIn.emailCode(address), mailed.at(1));
 }
 
 QTEST_GUILESS_MAIN(TestTrySignIn)
