@@ -95,6 +95,10 @@ AppUpdater::AppUpdater(const QString& feedUrl, const QString& storageRoot,
     checkTimer_.setInterval(kCheckIntervalMs +
                             int(quint32(base::randomInt()) % quint32(kCheckSpreadMs)));
     connect(&checkTimer_, &QTimer::timeout, this, &AppUpdater::checkUpdates);
+
+    replyTimer_.setParent(this);
+    replyTimer_.setSingleShot(true);
+    connect(&replyTimer_, &QTimer::timeout, this, &AppUpdater::onReplyTimeout);
 }
 
 AppUpdater::~AppUpdater()
@@ -167,6 +171,7 @@ void AppUpdater::reset()
 
 void AppUpdater::dropReply()
 {
+    replyTimer_.stop();
     if (!reply_)
         return;
     QNetworkReply* reply = reply_;
@@ -186,6 +191,17 @@ void AppUpdater::takeReply(QNetworkReply* reply, qint64 maxBytes)
     new net::ReplyBody(reply, maxBytes);
     connect(reply, &QNetworkReply::finished, this, &AppUpdater::onReplyFinished);
     connect(reply, &QNetworkReply::readyRead, this, &AppUpdater::onReplyReadyRead);
+    // The feed must arrive whole in time; a file only has to keep coming.
+    replyTimer_.start(state_ == Downloading ? updaterLimits().stallTimeoutMs
+                                            : updaterLimits().feedTimeoutMs);
+}
+
+void AppUpdater::onReplyTimeout()
+{
+    if (!reply_)
+        return;
+    logLine(AppLog::Error, LogNormal, "network error:", int(QNetworkReply::TimeoutError));
+    setState(Failed);
 }
 
 void AppUpdater::setState(States state)
@@ -211,6 +227,7 @@ void AppUpdater::onReplyFinished()
     if (state_ == Downloading && received->error() == QNetworkReply::NoError && !writeReceived())
         return;
 
+    replyTimer_.stop();
     QNetworkReply* reply = reply_;
     reply_ = nullptr;
     const QByteArray body = received->take();
@@ -326,6 +343,7 @@ bool AppUpdater::scanLocalFiles()
 bool AppUpdater::downloadNextFile()
 {
     const UpdateFile file = downloadQueue_.takeFirst();
+    downloading_ = file;
     const QString path = downloadedPath(file);
 
     const QString folder = downloadsFolder_ + file.path;
@@ -360,7 +378,8 @@ void AppUpdater::onReplyReadyRead()
         setState(Failed);
         return;
     }
-    writeReceived();
+    if (writeReceived())
+        replyTimer_.start(updaterLimits().stallTimeoutMs);
 }
 
 bool AppUpdater::writeReceived()
@@ -389,6 +408,12 @@ bool AppUpdater::writeReceived()
 void AppUpdater::finishDownload()
 {
     file_.close();
+    // Each file is checked as it completes, so that only an update whose
+    // every file matches the feed is offered; a bad copy is deleted.
+    if (!checkDownloadedFile(downloading_)) {
+        setState(Failed);
+        return;
+    }
     if (!downloadQueue_.isEmpty())
         downloadNextFile();
     else

@@ -62,6 +62,10 @@ struct UpdateFile {
 // downloaded file is bounded by its size in the feed.
 struct UpdaterLimits {
     qint64 feedMaxBytes = 1024 * 1024;  // "version.json"
+    // A check whose feed has not arrived whole, or a download that received
+    // nothing, for this long fails, in milliseconds.
+    int feedTimeoutMs = 60000;
+    int stallTimeoutMs = 60000;
 };
 
 // The process-wide record, read when a request starts.
@@ -118,6 +122,7 @@ public slots:
     void installUpdate();
     void onReplyFinished();
     void onReplyReadyRead();
+    void onReplyTimeout();
 
 signals:
     void stateChanged(crv::autoupdate::States state);
@@ -156,10 +161,12 @@ private:
     QList<UpdateFile> localFiles_;
     QList<UpdateFile> updateFiles_;
     QList<UpdateFile> downloadQueue_;
+    UpdateFile downloading_;  // the file of the current download
     tint64 bytesTotal_ = 0;
     tint64 bytesLoaded_ = 0;
     QFile file_;
     QTimer checkTimer_;
+    QTimer replyTimer_;
 };
 
 }  // namespace crv::autoupdate

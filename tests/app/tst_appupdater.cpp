@@ -284,6 +284,10 @@ private slots:
     void badCopyReplaced_data();
     void badCopyReplaced();
     void errorReplyThenRetry();
+    void downloadedFileChecked_data();
+    void downloadedFileChecked();
+    void stalledReplyFails_data();
+    void stalledReplyFails();
     void downloadFolderBlocked();
     void downloadFileBlocked();
     void strayReplySignals();
@@ -932,19 +936,22 @@ void TestAppUpdater::badCopyReplaced_data()
     QTest::addColumn<bool>("fetchedAgain");
     QTest::addColumn<bool>("feedGivesPermissions");
     QTest::addColumn<int>("finalMode");
+    QTest::addColumn<int>("finalState");
 
     const QByteArray content = "new program";
+    const int ready = crv::autoupdate::ReadyToInstall;
     QTest::newRow("wrong size") << QByteArray("new") << 0755 << false << "bad size:" << true << true
-                                << 0755;
-    QTest::newRow("wrong checksum")
-        << QByteArray("old program") << 0755 << false << "bad checksum:" << true << true << 0755;
-    QTest::newRow("upper-case checksum")
-        << content << 0755 << true << "bad checksum:" << true << true << 0755;
+                                << 0755 << ready;
+    QTest::newRow("wrong checksum") << QByteArray("old program") << 0755 << false
+                                    << "bad checksum:" << true << true << 0755 << ready;
+    // Never matches: fetched again, and the fresh copy fails too.
+    QTest::newRow("upper-case checksum") << content << 0755 << true << "bad checksum:" << true
+                                         << true << 0755 << int(crv::autoupdate::Failed);
     QTest::newRow("wrong permissions")
-        << content << 0600 << false << QString() << false << true << 0755;
+        << content << 0600 << false << QString() << false << true << 0755 << ready;
     // Permissions 0 give nothing to compare with: the copy keeps its own.
     QTest::newRow("no permissions given")
-        << content << 0640 << false << QString() << false << false << 0640;
+        << content << 0640 << false << QString() << false << false << 0640 << ready;
 }
 
 void TestAppUpdater::badCopyReplaced()
@@ -956,6 +963,7 @@ void TestAppUpdater::badCopyReplaced()
     QFETCH(bool, fetchedAgain);
     QFETCH(bool, feedGivesPermissions);
     QFETCH(int, finalMode);
+    QFETCH(int, finalState);
     const QByteArray content = "new program";
     UpdateFile file = record("/bin/", "brivola", content, 0755);
     if (upperCaseChecksum)
@@ -969,10 +977,14 @@ void TestAppUpdater::badCopyReplaced()
     auto updater = makeUpdater();
     updater->checkUpdates();
     QVERIFY(settle(*updater));
-    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    QCOMPARE(int(updater->state()), finalState);
     if (!logText.isEmpty())
         QVERIFY(logged("ERROR", logText + " " + QDir::toNativeSeparators(downloadPath(file))));
     QCOMPARE(server_.targets.contains(feedPath(file)), fetchedAgain);
+    if (finalState == crv::autoupdate::Failed) {
+        QVERIFY(!QFileInfo::exists(downloadPath(file)));
+        return;
+    }
     QCOMPARE(readFile(downloadPath(file)), content);
     QCOMPARE(QFileInfo(downloadPath(file)).permissions().toInt(), qtPermissions(finalMode));
 }
@@ -1000,6 +1012,91 @@ void TestAppUpdater::errorReplyThenRetry()
     QVERIFY(settle(*updater));
     QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
     QCOMPARE(server_.targets, (QStringList{"/feed/version.json", feedPath(second)}));
+}
+
+// A file that does not match its feed entry fails the update when its
+// download ends: no update is offered, and the bad copy is gone.
+void TestAppUpdater::downloadedFileChecked_data()
+{
+    QTest::addColumn<QByteArray>("firstServed");
+    QTest::addColumn<QByteArray>("secondServed");
+    QTest::addColumn<int>("badIndex");  // -1: both match
+    QTest::newRow("both match") << QByteArray("new program") << QByteArray("new translation") << -1;
+    QTest::newRow("first differs, same size")
+        << QByteArray("new prograM") << QByteArray("new translation") << 0;
+    QTest::newRow("second differs, same size")
+        << QByteArray("new program") << QByteArray("new translatioN") << 1;
+}
+
+void TestAppUpdater::downloadedFileChecked()
+{
+    QFETCH(QByteArray, firstServed);
+    QFETCH(QByteArray, secondServed);
+    QFETCH(int, badIndex);
+    const QList<UpdateFile> files{record("/bin/", "brivola", "new program", 0755),
+                                  record("/lang/", "im.en.qm", "new translation", 0644)};
+    serve(feedJson(kNewVersion, kOwnVersion, files));
+    serveFile(files[0], firstServed);
+    serveFile(files[1], secondServed);
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    if (badIndex < 0) {
+        QCOMPARE(events_,
+                 (QStringList{"state:1", "state:2", "ready:" + kNewDisplay + ":0", "state:3"}));
+        return;
+    }
+    QCOMPARE(events_, (QStringList{"state:1", "state:2", "state:6"}));
+    const QString bad = downloadPath(files[badIndex]);
+    QVERIFY(logged("ERROR", "bad checksum: " + QDir::toNativeSeparators(bad)));
+    QVERIFY(!QFileInfo::exists(bad));
+    // A file after the bad one is not fetched.
+    QCOMPARE(server_.targets.contains(feedPath(files[1])), badIndex == 1);
+    QCOMPARE(readFile(installPath(program_)), oldProgram_);
+}
+
+// A feed that does not arrive whole, or a file download that stops sending,
+// ends the check as failed instead of leaving it running.
+void TestAppUpdater::stalledReplyFails_data()
+{
+    QTest::addColumn<bool>("holdFeed");
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("feed held") << true << QStringList{"state:1", "state:6"};
+    QTest::newRow("file held") << false << QStringList{"state:1", "state:2", "state:6"};
+}
+
+void TestAppUpdater::stalledReplyFails()
+{
+    QFETCH(bool, holdFeed);
+    QFETCH(QStringList, events);
+    crv::autoupdate::updaterLimits().feedTimeoutMs = 300;
+    crv::autoupdate::updaterLimits().stallTimeoutMs = 300;
+    const QByteArray content(100000, 'n');
+    const UpdateFile file = record("/bin/", "brivola", content, 0755);
+    serve(feedJson(kNewVersion, kOwnVersion, {file}));
+    serveFile(file, content);
+    if (holdFeed)
+        server_.routes["/feed/version.json"].holdAfter = 10;
+    else
+        server_.routes[feedPath(file)].holdAfter = 1000;
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(QTest::qWaitFor([&]() { return server_.hasHeld(); }, 20000));
+    QVERIFY(settle(*updater));
+    QCOMPARE(events_, events);
+    QVERIFY(
+        logged("ERROR", QStringLiteral("network error: %1").arg(int(QNetworkReply::TimeoutError))));
+
+    // The next check starts afresh once the server answers again.
+    server_.clear();
+    serve(feedJson(kNewVersion, kOwnVersion, {file}));
+    serveFile(file, content);
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    QCOMPARE(readFile(downloadPath(file)), content);
 }
 
 void TestAppUpdater::downloadFolderBlocked()

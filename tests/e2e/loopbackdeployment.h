@@ -7,11 +7,14 @@
 //   BRIVOLA_E2E_KEY_FINGERPRINT  the key the test server printed;
 //   BRIVOLA_E2E_WEB_URL          https base of its web server (reCAPTCHA
 //                                script, web site), no trailing "/";
-//   BRIVOLA_E2E_SITE_KEY         the reCAPTCHA site key it accepts.
-// Nothing else leaves loopback: the API host, update feed and report server
-// stay empty. The short-link host is a reserved name that is never looked
-// up; message text finds links on it (an address ending in a one-digit part
-// is no link there).
+//   BRIVOLA_E2E_SITE_KEY         the reCAPTCHA site key it accepts;
+//   BRIVOLA_E2E_AUTO_UPDATE_URL, BRIVOLA_E2E_REPORT_SERVER_URL and
+//   BRIVOLA_E2E_CHANGELOG_URL    the update feed, the log and dump collector
+//                                and the change log's host, for trying them
+//                                against a loopback server; unset, empty.
+// Nothing else leaves loopback: the API host stays empty. The short-link host
+// is a reserved name that is never looked up; message text finds links on it
+// (an address ending in a one-digit part is no link there).
 
 #include "config/deployment.h"
 
@@ -27,8 +30,9 @@ inline void useLoopbackDeployment()
     bool portSet = false;
     const int port = qEnvironmentVariableIntValue("BRIVOLA_E2E_PORT", &portSet);
     deployment.apiHost.clear();
-    deployment.autoUpdateUrl.clear();
-    deployment.reportServerUrl.clear();
+    deployment.autoUpdateUrl = qEnvironmentVariable("BRIVOLA_E2E_AUTO_UPDATE_URL");
+    deployment.reportServerUrl = qEnvironmentVariable("BRIVOLA_E2E_REPORT_SERVER_URL");
+    deployment.changelogUrl = qEnvironmentVariable("BRIVOLA_E2E_CHANGELOG_URL");
     deployment.defaultServerAddress = QStringLiteral("127.0.0.1");
     deployment.defaultServerPorts = {portSet ? port : 8085};
     deployment.rsaModulus = qEnvironmentVariable("BRIVOLA_E2E_RSA_MODULUS");

@@ -49,6 +49,42 @@ private slots:
         QCOMPARE(int(parsed.type()), type);
         QCOMPARE(parsed.organizationId(), 3);
     }
+
+    // The update feed, the report server and the change log's host stay
+    // empty unless the starter names loopback servers for them.
+    void reportAndUpdateAddresses_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("unset") << QByteArray();
+        QTest::newRow("set") << QByteArray("https://127.0.0.1:4443");
+    }
+
+    void reportAndUpdateAddresses()
+    {
+        QFETCH(QByteArray, value);
+        const char* const names[] = {"BRIVOLA_E2E_AUTO_UPDATE_URL", "BRIVOLA_E2E_REPORT_SERVER_URL",
+                                     "BRIVOLA_E2E_CHANGELOG_URL"};
+        crv::config::Deployment& deployment = crv::config::deployment();
+        deployment.autoUpdateUrl = deployment.reportServerUrl = deployment.changelogUrl =
+            QStringLiteral("https://service.example");
+        for (const char* name : names) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value + "/" + name);
+        }
+        e2e::useLoopbackDeployment();
+        const QString base = QString::fromLatin1(value);
+        const auto expected = [&](const char* name) {
+            return value.isNull() ? QString() : base + "/" + QLatin1String(name);
+        };
+        QCOMPARE(deployment.autoUpdateUrl, expected(names[0]));
+        QCOMPARE(deployment.reportServerUrl, expected(names[1]));
+        QCOMPARE(deployment.changelogUrl, expected(names[2]));
+        for (const char* name : names)
+            qunsetenv(name);
+        e2e::useLoopbackDeployment();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLoopbackDeployment)
