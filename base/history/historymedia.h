@@ -551,6 +551,11 @@ private:
     QRect submitRect_;
     bool hovered_ = false;
     bool pressed_ = false;
+    // A press reached this item since its last release. A release without
+    // one clicks nothing: that of a double click's second click (the list
+    // may have moved under the pointer since the first) or one that ends a
+    // press on the item this one replaced (an edit).
+    bool pressSeen_ = false;
     ChoiceItem pendingButton_;
 };
 

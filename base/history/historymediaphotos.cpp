@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace crv::base {
 
@@ -676,6 +677,7 @@ void HistoryInlineChoice::setCursorPosition(const QPoint& point)
 
 void HistoryInlineChoice::mousePress(const QPoint& point)
 {
+    pressSeen_ = true;
     if (kind_ == MultiChoice)
         pressed_ = submitRect_.contains(point);
     requestRepaint();
@@ -683,6 +685,11 @@ void HistoryInlineChoice::mousePress(const QPoint& point)
 
 void HistoryInlineChoice::mouseRelease(const QPoint& point)
 {
+    if (!std::exchange(pressSeen_, false)) {
+        setLink({});
+        pendingButton_ = ChoiceItem();
+        return;
+    }
     if (tiles_) {
         tiles_->mouseMove(point);
         tiles_->mouseRelease();

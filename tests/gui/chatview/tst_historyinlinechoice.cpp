@@ -9,7 +9,10 @@
 #include "gui/historylinks/historyitemlinks.h"
 #include "tl/schema/ui/inline.h"
 #include "tl/schema/ui/requests.h"
+#include "tl/schema/updates/userupdates.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 using namespace chatviewtest;
@@ -20,8 +23,9 @@ namespace {
 
 constexpr qint32 kMessage = 1;
 
-// Rows of ordinary buttons "A" to "C" with ids 11 to 13, then a link button.
-QSharedPointer<tl::TLMessageMedia> keyboardMedia()
+// Rows of ordinary buttons "A" to "C" with ids 11 to 13 (or from `base`
+// on), then a link button.
+QSharedPointer<tl::TLMessageMedia> keyboardMedia(qint32 base = 11)
 {
     using Buttons = tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLButton>>;
     tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLButtonsRow>> rows;
@@ -29,25 +33,25 @@ QSharedPointer<tl::TLMessageMedia> keyboardMedia()
         return QSharedPointer<tl::ui::TL_buttonOrdinary>::create(
             msgrig::TLint(id), tl::core::TLstring(label), tl::core::TLstring());
     };
-    Buttons first;
-    first.append(ordinary(11, "A"));
-    first.append(ordinary(12, "B"));
+    Buttons top;
+    top.append(ordinary(base, "A"));
+    top.append(ordinary(base + 1, "B"));
     Buttons second;
-    second.append(ordinary(13, "C"));
+    second.append(ordinary(base + 2, "C"));
     Buttons third;
     third.append(QSharedPointer<tl::ui::TL_buttonOpenUrl>::create(
         tl::core::TLstring("Page"), tl::core::TLstring("https://example.com/")));
-    for (const Buttons& row : {first, second, third})
+    for (const Buttons& row : {top, second, third})
         rows.append(QSharedPointer<tl::ui::TL_buttonsRow>::create(row));
     return QSharedPointer<tl::TL_messageMediaKeyboard>::create(
         QSharedPointer<tl::ui::TL_keyboardInline>::create(rows));
 }
 
-// Items "x", "y" and "z".
-QSharedPointer<tl::TLMessageMedia> choiceMedia()
+// Items "x", "y" and "z", or those of `ids`.
+QSharedPointer<tl::TLMessageMedia> choiceMedia(const QStringList& ids = {"x", "y", "z"})
 {
     tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLChoiceItem>> items;
-    for (const char* id : {"x", "y", "z"})
+    for (const QString& id : ids)
         items.append(QSharedPointer<tl::ui::TL_choiceItem>::create(
             tl::core::TLstring(id), tl::core::TLstring(QStringLiteral("Item %1").arg(id))));
     return QSharedPointer<tl::TL_messageMediaMultiChoice>::create(
@@ -98,6 +102,9 @@ private slots:
     void keyboardButtonClicked();
     void choiceSubmitted_data();
     void choiceSubmitted();
+    void editedWhilePressed_data();
+    void editedWhilePressed();
+    void pressedTwiceQuickly();
 
 private:
     // A new bot-like user whose one message carries the media, its
@@ -133,6 +140,18 @@ private:
     {
         QTest::mouseMove(rig_.content(), at);
         QTest::mouseClick(rig_.content(), Qt::LeftButton, {}, at);
+    }
+
+    // The bot edits its message on the server's stream: new text and media.
+    void pushEdit(const QSharedPointer<tl::TLMessageMedia>& media)
+    {
+        auto update = QSharedPointer<tl::updates::TL_userUpdateEditMessage>::create();
+        update->organizationId_ = msgrig::TLint(kOrganization);
+        update->peer = msgrig::userPeer(peerId_);
+        update->messageId = msgrig::TLint(kMessage);
+        update->newText = msgrig::richText(QStringLiteral("Pick again"));
+        update->newMedia = media;
+        rig_.updates->appendUser(kOrganization, update);
     }
 
     Rig rig_;
@@ -207,6 +226,83 @@ void TestHistoryInlineChoice::choiceSubmitted()
     QCOMPARE(ids, chosen);
     QCOMPARE(sent->messageId.value, kMessage);
     QCOMPARE(sent->senderId.value, peerId_);
+}
+
+void TestHistoryInlineChoice::editedWhilePressed_data()
+{
+    QTest::addColumn<bool>("choice");
+    QTest::newRow("keyboard") << false;
+    QTest::newRow("multiple choice") << true;
+}
+
+// The bot replaces its keyboard or choice between the press and the
+// release: the release sends nothing for the new one, which then works as
+// usual.
+void TestHistoryInlineChoice::editedWhilePressed()
+{
+    QFETCH(bool, choice);
+    const qsizetype clicks = arrived<tl::ui::TLPClickButton>(rig_).size();
+    const qsizetype submits = arrived<tl::ui::TLPSubmitChoice>(rig_).size();
+    HistoryMessage* message = openWith(choice ? choiceMedia() : keyboardMedia());
+    QVERIFY(message);
+    auto* before = static_cast<HistoryInlineChoice*>(message->media());
+    QTRY_VERIFY_WITH_TIMEOUT(!choice || before->submitRect().isValid(), kWait);
+    const QPoint at = contentPoint(
+        message, choice ? before->submitRect().center() : before->tileRect(0).center());
+    QTest::mouseMove(rig_.content(), at);
+    QTest::mousePress(rig_.content(), Qt::LeftButton, {}, at);
+    pushEdit(choice ? choiceMedia({"p", "q", "r"}) : keyboardMedia(21));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        message->media() && message->media() != before && message->textRect().isValid(), kWait);
+    auto* after = static_cast<HistoryInlineChoice*>(message->media());
+    QTRY_VERIFY_WITH_TIMEOUT(!choice || after->submitRect().isValid(), kWait);
+    QCOMPARE(
+        contentPoint(message, choice ? after->submitRect().center() : after->tileRect(0).center()),
+        at);
+    QTest::mouseRelease(rig_.content(), Qt::LeftButton, {}, at);
+    // A click on the new media after it is the only one the server gets.
+    if (choice) {
+        click(contentPoint(message, after->tileRect(1).center()));
+        click(contentPoint(message, after->submitRect().center()));
+        QTRY_VERIFY_WITH_TIMEOUT(arrived<tl::ui::TLPSubmitChoice>(rig_).size() > submits, kWait);
+        QCOMPARE(arrived<tl::ui::TLPSubmitChoice>(rig_).size(), submits + 1);
+        const auto sent = arrived<tl::ui::TLPSubmitChoice>(rig_).last();
+        QCOMPARE(sent->itemIds.size(), 1);
+        QCOMPARE(
+            QString::fromStdString(sent->itemIds.first().cdata(tl::core::TLstring::kTypeId)->value),
+            QStringLiteral("q"));
+    } else {
+        click(contentPoint(message, after->tileRect(1).center()));
+        QTRY_VERIFY_WITH_TIMEOUT(arrived<tl::ui::TLPClickButton>(rig_).size() > clicks, kWait);
+        QCOMPARE(arrived<tl::ui::TLPClickButton>(rig_).size(), clicks + 1);
+        QCOMPARE(arrived<tl::ui::TLPClickButton>(rig_).last()->buttonId.value, 22);
+    }
+}
+
+// The second click of a double click presses nothing: the first one's
+// answer may have moved another button under the pointer by then.
+void TestHistoryInlineChoice::pressedTwiceQuickly()
+{
+    const qsizetype before = arrived<tl::ui::TLPClickButton>(rig_).size();
+    HistoryMessage* message = openWith(keyboardMedia());
+    QVERIFY(message);
+    auto* keyboard = static_cast<HistoryInlineChoice*>(message->media());
+    const QPoint at = contentPoint(message, keyboard->tileRect(1).center());
+    QTest::mouseMove(rig_.content(), at);
+    QTest::mouseClick(rig_.content(), Qt::LeftButton, {}, at);
+    // What the window system sends for the second click of a double click.
+    const QPointF global = rig_.content()->mapToGlobal(QPointF(at));
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), global, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rig_.content(), &twice);
+    QTest::mouseRelease(rig_.content(), Qt::LeftButton, {}, at);
+    // A later single click still presses its button, and comes second.
+    click(contentPoint(message, keyboard->tileRect(2).center()));
+    QTRY_VERIFY_WITH_TIMEOUT(arrived<tl::ui::TLPClickButton>(rig_).size() >= before + 2, kWait);
+    QList<qint32> ids;
+    for (const auto& sent : arrived<tl::ui::TLPClickButton>(rig_).mid(before))
+        ids.append(sent->buttonId.value);
+    QCOMPARE(ids, (QList<qint32>{12, 13}));
 }
 
 int main(int argc, char** argv)
