@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -172,10 +173,16 @@ bool CallsRecorderWorker::init(const QString& locationPath)
     filePath_ = locationPath;
     if (!filePath_.endsWith(QLatin1Char('/')))
         filePath_ += QLatin1Char('/');
-    filePath_ +=
-        QStringLiteral("Call Record %0 (%1).mkv")
+    const QString name =
+        QStringLiteral("Call Record %0 (%1)")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh.mm.ss")),
                  kind);
+    // A recording started in the same second as an earlier one of its kind
+    // gets a number rather than that one's file.
+    QString candidate = filePath_ + name + QStringLiteral(".mkv");
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = filePath_ + name + QStringLiteral(" (%1).mkv").arg(n);
+    filePath_ = candidate;
     if (!openContainer("webm"))
         return false;
     closed_.store(false);
@@ -1153,11 +1160,19 @@ int64_t CallsRecorderWorker::seekTo(int64_t offset, int whence)
     return target;
 }
 
+void CallsRecorderWorker::makeFileFolder() const
+{
+    QDir().mkpath(QFileInfo(filePath_).absolutePath());
+}
+
 bool CallsRecorderWorker::dropDataPartToFile()
 {
     const qint32 half = tailCapacity_ / 2;
     if (tail_.size() < tailCapacity_ || position_ - flushed_ < half)
         return false;
+    // The file starts here: its folder may have gone meanwhile.
+    if (flushed_ == 0)
+        makeFileFolder();
     QFile file(filePath_);
     const QIODevice::OpenMode openMode = flushed_ == 0
                                              ? (QIODevice::ReadWrite | QIODevice::Truncate)
@@ -1171,6 +1186,8 @@ bool CallsRecorderWorker::dropDataPartToFile()
         const qint64 n = file.write(tail_.constData() + written, half - written);
         if (n <= 0) {
             logFileError("dropDataPartToFile() failed writing to", filePath_);
+            // The next try writes the whole half again after what is on disk.
+            file.resize(flushed_);
             return false;
         }
         written += n;
@@ -1186,6 +1203,8 @@ bool CallsRecorderWorker::writeFile(const char* bytes, qint64 size, bool append)
         logFileError("writeFile() incorrect write position for", filePath_);
         return false;
     }
+    if (append && flushed_ == 0)
+        makeFileFolder();
     QFile file(filePath_);
     if (!append && !file.exists()) {
         logFileError("writeFile() failed to open file", filePath_);

@@ -94,6 +94,8 @@ private:
     bool sendFrame(AVCodecContext* context, AVFrame* frame, const char* failure);
     bool writeFile(const char* bytes, qint64 size, bool append);
     bool dropDataPartToFile();
+    // Makes the folder of the recording file when it is missing.
+    void makeFileFolder() const;
     void advanceAudioPts(const voxalin::EncodedAudioData& chunk);
     bool rebuildEncoder(VideoStream& vs, qint32 width, qint32 height, qint32 rate, qint64 track);
     // With shared audio: the newest frame of a track that came before the

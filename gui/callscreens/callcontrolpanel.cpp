@@ -25,7 +25,9 @@
 #include "gui/widgets/toolbox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -71,6 +73,15 @@ bool invitationPending()
 {
     UiFacade* ui = facade();
     return ui && ui->hasConferenceCallInvitation();
+}
+
+// Whether the records folder exists or can be made, and takes files.
+bool recordsFolderUsable(const QString& location)
+{
+    if (!QDir().mkpath(location))
+        return false;
+    const QFileInfo folder(location);
+    return folder.isDir() && folder.isWritable();
 }
 
 // The visit id an anonymous chat carries; the call bar's web panel needs one.
@@ -367,12 +378,22 @@ void CallControlPanel::onRecordButtonToggled(bool checked)
     // only starts in an active call.
     calls = currentcall::manager();
     const CallEntity* call = currentcall::call();
-    const bool recording = accepted && calls && call && call->state() == ACTIVE;
+    bool recording = accepted && calls && call && call->state() == ACTIVE;
+    QString location;
     if (recording) {
         const QStringList files = dialog.selectedFiles();
         const QString dir = files.isEmpty() ? dialog.directory().absolutePath() : files.first();
-        const QString location = dir + QLatin1Char('/') + QStringLiteral("Call records");
-        calls->setRecordingEnabled(true, location);
+        location = dir + QLatin1Char('/') + QStringLiteral("Call records");
+        // A folder that can not be made or written records nothing: say so.
+        recording = recordsFolderUsable(location);
+        if (recording) {
+            calls->setRecordingEnabled(true, location);
+        } else if (UiFacade* ui = facade()) {
+            ui->showError(tr("The call can not be recorded into this folder."),
+                          QStringLiteral("dlg_failed_callrecord"));
+        }
+    }
+    if (recording) {
         base::ConferenceCall* conference = conferenceCall();
         if (conference && conference->videoAllowed()) {
             if (conference->participantCount() < 3) {

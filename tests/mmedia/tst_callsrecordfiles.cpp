@@ -7,6 +7,7 @@
 #include "tests/support/logrecorder.h"
 #include "tests/support/mediafiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,9 +18,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -189,6 +194,66 @@ bool feedAudio(CallsRecorder* recorder, const std::vector<qint16>& a, int rateA,
     }
     return true;
 }
+
+// Feeds `seconds` of a 440 Hz tone in 10 ms chunks of one source.
+bool feedTone(CallsRecorder* recorder, double seconds)
+{
+    static const std::vector<qint16> tone = pcm(440, 48000, 2, 10);
+    const int chunks = int(seconds * 100);
+    if (tone.size() < size_t(chunks) * 960)
+        return false;
+    for (int i = 0; i < chunks; ++i) {
+        if (!testsupport::waitForRoom(recorder, 100) ||
+            !recorder->recordAudioData(
+                testsupport::pcmChunk(tone.data() + size_t(i) * 960, 480, 2, 48000, 1)))
+            return false;
+    }
+    return true;
+}
+
+double durationOf(const QString& file)
+{
+    return probe(file, {"-show_format"})
+        .value("format")
+        .toObject()
+        .value("duration")
+        .toString()
+        .toDouble();
+}
+
+// What ffmpeg reports while decoding the whole file; empty when clean.
+QByteArray decodeErrors(const QString& file)
+{
+    QProcess p;
+    p.start(testsupport::ffmpegProgram(), {"-v", "error", "-i", file, "-f", "null", "-"});
+    if (!p.waitForFinished(120000))
+        return "ffmpeg did not finish";
+    return p.readAllStandardError() + (p.exitCode() != 0 ? "exit code" : "");
+}
+
+// Lowers the process's largest file size for its lifetime.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+    bool ok_ = false;
+};
 
 }  // namespace
 
@@ -495,6 +560,105 @@ private slots:
             QCOMPARE(qRound(last * 1000), 5000);
             QCOMPARE(log.count("incorrect renderTimeMs = 4000 < 5000"), 1);
         }
+    }
+
+    // Names of this second and the next are taken: the recording gets its
+    // own file and leaves theirs alone.
+    void sameSecondGetsItsOwnFile()
+    {
+        QTemporaryDir dir;
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList taken;
+        for (int s : {0, 1}) {
+            taken.append(dir.filePath(
+                QStringLiteral("Call Record %1 (Audio only).mkv")
+                    .arg(now.addSecs(s).toString(QStringLiteral("yyyy.MM.dd hh.mm.ss")))));
+            QFile f(taken.last());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("an earlier recording");
+        }
+        CallsRecorder recorder(0);
+        QVERIFY(recorder.init(dir.path(), nullptr, false));
+        const QString file = recorder.worker()->filePath();
+        QVERIFY2(!taken.contains(file), qPrintable(file));
+        QVERIFY2(file.endsWith(QStringLiteral(" (Audio only) (2).mkv")), qPrintable(file));
+        QVERIFY(feedTone(&recorder, 1.5));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.pendingRecords(), 0, 30000);
+        recorder.reset();
+        for (const QString& earlier : taken) {
+            QFile f(earlier);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("an earlier recording"));
+        }
+        QCOMPARE(decodeErrors(file), QByteArray());
+        const double duration = durationOf(file);
+        // The lone source's last 63 chunks stay in the mixer.
+        QVERIFY2(std::abs(duration - 0.87) <= 0.1, qPrintable(QString::number(duration)));
+    }
+
+    // The folder is removed while the recording is still in memory: it is
+    // made again for the file.
+    void folderRemovedMeanwhile()
+    {
+        QTemporaryDir dir;
+        const QString location = dir.filePath(QStringLiteral("Call records"));
+        CallsRecorder recorder(0);
+        QVERIFY(recorder.init(location, nullptr, false));
+        const QString file = recorder.worker()->filePath();
+        QVERIFY(feedTone(&recorder, 1.5));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.pendingRecords(), 0, 30000);
+        QVERIFY(QDir(location).removeRecursively());
+        recorder.reset();
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(decodeErrors(file), QByteArray());
+        const double duration = durationOf(file);
+        QVERIFY2(std::abs(duration - 0.87) <= 0.1, qPrintable(QString::number(duration)));
+    }
+
+    // A move of the tail's first half that stops part way (a full disk) is
+    // taken back, so that the next one does not leave the partial bytes
+    // inside the file.
+    void failedWriteIsTakenBack()
+    {
+        testsupport::LogRecorder log;
+        QTemporaryDir dir;
+        CallsRecorder recorder(0);
+        QVERIFY(recorder.init(dir.path(), nullptr, false));
+        const QString file = recorder.worker()->filePath();
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> noise(-20000, 20000);
+        std::vector<qint16> samples(960 * 100);
+        for (qint16& s : samples)
+            s = qint16(noise(random));
+        int chunk = 0;
+        auto feedUntil = [&](const std::function<bool()>& done) {
+            while (!done() && chunk < 20000) {
+                if (!testsupport::waitForRoom(&recorder, 50) ||
+                    !recorder.recordAudioData(testsupport::pcmChunk(
+                        samples.data() + (chunk % 100) * 960, 480, 2, 48000, 1)))
+                    return false;
+                ++chunk;
+            }
+            return done();
+        };
+        QVERIFY(feedUntil([&] { return QFileInfo(file).size() == 65536; }));
+        {
+            FileSizeLimit limit(65536 + 1000);
+            QVERIFY(limit.ok());
+            QVERIFY(
+                feedUntil([&] { return log.count("dropDataPartToFile() failed writing to") > 0; }));
+        }
+        QVERIFY(feedUntil([&] { return QFileInfo(file).size() > 65536 + 1000; }));
+        // Whole halves only.
+        QCOMPARE(QFileInfo(file).size(), qint64(131072));
+        const int fed = chunk;
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.pendingRecords(), 0, 30000);
+        recorder.reset();
+        QCOMPARE(decodeErrors(file), QByteArray());
+        const double duration = durationOf(file);
+        const double expected = (fed - 63) / 100.0;
+        QVERIFY2(std::abs(duration - expected) <= 0.1,
+                 qPrintable(QString("%1 %2").arg(duration).arg(expected)));
     }
 
     void failedHeaderLeavesNoFile()

@@ -1,7 +1,8 @@
 // The call bar's Record button in a real one-to-one call with the call peer
 // program: the folder picked in the non-native directory dialog receives the
 // call's recording under "Call records"; a cancelled dialog records nothing,
-// and neither does a folder chosen after the call ended.
+// and neither does a folder chosen after the call ended or one where the
+// records folder can not be made.
 
 #include "tests/gui/callscreens/callviewrig.h"
 #include "tests/gui/callscreens/peercallrig.h"
@@ -88,6 +89,7 @@ private slots:
     void recordsIntoChosenFolder_data();
     void recordsIntoChosenFolder();
     void callEndsWhileChoosingFolder();
+    void folderThatCanNotBeMade();
 
 private:
     testsupport::PulseRig pulse_;
@@ -213,6 +215,48 @@ void TestCallRecordButton::callEndsWhileChoosingFolder()
 
     QVERIFY(call_.connect(rig_));
     QTRY_VERIFY_WITH_TIMEOUT(view.panel()->isButtonShown(B::RecordButton), kWait);
+    QVERIFY(!record->isChecked());
+}
+
+// "Call records" is a file in the chosen folder: nothing can record there.
+// The button stays off and the user is told.
+void TestCallRecordButton::folderThatCanNotBeMade()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile blocker(dir.filePath("Call records"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(call_.connect(rig_));
+    BodyHost view(crv::gui::InMainWindow, QSize(1400, 800));
+    view.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.host.get()));
+    view.body->activate();
+    crv::gui::IconButton* record = view.icon(B::RecordButton);
+    QVERIFY(record->isVisible());
+
+    testsupport::LogRecorder log;
+    QString caption;
+    answerDirectoryDialog(this, dir.path(), &caption);
+    QTest::mouseClick(record, Qt::LeftButton, {}, record->rect().center());
+    QCOMPARE(caption, QStringLiteral("Select directory for records"));
+    QCOMPARE(log.count("Set record mode"), 0);
+    QVERIFY(!record->isChecked());
+    for (qint32 i = 0; i < CallsRecorder::kCount; ++i)
+        QVERIFY(!CallsRecorder::existing(i) || !CallsRecorder::existing(i)->isInitialised());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(),
+                              QStringLiteral("The call can not be recorded into this folder."),
+                              kWait);
+    QVERIFY(rig_.dismissBox());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.currentHolder(), kWait);
+
+    // A usable folder afterwards records as usual.
+    QVERIFY(blocker.remove());
+    answerDirectoryDialog(this, dir.path(), &caption);
+    QTest::mouseClick(record, Qt::LeftButton, {}, record->rect().center());
+    QVERIFY(record->isChecked());
+    QVERIFY(CallsRecorder::instance(0)->isInitialised());
+    QTest::mouseClick(record, Qt::LeftButton, {}, record->rect().center());
     QVERIFY(!record->isChecked());
 }
 
