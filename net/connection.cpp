@@ -57,6 +57,8 @@ Connection::Connection(ConnectionSession* session, qint32 reconnectAttempts)
                      &ConnectionSession::onRemoteSessionCreated, Qt::QueuedConnection);
     QObject::connect(impl_, &ConnectionImpl::remoteSessionDestroyed, session,
                      &ConnectionSession::stop, Qt::QueuedConnection);
+    QObject::connect(impl_, &ConnectionImpl::requestsSent, session,
+                     &ConnectionSession::onRequestsSent, Qt::QueuedConnection);
     QObject::connect(session, &ConnectionSession::haveRequests, impl_,
                      &ConnectionImpl::processQueuedRequests, Qt::QueuedConnection);
 }

@@ -135,6 +135,8 @@ signals:
     void haveRequests();
     void remoteSessionCreated();
     void remoteSessionDestroyed();
+    // Content-related requests were recorded as sent.
+    void requestsSent();
 
 public slots:
     void connectToServer();

@@ -57,6 +57,8 @@ public slots:
     virtual void responseReceived() = 0;
     virtual void onRemoteSessionCreated() = 0;
     virtual void stop() = 0;
+    // Requests went into sentRequests; the time-out checks must run.
+    virtual void onRequestsSent() {}
 
 signals:
     void haveRequests();

@@ -177,13 +177,16 @@ void ConnectionImpl::processQueuedRequests()
         moreLeft = moreLeft || !data.queuedRequests.isEmpty();
     }
     RequestPtr toSend;
+    bool recorded = false;
     if (outputQueue_.size() > 1 || fromResend) {
         auto container = QSharedPointer<RequestsContainer>::create();
         while (!outputQueue_.isEmpty()) {
             const RequestPtr request = outputQueue_.dequeue();
             stampOutgoing(request, IdsLocking::Split);
-            if (request->contentRelated())
+            if (request->contentRelated()) {
                 recordSent(request, request->messageId());
+                recorded = true;
+            }
             container->add(request);
         }
         toSend = container;
@@ -195,8 +198,14 @@ void ConnectionImpl::processQueuedRequests()
     if (!toSend)
         return;
     const quint64 messageId = sendEncrypted(toSend);
-    if (!toSend->isContainer() && toSend->contentRelated() && toSend->id() != 0)
+    if (!toSend->isContainer() && toSend->contentRelated() && toSend->id() != 0) {
         recordSent(toSend, messageId);
+        recorded = true;
+    }
+    // Between leaving its queue and entering sentRequests a request is in no
+    // table: the session may have stopped its time-out checks meanwhile.
+    if (recorded)
+        emit requestsSent();
 }
 
 void ConnectionImpl::resendMessage(quint64 messageId)

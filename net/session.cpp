@@ -220,6 +220,12 @@ void Session::onRemoteSessionCreated()
     emit sessionCreated();
 }
 
+void Session::onRequestsSent()
+{
+    if (!timeoutTimer_.isActive() && hasRequests())
+        timeoutTimer_.start();
+}
+
 void Session::checkActive()
 {
     if (hasRequests()) {

@@ -81,6 +81,7 @@ public slots:
                                   crv::net::ConnectionState oldState) override;
     void responseReceived() override;
     void onRemoteSessionCreated() override;
+    void onRequestsSent() override;
     void checkTimeouts();
     void checkActive();
 

@@ -6,8 +6,10 @@
 #include "tests/net/sessionrig.h"
 #include "tl/schema/transport/requests.h"
 
+#include <QIODevice>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSysInfo>
 #include <QTest>
 
@@ -49,6 +51,32 @@ quint32 word32(const QByteArray& bytes, int offset)
     return quint32(word64(bytes + QByteArray(8, 0), offset) & 0xffffffffu);
 }
 
+// Takes the connection's packets in place of its socket; once armed, the
+// next write waits until released (and the packet goes nowhere).
+class HoldingDevice : public QIODevice {
+public:
+    HoldingDevice() { open(QIODevice::WriteOnly); }
+    void arm() { armed_.storeRelease(1); }
+    bool holding() const { return holding_.loadAcquire() == 1; }
+    void release() { gate_.release(); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        if (armed_.testAndSetAcquire(1, 0)) {
+            holding_.storeRelease(1);
+            gate_.acquire();
+        }
+        return size;
+    }
+
+private:
+    QAtomicInt armed_;
+    QAtomicInt holding_;
+    QSemaphore gate_;
+};
+
 }  // namespace
 
 class TestSession : public QObject {
@@ -66,6 +94,7 @@ private slots:
     void answersAndPushes();
     void timeoutsAndResends_data();
     void timeoutsAndResends();
+    void sentWhileChecksStoppedTimesOut();
     void sendingLimit_data();
     void sendingLimit();
     void floodPause_data();
@@ -286,6 +315,34 @@ void TestSession::timeoutsAndResends()
     QTRY_VERIFY_WITH_TIMEOUT(!rig_->session->timeoutTimerActive(), kWait);
     QTest::qWait(100);
     QCOMPARE(callback->errors.size(), 1);
+}
+
+// The connection has taken the request from the queue and not yet recorded
+// it as sent when the session, finding no request, stops its checks: the
+// request still fails by its time-out.
+void TestSession::sentWhileChecksStoppedTimesOut()
+{
+    QVERIFY(connectSession());
+    // No acknowledgement left to send: the request goes out alone.
+    QTRY_VERIFY_WITH_TIMEOUT(rig_->sessions->acked().size() >= 2, kWait);
+    HoldingDevice device;
+    crv::net::ConnectionImpl* impl = rig_->session->connection()->impl();
+    QVERIFY(QMetaObject::invokeMethod(
+        impl, [impl, &device] { impl->setOutputDevice(&device); }, Qt::BlockingQueuedConnection));
+    auto releaseOnExit = qScopeGuard([&] {
+        device.release();
+        QMetaObject::invokeMethod(
+            impl, [impl] { impl->setOutputDevice(nullptr); }, Qt::BlockingQueuedConnection);
+    });
+    device.arm();
+    auto callback = QSharedPointer<RecordingCallback>::create();
+    rig_->session->sendRequest(testPing(6), callback, 300, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(device.holding(), kWait);
+    rig_->session->responseReceived();
+    QVERIFY(!rig_->session->timeoutTimerActive());
+    device.release();
+    QTRY_COMPARE_WITH_TIMEOUT(callback->errors, QList<int>{1}, 5000);
+    QCOMPARE(callback->results, 0);
 }
 
 void TestSession::sendingLimit_data()
