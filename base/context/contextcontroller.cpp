@@ -571,6 +571,13 @@ void ContextController::onContactsError(Error error)
     contactsState_ = LoadFailed;
 }
 
+void ContextController::reloadStatuses()
+{
+    if (!context() || context()->isTemporary() || contactsState_ != Loaded)
+        return;
+    sendStatuses();
+}
+
 void ContextController::sendStatuses()
 {
     send(QSharedPointer<tl::contacts::TLPGetStatuses>::create(),

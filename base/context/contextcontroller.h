@@ -126,6 +126,9 @@ public:
 
     // Contacts (then the statuses), once per context life.
     void loadContacts();
+    // The statuses again once the contacts are in: changes pushed while the
+    // connection was down are not pushed again.
+    void reloadStatuses();
     qint32 contactsLoadState() const { return contactsState_; }
     // The next page of a category.
     void loadConversations(ConversationCategories category);

@@ -107,6 +107,8 @@ void ContextImpl::load()
     }
     loadBusinessCategories();
     controller()->loadContacts();
+    // A start after a reconnect: the presence may have changed meanwhile.
+    controller()->reloadStatuses();
     startUpdates();
 }
 

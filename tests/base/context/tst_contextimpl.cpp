@@ -4,6 +4,7 @@
 
 #include "contextimplrig.h"
 
+#include "app/core/clock.h"
 #include "base/context/tempcontextimpl.h"
 #include "base/model/businessinfo.h"
 #include "base/model/tltext.h"
@@ -15,6 +16,7 @@
 #include "tl/schema/root/errorsnotfound.h"
 #include "tl/schema/root/inputusers.h"
 #include "tl/schema/root/peers.h"
+#include "tl/schema/root/userstatus.h"
 #include "tl/schema/updates/difference.h"
 #include "tl/schema/users/users.h"
 
@@ -27,6 +29,7 @@ using ctxtest::ContextRig;
 using ctxtest::kWait;
 using ctxtest::requestOf;
 using testsupport::LogRecorder;
+using tl::core::TLint;
 using tl::core::TLlong;
 using tl::core::TLstring;
 
@@ -68,6 +71,7 @@ private slots:
     void loadWithOwnUserSkipsTheRequest();
     void emptyOwnUserAnswerOnlyLogs();
     void ownUserErrorShowsOnce();
+    void laterStartReloadsStatuses();
     void categoriesFillTheListInOrder();
     void categoriesTimeoutResendsAtOnce();
     void categoriesLastingErrorShowsOnce();
@@ -213,6 +217,35 @@ void TestContextImpl::ownUserErrorShowsOnce()
     QCOMPARE(log.count("ERROR TLPGetUsers(self) Error::NotFound"), 1);
     QTest::qWait(300);
     QCOMPARE(rig_.arrivals(tl::users::TLPGetUsers::kTypeId).size(), 1);
+}
+
+// The account starts its contexts again on every connect; presence pushed
+// while the connection was down is not pushed again, so the statuses are
+// asked for again while the contacts are not.
+void TestContextImpl::laterStartReloadsStatuses()
+{
+    answerStart();
+    rig_.model()->addUser(ctxtest::selfRecord(), true);
+    crv::base::RVUser* peer = rig_.addUser(51);
+    const qint32 now = crv::appClock()->serverTime();
+    const auto statusesOf = [](QSharedPointer<tl::TLUserStatus> status) {
+        Vector<tl::TLUserStatusContainer> list;
+        list.append(QSharedPointer<tl::TL_userStatusContainer>::create(TLint(51), status));
+        return tl::TL_usersStatuses(list);
+    };
+    rig_.answer(tl::contacts::TLPGetStatuses::kTypeId,
+                statusesOf(QSharedPointer<tl::TL_userStatusOffline>::create(TLint(now - 600))));
+    rig_.context->start();
+    QTRY_COMPARE_WITH_TIMEOUT(peer->status(), now - 600, kWait);
+
+    // Online meanwhile, while this client was away.
+    rig_.answer(tl::contacts::TLPGetStatuses::kTypeId,
+                statusesOf(QSharedPointer<tl::TL_userStatusOnline>::create(TLint(now + 300))));
+    rig_.context->start();
+    QTRY_COMPARE_WITH_TIMEOUT(peer->status(), now + 300, kWait);
+    QVERIFY(peer->isOnline());
+    QCOMPARE(rig_.arrivals(tl::contacts::TLPGetStatuses::kTypeId).size(), 2);
+    QCOMPARE(rig_.arrivals(tl::contacts::TLPGetContacts::kTypeId).size(), 1);
 }
 
 void TestContextImpl::categoriesFillTheListInOrder()
