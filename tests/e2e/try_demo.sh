@@ -69,8 +69,9 @@ call_window() {
 # No stream records from a microphone.
 no_capture() { [ -z "$(pactl list short source-outputs)" ]; }
 
-# hears <sink> <wanted Hz> <other Hz>: within WAIT_SECONDS, half a second
-# at the sink's monitor holds the wanted tone, well above the other one.
+# hears <sink> <wanted Hz> <other Hz>: within WAIT_SECONDS, two seconds in
+# a row at the sink's monitor hold the wanted tone, well above the other one,
+# in every 100 ms: a call whose sound comes through in slices fails.
 hears() {
   python3 - "$1" "$2" "$3" "$WAIT_SECONDS" <<'EOF'
 import array, math, subprocess, sys, time
@@ -92,20 +93,23 @@ record = subprocess.Popen(["parec", "--raw", "--format=s16le", "--rate=%d" % rat
                            "--latency-msec=20", "--device=%s.monitor" % sink],
                           stdout=subprocess.PIPE)
 deadline = time.monotonic() + seconds
+window = rate // 10 * 2  # 100 ms
+needed = 20
 levels = (0.0, 0.0)
-heard = False
-while not heard and time.monotonic() < deadline:
-    data = record.stdout.read(rate)  # half a second
-    if len(data) < rate:
+run = longest = 0
+while run < needed and time.monotonic() < deadline:
+    data = record.stdout.read(window)
+    if len(data) < window:
         break
     samples = array.array("h", data)
     levels = (power(samples, wanted), power(samples, other))
-    heard = levels[0] > 1e-5 and levels[0] > 10 * levels[1]
+    run = run + 1 if levels[0] > 1e-5 and levels[0] > 10 * levels[1] else 0
+    longest = max(longest, run)
 record.kill()
 record.wait()
-print("%s: %g Hz at %.3g, %g Hz at %.3g" % (sink, wanted, levels[0], other, levels[1]),
-      file=sys.stderr)
-sys.exit(0 if heard else 1)
+print("%s: %g Hz at %.3g, %g Hz at %.3g, longest run %d ms" %
+      (sink, wanted, levels[0], other, levels[1], longest * 100), file=sys.stderr)
+sys.exit(0 if run >= needed else 1)
 EOF
 }
 
@@ -169,9 +173,11 @@ unset QT_QPA_PLATFORM QT_XCB_GL_INTEGRATION QT_QPA_OFFSCREEN_NO_GLX
 start_display 140
 
 # Its own sound server, which both clients use from their start: each has
-# a null sink as its speaker and a sine source as its microphone, 440 Hz
-# for the first and 660 Hz for the second, chosen by PULSE_SINK and
-# PULSE_SOURCE when it starts.
+# a null sink as its speaker and, as its microphone, the monitor of a null
+# sink that a sine tone plays into, 440 Hz for the first and 660 Hz for the
+# second, chosen by PULSE_SINK and PULSE_SOURCE when it starts. The monitor
+# hands out its sound in small blocks, as a microphone does (a sine source
+# hands it out two seconds at a time, and a call then carries slices of it).
 PULSE_DIR="$WORK/pulse"
 mkdir -p "$PULSE_DIR/home" "$PULSE_DIR/runtime" "$PULSE_DIR/state"
 chmod 700 "$PULSE_DIR/runtime"
@@ -179,8 +185,10 @@ cat >"$PULSE_DIR/demo.pa" <<EOF
 load-module module-native-protocol-unix socket=$PULSE_DIR/runtime/native auth-anonymous=1
 load-module module-null-sink sink_name=speaker_first rate=48000 channels=2
 load-module module-null-sink sink_name=speaker_second rate=48000 channels=2
-load-module module-sine-source source_name=mic_first rate=48000 frequency=440
-load-module module-sine-source source_name=mic_second rate=48000 frequency=660
+load-module module-null-sink sink_name=mic_first rate=48000 channels=1
+load-module module-null-sink sink_name=mic_second rate=48000 channels=1
+load-module module-sine sink=mic_first frequency=440
+load-module module-sine sink=mic_second frequency=660
 EOF
 # No session bus: it would share the display's.
 env -u DISPLAY HOME="$PULSE_DIR/home" PULSE_RUNTIME_PATH="$PULSE_DIR/runtime" \
@@ -195,7 +203,7 @@ wait_for "the sound server" pactl info
 # 1. The first start: the server and the first client. Started by a shell
 # without job control, SIGINT would be ignored: it is given back, as a
 # terminal's Ctrl-C finds it.
-env --default-signal=INT PULSE_SINK=speaker_first PULSE_SOURCE=mic_first "$ROOT/scripts/try.sh" \
+env --default-signal=INT PULSE_SINK=speaker_first PULSE_SOURCE=mic_first.monitor "$ROOT/scripts/try.sh" \
   >"$WORK/first.out" 2>&1 &
 FIRST_PID=$!
 wait_for "the server" test -s "$TRY_DIR/server/server.env"
@@ -239,7 +247,7 @@ grep -qF "no display" "$WORK/nodisplay.out" || fail "a start without a display d
 # the file given, and waits for its program.
 start_second() {
   mark
-  env --default-signal=INT PULSE_SINK=speaker_second PULSE_SOURCE=mic_second \
+  env --default-signal=INT PULSE_SINK=speaker_second PULSE_SOURCE=mic_second.monitor \
     BRIVOLA_TRY_PROFILE=second "$ROOT/scripts/try.sh" --second >"$WORK/$1" 2>&1 &
   SECOND_PID=$!
   wait_for "$2" new_client "$FIRST_CLIENT"
