@@ -238,9 +238,11 @@ void HistoryTitleBar::onPeerUpdated(base::RVPeerData* updated, int flags)
         return;
     }
     const base::RVConversationPeer* chat = shown->isChat() ? shown->toConversationPeer() : nullptr;
+    // Read once the whole batch is in: a large group's members arrive
+    // thousands at a time, and each read walks all of them.
     if (chat && updated->isUser() && chat->isParticipant(updated->peerId().id) &&
         (flags & base::RVPeerData::Status))
-        updateStatus();
+        statusTimer_.start(0);
 }
 
 void HistoryTitleBar::onRolesChanged()

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -141,7 +142,7 @@ void ScrollBar::leaveEvent(QEvent*)
     emit mouseLeft();
 }
 
-void ScrollBar::paintEvent(QPaintEvent*)
+void ScrollBar::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     if (paintAnimation(p))
@@ -155,10 +156,30 @@ void ScrollBar::paintEvent(QPaintEvent*)
     const int radius = gui::style.px2;
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
+    // Only what shows is filled, in a snapshot for the fading too: the bar
+    // of a list sized to thousands of rows inside another scroll area is
+    // far taller than the screen. The shapes are cut a little above and
+    // below that part, where their cut ends stay unseen.
+    QRect shown = event->rect();
+    const QWidget* parent = parentWidget();
+    const QRect seen =
+        parent ? parent->visibleRegion().boundingRect().translated(-pos()).intersected(shown)
+               : QRect();
+    if (!seen.isEmpty())
+        shown = seen;
+    const int margin = 2 * (radius + inset);
+    const QRect exposed = shown.adjusted(0, -margin, 0, margin);
+    const auto visiblePart = [&](const QRect& rect) {
+        const QRect inner = rect.adjusted(inset, inset, -inset, -inset);
+        return inner.intersected(
+            QRect(inner.left(), exposed.top(), inner.width(), exposed.height()));
+    };
     p.setBrush(QColor(0, 0, 0, hovered ? 30 : 20));
-    p.drawRoundedRect(grooveRect_.adjusted(inset, inset, -inset, -inset), radius, radius);
+    if (const QRect groove = visiblePart(grooveRect_); !groove.isEmpty())
+        p.drawRoundedRect(groove, radius, radius);
     p.setBrush(QColor(0, 0, 0, hovered ? 82 : 64));
-    p.drawRoundedRect(handleRect_.adjusted(inset, inset, -inset, -inset), radius, radius);
+    if (const QRect handle = visiblePart(handleRect_); !handle.isEmpty())
+        p.drawRoundedRect(handle, radius, radius);
 }
 
 // The area.

@@ -82,6 +82,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
     ProfileView* view() const { return view_; }
+    // Reads the status line again on the next turn of the event loop.
+    void updateStatusSoon() { statusTimer_.start(0); }
 
 private:
     bool isOnAvatar(const QPoint& point) const;

@@ -327,9 +327,11 @@ void ChatProfileContent::concretePeerUpdated(UpdatesFlags)
 
 void ChatProfileContent::onPeerUpdated(base::RVPeerData* peer, int flags)
 {
+    // Read once the whole batch is in: a large group's members arrive
+    // thousands at a time, and each read walks all of them.
     if (chat_ && peer && peer->isUser() && chat_->isParticipant(peer->id()) &&
         (flags & base::RVPeerData::Status))
-        updateStatus();
+        updateStatusSoon();
 }
 
 ChannelProfileContent::ChannelProfileContent(ProfileView* view)

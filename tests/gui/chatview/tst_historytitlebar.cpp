@@ -36,6 +36,7 @@
 #include "tl/schema/root/roles.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -126,6 +127,7 @@ private slots:
     void buttonsLayout();
     void statusAndTyping();
     void memberRunsOutOfOnline();
+    void crowdComesOnlineAtOnce();
     void leftMarginCloses();
     void pressOpensProfile();
     void scheduledCallOpensDialog();
@@ -428,6 +430,46 @@ void TestHistoryTitleBar::memberRunsOutOfOnline()
     // The next run-out is the staying member's, an hour on.
     QVERIFY(bar_->statusTimer().isActive());
     QVERIFY(bar_->statusTimer().interval() > 3500 * 1000);
+}
+
+// A large group's members come online in one batch of changes, as a full
+// member list brings them: the line counts them all, and reading it once
+// per member (each read walks every member) would hold the GUI for seconds.
+void TestHistoryTitleBar::crowdComesOnlineAtOnce()
+{
+    constexpr int kMembers = 8000;
+    crv::base::RVModel* model = rig_.model();
+    crv::base::RVChat* chat = model->addChat(chatrecord::privateChat(kChat + 20, kMembers + 1, 1));
+    chat->addParticipant(model->user(model->selfUserId()), crv::base::RVChatParticipant::Regular,
+                         false);
+    QList<crv::base::RVUser*> members;
+    for (int i = 0; i < kMembers; ++i) {
+        const qint32 id = 900000 + i;
+        model->addUser(msgrig::userRecord(id, chatviewtest::kOrganization, QStringLiteral("Guest")),
+                       true);
+        crv::base::RVUser* user = model->user(id);
+        QVERIFY(user);
+        chat->addParticipant(user, crv::base::RVChatParticipant::Regular, false);
+        members.append(user);
+    }
+    show(chat);
+    QVERIFY(
+        QTest::qWaitFor([&] { return bar_->statusText() == chat->statusText().text(); }, kWait));
+    const QString before = bar_->statusText();
+
+    const qint32 now = crv::appClock()->serverTime();
+    for (crv::base::RVUser* user : std::as_const(members)) {
+        user->setStatus(now + 3600);
+        rig_.context()->peerUpdated(user, crv::base::RVPeerData::Status);
+    }
+    const QString expected = chat->statusText().text();
+    QVERIFY(expected.startsWith(QStringLiteral("%1 members, ").arg(kMembers + 1)));
+    QVERIFY(expected != before);
+    QElapsedTimer batch;
+    batch.start();
+    QVERIFY(QTest::qWaitFor([&] { return bar_->statusText() == expected; }, kWait));
+    // Well below the seconds that reading it once per member takes.
+    QVERIFY2(batch.elapsed() < 500, qPrintable(QString::number(batch.elapsed())));
 }
 
 void TestHistoryTitleBar::leftMarginCloses()

@@ -41,6 +41,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
@@ -990,6 +991,40 @@ private slots:
         QCOMPARE(content->statusButton()->text(), before);
         rig_.context()->peerUpdated(member, crv::base::RVPeerData::Status);
         QTRY_VERIFY_WITH_TIMEOUT(content->statusButton()->text() != before, kWait);
+    }
+
+    // A large group's members come online in one batch of changes, as a
+    // full member list brings them: the line counts them all, and reading
+    // it once per member (each read walks every member) would hold the GUI
+    // for seconds.
+    void crowdComesOnlineAtOnce()
+    {
+        constexpr int kMembers = 8000;
+        crv::base::RVChat* chat = rig_.chat(1, false);
+        QList<crv::base::RVUser*> members;
+        for (int i = 0; i < kMembers; ++i) {
+            crv::base::RVUser* user = rig_.person(QStringLiteral("Guest"));
+            chat->addParticipant(user, 1, true);
+            members.append(user);
+        }
+        QVERIFY(rig_.showInfo(chat));
+        ProfileContent* content = rig_.profileContent();
+        const QString before = content->statusButton()->text();
+        const qint32 now = crv::appClock()->serverTime();
+        for (crv::base::RVUser* user : std::as_const(members)) {
+            user->setStatus(now + 3600);
+            rig_.context()->peerUpdated(user, crv::base::RVPeerData::Status);
+        }
+        const QString expected = chat->statusText().text();
+        QVERIFY2(expected.contains(QStringLiteral(", %1 online").arg(kMembers)),
+                 qPrintable(expected));
+        QVERIFY(expected != before);
+        QElapsedTimer batch;
+        batch.start();
+        QVERIFY(
+            QTest::qWaitFor([&] { return content->statusButton()->text() == expected; }, kWait));
+        // Well below the seconds that reading it once per member takes.
+        QVERIFY2(batch.elapsed() < 500, qPrintable(QString::number(batch.elapsed())));
     }
 
     // Inside the square, outside the circle: nothing; the photo's context

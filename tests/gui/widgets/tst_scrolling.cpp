@@ -7,6 +7,8 @@
 #include "gui/widgets/scrollarea.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPicture>
 #include <QScrollBar>
 #include <QStringListModel>
 
@@ -315,6 +317,50 @@ private slots:
         QVERIFY(view.overlayScrollBar()->isVisible());
         guitest::sendLeave(&view);
         QCOMPARE(view.overlayScrollBar()->animationState(), int(RVAnimatedWidget::Hiding));
+    }
+
+    // A list sized to thousands of rows inside another scroll area (the
+    // members of a large group in its profile) gets one row more than it
+    // fits: its own bar, as tall as the list, fades in without holding the
+    // GUI, and draws where it shows.
+    void tallListBarInScrollArea()
+    {
+        guitest::FakeAnimationClock clock;
+        ScrollArea outer(nullptr, 0);
+        outer.resize(400, 300);
+        auto* view = new ListView(nullptr, 0);
+        QStringListModel* model = rows(view, 20000);
+        view->setModel(model);
+        view->setUniformItemSizes(true);
+        const int row = view->sizeHintForRow(0);
+        QVERIFY(row > 0);
+        view->resize(300, 20000 * row);
+        outer.setWidget(view);
+        QVERIFY(guitest::showAndExpose(&outer));
+        ScrollBar* bar = view->overlayScrollBar();
+        clock.advance(3000);
+        QVERIFY(!bar->isVisible());
+        // Inside the groove, in the part that shows.
+        const QPoint inBar = bar->mapTo(&outer, QPoint(bar->width() / 2, 150));
+        QVERIFY(outer.rect().contains(inBar));
+        const QColor before = guitest::pixelAt(&outer, inBar);
+
+        model->insertRows(0, 1);
+        QVERIFY(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
+        QVERIFY(view->verticalScrollBar()->maximum() > 0);
+        clock.advance(300);
+        outer.repaint();
+        QVERIFY(guitest::pixelAt(&outer, inBar) != before);
+        // What a paint of the whole bar draws stays near the part that
+        // shows, not the list's height.
+        QPicture picture;
+        {
+            QPainter painter(&picture);
+            bar->render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
+        }
+        const QRect drawn = picture.boundingRect();
+        QVERIFY(!drawn.isEmpty());
+        QVERIFY2(drawn.height() < 2 * outer.height(), qPrintable(QString::number(drawn.height())));
     }
 };
 
