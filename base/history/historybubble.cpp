@@ -3,6 +3,7 @@
 #include "base/history/history.h"
 #include "base/history/historyitemservices.h"
 #include "base/history/historymedia.h"
+#include "base/history/historymediadraw.h"
 #include "base/history/historymessage.h"
 #include "base/model/participants.h"
 #include "base/model/peerdata.h"
@@ -454,11 +455,14 @@ void HistoryMessage::paintHeader(QPainter& p, const QRect& bubble) const
         p.fillRect(QRect(x, y, s(2), reply_->height), accent->brush);
         int left = x + s(8);
         if (reply_->thumbnail) {
-            if (reply_->thumbnail->isLoaded())
-                p.drawPixmap(
-                    left, y,
-                    reply_->thumbnail->roundedPixmap(m.replyThumbnail, m.replyThumbnail,
-                                                     AbstractPhoto::RoundedCornersSmall, 0));
+            if (reply_->thumbnail->isLoaded()) {
+                // In the device's pixels at a fractional ratio, as the photos.
+                const qreal ratio = mediadraw::pictureRatio(&p);
+                const int side = mediadraw::devicePixels(m.replyThumbnail, ratio);
+                p.drawPixmap(left, y,
+                             reply_->thumbnail->roundedPixmap(
+                                 side, side, AbstractPhoto::RoundedCornersSmall, 0, ratio));
+            }
             left += m.replyThumbnail + m.blockGap;
         }
         const int w = qMax(0, x + content - left);

@@ -41,7 +41,7 @@ inline qreal pictureRatio(const QPainter* painter)
 // Logical pixels as device pixels at the ratio, rounded.
 inline int devicePixels(int logical, qreal ratio)
 {
-    return ratio == 1.0 ? logical : int(std::lround(double(logical) * ratio));
+    return gui::devicePixels(logical, ratio);
 }
 
 // The picture's size in logical pixels, rounded.

@@ -379,17 +379,20 @@ void HistoryWebpage::paintPicture(QPainter* painter, const QRect& rect, int fami
     const RVPhotoMedia* photo = page ? page->photo() : nullptr;
     if (!photo || rect.isEmpty())
         return;
+    // In the device's pixels at a fractional ratio, as the photos.
+    const qreal ratio = pictureRatio(painter);
+    const int w = devicePixels(rect.width(), ratio);
+    const int h = devicePixels(rect.height(), ratio);
     if (const auto fitting = photo->photoForSize(rect.width(), family);
         fitting && fitting->ensureLoaded()) {
-        painter->drawPixmap(
-            rect, fitting->pixmap(rect.width(), rect.height(), AbstractPhoto::RoundedCornersSmall));
+        painter->drawPixmap(rect, fitting->pixmap(w, h, AbstractPhoto::RoundedCornersSmall, ratio));
         return;
     }
     const auto smallest = photo->smallestPhoto(0);
     if (smallest && smallest->isLoaded())
         painter->drawPixmap(
-            rect, smallest->pixmap(rect.width(), rect.height(),
-                                   AbstractPhoto::RoundedCornersSmall | AbstractPhoto::Blur));
+            rect, smallest->pixmap(w, h, AbstractPhoto::RoundedCornersSmall | AbstractPhoto::Blur,
+                                   ratio));
 }
 
 void HistoryWebpage::paint(QPainter* painter, int x, int y)

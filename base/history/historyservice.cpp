@@ -3,6 +3,7 @@
 #include "app/core/textutils.h"
 #include "base/history/historybase.h"
 #include "base/history/historyitemservices.h"
+#include "base/history/historymediadraw.h"
 #include "base/model/photo.h"
 #include "base/model/photomedia.h"
 #include "gui/theme/scaling.h"
@@ -103,7 +104,11 @@ void HistoryServiceMessage::paint(QPainter* painter, int top, const HistoryPaint
     if (!picture) {
         painter->fillRect(square, Qt::black);
     } else if (picture->ensureLoaded()) {
-        painter->drawPixmap(square.topLeft(), picture->circlePixmap(m.servicePhoto));
+        // In the device's pixels at a fractional ratio, as the photos.
+        const qreal ratio = mediadraw::pictureRatio(painter);
+        painter->drawPixmap(
+            square.topLeft(),
+            picture->circlePixmap(mediadraw::devicePixels(m.servicePhoto, ratio), ratio));
     }
 }
 

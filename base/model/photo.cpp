@@ -107,17 +107,17 @@ const QPixmap& AbstractPhoto::pixmap(qint32 width, qint32 height, quint16 option
     return entry->pixmap;
 }
 
-const QPixmap& AbstractPhoto::circlePixmap(qint32 size)
+const QPixmap& AbstractPhoto::circlePixmap(qint32 size, qreal ratio)
 {
     if (size == 0)
         size = qMin(width_, height_);
-    return pixmap(size, size, Circle);
+    return pixmap(size, size, Circle, ratio);
 }
 
 const QPixmap& AbstractPhoto::roundedPixmap(qint32 width, qint32 height, unsigned cornerKind,
-                                            unsigned exactSize)
+                                            unsigned exactSize, qreal ratio)
 {
-    return pixmap(width, height, quint16(1 + cornerKind + 16 * exactSize));
+    return pixmap(width, height, quint16(1 + cornerKind + 16 * exactSize), ratio);
 }
 
 QPixmap AbstractPhoto::build(qint32 width, qint32 height, quint16 options, qreal ratio)

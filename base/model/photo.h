@@ -73,10 +73,10 @@ public:
     // corners are scaled by it and the pixmap carries it as its device pixel
     // ratio.
     const QPixmap& pixmap(qint32 width, qint32 height, quint16 options, qreal ratio = 1.0);
-    // 0: the smaller of width and height.
-    const QPixmap& circlePixmap(qint32 size);
+    // 0: the smaller of width and height. Sizes and ratio as for pixmap().
+    const QPixmap& circlePixmap(qint32 size, qreal ratio = 1.0);
     const QPixmap& roundedPixmap(qint32 width, qint32 height, unsigned cornerKind,
-                                 unsigned exactSize);
+                                 unsigned exactSize, qreal ratio = 1.0);
     // Drops the decoded and cached pixels; a photo that came as a pixmap keeps
     // them as JPG bytes to decode again.
     void releasePixmap();

@@ -8,6 +8,7 @@
 #include "base/model/photo.h"
 #include "base/model/rvmodel.h"
 #include "base/model/tltext.h"
+#include "gui/core/images.h"
 #include "gui/painting/painting.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
@@ -136,15 +137,20 @@ void GiphyItem::draw(QPainter& painter)
             }
             image = track->currentFrame();
         }
+        // In the device's pixels at a fractional ratio, as the chat's photos.
+        const qreal ratio =
+            pictureRatio(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+        const QSize device(devicePixels(r.width(), ratio), devicePixels(r.height(), ratio));
         if (image.isNull()) {
-            painter.drawPixmap(r.topLeft(),
-                               thumbnail->pixmap(r.width(), r.height(), AbstractPhoto::ExactSize));
-        } else if (image.size() != r.size()) {
-            painter.drawImage(
-                r, image.scaled(r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        } else {
-            painter.drawImage(r.topLeft(), image);
+            painter.drawPixmap(r.topLeft(), thumbnail->pixmap(device.width(), device.height(),
+                                                              AbstractPhoto::ExactSize, ratio));
+            return;
         }
+        if (image.size() != device)
+            image = image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (ratio != 1.0)
+            image.setDevicePixelRatio(ratio);
+        painter.drawImage(r.topLeft(), image);
         return;
     }
     const QColor grey(208, 208, 208);

@@ -23,6 +23,7 @@
 #include "filetasks/uploadtasks.h"
 #include "gui/chatview/historyview.h"
 #include "gui/core/durationtext.h"
+#include "gui/core/images.h"
 #include "gui/text/emoji/emoji.h"
 #include "gui/text/emoji/emojiurl.h"
 #include "gui/text/textentities.h"
@@ -229,7 +230,7 @@ MessageInput::Preview MessageInput::Preview::fromDraft(const base::Draft* draft)
 }
 
 MessageInput::Preview MessageInput::Preview::fromInlineMedia(const InlineMedia& media,
-                                                             const MessageInput*,
+                                                             const MessageInput* input,
                                                              base::Context* context)
 {
     Preview preview;
@@ -252,10 +253,13 @@ MessageInput::Preview MessageInput::Preview::fromInlineMedia(const InlineMedia& 
                 const int size = titleFont()->height + messageFont()->height;
                 const QSharedPointer<AbstractPhoto> fitting = photo->photoForSize(size, 1);
                 const QSharedPointer<AbstractPhoto> thumbnail = photo->cachedPhoto();
+                // In the device's pixels at a fractional ratio, as the chat's photos.
+                const qreal ratio = gui::pictureRatio(input ? input->devicePixelRatioF() : 1.0);
+                const int side = gui::devicePixels(size, ratio);
                 if (fitting && fitting->ensureLoaded())
-                    preview.pixmap = fitting->pixmap(size, size, 0);
+                    preview.pixmap = fitting->pixmap(side, side, 0, ratio);
                 else if (thumbnail && thumbnail->ensureLoaded())
-                    preview.pixmap = thumbnail->pixmap(size, size, AbstractPhoto::Blur);
+                    preview.pixmap = thumbnail->pixmap(side, side, AbstractPhoto::Blur, ratio);
             }
         } else if (page->state() == base::RVWebpageMedia::Pending) {
             preview.accent = gui::style.accent2;

@@ -221,4 +221,9 @@ qreal pictureRatio(qreal deviceRatio)
     return deviceRatio > 1.0 && deviceRatio != std::floor(deviceRatio) ? deviceRatio : 1.0;
 }
 
+int devicePixels(int logical, qreal ratio)
+{
+    return ratio == 1.0 ? logical : int(std::lround(double(logical) * ratio));
+}
+
 }  // namespace crv::gui

@@ -44,6 +44,9 @@ void roundImageCorners(QImage& image, int kind, qreal ratio = 1.0);
 // ratios, whose pictures are drawn scaled as they are.
 qreal pictureRatio(qreal deviceRatio);
 
+// Logical pixels as device pixels at the ratio, rounded.
+int devicePixels(int logical, qreal ratio);
+
 // The pixmap as a notification picture.
 NotificationImage toNotificationImage(const QPixmap& pixmap);
 

@@ -21,6 +21,7 @@
 #include "base/model/photo.h"
 #include "base/model/photomedia.h"
 #include "base/model/rvuser.h"
+#include "gui/core/images.h"
 #include "gui/text/richtext.h"
 #include "gui/theme/cornerimages.h"
 #include "gui/theme/iconslots.h"
@@ -96,6 +97,13 @@ void drawCentered(QPainter& p, const QRect& rect, const RVPixmap* icon)
     p.drawPixmap(left, top, icon->pixmap());
 }
 
+// The ratio photos are made at on the painter's device (pictureRatio).
+qreal photoRatio(const QPainter& p)
+{
+    const QPaintDevice* device = p.device();
+    return pictureRatio(device ? device->devicePixelRatioF() : 1.0);
+}
+
 // The photo part of an avatar; false when there is no loaded photo.
 bool paintPhoto(QPainter& p, const QSharedPointer<AbstractPhoto>& photo, const QRect& rect,
                 int border, int shape)
@@ -112,9 +120,10 @@ bool paintPhoto(QPainter& p, const QSharedPointer<AbstractPhoto>& photo, const Q
         inner = QRect(rect.left() + border, rect.top() + border, rect.width() - 2 * border,
                       rect.height() - 2 * border);
     }
-    const int w = inner.width();
-    const QPixmap& pixmap =
-        shape == AvatarShape::Ellipse ? photo->circlePixmap(w) : photo->pixmap(w, w, 0);
+    const qreal ratio = photoRatio(p);
+    const int w = devicePixels(inner.width(), ratio);
+    const QPixmap& pixmap = shape == AvatarShape::Ellipse ? photo->circlePixmap(w, ratio)
+                                                          : photo->pixmap(w, w, 0, ratio);
     if (!pixmap.isNull())
         p.drawPixmap(inner.topLeft(), pixmap);
     return true;
@@ -179,7 +188,9 @@ void paintOrganizationAvatar(QPainter& p, const base::RVOrganization* organizati
     if (photo && photo->ensureLoaded()) {
         AntialiasingGuard guard(p);
         p.setRenderHint(QPainter::Antialiasing);
-        const QPixmap& pixmap = photo->circlePixmap(std::min(rect.width(), rect.height()));
+        const qreal ratio = photoRatio(p);
+        const QPixmap& pixmap =
+            photo->circlePixmap(devicePixels(std::min(rect.width(), rect.height()), ratio), ratio);
         if (!pixmap.isNull()) {
             const QSizeF size = pixmap.deviceIndependentSize();
             p.drawPixmap(rect.left() + (rect.width() - int(size.width())) / 2,

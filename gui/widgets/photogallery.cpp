@@ -3,6 +3,7 @@
 #include "app/core/uifacade.h"
 #include "base/model/photo.h"
 #include "base/model/photomedia.h"
+#include "gui/core/images.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 
@@ -40,8 +41,12 @@ void PhotoItem::draw(QPainter& painter)
         return;
     }
     if (photo->ensureLoaded()) {
-        painter.drawPixmap(left(), top(),
-                           photo->pixmap(width(), height(), AbstractPhoto::ExactSize));
+        const qreal ratio =
+            pictureRatio(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+        painter.drawPixmap(
+            left(), top(),
+            photo->pixmap(devicePixels(width(), ratio), devicePixels(height(), ratio),
+                          AbstractPhoto::ExactSize, ratio));
         return;
     }
     photo->setLoadedCallback([this](quint64) { update(); });

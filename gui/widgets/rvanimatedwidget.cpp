@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace crv::gui {
 
 RVAnimatedWidget::RVAnimatedWidget(QWidget* parent)
@@ -16,10 +19,20 @@ RVAnimatedWidget::RVAnimatedWidget(QWidget* parent)
 
 RVAnimatedWidget::~RVAnimatedWidget() = default;
 
+QPixmap RVAnimatedWidget::blankPixmap(const QSize& size) const
+{
+    const qreal ratio = std::max(1.0, devicePixelRatioF());
+    QPixmap pixmap(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
 QPixmap RVAnimatedWidget::snapshot()
 {
-    QPixmap pixmap(size());
-    pixmap.fill(Qt::transparent);
+    // In the device's pixels: a snapshot at ratio 1 would be stretched and
+    // soft on a scaled screen.
+    QPixmap pixmap = blankPixmap(size());
     render(&pixmap, QPoint(0, 0), QRegion(),
            QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
     return pixmap;
@@ -66,8 +79,7 @@ void RVAnimatedWidget::slideAnimated(const QPixmap& oldContent, unsigned directi
     const int w = width();
     const int h = height();
     const bool horizontal = direction == FromLeft || direction == FromRight;
-    QPixmap strip(horizontal ? QSize(2 * w, h) : QSize(w, 2 * h));
-    strip.fill(Qt::transparent);
+    QPixmap strip = blankPixmap(horizontal ? QSize(2 * w, h) : QSize(w, 2 * h));
     int from = 0;
     int to = 0;
     {
@@ -123,8 +135,11 @@ bool RVAnimatedWidget::paintAnimation(QPainter& painter)
             if (!background_.isNull())
                 painter.drawPixmap(QRect(0, 0, width(), height()), background_);
             painter.setOpacity(fadesOpaque() ? 1.0 : opacity_.value());
-            painter.drawPixmap((width() - snapshot_.width()) / 2,
-                               (height() - snapshot_.height()) / 2, snapshot_);
+            {
+                const QSize size = snapshot_.deviceIndependentSize().toSize();
+                painter.drawPixmap((width() - size.width()) / 2, (height() - size.height()) / 2,
+                                   snapshot_);
+            }
             return true;
         case SlidingHorizontally:
             painter.drawPixmap(offset_.value(), 0, snapshot_);

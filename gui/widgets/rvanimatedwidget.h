@@ -74,6 +74,8 @@ private:
     void onOffsetChanged();
     void endAnimation();
     QPixmap snapshot();
+    // A transparent pixmap of the logical size at the widget's ratio.
+    QPixmap blankPixmap(const QSize& size) const;
 
     int state_ = NoAnimation;
     AnimatedValue<float> opacity_;

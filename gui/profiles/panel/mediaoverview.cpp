@@ -11,6 +11,7 @@
 #include "base/model/photomedia.h"
 #include "base/model/rvmodel.h"
 #include "config/defaults.h"
+#include "gui/core/images.h"
 #include "gui/historylinks/historylinks.h"
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/theme/iconslots.h"
@@ -85,9 +86,14 @@ QSize largestSize(const base::RVPhotoMedia* photo)
     return largest ? QSize(largest->width(), largest->height()) : QSize();
 }
 
+// Made in the device's pixels at a fractional ratio, as the chat's photos.
 void drawPhoto(QPainter& painter, const QSharedPointer<AbstractPhoto>& photo, const QRect& rect)
 {
-    painter.drawPixmap(rect.topLeft(), photo->pixmap(rect.width(), rect.height(), kFastScaling));
+    const qreal ratio =
+        gui::pictureRatio(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    painter.drawPixmap(rect.topLeft(),
+                       photo->pixmap(gui::devicePixels(rect.width(), ratio),
+                                     gui::devicePixels(rect.height(), ratio), kFastScaling, ratio));
 }
 
 }  // namespace

@@ -28,12 +28,14 @@
 #include "tl/schema/root/roles.h"
 #include "tl/schema/updates/userupdates.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace crv::base;
@@ -106,7 +108,8 @@ struct MessageShape {
     qint32 replyTo = 0;
     qint32 forwardFrom = 0;
     qint64 photo = 0;
-    QString longText;  // the preview of a long-text document
+    QSharedPointer<tl::TLPhoto> photoRecord;  // used instead of `photo` when set
+    QString longText;                         // the preview of a long-text document
     Reactions reactions;
 };
 
@@ -129,6 +132,8 @@ MessagePtr messageOf(const History* history, const MessageShape& shape)
     MediaPtr media = QSharedPointer<tl::TL_messageMediaEmpty>::create();
     if (shape.photo)
         media = QSharedPointer<tl::TL_messageMediaPhoto>::create(msgrig::photoOf(shape.photo));
+    if (shape.photoRecord)
+        media = QSharedPointer<tl::TL_messageMediaPhoto>::create(shape.photoRecord);
     if (!shape.longText.isEmpty())
         media = QSharedPointer<tl::TL_messageMediaDocument>::create(
             longTextDocument(quint64(shape.id), shape.longText));
@@ -184,6 +189,65 @@ QColor over(const QColor& color)
 }
 
 // The friend's "joined" service line, id 20 at noon.
+// A photo with one cached square size of red and blue columns two pixels
+// wide.
+QSharedPointer<tl::TLPhoto> stripedPhoto(qint64 id, int side)
+{
+    QImage stripes(side, side, QImage::Format_RGB32);
+    for (int x = 0; x < side; ++x)
+        for (int y = 0; y < side; ++y)
+            stripes.setPixel(x, y, (x / 2) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    stripes.save(&buffer, "PNG");
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
+    sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
+        TLstring(QStringLiteral("m")),
+        QSharedPointer<tl::TL_fileLocation>::create(TLlong(quint64(id)), TLint(1), TLlong(5)),
+        TLint(side), TLint(side), TLstring(bytes.toStdString())));
+    return QSharedPointer<tl::TL_photo>::create(
+        TLlong(quint64(id)), TLlong(5), TLint(1700), TLstring(QString()),
+        QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+}
+
+// The item painted at the ratio, in device pixels.
+QImage paintedAt(HistoryItem* item, qreal ratio)
+{
+    QImage image(int(std::ceil(kWidth * ratio)), int(std::ceil(item->bodyHeight() * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(kBackground);
+    QPainter p(&image);
+    item->paint(&p, 0, {});
+    p.end();
+    return image;
+}
+
+// The longest run of pixels in a row that alternate between red and blue.
+int longestStripes(const QImage& image)
+{
+    const auto stripe = [](QRgb c) {
+        if (qRed(c) > 230 && qGreen(c) < 25 && qBlue(c) < 25)
+            return 1;
+        if (qBlue(c) > 230 && qGreen(c) < 25 && qRed(c) < 25)
+            return 2;
+        return 0;
+    };
+    int longest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        int last = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const int now = stripe(image.pixel(x, y));
+            run = now == 0 ? 0 : (last != 0 && now != last ? run + 1 : 1);
+            last = now;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
 HistoryBaseMessage* joinedLine(History* history)
 {
     return history->createMessage(msgrig::decoded<tl::TLMessage>(tl::TL_messageService(
@@ -211,6 +275,10 @@ private slots:
     void deletionRegroupsTheNextMessage();
     void forwardHeader();
     void replyBlock();
+    void replyThumbnailAtRatio_data();
+    void replyThumbnailAtRatio();
+    void servicePhotoAtRatio_data();
+    void servicePhotoAtRatio();
     void infoLabel();
     void bottomGapAndRects_data();
     void bottomGapAndRects();
@@ -498,6 +566,66 @@ void TestHistoryBubbles::replyBlock()
     QCOMPARE(toPhoto->replyBlock()->height, qMax(s(40), lines));
     QCOMPARE(missing->replyBlock()->name, QStringLiteral("Message unavailable"));
     QVERIFY(!missing->replyBlock()->link);
+}
+
+void TestHistoryBubbles::replyThumbnailAtRatio_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("deviceSized");
+    QTest::newRow("1.25") << qreal(1.25) << true;
+    QTest::newRow("1.75") << qreal(1.75) << true;
+    QTest::newRow("2") << qreal(2.0) << false;
+}
+
+// At a fractional ratio the quoted photo's thumbnail is made in the device's
+// pixels: a picture twice the device size in stripes two pixels wide shows
+// stripes one device pixel wide. At whole ratios the logical one is drawn.
+void TestHistoryBubbles::replyThumbnailAtRatio()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(bool, deviceSized);
+    const int device = int(std::lround(historyMetrics().replyThumbnail * ratio));
+    const auto record = stripedPhoto(78, 2 * device);
+
+    History* history = rig_.history;
+    add(history, {.id = 7, .text = QString(), .photoRecord = record});
+    HistoryMessage* reply = add(history, {.id = 13, .text = QStringLiteral("ok"), .replyTo = 7});
+    layoutAll(history);
+    QVERIFY(reply->replyBlock()->thumbnail);
+
+    const int longest = longestStripes(paintedAt(reply, ratio));
+    if (deviceSized)
+        QVERIFY2(longest >= device / 2, qPrintable(QString::number(longest)));
+    else
+        QVERIFY2(longest < device / 4, qPrintable(QString::number(longest)));
+}
+
+void TestHistoryBubbles::servicePhotoAtRatio_data()
+{
+    replyThumbnailAtRatio_data();
+}
+
+// The same for the new group photo a service line shows.
+void TestHistoryBubbles::servicePhotoAtRatio()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(bool, deviceSized);
+    const int device = int(std::lround(historyMetrics().servicePhoto * ratio));
+    History* history = rig_.history;
+    HistoryBaseMessage* line = history->createMessage(msgrig::decoded<tl::TLMessage>(
+        tl::TL_messageService(TLBool(false), TLBool(false), TLint(30), msgrig::senderOf(kFriend),
+                              msgrig::userPeer(kSelf), TLint(kNoon),
+                              QSharedPointer<tl::TL_messageActionConversationEditPhoto>::create(
+                                  stripedPhoto(79, 2 * device), TLint(1)))));
+    history->_addItem(line);
+    HistoryServiceMessage* service = line->toHistoryServiceMessage();
+    QVERIFY(service && service->photo());
+    layoutAll(history);
+    const int longest = longestStripes(paintedAt(service, ratio));
+    if (deviceSized)
+        QVERIFY2(longest >= device / 2, qPrintable(QString::number(longest)));
+    else
+        QVERIFY2(longest < device / 4, qPrintable(QString::number(longest)));
 }
 
 void TestHistoryBubbles::infoLabel()

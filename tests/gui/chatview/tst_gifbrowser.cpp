@@ -35,9 +35,14 @@
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <climits>
+#include <cmath>
 
 using chatviewtest::kWait;
 using chatviewtest::Rig;
@@ -82,6 +87,70 @@ private:
     QNetworkAccessManager manager_;
 };
 
+// A paint device of a given ratio that keeps the size and ratio of every
+// pixmap and image drawn on it.
+class RecordingDevice : public QPaintDevice {
+public:
+    struct Drawn {
+        QSize size;
+        qreal ratio = 1.0;
+        bool image = false;  // else a pixmap
+    };
+
+    RecordingDevice(const QSize& size, qreal ratio) : size_(size), ratio_(ratio) {}
+    ~RecordingDevice() override = default;
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const QList<Drawn>& drawn() const { return engine_.drawn; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+            case PdmWidth:
+                return size_.width();
+            case PdmHeight:
+                return size_.height();
+            case PdmDevicePixelRatio:
+                return int(ratio_);
+            case PdmDevicePixelRatioScaled:
+                return int(ratio_ * devicePixelRatioFScale());
+            case PdmDepth:
+                return 32;
+            case PdmNumColors:
+                return INT_MAX;
+            default:
+                return 96;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap& pixmap, const QRectF&) override
+        {
+            drawn.append({pixmap.size(), pixmap.devicePixelRatio(), false});
+        }
+        void drawImage(const QRectF&, const QImage& image, const QRectF&,
+                       Qt::ImageConversionFlags) override
+        {
+            drawn.append({image.size(), image.devicePixelRatio(), true});
+        }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        Type type() const override { return User; }
+
+        QList<Drawn> drawn;
+    };
+
+    QSize size_;
+    qreal ratio_;
+    mutable Engine engine_;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Page)
@@ -113,6 +182,7 @@ private slots:
     void repeatedAndSizelessGifsSkipped();
     void pickerTabsLeadWithPostedOnes();
     void rowOutOfViewStopsPlaying();
+    void tilesMadeForDeviceRatio();
     void browserChoiceClearsTheComposer();
     void pickerChoiceKeepsTheComposer();
 
@@ -523,6 +593,46 @@ void TestGifBrowser::rowOutOfViewStopsPlaying()
     QTRY_VERIFY_WITH_TIMEOUT(first->isStarted(), kLongWait);
     QVERIFY(first->media()->isDownloaded());
     QCOMPARE(fetches(), fetched + 1);
+}
+
+// At a fractional ratio a tile's picture, the first frame while it loads and
+// the playing frames, is drawn in the device's pixels.
+void TestGifBrowser::tilesMadeForDeviceRatio()
+{
+    const qreal ratio = 1.5;
+    gifs_->setTrending(false, entries(QStringLiteral("r"), 4));
+    QVERIFY(openBrowser(QStringLiteral("@gif ")));
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 4, kWait);
+    GiphyItem* first = tile(content(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(first->media()->isDownloaded(), kWait);
+    const QRect rect = first->rect();
+    const QSize device(int(std::lround(rect.width() * ratio)),
+                       int(std::lround(rect.height() * ratio)));
+    const auto draw = [&] {
+        RecordingDevice target(QSize(rect.right() + 1, rect.bottom() + 1), ratio);
+        {
+            QPainter painter(&target);
+            first->draw(painter);
+        }
+        return target.drawn();
+    };
+    // The thumbnail (the file's first picture) while no frame is decoded.
+    const QList<RecordingDevice::Drawn> drawn = draw();
+    QCOMPARE(drawn.size(), 1);
+    QVERIFY(!drawn.first().image);
+    QCOMPARE(drawn.first().size, device);
+    QCOMPARE(drawn.first().ratio, ratio);
+    // A frame of the playing track, in the file's own size.
+    const QSharedPointer<crv::mmedia::MediaTrack> track = first->mediaTrack();
+    QVERIFY(track);
+    QImage picture(rect.width() * 3 / 4, rect.height() * 3 / 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    track->setFrameImage(picture);
+    const QList<RecordingDevice::Drawn> frame = draw();
+    QCOMPARE(frame.size(), 1);
+    QVERIFY(frame.first().image);
+    QCOMPARE(frame.first().size, device);
+    QCOMPARE(frame.first().ratio, ratio);
 }
 
 void TestGifBrowser::browserChoiceClearsTheComposer()

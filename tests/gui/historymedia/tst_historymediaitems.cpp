@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <memory>
 
 using crv::base::HistoryContact;
@@ -164,6 +165,8 @@ private slots:
     void webpageFailedOrLoadedNotRequested();
     void webpagePictureFollowsMessage();
     void webpagePaintsBarAndTexts();
+    void webpagePictureAtRatio_data();
+    void webpagePictureAtRatio();
 
     void paintBeforeLayoutIsHarmless();
     void screenshots();
@@ -680,6 +683,75 @@ void TestHistoryMediaItems::webpagePaintsBarAndTexts()
         QVERIFY(black);
     }
     item.setMessage(nullptr);
+}
+
+void TestHistoryMediaItems::webpagePictureAtRatio_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1.25") << qreal(1.25);
+    QTest::newRow("1.5") << qreal(1.5);
+}
+
+// At a fractional ratio the page's picture is made in the device's pixels: a
+// square picture twice the device size in stripes two pixels wide shows
+// stripes one device pixel wide.
+void TestHistoryMediaItems::webpagePictureAtRatio()
+{
+    QFETCH(qreal, ratio);
+    const int device = int(std::lround(s(90) * ratio));
+    const int side = 2 * device;
+    QImage stripes(side, side, QImage::Format_RGB32);
+    for (int x = 0; x < side; ++x)
+        for (int y = 0; y < side; ++y)
+            stripes.setPixel(x, y, (x / 2) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(stripes.save(&buffer, "PNG"));
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
+    sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
+        TLstring(QStringLiteral("a")),  // a square crop, what the small picture shows
+        QSharedPointer<tl::TL_fileLocation>::create(TLlong(7401), TLint(7), TLlong(5)), TLint(side),
+        TLint(side), TLstring(bytes.toStdString())));
+    HistoryWebpage item(
+        page(loadedPage(7071, QSharedPointer<tl::TL_photo>::create(
+                                  TLlong(7400), TLlong(5), TLint(1), TLstring(""),
+                                  QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes))));
+    item.layout(400);
+    QCOMPARE(QSize(item.pictureWidth(), item.pictureHeight()), QSize(s(90), s(90)));
+    // Painted where the picture's left edge falls on a whole device pixel
+    // (4 logical pixels are 5 or 6 device pixels).
+    const int left = s(7) + item.width() - item.pictureWidth() - s(5);
+    const int x = (4 - left % 4) % 4;
+    QImage image(int(std::ceil((x + item.width()) * ratio)), int(std::ceil(item.height() * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        item.paint(&painter, x, 0);
+    }
+    saveArtifact(image, QStringLiteral("webpage-ratio-%1").arg(ratio));
+    // The longest run of device pixels in a row that alternate red and blue.
+    const auto stripe = [](QRgb c) {
+        if (qRed(c) > 230 && qGreen(c) < 25 && qBlue(c) < 25)
+            return 1;
+        if (qBlue(c) > 230 && qGreen(c) < 25 && qRed(c) < 25)
+            return 2;
+        return 0;
+    };
+    int longest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        int last = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const int now = stripe(image.pixel(x, y));
+            run = now == 0 ? 0 : (last != 0 && now != last ? run + 1 : 1);
+            last = now;
+            longest = std::max(longest, run);
+        }
+    }
+    QVERIFY2(longest >= device / 2, qPrintable(QString::number(longest)));
 }
 
 void TestHistoryMediaItems::paintBeforeLayoutIsHarmless()

@@ -9,6 +9,8 @@
 #include "base/history/history.h"
 #include "base/history/historymedia.h"
 #include "base/history/historymessage.h"
+#include "base/model/photo.h"
+#include "base/model/photomedia.h"
 #include "gui/historylinks/historylinks.h"
 #include "gui/widgets/scrollarea.h"
 #include "gui/widgets/textbutton.h"
@@ -21,8 +23,12 @@
 #include "tl/schema/root/messages.h"
 #include "tl/schema/users/users.h"
 
+#include <QBuffer>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+
+#include <cmath>
 
 using paneltest::kWait;
 using namespace crv::gui;
@@ -69,6 +75,30 @@ QSharedPointer<tl::TLPhoto> squarePhoto(qint64 id, qint32 side)
         TLstring(QStringLiteral("m")),
         QSharedPointer<tl::TL_fileLocation>::create(TLlong(quint64(id)), TLint(1), TLlong(5)),
         TLint(side), TLint(side), TLstring(std::string(64, 'p'))));
+    return QSharedPointer<tl::TL_photo>::create(
+        TLlong(quint64(id)), TLlong(5), TLint(1700), TLstring(QString()),
+        QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+}
+
+// A photo with one cached size of red and blue columns two pixels wide.
+QSharedPointer<tl::TLPhoto> stripedPhoto(qint64 id, qint32 side)
+{
+    using msgrig::TLint;
+    using msgrig::TLlong;
+    using msgrig::TLstring;
+    QImage stripes(side, side, QImage::Format_RGB32);
+    for (int x = 0; x < side; ++x)
+        for (int y = 0; y < side; ++y)
+            stripes.setPixel(x, y, (x / 2) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    stripes.save(&buffer, "PNG");
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
+    sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
+        TLstring(QStringLiteral("m")),
+        QSharedPointer<tl::TL_fileLocation>::create(TLlong(quint64(id)), TLint(1), TLlong(5)),
+        TLint(side), TLint(side), TLstring(bytes.toStdString())));
     return QSharedPointer<tl::TL_photo>::create(
         TLlong(quint64(id)), TLlong(5), TLint(1700), TLstring(QString()),
         QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
@@ -231,6 +261,55 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(crv::UiFacade::instance()->isMediaPreviewVisible(), kWait);
         crv::UiFacadeImpl::instance()->mediaPreviewWindow()->closePreview();
         QTRY_VERIFY_WITH_TIMEOUT(!crv::UiFacade::instance()->isMediaPreviewVisible(), kWait);
+    }
+
+    // At a fractional ratio a gallery tile's photo is made in the device's
+    // pixels: the tile shows what the photo gives for its device size.
+    void galleryTileAtRatio()
+    {
+        const qreal ratio = 1.5;
+        crv::base::RVUser* user = rig_.person();
+        crv::base::History* history = rig_.historyOf(user);
+        auto gallery = QSharedPointer<tl::TL_messageMediaPhotoGallery>::create();
+        gallery->photos.append(stripedPhoto(95, 601));
+        gallery->photos.append(stripedPhoto(96, 601));
+        history->prependTlMessages({mediaMessage(qint32(user->id()), 1, kMorning, gallery)});
+        history->setMediaLoaded(0, true);
+        MediaOverviewView* view = show(user, 0);
+        QVERIFY(view);
+        MediaOverviewContent* content = view->content();
+        QCOMPARE(content->count(), 3);
+        MediaOverviewItem* tile = tileAt(content, 1);
+        QVERIFY(tile->media());
+        const QRect rect(tile->left(), tile->top(), tile->width(), tile->height());
+        QVERIFY(rect.width() > 10 && rect.height() > 10);
+        const auto canvas = [&] {
+            QImage image(int(std::ceil(rect.width() * ratio)),
+                         int(std::ceil(rect.height() * ratio)),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            return image;
+        };
+        QImage drawn = canvas();
+        {
+            QPainter painter(&drawn);
+            painter.translate(-rect.topLeft());
+            tile->draw(painter);
+        }
+        const auto* media = static_cast<crv::base::HistoryPhotoGallery*>(tile->media());
+        const QSharedPointer<crv::AbstractPhoto> photo =
+            media->photoAt(tile->galleryIndex())->photoForSize(rect.width(), 0);
+        QVERIFY(photo && photo->isLoaded());
+        QImage expected = canvas();
+        {
+            QPainter painter(&expected);
+            painter.drawPixmap(0, 0,
+                               photo->pixmap(int(std::lround(rect.width() * ratio)),
+                                             int(std::lround(rect.height() * ratio)),
+                                             crv::AbstractPhoto::ExactSize, ratio));
+        }
+        QCOMPARE(drawn, expected);
     }
 
     // Photos lie in justified rows: two square photos share the first row.

@@ -1,12 +1,14 @@
 // The shared painting helpers, painted into images on the loaded global style.
 #include <QtTest>
 
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/model/avatarowner.h"
 #include "base/model/businessinfo.h"
@@ -20,6 +22,7 @@
 #include "gui/theme/iconslots.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/counterbadge.h"
+#include "tl/schema/root/photos.h"
 
 using crv::gui::AvatarShape;
 using crv::gui::Color;
@@ -85,6 +88,36 @@ QString writePng(const QTemporaryDir& dir, const QString& name, QColor colour)
     image.fill(colour);
     const QString path = dir.filePath(name);
     return image.save(path) ? path : QString();
+}
+
+// A square picture of red and blue columns two pixels wide, red first.
+QImage stripes(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int x = 0; x < side; ++x)
+        for (int y = 0; y < side; ++y)
+            image.setPixel(x, y, (x / 2) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+    return image;
+}
+
+QString writeStripes(const QTemporaryDir& dir, int side)
+{
+    const QString path = dir.filePath(QStringLiteral("stripes.png"));
+    return stripes(side).save(path) ? path : QString();
+}
+
+// The first device column of the middle row, between `from` and `to`, that
+// is not the red or blue its parity asks for; -1 when there is none.
+int firstBlurredColumn(const QImage& image, int from, int to)
+{
+    const int row = image.height() / 2;
+    for (int x = from; x < to; ++x) {
+        const QColor seen = image.pixelColor(x, row);
+        const QColor expected = x % 2 ? QColor(0, 0, 255) : QColor(255, 0, 0);
+        if (qAbs(seen.red() - expected.red()) > 12 || qAbs(seen.blue() - expected.blue()) > 12)
+            return x;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -225,6 +258,101 @@ private slots:
                                             .arg(QString::fromLatin1(QTest::currentDataTag())
                                                      .replace(QLatin1Char(' '), QLatin1Char('-'))
                                                      .remove(QLatin1Char(',')))));
+    }
+
+    // At a fractional ratio the photo is made in the device's pixels: a photo
+    // twice the device size in stripes two pixels wide comes out in stripes
+    // one device pixel wide. At whole ratios the logical picture is drawn.
+    void avatarPhotoAtRatio_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<bool>("deviceSized");
+        QTest::newRow("1.25, ellipse") << qreal(1.25) << int(AvatarShape::Ellipse) << true;
+        QTest::newRow("1.5, rect") << qreal(1.5) << int(AvatarShape::Rect) << true;
+        QTest::newRow("1.75, rounded") << qreal(1.75) << int(AvatarShape::RoundedRect) << true;
+        QTest::newRow("2, ellipse") << qreal(2.0) << int(AvatarShape::Ellipse) << false;
+    }
+    void avatarPhotoAtRatio()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(int, shape);
+        QFETCH(bool, deviceSized);
+        const int side = 40;
+        const int device = int(std::lround(side * ratio));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = writeStripes(dir, 2 * device);
+        QVERIFY(!path.isEmpty());
+        crv::base::AvatarOwner owner;
+        owner.setAvatarColors(Color(0, 120, 0, 255), Color(0, 60, 0, 255));
+        const auto photo = QSharedPointer<crv::PhotoLocal>::create(0, path, 2 * device, 2 * device);
+        owner.setAvatarPhoto(photo);
+        QImage image(device, device, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            crv::gui::paintAvatar(p, &owner, QRect(0, 0, side, side), style.fontBold16, 0, shape);
+        }
+        image.save(artifactsDir() + QStringLiteral("/helper-avatar-ratio-%1.png")
+                                        .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                 .replace(QLatin1Char(' '), QLatin1Char('-'))
+                                                 .remove(QLatin1Char(','))));
+        const int blurred = firstBlurredColumn(image, device / 4, device - device / 4);
+        if (deviceSized) {
+            QVERIFY2(blurred < 0, qPrintable(QStringLiteral("column %1").arg(blurred)));
+            return;
+        }
+        // The logical picture stretched by the painter: columns run together.
+        QVERIFY(blurred >= 0);
+    }
+
+    // The same for an organisation's round photo.
+    void organizationPhotoAtRatio_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("deviceSized");
+        QTest::newRow("1.25") << qreal(1.25) << true;
+        QTest::newRow("1.75") << qreal(1.75) << true;
+        QTest::newRow("2") << qreal(2.0) << false;
+    }
+    void organizationPhotoAtRatio()
+    {
+        using tl::core::TLint;
+        using tl::core::TLlong;
+        using tl::core::TLstring;
+        QFETCH(qreal, ratio);
+        QFETCH(bool, deviceSized);
+        const int side = 40;
+        const int device = int(std::lround(side * ratio));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(stripes(2 * device).save(&buffer, "PNG"));
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
+        sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
+            TLstring(QStringLiteral("a")),
+            QSharedPointer<tl::TL_fileLocation>::create(TLlong(91), TLint(5), TLlong(1)),
+            TLint(2 * device), TLint(2 * device), TLstring(bytes.toStdString())));
+        const auto photo = QSharedPointer<tl::TL_photo>::create(
+            TLlong(90), TLlong(1), TLint(1), TLstring(QString()),
+            QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+        crv::base::RVOrganization org(nullptr, 5, QStringLiteral("acme"), QString(), QString(),
+                                      QString(), false, {}, {}, photo, 1);
+        QImage image(device, device, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            crv::gui::paintOrganizationAvatar(p, &org, QRect(0, 0, side, side), style.fontBold16);
+        }
+        const int blurred = firstBlurredColumn(image, device / 4, device - device / 4);
+        if (deviceSized) {
+            QVERIFY2(blurred < 0, qPrintable(QStringLiteral("column %1").arg(blurred)));
+            return;
+        }
+        QVERIFY(blurred >= 0);
     }
 
     void peerIcons_data()

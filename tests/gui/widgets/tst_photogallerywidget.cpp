@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -400,6 +401,60 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(secondPicture->isLoaded(), kWait);
         flush();
         rig.tearDown();
+    }
+
+    void tileAtRatio_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("deviceSized");
+        QTest::newRow("1.25") << qreal(1.25) << true;
+        QTest::newRow("1.5") << qreal(1.5) << true;
+        QTest::newRow("2") << qreal(2.0) << false;
+    }
+    // At a fractional ratio a tile's photo is made in the device's pixels: a
+    // photo twice the device size in stripes two pixels wide shows stripes
+    // one device pixel wide. At whole ratios the logical picture is drawn.
+    void tileAtRatio()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(bool, deviceSized);
+        const int side = 100;
+        const int device = int(std::lround(side * ratio));
+        QImage stripes(2 * device, 2 * device, QImage::Format_RGB32);
+        for (int x = 0; x < stripes.width(); ++x)
+            for (int y = 0; y < stripes.height(); ++y)
+                stripes.setPixel(x, y, (x / 2) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(stripes.save(&buffer, "PNG"));
+        photos_.push_back(std::make_unique<RVPhotoMedia>(
+            photoWith(701, QSharedPointer<tl::TL_photoSizeCached>::create(
+                               TLstring("x"), locationOf(0x9701), TLint(2 * device),
+                               TLint(2 * device), TLstring(bytes.toStdString()))),
+            nullptr));
+        RecordingLayout layout(100);
+        PhotoItem tile(&layout, photos_.back().get(), side, side);
+        tile.setWidth(side);
+        tile.setHeight(side);
+        QImage canvas(device, device, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            tile.draw(painter);
+        }
+        int blurred = -1;
+        for (int x = device / 4; x < device - device / 4 && blurred < 0; ++x) {
+            const QColor seen = canvas.pixelColor(x, device / 2);
+            const QColor expected = x % 2 ? QColor(0, 0, 255) : QColor(255, 0, 0);
+            if (qAbs(seen.red() - expected.red()) > 12 || qAbs(seen.blue() - expected.blue()) > 12)
+                blurred = x;
+        }
+        if (deviceSized)
+            QVERIFY2(blurred < 0, qPrintable(QStringLiteral("column %1").arg(blurred)));
+        else
+            QVERIFY(blurred >= 0);
     }
 
 private:
