@@ -12,6 +12,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -97,6 +98,8 @@ struct AudioPlayDevice::Private {
     ALCcontext* context = nullptr;
     QMutex deviceMutex;
     bool devicePaused = true;
+    // The device went away and opening it again has not worked yet.
+    bool lost = false;
     QMap<int, QString> sounds;
     std::unique_ptr<ALuint[]> soundSources;
     std::unique_ptr<ALuint[]> soundBuffers;
@@ -210,6 +213,35 @@ void AudioPlayDevice::close()
 bool AudioPlayDevice::isOpen() const
 {
     return d->opened;
+}
+
+bool AudioPlayDevice::reopenIfLost()
+{
+    if (d->opened) {
+        if (!alcIsExtensionPresent(d->device, "ALC_EXT_disconnect"))
+            return false;
+        ALCint connected = 1;
+        alcGetIntegerv(d->device, ALC_CONNECTED, 1, &connected);
+        if (connected)
+            return false;
+        AppLog::instance()->msgv(kCategory, AppLog::Warn, true, LogNormal,
+                                 "AudioPlayDevice: output device lost, opening it again");
+        d->lost = true;
+    } else if (!d->lost) {
+        return false;
+    }
+    const QMap<int, QString> sounds = d->sounds;
+    close();
+    d->sounds.clear();
+    if (!open()) {
+        // Asked again at the next playback.
+        d->sounds = sounds;
+        return false;
+    }
+    d->lost = false;
+    if (!sounds.isEmpty() && !registerSounds(sounds))
+        logError("AudioPlayDevice: sounds not registered again");
+    return true;
 }
 
 bool AudioPlayDevice::parseWav(const QByteArray& file, WavData* out)

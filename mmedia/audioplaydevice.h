@@ -44,6 +44,10 @@ public:
     bool open();
     void close();
     bool isOpen() const;
+    // When the output device has gone (unplugged, sound server restarted),
+    // opens the default one again with the sounds registered before; true
+    // when it did. Only while nothing streams: the workers use the device.
+    bool reopenIfLost();
     bool registerSounds(const QMap<int, QString>& sounds);
 
     // Source state minus AL_INITIAL (0 initial, 1 playing, 2 paused,

@@ -234,6 +234,10 @@ bool FFmpegMediaReader::Impl::open()
         return failCode(res, "FFmpeg: avformat_find_stream_info");
 
     videoStream = av_find_best_stream(formatContext, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    // The cover picture of a music file is one still image, not a video.
+    if (videoStream >= 0 &&
+        (formatContext->streams[videoStream]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        videoStream = AVERROR_STREAM_NOT_FOUND;
     if (videoStream >= 0) {
         AVStream* stream = formatContext->streams[videoStream];
         rotationDegrees = 0;

@@ -175,6 +175,9 @@ void Player::play(const QSharedPointer<MediaTrack>& track, bool paused)
         gifWorker_->play(track);
         return;
     }
+    // Nothing streams now: a device that went away can be opened again.
+    if (!current_)
+        device_->reopenIfLost();
     if (track->isAudio() && !deviceReady()) {
         logWarning("Player::play(): audio playback not initialized");
         return;
@@ -205,6 +208,7 @@ void Player::startWorkers(const QByteArray& data)
 {
     if (reader_ || audioWorker_ || videoWorker_)
         stopWorkers();
+    device_->reopenIfLost();
     reader_ = std::make_shared<FFmpegMediaReader>(data);
     if (!reader_->open())
         logError("Player::startWorkers() reader init failed");
@@ -540,6 +544,8 @@ void Player::readPausedVideoFrame()
 
 void Player::play(qint32 soundIndex, bool loop)
 {
+    if (!audioWorker_)
+        device_->reopenIfLost();
     if (!deviceReady()) {
         logWarning("Player::play(", soundIndex, "): audio playback not initialized");
         return;

@@ -372,9 +372,28 @@ void HistoryDocument::paintVideo(QPainter* painter, int x, int y, const TrackPtr
             if (current.size() == area) {
                 state.frame = current;
             } else {
-                state.frame = current.scaled(area, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                // A box of another shape than the picture (its thumbnail was
+                // not made from the video) shows the picture whole, bordered.
+                const QSize fitted = current.size().scaled(area, Qt::KeepAspectRatio);
+                const bool sameShape = std::abs(fitted.width() - area.width()) <= 1 &&
+                                       std::abs(fitted.height() - area.height()) <= 1;
+                if (sameShape) {
+                    state.frame =
+                        current.scaled(area, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                } else {
+                    QImage boxed(area, QImage::Format_ARGB32_Premultiplied);
+                    boxed.fill(Qt::black);
+                    QPainter framePainter(&boxed);
+                    framePainter.setRenderHint(QPainter::SmoothPixmapTransform);
+                    framePainter.drawImage(QRect(QPoint((area.width() - fitted.width()) / 2,
+                                                        (area.height() - fitted.height()) / 2),
+                                                 fitted),
+                                           current);
+                    framePainter.end();
+                    state.frame = boxed;
+                }
                 if (refresh)
-                    mmedia::Player::instance()->setVideoScalingHint(area);
+                    mmedia::Player::instance()->setVideoScalingHint(sameShape ? area : fitted);
             }
             gui::roundImageCorners(state.frame, 0);
             painter->drawImage(x, y, state.frame);

@@ -180,6 +180,12 @@ private slots:
             QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=0.3",
                         "-c:a", "pcm_f32le"},
             clip("short22k.wav")));
+        QVERIFY(makeMedia(
+            testTone(3) + QStringList{"-f", "lavfi", "-i", "color=red:size=64x64:duration=0.1",
+                                      "-map", "0", "-map", "1", "-frames:v", "1", "-c:a",
+                                      "libmp3lame", "-c:v", "mjpeg", "-disposition:v",
+                                      "attached_pic", "-id3v2_version", "3"},
+            clip("cover.mp3")));
     }
 
     void audioFormats_data()
@@ -370,6 +376,24 @@ private slots:
         // Turned clockwise: the top left corner goes to the top right.
         QCOMPARE(frame.image.pixel(119, 0), upright.image.pixel(0, 0));
         QCOMPARE(frame.image.pixel(0, 159), upright.image.pixel(159, 119));
+    }
+
+    // The cover picture of a music file is no video: the file plays, and
+    // seeks report, as sound alone.
+    void coverPictureIsNoVideo()
+    {
+        FFmpegMediaReader reader(bytesOf(clip("cover.mp3")));
+        QVERIFY(reader.open());
+        QVERIFY(reader.hasAudio());
+        QVERIFY(!reader.hasVideo());
+        QVERIFY2(qAbs(reader.duration() - 3000) <= 100,
+                 qPrintable(QString::number(reader.duration())));
+        QByteArray pcm;
+        qint64 samples = 0;
+        QCOMPARE(readAllAudio(reader, &pcm, &samples), qint32(MediaReader::EndOfStream));
+        QVERIFY2(qAbs(samples - 3 * 44100) <= 4096, qPrintable(QString::number(samples)));
+        VideoFrame frame;
+        QCOMPARE(reader.readVideoFrame(&frame, true), qint32(MediaReader::NoData));
     }
 
     void unknownDuration()

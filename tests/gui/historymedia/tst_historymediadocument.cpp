@@ -139,6 +139,7 @@ private slots:
     void controlsTakeClicksInItemCoordinates();
     void stoppedTrackShowsNoTopBar();
     void scalingHintWaitsForPreview();
+    void frameOfAnotherShapeIsNotStretched();
     void audioPlayTime();
     void trackWithoutFrameKeepsThumbnail();
     void fallbackIcons_data();
@@ -234,6 +235,12 @@ void TestHistoryMediaDocument::initTestCase()
     const QStringList sound = testTone(6) + QStringList{"-c:a", "aac", "-shortest"};
     QVERIFY(makeMedia(testPicture("320x180", 6) + sound + h264(), path("wide.mp4")));
     QVERIFY(makeMedia(testPicture("90x90", 6) + sound + h264(), path("square.mp4")));
+    // Its first 40 %: it plays for a while, the picture at its middle is gone.
+    QVERIFY(makeMedia(testPicture("320x180", 6) + sound + h264() +
+                          QStringList{"-g", "1", "-movflags", "+faststart"},
+                      path("cut.mp4")));
+    QFile cut(path("cut.mp4"));
+    QVERIFY(cut.resize(cut.size() * 2 / 5));
     QVERIFY(makeMedia(testPicture("64x48", 1) + h264() + QStringList{"-an"}, path("anim.mp4")));
     QVERIFY(makeMedia(testTone(125.5) + QStringList{"-ar", "8000", "-ac", "1"}, path("long.wav")));
     QFile file(path("report.pdf"));
@@ -489,6 +496,32 @@ void TestHistoryMediaDocument::scalingHintWaitsForPreview()
     QCOMPARE(hints.at(0).at(0).toSize(), area);
     painted(item);
     QCOMPARE(hints.count(), 1);
+}
+
+// A thumbnail of another shape than the video (the sender's, when no picture
+// could be read from a damaged file): the picture shows whole, with borders.
+void TestHistoryMediaDocument::frameOfAnotherShapeIsNotStretched()
+{
+    HistoryDocument item(document(QStringLiteral("video/mp4"), QStringLiteral("cut.mp4"),
+                                  QSize(90, 90), path("cut.mp4")));
+    item.layout(600);
+    const TrackPtr track = playing(item);
+    QVERIFY(track);
+    QTRY_VERIFY_WITH_TIMEOUT(!track->currentFrame().isNull(), kWait);
+    QSignalSpy hints(Player::instance(), &Player::setScalingHint);
+    item.layout(600);
+    const QSize area(item.width(), item.height());
+    QCOMPARE(area, QSize(480, 480));
+    const QImage shown = painted(item);
+    saveArtifact(shown, QStringLiteral("document-video-other-shape"));
+    QCOMPARE(hints.count(), 1);
+    QCOMPARE(hints.at(0).at(0).toSize(), QSize(480, 270));
+    // Bands above and below the 16:9 picture, the picture between them.
+    QVERIFY(near(shown.pixelColor(area.width() / 2, s(60)), Qt::black, 3));
+    QVERIFY(near(shown.pixelColor(area.width() / 2, area.height() - s(60)), Qt::black, 3));
+    QVERIFY(!near(shown.pixelColor(area.width() / 4, area.height() / 2), Qt::black, 40));
+    Player::instance()->stop(track);
+    QTRY_VERIFY_WITH_TIMEOUT(track->isStopped(), kWait);
 }
 
 void TestHistoryMediaDocument::audioPlayTime()

@@ -1,0 +1,117 @@
+// The sound server goes away while a track plays and comes back: the next
+// track and the built-in sounds play on the device opened again.
+
+#include "mmedia/audioplaydevice.h"
+#include "mmedia/mediatrack.h"
+#include "mmedia/player.h"
+#include "tests/support/mediafiles.h"
+#include "tests/support/pulserig.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using crv::mmedia::AudioPlayDevice;
+using crv::mmedia::MediaTrack;
+using crv::mmedia::MediaTrackModel;
+using crv::mmedia::Player;
+using TrackPtr = QSharedPointer<MediaTrack>;
+
+namespace {
+
+// One audio file stands for every chat item of the test.
+class Model : public MediaTrackModel {
+public:
+    QByteArray bytes;
+    Kind chatTrackKind(crv::base::HistoryMedia*) override { return {1, false, true}; }
+    Kind gifTrackKind(crv::base::RVMediaData*) override { return {}; }
+    qint64 mediaId(crv::base::HistoryMedia* item, crv::base::RVMediaData*) override
+    {
+        return qint64(quintptr(item));
+    }
+    bool isDownloading(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return false; }
+    bool isUploading(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return false; }
+    bool isDownloaded(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return true; }
+    bool isUploadingFlag(crv::base::HistoryMedia*, crv::base::RVMediaData*) override
+    {
+        return false;
+    }
+    QByteArray data(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return bytes; }
+    void cancelDownload(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
+    void stateChanged(crv::base::HistoryMedia*, qint32, qint32) override {}
+    void repaint(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
+    bool isDocument(crv::base::HistoryMedia*) override { return true; }
+};
+
+}  // namespace
+
+class TestAudioDeviceLost : public QObject {
+    Q_OBJECT
+
+private:
+    testsupport::PulseRig rig_;
+    QTemporaryDir dir_;
+    Model model_;
+    int nextItem_ = 1;
+    Player* player() { return Player::instance(); }
+    AudioPlayDevice* device() { return AudioPlayDevice::instance(); }
+    TrackPtr track()
+    {
+        auto* key = reinterpret_cast<crv::base::HistoryMedia*>(quintptr(nextItem_++ * 16));
+        return TrackPtr(new MediaTrack(key, 12, QStringLiteral("track")));
+    }
+    bool serverUp() { return rig_.start() && rig_.addSpeaker("speaker", "Test Speaker") >= 0; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!testsupport::ffmpegProgram().isEmpty(), "the ffmpeg program is needed");
+        QVERIFY2(serverUp(), qPrintable(rig_.error()));
+        QVERIFY(crv::mmedia::initialize());
+        QVERIFY(device()->isOpen());
+        crv::mmedia::setMediaTrackModel(&model_);
+        QVERIFY(testsupport::makeMedia(
+            {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=12", "-ac", "2"},
+            dir_.filePath("tone.wav")));
+        QFile file(dir_.filePath("tone.wav"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        model_.bytes = file.readAll();
+    }
+
+    void cleanupTestCase()
+    {
+        Player::deleteInstance();
+        crv::mmedia::setMediaTrackModel(nullptr);
+        crv::mmedia::uninitialize();
+        AudioPlayDevice::deleteInstance();
+    }
+
+    void playsAgainOnTheDeviceOpenedAgain()
+    {
+        const TrackPtr first = track();
+        player()->play(first, false);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isPlaying() && first->position() >= 300, 5000);
+
+        rig_.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(first->isStopped(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player()->currentTrack(), 5000);
+        QVERIFY2(serverUp(), qPrintable(rig_.error()));
+
+        const TrackPtr second = track();
+        player()->play(second, false);
+        QTRY_VERIFY_WITH_TIMEOUT(second->position() >= 600, 5000);
+        QVERIFY(second->isPlaying());
+        QVERIFY(device()->isOpen());
+        player()->stop(second);
+        QTRY_VERIFY_WITH_TIMEOUT(second->isStopped(), 5000);
+
+        // The built-in sounds came back with it.
+        QVERIFY(device()->soundDuration(crv::mmedia::SoundShutter) > 0);
+        player()->play(crv::mmedia::SoundShutter, false);
+        QCOMPARE(device()->soundState(crv::mmedia::SoundShutter), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(device()->soundState(crv::mmedia::SoundShutter), 3, 5000);
+    }
+};
+
+QTEST_MAIN(TestAudioDeviceLost)
+#include "tst_audiodevicelost.moc"
