@@ -3,6 +3,7 @@
 #include "app/core/applog.h"
 #include "app/core/textutils.h"
 #include "base/context/context.h"
+#include "base/model/anonymoususer.h"
 #include "base/model/participants.h"
 #include "base/model/peerdata.h"
 #include "base/model/photomedia.h"
@@ -189,13 +190,14 @@ QString userNames(const RVModel* model, const QList<qint64>& ids)
     return names.join(QStringLiteral(", "));
 }
 
-QString anonymousUserNames(const RVModel*, const QList<qint64>& ids)
+QString anonymousUserNames(const RVModel* model, const QList<qint64>& ids)
 {
-    // Anonymous users have no records in the model yet: every one is unknown.
     QStringList names;
     names.reserve(ids.size());
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        names.append(unknownName());
+    for (qint64 id : ids) {
+        const anonymous::RVAnonymousUser* user = model ? model->anonymousUser(id) : nullptr;
+        names.append(user ? user->name() : unknownName());
+    }
     return names.join(QStringLiteral(", "));
 }
 

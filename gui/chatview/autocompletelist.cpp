@@ -49,11 +49,16 @@ AutocompleteList::AutocompleteList(QObject* watched, QWidget* parent)
     list_->setModel(&proxy_);
     connect(list_, &QAbstractItemView::clicked, this, &AutocompleteList::onListItemClicked);
     setFocusProxy(list_);
+    connect(&proxy_, &QAbstractItemModel::rowsInserted, this, &AutocompleteList::onRowsChanged);
+    connect(&proxy_, &QAbstractItemModel::rowsRemoved, this, &AutocompleteList::onRowsChanged);
+    connect(&proxy_, &QAbstractItemModel::modelReset, this, &AutocompleteList::onRowsChanged);
+    connect(&proxy_, &QAbstractItemModel::layoutChanged, this, &AutocompleteList::onRowsChanged);
     hide();
 }
 
 AutocompleteList::~AutocompleteList()
 {
+    disconnect(&proxy_, nullptr, this, nullptr);
     if (watched_)
         watched_->removeEventFilter(this);
     list_->setModel(nullptr);
@@ -72,6 +77,7 @@ int AutocompleteList::sourceRole() const
 void AutocompleteList::setFilter(const QString& text, TextType type)
 {
     const int before = proxy_.rowCount();
+    filtering_ = true;
     if (type != textType_) {
         textType_ = type;
         if (type == Mention) {
@@ -92,7 +98,20 @@ void AutocompleteList::setFilter(const QString& text, TextType type)
     }
     filter_ = text;
     proxy_.setFilterFixedString(text);
+    filtering_ = false;
+    fitRows(before);
+}
+
+void AutocompleteList::onRowsChanged()
+{
+    if (!filtering_)
+        fitRows(rows_);
+}
+
+void AutocompleteList::fitRows(int before)
+{
     const int after = proxy_.rowCount();
+    rows_ = after;
     int listHeight = 0;
     if (after > 0) {
         if (watched_)

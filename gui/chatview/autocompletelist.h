@@ -63,6 +63,11 @@ protected:
 
 private:
     int sourceRole() const;
+    // Fits the height to the rows, `before` being the rows shown until now.
+    void fitRows(int before);
+    // Rows that came or went in the members or commands while the filter
+    // stayed (a member left or joined).
+    void onRowsChanged();
 
     // The composer's text widget may go first.
     QPointer<QObject> watched_;
@@ -75,6 +80,8 @@ private:
     AliasDelegate* aliasDelegate_;
     QTimer visibilityTimer_;
     ListView* list_;
+    int rows_ = 0;  // the rows the height was last fitted to
+    bool filtering_ = false;
 };
 
 }  // namespace crv::gui

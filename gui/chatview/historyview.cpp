@@ -61,6 +61,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <initializer_list>
@@ -1095,7 +1097,29 @@ void HistoryView::onInputAreaCursorPositionChanged()
 void HistoryView::onAutocompleteSelected(QString text, AutocompleteList::TextType)
 {
     autocomplete_->setFilter(QString(), AutocompleteList::NoText);
-    input_->insertCompletion(text, true);
+    // Chosen with the cursor inside a word: the completion replaces the rest
+    // of the word, which would otherwise follow it.
+    TextInput* field = input_->textField();
+    QTextCursor cursor = field->textCursor();
+    const QTextDocument* document = field->document();
+    int end = cursor.position();
+    const auto aliasCharacter = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+               u == '_';
+    };
+    while (aliasCharacter(document->characterAt(end)))
+        ++end;
+    if (end > cursor.position()) {
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        field->setTextCursor(cursor);
+    }
+    // A blank already after the word is kept rather than doubled.
+    const bool blankFollows = document->characterAt(cursor.position()) == QLatin1Char(' ');
+    input_->insertCompletion(text, !blankFollows);
+    if (blankFollows)
+        field->moveCursor(QTextCursor::NextCharacter);
 }
 
 void HistoryView::sendDefaultAttachment()

@@ -126,6 +126,7 @@ private slots:
     void unknownActionIsLogged();
     void photoOfAction();
     void nameLists();
+    void anonymousNames();
 
 private:
     RVModel* model() const { return context_->model(); }
@@ -403,6 +404,30 @@ void TestServiceTexts::nameLists()
              QStringLiteral("Ole Last, Unknown, Ida Last"));
     QCOMPARE(userNames(model(), {}), QString());
     QCOMPARE(anonymousUserNames(model(), {1, 2}), QStringLiteral("Unknown, Unknown"));
+}
+
+// Anonymous members the model holds are named by the names they chose.
+void TestServiceTexts::anonymousNames()
+{
+    const auto regular = QSharedPointer<tl::TL_accountTypeRegular>::create();
+    model()->addAnonymousUser(QSharedPointer<tl::anonymous::TL_anonymousUser>::create(
+        TLlong(500), TLstring(QStringLiteral("Elf Boss")), regular));
+    model()->addAnonymousUser(QSharedPointer<tl::anonymous::TL_anonymousUser>::create(
+        TLlong(501), TLstring(QStringLiteral("Wren")), regular));
+    QCOMPARE(anonymousUserNames(model(), {501, 2, 500}), QStringLiteral("Wren, Unknown, Elf Boss"));
+    const auto textOf = [this](const QSharedPointer<tl::TLMessageAction>& action) {
+        const auto message = serviceMessage(0, action);
+        return message ? serviceMessageText(model(), model()->findOrCreateChat(4), *message)
+                       : QStringLiteral("<none>");
+    };
+    QCOMPARE(
+        textOf(QSharedPointer<tl::TL_messageActionAnonymousConversationDeleteParticipants>::create(
+            anonymousMembers({501}), TLint(2))),
+        QStringLiteral("Elf Boss removed Wren"));
+    QCOMPARE(
+        textOf(QSharedPointer<tl::TL_messageActionAnonymousConversationAddParticipants>::create(
+            anonymousMembers({501}), TLint(2))),
+        QStringLiteral("Elf Boss added Wren"));
 }
 
 QTEST_GUILESS_MAIN(TestServiceTexts)

@@ -16,7 +16,11 @@
 #include "tests/gui/support/guitest.h"
 #include "tl/schema/conversation/conversations.h"
 #include "tl/schema/conversation/requests.h"
+#include "tl/schema/root/messageactions.h"
+#include "tl/schema/root/messages.h"
+#include "tl/schema/root/peers.h"
 #include "tl/schema/root/users.h"
+#include "tl/schema/updates/userupdates.h"
 
 #include <QSignalSpy>
 
@@ -63,10 +67,21 @@ private slots:
     void returnWithSelectionCompletes();
     void upAndDownAreConsumed();
     void escapeClosesOnlyTheList();
+    void completionInsideAWord_data();
+    void completionInsideAWord();
     void queryOfTheComposer_data();
     void queryOfTheComposer();
+    void membersLeavingWhileOpen();
 
 private:
+    // The chat shown in the view again (an Escape that reached a composer
+    // closes it).
+    bool showChat()
+    {
+        rig_.open(rig_.model()->findOrCreateChat(kChat));
+        return QTest::qWaitFor([this] { return rig_.view()->isVisible(); }, kWait);
+    }
+
     // What the conversation view does on every cursor move.
     void follow()
     {
@@ -241,6 +256,55 @@ void TestAutocompleteList::escapeClosesOnlyTheList()
     QTRY_VERIFY_WITH_TIMEOUT(!list_->isVisible(), kWait);
 }
 
+// The conversation view's own composer: a completion chosen with the cursor
+// inside a word replaces the rest of that word, and a blank already after
+// it is not doubled.
+void TestAutocompleteList::completionInsideAWord_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("down");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    // "@an" lists @andy, @anna and @anton; "@" lists all five.
+    QTest::newRow("same member") << QStringLiteral("hi @anton") << 3 << 2
+                                 << QStringLiteral("hi @anton ") << 10;
+    QTest::newRow("other member") << QStringLiteral("@anton ok") << 8 << 0
+                                  << QStringLiteral("@andy ok") << 6;
+    QTest::newRow("end of word") << QStringLiteral("@an ok") << 3 << 1 << QStringLiteral("@anna ok")
+                                 << 6;
+    QTest::newRow("at the end") << QStringLiteral("hi @ax") << 0 << 0 << QStringLiteral("hi @axel ")
+                                << 9;
+}
+
+void TestAutocompleteList::completionInsideAWord()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, left);
+    QFETCH(int, down);
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    QVERIFY(showChat());
+    MessageInput* composer = rig_.view()->messageInput();
+    AutocompleteList* strip = rig_.view()->autocomplete();
+    crv::gui::TextInput* field = composer->textField();
+    composer->clear();
+    QCOMPARE(strip->proxy().rowCount(), 0);
+    QTest::keyClicks(field, typed);
+    for (int i = 0; i < left; ++i)
+        QTest::keyClick(field, Qt::Key_Left);
+    QVERIFY(strip->proxy().rowCount() > down);
+    for (int i = 0; i < down; ++i)
+        QTest::keyClick(field, Qt::Key_Down);
+    QSignalSpy returned(field, &crv::gui::TextInput::returnPressed);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(returned.size(), 0);
+    QCOMPARE(field->toPlainText(), text);
+    QCOMPARE(field->textCursor().position(), cursor);
+    QCOMPARE(strip->proxy().rowCount(), 0);
+    composer->clear();
+}
+
 // The token that ends at the cursor.
 void TestAutocompleteList::queryOfTheComposer_data()
 {
@@ -260,6 +324,51 @@ void TestAutocompleteList::queryOfTheComposer()
     QFETCH(QString, query);
     QTest::keyClicks(input_->textField(), typed);
     QCOMPARE(input_->autocompleteQuery(), query);
+}
+
+// Members who leave while the strip is open take their rows and the height
+// with them; with none left the strip closes and Return reaches the
+// composer. Runs last: the members are gone afterwards.
+void TestAutocompleteList::membersLeavingWhileOpen()
+{
+    using namespace tl::core;
+    const auto leave = [this](qint32 messageId, qint32 version, const QList<qint32>& members) {
+        TLptrVector<tl::TLChatParticipant> leaving;
+        for (qint32 member : members)
+            leaving.append(QSharedPointer<tl::TL_chatParticipant>::create(TLint(member), TLint(1),
+                                                                          TLint(1700)));
+        auto message = QSharedPointer<tl::TL_messageService>::create(
+            TLBool(false), TLBool(false), TLint(messageId), msgrig::senderOf(members.first()),
+            QSharedPointer<tl::TL_peerChat>::create(TLint(kChat)), TLint(1700000070),
+            QSharedPointer<tl::TL_messageActionChatDeleteUsers>::create(leaving, TLint(version)));
+        rig_.updates->appendUser(
+            chatviewtest::kOrganization,
+            QSharedPointer<tl::updates::TL_userUpdateNewMessage>::create(
+                TLint(chatviewtest::kOrganization), message, TLlong(0), TLint(0)));
+    };
+    QVERIFY(showChat());
+    QTest::keyClicks(input_->textField(), QStringLiteral("hi @a"));
+    QCOMPARE(list_->proxy().rowCount(), 5);
+    QTRY_VERIFY_WITH_TIMEOUT(list_->isVisible(), kWait);
+    QTest::keyClick(input_->textField(), Qt::Key_Down);
+    QSignalSpy resized(list_, &AutocompleteList::heightChanged);
+
+    leave(9001, 10, {kFirstMember + 4});
+    QTRY_COMPARE_WITH_TIMEOUT(list_->proxy().rowCount(), 4, kWait);
+    QCOMPARE(list_->height(), 4 * rowHeight() + crv::gui::style.px1);
+    QVERIFY(resized.size() >= 1);
+    QCOMPARE(list_->list()->currentIndex().row(), 0);
+    QVERIFY(list_->isVisible());
+
+    leave(9002, 11, {kFirstMember, kFirstMember + 1, kFirstMember + 2, kFirstMember + 3});
+    QTRY_COMPARE_WITH_TIMEOUT(list_->proxy().rowCount(), 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!list_->isVisible(), kWait);
+    QCOMPARE(list_->height(), crv::gui::style.px1);
+    QSignalSpy chosen(list_, &AutocompleteList::selected);
+    QSignalSpy returned(input_->textField(), &crv::gui::TextInput::returnPressed);
+    QTest::keyClick(input_->textField(), Qt::Key_Return);
+    QCOMPARE(chosen.size(), 0);
+    QCOMPARE(returned.size(), 1);
 }
 
 int main(int argc, char** argv)
