@@ -29,6 +29,11 @@
 # gives about 1 MB/s), so that progress, cancelling and dropped connections
 # can be tried during a download:
 #   BRIVOLA_TRY_SLOW_FILES=250 scripts/try.sh
+# Trying large chats: BRIVOLA_TRY_CROWD=<members> gives the demo a group
+# ("Town Hall") and a channel ("All Hands") of that many more users with
+# long histories (8000 at most: their full records each fit into one
+# packet), the group chattering every two seconds:
+#   BRIVOLA_TRY_CROWD=5000 scripts/try.sh
 # Signing in by QR code: SIGUSR2 to the server approves the codes the QR-code
 # pages show, as the first account's phone would. The codes the server mails
 # (e-mail sign-up and password recovery) are written to its log,
@@ -56,6 +61,9 @@ case "$PROFILE" in
 esac
 case "${BRIVOLA_TRY_SLOW_FILES:-0}" in
   "" | *[!0-9]*) die "BRIVOLA_TRY_SLOW_FILES: milliseconds, digits only" ;;
+esac
+case "${BRIVOLA_TRY_CROWD:-0}" in
+  "" | *[!0-9]*) die "BRIVOLA_TRY_CROWD: a number of members, digits only" ;;
 esac
 
 [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || die "no display: DISPLAY is not set (run it in a desktop session)"
@@ -153,7 +161,8 @@ if [ "$SECOND" = 0 ]; then
   # Port 0: the system picks a free port for the protocol and the web server.
   "$SERVER_BIN" --scenario demo --port 0 --web-port 0 --web-cert "$SERVER_DIR/web.pem" \
     --web-key "$SERVER_DIR/web.key" --site-key "$SITE_KEY" \
-    --slow-files "${BRIVOLA_TRY_SLOW_FILES:-0}" >"$SERVER_DIR/server.log" 2>&1 &
+    --slow-files "${BRIVOLA_TRY_SLOW_FILES:-0}" --crowd "${BRIVOLA_TRY_CROWD:-0}" \
+    >"$SERVER_DIR/server.log" 2>&1 &
   SERVER_PID=$!
   wait_for "the server" "$SERVER_PID" grep -qF "scenario demo ready" "$SERVER_DIR/server.log"
   value() { sed -n "s/^$1 //p" "$SERVER_DIR/server.log" | head -n 1; }

@@ -355,6 +355,19 @@ constexpr qint64 kMeetingSpan = 3600;
 constexpr qint64 kFirstIdentity = 9001;
 constexpr qint64 kHeron = 9101;
 constexpr qint64 kLynx = 9102;
+// The crowd of a large tryout: its users, the first of them the ones who
+// write, and its group and channel.
+constexpr qint32 kFirstCrowdUser = 100001;
+constexpr int kCrowdVoices = 40;
+constexpr int kCrowdMax = 8000;
+constexpr qint32 kCrowdGroupId = 391;
+constexpr qint32 kCrowdChannelId = 491;
+const std::array<const char*, 16> kCrowdFirstNames = {
+    "Alma", "Bruno", "Celia", "Dario", "Elena", "Felix", "Greta", "Hugo",
+    "Ines", "Jonas", "Karla", "Lukas", "Maja",  "Nils",  "Olga",  "Paul"};
+const std::array<const char*, 12> kCrowdLastNames = {"Adler", "Brandt", "Conti", "Dietz",
+                                                     "Ebert", "Fuchs",  "Graf",  "Hahn",
+                                                     "Jung",  "Keller", "Lang",  "Moser"};
 // The key of each account's second device: this plus the account id.
 constexpr quint64 kOtherDeviceKey = 0x0de7000000000000ull;
 // How long an account counts as online after it said so; the client repeats
@@ -729,6 +742,11 @@ struct DemoWorldState {
     QList<Viewer> viewers;
     QList<DemoChat> chats;
     QList<QSharedPointer<tl::TLUser>> others;  // users who are not accounts
+    // The members of the large group and channel, apart from the others:
+    // only those who write come with every answer; by id, their place.
+    QList<QSharedPointer<tl::TLUser>> crowd;
+    QHash<qint32, qsizetype> crowdAt;
+    quint32 crowdTicks = 0;
     qint32 nextGroupId = kFirstNewGroupId;
     qint32 nextChannelId = kFirstNewChannelId;
     QMap<QString, quint64> webPageIds;  // link previews handed out, by address
@@ -798,6 +816,12 @@ struct DemoWorldState {
     void forgetMember(qint32 accountId);
 
     void generate(qint32 now, const DemoMedia& media);
+    // A group and a channel of the accounts with `members` more users and a
+    // long history.
+    void gather(int members, qint32 now);
+    // One of the crowd's writers says something in its group, and now and
+    // then one of the crowd comes online or goes offline.
+    void chatter();
     Response searchOrganizations(const tl::organization::TLPSearchOrganizations& request,
                                  quint64 keyId) const;
     Response requestOrganization(const tl::organization::TLPRequestNewOrganization& request) const;
@@ -969,6 +993,9 @@ struct DemoWorldState {
     // The viewer joins the group under a new identity of the name.
     Response joinAnonymous(DemoChat& chat, const TLstring& name, int viewer);
     Response leaveAnonymous(DemoChat& chat, int viewer);
+    // The owner of an anonymous group made here removes members by identity.
+    Response removeAnonymous(const tl::anonymous::TLPDeleteAnonymousConversationUsers& request,
+                             int viewer);
     Response newAnonymousToken(const tl::anonymous::TLPUpdateAnonymousChatInvitationToken& request,
                                int viewer);
     // Whether the alias names no chat and no account yet.
@@ -1365,6 +1392,144 @@ void DemoWorldState::generate(qint32 now, const DemoMedia& media)
         bot.userB = kHelperBot;
         bot.viewers = {i};
         chats.append(bot);
+    }
+}
+
+void DemoWorldState::gather(int members, qint32 now)
+{
+    if (branch || members <= 0 || !crowd.isEmpty() || viewers.isEmpty())
+        return;
+    // The group's full record, every member with its user, fits into one
+    // packet of the length the configuration announces.
+    members = qMin(members, kCrowdMax);
+    QList<qint32> ids;
+    for (int i = 0; i < members; ++i) {
+        const qint32 id = kFirstCrowdUser + i;
+        const QString first =
+            QLatin1String(kCrowdFirstNames.at(size_t(i) % kCrowdFirstNames.size()));
+        const QString last =
+            QStringLiteral("%1 %2")
+                .arg(QLatin1String(kCrowdLastNames.at(size_t(i / int(kCrowdFirstNames.size())) %
+                                                      kCrowdLastNames.size())))
+                .arg(i + 1);
+        // One in nine is online, for the next five minutes to an hour.
+        QSharedPointer<tl::TLUserStatus> status;
+        if (i % 9 == 0)
+            status = QSharedPointer<tl::TL_userStatusOnline>::create(
+                TLint(now + kOnlineSeconds + (i / 9) % 3300));
+        else
+            status = QSharedPointer<tl::TL_userStatusOffline>::create(TLint(now - 60 * (i % 500)));
+        auto user = userRecord(id, organizationId, first, last, false,
+                               QStringLiteral("crowd%1").arg(i + 1), status);
+        // Nobody's contact.
+        user->asUser()->link = QSharedPointer<tl::contacts::TL_link>::create(
+            TLBool(false), TLBool(false), TLBool(false));
+        crowdAt.insert(id, crowd.size());
+        crowd.append(user);
+        ids.append(id);
+    }
+    QList<int> everyone;
+    for (int i = 0; i < viewers.size(); ++i)
+        everyone.append(i);
+    const qint32 first = viewers.first().account.userId;
+
+    DemoChat group;
+    group.kind = ChatKind::Group;
+    group.id = kCrowdGroupId;
+    group.viewers = everyone;
+    group.title = QStringLiteral("Town Hall");
+    group.createdAt = created;
+    group.callToken = newMeetingToken();
+    group.creator = first;
+    group.democracy = false;
+    for (const Viewer& v : std::as_const(viewers))
+        group.members.append(v.account.userId);
+    group.members.append(ids);
+    for (int i = 0; i < members && i < 25 * 7; i += 7)
+        group.admins.append(ids.at(i));
+    Sequence sequence(21);
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        DemoMessage message;
+        message.id = i + 1;
+        message.date = now - 600 - (count - 1 - i) * 240;
+        message.text = richText(sentence(sequence));
+        message.fromUser = ids.at(int(sequence.next() % quint32(qMin(members, kCrowdVoices))));
+        group.messages.append(message);
+    }
+    chats.append(group);
+
+    DemoChat channel;
+    channel.kind = ChatKind::Channel;
+    channel.id = kCrowdChannelId;
+    channel.viewers = everyone;
+    channel.title = QStringLiteral("All Hands");
+    channel.about = QStringLiteral("Announcements for everyone in the company.");
+    channel.creator = first;
+    channel.members = ids;
+    channel.memberCount = qint32(viewers.size()) + members;
+    for (int i = 3; i < members && i < 3 + 12 * 11; i += 11)
+        channel.admins.append(ids.at(i));
+    channel.createdAt = created;
+    for (int i = 0; i < 1500; ++i) {
+        DemoMessage message;
+        message.id = i + 1;
+        message.date = now - 1800 - (1500 - 1 - i) * 1800;
+        message.text = richText(sentence(sequence));
+        channel.messages.append(message);
+    }
+    chats.append(channel);
+}
+
+void DemoWorldState::chatter()
+{
+    Response response;
+    {
+        QMutexLocker lock(&mutex);
+        const int index = [this] {
+            for (int i = 0; i < chats.size(); ++i) {
+                if (chats.at(i).kind == ChatKind::Group && chats.at(i).id == kCrowdGroupId)
+                    return i;
+            }
+            return -1;
+        }();
+        if (index < 0 || crowd.isEmpty())
+            return;
+        DemoChat& chat = chats[index];
+        const quint32 tick = crowdTicks++;
+        Sequence sequence(1000 + tick);
+        const qint32 author =
+            crowd.at(qsizetype(tick % quint32(qMin(crowd.size(), kCrowdVoices))))->id_.value;
+        if (chat.members.contains(author)) {
+            DemoMessage message;
+            message.id = nextId(chat);
+            message.fromUser = author;
+            message.date = qint32(QDateTime::currentSecsSinceEpoch());
+            message.unread = true;
+            message.text = richText(sentence(sequence));
+            chat.messages.append(message);
+            spreadNew(chat, message, -1, TLlong(0), response);
+        }
+        // Someone of the crowd comes online or goes offline.
+        const qsizetype who = qsizetype((tick * 7919u) % quint32(crowd.size()));
+        auto* user = crowd.at(who)->asUser();
+        const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+        if (user->status && user->status->asUserStatusOnline())
+            user->status = QSharedPointer<tl::TL_userStatusOffline>::create(TLint(now));
+        else
+            user->status =
+                QSharedPointer<tl::TL_userStatusOnline>::create(TLint(now + kOnlineSeconds));
+        const auto update = QSharedPointer<up::TL_transientUpdateUserStatus>::create(
+            TLint(organizationId), user->id_, user->status);
+        for (int w = 0; w < viewers.size(); ++w) {
+            for (const quint64 key : keysOf(w, false))
+                response.pushes.append(
+                    {updates->nextTransient(key, organizationId, update), 0, key});
+        }
+    }
+    for (const Response::Push& push : std::as_const(response.pushes)) {
+        if (push.keyId != 0)
+            server->pushTo(push.keyId, push.body);
     }
 }
 
@@ -1813,6 +1978,8 @@ QSharedPointer<tl::TL_mentionedUserEntities> DemoWorldState::mentioned(int viewe
     }
     for (const auto& user : others)
         out->users.append(seenBy(user, viewer));
+    for (qsizetype i = 0; i < crowd.size() && i < kCrowdVoices; ++i)
+        out->users.append(crowd.at(i));
     out->users.append(botRecord(viewer));
     // The directory's channels whether joined or not.
     for (const DemoChat& chat : chats) {
@@ -2009,6 +2176,8 @@ QSharedPointer<tl::TLUser> DemoWorldState::userById(qint32 userId, int seer) con
         if (other->id_.value == userId)
             return seenBy(other, seer);
     }
+    if (const auto at = crowdAt.constFind(userId); at != crowdAt.cend())
+        return crowd.at(*at);
     return {};
 }
 
@@ -2442,6 +2611,8 @@ bool DemoWorldState::blockedBy(qint32 owner, qint32 user) const
 
 bool DemoWorldState::knownUser(qint32 userId) const
 {
+    if (crowdAt.contains(userId))
+        return true;
     for (const Viewer& v : viewers) {
         if (v.account.userId == userId)
             return true;
@@ -2517,6 +2688,15 @@ Vector<tl::TLChatParticipant> DemoWorldState::channelParticipants(const DemoChat
         const qint32 member = viewers.at(i).account.userId;
         if (member == chat.creator)
             continue;
+        if (chat.admins.contains(member))
+            out.append(QSharedPointer<tl::TL_chatParticipantAdmin>::create(
+                TLint(member), TLint(chat.creator), TLint(chat.createdAt)));
+        else if (!staff)
+            out.append(QSharedPointer<tl::TL_chatParticipant>::create(
+                TLint(member), TLint(chat.creator), TLint(chat.createdAt)));
+    }
+    // Users who are not accounts.
+    for (qint32 member : chat.members) {
         if (chat.admins.contains(member))
             out.append(QSharedPointer<tl::TL_chatParticipantAdmin>::create(
                 TLint(member), TLint(chat.creator), TLint(chat.createdAt)));
@@ -3562,6 +3742,8 @@ Response DemoWorldState::searchUsers(const tl::search::TLPSearchUsers& request, 
     }
     for (const auto& user : others)
         match(seenBy(user, viewer));
+    for (const auto& user : crowd)
+        match(user);
     const qsizetype offset = qMax(request.offset.value, 0);
     const qsizetype limit = qMax(request.limit.value, 0);
     Vector<tl::TLUser> page;
@@ -4522,6 +4704,10 @@ Response DemoWorldState::fullConversation(const tl::conversation::TLPGetFullConv
         return errorResponse(tl::TL_errorForbidden());
     const DemoChat& chat = chats.at(index);
     const auto known = mentioned(viewer);
+    if (chat.id == kCrowdGroupId || chat.id == kCrowdChannelId) {
+        for (qsizetype i = kCrowdVoices; i < crowd.size(); ++i)
+            known->users.append(crowd.at(i));
+    }
     switch (chat.kind) {
         case ChatKind::Group:
             return resultResponse(tl::conversation::TL_conversationFullChat(
@@ -5442,6 +5628,51 @@ Response DemoWorldState::leaveAnonymous(DemoChat& chat, int viewer)
     return response;
 }
 
+// Members removed by the owner: all hear of it under the owner's identity,
+// those who stay get the shorter list, and the group is gone for the others.
+Response DemoWorldState::removeAnonymous(
+    const tl::anonymous::TLPDeleteAnonymousConversationUsers& request, int viewer)
+{
+    const int index = chatOf(request.peer.data(), viewer);
+    if (index < 0 || chats.at(index).kind != ChatKind::Anonymous ||
+        chats.at(index).identities.isEmpty())
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    if (!chat.viewers.contains(viewer) || chat.ownerIdentity == 0 ||
+        identityIn(chat, viewer) != chat.ownerIdentity)
+        return errorResponse(tl::TL_errorForbidden());
+    QList<int> removed;
+    Vector<tl::anonymous::TLAnonymousConversationParticipant> leaving;
+    for (const TLlong& id : request.anonUserIds) {
+        const int member = chat.identities.key(qint64(id.value), -1);
+        if (member < 0 || member == viewer || !chat.viewers.contains(member))
+            return errorResponse(tl::TL_errorBadRequest());
+        removed.append(member);
+        leaving.append(QSharedPointer<tl::anonymous::TL_anonymousConversationParticipant>::create(
+            QSharedPointer<tl::TL_anonymousParticipantId>::create(id),
+            QSharedPointer<tl::TL_roleRegular>::create()));
+    }
+    if (removed.isEmpty())
+        return errorResponse(tl::TL_errorBadRequest());
+    ++chat.version;
+    Response response = announce(
+        chat, viewer,
+        QSharedPointer<tl::TL_messageActionAnonymousConversationDeleteParticipants>::create(
+            leaving, TLint(chat.version)));
+    for (int member : std::as_const(removed))
+        chat.viewers.removeAll(member);
+    chat.memberCount = qint32(chat.viewers.size());
+    push(
+        chat.viewers, -1,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateAnonymousConversationParticipants>::create(
+                TLint(organizationId), peerOf(chat, w), anonymousMembers(chat, w),
+                TLint(chat.version), TLint(seq));
+        },
+        response, false);
+    return response;
+}
+
 // A fresh invitation token of a private group for its owner, or for any
 // member of one without an owner; the old token is void.
 Response DemoWorldState::newAnonymousToken(
@@ -5549,15 +5780,21 @@ Response DemoWorldState::addToChannel(DemoChat& chat, const QList<qint32>& users
             if (viewers.at(i).account.userId == id && chat.viewers.contains(i))
                 in = true;
         }
-        if (in)
+        if (in || chat.members.contains(id))
             continue;
         added.append(
             QSharedPointer<tl::TL_chatParticipant>::create(TLint(id), TLint(self), TLint(now)));
         ++chat.memberCount;
+        bool account = false;
         for (int i = 0; i < viewers.size(); ++i) {
-            if (viewers.at(i).account.userId == id)
+            if (viewers.at(i).account.userId == id) {
                 chat.viewers.append(i);
+                account = true;
+            }
         }
+        // Others are listed among its members.
+        if (!account)
+            chat.members.append(id);
     }
     return announceAdded(chat, viewer, added);
 }
@@ -7135,6 +7372,8 @@ Response DemoWorldState::answer(const ClientItem& item)
         return editDemocracy(*r, viewer);
     if (auto* r = dynamic_cast<tl::anonymous::TLPSuspendAnonymousChat*>(request.data()))
         return suspendAnonymous(r->peer.data(), true, viewer);
+    if (auto* r = dynamic_cast<tl::anonymous::TLPDeleteAnonymousConversationUsers*>(request.data()))
+        return removeAnonymous(*r, viewer);
     if (auto* r = dynamic_cast<tl::anonymous::TLPResumeAnonymousChat*>(request.data()))
         return suspendAnonymous(r->peer.data(), false, viewer);
     if (auto* r = dynamic_cast<tl::conversation::TLPEditChatHistoryVisibility*>(request.data()))
@@ -7247,6 +7486,7 @@ QList<quint32> DemoWorld::methods()
             tl::conversation::TLPEditChatDemocracy::kTypeId,
             tl::anonymous::TLPSuspendAnonymousChat::kTypeId,
             tl::anonymous::TLPResumeAnonymousChat::kTypeId,
+            tl::anonymous::TLPDeleteAnonymousConversationUsers::kTypeId,
             tl::conversation::TLPEditChatHistoryVisibility::kTypeId,
             tl::conversation::TLPEditChannelInfo::kTypeId,
             tl::conversation::TLPEditChannelSignatures::kTypeId,
@@ -7564,6 +7804,24 @@ void DemoWorld::startScheduledCalls()
     starts_->start();
 }
 
+void DemoWorld::gatherCrowd(int members, int intervalMs)
+{
+    {
+        QMutexLocker lock(&state_->mutex);
+        state_->gather(members, qint32(QDateTime::currentSecsSinceEpoch()));
+    }
+    if (members <= 0 || intervalMs <= 0)
+        return;
+    chatter_ = std::make_unique<QTimer>();
+    chatter_->setInterval(intervalMs);
+    const std::weak_ptr<DemoWorldState> weak = state_;
+    QObject::connect(chatter_.get(), &QTimer::timeout, [weak] {
+        if (const auto state = weak.lock())
+            state->chatter();
+    });
+    chatter_->start();
+}
+
 void DemoWorld::serveGifsOn(testsupport::HttpServer& web)
 {
     gifs_->serveSampleCatalogue(web);
@@ -7572,6 +7830,7 @@ void DemoWorld::serveGifsOn(testsupport::HttpServer& web)
 DemoWorld::~DemoWorld()
 {
     starts_.reset();
+    chatter_.reset();
     // The relay's lock comes before the world's: not taken here.
     if (state_->relay) {
         state_->relay->setEndListener({});

@@ -204,6 +204,12 @@ public:
     // in this order, each in the asking account's registration state (not
     // open where its record lists none). Empty at first.
     void setDirectory(const QList<QPair<qint32, QString>>& organizations);
+    // A large group ("Town Hall", of which the first account is the creator)
+    // and a large channel ("All Hands", run by the first account) of the
+    // accounts and `members` more users, with long histories; every
+    // `intervalMs` (0: never) one of the group's writers says something
+    // there and one of the crowd comes online or goes offline.
+    void gatherCrowd(int members, int intervalMs);
     // The GIF and sticker searches find a small sample catalogue, its files
     // served by the listening web server under "/gifs/".
     void serveGifsOn(testsupport::HttpServer& web);
@@ -225,6 +231,7 @@ private:
     // Rings the scheduled calls whose time has come.
     void startScheduledCalls();
     std::unique_ptr<QTimer> starts_;
+    std::unique_ptr<QTimer> chatter_;
 };
 
 }  // namespace testserver

@@ -68,8 +68,13 @@ int main(int argc, char** argv)
         QStringLiteral("Answer each part of a file of 1 MiB or more this many milliseconds late, "
                        "to watch downloads (with a scenario)."),
         QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption crowdOption(
+        QStringLiteral("crowd"),
+        QStringLiteral(
+            "The demo world gains a group and a channel of this many more users (8000 at most)."),
+        QStringLiteral("members"), QStringLiteral("0"));
     parser.addOptions({addressOption, portOption, skewOption, scenarioOption, webCertOption,
-                       webKeyOption, webPortOption, siteKeyOption, slowFilesOption});
+                       webKeyOption, webPortOption, siteKeyOption, slowFilesOption, crowdOption});
     parser.process(app);
     const QString scenarioName = parser.value(scenarioOption);
     if (parser.isSet(scenarioOption) && !testserver::Scenario::names().contains(scenarioName)) {
@@ -103,8 +108,11 @@ int main(int argc, char** argv)
     std::unique_ptr<testserver::Scenario> scenario;
     if (!scenarioName.isEmpty())
         scenario = testserver::Scenario::make(scenarioName, server);
-    if (scenario)
+    if (scenario) {
         scenario->setFilePace(qint64(1) << 20, parser.value(slowFilesOption).toInt());
+        // The crowd's group chatters every two seconds.
+        scenario->gatherCrowd(parser.value(crowdOption).toInt(), 2000);
+    }
     // A phone that scans the QR codes shown, on demand.
     const testserver::SignalAction approve(SIGUSR2, [&scenario] {
         if (scenario)

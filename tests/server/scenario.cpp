@@ -444,6 +444,11 @@ public:
 
     void serveMedia(testsupport::HttpServer& web) override { world_->serveGifsOn(web); }
 
+    void gatherCrowd(int members, int intervalMs) override
+    {
+        world_->gatherCrowd(members, intervalMs);
+    }
+
     QStringList instructions() const override
     {
         // The service takes one code for every account.

@@ -48,6 +48,13 @@ public:
         (void)minSize;
         (void)delayMs;
     }
+    // A scenario with a demo world gains a large group and channel of
+    // `members` more users, its group chattering every `intervalMs`.
+    virtual void gatherCrowd(int members, int intervalMs)
+    {
+        (void)members;
+        (void)intervalMs;
+    }
 };
 
 }  // namespace testserver

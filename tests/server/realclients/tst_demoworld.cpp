@@ -650,8 +650,10 @@ private slots:
     void anonymousGroupOfItsCreator();
     void anonymousGroupJoinedByLink_data();
     void anonymousGroupJoinedByLink();
+    void anonymousMemberRemovedByOwner();
     void notifySettingsBackAtSignIn();
     void newChannelOfItsCreator();
+    void crowdGroupAndChannel();
     void newChannelReadJoinedAndPictured();
     void groupAdminsReachEveryMember();
     void groupMembersByItsManagers_data();
@@ -5361,6 +5363,90 @@ void TestDemoWorld::anonymousGroupJoinedByLink()
              tl::TL_errorNotSupportedError::kTypeId);
 }
 
+// The owner of an anonymous group removes a member by its identity; only
+// the owner may, and only members. Both hear of it under the owner's
+// identity, the owner gets the shorter list, and the group is gone for the
+// removed one.
+void TestDemoWorld::anonymousMemberRemovedByOwner()
+{
+    namespace an = tl::anonymous;
+    const auto failure = [](const auto& answer) -> quint32 {
+        return answer->done && answer->failed && answer->error.tlError()
+                   ? answer->error.tlError()->typeId()
+                   : 0;
+    };
+    auto made = rig_->a.call<an::TLCreateGroupAnonymousChatResponse>(
+        QSharedPointer<an::TLPCreateGroupAnonymousChat>::create(
+            QSharedPointer<an::TL_inputGroupAnonymousChatPublic>::create(
+                TLstring("Open Owls"), TLstring("owls"), TLstring("Moth")),
+            tl::core::TLBool(false)),
+        token(kAccountA));
+    QVERIFY(made->answer);
+    const qint64 id =
+        qint64(made->answer->asCreateGroupAnonymousChatResponse()->anonChat->id.value);
+    const qint64 moth = qint64(made->answer->asCreateGroupAnonymousChatResponse()
+                                   ->owner->asAnonymousConversationParticipant()
+                                   ->participantId->asAnonymousParticipantIdSelf()
+                                   ->anonUserId.value);
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<an::TLPJoinPublicAnonymousConversation>::create(
+                                       TLlong(quint64(id)), TLstring("Wren")),
+                                   token(kAccountB))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    const auto* list = pushesA_->updates[1]->asUserUpdateAnonymousConversationParticipants();
+    QVERIFY(list && list->participants.size() == 2);
+    const qint64 wren = qint64(list->participants[1]
+                                   ->asAnonymousConversationParticipant()
+                                   ->participantId->asAnonymousParticipantId()
+                                   ->anonUserId.value);
+
+    const auto group = QSharedPointer<tl::TL_inputPeerAnonymousChat>::create(TLlong(quint64(id)));
+    const auto remove = [&](qint64 who, qint32 account) {
+        tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>> ids;
+        ids.append(TLlong(quint64(who)));
+        return client(account).call<tl::RVLVoid>(
+            QSharedPointer<an::TLPDeleteAnonymousConversationUsers>::create(group, ids),
+            token(account));
+    };
+    // A member removes nobody, the owner no stranger and not itself.
+    QCOMPARE(failure(remove(moth, kAccountB)), tl::TL_errorForbidden::kTypeId);
+    QCOMPARE(failure(remove(wren + 1000, kAccountA)), tl::TL_errorBadRequest::kTypeId);
+    QCOMPARE(failure(remove(moth, kAccountA)), tl::TL_errorBadRequest::kTypeId);
+    QCOMPARE(pushesA_->updates.size(), 3);
+    QCOMPARE(pushesB_->updates.size(), 2);
+
+    QVERIFY(remove(wren, kAccountA)->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 5, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 3, kWait);
+    const auto serviceOf = [](const QSharedPointer<up::TLUserUpdate>& update) {
+        const auto* added = update ? update->asUserUpdateNewMessage() : nullptr;
+        return added && added->message ? added->message->asMessageService() : nullptr;
+    };
+    const auto* notice = serviceOf(pushesB_->updates[2]);
+    QVERIFY(notice);
+    const auto* gone = notice->action->asMessageActionAnonymousConversationDeleteParticipants();
+    QVERIFY(gone && gone->participants.size() == 1);
+    QCOMPARE(qint64(gone->participants[0]
+                        ->asAnonymousConversationParticipant()
+                        ->participantId->asAnonymousParticipantId()
+                        ->anonUserId.value),
+             wren);
+    QCOMPARE(qint64(notice->fromId->asSenderIdAnonymousUser()->anonUserId.value), moth);
+    // The owner's own notice rides on the answer, the list is pushed: either may come first.
+    const int listAt =
+        pushesA_->updates[3]->asUserUpdateAnonymousConversationParticipants() ? 3 : 4;
+    QVERIFY(serviceOf(pushesA_->updates[7 - listAt]));
+    const auto* shorter =
+        pushesA_->updates[listAt]->asUserUpdateAnonymousConversationParticipants();
+    QVERIFY(shorter);
+    QCOMPARE(shorter->participants.size(), 1);
+    QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("anonymous %1").arg(id)));
+    QVERIFY(chatsOf(kAccountA).contains(QStringLiteral("anonymous %1").arg(id)));
+    QCOMPARE(failure(remove(wren, kAccountA)), tl::TL_errorBadRequest::kTypeId);
+}
+
 // The notification settings an account changed come back at its next sign-in,
 // the account-wide ones and the per-peer ones; a reset clears them; the other
 // account's stay its own.
@@ -5591,6 +5677,64 @@ void TestDemoWorld::newChannelOfItsCreator()
     QVERIFY(closed->answer);
     QCOMPARE(closed->answer->asCreateChannelResponse()->channelId.value, 422);
     QVERIFY(create("Lunch Crew", false, "lunchcrew")->answer);
+}
+
+// A large tryout's group and channel: thousands of members, each full record
+// within one packet, the members found by name, and a colleague its creator
+// adds to the channel listed among them once.
+void TestDemoWorld::crowdGroupAndChannel()
+{
+    world_->gatherCrowd(20000, 0);
+    const QStringList chats = chatsOf(kAccountA);
+    QVERIFY(chats.contains(QStringLiteral("chat 391")));
+    QVERIFY(chats.contains(QStringLiteral("channel 491")));
+    const auto full = [this](const QSharedPointer<tl::TLInputPeer>& peer) {
+        return rig_->a.call<tl::conversation::TLConversationFull>(
+            QSharedPointer<tl::conversation::TLPGetFullConversation>::create(peer, TLint(0)),
+            token(kAccountA));
+    };
+    const auto town = full(QSharedPointer<tl::TL_inputPeerChat>::create(TLint(391)));
+    QVERIFY(town->answer && town->answer->asConversationFullChat());
+    const auto* group = town->answer->asConversationFullChat();
+    // At most 8000 more than the accounts.
+    QCOMPARE(group->participants.size(), 8002);
+    QVERIFY(group->users.size() >= 8000);
+
+    const auto hands = QSharedPointer<tl::TL_inputPeerChannel>::create(TLint(491), TLlong(7));
+    const auto members = [&] {
+        QList<qint32> ids;
+        auto answer = full(hands);
+        if (!answer->answer || !answer->answer->asConversationFullChannel())
+            return QList<qint32>{-1};
+        for (const auto& member : answer->answer->asConversationFullChannel()->participants)
+            ids.append(member->userId.value);
+        return ids;
+    };
+    const QList<qint32> before = members();
+    QCOMPARE(before.size(), 8002);
+    QVERIFY(!before.contains(kClara));
+
+    auto found = rig_->a.call<tl::search::TLSearchUsersResponse>(
+        QSharedPointer<tl::search::TLPSearchUsers>::create(TLstring("Greta Adler 7"), TLint(5),
+                                                           TLint(0)),
+        token(kAccountA));
+    QVERIFY(found->answer && found->answer->asSearchUsersResponse());
+    QVERIFY(!found->answer->asSearchUsersResponse()->users.isEmpty());
+    QVERIFY(before.contains(found->answer->asSearchUsersResponse()->users.at(0)->id_.value));
+
+    for (int round = 0; round < 2; ++round) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> users;
+        users.append(QSharedPointer<tl::TL_inputUser>::create(TLint(kClara), TLlong(0)));
+        QVERIFY(
+            rig_->a
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(hands, users),
+                    token(kAccountA))
+                ->done);
+    }
+    const QList<qint32> after = members();
+    QCOMPARE(after.size(), 8003);
+    QCOMPARE(after.count(kClara), 1);
 }
 
 // A public channel made here is read and joined by another account from
