@@ -18,22 +18,38 @@ quint64 Clock::monotonicTicks()
     return quint64(now.tv_sec) * 1000000000ULL + quint64(now.tv_nsec);
 }
 
-void Clock::start()
+quint64 Clock::bootTicks()
 {
-    start(1, 1, &Clock::monotonicTicks);
+    timespec now;
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return quint64(now.tv_sec) * 1000000000ULL + quint64(now.tv_nsec);
 }
 
-void Clock::start(quint32 numerator, quint32 denominator, TickSource source)
+void Clock::start()
+{
+    start(1, 1, &Clock::monotonicTicks, &Clock::bootTicks);
+}
+
+void Clock::start(quint32 numerator, quint32 denominator, TickSource source,
+                  TickSource withSleepSource)
 {
     srand(unsigned(time(nullptr)));
     ticks = source;
+    sleepTicks = withSleepSource ? withSleepSource : source;
     msPerTick = double(numerator) / double(denominator) / 1000000.0;
     startTicks = ticks();
+    startSleepTicks = sleepTicks();
 }
 
 qint64 Clock::elapsedMs() const
 {
     const qint64 elapsedTicks = qint64(ticks() - startTicks);
+    return qint64(double(elapsedTicks) * msPerTick);
+}
+
+qint64 Clock::elapsedWithSleepMs() const
+{
+    const qint64 elapsedTicks = qint64(sleepTicks() - startSleepTicks);
     return qint64(double(elapsedTicks) * msPerTick);
 }
 

@@ -113,14 +113,15 @@ QString applicationSupportFolder()
     return folder + QLatin1Char('/') + QCoreApplication::applicationName();
 }
 
+// Counted with the time the machine slept: nobody gave input during a sleep.
 void touchInputTime()
 {
-    lastInputMs.store(appClock()->elapsedMs(), std::memory_order_relaxed);
+    lastInputMs.store(appClock()->elapsedWithSleepMs(), std::memory_order_relaxed);
 }
 
 qint64 idleTime()
 {
-    return appClock()->elapsedMs() - lastInputMs.load(std::memory_order_relaxed);
+    return appClock()->elapsedWithSleepMs() - lastInputMs.load(std::memory_order_relaxed);
 }
 
 bool hasNotificationCenter()

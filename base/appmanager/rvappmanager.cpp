@@ -399,6 +399,7 @@ void RVAppManager::activateAccount()
     if (AccountUpdatesHandler* handler = accountUpdatesHandler())
         handler->start();
     lastStatusSentMs_ = 0;
+    lastStatusSentWithSleepMs_ = 0;
     lastStatus_ = 0;
     AppLink::open(AppLink());
 }
@@ -408,6 +409,7 @@ void RVAppManager::deactivateAccount()
     logLine(AppLog::Info, LogExtended, "deactivate account");
     statusTimer_.stop();
     lastStatusSentMs_ = 0;
+    lastStatusSentWithSleepMs_ = 0;
     lastStatus_ = 0;
     if (AccountUpdatesHandler* handler = accountUpdatesHandler())
         handler->pause();
@@ -606,18 +608,31 @@ void RVAppManager::onStatusTimer()
     NetworkService* service = networkService();
     if (!service || service->state() != net::ServiceConnected)
         return;
-    if (status != lastStatus_ ||
-        double(now - lastStatusSentMs_) >=
-            double(config::runtimeConfig().onlineStatusPeriod) * 1000.0 * 0.75) {
+    if (status != lastStatus_ || isStatusPeriodOver(now)) {
         if (activeContext_)
             activeContext_->controller()->updateMyStatus(OnlineStatus(status));
         lastStatus_ = status;
         lastStatusSentMs_ = appClock()->elapsedMs();
+        lastStatusSentWithSleepMs_ = appClock()->elapsedWithSleepMs();
     }
     if (status == Offline)
         return;
     const qint64 left = 31500 - system::idleTime();
     statusTimer_.start(int(left <= 500 ? 500 : left));
+}
+
+// The timers stand still while the machine sleeps, the server's presence
+// does not: the time with sleeps counts too.
+bool RVAppManager::isStatusPeriodOver(qint64 now) const
+{
+    const double repeatMs = double(config::runtimeConfig().onlineStatusPeriod) * 1000.0 * 0.75;
+    return double(now - lastStatusSentMs_) >= repeatMs ||
+           double(appClock()->elapsedWithSleepMs() - lastStatusSentWithSleepMs_) >= repeatMs;
+}
+
+bool RVAppManager::isOnlineStatusDue() const
+{
+    return lastStatus_ == Online && isStatusPeriodOver(appClock()->elapsedMs());
 }
 
 void RVAppManager::startStatusTimer(int ms)

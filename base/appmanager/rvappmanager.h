@@ -108,6 +108,9 @@ public:
     // Own online status.
     void onStatusTimer();
     void startStatusTimer(int ms);
+    // Online was the last status sent and its repeat is due, as after the
+    // machine slept.
+    bool isOnlineStatusDue() const;
     const QTimer& statusTimer() const { return statusTimer_; }
     const QTimer& restartTimer() const { return restartTimer_; }
     const QTimer& configTimer() const { return configTimer_; }
@@ -144,6 +147,8 @@ private:
     template <class T>
     void routeTransient(const QSharedPointer<T>& updates);
     void showScreen(int screen);
+    // The status sent last is to be repeated (`now` the monotonic time).
+    bool isStatusPeriodOver(qint64 now) const;
     // The account manager's update stream; null without one.
     static AccountUpdatesHandler* accountUpdatesHandler();
 
@@ -156,6 +161,7 @@ private:
     qint32 lastStatus_ = 0;
     QTimer statusTimer_;
     qint64 lastStatusSentMs_ = 0;
+    qint64 lastStatusSentWithSleepMs_ = 0;
     AbstractAsyncOp configRequest_;
 };
 

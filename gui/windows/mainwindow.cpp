@@ -850,7 +850,7 @@ void MainWindow::onInput()
 {
     system::touchInputTime();
     base::RVAppManager* manager = base::RVAppManager::instance();
-    if (manager && manager->lastStatus() != 1)
+    if (manager && (manager->lastStatus() != 1 || manager->isOnlineStatusDue()))
         manager->onStatusTimer();
 }
 

@@ -17,6 +17,12 @@ quint64 readFakeTicks()
     return fakeTicks;
 }
 
+quint64 fakeSleepTicks = 0;
+quint64 readFakeSleepTicks()
+{
+    return fakeSleepTicks;
+}
+
 qint64 monotonicMs()
 {
     timespec now;
@@ -34,6 +40,7 @@ private slots:
     void tickFrequency_data();
     void tickFrequency();
     void startCountsFromNow();
+    void timeWithSleeps();
     void startSeedsRand();
     void localTime();
     void serverTimeOffset_data();
@@ -102,6 +109,35 @@ void TestClock::startCountsFromNow()
         QVERIFY(now >= last);
         last = now;
     }
+}
+
+// The time with sleeps runs with the monotonic time and goes on alone while
+// the machine sleeps; a single fake source drives both.
+void TestClock::timeWithSleeps()
+{
+    Clock clock;
+    fakeTicks = 5000000000ull;
+    fakeSleepTicks = 9000000000ull;
+    clock.start(1, 1, &readFakeTicks, &readFakeSleepTicks);
+    QCOMPARE(clock.elapsedWithSleepMs(), 0);
+    fakeTicks += 2000000;
+    fakeSleepTicks += 2000000;
+    QCOMPARE(clock.elapsedMs(), 2);
+    QCOMPARE(clock.elapsedWithSleepMs(), 2);
+    fakeSleepTicks += 600000000000ull;
+    QCOMPARE(clock.elapsedMs(), 2);
+    QCOMPARE(clock.elapsedWithSleepMs(), 600002);
+
+    clock.start(1000000, 1, &readFakeTicks);
+    fakeTicks += 7;
+    QCOMPARE(clock.elapsedWithSleepMs(), 7);
+
+    clock.start();
+    QThread::msleep(20);
+    const qint64 withSleeps = clock.elapsedWithSleepMs();
+    const qint64 awake = clock.elapsedMs();
+    QVERIFY(withSleeps >= 20 && awake >= 20);
+    QVERIFY(withSleeps < 10000);
 }
 
 void TestClock::startSeedsRand()
