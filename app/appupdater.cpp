@@ -8,6 +8,9 @@
 #include <QMetaType>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QThreadPool>
+
+#include <memory>
 
 #include "app/core/applog.h"
 #include "app/core/hashing.h"
@@ -41,6 +44,40 @@ const QRegularExpression& backupPattern()
     static const QRegularExpression pattern(
         QStringLiteral("\\.%1\\d{9}$").arg(QRegularExpression::escape(kBackupExtension)));
     return pattern;
+}
+
+QString joinedPath(const QString& root, const UpdateFile& file)
+{
+    return QDir::toNativeSeparators(root + file.path + file.name);
+}
+
+// Lists the files under the install root with their checksums, deleting old
+// backup copies on the way; stops early when cancelled.
+QList<UpdateFile> scanInstalled(const QString& installRoot, const QPromise<void>& promise)
+{
+    // Cut against the resolved root, since file paths are resolved too.
+    const QString root = QFileInfo(installRoot).canonicalFilePath();
+    // Its own copy: an abandoned scan may still be running beside this one.
+    const QRegularExpression backup(backupPattern().pattern());
+    QList<UpdateFile> files;
+    QDirIterator it(installRoot, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext() && !promise.isCanceled()) {
+        const QFileInfo info(it.next());
+        if (backup.match(info.fileName()).hasMatch()) {
+            QFile::remove(info.filePath());
+            continue;
+        }
+        const QString canonical = info.canonicalFilePath();
+        const QString folder = canonical.left(canonical.size() - info.fileName().size());
+        UpdateFile file;
+        file.name = info.fileName();
+        file.path = folder.mid(root.size());
+        file.checksum = base::fileMd5(info.filePath());
+        file.size = info.size();
+        file.permissions = qint32(info.permissions().toInt());
+        files.append(file);
+    }
+    return files;
 }
 
 }  // namespace
@@ -139,10 +176,9 @@ void AppUpdater::checkUpdates()
                 setState(Failed);
                 return;
             }
+            // The feed is asked for once the scan has ended.
             state_ = Checking;
             emit stateChanged(Checking);
-            takeReply(RVApp::httpGet(QUrl(feedUrl_ + QStringLiteral("/version.json"))),
-                      updaterLimits().feedMaxBytes);
             break;
         case ReadyToInstall:
             emit readyToUpdate(info_.version.toString(), info_.isMandatory);
@@ -167,6 +203,43 @@ void AppUpdater::reset()
     if (file_.isOpen())
         file_.close();
     dropReply();
+    dropFileWork();
+}
+
+void AppUpdater::runFileWork(std::function<void(const QPromise<void>&)> work,
+                             std::function<void()> done)
+{
+    dropFileWork();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFutureWatcher<void>* watcher = new QFutureWatcher<void>(this);
+    fileWork_ = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, done = std::move(done)]() {
+                if (watcher != fileWork_)
+                    return;
+                fileWork_ = nullptr;
+                watcher->deleteLater();
+                done();
+            });
+    watcher->setFuture(promise->future());
+    // The work holds nothing of the updater, which may be gone when it ends.
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() {
+        if (!promise->isCanceled())
+            work(*promise);
+        promise->finish();
+    });
+}
+
+void AppUpdater::dropFileWork()
+{
+    if (!fileWork_)
+        return;
+    QFutureWatcher<void>* watcher = fileWork_;
+    fileWork_ = nullptr;
+    disconnect(watcher, nullptr, this, nullptr);
+    watcher->future().cancel();
+    watcher->deleteLater();
 }
 
 void AppUpdater::dropReply()
@@ -289,19 +362,40 @@ void AppUpdater::processUpdateInfo(const QByteArray& body)
     updateFiles_.clear();
     downloadsFolder_ = downloads;
     for (const UpdateFile& file : std::as_const(info_.files)) {
-        if (localFiles_.contains(file))
-            continue;
-        updateFiles_.append(file);
-        if (!isDownloaded(file) || !checkDownloadedFile(file)) {
-            downloadQueue_.append(file);
-            bytesTotal_ += file.size;
-        }
+        if (!localFiles_.contains(file))
+            updateFiles_.append(file);
     }
-
     if (updateFiles_.isEmpty()) {
         logLine(AppLog::Warn, LogNormal, "nothing to update");
         setState(Idle);
-    } else if (downloadQueue_.isEmpty()) {
+        return;
+    }
+
+    // Copies left by an earlier run are checked off this thread.
+    QList<std::pair<QString, UpdateFile>> copies;
+    for (const UpdateFile& file : std::as_const(updateFiles_))
+        copies.append({downloadedPath(file), file});
+    auto downloaded = std::make_shared<QList<bool>>();
+    runFileWork(
+        [copies, downloaded](const QPromise<void>& promise) {
+            for (const auto& [path, file] : copies) {
+                if (promise.isCanceled())
+                    return;
+                downloaded->append(QFileInfo::exists(path) && checkDownloadedFile(path, file));
+            }
+        },
+        [this, downloaded]() { planDownloads(*downloaded); });
+}
+
+void AppUpdater::planDownloads(const QList<bool>& downloaded)
+{
+    for (qsizetype i = 0; i < updateFiles_.size(); ++i) {
+        if (!downloaded.value(i)) {
+            downloadQueue_.append(updateFiles_.at(i));
+            bytesTotal_ += updateFiles_.at(i).size;
+        }
+    }
+    if (downloadQueue_.isEmpty()) {
         setState(ReadyToInstall);
     } else {
         state_ = Downloading;
@@ -312,32 +406,28 @@ void AppUpdater::processUpdateInfo(const QByteArray& body)
 
 bool AppUpdater::scanLocalFiles()
 {
-    const QFileInfo rootInfo(installRoot_);
-    if (!rootInfo.isDir()) {
+    if (!QFileInfo(installRoot_).isDir()) {
         logLine(AppLog::Error, LogNormal, "root path not exists");
         return false;
     }
-    // Cut against the resolved root, since file paths are resolved too.
-    const QString root = rootInfo.canonicalFilePath();
+    // An installed program may be hundreds of files: hashed off this thread.
+    auto files = std::make_shared<QList<UpdateFile>>();
+    runFileWork([root = installRoot_,
+                 files](const QPromise<void>& promise) { *files = scanInstalled(root, promise); },
+                [this, files]() { onLocalFilesScanned(*files); });
+    return true;
+}
 
-    QDirIterator it(installRoot_, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        if (backupPattern().match(info.fileName()).hasMatch()) {
-            QFile::remove(info.filePath());
-            continue;
-        }
-        const QString canonical = info.canonicalFilePath();
-        const QString folder = canonical.left(canonical.size() - info.fileName().size());
-        UpdateFile file;
-        file.name = info.fileName();
-        file.path = folder.mid(root.size());
-        file.checksum = base::fileMd5(info.filePath());
-        file.size = info.size();
-        file.permissions = qint32(info.permissions().toInt());
-        localFiles_.append(file);
+void AppUpdater::onLocalFilesScanned(const QList<UpdateFile>& files)
+{
+    localFiles_ = files;
+    // An install root without files fails the check.
+    if (localFiles_.isEmpty()) {
+        setState(Failed);
+        return;
     }
-    return !localFiles_.isEmpty();
+    takeReply(RVApp::httpGet(QUrl(feedUrl_ + QStringLiteral("/version.json"))),
+              updaterLimits().feedMaxBytes);
 }
 
 bool AppUpdater::downloadNextFile()
@@ -410,24 +500,21 @@ void AppUpdater::finishDownload()
     file_.close();
     // Each file is checked as it completes, so that only an update whose
     // every file matches the feed is offered; a bad copy is deleted.
-    if (!checkDownloadedFile(downloading_)) {
-        setState(Failed);
-        return;
-    }
-    if (!downloadQueue_.isEmpty())
-        downloadNextFile();
-    else
-        setState(ReadyToInstall);
+    auto passed = std::make_shared<bool>(false);
+    runFileWork([path = downloadedPath(downloading_), file = downloading_,
+                 passed](const QPromise<void>&) { *passed = checkDownloadedFile(path, file); },
+                [this, passed]() {
+                    if (!*passed)
+                        setState(Failed);
+                    else if (!downloadQueue_.isEmpty())
+                        downloadNextFile();
+                    else
+                        setState(ReadyToInstall);
+                });
 }
 
-bool AppUpdater::isDownloaded(const UpdateFile& file) const
+bool AppUpdater::checkDownloadedFile(const QString& path, const UpdateFile& file)
 {
-    return QFileInfo::exists(downloadedPath(file));
-}
-
-bool AppUpdater::checkDownloadedFile(const UpdateFile& file)
-{
-    const QString path = downloadedPath(file);
     const auto discard = [&path]() {
         if (!QFile::remove(path))
             logLine(AppLog::Error, LogNormal, "failed to remove:", path);
@@ -463,28 +550,45 @@ void AppUpdater::installUpdate()
     if (state_ != ReadyToInstall) {
         logLine(AppLog::Error, LogNormal,
                 QStringLiteral("incorrect state for update installation (%1)").arg(int(state_)));
-        setState(Failed);
+        // An installation that has begun runs to its end or its rollback.
+        if (state_ != Installing)
+            setState(Failed);
         return;
     }
-    if (installFiles()) {
-        logLine(AppLog::Info, LogNormal, "restarting app...");
-        setState(Restarting);
-        // The program starts its new copy once its event loop has ended.
-        base::RVAppManager::stopKeepingDrafts(ExitReasonUpdateRestart);
-    } else {
-        logLine(AppLog::Error, LogNormal, "updates installation failed");
-        setState(Failed);
-    }
-}
 
-bool AppUpdater::installFiles()
-{
     state_ = Installing;
     emit stateChanged(Installing);
 
+    // Checking and moving the files takes a while: done off this thread, and
+    // never cancelled half-way.
+    auto installed = std::make_shared<bool>(false);
+    runFileWork(
+        [files = updateFiles_, root = installRoot_, downloads = downloadsFolder_,
+         updates = updatesFolder_,
+         // Fixed before anything moves: the name the restart starts.
+         program = QCoreApplication::applicationFilePath(), installed](const QPromise<void>&) {
+            *installed = installFiles(files, root, downloads, updates, program);
+        },
+        [this, installed]() {
+            if (*installed) {
+                logLine(AppLog::Info, LogNormal, "restarting app...");
+                setState(Restarting);
+                // The program starts its new copy once its event loop has ended.
+                base::RVAppManager::stopKeepingDrafts(ExitReasonUpdateRestart);
+            } else {
+                logLine(AppLog::Error, LogNormal, "updates installation failed");
+                setState(Failed);
+            }
+        });
+}
+
+bool AppUpdater::installFiles(const QList<UpdateFile>& files, const QString& installRoot,
+                              const QString& downloadsFolder, const QString& updatesFolder,
+                              const QString& program)
+{
     bool allGood = true;
-    for (const UpdateFile& file : std::as_const(updateFiles_)) {
-        if (!checkDownloadedFile(file)) {
+    for (const UpdateFile& file : files) {
+        if (!checkDownloadedFile(joinedPath(downloadsFolder, file), file)) {
             logLine(AppLog::Error, LogNormal, "bad update file:", file.path + file.name);
             allGood = false;
         }
@@ -492,22 +596,19 @@ bool AppUpdater::installFiles()
     if (!allGood)
         return false;
 
-    // Fixed before anything moves: the name the restart starts.
-    const QString program = QCoreApplication::applicationFilePath();
-
     const QString suffix = QStringLiteral(".%1%2").arg(
         kBackupExtension,
         base::formatDateTimeEnglish(QDateTime::currentDateTime(), QStringLiteral("hhmmsszzz")));
 
     bool installed = true;
-    for (const UpdateFile& file : std::as_const(updateFiles_)) {
-        const QString folder = QDir::toNativeSeparators(installRoot_ + file.path);
+    for (const UpdateFile& file : files) {
+        const QString folder = QDir::toNativeSeparators(installRoot + file.path);
         if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
             logLine(AppLog::Error, LogNormal, "failed to create folder:", folder);
             installed = false;
             break;
         }
-        const QString target = installedPath(file);
+        const QString target = joinedPath(installRoot, file);
         const QString backup = target + suffix;
         if (QFileInfo::exists(target) && !QFile::rename(target, backup)) {
             logLine(AppLog::Error, LogNormal,
@@ -515,7 +616,7 @@ bool AppUpdater::installFiles()
             installed = false;
             break;
         }
-        const QString source = downloadedPath(file);
+        const QString source = joinedPath(downloadsFolder, file);
         if (!QFile::rename(source, target)) {
             logLine(AppLog::Error, LogNormal,
                     QStringLiteral("unable to rename %1 => %2").arg(source, target));
@@ -535,14 +636,14 @@ bool AppUpdater::installFiles()
     }
 
     if (installed) {
-        if (!QDir(updatesFolder_).removeRecursively())
+        if (!QDir(updatesFolder).removeRecursively())
             logLine(AppLog::Warn, LogNormal, "failed to remove downloads folder");
         return true;
     }
 
     logLine(AppLog::Warn, LogNormal, "rollback...");
-    for (const UpdateFile& file : std::as_const(updateFiles_)) {
-        const QString target = installedPath(file);
+    for (const UpdateFile& file : files) {
+        const QString target = joinedPath(installRoot, file);
         const QString backup = target + suffix;
         if (QFileInfo::exists(backup)) {
             QFile::remove(target);
@@ -565,14 +666,9 @@ QUrl AppUpdater::fileUrl(const UpdateFile& file) const
     return QUrl::fromEncoded(base + tail, QUrl::StrictMode);
 }
 
-QString AppUpdater::installedPath(const UpdateFile& file) const
-{
-    return QDir::toNativeSeparators(installRoot_ + file.path + file.name);
-}
-
 QString AppUpdater::downloadedPath(const UpdateFile& file) const
 {
-    return QDir::toNativeSeparators(downloadsFolder_ + file.path + file.name);
+    return joinedPath(downloadsFolder_, file);
 }
 
 }  // namespace crv::autoupdate

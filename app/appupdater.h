@@ -2,14 +2,17 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 
 #include <compare>
+#include <functional>
 
 #include "app/core/rvtypes.h"
 
@@ -91,7 +94,8 @@ bool feedFilesInside(const UpdateInfo& info, const QString& installRoot, const Q
 // Keeps the installed program at the version published on the update feed:
 // checks the feed periodically, downloads the files that differ into the
 // storage folder and, on the user's consent, moves them into the install root
-// with backup copies and a rollback. Main thread only.
+// with backup copies and a rollback. Main thread only; the file work (scan,
+// checks, installation) runs on a pool thread and reports back to it.
 class AppUpdater : public QObject {
     Q_OBJECT
 
@@ -138,17 +142,28 @@ private:
     void dropReply();
     bool hasUsableFeedUrl() const;
 
+    // Runs work on a pool thread and then done on this one. A reset cancels
+    // the work and drops its result; at most one runs at a time.
+    void runFileWork(std::function<void(const QPromise<void>&)> work, std::function<void()> done);
+    void dropFileWork();
+
     void processUpdateInfo(const QByteArray& body);
+    // Starts the scan; false when the install root is missing.
     bool scanLocalFiles();
+    void onLocalFilesScanned(const QList<UpdateFile>& files);
+    void planDownloads(const QList<bool>& downloaded);
     bool downloadNextFile();
     bool writeReceived();
     void finishDownload();
-    bool isDownloaded(const UpdateFile& file) const;
-    bool checkDownloadedFile(const UpdateFile& file);
-    bool installFiles();
+    // Safe on any thread; a bad copy is deleted.
+    static bool checkDownloadedFile(const QString& path, const UpdateFile& file);
+    // Moves the downloaded files into the install root, keeping backup
+    // copies, and rolls back on a failure. Safe on any thread.
+    static bool installFiles(const QList<UpdateFile>& files, const QString& installRoot,
+                             const QString& downloadsFolder, const QString& updatesFolder,
+                             const QString& program);
     QUrl fileUrl(const UpdateFile& file) const;
 
-    QString installedPath(const UpdateFile& file) const;
     QString downloadedPath(const UpdateFile& file) const;
 
     QString feedUrl_;
@@ -167,6 +182,7 @@ private:
     QFile file_;
     QTimer checkTimer_;
     QTimer replyTimer_;
+    QFutureWatcher<void>* fileWork_ = nullptr;
 };
 
 }  // namespace crv::autoupdate

@@ -25,6 +25,7 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <openssl/rand.h>
@@ -126,6 +127,21 @@ int fakeRandomStatus()
 }
 const RAND_METHOD fakeRandMethod = {nullptr, fakeRandomBytes, nullptr,
                                     nullptr, fakeRandomBytes, fakeRandomStatus};
+
+// Counts the children a network manager gains: every request adds its reply.
+class ChildWatch : public QObject {
+public:
+    explicit ChildWatch(QObject* watched) { watched->installEventFilter(this); }
+    int added = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            ++added;
+        return false;
+    }
+};
 
 const QList<int> kNewVersion{1, 32, 2, 0};
 const QList<int> kOwnVersion{1, 32, 1, 4833};
@@ -276,6 +292,11 @@ private slots:
     void scanFailures_data();
     void scanFailures();
     void scanRemovesBackups();
+    void scanKeepsLoopTurning();
+    void resetDuringScan_data();
+    void resetDuringScan();
+    void fileChecksKeepLoopTurning_data();
+    void fileChecksKeepLoopTurning();
 
     void downloadStreamsToDisk();
     void moreBytesThanTotal();
@@ -305,6 +326,8 @@ private:
     std::unique_ptr<AppUpdater> makeUpdater(const QString& feed = QString());
     bool settle(AppUpdater& updater, int timeout = 20000);
     bool logged(const QString& type, const QString& text) const;
+    // Installs many files of 64 KiB; their records.
+    QList<UpdateFile> writeManyFiles(int count);
     QString installPath(const UpdateFile& file) const
     {
         return install_->path() + file.path + file.name;
@@ -420,7 +443,8 @@ bool TestAppUpdater::settle(AppUpdater& updater, int timeout)
     return QTest::qWaitFor(
         [&updater]() {
             return updater.state() != crv::autoupdate::Checking &&
-                   updater.state() != crv::autoupdate::Downloading;
+                   updater.state() != crv::autoupdate::Downloading &&
+                   updater.state() != crv::autoupdate::Installing;
         },
         timeout);
 }
@@ -432,6 +456,21 @@ bool TestAppUpdater::logged(const QString& type, const QString& text) const
         if (line.endsWith(tail))
             return true;
     return false;
+}
+
+QList<UpdateFile> TestAppUpdater::writeManyFiles(int count)
+{
+    QList<UpdateFile> files;
+    const QByteArray filler(64 * 1024, 'f');
+    for (int i = 0; i < count; ++i) {
+        const QByteArray content = filler + QByteArray::number(i);
+        const UpdateFile file = record(QStringLiteral("/share/%1/").arg(i % 20),
+                                       QStringLiteral("f%1.dat").arg(i), content, 0644);
+        if (!writeFile(installPath(file), content, 0644))
+            return {};
+        files.append(file);
+    }
+    return files;
 }
 
 void TestAppUpdater::versionText()
@@ -778,8 +817,10 @@ void TestAppUpdater::scanFailures_data()
 {
     QTest::addColumn<bool>("rootExists");
     QTest::addColumn<QString>("logText");
-    QTest::newRow("missing root") << false << "root path not exists";
-    QTest::newRow("root without files") << true << QString();
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("missing root") << false << "root path not exists" << QStringList{"state:6"};
+    // Known only once the scan has run.
+    QTest::newRow("root without files") << true << QString() << QStringList{"state:1", "state:6"};
 }
 
 void TestAppUpdater::scanFailures()
@@ -791,7 +832,9 @@ void TestAppUpdater::scanFailures()
     serve(feedJson(kNewVersion, kOwnVersion, {}));
     auto updater = makeUpdater();
     updater->checkUpdates();
-    QCOMPARE(events_, QStringList{"state:6"});
+    QVERIFY(settle(*updater));
+    QFETCH(QStringList, events);
+    QCOMPARE(events_, events);
     QFETCH(QString, logText);
     if (!logText.isEmpty())
         QVERIFY(logged("ERROR", logText));
@@ -814,6 +857,114 @@ void TestAppUpdater::scanRemovesBackups()
     QVERIFY(logged("WARN", "nothing to update"));
     QVERIFY(!QFileInfo::exists(backup));
     QVERIFY(QFileInfo::exists(installPath(kept)));
+}
+
+void TestAppUpdater::scanKeepsLoopTurning()
+{
+    // Every installed file is in the feed unchanged.
+    QList<UpdateFile> files = writeManyFiles(600);
+    QVERIFY(!files.isEmpty());
+    files << program_ << translation_;
+    serve(feedJson(kNewVersion, kOwnVersion, files));
+
+    ChildWatch requests(crv::RVApp::networkAccessManager());
+    bool tickedDuringScan = false;
+    QTimer ticker;
+    ticker.setInterval(0);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        if (requests.added == 0)
+            tickedDuringScan = true;
+    });
+    ticker.start();
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QCOMPARE(updater->state(), crv::autoupdate::Checking);
+    QCOMPARE(requests.added, 0);
+    QVERIFY(settle(*updater));
+    QVERIFY(tickedDuringScan);
+    QCOMPARE(events_, (QStringList{"state:1", "state:0"}));
+    QVERIFY(logged("WARN", "nothing to update"));
+}
+
+void TestAppUpdater::resetDuringScan_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("installation refused") << false;
+    QTest::newRow("updater destroyed") << true;
+}
+
+void TestAppUpdater::resetDuringScan()
+{
+    QFETCH(bool, destroy);
+    const QList<UpdateFile> files = writeManyFiles(600);
+    QVERIFY(!files.isEmpty());
+    serve(feedJson(kNewVersion, kOwnVersion, files));
+
+    ChildWatch requests(crv::RVApp::networkAccessManager());
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    if (destroy)
+        updater.reset();
+    else
+        updater->installUpdate();
+    // The abandoned scan ends and nothing it found is used.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::processEvents();
+    QCOMPARE(requests.added, 0);
+    if (!destroy) {
+        QCOMPARE(updater->state(), crv::autoupdate::Failed);
+        QCOMPARE(events_, (QStringList{"state:1", "state:6"}));
+    }
+}
+
+void TestAppUpdater::fileChecksKeepLoopTurning_data()
+{
+    QTest::addColumn<bool>("downloadedBefore");
+    QTest::newRow("downloaded before") << true;
+    QTest::newRow("downloaded now") << false;
+}
+
+void TestAppUpdater::fileChecksKeepLoopTurning()
+{
+    QFETCH(bool, downloadedBefore);
+    const QByteArray big(8 * 1024 * 1024, 'n');
+    const QByteArray other = big + "2";
+    const UpdateFile first = record("/bin/", "brivola", big, 0755);
+    const UpdateFile second = record("/lib/", "extra.so", other, 0644);
+    serve(feedJson(kNewVersion, kOwnVersion, {first, translation_, second}));
+    if (downloadedBefore) {
+        QVERIFY(writeFile(downloadPath(first), big, 0755));
+        QVERIFY(writeFile(downloadPath(second), other, 0644));
+    } else {
+        serveFile(first, big);
+        serveFile(second, other);
+    }
+    const QString lastTarget = downloadedBefore ? "/feed/version.json" : feedPath(second);
+
+    // A turn of the loop between the end of the last reply and the ready
+    // state: the files were checked off the GUI thread.
+    auto updater = makeUpdater();
+    bool ready = false;
+    bool tickedBeforeReady = false;
+    QObject context;
+    QTimer ticker;
+    ticker.setSingleShot(true);
+    ticker.setInterval(0);
+    connect(&ticker, &QTimer::timeout, &context, [&] { tickedBeforeReady = !ready; });
+    connect(crv::RVApp::networkAccessManager(), &QNetworkAccessManager::finished, &context,
+            [&](QNetworkReply* reply) {
+                if (reply->url().path() == lastTarget)
+                    ticker.start();
+            });
+    connect(updater.get(), &AppUpdater::stateChanged, &context, [&](States state) {
+        if (state == crv::autoupdate::ReadyToInstall)
+            ready = true;
+    });
+    updater->checkUpdates();
+    QVERIFY(settle(*updater, 60000));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    QVERIFY(tickedBeforeReady);
+    QCOMPARE(readFile(downloadPath(second)), other);
 }
 
 void TestAppUpdater::downloadStreamsToDisk()
@@ -1172,6 +1323,12 @@ void TestAppUpdater::installReplacesFiles()
     QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
     events_.clear();
     updater->installUpdate();
+    // The files are checked and moved while the loop keeps turning; asking
+    // again meanwhile changes nothing.
+    QCOMPARE(updater->state(), crv::autoupdate::Installing);
+    updater->installUpdate();
+    QVERIFY(logged("ERROR", "incorrect state for update installation (4)"));
+    QVERIFY(settle(*updater));
     QCOMPARE(events_, (QStringList{"state:4", "state:5"}));
     QVERIFY(logged("INFO", "restarting app..."));
     QCOMPARE(readFile(installPath(file)), program);
@@ -1221,6 +1378,7 @@ void TestAppUpdater::installRollsBack()
     QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
     events_.clear();
     updater->installUpdate();
+    QVERIFY(settle(*updater));
     QCOMPARE(events_, (QStringList{"state:4", "state:6"}));
     QVERIFY(logged("ERROR", "failed to create folder: " +
                                 QDir::toNativeSeparators(install_->path() + "/sub/")));
@@ -1254,6 +1412,7 @@ void TestAppUpdater::installRenameFails()
     QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
     events_.clear();
     updater->installUpdate();
+    QVERIFY(settle(*updater));
     QCOMPARE(events_, (QStringList{"state:4", "state:6"}));
     QVERIFY(logged("ERROR", QStringLiteral("unable to rename %1 => %2")
                                 .arg(QDir::toNativeSeparators(downloadPath(stuck)),
@@ -1280,6 +1439,7 @@ void TestAppUpdater::installPreCheckFails()
     QVERIFY(QFile::remove(downloadPath(second)));
     events_.clear();
     updater->installUpdate();
+    QVERIFY(settle(*updater));
     QCOMPARE(events_, (QStringList{"state:4", "state:6"}));
     QVERIFY(logged("ERROR", "bad checksum: " + QDir::toNativeSeparators(downloadPath(file))));
     QVERIFY(logged("ERROR", "file not exists: " + QDir::toNativeSeparators(downloadPath(second))));

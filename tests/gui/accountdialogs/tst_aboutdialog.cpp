@@ -359,7 +359,9 @@ private slots:
             QVERIFY(rig_.dismissBox());
         testsupport::LogRecorder log;
         QTest::mouseClick(shown->updateButton(), Qt::LeftButton);
-        QCOMPARE(AppUpdater::instance()->state(), crv::autoupdate::Restarting);
+        // The files are checked and moved off the GUI thread.
+        QTRY_COMPARE_WITH_TIMEOUT(AppUpdater::instance()->state(), crv::autoupdate::Restarting,
+                                  kWait);
         QCOMPARE(log.count(QStringLiteral("restarting app...")), 1);
         QCOMPARE(crv::config::exitReason(), quint8(crv::ExitReasonUpdateRestart));
         QFile installed(installRoot_.path() + QStringLiteral("/lang/about-test.bin"));
