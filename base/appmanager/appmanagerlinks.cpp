@@ -21,11 +21,6 @@
 #include "config/authkeyrecord.h"
 #include "config/defaults.h"
 #include "net/error.h"
-#include "tl/schema/calls/ringpolicy.h"
-#include "tl/schema/messages/writepolicy.h"
-#include "tl/schema/root/chats.h"
-#include "tl/schema/root/photos.h"
-#include "tl/schema/root/roles.h"
 
 namespace crv::base {
 namespace {
@@ -50,20 +45,6 @@ Account* loadedAccount()
 // Error codes of an invitation that is gone.
 constexpr int kNotFoundMeeting = 129;
 constexpr int kTokenExpired = 62;
-
-// The record of an invited group the user is not in, as an outsider sees
-// it: the title and the link's token.
-QSharedPointer<tl::TLChat> invitationChat(const MeetingInvitationInfo& info)
-{
-    return QSharedPointer<tl::TL_chatPublic>::create(
-        tl::core::TLint(qint32(info.chatId())), tl::core::TLstring(info.title()),
-        tl::core::TLstring(QString()), QSharedPointer<tl::TL_roleOutsider>::create(),
-        tl::core::TLint(0), QSharedPointer<tl::TL_photoEmpty>::create(), tl::core::TLint(0),
-        tl::core::TLint(0), tl::core::TLint(0),
-        QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create(),
-        tl::core::TLstring(info.token()),
-        QSharedPointer<tl::messages::TL_writePolicyAllowedWhileCall>::create());
-}
 
 // The conversation of a call or meeting invitation; a chat or anonymous chat
 // the model does not know is added as a placeholder first, so that the link

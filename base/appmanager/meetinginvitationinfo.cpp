@@ -5,9 +5,11 @@
 #include "tl/schema/calls/conference/calltypes.h"
 #include "tl/schema/calls/conference/conference.h"
 #include "tl/schema/calls/conference/inputs.h"
+#include "tl/schema/calls/ringpolicy.h"
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/conversation/lookups.h"
 #include "tl/schema/messages/writepolicy.h"
+#include "tl/schema/root/chats.h"
 #include "tl/schema/root/datetime.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/root/roles.h"
@@ -86,6 +88,18 @@ MeetingInvitationInfo::MeetingInvitationInfo(
       peer_(conferencePeerId(info.peer)),
       call_(callOf(info.callInfo))
 {
+}
+
+QSharedPointer<tl::TLChat> invitationChat(const MeetingInvitationInfo& info)
+{
+    return QSharedPointer<tl::TL_chatPublic>::create(
+        tl::core::TLint(qint32(info.chatId())), tl::core::TLstring(info.title()),
+        tl::core::TLstring(QString()), QSharedPointer<tl::TL_roleOutsider>::create(),
+        tl::core::TLint(0), QSharedPointer<tl::TL_photoEmpty>::create(), tl::core::TLint(0),
+        tl::core::TLint(0), tl::core::TLint(0),
+        QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create(),
+        tl::core::TLstring(info.token()),
+        QSharedPointer<tl::messages::TL_writePolicyAllowedWhileCall>::create());
 }
 
 QSharedPointer<tl::anonymous::TLAnonymousChat> invitationAnonymousChat(

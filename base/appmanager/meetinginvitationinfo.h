@@ -17,6 +17,9 @@ class TL_invitationInfo;
 namespace tl::conversation {
 class TL_conferenceCallInvitationTokenInfo;
 }
+namespace tl {
+class TLChat;
+}  // namespace tl
 namespace tl::anonymous {
 class TLAnonymousChat;
 }
@@ -121,6 +124,10 @@ private:
     qint64 startAt_ = 0;
     InvitationCallInfo call_{0, ConferenceCallType(ConferenceCallType::Democracy, false, true)};
 };
+
+// The record of the invitation's group as an outsider sees it: the title
+// and the token, no photo, no role, writing allowed while a call runs.
+QSharedPointer<tl::TLChat> invitationChat(const MeetingInvitationInfo& info);
 
 // The record of the invitation's anonymous chat as a guest sees it: the
 // title and the token, no role, normal state, writing allowed while a call

@@ -19,11 +19,6 @@
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
 #include "net/error.h"
-#include "tl/schema/calls/ringpolicy.h"
-#include "tl/schema/messages/writepolicy.h"
-#include "tl/schema/root/chats.h"
-#include "tl/schema/root/photos.h"
-#include "tl/schema/root/roles.h"
 
 namespace crv::base {
 
@@ -37,18 +32,6 @@ constexpr int kNotFoundMeeting = 129;
 struct ManagerTexts {
     Q_DECLARE_TR_FUNCTIONS(TempMeetingManager)
 };
-
-QSharedPointer<tl::TLChat> chatRecord(const MeetingInvitationInfo& info)
-{
-    return QSharedPointer<tl::TL_chatPublic>::create(
-        tl::core::TLint(qint32(info.chatId())), tl::core::TLstring(info.title()),
-        tl::core::TLstring(QString()), QSharedPointer<tl::TL_roleOutsider>::create(),
-        tl::core::TLint(0), QSharedPointer<tl::TL_photoEmpty>::create(), tl::core::TLint(0),
-        tl::core::TLint(0), tl::core::TLint(0),
-        QSharedPointer<tl::calls::TL_callRingPolicyRegular>::create(),
-        tl::core::TLstring(info.token()),
-        QSharedPointer<tl::messages::TL_writePolicyAllowedWhileCall>::create());
-}
 
 }  // namespace
 
@@ -196,7 +179,7 @@ void TempMeetingManager::join(const QString& name)
     RVModel* model = context()->model();
     const PeerId peer = invitation_->peerId();
     if (peer.type == PeerId::Chat) {
-        model->addChat(chatRecord(*invitation_));
+        model->addChat(invitationChat(*invitation_));
     } else if (peer.type == PeerId::AnonymousChat) {
         model->addAnonymousChat(invitationAnonymousChat(*invitation_));
     } else {
