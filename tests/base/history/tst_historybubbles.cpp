@@ -19,6 +19,7 @@
 #include "gui/theme/style.h"
 #include "tests/base/history/historiesrig.h"
 #include "tests/gui/support/guitest.h"
+#include "tests/support/stripes.h"
 #include "tl/schema/calls/ringpolicy.h"
 #include "tl/schema/messages/writepolicy.h"
 #include "tl/schema/root/chats.h"
@@ -188,19 +189,11 @@ QColor over(const QColor& color)
     return image.pixelColor(0, 0);
 }
 
-// The friend's "joined" service line, id 20 at noon.
 // A photo with one cached square size of red and blue columns two pixels
 // wide.
 QSharedPointer<tl::TLPhoto> stripedPhoto(qint64 id, int side)
 {
-    QImage stripes(side, side, QImage::Format_RGB32);
-    for (int x = 0; x < side; ++x)
-        for (int y = 0; y < side; ++y)
-            stripes.setPixel(x, y, (x / 2) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    stripes.save(&buffer, "PNG");
+    const QByteArray bytes = testsupport::stripedPng(side, side);
     tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
     sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
         TLstring(QStringLiteral("m")),
@@ -224,30 +217,7 @@ QImage paintedAt(HistoryItem* item, qreal ratio)
     return image;
 }
 
-// The longest run of pixels in a row that alternate between red and blue.
-int longestStripes(const QImage& image)
-{
-    const auto stripe = [](QRgb c) {
-        if (qRed(c) > 230 && qGreen(c) < 25 && qBlue(c) < 25)
-            return 1;
-        if (qBlue(c) > 230 && qGreen(c) < 25 && qRed(c) < 25)
-            return 2;
-        return 0;
-    };
-    int longest = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        int run = 0;
-        int last = 0;
-        for (int x = 0; x < image.width(); ++x) {
-            const int now = stripe(image.pixel(x, y));
-            run = now == 0 ? 0 : (last != 0 && now != last ? run + 1 : 1);
-            last = now;
-            longest = std::max(longest, run);
-        }
-    }
-    return longest;
-}
-
+// The friend's "joined" service line, id 20 at noon.
 HistoryBaseMessage* joinedLine(History* history)
 {
     return history->createMessage(msgrig::decoded<tl::TLMessage>(tl::TL_messageService(
@@ -593,7 +563,7 @@ void TestHistoryBubbles::replyThumbnailAtRatio()
     layoutAll(history);
     QVERIFY(reply->replyBlock()->thumbnail);
 
-    const int longest = longestStripes(paintedAt(reply, ratio));
+    const int longest = testsupport::longestStripeRun(paintedAt(reply, ratio));
     if (deviceSized)
         QVERIFY2(longest >= device / 2, qPrintable(QString::number(longest)));
     else
@@ -621,7 +591,7 @@ void TestHistoryBubbles::servicePhotoAtRatio()
     HistoryServiceMessage* service = line->toHistoryServiceMessage();
     QVERIFY(service && service->photo());
     layoutAll(history);
-    const int longest = longestStripes(paintedAt(service, ratio));
+    const int longest = testsupport::longestStripeRun(paintedAt(service, ratio));
     if (deviceSized)
         QVERIFY2(longest >= device / 2, qPrintable(QString::number(longest)));
     else

@@ -6,6 +6,7 @@
 #include "mmedia/audiorecorder.h"
 #include "tests/base/history/historiesrig.h"
 #include "tests/gui/support/guitest.h"
+#include "tests/support/stripes.h"
 #include "tl/schema/opengraph/webpage.h"
 #include "tl/schema/root/photos.h"
 
@@ -29,14 +30,7 @@ constexpr qreal kRatio = 1.5;
 // wide, `side` pixels square.
 QSharedPointer<tl::opengraph::TLWebPage> stripedPage(qint64 id, int side)
 {
-    QImage stripes(side, side, QImage::Format_RGB32);
-    for (int x = 0; x < side; ++x)
-        for (int y = 0; y < side; ++y)
-            stripes.setPixel(x, y, (x / 2) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    stripes.save(&buffer, "PNG");
+    const QByteArray bytes = testsupport::stripedPng(side, side);
     tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
     sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
         TLstring(QStringLiteral("m")),

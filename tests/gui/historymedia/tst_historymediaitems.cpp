@@ -15,6 +15,7 @@
 #include "tests/base/history/historiesrig.h"
 #include "tests/gui/historymedia/mediaimages.h"
 #include "tests/gui/support/guitest.h"
+#include "tests/support/stripes.h"
 #include "tl/schema/opengraph/requests.h"
 #include "tl/schema/opengraph/webpage.h"
 #include "tl/schema/root/documents.h"
@@ -700,14 +701,7 @@ void TestHistoryMediaItems::webpagePictureAtRatio()
     QFETCH(qreal, ratio);
     const int device = int(std::lround(s(90) * ratio));
     const int side = 2 * device;
-    QImage stripes(side, side, QImage::Format_RGB32);
-    for (int x = 0; x < side; ++x)
-        for (int y = 0; y < side; ++y)
-            stripes.setPixel(x, y, (x / 2) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY(stripes.save(&buffer, "PNG"));
+    const QByteArray bytes = testsupport::stripedPng(side, side);
     tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
     sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
         TLstring(QStringLiteral("a")),  // a square crop, what the small picture shows
@@ -733,24 +727,7 @@ void TestHistoryMediaItems::webpagePictureAtRatio()
     }
     saveArtifact(image, QStringLiteral("webpage-ratio-%1").arg(ratio));
     // The longest run of device pixels in a row that alternate red and blue.
-    const auto stripe = [](QRgb c) {
-        if (qRed(c) > 230 && qGreen(c) < 25 && qBlue(c) < 25)
-            return 1;
-        if (qBlue(c) > 230 && qGreen(c) < 25 && qRed(c) < 25)
-            return 2;
-        return 0;
-    };
-    int longest = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        int run = 0;
-        int last = 0;
-        for (int x = 0; x < image.width(); ++x) {
-            const int now = stripe(image.pixel(x, y));
-            run = now == 0 ? 0 : (last != 0 && now != last ? run + 1 : 1);
-            last = now;
-            longest = std::max(longest, run);
-        }
-    }
+    const int longest = testsupport::longestStripeRun(image);
     QVERIFY2(longest >= device / 2, qPrintable(QString::number(longest)));
 }
 

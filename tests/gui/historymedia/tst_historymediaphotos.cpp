@@ -16,6 +16,7 @@
 #include "tests/base/history/historiesrig.h"
 #include "tests/gui/historymedia/mediaimages.h"
 #include "tests/gui/support/guitest.h"
+#include "tests/support/stripes.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/ui/inline.h"
 
@@ -733,20 +734,6 @@ void TestHistoryMediaPhotos::submitBarAtFractionalRatio()
 
 namespace {
 
-// Red and blue columns two pixels wide, red first.
-QByteArray stripedBytes(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y)
-            picture.setPixel(x, y, (x / 2) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
-}
-
 // A white image of the logical size at the ratio, in device pixels.
 QImage canvasAt(int width, int height, qreal ratio)
 {
@@ -785,7 +772,7 @@ void TestHistoryMediaPhotos::photoMadeForDeviceRatio()
         QSharedPointer<tl::TL_fileLocation>::create(
             TLlong(++nextId_), TLint(apitest::kOrganization), TLlong(kAccessHash)),
         TLint(photoWidth), TLint(photoWidth / 2),
-        TLstring(stripedBytes(photoWidth, photoWidth / 2).toStdString())));
+        TLstring(testsupport::stripedPng(photoWidth, photoWidth / 2).toStdString())));
     RVPhotoMedia* media = photo(sizes);
     HistoryPhoto item(media);
     item.layout(1000);

@@ -16,6 +16,7 @@
 #include "gui/widgets/textbutton.h"
 #include "gui/windows/mediapreviewwindow.h"
 #include "gui/windows/uifacadeimpl.h"
+#include "tests/support/stripes.h"
 #include "tl/schema/conversation/creation.h"
 #include "tl/schema/conversation/requests.h"
 #include "tl/schema/reactions/reactions.h"
@@ -86,14 +87,7 @@ QSharedPointer<tl::TLPhoto> stripedPhoto(qint64 id, qint32 side)
     using msgrig::TLint;
     using msgrig::TLlong;
     using msgrig::TLstring;
-    QImage stripes(side, side, QImage::Format_RGB32);
-    for (int x = 0; x < side; ++x)
-        for (int y = 0; y < side; ++y)
-            stripes.setPixel(x, y, (x / 2) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    stripes.save(&buffer, "PNG");
+    const QByteArray bytes = testsupport::stripedPng(side, side);
     tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
     sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
         TLstring(QStringLiteral("m")),

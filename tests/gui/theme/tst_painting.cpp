@@ -22,6 +22,7 @@
 #include "gui/theme/iconslots.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/counterbadge.h"
+#include "tests/support/stripes.h"
 #include "tl/schema/root/photos.h"
 
 using crv::gui::AvatarShape;
@@ -90,20 +91,10 @@ QString writePng(const QTemporaryDir& dir, const QString& name, QColor colour)
     return image.save(path) ? path : QString();
 }
 
-// A square picture of red and blue columns two pixels wide, red first.
-QImage stripes(int side)
-{
-    QImage image(side, side, QImage::Format_RGB32);
-    for (int x = 0; x < side; ++x)
-        for (int y = 0; y < side; ++y)
-            image.setPixel(x, y, (x / 2) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
-    return image;
-}
-
 QString writeStripes(const QTemporaryDir& dir, int side)
 {
     const QString path = dir.filePath(QStringLiteral("stripes.png"));
-    return stripes(side).save(path) ? path : QString();
+    return testsupport::stripedImage(side, side).save(path) ? path : QString();
 }
 
 // The first device column of the middle row, between `from` and `to`, that
@@ -329,7 +320,7 @@ private slots:
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        QVERIFY(stripes(2 * device).save(&buffer, "PNG"));
+        QVERIFY(testsupport::stripedImage(2 * device, 2 * device).save(&buffer, "PNG"));
         tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
         sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
             TLstring(QStringLiteral("a")),

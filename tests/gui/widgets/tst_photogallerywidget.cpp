@@ -12,6 +12,7 @@
 #include "gui/widgets/photogallery.h"
 #include "tests/net/servicerig.h"
 #include "tests/support/logrecorder.h"
+#include "tests/support/stripes.h"
 #include "tl/schema/root/photos.h"
 
 #include <QBuffer>
@@ -420,14 +421,7 @@ private slots:
         QFETCH(bool, deviceSized);
         const int side = 100;
         const int device = int(std::lround(side * ratio));
-        QImage stripes(2 * device, 2 * device, QImage::Format_RGB32);
-        for (int x = 0; x < stripes.width(); ++x)
-            for (int y = 0; y < stripes.height(); ++y)
-                stripes.setPixel(x, y, (x / 2) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QVERIFY(stripes.save(&buffer, "PNG"));
+        const QByteArray bytes = testsupport::stripedPng(2 * device, 2 * device);
         photos_.push_back(std::make_unique<RVPhotoMedia>(
             photoWith(701, QSharedPointer<tl::TL_photoSizeCached>::create(
                                TLstring("x"), locationOf(0x9701), TLint(2 * device),
