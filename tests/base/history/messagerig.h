@@ -52,19 +52,26 @@ inline QSharedPointer<tl::messages::TLRichText> richText(const QString& text)
         TLstring(text), tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>());
 }
 
+// A photo with one cached "m" size of those pixels and bytes.
+inline QSharedPointer<tl::TLPhoto> photoOf(qint64 id, qint32 width, qint32 height,
+                                           const std::string& bytes)
+{
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
+    sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
+        TLstring(QStringLiteral("m")),
+        QSharedPointer<tl::TL_fileLocation>::create(TLlong(quint64(id)), TLint(1), TLlong(5)),
+        TLint(width), TLint(height), TLstring(bytes)));
+    return QSharedPointer<tl::TL_photo>::create(
+        TLlong(quint64(id)), TLlong(5), TLint(1700), TLstring(QString()),
+        QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+}
+
 // A photo with one cached "m" size; id 0 gives the empty photo.
 inline QSharedPointer<tl::TLPhoto> photoOf(qint64 id)
 {
     if (id == 0)
         return QSharedPointer<tl::TL_photoEmpty>::create();
-    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
-    sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
-        TLstring(QStringLiteral("m")),
-        QSharedPointer<tl::TL_fileLocation>::create(TLlong(quint64(id)), TLint(1), TLlong(5)),
-        TLint(320), TLint(160), TLstring(std::string(64, 'p'))));
-    return QSharedPointer<tl::TL_photo>::create(
-        TLlong(quint64(id)), TLlong(5), TLint(1700), TLstring(QString()),
-        QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+    return photoOf(id, 320, 160, std::string(64, 'p'));
 }
 
 // A user named "<first> Last", not a contact.

@@ -81,21 +81,11 @@ QSharedPointer<tl::TLPhoto> squarePhoto(qint64 id, qint32 side)
         QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
 }
 
-// A photo with one cached size of red and blue columns two pixels wide.
-QSharedPointer<tl::TLPhoto> stripedPhoto(qint64 id, qint32 side)
+// A photo with one cached square size of red and blue columns two pixels
+// wide.
+QSharedPointer<tl::TLPhoto> stripedPhoto(qint64 id, int side)
 {
-    using msgrig::TLint;
-    using msgrig::TLlong;
-    using msgrig::TLstring;
-    const QByteArray bytes = testsupport::stripedPng(side, side);
-    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
-    sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
-        TLstring(QStringLiteral("m")),
-        QSharedPointer<tl::TL_fileLocation>::create(TLlong(quint64(id)), TLint(1), TLlong(5)),
-        TLint(side), TLint(side), TLstring(bytes.toStdString())));
-    return QSharedPointer<tl::TL_photo>::create(
-        TLlong(quint64(id)), TLlong(5), TLint(1700), TLstring(QString()),
-        QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+    return msgrig::photoOf(id, side, side, testsupport::stripedPng(side, side).toStdString());
 }
 
 QSharedPointer<tl::TLMessageMedia> contactMedia(const QString& firstName)
