@@ -7,7 +7,9 @@
 #include "base/history/draft.h"
 #include "base/history/history.h"
 #include "base/history/historyitem.h"
+#include "base/history/historymedia.h"
 #include "base/history/historymessage.h"
+#include "base/model/documentmedia.h"
 #include "base/model/peerdata.h"
 #include "base/model/photo.h"
 #include "base/model/rvmodel.h"
@@ -44,6 +46,16 @@ base::HistoryBaseMessage* asMessage(base::HistoryItem* item)
 }
 
 }  // namespace
+
+bool isAnimationMedia(const base::HistoryMedia* media)
+{
+    if (media->type() == base::HistoryMedia::Giphy)
+        return true;
+    if (media->type() != base::HistoryMedia::Document)
+        return false;
+    const auto* document = dynamic_cast<const base::RVDocumentMedia*>(media->mediaData());
+    return document && document->kind() == base::RVDocumentMedia::Video && document->isAnimated();
+}
 
 HistoryListTimings& historyListTimings()
 {
@@ -429,6 +441,9 @@ bool HistoryContent::isMessageVisible(qint32 id) const
 {
     if (!history_ || !context() || !context()->model())
         return false;
+    // A hidden or minimised list shows nothing, and its animations stop.
+    if (!isVisible() || window()->isMinimized())
+        return false;
     base::HistoryBaseMessage* message =
         context()->model()->message(base::MessageKey{history_->peerId(), id});
     if (!message || !message->block() || message->history() != history_)
@@ -690,6 +705,28 @@ void HistoryContent::showEvent(QShowEvent*)
 {
     readTimer_.start(historyListTimings().readDelay);
     reactionsTimer_.start(historyListTimings().reactionsFirst);
+}
+
+// Hidden with its window or for another view of the screen, which the
+// view's own stop on item updates does not cover.
+void HistoryContent::hideEvent(QHideEvent*)
+{
+    stopAnimations();
+}
+
+void HistoryContent::stopAnimations()
+{
+    // The preview window plays those itself.
+    if (!history_ || (UiFacade::instance() && UiFacade::instance()->isMediaPreviewVisible()))
+        return;
+    for (base::HistoryBlock* block : history_->blocks()) {
+        for (int index = 0; index < block->count(); ++index) {
+            base::HistoryMessage* message = block->itemAt(index)->toHistoryMessage();
+            base::HistoryMedia* media = message ? message->media() : nullptr;
+            if (media && isAnimationMedia(media))
+                media->stopPlayback();
+        }
+    }
 }
 
 }  // namespace crv::gui

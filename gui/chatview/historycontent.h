@@ -20,6 +20,7 @@ namespace crv::base {
 class History;
 class HistoryBaseMessage;
 class HistoryItem;
+class HistoryMedia;
 class HistoryMessage;
 class Link;
 class RVPeerData;
@@ -45,6 +46,9 @@ struct HistoryListTimings {
 };
 
 HistoryListTimings& historyListTimings();
+
+// A GIF, or a document that is an animated video.
+bool isAnimationMedia(const base::HistoryMedia* media);
 
 // The message list of the conversation view: paints one history inside the
 // view's scroll area, keeps the scroll position on an anchored item while
@@ -75,6 +79,8 @@ public:
     void placeUnreadBar();
     // History coordinates.
     void updateBand(int y, int h);
+    // In the viewport of a list that is on screen: shown, in a window that
+    // is not minimised.
     bool isMessageVisible(qint32 id) const;
 
     qint32 pendingShowId() const { return pendingShowId_; }
@@ -163,6 +169,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -195,6 +202,9 @@ private:
     void addMessageEntries(ContextMenu* menu);
     void closePopups();
     base::RVPeerData* peer() const;
+    // Stops the GIFs and animated videos of the history; painting starts
+    // those in view again.
+    void stopAnimations();
 
     HistoryView* view_;
     ScrollArea* scrollArea_;

@@ -672,8 +672,7 @@ void HistoryView::onHistoryItemUpdated(base::HistoryItem* item)
                                    ? dynamic_cast<const base::RVDocumentMedia*>(data)
                                    : nullptr;
         const int kind = document ? document->kind() : -1;
-        const bool animation = media->type() == base::HistoryMedia::Giphy ||
-                               (kind == base::RVDocumentMedia::Video && document->isAnimated());
+        const bool animation = isAnimationMedia(media);
         // The preview window plays those itself.
         const bool previewing =
             (media->type() == base::HistoryMedia::Giphy || kind == base::RVDocumentMedia::Video) &&

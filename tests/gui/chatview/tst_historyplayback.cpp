@@ -3,8 +3,9 @@
 // HTTP server and an animated video document from the server's file store,
 // both made at run time by the ffmpeg program. They play while the message
 // is in the viewport, let the player drop the track and its decoded frames
-// once it has left, and play again when it is back. Sound goes on playing
-// out of view, through OpenAL Soft into a null sink of the private
+// once it has left, and play again when it is back; the same when the
+// window is minimised or hidden or another view is shown. Sound goes on
+// playing out of view, through OpenAL Soft into a null sink of the private
 // PulseAudio daemon.
 
 #include "tests/gui/chatview/chatviewrig.h"
@@ -17,6 +18,7 @@
 #include "base/model/giphymedia.h"
 #include "config/datacache.h"
 #include "gui/historylinks/historyitemlinks.h"
+#include "gui/mainscreen/mainscreen.h"
 #include "mmedia/audioplaydevice.h"
 #include "mmedia/gifplayworker.h"
 #include "mmedia/mediatrack.h"
@@ -30,6 +32,7 @@
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/photos.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -102,6 +105,8 @@ private slots:
 
     void playsOnlyInViewport_data();
     void playsOnlyInViewport();
+    void stopsOffScreen_data();
+    void stopsOffScreen();
     void soundPlaysOnOutOfView_data();
     void soundPlaysOnOutOfView();
 
@@ -327,6 +332,83 @@ void TestHistoryPlayback::playsOnlyInViewport()
 
     // Back in view it plays again, on a new track.
     rig_.bar()->setValue(rig_.bar()->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.content()->isMessageVisible(kCount), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT((track = animating(media)), kLongWait);
+    QVERIFY(track->id() != playedId);
+}
+
+void TestHistoryPlayback::stopsOffScreen_data()
+{
+    QTest::addColumn<int>("away");
+    QTest::addColumn<bool>("gif");
+    for (const bool gif : {true, false}) {
+        const char* kind = gif ? "GIF" : "animated video";
+        QTest::addRow("window minimised, %s", kind) << 0 << gif;
+        QTest::addRow("window hidden, %s", kind) << 1 << gif;
+        QTest::addRow("another view, %s", kind) << 2 << gif;
+    }
+}
+
+// An animation in the viewport stops while nobody can see it, so that the
+// program does not wake up for its frames; it plays again when it is back.
+void TestHistoryPlayback::stopsOffScreen()
+{
+    QFETCH(int, away);
+    QFETCH(bool, gif);
+    constexpr qint32 kCount = 60;
+    History* history = openWithNewest(kCount, gif ? gifMedia() : animationMedia());
+    QVERIFY(history);
+    auto* message = dynamic_cast<HistoryMessage*>(history->findMessage(kCount));
+    QVERIFY(message && message->media());
+    HistoryMedia* media = message->media();
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.content()->isMessageVisible(kCount), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(media->mediaData()->isDownloaded(), kLongWait);
+    TrackPtr track;
+    QTRY_VERIFY_WITH_TIMEOUT((track = animating(media)), kLongWait);
+    const quint64 shown = track->frameCount();
+    QTRY_VERIFY_WITH_TIMEOUT(track->frameCount() > shown + 2, kWait);
+    const QWeakPointer<MediaTrack> played = track;
+    const qint64 playedId = track->id();
+    track.reset();
+
+    crv::gui::MainScreen* screen = rig_.mainScreen();
+    switch (away) {
+        case 0:
+            rig_.window()->showMinimized();
+            QTRY_VERIFY_WITH_TIMEOUT(rig_.window()->isMinimized(), kWait);
+            break;
+        case 1:
+            // Closed to the tray.
+            rig_.window()->hideWindow();
+            QTRY_VERIFY_WITH_TIMEOUT(!rig_.window()->isVisible(), kWait);
+            break;
+        default:
+            screen->showView(1, false, false);
+            QCOMPARE(screen->currentView(), 1);
+            QVERIFY(!rig_.view()->isVisible());
+            break;
+    }
+    QVERIFY(!rig_.content()->isMessageVisible(kCount));
+    QTRY_VERIFY_WITH_TIMEOUT(played.isNull(), kWait);
+    QVERIFY(Player::instance()->gifWorker());
+    QVERIFY(!Player::instance()->gifWorker()->task(playedId));
+
+    // Back on screen it plays again, on a new track.
+    if (away == 2) {
+        screen->showView(crv::gui::HistoryView::kViewId, true, false);
+    } else if (away == 1) {
+        rig_.window()->showFromTray();
+        // The offscreen platform does not activate a window shown again, as
+        // a window system would.
+        QApplication::setActiveWindow(rig_.window());
+        QTRY_VERIFY_WITH_TIMEOUT(crv::AppServices::instance()->isInForeground(), kWait);
+    } else {
+        rig_.window()->showNormal();
+        rig_.window()->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(crv::AppServices::instance()->isInForeground(), kWait);
+        // As the window system asks when the window is mapped again.
+        rig_.window()->update();
+    }
     QTRY_VERIFY_WITH_TIMEOUT(rig_.content()->isMessageVisible(kCount), kWait);
     QTRY_VERIFY_WITH_TIMEOUT((track = animating(media)), kLongWait);
     QVERIFY(track->id() != playedId);
