@@ -87,6 +87,11 @@ QByteArray MediaTrack::mediaData() const
     return bound() && trackModel ? trackModel->data(historyMedia_, gifMedia_) : QByteArray();
 }
 
+QString MediaTrack::mediaFilePath() const
+{
+    return bound() && trackModel ? trackModel->filePath(historyMedia_, gifMedia_) : QString();
+}
+
 void MediaTrack::cancelDownload()
 {
     if (bound() && trackModel)

@@ -44,6 +44,9 @@ public:
     virtual bool isDownloaded(base::HistoryMedia* item, base::RVMediaData* gif) = 0;
     virtual bool isUploadingFlag(base::HistoryMedia* item, base::RVMediaData* gif) = 0;
     virtual QByteArray data(base::HistoryMedia* item, base::RVMediaData* gif) = 0;
+    // The local file of the media when it is kept as one; the player then
+    // reads it from there instead of taking the bytes.
+    virtual QString filePath(base::HistoryMedia*, base::RVMediaData*) { return QString(); }
     virtual void cancelDownload(base::HistoryMedia* item, base::RVMediaData* gif) = 0;
     virtual void stateChanged(base::HistoryMedia* item, qint32 oldState, qint32 newState) = 0;
     virtual void repaint(base::HistoryMedia* item, base::RVMediaData* gif) = 0;
@@ -69,6 +72,8 @@ public:
     bool isUploadingFlag() const override;
     bool isPlayable() const override;
     QByteArray mediaData() const override;
+    // Empty when the media is not kept as a local file.
+    QString mediaFilePath() const;
     void cancelDownload() override;
     void onStateChanging(qint32 oldState, qint32 newState) override;
     void repaint() override;

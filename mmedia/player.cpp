@@ -51,6 +51,18 @@ std::unique_ptr<MediaReader> readerFor(const QString& mime, Source source)
     return nullptr;
 }
 
+// Holds the file before the reader is built and after it is gone.
+struct ReaderFile {
+    explicit ReaderFile(const QString& path) : file(path) {}
+    QFile file;
+};
+
+// A reader over a file of its own: the workers read it in small pieces.
+class FileMediaReader final : private ReaderFile, public FFmpegMediaReader {
+public:
+    explicit FileMediaReader(const QString& path) : ReaderFile(path), FFmpegMediaReader(&file) {}
+};
+
 VideoAttributes attributesOf(MediaReader* reader)
 {
     VideoAttributes result;
@@ -139,6 +151,23 @@ bool Player::hasAudioData(const QByteArray& data)
     return reader && reader->open() && reader->hasAudio();
 }
 
+bool Player::isAnimationFile(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    FileMediaReader reader(path);
+    return reader.open() && reader.isAnimation();
+}
+
+bool Player::hasAudioFile(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    QFile file(path);
+    auto reader = createReaderForKind(path, &file);
+    return reader && reader->open() && reader->hasAudio();
+}
+
 Player::Player()
     : device_(AudioPlayDevice::instance()), videoFrameTimer_(this), awaitingTimer_(this)
 {
@@ -187,13 +216,16 @@ void Player::play(const QSharedPointer<MediaTrack>& track, bool paused)
         emit stopCmd(track->hasVideo());
         return;
     }
-    const QByteArray data = track->mediaData();
-    if (data.isEmpty()) {
+    // A local file is read by the workers as they play; only media without
+    // one is taken into memory.
+    const QString path = track->mediaFilePath();
+    const QByteArray data = path.isEmpty() ? track->mediaData() : QByteArray();
+    if (path.isEmpty() && data.isEmpty()) {
         logError("Player::play() failed to load track media data");
         return;
     }
     current_ = track;
-    startWorkers(data);
+    startWorkers(path, data);
     if (!audioWorker_ && !videoWorker_) {
         // Nothing would ever report on this track: it ends as failed.
         onWorkerStateChanged(3);
@@ -204,12 +236,15 @@ void Player::play(const QSharedPointer<MediaTrack>& track, bool paused)
     emit playCmd(track->type(), paused);
 }
 
-void Player::startWorkers(const QByteArray& data)
+void Player::startWorkers(const QString& path, const QByteArray& data)
 {
     if (reader_ || audioWorker_ || videoWorker_)
         stopWorkers();
     device_->reopenIfLost();
-    reader_ = std::make_shared<FFmpegMediaReader>(data);
+    if (!path.isEmpty())
+        reader_ = std::make_shared<FileMediaReader>(path);
+    else
+        reader_ = std::make_shared<FFmpegMediaReader>(data);
     if (!reader_->open())
         logError("Player::startWorkers() reader init failed");
     const auto readerSource = [this] { return reader(); };
@@ -470,14 +505,15 @@ void Player::endPlayback()
     awaiting_.reset();
     if (!current_)
         return;
-    const QByteArray data = current_->mediaData();
-    if (data.isEmpty()) {
+    const QString path = current_->mediaFilePath();
+    const QByteArray data = path.isEmpty() ? current_->mediaData() : QByteArray();
+    if (path.isEmpty() && data.isEmpty()) {
         logError("Player::onWorkerStateChanged() failed to load track media data");
         // Nothing would ever report on this track: it ends as failed.
         onWorkerStateChanged(3);
         return;
     }
-    startWorkers(data);
+    startWorkers(path, data);
     if (!audioWorker_ && !videoWorker_) {
         onWorkerStateChanged(3);
         return;

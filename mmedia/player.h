@@ -80,6 +80,9 @@ public:
     static VideoAttributes getVideoAttributes(const QByteArray& data);
     static bool isAnimationData(const QByteArray& data);
     static bool hasAudioData(const QByteArray& data);
+    // The same two questions of a file; only what the demuxer needs is read.
+    static bool isAnimationFile(const QString& path);
+    static bool hasAudioFile(const QString& path);
 
 signals:
     void playCmd(int type, bool paused);
@@ -102,7 +105,8 @@ public slots:
 
 private:
     bool deviceReady() const;
-    void startWorkers(const QByteArray& data);
+    // The reader reads the file at `path` when one is given, else `data`.
+    void startWorkers(const QString& path, const QByteArray& data);
     void stopWorkers();
     void updateAwaitingTimer();
     // Ends the current playback and starts an awaiting track.

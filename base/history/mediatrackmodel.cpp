@@ -2,12 +2,16 @@
 
 #include "app/core/applog.h"
 #include "app/core/mimetypes.h"
+#include "base/context/context.h"
 #include "base/history/history.h"
 #include "base/history/historymedia.h"
 #include "base/history/historymessage.h"
 #include "base/model/documentmedia.h"
 #include "base/model/giphymedia.h"
+#include "config/datacache.h"
 #include "mmedia/player.h"
+
+#include <QFileInfo>
 
 namespace crv::base {
 
@@ -17,6 +21,16 @@ template <typename... Args>
 void logError(const Args&... args)
 {
     AppLog::instance()->msgv("mediatrack", AppLog::Error, true, LogNormal, args...);
+}
+
+// The recorded file of a document when it exists; empty otherwise.
+QString localFileOf(const RVDocumentMedia* document)
+{
+    Context* owner = document ? document->context() : nullptr;
+    if (!owner || !owner->dataCache())
+        return QString();
+    const QString path = owner->dataCache()->location(quint64(document->id()));
+    return !path.isEmpty() && QFileInfo::exists(path) ? path : QString();
 }
 
 // The item's media, or the GIF-service media.
@@ -47,9 +61,20 @@ mmedia::MediaTrackModel::Kind HistoryMediaTrackModel::chatTrackKind(HistoryMedia
             kind.hasVideo = document->kind() == RVDocumentMedia::Video;
             const QString mime = document->mimeType();
             if (mime.startsWith(QLatin1String("video"), Qt::CaseInsensitive)) {
+                // A file on disk is probed where it lies, not read whole.
+                const QString path = localFileOf(document);
+                const bool mp4 = mime.endsWith(QLatin1String("mp4"), Qt::CaseInsensitive);
+                if (!path.isEmpty()) {
+                    if (mp4 && mmedia::Player::isAnimationFile(path)) {
+                        kind.type = 3;
+                    } else {
+                        kind.type = 0;
+                        kind.hasAudio = mmedia::Player::hasAudioFile(path);
+                    }
+                    break;
+                }
                 const QByteArray bytes = document->fileData();
-                if (mime.endsWith(QLatin1String("mp4"), Qt::CaseInsensitive) &&
-                    mmedia::Player::isAnimationData(bytes)) {
+                if (mp4 && mmedia::Player::isAnimationData(bytes)) {
                     kind.type = 3;
                 } else {
                     kind.type = 0;
@@ -133,6 +158,14 @@ QByteArray HistoryMediaTrackModel::data(HistoryMedia* item, RVMediaData* gif)
 {
     RVMediaData* media = mediaOf(item, gif);
     return media ? media->fileData() : QByteArray();
+}
+
+QString HistoryMediaTrackModel::filePath(HistoryMedia* item, RVMediaData*)
+{
+    if (!item || item->type() != HistoryMedia::Document)
+        return QString();
+    auto* document = dynamic_cast<RVDocumentMedia*>(item->mediaData());
+    return localFileOf(document);
 }
 
 void HistoryMediaTrackModel::cancelDownload(HistoryMedia* item, RVMediaData* gif)

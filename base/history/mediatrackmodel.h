@@ -17,6 +17,8 @@ public:
     bool isDownloaded(HistoryMedia* item, RVMediaData* gif) override;
     bool isUploadingFlag(HistoryMedia* item, RVMediaData* gif) override;
     QByteArray data(HistoryMedia* item, RVMediaData* gif) override;
+    // A document's cached file.
+    QString filePath(HistoryMedia* item, RVMediaData* gif) override;
     void cancelDownload(HistoryMedia* item, RVMediaData* gif) override;
     void stateChanged(HistoryMedia* item, qint32 oldState, qint32 newState) override;
     void repaint(HistoryMedia* item, RVMediaData* gif) override;
