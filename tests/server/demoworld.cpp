@@ -979,6 +979,9 @@ struct DemoWorldState {
     // The members of an anonymous group made here as the viewer sees them.
     Vector<tl::anonymous::TLAnonymousConversationParticipant> anonymousMembers(const DemoChat& chat,
                                                                                int viewer) const;
+    // Pushes each member the group's member list as that member sees it;
+    // `viewer` and `withPeers` as push's.
+    void pushAnonymousMembers(const DemoChat& chat, int viewer, Response& response, bool withPeers);
     // The anonymous group of a current invitation token; -1 none.
     int anonymousByToken(const QString& token) const;
     // The group of a current join link token; -1 none.
@@ -5438,6 +5441,19 @@ Vector<tl::anonymous::TLAnonymousConversationParticipant> DemoWorldState::anonym
     return out;
 }
 
+void DemoWorldState::pushAnonymousMembers(const DemoChat& chat, int viewer, Response& response,
+                                          bool withPeers)
+{
+    push(
+        chat.viewers, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateAnonymousConversationParticipants>::create(
+                TLint(organizationId), peerOf(chat, w), anonymousMembers(chat, w),
+                TLint(chat.version), TLint(seq));
+        },
+        response, withPeers);
+}
+
 int DemoWorldState::anonymousByToken(const QString& token) const
 {
     if (token.isEmpty())
@@ -5567,14 +5583,7 @@ Response DemoWorldState::joinAnonymous(DemoChat& chat, const TLstring& name, int
     chat.memberCount = qint32(chat.viewers.size());
     ++chat.version;
     Response response = resultResponse(tl::RVL_void());
-    push(
-        chat.viewers, viewer,
-        [&](int w, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateAnonymousConversationParticipants>::create(
-                TLint(organizationId), peerOf(chat, w), anonymousMembers(chat, w),
-                TLint(chat.version), TLint(seq));
-        },
-        response, true);
+    pushAnonymousMembers(chat, viewer, response, true);
     Vector<tl::anonymous::TLAnonymousConversationParticipant> joined;
     joined.append(QSharedPointer<tl::anonymous::TL_anonymousConversationParticipant>::create(
         QSharedPointer<tl::TL_anonymousParticipantId>::create(TLlong(quint64(identity))),
@@ -5610,14 +5619,7 @@ Response DemoWorldState::leaveAnonymous(DemoChat& chat, int viewer)
     chat.viewers.removeAll(viewer);
     chat.memberCount = qint32(chat.viewers.size());
     ++chat.version;
-    push(
-        chat.viewers, -1,
-        [&](int w, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateAnonymousConversationParticipants>::create(
-                TLint(organizationId), peerOf(chat, w), anonymousMembers(chat, w),
-                TLint(chat.version), TLint(seq));
-        },
-        response, false);
+    pushAnonymousMembers(chat, -1, response, false);
     // Its message reaches the members who stay, under the identity that left.
     DemoMessage message = authored(chat, nextId(chat), viewer);
     message.action =
@@ -5662,14 +5664,7 @@ Response DemoWorldState::removeAnonymous(
     for (int member : std::as_const(removed))
         chat.viewers.removeAll(member);
     chat.memberCount = qint32(chat.viewers.size());
-    push(
-        chat.viewers, -1,
-        [&](int w, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateAnonymousConversationParticipants>::create(
-                TLint(organizationId), peerOf(chat, w), anonymousMembers(chat, w),
-                TLint(chat.version), TLint(seq));
-        },
-        response, false);
+    pushAnonymousMembers(chat, -1, response, false);
     return response;
 }
 
