@@ -535,7 +535,12 @@ void HistoriesManager::markRead(History* history, qint32 messageId)
     if (!history)
         return;
     history->raiseLocalReadMark(messageId);
-    pendingReads_.insert(history, appClock()->elapsedMs());
+    const qint64 now = appClock()->elapsedMs();
+    auto pending = pendingReads_.find(history);
+    if (pending == pendingReads_.end())
+        pendingReads_.insert(history, PendingRead{now, now});
+    else
+        pending->last = now;
     if (!readTimer_.isActive())
         readTimer_.start();
 }
@@ -544,7 +549,7 @@ void HistoriesManager::processPendingReads()
 {
     const qint64 now = appClock()->elapsedMs();
     for (auto it = pendingReads_.begin(); it != pendingReads_.end();) {
-        if (now - it.value() > kReadQuietPeriod) {
+        if (now - it->last > kReadQuietPeriod || now - it->first > kReadLongestWait) {
             History* history = it.key();
             it = pendingReads_.erase(it);
             readHistory(history);

@@ -64,8 +64,11 @@ public:
     static constexpr int kAroundSize = 81;
     static constexpr int kMediaPageSize = 15;
     static constexpr int kReadTimerInterval = 50;
-    // A mark is sent once its history has been quiet for longer than this.
+    // A mark is sent once its history has been quiet for longer than this,
     static constexpr qint64 kReadQuietPeriod = 400;
+    // or once its first unsent mark is older than this, so that marks that
+    // never pause (messages pouring in at the bottom) still reach the server.
+    static constexpr qint64 kReadLongestWait = 1000;
 
     struct GetHistoryMessageParams {
         History* history = nullptr;
@@ -149,8 +152,14 @@ private:
     void notify(Call&& call);
 
     QSet<HistoriesManagerSubscriber*> subscribers_;
+    // Times of a history's first and last unsent mark.
+    struct PendingRead {
+        qint64 first = 0;
+        qint64 last = 0;
+    };
+
     QTimer readTimer_;
-    QMap<History*, qint64> pendingReads_;
+    QMap<History*, PendingRead> pendingReads_;
     Loads topLoads_;
     Loads bottomLoads_;
     Loads aroundLoads_;

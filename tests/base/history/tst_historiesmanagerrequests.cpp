@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 
 using namespace histrig;
 using crv::base::HistoryMessage;
@@ -35,6 +36,13 @@ QByteArray reactionsBytes(const QString& emoticon, qint32 count)
         QSharedPointer<tl::reactions::TL_reactionEmoji>::create(TLstring(emoticon)), TLint(count),
         QSharedPointer<tl::TL_realDateTime>::create(TLlong(0))));
     return apitest::bytesOf(tl::reactions::TL_messageReactions(counters));
+}
+
+// A clock that moves only when told to (milliseconds).
+std::atomic<quint64> fakeMs{0};
+quint64 readFakeMs()
+{
+    return fakeMs.load();
 }
 
 QList<qint32> sorted(QList<qint32> ids)
@@ -75,6 +83,7 @@ private slots:
     void readMarksTwoHistories();
     void readMarkAlreadySynced();
     void readMarkTemporaryError();
+    void readMarksThatNeverPause();
 
 private:
     HistoryMessage* placed(qint32 id, bool outgoing = false);
@@ -332,6 +341,31 @@ void TestHistoriesManagerRequests::readMarkTemporaryError()
     QCOMPARE(loggedCount(log, QStringLiteral("TLPReadHistory Error::BadRequestFloodWait20")), 1);
     Rig::settle(200);
     QCOMPARE(rig_.requests(ReadHistory::kTypeId).size(), 2);
+}
+
+// Messages pouring in at the bottom of the open conversation raise the mark
+// every 200 ms, so the history is never quiet: the server still hears of the
+// marks while they keep coming, not only after the last one.
+void TestHistoriesManagerRequests::readMarksThatNeverPause()
+{
+    History* history = rig_.history;
+    readable(history);
+    history->setDialogState(100, 95);
+    QCOMPARE(history->localReadMark(), 5);
+    fakeMs = 0;
+    crv::appClock()->start(1000000, 1, &readFakeMs);
+    for (qint32 id = 6; id <= 20; ++id) {
+        rig_.manager()->markRead(history, id);
+        rig_.manager()->processPendingReads();
+        fakeMs += 200;
+    }
+    // The clock stands still from here on: no quiet period ends.
+    const bool sent = rig_.waitRequests(ReadHistory::kTypeId, 1);
+    crv::appClock()->start();
+    QVERIFY(sent);
+    const qint32 maxId = rig_.requests(ReadHistory::kTypeId).first().maxId;
+    QVERIFY2(maxId > 5 && maxId < 20, qPrintable(QString::number(maxId)));
+    QVERIFY(rig_.manager()->isReadTimerActive());
 }
 
 QTEST_GUILESS_MAIN(TestHistoriesManagerRequests)
