@@ -2,7 +2,8 @@
 // the network service, against the loopback test server: the connection is
 // young (no quick retries), so the service reports "disconnected" and is
 // reconnected from outside, as the connection dialog does. Each request is
-// answered after the reconnect.
+// answered after the reconnect. An answer too long for one packet drops
+// nothing: it reaches the caller as an error.
 
 #include "net/networkserviceimpl.h"
 #include "net/rpcsender.h"
@@ -10,6 +11,8 @@
 #include "net/timings.h"
 #include "tests/net/rpcrig.h"
 #include "tests/net/servicerig.h"
+#include "tests/support/logrecorder.h"
+#include "tl/schema/root/connection.h"
 
 #include <QTest>
 
@@ -22,7 +25,9 @@ using testserver::RequestRule;
 namespace {
 
 constexpr quint32 kTestPing = 0xbfbdd23c;
+constexpr quint32 kRpcAnswer = 0x0a581e0b;
 constexpr int kWait = 30000;
+constexpr int kInternalServerError = 102;
 
 enum Order {
     SendThenDrop,  // the request leaves, the drop follows at once
@@ -42,6 +47,10 @@ private slots:
 
     void aroundDrop_data();
     void aroundDrop();
+    void answerOverPacketLimit_data();
+    void answerOverPacketLimit();
+    void pushOverPacketLimit_data();
+    void pushOverPacketLimit();
 
 private:
     nettest::ServiceRig rig_;
@@ -111,6 +120,96 @@ void TestDropDelivery::aroundDrop()
     QTRY_COMPARE_WITH_TIMEOUT(outcome.pongs, QList<quint64>{71}, kWait);
     QVERIFY(outcome.errors.isEmpty());
     QVERIFY(!sender.hasPendingRequests());
+}
+
+// The answer's result of `bytes` bytes, a pong for 72 padded with zeros.
+// Its packet is 24 bytes of prefix and message key, then the encrypted
+// 32-byte header, the answer's 16 bytes and the result, padded to 16 bytes.
+void TestDropDelivery::answerOverPacketLimit_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("fits");
+    // 1,038,328 bytes: the largest packet under the limit of 1,038,336.
+    QTest::newRow("largest that fits") << 1038256 << true;
+    QTest::newRow("one word more") << 1038260 << false;
+    QTest::newRow("a large group's record") << 3300000 << false;
+}
+
+void TestDropDelivery::answerOverPacketLimit()
+{
+    QFETCH(int, bytes);
+    QFETCH(bool, fits);
+    QVERIFY(rig_.startConnected(kWait));
+    testsupport::LogRecorder log;
+    QByteArray result = nettest::serializedBytes(tl::TL_testPingResponse(tl::core::TLlong(72)));
+    result.append(QByteArray(bytes - result.size(), '\0'));
+    rig_.sessions->setRule(kTestPing, RequestRule(Reply::Answer, result));
+    nettest::TestSender sender;
+    Outcome outcome;
+    // Sent again after a second without an answer.
+    sender.send(ping(72), outcome.callback(), RequestOptions{1000, 3});
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.pongs.size() + outcome.errors.size(), 1, kWait);
+    if (fits) {
+        QCOMPARE(outcome.pongs, QList<quint64>{72});
+    } else {
+        QCOMPARE(outcome.errors, QList<int>{kInternalServerError});
+        QCOMPARE(outcome.errorValues.first().toString(),
+                 QStringLiteral("Error::InternalServerError"));
+    }
+    // Asked once, and the connection held.
+    QCOMPARE(rig_.sessions->items(kTestPing).size(), 1);
+    QCOMPARE(reconnector_->disconnects, 0);
+    QCOMPARE(rig_.service->state(), qint32(crv::net::ServiceConnected));
+    QCOMPARE(log.count(QStringLiteral("incorrect packet length")), 0);
+    QVERIFY(rig_.sessions->faults().isEmpty());
+    QVERIFY(!sender.hasPendingRequests());
+}
+
+// A ping answered with a pong and one push, in one container or not.
+void TestDropDelivery::pushOverPacketLimit_data()
+{
+    QTest::addColumn<bool>("pack");
+    QTest::addColumn<int>("pushBytes");
+    QTest::addColumn<bool>("pushed");
+    QTest::addColumn<bool>("inContainer");
+    QTest::newRow("both fit one container") << true << 1000 << true << true;
+    QTest::newRow("too long for one container") << true << 600000 << true << false;
+    QTest::newRow("push too long") << false << 1100000 << false << false;
+}
+
+void TestDropDelivery::pushOverPacketLimit()
+{
+    QFETCH(bool, pack);
+    QFETCH(int, pushBytes);
+    QFETCH(bool, pushed);
+    QFETCH(bool, inContainer);
+    auto pushes = QSharedPointer<nettest::RecordingCallback>::create();
+    rig_.service->setGlobalCallback(pushes);
+    QVERIFY(rig_.startConnected(kWait));
+    rig_.sessions->setPackContainers(pack);
+    const QByteArray pong = nettest::serializedBytes(tl::TL_testPingResponse(tl::core::TLlong(73)));
+    testserver::Response response;
+    response.body = pong + QByteArray(600000, '\0');
+    response.pushes.append({pong + QByteArray(pushBytes, '\0'), 0, 0});
+    rig_.sessions->setResponder(kTestPing,
+                                [response](const testserver::ClientItem&) { return response; });
+    nettest::TestSender sender;
+    Outcome outcome;
+    sender.send(ping(73), outcome.callback(), RequestOptions{1000, 3});
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.pongs, QList<quint64>{73}, kWait);
+    if (pushed) {
+        QTRY_COMPARE_WITH_TIMEOUT(pushes->results, 1, kWait);
+        QVERIFY(rig_.sessions->faults().isEmpty());
+    } else {
+        QCOMPARE(rig_.sessions->faults(),
+                 QStringList{QStringLiteral("0x56e0b8f4 of %1 bytes does not fit in a packet")
+                                 .arg(pong.size() + pushBytes)});
+        QCOMPARE(pushes->results, 0);
+    }
+    QCOMPARE(rig_.sessions->sent(kRpcAnswer).constLast().inContainer, inContainer);
+    QCOMPARE(rig_.sessions->items(kTestPing).size(), 1);
+    QCOMPARE(reconnector_->disconnects, 0);
+    QCOMPARE(rig_.service->state(), qint32(crv::net::ServiceConnected));
 }
 
 QTEST_GUILESS_MAIN(TestDropDelivery)

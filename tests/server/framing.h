@@ -15,6 +15,10 @@ namespace testserver {
 
 using Mask = std::array<quint8, 4>;
 
+// The packet limit the server's configuration announces: a packet of this
+// many bytes (length count × 4) or more is refused at either end.
+constexpr qint64 kPacketLimitBytes = 0xFD800;
+
 // One packet: payload whole words (the caller's business), prefix
 // little-endian.
 QByteArray encodePacket(const QByteArray& payload, quint64 prefix, const Mask& mask);
@@ -41,7 +45,7 @@ public:
     };
 
     // Packets of `limitBytes` (count × 4) or more are refused.
-    explicit FrameDecoder(qint64 limitBytes = 0xFD800) : limit_(limitBytes) {}
+    explicit FrameDecoder(qint64 limitBytes = kPacketLimitBytes) : limit_(limitBytes) {}
 
     // Appends bytes; then next() gives the packets they complete.
     void feed(const QByteArray& bytes);

@@ -3,6 +3,7 @@
 #include "tests/server/crypto.h"
 #include "tests/server/echomedia.h"
 #include "tests/server/filestore.h"
+#include "tests/server/framing.h"
 #include "tests/server/testserver.h"
 #include "tl/core/rvexception.h"
 #include "tl/core/tlstream.h"
@@ -61,6 +62,20 @@ quint32 firstWord(const QByteArray& bytes)
         return 0;
     return quint32(quint8(bytes[0])) | quint32(quint8(bytes[1])) << 8 |
            quint32(quint8(bytes[2])) << 16 | quint32(quint8(bytes[3])) << 24;
+}
+
+// Bytes of a byte string of `size` bytes: length prefix, bytes, padding.
+qint64 stringBytes(qint64 size)
+{
+    return size < 254 ? (size + 4) / 4 * 4 : (size + 3) / 4 * 4 + 4;
+}
+
+// Whether a message of `bodyBytes` goes in a packet under the limit: the
+// prefix and the message key, then the 32-byte header and the body
+// encrypted, padded to 16 bytes.
+bool fitsPacket(qint64 bodyBytes)
+{
+    return 8 + 16 + (32 + bodyBytes + 15) / 16 * 16 < kPacketLimitBytes;
 }
 
 // The class name of a schema request, empty for any other id.
@@ -208,6 +223,10 @@ struct SessionServerState {
     // The strict checks of a request; false after recording a fault.
     bool checkStrict(const ClientItem& item);
     void send(const SessionKey& key, const QList<Outgoing>& out);
+    // What of `out` goes in packets under the limit: an answer too long is
+    // refused with an internal server error, any other such message is
+    // listed in faults and not sent.
+    QList<Outgoing> fitted(const QList<Outgoing>& out);
     // `message` to the newest session of `keyId`, `delayMs` from now.
     void sendTo(quint64 keyId, const Outgoing& message, qint64 delayMs);
     void record(const ServerItem& base, const QByteArray& body);
@@ -237,11 +256,43 @@ void SessionServerState::record(const ServerItem& base, const QByteArray& body)
     sent.append(item);
 }
 
-void SessionServerState::send(const SessionKey& key, const QList<Outgoing>& out)
+QList<Outgoing> SessionServerState::fitted(const QList<Outgoing>& out)
+{
+    QList<Outgoing> kept;
+    for (const Outgoing& o : out) {
+        if (fitsPacket(o.body.size())) {
+            kept.append(o);
+            continue;
+        }
+        const quint32 id = firstWord(o.body);
+        if (id == kRpcAnswer || id == kRpcAnswerError) {
+            quint64 reqMsgId = 0;
+            for (int i = 11; i >= 4; --i)
+                reqMsgId = reqMsgId << 8 | quint8(o.body[i]);
+            kept.append(
+                {rpcAnswerBody(reqMsgId, objectBytes(tl::TL_errorInternalServerError()), true),
+                 o.content});
+        } else {
+            faults.append(QStringLiteral("0x%1 of %2 bytes does not fit in a packet")
+                              .arg(id, 8, 16, QLatin1Char('0'))
+                              .arg(o.body.size()));
+        }
+    }
+    return kept;
+}
+
+void SessionServerState::send(const SessionKey& key, const QList<Outgoing>& given)
 {
     auto it = sessions.find(key);
-    if (it == sessions.end() || out.isEmpty())
+    if (it == sessions.end() || given.isEmpty())
         return;
+    const QList<Outgoing> out = fitted(given);
+    if (out.isEmpty())
+        return;
+    // A container too long for one packet goes as its messages.
+    qint64 containerBytes = 12;
+    for (const Outgoing& o : out)
+        containerBytes += 16 + stringBytes(o.body.size());
     ServerSession& session = it.value();
     auto stamp = [&](const Outgoing& o, quint64* msgId, quint32* seqNo) {
         *msgId = nextId();
@@ -255,7 +306,7 @@ void SessionServerState::send(const SessionKey& key, const QList<Outgoing>& out)
     options.salt = session.salt;
     options.sessionId = key.sessionId;
     options.keyId = key.keyId;
-    if (!pack) {
+    if (!pack || !fitsPacket(containerBytes)) {
         for (const Outgoing& o : out) {
             stamp(o, &options.msgId, &options.seqNo);
             server->sendMessage(o.body, options);

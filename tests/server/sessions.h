@@ -5,8 +5,10 @@
 // unique id and salt, announces new ones, opens client containers, answers
 // the connection initialisation, pings, destroy-session and drop-answer
 // requests, answers getFile from its file store, and every other request by
-// its responder or its rule (void by default). Everything it sees
-// and sends is recorded for tests:
+// its responder or its rule (void by default). Like the service, it sends no
+// packet of the announced limit or more: an answer that would need one is
+// refused with errorInternalServerError. Everything it sees and sends is
+// recorded for tests:
 //
 //     testserver::SessionServer sessions(server);
 //     sessions.setRule(tl::TLPTestPingRequest::kTypeId, {testserver::Reply::Silence});
@@ -215,7 +217,8 @@ public:
     // and token; every request but the connection's own (initialisation,
     // test pings, files) needs a rule for its method id, and the generated
     // reader must read its method back to the same words. A request that
-    // fails a check goes unanswered and is listed in faults().
+    // fails a check goes unanswered and is listed in faults(), as is any
+    // message but an answer that is too long for one packet (it is not sent).
     void setStrict(qint32 organizationId, const QByteArray& organizationToken);
     QStringList faults() const;
     // From now on a schema request with neither responder nor rule (uploads
