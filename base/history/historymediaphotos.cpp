@@ -726,10 +726,15 @@ int HistoryInlineChoice::tileNaturalWidth(int index) const
     const int available = tiles_ ? tiles_->availableWidth() : 0;
     if (available <= 0)
         return n;
-    if (n < available / 3)
-        return available / 3;
-    if (n < 2 * available / 3)
-        return 2 * available / 3;
+    // Thirds leave room for the gaps between the tiles of a row, so that
+    // three thirds, or a third and two thirds, are no wider than a whole.
+    const int spacing = s(4);
+    const int third = std::max(1, (available - 2 * spacing) / 3);
+    const int twoThirds = std::max(1, available - spacing - third);
+    if (n < third)
+        return third;
+    if (n < twoThirds)
+        return twoThirds;
     return available;
 }
 

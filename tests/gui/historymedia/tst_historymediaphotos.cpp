@@ -575,7 +575,11 @@ void TestHistoryMediaPhotos::choiceTileWidths()
     const int available = 300;
     item.layout(available + 2 * s(10));
     const int width = item.tileRect(0).width();
-    QCOMPARE(width, thirds * available / 3);
+    // Thirds leave room for the gaps of a row: three thirds, or a third and
+    // two thirds, fill the whole width.
+    const int third = (available - 2 * s(4)) / 3;
+    const int expected = thirds == 1 ? third : thirds == 2 ? available - s(4) - third : available;
+    QCOMPARE(width, expected);
 }
 
 void TestHistoryMediaPhotos::choiceSubmit()
