@@ -231,6 +231,13 @@ void HistoryContent::mouseDoubleClickEvent(QMouseEvent* event)
     const int y = point.y() - item->top();
     base::HistoryBaseMessage* message = liveMessage(item);
     if (message && message->hasPointAt(point.x(), y)) {
+        // Only a word under the pointer is selected: beside the text (on
+        // media or a bot's buttons) a double click selects nothing.
+        QSharedPointer<base::Link> link;
+        bool overText = false;
+        message->linkAtPoint(point.x(), y, link, &overText);
+        if (!overText)
+            return;
         tripleClickPos_ = pressPos_ = point;
         tripleClickTimer_.start(int(QApplication::doubleClickInterval() * 1.5));
         textItem_ = message;

@@ -7,11 +7,13 @@
 #include "base/history/historymedia.h"
 #include "base/history/historymessage.h"
 #include "gui/historylinks/historyitemlinks.h"
+#include "gui/theme/style.h"
 #include "tl/schema/ui/inline.h"
 #include "tl/schema/ui/requests.h"
 #include "tl/schema/updates/userupdates.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -43,6 +45,22 @@ QSharedPointer<tl::TLMessageMedia> keyboardMedia(qint32 base = 11)
         tl::core::TLstring("Page"), tl::core::TLstring("https://example.com/")));
     for (const Buttons& row : {top, second, third})
         rows.append(QSharedPointer<tl::ui::TL_buttonsRow>::create(row));
+    return QSharedPointer<tl::TL_messageMediaKeyboard>::create(
+        QSharedPointer<tl::ui::TL_keyboardInline>::create(rows));
+}
+
+// One row of ordinary buttons per list of labels, ids from 31 on.
+QSharedPointer<tl::TLMessageMedia> keyboardRows(const QList<QStringList>& labels)
+{
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLButtonsRow>> rows;
+    qint32 id = 31;
+    for (const QStringList& row : labels) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLButton>> buttons;
+        for (const QString& label : row)
+            buttons.append(QSharedPointer<tl::ui::TL_buttonOrdinary>::create(
+                msgrig::TLint(id++), tl::core::TLstring(label), tl::core::TLstring()));
+        rows.append(QSharedPointer<tl::ui::TL_buttonsRow>::create(buttons));
+    }
     return QSharedPointer<tl::TL_messageMediaKeyboard>::create(
         QSharedPointer<tl::ui::TL_keyboardInline>::create(rows));
 }
@@ -105,6 +123,9 @@ private slots:
     void editedWhilePressed_data();
     void editedWhilePressed();
     void pressedTwiceQuickly();
+    void keyboardRowsFit();
+    void doubleClickSelectsWordUnderPointer_data();
+    void doubleClickSelectsWordUnderPointer();
 
 private:
     // A new bot-like user whose one message carries the media, its
@@ -303,6 +324,76 @@ void TestHistoryInlineChoice::pressedTwiceQuickly()
     for (const auto& sent : arrived<tl::ui::TLPClickButton>(rig_).mid(before))
         ids.append(sent->buttonId.value);
     QCOMPARE(ids, (QList<qint32>{12, 13}));
+}
+
+// Short buttons take a third of the width and longer ones two thirds, gaps
+// included: a row of three thirds, or of a third and two thirds, ends where
+// a row of one wide button does.
+void TestHistoryInlineChoice::keyboardRowsFit()
+{
+    const QString wide(80, QLatin1Char('W'));
+    HistoryMessage* message = openWith(keyboardRows({{"A", "B", "C"}, {wide}}));
+    QVERIFY(message);
+    auto* keyboard = static_cast<HistoryInlineChoice*>(message->media());
+    const QRect whole = keyboard->tileRect(3);
+    QVERIFY(whole.isValid());
+    const QRect first = keyboard->tileRect(0);
+    const QRect third = keyboard->tileRect(2);
+    QCOMPARE(third.top(), first.top());
+    QCOMPARE(first.left(), whole.left());
+    QVERIFY2(third.right() <= whole.right() && third.right() >= whole.right() - 2,
+             qPrintable(QStringLiteral("three thirds end at %1, the whole row at %2")
+                            .arg(third.right())
+                            .arg(whole.right())));
+    QVERIFY(keyboard->width() <= message->bubbleRect().width());
+
+    // A label about half the width gets two thirds beside a third.
+    const QFontMetricsF metrics(crv::gui::style.fontRegular13->font);
+    QString half(QStringLiteral("m"));
+    while (metrics.horizontalAdvance(half) < whole.width() / 2.0)
+        half.append(QLatin1Char('m'));
+    message = openWith(keyboardRows({{"A", half}, {wide}}));
+    QVERIFY(message);
+    keyboard = static_cast<HistoryInlineChoice*>(message->media());
+    const QRect small = keyboard->tileRect(0);
+    const QRect large = keyboard->tileRect(1);
+    QVERIFY(keyboard->tileRect(2).isValid());
+    QCOMPARE(large.top(), small.top());
+    QVERIFY(large.width() > small.width());
+    QCOMPARE(large.right(), keyboard->tileRect(2).right());
+}
+
+void TestHistoryInlineChoice::doubleClickSelectsWordUnderPointer_data()
+{
+    QTest::addColumn<bool>("onText");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("on the text") << true << QStringLiteral("Pick");
+    QTest::newRow("on a button") << false << QString();
+}
+
+// A double click on the message's text selects the word there; one on a
+// button of its keyboard selects no word of the text.
+void TestHistoryInlineChoice::doubleClickSelectsWordUnderPointer()
+{
+    QFETCH(bool, onText);
+    QFETCH(QString, selected);
+    HistoryMessage* message = openWith(keyboardMedia());
+    QVERIFY(message);
+    auto* keyboard = static_cast<HistoryInlineChoice*>(message->media());
+    const QRect text = message->textRect();
+    QVERIFY(text.isValid());
+    const QPoint body(0,
+                      rig_.content()->topPadding() + message->top() + message->componentsHeight());
+    const QPoint at = onText ? body + QPoint(text.left() + 3, text.center().y())
+                             : contentPoint(message, keyboard->tileRect(3).center());
+    QTest::mouseMove(rig_.content(), at);
+    QTest::mouseClick(rig_.content(), Qt::LeftButton, {}, at);
+    const QPointF global = rig_.content()->mapToGlobal(QPointF(at));
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), global, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rig_.content(), &twice);
+    QTest::mouseRelease(rig_.content(), Qt::LeftButton, {}, at);
+    QCOMPARE(rig_.content()->selectedText(), selected);
 }
 
 int main(int argc, char** argv)
