@@ -11,6 +11,7 @@
 #include "calls/localcamera.h"
 #include "gui/callscreens/devicesetupwidget.h"
 #include "gui/callscreens/videowidget.h"
+#include "gui/core/images.h"
 #include "gui/painting/painting.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
@@ -191,7 +192,8 @@ void CallJoinWidget::onConferenceCallChanged()
         const int side = int(0.3 * s(450));
         videoWidget_->setPlaceholder(
             owner ? avatarPixmap(owner, QSize(side, side), AvatarShape::Ellipse,
-                                 gui::style.fontSemibold35)
+                                 gui::style.fontSemibold35,
+                                 pictureRatio(videoWidget_->devicePixelRatioF()))
                   : QPixmap(),
             false);
     } else {

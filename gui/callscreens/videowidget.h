@@ -80,6 +80,7 @@ public:
     QSize maximumVideoSize() const { return boundingSize_; }
     QSize videoSize() const;
     QPixmap grabFrame() const { return cameraBridge_->grabFrame(); }
+    const QPixmap& placeholder() const { return placeholder_; }
     QString statusText() const { return statusText_; }
     Color statusColor() const { return statusColor_; }
     bool isHovered() const { return hovered_; }

@@ -231,9 +231,11 @@ void paintUnknownAvatar(QPainter& p, const QRect& rect, const Font& font)
     p.drawText(rect, Qt::AlignCenter, QStringLiteral("?"));
 }
 
-QPixmap avatarPixmap(base::AvatarProvider* provider, const QSize& size, int shape, const Font& font)
+QPixmap avatarPixmap(base::AvatarProvider* provider, const QSize& size, int shape, const Font& font,
+                     qreal ratio)
 {
-    QPixmap pixmap(size);
+    QPixmap pixmap(devicePixels(size.width(), ratio), devicePixels(size.height(), ratio));
+    pixmap.setDevicePixelRatio(ratio);
     if (!provider) {
         pixmap.fill(Qt::black);
         return pixmap;

@@ -67,9 +67,10 @@ void paintOrganizationAvatar(QPainter& p, const base::RVOrganization* organizati
 void paintBusinessCardAvatar(QPainter& p, const base::RVBusinessCard* card, const QRect& rect,
                              const Font& font, int border, int shape);
 void paintUnknownAvatar(QPainter& p, const QRect& rect, const Font& font);
-// Black without a provider.
-QPixmap avatarPixmap(base::AvatarProvider* provider, const QSize& size, int shape,
-                     const Font& font);
+// Black without a provider. The size is logical; the pixmap is made at the
+// ratio.
+QPixmap avatarPixmap(base::AvatarProvider* provider, const QSize& size, int shape, const Font& font,
+                     qreal ratio = 1.0);
 QPixmap initialsPixmap(const QSize& size, const Color& background, const QString& text,
                        const Font& font, int border, int shape);
 

@@ -17,6 +17,7 @@
 #include "gui/callscreens/calljoinwidget.h"
 #include "gui/callscreens/devicesetupwidget.h"
 #include "gui/callscreens/videowidget.h"
+#include "gui/core/images.h"
 #include "gui/lists/modelphonedevices.h"
 #include "gui/widgets/combobox.h"
 #include "gui/widgets/flatbutton.h"
@@ -29,6 +30,7 @@
 
 #include <QSignalSpy>
 
+#include <cmath>
 #include <memory>
 
 using callviewtest::CallViewRig;
@@ -329,17 +331,20 @@ void TestCallJoinWidget::hidingTheCameraSection()
     QCOMPARE(panel->lineYs().size(), 3);
     QVERIFY(panel->cameraBox()->isVisibleTo(panel));
     const QImage with = panel->grab().toImage();
-    const int cameraLine = panel->lineYs().at(2);
-    QCOMPARE(with.pixelColor(100, cameraLine), QColor(0x19, 0x19, 0x19));
+    // In the picture's device pixels.
+    const qreal dpr = with.devicePixelRatio();
+    const int cameraLine = int((panel->lineYs().at(2) + 1) * dpr);
+    const int column = int(100 * dpr);
+    QCOMPARE(with.pixelColor(column, cameraLine), QColor(0x19, 0x19, 0x19));
 
     panel->setCameraVisible(false);
     QVERIFY(!panel->cameraBox()->isVisibleTo(panel));
     QVERIFY(!panel->cameraLabel()->isVisibleTo(panel));
     QCOMPARE(panel->lineYs().size(), 2);
     const QImage without = panel->grab().toImage();
-    QCOMPARE(without.pixelColor(100, cameraLine), QColor(Qt::black));
+    QCOMPARE(without.pixelColor(column, cameraLine), QColor(Qt::black));
     // The left strip stays.
-    QCOMPARE(without.pixelColor(0, 700), QColor(0x19, 0x19, 0x19));
+    QCOMPARE(without.pixelColor(0, int(700 * dpr)), QColor(0x19, 0x19, 0x19));
 }
 
 void TestCallJoinWidget::noVideo_data()
@@ -363,10 +368,15 @@ void TestCallJoinWidget::noVideo()
     QVERIFY(tile->isVideoDisabled());
     QVERIFY(!view_->deviceSetup()->isCameraVisible());
     QVERIFY(!view_->camera()->renderer());
-    // The own avatar is painted in the tile's middle.
+    // The own avatar is painted in the tile's middle, made at the ratio
+    // pictures are made for on the tile's screen.
     const QImage picture = tile->grab().toImage();
     QVERIFY(picture.pixelColor(picture.width() / 2, picture.height() / 2) !=
             QColor(0x26, 0x26, 0x26));
+    const qreal ratio = crv::gui::pictureRatio(tile->devicePixelRatioF());
+    QCOMPARE(tile->placeholder().devicePixelRatio(), ratio);
+    QCOMPARE(tile->placeholder().size(),
+             QSize(crv::gui::devicePixels(135, ratio), crv::gui::devicePixels(135, ratio)));
 
     // The column: title, tile, buttons and Join; two buttons in the row.
     QCOMPARE(tile->x(), (1000 - tile->width()) / 2);

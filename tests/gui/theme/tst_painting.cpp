@@ -299,6 +299,44 @@ private slots:
         QVERIFY(blurred >= 0);
     }
 
+    // An avatar pixmap keeps its logical size and is made at the ratio it is
+    // given: a photo twice its device size in stripes two pixels wide comes
+    // out in stripes one device pixel wide.
+    void avatarPixmapAtRatio_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1.25") << qreal(1.25);
+        QTest::newRow("1.5") << qreal(1.5);
+        QTest::newRow("1.75") << qreal(1.75);
+    }
+    void avatarPixmapAtRatio()
+    {
+        QFETCH(qreal, ratio);
+        const int side = 40;
+        const int device = int(std::lround(side * ratio));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = writeStripes(dir, 2 * device);
+        QVERIFY(!path.isEmpty());
+        crv::base::AvatarOwner owner;
+        owner.setAvatarColors(Color(0, 120, 0, 255), Color(0, 60, 0, 255));
+        owner.setAvatarPhoto(
+            QSharedPointer<crv::PhotoLocal>::create(0, path, 2 * device, 2 * device));
+        const QPixmap pixmap = crv::gui::avatarPixmap(&owner, QSize(side, side), AvatarShape::Rect,
+                                                      style.fontBold16, ratio);
+        QCOMPARE(pixmap.deviceIndependentSize(), QSizeF(side, side));
+        QCOMPARE(pixmap.devicePixelRatio(), ratio);
+        QCOMPARE(pixmap.size(), QSize(device, device));
+        const int blurred = firstBlurredColumn(pixmap.toImage(), device / 4, device - device / 4);
+        QVERIFY2(blurred < 0, qPrintable(QStringLiteral("column %1").arg(blurred)));
+
+        // Without a provider: black at the device size.
+        const QPixmap none = crv::gui::avatarPixmap(nullptr, QSize(side, side), AvatarShape::Rect,
+                                                    style.fontBold16, ratio);
+        QCOMPARE(none.size(), QSize(device, device));
+        QCOMPARE(none.toImage().pixel(device - 1, device - 1), qRgb(0, 0, 0));
+    }
+
     // The same for an organisation's round photo.
     void organizationPhotoAtRatio_data()
     {
