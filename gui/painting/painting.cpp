@@ -592,27 +592,46 @@ void paintRoundedBox(QPainter& p, int x, int y, int w, int h, const Color& fill,
         if (!opaque || !drawBoxShadowSlices(p, x, y, w, h, shadow->color, e, cw, ch))
             drawBoxShadow(p, x, y, w, h, shadow->color, e);
     }
-    // Aliased, so that the fill and the corners snap to the same device
-    // pixels at a fractional ratio and meet without a seam.
-    AntialiasingGuard guard(p);
-    p.setRenderHint(QPainter::Antialiasing, false);
     // A joint that falls on the middle of a device pixel leaves that pixel
     // to neither side: there the fills reach one pixel under the corners,
     // whose inner rows and columns are the fill colour.
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const int o = dpr != std::floor(dpr) ? 1 : 0;
-    if (w > 2 * cw) {
-        p.fillRect(QRect(x + cw - o, y, w - 2 * cw + 2 * o, ch), brushOf(fill));
-        p.fillRect(QRect(x + cw - o, y + h - ch, w - 2 * cw + 2 * o, ch), brushOf(fill));
-        if (!shadow.isNull())
-            p.fillRect(QRect(x + cw - o, y + h, w - 2 * cw + 2 * o, e), brushOf(shadow));
+    // Aliased, so that the fill and the corners snap to the same device
+    // pixels at a fractional ratio and meet without a seam.
+    const auto draw = [&](QPainter& q, int left, int top) {
+        AntialiasingGuard guard(q);
+        q.setRenderHint(QPainter::Antialiasing, false);
+        if (w > 2 * cw) {
+            q.fillRect(QRect(left + cw - o, top, w - 2 * cw + 2 * o, ch), brushOf(fill));
+            q.fillRect(QRect(left + cw - o, top + h - ch, w - 2 * cw + 2 * o, ch), brushOf(fill));
+            if (!shadow.isNull())
+                q.fillRect(QRect(left + cw - o, top + h, w - 2 * cw + 2 * o, e), brushOf(shadow));
+        }
+        if (h > 2 * ch)
+            q.fillRect(QRect(left, top + ch - o, w, h - 2 * ch + 2 * o), brushOf(fill));
+        q.drawImage(left, top, *corners->image(0));
+        q.drawImage(left + w - cw, top, *corners->image(1));
+        q.drawImage(left, top + h - ch, *corners->image(2));
+        q.drawImage(left + w - cw, top + h - ch, *corners->image(3));
+    };
+    const bool translucent = fill.isNull() || fill->color.alpha() != 255;
+    if (o == 0 || !translucent) {
+        draw(p, x, y);
+        return;
     }
-    if (h > 2 * ch)
-        p.fillRect(QRect(x, y + ch - o, w, h - 2 * ch + 2 * o), brushOf(fill));
-    p.drawImage(x, y, *corners->image(0));
-    p.drawImage(x + w - cw, y, *corners->image(1));
-    p.drawImage(x, y + h - ch, *corners->image(2));
-    p.drawImage(x + w - cw, y + h - ch, *corners->image(3));
+    // A translucent fill laid twice where the pieces overlap would show as
+    // darker lines: the pieces replace each other in a layer of their own.
+    const int below = std::max({e, corners->image(2)->height() - ch, 0});
+    QPixmap layer(int(std::ceil(w * dpr)), int(std::ceil((h + below) * dpr)));
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter q(&layer);
+        q.setCompositionMode(QPainter::CompositionMode_Source);
+        draw(q, 0, 0);
+    }
+    p.drawPixmap(x, y, layer);
 }
 
 LoadingArc loadingArc(float progress, float rotation)

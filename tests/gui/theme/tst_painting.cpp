@@ -868,23 +868,28 @@ private slots:
     {
         QTest::addColumn<qreal>("ratio");
         QTest::addColumn<QPoint>("origin");
-        for (const qreal ratio : {1.25, 1.5, 1.75}) {
-            for (int i = 0; i < 4; ++i) {
-                QTest::addRow("ratio %.2f, at %d", ratio, 10 + i)
-                    << ratio << QPoint(10 + i, 10 + (i * 3) % 4);
+        QTest::addColumn<int>("alpha");
+        for (const int alpha : {255, 48}) {
+            for (const qreal ratio : {1.25, 1.5, 1.75}) {
+                for (int i = 0; i < 4; ++i) {
+                    QTest::addRow("alpha %d, ratio %.2f, at %d", alpha, ratio, 10 + i)
+                        << ratio << QPoint(10 + i, 10 + (i * 3) % 4) << alpha;
+                }
             }
         }
     }
 
     // Where a corner ends and the fill beside it starts, no device row or
-    // column is left out: a line through the middle of a corner, across to
-    // the next corner, is the fill colour all the way, the pixel that
-    // straddles the joint included.
+    // column is left out or laid twice: a line through the middle of a
+    // corner, across to the next corner, is the fill colour all the way, the
+    // pixel that straddles the joint included; a translucent fill over white
+    // too.
     void roundedBoxSeams()
     {
         QFETCH(qreal, ratio);
         QFETCH(QPoint, origin);
-        const Color fill(40, 120, 200, 255);
+        QFETCH(int, alpha);
+        const Color fill(40, 120, 200, alpha);
         const int r = 9;
         crv::gui::CornerImages corners;
         style.makeCorners(r, fill, Color(), corners);
@@ -899,15 +904,25 @@ private slots:
         }
         const int middleX = int((origin.x() + r / 2.0) * ratio);
         const int middleY = int((origin.y() + r / 2.0) * ratio);
+        // The fill over white.
+        QImage over(1, 1, QImage::Format_ARGB32_Premultiplied);
+        over.fill(Qt::white);
+        {
+            QPainter p(&over);
+            p.fillRect(over.rect(), fill->color);
+        }
+        const QRgb expected = over.pixel(0, 0);
+        if (alpha == 255)
+            QCOMPARE(expected, rgb(fill));
         QList<int> off;
         for (int py = int((origin.y() + r - 2) * ratio); py < int((origin.y() + h - r + 2) * ratio);
              ++py) {
-            if (image.pixel(middleX, py) != rgb(fill))
+            if (image.pixel(middleX, py) != expected)
                 off << py;
         }
         for (int px = int((origin.x() + r - 2) * ratio); px < int((origin.x() + w - r + 2) * ratio);
              ++px) {
-            if (image.pixel(px, middleY) != rgb(fill))
+            if (image.pixel(px, middleY) != expected)
                 off << -px;
         }
         // Rows as they are, columns negated.
