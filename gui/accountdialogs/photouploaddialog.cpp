@@ -2,6 +2,7 @@
 
 #include "base/context/context.h"
 #include "filetasks/filereader.h"
+#include "gui/core/images.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/checkbox.h"
@@ -72,19 +73,26 @@ void PhotoUploadDialog::layoutContent()
     }
     const QPixmap picture = reader_ ? reader_->image() : QPixmap();
     const QSize room(qMax(width(), 0), qMax(previewHeight_, 0));
-    if (picture.isNull() || room.isEmpty())
+    if (picture.isNull() || room.isEmpty()) {
         preview_ = QPixmap();
-    else if (picture.width() <= room.width() && picture.height() <= room.height())
+    } else if (picture.width() <= room.width() && picture.height() <= room.height()) {
         preview_ = picture;
-    else
-        preview_ = picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    } else {
+        // Scaled in device pixels, or a fractional screen scale stretches it
+        // soft.
+        const qreal ratio = pictureRatio(devicePixelRatioF());
+        const QSize device(devicePixels(room.width(), ratio), devicePixels(room.height(), ratio));
+        preview_ = picture.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        preview_.setDevicePixelRatio(ratio);
+    }
     update();
 }
 
 QRect PhotoUploadDialog::previewRect() const
 {
-    return QRect((width() - preview_.width()) / 2, (previewHeight_ - preview_.height()) / 2,
-                 preview_.width(), preview_.height());
+    const QSize size = preview_.deviceIndependentSize().toSize();
+    return QRect((width() - size.width()) / 2, (previewHeight_ - size.height()) / 2, size.width(),
+                 size.height());
 }
 
 void PhotoUploadDialog::paintContent(QPainter& painter)
