@@ -3,6 +3,7 @@
 #include "app/core/uifacade.h"
 #include "base/history/desktopnotifier.h"
 #include "config/globalconfig.h"
+#include "gui/core/images.h"
 #include "gui/painting/painting.h"
 #include "gui/text/richtext.h"
 #include "gui/theme/iconslots.h"
@@ -161,10 +162,13 @@ void NotificationPopup::paintPicture(const DesktopNotification& record, int text
         paintPeerAvatar(painter, record.peer, avatar, gui::style.fontBold16, 0,
                         AvatarShape::Ellipse);
     } else {
-        RVPixmap logo = gui::style.pixmapCopy(icons::kLogoMain);
-        if (!logo.isNull()) {
-            logo.scaleToWidth(side);
-            painter.drawPixmap(avatar.topLeft(), logo.pixmap());
+        // The logo's width is logical; it is scaled in the picture's pixels.
+        const RVPixmap* logo = gui::style.pixmap(icons::kLogoMain);
+        if (logo && !logo->isNull()) {
+            QPixmap scaled =
+                logo->pixmap().scaledToWidth(devicePixels(side, ratio), Qt::SmoothTransformation);
+            scaled.setDevicePixelRatio(ratio);
+            painter.drawPixmap(avatar.topLeft(), scaled);
         }
     }
 

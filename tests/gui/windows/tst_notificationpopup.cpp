@@ -7,6 +7,7 @@
 #include "base/history/desktopnotifier.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
+#include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/flatbutton.h"
@@ -14,9 +15,11 @@
 #include "gui/windows/notificationpopup.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 using crv::DesktopNotification;
@@ -180,6 +183,34 @@ private slots:
         QCOMPARE(picture.height(), int(std::ceil(popup->height() * ratio)));
         const QImage image = picture.toImage();
         QCOMPARE(qAlpha(image.pixel(image.width() - 2, image.height() - 2)), 255);
+
+        // Without a peer the logo fills the avatar's width, scaled in the
+        // picture's pixels.
+        const int side = crv::gui::scaled(32, crv::gui::style.scale);
+        const int device = int(std::lround(side * ratio));
+        const QPixmap logo = crv::gui::style.pixmap(crv::gui::icons::kLogoMain)
+                                 ->pixmap()
+                                 .scaledToWidth(device, Qt::SmoothTransformation);
+        QVERIFY(!logo.isNull());
+        QImage expected(logo.size(), QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        {
+            QPainter p(&expected);
+            p.drawPixmap(0, 0, logo);
+        }
+        const QPoint at(int(std::lround(crv::gui::scaled(10, crv::gui::style.scale) * ratio)),
+                        int(std::lround(crv::gui::scaled(8, crv::gui::style.scale) * ratio)));
+        const QImage shown =
+            image.copy(QRect(at, logo.size())).convertToFormat(QImage::Format_RGB32);
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb a = expected.pixel(x, y);
+                const QRgb b = shown.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 24, qPrintable(QStringLiteral("differs by %1").arg(worst)));
     }
 
     // Without buttons there is no close button, and the popup goes by itself
