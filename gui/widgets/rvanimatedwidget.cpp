@@ -28,12 +28,20 @@ QPixmap RVAnimatedWidget::blankPixmap(const QSize& size) const
     return pixmap;
 }
 
-QPixmap RVAnimatedWidget::snapshot()
+QRect RVAnimatedWidget::fadeRect() const
 {
+    return rect();
+}
+
+QPixmap RVAnimatedWidget::snapshot(const QRect& part)
+{
+    const QRect area = part.intersected(rect()).isEmpty() ? rect() : part.intersected(rect());
+    snapshotOrigin_ = area.topLeft();
+    snapshotWhole_ = size();
     // In the device's pixels: a snapshot at ratio 1 would be stretched and
     // soft on a scaled screen.
-    QPixmap pixmap = blankPixmap(size());
-    render(&pixmap, QPoint(0, 0), QRegion(),
+    QPixmap pixmap = blankPixmap(area.size());
+    render(&pixmap, QPoint(0, 0), QRegion(area),
            QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
     return pixmap;
 }
@@ -47,7 +55,7 @@ void RVAnimatedWidget::showAnimated(const QPixmap& background, qint64 duration)
     state_ = NoAnimation;
     showChildren();
     background_ = background;
-    snapshot_ = snapshot();
+    snapshot_ = snapshot(fadeRect());
     hideChildren();
     opacity_.start(opacity_.value(), 1.0f, duration);
     state_ = Showing;
@@ -61,7 +69,7 @@ void RVAnimatedWidget::hideAnimated(qint64 duration)
     if (state_ == NoAnimation)
         opacity_.setValue(1.0f);
     state_ = NoAnimation;
-    snapshot_ = snapshot();
+    snapshot_ = snapshot(fadeRect());
     hideChildren();
     opacity_.start(opacity_.value(), 0.0f, duration);
     state_ = Hiding;
@@ -74,7 +82,7 @@ void RVAnimatedWidget::slideAnimated(const QPixmap& oldContent, unsigned directi
         return;
     }
     showChildren();
-    const QPixmap current = snapshot();
+    const QPixmap current = snapshot(rect());
     hideChildren();
     const int w = width();
     const int h = height();
@@ -135,11 +143,9 @@ bool RVAnimatedWidget::paintAnimation(QPainter& painter)
             if (!background_.isNull())
                 painter.drawPixmap(QRect(0, 0, width(), height()), background_);
             painter.setOpacity(fadesOpaque() ? 1.0 : opacity_.value());
-            {
-                const QSize size = snapshot_.deviceIndependentSize().toSize();
-                painter.drawPixmap((width() - size.width()) / 2, (height() - size.height()) / 2,
-                                   snapshot_);
-            }
+            painter.drawPixmap((width() - snapshotWhole_.width()) / 2 + snapshotOrigin_.x(),
+                               (height() - snapshotWhole_.height()) / 2 + snapshotOrigin_.y(),
+                               snapshot_);
             return true;
         case SlidingHorizontally:
             painter.drawPixmap(offset_.value(), 0, snapshot_);

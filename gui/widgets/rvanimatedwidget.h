@@ -63,6 +63,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
+    // The part of the widget a fade's snapshot covers: all of it, unless a
+    // subclass far larger than what shows of it narrows it.
+    virtual QRect fadeRect() const;
     virtual void hideChildren();
     // Shows every direct child, also those hidden before the animation.
     virtual void showChildren();
@@ -73,7 +76,8 @@ private:
     void onOpacityChanged();
     void onOffsetChanged();
     void endAnimation();
-    QPixmap snapshot();
+    // The part of the widget as a pixmap; remembers where it lies.
+    QPixmap snapshot(const QRect& part);
     // A transparent pixmap of the logical size at the widget's ratio.
     QPixmap blankPixmap(const QSize& size) const;
 
@@ -81,6 +85,9 @@ private:
     AnimatedValue<float> opacity_;
     AnimatedValue<int> offset_;
     QPixmap snapshot_;
+    // Where the snapshot lies in the widget, and the widget's size then.
+    QPoint snapshotOrigin_;
+    QSize snapshotWhole_;
     QPixmap background_;
 };
 

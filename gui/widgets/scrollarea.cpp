@@ -142,6 +142,17 @@ void ScrollBar::leaveEvent(QEvent*)
     emit mouseLeft();
 }
 
+QRect ScrollBar::fadeRect() const
+{
+    // Only the part that shows: the bar of a list sized to thousands of rows
+    // inside another scroll area is far taller than the screen.
+    const QWidget* parent = parentWidget();
+    const QRect seen =
+        parent ? parent->visibleRegion().boundingRect().translated(-pos()).intersected(rect())
+               : QRect();
+    return seen.isEmpty() ? rect() : seen;
+}
+
 void ScrollBar::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);

@@ -40,6 +40,7 @@ public slots:
     void onHideTimeout();
 
 protected:
+    QRect fadeRect() const override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -348,6 +348,20 @@ private slots:
         model->insertRows(0, 1);
         QVERIFY(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
         QVERIFY(view->verticalScrollBar()->maximum() > 0);
+        // The fade's snapshot covers the part that shows, where it is drawn.
+        QCOMPARE(bar->animationState(), int(RVAnimatedWidget::Showing));
+        QPicture fading;
+        {
+            QPainter painter(&fading);
+            QVERIFY(bar->paintAnimation(painter));
+        }
+        const QRect faded = fading.boundingRect();
+        QVERIFY(!faded.isEmpty());
+        QVERIFY2(faded.height() < 2 * outer.height(), qPrintable(QString::number(faded.height())));
+        clock.advance(125);
+        outer.repaint();
+        QCOMPARE(bar->animationState(), int(RVAnimatedWidget::Showing));
+        QVERIFY(guitest::pixelAt(&outer, inBar) != before);
         clock.advance(300);
         outer.repaint();
         QVERIFY(guitest::pixelAt(&outer, inBar) != before);
