@@ -42,6 +42,7 @@ ModelUsers::ModelUsers(base::Context* context, QObject* parent)
     for (const RVUser* user : context->model()->users()) {
         rowOfPeer_.insert(user->peerId(), int(users_.size()));
         users_.append(user);
+        appendKey(user, true);
         runOut_.watch(user);
         watchLastSeen(user);
     }
@@ -133,10 +134,65 @@ UsersComparator ModelUsers::sortKey(const RVUser* user, int found)
                      : UsersComparator(user->id(), found, user->name(), true);
 }
 
-UsersComparator ModelUsers::rowSortKey(int row) const
+const UsersComparator& ModelUsers::noKey()
 {
-    const bool inRange = row >= 0 && row < users_.size();
-    return inRange && users_.at(row) ? sortKey(users_.at(row), -1) : UsersComparator();
+    static const UsersComparator none;
+    return none;
+}
+
+const UsersComparator& ModelUsers::rowSortKey(int row) const
+{
+    if (row < 0 || row >= keys_.size())
+        return noKey();
+    freshen(row);
+    return keys_.at(row);
+}
+
+bool ModelUsers::rowLessThan(int left, int right) const
+{
+    const qsizetype count = keys_.size();
+    if (left >= 0 && left < count && right >= 0 && right < count) {
+        freshen(left);
+        freshen(right);
+        // Two listed rows: the larger weight first, as the key's order.
+        const qint64 a = weights_.at(left);
+        const qint64 b = weights_.at(right);
+        if (a != b)
+            return a > b;
+        return keys_.at(left) < keys_.at(right);
+    }
+    return rowSortKey(left) < rowSortKey(right);
+}
+
+void ModelUsers::appendKey(const RVUser* user, bool settled)
+{
+    keys_.append(user ? sortKey(user, -1) : UsersComparator());
+    weights_.append(keys_.constLast().weight);
+    settled_.append(settled);
+    if (!settled)
+        ++unsettled_;
+}
+
+void ModelUsers::renewKey(int row) const
+{
+    const RVUser* user = users_.at(row);
+    keys_[row] = user ? sortKey(user, -1) : UsersComparator();
+    weights_[row] = keys_.at(row).weight;
+}
+
+void ModelUsers::settleKey(int row)
+{
+    renewKey(row);
+    if (!settled_.at(row)) {
+        settled_[row] = true;
+        --unsettled_;
+    }
+}
+
+void ModelUsers::freshen(int row) const
+{
+    if (unsettled_ > 0 && !settled_.at(row))
+        renewKey(row);
 }
 
 const RVUser* ModelUsers::rowUser(int row, bool* searchRow) const
@@ -174,12 +230,18 @@ void ModelUsers::reset()
     beginResetModel();
     rowOfPeer_.clear();
     users_.clear();
+    keys_.clear();
+    weights_.clear();
+    settled_.clear();
+    unsettled_ = 0;
     endResetModel();
 }
 
 void ModelUsers::onPeerUpdated(base::RVPeerData* peer, int)
 {
     if (!peer) {
+        for (int row = 0; row < users_.size(); ++row)
+            settleKey(row);
         const int count = rowCount();
         if (count > 0)
             emit dataChanged(index(0, 0), index(count - 1, 0), {});
@@ -197,6 +259,7 @@ void ModelUsers::onPeerUpdated(base::RVPeerData* peer, int)
                                  "ModelUsers::onPeerUpdated() user not found");
         return;
     }
+    settleKey(*found);
     const QModelIndex at = index(*found, 0);
     emit dataChanged(at, at, {});
     runOut_.watch(peer);
@@ -211,6 +274,7 @@ void ModelUsers::onUserAdded(RVUser* user)
     beginInsertRows(QModelIndex(), row, row);
     rowOfPeer_.insert(user->peerId(), row);
     users_.append(user);
+    appendKey(user, false);
     endInsertRows();
     runOut_.watch(user);
     watchLastSeen(user);
@@ -271,17 +335,25 @@ const RVUser* ModelUsersSearch::rowUser(int row, bool* searchRow) const
     return found >= 0 && found < foundUsers_.size() ? foundUsers_.at(found) : nullptr;
 }
 
-UsersComparator ModelUsersSearch::rowSortKey(int row) const
+const UsersComparator& ModelUsersSearch::rowSortKey(int row) const
 {
+    static const UsersComparator separator = separatorKey();
     const int listed = listedCount();
     if (row < listed)
         return ModelUsers::rowSortKey(row);
     if (row == listed && !foundUsers_.isEmpty())
-        return separatorKey();
+        return separator;
     const int found = row - listed - 1;
     const bool inRange = found >= 0 && found < foundUsers_.size();
-    return inRange && foundUsers_.at(found) ? sortKey(foundUsers_.at(found), found)
-                                            : UsersComparator();
+    return inRange && foundUsers_.at(found) ? foundKeys_.at(found) : noKey();
+}
+
+bool ModelUsersSearch::rowLessThan(int left, int right) const
+{
+    const int listed = listedCount();
+    if (left < listed && right < listed)
+        return ModelUsers::rowLessThan(left, right);
+    return rowSortKey(left) < rowSortKey(right);
 }
 
 Qt::ItemFlags ModelUsersSearch::flags(const QModelIndex& index) const
@@ -315,6 +387,12 @@ void ModelUsersSearch::search(const QString& text)
 
 void ModelUsersSearch::onPeerUpdated(base::RVPeerData* peer, int flags)
 {
+    if (!peer) {
+        for (int i = 0; i < foundUsers_.size(); ++i) {
+            if (foundUsers_.at(i))
+                foundKeys_[i] = sortKey(foundUsers_.at(i), i);
+        }
+    }
     ModelUsers::onPeerUpdated(peer, flags);
     if (!peer || !peer->toUser())
         return;
@@ -323,6 +401,7 @@ void ModelUsersSearch::onPeerUpdated(base::RVPeerData* peer, int flags)
     const int first = listedCount() + 1;
     for (int i = 0; i < foundUsers_.size(); ++i) {
         if (foundUsers_.at(i) && foundUsers_.at(i)->peerId() == peer->peerId()) {
+            foundKeys_[i] = sortKey(foundUsers_.at(i), i);
             const QModelIndex at = index(first + i, 0);
             emit dataChanged(at, at, {});
         }
@@ -355,6 +434,8 @@ void ModelUsersSearch::onUsersFound(QList<const RVUser*> users, bool more)
         beginInsertRows(QModelIndex(), listed, listed + count);
     else
         beginInsertRows(QModelIndex(), listed + found + 1, listed + found + count);
+    for (int i = 0; i < count; ++i)
+        foundKeys_.append(users.at(i) ? sortKey(users.at(i), found + i) : UsersComparator());
     foundUsers_.append(users);
     endInsertRows();
 }
@@ -363,6 +444,7 @@ void ModelUsersSearch::clearResults()
 {
     beginResetModel();
     foundUsers_.clear();
+    foundKeys_.clear();
     endResetModel();
 }
 

@@ -7,8 +7,8 @@
 #include "gui/lists/userscomparator.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QTimer>
 
@@ -47,8 +47,11 @@ public:
     // The user of a row (null for none) and whether the row is in the
     // server search section, without going through the item data.
     virtual const base::RVUser* rowUser(int row, bool* searchRow) const;
-    // The SortRole value of a row, without going through the item data.
-    virtual UsersComparator rowSortKey(int row) const;
+    // The sort key of a row, as kept since its user last changed; the
+    // default key for a row out of range.
+    virtual const UsersComparator& rowSortKey(int row) const;
+    // rowSortKey(left) < rowSortKey(right).
+    virtual bool rowLessThan(int left, int right) const;
     // Whether the text of FilterRole contains `text`.
     static bool filterTextContains(const base::RVUser* user, QStringView text,
                                    Qt::CaseSensitivity sensitivity);
@@ -74,14 +77,30 @@ protected:
     static QVariant userData(const base::RVUser* user, int role, int found);
     static UsersComparator sortKey(const base::RVUser* user, int found);
     static UsersComparator separatorKey() { return UsersComparator(0, -1, QString(), true); }
+    static const UsersComparator& noKey();
 
 private:
+    void appendKey(const base::RVUser* user, bool settled);
+    void renewKey(int row) const;
+    // Keeps the row's key from now on, until the user's next change.
+    void settleKey(int row);
+    // Builds the key of a row again while it is not settled.
+    void freshen(int row) const;
     // Starts the last-seen timer when the user shows a last-seen text.
     void watchLastSeen(const base::RVUser* user);
     void onLastSeenTimer();
 
-    QMap<PeerId, int> rowOfPeer_;
+    QHash<PeerId, int> rowOfPeer_;
     QList<const base::RVUser*> users_;
+    // The sort key of each row: the name is put together once per change of
+    // the user, not at each comparison. The context's model announces a new
+    // user before it fills in its fields, so a new row's key is built at
+    // each use until the first change of its user settles it.
+    mutable QList<UsersComparator> keys_;
+    // The weights of keys_ side by side, which mostly decide a comparison.
+    mutable QList<qint64> weights_;
+    QList<bool> settled_;
+    int unsettled_ = 0;
     QTimer lastSeenTimer_;
 };
 
@@ -98,7 +117,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     const base::RVUser* rowUser(int row, bool* searchRow) const override;
-    UsersComparator rowSortKey(int row) const override;
+    const UsersComparator& rowSortKey(int row) const override;
+    bool rowLessThan(int left, int right) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
@@ -118,6 +138,8 @@ protected:
 private:
     search::UsersSearcher searcher_;
     QList<const base::RVUser*> foundUsers_;
+    // The sort keys of the found rows, in the same order.
+    QList<UsersComparator> foundKeys_;
 };
 
 // Registers the maker of the context's shared list models.

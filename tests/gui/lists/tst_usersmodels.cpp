@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 using crv::ModelContacts;
 using crv::ModelUsers;
 using crv::ModelUsersSearch;
@@ -66,6 +68,9 @@ private slots:
     void comparator_data();
     void comparator();
     void userComingOnlineMovesToTheTop();
+    void renamedUserMoves_data();
+    void renamedUserMoves();
+    void proxyOrderFollowsTheKeys();
     void foundRowFollowsItsUser_data();
     void foundRowFollowsItsUser();
     void onlineTimeRunsOut();
@@ -405,6 +410,86 @@ void TestUsersModels::userComingOnlineMovesToTheTop()
     rig_.context->peerUpdated(carol, 0x40);
     QTRY_COMPARE_WITH_TIMEOUT(ids(contacts), (QStringList{"12", "10", "11", "13"}), kWait);
     QCOMPARE(reset.size(), 0);
+}
+
+void TestUsersModels::renamedUserMoves_data()
+{
+    QTest::addColumn<bool>("everyPeer");
+    QTest::newRow("from the server") << false;
+    QTest::newRow("change of every peer") << true;
+}
+
+// The rows keep their sort keys between changes of their users: a new name
+// moves the row once the change is announced, also after the key was kept.
+void TestUsersModels::renamedUserMoves()
+{
+    QFETCH(bool, everyPeer);
+    rig_.person(21, "Yara", "", true);
+    rig_.person(22, "xena", "", true);
+    rig_.person(23, "Walt", "", true);
+    QSignalSpy changed(usersSearch(), &QAbstractItemModel::dataChanged);
+    // A proxy made before the users' changes are announced sorts them by
+    // the names they have by now.
+    ModelContacts contacts(usersSearch(), nullptr);
+    rig_.watch(&contacts);
+    QCOMPARE(ids(contacts), (QStringList{"23", "22", "21"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWait);
+    QCOMPARE(ids(contacts), (QStringList{"23", "22", "21"}));
+
+    if (everyPeer) {
+        rig_.model()->user(22)->setFirstName("Abel");
+        rig_.model()->user(21)->setFirstName("ben");
+        rig_.context->peerUpdated(nullptr, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ids(contacts), (QStringList{"22", "21", "23"}), kWait);
+        return;
+    }
+    // The server's answer to a search carries the new name.
+    rig_.store->setUsers({person(22, "Abel", "", true)});
+    usersSearch()->search("Abel");
+    QTRY_COMPARE_WITH_TIMEOUT(ids(contacts), (QStringList{"22", "23", "21", "-", "22"}), kWait);
+    QCOMPARE(rig_.model()->user(22)->name(), QStringLiteral("Abel"));
+}
+
+// Whatever way the proxies read the keys, their order is that of the role
+// values: status times with ties, names in both letter cases, the search
+// section.
+void TestUsersModels::proxyOrderFollowsTheKeys()
+{
+    const QStringList names{"bob", "Bob", "alice", "Carl", "carl", "dave", "Eve", "eve"};
+    const qint32 statuses[] = {0, 1700000000, 1700000000, 0, 1600000000, 1700000000, 0, 0};
+    QSignalSpy changed(usersSearch(), &QAbstractItemModel::dataChanged);
+    ModelContacts contacts(usersSearch(), nullptr);
+    rig_.watch(&contacts);
+    for (int i = 0; i < names.size(); ++i) {
+        crv::base::RVUser* added = rig_.person(30 + i, names.at(i), "", true);
+        added->setStatus(statuses[i]);
+        rig_.context->peerUpdated(added, 0x40);
+    }
+    // The changes re-place the rows one by one.
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kWait);
+    fillSearch();
+
+    // The same rows sorted by their role 264 values.
+    const auto byRoleValues = [&] {
+        QList<QModelIndex> rows;
+        for (int row = 0; row < contacts.rowCount(); ++row)
+            rows.append(contacts.mapToSource(contacts.index(row, 0)));
+        std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) {
+            return UsersComparator::fromVariant(a.data(264)) <
+                   UsersComparator::fromVariant(b.data(264));
+        });
+        QStringList out;
+        for (const QModelIndex& at : rows)
+            out.append(at.data(278).toBool() ? QStringLiteral("-")
+                                             : QString::number(at.data(287).toLongLong()));
+        return out;
+    };
+    const QStringList expected{"32", "31", "35", "34", "30", "33", "36", "37", "-", "60", "61"};
+    QCOMPARE(byRoleValues(), expected);
+    QCOMPARE(ids(contacts), expected);
+    // A full sort again, over the kept keys.
+    contacts.invalidate();
+    QCOMPARE(ids(contacts), expected);
 }
 
 void TestUsersModels::foundRowFollowsItsUser_data()
