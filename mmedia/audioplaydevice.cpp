@@ -77,8 +77,10 @@ bool initialize()
 {
     initSoundResources();
     AudioPlayDevice* device = AudioPlayDevice::instance();
-    if (!device->open())
+    if (!device->open()) {
         logError("audio playback initialization failed");
+        device->openLater(builtInSounds());
+    }
     if (!device->registerSounds(builtInSounds()))
         logError("embedded sounds initialization failed");
     return true;
@@ -215,14 +217,27 @@ bool AudioPlayDevice::isOpen() const
     return d->opened;
 }
 
+bool AudioPlayDevice::isDisconnected() const
+{
+    if (!d->opened || !alcIsExtensionPresent(d->device, "ALC_EXT_disconnect"))
+        return false;
+    ALCint connected = 1;
+    alcGetIntegerv(d->device, ALC_CONNECTED, 1, &connected);
+    return !connected;
+}
+
+void AudioPlayDevice::openLater(const QMap<int, QString>& sounds)
+{
+    if (d->opened)
+        return;
+    d->sounds = sounds;
+    d->lost = true;
+}
+
 bool AudioPlayDevice::reopenIfLost()
 {
     if (d->opened) {
-        if (!alcIsExtensionPresent(d->device, "ALC_EXT_disconnect"))
-            return false;
-        ALCint connected = 1;
-        alcGetIntegerv(d->device, ALC_CONNECTED, 1, &connected);
-        if (connected)
+        if (!isDisconnected())
             return false;
         AppLog::instance()->msgv(kCategory, AppLog::Warn, true, LogNormal,
                                  "AudioPlayDevice: output device lost, opening it again");

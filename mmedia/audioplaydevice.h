@@ -48,6 +48,11 @@ public:
     // opens the default one again with the sounds registered before; true
     // when it did. Only while nothing streams: the workers use the device.
     bool reopenIfLost();
+    // The open output device has gone.
+    bool isDisconnected() const;
+    // No device could be opened: the next playback tries again and then
+    // registers these sounds.
+    void openLater(const QMap<int, QString>& sounds);
     bool registerSounds(const QMap<int, QString>& sounds);
 
     // Source state minus AL_INITIAL (0 initial, 1 playing, 2 paused,

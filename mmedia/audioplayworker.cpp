@@ -303,13 +303,14 @@ void AudioPlayWorker::audioReadTimerShot()
         return;
     }
     // A source that stopped by itself during a run has played all it was
-    // given: the time left counts from there. A halted run is over already.
+    // given: the time left counts from there. A halted run is over already,
+    // and so is one whose device went away under it.
     const bool live = state_ == 0 || state_ == 1;
     const qint64 rate = reader_->audioSampleRate();
     const qint64 left = reader_->audioSamplesCount() - queuedEndSample_;
     if (live)
         haltPlayback();
-    if (live && sourceState == 3 && left < rate / 5)
+    if (live && sourceState == 3 && left < rate / 5 && !device_->isDisconnected())
         emit finished();
     idleCheck();
 }

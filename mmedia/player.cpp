@@ -213,6 +213,7 @@ void Player::play(const QSharedPointer<MediaTrack>& track, bool paused)
     }
     if (current_) {
         awaiting_ = track;
+        stopAsked_ = true;
         emit stopCmd(track->hasVideo());
         return;
     }
@@ -240,6 +241,7 @@ void Player::startWorkers(const QString& path, const QByteArray& data)
 {
     if (reader_ || audioWorker_ || videoWorker_)
         stopWorkers();
+    stopAsked_ = false;
     device_->reopenIfLost();
     if (!path.isEmpty())
         reader_ = std::make_shared<FileMediaReader>(path);
@@ -248,8 +250,9 @@ void Player::startWorkers(const QString& path, const QByteArray& data)
     if (!reader_->open())
         logError("Player::startWorkers() reader init failed");
     const auto readerSource = [this] { return reader(); };
-    const bool withAudio = reader_->hasAudio();
     const bool withVideo = reader_->hasVideo();
+    // Without an output device a video with sound shows its picture alone.
+    const bool withAudio = reader_->hasAudio() && (deviceReady() || !withVideo);
     if (withAudio && !audioWorker_) {
         audioThread_ = std::make_unique<QThread>();
         audioThread_->setObjectName(QStringLiteral("audioThread"));
@@ -291,7 +294,8 @@ void Player::startWorkers(const QString& path, const QByteArray& data)
         return;
     videoThread_ = std::make_unique<QThread>();
     videoThread_->setObjectName(QStringLiteral("videoThread"));
-    videoWorker_ = new VideoPlayWorker(videoThread_.get(), &current_->frameQueue(), readerSource);
+    videoWorker_ = new VideoPlayWorker(videoThread_.get(), &current_->frameQueue(), readerSource,
+                                       audioWorker_ != nullptr);
     VideoPlayWorker* v = videoWorker_;
     connect(this, &Player::playCmd, v, &VideoPlayWorker::play, Qt::QueuedConnection);
     connect(this, &Player::pauseCmd, v, &VideoPlayWorker::pause, Qt::QueuedConnection);
@@ -381,12 +385,14 @@ void Player::stop(const QSharedPointer<MediaTrack>& track)
         logWarning("audio playback not initialized");
         return;
     }
+    stopAsked_ = true;
     emit stopCmd(false);
 }
 
 void Player::setPosition(qint64 milliseconds)
 {
-    if (!deviceReady()) {
+    // A video shown without sound seeks without the device.
+    if (!deviceReady() && (audioWorker_ || !videoWorker_)) {
         logWarning("Player::setPosition(): audio playback not initialized");
         return;
     }
@@ -444,7 +450,7 @@ bool Player::isPlayingAudio() const
 
 void Player::reset()
 {
-    if (!deviceReady()) {
+    if (!deviceReady() && !current_) {
         logWarning("Player::reset(): audio playback not initialized");
         return;
     }
@@ -479,6 +485,11 @@ void Player::onWorkerStateChanged(int state)
         if (state < 2)
             return;
     } else {
+        if (state >= 2 && !stopAsked_ && audioWorker_ && current_->hasVideo() &&
+            device_->isDisconnected()) {
+            continueWithoutSound();
+            return;
+        }
         if (state >= 0 && state <= 3) {
             current_->setState(state);
         } else {
@@ -519,6 +530,25 @@ void Player::endPlayback()
         return;
     }
     emit playCmd(current_->type(), false);
+}
+
+void Player::continueWithoutSound()
+{
+    const qint64 position = current_->position();
+    const QString path = current_->mediaFilePath();
+    const QByteArray data = path.isEmpty() ? current_->mediaData() : QByteArray();
+    current_->frameQueue().reset();
+    lastFramePts_ = 0.0;
+    startWorkers(path, data);
+    if (!videoWorker_) {
+        current_->setState(3);
+        endPlayback();
+        return;
+    }
+    videoWorker_->setScalingHint(current_->scalingHint());
+    emit playCmd(current_->type(), false);
+    if (position > 0)
+        emit setPositionCmd(position);
 }
 
 void Player::onWorkerProgress(ttime_ms time)
@@ -573,7 +603,7 @@ void Player::readPausedVideoFrame()
     if (!current_ || !reader_ || !reader_->hasVideo())
         return;
     VideoFrame frame;
-    if (reader_->readVideoFrame(&frame, reader_->hasAudio()) == MediaReader::Ok &&
+    if (reader_->readVideoFrame(&frame, audioWorker_ && reader_->hasAudio()) == MediaReader::Ok &&
         !frame.image.isNull())
         current_->setVideoFrame(frame);
 }

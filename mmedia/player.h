@@ -111,6 +111,8 @@ private:
     void updateAwaitingTimer();
     // Ends the current playback and starts an awaiting track.
     void endPlayback();
+    // Plays the current video on from its position after its sound went away.
+    void continueWithoutSound();
 
     AudioPlayDevice* device_;
     std::shared_ptr<MediaReader> reader_;
@@ -132,6 +134,8 @@ private:
     // Counts the playbacks: a report still queued from the workers of an
     // earlier one is dropped.
     quint64 playback_ = 0;
+    // A stop was asked for the current playback.
+    bool stopAsked_ = false;
 };
 
 }  // namespace crv::mmedia

@@ -9,10 +9,11 @@
 namespace crv::mmedia {
 
 VideoPlayWorker::VideoPlayWorker(QThread* thread, VideoFrameQueue* frameQueue,
-                                 ReaderSource readerSource)
+                                 ReaderSource readerSource, bool fromAudioQueue)
     : thread_(thread),
       readerSource_(std::move(readerSource)),
       readTimer_(new QTimer(this)),
+      fromAudioQueue_(fromAudioQueue),
       frameQueue_(frameQueue)
 {
     readTimer_->setObjectName(QStringLiteral("readTimer"));
@@ -117,7 +118,7 @@ bool VideoPlayWorker::fillFrame(qint32& result, VideoFrame* frame)
     const QSize hint(hintWidth_.load(), hintHeight_.load());
     const bool scaled = hint.width() > 0 && hint.height() > 0;
     VideoFrame* target = scaled ? &scratchFrame_ : frame;
-    result = reader_->readVideoFrame(target, reader_->hasAudio());
+    result = reader_->readVideoFrame(target, fromAudioQueue_ && reader_->hasAudio());
     if (result == MediaReader::Ok && scaled) {
         frame->pts = scratchFrame_.pts;
         QImage& image = frame->image;

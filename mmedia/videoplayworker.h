@@ -27,7 +27,10 @@ class VideoPlayWorker : public QObject {
 public:
     using ReaderSource = std::function<std::shared_ptr<MediaReader>()>;
 
-    VideoPlayWorker(QThread* thread, VideoFrameQueue* frameQueue, ReaderSource readerSource);
+    // fromAudioQueue: a video with sound takes its packets from the queue
+    // that the audio worker fills; without one it reads the file itself.
+    VideoPlayWorker(QThread* thread, VideoFrameQueue* frameQueue, ReaderSource readerSource,
+                    bool fromAudioQueue = true);
     ~VideoPlayWorker() override;
 
     // GUI thread: moves the queue on and gives its current ready frame.
@@ -61,6 +64,7 @@ private:
     // Read and written by the GUI thread's peekFrame, reset by this thread.
     std::atomic<double> lastProgressPts_{0.0};
     qint32 playType_ = -1;
+    bool fromAudioQueue_;
     VideoFrameQueue* frameQueue_;
     VideoFrame scratchFrame_;
     // Set once by the player before the first command, then through the

@@ -8,6 +8,7 @@
 #include "tests/support/pulserig.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,11 +20,12 @@ using TrackPtr = QSharedPointer<MediaTrack>;
 
 namespace {
 
-// One audio file stands for every chat item of the test.
+// One media file stands for every chat item of the test.
 class Model : public MediaTrackModel {
 public:
     QByteArray bytes;
-    Kind chatTrackKind(crv::base::HistoryMedia*) override { return {1, false, true}; }
+    Kind kind{1, false, true};
+    Kind chatTrackKind(crv::base::HistoryMedia*) override { return kind; }
     Kind gifTrackKind(crv::base::RVMediaData*) override { return {}; }
     qint64 mediaId(crv::base::HistoryMedia* item, crv::base::RVMediaData*) override
     {
@@ -60,7 +62,14 @@ private:
         auto* key = reinterpret_cast<crv::base::HistoryMedia*>(quintptr(nextItem_++ * 16));
         return TrackPtr(new MediaTrack(key, 12, QStringLiteral("track")));
     }
-    bool serverUp() { return rig_.start() && rig_.addSpeaker("speaker", "Test Speaker") >= 0; }
+    int speakerModule_ = -1;
+    bool serverUp()
+    {
+        if (!rig_.start())
+            return false;
+        speakerModule_ = rig_.addSpeaker("speaker", "Test Speaker");
+        return speakerModule_ >= 0;
+    }
 
 private slots:
     void initTestCase()
@@ -110,6 +119,69 @@ private slots:
         player()->play(crv::mmedia::SoundShutter, false);
         QCOMPARE(device()->soundState(crv::mmedia::SoundShutter), 1);
         QTRY_COMPARE_WITH_TIMEOUT(device()->soundState(crv::mmedia::SoundShutter), 3, 5000);
+    }
+
+    // A short track is queued whole; the sound going away under it is no
+    // end of the track, so the player bar does not go on to the next one.
+    void lostDeviceIsNoEnd()
+    {
+        QVERIFY(testsupport::makeMedia(
+            {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2"},
+            dir_.filePath("short.wav")));
+        QFile file(dir_.filePath("short.wav"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray tone = model_.bytes;
+        model_.bytes = file.readAll();
+        QSignalSpy finished(player(), &Player::finished);
+        const TrackPtr voice = track();
+        player()->play(voice, false);
+        QTRY_VERIFY_WITH_TIMEOUT(voice->isPlaying() && voice->position() >= 300, 5000);
+        rig_.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(voice->isStopped(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player()->currentTrack(), 5000);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(finished.isEmpty());
+        QVERIFY2(serverUp(), qPrintable(rig_.error()));
+        model_.bytes = tone;
+    }
+
+    // The only speaker is unplugged under a video: its picture plays on from where it
+    // was, silently, to its end.
+    void videoGoesOnWithoutItsSound()
+    {
+        QVERIFY(testsupport::makeMedia(testsupport::testPicture("320x180", 6) +
+                                           testsupport::testTone(6) + testsupport::h264() +
+                                           QStringList{"-c:a", "aac", "-shortest"},
+                                       dir_.filePath("clip.mp4")));
+        QFile file(dir_.filePath("clip.mp4"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray tone = model_.bytes;
+        model_.bytes = file.readAll();
+        model_.kind = {0, true, true};
+        QSignalSpy finished(player(), &Player::finished);
+        const TrackPtr video = track();
+        player()->play(video, false);
+        QTRY_VERIFY_WITH_TIMEOUT(video->isPlaying() && video->position() >= 1000, 5000);
+        QVERIFY(player()->audioWorker());
+
+        QVERIFY(rig_.unloadModule(speakerModule_));
+        QTRY_VERIFY_WITH_TIMEOUT(!player()->audioWorker(), 5000);
+        QVERIFY(!video->isStopped());
+        QCOMPARE(player()->currentTrack(), video);
+        const quint64 frames = video->frameCount();
+        QTRY_VERIFY_WITH_TIMEOUT(video->frameCount() > frames + 10, 5000);
+        QVERIFY(video->isPlaying());
+        QVERIFY2(video->position() >= 900, qPrintable(QString::number(video->position())));
+        QTRY_VERIFY_WITH_TIMEOUT(video->isStopped(), 8000);
+        QCOMPARE(video->state(), 2);
+        // The workers' threads have ended: all they sent is posted.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!player()->currentTrack());
+
+        QVERIFY2(serverUp(), qPrintable(rig_.error()));
+        model_.bytes = tone;
+        model_.kind = {1, false, true};
     }
 };
 

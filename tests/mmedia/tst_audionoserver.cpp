@@ -1,6 +1,9 @@
 #include "mmedia/audioplaydevice.h"
 #include "mmedia/audiorecorder.h"
+#include "mmedia/mediatrack.h"
+#include "mmedia/player.h"
 #include "tests/support/logrecorder.h"
+#include "tests/support/mediafiles.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -8,6 +11,38 @@
 #include <QTest>
 
 using crv::mmedia::AudioPlayDevice;
+using crv::mmedia::MediaTrack;
+using crv::mmedia::MediaTrackModel;
+using crv::mmedia::Player;
+using TrackPtr = QSharedPointer<MediaTrack>;
+
+namespace {
+
+// One video with sound stands for every chat item of the test.
+class VideoModel : public MediaTrackModel {
+public:
+    QByteArray bytes;
+    Kind chatTrackKind(crv::base::HistoryMedia*) override { return {0, true, true}; }
+    Kind gifTrackKind(crv::base::RVMediaData*) override { return {}; }
+    qint64 mediaId(crv::base::HistoryMedia* item, crv::base::RVMediaData*) override
+    {
+        return qint64(quintptr(item));
+    }
+    bool isDownloading(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return false; }
+    bool isUploading(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return false; }
+    bool isDownloaded(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return true; }
+    bool isUploadingFlag(crv::base::HistoryMedia*, crv::base::RVMediaData*) override
+    {
+        return false;
+    }
+    QByteArray data(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return bytes; }
+    void cancelDownload(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
+    void stateChanged(crv::base::HistoryMedia*, qint32, qint32) override {}
+    void repaint(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
+    bool isDocument(crv::base::HistoryMedia*) override { return false; }
+};
+
+}  // namespace
 
 // The sound server is missing: the program goes on without sound.
 class TestAudioNoServer : public QObject {
@@ -43,6 +78,64 @@ private slots:
         QCOMPARE(device->queuedStreamSamples(), 0);
         QCOMPARE(device->streamGain(), -1.0f);
         QVERIFY(!device->isAnySoundPlaying());
+        crv::mmedia::uninitialize();
+    }
+
+    // A video with sound shows its picture silently: it plays, seeks, pauses
+    // and runs to its end without the output device.
+    void videoWithSoundPlaysItsPicture()
+    {
+        QVERIFY2(!testsupport::ffmpegProgram().isEmpty(), "the ffmpeg program is needed");
+        QVERIFY(crv::mmedia::initialize());
+        QVERIFY(!AudioPlayDevice::instance()->isOpen());
+        VideoModel model;
+        crv::mmedia::setMediaTrackModel(&model);
+        const QString clip = dir_.filePath("clip.mp4");
+        QVERIFY(testsupport::makeMedia(testsupport::testPicture("320x180", 3) +
+                                           testsupport::testTone(3) + testsupport::h264() +
+                                           QStringList{"-c:a", "aac", "-shortest"},
+                                       clip));
+        QFile file(clip);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        model.bytes = file.readAll();
+        Player* player = Player::instance();
+        QSignalSpy finished(player, &Player::finished);
+
+        auto* key = reinterpret_cast<crv::base::HistoryMedia*>(quintptr(16));
+        const TrackPtr video(new MediaTrack(key, 12, QStringLiteral("video")));
+        QVERIFY(video->hasVideo());
+        player->play(video, false);
+        QTRY_VERIFY_WITH_TIMEOUT(video->isPlaying() && video->frameCount() > 10, 5000);
+        QVERIFY(player->isPlayingVideo());
+        QVERIFY(!player->audioWorker());
+        player->pause();
+        QTRY_COMPARE_WITH_TIMEOUT(video->state(), 1, 5000);
+        const quint64 frames = video->frameCount();
+        player->setPosition(2000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->frameCount() > frames, 5000);
+        QVERIFY2(video->position() >= 1900, qPrintable(QString::number(video->position())));
+        QVERIFY(!video->currentFrame().isNull());
+        player->resume(0);
+        QTRY_VERIFY_WITH_TIMEOUT(video->isStopped(), 5000);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!player->currentTrack());
+
+        // Stopped halfway, and a reset while it plays, end it too.
+        const TrackPtr again(new MediaTrack(key, 12, QStringLiteral("video")));
+        player->play(again, false);
+        QTRY_VERIFY_WITH_TIMEOUT(again->isPlaying() && again->frameCount() > 2, 5000);
+        player->stop(again);
+        QTRY_VERIFY_WITH_TIMEOUT(again->isStopped(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->currentTrack(), 5000);
+        const TrackPtr third(new MediaTrack(key, 12, QStringLiteral("video")));
+        player->play(third, false);
+        QTRY_VERIFY_WITH_TIMEOUT(third->isPlaying(), 5000);
+        player->reset();
+        QVERIFY(!player->currentTrack());
+        QVERIFY(!player->isPlayingVideo());
+
+        Player::deleteInstance();
+        crv::mmedia::setMediaTrackModel(nullptr);
         crv::mmedia::uninitialize();
     }
 
