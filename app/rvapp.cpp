@@ -334,6 +334,12 @@ bool RVApp::init()
     // The call recorders reset themselves when a call goes away.
     static RecorderStateWatcher recorderStateWatcher;
     appManager_ = new base::RVAppManager(&appServices(), service);
+    // A link handed over while the program ends would be lost: from the stop
+    // on, a new start becomes the running copy itself.
+    connect(appManager_, &base::RVAppManager::runStateChanged, this, [this](qint32 state) {
+        if (state == base::RVAppManager::Stopped)
+            channel_->stopListening();
+    });
     accountManager_ = new base::AccountManager();
     // Device watching exists before the first call; it is never deleted.
     calls::PhoneDevicesManager::instance();

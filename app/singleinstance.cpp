@@ -77,6 +77,12 @@ bool SingleInstanceChannel::isListening() const
     return server_ && server_->isListening();
 }
 
+void SingleInstanceChannel::stopListening()
+{
+    if (server_)
+        server_->close();
+}
+
 bool SingleInstanceChannel::sendMessage(const QString& message, int timeoutMs)
 {
     const QByteArray payload = message.toUtf8();

@@ -30,6 +30,8 @@ public:
     // answers, replaces a stale socket and starts listening (false).
     bool isRunning();
     bool isListening() const;
+    // Takes no more messages; a copy started afterwards finds none running.
+    void stopListening();
 
     // Sends one message to the running copy; false when it was not delivered
     // within the time-out.

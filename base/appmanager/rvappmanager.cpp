@@ -163,6 +163,7 @@ bool RVAppManager::start()
     if (runState_ == Running)
         return false;
     runState_ = Running;
+    emit runStateChanged(runState_);
     restartTimer_.stop();
 
     NetworkService* service = networkService();
@@ -216,6 +217,7 @@ void RVAppManager::stop(AppExitReasons reason)
     if (runState_ == Stopped)
         return;
     runState_ = Stopped;
+    emit runStateChanged(runState_);
     if (AnimationManager::exists())
         AnimationManager::instance()->shutdown();
 
@@ -249,6 +251,7 @@ void RVAppManager::resetAuthorization(bool clearAuth)
     if (runState_ == Resetting)
         return;
     runState_ = Resetting;
+    emit runStateChanged(runState_);
     if (clearAuth)
         reset(true);
 

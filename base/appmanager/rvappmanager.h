@@ -133,6 +133,10 @@ public:
     void onNetworkStopped() override;
     void onAuthKeyUpdated(base::AuthKeyPtr key) override;
 
+signals:
+    // Each change of runState(), after it.
+    void runStateChanged(qint32 state);
+
 public slots:
     void logout();
     void stop(crv::AppExitReasons reason);

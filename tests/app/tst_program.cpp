@@ -280,6 +280,34 @@ private slots:
         QCOMPARE(listTree(dataHome()), before);
     }
 
+    // From its stop on, an ending copy takes no hand-over: a copy started
+    // then with a link becomes the running one instead of losing the link.
+    void copyStartedWhileOneEndsRunsItself()
+    {
+        QProcess* first = start({}, 3000);
+        QVERIFY(waitForLogLine(QStringLiteral("initialization successful"), 1, 30000));
+        const QString socket = sandbox_->path() + QStringLiteral("/run/Brivola.sock");
+        QVERIFY(QFileInfo::exists(socket));
+        QCOMPARE(::kill(pid_t(first->processId()), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(socket) || first->state() != QProcess::Running,
+                                 10000);
+        // Gone while the copy still saves its settings, before its clean-up.
+        QVERIFY(!readAll(logPath()).contains(QLatin1String("cleanup and finish")));
+        QCOMPARE(first->state(), QProcess::Running);
+
+        QProcess* second = start({QStringLiteral("-o"), QStringLiteral("brivola:///org/12/abc")});
+        QVERIFY(waitForLogLine(QStringLiteral("initialization successful"), 2, 30000));
+        QCOMPARE(second->state(), QProcess::Running);
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->exitCode(), 0);
+
+        // The new copy now takes the hand-overs.
+        QProcess* third = start({});
+        QVERIFY(third->waitForFinished(10000));
+        QCOMPARE(third->exitCode(), 255);
+        QCOMPARE(second->state(), QProcess::Running);
+    }
+
     void messagesReachRunningCopy_data()
     {
         QTest::addColumn<QStringList>("arguments");
