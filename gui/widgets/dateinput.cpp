@@ -262,6 +262,7 @@ DateTimeInput::DateTimeInput(QWidget* parent, const QString& caption, const Font
     adjustSize();
     datePicker_ = new DatePicker(320, 0);
     connect(this, &DateTimeInput::focusIn, this, &DateTimeInput::openPicker, Qt::QueuedConnection);
+    lineEdit()->installEventFilter(this);
     connect(datePicker_, &DatePicker::daySelected, this, &DateTimeInput::onDaySelected);
     connect(this, &QDateTimeEdit::dateChanged, this, [this](const QDate& date) {
         if (datePicker_ && datePicker_->isVisible())
@@ -376,9 +377,26 @@ void DateTimeInput::onDaySelected(const QDate& date)
     setDate(date);
 }
 
+bool DateTimeInput::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease) {
+        // A click selects a whole section, the first one when it gave the
+        // focus, so that typed digits replace it instead of being refused at
+        // the cursor the click left.
+        if (!lineEdit()->hasSelectedText() && sectionCount() > 0) {
+            if (selectOnRelease_)
+                setCurrentSectionIndex(0);
+            setSelectedSection(currentSection());
+        }
+        selectOnRelease_ = false;
+    }
+    return QDateTimeEdit::eventFilter(watched, event);
+}
+
 void DateTimeInput::focusInEvent(QFocusEvent* event)
 {
     QDateTimeEdit::focusInEvent(event);
+    selectOnRelease_ = event->reason() == Qt::MouseFocusReason;
     const int v = focusLine_.value();
     const int w = std::max(1, width());
     focusLine_.start(v, width(), std::lround(double(width() - v) * 180.0 / w));
@@ -387,6 +405,7 @@ void DateTimeInput::focusInEvent(QFocusEvent* event)
 
 void DateTimeInput::focusOutEvent(QFocusEvent* event)
 {
+    selectOnRelease_ = false;
     QAbstractSpinBox::focusOutEvent(event);
     if (!isPickerShown()) {
         const int v = focusLine_.value();

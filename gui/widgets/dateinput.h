@@ -105,6 +105,7 @@ signals:
     void focusOut();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -123,6 +124,8 @@ private:
     QColor captionColor_;
     QColor lineColor_;
     bool error_ = false;
+    // The click that gives the focus selects the first section, as Tab does.
+    bool selectOnRelease_ = false;
     int underlineInset_;
     int captionGap_;
     AnimatedValue<int> focusLine_;

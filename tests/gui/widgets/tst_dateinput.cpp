@@ -153,6 +153,58 @@ private slots:
         QVERIFY(!input->datePicker()->isVisible());
     }
 
+    // A time typed after the click that focuses the field fills it from its
+    // first section wherever the click fell; a later click picks a section.
+    void typingAfterAClick_data()
+    {
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("on the hours") << "h"
+                                      << "1430" << QTime(14, 30);
+        QTest::newRow("on the minutes") << "m"
+                                        << "1430" << QTime(14, 30);
+        QTest::newRow("right of the text") << "r"
+                                           << "0915" << QTime(9, 15);
+        QTest::newRow("again on the minutes") << "rm"
+                                              << "05" << QTime(1, 5);
+        QTest::newRow("by Tab") << ""
+                                << "1430" << QTime(14, 30);
+    }
+
+    void typingAfterAClick()
+    {
+        QFETCH(QString, clicks);
+        QFETCH(QString, typed);
+        QFETCH(QTime, time);
+        Host host;
+        auto* input =
+            new DateTimeInput(host.window.get(), QStringLiteral("Start time"), st().fontRegular14,
+                              st().fontRegular11, DateTimeInput::Caption);
+        input->setDateTime(QDateTime(QDate(2027, 1, 2), QTime(1, 40)));
+        input->setDisplayFormat(QStringLiteral("hh:mm"));
+        input->setGeometry(20, 20, 300, input->sizeHint().height());
+        QVERIFY(guitest::showAndExpose(host.window.get()));
+        host.other->setFocus();
+        QTRY_VERIFY(host.other->hasFocus());
+        QLineEdit* edit = input->findChild<QLineEdit*>();
+        QVERIFY(edit);
+        const QFontMetrics metrics(edit->font());
+        const int y = edit->height() - 1 - edit->textMargins().bottom() - metrics.height() / 2;
+        const int left = edit->textMargins().left();
+        if (clicks.isEmpty())
+            QTest::keyClick(host.other, Qt::Key_Tab);
+        for (const QChar where : clicks) {
+            const int x = where == u'h'   ? left + metrics.horizontalAdvance(QStringLiteral("0"))
+                          : where == u'm' ? left + metrics.horizontalAdvance(QStringLiteral("01:4"))
+                                          : edit->width() - 10;
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, y));
+        }
+        QVERIFY(input->hasFocus());
+        QTest::keyClicks(input, typed);
+        QCOMPARE(input->time(), time);
+    }
+
     void dateFieldOpensPickerAndPicks()
     {
         guitest::FakeAnimationClock clock;
