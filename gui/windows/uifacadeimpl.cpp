@@ -72,6 +72,7 @@
 #include "gui/windows/mainwindow.h"
 #include "gui/windows/mediapreviewwindow.h"
 #include "gui/windows/notificationpopup.h"
+#include "gui/windows/overlaylayer.h"
 #include "gui/windows/waitingroomcontrol.h"
 #include "mmedia/audioplaydevice.h"
 #include "mmedia/player.h"
@@ -90,6 +91,30 @@ namespace {
 bool isLocked()
 {
     return AppServices::instance()->isLocked();
+}
+
+// Whether the overlay still asks to join by the same token for the same
+// conversation in a dialog of type T: a link given again adds no question.
+template <typename T>
+bool asksToJoin(const gui::MainWindow* window, const base::MeetingInvitationInfo& invitation)
+{
+    const gui::OverlayLayer* overlay = window ? window->overlay() : nullptr;
+    if (!overlay)
+        return false;
+    auto same = [&invitation](const gui::DialogHolder* holder) {
+        if (!holder || holder->isFinished())
+            return false;
+        const T* dialog = qobject_cast<const T*>(holder->dialog());
+        return dialog && dialog->invitation().token() == invitation.token() &&
+               dialog->invitation().peerId() == invitation.peerId();
+    };
+    if (same(overlay->currentHolder()))
+        return true;
+    for (const gui::DialogHolder* holder : overlay->suspendedHolders()) {
+        if (same(holder))
+            return true;
+    }
+    return false;
 }
 
 // Business profiles shown as a view of the main screen.
@@ -524,6 +549,8 @@ void UiFacadeImpl::showQuickCallInfo(qint64 chatId, const QString& token)
 void UiFacadeImpl::showJoinQuickCallDialog(const base::MeetingInvitationInfo& invitation,
                                            base::Context* context)
 {
+    if (asksToJoin<gui::JoinQuickCallDialog>(mainWindow_, invitation))
+        return;
     showDialog(new gui::JoinQuickCallDialog(invitation, context), true, false);
 }
 
@@ -1217,6 +1244,8 @@ QWidget* UiFacadeImpl::createJoinMeetingCallDialog(base::Context* context)
 void UiFacadeImpl::showJoinAnonymousCallDialog(const base::MeetingInvitationInfo& invitation,
                                                base::Context* context)
 {
+    if (asksToJoin<gui::JoinAnonymousCallDialog>(mainWindow_, invitation))
+        return;
     showDialog(new gui::JoinAnonymousCallDialog(invitation, context), true, false);
 }
 

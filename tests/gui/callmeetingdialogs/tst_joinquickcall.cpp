@@ -11,7 +11,9 @@
 #include "gui/callmeetingdialogs/joinquickcalldialog.h"
 #include "gui/mainscreen/callscreen.h"
 #include "gui/mainscreen/mainscreen.h"
+#include "gui/widgets/dialogholder.h"
 #include "gui/windows/mainwindow.h"
+#include "gui/windows/overlaylayer.h"
 #include "tl/schema/calls/conference/calltypes.h"
 #include "tl/schema/calls/conference/service.h"
 #include "tl/schema/conversation/editing.h"
@@ -241,7 +243,51 @@ private slots:
             QCOMPARE(rig_.count(tl::conversation::TLPJoinConversation::kTypeId), 0);
     }
 
+    // The same link given again while its question is open asks nothing
+    // new; another token for the same chat is a question of its own.
+    void sameLinkTwiceAsksOnce()
+    {
+        constexpr qint32 chat = 90;
+        rig_.model()->addChat(
+            DialogRig::chatRecord(chat, kTitle, QSharedPointer<tl::TL_roleOutsider>::create()));
+        QVERIFY(rig_.model()->chat(chat)->isNotJoined());
+        rig_.answer(tl::conversation::TLPGetConferenceCallInvitationTokenInfo::kTypeId,
+                    invitationAnswer(chat));
+        auto link = [](const QString& token) {
+            return AppLink::fromWebLink(
+                QStringLiteral("https://%1/7/calls/%2").arg(dialogtest::kLinkHost, token));
+        };
+        QCOMPARE(rig_.appManager->openAppLink(link(QStringLiteral("tok"))),
+                 int(crv::AppLinksListener::Handled));
+        QVERIFY(rig_.waitFor<JoinQuickCallDialog>());
+        QCOMPARE(rig_.appManager->openAppLink(link(QStringLiteral("tok"))),
+                 int(crv::AppLinksListener::Handled));
+        QCOMPARE(rig_.appManager->openAppLink(link(QStringLiteral("other"))),
+                 int(crv::AppLinksListener::Handled));
+        // The answers come in order: once the other token's question is up,
+        // the second answer for the first has been handled.
+        QTRY_COMPARE_WITH_TIMEOUT(questions(), (QStringList{"other", "tok"}), kWait);
+    }
+
 private:
+    // The tokens of the join questions on the overlay, the shown one first.
+    QStringList questions() const
+    {
+        QStringList tokens;
+        const crv::gui::OverlayLayer* overlay = rig_.window()->overlay();
+        if (!overlay)
+            return tokens;
+        QList<crv::gui::DialogHolder*> holders{overlay->currentHolder()};
+        holders += overlay->suspendedHolders();
+        for (const crv::gui::DialogHolder* holder : holders) {
+            if (!holder || holder->isFinished())
+                continue;
+            if (const auto* dialog = qobject_cast<const JoinQuickCallDialog*>(holder->dialog()))
+                tokens << dialog->invitation().token();
+        }
+        return tokens;
+    }
+
     DialogRig rig_;
 };
 

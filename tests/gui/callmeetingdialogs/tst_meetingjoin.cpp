@@ -18,10 +18,12 @@
 #include "gui/callscreens/meetingcountdowntimer.h"
 #include "gui/mainscreen/callscreen.h"
 #include "gui/mainscreen/meetingwaitingroomscreen.h"
+#include "gui/widgets/dialogholder.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/label.h"
 #include "gui/widgets/lineinput.h"
 #include "gui/windows/mainwindow.h"
+#include "gui/windows/overlaylayer.h"
 #include "tl/schema/anonymous/requests.h"
 #include "tl/schema/calls/conference/calltypes.h"
 #include "tl/schema/calls/conference/service.h"
@@ -415,6 +417,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(), int(MainWindow::ScreenCall),
                                   kWait);
+    }
+
+    // The same anonymous call's question asked again adds none; another
+    // chat's is a question of its own.
+    void anonymousQuestionOnce()
+    {
+        const crv::base::MeetingInvitationInfo first = anonymousInvitation(4950);
+        const crv::base::MeetingInvitationInfo other = anonymousInvitation(4951);
+        QVERIFY(rig_.model()->addAnonymousChat(crv::base::invitationAnonymousChat(first)));
+        QVERIFY(rig_.model()->addAnonymousChat(crv::base::invitationAnonymousChat(other)));
+        rig_.facade()->showJoinAnonymousCallDialog(first, rig_.context());
+        QVERIFY(rig_.waitFor<crv::gui::JoinAnonymousCallDialog>());
+        rig_.facade()->showJoinAnonymousCallDialog(first, rig_.context());
+        rig_.facade()->showJoinAnonymousCallDialog(other, rig_.context());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig_.current<crv::gui::JoinAnonymousCallDialog>() &&
+                rig_.current<crv::gui::JoinAnonymousCallDialog>()->invitation().peerId() ==
+                    other.peerId(),
+            kWait);
+        QList<qint64> asked;
+        const crv::gui::OverlayLayer* overlay = rig_.window()->overlay();
+        QVERIFY(overlay);
+        QList<crv::gui::DialogHolder*> holders{overlay->currentHolder()};
+        holders += overlay->suspendedHolders();
+        for (const crv::gui::DialogHolder* holder : holders) {
+            const auto* dialog =
+                holder && !holder->isFinished()
+                    ? qobject_cast<const crv::gui::JoinAnonymousCallDialog*>(holder->dialog())
+                    : nullptr;
+            if (dialog)
+                asked << dialog->invitation().chatId();
+        }
+        QCOMPARE(asked, (QList<qint64>{4951, 4950}));
     }
 
     // The guest's name question: "Join" hands the name on as typed.
