@@ -254,6 +254,27 @@ private slots:
                  QList<QUrl>{QUrl(QStringLiteral("https://www.example.test/terms"))});
     }
 
+    // Tags, backslashes and the text-command character of the page are text,
+    // not markup: no bold block, no link.
+    void changelogShowsThePageAsTyped()
+    {
+        const QByteArray page =
+            "Version 2: <b>faster</b> <a href=\"https://example.test/x\">start</a>"
+            "\nPaths like C:\\data\\brivola and \\<i>escapes\\</i> stay\n"
+            "a\x10\x01\x10"
+            "b";
+        web_.route(kChangelogPath, [page](const HttpRequest&) { return plain(page); });
+        rig_.facade()->showDialog(new ChangelogDialog, true, false);
+        ChangelogDialog* dialog = rig_.waitFor<ChangelogDialog>();
+        QVERIFY(dialog);
+        // The command's code is left as a control character, shown as a blank.
+        const QString shown = QString::fromUtf8(page.left(page.size() - 5)) + QStringLiteral("a b");
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->label()->text(), shown, kWait);
+        QVERIFY(dialog->label()->richText().links.isEmpty());
+        QVERIFY(rig_.clickBox(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<ChangelogDialog>(), kWait);
+    }
+
     void changelogFails_data()
     {
         QTest::addColumn<bool>("serverUp");
