@@ -32,7 +32,8 @@
 # Trying large chats: BRIVOLA_TRY_CROWD=<members> gives the demo a group
 # ("Town Hall") and a channel ("All Hands") of that many more users with
 # long histories (8000 at most: their full records each fit into one
-# packet), the group chattering every two seconds:
+# packet), the group chattering every two seconds and 150 of the crowd
+# taking part in every conference that runs:
 #   BRIVOLA_TRY_CROWD=5000 scripts/try.sh
 # Signing in by QR code: SIGUSR2 to the server approves the codes the QR-code
 # pages show, as the first account's phone would. The codes the server mails

@@ -1405,6 +1405,10 @@ Response ConferenceBridgeState::moderate(ConferenceRequest& record, Participant&
     for (Participant* p : std::as_const(changed)) {
         // The microphone follows the right at the media server, as it does
         // at the participant's client.
+        if (p->standIn && !p->allowed) {
+            p->muted = true;
+            p->speaking = false;
+        }
         if (p->standIn || p->muted == !p->allowed) {
             userChanged(callId, p->userId);
         } else {
@@ -1520,10 +1524,12 @@ Response ConferenceBridgeState::drop(ConferenceRequest& record, Participant& par
     const Conference& conference = conferences[callId];
     const bool finishing = record.detail == conf::TL_conferenceCallDropReasonFinished::kTypeId;
     const bool byCreator = participant.userId == conference.creator && !conference.handedOver;
-    const bool othersStay =
-        firstOf(participants, [&](const Participant& p) {
-            return p.callId == callId && p.joined && !p.left && !p.standIn && &p != &participant;
-        }) != nullptr;
+    // A crowd's listener stays as anybody does; a copy of another one's
+    // video does not.
+    const bool othersStay = firstOf(participants, [&](const Participant& p) {
+                                return p.callId == callId && p.joined && !p.left &&
+                                       (!p.standIn || p.feed == 0) && &p != &participant;
+                            }) != nullptr;
     if (finishing && (byCreator || !othersStay)) {
         finishAll(callId);
         return resultResponse(tl::RVL_void());
@@ -2016,6 +2022,96 @@ void ConferenceBridge::addStandIns(qint64 callId, qint32 sourceUser, const QList
         state->send(notices);
         next();
     });
+}
+
+void ConferenceBridge::addListeners(qint64 callId, const QList<qint32>& users)
+{
+    ConferenceBridgeState* state = state_.get();
+    state_->post([state, callId, users](const std::function<void()>& next) {
+        QList<Outgoing> notices;
+        {
+            QMutexLocker lock(&state->mutex);
+            const auto found = state->conferences.constFind(callId);
+            if (found != state->conferences.cend() && !found->ended) {
+                for (qint32 user : users) {
+                    const bool in = firstOf(state->participants, [&](const Participant& p) {
+                                        return p.callId == callId && p.userId == user && !p.left;
+                                    }) != nullptr;
+                    if (in)
+                        continue;
+                    Participant listener;
+                    listener.organizationId = found->organizationId;
+                    listener.callId = callId;
+                    listener.userId = user;
+                    listener.muted = true;
+                    listener.allowed = mayTalkAtJoin(*found, user);
+                    listener.joined = true;
+                    listener.standIn = true;
+                    state->participants.append(listener);
+                    state->log(QString("listener %1 %2").arg(callId).arg(user));
+                    state->participantsUpdate(callId, listener, false, true, notices);
+                }
+            }
+        }
+        state->send(notices);
+        next();
+    });
+}
+
+void ConferenceBridge::dropStandIns(qint64 callId, const QList<qint32>& users)
+{
+    ConferenceBridgeState* state = state_.get();
+    state_->post([state, callId, users](const std::function<void()>& next) {
+        QList<Outgoing> notices;
+        {
+            QMutexLocker lock(&state->mutex);
+            for (Participant& p : state->participants) {
+                if (p.callId != callId || !p.standIn || p.left || !users.contains(p.userId))
+                    continue;
+                p.left = true;
+                p.videoPublished = false;
+                state->participantsUpdate(callId, p, true, false, notices);
+            }
+        }
+        state->send(notices);
+        next();
+    });
+}
+
+void ConferenceBridge::setStandInState(qint64 callId, qint32 user, bool speaking, bool requested)
+{
+    ConferenceBridgeState* state = state_.get();
+    state_->post([state, callId, user, speaking, requested](const std::function<void()>& next) {
+        QList<Outgoing> notices;
+        {
+            QMutexLocker lock(&state->mutex);
+            Participant* p = firstOf(state->participants, [&](const Participant& each) {
+                return each.callId == callId && each.userId == user && each.standIn && !each.left;
+            });
+            // Who may speak unmutes to talk; who may not asks for the word.
+            const bool talks = p && speaking && p->allowed;
+            const bool asks = p && requested && !p->allowed;
+            if (p && (p->speaking != talks || p->requested != asks || p->muted == talks)) {
+                p->speaking = talks;
+                p->muted = !talks;
+                p->requested = asks;
+                state->participantsUpdate(callId, *p, false, false, notices);
+            }
+        }
+        state->send(notices);
+        next();
+    });
+}
+
+QList<qint32> ConferenceBridge::standIns(qint64 callId) const
+{
+    QMutexLocker lock(&state_->mutex);
+    QList<qint32> users;
+    for (const Participant& p : std::as_const(state_->participants)) {
+        if (p.callId == callId && p.standIn && !p.left)
+            users.append(p.userId);
+    }
+    return users;
 }
 
 QList<ConferenceRequest> ConferenceBridge::requests() const

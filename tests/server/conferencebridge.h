@@ -116,6 +116,18 @@ public:
     // `sourceUser` publishes there, each without a client of its own; the
     // others hear of them as of any participant. Called on any thread.
     void addStandIns(qint64 callId, qint32 sourceUser, const QList<qint32>& users);
+    // Participants `users` joining conference `callId` by sound alone, their
+    // microphones muted, each without a client of its own (a crowd). Called
+    // on any thread.
+    void addListeners(qint64 callId, const QList<qint32>& users);
+    // Participants without a client of their own leave conference `callId`.
+    void dropStandIns(qint64 callId, const QList<qint32>& users);
+    // A participant without a client of its own speaks or stops, and asks
+    // for the word (moderated conferences) or gives the request up.
+    void setStandInState(qint64 callId, qint32 user, bool speaking, bool requested);
+    // The users of the participants without a client of their own that are
+    // in conference `callId`, in the order they joined.
+    QList<qint32> standIns(qint64 callId) const;
 
     QList<ConferenceRequest> requests() const;
     QList<ConferenceRequest> requests(quint32 methodId) const;

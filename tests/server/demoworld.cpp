@@ -362,6 +362,10 @@ constexpr int kCrowdVoices = 40;
 constexpr int kCrowdMax = 8000;
 constexpr qint32 kCrowdGroupId = 391;
 constexpr qint32 kCrowdChannelId = 491;
+// How many of the crowd take part in a running conference, and how many
+// join at once until they are there.
+constexpr int kCrowdListeners = 150;
+constexpr int kCrowdWave = 50;
 const std::array<const char*, 16> kCrowdFirstNames = {
     "Alma", "Bruno", "Celia", "Dario", "Elena", "Felix", "Greta", "Hugo",
     "Ines", "Jonas", "Karla", "Lukas", "Maja",  "Nils",  "Olga",  "Paul"};
@@ -747,6 +751,8 @@ struct DemoWorldState {
     QList<QSharedPointer<tl::TLUser>> crowd;
     QHash<qint32, qsizetype> crowdAt;
     quint32 crowdTicks = 0;
+    quint32 crowdCursor = 0;                     // who of the crowd joins a conference next
+    QHash<qint64, QList<qint32>> crowdSpeaking;  // by conference
     qint32 nextGroupId = kFirstNewGroupId;
     qint32 nextChannelId = kFirstNewChannelId;
     QMap<QString, quint64> webPageIds;  // link previews handed out, by address
@@ -822,6 +828,8 @@ struct DemoWorldState {
     // One of the crowd's writers says something in its group, and now and
     // then one of the crowd comes online or goes offline.
     void chatter();
+    // The crowd in the conferences that run, one step of it.
+    void crowdInConferences(quint32 tick);
     Response searchOrganizations(const tl::organization::TLPSearchOrganizations& request,
                                  quint64 keyId) const;
     Response requestOrganization(const tl::organization::TLPRequestNewOrganization& request) const;
@@ -1484,6 +1492,51 @@ void DemoWorldState::gather(int members, qint32 now)
     chats.append(channel);
 }
 
+// The crowd joins every conference that runs: a wave at each step until
+// kCrowdListeners of it are there, then a few leave and others come; two
+// of them speak at a time (those who may), and in a moderated conference
+// now and then some of those who may not ask for the word.
+void DemoWorldState::crowdInConferences(quint32 tick)
+{
+    if (!bridge || crowd.isEmpty())
+        return;
+    const QStringList media = bridge->mediaLog();
+    const qsizetype target = qMin<qsizetype>(crowd.size(), kCrowdListeners);
+    for (const DemoChat& chat : std::as_const(chats)) {
+        const qint64 callId = chat.conferenceId;
+        if (chat.kind != ChatKind::Group || callId == 0 ||
+            media.contains(QStringLiteral("destroyed %1").arg(callId)))
+            continue;
+        const QList<qint32> in = bridge->standIns(callId);
+        QList<qint32> joining;
+        const qsizetype wanted = in.size() < target
+                                     ? qMin<qsizetype>(kCrowdWave, target - in.size())
+                                     : qMin<qsizetype>(3, in.size());
+        for (qsizetype tries = 0; joining.size() < wanted && tries < crowd.size(); ++tries) {
+            const qint32 id = crowd.at(qsizetype(crowdCursor++ % quint32(crowd.size())))->id_.value;
+            if (!in.contains(id) && !joining.contains(id))
+                joining.append(id);
+        }
+        if (in.size() >= target)
+            bridge->dropStandIns(callId, in.mid(0, joining.size()));
+        bridge->addListeners(callId, joining);
+        if (in.isEmpty())
+            continue;
+        const auto at = [&in](quint32 k) { return in.at(qsizetype(k % quint32(in.size()))); };
+        QList<qint32>& speaking = crowdSpeaking[callId];
+        for (qint32 user : std::as_const(speaking))
+            bridge->setStandInState(callId, user, false, false);
+        speaking = {at(tick * 5u), at(tick * 5u + 17u)};
+        for (qint32 user : std::as_const(speaking))
+            bridge->setStandInState(callId, user, true, false);
+        const bool moderated =
+            chat.conferenceType && chat.conferenceType->asConferenceCallTypeModerated();
+        // Of those without the word, now and then some ask for it.
+        for (quint32 k = 0; moderated && tick % 4 == 0 && k < 5; ++k)
+            bridge->setStandInState(callId, at(tick * 11u + k * 29u + 3u), false, true);
+    }
+}
+
 void DemoWorldState::chatter()
 {
     Response response;
@@ -1529,6 +1582,7 @@ void DemoWorldState::chatter()
                 response.pushes.append(
                     {updates->nextTransient(key, organizationId, update), 0, key});
         }
+        crowdInConferences(tick);
     }
     for (const Response::Push& push : std::as_const(response.pushes)) {
         if (push.keyId != 0)

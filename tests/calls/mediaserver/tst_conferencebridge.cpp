@@ -47,6 +47,7 @@ private slots:
     void endedByItsId();
     void oneSessionTakenOut();
     void moderatedLeftAsRegular();
+    void crowdListeners();
 
 private:
     // A conference of the user in the chat, its audio room connected to the
@@ -255,6 +256,33 @@ void TestConferenceBridge::moderatedLeftAsRegular()
     QVERIFY(regular->videoAllowed.value);
     QCOMPARE(bridge_->requests(conf::TLPDropCall::kTypeId).size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kCallId)), kWait);
+}
+
+// A crowd without clients of its own: its listeners join, speak and leave
+// as participants, and keep the conference going when the last client has
+// left it.
+void TestConferenceBridge::crowdListeners()
+{
+    connectConference(ConferenceCallType::Moderated);
+    if (QTest::currentTestFailed())
+        return;
+    crv::base::ConferenceCall* conference = model()->conferenceCall(kChat);
+    bridge_->addListeners(kCallId, {201, 202});
+    QTRY_COMPARE_WITH_TIMEOUT(conference->participantCount(), 3, kWait);
+    const auto listener = conference->participant(crv::base::CallParticipantId(201));
+    QVERIFY(listener && listener->isConnected() && listener->isAudioMuted());
+    bridge_->setStandInState(kCallId, 201, true, false);
+    QTRY_VERIFY_WITH_TIMEOUT(listener->isSpeaking(), kWait);
+    QVERIFY(!listener->isAudioMuted());
+    bridge_->dropStandIns(kCallId, {202});
+    QTRY_COMPARE_WITH_TIMEOUT(conference->participantCount(), 2, kWait);
+    QCOMPARE(bridge_->standIns(kCallId), QList<qint32>{201});
+
+    manager()->dropCall(crv::DropLeave);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    QCOMPARE(bridge_->requests(conf::TLPDropCall::kTypeId).size(), 1);
+    // Still running: its end is still to come.
+    QVERIFY(bridge_->endConference(kCallId));
 }
 
 QTEST_MAIN(TestConferenceBridge)
