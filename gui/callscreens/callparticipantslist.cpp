@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace crv::gui {
 namespace {
@@ -68,6 +69,13 @@ CallParticipantsList::CallParticipantsList(QWidget* parent, CallScreenAccess* sc
     ordered_ = new ModelOrderedConferenceParticipants(model_, this);
     listView_->setModel(ordered_);
     listView_->setItemDelegate(delegate_);
+    connect(ordered_, &QAbstractItemModel::modelAboutToBeReset, this,
+            &CallParticipantsList::rememberTopRow);
+    connect(ordered_, &QAbstractItemModel::modelReset, this, &CallParticipantsList::restoreTopRow);
+    connect(ordered_, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            &CallParticipantsList::rememberTopRow);
+    connect(ordered_, &QAbstractItemModel::layoutChanged, this,
+            &CallParticipantsList::restoreTopRow);
     const RVPixmap closeIcon = gui::style.pixmapCopy(icons::kSvgCallParticipantslistclose);
     closeButton_ = new IconButton(this, closeIcon, closeIcon.width(), Color(Qt::transparent),
                                   IconButton::LightenOnHover, Color(0x2E, 0x7D, 0x6A, 255));
@@ -93,8 +101,11 @@ CallParticipantsList::CallParticipantsList(QWidget* parent, CallScreenAccess* sc
     connect(muteAllButton_, &AbstractButton::clicked, this,
             &CallParticipantsList::onMuteAllParticipantsClicked);
     connect(closeButton_, &AbstractButton::clicked, this, &CallParticipantsList::closeClicked);
-    connect(searchField_, &SearchField::queryChanged, this,
-            [this](const QString& query) { model_->setFilterText(query); });
+    // The matches sort first: show them, however far the list was scrolled.
+    connect(searchField_, &SearchField::queryChanged, this, [this](const QString& query) {
+        model_->setFilterText(query);
+        listView_->scrollToTop();
+    });
 }
 
 CallParticipantsList::~CallParticipantsList()
@@ -198,6 +209,47 @@ void CallParticipantsList::updateLayout()
     guestInviteButton_->setVisible(showShare);
     muteAllButton_->setVisible(showMuteAll);
     update();
+}
+
+namespace {
+
+base::ConferenceCallParticipant* participantAt(const QModelIndex& index)
+{
+    return static_cast<base::ConferenceCallParticipant*>(
+        index.data(ModelConferenceParticipants::ParticipantRole).value<void*>());
+}
+
+}  // namespace
+
+void CallParticipantsList::rememberTopRow()
+{
+    anchored_ = false;
+    // At the top the list keeps showing its top.
+    if (listView_->verticalScrollBar()->value() <= 0)
+        return;
+    const QModelIndex top = listView_->indexAt(QPoint(0, 0));
+    const base::ConferenceCallParticipant* participant = participantAt(top);
+    if (!participant)
+        return;
+    anchored_ = true;
+    anchor_ = participant->id();
+    anchorTop_ = listView_->visualRect(top).top();
+}
+
+void CallParticipantsList::restoreTopRow()
+{
+    if (!anchored_)
+        return;
+    anchored_ = false;
+    for (int row = 0; row < ordered_->rowCount(); ++row) {
+        const QModelIndex index = ordered_->index(row, 0);
+        const base::ConferenceCallParticipant* participant = participantAt(index);
+        if (participant && participant->id() == anchor_) {
+            QScrollBar* bar = listView_->verticalScrollBar();
+            bar->setValue(bar->value() + listView_->visualRect(index).top() - anchorTop_);
+            return;
+        }
+    }
 }
 
 void CallParticipantsList::updateMuteAllButton()

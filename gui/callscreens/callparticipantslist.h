@@ -87,6 +87,10 @@ private:
     void onShareInviteClicked();
     void onGuestInviteClicked();
     base::RVConversationPeer* conversation() const;
+    // The row at the top of a scrolled list, kept there while rows come,
+    // go or move.
+    void rememberTopRow();
+    void restoreTopRow();
 
     int headerHeight_;
     CallScreenAccess* screen_;
@@ -102,6 +106,9 @@ private:
     FlatButton* muteAllButton_;
     SearchField* searchField_;
     CallParticipantMenu* menu_ = nullptr;
+    bool anchored_ = false;
+    base::CallParticipantId anchor_;
+    int anchorTop_ = 0;
 };
 
 }  // namespace crv::gui

@@ -23,6 +23,7 @@
 #include "tl/schema/calls/conference/conference.h"
 
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using callviewtest::BodyHost;
@@ -152,6 +153,53 @@ private slots:
         QCOMPARE(firstId(), rig_.selfId());
         QTest::keyClicks(list_->searchField()->input(), QStringLiteral("rob"));
         QTRY_COMPARE_WITH_TIMEOUT(firstId(), callviewtest::kOther, kWait);
+    }
+
+    // A search typed while the long list is scrolled down shows its matches,
+    // which sort first, at the top.
+    void searchShowsMatchesOfScrolledList()
+    {
+        for (qint64 user = 5000; user < 5060; ++user)
+            call()->addParticipant(callviewtest::participantOf(user));
+        crv::gui::ListView* view = list_->listView();
+        QAbstractItemModel* rows = view->model();
+        QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 62, kWait);
+        view->scrollToBottom();
+        QVERIFY(view->verticalScrollBar()->value() > 0);
+        QTest::keyClicks(list_->searchField()->input(), QStringLiteral("rob"));
+        QTRY_COMPARE_WITH_TIMEOUT(rowOf(callviewtest::kOther).row(), 0, kWait);
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(rows->index(0, 0))));
+    }
+
+    // Someone joining, leaving or starting to speak above the rows in view
+    // leaves the scrolled list showing the same people.
+    void scrolledListKeepsItsRows()
+    {
+        for (qint64 user = 5000; user < 5060; ++user)
+            call()->addParticipant(callviewtest::participantOf(user));
+        crv::gui::ListView* view = list_->listView();
+        QAbstractItemModel* rows = view->model();
+        QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 62, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(view->verticalScrollBar()->maximum() > 0, kWait);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2 + 7);
+        const auto topOf = [view] {
+            const QModelIndex top = view->indexAt(QPoint(1, 0));
+            auto* p = static_cast<P*>(
+                top.data(crv::ModelConferenceParticipants::ParticipantRole).value<void*>());
+            return qMakePair(p ? p->id().id() : qint64(-1), view->visualRect(top).top());
+        };
+        const auto before = topOf();
+        QVERIFY(before.first >= 5000);
+        // Sorts before everybody listed.
+        call()->addParticipant(callviewtest::participantOf(4999));
+        QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 63, kWait);
+        QCOMPARE(topOf(), before);
+        call()->removeParticipant(CallParticipantId(4999));
+        QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 62, kWait);
+        QCOMPARE(topOf(), before);
+        // A speaker moves up to the initiator.
+        call()->participant(CallParticipantId(5059))->setState(P::IsConnected | P::IsSpeaking);
+        QCOMPARE(topOf(), before);
     }
 
     void shareInvite_data()
