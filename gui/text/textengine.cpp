@@ -738,12 +738,14 @@ void LineDrawer::prepareElidedLine(TextPainter& p, QString& lineText, int lineOf
         const int blockIndex = d.itemBlocks.at(i);
         const ITextBlock* b = d.block(blockIndex);
         if (isObject(b)) {
-            if (b->width > p.wLeft_) {
+            // Drawn with the space that follows it, before the dots.
+            const qint32 width = b->width + b->rpadding;
+            if (width > p.wLeft_) {
                 const int cut = std::max(lineOffset, b->from - p.localFrom_);
                 cutAt(cut, standIn(b, cut));
                 return;
             }
-            p.wLeft_ -= b->width;
+            p.wLeft_ -= width;
             continue;
         }
         const int a = std::max(si.position, lineOffset);

@@ -159,6 +159,8 @@ private slots:
     void elision();
     void elisionCutsLongLine();
     void elidedEmojiBecomesDots();
+    void elidedEmojiRowStaysInside_data();
+    void elidedEmojiRowStaysInside();
     void clipShapesOnlyVisibleLines();
     void refusedDrawing();
 
@@ -456,6 +458,38 @@ void TestTextPainter::elidedEmojiBecomesDots()
         image, QRect(plain.right() + 2, 0, kWidth - plain.right() - 2, baseFont()->height));
     QVERIFY(!tail.isEmpty());
     QVERIFY2(tail.height() <= 3, qPrintable(QString::number(tail.height())));
+}
+
+void TestTextPainter::elidedEmojiRowStaysInside_data()
+{
+    QTest::addColumn<QString>("source");
+    const QString thumb = u"\U0001F44D\U0001F3FD "_qs;
+    const QString keycap = u"1\uFE0F\u20E3 "_qs;
+    QTest::newRow("toned thumbs") << thumb.repeated(8) + u"end"_qs;
+    QTest::newRow("keycaps") << keycap.repeated(8) + u"end"_qs;
+    QTest::newRow("mixed")
+        << u"a\U0001F1E9\U0001F1EA 1\uFE0F\u20E3 \U0001F468\u200D\U0001F469\u200D\U0001F467\u200D"
+           u"\U0001F466 \U0001F44D\U0001F3FD \U0001FAE0 \u2764\uFE0F \u2764 \u00A9\uFE0F \u263Ab"_qs;
+}
+
+// Emoji followed by a space take the space's width in the elided line too,
+// so the line and its dots stay inside the width at every width.
+void TestTextPainter::elidedEmojiRowStaysInside()
+{
+    QFETCH(QString, source);
+    const RichText text(baseFont(), source, options(0));
+    QVERIFY(text.naturalWidth > 200 * 64);
+    for (int width = 40; width <= 200; ++width) {
+        QImage image = blank();
+        {
+            QPainter p(&image);
+            p.setPen(Qt::black);
+            text.drawElided(p, 0, 0, width, 1);
+        }
+        const QRect ink = inkBounds(image);
+        QVERIFY2(!ink.isEmpty() && ink.right() < width,
+                 qPrintable(QStringLiteral("width %1, ink to %2").arg(width).arg(ink.right())));
+    }
 }
 
 void TestTextPainter::clipShapesOnlyVisibleLines()
