@@ -227,6 +227,31 @@ private slots:
         QCOMPARE(s->pixmap(icons::kLogoTray)->pixelSize(), QSize(22, 22));
     }
 
+    // A group's title bar offers its conference button alone: drawn like
+    // the members list or like another call button, it passes for that.
+    void conferenceButtonLooksApart_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::newRow("members") << QStringLiteral("svg/members");
+        QTest::newRow("audio call") << QStringLiteral("svg/audio_call");
+        QTest::newRow("video call") << QStringLiteral("svg/video_call");
+        QTest::newRow("screen sharing call") << QStringLiteral("svg/screensharing_call");
+        QTest::newRow("scheduled call") << QStringLiteral("svg/scheduled_call");
+    }
+    void conferenceButtonLooksApart()
+    {
+        QFETCH(QString, other);
+        const auto s = renderStyle(1);
+        s->loadSvgIcon(0, QStringLiteral("svg/conference_call"), 22, false, Color(), 2);
+        s->loadSvgIcon(1, other, 22, false, Color(), 2);
+        const QImage conference = imageOf(s->pixmap(0));
+        const QImage drawn = imageOf(s->pixmap(1));
+        QVERIFY(!conference.isNull());
+        QVERIFY(!drawn.isNull());
+        QCOMPARE(drawn.size(), conference.size());
+        QVERIFY(drawn != conference);
+    }
+
     void viewBox_data()
     {
         QTest::addColumn<int>("boxWidth");
