@@ -127,7 +127,7 @@ void StartupOrganizationPage::onOrganizationClicked(QModelIndex index)
                 if (target)
                     target->moveToPage(StartupScreen::OrganizationSignup);
             });
-            UiFacade::instance()->showDialog(dialog, false, false);
+            UiFacade::instance()->showDialog(dialog, true, false);
             break;
         }
         case 3:

@@ -15,6 +15,7 @@
 #include "gui/theme/style.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/lineinput.h"
+#include "gui/windows/overlaylayer.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/auth/phone.h"
 #include "tl/schema/invites/invites.h"
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 
 using crv::gui::StartupOrganizationPage;
 using crv::gui::StartupOrganizationSignupPage;
@@ -189,6 +191,31 @@ private slots:
         QCOMPARE(signup->subtitleLabel()->text(), QStringLiteral("\"Org 9\""));
         QTRY_VERIFY_WITH_TIMEOUT(!rig_.currentHolder(), kWait);
         QCOMPARE(rig_.arrivals(kRegister), 0);
+    }
+
+    // A click beside the invitation closes it, as for every modal box: no
+    // answer is sent and the page stays.
+    void invitationClickOutside()
+    {
+        StartupOrganizationPage* page = openPage({{3, 3}, {7, 3}, {9, 2}});
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(page->proxy()->rowCount(), 3, kWait);
+        QVERIFY(clickTile(page, 9));
+        QPointer<crv::gui::DialogHolder> holder;
+        QTRY_VERIFY_WITH_TIMEOUT((holder = rig_.currentHolder()) &&
+                                     qobject_cast<crv::gui::InvitationDialog*>(holder->dialog()),
+                                 kWait);
+        QVERIFY(rig_.settleBox());
+        crv::gui::OverlayLayer* overlay = rig_.window()->overlay();
+        QVERIFY(overlay);
+        const QPoint beside(holder->geometry().left() / 2, holder->geometry().center().y());
+        QVERIFY(!holder->geometry().contains(beside));
+        QSignalSpy finished(holder.data(), &crv::gui::DialogHolder::finished);
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, beside);
+        QCOMPARE(finished.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.currentHolder(), kWait);
+        QCOMPARE(rig_.arrivals(tl::invites::TLPDeclineInvitation::kTypeId), 0);
+        QCOMPARE(rig_.startupScreen()->currentPageId(), int(StartupScreen::Organization));
     }
 
     // Decline tells the server; it closes on success, and after an error the
