@@ -12,7 +12,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace crv::gui {
 
@@ -115,8 +118,13 @@ void CallWindow::updateSizeLimits()
     const QSize frame = body_->localVideoFrameSize();
     if (body_->localHasVideo() && frame.width() > 0 && frame.height() > 0)
         ratio = double(frame.width()) / frame.height();
-    const int v = int(2.0 * m / ratio);
-    const QSize fixed((m + m16) * 2, body_->controlPanelHeight() + 4 * m16 + v);
+    int v = int(2.0 * m / ratio);
+    // A screen lower than the window would hide the bar's buttons: the camera
+    // tile gives up the height the screen lacks.
+    const int rest = body_->controlPanelHeight() + 4 * m16;
+    if (const QScreen* screen = placementScreen())
+        v = std::clamp(screen->availableGeometry().height() - rest, 0, v);
+    const QSize fixed((m + m16) * 2, rest + v);
     setMinimumSize(fixed);
     setMaximumSize(fixed);
     // The kit centres the window at this size; a stale one would leave the

@@ -15,6 +15,7 @@
 #include <QTransform>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace crv::gui {
@@ -182,14 +183,11 @@ void RVFloatingWindow::showWindow(bool fullScreen)
         raise();
         return;
     }
-    UiFacade* facade = UiFacade::instance();
-    const bool mainShown = facade && !facade->isMainWindowMinimized();
-    QScreen* screen = mainShown ? facade->screen() : nullptr;
-    if (!screen)
-        screen = windowHandle() && windowHandle()->screen() ? windowHandle()->screen()
-                                                            : QGuiApplication::primaryScreen();
+    QScreen* screen = placementScreen();
     if (!screen)
         return;
+    UiFacade* facade = UiFacade::instance();
+    const bool mainShown = facade && !facade->isMainWindowMinimized();
     QWindow* mainWindow = facade ? facade->mainWindowHandle() : nullptr;
     const QRect around = mainWindow && mainShown ? mainWindow->geometry() : screen->geometry();
     const QPoint centre((around.left() + around.right()) / 2, (around.top() + around.bottom()) / 2);
@@ -206,9 +204,10 @@ void RVFloatingWindow::showWindow(bool fullScreen)
         // Leaving full screen: the normal state, or show() keeps it.
         if (windowState() & Qt::WindowFullScreen)
             setWindowState(windowState() & ~Qt::WindowFullScreen);
-        setWindowGeometry(QRect(centre.x() - normalSize_.width() / 2,
-                                centre.y() - normalSize_.height() / 2, normalSize_.width(),
-                                normalSize_.height()));
+        setWindowGeometry(keptInside(
+            QRect(centre.x() - normalSize_.width() / 2, centre.y() - normalSize_.height() / 2,
+                  normalSize_.width(), normalSize_.height()),
+            screen));
     }
     if (wasFullScreen != fullScreen_)
         fullScreenChanged();
@@ -216,6 +215,31 @@ void RVFloatingWindow::showWindow(bool fullScreen)
     system::makeOverlayWindow(this, true);
     activateWindow();
     setFocus(Qt::OtherFocusReason);
+}
+
+QScreen* RVFloatingWindow::placementScreen() const
+{
+    UiFacade* facade = UiFacade::instance();
+    QScreen* screen = facade && !facade->isMainWindowMinimized() ? facade->screen() : nullptr;
+    if (!screen)
+        screen = windowHandle() && windowHandle()->screen() ? windowHandle()->screen()
+                                                            : QGuiApplication::primaryScreen();
+    return screen;
+}
+
+// Centred over a main window near an edge, or larger than a small screen, the
+// window would reach past the screen's free area with its controls: it is
+// moved in and shrunk to the room its frame leaves.
+QRect RVFloatingWindow::keptInside(const QRect& rect, const QScreen* screen) const
+{
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect room = screen->availableGeometry().marginsRemoved(frame);
+    if (room.isEmpty() || room.contains(rect))
+        return rect;
+    const QSize size = rect.size().boundedTo(room.size());
+    return QRect(QPoint(std::clamp(rect.x(), room.left(), room.right() + 1 - size.width()),
+                        std::clamp(rect.y(), room.top(), room.bottom() + 1 - size.height())),
+                 size);
 }
 
 void RVFloatingWindow::setWindowGeometry(const QRect& rect)

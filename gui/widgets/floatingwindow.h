@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+class QScreen;
+
 namespace crv::gui {
 
 class IconButton;
@@ -69,6 +71,9 @@ public:
     void setNormalSize(const QSize& size) { normalSize_ = size; }
     QSize normalSize() const { return normalSize_; }
     void showWindow(bool fullScreen);
+    // The screen showWindow places the window on: the main window's while it
+    // is shown, else the window's own, else the primary one.
+    QScreen* placementScreen() const;
     void setWindowGeometry(const QRect& rect);
     QRect requestedGeometry() const { return requestedGeometry_; }
     // Shrinkable for tests.
@@ -102,6 +107,7 @@ protected:
 private:
     void buildShadow();
     void retryGeometry();
+    QRect keptInside(const QRect& rect, const QScreen* screen) const;
     void changeWindowFlags(Qt::WindowFlags windowFlags);
 
     int flags_;

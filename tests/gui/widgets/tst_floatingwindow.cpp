@@ -163,6 +163,38 @@ private slots:
                  QPoint(centre.x() - side / 2, centre.y() - side / 2));
     }
 
+    // Centred over a main window near the screen's corner, or larger than
+    // the screen, the window comes inside the free area, shrunk to it.
+    void keptInsideTheScreen_data()
+    {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QSize>("grown");
+        QTest::newRow("main window at the bottom right")
+            << QRect(700, 600, 900, 600) << QSize(0, 0);
+        QTest::newRow("larger than the screen") << QRect(200, 150, 900, 600) << QSize(200, 150);
+    }
+    void keptInsideTheScreen()
+    {
+        QFETCH(QRect, main);
+        QFETCH(QSize, grown);
+        main_->setGeometry(main);
+        QTRY_COMPARE(main_->geometry(), main);
+        TestWindow window(0);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        if (!grown.isNull())
+            window.setNormalSize(area.size() + grown);
+        const QSize size = window.normalSize();
+        const QPoint centre = centreOf(main_->windowHandle()->geometry());
+        const QRect centred(centre - QPoint(size.width() / 2, size.height() / 2), size);
+        QVERIFY2(!area.contains(centred), "the centred window fits the screen");
+        window.showWindow(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect placed = window.requestedGeometry();
+        QVERIFY(area.contains(placed));
+        QCOMPARE(placed.size(), size.boundedTo(area.size()));
+        QTRY_COMPARE(window.geometry(), placed);
+    }
+
     void windowedSizeComesBack()
     {
         TestWindow window(0);
