@@ -416,10 +416,27 @@ int EmojiSelector::contentWidth() const
            picker().rightMargin;
 }
 
+void EmojiSelector::setHeightLimit(int height)
+{
+    if (height == heightLimit_)
+        return;
+    heightLimit_ = height;
+    updateSize();
+}
+
 int EmojiSelector::contentHeight() const
 {
-    return tabBarHeight() + picker().topMargin + kVisibleRows * EmojiCollectionWidget::cellSize() +
-           picker().bottomMargin;
+    const int cell = EmojiCollectionWidget::cellSize();
+    const int fixed = tabBarHeight() + picker().topMargin + picker().bottomMargin;
+    int rows = kVisibleRows;
+    if (heightLimit_ > 0) {
+        // The box's shadow, border and margins around the content.
+        const int frame = 2 * shadowMargin() + gui::style.common.radius + contentMargins().top() +
+                          contentMargins().bottom();
+        // One row to scroll through and the category strip stay.
+        rows = std::clamp((heightLimit_ - frame - fixed) / cell, 2, kVisibleRows);
+    }
+    return fixed + rows * cell;
 }
 
 void EmojiSelector::layoutContent()

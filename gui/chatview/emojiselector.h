@@ -106,6 +106,10 @@ public:
 
     void setEmojiOnly(bool emojiOnly);
     bool isEmojiOnly() const { return emojiOnly_; }
+    // The picker's whole height at most (0: none): where the room is lower
+    // than its eight rows, it shows fewer.
+    void setHeightLimit(int height);
+    int heightLimit() const { return heightLimit_; }
     void setHistory(base::History* history);
     base::RVGiphyMedia* gifMedia(tuint64 id) const;
     void resetGifs();
@@ -154,6 +158,7 @@ private:
     int currentCategory_ = -1;
     int currentTab_ = 0;
     bool emojiOnly_ = false;
+    int heightLimit_ = 0;
     TabBar* tabBar_;
     EmojiContent* emojiPage_;
     GiphyBrowserContent* gifPage_;

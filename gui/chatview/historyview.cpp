@@ -462,6 +462,9 @@ void HistoryView::adjustLayout()
         attachmentsMenu_->move(origin.x() + popupGap(), origin.y() + bottom + 2 * popupOverlap() -
                                                             attachmentsMenu_->height());
         const int popupBottom = origin.y() + bottom + 2 * popupOverlap();
+        // The picker opens upwards from the composer and no higher than the
+        // screen's top.
+        emojiSelector_->setHeightLimit(popupBottom);
         emojiSelector_->move(origin.x() + width() - emojiSelector_->width(),
                              popupBottom - emojiSelector_->height());
         giphyBrowser_->move(origin.x() + popupGap(), popupBottom - giphyBrowser_->height());
