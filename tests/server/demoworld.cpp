@@ -1093,6 +1093,11 @@ struct DemoWorldState {
     Response createChat(const tl::conversation::TLPCreateChat& request, int viewer);
     Response webPageByUrl(const tl::opengraph::TLPGetWebPageByUrl& request);
     Response updateAlias(const tl::alias::TLPUpdateAlias& request, int viewer);
+    // A channel's public name, set or cleared by its creator or an
+    // administrator.
+    Response channelAlias(qint32 channelId, const QString& alias, int viewer);
+    // Whether no chat but the channel of the id and no user holds the alias.
+    bool channelAliasFree(const QString& alias, qint32 channelId) const;
     Response checkAlias(const tl::alias::TLPCheckAlias& request, int viewer) const;
     Response resolveAlias(const tl::alias::TLPResolveAlias& request, int viewer) const;
     Response ownSetting(const std::function<QSharedPointer<up::TLUserUpdate>(qint32)>& make,
@@ -1175,6 +1180,9 @@ struct DemoWorldState {
     // The viewer's new role in the chat, with the chat's current version.
     void pushRole(const DemoChat& chat, int viewer, const QSharedPointer<tl::TLRole>& role,
                   Response& response, bool withPeers);
+    // A group's new join token, with its raised version, to its other
+    // members; the asking one has it in the answer.
+    void pushInviteToken(DemoChat& chat, const QString& token, int viewer, Response& response);
     // The keys signed in as the viewer's account, each device of it; for
     // its own update all but the asking key, whose session has it with the
     // answer.
@@ -3062,6 +3070,22 @@ void DemoWorldState::push(const QList<int>& to, int viewer,
     }
 }
 
+void DemoWorldState::pushInviteToken(DemoChat& chat, const QString& token, int viewer,
+                                     Response& response)
+{
+    ++chat.version;
+    QList<int> others = chat.viewers;
+    others.removeAll(viewer);
+    push(
+        others, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateConversationToken>::create(
+                TLint(organizationId), peerOf(chat, w), TLstring(token), TLint(chat.version),
+                TLint(seq));
+        },
+        response, false);
+}
+
 void DemoWorldState::pushRole(const DemoChat& chat, int viewer,
                               const QSharedPointer<tl::TLRole>& role, Response& response,
                               bool withPeers)
@@ -3952,9 +3976,11 @@ Response DemoWorldState::webPageByUrl(const tl::opengraph::TLPGetWebPageByUrl& r
 // account hears of the change.
 Response DemoWorldState::updateAlias(const tl::alias::TLPUpdateAlias& request, int viewer)
 {
+    const QString alias = QString::fromStdString(request.alias.cdata(TLstring::kTypeId)->value);
+    if (const auto* channel = request.aliasType ? request.aliasType->asAliasTypeChannel() : nullptr)
+        return channelAlias(channel->channelId.value, alias, viewer);
     if (!request.aliasType || !request.aliasType->asAliasTypeUser())
         return errorResponse(tl::TL_errorNotSupportedError());
-    const QString alias = QString::fromStdString(request.alias.cdata(TLstring::kTypeId)->value);
     if (!alias.isEmpty() && aliasHolder(alias, viewer) != 0)
         return errorResponse(tl::TL_errorBadRequestAliasOccupied());
     Viewer& v = viewers[viewer];
@@ -3989,11 +4015,58 @@ Response DemoWorldState::ownSetting(
     return response;
 }
 
-// A username is free unless another account or a colleague holds it.
+// A channel's new name reaches every member as an alias update of the
+// channel; its old link then names nothing.
+Response DemoWorldState::channelAlias(qint32 channelId, const QString& alias, int viewer)
+{
+    int index = -1;
+    for (int i = 0; index < 0 && i < chats.size(); ++i) {
+        const DemoChat& chat = chats.at(i);
+        if (chat.kind == ChatKind::Channel && chat.id == channelId && chat.viewers.contains(viewer))
+            index = i;
+    }
+    if (index < 0)
+        return errorResponse(tl::TL_errorBadRequest());
+    DemoChat& chat = chats[index];
+    if (!managesChannel(chat, viewer))
+        return errorResponse(tl::TL_errorForbidden());
+    if (!alias.isEmpty() && !channelAliasFree(alias, channelId))
+        return errorResponse(tl::TL_errorBadRequestAliasOccupied());
+    Response response = resultResponse(tl::RVL_void());
+    if (chat.alias == alias)
+        return response;
+    chat.alias = alias;
+    ++chat.version;
+    spread(
+        chat, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateAlias>::create(TLint(organizationId),
+                                                                  TLstring(alias), peerOf(chat, w),
+                                                                  TLint(chat.version), TLint(seq));
+        },
+        response, true);
+    return response;
+}
+
+bool DemoWorldState::channelAliasFree(const QString& alias, qint32 channelId) const
+{
+    for (const DemoChat& chat : chats) {
+        if (chat.kind == ChatKind::Channel && chat.id == channelId)
+            continue;
+        if (chat.alias.compare(alias, Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return aliasHolder(alias, -1) == 0;
+}
+
+// A username is free unless another account or a colleague holds it; a
+// channel's name unless another chat or any user holds it.
 Response DemoWorldState::checkAlias(const tl::alias::TLPCheckAlias& request, int viewer) const
 {
     const QString alias = QString::fromStdString(request.alias.cdata(TLstring::kTypeId)->value);
-    const bool free = aliasHolder(alias, viewer) == 0;
+    const auto* channel = request.aliasType ? request.aliasType->asAliasTypeChannel() : nullptr;
+    const bool free = channel ? channelAliasFree(alias, channel->channelId.value)
+                              : aliasHolder(alias, viewer) == 0;
     return resultResponse(tl::alias::TL_checkAliasResponse(request.alias, TLBool(free)));
 }
 
@@ -5245,7 +5318,8 @@ Response DemoWorldState::removeMembers(const tl::conversation::TLPDeleteConversa
     return response;
 }
 
-// A fresh join link token for a group of the viewer; the old one is void.
+// A fresh join link token for a group of the viewer; the old one is void,
+// and the other members hear the new one.
 Response DemoWorldState::newInviteToken(
     const tl::conversation::TLPUpdateChatInvitationToken& request, int viewer)
 {
@@ -5257,8 +5331,10 @@ Response DemoWorldState::newInviteToken(
             return errorResponse(tl::TL_errorForbidden());
         chat.inviteToken = QStringLiteral("g%1t%2").arg(chat.id).arg(++chat.inviteTokens);
         chat.linkHolders.clear();
-        return resultResponse(
+        Response response = resultResponse(
             tl::conversation::TL_updateChatInvitationTokenResponse(TLstring(chat.inviteToken)));
+        pushInviteToken(chat, chat.inviteToken, viewer, response);
+        return response;
     }
     return errorResponse(tl::TL_errorBadRequest());
 }
@@ -5723,7 +5799,8 @@ Response DemoWorldState::removeAnonymous(
 }
 
 // A fresh invitation token of a private group for its owner, or for any
-// member of one without an owner; the old token is void.
+// member of one without an owner; the old token is void, and the other
+// members hear the new one.
 Response DemoWorldState::newAnonymousToken(
     const tl::anonymous::TLPUpdateAnonymousChatInvitationToken& request, int viewer)
 {
@@ -5735,8 +5812,11 @@ Response DemoWorldState::newAnonymousToken(
             (chat.ownerIdentity != 0 && identityIn(chat, viewer) != chat.ownerIdentity))
             return errorResponse(tl::TL_errorForbidden());
         chat.anonymousToken = newMeetingToken();
-        return resultResponse(tl::anonymous::TL_updateAnonymousChatInvitationTokenResponse(
-            TLstring(chat.anonymousToken)));
+        Response response =
+            resultResponse(tl::anonymous::TL_updateAnonymousChatInvitationTokenResponse(
+                TLstring(chat.anonymousToken)));
+        pushInviteToken(chat, chat.anonymousToken, viewer, response);
+        return response;
     }
     return errorResponse(tl::TL_errorNotFoundAnonymousChat(request.anonChatId));
 }

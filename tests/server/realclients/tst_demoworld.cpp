@@ -620,6 +620,9 @@ private slots:
     void groupChangesReachEveryMember();
     void removedMemberKeepsWhatItSaw();
     void inviteTokenRenewed();
+    void renewedTokenReachesTheOtherMembers_data();
+    void renewedTokenReachesTheOtherMembers();
+    void channelNameReachesEveryMember();
     void groupJoinedByItsLink();
     void blockedThenUnblocked();
     void blockerPresenceHiddenFromTheBlocked();
@@ -3145,6 +3148,143 @@ void TestDemoWorld::inviteTokenRenewed()
     auto unknown = renew(999);
     QVERIFY(unknown->failed);
     QCOMPARE(unknown->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
+}
+
+// A renewed join token of a group or a private anonymous group reaches the
+// other members as the conversation's token update with a newer version; the
+// renewer has it in the answer alone.
+void TestDemoWorld::renewedTokenReachesTheOtherMembers_data()
+{
+    QTest::addColumn<bool>("anonymous");
+    QTest::newRow("group") << false;
+    QTest::newRow("anonymous group") << true;
+}
+
+void TestDemoWorld::renewedTokenReachesTheOtherMembers()
+{
+    QFETCH(bool, anonymous);
+    namespace an = tl::anonymous;
+    QString fresh;
+    if (anonymous) {
+        auto renewed = rig_->b.call<an::TLUpdateAnonymousChatInvitationTokenResponse>(
+            QSharedPointer<an::TLPUpdateAnonymousChatInvitationToken>::create(TLlong(501)),
+            token(kAccountB));
+        QVERIFY(renewed->answer);
+        fresh = textOf(renewed->answer->asUpdateAnonymousChatInvitationTokenResponse()->token);
+    } else {
+        auto renewed = rig_->b.call<tl::conversation::TLUpdateChatInvitationTokenResponse>(
+            QSharedPointer<tl::conversation::TLPUpdateChatInvitationToken>::create(TLint(301)),
+            token(kAccountB));
+        QVERIFY(renewed->answer);
+        fresh = textOf(renewed->answer->asUpdateChatInvitationTokenResponse()->token);
+    }
+    QVERIFY(!fresh.isEmpty());
+    // The token update the pushes hold, null for none.
+    const auto tokenUpdate = [](const QSharedPointer<UpdateRecorder>& pushes)
+        -> const up::TL_userUpdateConversationToken* {
+        for (const auto& update : pushes->updates) {
+            if (const auto* told = update->asUserUpdateConversationToken())
+                return told;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(tokenUpdate(pushesA_), kWait);
+    const auto* told = tokenUpdate(pushesA_);
+    QCOMPARE(told->organizationId_.value, kOrganization);
+    QCOMPARE(textOf(told->newToken), fresh);
+    if (anonymous) {
+        QVERIFY(told->peer->asPeerAnonymousChat());
+        QCOMPARE(qint64(told->peer->asPeerAnonymousChat()->anonChatId.value), qint64(501));
+    } else {
+        QVERIFY(told->peer->asPeerChat());
+        QCOMPARE(told->peer->asPeerChat()->chatId.value, 301);
+        // Newer than the group the member was given.
+        auto full = rig_->a.call<tl::conversation::TLConversationFull>(
+            QSharedPointer<tl::conversation::TLPGetFullConversation>::create(
+                QSharedPointer<tl::TL_inputPeerChat>::create(TLint(301)), TLint(0)),
+            token(kAccountA));
+        QVERIFY(full->answer && full->answer->asConversationFullChat());
+        const auto* record = full->answer->asConversationFullChat()->basicInfo->asChatPrivate();
+        QVERIFY(record);
+        QCOMPARE(textOf(record->token), fresh);
+        QCOMPARE(told->version.value, record->version().value);
+        QVERIFY(told->version.value > 1);
+    }
+    QVERIFY(!tokenUpdate(pushesB_));
+}
+
+// A channel's public name set by its creator reaches every member as an
+// alias update of the channel, is taken for other chats and names the
+// channel; another member may not change it, nor take a user's name for it;
+// a new name frees the old one, which then names nothing.
+void TestDemoWorld::channelNameReachesEveryMember()
+{
+    const auto update = [this](qint32 account, const char* alias) -> quint32 {
+        auto answer = client(account).call<tl::RVLVoid>(
+            QSharedPointer<tl::alias::TLPUpdateAlias>::create(
+                QSharedPointer<tl::alias::TL_aliasTypeChannel>::create(TLint(401)),
+                TLstring(alias)),
+            token(account));
+        if (!answer->done)
+            return 1;
+        return answer->failed && answer->error.tlError() ? answer->error.tlError()->typeId() : 0;
+    };
+    const auto check = [this](qint32 account, const char* alias, qint32 channelId) {
+        auto answer = client(account).call<Summary>(
+            QSharedPointer<tl::alias::TLPCheckAlias>::create(
+                TLstring(alias),
+                QSharedPointer<tl::alias::TL_aliasTypeChannel>::create(TLint(channelId))),
+            token(account));
+        return answer->answer ? answer->answer->text : QStringLiteral("no answer");
+    };
+    // "channel <id>", "not found" or "other".
+    const auto resolve = [this](qint32 account, const char* alias) {
+        auto answer = client(account).call<tl::alias::TLResolveAliasResponse>(
+            QSharedPointer<tl::alias::TLPResolveAlias>::create(TLstring(alias)), token(account));
+        if (answer->failed && answer->error.tlError() &&
+            answer->error.tlError()->typeId() == tl::TL_errorNotFound::kTypeId)
+            return QStringLiteral("not found");
+        const auto* resolved = answer->answer ? answer->answer->asResolveAliasResponse() : nullptr;
+        if (!resolved || !resolved->resolvedPeer->asPeerChannel())
+            return QStringLiteral("other");
+        return QStringLiteral("channel %1")
+            .arg(resolved->resolvedPeer->asPeerChannel()->channelId.value);
+    };
+    // The alias updates of the channel in the pushes, in order.
+    const auto names = [](const QSharedPointer<UpdateRecorder>& pushes) {
+        QStringList out;
+        for (const auto& update : pushes->updates) {
+            const auto* alias = update->asUserUpdateAlias();
+            if (alias && alias->peer->asPeerChannel() &&
+                alias->peer->asPeerChannel()->channelId.value == 401)
+                out << QStringLiteral("%1 v%2").arg(textOf(alias->alias)).arg(alias->version.value);
+        }
+        return out;
+    };
+
+    QCOMPARE(check(kAccountA, "office_news", 401), QStringLiteral("office_news available"));
+    QCOMPARE(update(kAccountA, "office_news"), 0u);
+    const QStringList set = {QStringLiteral("office_news v2")};
+    QTRY_COMPARE_WITH_TIMEOUT(names(pushesA_), set, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(names(pushesB_), set, kWait);
+    QCOMPARE(resolve(kAccountB, "@Office_News"), QStringLiteral("channel 401"));
+    QCOMPARE(check(kAccountB, "OFFICE_NEWS", 0), QStringLiteral("OFFICE_NEWS taken"));
+    QCOMPARE(check(kAccountA, "Office_News", 401), QStringLiteral("Office_News available"));
+
+    QCOMPARE(update(kAccountB, "benschannel"), tl::TL_errorForbidden::kTypeId);
+    QCOMPARE(update(kAccountA, "clara_novak"), tl::TL_errorBadRequestAliasOccupied::kTypeId);
+    QCOMPARE(check(kAccountA, "clara_novak", 401), QStringLiteral("clara_novak taken"));
+
+    QCOMPARE(update(kAccountA, "newsroom"), 0u);
+    const QStringList renamed = set + QStringList{QStringLiteral("newsroom v3")};
+    QTRY_COMPARE_WITH_TIMEOUT(names(pushesB_), renamed, kWait);
+    QCOMPARE(resolve(kAccountB, "office_news"), QStringLiteral("not found"));
+    QCOMPARE(resolve(kAccountB, "newsroom"), QStringLiteral("channel 401"));
+    QCOMPARE(check(kAccountB, "office_news", 0), QStringLiteral("office_news available"));
+
+    QCOMPARE(update(kAccountA, ""), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(names(pushesB_), renamed + QStringList{QStringLiteral(" v4")}, kWait);
+    QCOMPARE(resolve(kAccountB, "newsroom"), QStringLiteral("not found"));
 }
 
 // A group's join link names that group alone: another account that follows
