@@ -39,6 +39,8 @@
 # pages show, as the first account's phone would. The codes the server mails
 # (e-mail sign-up and password recovery) are written to its log,
 # "$XDG_RUNTIME_DIR/brivola-try/server/server.log", as "mail to <address>: code <code>".
+# Trying community invitations: SIGURG to the server invites the second
+# account into "Open Makers" again after it declined there (kill -URG <pid>).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"

@@ -7951,6 +7951,28 @@ void DemoWorld::gatherCrowd(int members, int intervalMs)
     chatter_->start();
 }
 
+bool DemoWorld::invite(qint32 accountId, qint32 organizationId)
+{
+    if (!state_->signIn->invite(accountId, organizationId))
+        return false;
+    Response response;
+    {
+        QMutexLocker lock(&state_->mutex);
+        state_->tellAccount(
+            accountId, 0,
+            [organizationId](qint32 seq) {
+                return QSharedPointer<up::TL_accountUpdateNewInvitation>::create(
+                    TLint(organizationId), TLint(seq));
+            },
+            response);
+    }
+    for (const Response::Push& push : std::as_const(response.pushes)) {
+        if (push.keyId != 0)
+            sessions_.pushTo(push.keyId, push.body);
+    }
+    return true;
+}
+
 void DemoWorld::serveGifsOn(testsupport::HttpServer& web)
 {
     gifs_->serveSampleCatalogue(web);

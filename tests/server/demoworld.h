@@ -210,6 +210,10 @@ public:
     // `intervalMs` (0: never) one of the group's writers says something
     // there and one of the crowd comes online or goes offline.
     void gatherCrowd(int members, int intervalMs);
+    // An administrator invites the account into one of its organisations
+    // (SignInService::invite): the invitation reaches the account's stream
+    // and every key signed in as it. False when there was none to make.
+    bool invite(qint32 accountId, qint32 organizationId);
     // The GIF and sticker searches find a small sample catalogue, its files
     // served by the listening web server under "/gifs/".
     void serveGifsOn(testsupport::HttpServer& web);

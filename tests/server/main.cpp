@@ -5,7 +5,9 @@
 // 8085 unless another is given, and prints every request and, in place of
 // mail, every code it mails. SIGUSR1 closes every client connection, for
 // trying the clients' reconnection; SIGUSR2 approves the QR codes the
-// clients show, as a phone signed in as the scenario's first account would.
+// clients show, as a phone signed in as the scenario's first account would;
+// SIGURG has the scenario invite an account into a community, as that
+// community's administrator would.
 // A scenario's media files (the GIF catalogue's) come from a plain-HTTP web
 // server of their own on the same address, as the clients' media downloads
 // trust only the system's certificate authorities. --slow-files answers the
@@ -117,6 +119,12 @@ int main(int argc, char** argv)
     const testserver::SignalAction approve(SIGUSR2, [&scenario] {
         if (scenario)
             scenario->approveQrCodes();
+    });
+
+    // A community administrator's invitation, on demand.
+    const testserver::SignalAction invite(SIGURG, [&scenario] {
+        if (scenario)
+            scenario->invite();
     });
 
     // The web server: the reCAPTCHA test script in pass mode, its tokens

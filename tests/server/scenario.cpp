@@ -444,6 +444,16 @@ public:
 
     void serveMedia(testsupport::HttpServer& web) override { world_->serveGifsOn(web); }
 
+    // The second account is invited into the third community again, as
+    // after it declined there.
+    void invite() override
+    {
+        QTextStream(stdout) << (world_->invite(kSecond, kOpen)
+                                    ? "second account invited to community 7"
+                                    : "second account not invited: registered or invited there")
+                            << Qt::endl;
+    }
+
     void gatherCrowd(int members, int intervalMs) override
     {
         world_->gatherCrowd(members, intervalMs);

@@ -38,6 +38,9 @@ public:
     // Stands in for a signed-in phone that scans every QR code the clients
     // show now; each such client's next check signs it in.
     virtual void approveQrCodes() = 0;
+    // Stands in for a community administrator who invites a demo account
+    // into a community it may not register in now; nothing by default.
+    virtual void invite() {}
     // Called once with a listening plain-HTTP server for the media files the
     // scenario's answers point at (the GIF catalogue's).
     virtual void serveMedia(testsupport::HttpServer& web) { (void)web; }

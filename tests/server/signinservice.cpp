@@ -1461,6 +1461,21 @@ bool SignInService::signOut(quint64 keyId)
     return state_->signedIn.remove(keyId) > 0;
 }
 
+bool SignInService::invite(qint32 accountId, qint32 organizationId)
+{
+    QMutexLocker lock(&state_->mutex);
+    const int index = state_->indexOf(accountId);
+    if (index < 0)
+        return false;
+    for (AccountOrganization& organization : state_->accounts[index].organizations) {
+        if (organization.id == organizationId && organization.registrationState < 2) {
+            organization.registrationState = 2;
+            return true;
+        }
+    }
+    return false;
+}
+
 qint32 SignInService::registrationState(qint32 accountId, qint32 organizationId) const
 {
     QMutexLocker lock(&state_->mutex);

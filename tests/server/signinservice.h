@@ -269,6 +269,10 @@ public:
     // The registration state of an account in an organisation (0 to 3);
     // -1 when its record does not list the organisation.
     qint32 registrationState(qint32 accountId, qint32 organizationId) const;
+    // An administrator's invitation: the account's record lists the
+    // organisation as inviting it from now on. False where the record does
+    // not list it or the account is registered or invited there already.
+    bool invite(qint32 accountId, qint32 organizationId);
     // A change an account's own request made to its place in an
     // organisation: registered there, its invitation declined, or left.
     struct MembershipChange {

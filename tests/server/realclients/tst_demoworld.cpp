@@ -690,6 +690,7 @@ private slots:
     void registeredLaterIsServed();
     void foundCommunityJoinedOrDeclined_data();
     void foundCommunityJoinedOrDeclined();
+    void invitedAgainAfterDecline();
     void leftCommunityJoinedAgain();
     void creatorOfChatsAskedBeforeLeaving_data();
     void creatorOfChatsAskedBeforeLeaving();
@@ -7477,6 +7478,48 @@ void TestDemoWorld::foundCommunityJoinedOrDeclined()
                                                               TLstring("Kaya")));
         QVERIFY(late->failed);
     }
+}
+
+// An administrator's invitation after a decline reaches B's program at
+// once and stays in its stream; B is found invited and may register. One
+// already invited or registered is not invited again.
+void TestDemoWorld::invitedAgainAfterDecline()
+{
+    namespace org = tl::organization;
+    constexpr qint32 kOpen = 7;
+    rig_->signIn->setAccount(kAccountA, {{kOrganization, 3}, {kOpen, 3}});
+    rig_->signIn->setOrganizations(kAccountB, {{kOrganization, 3}, {kOpen, 2}});
+    world_->addOrganization(kOpen, membersOf(kOpen), QStringLiteral("Iris"), QStringLiteral("Lang"),
+                            QStringLiteral("Welcome"), kNow);
+    QVERIFY(!world_->invite(kAccountB, kOpen));
+    QVERIFY(!world_->invite(kAccountA, kOpen));
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<tl::invites::TLPDeclineInvitation>::create(
+                    TLint(kOpen), tl::core::TLBool(false)))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->accountUpdates.size(), 1, kWait);
+
+    QVERIFY(world_->invite(kAccountB, kOpen));
+    QCOMPARE(rig_->signIn->registrationState(kAccountB, kOpen), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->accountUpdates.size(), 2, kWait);
+    const auto* invited = pushesB_->accountUpdates.at(1)->asAccountUpdateNewInvitation();
+    QVERIFY(invited);
+    QCOMPARE(invited->organizationId.value, kOpen);
+    QCOMPARE(invited->seq().value, 2);
+    auto stream = rig_->b.call<up::TLAccountDifference>(
+        QSharedPointer<up::TLPGetAccountDifference>::create(TLint(1)));
+    QVERIFY(stream->answer);
+    const auto* difference = stream->answer->asAccountDifference();
+    QVERIFY(difference);
+    QCOMPARE(difference->updates.size(), 1);
+    QVERIFY(difference->updates.at(0)->asAccountUpdateNewInvitation());
+    QCOMPARE(pushesA_->accountUpdates.size(), 0);
+    QVERIFY(!world_->invite(kAccountB, kOpen));
+    auto joined =
+        rig_->b.call<tl::auth::TLAuthorization>(QSharedPointer<tl::auth::TLPRegisterUser>::create(
+            TLint(kOpen), TLstring("Ben"), TLstring("Kaya")));
+    QVERIFY(joined->answer);
+    QCOMPARE(rig_->signIn->registrationState(kAccountB, kOpen), 3);
 }
 
 // A member who leaves a community hears of it in its own account stream,
