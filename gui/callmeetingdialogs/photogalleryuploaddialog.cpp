@@ -46,6 +46,8 @@ PhotoGalleryUploadDialog::PhotoGalleryUploadDialog(const QStringList& paths, con
 {
     scrollArea_->setWidget(gallery_);
     scrollArea_->setWidgetResizable(false);
+    // A click on the photos leaves the caption's focus alone.
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
     gallery_->setCollection(collection_.get());
     groupBox_->setChecked(true);
     compressBox_->setChecked(true);

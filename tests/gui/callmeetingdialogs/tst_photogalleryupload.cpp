@@ -246,6 +246,8 @@ void TestPhotoGalleryUpload::loadsRemovesAndSends()
     QCOMPARE(dialog->files().size(), 3);
     QVERIFY(!dialog->files().contains(removed));
     QCOMPARE(dialog->gallery()->count(), 3);
+    // Typing goes on into the caption after a click on the photos.
+    QCOMPARE(dialog->window()->focusWidget(), dialog->captionInput());
 
     QTest::keyClicks(dialog->captionInput(), QStringLiteral("Trip"));
     if (!grouped) {
