@@ -2519,6 +2519,17 @@ void DemoWorldState::pushContactLink(int viewer, qint32 userId, Response& respon
                 TLint(organizationId), TLint(about), record->asUser()->link, TLint(seq));
         },
         response, true);
+    // The viewer's number shows to the accounts it keeps in its contacts:
+    // the account taken out or added sees it go or come back.
+    to.removeAll(viewer);
+    push(
+        to, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateUserPhone>::create(
+                TLint(organizationId), TLint(own), accountUser(viewer, w)->asUser()->phone,
+                TLint(seq));
+        },
+        response, false);
 }
 
 // A user comes back into the viewer's contacts, under the names given when

@@ -634,6 +634,7 @@ private slots:
     void savedMessagesAreTheAccountsOwn();
     void firstMessageToAContact();
     void contactRenamedThenRemoved();
+    void numberFollowsTheContacts();
     void readingTellsTheSender();
     void writingReadsWhatCameBefore();
     void groupMessageSeenByItsReaders();
@@ -3996,7 +3997,7 @@ void TestDemoWorld::contactRenamedThenRemoved()
                     token(kAccountA))
                 ->answer);
     QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 4, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
     const auto nameUpdate = [](const QSharedPointer<up::TLUserUpdate>& update) {
         const auto* named = update->asUserUpdateEditContact();
         return named ? QStringLiteral("%1: %2 %3")
@@ -4051,10 +4052,10 @@ void TestDemoWorld::contactRenamedThenRemoved()
     QVERIFY(add(9999, "Nobody")->failed);
     QVERIFY(add(kUserB, "Benjamin")->answer);
     QTRY_COMPARE_WITH_TIMEOUT(pushesA_->updates.size(), 6, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(pushesB_->updates.size(), 4, kWait);
     QCOMPARE(linkUpdate(pushesA_->updates[4]), QStringLiteral("%1: 1 1").arg(kUserB));
     QCOMPARE(nameUpdate(pushesA_->updates[5]), QStringLiteral("%1: Benjamin ").arg(kUserB));
-    QCOMPARE(linkUpdate(pushesB_->updates[1]), QStringLiteral("%1: 1 1").arg(kUserA));
+    QCOMPARE(linkUpdate(pushesB_->updates[2]), QStringLiteral("%1: 1 1").arg(kUserA));
     QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("Benjamin "));
     QCOMPARE(linkOf(contact(kAccountB, kUserA)), QStringLiteral("1 1"));
 
@@ -4086,6 +4087,41 @@ void TestDemoWorld::contactRenamedThenRemoved()
     QCOMPARE(linkUpdate(pushesA_->updates[8]), QStringLiteral("%1: 1 1").arg(kUserB));
     QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("Bea "));
     QCOMPARE(linkOf(contact(kAccountB, kUserA)), QStringLiteral("1 1"));
+}
+
+// An account's number shows to the accounts it keeps in its contacts: one
+// taken out sees it go at once, and come back when it is added again.
+void TestDemoWorld::numberFollowsTheContacts()
+{
+    const auto phoneOf = [](const QSharedPointer<tl::TLUser>& user) {
+        return user ? textOf(user->asUser()->phone) : QStringLiteral("not listed");
+    };
+    const auto lastPhonePush = [this] {
+        const auto* changed = pushesB_->updates.isEmpty()
+                                  ? nullptr
+                                  : pushesB_->updates.constLast()->asUserUpdateUserPhone();
+        return changed && changed->userId.value == kUserA ? textOf(changed->phone)
+                                                          : QStringLiteral("none");
+    };
+    const QString number = phoneOf(contact(kAccountB, kUserA));
+    QVERIFY(!number.isEmpty() && number != QStringLiteral("not listed"));
+
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(
+                    QSharedPointer<tl::contacts::TLPDeleteContacts>::create(ids({kUserB})),
+                    token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(lastPhonePush(), QString(), kWait);
+    QCOMPARE(phoneOf(contact(kAccountB, kUserA)), QString());
+
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tl::contacts::TLPAddContact>::create(
+                                       TLint(kUserB), TLstring(""), TLstring(""),
+                                       tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>>()),
+                                   token(kAccountA))
+                ->answer);
+    QTRY_COMPARE_WITH_TIMEOUT(lastPhonePush(), number, kWait);
+    QCOMPARE(phoneOf(contact(kAccountB, kUserA)), number);
 }
 
 // A sent message stays unread, for its sender too, until the other account
