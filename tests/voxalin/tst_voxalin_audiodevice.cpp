@@ -123,6 +123,8 @@ private Q_SLOTS:
     void testModeSilenceWhileMicrophoneMeasured();
     void leavingTestModeDropsSound();
     void lostDeviceStopsItsDirection();
+    void lostDefaultDeviceGivesWayToTheNewDefault_data();
+    void lostDefaultDeviceGivesWayToTheNewDefault();
     void processContextUntouched();
 
 private:
@@ -534,6 +536,76 @@ void TestVoxalinAudioDevice::lostDeviceStopsItsDirection()
     adm->Terminate();
     QVERIFY(!adm->PlayoutIsInitialized());
     QVERIFY(!adm->RecordingIsInitialized());
+}
+
+void TestVoxalinAudioDevice::lostDefaultDeviceGivesWayToTheNewDefault_data()
+{
+    QTest::addColumn<bool>("selectFirst");
+    QTest::newRow("no device chosen") << false;
+    // As the voice engine does at its start.
+    QTest::newRow("first listed chosen") << true;
+}
+
+void TestVoxalinAudioDevice::lostDefaultDeviceGivesWayToTheNewDefault()
+{
+    QFETCH(bool, selectFirst);
+    const QString tag = selectFirst ? "_chosen" : "_unchosen";
+    // Sound sources, which the server prefers to sink monitors as its default.
+    const int firstMic = rig_.loadModule(
+        {"module-sine-source", "source_name=mic_first" + tag, "rate=48000", "frequency=700"});
+    QVERIFY2(firstMic >= 0, qPrintable(rig_.error()));
+    const int nextMic = rig_.loadModule(
+        {"module-sine-source", "source_name=mic_next" + tag, "rate=48000", "frequency=1500"});
+    QVERIFY2(nextMic >= 0, qPrintable(rig_.error()));
+    const int firstSpeaker = rig_.addSpeaker("spk_first" + tag, "Speaker First" + tag);
+    QVERIFY2(firstSpeaker >= 0, qPrintable(rig_.error()));
+    QVERIFY2(rig_.pactl({"set-default-source", "mic_first" + tag}), qPrintable(rig_.error()));
+    QVERIFY2(rig_.pactl({"set-default-sink", "spk_first" + tag}), qPrintable(rig_.error()));
+
+    RecordingTransport transport(1000, 0.25);
+    rtc::scoped_refptr<OpenAlAudioDevice> adm = OpenAlAudioDevice::create();
+    QCOMPARE(adm->Init(), 0);
+    QCOMPARE(adm->RegisterAudioCallback(&transport), 0);
+    QCOMPARE(indexOf(OpenAlAudioDevice::playoutDeviceNames(), "Speaker First" + tag), 0);
+    if (selectFirst) {
+        QCOMPARE(adm->SetPlayoutDevice(uint16_t(0)), 0);
+        QCOMPARE(adm->SetRecordingDevice(uint16_t(0)), 0);
+    }
+    QCOMPARE(adm->InitPlayout(), 0);
+    QCOMPARE(adm->StartPlayout(), 0);
+    QCOMPARE(adm->InitRecording(), 0);
+    QCOMPARE(adm->StartRecording(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(transport.recordedSamples() >= size_t(kRate / 2), 5000);
+    QByteArray why;
+    QVERIFY2(dominant(transport.recorded(), 1, 700, kRate / 4, &why), why.constData());
+
+    const size_t from = logSize();
+    QVERIFY(rig_.unloadModule(firstMic));
+    QTRY_COMPARE_WITH_TIMEOUT(countLogSince(from, "recording device lost"), 1, 5000);
+    QByteArray source;
+    QVERIFY2(rig_.pactl({"get-default-source"}, &source), qPrintable(rig_.error()));
+    QCOMPARE(QString::fromUtf8(source.trimmed()), "mic_next" + tag);
+    const size_t recorded = transport.recordedSamples();
+    QTRY_VERIFY_WITH_TIMEOUT(transport.recordedSamples() >= recorded + size_t(kRate / 2), 5000);
+    QVERIFY(adm->Recording());
+    QVERIFY2(dominant(transport.recorded(), 1, 1500, kRate / 4, &why), why.constData());
+
+    QVERIFY(rig_.unloadModule(firstSpeaker));
+    QTRY_COMPARE_WITH_TIMEOUT(countLogSince(from, "playout device lost"), 1, 5000);
+    QByteArray sink;
+    QVERIFY2(rig_.pactl({"get-default-sink"}, &sink), qPrintable(rig_.error()));
+    auto monitor = rig_.recordMonitor(QString::fromUtf8(sink.trimmed()));
+    QVERIFY(monitor->started());
+    QVERIFY(monitor->waitForFrames(kRate / 2, 5000));
+    QVERIFY(adm->Playing());
+    QVERIFY2(dominant(monitor->samples(), 2, 1000, kRate / 4, &why), why.constData());
+
+    QCOMPARE(adm->StopRecording(), 0);
+    QCOMPARE(adm->StopPlayout(), 0);
+    QVERIFY(!adm->RecordingIsInitialized());
+    QVERIFY(!adm->PlayoutIsInitialized());
+    QCOMPARE(adm->RegisterAudioCallback(nullptr), 0);
+    QVERIFY(rig_.unloadModule(nextMic));
 }
 
 void TestVoxalinAudioDevice::processContextUntouched()

@@ -75,6 +75,22 @@ ALCdevice* openCapture(const std::string* name)
                                 AL_FORMAT_MONO16, OpenAlAudioDevice::kCaptureBufferFrames);
 }
 
+// Opens the named device (the default one without a name) with a context
+// at the playout rate; false when either fails.
+bool openPlayout(const std::string* name, ALCdevice** device, ALCcontext** context)
+{
+    *device = alcOpenDevice(name ? name->c_str() : nullptr);
+    if (!*device)
+        return false;
+    const ALCint attributes[] = {ALC_FREQUENCY, OpenAlAudioDevice::kSampleRate, 0};
+    *context = alcCreateContext(*device, attributes);
+    if (*context)
+        return true;
+    alcCloseDevice(*device);
+    *device = nullptr;
+    return false;
+}
+
 }  // namespace
 
 rtc::scoped_refptr<OpenAlAudioDevice> OpenAlAudioDevice::create()
@@ -172,6 +188,8 @@ int32_t OpenAlAudioDevice::SetPlayoutDevice(uint16_t index)
         return -1;
     playoutName_ = names[index];
     playoutSelected_ = true;
+    // OpenAL Soft lists the default device first.
+    playoutFollows_ = index == 0;
     return 0;
 }
 
@@ -188,6 +206,8 @@ int32_t OpenAlAudioDevice::SetRecordingDevice(uint16_t index)
         return -1;
     recordingName_ = names[index];
     recordingSelected_ = true;
+    // OpenAL Soft lists the default device first.
+    recordingFollows_ = index == 0;
     return 0;
 }
 
@@ -219,15 +239,10 @@ int32_t OpenAlAudioDevice::InitPlayout()
         return -1;
     if (playoutDevice_)
         return 0;
-    ALCdevice* device = alcOpenDevice(playoutSelected_ ? playoutName_.c_str() : nullptr);
-    if (!device)
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    if (!openPlayout(playoutSelected_ ? &playoutName_ : nullptr, &device, &context))
         return -1;
-    const ALCint attributes[] = {ALC_FREQUENCY, kSampleRate, 0};
-    ALCcontext* context = alcCreateContext(device, attributes);
-    if (!context) {
-        alcCloseDevice(device);
-        return -1;
-    }
     playoutDevice_ = device;
     playoutContext_ = context;
     return 0;
@@ -284,9 +299,9 @@ int32_t OpenAlAudioDevice::StartPlayout()
     }
     stopPlayout_ = false;
     playing_ = true;
-    playoutThread_ = std::thread([this, device = playoutDevice_, context = playoutContext_] {
-        playoutLoop(device, context);
-    });
+    playoutThread_ =
+        std::thread([this, device = playoutDevice_.load(), context = playoutContext_.load(),
+                     follow = playoutFollows_] { playoutLoop(device, context, follow); });
     return 0;
 }
 
@@ -334,7 +349,8 @@ int32_t OpenAlAudioDevice::StartRecording()
     }
     stopRecording_ = false;
     recording_ = true;
-    recordingThread_ = std::thread([this, device = recordingDevice_] { recordingLoop(device); });
+    recordingThread_ = std::thread([this, device = recordingDevice_.load(),
+                                    follow = recordingFollows_] { recordingLoop(device, follow); });
     return 0;
 }
 
@@ -366,7 +382,31 @@ bool OpenAlAudioDevice::Recording() const
     return recording_;
 }
 
-void OpenAlAudioDevice::playoutLoop(ALCdevice* device, ALCcontext* context)
+void OpenAlAudioDevice::playoutLoop(ALCdevice* device, ALCcontext* context, bool followDefault)
+{
+    bool lost = playOn(device, context);
+    while (lost && followDefault && !stopPlayout_) {
+        ALCdevice* nextDevice = nullptr;
+        ALCcontext* nextContext = nullptr;
+        if (!openPlayout(nullptr, &nextDevice, &nextContext))
+            break;
+        playoutContext_ = nextContext;
+        playoutDevice_ = nextDevice;
+        alcDestroyContext(context);
+        alcCloseDevice(device);
+        device = nextDevice;
+        context = nextContext;
+        logError("OpenAlAudioDevice: playout device lost, playout goes on on the default device");
+        lost = playOn(device, context);
+    }
+    queuedBuffers_ = 0;
+    playing_ = false;
+    if (lost)
+        logError("OpenAlAudioDevice: playout device lost, playout stopped");
+}
+
+// Plays until stopped (false) or until the device is lost (true).
+bool OpenAlAudioDevice::playOn(ALCdevice* device, ALCcontext* context)
 {
     // This thread's own context; the process-wide current one stays as it is.
     setThreadContext()(context);
@@ -430,13 +470,30 @@ void OpenAlAudioDevice::playoutLoop(ALCdevice* device, ALCcontext* context)
     alDeleteSources(1, &source);
     alDeleteBuffers(kPlayoutBuffers, buffers);
     setThreadContext()(nullptr);
-    queuedBuffers_ = 0;
-    playing_ = false;
-    if (lost)
-        logError("OpenAlAudioDevice: playout device lost, playout stopped");
+    return lost;
 }
 
-void OpenAlAudioDevice::recordingLoop(ALCdevice* device)
+void OpenAlAudioDevice::recordingLoop(ALCdevice* device, bool followDefault)
+{
+    bool lost = recordFrom(device);
+    while (lost && followDefault && !stopRecording_) {
+        ALCdevice* next = openCapture(nullptr);
+        if (!next)
+            break;
+        recordingDevice_ = next;
+        alcCaptureCloseDevice(device);
+        device = next;
+        logError(
+            "OpenAlAudioDevice: recording device lost, recording goes on on the default device");
+        lost = recordFrom(device);
+    }
+    recording_ = false;
+    if (lost)
+        logError("OpenAlAudioDevice: recording device lost, recording stopped");
+}
+
+// Records until stopped (false) or until the device is lost (true).
+bool OpenAlAudioDevice::recordFrom(ALCdevice* device)
 {
     const bool canTell = alcIsExtensionPresent(device, "ALC_EXT_disconnect");
     std::vector<int16_t> block(kBlockFrames);
@@ -464,9 +521,7 @@ void OpenAlAudioDevice::recordingLoop(ALCdevice* device)
         }
     }
     alcCaptureStop(device);
-    recording_ = false;
-    if (lost)
-        logError("OpenAlAudioDevice: recording device lost, recording stopped");
+    return lost;
 }
 
 // The transport with transportMutex_ held, or null (and the mutex free).

@@ -18,6 +18,9 @@ namespace crv::voxalin {
 // Playout is stereo 16-bit at 48 kHz, capture mono 16-bit at 48 kHz, both in
 // 10 ms blocks, each direction on its own thread. Device lists are read
 // afresh on every count query, so added and removed devices show at once.
+// A direction on a chosen device stops when that device goes; one on the
+// default device (none chosen, or the first listed one, which is the default
+// when chosen) goes on on whatever device is the default then.
 class OpenAlAudioDevice : public webrtc::AudioDeviceModule {
 public:
     static constexpr int kSampleRate = 48000;
@@ -110,8 +113,10 @@ protected:
     ~OpenAlAudioDevice() override;
 
 private:
-    void playoutLoop(ALCdevice_struct* device, ALCcontext_struct* context);
-    void recordingLoop(ALCdevice_struct* device);
+    void playoutLoop(ALCdevice_struct* device, ALCcontext_struct* context, bool followDefault);
+    bool playOn(ALCdevice_struct* device, ALCcontext_struct* context);
+    void recordingLoop(ALCdevice_struct* device, bool followDefault);
+    bool recordFrom(ALCdevice_struct* device);
     void stopPlayoutLocked();
     void stopRecordingLocked();
     webrtc::AudioTransport* transport();
@@ -122,11 +127,14 @@ private:
     bool microphoneInitialized_ = false;
     bool playoutSelected_ = false;  // else the default device
     bool recordingSelected_ = false;
+    bool playoutFollows_ = true;  // goes on on the default device when lost
+    bool recordingFollows_ = true;
     std::string playoutName_;
     std::string recordingName_;
-    ALCdevice_struct* playoutDevice_ = nullptr;
-    ALCcontext_struct* playoutContext_ = nullptr;
-    ALCdevice_struct* recordingDevice_ = nullptr;
+    // Also replaced by a direction's thread when it moves to the new default.
+    std::atomic<ALCdevice_struct*> playoutDevice_{nullptr};
+    std::atomic<ALCcontext_struct*> playoutContext_{nullptr};
+    std::atomic<ALCdevice_struct*> recordingDevice_{nullptr};
     std::thread playoutThread_;
     std::thread recordingThread_;
 
