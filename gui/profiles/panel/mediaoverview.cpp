@@ -116,6 +116,11 @@ MediaOverviewItem::MediaOverviewItem(TileLayout* layout, base::HistoryMedia* med
 
 MediaOverviewItem::~MediaOverviewItem() = default;
 
+bool MediaOverviewItem::isStale() const
+{
+    return message_ && message_->media() != media_;
+}
+
 void MediaOverviewItem::draw(QPainter& painter)
 {
     ++drawCount_;
@@ -130,6 +135,9 @@ void MediaOverviewItem::draw(QPainter& painter)
                          Qt::AlignLeft | Qt::AlignVCenter, text);
         return;
     }
+    // Until the tiles are made anew.
+    if (isStale())
+        return;
     if (media_->type() != base::HistoryMedia::PhotoGallery) {
         media_->paintPreview(&painter, rect.x(), rect.y(), rect.width(), rect.height(),
                              isHovered());
@@ -245,6 +253,7 @@ void MediaOverviewContent::appendItems()
                 delete tile;
                 return;
             }
+            tile->setMessage(message);
             messages_.insert(message, tile);
         };
         if (base::RVMediaData* data = media->mediaData()) {
@@ -271,10 +280,12 @@ void MediaOverviewContent::appendItems()
             // A contact card or a place has no media object to key its tile:
             // one tile under a random id.
             auto* tile = new MediaOverviewItem(this, media, -1, date, 0, 0, false);
-            if (addItem(tile))
+            if (addItem(tile)) {
+                tile->setMessage(message);
                 messages_.insert(message, tile);
-            else
+            } else {
                 delete tile;
+            }
         }
     }
     appending_ = false;
@@ -319,10 +330,33 @@ void MediaOverviewContent::onItemSelected(tuint64 id)
 
 void MediaOverviewContent::onHistoryItemUpdated(base::HistoryItem* item)
 {
-    if (UiFacade::instance()->isMediaPreviewVisible())
+    auto* message = dynamic_cast<base::HistoryMessage*>(item);
+    MediaOverviewItem* tile = messages_.value(message, nullptr);
+    if (!tile)
         return;
-    if (MediaOverviewItem* tile = messages_.value(dynamic_cast<base::HistoryBaseMessage*>(item)))
+    // An edit may have replaced or dropped the media the tile paints.
+    if (tile->isStale()) {
+        rebuild();
+        return;
+    }
+    if (!UiFacade::instance()->isMediaPreviewVisible())
         tile->update();
+}
+
+void MediaOverviewContent::onMessageDeleted(base::HistoryBaseMessage* message)
+{
+    // Its media went with it.
+    if (history_ && messages_.contains(message))
+        rebuild();
+}
+
+void MediaOverviewContent::rebuild()
+{
+    // The tiles are made anew where the user is.
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    const int value = bar->value();
+    load(history_, kind_);
+    bar->setValue(value);
 }
 
 void MediaOverviewContent::onHistoryMediaLoaded(base::History* history, base::MediaPreview kind)

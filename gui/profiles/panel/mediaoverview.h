@@ -18,6 +18,7 @@ namespace crv::base {
 class History;
 class HistoryBaseMessage;
 class HistoryMedia;
+class HistoryMessage;
 }  // namespace crv::base
 
 namespace crv::gui {
@@ -39,17 +40,23 @@ public:
 
     void draw(QPainter& painter) override;
 
-    base::HistoryMedia* media() const { return media_; }
+    // Null for a day header, and once the message no longer has it.
+    base::HistoryMedia* media() const { return isStale() ? nullptr : media_; }
     int galleryIndex() const { return galleryIndex_; }
     const QDateTime& date() const { return date_; }
     // Draw passes since the tile was made.
     int drawCount() const { return drawCount_; }
+    // The message whose media the tile shows.
+    void setMessage(base::HistoryMessage* message) { message_ = message; }
+    // An edit replaced or dropped the message's media: the tile's is gone.
+    bool isStale() const;
 
 private:
     base::HistoryMedia* media_;
     int galleryIndex_;
     QDateTime date_;
     int drawCount_ = 0;
+    base::HistoryMessage* message_ = nullptr;
 };
 
 // The tiles of one history and media kind, newest first under day headers;
@@ -76,6 +83,7 @@ public:
 
     bool isHistoriesSubscriber() const override { return true; }
     void onHistoryItemUpdated(base::HistoryItem* item) override;
+    void onMessageDeleted(base::HistoryBaseMessage* message) override;
 
     void onHistoryMessagesLoaded(base::History*) override {}
     void onHistoryLoadFailed(base::History*) override {}
@@ -97,6 +105,8 @@ protected:
 private:
     void appendItems();
     void loadMoreIfNeeded();
+    // Made anew from the history at the same scroll position.
+    void rebuild();
 
     QAbstractScrollArea* scrollArea_;
     base::History* history_ = nullptr;

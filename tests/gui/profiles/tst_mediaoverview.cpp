@@ -375,6 +375,62 @@ private slots:
         QCOMPARE(tiles, 1);
     }
 
+    // A message deleted while its tile is shown takes the tile with it; the
+    // others still paint, and the next page comes whole behind them.
+    void deletedWhileShown()
+    {
+        crv::base::RVUser* user = seeded(60);
+        crv::base::History* history = rig_.historyOf(user);
+        ScrollArea area(nullptr, ScrollArea::ScrollBarOnHoverOnly);
+        area.resize(300, 200);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        auto* content = new MediaOverviewContent(nullptr, &area, rig_.context());
+        area.setWidget(content);
+        content->show();
+        content->load(history, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(photoTiles(content), 15, kWait);
+        QScrollBar* bar = area.verticalScrollBar();
+        bar->setValue(40);
+        rig_.model()->deleteMessage(crv::base::MessageKey{user->peerId(), 60});
+        QCOMPARE(photoTiles(content), 14);
+        QVERIFY(!content->grab().isNull());
+        QCOMPARE(shownIds(content).first(), 59);
+        // Where the user was.
+        QCOMPARE(bar->value(), 40);
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE_WITH_TIMEOUT(photoTiles(content), 29, kWait);
+        const QList<qint32> shown = shownIds(content);
+        QCOMPARE(shown.first(), 59);
+        QCOMPARE(shown.last(), 31);
+    }
+
+    // An edit that takes a message's media away takes its tile with it.
+    void editedAwayWhileShown()
+    {
+        crv::base::RVUser* user = rig_.person();
+        crv::base::History* history = rig_.historyOf(user);
+        const qint32 peer = qint32(user->id());
+        history->prependTlMessages({mediaMessage(peer, 1, kMorning, photoMedia(111)),
+                                    mediaMessage(peer, 2, kMorning + 60, photoMedia(112))});
+        history->setMediaLoaded(0, true);
+        MediaOverviewView* view = show(user, 0);
+        QVERIFY(view);
+        MediaOverviewContent* content = view->content();
+        QCOMPARE(photoTiles(content), 2);
+        auto* message = dynamic_cast<crv::base::HistoryMessage*>(
+            rig_.model()->message(crv::base::MessageKey{user->peerId(), 2}));
+        QVERIFY(message);
+        // As an edit of the message applies it.
+        message->updateMedia(QSharedPointer<tl::TL_messageMediaEmpty>::create());
+        message->updateMediaIndex();
+        message->repaint(true);
+        // Nothing paints the gone media meanwhile; then the tiles are made anew.
+        QVERIFY(!content->grab().isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(content->count(), 2, kWait);
+        QCOMPARE(shownIds(content), QList<qint32>{1});
+    }
+
     // No peer: the empty picture, nothing asked.
     void noPeer()
     {
@@ -453,6 +509,16 @@ private:
         return shown ? view : nullptr;
     }
     int mediaRequests() const { return rig_.arrivals(tl::conversation::TLPGetMedia::kTypeId); }
+    // The message ids of the media tiles, in order.
+    static QList<qint32> shownIds(MediaOverviewContent* content)
+    {
+        QList<qint32> ids;
+        for (int i = 0; i < content->count(); ++i) {
+            if (crv::base::HistoryMedia* media = tileAt(content, i)->media())
+                ids.append(media->message()->id());
+        }
+        return ids;
+    }
     static int photoTiles(MediaOverviewContent* content)
     {
         int tiles = 0;
