@@ -21,6 +21,7 @@
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/documents.h"
 #include "tl/schema/root/mentioned.h"
+#include "tl/schema/root/messages.h"
 
 #include <QCoreApplication>
 
@@ -383,7 +384,10 @@ void HistoriesManager::loadMedia(History* history, MediaPreview kind)
     Loads& table = mediaLoads_[size_t(kind)];
     if (table.contains(history) || history->isMediaLoaded(kind))
         return;
-    const qint32 offset = std::max(history->firstMediaId(kind), 0);
+    qint32 offset = std::max(history->firstMediaId(kind), 0);
+    const qint32 floor = mediaFloors_[size_t(kind)].value(history, 0);
+    if (floor > 0 && (offset == 0 || floor < offset))
+        offset = floor;
     auto request = QSharedPointer<tl::conversation::TLPGetMedia>::create(
         inputPeerOf(history), inputMediaTypes(kind), tl::core::TLint(offset),
         tl::core::TLint(kMediaPageSize));
@@ -407,6 +411,14 @@ void HistoriesManager::onGetMediaResult(QSharedPointer<tl::messages::TLMessages>
     }
     params.history->setMediaLoaded(params.kind, answer->asMessages() != nullptr);
     mediaLoads_[size_t(params.kind)].remove(params.history);
+    qint32 lowest = mediaFloors_[size_t(params.kind)].value(params.history, 0);
+    for (const QSharedPointer<tl::TLMessage>& message : answer->messages) {
+        const qint32 id = message ? message->id.value : 0;
+        if (id > 0 && (lowest == 0 || id < lowest))
+            lowest = id;
+    }
+    if (lowest > 0)
+        mediaFloors_[size_t(params.kind)].insert(params.history, lowest);
     notify([params](HistoriesManagerSubscriber* s) {
         s->onHistoryMediaLoaded(params.history, params.kind);
     });
@@ -592,6 +604,8 @@ void HistoriesManager::onHistoryCleared(History* history)
     cancelEntry(reactionRequests_, history);
     for (Loads& table : mediaLoads_)
         cancelEntry(table, history);
+    for (QMap<History*, qint32>& floors : mediaFloors_)
+        floors.remove(history);
 }
 
 void HistoriesManager::onContextReset()
@@ -606,6 +620,8 @@ void HistoriesManager::onContextReset()
     reactionRequests_.clear();
     for (Loads& table : mediaLoads_)
         table.clear();
+    for (QMap<History*, qint32>& floors : mediaFloors_)
+        floors.clear();
 }
 
 }  // namespace crv::base

@@ -164,6 +164,9 @@ private:
     Loads bottomLoads_;
     Loads aroundLoads_;
     std::array<Loads, kMediaKinds> mediaLoads_;
+    // The lowest message id the pages of a history's kind brought: a page may
+    // hold messages the kind does not index, and the next asks below them.
+    std::array<QMap<History*, qint32>, kMediaKinds> mediaFloors_;
     Loads reactionRequests_;
     Loads draftSaves_;
 };

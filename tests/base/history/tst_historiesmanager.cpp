@@ -84,6 +84,7 @@ private slots:
     void mediaPages();
     void mediaPendingAndComplete();
     void mediaTemporaryErrorResent();
+    void mediaPageOfUnindexedItems();
     void clearedHistoryIgnoresReplies();
     void contextResetCancelsEverything();
     void contextOwnsTheManager();
@@ -541,6 +542,28 @@ void TestHistoriesManager::mediaTemporaryErrorResent()
     rig_.manager()->loadMedia(history, 1);
     QTRY_VERIFY_WITH_TIMEOUT(history->isMediaLoaded(1), apitest::kWait);
     QCOMPARE(rig_.subscriber->events, QStringList());
+}
+
+// A page may bring only messages the history does not index under the kind
+// (a long text sent as a file is listed with the files): the next page is
+// asked below it, not the same page again, and the older media come in.
+void TestHistoriesManager::mediaPageOfUnindexedItems()
+{
+    History* history = rig_.history;
+    rig_.serve(history, 1, 5, photoType());
+    for (qint32 id = 6; id <= 25; ++id)
+        rig_.store->addMessage(rig_.peerBytes(history), id, messageBytes(rig_.peerOf(history), id),
+                               photoType());
+    rig_.manager()->loadMedia(history, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.subscriber->events.size(), 1, apitest::kWait);
+    QCOMPARE(history->mediaCount(0), 0);
+    QVERIFY(!history->isMediaLoaded(0));
+    rig_.manager()->loadMedia(history, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.subscriber->events.size(), 2, apitest::kWait);
+    QCOMPARE(slices(rig_.requests(GetMedia::kTypeId)),
+             QStringList({QStringLiteral("(0, 15)"), QStringLiteral("(11, 15)")}));
+    QVERIFY(history->isMediaLoaded(0));
+    QCOMPARE(history->mediaCount(0), 5);
 }
 
 void TestHistoriesManager::clearedHistoryIgnoresReplies()
