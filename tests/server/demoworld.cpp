@@ -828,6 +828,9 @@ struct DemoWorldState {
     // One of the crowd's writers says something in its group, and now and
     // then one of the crowd comes online or goes offline.
     void chatter();
+    // The crowd reads what the accounts write in its group, a wave of it
+    // at each step; the first reader tells the author.
+    void crowdReads(DemoChat& chat, Response& response);
     // The crowd in the conferences that run, one step of it.
     void crowdInConferences(quint32 tick);
     Response searchOrganizations(const tl::organization::TLPSearchOrganizations& request,
@@ -919,6 +922,7 @@ struct DemoWorldState {
 
     Response conversations(const tl::conversation::TLPGetConversations& request, int viewer) const;
     Response history(const tl::messages::TLPGetHistory& request, int viewer) const;
+    Response sharedMedia(const tl::conversation::TLPGetMedia& request, int viewer) const;
     Response messages(const tl::messages::TLPGetMessages& request, int viewer) const;
     Response difference(const up::TLPGetUserDifference& request, int viewer) const;
     Response send(const tl::TLInputPeer* peer,
@@ -1574,6 +1578,7 @@ void DemoWorldState::chatter()
             chat.messages.append(message);
             spreadNew(chat, message, -1, TLlong(0), response);
         }
+        crowdReads(chat, response);
         // Someone of the crowd comes online or goes offline.
         const qsizetype who = qsizetype((tick * 7919u) % quint32(crowd.size()));
         auto* user = crowd.at(who)->asUser();
@@ -1595,6 +1600,43 @@ void DemoWorldState::chatter()
     for (const Response::Push& push : std::as_const(response.pushes)) {
         if (push.keyId != 0)
             server->pushTo(push.keyId, push.body);
+    }
+}
+
+void DemoWorldState::crowdReads(DemoChat& chat, Response& response)
+{
+    constexpr qsizetype kReadersAtOnce = 50;
+    for (DemoMessage& message : chat.messages) {
+        int author = -1;
+        for (int w : std::as_const(chat.viewers)) {
+            if (ownMessage(chat, message, w))
+                author = w;
+        }
+        // The history the world made counts as read by everyone already.
+        if (author < 0 || (!message.unread && message.readBy.isEmpty()))
+            continue;
+        // The crowd reads in its own order: those before have read.
+        qsizetype next = 0;
+        for (qint32 reader : std::as_const(message.readBy))
+            next += crowdAt.contains(reader) ? 1 : 0;
+        const qsizetype end = qMin<qsizetype>(crowd.size(), next + kReadersAtOnce);
+        const qsizetype before = message.readBy.size();
+        for (qsizetype at = next; at < end; ++at) {
+            const qint32 reader = crowd.at(at)->id_.value;
+            if (chat.members.contains(reader))
+                message.readBy.append(reader);
+        }
+        if (message.readBy.size() == before || !message.unread)
+            continue;
+        message.unread = false;
+        const qint32 maxId = message.id;
+        push(
+            {author}, -1,
+            [&](int w, qint32 seq) {
+                return QSharedPointer<up::TL_userUpdateReadHistory>::create(
+                    TLint(organizationId), peerOf(chat, w), TLint(maxId), TLint(0), TLint(seq));
+            },
+            response, false);
     }
 }
 
@@ -2967,6 +3009,74 @@ Response DemoWorldState::history(const tl::messages::TLPGetHistory& request, int
         tl::messages::TL_messagesSlice(TLint(qint32(all.size())), list, mentioned(viewer)));
 }
 
+namespace {
+
+// Whether a message's media is of a kind that a shared-media page asks for.
+bool isOfMediaType(tl::TLMessageMedia& media, tl::conversation::TLInputMediaType& type)
+{
+    if (type.asInputMediaTypePhoto())
+        return media.asMessageMediaPhoto() || media.asMessageMediaPhotoGallery();
+    if (type.asInputMediaTypeVideo())
+        return media.asMessageMediaVideo();
+    if (type.asInputMediaTypeAudio())
+        return media.asMessageMediaAudio();
+    if (type.asInputMediaTypeWebPage())
+        return media.asMessageMediaWebPage();
+    if (type.asInputMediaTypeContact())
+        return media.asMessageMediaContact();
+    if (type.asInputMediaTypeGif())
+        return media.asMessageMediaGiphy();
+    if (type.asInputMediaTypeGeoPoint())
+        return media.asMessageMediaGeo();
+    if (auto* wanted = type.asInputMediaTypeDocument()) {
+        auto* shared = media.asMessageMediaDocument();
+        auto* document = shared && shared->document ? shared->document->asDocument() : nullptr;
+        return document && document->doctype && wanted->doctype &&
+               document->doctype->typeId() == wanted->doctype->typeId();
+    }
+    return false;
+}
+
+}  // namespace
+
+// The messages of the asked kinds below the offset (all when it is 0),
+// newest first, as the history shows them to the viewer.
+Response DemoWorldState::sharedMedia(const tl::conversation::TLPGetMedia& request, int viewer) const
+{
+    int index = readableChat(request.peer.data(), viewer);
+    if (index < 0)
+        index = keptGroupOf(request.peer.data(), viewer);
+    if (index < 0)
+        return errorResponse(tl::TL_errorForbidden());
+    const DemoChat& chat = chats.at(index);
+    const qint32 upTo = readableUpTo(chat, viewer);
+    const qint32 offset = request.offsetId.value;
+    const qint32 limit = qMax(request.limit.value, 0);
+    Vector<tl::TLMessage> list;
+    int count = 0;
+    bool more = false;
+    for (auto it = chat.messages.crbegin(); it != chat.messages.crend(); ++it) {
+        if (it->id > upTo || it->hiddenFor.contains(viewer) || !it->media)
+            continue;
+        bool wanted = false;
+        for (const auto& type : request.mediaTypes)
+            wanted = wanted || (type && isOfMediaType(*it->media, *type));
+        if (!wanted)
+            continue;
+        ++count;
+        if (offset != 0 && it->id >= offset)
+            continue;
+        if (list.size() < limit)
+            list.append(view(chat, *it, viewer));
+        else
+            more = true;
+    }
+    // The last page is the whole list; the others are slices of it.
+    if (!more)
+        return resultResponse(tl::messages::TL_messages(list, mentioned(viewer)));
+    return resultResponse(tl::messages::TL_messagesSlice(TLint(count), list, mentioned(viewer)));
+}
+
 Response DemoWorldState::messages(const tl::messages::TLPGetMessages& request, int viewer) const
 {
     const int index = readableChat(request.peer.data(), viewer);
@@ -3906,13 +4016,18 @@ Response DemoWorldState::readStatus(const tl::messages::TLPGetMessageReadStatus&
         members = chat->members;
     }
     Vector<tl::TLCorvantoUserId> readBy;
+    const QSet<qint32> readers(message->readBy.cbegin(), message->readBy.cend());
+    // The answer carries the readers of the crowd that the usual peers leave out.
+    const QSharedPointer<tl::TL_mentionedUserEntities> peers = mentioned(viewer);
     for (qint32 member : members) {
-        const bool read =
-            message->readBy.isEmpty() ? !message->unread : message->readBy.contains(member);
-        if (read && member != message->fromUser)
-            readBy.append(QSharedPointer<tl::TL_corvantoUserId>::create(TLint(member)));
+        const bool read = readers.isEmpty() ? !message->unread : readers.contains(member);
+        if (!read || member == message->fromUser)
+            continue;
+        readBy.append(QSharedPointer<tl::TL_corvantoUserId>::create(TLint(member)));
+        if (const qsizetype at = crowdAt.value(member, -1); at >= kCrowdVoices)
+            peers->users.append(crowd.at(at));
     }
-    return resultResponse(tl::messages::TL_messageReadStatus(readBy, mentioned(viewer)));
+    return resultResponse(tl::messages::TL_messageReadStatus(readBy, peers));
 }
 
 // A group of the asking account and the users it names, opened by a
@@ -7256,6 +7371,8 @@ Response DemoWorldState::answer(const ClientItem& item)
         return conversations(*r, viewer);
     if (auto* r = dynamic_cast<tl::messages::TLPGetHistory*>(request.data()))
         return history(*r, viewer);
+    if (auto* r = dynamic_cast<tl::conversation::TLPGetMedia*>(request.data()))
+        return sharedMedia(*r, viewer);
     if (auto* r = dynamic_cast<tl::messages::TLPGetMessages*>(request.data()))
         return messages(*r, viewer);
     if (auto* r = dynamic_cast<tl::messages::TLPSendMessage*>(request.data()))
@@ -7547,6 +7664,7 @@ QList<quint32> DemoWorld::methods()
 {
     return {tl::conversation::TLPGetConversations::kTypeId,
             tl::messages::TLPGetHistory::kTypeId,
+            tl::conversation::TLPGetMedia::kTypeId,
             tl::messages::TLPGetMessages::kTypeId,
             tl::messages::TLPSendMessage::kTypeId,
             up::TLPGetUserState::kTypeId,

@@ -10,6 +10,8 @@
 #include "tests/server/echomedia.h"
 #include "tests/server/realclients/demorig.h"
 
+#include "tl/schema/conversation/creation.h"
+#include "tl/schema/conversation/requests.h"
 #include "tl/schema/messages/inputcontent.h"
 #include "tl/schema/messages/messagelists.h"
 #include "tl/schema/messages/requests.h"
@@ -106,6 +108,9 @@ private slots:
     void downloadRefused();
     void contactAndPlaceComeBack_data();
     void contactAndPlaceComeBack();
+    void sharedMediaByKind_data();
+    void sharedMediaByKind();
+    void sharedMediaInPages();
 
 private:
     // Announces the file and stores its parts from the account, the last
@@ -197,6 +202,28 @@ private:
         checkSize(photo->sizes.at(0), "full", fileId, bytes, served);
     }
 
+    // The ids of the messages of the media type that B's page below
+    // `offset` holds, and whether it was the last page.
+    QList<qint32> mediaPage(const QSharedPointer<tl::conversation::TLInputMediaType>& type,
+                            qint32 offset, qint32 limit, bool* last)
+    {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::conversation::TLInputMediaType>> types;
+        types.append(type);
+        auto page = rig_->b.call<tl::messages::TLMessages>(
+            QSharedPointer<tl::conversation::TLPGetMedia>::create(inputUser(kUserA), types,
+                                                                  TLint(offset), TLint(limit)),
+            token(kAccountB));
+        QList<qint32> ids;
+        *last = false;
+        if (!page->answer)
+            return {-1};
+        *last = page->answer->asMessages() != nullptr;
+        for (const auto& message : page->answer->messages)
+            ids.append(message->asMessage() ? message->asMessage()->id.value : -1);
+        return ids;
+    }
+
+    testserver::DemoMedia media_;
     QByteArray photo_;
     QByteArray voice_;
 };
@@ -208,6 +235,7 @@ void TestDemoMedia::initTestCase()
     loadBuiltMedia(&media);
     if (QTest::currentTestFailed())
         return;
+    media_ = media;
     photo_ = media.photo;
     voice_ = media.voice;
     // Several parts, the last a short one.
@@ -406,6 +434,60 @@ void TestDemoMedia::contactAndPlaceComeBack()
             QCOMPARE(place->geo->asGeoPoint()->longitude.value, 13.405);
         }
     }
+}
+
+void TestDemoMedia::sharedMediaByKind_data()
+{
+    using namespace tl::conversation;
+    using Type = QSharedPointer<TLInputMediaType>;
+    QTest::addColumn<Type>("type");
+    QTest::addColumn<QList<qint32>>("ids");
+    // The history's photo, document and voice message, each under its kind.
+    QTest::newRow("photos") << Type(QSharedPointer<TL_inputMediaTypePhoto>::create())
+                            << QList<qint32>{86};
+    QTest::newRow("files") << Type(QSharedPointer<TL_inputMediaTypeDocument>::create(
+                                  QSharedPointer<tl::TL_documentTypeFile>::create()))
+                           << QList<qint32>{87};
+    QTest::newRow("meeting minutes")
+        << Type(QSharedPointer<TL_inputMediaTypeDocument>::create(
+               QSharedPointer<tl::TL_documentTypeMeetingMinutes>::create()))
+        << QList<qint32>{};
+    QTest::newRow("voice messages")
+        << Type(QSharedPointer<TL_inputMediaTypeAudio>::create()) << QList<qint32>{88};
+    QTest::newRow("contacts") << Type(QSharedPointer<TL_inputMediaTypeContact>::create())
+                              << QList<qint32>{};
+}
+
+void TestDemoMedia::sharedMediaByKind()
+{
+    QFETCH(QSharedPointer<tl::conversation::TLInputMediaType>, type);
+    QFETCH(QList<qint32>, ids);
+    newWorld(media_);
+    bool last = false;
+    QCOMPARE(mediaPage(type, 0, 15, &last), ids);
+    QVERIFY(last);
+}
+
+// Newest first, older pages below the offset, the last one whole.
+void TestDemoMedia::sharedMediaInPages()
+{
+    QList<qint32> sent;
+    for (int i = 0; i < 3; ++i) {
+        auto answer = sendMediaToB(QSharedPointer<tl::TL_inputMediaGeoPoint>::create(
+                                       QSharedPointer<tl::TL_inputGeoPoint>::create(52.5, 13.4)),
+                                   900 + quint64(i));
+        QVERIFY(answer->answer);
+        QTRY_COMPARE_WITH_TIMEOUT(pushesB_->messages.size(), i + 1, kWait);
+        sent.prepend(pushesB_->messages.last()->asMessage()->id.value);
+    }
+    const auto places = QSharedPointer<tl::conversation::TL_inputMediaTypeGeoPoint>::create();
+    bool last = true;
+    QCOMPARE(mediaPage(places, 0, 2, &last), sent.mid(0, 2));
+    QVERIFY(!last);
+    QCOMPARE(mediaPage(places, sent.at(1), 2, &last), sent.mid(2));
+    QVERIFY(last);
+    QCOMPARE(mediaPage(places, sent.at(2), 2, &last), QList<qint32>{});
+    QVERIFY(last);
 }
 
 QTEST_GUILESS_MAIN(TestDemoMedia)

@@ -658,6 +658,7 @@ private slots:
     void notifySettingsBackAtSignIn();
     void newChannelOfItsCreator();
     void crowdGroupAndChannel();
+    void crowdReadsTheAccountsMessage();
     void newChannelReadJoinedAndPictured();
     void groupAdminsReachEveryMember();
     void groupMembersByItsManagers_data();
@@ -5912,6 +5913,67 @@ void TestDemoWorld::crowdGroupAndChannel()
     const QList<qint32> after = members();
     QCOMPARE(after.size(), 8003);
     QCOMPARE(after.count(kClara), 1);
+}
+
+// In a large tryout the crowd reads what an account writes in its group, a
+// wave of it at a time: the author hears its outbox read, and the message's
+// status lists ever more readers, each with the record of who they are.
+void TestDemoWorld::crowdReadsTheAccountsMessage()
+{
+    world_->gatherCrowd(300, 20);
+    const auto town = QSharedPointer<tl::TL_inputPeerChat>::create(TLint(391));
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(textMessage(town, QStringLiteral("Hello, town"), 783),
+                                   token(kAccountA))
+                ->answer);
+    qint32 id = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const auto& update : std::as_const(pushesA_->updates)) {
+                const auto* added = update->asUserUpdateNewMessage();
+                const auto* message = added ? added->message->asMessage() : nullptr;
+                if (message && textOf(message->message->text) == QLatin1String("Hello, town"))
+                    id = message->id.value;
+            }
+            return id != 0;
+        }(),
+        kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const auto& update : std::as_const(pushesA_->updates)) {
+                const auto* read = update->asUserUpdateReadHistory();
+                const auto* chat = read && read->peer ? read->peer->asPeerChat() : nullptr;
+                if (chat && chat->chatId.value == 391 && read->readUntil.value == id)
+                    return true;
+            }
+            return false;
+        }(),
+        kWait);
+    const auto statusOf = [&] {
+        return rig_->a.call<tl::messages::TLMessageReadStatus>(
+            QSharedPointer<tl::messages::TLPGetMessageReadStatus>::create(town, TLint(id)),
+            token(kAccountA));
+    };
+    // Every one of the crowd in the end; the accounts have not read it.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        [&] {
+            const auto status = statusOf();
+            return status->answer ? status->answer->readBy.size() : -1;
+        }(),
+        300, kWait);
+    const auto status = statusOf();
+    const auto* named = status->answer && status->answer->mentionedUserEntities
+                            ? status->answer->mentionedUserEntities->asMentionedUserEntities()
+                            : nullptr;
+    QVERIFY(named);
+    QSet<qint32> known;
+    for (const auto& user : named->users)
+        known.insert(user->id_.value);
+    for (const auto& reader : status->answer->readBy) {
+        const qint32 who = reader->asCorvantoUserId()->id.value;
+        QVERIFY2(known.contains(who), qPrintable(QString::number(who)));
+        QVERIFY(who != kUserA && who != kUserB);
+    }
 }
 
 // A public channel made here is read and joined by another account from
