@@ -252,6 +252,35 @@ private slots:
         QVERIFY(drawn != conference);
     }
 
+    // A button that flips between two icons shows its state only by the
+    // change of picture.
+    void checkedIconLooksApart_data()
+    {
+        QTest::addColumn<unsigned>("normal");
+        QTest::addColumn<unsigned>("checked");
+        QTest::newRow("raise hand") << icons::kSvgCallRaiseHand << icons::kSvgCallRaiseHandActive30;
+        QTest::newRow("raise hand, png") << icons::kCallRaiseHand << icons::kCallRaiseHandActive;
+        QTest::newRow("raise hand, small png")
+            << icons::kCallRaiseHandSm << icons::kCallRaiseHandActiveSm;
+        QTest::newRow("screencast")
+            << icons::kSvgCallScreencast << icons::kSvgCallScreencastActive30;
+        QTest::newRow("microphone") << icons::kSvgCallAudioOn30 << icons::kSvgCallAudioOff30;
+        QTest::newRow("camera") << icons::kSvgCallVideoOn30 << icons::kSvgCallVideoOff30;
+        QTest::newRow("join microphone") << icons::kSvgUnmuteMic << icons::kSvgMuteMic;
+    }
+    void checkedIconLooksApart()
+    {
+        QFETCH(unsigned, normal);
+        QFETCH(unsigned, checked);
+        const auto s = loadedStyle(1);
+        const QImage off = imageOf(s->pixmap(normal));
+        const QImage on = imageOf(s->pixmap(checked));
+        QVERIFY(!off.isNull());
+        QVERIFY(!on.isNull());
+        QCOMPARE(on.size(), off.size());
+        QVERIFY(on != off);
+    }
+
     void viewBox_data()
     {
         QTest::addColumn<int>("boxWidth");
