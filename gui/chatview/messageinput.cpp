@@ -637,8 +637,13 @@ void MessageInput::onMessageInputTextChanged()
 void MessageInput::onMessageInputTextChanged(bool byUser)
 {
     const bool empty = textField_->isEmpty();
-    if (byUser && history_)
+    if (byUser && history_) {
         draftSaveTimer_.start(kDraftSaveDelayMs);
+        // An emptied field leaves no text in the draft: the chat list stops
+        // showing it now, the server hears of it after the pause.
+        if (empty)
+            history_->setDraftText(QString());
+    }
     if (byUser)
         reportUserAction(
             base::RVUserAction(empty ? base::RVUserAction::Cancel : base::RVUserAction::Typing));

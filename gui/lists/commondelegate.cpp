@@ -32,6 +32,14 @@ T* pointerRole(const QModelIndex& index, int role)
     return static_cast<T*>(index.data(role).value<void*>());
 }
 
+// The draft a chat row shows: one with text. A reply or a forward begun
+// without words leaves the row as without a draft.
+const base::Draft* shownDraft(const base::History* history)
+{
+    const base::Draft* draft = history->draft();
+    return draft && !draft->text().isEmpty() ? draft : nullptr;
+}
+
 void fillBackground(QPainter& p, const QStyleOptionViewItem& option, bool selected)
 {
     if (selected)
@@ -148,7 +156,7 @@ void CommonDelegate::paintChatRow(QPainter& p, const QStyleOptionViewItem& optio
             acting = true;
             if (!selected)
                 previewColor = st.accent;
-        } else if (const base::Draft* draft = history->draft()) {
+        } else if (const base::Draft* draft = shownDraft(history)) {
             preview = draft->text();
         } else if (const base::HistoryBaseMessage* last = history->lastMessage()) {
             preview = last->previewText();
@@ -192,7 +200,7 @@ void CommonDelegate::paintChatRow(QPainter& p, const QStyleOptionViewItem& optio
     QString prefix;
     Color prefixColor = selected ? white : st.accent;
     if (!acting) {
-        if (history->draft()) {
+        if (shownDraft(history)) {
             prefix = tr("Draft:");
             if (!selected)
                 prefixColor = st.errorText;

@@ -157,6 +157,8 @@ private slots:
     void escapeKeepsPlainDraft();
     void closingKeepsTypedText_data();
     void closingKeepsTypedText();
+    void clearingDropsDraftAtOnce_data();
+    void clearingDropsDraftAtOnce();
     void sendingClearsServerDraft();
     void pauseSavesTypedDraft_data();
     void pauseSavesTypedDraft();
@@ -749,6 +751,64 @@ void TestMessageInput::pauseSavesTypedDraft()
 
     // The next case starts without a draft.
     history->setDraft(nullptr);
+}
+
+void TestMessageInput::clearingDropsDraftAtOnce_data()
+{
+    QTest::addColumn<qint32>("replyTo");
+    QTest::newRow("plain") << 0;
+    QTest::newRow("reply") << 2;
+}
+
+// Emptying the field takes the text out of the draft at once, so that the
+// chat list shows no draft the field no longer holds; a reply keeps its
+// target. The server hears of it after the pause as before.
+void TestMessageInput::clearingDropsDraftAtOnce()
+{
+    QFETCH(qint32, replyTo);
+    History* history = openFriend();
+    const QString text = QStringLiteral("soon gone");
+    const auto draftOf = [&]() -> std::unique_ptr<crv::base::Draft> {
+        if (replyTo == 0)
+            return std::make_unique<crv::base::DraftMessage>(text, 1000);
+        crv::base::HistoryMessage* target = messagesOf(history, {replyTo}).first();
+        return target ? std::make_unique<crv::base::DraftReply>(text, 1000, target) : nullptr;
+    };
+    history->setServerDraft(draftOf());
+    history->setDraft(draftOf());
+    QVERIFY(history->draft());
+    QTRY_COMPARE_WITH_TIMEOUT(input_->text(), text, kWait);
+    const QTimer& timer = input_->draftSaveTimer();
+    input_->textField()->setFocus();
+    const int before = int(rig_.requests(UpdateDraft::kTypeId, history).size());
+
+    QTest::keyClick(input_->textField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(input_->textField(), Qt::Key_Backspace);
+    QVERIFY(input_->text().isEmpty());
+    QVERIFY(timer.isActive());
+    if (replyTo == 0) {
+        QVERIFY(!history->draft());
+    } else {
+        QVERIFY(history->draft());
+        QCOMPARE(history->draft()->type(), int(crv::base::Draft::ReplyType));
+        QVERIFY(history->draft()->text().isEmpty());
+    }
+
+    fireTimer(timer);
+    QTRY_VERIFY_WITH_TIMEOUT(int(rig_.requests(UpdateDraft::kTypeId, history).size()) > before,
+                             kWait);
+    const QByteArray saved = rig_.requests(UpdateDraft::kTypeId, history).last().draft;
+    if (replyTo == 0) {
+        tl::core::TLstream in(saved.constData(), quint32(saved.size()));
+        const auto draft = tl::messages::TLInputMessageDraft::create(in);
+        QVERIFY(draft && draft->asInputMessageDraftEmpty());
+    } else {
+        QCOMPARE(savedDraftOf(saved), qMakePair(QString(), replyTo));
+    }
+
+    // The next case starts without a draft.
+    history->setDraft(nullptr);
+    history->setServerDraft(nullptr);
 }
 
 // Sending a draft the server keeps clears it there while the chat stays

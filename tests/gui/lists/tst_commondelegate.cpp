@@ -382,6 +382,9 @@ void TestCommonDelegate::secondLine_data()
         << "You:" << accent << "" << accent << int(icons::kStatusFail);
     QTest::newRow("draft") << "draft"
                            << "Draft:" << red << "unsent words" << grey << kNone;
+    // A reply begun without words has nothing to show as a draft.
+    QTest::newRow("reply draft without text") << "empty reply"
+                                              << "" << QColor() << "hello" << grey << kNone;
     QTest::newRow("group chat member") << "group"
                                        << "Anna:" << accent << "in the group" << grey << kNone;
     QTest::newRow("forwarded") << "forwarded"
@@ -450,6 +453,11 @@ void TestCommonDelegate::secondLine()
             own(false)->setDeleted(true);
         } else if (kind == "draft" || kind == "typing") {
             history->setDraft(std::make_unique<crv::base::DraftMessage>("unsent words", now()));
+        } else if (kind == "empty reply") {
+            auto* replied = dynamic_cast<crv::base::HistoryMessage*>(history->lastMessage());
+            QVERIFY(replied);
+            history->setDraft(std::make_unique<crv::base::DraftReply>(QString(), replied));
+            QVERIFY(history->draft());
         } else if (kind.startsWith("media")) {
             crv::base::HistoryBaseMessage* item =
                 addLast(history, textMessage(700, 41, msgrig::userPeer(ctxtest::kSelfId), now(), "",
