@@ -1274,6 +1274,10 @@ void DemoWorldState::generate(qint32 now, const DemoMedia& media)
     QList<int> everyone;
     for (int i = 0; i < viewers.size(); ++i) {
         viewers[i].anonymousId = kFirstIdentity + i;
+        // The demo's accounts have been about: each was last seen as the
+        // world begins, until its client reports a presence.
+        if (!viewers[i].status)
+            viewers[i].status = QSharedPointer<tl::TL_userStatusOffline>::create(TLint(now));
         everyone.append(i);
     }
     // Messages `spacing` seconds apart, the last `last` seconds before now,

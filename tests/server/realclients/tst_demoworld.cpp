@@ -612,6 +612,7 @@ private slots:
     void newGroupReachesItsMembers();
     void groupCallTokenForItsMembers();
     void usernameReachesEveryAccount();
+    void presenceBeforeAnyReport();
     void presenceReachesTheOther();
     void logoutEndsThePresence_data();
     void logoutEndsThePresence();
@@ -2692,6 +2693,31 @@ void TestDemoWorld::usernameReachesEveryAccount()
     QCOMPARE(resolve(kAccountB, "annaberg"), QStringLiteral("not found"));
 }
 
+// Before either client reported a presence, each account sees the other
+// as last seen when the demo began (a chat's title bar has its status
+// line), in its statuses list and in the other's user record.
+void TestDemoWorld::presenceBeforeAnyReport()
+{
+    auto contacts = rig_->b.call<tl::contacts::TLContacts>(
+        QSharedPointer<tl::contacts::TLPGetContacts>::create(TLstring("")), token(kAccountB));
+    QVERIFY(contacts->answer && contacts->answer->asContacts());
+    QSharedPointer<tl::TLUserStatus> inRecord;
+    for (const auto& user : contacts->answer->asContacts()->users) {
+        if (user->asUser() && user->asUser()->id_.value == kUserA)
+            inRecord = user->asUser()->status;
+    }
+    QVERIFY(inRecord && inRecord->asUserStatusOffline());
+    const qint64 wasOnline = inRecord->asUserStatusOffline()->wasOnline.value;
+    QVERIFY2(wasOnline > 0, qPrintable(QString::number(wasOnline)));
+
+    const auto listed = listedStatus(kAccountB, kUserA);
+    QVERIFY(listed && listed->asUserStatusOffline());
+    QCOMPARE(listed->asUserStatusOffline()->wasOnline.value, wasOnline);
+    const auto seenByA = listedStatus(kAccountA, kUserB);
+    QVERIFY(seenByA && seenByA->asUserStatusOffline());
+    QVERIFY(!listedStatus(kAccountA, kUserA));
+}
+
 // The first account going online and then offline reaches the second one
 // as transient status updates under the second key's useqs, and shows in
 // its statuses list and in the user record of its contacts; an account
@@ -2728,9 +2754,9 @@ void TestDemoWorld::presenceReachesTheOther()
                    ->answer != nullptr;
     };
 
-    // Nobody reported a presence yet.
-    QVERIFY(statuses(kAccountB).isEmpty());
-    QVERIFY(contactStatus() && contactStatus()->asUserStatusEmpty());
+    // Nobody reported a presence yet: each was last seen as the demo began.
+    QCOMPARE(kindOf(statuses(kAccountB).value(kUserA)), QStringLiteral("offline"));
+    QCOMPARE(kindOf(contactStatus()), QStringLiteral("offline"));
 
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     QVERIFY(report(false));
@@ -2751,7 +2777,7 @@ void TestDemoWorld::presenceReachesTheOther()
     QVERIFY(listed.value(kUserA)->asUserStatusOnline());
     QCOMPARE(listed.value(kUserA)->asUserStatusOnline()->expires.value, expires);
     QVERIFY(contactStatus() && contactStatus()->asUserStatusOnline());
-    QVERIFY(statuses(kAccountA).isEmpty());
+    QVERIFY(!statuses(kAccountA).contains(kUserA));
 
     QVERIFY(report(true));
     QTRY_COMPARE_WITH_TIMEOUT(pushesB_->transients.size(), 2, kWait);
