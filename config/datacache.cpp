@@ -334,6 +334,14 @@ bool DataCache::hasAudio(quint64 id) const
     return existsIn(audioPath_, id);
 }
 
+qint64 DataCache::audioSize(quint64 id) const
+{
+    if (audioPath_.isEmpty())
+        return -1;
+    const QFileInfo info(fileIn(audioPath_, id));
+    return info.isFile() ? info.size() : -1;
+}
+
 bool DataCache::updateCachedAudioId(quint64 oldId, quint64 newId)
 {
     if (audioPath_.isEmpty() || !QFileInfo(audioPath_).isDir()) {

@@ -57,6 +57,8 @@ public:
     bool putAudio(quint64 id, const QByteArray& bytes);
     QByteArray readAudio(quint64 id) const;
     bool hasAudio(quint64 id) const;
+    // Bytes in the audio file; -1 when there is none.
+    qint64 audioSize(quint64 id) const;
     bool updateCachedAudioId(quint64 oldId, quint64 newId);
 
     // Refuses id 0.

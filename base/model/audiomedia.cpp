@@ -37,8 +37,13 @@ bool RVAudioMedia::isDownloaded() const
     if (!unstored_.isEmpty())
         return true;
     Context* owner = context();
-    if (owner && owner->dataCache() && owner->dataCache()->hasAudio(quint64(id())))
-        return true;
+    if (owner && owner->dataCache()) {
+        // A stored file of another size than the known one (cut short) is
+        // fetched again rather than played as it is.
+        const qint64 stored = owner->dataCache()->audioSize(quint64(id()));
+        if (stored >= 0 && (size() <= 0 || stored == size()))
+            return true;
+    }
     return RVFileMedia::isDownloaded();
 }
 

@@ -118,6 +118,7 @@ private slots:
     void audioInStoreCompletesAtOnce();
     void audioDurationFromBytes();
     void audioKeptWhenStoreRefuses();
+    void audioCutShortInStoreFetchedAgain();
 
 private:
     int partsOf(quint64 fileId) const;
@@ -529,6 +530,26 @@ void TestFileMedia::audioKeptWhenStoreRefuses()
     QVERIFY(!context.dataCache()->hasAudio(fileId));
     QVERIFY(media.isDownloaded());
     QCOMPARE(media.fileData(), bytes);
+}
+
+void TestFileMedia::audioCutShortInStoreFetchedAgain()
+{
+    const quint64 fileId = ++nextFile_;
+    const QByteArray bytes = randomBytes(90000);
+    rig_.server().addFile(fileId, kAccessHash, bytes);
+    // A stored copy cut short, as a full disk or a crash leaves one.
+    QVERIFY(rig_.context->dataCache()->putAudio(fileId, bytes.left(20000)));
+    RVAudioMedia media(*audioOf(fileId, 3, qint32(bytes.size())), model());
+    QVERIFY(!media.isDownloaded());
+
+    media.download(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!member_->calls.isEmpty(), kWait);
+    QCOMPARE(member_->names(), QStringList{"onFileMediaLoaded"});
+    QVERIFY(!media.isFailed());
+    QVERIFY(partsOf(fileId) > 0);
+    QVERIFY(media.isDownloaded());
+    QCOMPARE(media.fileData(), bytes);
+    QCOMPARE(rig_.context->dataCache()->readAudio(fileId), bytes);
 }
 
 QTEST_MAIN(TestFileMedia)
