@@ -3,6 +3,7 @@
 #include "app/core/applog.h"
 #include "base/appmanager/rvappmanager.h"
 #include "base/context/context.h"
+#include "config/datacache.h"
 #include "gui/core/images.h"
 #include "net/filesloader.h"
 #include "tl/schema/root/photos.h"
@@ -327,6 +328,8 @@ void PhotoRemote::onLoadFinished(bool error, const QString& errorText)
     }
     if (loader_->status() == net::FilesLoader::Done && !error) {
         bytes_ = loader_->data();
+        // Nothing came over the network: the bytes are the stored copy.
+        const bool stored = loader_->loadedBytes() == 0 && !bytes_.isEmpty();
         if (width_ == 0 || height_ == 0) {
             QPixmap probe;
             if (probe.loadFromData(bytes_)) {
@@ -334,6 +337,20 @@ void PhotoRemote::onLoadFinished(bool error, const QString& errorText)
                 height_ = probe.height();
             } else {
                 bytes_.clear();
+            }
+        } else if (stored && decoded_.isNull()) {
+            // A stored copy damaged on disk would show blank for good; it is
+            // dropped so that the next load fetches the photo again. The
+            // decoded pixels are kept for painting.
+            QPixmap probe;
+            if (probe.loadFromData(bytes_)) {
+                decoded_ = probe;
+                countPixels(decoded_.width(), decoded_.height());
+            } else {
+                bytes_.clear();
+                base::Context* context = contextOf(location_.organizationId);
+                if (context && context->dataCache())
+                    context->dataCache()->putImage(quint64(location_.fileId), QByteArray());
             }
         }
         const QString path = loader_->path();

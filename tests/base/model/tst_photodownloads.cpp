@@ -1,7 +1,11 @@
 // Remote photos downloaded through the files loader from the loopback test
 // server's file store.
 
+#include "base/appmanager/rvappmanager.h"
+#include "base/context/context.h"
+#include "base/model/organization.h"
 #include "base/model/photo.h"
+#include "config/datacache.h"
 #include "config/globalconfig.h"
 #include "net/filesloader.h"
 #include "tests/net/servicerig.h"
@@ -61,6 +65,7 @@ private slots:
     void destroyedWhileLoading();
     void finishWithoutLoader();
     void bytesFromTheProtocolNeedNoDownload();
+    void damagedStoredCopyFetchedAgain();
 
 private:
     QTemporaryDir dir_;
@@ -250,6 +255,46 @@ void TestPhotoDownloads::bytesFromTheProtocolNeedNoDownload()
     QVERIFY(!photo.isLoading());
     QCOMPARE(int(rig_.sessions->fileParts().size()), parts);
     QCOMPARE(photo.pixmap(0, 0, 0).size(), QSize(8, 6));
+}
+
+void TestPhotoDownloads::damagedStoredCopyFetchedAgain()
+{
+    // The organisation's context, whose media cache the loads look into.
+    crv::base::RVAppManager manager(nullptr, nullptr);
+    crv::base::RVOrganization organization(nullptr, kOrganization, QStringLiteral("Org"), QString(),
+                                           QString(), QString(), false, nullptr, nullptr, nullptr,
+                                           crv::base::RVOrganization::Registered);
+    manager.createContext(&organization);
+    crv::base::Context* context = manager.findContext(kOrganization);
+    QVERIFY(context && context->dataCache());
+
+    const quint64 fileId = ++nextFile_;
+    const QByteArray bytes = picture(40, 30);
+    rig_.sessions->addFile(fileId, kAccessHash, bytes);
+    // A stored copy of the right size whose content was damaged on disk.
+    QVERIFY(context->dataCache()->putImage(fileId, QByteArray(bytes.size(), '\0')));
+
+    int loaded = 0;
+    PhotoRemote photo(locationOf(fileId), 40, 30, qint32(bytes.size()),
+                      [&loaded](quint64) { ++loaded; });
+    photo.ensureLoaded();
+    QTRY_VERIFY_WITH_TIMEOUT(!photo.isLoading() && loaded == 1, kWait);
+    QVERIFY(!photo.hasError());
+    QVERIFY(!photo.isLoaded());
+    // The next look loads it from the service and keeps the good copy.
+    photo.ensureLoaded();
+    QTRY_VERIFY_WITH_TIMEOUT(photo.isLoaded(), kWait);
+    QCOMPARE(photo.data(), bytes);
+    QCOMPARE(context->dataCache()->readImage(fileId), bytes);
+    QCOMPARE(photo.pixmap(40, 30, 0).toImage().pixelColor(5, 5), QColor(Qt::magenta));
+
+    // A sound stored copy is shown as it is, without a request.
+    const int parts = int(rig_.sessions->fileParts().size());
+    PhotoRemote again(locationOf(fileId), 40, 30, qint32(bytes.size()));
+    QVERIFY(again.ensureLoaded());
+    QCOMPARE(again.data(), bytes);
+    QCOMPARE(again.pixmap(40, 30, 0).toImage().pixelColor(5, 5), QColor(Qt::magenta));
+    QCOMPARE(int(rig_.sessions->fileParts().size()), parts);
 }
 
 QTEST_MAIN(TestPhotoDownloads)
