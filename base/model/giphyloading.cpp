@@ -143,6 +143,10 @@ QByteArray RVGiphyMedia::fileData()
             Context* owner = context();
             if (owner && owner->dataCache())
                 resource->data = owner->dataCache()->readGiphy(quint64(id()));
+            // A store that could not keep them: the bytes the loader holds.
+            if (resource->data.isEmpty() && loader() &&
+                loader()->status() == net::FilesLoader::Done)
+                resource->data = loader()->data();
         } else if (currentAction_ == GiphyLoadAction::FromHttpUrl && httpLoader_) {
             resource->data = httpLoader_->data();
         }

@@ -115,6 +115,7 @@ private slots:
     void messageChainToExhaustion();
     void messageHttpStepStoresTheBytes();
     void serverStepStoresUnderTheMediaId();
+    void serverStepShowsWhenTheStoreRefuses();
     void pickerChain();
     void stallTimesOut();
     void replacedHttpStepIsSilent();
@@ -463,6 +464,37 @@ void TestGiphyMedia::serverStepStoresUnderTheMediaId()
     QVERIFY(!cache()->hasGiphy(fileId));
     QCOMPARE(QSize(media.thumbnail()->width(), media.thumbnail()->height()), QSize(40, 30));
     QCOMPARE(member.names(), QStringList{"onFileMediaLoaded"});
+}
+
+void TestGiphyMedia::serverStepShowsWhenTheStoreRefuses()
+{
+    // A context of its own whose GIF store cannot be made: a file stands
+    // where its folder would go.
+    rig::TestContext context(8);
+    QVERIFY(context.dataCache()->initialize());
+    QFile blocker(dir_.filePath(QStringLiteral("data/cache/8/giphy")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const quint64 fileId = ++nextFile_;
+    rig_.server().addFile(fileId, kAccessHash, gifB_);
+    http_.route(QStringLiteral("/"), [](const HttpRequest&) { return HttpResponse::error(500); });
+    RVGiphyMedia media(messageOf(QStringLiteral("unstored-%1").arg(++nextGif_),
+                                 messageSizes(fileId, gifB_.size())),
+                       context.model());
+    LogRecorder log;
+    media.download(QString());
+    media.download(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(media.isFailed(), kWait);
+    media.download(QString());
+    QCOMPARE(media.currentAction(), qint32(Action::FromServer));
+    QTRY_VERIFY_WITH_TIMEOUT(!media.isDownloading(), kWait);
+    QVERIFY(log.count(QStringLiteral("putGiphy() failed to create giphy cache")) >= 1);
+    QVERIFY(!media.isFailed());
+    QVERIFY(media.isDownloaded());
+    QCOMPARE(media.fileData(), gifB_);
+    QVERIFY(media.thumbnail());
+    QCOMPARE(QSize(media.thumbnail()->width(), media.thumbnail()->height()), QSize(40, 30));
 }
 
 void TestGiphyMedia::pickerChain()
