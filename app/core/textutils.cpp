@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextBoundaryFinder>
 
 #include "app/core/patterns.h"
 
@@ -163,6 +164,15 @@ QString counterText(qint32 count, qint32 limit)
     if (count < limit)
         return QString::number(count);
     return QStringLiteral("%1+").arg(qint64(limit) - 1);
+}
+
+QString firstLetter(const QString& text)
+{
+    if (text.isEmpty())
+        return QString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = finder.toNextBoundary();
+    return text.left(end > 0 ? end : 1).toUpper();
 }
 
 }  // namespace crv::base

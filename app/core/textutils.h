@@ -36,6 +36,9 @@ QString formatDateTimeEnglish(const QDateTime& dateTime, const QString& format);
 QList<qint32> weekDays();
 // Text of a counter badge: empty for 0, "99+" for limit 100 and above.
 QString counterText(qint32 count, qint32 limit);
+// The first character as a reader sees it, upper-cased: a pair of
+// surrogates or a letter with its marks stays whole. Empty for an empty text.
+QString firstLetter(const QString& text);
 
 }  // namespace crv::base
 

@@ -1,5 +1,6 @@
 #include "base/model/externaluser.h"
 
+#include "app/core/textutils.h"
 #include "gui/theme/style.h"
 #include "tl/schema/root/peers.h"
 
@@ -34,13 +35,13 @@ QSharedPointer<tl::TLPeer> RVExternalUser::tlPeer() const
 void RVExternalUser::updateName()
 {
     const QStringList parts = name_.split(QLatin1Char(' '));
-    const QString first = parts.first().left(1).toUpper();
-    const QString last = parts.last().left(1).toUpper();
+    const QString first = firstLetter(parts.first());
+    const QString last = firstLetter(parts.last());
     QString text;
     if (!first.isEmpty() || !last.isEmpty())
         text = first + last;
     else if (!email_.isEmpty())
-        text = email_.left(1).toUpper();
+        text = firstLetter(email_);
     else
         text = QStringLiteral("--");
     setAvatarText(text);

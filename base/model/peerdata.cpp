@@ -1,5 +1,6 @@
 #include "base/model/peerdata.h"
 
+#include "app/core/textutils.h"
 #include "base/appmanager/applink.h"
 #include "base/context/context.h"
 #include "base/history/history.h"
@@ -377,7 +378,7 @@ PeerStatus RVConversationPeer::statusText() const
 void RVConversationPeer::updateName()
 {
     const QString trimmed = title_.trimmed();
-    setAvatarText(trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper());
+    setAvatarText(trimmed.isEmpty() ? QStringLiteral("?") : firstLetter(trimmed));
 }
 
 QString RVConversationPeer::link() const

@@ -1,6 +1,7 @@
 #include "base/model/rvuser.h"
 
 #include "app/core/clock.h"
+#include "app/core/textutils.h"
 #include "base/account/account.h"
 #include "base/account/accountmanager.h"
 #include "base/appmanager/applink.h"
@@ -24,11 +25,6 @@ namespace {
 constexpr qint64 kOnlineRefreshMarginMs = 1500;
 // How often a last-seen text is asked again.
 constexpr qint64 kLastSeenRefreshMs = 15000;
-
-QString firstLetter(const QString& text)
-{
-    return text.left(1).toUpper();
-}
 
 // The model's presence texts belong to the QApplication translation context.
 struct ModelTexts {

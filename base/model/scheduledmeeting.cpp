@@ -113,7 +113,7 @@ ScheduledMeeting::ScheduledMeeting(
     setAvatarColors(gui::style.peerColor(avatarId, true, 0),
                     gui::style.peerColor(avatarId, true, 1));
     const QString title = copyTitle();
-    setAvatarText(title.isEmpty() ? QStringLiteral("?") : title.left(1).toUpper());
+    setAvatarText(title.isEmpty() ? QStringLiteral("?") : firstLetter(title));
 }
 
 ScheduledMeeting::~ScheduledMeeting()

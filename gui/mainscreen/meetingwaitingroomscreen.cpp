@@ -44,7 +44,7 @@ const gui::Color& SimpleMeetingAvatarProvider::avatarColor(int index)
 
 QString SimpleMeetingAvatarProvider::avatarText()
 {
-    return text_.isEmpty() ? QStringLiteral("?") : text_.left(1).toUpper();
+    return text_.isEmpty() ? QStringLiteral("?") : base::firstLetter(text_);
 }
 
 MeetingWaitingRoomScreen::MeetingWaitingRoomScreen(QWidget* mainWindow, base::Context* context)

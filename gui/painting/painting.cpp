@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/textutils.h"
 #include "base/model/avatarowner.h"
 #include "base/model/businessinfo.h"
 #include "base/model/calleruser.h"
@@ -201,7 +202,7 @@ void paintOrganizationAvatar(QPainter& p, const base::RVOrganization* organizati
     const int state = organization->registrationState();
     const Color& color =
         state >= 1 && state <= 3 ? style.peerColor(organization->id(), true, 0) : style.hintText;
-    paintInitialsAvatar(p, rect, color, organization->name().left(1).toUpper(), font, 0,
+    paintInitialsAvatar(p, rect, color, base::firstLetter(organization->name()), font, 0,
                         AvatarShape::Ellipse);
 }
 

@@ -268,6 +268,8 @@ private slots:
     void weekDays();
     void counterText_data();
     void counterText();
+    void firstLetter_data();
+    void firstLetter();
 };
 
 void TestHelpers::crc32_data()
@@ -1224,6 +1226,32 @@ void TestHelpers::counterText()
     QFETCH(int, limit);
     QFETCH(QString, text);
     QCOMPARE(crv::base::counterText(count, limit), text);
+}
+
+// The initial of avatars: the first character a reader sees, whole.
+void TestHelpers::firstLetter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("letter");
+
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("latin") << "anna"
+                           << "A";
+    QTest::newRow("outside the basic plane")
+        << QString::fromUtf8("\U0001D49Cnna") << QString::fromUtf8("\U0001D49C");
+    QTest::newRow("emoji") << QString::fromUtf8("\U0001F31F team")
+                           << QString::fromUtf8("\U0001F31F");
+    QTest::newRow("letter with a mark")
+        << QString::fromUtf8("\u05E9\u05C1\u05DC\u05D5\u05DD") << QString::fromUtf8("\u05E9\u05C1");
+    QTest::newRow("e-mail") << "ben@example.org"
+                            << "B";
+}
+
+void TestHelpers::firstLetter()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, letter);
+    QCOMPARE(crv::base::firstLetter(text), letter);
 }
 
 int main(int argc, char** argv)

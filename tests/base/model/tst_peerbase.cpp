@@ -262,6 +262,8 @@ void TestPeerBase::initials_data()
                                << "\u00c9";
     QTest::newRow("digit") << "42 club"
                            << "4";
+    QTest::newRow("emoji first") << u"\U0001F31F team"_qs << u"\U0001F31F"_qs;
+    QTest::newRow("letter with a mark") << u"\u05E9\u05C1alom"_qs << u"\u05E9\u05C1"_qs;
 }
 
 void TestPeerBase::initials()

@@ -214,6 +214,18 @@ void TestUsers::namesAndInitials_data()
                              << ""
                              << "" << false << ""
                              << "--";
+    // A first character outside the basic plane, or with a mark, stays whole.
+    QTest::newRow("first letter of two units")
+        << u"\U0001D49Cnna"_qs << "berg"
+        << ""
+        << "" << false << u"\U0001D49Cnna berg"_qs << u"\U0001D49CB"_qs;
+    QTest::newRow("emoji first") << u"\U0001F31F"_qs << ""
+                                 << ""
+                                 << "" << false << u"\U0001F31F"_qs << u"\U0001F31F"_qs;
+    QTest::newRow("letter with a mark")
+        << u"\u05E9\u05C1ara"_qs << ""
+        << ""
+        << "" << false << u"\u05E9\u05C1ara"_qs << u"\u05E9\u05C1"_qs;
     QTest::newRow("bot without alias") << "Help"
                                        << "Desk"
                                        << ""
