@@ -639,20 +639,32 @@ bool TextPainter::drawLine(int lineEnd, int next, bool overflow)
         }
         if (lookupSymbolAsked && hit) {
             const qint32 local = itemRtl ? x + w - lookupX : lookupX - x;
+            // A surrogate pair is one character: the answer names its first
+            // unit, or its last one when the boundary lies after it.
+            auto unitsAt = [&](int j) {
+                return j + 1 < e && d.text.at(j).isHighSurrogate() &&
+                               d.text.at(j + 1).isLowSurrogate()
+                           ? 2
+                           : 1;
+            };
             int j = a;
+            int units = 1;
             qint32 from = 0;
             qint32 to = w;
-            for (; j < e; ++j) {
+            for (; j < e; j += units) {
+                units = unitsAt(j);
                 from = d.offsetOf(i, a, e, j);
-                to = d.offsetOf(i, a, e, j + 1);
+                to = d.offsetOf(i, a, e, j + units);
                 if (local < to)
                     break;
             }
             if (j >= e)
-                j = e - 1;
+                j -= units;
+            lookupAfterSymbol = local >= from + (to - from) / 2;
+            if (lookupAfterSymbol)
+                j += units - 1;
             const int pos = (d.cut >= 0 && j >= d.cut) ? trimmedEnd - 1 : localFrom_ + j;
             lookupSymbol = quint16(std::max(pos, lineStart_));
-            lookupAfterSymbol = local >= from + (to - from) / 2;
             lookupUpon = true;
             return false;
         }

@@ -609,6 +609,16 @@ void TestTextPainter::symbolAt_data()
         << accented << int(cluster * 0.60) << 0 << 1 << false << true;
     QTest::newRow("cluster last quarter")
         << accented << int(cluster * 0.90) << 0 << 1 << true << true;
+    // A character outside the basic plane is one character of two units: a
+    // boundary never falls between them.
+    const QString wide = u"\U0001D400"_qs;
+    const qreal pair = QFontMetricsF(baseFont()->font).horizontalAdvance(wide);
+    QTest::newRow("pair first half") << wide << int(pair * 0.40) << 0 << 0 << false << true;
+    QTest::newRow("pair later half") << wide << int(pair * 0.60) << 0 << 1 << true << true;
+    QTest::newRow("pair after a letter")
+        << u"a\U0001D400"_qs
+        << int(QFontMetricsF(baseFont()->font).horizontalAdvance(u"a"_qs) + pair * 0.40) << 0 << 1
+        << false << true;
 }
 
 void TestTextPainter::symbolAt()
