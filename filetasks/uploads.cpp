@@ -489,6 +489,11 @@ void UploadsManager::cancelUpload(quint64 fileId)
         startUpload(queue_.takeFirst());
 }
 
+bool UploadsManager::isFailed(quint64 fileId) const
+{
+    return failed_.contains(fileId);
+}
+
 bool UploadsManager::isUploading(quint64 fileId) const
 {
     if (running_.contains(fileId))

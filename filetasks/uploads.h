@@ -144,6 +144,8 @@ public:
     void retryUpload(quint64 fileId);
     void cancelUpload(quint64 fileId);
     bool isUploading(quint64 fileId) const;
+    // The upload of that file failed and is kept for a retry.
+    bool isFailed(quint64 fileId) const;
     void clear();
 
     void handleInitUpload(QSharedPointer<tl::RVLVoid> result, quint64 uploadId);

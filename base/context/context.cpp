@@ -207,6 +207,11 @@ bool Context::isUploading(quint64 fileId) const
     return uploadsManager_ && uploadsManager_->isUploading(fileId);
 }
 
+bool Context::isUploadFailed(quint64 fileId) const
+{
+    return uploadsManager_ && uploadsManager_->isFailed(fileId);
+}
+
 net::UploadsManager* Context::uploadsManager()
 {
     if (!uploadsManager_)

@@ -127,6 +127,8 @@ public:
 
     // False while the uploads manager was never made; makes none.
     bool isUploading(quint64 fileId) const;
+    // The upload of that file failed and waits for a retry; makes none.
+    bool isUploadFailed(quint64 fileId) const;
 
     // Created on first use; live as long as the Context.
     net::UploadsManager* uploadsManager();

@@ -341,7 +341,9 @@ bool ContextController::resendMessage(HistoryMessage* message)
         return false;
     RVMediaData* media =
         message->hasMedia() && message->media() ? message->media()->mediaData() : nullptr;
-    if (media && media->isUploading()) {
+    // A file not uploaded yet (its upload running or failed) is uploaded
+    // first; the message goes out when that upload finishes.
+    if (media && (media->isUploading() || context()->isUploadFailed(quint64(media->id())))) {
         media->retryUpload();
         return true;
     }

@@ -5,6 +5,7 @@
 
 #include "filesrig.h"
 
+#include "base/context/contextcontroller.h"
 #include "base/model/filesize.h"
 #include "base/model/useraction.h"
 #include "config/datacache.h"
@@ -66,6 +67,7 @@ private slots:
     void voiceGoesToTheAudioCache();
     void refusedSendMarksTheMessageFailed();
     void failedUploadKeepsTheMessagePending();
+    void resendAfterFailedUploadUploadsFirst();
     void queueSendsOneAfterAnother();
     void emptyQueueSendsNothing();
     void failedUploadMovesTheQueueOn();
@@ -316,6 +318,31 @@ void TestFileSending::failedUploadKeepsTheMessagePending()
     media->retryUpload();
     QVERIFY(waitForSends(1));
     QCOMPARE(uploadedFileId(rig_.mediaOf(*rig_.sentMessages().first())), reader->fileId().value);
+}
+
+void TestFileSending::resendAfterFailedUploadUploadsFirst()
+{
+    rig_.context.server().setRule(
+        filesrig::kInitUpload,
+        testserver::RequestRule(testserver::Reply::Error,
+                                testserver::wordBytes({filesrig::kErrorInternal}), 0, 1));
+    Reader reader = rig_.document(QStringLiteral("r.txt"), "resent contents");
+    rig_.ctx()->sendFile(kFriendPeer, reader);
+    HistoryMessage* message = messagesOf(reader, crv::FileReader::Document).value(0);
+    QVERIFY(message);
+    crv::base::RVMediaData* media = rig_.model()->document(qint64(reader->fileId().value));
+    QTRY_VERIFY_WITH_TIMEOUT(media->failed(), kWait);
+    QVERIFY(message->isFailed());
+
+    // Resending the message uploads the file and then sends it, never the
+    // message with a file the server does not have.
+    rig_.context.answerDefault(filesrig::kInitUpload);
+    QVERIFY(rig_.ctx()->controller()->resendMessage(message));
+    QVERIFY(waitForSends(1));
+    QCOMPARE(rig_.context.server().uploadedFile(reader->fileId().value),
+             QByteArray("resent contents"));
+    QCOMPARE(uploadedFileId(rig_.mediaOf(*rig_.sentMessages().first())), reader->fileId().value);
+    QVERIFY(!message->isFailed());
 }
 
 void TestFileSending::queueSendsOneAfterAnother()
