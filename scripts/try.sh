@@ -39,6 +39,11 @@
 # pages show, as the first account's phone would. The codes the server mails
 # (e-mail sign-up and password recovery) are written to its log,
 # "$XDG_RUNTIME_DIR/brivola-try/server/server.log", as "mail to <address>: code <code>".
+# Trying the service's errors: BRIVOLA_TRY_FAIL=<failures> has the server
+# answer requests with an error, each failure <request>=<error>[:<times>]
+# with the request's class name, the error flood, internal or forbidden, and
+# how many requests get it (all by default), separated by blanks:
+#   BRIVOLA_TRY_FAIL="TLPSendMessage=flood:2 TLPGetHistory=internal" scripts/try.sh
 # Trying community invitations: SIGURG to the server invites the second
 # account into "Open Makers" again after it declined there (kill -URG <pid>).
 set -eu
@@ -65,6 +70,13 @@ esac
 case "${BRIVOLA_TRY_SLOW_FILES:-0}" in
   "" | *[!0-9]*) die "BRIVOLA_TRY_SLOW_FILES: milliseconds, digits only" ;;
 esac
+FAIL_ARGS=""
+for failure in ${BRIVOLA_TRY_FAIL:-}; do
+  case "$failure" in
+    *[!A-Za-z0-9=:]* | *=*=* | [!A-Za-z]*) die "BRIVOLA_TRY_FAIL: <request>=<error>[:<times>], blank-separated" ;;
+  esac
+  FAIL_ARGS="$FAIL_ARGS --fail $failure"
+done
 case "${BRIVOLA_TRY_CROWD:-0}" in
   "" | *[!0-9]*) die "BRIVOLA_TRY_CROWD: a number of members, digits only" ;;
 esac
@@ -164,7 +176,7 @@ if [ "$SECOND" = 0 ]; then
   # Port 0: the system picks a free port for the protocol and the web server.
   "$SERVER_BIN" --scenario demo --port 0 --web-port 0 --web-cert "$SERVER_DIR/web.pem" \
     --web-key "$SERVER_DIR/web.key" --site-key "$SITE_KEY" \
-    --slow-files "${BRIVOLA_TRY_SLOW_FILES:-0}" --crowd "${BRIVOLA_TRY_CROWD:-0}" \
+    --slow-files "${BRIVOLA_TRY_SLOW_FILES:-0}" --crowd "${BRIVOLA_TRY_CROWD:-0}" $FAIL_ARGS \
     >"$SERVER_DIR/server.log" 2>&1 &
   SERVER_PID=$!
   wait_for "the server" "$SERVER_PID" grep -qF "scenario demo ready" "$SERVER_DIR/server.log"

@@ -13,6 +13,7 @@
 #include "tests/net/servicerig.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/root/connection.h"
+#include "tl/schema/root/errors.h"
 
 #include <QTest>
 
@@ -51,6 +52,7 @@ private slots:
     void answerOverPacketLimit();
     void pushOverPacketLimit_data();
     void pushOverPacketLimit();
+    void failedOnDemand();
 
 private:
     nettest::ServiceRig rig_;
@@ -213,4 +215,24 @@ void TestDropDelivery::pushOverPacketLimit()
 }
 
 QTEST_GUILESS_MAIN(TestDropDelivery)
+// The server's switch for trying the service's errors: the next request of
+// the method gets the error before its rule, the one after its answer.
+void TestDropDelivery::failedOnDemand()
+{
+    QVERIFY(rig_.startConnected(kWait));
+    rig_.sessions->setRule(
+        kTestPing, RequestRule(Reply::Answer, nettest::serializedBytes(
+                                                  tl::TL_testPingResponse(tl::core::TLlong(73)))));
+    rig_.sessions->failNext(kTestPing, nettest::serializedBytes(tl::TL_errorInternalServerError()));
+    nettest::TestSender sender;
+    Outcome failed;
+    sender.send(ping(73), failed.callback(), RequestOptions{});
+    QTRY_COMPARE_WITH_TIMEOUT(failed.errors, QList<int>{kInternalServerError}, kWait);
+    Outcome answered;
+    sender.send(ping(73), answered.callback(), RequestOptions{});
+    QTRY_COMPARE_WITH_TIMEOUT(answered.pongs, QList<quint64>{73}, kWait);
+    QVERIFY(answered.errors.isEmpty());
+    QCOMPARE(rig_.sessions->items(kTestPing).size(), 2);
+}
+
 #include "tst_dropdelivery.moc"

@@ -12,13 +12,18 @@
 // server of their own on the same address, as the clients' media downloads
 // trust only the system's certificate authorities. --slow-files answers the
 // parts of large files late, so that a download's progress can be watched.
+// --fail answers requests of a method with an error of the service, so that
+// what a person sees of it can be tried.
 
 #include "tests/server/dropsignal.h"
 #include "tests/server/scenario.h"
+#include "tests/server/sessions.h"
 #include "tests/server/signalaction.h"
 #include "tests/server/testserver.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/recaptchascript.h"
+#include "tl/schema/root/errors.h"
+#include "tl/schema/testsupport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,6 +34,56 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
+
+namespace {
+
+// One --fail value, "<request>=<error>[:<times>]": the request's class name
+// (TLPSendMessage), the error flood, internal or forbidden, and how many
+// requests get it (all by default).
+struct Failure {
+    quint32 methodId = 0;
+    QByteArray errorBody;
+    int times = -1;
+};
+
+std::optional<Failure> parseFailure(const QString& text)
+{
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals <= 0)
+        return std::nullopt;
+    const QString method = text.left(equals);
+    QStringList rest = text.mid(equals + 1).split(u':');
+    if (rest.size() > 2)
+        return std::nullopt;
+    Failure failure;
+    if (rest.size() == 2) {
+        bool ok = false;
+        failure.times = rest.at(1).toInt(&ok);
+        if (!ok || failure.times <= 0)
+            return std::nullopt;
+    }
+    const QString& kind = rest.at(0);
+    if (kind == QLatin1String("flood"))
+        failure.errorBody = testserver::objectBytes(tl::TL_errorBadRequestFloodWait20());
+    else if (kind == QLatin1String("internal"))
+        failure.errorBody = testserver::objectBytes(tl::TL_errorInternalServerError());
+    else if (kind == QLatin1String("forbidden"))
+        failure.errorBody = testserver::objectBytes(tl::TL_errorForbidden());
+    else
+        return std::nullopt;
+    const QString suffix = QStringLiteral("::") + method;
+    for (const tl::testsupport::ManifestEntry& entry : tl::testsupport::manifest()) {
+        if (entry.kind == tl::testsupport::IdKind::Request &&
+            QLatin1String(entry.name).endsWith(suffix)) {
+            failure.methodId = entry.id;
+            return failure;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -75,9 +130,25 @@ int main(int argc, char** argv)
         QStringLiteral(
             "The demo world gains a group and a channel of this many more users (8000 at most)."),
         QStringLiteral("members"), QStringLiteral("0"));
+    const QCommandLineOption failOption(
+        QStringLiteral("fail"),
+        QStringLiteral("Answer requests of a method with an error of the service (with a "
+                       "scenario): <request>=<flood|internal|forbidden>[:<times>], for example "
+                       "TLPSendMessage=flood:2; may be repeated."),
+        QStringLiteral("failure"));
     parser.addOptions({addressOption, portOption, skewOption, scenarioOption, webCertOption,
-                       webKeyOption, webPortOption, siteKeyOption, slowFilesOption, crowdOption});
+                       webKeyOption, webPortOption, siteKeyOption, slowFilesOption, crowdOption,
+                       failOption});
     parser.process(app);
+    QList<Failure> failures;
+    for (const QString& value : parser.values(failOption)) {
+        const std::optional<Failure> failure = parseFailure(value);
+        if (!failure) {
+            QTextStream(stderr) << "not a failure: " << value << '\n';
+            return 2;
+        }
+        failures.append(*failure);
+    }
     const QString scenarioName = parser.value(scenarioOption);
     if (parser.isSet(scenarioOption) && !testserver::Scenario::names().contains(scenarioName)) {
         QTextStream(stderr) << "unknown scenario: " << scenarioName << '\n';
@@ -114,6 +185,8 @@ int main(int argc, char** argv)
         scenario->setFilePace(qint64(1) << 20, parser.value(slowFilesOption).toInt());
         // The crowd's group chatters every two seconds.
         scenario->gatherCrowd(parser.value(crowdOption).toInt(), 2000);
+        for (const Failure& failure : std::as_const(failures))
+            scenario->failNext(failure.methodId, failure.errorBody, failure.times);
     }
     // A phone that scans the QR codes shown, on demand.
     const testserver::SignalAction approve(SIGUSR2, [&scenario] {

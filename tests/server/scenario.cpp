@@ -119,6 +119,11 @@ public:
         sessions_.setFilePace(minSize, delayMs);
     }
 
+    void failNext(quint32 methodId, const QByteArray& errorBody, int times) override
+    {
+        sessions_.failNext(methodId, errorBody, times);
+    }
+
 protected:
     explicit ServiceScenario(TestServer& server)
         : sessions_(server),

@@ -8,6 +8,7 @@
 //     server.start(QHostAddress::LocalHost, 8085);
 //     auto scenario = testserver::Scenario::make("signin", server);
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,14 @@ public:
     // Called once with a listening plain-HTTP server for the media files the
     // scenario's answers point at (the GIF catalogue's).
     virtual void serveMedia(testsupport::HttpServer& web) { (void)web; }
+    // The next `times` requests of that method (-1: all) get the error
+    // object instead of their answer; nothing by default.
+    virtual void failNext(quint32 methodId, const QByteArray& errorBody, int times)
+    {
+        (void)methodId;
+        (void)errorBody;
+        (void)times;
+    }
     // Parts of files of at least `minSize` bytes are answered `delayMs` late,
     // so that downloads take a while.
     virtual void setFilePace(qint64 minSize, qint32 delayMs)

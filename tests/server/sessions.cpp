@@ -2,6 +2,7 @@
 
 #include "tests/server/crypto.h"
 #include "tests/server/echomedia.h"
+#include "tests/server/faultqueue.h"
 #include "tests/server/filestore.h"
 #include "tests/server/framing.h"
 #include "tests/server/testserver.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -172,6 +174,7 @@ struct SessionServerState {
     QHash<quint64, SessionKey> newestOfKey;
     QHash<quint32, RequestRule> rules;
     QHash<quint32, Responder> responders;
+    FaultQueue failing;
     bool strict = false;
     qint32 organizationId = 0;
     QByteArray organizationToken;
@@ -645,6 +648,11 @@ void SessionServerState::handleRequest(const SessionKey& key, const ClientItem& 
 
     if (strict && !checkStrict(item))
         return;
+    const Response failed = failing.apply(item.methodId, Response{});
+    if (failed.error) {
+        respond(key, item, failed, out);
+        return;
+    }
     const auto responder = responders.constFind(item.methodId);
     if (responder != responders.constEnd()) {
         ClientItem asked = item;
@@ -836,6 +844,13 @@ void SessionServer::setRule(quint32 constructorId, const RequestRule& rule)
 {
     QMutexLocker lock(&state_->mutex);
     state_->rules.insert(constructorId, rule);
+}
+
+void SessionServer::failNext(quint32 methodId, const QByteArray& errorBody, int times)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->failing.failNext(methodId, errorBody,
+                             times < 0 ? std::numeric_limits<int>::max() : times);
 }
 
 void SessionServer::clearRules()

@@ -163,6 +163,10 @@ public:
     // that of the envelope.
     void setRule(quint32 constructorId, const RequestRule& rule);
     void clearRules();
+    // The next `times` requests with that method id (within an organisation
+    // or not; -1: all from now on) get the error object instead of their
+    // answer, before any responder or rule.
+    void failNext(quint32 methodId, const QByteArray& errorBody, int times = 1);
     // The init request is answered with this error object (empty: void, or
     // errorUnsupportedLayer when the layer is not 9010).
     void setInitError(const QByteArray& errorBody);
