@@ -4,6 +4,7 @@
 #include "mmedia/audioplaydevice.h"
 #include "mmedia/mediatrack.h"
 #include "mmedia/player.h"
+#include "tests/mmedia/onefilemodel.h"
 #include "tests/support/logrecorder.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/pulserig.h"
@@ -14,37 +15,8 @@
 
 using crv::mmedia::AudioPlayDevice;
 using crv::mmedia::MediaTrack;
-using crv::mmedia::MediaTrackModel;
 using crv::mmedia::Player;
 using TrackPtr = QSharedPointer<MediaTrack>;
-
-namespace {
-
-// One audio file stands for every chat item of the test.
-class Model : public MediaTrackModel {
-public:
-    QByteArray bytes;
-    Kind chatTrackKind(crv::base::HistoryMedia*) override { return {1, false, true}; }
-    Kind gifTrackKind(crv::base::RVMediaData*) override { return {}; }
-    qint64 mediaId(crv::base::HistoryMedia* item, crv::base::RVMediaData*) override
-    {
-        return qint64(quintptr(item));
-    }
-    bool isDownloading(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return false; }
-    bool isUploading(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return false; }
-    bool isDownloaded(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return true; }
-    bool isUploadingFlag(crv::base::HistoryMedia*, crv::base::RVMediaData*) override
-    {
-        return false;
-    }
-    QByteArray data(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return bytes; }
-    void cancelDownload(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
-    void stateChanged(crv::base::HistoryMedia*, qint32, qint32) override {}
-    void repaint(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
-    bool isDocument(crv::base::HistoryMedia*) override { return true; }
-};
-
-}  // namespace
 
 class TestAudioDeviceLater : public QObject {
     Q_OBJECT
@@ -52,7 +24,7 @@ class TestAudioDeviceLater : public QObject {
 private:
     testsupport::PulseRig rig_;
     QTemporaryDir dir_;
-    Model model_;
+    mmediatest::OneFileModel model_;
     Player* player() { return Player::instance(); }
     AudioPlayDevice* device() { return AudioPlayDevice::instance(); }
 

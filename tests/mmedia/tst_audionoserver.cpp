@@ -2,6 +2,7 @@
 #include "mmedia/audiorecorder.h"
 #include "mmedia/mediatrack.h"
 #include "mmedia/player.h"
+#include "tests/mmedia/onefilemodel.h"
 #include "tests/support/logrecorder.h"
 #include "tests/support/mediafiles.h"
 
@@ -12,37 +13,8 @@
 
 using crv::mmedia::AudioPlayDevice;
 using crv::mmedia::MediaTrack;
-using crv::mmedia::MediaTrackModel;
 using crv::mmedia::Player;
 using TrackPtr = QSharedPointer<MediaTrack>;
-
-namespace {
-
-// One video with sound stands for every chat item of the test.
-class VideoModel : public MediaTrackModel {
-public:
-    QByteArray bytes;
-    Kind chatTrackKind(crv::base::HistoryMedia*) override { return {0, true, true}; }
-    Kind gifTrackKind(crv::base::RVMediaData*) override { return {}; }
-    qint64 mediaId(crv::base::HistoryMedia* item, crv::base::RVMediaData*) override
-    {
-        return qint64(quintptr(item));
-    }
-    bool isDownloading(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return false; }
-    bool isUploading(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return false; }
-    bool isDownloaded(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return true; }
-    bool isUploadingFlag(crv::base::HistoryMedia*, crv::base::RVMediaData*) override
-    {
-        return false;
-    }
-    QByteArray data(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return bytes; }
-    void cancelDownload(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
-    void stateChanged(crv::base::HistoryMedia*, qint32, qint32) override {}
-    void repaint(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
-    bool isDocument(crv::base::HistoryMedia*) override { return false; }
-};
-
-}  // namespace
 
 // The sound server is missing: the program goes on without sound.
 class TestAudioNoServer : public QObject {
@@ -88,7 +60,10 @@ private slots:
         QVERIFY2(!testsupport::ffmpegProgram().isEmpty(), "the ffmpeg program is needed");
         QVERIFY(crv::mmedia::initialize());
         QVERIFY(!AudioPlayDevice::instance()->isOpen());
-        VideoModel model;
+        // A video with sound stands for every chat item.
+        mmediatest::OneFileModel model;
+        model.kind = {0, true, true};
+        model.document = false;
         crv::mmedia::setMediaTrackModel(&model);
         const QString clip = dir_.filePath("clip.mp4");
         QVERIFY(testsupport::makeMedia(testsupport::testPicture("320x180", 3) +
