@@ -220,6 +220,9 @@ void RVAppManager::stop(AppExitReasons reason)
     emit runStateChanged(runState_);
     if (AnimationManager::exists())
         AnimationManager::instance()->shutdown();
+    // The call is dropped while the sessions still carry the request, so
+    // that the other side stops ringing.
+    calls::CallWatcher::deactivateCall();
 
     NetworkService* service = networkService();
     if (service && service->state() == net::ServiceConnected) {

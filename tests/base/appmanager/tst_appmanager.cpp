@@ -263,6 +263,25 @@ private slots:
         crv::config::setExitReason(crv::ExitReasonRunning);
     }
 
+    // A quit ends the call while the connection still carries its drop.
+    void stopEndsCallWhileConnected()
+    {
+        rig_.sessions->setRule(
+            tl::config::TLPGetConfig::kTypeId,
+            {testserver::Reply::Error, nettest::serializedBytes(tl::TL_errorUnauthorizedUser())});
+        QVERIFY(manager_->start());
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.service->state(), qint32(crv::net::ServiceConnected), 30000);
+        QList<qint32> statesAtCallEnd;
+        crv::calls::CallWatcher::setHooks(
+            {nullptr, [this, &statesAtCallEnd] { statesAtCallEnd.append(rig_.service->state()); }});
+        manager_->stop(crv::ExitReasonQuit);
+        crv::calls::CallWatcher::clearHooks();
+        QVERIFY(!statesAtCallEnd.isEmpty());
+        QCOMPARE(statesAtCallEnd.first(), qint32(crv::net::ServiceConnected));
+        QCOMPARE(rig_.service->state(), qint32(crv::net::ServiceStopped));
+        crv::config::setExitReason(crv::ExitReasonRunning);
+    }
+
     // Start with no sign-in: key exchange, connected, then the sign-in screen.
     void connectWithoutSignIn()
     {
