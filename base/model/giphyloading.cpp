@@ -258,8 +258,18 @@ void RVGiphyMedia::actionLoadFromServer(const GiphyLoadAction& action)
     loader()->setCacheKey(id());
     loader()->setCallbacks(
         [this] { onLoadProgress(); },
-        [this](bool failed, const QString& error) { onLoadFinished(failed, error); });
+        [this](bool failed, const QString& error) { onServerLoadFinished(failed, error); });
     loader()->start(false);
+}
+
+void RVGiphyMedia::onServerLoadFinished(bool failed, const QString& error)
+{
+    const bool done = !failed && loader() && loader()->status() == net::FilesLoader::Done;
+    onLoadFinished(failed, error);
+    // The transfer's outcome clears the flag; bytes that did not decode still
+    // fail the step.
+    if (done && !isDownloaded())
+        failStep();
 }
 
 void RVGiphyMedia::actionLoadFromHttpUrl(const GiphyLoadAction& action)

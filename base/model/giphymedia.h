@@ -155,6 +155,7 @@ private:
     bool makeGifLoader(const GiphyLoadAction& action, bool fromStore);
     void failStep();
     void onCacheLoadFinished();
+    void onServerLoadFinished(bool failed, const QString& error);
     void onHttpLoadFinished(const net::HttpLoader* loader);
 
     GiphyBrowser* browser_ = nullptr;

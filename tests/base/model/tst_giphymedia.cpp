@@ -116,6 +116,7 @@ private slots:
     void messageHttpStepStoresTheBytes();
     void serverStepStoresUnderTheMediaId();
     void serverStepShowsWhenTheStoreRefuses();
+    void undecodableServerBytesFailTheStep();
     void pickerChain();
     void stallTimesOut();
     void replacedHttpStepIsSilent();
@@ -495,6 +496,49 @@ void TestGiphyMedia::serverStepShowsWhenTheStoreRefuses()
     QCOMPARE(media.fileData(), gifB_);
     QVERIFY(media.thumbnail());
     QCOMPARE(QSize(media.thumbnail()->width(), media.thumbnail()->height()), QSize(40, 30));
+}
+
+void TestGiphyMedia::undecodableServerBytesFailTheStep()
+{
+    const QByteArray bad("GIF89a but nothing a decoder can read");
+    const quint64 fileId = ++nextFile_;
+    rig_.server().addFile(fileId, kAccessHash, bad);
+    http_.route(QStringLiteral("/"), [](const HttpRequest&) { return HttpResponse::error(500); });
+    RVGiphyMedia media(messageOf(QStringLiteral("undecodable-%1").arg(++nextGif_),
+                                 messageSizes(fileId, bad.size())),
+                       rig_.context->model());
+    LogRecorder log;
+    media.download(QString());
+    media.download(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(media.isFailed(), kWait);
+    media.download(QString());
+    QCOMPARE(media.currentAction(), qint32(Action::FromServer));
+    QTRY_VERIFY_WITH_TIMEOUT(!media.isDownloading(), kWait);
+    QCOMPARE(log.count(QStringLiteral(
+                 "WARN RVGiphyMedia::onLoaded() getting gif video attributes is failed ( url:")),
+             1);
+    QVERIFY(media.isFailed());
+    QVERIFY(!media.isDownloaded());
+    QVERIFY(!media.thumbnail());
+
+    // The last source failed: the chain ends and stays ended, with no new
+    // request for the file.
+    const int parts = partsOf(fileId);
+    media.download(QString());
+    QCOMPARE(media.queuedActions(), 0);
+    media.download(QString());
+    QCOMPARE(media.queuedActions(), 0);
+    QVERIFY(media.isFailed());
+    QCOMPARE(partsOf(fileId), parts);
+
+    // A retry starts again from the store, which now holds the same bytes;
+    // they fail there too and the web comes next.
+    media.setFailed(false);
+    media.download(QString());
+    QCOMPARE(media.currentAction(), qint32(Action::FromCache));
+    QVERIFY(media.isFailed());
+    media.download(QString());
+    QCOMPARE(media.currentAction(), qint32(Action::FromHttpUrl));
 }
 
 void TestGiphyMedia::pickerChain()
