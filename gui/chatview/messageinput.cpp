@@ -442,8 +442,11 @@ void MessageInput::reset()
 
 void MessageInput::clear()
 {
-    if (!textField_->isEmpty())
+    if (!textField_->isEmpty()) {
+        clearing_ = true;
         textField_->clear();
+        clearing_ = false;
+    }
     cacheValid_ = false;
     cachedText_.clear();
     cancelLinkLookup();
@@ -641,7 +644,7 @@ void MessageInput::onMessageInputTextChanged(bool byUser)
         draftSaveTimer_.start(kDraftSaveDelayMs);
         // An emptied field leaves no text in the draft: the chat list stops
         // showing it now, the server hears of it after the pause.
-        if (empty)
+        if (empty && !clearing_)
             history_->setDraftText(QString());
     }
     if (byUser)

@@ -190,6 +190,9 @@ private:
     base::History* history_ = nullptr;
     int margin_;
     bool draftSynced_ = true;
+    // The field is being emptied by the program (a send, a chat left), not
+    // by the user: the draft keeps its text.
+    bool clearing_ = false;
     mutable QString cachedText_;
     mutable bool cacheValid_ = false;
     QTimer linkTimer_;

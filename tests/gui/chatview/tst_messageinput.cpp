@@ -157,6 +157,7 @@ private slots:
     void escapeKeepsPlainDraft();
     void closingKeepsTypedText_data();
     void closingKeepsTypedText();
+    void switchingChatsKeepsTypedText();
     void clearingDropsDraftAtOnce_data();
     void clearingDropsDraftAtOnce();
     void sendingClearsServerDraft();
@@ -750,6 +751,30 @@ void TestMessageInput::pauseSavesTypedDraft()
     QCOMPARE(rig_.view()->history(), history);
 
     // The next case starts without a draft.
+    history->setDraft(nullptr);
+}
+
+// Going to another chat empties the field by the program, not by the user:
+// the text typed stays the left chat's draft.
+void TestMessageInput::switchingChatsKeepsTypedText()
+{
+    History* history = rig_.openAndSettle(rig_.friendWith(3));
+    QVERIFY(history);
+    MessageInput* own = rig_.view()->messageInput();
+    own->textField()->setFocus();
+    const QString typed = QStringLiteral("back in a moment");
+    QTest::keyClicks(own->textField(), typed);
+    QCOMPARE(own->text(), typed);
+
+    crv::base::RVPeerData* other = rig_.friendWith(1);
+    rig_.open(other);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), rig_.historyOf(other), kWait);
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), typed);
+
+    rig_.open(history->peer());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history, kWait);
+    QCOMPARE(own->text(), typed);
     history->setDraft(nullptr);
 }
 
