@@ -148,26 +148,9 @@ const UsersComparator& ModelUsers::rowSortKey(int row) const
     return keys_.at(row);
 }
 
-bool ModelUsers::rowLessThan(int left, int right) const
-{
-    const qsizetype count = keys_.size();
-    if (left >= 0 && left < count && right >= 0 && right < count) {
-        freshen(left);
-        freshen(right);
-        // Two listed rows: the larger weight first, as the key's order.
-        const qint64 a = weights_.at(left);
-        const qint64 b = weights_.at(right);
-        if (a != b)
-            return a > b;
-        return keys_.at(left) < keys_.at(right);
-    }
-    return rowSortKey(left) < rowSortKey(right);
-}
-
 void ModelUsers::appendKey(const RVUser* user, bool settled)
 {
     keys_.append(user ? sortKey(user, -1) : UsersComparator());
-    weights_.append(keys_.constLast().weight);
     settled_.append(settled);
     if (!settled)
         ++unsettled_;
@@ -177,7 +160,6 @@ void ModelUsers::renewKey(int row) const
 {
     const RVUser* user = users_.at(row);
     keys_[row] = user ? sortKey(user, -1) : UsersComparator();
-    weights_[row] = keys_.at(row).weight;
 }
 
 void ModelUsers::settleKey(int row)
@@ -231,7 +213,6 @@ void ModelUsers::reset()
     rowOfPeer_.clear();
     users_.clear();
     keys_.clear();
-    weights_.clear();
     settled_.clear();
     unsettled_ = 0;
     endResetModel();
@@ -346,14 +327,6 @@ const UsersComparator& ModelUsersSearch::rowSortKey(int row) const
     const int found = row - listed - 1;
     const bool inRange = found >= 0 && found < foundUsers_.size();
     return inRange && foundUsers_.at(found) ? foundKeys_.at(found) : noKey();
-}
-
-bool ModelUsersSearch::rowLessThan(int left, int right) const
-{
-    const int listed = listedCount();
-    if (left < listed && right < listed)
-        return ModelUsers::rowLessThan(left, right);
-    return rowSortKey(left) < rowSortKey(right);
 }
 
 Qt::ItemFlags ModelUsersSearch::flags(const QModelIndex& index) const

@@ -50,8 +50,6 @@ public:
     // The sort key of a row, as kept since its user last changed; the
     // default key for a row out of range.
     virtual const UsersComparator& rowSortKey(int row) const;
-    // rowSortKey(left) < rowSortKey(right).
-    virtual bool rowLessThan(int left, int right) const;
     // Whether the text of FilterRole contains `text`.
     static bool filterTextContains(const base::RVUser* user, QStringView text,
                                    Qt::CaseSensitivity sensitivity);
@@ -97,8 +95,6 @@ private:
     // user before it fills in its fields, so a new row's key is built at
     // each use until the first change of its user settles it.
     mutable QList<UsersComparator> keys_;
-    // The weights of keys_ side by side, which mostly decide a comparison.
-    mutable QList<qint64> weights_;
     QList<bool> settled_;
     int unsettled_ = 0;
     QTimer lastSeenTimer_;
@@ -118,7 +114,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     const base::RVUser* rowUser(int row, bool* searchRow) const override;
     const UsersComparator& rowSortKey(int row) const override;
-    bool rowLessThan(int left, int right) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 

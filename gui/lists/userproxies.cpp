@@ -35,7 +35,7 @@ bool UsersProxyBase::lessThan(const QModelIndex& left, const QModelIndex& right)
 {
     if (sortRole() == ModelUsers::SortRole) {
         if (const ModelUsers* users = directSource(left.parent()))
-            return users->rowLessThan(left.row(), right.row());
+            return users->rowSortKey(left.row()) < users->rowSortKey(right.row());
     }
     return UsersComparator::fromVariant(left.data(ModelUsers::SortRole)) <
            UsersComparator::fromVariant(right.data(ModelUsers::SortRole));
