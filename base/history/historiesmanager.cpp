@@ -547,6 +547,7 @@ void HistoriesManager::markRead(History* history, qint32 messageId)
     if (!history)
         return;
     history->raiseLocalReadMark(messageId);
+    ++readsMade_;
     const qint64 now = appClock()->elapsedMs();
     auto pending = pendingReads_.find(history);
     if (pending == pendingReads_.end())
@@ -579,6 +580,7 @@ void HistoriesManager::readHistory(const History* history)
         return;
     if (history->readMark(History::ServerInbox) >= history->localReadMark())
         return;
+    ++readsMade_;
     auto request = QSharedPointer<tl::messages::TLPReadHistory>::create(
         inputPeerOf(history), tl::core::TLint(history->localReadMark()));
     using Callback = rpc::RpcResultCallbackWithParam<HistoriesManager, tl::RVLVoid, const History*>;

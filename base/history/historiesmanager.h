@@ -119,6 +119,10 @@ public:
     void processPendingReads();
     void readHistory(const History* history);
     bool isReadTimerActive() const { return readTimer_.isActive(); }
+    // Counts the local reads made and sent; a server count asked for before
+    // this moved may not hold them.
+    quint64 readsMade() const { return readsMade_; }
+    bool hasUnsentReads() const { return !pendingReads_.isEmpty(); }
 
 private:
     using Loads = QMap<History*, AbstractAsyncOp>;
@@ -160,6 +164,7 @@ private:
 
     QTimer readTimer_;
     QMap<History*, PendingRead> pendingReads_;
+    quint64 readsMade_ = 0;
     Loads topLoads_;
     Loads bottomLoads_;
     Loads aroundLoads_;

@@ -104,8 +104,12 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateNewMessage* update) cons
     }
     if (!item)
         item = m->addMessage(message, false);
-    if (!item)
+    if (!item) {
+        // A chat the model does not know yet: its unread count reaches the
+        // totals only from the server.
+        askForUnreadCounts();
         return;
+    }
     History* history = item->history();
     if (!history)
         return;
@@ -213,6 +217,8 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateReadHistory* update) con
     if (!history) {
         updateslog::write(kUser, AppLog::Error, LogNormal, orgId(),
                           "ReadHistory: history not found");
+        if (update->unreadDelta.value != 0)
+            askForUnreadCounts();
         return;
     }
     const bool inbox = update->unreadDelta.value != 0;

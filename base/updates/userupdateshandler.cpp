@@ -1,6 +1,7 @@
 #include "base/updates/userupdateshandler.h"
 
 #include "base/context/context.h"
+#include "base/history/historiesmanager.h"
 #include "base/model/rvmodel.h"
 #include "base/updates/updateslog.h"
 #include "net/rpccallbacks.h"
@@ -17,6 +18,9 @@ namespace {
 
 // The code of a difference request that the server can no longer answer.
 constexpr int kMissedUserUpdates = 104;
+// Answers of the totals question that came too late or too early are asked
+// for again this many times in all.
+constexpr int kCountsTries = 3;
 
 void addMentioned(RVModel* model, const QSharedPointer<tl::TLMentionedUserEntities>& mentioned)
 {
@@ -26,7 +30,12 @@ void addMentioned(RVModel* model, const QSharedPointer<tl::TLMentionedUserEntiti
 
 }  // namespace
 
-UserUpdatesHandler::UserUpdatesHandler(Context* context) : ContextMember(context) {}
+UserUpdatesHandler::UserUpdatesHandler(Context* context) : ContextMember(context)
+{
+    countsDelay_.setSingleShot(true);
+    countsDelay_.setInterval(int(HistoriesManager::kReadLongestWait));
+    QObject::connect(&countsDelay_, &QTimer::timeout, [this] { sendCountsRequest(); });
+}
 
 UserUpdatesHandler::~UserUpdatesHandler()
 {
@@ -52,6 +61,7 @@ bool UserUpdatesHandler::hasState() const
 void UserUpdatesHandler::clearState()
 {
     localSeq_ = -1;
+    dropCounts();
     if (RVModel* m = model()) {
         m->setUnreadCount(0, 0);
         m->setUnreadCount(2, 0);
@@ -96,6 +106,7 @@ bool UserUpdatesHandler::handleUpdates(const QSharedPointer<tl::TLModel>& update
         return false;
     }
     processPending(false);
+    settleUnreadCounts();
     return true;
 }
 
@@ -103,6 +114,7 @@ void UserUpdatesHandler::clearPending()
 {
     cancelAllRequests();
     dropPending();
+    dropCounts();
 }
 
 IOrganizationContext* UserUpdatesHandler::organizationContext()
@@ -133,12 +145,130 @@ void UserUpdatesHandler::onUpdatesState(QSharedPointer<up::TLUserState> reply)
                           .arg(state->dialogsUnreadCount.value + state->chatsUnreadCount.value +
                                state->channelsUnreadCount.value));
     localSeq_ = state->seq.value;
-    if (RVModel* m = model()) {
-        m->setUnreadCount(1, state->channelsUnreadCount.value);
-        m->setUnreadCount(2, state->anonymousChatsUnreadCount.value);
-        m->setUnreadCount(0, state->dialogsUnreadCount.value + state->chatsUnreadCount.value);
+    setUnreadCounts(*state);
+    // These totals stand for any older answer.
+    if (heldCounts_) {
+        heldCounts_.reset();
+        finishCounts();
     }
     requestDifference();
+}
+
+void UserUpdatesHandler::setUnreadCounts(const up::TL_userState& state)
+{
+    if (RVModel* m = model()) {
+        m->setUnreadCount(1, state.channelsUnreadCount.value);
+        m->setUnreadCount(2, state.anonymousChatsUnreadCount.value);
+        m->setUnreadCount(0, state.dialogsUnreadCount.value + state.chatsUnreadCount.value);
+    }
+}
+
+void UserUpdatesHandler::refreshUnreadCounts()
+{
+    if (!hasState())
+        return;
+    if (isRefreshingUnreadCounts()) {
+        countsAgain_ = true;
+        return;
+    }
+    countsTries_ = 0;
+    sendCountsRequest();
+}
+
+void UserUpdatesHandler::askForUnreadCounts() const
+{
+    if (UserUpdatesHandler* stream = context() ? context()->userUpdatesHandler() : nullptr)
+        stream->refreshUnreadCounts();
+}
+
+bool UserUpdatesHandler::isRefreshingUnreadCounts() const
+{
+    return !countsOp_.isFinished() || heldCounts_ || countsDelay_.isActive() || countsTries_ > 0;
+}
+
+void UserUpdatesHandler::sendCountsRequest()
+{
+    ++countsTries_;
+    HistoriesManager* reads = context() ? context()->historiesManager() : nullptr;
+    // A read not yet sent would reach the server after the question.
+    if (reads && reads->hasUnsentReads()) {
+        countsDelay_.start();
+        return;
+    }
+    readsAtQuestion_ = reads ? reads->readsMade() : 0;
+    countsOp_ = send(
+        QSharedPointer<up::TLPGetUserState>::create(),
+        rpc::RpcResultCallback<UserUpdatesHandler, up::TLUserState>::create(
+            this, &UserUpdatesHandler::onUnreadCounts, &UserUpdatesHandler::onUnreadCountsError),
+        rpc::RequestOptions{quint32(updatesTimings().request), 3});
+}
+
+void UserUpdatesHandler::onUnreadCounts(QSharedPointer<up::TLUserState> reply)
+{
+    if (!reply || !reply->asUserState()) {
+        finishCounts();
+        return;
+    }
+    heldCounts_ = reply;
+    settleUnreadCounts();
+}
+
+void UserUpdatesHandler::onUnreadCountsError(Error error)
+{
+    updateslog::write(kUser, AppLog::Warn, LogNormal, orgId(), "TLPGetUserState (counts)",
+                      error.toString());
+    finishCounts();
+}
+
+void UserUpdatesHandler::settleUnreadCounts()
+{
+    if (!heldCounts_)
+        return;
+    const up::TL_userState* state = heldCounts_->asUserState();
+    const qint32 seq = state->seq.value;
+    if (localSeq_ != -1 && localSeq_ < seq)
+        return;
+    const HistoriesManager* reads = context() ? context()->historiesManager() : nullptr;
+    const bool readSince = reads && reads->readsMade() != readsAtQuestion_;
+    if (localSeq_ == seq && !readSince) {
+        updateslog::write(kUser, AppLog::Info, LogExtended, orgId(),
+                          QStringLiteral("unread counts -> seq(%1), unreadCount(%2)")
+                              .arg(seq)
+                              .arg(state->dialogsUnreadCount.value + state->chatsUnreadCount.value +
+                                   state->channelsUnreadCount.value));
+        setUnreadCounts(*state);
+        heldCounts_.reset();
+        finishCounts();
+        return;
+    }
+    heldCounts_.reset();
+    askCountsAgain();
+}
+
+void UserUpdatesHandler::askCountsAgain()
+{
+    if (countsTries_ < kCountsTries && hasState())
+        sendCountsRequest();
+    else
+        finishCounts();
+}
+
+void UserUpdatesHandler::finishCounts()
+{
+    countsTries_ = 0;
+    if (countsAgain_) {
+        countsAgain_ = false;
+        refreshUnreadCounts();
+    }
+}
+
+void UserUpdatesHandler::dropCounts()
+{
+    countsOp_.cancel();
+    countsDelay_.stop();
+    heldCounts_.reset();
+    countsTries_ = 0;
+    countsAgain_ = false;
 }
 
 void UserUpdatesHandler::onUpdatesStateError(Error error)
@@ -162,6 +292,7 @@ bool UserUpdatesHandler::applyDifference(
             applyUpdate(update);
     }
     localSeq_ = state->seq.value;
+    settleUnreadCounts();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "tl/schema/updates/dispatchers.h"
 
 #include <QSharedPointer>
+#include <QTimer>
 
 namespace tl {
 class TLMentionedUserEntities;
@@ -17,6 +18,7 @@ class TL_messageService;
 namespace tl::updates {
 class TLUserDifference;
 class TLUserState;
+class TL_userState;
 class TLUserUpdate;
 }  // namespace tl::updates
 
@@ -49,6 +51,14 @@ public:
 
     // The seq of the last applied update; -1 without state.
     qint32 localSeq() const { return localSeq_; }
+
+    // Asks the server for the unread totals again, for changes the stream
+    // could not count (updates of chats the model does not know yet), and
+    // sets them once the stream stands where the answer was made, no local
+    // read having been made since the question; the seq stays. One question
+    // at a time: asked meanwhile, it asks once more after it.
+    void refreshUnreadCounts();
+    bool isRefreshingUnreadCounts() const;
 
     // The replies of the stream's two requests.
     void onUpdatesState(QSharedPointer<tl::updates::TLUserState> state);
@@ -135,11 +145,33 @@ public:
 private:
     RVModel* model() const;
     qint32 orgId() const;
+    void setUnreadCounts(const tl::updates::TL_userState& state);
+    // refreshUnreadCounts for the update handlers, through the Context.
+    void askForUnreadCounts() const;
+    void sendCountsRequest();
+    void onUnreadCounts(QSharedPointer<tl::updates::TLUserState> reply);
+    void onUnreadCountsError(Error error);
+    // Sets the held totals when the stream reached their seq; asks again
+    // when they cannot be used.
+    void settleUnreadCounts();
+    void askCountsAgain();
+    void finishCounts();
+    void dropCounts();
     // Applies one difference when `reached` is ahead of the local seq; false
     // when it is not (nothing applied).
     bool applyDifference(const UpdateList& updates,
                          const QSharedPointer<tl::TLMentionedUserEntities>& mentioned,
                          const QSharedPointer<tl::updates::TLUserState>& reached);
+
+    AbstractAsyncOp countsOp_;
+    // The answer waiting for the stream to reach its seq.
+    QSharedPointer<tl::updates::TLUserState> heldCounts_;
+    // The local reads counted when the question went.
+    quint64 readsAtQuestion_ = 0;
+    int countsTries_ = 0;
+    bool countsAgain_ = false;
+    // Unsent reads put the question off.
+    QTimer countsDelay_;
 };
 
 }  // namespace crv::base

@@ -189,6 +189,8 @@ public:
 
     // Over the wire: the session server the Context talks to.
     testserver::SessionServer& server() { return *wire_.sessions; }
+    // Over the wire: the update service answering the Context's streams.
+    testserver::UpdateService& updates() { return *updates_; }
 
     std::unique_ptr<StreamContext> context;
     std::unique_ptr<rig::RecordingMember> member;

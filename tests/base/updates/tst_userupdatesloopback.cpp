@@ -1,12 +1,14 @@
 // User and transient updates pushed by the test server's update service
 // through the real session, Context and streams, for what the handler tables
-// cannot show: a deleted channel takes its queued notices with it, and a link
-// preview that is still pending stays in the links manager's waiting list.
+// cannot show: a deleted channel takes its queued notices with it, a link
+// preview that is still pending stays in the links manager's waiting list,
+// and the unread totals follow chats the model does not know yet.
 
 #define HANDLERRIG_OVER_WIRE
 
 #include "base/context/webpagesmanager.h"
 #include "base/history/desktopnotifier.h"
+#include "base/history/historiesmanager.h"
 #include "base/history/history.h"
 #include "base/model/rvchannel.h"
 #include "base/model/rvmodel.h"
@@ -15,8 +17,10 @@
 #include "config/appsettings.h"
 #include "tests/base/updates/handlerrig.h"
 #include "tests/net/servicerig.h"
+#include "tests/server/updateservice.h"
 #include "tl/schema/opengraph/requests.h"
 #include "tl/schema/opengraph/webpage.h"
+#include "tl/schema/updates/difference.h"
 #include "tl/schema/updates/transientupdates.h"
 #include "tl/schema/updates/userupdates.h"
 
@@ -34,17 +38,33 @@ constexpr qint32 kChannel = 44;
 constexpr quint64 kPage = 500;
 const QString kUrl = QStringLiteral("https://example.test/a");
 
-// An unread message of the friend in the channel.
-QSharedPointer<up::TL_userUpdateNewMessage> inChannel(qint32 messageId)
+// A group the Context's model has not heard of.
+constexpr qint32 kUnknownChat = 77;
+
+// An unread message of the friend in a conversation of that peer type.
+QSharedPointer<up::TL_userUpdateNewMessage> unreadIn(int peerType, qint32 peerId, qint32 messageId)
 {
     auto message = QSharedPointer<tl::TL_message>::create(
         TLBool(true), TLBool(false), TLBool(false), TLBool(false), TLint(messageId),
-        msgrig::senderOf(kFriend), handlerrig::peerOf(2, kChannel), TLint(1700000000 + messageId),
-        msgrig::richText(QStringLiteral("c%1").arg(messageId)),
+        msgrig::senderOf(kFriend), handlerrig::peerOf(peerType, peerId),
+        TLint(1700000000 + messageId), msgrig::richText(QStringLiteral("c%1").arg(messageId)),
         QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
         QSharedPointer<tl::reactions::TL_messageReactions>::create());
     return QSharedPointer<up::TL_userUpdateNewMessage>::create(TLint(kOrganization), message,
                                                                TLlong(0), TLint(0));
+}
+
+QSharedPointer<up::TL_userUpdateNewMessage> inChannel(qint32 messageId)
+{
+    return unreadIn(2, kChannel, messageId);
+}
+
+testserver::UserCounters chatsAndDialogs(qint32 chats, qint32 dialogs)
+{
+    testserver::UserCounters counters;
+    counters.chats = chats;
+    counters.dialogs = dialogs;
+    return counters;
 }
 
 QSharedPointer<up::TL_transientUpdateWebPage> pageUpdate(bool pending)
@@ -91,8 +111,16 @@ private slots:
 
     void channelDeletedTakesItsNotices();
     void pendingPageKeepsWaiting();
+    void unknownChatReachesTheTotals();
+    void totalsWaitForTheirSeq();
+    void totalsAskedAgainAfterARead();
 
 private:
+    qsizetype stateRequests()
+    {
+        return rig_.updates().requests(up::TLPGetUserState::kTypeId).size();
+    }
+
     QList<qint32> queuedMessageIds() const
     {
         QList<qint32> ids;
@@ -177,6 +205,70 @@ void TestUserUpdatesLoopback::pendingPageKeepsWaiting()
              (QStringList{QStringLiteral("updated 500 %1").arg(int(RVWebpageMedia::Pending)),
                           QStringLiteral("updated 500 %1").arg(int(RVWebpageMedia::Loaded))}));
     manager->unsubscribe(&watcher);
+}
+
+// A message of a group the model does not know is dropped; the totals come
+// from the server once more, and the seq stays where the stream stands.
+void TestUserUpdatesLoopback::unknownChatReachesTheTotals()
+{
+    crv::base::UserUpdatesHandler* stream = rig_.context->userUpdatesHandler();
+    QCOMPARE(rig_.model->unreadCount(0), 0);
+    rig_.updates().setUserCounters(kOrganization, chatsAndDialogs(3, 0));
+    rig_.applyUser(unreadIn(1, kUnknownChat, 5));
+    QVERIFY(!rig_.model->history(PeerId::Chat, kUnknownChat, false));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.model->unreadCount(0), 3, handlerrig::kWireWait);
+    QCOMPARE(stream->localSeq(), 11);
+    QTRY_VERIFY_WITH_TIMEOUT(!stream->isRefreshingUnreadCounts(), handlerrig::kWireWait);
+    QCOMPARE(stateRequests(), 2);
+
+    // A known chat's message counts by itself: no question.
+    rig_.applyUser(incoming(21));
+    QCOMPARE(rig_.model->unreadCount(0), 4);
+    QCOMPARE(stateRequests(), 2);
+}
+
+// The answer names seq 12 while the stream stands at 11: the totals wait for
+// update 12, which they already hold, and are not asked for again.
+void TestUserUpdatesLoopback::totalsWaitForTheirSeq()
+{
+    crv::base::UserUpdatesHandler* stream = rig_.context->userUpdatesHandler();
+    // Both logged before the Context hears of either: the friend's message,
+    // counted by the server, is pushed well after the answer.
+    rig_.updates().setUserCounters(kOrganization, chatsAndDialogs(1, 1));
+    QCOMPARE(rig_.updates().appendUser(kOrganization, unreadIn(1, kUnknownChat, 5)), 11);
+    testserver::PushPolicy late;
+    late.delayMs = 900;
+    QCOMPARE(rig_.updates().appendUser(kOrganization, incoming(21), late), 12);
+    QTRY_COMPARE_WITH_TIMEOUT(stateRequests(), 2, handlerrig::kWireWait);
+    QTRY_VERIFY_WITH_TIMEOUT(stream->localSeq() == 12, handlerrig::kWireWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!stream->isRefreshingUnreadCounts(), handlerrig::kWireWait);
+    QCOMPARE(rig_.model->unreadCount(0), 2);
+    QCOMPARE(stateRequests(), 2);
+}
+
+// A read made while the question is out may be missing from the answer: it
+// is asked again once the read has gone, and that answer is taken.
+void TestUserUpdatesLoopback::totalsAskedAgainAfterARead()
+{
+    crv::base::UserUpdatesHandler* stream = rig_.context->userUpdatesHandler();
+    rig_.applyUser(incoming(21));
+    QCOMPARE(rig_.model->unreadCount(0), 1);
+    testserver::RequestFault late;
+    late.delayMs = 300;
+    rig_.updates().setFault(up::TLPGetUserState::kTypeId, late);
+    rig_.updates().setUserCounters(kOrganization, chatsAndDialogs(2, 1));
+    rig_.applyUser(unreadIn(1, kUnknownChat, 5));
+    QTRY_COMPARE_WITH_TIMEOUT(stateRequests(), 2, handlerrig::kWireWait);
+
+    crv::base::History* friendHistory = rig_.model->history(PeerId::User, kFriend, false);
+    rig_.context->historiesManager()->markRead(friendHistory, 21);
+    QCOMPARE(rig_.model->unreadCount(0), 0);
+    // What the server counts once it has the read.
+    rig_.updates().setUserCounters(kOrganization, chatsAndDialogs(2, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(!stream->isRefreshingUnreadCounts(), 3 * handlerrig::kWireWait);
+    QCOMPARE(stateRequests(), 3);
+    QCOMPARE(rig_.model->unreadCount(0), 2);
+    QCOMPARE(stream->localSeq(), 12);
 }
 
 QTEST_MAIN(TestUserUpdatesLoopback)
