@@ -347,6 +347,7 @@ void History::setDialogState(int topMessageId, int unreadCount)
 {
     const int unread = std::max(unreadCount, 0);
     unreadCount_ = unread;
+    unreadGuessed_ = false;
     readMarks_[LocalRead] = topMessageId - unread;
     if (unreadCount > 0 && readMarks_[ServerInbox] == -1)
         readMarks_[ServerInbox] = topMessageId - unread;
@@ -410,6 +411,7 @@ void History::reset()
     hasLastMessageTime_ = false;
     lastMessageTime_ = QDateTime();
     readMarks_.fill(-1);
+    unreadGuessed_ = false;
     actingText_.clear();
     actingUsers_.clear();
     draft_.reset();
@@ -443,6 +445,14 @@ void History::raiseLocalReadMark(int id)
     readMarks_[LocalRead] = id;
     updateUnreadCount();
     reportHistory(ReadMarksChanged);
+}
+
+void History::guessLocalReadMark(int id)
+{
+    if (readMarks_[LocalRead] != -1)
+        return;
+    unreadGuessed_ = true;
+    raiseLocalReadMark(id);
 }
 
 bool History::raiseInboxMarks(int maxId)

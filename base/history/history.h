@@ -130,6 +130,11 @@ public:
     int readMark(int index) const;
     int localReadMark() const { return readMarks_[LocalRead]; }
     void raiseLocalReadMark(int id);
+    // The unread base a live message gives a history whose marks no page
+    // brought: the count holds only the live messages until a list page
+    // sets it.
+    void guessLocalReadMark(int id);
+    bool isUnreadGuessed() const { return unreadGuessed_; }
     void applyReadHistory(int maxId, bool inbox);
     void deleteHistoryUpTo(int maxId);
     int deletedUpToId() const { return readMarks_[DeletedUpTo]; }
@@ -243,6 +248,7 @@ private:
     bool resetting_ = false;
     qint32 listRow_ = -1;
     bool loaded_ = false;
+    bool unreadGuessed_ = false;
     qint32 topLoaded_ = 0;
     qint32 bottomLoaded_ = 0;
     qint32 unreadCount_ = 0;

@@ -121,8 +121,7 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateNewMessage* update) cons
     // unknown, so that it changes no unread count.
     if (item->isRead())
         return;
-    if (history->localReadMark() == -1)
-        history->raiseLocalReadMark(item->id() - 1);
+    history->guessLocalReadMark(item->id() - 1);
     history->updateUnreadCount();
 
     // No sound while the stream catches up.
@@ -223,6 +222,10 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateReadHistory* update) con
     }
     const bool inbox = update->unreadDelta.value != 0;
     history->applyReadHistory(update->readUntil.value, inbox);
+    // Before its list page came, what the history counts is not what the
+    // totals held for it.
+    if (inbox && history->isUnreadGuessed())
+        askForUnreadCounts();
     if (inbox)
         DesktopNotifier::instance()->removeNotifications(orgId(), peer, update->readUntil.value);
 }

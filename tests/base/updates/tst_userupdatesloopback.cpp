@@ -38,8 +38,9 @@ constexpr qint32 kChannel = 44;
 constexpr quint64 kPage = 500;
 const QString kUrl = QStringLiteral("https://example.test/a");
 
-// A group the Context's model has not heard of.
+// A group the Context's model has not heard of, and one it knows.
 constexpr qint32 kUnknownChat = 77;
+constexpr qint32 kKnownChat = 78;
 
 // An unread message of the friend in a conversation of that peer type.
 QSharedPointer<up::TL_userUpdateNewMessage> unreadIn(int peerType, qint32 peerId, qint32 messageId)
@@ -114,6 +115,8 @@ private slots:
     void unknownChatReachesTheTotals();
     void totalsWaitForTheirSeq();
     void totalsAskedAgainAfterARead();
+    void readOfUnlistedChatAsksForTotals_data();
+    void readOfUnlistedChatAsksForTotals();
 
 private:
     qsizetype stateRequests()
@@ -269,6 +272,43 @@ void TestUserUpdatesLoopback::totalsAskedAgainAfterARead()
     QCOMPARE(stateRequests(), 3);
     QCOMPARE(rig_.model->unreadCount(0), 2);
     QCOMPARE(stream->localSeq(), 12);
+}
+
+void TestUserUpdatesLoopback::readOfUnlistedChatAsksForTotals_data()
+{
+    QTest::addColumn<qint32>("chat");
+    QTest::addColumn<bool>("inbox");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<qsizetype>("questions");
+    QTest::newRow("unknown chat") << kUnknownChat << true << 3 << qsizetype(2);
+    // A known group whose history a message made, with no list row yet.
+    QTest::newRow("history not listed") << kKnownChat << true << 3 << qsizetype(2);
+    QTest::newRow("outbox read") << kKnownChat << false << 1 << qsizetype(1);
+}
+
+// Another device read a chat whose unread count the totals held without
+// the model knowing it: the totals come from the server.
+void TestUserUpdatesLoopback::readOfUnlistedChatAsksForTotals()
+{
+    QFETCH(qint32, chat);
+    QFETCH(bool, inbox);
+    QFETCH(int, expected);
+    QFETCH(qsizetype, questions);
+    crv::base::UserUpdatesHandler* stream = rig_.context->userUpdatesHandler();
+    rig_.model->findOrCreateChat(kKnownChat);
+    rig_.applyUser(unreadIn(1, kKnownChat, 21));
+    QCOMPARE(rig_.model->unreadCount(0), 1);
+    QVERIFY(rig_.model->history(PeerId::Chat, kKnownChat, false)->isUnreadGuessed());
+    rig_.updates().setUserCounters(kOrganization, chatsAndDialogs(1, 2));
+    auto read = QSharedPointer<up::TL_userUpdateReadHistory>::create();
+    read->peer = handlerrig::peerOf(1, chat);
+    read->readUntil = TLint(21);
+    read->unreadDelta = TLint(inbox ? -1 : 0);
+    rig_.applyUser(read);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.model->unreadCount(0), expected, handlerrig::kWireWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!stream->isRefreshingUnreadCounts(), handlerrig::kWireWait);
+    QCOMPARE(stateRequests(), questions);
+    QCOMPARE(rig_.model->unreadCount(0), expected);
 }
 
 QTEST_MAIN(TestUserUpdatesLoopback)
