@@ -258,9 +258,15 @@ qint32 RVPeerData::historyListIndex(const RVPeerData* peer)
         return OrdinaryConversations;
     if (peer->isChannel())
         return ChannelConversations;
-    if (peer->isAnonymousChat() && config::isFeatureAvailable(kAnonymousChatsListFeature))
-        return AnonymousChatConversations;
+    if (peer->isAnonymousChat())
+        return anonymousChatsListIndex();
     return OrdinaryConversations;
+}
+
+qint32 RVPeerData::anonymousChatsListIndex()
+{
+    return config::isFeatureAvailable(kAnonymousChatsListFeature) ? AnonymousChatConversations
+                                                                  : OrdinaryConversations;
 }
 
 RVPeerData::ConversationsFilters RVPeerData::conversationsFilters(qint32 listIndex)

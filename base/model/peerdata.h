@@ -217,6 +217,9 @@ public:
 
     // The conversation list of a peer (0 for null).
     static qint32 historyListIndex(const RVPeerData* peer);
+    // The list anonymous chats go to: their own, or the ordinary one when
+    // there is no list of their own.
+    static qint32 anonymousChatsListIndex();
     // What a page request of a conversation list asks the server for.
     static ConversationsFilters conversationsFilters(qint32 listIndex);
     static SearchMessagesFilters searchMessagesFilters(qint32 listIndex);

@@ -2,6 +2,7 @@
 
 #include "base/context/context.h"
 #include "base/history/historiesmanager.h"
+#include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
 #include "base/updates/updateslog.h"
 #include "net/rpccallbacks.h"
@@ -156,11 +157,16 @@ void UserUpdatesHandler::onUpdatesState(QSharedPointer<up::TLUserState> reply)
 
 void UserUpdatesHandler::setUnreadCounts(const up::TL_userState& state)
 {
-    if (RVModel* m = model()) {
-        m->setUnreadCount(1, state.channelsUnreadCount.value);
-        m->setUnreadCount(2, state.anonymousChatsUnreadCount.value);
-        m->setUnreadCount(0, state.dialogsUnreadCount.value + state.chatsUnreadCount.value);
-    }
+    RVModel* m = model();
+    if (!m)
+        return;
+    // Anonymous chats count where their histories are listed.
+    const bool apart = RVPeerData::anonymousChatsListIndex() == AnonymousChatConversations;
+    const qint32 anonymous = state.anonymousChatsUnreadCount.value;
+    m->setUnreadCount(1, state.channelsUnreadCount.value);
+    m->setUnreadCount(2, apart ? anonymous : 0);
+    m->setUnreadCount(
+        0, state.dialogsUnreadCount.value + state.chatsUnreadCount.value + (apart ? 0 : anonymous));
 }
 
 void UserUpdatesHandler::refreshUnreadCounts()

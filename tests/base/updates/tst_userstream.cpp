@@ -226,9 +226,10 @@ void TestUserStream::stateThenLivePushes()
     for (const UpdateRequest& request : updates_->requests())
         QCOMPARE(request.organizationId, kOrganization);
     crv::base::RVModel* model = context_->model();
-    QCOMPARE(model->unreadCount(0), 5);
+    // Anonymous chats, without a list of their own, count with the chats.
+    QCOMPARE(model->unreadCount(0), 6);
     QCOMPARE(model->unreadCount(1), 4);
-    QCOMPARE(model->unreadCount(2), 1);
+    QCOMPARE(model->unreadCount(2), 0);
     QCOMPARE(log_->count(QStringLiteral("updates state -> seq(10), local seq(-1), unreadCount(9)")),
              crv::AppLog::instance()->logLevel() == crv::LogExtended ? 1 : 0);
 

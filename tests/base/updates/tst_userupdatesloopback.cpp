@@ -10,6 +10,7 @@
 #include "base/history/desktopnotifier.h"
 #include "base/history/historiesmanager.h"
 #include "base/history/history.h"
+#include "base/model/peerdata.h"
 #include "base/model/rvchannel.h"
 #include "base/model/rvmodel.h"
 #include "base/model/webpagemedia.h"
@@ -117,6 +118,7 @@ private slots:
     void totalsAskedAgainAfterARead();
     void readOfUnlistedChatAsksForTotals_data();
     void readOfUnlistedChatAsksForTotals();
+    void anonymousChatsCountWithTheirList();
 
 private:
     qsizetype stateRequests()
@@ -309,6 +311,22 @@ void TestUserUpdatesLoopback::readOfUnlistedChatAsksForTotals()
     QTRY_VERIFY_WITH_TIMEOUT(!stream->isRefreshingUnreadCounts(), handlerrig::kWireWait);
     QCOMPARE(stateRequests(), questions);
     QCOMPARE(rig_.model->unreadCount(0), expected);
+}
+
+// Without a list of their own, anonymous chats are listed, and counted,
+// with the ordinary chats: reading one takes its count off that total.
+void TestUserUpdatesLoopback::anonymousChatsCountWithTheirList()
+{
+    QCOMPARE(crv::base::RVPeerData::anonymousChatsListIndex(),
+             qint32(crv::base::OrdinaryConversations));
+    testserver::UserCounters counters = chatsAndDialogs(1, 1);
+    counters.anonymousChats = 2;
+    counters.channels = 4;
+    rig_.updates().setUserCounters(kOrganization, counters);
+    rig_.applyUser(unreadIn(1, kUnknownChat, 5));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.model->unreadCount(0), 4, handlerrig::kWireWait);
+    QCOMPARE(rig_.model->unreadCount(2), 0);
+    QCOMPARE(rig_.model->unreadCount(1), 4);
 }
 
 QTEST_MAIN(TestUserUpdatesLoopback)
