@@ -125,16 +125,14 @@ void ActiveSessionsDialog::paintContent(QPainter& painter)
     const int row = gui::style.sessionList.rowHeight;
     if (own) {
         const int spacing = gui::style.sessionList.spacing;
-        paintSessionRow(painter,
-                        QRect(0, spacing, contentWidth() - gui::style.px8, row - 2 * spacing),
+        paintSessionRow(painter, QRect(0, spacing, width() - gui::style.px8, row - 2 * spacing),
                         base::fromTLstring(own->appTitle), base::fromTLstring(own->deviceTitle),
                         tr("current session"), base::fromTLstring(own->authLocation), true);
         return;
     }
     painter.setFont(gui::style.fontRegular14->font);
     painter.setPen(kLoadingGrey);
-    painter.drawText(QRect(0, 0, contentWidth(), row), Qt::AlignLeft | Qt::AlignVCenter,
-                     tr("Loading..."));
+    painter.drawText(QRect(0, 0, width(), row), Qt::AlignLeft | Qt::AlignVCenter, tr("Loading..."));
 }
 
 void ActiveSessionsDialog::onTerminateAllClicked()

@@ -55,7 +55,7 @@ int OrganizationsDialog::contentHeight()
 
 void OrganizationsDialog::layoutContent()
 {
-    list_->setGeometry(0, 0, contentWidth(), contentHeight());
+    list_->setGeometry(0, 0, width(), contentHeight());
 }
 
 void OrganizationsDialog::onOrganizationClicked(QModelIndex index)
@@ -116,7 +116,7 @@ int OrgCategoriesDialog::contentHeight()
 
 void OrgCategoriesDialog::layoutContent()
 {
-    list_->setGeometry(0, 0, contentWidth(), contentHeight());
+    list_->setGeometry(0, 0, width(), contentHeight());
 }
 
 OrgSubcategoriesDialog::OrgSubcategoriesDialog(

@@ -13,9 +13,11 @@
 #include "gui/callmeetingdialogs/invitationdialog.h"
 #include "gui/lists/modelorganizations.h"
 #include "gui/profiles/organizationslist.h"
+#include "gui/theme/style.h"
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/label.h"
 #include "gui/widgets/lineinput.h"
+#include "gui/windows/mainwindow.h"
 #include "tests/gui/callmeetingdialogs/dialogrig.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/auth/phone.h"
@@ -89,6 +91,26 @@ private slots:
         QCOMPARE(selection->selectedIndexes().size(), 1);
         QCOMPARE(selection->selectedIndexes().first().data(Qt::UserRole).toInt(), kOrganization);
         QVERIFY(DialogRig::save(rig_.currentHolder(), QStringLiteral("organizations")));
+    }
+
+    // In a window at its minimum width the card is narrower than the
+    // picker's own width: the list and its search field keep to the card.
+    void pickerFitsNarrowWindow()
+    {
+        crv::gui::MainWindow* window = rig_.window();
+        QVERIFY(window);
+        const QSize before = window->size();
+        window->resize(crv::gui::style.mainWindow.minWidth, before.height());
+        QTRY_COMPARE_WITH_TIMEOUT(window->width(), crv::gui::style.mainWindow.minWidth, kWait);
+        OrganizationsDialog* picker = openPicker();
+        const int shown = picker ? picker->width() : 0;
+        const int wanted = picker ? picker->contentWidth() : 0;
+        const QRect list = picker ? picker->list()->geometry() : QRect();
+        window->resize(before);
+        QVERIFY(picker);
+        QVERIFY2(shown < wanted, "the card is not narrowed");
+        QCOMPARE(list.left(), 0);
+        QCOMPARE(list.width(), shown);
     }
 
     // What a click does follows the community's registration state.

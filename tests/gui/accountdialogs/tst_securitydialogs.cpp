@@ -18,6 +18,7 @@
 #include "gui/widgets/listview.h"
 #include "gui/widgets/searchfield.h"
 #include "gui/widgets/textbutton.h"
+#include "gui/windows/mainwindow.h"
 #include "tl/schema/auth/sessions.h"
 #include "tl/schema/root/errorsbadrequest.h"
 #include "tl/schema/root/users.h"
@@ -175,6 +176,34 @@ private slots:
         // A second copy is refused while one is shown.
         rig_.facade()->showActiveSessionsDialog();
         QCOMPARE(rig_.current<ActiveSessionsDialog>(), dialog);
+    }
+
+    // In a window at its minimum width the card is narrower than the
+    // dialog's own width: the own session's accent text stays on it.
+    void currentSessionInNarrowWindow()
+    {
+        crv::gui::MainWindow* window = rig_.window();
+        QVERIFY(window);
+        const QSize before = window->size();
+        window->resize(crv::gui::style.mainWindow.minWidth, before.height());
+        QTRY_COMPARE_WITH_TIMEOUT(window->width(), crv::gui::style.mainWindow.minWidth, kWait);
+        rig_.answer(auth::TLPGetActiveSessions::kTypeId, sessionsAnswer(true, true, false));
+        ActiveSessionsDialog* dialog = openSessions();
+        bool loaded = false;
+        bool narrowed = false;
+        bool accent = false;
+        if (dialog) {
+            loaded =
+                QTest::qWaitFor([dialog] { return !dialog->currentSession().isNull(); }, kWait);
+            narrowed = dialog->width() < dialog->contentWidth();
+            const QRect top(0, 0, dialog->width(), crv::gui::style.sessionList.rowHeight);
+            accent = accounttest::showsColor(dialog, top, crv::gui::style.accent->color);
+        }
+        window->resize(before);
+        QVERIFY(dialog);
+        QVERIFY(loaded);
+        QVERIFY2(narrowed, "the card is not narrowed");
+        QVERIFY2(accent, "no \"current session\" on the card");
     }
 
     void terminateOne()
