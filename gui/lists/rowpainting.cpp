@@ -213,9 +213,14 @@ void drawSecondLine(QPainter& p, const RowGeometry& row, int width, const QStrin
     int left = row.x0;
     if (!prefix.isEmpty()) {
         const RichText prefixText(font, prefix, TextParseOptions());
-        const int prefixWidth = naturalWidth(prefixText);
+        // A long sender name is cut so that the preview keeps half the line.
+        const int natural = naturalWidth(prefixText);
+        const int prefixWidth = std::min(natural, std::max(width / 2, 0));
         setPen(p, prefixColor);
-        prefixText.draw(p, left, row.y2, prefixWidth, align);
+        if (prefixWidth < natural)
+            prefixText.drawElided(p, left, row.y2, prefixWidth, 1, align);
+        else
+            prefixText.draw(p, left, row.y2, prefixWidth, align);
         left += prefixWidth + style.px5;
         width -= prefixWidth + style.px5;
     }

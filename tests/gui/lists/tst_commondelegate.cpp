@@ -97,6 +97,7 @@ private slots:
     void longNameIsElided();
     void secondLine_data();
     void secondLine();
+    void longSenderNameIsCut();
     void counter_data();
     void counter();
     void callState_data();
@@ -513,6 +514,38 @@ void TestCommonDelegate::secondLine()
                                       icons::kDoubleWhiteCheck2};
     for (unsigned slot : statusIcons)
         QCOMPARE(iconTargets(*rec, slot).size(), int(slot == unsigned(status)));
+}
+
+void TestCommonDelegate::longSenderNameIsCut()
+{
+    const QString longName(60, QLatin1Char('W'));
+    rig_.person(43, longName);
+    crv::base::History* history = chatHistory(5, "Team");
+    addLast(history, textMessage(700, 43, chatPeer(5), now(), "in the group", false, false));
+    history->setLastMessageTime(now());
+    auto rec = paintChat(PeerId{PeerId::Chat, 5});
+    QVERIFY(rec);
+
+    const Metrics m;
+    const int X0 = m.p + m.A + m.p;
+    const int X1 = rowWidth() - 1 - m.p;
+    const int half = (X1 - X0 + 1) / 2;
+    QVERIFY(richWidth(longName + ':') > half);
+    const TextRecord* previewText = rec->findText(QStringLiteral("in th"));
+    QVERIFY(previewText);
+    QCOMPARE(previewText->baseline.x(), qreal(X0 + half + m.s5));
+    QVERIFY(rightEdge(*previewText) <= X1 + 0.5);
+    // The name ends in an ellipsis within the first half of the line.
+    const QString line = rec->textOn(previewText->baseline.y());
+    QVERIFY2(line.startsWith(QStringLiteral("WWW")), qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral("W...in the group")), qPrintable(line));
+    QVERIFY2(line.endsWith(QStringLiteral("in the group")), qPrintable(line));
+    for (const TextRecord& text : rec->texts) {
+        if (std::abs(text.baseline.y() - previewText->baseline.y()) > 0.5 || &text == previewText)
+            continue;
+        QCOMPARE(text.color, color(st().accent));
+        QVERIFY2(rightEdge(text) <= X0 + half + 0.5, qPrintable(text.text));
+    }
 }
 
 void TestCommonDelegate::counter_data()
