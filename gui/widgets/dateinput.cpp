@@ -367,6 +367,9 @@ void DateTimeInput::openPicker()
         return;
     const QPoint local(x() - gui::style.px8, y() + height() - 1);
     const QPoint global = parentWidget() ? parentWidget()->mapToGlobal(local) : local;
+    // The picker follows the field only while it is shown: it opens on the
+    // field's date and month, whatever changed the field meanwhile.
+    datePicker_->setDate(date());
     datePicker_->popupAt(global);
 }
 

@@ -9,6 +9,7 @@
 #include "gui/widgets/datepicker.h"
 #include "gui/widgets/iconbutton.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -237,6 +238,41 @@ private slots:
         QVERIFY(picker->isVisible());
         clock.advance(70);
         QTRY_VERIFY(!picker->isVisible());
+    }
+
+    // The picker opens on the field's date, also when the field changed
+    // while the picker was hidden.
+    void pickerOpensOnTheFieldsDate()
+    {
+        guitest::FakeAnimationClock clock;
+        Host host;
+        auto* input =
+            new DateTimeInput(host.window.get(), QStringLiteral("Date"), st().fontRegular14,
+                              st().fontRegular13, DateTimeInput::Caption);
+        const QDate first = QDate::currentDate().addMonths(3);
+        input->setDate(first);
+        input->setGeometry(30, 20, 200, input->sizeHint().height());
+        QVERIFY(guitest::showAndExpose(host.window.get()));
+        auto* picker = input->datePicker();
+        input->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(picker->isVisible());
+        QCOMPARE(picker->calendar()->selectedDate(), first);
+        QCOMPARE(picker->calendar()->monthShown(), first.month());
+        QCOMPARE(picker->calendar()->yearShown(), first.year());
+
+        picker->hideAnimated(50);
+        clock.advance(100);
+        QTRY_VERIFY(!picker->isVisible());
+        const QDate second = first.addMonths(14).addDays(5);
+        input->setDate(second);
+        // The window that had the keyboard may have gone to the picker: the
+        // field is told directly that it has the focus again.
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(input, &focusIn);
+        QTRY_VERIFY(picker->isVisible());
+        QCOMPARE(picker->calendar()->selectedDate(), second);
+        QCOMPARE(picker->calendar()->monthShown(), second.month());
+        QCOMPARE(picker->calendar()->yearShown(), second.year());
     }
 
     void errorText()
