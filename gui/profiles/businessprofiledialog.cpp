@@ -474,10 +474,21 @@ void BusinessProfileDialog::Content::paintCover(QPainter& painter) const
     const int radius = rounded(5);
     clip.addRoundedRect(QRectF(0, dialog_->scrollPosition(), w, dialog_->height()), radius, radius);
     painter.setClipPath(clip);
-    const int pw = pixmap.width();
-    const int ph = pixmap.height();
-    const int m = w > 0 ? int(qint64(coverHeight()) * ph / w) : 0;
-    painter.drawPixmap(QRect(0, 0, w, coverHeight()), pixmap, QRect(0, (ph - m) / 2, pw, m));
+    // The middle of the photo at its own proportions fills the band: a photo
+    // taller than the band loses rows at the top and bottom, a wider one
+    // columns at the sides.
+    const qint64 pw = pixmap.width();
+    const qint64 ph = pixmap.height();
+    const qint64 band = coverHeight();
+    QRect source(0, 0, int(pw), int(ph));
+    if (w > 0 && pw * band <= ph * w) {
+        const int m = int(qMax<qint64>(1, band * pw / w));
+        source = QRect(0, int(ph - m) / 2, int(pw), m);
+    } else if (w > 0) {
+        const int n = int(qMax<qint64>(1, qint64(w) * ph / band));
+        source = QRect(int(pw - n) / 2, 0, n, int(ph));
+    }
+    painter.drawPixmap(QRect(0, 0, w, int(band)), pixmap, source);
     painter.restore();
 }
 

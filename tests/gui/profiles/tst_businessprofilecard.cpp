@@ -13,6 +13,9 @@
 #include "gui/widgets/photogallery.h"
 #include "gui/widgets/textbutton.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 using businesstest::arrived;
@@ -229,6 +232,61 @@ private slots:
                                   QStringLiteral("Red Bakery"), kWait);
         // An empty row takes no room.
         QVERIFY(!dialog->content()->aboutLabel()->isVisible());
+    }
+
+    void coverKeepsProportions_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("mark");
+        QTest::addColumn<qint64>("id");
+        // Taller than the band: rows go at the top and bottom; wider: columns
+        // at the sides. Each mark lies where the band shows it, clear of the
+        // avatar.
+        QTest::newRow("taller") << QSize(400, 200) << QPoint(100, 100) << qint64(9300);
+        QTest::newRow("wider") << QSize(800, 100) << QPoint(320, 50) << qint64(9301);
+    }
+    void coverKeepsProportions()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QPoint, mark);
+        QFETCH(qint64, id);
+        // A red square on white: drawn into the band it stays a square.
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.fillRect(QRect(mark - QPoint(20, 20), QSize(40, 40)), Qt::red);
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+        crv::base::RVUser* user = rig_.person();
+        biz::TL_businessProfile record = businesstest::profileRecord(Info());
+        record.photo = msgrig::photoOf(id, size.width(), size.height(), png.toStdString());
+        user->setBusinessProfile(record);
+        BusinessProfileDialog* dialog = open(user);
+        QVERIFY(dialog);
+        BusinessProfileDialog::Content* card = dialog->content();
+        const int band = crv::gui::scaled(160, crv::gui::style.scale);
+        const QImage shown = card->grab(QRect(0, 0, card->width(), band)).toImage();
+        guitest::saveScreenshot(card,
+                                QStringLiteral("cover_%1x%2").arg(size.width()).arg(size.height()));
+        QRect red;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                    red |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY(!red.isEmpty());
+        QVERIFY2(red.bottom() < band - 1 && red.top() > 0, qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                          .arg(red.x())
+                                                                          .arg(red.y())
+                                                                          .arg(red.width())
+                                                                          .arg(red.height())));
+        QVERIFY2(qAbs(red.width() - red.height()) <= 3,
+                 qPrintable(QStringLiteral("%1x%2").arg(red.width()).arg(red.height())));
     }
 
     void noProfileKeepsPlaceholders()
