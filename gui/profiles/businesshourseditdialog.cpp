@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
+#include <QWheelEvent>
 
 namespace crv::gui {
 
@@ -54,6 +55,18 @@ TimeEdit::TimeEdit(QWidget* parent) : QTimeEdit(parent)
     }
     setPalette(colors);
     lineEdit()->setPalette(colors);
+    // The wheel neither focuses a field nor steps it while the pointer only
+    // passes over it on the way through the scrolled blocks.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TimeEdit::wheelEvent(QWheelEvent* event)
+{
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QTimeEdit::wheelEvent(event);
 }
 
 TimeIntervalInput::TimeIntervalInput(QWidget* parent)

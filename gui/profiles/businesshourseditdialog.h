@@ -23,6 +23,9 @@ class TimeEdit : public QTimeEdit {
 
 public:
     explicit TimeEdit(QWidget* parent);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 // "Start" and "End" time fields with a delete mark.

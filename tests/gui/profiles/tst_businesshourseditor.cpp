@@ -7,9 +7,12 @@
 #include "gui/profiles/businesshourseditdialog.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/iconbutton.h"
+#include "gui/widgets/scrollarea.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QLocale>
+#include <QScrollBar>
 #include <QTest>
 
 using businesstest::arrived;
@@ -154,6 +157,42 @@ private slots:
         QCOMPARE(dialog->content()->inputs().size(), 9);
         QVERIFY(add->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(add->currentColor(), QColor(Qt::white), kWait);
+    }
+
+    // Turning the wheel over a field that is not being edited scrolls the
+    // blocks and leaves the time alone; a field being edited steps.
+    void wheelScrollsPastTheFields()
+    {
+        QList<Range> ranges;
+        for (int i = 0; i < 8; ++i)
+            ranges.append({QTime(12, 0), QTime(13, 0), {1}});
+        BusinessHoursEditDialog* dialog = open(ranges);
+        QVERIFY(dialog);
+        QScrollBar* bar = dialog->scrollArea()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(0);
+        crv::gui::TimeEdit* edit = dialog->content()->inputs().first()->intervalInput()->endEdit();
+        const QTime before = edit->time();
+        const auto turn = [edit] {
+            const QPointF at = edit->rect().center();
+            QWheelEvent wheel(at, edit->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            // As from the window system, so that an ignored turn goes on to
+            // the parents.
+            QSpontaneKeyEvent::setSpontaneous(&wheel);
+            qApp->notify(edit, &wheel);
+        };
+        turn();
+        QCOMPARE(edit->time(), before);
+        QVERIFY(!edit->hasFocus());
+        QVERIFY(bar->value() > 0);
+
+        rig_.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig_.window()));
+        edit->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), kWait);
+        turn();
+        QVERIFY(edit->time() != before);
     }
 
     void roundTrip_data()
