@@ -252,6 +252,42 @@ private slots:
         QVERIFY(drawn != conference);
     }
 
+    // The host's Mute all and Unmute all act on everybody else: drawn like
+    // the own microphone's button or a participant's microphone state, they
+    // pass for those.
+    void muteAllLooksApart_data()
+    {
+        QTest::addColumn<QString>("muteAll");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("mute all, muted mic")
+            << QStringLiteral("svg/call_muteall") << QStringLiteral("svg/call_audio_off");
+        QTest::newRow("mute all, join mic off")
+            << QStringLiteral("svg/call_muteall") << QStringLiteral("svg/mute_mic");
+        QTest::newRow("small mute all, muted mic")
+            << QStringLiteral("svg/call_muteall_small") << QStringLiteral("svg/call_audio_off");
+        QTest::newRow("small unmute all, open mic")
+            << QStringLiteral("svg/call_unmuteall_small") << QStringLiteral("svg/call_audio_on");
+        QTest::newRow("small unmute all, join mic on")
+            << QStringLiteral("svg/call_unmuteall_small") << QStringLiteral("svg/unmute_mic");
+        QTest::newRow("small mute all, small unmute all")
+            << QStringLiteral("svg/call_muteall_small")
+            << QStringLiteral("svg/call_unmuteall_small");
+    }
+    void muteAllLooksApart()
+    {
+        QFETCH(QString, muteAll);
+        QFETCH(QString, other);
+        const auto s = renderStyle(1);
+        s->loadSvgIcon(0, muteAll, 30, false, Color(), 2);
+        s->loadSvgIcon(1, other, 30, false, Color(), 2);
+        const QImage all = imageOf(s->pixmap(0));
+        const QImage drawn = imageOf(s->pixmap(1));
+        QVERIFY(!all.isNull());
+        QVERIFY(!drawn.isNull());
+        QCOMPARE(drawn.size(), all.size());
+        QVERIFY(drawn != all);
+    }
+
     // A button that flips between two icons shows its state only by the
     // change of picture.
     void checkedIconLooksApart_data()
