@@ -211,9 +211,15 @@ void CallSnapshotDialog::paintContent(QPainter& painter)
     const int I = description_->sizeHint().height();
     const int B = takeButton_->sizeHint().height();
     const QSize area(width(), std::max(height() - B - I - 2 * px(16), 0));
-    const QPixmap shown = snapshot_.scaled(area, Qt::KeepAspectRatio, Qt::FastTransformation);
-    painter.drawPixmap((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2,
-                       shown);
+    // The picture is still: it is scaled smoothly once for each size it is
+    // shown at, not at every paint.
+    if (shown_.isNull() || shownFrom_ != snapshot_.cacheKey() || shownArea_ != area) {
+        shown_ = snapshot_.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        shownFrom_ = snapshot_.cacheKey();
+        shownArea_ = area;
+    }
+    painter.drawPixmap((area.width() - shown_.width()) / 2, (area.height() - shown_.height()) / 2,
+                       shown_);
 }
 
 }  // namespace crv::gui

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QSize>
 
 #include <memory>
 
@@ -63,6 +64,11 @@ private:
     tsubscriptionid subscriptionId_;
     int state_ = Live;
     QPixmap snapshot_;
+    // The snapshot as last drawn: scaled into shownArea_ from the pixmap
+    // whose cache key is shownFrom_.
+    QPixmap shown_;
+    qint64 shownFrom_ = 0;
+    QSize shownArea_;
     std::unique_ptr<calls::LocalCamera> camera_;
     VideoWidget* video_;
     IconButton* takeButton_;

@@ -16,6 +16,8 @@
 #include "gui/callscreens/callsnapshotdialog.h"
 #include "gui/callscreens/videorendererwrapper.h"
 #include "gui/callscreens/videowidget.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/lineinput.h"
 #include "mmedia/audioplaydevice.h"
@@ -48,6 +50,8 @@ constexpr qint32 kSubscription = 7;
 
 // The remote picture: green on the left half, yellow on the right.
 const callscreenstest::Picture kRemote{1280, 720, 0x00FF00, 0xFFFF00};
+// Another remote picture: blue on the left half, magenta on the right.
+const callscreenstest::Picture kOtherRemote{1280, 720, 0x0000FF, 0xFF00FF};
 
 bool near(const QColor& seen, const QColor& expected)
 {
@@ -301,6 +305,35 @@ private slots:
         QCOMPARE(dialog->descriptionInput()->text(), QStringLiteral("whiteboard"));
     }
 
+    // The picture taken is shown shrunk smoothly, its edges blended, not
+    // with every few pixels dropped; a retake of another picture shows
+    // that one.
+    void shownSmoothly()
+    {
+        callscreenstest::FrameFeed feed(kRemote, 15);
+        CallSnapshotDialog* dialog = showLive(feed);
+        QVERIFY(dialog);
+        QVERIFY(take(dialog));
+        QString seen = shownPicture(dialog);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
+
+        click(dialog->takeButton());
+        QCOMPARE(dialog->state(), int(CallSnapshotDialog::Live));
+        callscreenstest::FrameFeed other(kOtherRemote, 15);
+        dialog->videoWidget()->setRenderer(other.renderer());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                other.sendFrame();
+                const QImage frame = dialog->videoWidget()->grabFrame().toImage();
+                return !frame.isNull() && near(frame.pixelColor(20, 20), Qt::blue);
+            },
+            kWait));
+        QVERIFY(take(dialog));
+        QVERIFY(near(dialog->snapshot().toImage().pixelColor(20, 20), Qt::blue));
+        seen = shownPicture(dialog);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
+    }
+
     void save_data()
     {
         QTest::addColumn<bool>("serverFails");
@@ -416,6 +449,33 @@ private:
             },
             kWait);
         return preview ? dialog : nullptr;
+    }
+    // The dialog's drawing of its picture against the picture shrunk into
+    // the area above the description smoothly (the same) and fast (not the
+    // same); empty when so, else what differs.
+    static QString shownPicture(CallSnapshotDialog* dialog)
+    {
+        const int gap = crv::gui::scaled(16, crv::gui::style.scale);
+        const QSize area(dialog->width(),
+                         dialog->height() - dialog->takeButton()->sizeHint().height() -
+                             dialog->descriptionInput()->sizeHint().height() - 2 * gap);
+        const QImage smooth = dialog->snapshot()
+                                  .scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage fast = dialog->snapshot()
+                                .scaled(area, Qt::KeepAspectRatio, Qt::FastTransformation)
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        if (smooth.size() == dialog->snapshot().size() || smooth == fast)
+            return QStringLiteral("the picture is not shrunk");
+        const QImage drawn = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = drawn.copy(QRect(
+            QPoint((area.width() - smooth.width()) / 2, (area.height() - smooth.height()) / 2),
+            smooth.size()));
+        if (shown == fast)
+            return QStringLiteral("shrunk fast");
+        return shown == smooth ? QString() : QStringLiteral("neither smooth nor fast");
     }
     // Take, and the dialog shows the picture.
     static bool take(CallSnapshotDialog* dialog)
