@@ -3783,16 +3783,22 @@ Response DemoWorldState::recentCalls(const tl::calls::recent::TLPGetRecentCalls&
         return a.call.callId > b.call.callId;
     });
     Vector<tl::calls::recent::TLRecentCall> page;
+    bool more = false;
     for (const EndedCall& call : std::as_const(ended)) {
         if (request.offsetId.value != 0 && quint64(call.call.callId) >= request.offsetId.value)
             continue;
         const auto entry = recentCall(call, viewer);
         if (!entry)
             continue;
-        if (page.size() >= qMax(request.limit.value, 0))
+        if (page.size() >= qMax(request.limit.value, 0)) {
+            more = true;
             break;
+        }
         page.append(entry);
     }
+    // Older calls than the page holds: a slice, so that the client asks on.
+    if (more)
+        return resultResponse(tl::calls::recent::TL_recentCallsSlice(page, mentioned(viewer)));
     return resultResponse(tl::calls::recent::TL_recentCalls(page, mentioned(viewer)));
 }
 

@@ -4356,9 +4356,9 @@ void TestDemoWorld::endedCallsAreRecent()
             QSharedPointer<tl::calls::recent::TLPGetRecentCalls>::create(TLlong(quint64(offsetId)),
                                                                          TLint(limit)),
             token(account));
-        if (!answer->answer || !answer->answer->asRecentCalls())
+        if (!answer->answer)
             return QStringList{QStringLiteral("failed")};
-        for (const auto& item : answer->answer->asRecentCalls()->calls) {
+        for (const auto& item : answer->answer->calls) {
             const auto* call = item->asRecentCall();
             out.append(QStringLiteral("%1 with %2%3%4")
                            .arg(call->callId.value)
@@ -4366,6 +4366,9 @@ void TestDemoWorld::endedCallsAreRecent()
                            .arg(call->isOutgoing.value ? QStringLiteral(", out") : QString(),
                                 call->isStarted.value ? QStringLiteral(", started") : QString()));
         }
+        // A slice says that older calls follow.
+        if (answer->answer->asRecentCallsSlice())
+            out.append(QStringLiteral("more"));
         return out;
     };
 
@@ -4451,7 +4454,8 @@ void TestDemoWorld::endedCallsAreRecent()
     QCOMPARE(recent(kAccountB, 0, 10),
              (QStringList{QStringLiteral("78 with %1, out").arg(kUserA),
                           QStringLiteral("77 with %1, started").arg(kUserA)}));
-    QCOMPARE(recent(kAccountA, 0, 1), QStringList{second});
+    QCOMPARE(recent(kAccountA, 0, 1), (QStringList{second, QStringLiteral("more")}));
+    QCOMPARE(recent(kAccountA, 0, 2).size(), 2);
     QCOMPARE(recent(kAccountA, 78, 10),
              QStringList{QStringLiteral("77 with %1, out, started").arg(kUserB)});
 
