@@ -388,17 +388,25 @@ void ContextController::markFailed(const Error& error, quint64 randomId)
         if (History* history = record.message->history())
             history->itemResized(record.message, false);
     }
-    if (!error.isTemporary())
-        model->unregisterSentMessage(qint64(randomId));
+    if (error.isTemporary())
+        return;
+    model->unregisterSentMessage(qint64(randomId));
+    // The failed message stays known under an id the server has not seen:
+    // its history puts it back when it loads its newest messages again, and
+    // a forwarded copy keeps the source that a resend needs.
+    if (record.randomId != 0 && record.message)
+        registerSent(record.message, record.forwardedFrom, record.forwardedMessageId);
 }
 
 void ContextController::onSendMessageError(Error error, quint64 randomId)
 {
     logError("TLPSendMessage", error);
-    markFailed(error, randomId);
+    // Re-seeded first: the failed message's new id must not repeat one the
+    // server has seen.
     if (error.code() == AlreadyProcessed)
         RandomMessageIdGenerator::instance()->reset(true);
-    else if (error.code() == ImageFormatNotSupported)
+    markFailed(error, randomId);
+    if (error.code() == ImageFormatNotSupported)
         UiFacade::instance()->showInfo(ControllerTexts::tr("Image format is not supported."),
                                        QString());
 }
@@ -406,10 +414,10 @@ void ContextController::onSendMessageError(Error error, quint64 randomId)
 void ContextController::onForwardMessagesError(Error error, QList<quint64> randomIds)
 {
     logError("TLPForwardMessages", error);
-    for (quint64 randomId : randomIds)
-        markFailed(error, randomId);
     if (error.code() == AlreadyProcessed)
         RandomMessageIdGenerator::instance()->reset(true);
+    for (quint64 randomId : randomIds)
+        markFailed(error, randomId);
 }
 
 void ContextController::onEditMessageError(Error error)

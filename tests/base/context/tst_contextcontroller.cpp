@@ -119,6 +119,7 @@ private slots:
     void contactCardToReadOnlyLogsFailure();
     void timeoutKeepsTheRecordForResend();
     void lastingErrorDropsTheRecord();
+    void failedMessageComesBackWithItsHistory();
     void alreadyProcessedReseeds();
     void imageFormatShownOnSendOnly();
     void editErrors_data();
@@ -128,6 +129,7 @@ private slots:
     void forwardEmptyListStillSends();
     void forwardSkipsDeletedMessages();
     void resendOfForwardedCopy();
+    void resendOfForwardedCopyAfterLastingError();
     void resendWhileUploadingRestartsTheUpload();
     void resetDropsAnswersAndRunsNoHandler();
 
@@ -441,6 +443,32 @@ void TestContextController::lastingErrorDropsTheRecord()
     QVERIFY(!rig_.controller()->resendMessage(message));
 }
 
+// A message refused for good stays in its conversation: when the list is
+// dropped (a jump to a far message) and its newest messages come again, the
+// failed message is among them, still failed, for a resend or a delete.
+void TestContextController::failedMessageComesBackWithItsHistory()
+{
+    friendUser();
+    crv::base::History* history = rig_.model()->history(kFriendPeer.type, kFriendPeer.id, true);
+    QVERIFY(history);
+    history->setBottomLoaded(1);
+    rig_.fail(tl::messages::TLPSendMessage::kTypeId, tl::TL_errorNotFound(), 1);
+    const quint64 randomId = sendOne("refused");
+    QVERIFY(randomId);
+    HistoryMessage* message = rig_.model()->sentMessage(qint64(randomId)).message;
+    QVERIFY(message);
+    QCOMPARE(message->history(), history);
+    QVERIFY(message->block());
+    QTRY_VERIFY_WITH_TIMEOUT(message->isFailed(), kWait);
+
+    history->setAroundMessageId(1);
+    QVERIFY(!message->block());
+    history->setBottomLoaded(1);
+    QVERIFY(message->block());
+    QVERIFY(message->isFailed());
+    QCOMPARE(history->lastMessage(), static_cast<crv::base::HistoryBaseMessage*>(message));
+}
+
 void TestContextController::alreadyProcessedReseeds()
 {
     friendUser();
@@ -678,6 +706,38 @@ void TestContextController::resendOfForwardedCopy()
     QVERIFY(!rig_.controller()->resendMessage(record.message));
     QTest::qWait(300);
     QCOMPARE(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).size(), 2);
+}
+
+// A copy refused for good (not a time-out) goes out again too: with its
+// source conversation and source id, under a random id the server has not
+// seen.
+void TestContextController::resendOfForwardedCopyAfterLastingError()
+{
+    friendUser();
+    crv::base::RVUser* other = rig_.addUser(44);
+    HistoryMessage* source = incoming(rig_.model(), 12, "first");
+    rig_.fail(tl::messages::TLPForwardMessages::kTypeId, tl::TL_errorNotFound(), 1);
+    rig_.controller()->forwardMessages(kFriendPeer, other->peerId(), {source});
+    const crv::base::SentMessage record = rig_.model()->sentMessages(other->peerId()).first();
+    QTRY_VERIFY_WITH_TIMEOUT(record.message->isFailed(), kWait);
+    QVERIFY(!rig_.model()->sentMessage(record.randomId).message);
+
+    rig_.answerDefault(tl::messages::TLPForwardMessages::kTypeId);
+    QVERIFY(rig_.controller()->resendMessage(record.message));
+    QVERIFY(!record.message->isFailed());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).size(), 2,
+                              kWait);
+    auto request = requestOf<tl::messages::TLPForwardMessages>(
+        rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).last());
+    QCOMPARE(request->messages.size(), 1);
+    auto* entry =
+        dynamic_cast<tl::messages::TL_inputMessageForwarded*>(request->messages[0].data());
+    QVERIFY(entry);
+    QCOMPARE(entry->id.value, 12);
+    QVERIFY(qint64(entry->randomId.value) != record.randomId);
+    QCOMPARE(rig_.model()->sentMessage(qint64(entry->randomId.value)).message, record.message);
+    QCOMPARE(dynamic_cast<tl::TL_inputPeerUser*>(request->fromPeer.data())->userId.value, kFriend);
+    QCOMPARE(dynamic_cast<tl::TL_inputPeerUser*>(request->toPeer.data())->userId.value, 44);
 }
 
 // A failed message whose medium still uploads restarts the upload instead of
