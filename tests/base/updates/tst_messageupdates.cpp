@@ -558,7 +558,8 @@ void TestMessageUpdates::contextDrivesBothStreams()
     user->onUpdatesState(QSharedPointer<up::TL_userState>::create(40, 3, 2, 1, 4, 0, 0));
     QCOMPARE(user->localSeq(), 40);
     QVERIFY(context_->isUpdating());
-    QCOMPARE(model_->unreadCount(0), 5);
+    // Dialogs, chats and anonymous chats, which have no list of their own.
+    QCOMPARE(model_->unreadCount(0), 6);
     context_->reset();
     QVERIFY(user->isPaused() && transient->isPaused());
     QCOMPARE(user->localSeq(), -1);
