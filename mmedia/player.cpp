@@ -282,7 +282,10 @@ void Player::startWorkers(const QString& path, const QByteArray& data)
                     onWorkerProgress(time);
             },
             Qt::QueuedConnection);
-        connect(w, &AudioPlayWorker::finished, this, &Player::finished);
+        connect(w, &AudioPlayWorker::finished, this, [this, played = current_.toWeakRef()] {
+            finished_ = played;
+            emit finished();
+        });
         if (withVideo)
             connect(w, &AudioPlayWorker::canReadPausedVideoFrame, this, [this, playback] {
                 if (playback == playback_)
@@ -321,7 +324,10 @@ void Player::startWorkers(const QString& path, const QByteArray& data)
                     onWorkerProgress(time);
             },
             Qt::QueuedConnection);
-        connect(v, &VideoPlayWorker::finished, this, &Player::finished);
+        connect(v, &VideoPlayWorker::finished, this, [this, played = current_.toWeakRef()] {
+            finished_ = played;
+            emit finished();
+        });
         connect(v, &VideoPlayWorker::canReadPausedVideoFrame, this, [this, playback] {
             if (playback == playback_)
                 readPausedVideoFrame();

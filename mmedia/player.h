@@ -13,6 +13,7 @@
 #include <QString>
 #include <QThread>
 #include <QTimer>
+#include <QWeakPointer>
 #include <memory>
 
 class QIODevice;
@@ -69,6 +70,8 @@ public:
     std::shared_ptr<MediaReader> reader() const { return reader_; }
     QSharedPointer<MediaTrack> currentTrack() const { return current_; }
     QSharedPointer<MediaTrack> awaitingTrack() const { return awaiting_; }
+    // The track whose end the last finished() reported; null once it is gone.
+    QSharedPointer<MediaTrack> finishedTrack() const { return finished_.toStrongRef(); }
     GifPlayWorker* gifWorker() const { return gifWorker_; }
     AudioPlayWorker* audioWorker() const { return audioWorker_; }
 
@@ -118,6 +121,7 @@ private:
     std::shared_ptr<MediaReader> reader_;
     QSharedPointer<MediaTrack> current_;
     QSharedPointer<MediaTrack> awaiting_;
+    QWeakPointer<MediaTrack> finished_;
     // Each playback gets new worker threads: a finished thread started again
     // would hand objects moved to it the property binding state of its old run.
     AudioPlayWorker* audioWorker_ = nullptr;

@@ -172,8 +172,9 @@ AudioPlayer::AudioPlayer(QWidget* mainScreen, base::Context* context)
 {
     const Color background = gui::style.panelBackground;
     const auto button = [this, &background](unsigned slot) {
-        auto* made =
-            new IconButton(this, gui::style.pixmapCopy(slot), 0, background, 0, gui::style.accent);
+        // A checked button (repeat on, say) rests in the accent colour.
+        auto* made = new IconButton(this, gui::style.pixmapCopy(slot), 0, background,
+                                    IconButton::CheckedHover, gui::style.accent);
         made->setHighlight(true, gui::style.white, 0.85f);
         return made;
     };
@@ -225,8 +226,13 @@ AudioPlayer::AudioPlayer(QWidget* mainScreen, base::Context* context)
 
 AudioPlayer::~AudioPlayer()
 {
-    if (track_)
+    if (track_) {
+        // The bar goes with its screen (another community, say): its track
+        // would play on with nothing left to stop it.
+        if ((track_->isPlaying() || track_->isPaused()) && mmedia::Player::exists())
+            mmedia::Player::instance()->stop(track_);
         track_->setOwner(nullptr);
+    }
     volumePopup_->deleteLater();
     overviewPopup_->deleteLater();
 }
@@ -448,13 +454,21 @@ void AudioPlayer::onPositionChanged()
 {
     if (!track_)
         return;
+    // The player seeks whatever it plays: a track of the bar that does not
+    // play leaves another one (a video in the chat) where it is.
+    if (!track_->isPlaying() && !track_->isPaused()) {
+        updateState();
+        return;
+    }
     const float at = positionSlider_->value() * float(track_->duration()) / kSliderMaximum + 0.5f;
     mmedia::Player::instance()->setPosition(qint64(at));
 }
 
 void AudioPlayer::onAudioFinished()
 {
-    if (!track_)
+    // The end of another track (a video in the chat) neither repeats nor
+    // advances the bar's.
+    if (!track_ || mmedia::Player::instance()->finishedTrack() != track_)
         return;
     if (repeat_) {
         mmedia::Player::instance()->play(track_, false);

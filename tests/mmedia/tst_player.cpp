@@ -209,6 +209,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(t->state(), 0, 3000);
         QCOMPARE(finished.size(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 4000);
+        // The end names its track for those who follow another.
+        QCOMPARE(player()->finishedTrack(), t);
         QTRY_COMPARE_WITH_TIMEOUT(t->state(), 2, 1000);
         QCOMPARE(item(t)->states, (std::vector<qint32>{0, 2}));
         QTRY_VERIFY_WITH_TIMEOUT(!player()->currentTrack(), 1000);

@@ -108,6 +108,8 @@ private slots:
     void loneOrUnlistedTrackStays();
     void voiceEndsAndStays();
     void repeatReplays();
+    void repeatShowsItIsOn();
+    void anotherTracksEndIsNotRepeated();
     void documentEndsAndAdvances();
     void volumeMutesBelowThreshold();
     void firstVolumeOpeningShowsOne();
@@ -116,6 +118,10 @@ private slots:
     void buttonsShowOnlyTheirGlyphs_data();
     void buttonsShowOnlyTheirGlyphs();
     void detachedTrackHidesTheBar();
+    void sliderSeeksOnlyItsOwnTrack_data();
+    void sliderSeeksOnlyItsOwnTrack();
+    void deletedBarStopsItsTrack_data();
+    void deletedBarStopsItsTrack();
     void hoverGrowsTheSlider();
     void titleClickOpensVoiceOverview();
     void hoverShowsVoiceOverview();
@@ -134,9 +140,9 @@ private:
         auto media =
             QSharedPointer<tl::TL_messageMediaAudio>::create(QSharedPointer<tl::TL_audio>::create(
                 TLlong(fileId), TLlong(kAccessHash), TLint(1700), TLint(1), TLstring("audio/ogg"),
-                TLint(qint32(voice_.size())), TLint(2)));
+                TLint(qint32(bytes.size())), TLint(2)));
         if (cached)
-            rig_.context()->dataCache()->putAudio(fileId, voice_);
+            rig_.context()->dataCache()->putAudio(fileId, bytes);
         return place(id, media, listed);
     }
     // An audio document, served and downloaded.
@@ -402,6 +408,42 @@ void TestAudioPlayer::voiceEndsAndStays()
     QVERIFY(!second->isPlaying());
 }
 
+// The checked repeat button keeps the accent away from the pointer, so the
+// user sees that repeat is on.
+void TestAudioPlayer::repeatShowsItIsOn()
+{
+    auto player = bar();
+    crv::gui::IconButton* repeat = player->repeatButton();
+    QCOMPARE(repeat->currentColor(), style.panelBackground->color);
+    QTest::mouseClick(repeat, Qt::LeftButton);
+    QVERIFY(player->isRepeat());
+    QVERIFY(!repeat->isHovered());
+    QTRY_COMPARE_WITH_TIMEOUT(repeat->currentColor(), style.accent->color, kWait);
+    QTest::mouseClick(repeat, Qt::LeftButton);
+    QVERIFY(!player->isRepeat());
+    QTRY_COMPARE_WITH_TIMEOUT(repeat->currentColor(), style.panelBackground->color, kWait);
+}
+
+// With repeat on, the end of a track the bar does not show (a video played
+// in the chat) leaves the bar's track where it is.
+void TestAudioPlayer::anotherTracksEndIsNotRepeated()
+{
+    auto player = bar();
+    const TrackPtr shown = trackOf(voiceMessage(661, true));
+    const TrackPtr other = trackOf(voiceMessage(662, true, false, false));
+    player->setTrack(shown);
+    QTest::mouseClick(player->repeatButton(), Qt::LeftButton);
+    QVERIFY(player->isRepeat());
+    // Connected after the bar: it records once the bar has answered.
+    QSignalSpy finished(Player::instance(), &Player::finished);
+    QVERIFY(playToEnd(other));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWait);
+    QCOMPARE(Player::instance()->finishedTrack(), other);
+    QCOMPARE(Player::instance()->currentTrack(), TrackPtr());
+    QVERIFY(shown->isStopped());
+    QCOMPARE(player->track(), shown);
+}
+
 void TestAudioPlayer::repeatReplays()
 {
     auto player = bar();
@@ -587,6 +629,74 @@ void TestAudioPlayer::detachedTrackHidesTheBar()
     QCOMPARE(hide.count(), 2);
     older->detachMedia();
     QCOMPARE(hide.count(), 2);
+}
+
+void TestAudioPlayer::sliderSeeksOnlyItsOwnTrack_data()
+{
+    QTest::addColumn<bool>("own");
+    QTest::newRow("the bar's track") << true;
+    QTest::newRow("another track") << false;
+}
+
+// A click at 90 % of the slider seeks the bar's track when it is the one
+// that plays; a track of the bar that does not play leaves the player's
+// track (a video in the chat, say) where it is.
+void TestAudioPlayer::sliderSeeksOnlyItsOwnTrack()
+{
+    QFETCH(bool, own);
+    auto player = bar();
+    const TrackPtr shown = trackOf(voiceMessage(697, true));
+    const TrackPtr played = trackOf(voiceMessage(698, true, false, true, true));
+    player->setTrack(own ? played : shown);
+    Player::instance()->play(played, false);
+    QTRY_VERIFY_WITH_TIMEOUT(played->isPlaying(), kWait);
+    Player::instance()->pause();
+    QTRY_VERIFY_WITH_TIMEOUT(played->isPaused(), kWait);
+    const qint64 before = played->position();
+    QVERIFY2(before < 800, qPrintable(QString::number(before)));
+
+    crv::gui::Slider* slider = player->positionSlider();
+    QTest::mouseClick(slider, Qt::LeftButton, {},
+                      QPoint(slider->width() * 9 / 10, slider->height() / 2));
+    // A round trip through the audio thread: a seek sent by the click went
+    // before it, and its report is queued by the time the volume is set.
+    Player::instance()->setVolume(0.5f);
+    QTRY_COMPARE_WITH_TIMEOUT(Player::instance()->volume(), 0.5f, kWait);
+    QCoreApplication::processEvents();
+    if (own) {
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(played->position() - 900) <= 5, kWait);
+    } else {
+        QCOMPARE(played->position(), before);
+        QCOMPARE(slider->value(), 0.0f);
+    }
+    QVERIFY(played->isPaused());
+}
+
+void TestAudioPlayer::deletedBarStopsItsTrack_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("playing") << false;
+    QTest::newRow("paused") << true;
+}
+
+// The bar goes with its screen (another community is opened): the track it
+// showed stops instead of playing on out of reach.
+void TestAudioPlayer::deletedBarStopsItsTrack()
+{
+    QFETCH(bool, paused);
+    auto player = bar();
+    const TrackPtr track = trackOf(voiceMessage(695, true, false, true, true));
+    player->setTrack(track);
+    Player::instance()->play(track, false);
+    QTRY_VERIFY_WITH_TIMEOUT(track->isPlaying(), kWait);
+    if (paused) {
+        Player::instance()->pause();
+        QTRY_VERIFY_WITH_TIMEOUT(track->isPaused(), kWait);
+    }
+    player.reset();
+    // Far less than the twenty seconds the track runs.
+    QTRY_VERIFY_WITH_TIMEOUT(!Player::instance()->isPlayingAudio(), 3000);
+    QVERIFY(track->isStopped());
 }
 
 void TestAudioPlayer::hoverGrowsTheSlider()
