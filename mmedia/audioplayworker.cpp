@@ -105,6 +105,7 @@ void AudioPlayWorker::setState(qint32 state)
         remainingSamples_ = 0;
         startSample_ = 0;
         queuedEndSample_ = 0;
+        readerDone_ = false;
     }
 }
 
@@ -173,8 +174,12 @@ bool AudioPlayWorker::readChunk()
         return false;
     QByteArray pcm;
     qint64 samples = 0;
-    while (pcm.size() <= kMaxChunkBytes && reader_->readAudio(pcm, samples) == MediaReader::Ok) {
+    qint32 result = MediaReader::Ok;
+    while (pcm.size() <= kMaxChunkBytes &&
+           (result = reader_->readAudio(pcm, samples)) == MediaReader::Ok) {
     }
+    if (result == MediaReader::EndOfStream)
+        readerDone_ = true;
     if (samples > 0) {
         clockSeq_.fetch_add(1, std::memory_order_acq_rel);
         queuedClock_.store(reader_->audioClock(), std::memory_order_release);
@@ -215,6 +220,7 @@ void AudioPlayWorker::play(int type, bool paused)
     remainingSamples_ = reader_->audioSamplesCount();
     startSample_ = 0;
     queuedEndSample_ = 0;
+    readerDone_ = false;
     pendingSeekMs_ = 0;
     if (!reader_->hasAudio()) {
         logError("AudioPlayWorker::play() incorrect track type");
@@ -293,7 +299,10 @@ void AudioPlayWorker::audioReadTimerShot()
                     haltPlayback();
             }
         }
-        if (!fadeTimer_->isActive() && reader_->audioSamplesCount() - pos < rate / 3)
+        // A header's length can be an estimate (a VBR file without an
+        // index): once the reader is through, the queued data tells.
+        const qint64 end = readerDone_ ? queuedEndSample_ : reader_->audioSamplesCount();
+        if (!fadeTimer_->isActive() && end - pos < rate / 3)
             fadeOut(kEndRampMs);
         restartReadTimer();
         return;
@@ -308,9 +317,10 @@ void AudioPlayWorker::audioReadTimerShot()
     const bool live = state_ == 0 || state_ == 1;
     const qint64 rate = reader_->audioSampleRate();
     const qint64 left = reader_->audioSamplesCount() - queuedEndSample_;
+    const bool drained = readerDone_;
     if (live)
         haltPlayback();
-    if (live && sourceState == 3 && left < rate / 5 && !device_->isDisconnected())
+    if (live && sourceState == 3 && (left < rate / 5 || drained) && !device_->isDisconnected())
         emit finished();
     idleCheck();
 }
@@ -319,6 +329,17 @@ void AudioPlayWorker::pause()
 {
     if (device_->soundState(-1) != 1)
         return;
+    if (pendingSeekMs_ > 0) {
+        // A seek is on its way and its ramp took the sound down: its steps
+        // would override the pause, which takes over at once.
+        fadeTimer_->stop();
+        fadeStep_ = 0.0f;
+        actionTimer_->stop();
+        disconnect(this, &AudioPlayWorker::fadeOutFinished, nullptr, nullptr);
+        disconnect(actionTimer_, &QTimer::timeout, nullptr, nullptr);
+        pauseAudioJustNow();
+        return;
+    }
     if (volume() > 0.0f) {
         fadeFloor_ = 0.0f;
         disconnect(this, &AudioPlayWorker::fadeOutFinished, nullptr, nullptr);
@@ -346,6 +367,10 @@ void AudioPlayWorker::pauseAudioJustNow()
         return;
     if (device_->pauseStream() && state_ != 1)
         setState(1);
+    // A seek still on its way when the pause came lands now, paused;
+    // otherwise it is lost and no progress is reported again.
+    if (state_ == 1 && pendingSeekMs_ > 0)
+        setPositionNow(pendingSeekMs_ - kShortRampMs);
 }
 
 void AudioPlayWorker::resume(tint32 fadeInDurationMs)
@@ -447,6 +472,7 @@ void AudioPlayWorker::setPositionNow(ttime_ms ms)
     startSample_ = qint64(float(ms * rate) / 1000.0f);
     remainingSamples_ = reader_->audioSamplesCount() - startSample_;
     queuedEndSample_ = startSample_;
+    readerDone_ = false;
     reading_ = true;
     pendingSeekMs_ = 0;
     if (!readChunk())
@@ -481,6 +507,8 @@ void AudioPlayWorker::stop(bool justNow)
         audioReadTimerShot();
         return;
     }
+    // The end of a seek's or a pause's ramp must not start their next step.
+    disconnect(this, &AudioPlayWorker::fadeOutFinished, nullptr, nullptr);
     fadeOut(kShortRampMs);
     disconnect(actionTimer_, &QTimer::timeout, nullptr, nullptr);
     connect(actionTimer_, &QTimer::timeout, this, &AudioPlayWorker::stopAudioJustNow);

@@ -93,6 +93,9 @@ private:
     qint64 startSample_ = 0;
     // Sample frame at the end of the data handed to the device in this run.
     qint64 queuedEndSample_ = 0;
+    // The reader gave all its sound: the end is where the queued data ends,
+    // whatever length the file's header claimed.
+    bool readerDone_ = false;
     qint64 pendingSeekMs_ = 0;
     std::atomic<float> volume_{1.0f};
     QTimer* fadeTimer_;

@@ -116,6 +116,11 @@ private:
     QByteArray short_;
     QByteArray long_;
     QByteArray blip_;
+    // Four seconds of VBR MP3 without an index, so the demuxer guesses the
+    // length from the first frames: six seconds for the first, a quiet
+    // start, just over two for the second, a loud one.
+    QByteArray guessedLonger_;
+    QByteArray guessedShorter_;
     AudioPlayDevice* device() { return AudioPlayDevice::instance(); }
 
     bool sinkCorked()
@@ -149,6 +154,22 @@ private slots:
         short_ = bytesOf(dir_.filePath("three.wav"));
         long_ = bytesOf(dir_.filePath("twelve.wav"));
         blip_ = bytesOf(dir_.filePath("blip.wav"));
+        const QStringList vbr{"-ac", "2", "-c:a", "libmp3lame", "-q:a", "2", "-write_xing", "0"};
+        const QString sine = QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1");
+        const QString noise =
+            QStringLiteral("anoisesrc=duration=%1:amplitude=0.5:sample_rate=48000");
+        QVERIFY(testsupport::makeMedia(
+            QStringList{"-f", "lavfi", "-i", sine.arg(2), "-f", "lavfi", "-i", noise.arg(2),
+                        "-filter_complex", "[0][1]concat=n=2:v=0:a=1"} +
+                vbr,
+            dir_.filePath("longer.mp3")));
+        QVERIFY(testsupport::makeMedia(
+            QStringList{"-f", "lavfi", "-i", noise.arg(1), "-f", "lavfi", "-i", sine.arg(3),
+                        "-filter_complex", "[0][1]concat=n=2:v=0:a=1"} +
+                vbr,
+            dir_.filePath("shorter.mp3")));
+        guessedLonger_ = bytesOf(dir_.filePath("longer.mp3"));
+        guessedShorter_ = bytesOf(dir_.filePath("shorter.mp3"));
     }
 
     void cleanupTestCase()
@@ -262,6 +283,54 @@ private slots:
         QVERIFY(readTimer);
         QTRY_VERIFY_WITH_TIMEOUT(!readTimer->isActive(), 2000);
         QCOMPARE(finished.size(), 1);
+    }
+
+    void endFollowsTheSound_data()
+    {
+        QTest::addColumn<bool>("longer");
+        QTest::newRow("length guessed too long") << true;
+        QTest::newRow("length guessed too short") << false;
+    }
+
+    // The length in the file's header is a guess: the sound plays whole, its
+    // end is reported when it runs out, and only then does it fade.
+    void endFollowsTheSound()
+    {
+        QFETCH(bool, longer);
+        Playback p(longer ? guessedLonger_ : guessedShorter_);
+        const qint64 guessed = p.reader->audioSamplesCount();
+        const qint64 rate = p.reader->audioSampleRate();
+        QVERIFY2(longer ? guessed > 5 * rate : guessed < 3 * rate,
+                 qPrintable(QString("%1 at %2").arg(guessed).arg(rate)));
+        auto rec = rig_.recordMonitor("speaker");
+        QVERIFY(rec->started());
+        QVERIFY(rec->waitForFrames(4800, 5000));
+        QSignalSpy finished(p.worker.get(), &AudioPlayWorker::finished);
+        QElapsedTimer clock;
+        qint64 finishedAt = -1;
+        connect(p.worker.get(), &AudioPlayWorker::finished, this,
+                [&] { finishedAt = clock.elapsed(); });
+        const qint64 startFrame = rec->frames();
+        clock.start();
+        p.worker->play(1, false);
+        QTRY_VERIFY_WITH_TIMEOUT(finishedAt >= 0, 8000);
+        QVERIFY2(finishedAt >= 3700 && finishedAt <= 4600, qPrintable(QString::number(finishedAt)));
+        QCOMPARE(p.lastState(), 2);
+        QCOMPARE(finished.size(), 1);
+        // The tone after the noise is heard evenly up to its last half
+        // second: no ramp where the guessed length ran out.
+        if (!longer) {
+            const qint64 from = startFrame + 48000 * 6 / 5;
+            const double full = levelOf(*rec, from, from + 48000 / 2);
+            QVERIFY2(full > 500, qPrintable(QString::number(full)));
+            for (qint64 at = startFrame + 48000 * 2; at < startFrame + 48000 * 7 / 2; at += 960) {
+                const double level = levelOf(*rec, at, at + 960);
+                QVERIFY2(
+                    level > full / 2,
+                    qPrintable(
+                        QString("%1 of %2 at frame %3").arg(level).arg(full).arg(at - startFrame)));
+            }
+        }
     }
 
     void veryShortTrackEnds()
@@ -482,6 +551,49 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!p.progress->isEmpty(), 2000);
         const qint64 first = p.progress->first().at(0).toLongLong();
         QVERIFY2(first >= 10000 && first <= 10250, qPrintable(QString::number(first)));
+    }
+
+    void pauseDuringASeek_data()
+    {
+        QTest::addColumn<bool>("afterTheRamp");
+        QTest::newRow("during the ramp down") << false;
+        QTest::newRow("after the ramp down") << true;
+    }
+
+    // A pause that comes while a seek still ramps down, or waits after its
+    // ramp, lands on the new position; progress goes on after the resume.
+    void pauseDuringASeek()
+    {
+        QFETCH(bool, afterTheRamp);
+        Playback p(long_);
+        startPlaying(p);
+        auto* action = p.worker->findChild<QTimer*>(QStringLiteral("actionTimer"));
+        QVERIFY(action);
+        p.progress->clear();
+        p.worker->setPosition(8000);
+        if (afterTheRamp)
+            QTRY_VERIFY_WITH_TIMEOUT(action->isActive(), 2000);
+        p.worker->pause();
+        QTRY_COMPARE_WITH_TIMEOUT(p.lastState(), 1, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.progress->isEmpty(), 2000);
+        QCOMPARE(p.progress->last().at(0).toLongLong(), qint64(8000));
+        p.progress->clear();
+        p.worker->resume(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.progress->isEmpty(), 2000);
+        const qint64 first = p.progress->first().at(0).toLongLong();
+        QVERIFY2(first >= 8000 && first <= 8300, qPrintable(QString::number(first)));
+    }
+
+    // A stop right after a seek (another track chosen) ends the run instead
+    // of the seek's next step playing on.
+    void stopDuringASeek()
+    {
+        Playback p(long_);
+        startPlaying(p);
+        p.worker->setPosition(8000);
+        p.worker->stop(false);
+        QTRY_COMPARE_WITH_TIMEOUT(p.lastState(), 2, 2000);
+        QCOMPARE(device()->soundState(-1), 3);
     }
 
     void duckForASound()
