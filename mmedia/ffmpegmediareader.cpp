@@ -357,6 +357,7 @@ void FFmpegMediaReader::Impl::close()
     nextVideoPts = 0.0;
     audioClockSeconds = 0.0;
     audioDrained = false;
+    damageLogged = false;
     opened = false;
 }
 
@@ -578,6 +579,14 @@ qint32 FFmpegMediaReader::Impl::readAudio(QByteArray& pcm, qint64& samples)
         }
         av_frame_unref(audioFrameBuffer);
         int sent = avcodec_send_packet(audioContext, packet);
+        if (sent == AVERROR_INVALIDDATA) {
+            // A damaged stretch of the file: the sound goes on after it.
+            if (!damageLogged)
+                logFFmpegError(sent, "FFmpeg: avcodec_send_packet");
+            damageLogged = true;
+            av_packet_unref(packet);
+            continue;
+        }
         if (sent < 0) {
             av_packet_free(&packet);
             logFFmpegError(sent, "FFmpeg: avcodec_send_packet");
@@ -588,6 +597,12 @@ qint32 FFmpegMediaReader::Impl::readAudio(QByteArray& pcm, qint64& samples)
             const int received = avcodec_receive_frame(audioContext, audioFrameBuffer);
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 break;
+            if (received == AVERROR_INVALIDDATA) {
+                if (!damageLogged)
+                    logFFmpegError(received, "FFmpeg: avcodec_decode_audio4");
+                damageLogged = true;
+                break;
+            }
             if (received < 0) {
                 av_packet_free(&packet);
                 logFFmpegError(received, "FFmpeg: avcodec_decode_audio4");

@@ -99,6 +99,8 @@ private:
     SwrContext* resampler = nullptr;
     // The audio decoder was sent the end of input and gave its last frames.
     bool audioDrained = false;
+    // A damaged audio packet was logged: the ones after it are skipped quietly.
+    bool damageLogged = false;
 };
 
 }  // namespace crv::mmedia

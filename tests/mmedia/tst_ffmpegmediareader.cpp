@@ -449,6 +449,32 @@ private slots:
                  qPrintable(log.lines().join('\n')));
     }
 
+    // A damaged stretch in the middle of a song costs only its own sound;
+    // the error is logged once.
+    void damagedStretchIsSkipped()
+    {
+        using namespace testsupport;
+        const QString path = clip("damaged.mp3");
+        QVERIFY(makeMedia(testTone(8) + QStringList{"-c:a", "libmp3lame", "-b:a", "128k"}, path));
+        QByteArray bytes = bytesOf(path);
+        quint32 noise = 12345;
+        for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            bytes[i] = char(noise >> 24);
+        }
+        testsupport::LogRecorder log;
+        FFmpegMediaReader reader(bytes);
+        QVERIFY(reader.open());
+        const qint32 rate = reader.audioSampleRate();
+        QByteArray pcm;
+        qint64 samples = 0;
+        QCOMPARE(readAllAudio(reader, &pcm, &samples), qint32(MediaReader::EndOfStream));
+        // 3000 bytes at 128 kbit/s are about a fifth of a second.
+        QVERIFY2(samples > qint64(rate) * 7 && samples <= qint64(rate) * 81 / 10,
+                 qPrintable(QString("%1 at %2").arg(samples).arg(rate)));
+        QCOMPARE(log.lines().filter(QStringLiteral("AV errno")).size(), 1);
+    }
+
     void memorySeekBounds_data()
     {
         QTest::addColumn<int>("whence");
