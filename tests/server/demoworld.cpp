@@ -640,6 +640,45 @@ QSharedPointer<tl::anonymous::TLAnonymousChatState> anonymousState(bool suspende
     return QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create();
 }
 
+// An anonymous group's service line about members as one member sees it:
+// its own identity among them marked as its own, the others as they are.
+QSharedPointer<tl::TLMessageAction> anonymousActionFor(
+    const QSharedPointer<tl::TLMessageAction>& action, qint64 own)
+{
+    const auto mark = [own](const Vector<tl::anonymous::TLAnonymousConversationParticipant>& in,
+                            bool& changed) {
+        Vector<tl::anonymous::TLAnonymousConversationParticipant> out;
+        for (const auto& member : in) {
+            tl::TLAnonymousParticipantId* id = member ? member->participantId.data() : nullptr;
+            if (!id || qint64(id->anonUserId.value) != own || id->asAnonymousParticipantIdSelf()) {
+                out.append(member);
+                continue;
+            }
+            changed = true;
+            out.append(QSharedPointer<tl::anonymous::TL_anonymousConversationParticipant>::create(
+                QSharedPointer<tl::TL_anonymousParticipantIdSelf>::create(id->anonUserId),
+                member->role));
+        }
+        return out;
+    };
+    bool changed = false;
+    if (auto* added =
+            action ? action->asMessageActionAnonymousConversationAddParticipants() : nullptr) {
+        auto marked = mark(added->participants, changed);
+        if (changed)
+            return QSharedPointer<tl::TL_messageActionAnonymousConversationAddParticipants>::create(
+                marked, added->version);
+    } else if (auto* removed =
+                   action ? action->asMessageActionAnonymousConversationDeleteParticipants()
+                          : nullptr) {
+        auto marked = mark(removed->participants, changed);
+        if (changed)
+            return QSharedPointer<tl::TL_messageActionAnonymousConversationDeleteParticipants>::
+                create(marked, removed->version);
+    }
+    return action;
+}
+
 // The media of the bot's answer to a command; null: a text alone.
 QSharedPointer<tl::TLMessageMedia> botMedia(BotMedia kind)
 {
@@ -2024,10 +2063,14 @@ QSharedPointer<tl::TLMessage> DemoWorldState::view(const DemoChat& chat, const D
     const auto reactions = reactionsOf(message, viewer);
     // Unread until a reader of the chat reads it, for its sender too.
     const TLBool unread(message.unread);
-    if (message.action)
-        return QSharedPointer<tl::TL_messageService>::create(unread, TLBool(outgoing),
-                                                             TLint(message.id), from, to,
-                                                             TLint(message.date), message.action);
+    if (message.action) {
+        const bool member =
+            chat.kind == ChatKind::Anonymous && viewer >= 0 && viewer < viewers.size();
+        const QSharedPointer<tl::TLMessageAction> action =
+            member ? anonymousActionFor(message.action, identityIn(chat, viewer)) : message.action;
+        return QSharedPointer<tl::TL_messageService>::create(
+            unread, TLBool(outgoing), TLint(message.id), from, to, TLint(message.date), action);
+    }
     if (message.forwardedFrom)
         return QSharedPointer<tl::TL_messageForwarded>::create(
             unread, TLBool(outgoing), TLint(message.id), message.forwardedFrom,

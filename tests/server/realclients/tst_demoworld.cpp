@@ -5636,16 +5636,27 @@ void TestDemoWorld::anonymousMemberRemovedByOwner()
     QVERIFY(notice);
     const auto* gone = notice->action->asMessageActionAnonymousConversationDeleteParticipants();
     QVERIFY(gone && gone->participants.size() == 1);
-    QCOMPARE(qint64(gone->participants[0]
-                        ->asAnonymousConversationParticipant()
-                        ->participantId->asAnonymousParticipantId()
-                        ->anonUserId.value),
-             wren);
+    // The removed member reads its own identity as its own, so that its
+    // client knows it is out.
+    const auto* removedSelf = gone->participants[0]
+                                  ->asAnonymousConversationParticipant()
+                                  ->participantId->asAnonymousParticipantIdSelf();
+    QVERIFY(removedSelf);
+    QCOMPARE(qint64(removedSelf->anonUserId.value), wren);
     QCOMPARE(qint64(notice->fromId->asSenderIdAnonymousUser()->anonUserId.value), moth);
     // The owner's own notice rides on the answer, the list is pushed: either may come first.
     const int listAt =
         pushesA_->updates[3]->asUserUpdateAnonymousConversationParticipants() ? 3 : 4;
-    QVERIFY(serviceOf(pushesA_->updates[7 - listAt]));
+    const auto* ownerNotice = serviceOf(pushesA_->updates[7 - listAt]);
+    QVERIFY(ownerNotice);
+    const auto* ownerGone =
+        ownerNotice->action->asMessageActionAnonymousConversationDeleteParticipants();
+    QVERIFY(ownerGone && ownerGone->participants.size() == 1);
+    const auto* removedOther = ownerGone->participants[0]
+                                   ->asAnonymousConversationParticipant()
+                                   ->participantId->asAnonymousParticipantId();
+    QVERIFY(removedOther);
+    QCOMPARE(qint64(removedOther->anonUserId.value), wren);
     const auto* shorter =
         pushesA_->updates[listAt]->asUserUpdateAnonymousConversationParticipants();
     QVERIFY(shorter);
