@@ -137,9 +137,25 @@ private:
     crv::base::RVUser* friendUser() { return rig_.addUser(kFriend, "15550001", true); }
     // Sends one text to the friend and returns the random id the server saw.
     quint64 sendOne(const QString& text);
+    // The one copy the second forward request named, once it came (null
+    // before); `request` keeps it.
+    tl::messages::TL_inputMessageForwarded* secondForward(
+        QSharedPointer<tl::messages::TLPForwardMessages>& request);
 
     ContextRig rig_;
 };
+
+tl::messages::TL_inputMessageForwarded* TestContextController::secondForward(
+    QSharedPointer<tl::messages::TLPForwardMessages>& request)
+{
+    const quint32 type = tl::messages::TLPForwardMessages::kTypeId;
+    if (!QTest::qWaitFor([this, type] { return rig_.arrivals(type).size() == 2; }, kWait))
+        return nullptr;
+    request = requestOf<tl::messages::TLPForwardMessages>(rig_.arrivals(type).last());
+    if (!request || request->messages.size() != 1)
+        return nullptr;
+    return dynamic_cast<tl::messages::TL_inputMessageForwarded*>(request->messages[0].data());
+}
 
 void TestContextController::initTestCase()
 {
@@ -689,13 +705,9 @@ void TestContextController::resendOfForwardedCopy()
 
     rig_.answerDefault(tl::messages::TLPForwardMessages::kTypeId);
     QVERIFY(rig_.controller()->resendMessage(record.message));
-    QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).size(), 2,
-                              kWait);
-    auto request = requestOf<tl::messages::TLPForwardMessages>(
-        rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).last());
-    QCOMPARE(request->messages.size(), 1);
-    auto* entry =
-        dynamic_cast<tl::messages::TL_inputMessageForwarded*>(request->messages[0].data());
+    QSharedPointer<tl::messages::TLPForwardMessages> request;
+    auto* entry = secondForward(request);
+    QVERIFY(entry);
     QCOMPARE(entry->id.value, 12);
     QCOMPARE(qint64(entry->randomId.value), record.randomId);
     QCOMPARE(dynamic_cast<tl::TL_inputPeerUser*>(request->fromPeer.data())->userId.value, kFriend);
@@ -725,13 +737,8 @@ void TestContextController::resendOfForwardedCopyAfterLastingError()
     rig_.answerDefault(tl::messages::TLPForwardMessages::kTypeId);
     QVERIFY(rig_.controller()->resendMessage(record.message));
     QVERIFY(!record.message->isFailed());
-    QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).size(), 2,
-                              kWait);
-    auto request = requestOf<tl::messages::TLPForwardMessages>(
-        rig_.arrivals(tl::messages::TLPForwardMessages::kTypeId).last());
-    QCOMPARE(request->messages.size(), 1);
-    auto* entry =
-        dynamic_cast<tl::messages::TL_inputMessageForwarded*>(request->messages[0].data());
+    QSharedPointer<tl::messages::TLPForwardMessages> request;
+    auto* entry = secondForward(request);
     QVERIFY(entry);
     QCOMPARE(entry->id.value, 12);
     QVERIFY(qint64(entry->randomId.value) != record.randomId);
