@@ -7,6 +7,7 @@
 #include "base/context/context.h"
 #include "base/context/contextcontroller.h"
 #include "base/history/draft.h"
+#include "base/history/historiesmanager.h"
 #include "base/history/history.h"
 #include "base/history/historyitem.h"
 #include "base/history/historymedia.h"
@@ -700,6 +701,16 @@ void HistoryView::onPeerUpdated(base::RVPeerData* peer, int flags)
     const bool readOnlyChanged = readOnly != readOnly_;
     readOnly_ = readOnly;
     if (readOnlyChanged) {
+        // A role that no longer lets the user post takes the draft along:
+        // nothing could send or clear it, yet the list would keep showing it.
+        const base::RVConversationPeer* conversation = peer_->toConversationPeer();
+        if (readOnly_ && history_ && history_->draft() &&
+            (peer_->isChannel() || (conversation && conversation->isNotJoined()))) {
+            history_->setDraft(nullptr);
+            // The server may hold it although its copy has not come back yet.
+            if (base::Context* ctx = context())
+                ctx->historiesManager()->saveDraft(history_);
+        }
         input_->clear();
         input_->setVisible(!readOnly_);
     }

@@ -15,6 +15,7 @@
 #include "base/history/historymessage.h"
 #include "base/model/organization.h"
 #include "base/model/participants.h"
+#include "base/model/rvchannel.h"
 #include "base/model/rvchat.h"
 #include "base/model/rvuser.h"
 #include "gui/chatview/chatmembersselector.h"
@@ -28,6 +29,7 @@
 #include "gui/profiles/userslist.h"
 #include "gui/theme/scaling.h"
 #include "gui/widgets/iconbutton.h"
+#include "gui/widgets/textinput.h"
 #include "net/timings.h"
 #include "tests/gui/chatview/chatrecord.h"
 #include "tests/gui/support/guitest.h"
@@ -36,7 +38,9 @@
 #include "tl/schema/administration/roles.h"
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/conversation/conversations.h"
+#include "tl/schema/conversation/editing.h"
 #include "tl/schema/conversation/requests.h"
+#include "tl/schema/messages/inputcontent.h"
 #include "tl/schema/messages/requests.h"
 #include "tl/schema/root/errorsbadrequest.h"
 #include "tl/schema/root/photos.h"
@@ -216,6 +220,8 @@ private slots:
     void leftConversationAsksNoMore();
     void pushedBeforeOpenGetsUnreadBar_data();
     void pushedBeforeOpenGetsUnreadBar();
+    void lostRightToPostDropsDraft_data();
+    void lostRightToPostDropsDraft();
 
 private:
     // Opens the peer's conversation and waits until its slices settle.
@@ -1073,6 +1079,98 @@ void TestHistoryView::pushedBeforeOpenGetsUnreadBar()
     QTRY_COMPARE_WITH_TIMEOUT(history->unreadCount(), pushed, kWait);
     QVERIFY(openAndSettle(peer));
     rig_.checkUnreadBarKept(history, pushed);
+}
+
+void TestHistoryView::lostRightToPostDropsDraft_data()
+{
+    using crv::base::RVChatParticipant;
+    QTest::addColumn<bool>("channel");
+    QTest::addColumn<qint32>("before");
+    QTest::addColumn<bool>("outsider");
+    QTest::addColumn<bool>("byRecord");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("channel admin made a subscriber")
+        << true << qint32(RVChatParticipant::Admin) << false << false << true;
+    QTest::newRow("channel admin made a subscriber, with a message")
+        << true << qint32(RVChatParticipant::Admin) << false << true << true;
+    QTest::newRow("channel admin gone")
+        << true << qint32(RVChatParticipant::Admin) << true << false << true;
+    QTest::newRow("group member removed")
+        << false << qint32(RVChatParticipant::Regular) << true << false << true;
+    QTest::newRow("group admin made a member")
+        << false << qint32(RVChatParticipant::Admin) << false << false << false;
+}
+
+// The server's word that the own role no longer lets the user post into the
+// open conversation hides the composer and drops the typed draft, here and
+// at the server, so that the list shows the conversation's messages again; a
+// role that still lets the user post keeps the draft.
+void TestHistoryView::lostRightToPostDropsDraft()
+{
+    QFETCH(bool, channel);
+    QFETCH(qint32, before);
+    QFETCH(bool, outsider);
+    QFETCH(bool, byRecord);
+    QFETCH(bool, dropped);
+    using UpdateDraft = tl::conversation::TLPUpdateDraft;
+    static qint64 nextConversation = 1300;
+    const qint64 id = nextConversation++;
+    crv::base::RVConversationPeer* conversation = nullptr;
+    if (channel)
+        conversation = rig_.model()->findOrCreateChannel(id);
+    else
+        conversation = rig_.model()->findOrCreateChat(id);
+    conversation->setTitle(QStringLiteral("Notices"));
+    conversation->setVersion(1);
+    conversation->setRole(before);
+    History* history = rig_.historyOf(conversation);
+    history->setLoaded();
+    openAndSettle(conversation);
+    crv::gui::MessageInput* input = rig_.view()->messageInput();
+    QVERIFY(input->isVisible());
+    input->textField()->setFocus();
+    const QString typed = QStringLiteral("not sent yet");
+    QTest::keyClicks(input->textField(), typed);
+    rig_.view()->saveDraft();
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), typed);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.requests(UpdateDraft::kTypeId, history).size(), 1, kWait);
+
+    QSharedPointer<tl::TLRole> role;
+    if (outsider)
+        role = QSharedPointer<tl::TL_roleOutsider>::create();
+    else
+        role = QSharedPointer<tl::TL_roleRegular>::create();
+    if (byRecord) {
+        // The conversation's record comes with a new message, which reports
+        // only the history's change.
+        conversation->setRole(crv::base::RVConversationPeer::roleFromTL(role));
+        rig_.context()->peerUpdated(conversation, crv::base::RVPeerData::History);
+    } else {
+        rig_.updates->appendUser(
+            chatviewtest::kOrganization,
+            QSharedPointer<tl::updates::TL_userUpdateConversationRole>::create(
+                tl::core::TLint(chatviewtest::kOrganization), conversation->tlPeer(), role,
+                tl::core::TLint(2), tl::core::TLint(0)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(conversation->role() != before, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(input->isVisible(), !dropped, kWait);
+    if (!dropped) {
+        QVERIFY(requestBarrier(rig_));
+        QVERIFY(history->draft());
+        QCOMPARE(history->draft()->text(), typed);
+        QCOMPARE(input->text(), typed);
+        QCOMPARE(rig_.requests(UpdateDraft::kTypeId, history).size(), 1);
+        history->setDraft(nullptr);
+        return;
+    }
+    QVERIFY(!history->draft());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.requests(UpdateDraft::kTypeId, history).size(), 2, kWait);
+    const QByteArray saved = rig_.requests(UpdateDraft::kTypeId, history).last().draft;
+    tl::core::TLstream in(saved.constData(), quint32(saved.size()));
+    const QSharedPointer<tl::messages::TLInputMessageDraft> draft =
+        tl::messages::TLInputMessageDraft::create(in);
+    QVERIFY(draft && draft->asInputMessageDraftEmpty());
 }
 
 #include "tst_historyview.moc"
