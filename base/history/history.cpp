@@ -329,6 +329,8 @@ void History::setBottomLoaded(int value)
     bottomLoaded_ = value;
     if (value != 1)
         return;
+    const RVConversationPeer* conversation = peer_->toConversationPeer();
+    bottomLoadedOutside_ = conversation && conversation->isNotJoined();
     topMessageId_ = maxLoadedId_;
     for (int id = maxLoadedId_ + 1;; ++id) {
         HistoryBaseMessage* item = findMessage(id);
@@ -397,7 +399,12 @@ bool History::needsBottomLoad() const
     if (bottomLoaded_ == 0)
         return true;
     const RVConversationPeer* conversation = peer_->toConversationPeer();
-    return conversation && conversation->isPublic() && conversation->isNotJoined();
+    if (!conversation)
+        return false;
+    // Joined since the newest page came: a member's page is asked for once.
+    if (bottomLoadedOutside_ && !conversation->isNotJoined())
+        return true;
+    return conversation->isPublic() && conversation->isNotJoined();
 }
 
 void History::reset()
@@ -406,6 +413,7 @@ void History::reset()
     clearItems();
     resetting_ = false;
     topLoaded_ = bottomLoaded_ = 0;
+    bottomLoadedOutside_ = false;
     aroundMessageId_ = kNoAroundMessage;
     topMessageId_ = minLoadedId_ = maxLoadedId_ = -1;
     hasLastMessageTime_ = false;

@@ -251,6 +251,9 @@ private:
     bool unreadGuessed_ = false;
     qint32 topLoaded_ = 0;
     qint32 bottomLoaded_ = 0;
+    // The newest page came while the user was not in the conversation: it
+    // may hold nothing a member sees.
+    bool bottomLoadedOutside_ = false;
     qint32 unreadCount_ = 0;
     qint32 aroundMessageId_ = kNoAroundMessage;
     qint32 topMessageId_ = -1;

@@ -713,6 +713,10 @@ void HistoryView::onPeerUpdated(base::RVPeerData* peer, int flags)
         }
         input_->clear();
         input_->setVisible(!readOnly_);
+        // Joined (by an invitation link, say): the newest page the history
+        // got as an outsider is asked for again.
+        if (!readOnly_ && history_ && history_->needsBottomLoad())
+            content_->showMessage(HistoryContent::kNewest);
     }
     if (flags & base::RVPeerData::ReportSpamBar) {
         spamBar_->setVisible(offersSpamReport(true));

@@ -214,6 +214,8 @@ private slots:
     void deletedUnread();
     void barPassedOnByReadDeletion();
     void resetHistory();
+    void joinedSinceNewestPage_data();
+    void joinedSinceNewestPage();
     void loadedWindow();
     void lastEditableMessage();
     void reportsOncePerBurst();
@@ -737,6 +739,39 @@ void TestHistory::resetHistory()
     QCOMPARE(rig.history->unreadCount(), 0);
     QCOMPARE(rig.model->unreadCount(0), 0);
     QCOMPARE(rig.history->listRow(), 1);
+}
+
+void TestHistory::joinedSinceNewestPage_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("group") << int(PeerId::Chat);
+    QTest::newRow("anonymous group") << int(PeerId::AnonymousChat);
+    QTest::newRow("channel") << int(PeerId::Channel);
+}
+
+// The newest page a conversation gave before the user joined it (by an
+// invitation link, say) may hold nothing; once joined it is asked for again,
+// once.
+void TestHistory::joinedSinceNewestPage()
+{
+    QFETCH(int, type);
+    Rig rig;
+    crv::base::RVPeerData* found = rig.model->findOrCreatePeer(qint8(type), 31);
+    crv::base::RVConversationPeer* peer = found ? found->toConversationPeer() : nullptr;
+    QVERIFY(peer);
+    peer->setRole(crv::base::RVChatParticipant::NoRole);
+    History* history = rig.model->history(PeerId{qint8(type), 31}, true);
+    QVERIFY(history);
+    history->setBottomLoaded(1);
+    const bool outsideNeeds = history->needsBottomLoad();
+    peer->setRole(crv::base::RVChatParticipant::Regular);
+    QVERIFY(history->needsBottomLoad());
+    history->setBottomLoaded(0);
+    history->setBottomLoaded(1);
+    QVERIFY(!history->needsBottomLoad());
+    // Leaving again is no reason to ask for it.
+    peer->setRole(crv::base::RVChatParticipant::NoRole);
+    QCOMPARE(history->needsBottomLoad(), outsideNeeds);
 }
 
 void TestHistory::loadedWindow()

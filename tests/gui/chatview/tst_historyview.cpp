@@ -222,6 +222,7 @@ private slots:
     void pushedBeforeOpenGetsUnreadBar();
     void lostRightToPostDropsDraft_data();
     void lostRightToPostDropsDraft();
+    void joinedConversationLoadsAgain();
 
 private:
     // Opens the peer's conversation and waits until its slices settle.
@@ -1171,6 +1172,35 @@ void TestHistoryView::lostRightToPostDropsDraft()
     const QSharedPointer<tl::messages::TLInputMessageDraft> draft =
         tl::messages::TLInputMessageDraft::create(in);
     QVERIFY(draft && draft->asInputMessageDraftEmpty());
+}
+
+// A group opened by its link before joining shows what the server gives an
+// outsider; once the own role comes, its newest messages are asked for again,
+// and only once.
+void TestHistoryView::joinedConversationLoadsAgain()
+{
+    crv::base::RVChat* group = rig_.model()->findOrCreateChat(1400);
+    group->setTitle(QStringLiteral("Secret Santa"));
+    group->setVersion(1);
+    group->setRole(crv::base::RVChatParticipant::NoRole);
+    History* history = openAndSettle(group);
+    QVERIFY(history);
+    QTRY_VERIFY_WITH_TIMEOUT(history->bottomLoaded() == 1, kWait);
+    QVERIFY(!history->needsBottomLoad());
+    QVERIFY(!rig_.view()->messageInput()->isVisible());
+    const qsizetype asked = rig_.requests(GetHistory::kTypeId, history).size();
+
+    rig_.updates->appendUser(
+        chatviewtest::kOrganization,
+        QSharedPointer<tl::updates::TL_userUpdateConversationRole>::create(
+            tl::core::TLint(chatviewtest::kOrganization), group->tlPeer(),
+            QSharedPointer<tl::TL_roleRegular>::create(), tl::core::TLint(2), tl::core::TLint(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.view()->messageInput()->isVisible(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.requests(GetHistory::kTypeId, history).size() > asked, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(history->bottomLoaded() == 1, kWait);
+    QVERIFY(!history->needsBottomLoad());
+    QVERIFY(requestBarrier(rig_));
+    QCOMPARE(rig_.requests(GetHistory::kTypeId, history).size(), asked + 1);
 }
 
 #include "tst_historyview.moc"
