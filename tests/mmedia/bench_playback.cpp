@@ -6,6 +6,7 @@
 #include "mmedia/mediatrack.h"
 #include "mmedia/mediatrackbase.h"
 #include "mmedia/videoplayworker.h"
+#include "tests/mmedia/onefilemodel.h"
 #include "tests/support/mediafiles.h"
 
 #include <QBuffer>
@@ -30,23 +31,12 @@ QByteArray bytesOf(const QString& path)
 }
 
 // The model of the benchmark's one animation.
-class Model : public MediaTrackModel {
+class Model : public mmediatest::DownloadedModel {
 public:
     explicit Model(const QByteArray& bytes) : bytes_(bytes) {}
     Kind chatTrackKind(crv::base::HistoryMedia*) override { return {2, true, false}; }
-    Kind gifTrackKind(crv::base::RVMediaData*) override { return {}; }
     qint64 mediaId(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return 1; }
-    bool isDownloading(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return false; }
-    bool isUploading(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return false; }
-    bool isDownloaded(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return true; }
-    bool isUploadingFlag(crv::base::HistoryMedia*, crv::base::RVMediaData*) override
-    {
-        return false;
-    }
     QByteArray data(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return bytes_; }
-    void cancelDownload(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
-    void stateChanged(crv::base::HistoryMedia*, qint32, qint32) override {}
-    void repaint(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
     bool isDocument(crv::base::HistoryMedia*) override { return false; }
 
 private:

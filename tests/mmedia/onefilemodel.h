@@ -6,15 +6,10 @@
 
 namespace mmediatest {
 
-// One downloaded file stands for every chat item of a test: its bytes, and
-// the kind of track it makes (an audio document by default).
-class OneFileModel : public crv::mmedia::MediaTrackModel {
+// Every file downloaded and nothing uploading, a media id per item: the
+// answers the player's tests share. A test says what its items are and hold.
+class DownloadedModel : public crv::mmedia::MediaTrackModel {
 public:
-    QByteArray bytes;
-    Kind kind{1, false, true};
-    bool document = true;
-
-    Kind chatTrackKind(crv::base::HistoryMedia*) override { return kind; }
     Kind gifTrackKind(crv::base::RVMediaData*) override { return {}; }
     qint64 mediaId(crv::base::HistoryMedia* item, crv::base::RVMediaData*) override
     {
@@ -27,10 +22,22 @@ public:
     {
         return false;
     }
-    QByteArray data(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return bytes; }
     void cancelDownload(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
     void stateChanged(crv::base::HistoryMedia*, qint32, qint32) override {}
     void repaint(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
+    bool isDocument(crv::base::HistoryMedia*) override { return true; }
+};
+
+// One downloaded file stands for every chat item of a test: its bytes, and
+// the kind of track it makes (an audio document by default).
+class OneFileModel : public DownloadedModel {
+public:
+    QByteArray bytes;
+    Kind kind{1, false, true};
+    bool document = true;
+
+    Kind chatTrackKind(crv::base::HistoryMedia*) override { return kind; }
+    QByteArray data(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return bytes; }
     bool isDocument(crv::base::HistoryMedia*) override { return document; }
 };
 

@@ -3,6 +3,7 @@
 
 #include "mmedia/gifplayworker.h"
 #include "mmedia/mediatrack.h"
+#include "tests/mmedia/onefilemodel.h"
 #include "tests/support/logrecorder.h"
 #include "tests/support/mediafiles.h"
 
@@ -39,31 +40,20 @@ FakeItem* itemOf(crv::base::HistoryMedia* key)
     return reinterpret_cast<FakeItem*>(key);
 }
 
-class Model : public MediaTrackModel {
+class Model : public mmediatest::DownloadedModel {
 public:
     Kind chatTrackKind(crv::base::HistoryMedia* item) override
     {
         return {itemOf(item)->type, true, false};
     }
-    Kind gifTrackKind(crv::base::RVMediaData*) override { return {}; }
     qint64 mediaId(crv::base::HistoryMedia* item, crv::base::RVMediaData*) override
     {
         return itemOf(item)->mediaId;
-    }
-    bool isDownloading(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return false; }
-    bool isUploading(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return false; }
-    bool isDownloaded(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return true; }
-    bool isUploadingFlag(crv::base::HistoryMedia*, crv::base::RVMediaData*) override
-    {
-        return false;
     }
     QByteArray data(crv::base::HistoryMedia* item, crv::base::RVMediaData*) override
     {
         return itemOf(item)->bytes;
     }
-    void cancelDownload(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
-    void stateChanged(crv::base::HistoryMedia*, qint32, qint32) override {}
-    void repaint(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
     bool isDocument(crv::base::HistoryMedia*) override { return false; }
 };
 

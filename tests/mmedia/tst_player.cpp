@@ -6,6 +6,7 @@
 #include "mmedia/gifplayworker.h"
 #include "mmedia/mediatrack.h"
 #include "mmedia/player.h"
+#include "tests/mmedia/onefilemodel.h"
 #include "tests/support/logrecorder.h"
 #include "tests/support/mediafiles.h"
 #include "tests/support/pulserig.h"
@@ -55,26 +56,13 @@ FakeItem* itemOf(crv::base::HistoryMedia* key)
     return reinterpret_cast<FakeItem*>(key);
 }
 
-class Model : public MediaTrackModel {
+class Model : public mmediatest::DownloadedModel {
 public:
     Kind chatTrackKind(crv::base::HistoryMedia* item) override { return itemOf(item)->kind; }
-    Kind gifTrackKind(crv::base::RVMediaData*) override { return {}; }
-    qint64 mediaId(crv::base::HistoryMedia* item, crv::base::RVMediaData*) override
-    {
-        return qint64(quintptr(item));
-    }
-    bool isDownloading(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return false; }
-    bool isUploading(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return false; }
-    bool isDownloaded(crv::base::HistoryMedia*, crv::base::RVMediaData*) override { return true; }
-    bool isUploadingFlag(crv::base::HistoryMedia*, crv::base::RVMediaData*) override
-    {
-        return false;
-    }
     QByteArray data(crv::base::HistoryMedia* item, crv::base::RVMediaData*) override
     {
         return itemOf(item)->bytes;
     }
-    void cancelDownload(crv::base::HistoryMedia*, crv::base::RVMediaData*) override {}
     void stateChanged(crv::base::HistoryMedia* item, qint32, qint32 newState) override
     {
         itemOf(item)->states.push_back(newState);
@@ -91,7 +79,6 @@ public:
         if (frame && audio)
             item->shown.emplace_back(frame->pts, audio->playbackClock());
     }
-    bool isDocument(crv::base::HistoryMedia*) override { return true; }
 };
 
 }  // namespace
