@@ -369,10 +369,7 @@ private slots:
         history->setMediaLoaded(0, true);
         MediaOverviewView* view = show(user, 0);
         QVERIFY(view);
-        int tiles = 0;
-        for (int i = 0; i < view->content()->count(); ++i)
-            tiles += tileAt(view->content(), i)->media() ? 1 : 0;
-        QCOMPARE(tiles, 1);
+        QCOMPARE(photoTiles(view->content()), 1);
     }
 
     // A message deleted while its tile is shown takes the tile with it; the
@@ -382,14 +379,8 @@ private slots:
         crv::base::RVUser* user = seeded(60);
         crv::base::History* history = rig_.historyOf(user);
         ScrollArea area(nullptr, ScrollArea::ScrollBarOnHoverOnly);
-        area.resize(300, 200);
-        area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
-        auto* content = new MediaOverviewContent(nullptr, &area, rig_.context());
-        area.setWidget(content);
-        content->show();
-        content->load(history, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(photoTiles(content), 15, kWait);
+        MediaOverviewContent* content = firstPage(area, history);
+        QVERIFY(content);
         QScrollBar* bar = area.verticalScrollBar();
         bar->setValue(40);
         rig_.model()->deleteMessage(crv::base::MessageKey{user->peerId(), 60});
@@ -473,14 +464,8 @@ private slots:
         crv::base::RVUser* user = seeded(60);
         crv::base::History* history = rig_.historyOf(user);
         ScrollArea area(nullptr, ScrollArea::ScrollBarOnHoverOnly);
-        area.resize(300, 200);
-        area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
-        auto* content = new MediaOverviewContent(nullptr, &area, rig_.context());
-        area.setWidget(content);
-        content->show();
-        content->load(history, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(photoTiles(content), 15, kWait);
+        MediaOverviewContent* content = firstPage(area, history);
+        QVERIFY(content);
         QScrollBar* bar = area.verticalScrollBar();
         QVERIFY(bar->maximum() > 2 * area.height());
         // A later request on the same session marks that no page went before.
@@ -509,6 +494,21 @@ private:
         return shown ? view : nullptr;
     }
     int mediaRequests() const { return rig_.arrivals(tl::conversation::TLPGetMedia::kTypeId); }
+    // The history's photos in a 300×200 list of `area`, once its first 15
+    // tiles show; null when they do not.
+    MediaOverviewContent* firstPage(ScrollArea& area, crv::base::History* history)
+    {
+        area.resize(300, 200);
+        area.show();
+        if (!QTest::qWaitForWindowExposed(&area))
+            return nullptr;
+        auto* content = new MediaOverviewContent(nullptr, &area, rig_.context());
+        area.setWidget(content);
+        content->show();
+        content->load(history, 0);
+        const bool shown = QTest::qWaitFor([content] { return photoTiles(content) == 15; }, kWait);
+        return shown ? content : nullptr;
+    }
     // The message ids of the media tiles, in order.
     static QList<qint32> shownIds(MediaOverviewContent* content)
     {
