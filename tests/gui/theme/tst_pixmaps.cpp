@@ -227,65 +227,55 @@ private slots:
         QCOMPARE(s->pixmap(icons::kLogoTray)->pixelSize(), QSize(22, 22));
     }
 
-    // A group's title bar offers its conference button alone: drawn like
-    // the members list or like another call button, it passes for that.
-    void conferenceButtonLooksApart_data()
-    {
-        QTest::addColumn<QString>("other");
-        QTest::newRow("members") << QStringLiteral("svg/members");
-        QTest::newRow("audio call") << QStringLiteral("svg/audio_call");
-        QTest::newRow("video call") << QStringLiteral("svg/video_call");
-        QTest::newRow("screen sharing call") << QStringLiteral("svg/screensharing_call");
-        QTest::newRow("scheduled call") << QStringLiteral("svg/scheduled_call");
-    }
-    void conferenceButtonLooksApart()
-    {
-        QFETCH(QString, other);
-        const auto s = renderStyle(1);
-        s->loadSvgIcon(0, QStringLiteral("svg/conference_call"), 22, false, Color(), 2);
-        s->loadSvgIcon(1, other, 22, false, Color(), 2);
-        const QImage conference = imageOf(s->pixmap(0));
-        const QImage drawn = imageOf(s->pixmap(1));
-        QVERIFY(!conference.isNull());
-        QVERIFY(!drawn.isNull());
-        QCOMPARE(drawn.size(), conference.size());
-        QVERIFY(drawn != conference);
-    }
-
-    // The host's Mute all and Unmute all act on everybody else: drawn like
+    // Icons that stand apart from others in their place must not be drawn
+    // alike: a group's title bar offers its conference button alone (drawn
+    // like the members list or another call button, it passes for that);
+    // the host's Mute all and Unmute all act on everybody else (drawn like
     // the own microphone's button or a participant's microphone state, they
-    // pass for those.
-    void muteAllLooksApart_data()
+    // pass for those).
+    void iconsLookApart_data()
     {
-        QTest::addColumn<QString>("muteAll");
+        QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("other");
+        QTest::addColumn<int>("size");
+        const QString conference = QStringLiteral("svg/conference_call");
+        QTest::newRow("conference, members") << conference << QStringLiteral("svg/members") << 22;
+        QTest::newRow("conference, audio call")
+            << conference << QStringLiteral("svg/audio_call") << 22;
+        QTest::newRow("conference, video call")
+            << conference << QStringLiteral("svg/video_call") << 22;
+        QTest::newRow("conference, screen sharing call")
+            << conference << QStringLiteral("svg/screensharing_call") << 22;
+        QTest::newRow("conference, scheduled call")
+            << conference << QStringLiteral("svg/scheduled_call") << 22;
         QTest::newRow("mute all, muted mic")
-            << QStringLiteral("svg/call_muteall") << QStringLiteral("svg/call_audio_off");
+            << QStringLiteral("svg/call_muteall") << QStringLiteral("svg/call_audio_off") << 30;
         QTest::newRow("mute all, join mic off")
-            << QStringLiteral("svg/call_muteall") << QStringLiteral("svg/mute_mic");
-        QTest::newRow("small mute all, muted mic")
-            << QStringLiteral("svg/call_muteall_small") << QStringLiteral("svg/call_audio_off");
-        QTest::newRow("small unmute all, open mic")
-            << QStringLiteral("svg/call_unmuteall_small") << QStringLiteral("svg/call_audio_on");
+            << QStringLiteral("svg/call_muteall") << QStringLiteral("svg/mute_mic") << 30;
+        QTest::newRow("small mute all, muted mic") << QStringLiteral("svg/call_muteall_small")
+                                                   << QStringLiteral("svg/call_audio_off") << 30;
+        QTest::newRow("small unmute all, open mic") << QStringLiteral("svg/call_unmuteall_small")
+                                                    << QStringLiteral("svg/call_audio_on") << 30;
         QTest::newRow("small unmute all, join mic on")
-            << QStringLiteral("svg/call_unmuteall_small") << QStringLiteral("svg/unmute_mic");
+            << QStringLiteral("svg/call_unmuteall_small") << QStringLiteral("svg/unmute_mic") << 30;
         QTest::newRow("small mute all, small unmute all")
             << QStringLiteral("svg/call_muteall_small")
-            << QStringLiteral("svg/call_unmuteall_small");
+            << QStringLiteral("svg/call_unmuteall_small") << 30;
     }
-    void muteAllLooksApart()
+    void iconsLookApart()
     {
-        QFETCH(QString, muteAll);
+        QFETCH(QString, icon);
         QFETCH(QString, other);
+        QFETCH(int, size);
         const auto s = renderStyle(1);
-        s->loadSvgIcon(0, muteAll, 30, false, Color(), 2);
-        s->loadSvgIcon(1, other, 30, false, Color(), 2);
-        const QImage all = imageOf(s->pixmap(0));
+        s->loadSvgIcon(0, icon, size, false, Color(), 2);
+        s->loadSvgIcon(1, other, size, false, Color(), 2);
+        const QImage first = imageOf(s->pixmap(0));
         const QImage drawn = imageOf(s->pixmap(1));
-        QVERIFY(!all.isNull());
+        QVERIFY(!first.isNull());
         QVERIFY(!drawn.isNull());
-        QCOMPARE(drawn.size(), all.size());
-        QVERIFY(drawn != all);
+        QCOMPARE(drawn.size(), first.size());
+        QVERIFY(drawn != first);
     }
 
     // A button that flips between two icons shows its state only by the
