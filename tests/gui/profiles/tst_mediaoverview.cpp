@@ -362,12 +362,7 @@ private slots:
     void duplicateMedia()
     {
         crv::base::RVUser* user = rig_.person();
-        crv::base::History* history = rig_.historyOf(user);
-        const qint32 peer = qint32(user->id());
-        history->prependTlMessages({mediaMessage(peer, 1, kMorning, photoMedia(101)),
-                                    mediaMessage(peer, 2, kMorning + 60, photoMedia(101))});
-        history->setMediaLoaded(0, true);
-        MediaOverviewView* view = show(user, 0);
+        MediaOverviewView* view = showTwoPhotos(user, 101, 101);
         QVERIFY(view);
         QCOMPARE(photoTiles(view->content()), 1);
     }
@@ -400,12 +395,7 @@ private slots:
     void editedAwayWhileShown()
     {
         crv::base::RVUser* user = rig_.person();
-        crv::base::History* history = rig_.historyOf(user);
-        const qint32 peer = qint32(user->id());
-        history->prependTlMessages({mediaMessage(peer, 1, kMorning, photoMedia(111)),
-                                    mediaMessage(peer, 2, kMorning + 60, photoMedia(112))});
-        history->setMediaLoaded(0, true);
-        MediaOverviewView* view = show(user, 0);
+        MediaOverviewView* view = showTwoPhotos(user, 111, 112);
         QVERIFY(view);
         MediaOverviewContent* content = view->content();
         QCOMPARE(photoTiles(content), 2);
@@ -494,6 +484,17 @@ private:
         return shown ? view : nullptr;
     }
     int mediaRequests() const { return rig_.arrivals(tl::conversation::TLPGetMedia::kTypeId); }
+    // The photos overview of the person's conversation, which holds messages
+    // 1 and 2 with those photos and nothing more.
+    MediaOverviewView* showTwoPhotos(crv::base::RVUser* user, qint64 first, qint64 second)
+    {
+        crv::base::History* history = rig_.historyOf(user);
+        const qint32 peer = qint32(user->id());
+        history->prependTlMessages({mediaMessage(peer, 1, kMorning, photoMedia(first)),
+                                    mediaMessage(peer, 2, kMorning + 60, photoMedia(second))});
+        history->setMediaLoaded(0, true);
+        return show(user, 0);
+    }
     // The history's photos in a 300×200 list of `area`, once its first 15
     // tiles show; null when they do not.
     MediaOverviewContent* firstPage(ScrollArea& area, crv::base::History* history)
