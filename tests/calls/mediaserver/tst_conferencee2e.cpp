@@ -142,6 +142,13 @@ private:
         }
         return out;
     }
+    // B's audio room in conference `callId` reported itself connected.
+    bool peerAudioConnected(qint64 callId) const
+    {
+        const QList<ConferenceRequest> states =
+            from(accounts_.peerKeyId, conf::TLPUpdateConnectionState::kTypeId, callId);
+        return !states.isEmpty() && states.last().flag;
+    }
     bool logged(const QString& line) const { return bridge_->mediaLog().contains(line); }
     // B's subscription shows the shared screen's colour.
     bool peerSeesScreen() const
@@ -508,6 +515,10 @@ void TestConferenceEndToEnd::moderatorTakesAndGivesTheWord()
     if (QTest::currentTestFailed())
         return;
     QTRY_VERIFY_WITH_TIMEOUT(b() && b()->isAllowedToSpeak() && !b()->isAudioMuted(), kWait);
+    // B's audio room is up before A takes the word: a first connection with
+    // the microphone off would send B's own mute, which could arrive after
+    // Unmute All and undo it.
+    QTRY_VERIFY_WITH_TIMEOUT(peerAudioConnected(kModeratedCallId), kWait);
     const qsizetype peerMutes = from(accounts_.peerKeyId, conf::TLPMuteAudio::kTypeId).size();
 
     manager()->setAllowedToSpeak(crv::base::CallParticipantId(kUserB), false);
@@ -520,11 +531,8 @@ void TestConferenceEndToEnd::moderatorTakesAndGivesTheWord()
     QTRY_VERIFY_WITH_TIMEOUT(b() && !b()->isAllowedToSpeak() && b()->isAudioMuted(), kWait);
     QVERIFY(logged(QString("configure %1 muted=1").arg(kModeratedCallId)));
     QVERIFY(!conference()->hasUnmutedParticipants());
-    // B's own microphone follows: its mute reaches the server before Unmute
-    // All, which it would otherwise undo on arriving late.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        from(accounts_.peerKeyId, conf::TLPMuteAudio::kTypeId).size() > peerMutes, kWait);
-    QVERIFY(from(accounts_.peerKeyId, conf::TLPMuteAudio::kTypeId).last().flag);
+    // B closes its microphone itself; the server muted it already.
+    QCOMPARE(from(accounts_.peerKeyId, conf::TLPMuteAudio::kTypeId).size(), peerMutes);
 
     manager()->setAllParticipantsMuted(false);
     QTRY_COMPARE_WITH_TIMEOUT(from(accounts_.keyId, conf::TLPSetParticipantsMuted::kTypeId).size(),
@@ -549,6 +557,7 @@ void TestConferenceEndToEnd::moderatorLeavesItToPeer()
     if (QTest::currentTestFailed())
         return;
     QTRY_VERIFY_WITH_TIMEOUT(b() && b()->isAllowedToSpeak(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(peerAudioConnected(kHandOverCallId), kWait);
     manager()->setAllowedToSpeak(crv::base::CallParticipantId(kUserB), false);
     QTRY_VERIFY_WITH_TIMEOUT(b() && !b()->isAllowedToSpeak() && b()->isAudioMuted(), kWait);
     QVERIFY(logged(QString("configure %1 muted=1").arg(kHandOverCallId)));
