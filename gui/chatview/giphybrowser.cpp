@@ -285,6 +285,10 @@ void GiphyBrowserContent::onSearchTimeout()
 
 void GiphyBrowserContent::loadMoreItems(int count)
 {
+    // A page of this list is still on its way; asking the next one now
+    // would cancel it and leave its GIFs out of the grid.
+    if (!isEmpty() && query_ == lastQuery_ && !request_.isFinished())
+        return;
     if (isEmpty())
         count = kFirstPage;
     rpc::RequestOptions options;

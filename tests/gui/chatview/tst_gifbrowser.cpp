@@ -173,6 +173,7 @@ private slots:
     void cleanup();
 
     void trendingPages();
+    void pageUnderWayIsNotAskedAgain();
     void searchStatus_data();
     void searchStatus();
     void timeOutThenLateAnswer();
@@ -389,6 +390,34 @@ void TestGifBrowser::trendingPages()
     QCOMPARE(pages<TrendingGifs>(before), (QList<Page>{{20, 0}, {10, 20}, {10, 30}}));
     QCOMPARE(tileIds(content()).first(), idOf(QStringLiteral("t0")));
     QCOMPARE(tileIds(content()).last(), idOf(QStringLiteral("t39")));
+}
+
+// Scrolling on near the end while a page is still on its way asks nothing
+// more: a second request would cancel the first and leave its GIFs out.
+void TestGifBrowser::pageUnderWayIsNotAskedAgain()
+{
+    gifs_->setTrending(false, entries(QStringLiteral("t"), 45));
+    const int before = arrived<TrendingGifs>();
+    QVERIFY(openBrowser(QStringLiteral("@gif ")));
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 20, kWait);
+    gifs_->setDelay(TrendingGifs::kTypeId, 1000);
+
+    QScrollBar* bar = browser()->scrollArea()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 1);
+    bar->setValue(bar->maximum());
+    QTRY_COMPARE_WITH_TIMEOUT(arrived<TrendingGifs>(), before + 2, kWait);
+    bar->setValue(bar->maximum() - 1);
+    bar->setValue(bar->maximum());
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 30, kWait);
+    QCOMPARE(tileIds(content()).last(), idOf(QStringLiteral("t29")));
+    QCOMPARE(pages<TrendingGifs>(before), (QList<Page>{{20, 0}, {10, 20}}));
+
+    // The next page once that one has come.
+    gifs_->setDelay(TrendingGifs::kTypeId, 0);
+    bar->setValue(bar->maximum());
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 40, kWait);
+    QCOMPARE(tileIds(content()).last(), idOf(QStringLiteral("t39")));
+    QCOMPARE(pages<TrendingGifs>(before), (QList<Page>{{20, 0}, {10, 20}, {10, 30}}));
 }
 
 void TestGifBrowser::searchStatus_data()
