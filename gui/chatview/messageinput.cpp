@@ -247,7 +247,9 @@ MessageInput::Preview MessageInput::Preview::fromInlineMedia(const InlineMedia& 
             return preview;
         if (page->state() == base::RVWebpageMedia::Loaded) {
             preview.accent = gui::style.accent2;
-            title = page->title();
+            // An untitled page goes under its address, as in the message:
+            // without a title the panel would hide what is sent along.
+            title = page->title().trimmed().isEmpty() ? page->url() : page->title();
             text = page->description();
             if (base::RVPhotoMedia* photo = page->photo()) {
                 const int size = titleFont()->height + messageFont()->height;

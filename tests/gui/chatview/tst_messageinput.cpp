@@ -148,6 +148,8 @@ private slots:
     void gifPrefixRules();
     void linkPreview();
     void loadedLinkPreviewBlursThumbnail();
+    void untitledLinkPreviewShowsAddress_data();
+    void untitledLinkPreviewShowsAddress();
     void linkChangeWaitsAgain();
     void escapeClosesConversation();
     void escapeDropsReplyDraft();
@@ -493,6 +495,43 @@ void TestMessageInput::loadedLinkPreviewBlursThumbnail()
     const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
     QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60,
              qPrintable(middle.name()));
+    input_->setText(QString());
+    rig_.service.sessions->clearRules();
+    rig_.service.sessions->setRule(SetTyping::kTypeId,
+                                   testserver::RequestRule(testserver::Reply::Answer));
+}
+
+// A loaded page without a title still shows its panel, under the page's
+// address, so the preview that goes with the message can be seen and dropped.
+void TestMessageInput::untitledLinkPreviewShowsAddress_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blanks") << QStringLiteral("  ");
+}
+
+void TestMessageInput::untitledLinkPreviewShowsAddress()
+{
+    QFETCH(QString, title);
+    using tl::core::TLlong;
+    using tl::core::TLstring;
+    const QSharedPointer<tl::opengraph::TLWebPage> page =
+        QSharedPointer<tl::opengraph::TL_webPage>::create(
+            TLlong(777003), TLstring(title.toStdString()),
+            QSharedPointer<tl::TL_photoEmpty>::create(), TLstring("http://example.org/untitled"),
+            TLstring("No title here"));
+    rig_.service.sessions->setRule(
+        ByUrl::kTypeId,
+        testserver::RequestRule(testserver::Reply::Answer, chatviewtest::bytesOf(*page)));
+    openFriend();
+    QTest::keyClicks(input_->textField(), QStringLiteral("example.org/untitled"));
+    QTRY_COMPARE_WITH_TIMEOUT(input_->inlineMedia().kind, 1, kWait);
+    QCOMPARE(input_->preview().title.text, QStringLiteral("http://example.org/untitled"));
+    QCOMPARE(input_->preview().text.text, QStringLiteral("No title here"));
+    QTRY_VERIFY_WITH_TIMEOUT(input_->clearButton()->isVisible(), kWait);
+    // The clear button drops it: nothing goes with the message.
+    QTest::mouseClick(input_->clearButton(), Qt::LeftButton);
+    QCOMPARE(input_->inlineMedia().kind, 0);
     input_->setText(QString());
     rig_.service.sessions->clearRules();
     rig_.service.sessions->setRule(SetTyping::kTypeId,
