@@ -192,10 +192,14 @@ bool RVAppManager::start()
 
 void RVAppManager::onUnlocked()
 {
-    if (runState_ == Running)
+    if (runState_ == Running) {
         showScreen(accountScreen());
-    else
+        // The call GUI stood still while locked: a call that began or ended
+        // meanwhile is shown as it is now.
+        UiFacade::instance()->updateCallGuiMode();
+    } else {
         start();
+    }
     AppLink::open(AppLink());
 }
 

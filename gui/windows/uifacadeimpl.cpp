@@ -331,6 +331,10 @@ void UiFacadeImpl::showScreen(int screenId)
         return;
     if (isLocked() && screenId != gui::MainWindow::ScreenLock)
         return;
+    // The preview is a window of its own over the chat's media: the lock
+    // screen would not cover it.
+    if (screenId == gui::MainWindow::ScreenLock && mediaPreview_ && mediaPreview_->isVisible())
+        mediaPreview_->closePreview();
     mainWindow_->setCurrentScreen(screenId);
 }
 
