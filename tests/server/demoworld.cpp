@@ -307,6 +307,8 @@ const std::array<Place, 4> kPlaces = {
 // The helper bot every account may start; once started it answers its
 // commands.
 constexpr qint32 kHelperBot = 70;
+// Its username, which names it like any user's and is nobody else's.
+constexpr const char* kHelperBotAlias = "HelperBot";
 // What the bot's answer to a command carries besides its text.
 enum class BotMedia { None, Keyboard, Choice };
 struct BotCommand {
@@ -2349,7 +2351,7 @@ QSharedPointer<tl::TLUser> DemoWorldState::botRecord(int viewer) const
         state = QSharedPointer<tl::bot::TL_botStateStopped>::create();
     return QSharedPointer<tl::TL_userBot>::create(
         TLint(kHelperBot), TLint(organizationId), TLlong(quint64(kHelperBot) * 1000 + 1),
-        TLstring("HelperBot"), TLstring("Office"), TLstring("Helper"),
+        TLstring(kHelperBotAlias), TLstring("Office"), TLstring("Helper"),
         QSharedPointer<tl::TL_photoEmpty>::create(),
         QSharedPointer<tl::bot::TL_botInfo>::create(
             TLstring("Answers a few questions about the office."),
@@ -4238,8 +4240,8 @@ bool DemoWorldState::channelAliasFree(const QString& alias, qint32 channelId) co
     return aliasHolder(alias, -1) == 0;
 }
 
-// A username is free unless another account or a colleague holds it; a
-// channel's name unless another chat or any user holds it.
+// A username is free unless another account, a colleague or the bot holds
+// it; a channel's name unless another chat or any user holds it.
 Response DemoWorldState::checkAlias(const tl::alias::TLPCheckAlias& request, int viewer) const
 {
     const QString alias = QString::fromStdString(request.alias.cdata(TLstring::kTypeId)->value);
@@ -4263,6 +4265,8 @@ qint32 DemoWorldState::aliasHolder(const QString& alias, int viewer) const
                             .compare(alias, Qt::CaseInsensitive) == 0)
             return user->id_.value;
     }
+    if (alias.compare(QLatin1String(kHelperBotAlias), Qt::CaseInsensitive) == 0)
+        return kHelperBot;
     return 0;
 }
 

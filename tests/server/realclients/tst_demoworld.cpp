@@ -612,6 +612,8 @@ private slots:
     void newGroupReachesItsMembers();
     void groupCallTokenForItsMembers();
     void usernameReachesEveryAccount();
+    void botUsernameNamesTheBot_data();
+    void botUsernameNamesTheBot();
     void presenceBeforeAnyReport();
     void presenceReachesTheOther();
     void logoutEndsThePresence_data();
@@ -2691,6 +2693,48 @@ void TestDemoWorld::usernameReachesEveryAccount()
     QCOMPARE(cleared->seq_.value, 2);
     QCOMPARE(check(kAccountB, "annaberg"), QStringLiteral("annaberg available"));
     QCOMPARE(resolve(kAccountB, "annaberg"), QStringLiteral("not found"));
+}
+
+// The bot's username, in any case, names the bot for every account, with
+// its record, and nobody can take it for a user or a check.
+void TestDemoWorld::botUsernameNamesTheBot_data()
+{
+    QTest::addColumn<qint32>("account");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("first account") << kAccountA << QStringLiteral("HelperBot");
+    QTest::newRow("second account, other case") << kAccountB << QStringLiteral("helperBOT");
+}
+
+void TestDemoWorld::botUsernameNamesTheBot()
+{
+    QFETCH(qint32, account);
+    QFETCH(QString, name);
+    auto resolved = client(account).call<tl::alias::TLResolveAliasResponse>(
+        QSharedPointer<tl::alias::TLPResolveAlias>::create(TLstring(QLatin1Char('@') + name)),
+        token(account));
+    QVERIFY2(resolved->answer, "the bot's username is not found");
+    const auto* answer = resolved->answer->asResolveAliasResponse();
+    QVERIFY(answer && answer->resolvedPeer->asPeerUser());
+    QCOMPARE(userOf(answer->resolvedPeer), kHelperBot);
+    const auto* named = answer->mentionedUserEntities->asMentionedUserEntities();
+    QVERIFY(named);
+    QStringList people;
+    for (const auto& user : named->users)
+        people << personOf(user);
+    QVERIFY(people.contains(QStringLiteral("bot %1").arg(kHelperBot)));
+
+    auto checked = client(account).call<Summary>(
+        QSharedPointer<tl::alias::TLPCheckAlias>::create(
+            TLstring(name), QSharedPointer<tl::alias::TL_aliasTypeUser>::create()),
+        token(account));
+    QVERIFY(checked->answer);
+    QCOMPARE(checked->answer->text, name + QStringLiteral(" taken"));
+    auto taken = client(account).call<tl::RVLVoid>(
+        QSharedPointer<tl::alias::TLPUpdateAlias>::create(
+            QSharedPointer<tl::alias::TL_aliasTypeUser>::create(), TLstring(name)),
+        token(account));
+    QVERIFY(taken->failed && taken->error.tlError());
+    QCOMPARE(taken->error.tlError()->typeId(), tl::TL_errorBadRequestAliasOccupied::kTypeId);
 }
 
 // Before either client reported a presence, each account sees the other
