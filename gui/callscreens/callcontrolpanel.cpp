@@ -903,7 +903,11 @@ void CallControlPanel::updateLayout(int width)
                 overflowButtons_.setBit(i, true);
         }
         updateButtons(false);
-        x = (w + reserve - buttonsWidth()) / 2 - buttonSize_;
+        // A bar narrower than the title's room and the row (the floating
+        // window, a main window narrowed beside the side panel) ends the row
+        // at its right edge, where the title's text stops too, so that More
+        // is not cut off.
+        x = std::min((w + reserve - buttonsWidth()) / 2 - buttonSize_, w - buttonsWidth());
     } else {
         updateButtons(false);
         x = w - buttonsWidth();

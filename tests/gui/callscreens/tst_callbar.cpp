@@ -131,6 +131,8 @@ private slots:
     void rules_data();
     void rules();
     void narrowBarFillsMoreMenu();
+    void rowStaysInsideNarrowBar_data();
+    void rowStaysInsideNarrowBar();
     void moreMenuInsideFloatingWindow_data();
     void moreMenuInsideFloatingWindow();
     void moreMenuCloses_data();
@@ -307,6 +309,50 @@ void TestCallBar::narrowBarFillsMoreMenu()
     QTest::mouseClick(chatItem, Qt::LeftButton, {}, chatItem->rect().center());
     QTRY_COMPARE_WITH_TIMEOUT(chat.size(), 1, kWait);
     QCOMPARE(chat.first().first().toBool(), true);
+    view.body->deactivate();
+}
+
+// However narrow the bar, the buttons left on it lie wholly inside its width: the
+// floating window's 300 px and a main window narrowed beside the side panel
+// keep More (and the row it heads) clickable up to the bar's right edge.
+void TestCallBar::rowStaysInsideNarrowBar_data()
+{
+    QTest::addColumn<Situation>("situation");
+    QTest::addColumn<int>("mode");
+    const Situation moderator{ConferenceCallType::Moderated, true};
+    QTest::newRow("one-to-one, floating window") << Situation{} << int(crv::gui::Floating);
+    QTest::newRow("one-to-one, main window") << Situation{} << int(crv::gui::InMainWindow);
+    QTest::newRow("moderator, main window") << moderator << int(crv::gui::InMainWindow);
+}
+
+void TestCallBar::rowStaysInsideNarrowBar()
+{
+    QFETCH(Situation, situation);
+    QFETCH(int, mode);
+    rig_.enter(situation);
+    BodyHost view(mode, QSize(kWide, 700));
+    view.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.host.get()));
+    view.body->activate();
+    CallControlPanel* panel = view.panel();
+    for (const int width : {900, 600, 450, 400, 360, 300, 240, 200}) {
+        view.host->resize(width, 700);
+        view.body->setGeometry(0, 0, width, 700);
+        QCOMPARE(panel->width(), width);
+        const QList<int> shown = view.shown();
+        QVERIFY(!shown.isEmpty());
+        for (const int index : shown) {
+            const QRect box = panel->button(index)->geometry();
+            QVERIFY2(box.left() >= 0 && box.right() < panel->width(),
+                     qPrintable(QStringLiteral("width %1: button %2 at %3..%4")
+                                    .arg(width)
+                                    .arg(index)
+                                    .arg(box.left())
+                                    .arg(box.right())));
+        }
+    }
+    QVERIFY(panel->isButtonShown(B::MoreButton));
+    dialogtest::DialogRig::save(view.host.get(), QStringLiteral("callbar_narrow_row"));
     view.body->deactivate();
 }
 
