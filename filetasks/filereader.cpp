@@ -222,7 +222,11 @@ bool FileReader::initialize(qint32 mode)
     } else if (mime.startsWith(QLatin1String("image")) &&
                (suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg") ||
                 suffix == QLatin1String("png") || suffix == QLatin1String("bmp"))) {
-        QImage picture = QImageReader(s_.path).read();
+        // Turned upright as the camera's orientation tag says: the data sent
+        // is re-encoded without the tag.
+        QImageReader imageReader(s_.path);
+        imageReader.setAutoTransform(true);
+        QImage picture = imageReader.read();
         if (!picture.isNull() && picture.hasAlphaChannel()) {
             QImage opaque(picture.size(), QImage::Format_RGB32);
             opaque.fill(Qt::white);

@@ -223,6 +223,42 @@ private slots:
         QVERIFY(reader.messageMedia()->asMessageMediaDocument());
     }
 
+    // A camera's orientation tag: the picture is sent upright, the yellow
+    // corner of the stored picture where the tag turns it.
+    void orientation_data()
+    {
+        QTest::addColumn<quint16>("tag");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("yellow");
+        QTest::newRow("upright") << quint16(1) << QSize(200, 100) << QPoint(20, 20);
+        QTest::newRow("upside down") << quint16(3) << QSize(200, 100) << QPoint(180, 80);
+        QTest::newRow("turned right") << quint16(6) << QSize(100, 200) << QPoint(80, 20);
+        QTest::newRow("turned left") << quint16(8) << QSize(100, 200) << QPoint(20, 180);
+    }
+
+    void orientation()
+    {
+        QFETCH(quint16, tag);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, yellow);
+        const QString p = path("turned.jpg");
+        QVERIFY(testImage(200, 100).save(p, "JPG"));
+        QExifMetadata meta;
+        meta.setValue(QExifMetadata::Orientation, QExifValue(tag));
+        QVERIFY(meta.saveToJpeg(p));
+        FileReader reader(p);
+        QVERIFY(reader.initialize(FileReader::PhotoOnly));
+        QCOMPARE(describe(reader.documentAttributes()).last(),
+                 QStringLiteral("ImageSize %1x%2").arg(size.width()).arg(size.height()));
+        const QImage sent = QImage::fromData(reader.data(), "JPG");
+        for (const QImage& picture : {reader.image().toImage(), sent}) {
+            QCOMPARE(picture.size(), size);
+            const QColor corner = picture.pixelColor(yellow);
+            QVERIFY2(corner.red() > 200 && corner.green() > 200 && corner.blue() < 80,
+                     qPrintable(corner.name()));
+        }
+    }
+
     void unreadableImage()
     {
         const QString p = path("broken.jpg");
