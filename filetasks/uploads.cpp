@@ -255,6 +255,10 @@ void UploadsManager::startUpload(const UploadPtr& upload)
         for (const auto& part : parts)
             sendPart(upload, part);
         upload->failedParts.clear();
+        // A thumbnail announced while the last parts of its document were in
+        // flight may never have been accepted: without it its parts never go.
+        if (!file->initialized)
+            sendInit(upload);
         return;
     }
     if (file->initialized) {
@@ -290,6 +294,10 @@ void UploadsManager::startParts(quint64 uploadId)
         return;
     }
     const UploadFilePtr file = upload->currentFile();
+    // A second answer for the same file (an announcement sent again by a
+    // retry) must not start its parts twice.
+    if (file->initialized)
+        return;
     file->initialized = true;
     const qint32 count = qMin(file->partsCount, kPartsInFlight);
     for (qint32 i = 0; i < count; ++i)

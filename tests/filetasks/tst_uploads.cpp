@@ -315,6 +315,80 @@ private slots:
         QVERIFY(rig_.sessions->uploadFaults().isEmpty());
     }
 
+    // The thumbnail is announced while the document's last part is still in
+    // flight. When that announcement is refused, or is answered only after
+    // the upload failed, the retry announces the thumbnail again, and its
+    // first answer, should it come after the retry, starts nothing twice.
+    void retryAnnouncesThumbnailAgain_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("refused") << "refused";
+        QTest::newRow("answered after the failure") << "lost";
+        QTest::newRow("answered after the retry") << "late";
+    }
+
+    void retryAnnouncesThumbnailAgain()
+    {
+        QFETCH(QString, cause);
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(image.save(&buffer, "JPG"));
+        }
+        // Five parts: four go at once, the fifth with the first answer.
+        bytes += randomBytes(600000 - bytes.size());
+        auto reader = QSharedPointer<FileReader>::create(writeFile("shot.jpg", bytes));
+        QVERIFY(reader->initDocument(4));
+        QVERIFY(!reader->thumbData().isEmpty());
+        const quint64 thumbId = reader->thumbFileId().value;
+
+        const QByteArray internal = testserver::wordBytes({kErrorInternal});
+        rig_.sessions->setRule(kSaveFilePart, RequestRule(Reply::Hold));
+        testsupport::LogRecorder log;
+        Events events;
+        manager_->upload(reader, events.onProgress(), events.onFailure());
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->heldCount(), 4, kWait);
+        if (cause == "refused") {
+            // The fifth part stays in flight while the thumbnail is refused.
+            rig_.sessions->setRule(kInitUpload, RequestRule(Reply::Error, internal, 0, 1));
+        } else {
+            // The thumbnail's announcement waits while the fifth part fails.
+            rig_.sessions->setRule(kInitUpload, RequestRule(Reply::Hold));
+            rig_.sessions->setRule(kSaveFilePart, RequestRule(Reply::Error, internal));
+        }
+        rig_.sessions->releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(events.failures, 1, kWait);
+        rig_.sessions->clearRules();
+        if (cause == "lost") {
+            rig_.sessions->releaseHeld();
+            QTRY_COMPARE_WITH_TIMEOUT(log.count("handleInitUpload() upload not found"), 1, kWait);
+        } else if (cause == "late") {
+            rig_.sessions->setRule(kSaveFilePart, RequestRule(Reply::Hold));
+        } else {
+            rig_.sessions->releaseHeld();
+        }
+
+        manager_->retryUpload(reader->fileId().value);
+        if (cause == "late") {
+            // The first answer, the fifth part and the thumbnail's part.
+            QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->heldCount(), 3, kWait);
+            rig_.sessions->clearRules();
+            rig_.sessions->releaseHeld();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(events.finished, 1, kWait);
+        QCOMPARE(events.failures, 1);
+        QCOMPARE(rig_.sessions->uploadedFile(reader->fileId().value), bytes);
+        QCOMPARE(rig_.sessions->uploadedFile(thumbId), reader->thumbData());
+        qsizetype thumbInits = 0;
+        for (const auto& init : rig_.sessions->uploadInits())
+            thumbInits += init.fileId == thumbId ? 1 : 0;
+        QCOMPARE(thumbInits, 2);
+        QCOMPARE(partsOf(thumbId).size(), 1);
+    }
+
     void voiceParts_data()
     {
         QTest::addColumn<int>("size");
