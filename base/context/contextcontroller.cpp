@@ -150,11 +150,12 @@ RVPeerData* ContextController::writablePeer(const PeerId& peer) const
 }
 
 quint64 ContextController::registerSent(HistoryMessage* message, RVPeerData* forwardedFrom,
-                                        qint32 forwardedMessageId)
+                                        qint32 forwardedMessageId,
+                                        const QSharedPointer<tl::TLInputMedia>& inputMedia)
 {
     const quint64 randomId = RandomMessageIdGenerator::instance()->next();
     context()->model()->registerSentMessage(
-        SentMessage{qint64(randomId), message, forwardedFrom, forwardedMessageId});
+        SentMessage{qint64(randomId), message, forwardedFrom, forwardedMessageId, inputMedia});
     return randomId;
 }
 
@@ -234,7 +235,7 @@ bool ContextController::sendMediaMessage(HistoryBaseMessage* filed,
     RVPeerData* target = history ? history->peer() : nullptr;
     if (!target || target->isReadOnly())
         return false;
-    const quint64 randomId = registerSent(message, nullptr, 0);
+    const quint64 randomId = registerSent(message, nullptr, 0, inputMedia);
     sendPlain(target,
               QSharedPointer<tl::messages::TL_inputMessageContentMedia>::create(
                   makeRichText(message->text()), inputMedia),
@@ -353,9 +354,13 @@ bool ContextController::resendMessage(HistoryMessage* message)
         return false;
 
     RVModel* model = context()->model();
-    const auto body = content(message->text(), media ? media->toInputMedia() : nullptr);
     const SentMessage record = model->sentMessageFor(message);
     const bool known = record.randomId != 0 && record.message;
+    // A file uploaded from here goes again as the upload it was sent with.
+    QSharedPointer<tl::TLInputMedia> inputMedia = known ? record.inputMedia : nullptr;
+    if (!inputMedia && media)
+        inputMedia = media->toInputMedia();
+    const auto body = content(message->text(), inputMedia);
 
     if (message->isForwarded()) {
         // A copy goes again only with its source conversation and the id it
@@ -395,7 +400,8 @@ void ContextController::markFailed(const Error& error, quint64 randomId)
     // its history puts it back when it loads its newest messages again, and
     // a forwarded copy keeps the source that a resend needs.
     if (record.randomId != 0 && record.message)
-        registerSent(record.message, record.forwardedFrom, record.forwardedMessageId);
+        registerSent(record.message, record.forwardedFrom, record.forwardedMessageId,
+                     record.inputMedia);
 }
 
 void ContextController::onSendMessageError(Error error, quint64 randomId)

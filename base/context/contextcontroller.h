@@ -155,7 +155,8 @@ private:
     // A read-only or missing conversation gives null.
     RVPeerData* writablePeer(const PeerId& peer) const;
     quint64 registerSent(HistoryMessage* message, RVPeerData* forwardedFrom,
-                         qint32 forwardedMessageId);
+                         qint32 forwardedMessageId,
+                         const QSharedPointer<tl::TLInputMedia>& inputMedia = {});
     static QSharedPointer<tl::messages::TLInputMessageContent> content(
         const QString& text, const QSharedPointer<tl::TLInputMedia>& inputMedia);
     void sendPlain(RVPeerData* peer,

@@ -24,6 +24,7 @@ class TLChannel;
 class TLChat;
 class TLCompositeUserId;
 class TLExternalUser;
+class TLInputMedia;
 class TLMessage;
 class TLPhoto;
 class TLSenderId;
@@ -150,6 +151,9 @@ struct SentMessage {
     RVPeerData* forwardedFrom = nullptr;
     // The id of the forwarded message in that peer's history.
     qint32 forwardedMessageId = 0;
+    // The media a file message went out with (its finished upload): what a
+    // resend sends again, as the message's own media has only local ids.
+    QSharedPointer<tl::TLInputMedia> inputMedia;
 };
 
 // The in-memory registry of one Context: its peers keyed by PeerId, the own

@@ -68,6 +68,7 @@ private slots:
     void refusedSendMarksTheMessageFailed();
     void failedUploadKeepsTheMessagePending();
     void resendAfterFailedUploadUploadsFirst();
+    void resendAfterFailedSendSendsTheUpload();
     void queueSendsOneAfterAnother();
     void emptyQueueSendsNothing();
     void failedUploadMovesTheQueueOn();
@@ -342,6 +343,30 @@ void TestFileSending::resendAfterFailedUploadUploadsFirst()
     QCOMPARE(rig_.context.server().uploadedFile(reader->fileId().value),
              QByteArray("resent contents"));
     QCOMPARE(uploadedFileId(rig_.mediaOf(*rig_.sentMessages().first())), reader->fileId().value);
+    QVERIFY(!message->isFailed());
+}
+
+// The upload finished but the server refused the message: the resend sends
+// the uploaded file again, not the message's own media with its local id.
+void TestFileSending::resendAfterFailedSendSendsTheUpload()
+{
+    rig_.context.server().setRule(
+        tl::messages::TLPSendMessage::kTypeId,
+        testserver::RequestRule(testserver::Reply::Error,
+                                testserver::wordBytes({filesrig::kErrorInternal}), 0, 1));
+    Reader reader = rig_.document(QStringLiteral("s.txt"), "sent twice");
+    rig_.ctx()->sendFile(kFriendPeer, reader);
+    HistoryMessage* message = messagesOf(reader, crv::FileReader::Document).value(0);
+    QVERIFY(message);
+    QVERIFY(waitForSends(1));
+    QTRY_VERIFY_WITH_TIMEOUT(message->isFailed(), kWait);
+
+    rig_.context.answerDefault(tl::messages::TLPSendMessage::kTypeId);
+    QVERIFY(rig_.ctx()->controller()->resendMessage(message));
+    QVERIFY(waitForSends(2));
+    const auto sent = rig_.sentMessages();
+    QCOMPARE(uploadedFileId(rig_.mediaOf(*sent[1])), reader->fileId().value);
+    QCOMPARE(rig_.announced(), QList<quint64>{reader->fileId().value});
     QVERIFY(!message->isFailed());
 }
 
