@@ -9,6 +9,7 @@
 #include "base/history/historymedia.h"
 #include "base/history/historymessage.h"
 #include "base/model/filemedia.h"
+#include "base/model/peerdata.h"
 #include "base/model/randommessageid.h"
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
@@ -378,8 +379,17 @@ bool ContextController::resendMessage(HistoryMessage* message)
             sendPlain(target, body, randomId);
     }
     message->setFailed(false);
+    showSendState(message);
     context()->notifyMessageSent(target);
     return true;
+}
+
+void ContextController::showSendState(HistoryMessage* message)
+{
+    // The chat row shows its last message's failed mark or clock.
+    History* history = message->history();
+    if (history && history->lastMessage() == message)
+        context()->peerUpdated(history->peer(), RVPeerData::History);
 }
 
 void ContextController::markFailed(const Error& error, quint64 randomId)
@@ -390,8 +400,10 @@ void ContextController::markFailed(const Error& error, quint64 randomId)
     const SentMessage record = model->sentMessage(qint64(randomId));
     if (record.randomId != 0 && record.message) {
         record.message->setFailed(true);
-        if (History* history = record.message->history())
+        if (History* history = record.message->history()) {
             history->itemResized(record.message, false);
+            showSendState(record.message);
+        }
     }
     if (error.isTemporary())
         return;

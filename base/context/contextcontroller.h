@@ -154,6 +154,8 @@ public:
 private:
     // A read-only or missing conversation gives null.
     RVPeerData* writablePeer(const PeerId& peer) const;
+    // Repaints the chat row whose last message this is.
+    void showSendState(HistoryMessage* message);
     quint64 registerSent(HistoryMessage* message, RVPeerData* forwardedFrom,
                          qint32 forwardedMessageId,
                          const QSharedPointer<tl::TLInputMedia>& inputMedia = {});

@@ -119,6 +119,7 @@ private slots:
     void contactCardToReadOnlyLogsFailure();
     void timeoutKeepsTheRecordForResend();
     void lastingErrorDropsTheRecord();
+    void failedMarkReachesTheChatRow();
     void failedMessageComesBackWithItsHistory();
     void alreadyProcessedReseeds();
     void imageFormatShownOnSendOnly();
@@ -137,6 +138,9 @@ private:
     crv::base::RVUser* friendUser() { return rig_.addUser(kFriend, "15550001", true); }
     // Sends one text to the friend and returns the random id the server saw.
     quint64 sendOne(const QString& text);
+    // The friend's newest message: what sendOne filed, even when a refusal
+    // that re-registers it under a fresh id has come back already.
+    HistoryMessage* friendsLast();
     // The one copy the second forward request named, once it came (null
     // before); `request` keeps it.
     tl::messages::TL_inputMessageForwarded* secondForward(
@@ -194,6 +198,12 @@ quint64 TestContextController::sendOne(const QString& text)
     auto request = requestOf<tl::messages::TLPSendMessage>(
         rig_.arrivals(tl::messages::TLPSendMessage::kTypeId).last());
     return request ? request->randomId.value : 0;
+}
+
+HistoryMessage* TestContextController::friendsLast()
+{
+    crv::base::History* history = rig_.model()->history(kFriendPeer.type, kFriendPeer.id, false);
+    return history && history->lastMessage() ? history->lastMessage()->toHistoryMessage() : nullptr;
 }
 
 void TestContextController::localIdsStayNegativeAndWrap()
@@ -441,8 +451,9 @@ void TestContextController::lastingErrorDropsTheRecord()
     rig_.fail(tl::messages::TLPSendMessage::kTypeId, tl::TL_errorNotFound(), 1);
     const quint64 randomId = sendOne("gone");
     QVERIFY(randomId);
-    HistoryMessage* message = rig_.model()->sentMessage(qint64(randomId)).message;
+    HistoryMessage* message = friendsLast();
     QVERIFY(message);
+    QCOMPARE(message->text(), QStringLiteral("gone"));
     QTRY_VERIFY_WITH_TIMEOUT(message->isFailed(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.model()->sentMessage(qint64(randomId)).message,
                               static_cast<HistoryMessage*>(nullptr), kWait);
@@ -459,6 +470,50 @@ void TestContextController::lastingErrorDropsTheRecord()
     QVERIFY(!rig_.controller()->resendMessage(message));
 }
 
+// The chat row shows its last message's send state: the failed mark when the
+// send fails, the clock again when it is resent.
+void TestContextController::failedMarkReachesTheChatRow()
+{
+    friendUser();
+    rig_.shrinkTimeouts();
+    rig_.silence(tl::messages::TLPSendMessage::kTypeId);
+    rig::RecordingMember member(rig_.context.get());
+    const quint64 randomId = sendOne("late");
+    QVERIFY(randomId);
+    HistoryMessage* message = rig_.model()->sentMessage(qint64(randomId)).message;
+    QVERIFY(message && message->history());
+    QCOMPARE(message->history()->lastMessage(), message);
+    crv::base::RVPeerData* peer = message->history()->peer();
+    const auto rowUpdates = [&] {
+        int count = 0;
+        for (const rig::Call& call : member.calls)
+            count += call.name == QLatin1String("onPeerUpdated") && call.object == peer &&
+                             (int(call.value) & crv::base::RVPeerData::History)
+                         ? 1
+                         : 0;
+        return count;
+    };
+    QCoreApplication::sendPostedEvents();
+    member.calls.clear();
+    // A change of the message shown already (as an upload's progress is):
+    // the chat row was told of it once.
+    message->history()->itemResized(message, false);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(rowUpdates(), 1);
+    member.calls.clear();
+
+    QTRY_VERIFY_WITH_TIMEOUT(message->isFailed(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rowUpdates(), 1, kWait);
+
+    member.calls.clear();
+    rig_.answerDefault(tl::messages::TLPSendMessage::kTypeId);
+    QVERIFY(rig_.controller()->resendMessage(message));
+    QVERIFY(!message->isFailed());
+    QTRY_VERIFY_WITH_TIMEOUT(rowUpdates() >= 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::messages::TLPSendMessage::kTypeId).size(), 2,
+                              kWait);
+}
+
 // A message refused for good stays in its conversation: when the list is
 // dropped (a jump to a far message) and its newest messages come again, the
 // failed message is among them, still failed, for a resend or a delete.
@@ -471,7 +526,7 @@ void TestContextController::failedMessageComesBackWithItsHistory()
     rig_.fail(tl::messages::TLPSendMessage::kTypeId, tl::TL_errorNotFound(), 1);
     const quint64 randomId = sendOne("refused");
     QVERIFY(randomId);
-    HistoryMessage* message = rig_.model()->sentMessage(qint64(randomId)).message;
+    HistoryMessage* message = friendsLast();
     QVERIFY(message);
     QCOMPARE(message->history(), history);
     QVERIFY(message->block());
@@ -491,7 +546,7 @@ void TestContextController::alreadyProcessedReseeds()
     rig_.fail(tl::messages::TLPSendMessage::kTypeId, tl::TL_errorAlreadyProcessed());
     const quint64 randomId = sendOne("dup");
     QVERIFY(randomId);
-    HistoryMessage* message = rig_.model()->sentMessage(qint64(randomId)).message;
+    HistoryMessage* message = friendsLast();
     QVERIFY(message);
     QTRY_VERIFY_WITH_TIMEOUT(message->isFailed(), kWait);
     // The counter is no longer the one that follows the failed id.
@@ -508,9 +563,10 @@ void TestContextController::imageFormatShownOnSendOnly()
               tl::TL_errorBadRequestImageFormatNotSupported());
     rig_.fail(tl::messages::TLPForwardMessages::kTypeId,
               tl::TL_errorBadRequestImageFormatNotSupported());
-    const quint64 randomId = sendOne("img");
-    HistoryMessage* message = rig_.model()->sentMessage(qint64(randomId)).message;
+    QVERIFY(sendOne("img"));
+    HistoryMessage* message = friendsLast();
     QVERIFY(message);
+    QCOMPARE(message->text(), QStringLiteral("img"));
     QTRY_VERIFY_WITH_TIMEOUT(message->isFailed(), kWait);
     QCOMPARE(rig_.facade.shown,
              (QList<QStringList>{{"showInfo", "Image format is not supported.", QString()}}));
