@@ -74,6 +74,15 @@ void ConversationAdminsDialog::onCheckboxDemocracyToggled(bool checked)
     updateAcceptButton();
 }
 
+void ConversationAdminsDialog::prepare()
+{
+    // A channel's staff changes reach the model only with its full
+    // information, so the rows would keep the roles of the last fetch.
+    base::Context* own = context();
+    if (own && conversation_ && conversation_->isChannel())
+        own->apiWrapper()->requestFullConversationInfo(conversation_);
+}
+
 bool ConversationAdminsDialog::canAccept()
 {
     if (!usersList_->selection().isEmpty())

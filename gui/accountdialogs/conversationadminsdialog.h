@@ -25,6 +25,7 @@ public:
     explicit ConversationAdminsDialog(base::RVConversationPeer* conversation);
     ~ConversationAdminsDialog() override;
 
+    void prepare() override;
     bool canAccept() override;
     bool onAccept() override;
     int contentHeight() override;

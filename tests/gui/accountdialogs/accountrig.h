@@ -89,13 +89,13 @@ inline QSharedPointer<tl::TLChat> privateChatRecord(qint32 id, const QString& ti
 }
 
 inline QSharedPointer<tl::TLChannel> channelRecord(qint32 id, const QString& title,
-                                                   const QString& about)
+                                                   const QString& about, qint32 version = 1)
 {
     using namespace tl::core;
     return msgrig::decoded<tl::TLChannel>(tl::TL_channel(
         TLint(id), TLstring(title), TLstring(""), QSharedPointer<tl::TL_roleCreator>::create(),
         TLBool(false), TLBool(false), TLBool(false), TLlong(quint64(7000 + id)), TLint(0),
-        QSharedPointer<tl::TL_photoEmpty>::create(), TLint(0), TLint(1), TLstring(about),
+        QSharedPointer<tl::TL_photoEmpty>::create(), TLint(0), TLint(version), TLstring(about),
         TLint(1600000000), TLBool(false), TLBool(false), TLBool(false), TLint(0), TLint(0),
         TLvector<TLint>()));
 }

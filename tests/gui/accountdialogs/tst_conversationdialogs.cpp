@@ -13,6 +13,7 @@
 #include "gui/mainscreen/abstractview.h"
 #include "gui/profiles/userslist.h"
 #include "gui/widgets/checkbox.h"
+#include "tl/schema/conversation/conversations.h"
 #include "tl/schema/conversation/editing.h"
 
 using accounttest::DialogRig;
@@ -197,6 +198,55 @@ private slots:
         if (staff == 2)
             QCOMPARE(order, (QList<bool>{true, false}));
         QCOMPARE(accounttest::apiErrors(log), QStringList());
+    }
+
+    // A channel's staff reaches the model only with its full information:
+    // the dialog asks for it, its rows take the roles of the answer and
+    // "Save" compares with them.
+    void channelAdminsFollowFullInfo()
+    {
+        using namespace tl::core;
+        const int r = RVChatParticipant::Regular, a = RVChatParticipant::Admin;
+        crv::base::RVConversationPeer* conversation =
+            addConversation(Channel, false, RVChatParticipant::Creator, {a, r, r});
+        QVERIFY(conversation);
+        const qint32 self = qint32(rig_.model()->selfUserId());
+        // As the server holds it: 501 back to a member, 502 an administrator.
+        TLptrVector<tl::TLChatParticipant> staff, members;
+        staff.append(QSharedPointer<tl::TL_chatParticipantCreator>::create(TLint(self)));
+        staff.append(QSharedPointer<tl::TL_chatParticipantAdmin>::create(TLint(502), TLint(self),
+                                                                         TLint(1600000000)));
+        for (qint32 id : {501, 503})
+            members.append(QSharedPointer<tl::TL_chatParticipant>::create(TLint(id), TLint(self),
+                                                                          TLint(1600000000)));
+        const QByteArray full = nettest::serializedBytes(conv::TL_conversationFullChannel(
+            accounttest::channelRecord(qint32(conversation->id()), QStringLiteral("News"),
+                                       QString(), 2),
+            staff, members, TLptrVector<tl::TLUser>()));
+        rig_.service.sessions->clearRecords();
+        rig_.service.sessions->setRule(
+            conv::TLPGetFullConversation::kTypeId,
+            testserver::RequestRule(testserver::Reply::Answer, full, 0, 1));
+        rig_.facade()->showDialog(new ConversationAdminsDialog(conversation), true, false);
+        auto* dialog = rig_.waitFor<ConversationAdminsDialog>();
+        QVERIFY(dialog);
+        QVERIFY(!rig_.waitForRequest(conv::TLPGetFullConversation::kTypeId).isEmpty());
+        crv::gui::UsersList* list = dialog->usersList();
+        const auto checked = [list](qint64 id) {
+            return accounttest::rowOf(list, id).data(crv::ModelUsers::CheckedRole).toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(checked(502), kWait);
+        QVERIFY(!checked(501));
+        QVERIFY(!checked(503));
+
+        QVERIFY(accounttest::clickRow(list, 502));
+        QPointer<ConversationAdminsDialog> guard(dialog);
+        QVERIFY(rig_.clickBox(true));
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
+        const auto request = accounttest::waitDecoded<conv::TLPUpdateConversationStaff>(rig_);
+        QVERIFY(request && request->role);
+        QVERIFY(request->role->asInputRoleRegular());
+        QCOMPARE(accounttest::inputUserIds(request->users), (QSet<qint64>{502}));
     }
 
     void addMembers()
