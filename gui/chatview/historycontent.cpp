@@ -282,11 +282,14 @@ void HistoryContent::showMessage(qint32 id)
 {
     if (!canRequest())
         return;
+    bool shown = false;
     if (history_->isLoadedId(id))
-        scrollToMessage(id, true);
+        shown = scrollToMessage(id, true);
     else
         history_->setAroundMessageId(id);
-    pendingShowId_ = id == kNewest ? -1 : id;
+    // A message shown now waits for nothing: a later slice would take the
+    // view back to it.
+    pendingShowId_ = id == kNewest || shown ? -1 : id;
     // Only the jump to the newest messages stops at the unread bar: a loaded
     // message of the newest slice keeps the anchor it was just given.
     if (id == kNewest && history_->aroundMessageId() == kNewest) {
@@ -304,14 +307,14 @@ void HistoryContent::showMessage(qint32 id)
     checkLoad(0);
 }
 
-void HistoryContent::scrollToMessage(qint32 id, bool highlight)
+bool HistoryContent::scrollToMessage(qint32 id, bool highlight)
 {
     if (!history_ || !context() || !context()->model())
-        return;
+        return false;
     base::HistoryBaseMessage* message =
         context()->model()->message(base::MessageKey{history_->peerId(), id});
     if (!message || !message->block() || message->history() != history_)
-        return;
+        return false;
     if (highlight) {
         const int viewport = scrollArea_->viewport()->height();
         const int offset = message->height() >= viewport ? 0 : (message->height() - viewport) / 2;
@@ -325,6 +328,7 @@ void HistoryContent::scrollToMessage(qint32 id, bool highlight)
     }
     scrollToAnchor();
     history_->itemResized(message, true);
+    return true;
 }
 
 void HistoryContent::scheduleLoad(int ms)

@@ -72,7 +72,8 @@ public:
 
     // kNewest shows the newest message.
     void showMessage(qint32 id);
-    void scrollToMessage(qint32 id, bool highlight);
+    // False when the message is not laid out in this history.
+    bool scrollToMessage(qint32 id, bool highlight);
     void scrollToAnchor();
     void checkLoad(int ms);
     void refreshReadState();

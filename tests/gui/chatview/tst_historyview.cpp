@@ -192,6 +192,7 @@ private slots:
     void shortHistorySitsAtBottom();
     void newestAnchorsUnreadBar();
     void farJumpCentresAndFlashes();
+    void loadedJumpIsDoneAtOnce();
     void toBottomFromFarSlice_data();
     void toBottomFromFarSlice();
     void slicesKeepAnchoredItem();
@@ -408,6 +409,28 @@ void TestHistoryView::farJumpCentresAndFlashes()
     QVERIFY(rig_.content()->isMessageVisible(300));
     QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->highlightedId(), -1, kWait);
     QVERIFY(!rig_.content()->isFlashing());
+}
+
+// A jump to a message that is loaded already is done at once: the older
+// slice that scrolling to the top brings later leaves the view at the top
+// instead of taking it back to the message.
+void TestHistoryView::loadedJumpIsDoneAtOnce()
+{
+    History* history = openAndSettle(rig_.friendWith(1000));
+    const qint32 target = history->maxLoadedId() - 3;
+    QVERIFY(history->isLoadedId(target));
+    rig_.view()->showMessage(target);
+    QCOMPARE(rig_.content()->highlightedId(), target);
+    QCOMPARE(rig_.content()->pendingShowId(), -1);
+    QVERIFY(rig_.settle(history));
+    QVERIFY(rig_.content()->isMessageVisible(target));
+    QVERIFY(!rig_.context()->historiesManager()->isLoading(history));
+    const qint32 first = history->minLoadedId();
+    rig_.bar()->setValue(0);
+    QTRY_VERIFY_WITH_TIMEOUT(history->minLoadedId() < first && rig_.inStep(history), kWait);
+    QVERIFY(rig_.settle(history));
+    QVERIFY(!rig_.content()->isMessageVisible(target));
+    QVERIFY(rig_.content()->isMessageVisible(first));
 }
 
 // From a slice far above the newest messages the jump to the bottom loads
