@@ -113,10 +113,20 @@ MainMenuItem::MainMenuItem(QWidget* parent, const RVPixmap& icon, const QString&
 
 MainMenuItem::~MainMenuItem() = default;
 
+bool MainMenuItem::isTextShown() const
+{
+    return height() >= currentPixmap().height() + kTextSpacing + textHeight_;
+}
+
+QString MainMenuItem::shownText() const
+{
+    return isTextShown() ? IconButtonWithCounter::shownText() : QString();
+}
+
 QRect MainMenuItem::iconRect() const
 {
     const QRect base = IconButtonWithCounter::iconRect();
-    if (height() >= contentHeight())
+    if (!isTextShown() || height() >= contentHeight())
         return base;
     // Too short for the padded content: the icon and the text below it
     // go to the middle as one block.

@@ -37,7 +37,8 @@ private:
 };
 
 // A menu entry: the icon over its text, both kept in the middle when the
-// button is shorter than they need with their padding.
+// button is shorter than they need with their padding; the icon alone when
+// it is too short for both.
 class MainMenuItem : public IconButtonWithCounter {
     Q_OBJECT
 
@@ -46,6 +47,11 @@ public:
     ~MainMenuItem() override;
 
     QRect iconRect() const override;
+    // Whether the text fits below the icon at the button's height.
+    bool isTextShown() const;
+
+protected:
+    QString shownText() const override;
 
 private:
     int textHeight_;

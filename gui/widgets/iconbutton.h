@@ -64,12 +64,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void stateChanged(int oldState) override;
     void paintIconButton(QPainter& painter);
+    // The text laid out and painted now; the size hint keeps the texts set.
+    virtual QString shownText() const;
 
 private slots:
     void onToggled(bool checked);
 
 private:
-    QString shownText() const;
     void updateMask();
     int textAdvance(const QString& text) const;
     int fontHeight() const;

@@ -1,7 +1,8 @@
 // The main menu in the window as placed at start on a 1280 x 1024 screen
 // under a window manager, at this run's interface scale: every button lies
 // on the screen and takes a click; a menu too short for its buttons shares
-// its height among them, each keeping its icon and text.
+// its height among them, each keeping its icon and text, or its icon alone
+// when it is too low for both.
 
 #include "tests/gui/mainscreen/mainscreenrig.h"
 
@@ -11,8 +12,10 @@
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 
+#include <QImage>
 #include <QScreen>
 #include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
 #include <climits>
@@ -40,6 +43,28 @@ QRect contentBlock(const MainMenuButton* button)
 {
     const QRect icon = button->iconRect();
     return QRect(icon.topLeft(), QPoint(icon.right(), icon.bottom() + kTextSpacing + textHeight()));
+}
+
+// A button without a counter or check paints nothing outside its icon: no
+// part of its text shows.
+bool nothingBesideIcon(MainMenuButton* button)
+{
+    if (button->isChecked() || !button->counterText().isEmpty())
+        return true;
+    const qreal ratio = button->devicePixelRatioF();
+    const QImage image = button->grab().toImage();
+    const QRect icon = button->iconRect();
+    const QRect iconPixels(
+        QPoint(qFloor(icon.left() * ratio), qFloor(icon.top() * ratio)),
+        QPoint(qCeil((icon.right() + 1) * ratio), qCeil((icon.bottom() + 1) * ratio)));
+    const QRgb background = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (!iconPixels.contains(x, y) && image.pixel(x, y) != background)
+                return false;
+        }
+    }
+    return true;
 }
 
 QString describe(const QRect& r)
@@ -110,7 +135,8 @@ private slots:
 
     // Tall enough, the buttons keep their own heights; shorter, they share
     // the height below the organisation evenly down to the bottom edge,
-    // their icon and text kept whole and in the middle.
+    // their icon and text kept whole and in the middle; too low for both,
+    // the icon alone.
     void sharedHeight_data()
     {
         // The menu is shorter than its buttons need by pixels plus a part of
@@ -118,16 +144,20 @@ private slots:
         QTest::addColumn<int>("pixels");
         QTest::addColumn<double>("part");
         QTest::addColumn<bool>("squeezed");
-        QTest::newRow("room to spare") << -40 << 0.0 << false;
-        QTest::newRow("just fits") << 0 << 0.0 << false;
-        QTest::newRow("a pixel short") << 1 << 0.0 << true;
-        QTest::newRow("a quarter short") << 0 << 0.25 << true;
+        QTest::addColumn<bool>("withText");
+        QTest::newRow("room to spare") << -40 << 0.0 << false << true;
+        QTest::newRow("just fits") << 0 << 0.0 << false << true;
+        QTest::newRow("a pixel short") << 1 << 0.0 << true << true;
+        QTest::newRow("a quarter short") << 0 << 0.25 << true << true;
+        // Each button lower than its icon over its text.
+        QTest::newRow("too short for the texts") << 0 << 0.5 << true << false;
     }
     void sharedHeight()
     {
         QFETCH(int, pixels);
         QFETCH(double, part);
         QFETCH(bool, squeezed);
+        QFETCH(bool, withText);
         MainMenu* menu = screen()->mainMenu();
         const int w = menu->width();
         const QList<MainMenuButton*>& buttons = menu->pageButtons();
@@ -149,10 +179,13 @@ private slots:
             QVERIFY(h <= button->sizeHint().height());
             lowest = std::min(lowest, h);
             highest = std::max(highest, h);
-            const QRect block = contentBlock(button);
+            QCOMPARE(button->isTextShown(), withText);
+            const QRect block = withText ? contentBlock(button) : button->iconRect();
             QVERIFY2(button->rect().contains(block), qPrintable(describe(block)));
             if (squeezed)
                 QVERIFY(std::abs(block.top() - (h - 1 - block.bottom())) <= 1);
+            if (!withText)
+                QVERIFY2(nothingBesideIcon(button), qPrintable(describe(block)));
             y += h;
         }
         if (squeezed) {
