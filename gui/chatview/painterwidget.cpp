@@ -70,6 +70,33 @@ QPen shapePen(const QColor& color, int width)
     return QPen(color, width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 }
 
+// The pixels of `pixmap` under `area` (in points), outwards to whole pixels.
+QRect pixelsOf(const QPixmap& pixmap, const QRect& area)
+{
+    const qreal r = pixmap.devicePixelRatio();
+    return QRect(QPoint(int(std::floor(area.left() * r)), int(std::floor(area.top() * r))),
+                 QPoint(int(std::ceil((area.right() + 1) * r)) - 1,
+                        int(std::ceil((area.bottom() + 1) * r)) - 1));
+}
+
+// Where a pixmap cut by pixelsOf at `position` really starts, in points.
+QPointF originOf(const QPixmap& pixmap, const QPoint& position)
+{
+    const qreal r = pixmap.devicePixelRatio();
+    return QPointF(std::floor(position.x() * r) / r, std::floor(position.y() * r) / r);
+}
+
+// Draws the part of `pixmap` at `origin` that lies in `dirty`, pixel for
+// pixel where the painter has the pixmap's resolution.
+void drawPart(QPainter& p, const QPointF& origin, const QPixmap& pixmap, const QRect& dirty)
+{
+    const QRectF target = QRectF(origin, pixmap.deviceIndependentSize()) & QRectF(dirty);
+    if (target.isEmpty())
+        return;
+    const qreal r = pixmap.devicePixelRatio();
+    p.drawPixmap(target, pixmap, QRectF((target.topLeft() - origin) * r, target.size() * r));
+}
+
 }  // namespace
 
 // ---- tools popup
@@ -234,7 +261,7 @@ QPixmap PainterWidget::image() const
     {
         QPainter p(&out);
         for (const Layer& layer : layers_)
-            p.drawPixmap(layer.position, layer.pixmap);
+            p.drawPixmap(originOf(layer.pixmap, layer.position), layer.pixmap);
     }
     if (selection_.isNull())
         return out;
@@ -247,7 +274,13 @@ QPixmap PainterWidget::image() const
 
 void PainterWidget::rebuildBase()
 {
-    base_ = QPixmap(size().expandedTo(QSize(1, 1)));
+    // A grab of a scaled screen has more pixels than the surface has points:
+    // the base, the strokes and the texts keep its resolution.
+    ratio_ = background_.isNull() ? devicePixelRatioF() : background_.devicePixelRatio();
+    const QSize points = size().expandedTo(QSize(1, 1));
+    base_ =
+        QPixmap(int(std::ceil(points.width() * ratio_)), int(std::ceil(points.height() * ratio_)));
+    base_.setDevicePixelRatio(ratio_);
     base_.fill(Qt::white);
     if (!background_.isNull()) {
         QPainter p(&base_);
@@ -416,7 +449,9 @@ void PainterWidget::commitText()
 {
     if (input_->text().isEmpty())
         return;
-    QPixmap text(input_->size());
+    QPixmap text(int(std::ceil(input_->width() * ratio_)),
+                 int(std::ceil(input_->height() * ratio_)));
+    text.setDevicePixelRatio(ratio_);
     text.fill(Qt::transparent);
     setFocus(Qt::OtherFocusReason);
     const int flags = input_->styleFlags();
@@ -549,7 +584,9 @@ void PainterWidget::commitDrawing(const QPoint& release)
     area.adjust(-margin, -margin, margin, margin);
     area.setLeft(std::max(0, area.left()));
     area.setTop(std::max(0, area.top()));
-    layers_.append({area.topLeft(), overlay_.copy(area)});
+    QPixmap part = overlay_.copy(pixelsOf(overlay_, area));
+    part.setDevicePixelRatio(ratio_);
+    layers_.append({area.topLeft(), part});
     overlay_ = QPixmap();
     strokeMask_ = QBitmap();
     if (currentTool_ == ToolGrid::ArrowWithText) {
@@ -629,8 +666,12 @@ void PainterWidget::blurArea()
 {
     const int d = int(blurWeights(blurLevel_).size()) / 2;
     const QRect grown = QRect(dragStart_, dragEnd_).normalized().adjusted(-d, -d, d, d);
-    // The image copy keeps the grown size where it leaves the surface.
-    const QImage patch = base_.toImage().copy(grown);
+    // The image copy keeps the grown size where it leaves the surface. The
+    // kernel counts in points: a finer base is blurred at one pixel a point.
+    QImage patch = base_.toImage().copy(pixelsOf(base_, grown));
+    if (patch.size() != grown.size())
+        patch = patch.scaled(grown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    patch.setDevicePixelRatio(1.0);
     layers_.append({grown.topLeft(), QPixmap::fromImage(blurImage(patch, blurLevel_))});
     dragStart_ = dragEnd_ = QPoint();
     update();
@@ -643,17 +684,14 @@ void PainterWidget::paintEvent(QPaintEvent* event)
     // Every step reads only the repainted rectangle of the big pixmaps.
     const QRect dirty = event->rect();
     QPainter p(this);
-    p.drawPixmap(dirty, base_, dirty);
+    drawPart(p, QPointF(0, 0), base_, dirty);
     const int w = width();
     const int h = height();
     if (barShown_)
         p.fillRect(QRect(QPoint(0, 0), QPoint(w - 1, barHeight_ + barOffset_.value() - 1)),
                    QColor(0, 0, 0, 160));
-    for (const Layer& layer : layers_) {
-        const QRect area = QRect(layer.position, layer.pixmap.size()) & dirty;
-        if (!area.isEmpty())
-            p.drawPixmap(area, layer.pixmap, area.translated(-layer.position));
-    }
+    for (const Layer& layer : layers_)
+        drawPart(p, originOf(layer.pixmap, layer.position), layer.pixmap, dirty);
     switch (mode_) {
         case Idle:
             if (!selection_.isNull()) {
@@ -691,7 +729,7 @@ void PainterWidget::paintEvent(QPaintEvent* event)
             break;
     }
     if (!overlay_.isNull())
-        p.drawPixmap(dirty, overlay_, dirty);
+        drawPart(p, QPointF(0, 0), overlay_, dirty);
     const QRect frame(QPoint(0, 0), QPoint(w - 2, h - 2));
     if (!frame.adjusted(1, 1, -1, -1).contains(dirty)) {
         p.setRenderHint(QPainter::Antialiasing, false);
@@ -734,6 +772,7 @@ void PainterWidget::mousePressEvent(QMouseEvent* event)
             blurLevel_ = tools_->blurLevel();
             dragStart_ = point;
             overlay_ = QPixmap(base_.size());
+            overlay_.setDevicePixelRatio(ratio_);
             overlay_.fill(Qt::transparent);
             if (isShapeTool(currentTool_))
                 dragEnd_ = QPoint();
@@ -742,6 +781,7 @@ void PainterWidget::mousePressEvent(QMouseEvent* event)
                 previousStamp_ = QPoint();
                 if (opacity_ != 1.0f) {
                     strokeMask_ = QBitmap(base_.size());
+                    strokeMask_.setDevicePixelRatio(ratio_);
                     strokeMask_.clear();
                 }
                 penStep(point);

@@ -167,6 +167,8 @@ private:
     QPoint previousStamp_;
     QPixmap background_;
     QPixmap base_;
+    // Pixels per point of the base, the overlay and the drawn layers.
+    qreal ratio_ = 1.0;
     QPixmap overlay_;
     QBitmap strokeMask_;
     QList<Layer> layers_;

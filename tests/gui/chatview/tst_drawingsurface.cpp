@@ -65,6 +65,33 @@ QPixmap pattern()
     return QPixmap::fromImage(image);
 }
 
+// A grab of a surface at two pixels per point whose every pixel tells its
+// position.
+QPixmap doubledPattern()
+{
+    QImage image(2 * kWidth, 2 * kHeight, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x & 255, y & 255, 200));
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(2.0);
+    return pixmap;
+}
+
+// True when some aligned 2 x 2 block of `area` holds different pixels: the
+// picture has detail finer than a point there.
+bool finerThanPoints(const QImage& image, const QRect& area)
+{
+    for (int y = area.top() & ~1; y + 1 <= area.bottom(); y += 2)
+        for (int x = area.left() & ~1; x + 1 <= area.right(); x += 2) {
+            const QRgb p = image.pixel(x, y);
+            if (image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p ||
+                image.pixel(x + 1, y + 1) != p)
+                return true;
+        }
+    return false;
+}
+
 QRgb at(const QPixmap& pixmap, int x, int y)
 {
     return pixmap.toImage().pixel(x, y) | 0xff000000u;
@@ -164,6 +191,7 @@ private slots:
     void undoWithoutLayers();
     void selectionCropsImage();
     void scaledGrabIsCutInPixels();
+    void scaledGrabKeepsItsDetail();
     void hidingEmptiesTheSurface();
     void shortReleasesCommitNothing_data();
     void shortReleasesCommitNothing();
@@ -616,6 +644,69 @@ void TestDrawingSurface::scaledGrabIsCutInPixels()
     // The green rectangle drawn at (60, 70)-(80, 90).
     QCOMPARE(image.pixel(2 * (70 - 20), 2 * (80 - 30)) | 0xff000000u, qRgb(0, 255, 0));
     QCOMPARE(image.pixel(2 * (90 - 20), 2 * (80 - 30)) | 0xff000000u, qRgb(90, 80, 200));
+}
+
+// On a scaled screen the editor shows the grab pixel for pixel, and what is
+// drawn on it is kept at the grab's resolution.
+void TestDrawingSurface::scaledGrabKeepsItsDetail()
+{
+    const QPixmap grab = doubledPattern();
+    surface_->setBackground(grab);
+    QPixmap shown(2 * kWidth, 2 * kHeight);
+    shown.setDevicePixelRatio(2.0);
+    shown.fill(Qt::black);
+    surface_->render(&shown);
+    const QImage screen = shown.toImage();
+    for (const QPoint& pixel : {QPoint(50, 30), QPoint(51, 31), QPoint(101, 77), QPoint(300, 201)})
+        QCOMPARE(screen.pixel(pixel) | 0xff000000u, qRgb(pixel.x() & 255, pixel.y() & 255, 200));
+
+    // A blurred area of black and white stripes turns grey where it was
+    // dragged, and nowhere else.
+    QImage stripes(2 * kWidth, 2 * kHeight, QImage::Format_RGB32);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, (x / 4) % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    QPixmap striped = QPixmap::fromImage(stripes);
+    striped.setDevicePixelRatio(2.0);
+    surface_->setBackground(striped);
+    surface_->setMode(PainterWidget::MaskArea);
+    const int d = int(PainterWidget::blurWeights(0.75f).size()) / 2;
+    drag(surface_.get(), {QPoint(60, 60), QPoint(90, 80), QPoint(120, 100)});
+    QCOMPARE(surface_->layers().size(), 1);
+    QImage result = surface_->image().toImage();
+    QCOMPARE(result.size(), striped.size());
+    for (const QPoint& point : {QPoint(62, 62), QPoint(90, 80), QPoint(118, 98)}) {
+        const int grey = qRed(result.pixel(point * 2));
+        QVERIFY2(
+            grey > 64 && grey < 192,
+            qPrintable(QStringLiteral("%1 at %2, %3").arg(grey).arg(point.x()).arg(point.y())));
+    }
+    for (const QPoint& pixel : {QPoint(2 * (60 - d) - 3, 160), QPoint(2 * (120 + d) + 4, 160),
+                                QPoint(180, 2 * (100 + d) + 4)})
+        QCOMPARE(result.pixel(pixel) | 0xff000000u, stripes.pixel(pixel));
+
+    // A pen stroke and a text on a plain scaled grab.
+    QPixmap white(2 * kWidth, 2 * kHeight);
+    white.fill(Qt::white);
+    white.setDevicePixelRatio(2.0);
+    surface_->setBackground(white);
+    selectTool(ToolGrid::Pen);
+    clickCell(tools_->penGrid(), 2);
+    drag(surface_.get(), {QPoint(40, 40), QPoint(70, 52), QPoint(100, 45)});
+    selectTool(ToolGrid::Text);
+    press(surface_.get(), QPoint(30, 100));
+    release(surface_.get(), QPoint(30, 100));
+    QTest::keyClicks(surface_->textInput(), QStringLiteral("WWWW"));
+    selectTool(ToolGrid::Pen);
+    QCOMPARE(surface_->layers().size(), 2);
+    result = surface_->image().toImage();
+    QCOMPARE(result.size(), white.size());
+    QCOMPARE(result.pixel(140, 104) | 0xff000000u, qRgb(0, 255, 0));
+    QVERIFY(finerThanPoints(result, QRect(QPoint(60, 60), QPoint(220, 120))));
+    const PainterWidget::Layer& text = surface_->layers().last();
+    QCOMPARE(text.position, QPoint(30, 100));
+    QVERIFY(finerThanPoints(
+        result, QRect(text.position * 2, text.pixmap.deviceIndependentSize().toSize() * 2)));
 }
 
 void TestDrawingSurface::hidingEmptiesTheSurface()
