@@ -1173,7 +1173,12 @@ void UiFacadeImpl::showConferenceCallInvitation(base::ConferenceCall* conference
 {
     if (!conference || invitation_ || callGuiMode_ != gui::NoCallGui)
         return;
-    if (base::RVAppManager* manager = base::RVAppManager::instance())
+    // Behind the lock screen the invitation only rings: switching the
+    // community would take the lock screen down, and a dialog over it would
+    // stay until the unlock, which shows the invitation as it is then.
+    const bool locked = isLocked();
+    base::RVAppManager* manager = base::RVAppManager::instance();
+    if (manager && !locked)
         manager->activateContext(conference->peerKey().organizationId, conference->chatPeerId(),
                                  true);
     invitation_ = conference;
@@ -1183,6 +1188,8 @@ void UiFacadeImpl::showConferenceCallInvitation(base::ConferenceCall* conference
     previousCallGuiMode_ = callGuiMode_;
     if (ring)
         playSound(mmedia::SoundCallRingtone, true);
+    if (locked)
+        return;
     if (!mainWindow_ || isMainWindowMinimized()) {
         callGuiMode_ = gui::Floating;
         if (!callWindow_)

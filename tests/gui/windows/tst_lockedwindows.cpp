@@ -95,6 +95,8 @@ private slots:
     void lockClosesTheMediaPreview();
     void callGuiAfterUnlock_data();
     void callGuiAfterUnlock();
+    void invitationBehindTheLock_data();
+    void invitationBehindTheLock();
 
 private:
     crv::UiFacadeImpl* facade() const { return rig_.facade(); }
@@ -199,6 +201,59 @@ void TestLockedWindows::callGuiAfterUnlock()
     QCOMPARE(facade()->callGuiMode(), mode);
     QCOMPARE(bool(facade()->callWindow()), mode == gm::Floating);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(), screen, kWait);
+}
+
+void TestLockedWindows::invitationBehindTheLock_data()
+{
+    QTest::addColumn<qint32>("organization");
+    QTest::addColumn<bool>("declined");
+    QTest::newRow("this community") << dialogtest::kOrganization << false;
+    QTest::newRow("this community, declined") << dialogtest::kOrganization << true;
+    QTest::newRow("other community") << qint32(3) << false;
+    QTest::newRow("other community, declined") << qint32(3) << true;
+}
+
+// A conference invitation that comes while locked rings behind the lock
+// screen and shows nothing over it; the unlock shows it if it is still there.
+void TestLockedWindows::invitationBehindTheLock()
+{
+    QFETCH(qint32, organization);
+    QFETCH(bool, declined);
+    crv::base::Context* context = crv::base::Context::find(organization);
+    QVERIFY(context);
+    context->model()->findOrCreateChat(callviewtest::kChatId);
+    crv::base::ConferenceCall* conference = context->model()->addConferenceCall(
+        callviewtest::kChat, kCallId + 1, crv::base::CallParticipantId(0, callviewtest::kOther),
+        crv::base::ConferenceCallType(crv::base::ConferenceCallType::Democracy, true, true));
+    QPointer<gm::LockScreen> lockScreen = lock();
+    QVERIFY(lockScreen);
+
+    facade()->showConferenceCallInvitation(conference, true);
+    QCOMPARE(facade()->conferenceCallInvitation(), conference);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        crv::mmedia::AudioPlayDevice::instance()->soundState(crv::mmedia::SoundCallRingtone), 1,
+        kWait);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(lockScreen);
+    QCOMPARE(rig_.window()->currentScreen(), static_cast<gm::AbstractScreen*>(lockScreen.data()));
+    QVERIFY(!rig_.window()->overlay());
+    QVERIFY(!facade()->callWindow());
+    QCOMPARE(facade()->callGuiMode(), int(gm::NoCallGui));
+    QCOMPARE(crv::base::Context::current()->organizationId(), dialogtest::kOrganization);
+
+    if (declined) {
+        facade()->hideConferenceCallInvitation();
+        QVERIFY(!rig_.window()->overlay());
+    }
+    unlockThrough(lockScreen);
+    QVERIFY(!crv::AppServices::instance()->isLocked());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(), int(MainWindow::ScreenMain), kWait);
+    QCOMPARE(facade()->hasConferenceCallInvitation(), !declined);
+    QCOMPARE(facade()->callGuiMode(), declined ? int(gm::NoCallGui) : int(gm::Floating));
+    QCOMPARE(bool(facade()->callWindow()), !declined);
+
+    facade()->hideConferenceCallInvitation();
+    context->model()->removeConferenceCall(callviewtest::kChat);
 }
 
 int main(int argc, char** argv)
