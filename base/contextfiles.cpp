@@ -135,6 +135,9 @@ void Context::onUploadProgress(net::Upload* upload)
 void Context::sendUploadedMessage(HistoryMessage* message,
                                   const QSharedPointer<tl::TLInputMedia>& inputMedia)
 {
+    // Deleted while its files were uploading: nothing goes out.
+    if (message->isDeleted())
+        return;
     if (controller_->sendMediaMessage(message, inputMedia))
         return;
     AppLog::instance()->msgv(kLog, AppLog::Error, true, LogNormal,

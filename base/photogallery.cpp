@@ -19,6 +19,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace crv::base {
 
 namespace {
@@ -110,6 +112,20 @@ void Context::finishPhotoGallery(qint32 messageId)
     photoGalleryMessages_.remove(messageId);
     if (!photoGalleryMessages_.isEmpty())
         startPhotoGalleryMessageUploading(photoGalleryMessages_.first());
+}
+
+void Context::dropPhotoGallery(const HistoryBaseMessage* message)
+{
+    const qint32 messageId = message ? message->id() : 0;
+    const QSharedPointer<PhotoGalleryMessage> gallery = photoGalleryMessages_.value(messageId);
+    if (!gallery)
+        return;
+    const QList<QSharedPointer<FileReader>> files = std::exchange(gallery->files, {});
+    for (const QSharedPointer<FileReader>& file : files) {
+        photoGalleryFiles_.remove(file->fileId().value);
+        uploadsManager()->cancelUpload(file->fileId().value);
+    }
+    finishPhotoGallery(messageId);
 }
 
 void Context::onPhotoGalleryUploadProgress(net::Upload* upload)

@@ -608,6 +608,7 @@ void Context::notifyHistoryCleared(History* history)
 
 void Context::notifyMessageDeleted(HistoryBaseMessage* message)
 {
+    dropPhotoGallery(message);
     forEachHistoriesSubscriber(
         [message](ContextMember* member) { member->onMessageDeleted(message); });
 }

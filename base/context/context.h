@@ -246,6 +246,9 @@ public:
     void startPhotoGalleryMessageUploading(const QSharedPointer<PhotoGalleryMessage>& gallery);
     void onPhotoGalleryUploadProgress(net::Upload* upload);
     void onPhotoGalleryUploadFailed(net::Upload* upload);
+    // A gallery whose message was deleted (a cancelled photo deletes it)
+    // uploads no more photos; the next gallery starts.
+    void dropPhotoGallery(const HistoryBaseMessage* message);
     qsizetype photoGalleryCount() const { return photoGalleryMessages_.size(); }
 
     // Profile, business, gallery and organisation photos, and call snapshots

@@ -1,6 +1,7 @@
 // Photos grouped into gallery messages on loopback: the grouping by the
 // configured size, one gallery uploading at a time, the send with the files
-// that finished, failed photos, the size stop, resets and repeated calls.
+// that finished, failed photos, the size stop, resets, repeated calls, and galleries
+// cancelled or deleted before they went out.
 
 #include "filesrig.h"
 
@@ -64,6 +65,8 @@ private slots:
     void nothingFiled();
     void resetDropsPendingGalleries();
     void secondCallDoesNotUploadAgain();
+    void cancelledPhotoDropsItsGallery();
+    void deletedPendingGalleryIsNotSent();
 
 private:
     QList<Reader> photos(int count, const QString& prefix = QStringLiteral("p"));
@@ -312,6 +315,47 @@ void TestPhotoGallery::secondCallDoesNotUploadAgain()
     QCOMPARE(sentGalleries(), (QList<QList<quint64>>{idsOf(first), idsOf(second)}));
     QTest::qWait(700);
     QCOMPARE(rig_.announced(), idsOf(first) + idsOf(second));
+}
+
+// A click on an uploading tile cancels that photo and deletes the message:
+// the rest of its gallery is dropped and the next gallery goes out.
+void TestPhotoGallery::cancelledPhotoDropsItsGallery()
+{
+    const RuntimeConfigScope scope(
+        [](crv::config::RuntimeConfig& config) { config.maxImageGallerySize = 2; });
+    rig_.context.silence(filesrig::kInitUpload);
+    const QList<Reader> files = photos(3);
+    rig_.ctx()->sendPhotoGallery(kFriendPeer, files);
+    QVERIFY(rig_.ctx()->isUploading(files[0]->fileId().value));
+    HistoryMessage* cancelled = messageOf(files[0]);
+    QVERIFY(cancelled);
+
+    rig_.context.answerDefault(filesrig::kInitUpload);
+    rig_.model()->photo(qint64(files[0]->fileId().value))->cancelUpload();
+    QVERIFY(cancelled->isDeleted());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), 1, kWait);
+    QCOMPARE(sentGalleries().first(), QList<quint64>{files[2]->fileId().value});
+    QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(0));
+    QVERIFY(!rig_.ctx()->isUploading(files[1]->fileId().value));
+    QVERIFY(rig_.context.facade.shown.isEmpty());
+}
+
+// A pending gallery deleted as the conversation view does it (the deleted
+// mark alone) is never sent; the next gallery still goes out.
+void TestPhotoGallery::deletedPendingGalleryIsNotSent()
+{
+    const RuntimeConfigScope scope(
+        [](crv::config::RuntimeConfig& config) { config.maxImageGallerySize = 2; });
+    const QList<Reader> files = photos(3);
+    rig_.ctx()->sendPhotoGallery(kFriendPeer, files);
+    HistoryMessage* deleted = messageOf(files[0]);
+    QVERIFY(deleted);
+    deleted->setDeleted(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.announced().contains(files[2]->fileId().value), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.ctx()->photoGalleryCount(), qsizetype(0), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.sentMessages().isEmpty(), kWait);
+    QCOMPARE(sentGalleries(), QList<QList<quint64>>{QList<quint64>{files[2]->fileId().value}});
+    QVERIFY(deleted->isDeleted());
 }
 
 QTEST_MAIN(TestPhotoGallery)
