@@ -116,7 +116,10 @@ void Context::finishPhotoGallery(qint32 messageId)
 
 void Context::dropPhotoGallery(const HistoryBaseMessage* message)
 {
-    const qint32 messageId = message ? message->id() : 0;
+    // Most deletions happen with no album on its way.
+    if (!message || photoGalleryMessages_.isEmpty())
+        return;
+    const qint32 messageId = message->id();
     const QSharedPointer<PhotoGalleryMessage> gallery = photoGalleryMessages_.value(messageId);
     if (!gallery)
         return;
