@@ -128,7 +128,12 @@ void Context::dropPhotoGallery(const HistoryBaseMessage* message)
         photoGalleryFiles_.remove(file->fileId().value);
         uploadsManager()->cancelUpload(file->fileId().value);
     }
-    finishPhotoGallery(messageId);
+    // Only the running gallery hands over to the next; one still waiting
+    // leaves the running one as it is.
+    if (photoGalleryMessages_.firstKey() == messageId)
+        finishPhotoGallery(messageId);
+    else
+        photoGalleryMessages_.remove(messageId);
 }
 
 void Context::onPhotoGalleryUploadProgress(net::Upload* upload)

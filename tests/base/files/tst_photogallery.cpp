@@ -67,6 +67,7 @@ private slots:
     void secondCallDoesNotUploadAgain();
     void cancelledPhotoDropsItsGallery();
     void deletedPendingGalleryIsNotSent();
+    void deletedQueuedGalleryLeavesTheRunningOne();
 
 private:
     QList<Reader> photos(int count, const QString& prefix = QStringLiteral("p"));
@@ -356,6 +357,33 @@ void TestPhotoGallery::deletedPendingGalleryIsNotSent()
     QTRY_VERIFY_WITH_TIMEOUT(!rig_.sentMessages().isEmpty(), kWait);
     QCOMPARE(sentGalleries(), QList<QList<quint64>>{QList<quint64>{files[2]->fileId().value}});
     QVERIFY(deleted->isDeleted());
+}
+
+// Deleting a gallery that waits behind a running one drops only it: the
+// running gallery's photos are uploaded once and it goes out alone.
+void TestPhotoGallery::deletedQueuedGalleryLeavesTheRunningOne()
+{
+    const RuntimeConfigScope scope(
+        [](crv::config::RuntimeConfig& config) { config.maxImageGallerySize = 2; });
+    rig_.context.answerDefault(filesrig::kInitUpload, 300);
+    const QList<Reader> files = photos(3);
+    rig_.ctx()->sendPhotoGallery(kFriendPeer, files);
+    HistoryMessage* queued = messageOf(files[2]);
+    QVERIFY(queued && queued != messageOf(files[0]));
+    rig_.model()->markMessageDeleted(queued);
+    QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(1));
+
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), 1, kWait);
+    QCOMPARE(sentGalleries().first(),
+             (QList<quint64>{files[0]->fileId().value, files[1]->fileId().value}));
+    // Uploads go one after another: a later file is announced after any
+    // upload of the gallery's photos still queued.
+    Reader later = rig_.document(QStringLiteral("after.txt"), "after");
+    rig_.ctx()->sendFile(kFriendPeer, later);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.announced().contains(later->fileId().value), kWait);
+    QCOMPARE(rig_.announced().count(files[0]->fileId().value), 1);
+    QCOMPARE(rig_.announced().count(files[1]->fileId().value), 1);
+    QVERIFY(!rig_.announced().contains(files[2]->fileId().value));
 }
 
 QTEST_MAIN(TestPhotoGallery)
