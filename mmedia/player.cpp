@@ -250,6 +250,11 @@ void Player::startWorkers(const QString& path, const QByteArray& data)
     if (!reader_->open())
         logError("Player::startWorkers() reader init failed");
     const auto readerSource = [this] { return reader(); };
+    // The track that ended, for the listeners to tell it from another one.
+    const auto reportFinished = [this, played = current_.toWeakRef()] {
+        finished_ = played;
+        emit finished();
+    };
     const bool withVideo = reader_->hasVideo();
     // Without an output device a video with sound shows its picture alone.
     const bool withAudio = reader_->hasAudio() && (deviceReady() || !withVideo);
@@ -282,10 +287,7 @@ void Player::startWorkers(const QString& path, const QByteArray& data)
                     onWorkerProgress(time);
             },
             Qt::QueuedConnection);
-        connect(w, &AudioPlayWorker::finished, this, [this, played = current_.toWeakRef()] {
-            finished_ = played;
-            emit finished();
-        });
+        connect(w, &AudioPlayWorker::finished, this, reportFinished);
         if (withVideo)
             connect(w, &AudioPlayWorker::canReadPausedVideoFrame, this, [this, playback] {
                 if (playback == playback_)
@@ -324,10 +326,7 @@ void Player::startWorkers(const QString& path, const QByteArray& data)
                     onWorkerProgress(time);
             },
             Qt::QueuedConnection);
-        connect(v, &VideoPlayWorker::finished, this, [this, played = current_.toWeakRef()] {
-            finished_ = played;
-            emit finished();
-        });
+        connect(v, &VideoPlayWorker::finished, this, reportFinished);
         connect(v, &VideoPlayWorker::canReadPausedVideoFrame, this, [this, playback] {
             if (playback == playback_)
                 readPausedVideoFrame();
