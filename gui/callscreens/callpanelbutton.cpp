@@ -126,6 +126,15 @@ void CallPanelButton::leaveEvent(QEvent* event)
         tooltip_->hide();
 }
 
+// A button hidden under the mouse (the accepted call's Accept) gets no leave
+// event, and its tooltip stands on the bar's parent: it goes with the button.
+void CallPanelButton::hideEvent(QHideEvent* event)
+{
+    RVWidget::hideEvent(event);
+    if (tooltip_)
+        tooltip_->hide();
+}
+
 // The record button.
 
 namespace {

@@ -3,6 +3,7 @@
 // clicks send to the loopback server, hanging up and the status lines.
 
 #include "tests/gui/callscreens/callviewrig.h"
+#include "tests/gui/support/guitest.h"
 
 #include "base/model/rvchat.h"
 #include "config/runtimeconfig.h"
@@ -12,6 +13,7 @@
 #include "gui/callscreens/callvideosurface.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
+#include "gui/widgets/buttontooltip.h"
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/toolbox.h"
 
@@ -138,6 +140,7 @@ private slots:
     void moreMenuCloses_data();
     void moreMenuCloses();
     void clicksReachServer();
+    void acceptedCallTakesAcceptTooltipAway();
     void hangUp_data();
     void hangUp();
     void dropDialogWording_data();
@@ -575,6 +578,40 @@ void TestCallBar::clicksReachServer()
     QTest::mouseClick(view.icon(B::MuteAllButton), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.count(conf::TLPSetParticipantsMuted::kTypeId), muteAll + 1,
                               kWait);
+    view.body->deactivate();
+}
+
+// A call accepted in the floating window (its community is not the open
+// one) keeps the window and its bar; the Accept button goes from under the
+// mouse, and so does the tooltip it showed.
+void TestCallBar::acceptedCallTakesAcceptTooltipAway()
+{
+    rig_.enter(Situation{-1, false, false, crv::Participant, false, true, crv::CONNECTING});
+    BodyHost view(crv::gui::Floating, QSize(560, 500));
+    view.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.host.get()));
+    view.body->activate();
+    CallControlPanel* panel = view.panel();
+    QVERIFY(panel->isIncomingLayout());
+    crv::gui::CallPanelButton* accept = panel->button(B::AcceptButton);
+    crv::gui::ButtonTooltip* tooltip = accept->tooltip();
+    QVERIFY(tooltip);
+    QVERIFY(accept->isVisible());
+    guitest::sendEnter(accept);
+    QVERIFY(tooltip->isVisible());
+
+    rig_.call()->setFlags(crv::Accepted, true);
+    rig_.call()->setState(crv::PREACTIVE);
+    QVERIFY(!panel->isButtonShown(B::AcceptButton));
+    QVERIFY(!accept->isVisible());
+    QVERIFY(!tooltip->isVisible());
+    // Another button's tooltip still follows the mouse.
+    crv::gui::CallPanelButton* end = panel->button(B::EndCallButton);
+    QVERIFY(end->isVisible() && end->tooltip());
+    guitest::sendEnter(end);
+    QVERIFY(end->tooltip()->isVisible());
+    guitest::sendLeave(end);
+    QVERIFY(!end->tooltip()->isVisible());
     view.body->deactivate();
 }
 
