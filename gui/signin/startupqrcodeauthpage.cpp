@@ -81,6 +81,7 @@ StartupQrCodeAuthPage::~StartupQrCodeAuthPage() = default;
 void StartupQrCodeAuthPage::initialize()
 {
     StartupPage::initialize();
+    left_ = false;
     code_.clear();
     picture_ = QPixmap();
     spinner_.start(0.0f, 1.0f, kSpinnerTurnMs, true);
@@ -105,6 +106,8 @@ void StartupQrCodeAuthPage::onCode(const QString& code)
 {
     code_ = code;
     picture_ = makePicture(devicePixelRatioF());
+    if (left_)
+        return;
     spinnerTimer_.start(timings().spinnerMs);
     pollTimer_.start(timings().pollMs);
 }
@@ -135,13 +138,15 @@ void StartupQrCodeAuthPage::checkAuthorization()
                  logFailure("TLPGetCurrentAuthorization", error);
                  if (logoutIfAlreadyAuthorized(error))
                      return;
-                 pollTimer_.start(timings().pollMs);
+                 if (!left_)
+                     pollTimer_.start(timings().pollMs);
              }),
          kRequestOptions, 0, nullptr);
 }
 
 void StartupQrCodeAuthPage::leavePage()
 {
+    left_ = true;
     spinnerTimer_.stop();
     pollTimer_.stop();
     spinner_.setValue(0.0f);

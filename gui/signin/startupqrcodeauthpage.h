@@ -68,6 +68,9 @@ private:
     QPixmap picture_;
     QTimer spinnerTimer_;
     QTimer pollTimer_;
+    // Set when the page is left: the answer of a request still in flight
+    // then starts no timer.
+    bool left_ = false;
     AnimatedValue<float> spinner_;
     Label* title_;
     Label* instructions_;

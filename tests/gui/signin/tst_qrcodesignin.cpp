@@ -314,6 +314,53 @@ private slots:
         QCOMPARE(rig_.arrivals(kCheck), before + 2);
     }
 
+    // A request in flight when the page is left starts no check when its
+    // answer comes: the page polls only while it is shown.
+    void leftPageChecksNoMore_data()
+    {
+        QTest::addColumn<bool>("codeInFlight");
+        QTest::newRow("check") << false;
+        QTest::newRow("code request") << true;
+    }
+    void leftPageChecksNoMore()
+    {
+        QFETCH(bool, codeInFlight);
+        // The request goes unanswered until its resend; a resent check gets
+        // the error of a code nobody approved.
+        if (codeInFlight)
+            rig_.signIn->setSilence(kRequestCode, 1);
+        LogRecorder log;
+        QVERIFY(rig_.startConnected());
+        StartupQrCodeAuthPage* page = qrPage();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->isVisible() && page->isAnimationStopped(), kWait);
+        const QString failed = QStringLiteral("TLPGetCurrentAuthorization ");
+        const int checks = rig_.arrivals(kCheck);
+        const int errors = log.count(failed);
+        if (codeInFlight) {
+            QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(kRequestCode), 1, kWait);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!page->qrPicture().isNull(), kWait);
+            rig_.signIn->setSilence(kCheck, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(kCheck), checks + 1, kWait);
+        }
+
+        QTest::keyClick(page, Qt::Key_Return);
+        QVERIFY(!page->pollTimer()->isActive());
+        if (codeInFlight) {
+            QTRY_VERIFY_WITH_TIMEOUT(!page->qrPicture().isNull(), kWait);
+            QCOMPARE(rig_.arrivals(kRequestCode), 2);
+            QCOMPARE(rig_.arrivals(kCheck), 0);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(log.count(failed) > errors, kWait);
+            QCOMPARE(rig_.arrivals(kCheck), checks + 2);
+        }
+        QVERIFY(!page->pollTimer()->isActive());
+        QVERIFY(!page->spinnerTimer()->isActive());
+        QVERIFY(!page->isSpinning());
+        QVERIFY(!rig_.currentBox());
+    }
+
     // The error "already authorized" to either request logs out.
     void alreadyAuthorizedLogsOut_data()
     {
