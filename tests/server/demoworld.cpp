@@ -1091,6 +1091,8 @@ struct DemoWorldState {
                              int viewer);
     enum class MeetingList { Upcoming, Previous, Requests };
     Response meetingList(MeetingList list, qint64 offset, qint32 limit, int viewer) const;
+    Response searchMeetings(const tl::search::TLPSearchScheduledMeetings& request,
+                            int viewer) const;
     Response answerMeeting(qint64 id, bool accept, int viewer);
     Response cancelMeetings(const tl::calls::scheduled::meeting::TLPCancelScheduledMeeting& request,
                             int viewer);
@@ -6550,6 +6552,34 @@ Response DemoWorldState::meetingList(MeetingList list, qint64 offset, qint32 lim
     return resultResponse(mt::TL_getScheduledMeetingsResponse(page, mentioned(viewer)));
 }
 
+// The meetings the viewer booked, or is invited to and did not decline,
+// not called off, whose title holds the query, the soonest first.
+Response DemoWorldState::searchMeetings(const tl::search::TLPSearchScheduledMeetings& request,
+                                        int viewer) const
+{
+    const qint32 self = viewers.at(viewer).account.userId;
+    const QString query =
+        QString::fromStdString(request.query.cdata(TLstring::kTypeId)->value).trimmed();
+    QList<const DemoMeeting*> hits;
+    for (const DemoMeeting& meeting : meetings) {
+        if (query.isEmpty() || meeting.cancelled ||
+            (meeting.by != self &&
+             (!meeting.invited(self) || meeting.statusOf(self) == Invitation::Declined)))
+            continue;
+        if (meeting.title.contains(query, Qt::CaseInsensitive))
+            hits.append(&meeting);
+    }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const auto* a, const auto* b) { return a->startAt < b->startAt; });
+    const qsizetype offset = qMax(request.offset.value, 0);
+    const qsizetype limit = qMax(request.limit.value, 0);
+    Vector<tl::calls::scheduled::meeting::TLScheduledMeeting> page;
+    for (qsizetype i = offset; i < hits.size() && i < offset + limit; ++i)
+        page.append(meetingRecord(*hits.at(i), viewer));
+    return resultResponse(tl::search::TL_searchScheduledMeetingsResponse(
+        page, mentioned(viewer), TLint(qint32(hits.size()))));
+}
+
 // An invitee's answer. Accepted, the meeting is upcoming for it, and it and
 // the booker hear of it; declined, it is gone for the invitee. The booker's
 // session sees the participant's new status either way.
@@ -7462,6 +7492,8 @@ Response DemoWorldState::answer(const ClientItem& item)
         return searchUsers(*r, viewer);
     if (auto* r = dynamic_cast<tl::search::TLPSearchMessages*>(request.data()))
         return searchMessages(*r, viewer);
+    if (auto* r = dynamic_cast<tl::search::TLPSearchScheduledMeetings*>(request.data()))
+        return searchMeetings(*r, viewer);
     if (auto* r = dynamic_cast<tl::bot::TLPSearchBots*>(request.data()))
         return searchBots(*r, viewer);
     if (auto* r = dynamic_cast<tl::bot::TLPStartBot*>(request.data()))
@@ -7761,6 +7793,7 @@ QList<quint32> DemoWorld::methods()
             tl::conversation::TLPUpdateDraft::kTypeId,
             tl::search::TLPSearchUsers::kTypeId,
             tl::search::TLPSearchMessages::kTypeId,
+            tl::search::TLPSearchScheduledMeetings::kTypeId,
             tl::bot::TLPSearchBots::kTypeId,
             tl::bot::TLPStartBot::kTypeId,
             tl::bot::TLPStopBot::kTypeId,

@@ -653,6 +653,7 @@ private slots:
     void scheduledCallAnsweredByTheInvitee();
     void scheduledCallRingsAtItsTime();
     void meetingAnsweredThenCalledOff();
+    void meetingsFoundByTitle();
     void listedChannelJoinedAndLeft();
     void anonymousGroupOfItsCreator();
     void anonymousGroupJoinedByLink_data();
@@ -5257,6 +5258,77 @@ void TestDemoWorld::meetingAnsweredThenCalledOff()
     QVERIFY(rejoined->participant->asScheduledMeetingParticipant()
                 ->invitationStatus->asInvitationStatusAccepted());
     QCOMPARE(meetingsOf(kAccountB, 'u'), QStringList{"2002 Retro"});
+}
+
+// Meetings search: the account's meetings whose title holds the query, in
+// any letter case, the soonest first, a page at a time with the number of
+// hits; an invitee finds a meeting until declining it, and a called-off
+// meeting is found by nobody.
+void TestDemoWorld::meetingsFoundByTitle()
+{
+    namespace mt = tl::calls::scheduled::meeting;
+    const qint64 start = QDateTime::currentSecsSinceEpoch() + 3600;
+    const auto schedule = [this](const char* title, qint64 when) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<mt::TLInputScheduledMeetingParticipant>> list;
+        list.append(QSharedPointer<mt::TL_inputScheduledMeetingParticipant>::create(
+            TLint(kUserB), QSharedPointer<tl::TL_inputRoleRegular>::create()));
+        auto answer = rig_->a.call<mt::TLScheduleMeetingResponse>(
+            QSharedPointer<mt::TLPScheduleMeeting>::create(
+                at(when), TLstring(title), list,
+                QSharedPointer<tl::calls::conference::TL_inputConferenceCallParametersDemocracy>::
+                    create(tl::core::TLBool(true)),
+                tl::core::TLBool(false), TLint(0)),
+            token(kAccountA));
+        return answer->answer ? qint64(answer->answer->scheduledMeetingId.value) : 0;
+    };
+    // "<id> <title>" of each hit of the page, then "of <total hits>".
+    const auto found = [this](qint32 account, const char* query, qint32 limit, qint32 offset) {
+        auto answer = client(account).call<tl::search::TLSearchScheduledMeetingsResponse>(
+            QSharedPointer<tl::search::TLPSearchScheduledMeetings>::create(
+                TLstring(query), TLint(limit), TLint(offset)),
+            token(account));
+        const auto* page =
+            answer->answer ? answer->answer->asSearchScheduledMeetingsResponse() : nullptr;
+        if (!page)
+            return QStringList{QStringLiteral("failed %1").arg(answer->error.toString())};
+        QStringList out;
+        for (const auto& item : page->meetings) {
+            const auto* meeting = item->asScheduledMeeting();
+            out.append(QStringLiteral("%1 %2").arg(meeting->id.value).arg(textOf(meeting->title)));
+        }
+        out.append(QStringLiteral("of %1").arg(page->totalHits.value));
+        return out;
+    };
+
+    const qint64 review = schedule("Budget review", start + 600);
+    const qint64 kickoff = schedule("Budget kickoff", start);
+    const qint64 lunch = schedule("Lunch", start + 1200);
+    QVERIFY(review && kickoff && lunch);
+    const QString reviewRow = QStringLiteral("%1 Budget review").arg(review);
+    const QString kickoffRow = QStringLiteral("%1 Budget kickoff").arg(kickoff);
+    QCOMPARE(found(kAccountA, "budget", 10, 0), (QStringList{kickoffRow, reviewRow, "of 2"}));
+    QCOMPARE(found(kAccountA, "BUDGET", 1, 0), (QStringList{kickoffRow, "of 2"}));
+    QCOMPARE(found(kAccountA, "budget", 1, 1), (QStringList{reviewRow, "of 2"}));
+    QCOMPARE(found(kAccountA, "budget", 10, 2), QStringList{"of 2"});
+    QCOMPARE(found(kAccountA, "lunch", 10, 0),
+             (QStringList{QStringLiteral("%1 Lunch").arg(lunch), "of 1"}));
+    QCOMPARE(found(kAccountA, "dinner", 10, 0), QStringList{"of 0"});
+    QCOMPARE(found(kAccountB, "budget", 10, 0), (QStringList{kickoffRow, reviewRow, "of 2"}));
+
+    // Declined by the invitee, then called off by its booker.
+    auto declined = client(kAccountB).call<tl::RVLVoid>(
+        QSharedPointer<mt::TLPDeclineScheduledMeetingRequest>::create(TLlong(quint64(kickoff))),
+        token(kAccountB));
+    QVERIFY(declined->done && !declined->failed);
+    QCOMPARE(found(kAccountB, "budget", 10, 0), (QStringList{reviewRow, "of 1"}));
+    QCOMPARE(found(kAccountA, "budget", 10, 0), (QStringList{kickoffRow, reviewRow, "of 2"}));
+    tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>> ids;
+    ids.append(TLlong(quint64(review)));
+    auto cancelled = client(kAccountA).call<tl::RVLVoid>(
+        QSharedPointer<mt::TLPCancelScheduledMeeting>::create(ids), token(kAccountA));
+    QVERIFY(cancelled->done && !cancelled->failed);
+    QCOMPARE(found(kAccountA, "budget", 10, 0), (QStringList{kickoffRow, "of 1"}));
+    QCOMPARE(found(kAccountB, "budget", 10, 0), QStringList{"of 0"});
 }
 
 // A channel of the directory: readable before joining, not writable; once
