@@ -77,6 +77,7 @@ public:
     bool isPlaying() const { return state_ == 0; }
     bool isPaused() const { return state_ == 1; }
     bool isStopped() const { return state_ == 2 || state_ == -1; }
+    bool isFailed() const { return state_ == 3; }
     qint64 position() const { return position_; }
     // Also read by the animation decoder's pool threads.
     QSize scalingHint() const

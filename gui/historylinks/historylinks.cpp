@@ -149,7 +149,8 @@ void HistoryDocumentLink::onClick()
             return;
         }
     }
-    if (track->isStopped()) {
+    // A track that failed starts again like a stopped one.
+    if (track->isStopped() || track->isFailed()) {
         if (!dataReady && screen)
             screen->playAudio(track);
         player->play(track, false);
@@ -253,7 +254,7 @@ void HistoryAudioLink::onClick()
     if (!track)
         return;
     mmedia::Player* player = mmedia::Player::instance();
-    if (track->isStopped()) {
+    if (track->isStopped() || track->isFailed()) {
         player->play(track, false);
         if (gui::MainScreenAccess* screen = gui::MainScreenAccess::current())
             screen->playAudio(track);

@@ -421,7 +421,8 @@ void AudioPlayer::onButtonPlayPauseClicked()
     if (!track_ || track_->isDownloading() || track_->isUploading())
         return;
     mmedia::Player* player = mmedia::Player::instance();
-    if (track_->isStopped())
+    // A track that failed is played again like a stopped one.
+    if (track_->isStopped() || track_->isFailed())
         player->play(track_, false);
     else if (track_->isPlaying())
         player->pause();

@@ -223,6 +223,8 @@ private slots:
     void photoLoadIsCancelledAndStartedAgain();
     void galleryIndex();
     void audioDownloadsCancelsAndPlays();
+    void failedTrackPlaysAgain_data();
+    void failedTrackPlaysAgain();
     void giphyAndDocument_data();
     void giphyAndDocument();
     void playableDocumentFollowsTheTrack();
@@ -793,6 +795,48 @@ void TestHistoryLinks::audioDownloadsCancelsAndPlays()
     link.onClick();
     waitForState(track, 0);
     QCOMPARE(screen_.played.size(), 1);
+}
+
+// A click on a voice message or an audio document whose playback failed
+// (its file could not be read) plays it again.
+void TestHistoryLinks::failedTrackPlaysAgain_data()
+{
+    QTest::addColumn<bool>("asDocument");
+    QTest::newRow("voice message") << false;
+    QTest::newRow("audio document") << true;
+}
+
+void TestHistoryLinks::failedTrackPlaysAgain()
+{
+    QFETCH(bool, asDocument);
+    const QByteArray tone = readAll(dir_.filePath(QStringLiteral("tone.wav")));
+    QVERIFY(!tone.isEmpty());
+    const QString path = dir_.filePath(QStringLiteral("failing%1.wav").arg(asDocument));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(QByteArray(tone.size(), 'x')), qint64(tone.size()));
+    file.close();
+    RVDocumentMedia* media = document(QStringLiteral("audio/x-wav"), QString(), path);
+    QVERIFY(media && media->isDownloaded());
+    auto* item =
+        keep(new PlayableItem(media, asDocument ? HistoryMedia::Document : HistoryMedia::Audio));
+    std::unique_ptr<Link> link;
+    if (asDocument)
+        link = std::make_unique<crv::base::HistoryDocumentLink>(item);
+    else
+        link = std::make_unique<crv::base::HistoryAudioLink>(item);
+    const TrackPtr track = item->mediaTrack();
+    QVERIFY(track && track->isPlayable());
+    link->onClick();
+    waitForState(track, 3);
+    QCOMPARE(Player::instance()->currentTrack(), TrackPtr());
+
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(tone), qint64(tone.size()));
+    file.close();
+    link->onClick();
+    waitForState(track, 0);
+    QCOMPARE(Player::instance()->currentTrack(), track);
 }
 
 // ---- GIFs and documents

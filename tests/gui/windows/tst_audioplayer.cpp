@@ -107,6 +107,7 @@ private slots:
     void laterVoiceJoinsThePlaylist();
     void loneOrUnlistedTrackStays();
     void voiceEndsAndStays();
+    void failedTrackPlaysAgain();
     void repeatReplays();
     void repeatShowsItIsOn();
     void anotherTracksEndIsNotRepeated();
@@ -406,6 +407,27 @@ void TestAudioPlayer::voiceEndsAndStays()
     QCOMPARE(player->track(), second);
     QVERIFY(!first->isPlaying());
     QVERIFY(!second->isPlaying());
+}
+
+// A voice message whose playback failed (its file could not be read) is
+// played again by the play button.
+void TestAudioPlayer::failedTrackPlaysAgain()
+{
+    auto player = bar();
+    crv::base::HistoryMessage* message = voiceMessage(645, true);
+    const TrackPtr track = trackOf(message);
+    QVERIFY(track);
+    const quint64 fileId = quint64(message->media()->mediaData()->id());
+    QVERIFY(rig_.context()->dataCache()->putAudio(fileId, QByteArray(voice_.size(), 'x')));
+    player->setTrack(track);
+    QVERIFY(!player->playsWhenDownloaded());
+    QTest::mouseClick(player->playButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(track->state(), 3, kWait);
+    QCOMPARE(Player::instance()->currentTrack(), TrackPtr());
+    QVERIFY(rig_.context()->dataCache()->putAudio(fileId, voice_));
+    QTest::mouseClick(player->playButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(track->isPlaying(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(player->playButton()->isChecked(), kWait);
 }
 
 // The checked repeat button keeps the accent away from the pointer, so the
