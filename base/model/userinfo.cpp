@@ -193,8 +193,15 @@ QTime RVTimeInterval::localTo(const QDate& today) const
 
 bool RVTimeInterval::endsNextDay(const QDate& today) const
 {
-    const QDateTime end = utcOn(today, to_);
-    return end.isValid() && end.toLocalTime().date() > today;
+    // The range runs forward from its start: an end not after the start is
+    // on the following day.
+    const QDateTime start = utcOn(today, from_);
+    QDateTime end = utcOn(today, to_);
+    if (!start.isValid() || !end.isValid())
+        return false;
+    if (to_ <= from_)
+        end = end.addDays(1);
+    return end.toLocalTime().date() > start.toLocalTime().date();
 }
 
 QSharedPointer<tl::TL_timeInterval> RVTimeInterval::toTL() const

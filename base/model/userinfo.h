@@ -144,7 +144,8 @@ public:
 
     QTime localFrom() const { return localFrom(QDate::currentDate()); }
     QTime localTo() const { return localTo(QDate::currentDate()); }
-    // The end in local time falls after the given local date.
+    // The range, shown in local time on the given date, ends on the day after
+    // its start.
     bool endsNextDay() const { return endsNextDay(QDate::currentDate()); }
     QTime localFrom(const QDate& today) const;
     QTime localTo(const QDate& today) const;

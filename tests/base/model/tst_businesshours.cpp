@@ -290,6 +290,16 @@ void TestBusinessHours::inUtc()
     QCOMPARE(schedule.toString(), closedDays(wednesday) +
                                       QStringLiteral("08:00 - 12:00\n14:00 - 18:00\n") +
                                       closedDays(6 - wednesday));
+
+    // Open over midnight: the end is on the next day.
+    QVERIFY(utc(22, 2).endsNextDay());
+    QVERIFY(utc(0, 0).endsNextDay());
+    QVERIFY(!utc(0, 23).endsNextDay());
+    RVBusinessSchedule night;
+    night.addItem(utc(22, 2), {Qt::Wednesday});
+    QCOMPARE(
+        night.toString(QDate(2026, 12, 31)),
+        closedDays(wednesday) + QStringLiteral("22:00 - 02:00 (+1)\n") + closedDays(6 - wednesday));
 }
 
 void TestBusinessHours::twoHoursAhead()
@@ -343,6 +353,11 @@ void TestBusinessHours::behindUtc()
     QVERIFY(!early.endsNextDay());
     QVERIFY(early.localTo() > QTime(12, 0));
     QVERIFY(!early.endsNextDay(QDate(2026, 3, 1)));
+    // 03:00 to 06:00 UTC runs over the local midnight.
+    const RVTimeInterval late = utc(3, 6);
+    QVERIFY(late.localFrom() > late.localTo());
+    QVERIFY(late.endsNextDay());
+    QVERIFY(late.endsNextDay(QDate(2026, 3, 1)));
 }
 
 void TestBusinessHours::sundayFirstWeek()

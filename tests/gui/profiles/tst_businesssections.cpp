@@ -49,10 +49,11 @@ QString localRange(const QTime& from, const QTime& to)
 {
     const QDate today = QDate::currentDate();
     const QDateTime start = QDateTime(today, from, Qt::UTC).toLocalTime();
-    const QDateTime end = QDateTime(today, to, Qt::UTC).toLocalTime();
+    // A range whose end is not after its start runs into the next day.
+    const QDateTime end = QDateTime(today, to, Qt::UTC).addDays(to <= from ? 1 : 0).toLocalTime();
     QString text = start.toString(QStringLiteral("hh:mm")) + QStringLiteral(" - ") +
                    end.toString(QStringLiteral("hh:mm"));
-    if (end.date() > today)
+    if (end.date() > start.date())
         text += QStringLiteral(" (+1)");
     return text;
 }
@@ -233,7 +234,7 @@ private slots:
     }
 
     // Seven days in the default locale's names; a day takes one line per
-    // range, a closed day reads "CLOSED", a range past midnight ends " (+1)".
+    // range, a closed day reads "CLOSED", a range over local midnight ends " (+1)".
     void hours_data()
     {
         QTest::addColumn<QList<Hours>>("hours");
@@ -246,10 +247,15 @@ private slots:
             << 3
             << QStringList{localRange(QTime(9, 0), QTime(12, 0)),
                            localRange(QTime(14, 0), QTime(18, 30))};
-        // Times are UTC: east of UTC this range ends after local midnight.
+        // Times are UTC: east of UTC this range lies wholly after local
+        // midnight and so does not run into the next day.
         QTest::newRow("past midnight")
             << QList<Hours>{{5, QStringLiteral("20:00:00"), QStringLiteral("21:00:00")}} << 5
             << QStringList{localRange(QTime(20, 0), QTime(21, 0))};
+        // Over midnight both in UTC and east of it.
+        QTest::newRow("over midnight")
+            << QList<Hours>{{2, QStringLiteral("18:00:00"), QStringLiteral("01:00:00")}} << 2
+            << QStringList{localRange(QTime(18, 0), QTime(1, 0))};
     }
     void hours()
     {
