@@ -955,6 +955,12 @@ void MessageInput::onButtonClearClicked()
 
 void MessageInput::onEscapePressed()
 {
+    // A recipient choice over the conversation ends first.
+    if (base::Context* owner = history_ ? history_->context() : context();
+        owner && owner->peerClickCallback()) {
+        owner->resetPeerClickCallback();
+        return;
+    }
     // A popup over the view, then a message selection go first; the
     // conversation stays open.
     auto* view = qobject_cast<HistoryView*>(parentWidget());

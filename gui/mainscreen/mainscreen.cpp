@@ -22,6 +22,7 @@
 #include "gui/windows/mainwindow.h"
 #include "gui/windows/overlaylayer.h"
 
+#include <QKeyEvent>
 #include <QMap>
 #include <QResizeEvent>
 
@@ -510,6 +511,18 @@ void MainScreen::onPeerClickCallbackChanged(bool pending)
     closeRecipientOverlay();
     if (AbstractView* current = currentViewWidget())
         current->setFocus(Qt::OtherFocusReason);
+}
+
+void MainScreen::keyPressEvent(QKeyEvent* event)
+{
+    base::Context* ctx = context();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && ctx &&
+        ctx->peerClickCallback()) {
+        ctx->resetPeerClickCallback();
+        event->accept();
+        return;
+    }
+    AbstractScreen::keyPressEvent(event);
 }
 
 void MainScreen::forwardMessages()

@@ -122,6 +122,8 @@ public slots:
     void undoView();
 
 protected:
+    // Escape that no child took ends a recipient choice.
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showChildren() override;
 

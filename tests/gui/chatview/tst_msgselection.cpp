@@ -21,12 +21,16 @@
 #include "gui/chatview/messageinput.h"
 #include "gui/historylinks/historylinks.h"
 #include "gui/lists/modelusers.h"
+#include "gui/mainscreen/pagechats.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/contextmenu.h"
 #include "gui/widgets/flatbutton.h"
+#include "gui/widgets/lineinput.h"
+#include "gui/widgets/searchfield.h"
 #include "gui/widgets/textbutton.h"
 #include "gui/widgets/textinput.h"
+#include "gui/windows/overlaylayer.h"
 #include "tests/gui/chatview/msgselectionrig.h"
 #include "tests/gui/support/guitest.h"
 #include "tl/schema/messages/requests.h"
@@ -83,6 +87,8 @@ private slots:
     void selectionBar();
     void selectionBarAfterReturning();
     void escapeCancelsTheSelectionFirst();
+    void escapeEndsTheRecipientChoiceFirst_data();
+    void escapeEndsTheRecipientChoiceFirst();
 
 private:
     MenuRig rig_;
@@ -692,6 +698,48 @@ void TestMsgSelection::escapeCancelsTheSelectionFirst()
     QVERIFY(!view->selectionBar()->cancelButton()->isVisible());
     QVERIFY(view->titleBar()->isVisible());
     QCOMPARE(rig_.context()->currentPeer(), history->peerId());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.context()->currentPeer(), PeerId(), kWait);
+}
+
+void TestMsgSelection::escapeEndsTheRecipientChoiceFirst_data()
+{
+    QTest::addColumn<int>("where");
+    QTest::newRow("in the composer") << 0;
+    QTest::newRow("in the chats search field") << 1;
+    QTest::newRow("on the message list") << 2;
+}
+
+// Escape while a forward waits for its recipient ends the choice, wherever
+// the focus is on the main screen: the caption goes, nothing is forwarded
+// and the conversation stays open; the next Escape in the composer closes it.
+void TestMsgSelection::escapeEndsTheRecipientChoiceFirst()
+{
+    QFETCH(int, where);
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* first = rig_.visibleMessage(history, 9);
+    QVERIFY(first);
+    crv::gui::MainScreen* screen = rig_.mainScreen();
+    crv::gui::HistoryView* view = rig_.view();
+    rig_.menuAt(first);
+    QVERIFY(rig_.choose(QStringLiteral("Forward Message")));
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.context()->peerClickCallback(), kWait);
+    QPointer<crv::gui::OverlayLayer> overlay = screen->recipientOverlay();
+    QVERIFY(overlay);
+    QWidget* field = view->messageInput()->textField();
+    QWidget* target = field;
+    if (where == 1)
+        target = qobject_cast<crv::gui::PageChats*>(screen->page(0))->searchField()->input();
+    else if (where == 2)
+        target = rig_.content();
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(!rig_.context()->peerClickCallback());
+    QVERIFY(!screen->recipientOverlay());
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay, kWait);
+    QCOMPARE(rig_.context()->currentPeer(), history->peerId());
+    QCOMPARE(screen->currentView(), 2);
+    QVERIFY(!history->draft());
     QTest::keyClick(field, Qt::Key_Escape);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.context()->currentPeer(), PeerId(), kWait);
 }
