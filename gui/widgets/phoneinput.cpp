@@ -7,6 +7,20 @@
 #include <QPainter>
 
 namespace crv::gui {
+namespace {
+
+// Whether after is before with one run of characters taken out.
+bool isErasure(const QString& before, const QString& after)
+{
+    if (after.size() >= before.size())
+        return false;
+    qsizetype head = 0;
+    while (head < after.size() && after.at(head) == before.at(head))
+        ++head;
+    return before.endsWith(QStringView(after).mid(head));
+}
+
+}  // namespace
 
 PhoneInput::PhoneInput(QWidget* parent, const Font& font, const Font& captionFont)
     : RVWidget(parent),
@@ -19,6 +33,11 @@ PhoneInput::PhoneInput(QWidget* parent, const Font& font, const Font& captionFon
     numberInput_.installEventFilter(this);
     setFocusProxy(&codeInput_);
     connect(&codeInput_, &QLineEdit::textChanged, this, &PhoneInput::codeChanged);
+    connect(&codeInput_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // Set from outside; an edit is counted in onCountryCodeEdited.
+        if (!codeInput_.isModified())
+            lastCode_ = text;
+    });
     connect(&codeInput_, &QLineEdit::textEdited, this, &PhoneInput::onCountryCodeEdited);
     connect(&numberInput_, &QLineEdit::textEdited, this, &PhoneInput::onNumberEdited);
     resize(codeInput_.width() + numberInput_.width() + gui::style.px24, numberInput_.height());
@@ -86,8 +105,12 @@ QColor PhoneInput::plusColor() const
 
 void PhoneInput::onCountryCodeEdited(QString code)
 {
+    // Erasing down to a known code stays in the code, so that further
+    // Backspaces do not go on in the number.
+    const bool erased = isErasure(lastCode_, code);
+    lastCode_ = code;
     emit changed(phone());
-    if (isDialCode(code))
+    if (!erased && isDialCode(code))
         numberInput_.setFocus(Qt::OtherFocusReason);
     update();
 }
@@ -112,8 +135,10 @@ bool PhoneInput::eventFilter(QObject* watched, QEvent* event)
             break;
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(event)->key();
+            // Backspace over a selection deletes it as usual.
             if (number && (key == Qt::Key_Backspace || key == Qt::Key_Left) &&
-                numberInput_.cursorPosition() == 0) {
+                numberInput_.cursorPosition() == 0 &&
+                !(key == Qt::Key_Backspace && numberInput_.hasSelectedText())) {
                 codeInput_.setFocus(Qt::OtherFocusReason);
                 codeInput_.setCursorPosition(int(codeInput_.text().size()));
                 return true;

@@ -53,6 +53,8 @@ private:
     LineInput numberInput_;
     Font font_;
     Font captionFont_;
+    // The code as of its last change, to tell typing from erasing.
+    QString lastCode_;
 };
 
 }  // namespace crv::gui

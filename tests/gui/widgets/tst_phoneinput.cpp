@@ -191,6 +191,92 @@ private slots:
         QCOMPARE(input.numberInput()->text(), QStringLiteral("551234"));
     }
 
+    void erasingToKnownCodeStays_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("backspace to 49") << "4949" << 4 << int(Qt::Key_Backspace) << 3 << "4";
+        QTest::newRow("backspace to 1") << "1264" << 4 << int(Qt::Key_Backspace) << 3 << "1";
+        QTest::newRow("delete to 44") << "4499" << 2 << int(Qt::Key_Delete) << 2 << "44";
+    }
+
+    void erasingToKnownCodeStays()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, cursor);
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QFETCH(QString, code);
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        input.setPhone(QStringLiteral("15123456789"));
+        // "4949" and "1264" pass through known codes when typed one by one.
+        input.setCode(typed);
+        input.codeInput()->setFocus();
+        input.codeInput()->setCursorPosition(cursor);
+        QSignalSpy changed(&input, &PhoneInput::changed);
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(input.codeInput(), Qt::Key(key));
+            QVERIFY(input.codeInput()->hasFocus());
+        }
+        QCOMPARE(input.code(), code);
+        QCOMPARE(input.numberInput()->text(), QStringLiteral("5123456789"));
+        QCOMPARE(changed.count(), presses);
+        QCOMPARE(changed.last().at(0).toString(), code + QStringLiteral("5123456789"));
+    }
+
+    void typingOverTheCodeJumps()
+    {
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        input.setPhone(QStringLiteral("49151234567"));
+        input.codeInput()->setFocus();
+        input.codeInput()->selectAll();
+        // Shorter than before, yet typed: a complete code moves on.
+        QTest::keyClick(input.codeInput(), Qt::Key_1);
+        QCOMPARE(input.code(), QStringLiteral("1"));
+        QVERIFY(input.numberInput()->hasFocus());
+        // After a set from outside, erasing is told from the new text.
+        input.setCode(QStringLiteral("4949"));
+        input.codeInput()->setFocus();
+        input.codeInput()->setCursorPosition(4);
+        QTest::keyClick(input.codeInput(), Qt::Key_Backspace);
+        QTest::keyClick(input.codeInput(), Qt::Key_Backspace);
+        QCOMPARE(input.code(), QStringLiteral("49"));
+        QVERIFY(input.codeInput()->hasFocus());
+        QTest::keyClick(input.codeInput(), Qt::Key_4);
+        QTest::keyClick(input.codeInput(), Qt::Key_Backspace);
+        QVERIFY(input.codeInput()->hasFocus());
+    }
+
+    void backspaceDeletesSelectionAtNumberStart()
+    {
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        input.setPhone(QStringLiteral("15551234"));
+        input.numberInput()->setFocus();
+        input.numberInput()->setCursorPosition(7);
+        QTest::keyClick(input.numberInput(), Qt::Key_Home, Qt::ShiftModifier);
+        QCOMPARE(input.numberInput()->cursorPosition(), 0);
+        QVERIFY(input.numberInput()->hasSelectedText());
+        QSignalSpy changed(&input, &PhoneInput::changed);
+        QTest::keyClick(input.numberInput(), Qt::Key_Backspace);
+        QVERIFY(input.numberInput()->hasFocus());
+        QCOMPARE(input.numberInput()->text(), QString());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.last().at(0).toString(), QStringLiteral("1"));
+        // Without a selection it steps into the code again.
+        QTest::keyClick(input.numberInput(), Qt::Key_Backspace);
+        QVERIFY(input.codeInput()->hasFocus());
+        QCOMPARE(input.code(), QStringLiteral("1"));
+    }
+
     void enterNeedsSixDigits_data()
     {
         QTest::addColumn<QString>("number");
