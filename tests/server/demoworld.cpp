@@ -9,6 +9,7 @@
 #include "tests/server/updateservice.h"
 #include "tl/core/rvexception.h"
 #include "tl/core/tlstream.h"
+#include "tl/schema/abuse/abuse.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/alias/alias.h"
 #include "tl/schema/anonymous/anonymous.h"
@@ -814,6 +815,7 @@ struct DemoWorldState {
     std::weak_ptr<DemoWorldState> self;
     qint32 nextAnonymousChatId = kFirstNewAnonymousChatId;
     qint64 nextIdentity = kFirstNewIdentity;
+    qint64 nextSpamTicket = 1;  // the ticket the next spam report is taken under
     // A smaller organisation beside the first: its one person and group.
     bool branch = false;
     QString personFirst;
@@ -912,6 +914,8 @@ struct DemoWorldState {
     QSharedPointer<tl::TLUser> botRecord(int viewer) const;
     Response searchBots(const tl::bot::TLPSearchBots& request, int viewer) const;
     Response setBotStarted(qint32 botId, bool started, int viewer);
+    // A spam report about another user known here, taken under a new ticket.
+    Response reportSpam(const tl::abuse::TLPReportSpam& request, int viewer);
     // The bot's answer to the viewer's message in their chat.
     void botAnswers(DemoChat& chat, const DemoMessage& asked, int viewer, Response& response);
     // The bot's message in the viewer's chat with it, spread like an answer.
@@ -2400,6 +2404,14 @@ Response DemoWorldState::setBotStarted(qint32 botId, bool started, int viewer)
         },
         response, false);
     return response;
+}
+
+Response DemoWorldState::reportSpam(const tl::abuse::TLPReportSpam& request, int viewer)
+{
+    const qint32 userId = request.userId.value;
+    if (userId == viewers.at(viewer).account.userId || !userById(userId, viewer))
+        return errorResponse(tl::TL_errorNotFound());
+    return resultResponse(tl::abuse::TL_reportSpamResponse(TLlong(quint64(nextSpamTicket++))));
 }
 
 void DemoWorldState::botAnswers(DemoChat& chat, const DemoMessage& asked, int viewer,
@@ -7500,6 +7512,8 @@ Response DemoWorldState::answer(const ClientItem& item)
         return setBotStarted(r->botId.value, true, viewer);
     if (auto* r = dynamic_cast<tl::bot::TLPStopBot*>(request.data()))
         return setBotStarted(r->botId.value, false, viewer);
+    if (auto* r = dynamic_cast<tl::abuse::TLPReportSpam*>(request.data()))
+        return reportSpam(*r, viewer);
     if (auto* r = dynamic_cast<tl::ui::TLPClickButton*>(request.data()))
         return clickButton(*r, viewer);
     if (auto* r = dynamic_cast<tl::ui::TLPSubmitChoice*>(request.data()))
@@ -7797,6 +7811,7 @@ QList<quint32> DemoWorld::methods()
             tl::bot::TLPSearchBots::kTypeId,
             tl::bot::TLPStartBot::kTypeId,
             tl::bot::TLPStopBot::kTypeId,
+            tl::abuse::TLPReportSpam::kTypeId,
             tl::ui::TLPClickButton::kTypeId,
             tl::ui::TLPSubmitChoice::kTypeId,
             tl::business::TLPSearchBusinesses::kTypeId,

@@ -346,10 +346,11 @@ public:
         signIn_.setCodeLifetime(300);
         signIn_.setAccountName(kFirst, QStringLiteral("Anna"), QStringLiteral("Berg"));
         signIn_.setAccountName(kSecond, QStringLiteral("Ben"), QStringLiteral("Kaya"));
-        // Both may call one to one and create channels.
+        // Both may call one to one, create channels and report spam.
         tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::administration::TLPermission>> rights;
         rights.append(QSharedPointer<tl::administration::TL_permissionStartP2PCall>::create());
         rights.append(QSharedPointer<tl::administration::TL_permissionCreateChannel>::create());
+        rights.append(QSharedPointer<tl::administration::TL_permissionReportSpam>::create());
         const auto caller = QSharedPointer<tl::administration::TL_accountRole>::create(
             TLlong(1), TLstring("member"),
             QSharedPointer<tl::administration::TL_accountRoleTypeOrganization>::create(), rights);

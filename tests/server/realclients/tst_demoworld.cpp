@@ -18,6 +18,7 @@
 #include "tests/server/realclients/demorig.h"
 
 #include "tests/support/httpserver.h"
+#include "tl/schema/abuse/abuse.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/administration/roles.h"
 #include "tl/schema/alias/alias.h"
@@ -676,6 +677,7 @@ private slots:
     void businessFoundBySearch();
     void businessCategoriesAndPlacesListed();
     void botStartedThenStopped();
+    void spamReportTakesTicket();
     void botAnswersItsCommands_data();
     void botAnswersItsCommands();
     void botAnswerCarriesItsButtons_data();
@@ -6801,6 +6803,35 @@ void TestDemoWorld::botStartedThenStopped()
         QSharedPointer<tl::bot::TLPStartBot>::create(TLint(kClara)), token(kAccountA));
     QVERIFY(unknown->failed);
     QCOMPARE(unknown->error.tlError()->typeId(), tl::TL_errorBadRequest::kTypeId);
+}
+
+// A spam report about a user of the organisation is taken under a ticket of
+// its own, each report a new one; the reporter itself and a user nobody knows
+// are not found.
+void TestDemoWorld::spamReportTakesTicket()
+{
+    const auto report = [this](qint32 userId) {
+        return rig_->a.call<tl::abuse::TLReportSpamResponse>(
+            QSharedPointer<tl::abuse::TLPReportSpam>::create(TLint(userId)), token(kAccountA));
+    };
+    qint64 tickets[2] = {0, 0};
+    for (qint64& ticket : tickets) {
+        const auto taken = report(kClara);
+        QVERIFY(!taken->failed);
+        QVERIFY(taken->answer);
+        const auto* response = taken->answer->asReportSpamResponse();
+        QVERIFY(response);
+        ticket = qint64(response->ticketId.value);
+    }
+    QVERIFY(tickets[0] > 0);
+    QVERIFY(tickets[1] != tickets[0]);
+    QVERIFY(!report(kUserB)->failed);
+    for (const qint32 userId : {kUserA, qint32(9999)}) {
+        const auto refused = report(userId);
+        QVERIFY(refused->failed);
+        QVERIFY(refused->error.tlError());
+        QCOMPARE(refused->error.tlError()->typeId(), tl::TL_errorNotFound::kTypeId);
+    }
 }
 
 // A started bot answers each text of its account at once: its commands
