@@ -13,6 +13,7 @@
 #include "tl/schema/root/errorsbadrequest.h"
 #include "tl/schema/root/mentioned.h"
 #include "tl/schema/root/userid.h"
+#include "tl/schema/root/users.h"
 #include "tl/schema/testsupport.h"
 #include "tl/schema/transport/void.h"
 #include "tl/schema/updates/transientupdates.h"
@@ -212,6 +213,9 @@ struct Participant {
     // A participant without a client of its own, publishing the feed of
     // another one.
     bool standIn = false;
+    // The user record of a participant whom the clients may not know, told
+    // with its joining and in the full list.
+    QSharedPointer<tl::TLUser> user;
 };
 
 // One subscriber of the VideoRoom room, for the session key that asked.
@@ -262,6 +266,7 @@ struct Outgoing {
     quint64 keyId = 0;
     qint32 organizationId = 0;
     QSharedPointer<up::TLTransientUpdate> update;
+    QSharedPointer<tl::TLUser> mentioned = {};  // goes with it in a full container
 };
 
 using Job = std::function<void(const std::function<void()>& done)>;
@@ -460,9 +465,10 @@ void ConferenceBridgeState::participantsUpdate(qint64 callId, const Participant&
             update = QSharedPointer<up::TL_transientUpdateCallParticipantStateChanged>::create(
                 org, found->peer, id, participant, TLint(version));
     }
+    const QSharedPointer<tl::TLUser> mentioned = connected ? subject.user : nullptr;
     for (const Participant& other : std::as_const(participants)) {
         if (other.callId == callId && !other.left && other.joined && !other.standIn)
-            out.append({other.keyId, found->organizationId, update});
+            out.append({other.keyId, found->organizationId, update, mentioned});
     }
 }
 
@@ -1159,11 +1165,14 @@ Response ConferenceBridgeState::fullInfo(qint64 callId, qint32 version)
     if (found->version == version)
         return resultResponse(conf::TL_conferenceCallFullInfoNotChanged());
     tl::core::TLTypeBoxed<tl::core::TLptrVector<conf::TLConferenceCallParticipant>> list;
+    const auto mentioned = QSharedPointer<tl::TL_mentionedUserEntities>::create();
     for (const Participant& p : std::as_const(participants)) {
         if (p.callId != callId || !p.joined || p.left)
             continue;
         list.append(QSharedPointer<conf::TL_conferenceCallParticipant>::create(
             QSharedPointer<tl::TL_corvantoUserId>::create(TLint(p.userId)), stateOf(p)));
+        if (p.user)
+            mentioned->users.append(p.user);
     }
     const auto type =
         found->type
@@ -1174,9 +1183,8 @@ Response ConferenceBridgeState::fullInfo(qint64 callId, qint32 version)
         TLint(found->organizationId), TLlong(quint64(callId)), found->peer,
         QSharedPointer<conf::TL_conferenceParticipantId>::create(TLint(found->creator)), TLint(0),
         type, TLBool(false), QSharedPointer<conf::TL_conferenceCallServiceJanus>::create());
-    return resultResponse(conf::TL_conferenceCallFullInfo(
-        basic, list, QSharedPointer<tl::TL_mentionedUserEntities>::create(),
-        TLint(found->version)));
+    return resultResponse(
+        conf::TL_conferenceCallFullInfo(basic, list, mentioned, TLint(found->version)));
 }
 
 Response ConferenceBridgeState::handle(const tl::core::RVLRequest& request, const ClientItem& item,
@@ -1883,7 +1891,15 @@ void ConferenceBridgeState::send(const QList<Outgoing>& notices)
             QMutexLocker lock(&mutex);
             sent.append({notice.keyId, notice.update});
         }
-        updates->pushTransient(notice.keyId, notice.organizationId, notice.update);
+        if (!notice.mentioned) {
+            updates->pushTransient(notice.keyId, notice.organizationId, notice.update);
+            continue;
+        }
+        auto mentioned = QSharedPointer<tl::TL_mentionedUserEntities>::create();
+        mentioned->users.append(notice.mentioned);
+        PushPolicy full;
+        full.container = Container::Full;
+        updates->pushTransient(notice.keyId, notice.organizationId, notice.update, full, mentioned);
     }
 }
 
@@ -2024,10 +2040,11 @@ void ConferenceBridge::addStandIns(qint64 callId, qint32 sourceUser, const QList
     });
 }
 
-void ConferenceBridge::addListeners(qint64 callId, const QList<qint32>& users)
+void ConferenceBridge::addListeners(qint64 callId, const QList<qint32>& users,
+                                    const QList<QSharedPointer<tl::TLUser>>& records)
 {
     ConferenceBridgeState* state = state_.get();
-    state_->post([state, callId, users](const std::function<void()>& next) {
+    state_->post([state, callId, users, records](const std::function<void()>& next) {
         QList<Outgoing> notices;
         {
             QMutexLocker lock(&state->mutex);
@@ -2047,6 +2064,11 @@ void ConferenceBridge::addListeners(qint64 callId, const QList<qint32>& users)
                     listener.allowed = mayTalkAtJoin(*found, user);
                     listener.joined = true;
                     listener.standIn = true;
+                    for (const auto& record : records) {
+                        const auto* u = record ? record->asUser() : nullptr;
+                        if (u && u->id_.value == user)
+                            listener.user = record;
+                    }
                     state->participants.append(listener);
                     state->log(QString("listener %1 %2").arg(callId).arg(user));
                     state->participantsUpdate(callId, listener, false, true, notices);

@@ -40,6 +40,9 @@
 #include <functional>
 #include <memory>
 
+namespace tl {
+class TLUser;
+}
 namespace tl::updates {
 class TLTransientUpdate;
 }
@@ -117,9 +120,12 @@ public:
     // others hear of them as of any participant. Called on any thread.
     void addStandIns(qint64 callId, qint32 sourceUser, const QList<qint32>& users);
     // Participants `users` joining conference `callId` by sound alone, their
-    // microphones muted, each without a client of its own (a crowd). Called
-    // on any thread.
-    void addListeners(qint64 callId, const QList<qint32>& users);
+    // microphones muted, each without a client of its own (a crowd). Those
+    // of them with a record in `records` are named to the others with their
+    // joining and in the full participant list (the clients may not know
+    // them). Called on any thread.
+    void addListeners(qint64 callId, const QList<qint32>& users,
+                      const QList<QSharedPointer<tl::TLUser>>& records = {});
     // Participants without a client of their own leave conference `callId`.
     void dropStandIns(qint64 callId, const QList<qint32>& users);
     // A participant without a client of its own speaks or stops, and asks

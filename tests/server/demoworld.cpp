@@ -1582,7 +1582,15 @@ void DemoWorldState::crowdInConferences(quint32 tick)
         }
         if (in.size() >= target)
             bridge->dropStandIns(callId, in.mid(0, joining.size()));
-        bridge->addListeners(callId, joining);
+        // Their records as they are now: the crowd's own change later.
+        QList<QSharedPointer<tl::TLUser>> records;
+        for (qint32 id : std::as_const(joining)) {
+            const auto* u = crowd.at(crowdAt.value(id))->asUser();
+            records.append(QSharedPointer<tl::TL_user>::create(
+                u->id_, u->organizationId_, u->firstName_, u->lastName_, u->username, u->accessHash,
+                u->phone, u->email, u->photo, u->status, u->link, u->blocked_, u->accountType));
+        }
+        bridge->addListeners(callId, joining, records);
         if (in.isEmpty())
             continue;
         const auto at = [&in](quint32 k) { return in.at(qsizetype(k % quint32(in.size()))); };

@@ -11,7 +11,12 @@
 #include <atomic>
 #include <memory>
 
+#include "base/model/calleruser.h"
 #include "tests/calls/mediaserver/bridgetestbase.h"
+#include "tl/schema/contacts/link.h"
+#include "tl/schema/root/photos.h"
+#include "tl/schema/root/users.h"
+#include "tl/schema/root/userstatus.h"
 #include "tl/schema/updates/transientupdates.h"
 
 using namespace conferencetest;
@@ -47,6 +52,7 @@ private slots:
     void endedByItsId();
     void oneSessionTakenOut();
     void moderatedLeftAsRegular();
+    void listenersNamedToTheOthers();
     void crowdListeners();
 
 private:
@@ -283,6 +289,42 @@ void TestConferenceBridge::crowdListeners()
     QCOMPARE(bridge_->requests(conf::TLPDropCall::kTypeId).size(), 1);
     // Still running: its end is still to come.
     QVERIFY(bridge_->endConference(kCallId));
+}
+
+// Listeners whom the client does not know come with their user records.
+void TestConferenceBridge::listenersNamedToTheOthers()
+{
+    connectConference(ConferenceCallType::Moderated);
+    if (QTest::currentTestFailed())
+        return;
+    crv::base::ConferenceCall* conference = model()->conferenceCall(kChat);
+    const auto record = [](qint32 id, const QString& first) {
+        auto user = QSharedPointer<tl::TL_user>::create();
+        user->id_ = tl::core::TLint(id);
+        user->organizationId_ = tl::core::TLint(kOrg);
+        user->firstName_ = tl::core::TLstring(first);
+        user->lastName_ = tl::core::TLstring(QStringLiteral("Quill"));
+        user->photo = QSharedPointer<tl::TL_photoEmpty>::create();
+        user->status = QSharedPointer<tl::TL_userStatusEmpty>::create();
+        user->link = QSharedPointer<tl::contacts::TL_link>::create(
+            tl::core::TLBool(false), tl::core::TLBool(false), tl::core::TLBool(false));
+        user->accountType = QSharedPointer<tl::TL_accountTypeRegular>::create();
+        return user;
+    };
+    QVERIFY(!model()->user(211));
+    // One of them is told by name, the other joins without a record.
+    bridge_->addListeners(kCallId, {211, 212}, {record(211, QStringLiteral("Nora"))});
+    QTRY_COMPARE_WITH_TIMEOUT(conference->participantCount(), 3, kWait);
+    QVERIFY(model()->user(211));
+    QCOMPARE(conference->participant(crv::base::CallParticipantId(211))->callerUser()->name(),
+             QStringLiteral("Nora Quill"));
+    QCOMPARE(conference->participant(crv::base::CallParticipantId(212))->callerUser()->name(),
+             QStringLiteral("User #212"));
+
+    manager()->dropCall(crv::DropLeave);
+    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    QVERIFY(bridge_->endConference(kCallId));
+    QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kCallId)), kWait);
 }
 
 QTEST_MAIN(TestConferenceBridge)
