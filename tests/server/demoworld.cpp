@@ -2564,7 +2564,8 @@ Response DemoWorldState::editContact(const tl::contacts::TLPEditContact& request
         QString::fromStdString(request.firstName.cdata(TLstring::kTypeId)->value).trimmed();
     const QString last =
         QString::fromStdString(request.lastName.cdata(TLstring::kTypeId)->value).trimmed();
-    if (first.isEmpty() && last.isEmpty())
+    // A name needs its first part, as the own profile's does.
+    if (first.isEmpty())
         return errorResponse(tl::TL_errorBadRequest());
     v.contactNames.insert(userId, {first, last});
     return ownSetting(
@@ -2646,7 +2647,7 @@ void DemoWorldState::pushContactLink(int viewer, qint32 userId, Response& respon
 }
 
 // A user comes back into the viewer's contacts, under the names given when
-// there are any; the change of link reaches the viewer and the account
+// there are any (a first name at least); the change of link reaches the viewer and the account
 // added the same way as a removal, and new names come back to the viewer
 // as by editContact.
 Response DemoWorldState::addContact(const tl::contacts::TLPAddContact& request, int viewer)
@@ -2660,8 +2661,7 @@ Response DemoWorldState::addContact(const tl::contacts::TLPAddContact& request, 
         QString::fromStdString(request.lastName.cdata(TLstring::kTypeId)->value).trimmed();
     Viewer& v = viewers[viewer];
     const QPair<QString, QString> names{first, last};
-    const bool renamed =
-        (!first.isEmpty() || !last.isEmpty()) && v.contactNames.value(userId) != names;
+    const bool renamed = !first.isEmpty() && v.contactNames.value(userId) != names;
     if (renamed)
         v.contactNames.insert(userId, names);
     Response response = resultResponse(tl::RVL_void());
@@ -2721,7 +2721,7 @@ Response DemoWorldState::importContacts(const tl::contacts::TLPImportContacts& r
         const QString last =
             QString::fromStdString(contact->lastName.cdata(TLstring::kTypeId)->value).trimmed();
         Viewer& v = viewers[viewer];
-        if (!first.isEmpty() || !last.isEmpty())
+        if (!first.isEmpty())
             v.contactNames.insert(userId, {first, last});
         if (v.removedContacts.removeAll(userId)) {
             pushContactLink(viewer, userId, response);

@@ -4055,6 +4055,9 @@ void TestDemoWorld::contactRenamedThenRemoved()
     QCOMPARE(nameIn(contact(kAccountB, kUserA)), QStringLiteral("Anna Berg"));
     QVERIFY(edit(9999, "Nobody", "")->failed);
     QVERIFY(edit(kUserB, " ", "")->failed);
+    // A name without its first part would show as a bare last name.
+    QVERIFY(edit(kUserB, " ", "Kaya")->failed);
+    QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("Benny K."));
     QVERIFY(edit(kUserA, "Me", "")->failed);
 
     const auto linkOf = [](const QSharedPointer<tl::TLUser>& user) {
@@ -4132,6 +4135,15 @@ void TestDemoWorld::contactRenamedThenRemoved()
     QCOMPARE(linkUpdate(pushesB_->updates[2]), QStringLiteral("%1: 1 1").arg(kUserA));
     QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("Benjamin "));
     QCOMPARE(linkOf(contact(kAccountB, kUserA)), QStringLiteral("1 1"));
+    // Names without a first part are no names: the ones given stay.
+    QVERIFY(rig_->a
+                .call<tl::RVLVoid>(QSharedPointer<tl::contacts::TLPAddContact>::create(
+                                       TLint(kUserB), TLstring(" "), TLstring("Kaya"),
+                                       tl::core::TLTypeBoxed<tl::core::TLvector<TLlong>>()),
+                                   token(kAccountA))
+                ->answer);
+    QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("Benjamin "));
+    QCOMPARE(pushesA_->updates.size(), 6);
 
     // Imported by number, however written: the account's number names its
     // user, who comes back; the own number and unknown ones import nobody.
@@ -4161,6 +4173,17 @@ void TestDemoWorld::contactRenamedThenRemoved()
     QCOMPARE(linkUpdate(pushesA_->updates[8]), QStringLiteral("%1: 1 1").arg(kUserB));
     QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("Bea "));
     QCOMPARE(linkOf(contact(kAccountB, kUserA)), QStringLiteral("1 1"));
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputContact>> unnamed;
+    unnamed.append(
+        QSharedPointer<tl::TL_inputContact>::create(TLlong(11), TLstring(accountstest::kPhoneB),
+                                                    TLstring(""), TLstring(" "), TLstring("Kaya")));
+    QVERIFY(
+        rig_->a
+            .call<tl::contacts::TLImportedContacts>(
+                QSharedPointer<tl::contacts::TLPImportContacts>::create(unnamed, TLstring("ZZ")),
+                token(kAccountA))
+            ->answer);
+    QCOMPARE(nameIn(contact(kAccountA, kUserB)), QStringLiteral("Bea "));
 }
 
 // An account's number shows to the accounts it keeps in its contacts: one
