@@ -339,7 +339,9 @@ void ContextController::forwardMessages(const PeerId& source, const PeerId& dest
 
 bool ContextController::resendMessage(HistoryMessage* message)
 {
-    if (!message || !context() || !message->isFailed())
+    // A message with the server's id went out already; a failed download of
+    // its file marks it failed too, but sends nothing again.
+    if (!message || !context() || !message->isFailed() || !message->isPending())
         return false;
     RVMediaData* media =
         message->hasMedia() && message->media() ? message->media()->mediaData() : nullptr;

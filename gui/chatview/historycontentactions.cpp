@@ -142,7 +142,9 @@ void HistoryContent::showContextMenu(const QPoint& global, base::HistoryMessage*
         ContextMenuAction* action = menu->addAction(text);
         connect(action, &QAction::toggled, this, slot, Qt::QueuedConnection);
     };
-    if (message->isFailed() && message->isOutgoing()) {
+    // Only a message that never reached the server can be resent; one that
+    // did shows its file's failed download and keeps its usual entries.
+    if (message->isFailed() && message->isOutgoing() && message->isPending()) {
         add(tr("Resend Message"), &HistoryContent::resendAction);
         add(tr("Delete Message"), &HistoryContent::deleteAction);
         menu->popup(global);

@@ -12,6 +12,7 @@
 #include "base/history/history.h"
 #include "base/history/historymessage.h"
 #include "base/model/anonymouschat.h"
+#include "base/model/documentmedia.h"
 #include "base/model/randommessageid.h"
 #include "base/model/rvchannel.h"
 #include "base/model/tltext.h"
@@ -22,12 +23,14 @@
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/messages/inputcontent.h"
 #include "tl/schema/messages/requests.h"
+#include "tl/schema/root/documents.h"
 #include "tl/schema/root/errorsnotfound.h"
 #include "tl/schema/root/inputmedia.h"
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/messages.h"
 #include "tl/schema/root/peers.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using crv::base::ContextController;
@@ -76,6 +79,27 @@ HistoryMessage* incoming(crv::base::RVModel* model, qint32 id, const QString& te
                        senderOf(kFriend), userPeer(ctxtest::kSelfId), TLint(1700000000),
                        richText(text), QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
                        QSharedPointer<tl::reactions::TL_messageReactions>::create()));
+    crv::base::HistoryBaseMessage* filed = model->addMessage(record, false);
+    return filed ? filed->toHistoryMessage() : nullptr;
+}
+
+// An own message to the friend that the server holds, with a document whose
+// file the server does not have.
+HistoryMessage* sentDocument(crv::base::RVModel* model, qint32 id, quint64 fileId)
+{
+    using namespace msgrig;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>> attributes;
+    attributes.append(
+        QSharedPointer<tl::TL_documentAttributeFilename>::create(TLstring("notes.pdf")));
+    auto media =
+        QSharedPointer<tl::TL_messageMediaDocument>::create(QSharedPointer<tl::TL_document>::create(
+            TLlong(fileId), TLlong(5), TLint(1700000000), TLstring("application/pdf"), TLint(4),
+            QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s")), TLint(1), attributes,
+            QSharedPointer<tl::TL_documentTypeFile>::create()));
+    auto record = decoded<tl::TLMessage>(tl::TL_message(
+        TLBool(false), TLBool(true), TLBool(false), TLBool(false), TLint(id),
+        senderOf(ctxtest::kSelfId), userPeer(kFriend), TLint(1700000000), richText(QString()),
+        media, TLint(0), QSharedPointer<tl::reactions::TL_messageReactions>::create()));
     crv::base::HistoryBaseMessage* filed = model->addMessage(record, false);
     return filed ? filed->toHistoryMessage() : nullptr;
 }
@@ -132,6 +156,7 @@ private slots:
     void resendOfForwardedCopy();
     void resendOfForwardedCopyAfterLastingError();
     void resendWhileUploadingRestartsTheUpload();
+    void sentMessageWithFailedDownloadIsNotResent();
     void resetDropsAnswersAndRunsNoHandler();
 
 private:
@@ -829,6 +854,29 @@ void TestContextController::resendWhileUploadingRestartsTheUpload()
     QTest::qWait(300);
     QVERIFY(rig_.arrivals(tl::messages::TLPSendMessage::kTypeId).isEmpty());
     QVERIFY(rig_.model()->sentMessages(kFriendPeer).isEmpty());
+}
+
+// A download that fails marks the medium and so its message failed; a
+// message the server holds is still never sent again.
+void TestContextController::sentMessageWithFailedDownloadIsNotResent()
+{
+    friendUser();
+    rig_.answerDefault(tl::messages::TLPSendMessage::kTypeId);
+    HistoryMessage* message = sentDocument(rig_.model(), 7, 0x7700001);
+    QVERIFY(message && message->hasMedia() && message->isOutgoing());
+    auto* document = dynamic_cast<crv::base::RVDocumentMedia*>(message->media()->mediaData());
+    QVERIFY(document);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    document->download(folder.filePath(QStringLiteral("notes.pdf")));
+    QTRY_VERIFY_WITH_TIMEOUT(document->isFailed() && !document->isDownloading(), kWait);
+    QVERIFY(message->isFailed());
+
+    QVERIFY(!rig_.controller()->resendMessage(message));
+    QCOMPARE(message->id(), qint32(7));
+    QVERIFY(!message->isDeleted());
+    QVERIFY(rig_.model()->sentMessages(kFriendPeer).isEmpty());
+    QVERIFY(!rig_.context->isUploading(quint64(document->id())));
 }
 
 void TestContextController::resetDropsAnswersAndRunsNoHandler()

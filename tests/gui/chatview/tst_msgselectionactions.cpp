@@ -44,6 +44,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
 
 using chatviewtest::kWait;
 using crv::base::History;
@@ -119,6 +120,7 @@ private slots:
     void copyThree();
     void pendingAndFailed();
     void pendingGoesUnderTheMenu();
+    void sentFileWithFailedDownload();
     void pendingGoesUnderThePointer();
     void clearedWhileAway();
     void openPhoto();
@@ -642,6 +644,44 @@ void TestMsgSelectionActions::pendingAndFailed()
     QVERIFY(!failed->isDeleted());
     QVERIFY(failed->id() > 0);
     QCOMPARE(failed->text(), text);
+}
+
+// An own message the server holds whose file fails to download shows the
+// failure, but offers no resend: the message went out long ago.
+void TestMsgSelectionActions::sentFileWithFailedDownload()
+{
+    using SendMessage = tl::messages::TLPSendMessage;
+    const quint64 fileId = rig_.nextFileId();
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>> attributes;
+    attributes.append(QSharedPointer<tl::TL_documentAttributeFilename>::create(
+        tl::core::TLstring(QStringLiteral("minutes.pdf"))));
+    // The server has no file of that id: every part of it is refused.
+    History* history = rig_.openWithOwnMedia(
+        QSharedPointer<tl::TL_messageMediaDocument>::create(QSharedPointer<tl::TL_document>::create(
+            tl::core::TLlong(fileId), tl::core::TLlong(5), tl::core::TLint(1700),
+            tl::core::TLstring("application/pdf"), tl::core::TLint(4),
+            QSharedPointer<tl::TL_photoSizeEmpty>::create(tl::core::TLstring("s")),
+            tl::core::TLint(1), attributes, QSharedPointer<tl::TL_documentTypeFile>::create())));
+    QVERIFY(history);
+    HistoryMessage* sent = rig_.message(history, 2);
+    QVERIFY(sent && sent->isOutgoing() && !sent->isPending() && sent->hasMedia());
+    auto* document = dynamic_cast<crv::base::RVDocumentMedia*>(sent->media()->mediaData());
+    QVERIFY(document);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    document->download(folder.filePath(QStringLiteral("minutes.pdf")));
+    QTRY_VERIFY_WITH_TIMEOUT(document->isFailed() && !document->isDownloading(), kWait);
+    QVERIFY(sent->isFailed());
+
+    const int sends = arrivals(SendMessage::kTypeId);
+    QVERIFY(rig_.visibleMessage(history, 2));
+    const QStringList entries = rig_.menuAt(sent);
+    QVERIFY2(!entries.contains(QStringLiteral("Resend Message")), qPrintable(entries.join('|')));
+    QVERIFY2(entries.contains(QStringLiteral("Forward Message")), qPrintable(entries.join('|')));
+    QVERIFY(!rig_.context()->controller()->resendMessage(sent));
+    QCOMPARE(rig_.message(history, 2), sent);
+    QVERIFY(!sent->isDeleted());
+    QCOMPARE(arrivals(SendMessage::kTypeId), sends);
 }
 
 // A page that brought the server's copy of a pending message first makes
