@@ -287,6 +287,9 @@ bool PhotoRemote::load(bool localOnly, const QString& cachePath)
                                                      context ? context->dataCache() : nullptr);
         loader_->setCallbacks(
             {}, [this](bool error, const QString& errorText) { onLoadFinished(error, errorText); });
+    } else if (!cachePath.isEmpty() && cachePath != loader_->path() &&
+               !savePaths_.contains(cachePath)) {
+        savePaths_.append(cachePath);
     }
     const qint32 status = loader_->status();
     if (status == net::FilesLoader::Idle || status == net::FilesLoader::Stopped)
@@ -354,14 +357,18 @@ void PhotoRemote::onLoadFinished(bool error, const QString& errorText)
             }
         }
         const QString path = loader_->path();
-        if (!path.isEmpty()) {
+        QStringList targets = std::exchange(savePaths_, {});
+        if (!path.isEmpty())
+            targets.prepend(path);
+        for (const QString& target : targets) {
             // Written beside the target and put in its place only when
             // complete: a failed or cut-off write leaves no short file.
-            QSaveFile file(path);
+            QSaveFile file(target);
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes_) != bytes_.size() ||
                 !file.flush() || !file.commit())
                 file.cancelWriting();
-        } else {
+        }
+        if (path.isEmpty()) {
             const quint64 fileId = quint64(location_.fileId);
             if (loadedCallback_)
                 loadedCallback_(fileId);
@@ -373,6 +380,8 @@ void PhotoRemote::onLoadFinished(bool error, const QString& errorText)
         logError(QStringLiteral("RVRemotePhoto::onLoadFinished() location(%1) error(%2)")
                      .arg(location_.toString(), errorText));
     }
+    // A failed or cancelled download writes none of the files asked for.
+    savePaths_.clear();
     // The loader touches nothing of itself after its finished function.
     loader_->cancel();
     loader_.reset();

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -171,6 +172,9 @@ private:
     qint32 size_;
     std::unique_ptr<net::FilesLoader> loader_;
     LoadedCallback loadedCallback_;
+    // Files asked for while the running download already had its own
+    // target, or none: written too when it completes.
+    QStringList savePaths_;
 };
 
 }  // namespace crv

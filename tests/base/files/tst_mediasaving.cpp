@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -80,6 +81,7 @@ private slots:
     void savePhotoSuggestion();
     void saveLoadedPhotoWritesItsBytes();
     void saveUnloadedPhotoDownloadsIntoTheFile();
+    void saveWhilePhotoLoadsWritesTheFile();
     void cancelledSaveWritesNothing();
     void fullDiskKeepsTheSavedPhoto_data();
     void fullDiskKeepsTheSavedPhoto();
@@ -247,6 +249,28 @@ void TestMediaSaving::saveUnloadedPhotoDownloadsIntoTheFile()
     rig_.ctx()->savePhoto(photo, QStringLiteral("remote"));
     QVERIFY(!QFile::exists(path));
     QTRY_COMPARE_WITH_TIMEOUT(readAll(path), bytes, kWait);
+}
+
+// A save asked for while the photo downloads for the screen (a preview
+// opened on it) is written when that download completes; the photo shows.
+void TestMediaSaving::saveWhilePhotoLoadsWritesTheFile()
+{
+    const quint64 fileId = ++nextFile_;
+    const QByteArray bytes = picture("JPG");
+    rig_.context.server().addFile(fileId, kAccessHash, bytes);
+    rig_.context.server().setFilePace(1, 300);
+    const auto unpace = qScopeGuard([this] { rig_.context.server().setFilePace(0, 0); });
+    auto photo = QSharedPointer<PhotoRemote>::create(
+        crv::PhotoLocation{7, qint64(fileId), qint64(kAccessHash)}, 24, 16, qint32(bytes.size()));
+    QVERIFY(!photo->load(false, QString()));
+    QVERIFY(photo->isLoading());
+    const QString path = rig_.dir->filePath(QStringLiteral("shown.jpg"));
+    onSaveDialog(QStringLiteral("shown.jpg"));
+    rig_.ctx()->savePhoto(photo, QStringLiteral("shown"));
+    QVERIFY(photo->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(photo->isLoaded(), kWait);
+    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(photo->data(), bytes);
 }
 
 void TestMediaSaving::cancelledSaveWritesNothing()
