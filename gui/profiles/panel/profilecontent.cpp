@@ -297,7 +297,11 @@ void ProfileContent::updateLayout(int width, int height)
         if (secondaryButton_->isActive())
             t += p / 2 + secondaryButton_->height();
     }
-    const int y0 = (a + 2 * q - t) / 2;
+    // A block taller than the avatar's band (a name of many lines) starts
+    // at the top rather than above it, and pushes the sections down.
+    const int band = a + 2 * q;
+    const bool tall = t > band;
+    const int y0 = tall ? 0 : (band - t) / 2;
     const int x = m + avatarRect_.right();
     nameLabel_->move(x, y0);
     int y = y0 + nameLabel_->height();
@@ -320,7 +324,14 @@ void ProfileContent::updateLayout(int width, int height)
         secondaryButton_->move(x, y);
     }
 
+    int headerBottom = y;
+    if (primaryButton_->isActive())
+        headerBottom = qMax(headerBottom, primaryButton_->geometry().bottom() + 1);
+    if (secondaryButton_->isActive())
+        headerBottom = qMax(headerBottom, secondaryButton_->geometry().bottom() + 1);
     y = q + a + m;
+    if (tall)
+        y = qMax(y, headerBottom + m);
     for (BaseSection* section : sections_) {
         if (section->isEmpty()) {
             section->resize(0, 0);

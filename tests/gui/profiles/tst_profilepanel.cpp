@@ -228,6 +228,48 @@ private slots:
         QVERIFY(button.bottom() <= avatar.bottom() + avatar.top());
     }
 
+    // A name of many lines is taller than the avatar: the header starts at
+    // the top instead of above it, and the sections start below its
+    // buttons, wide or narrow.
+    void headerOfLongName_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("wide") << 520 << true;
+        QTest::newRow("narrow") << 330 << false;
+    }
+    void headerOfLongName()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        crv::base::RVChat* chat = rig_.chat(6, false);
+        chat->setTitle(QStringLiteral("Long Title ").repeated(14).trimmed());
+        rig_.historyOf(chat);
+        QVERIFY(rig_.showInfo(chat));
+        ProfileContent* content = rig_.profileContent();
+        content->updateLayout(width, 800);
+        const QRect name = content->nameLabel()->geometry();
+        QVERIFY2(
+            name.height() + content->primaryButton()->height() > content->avatarRect().height(),
+            qPrintable(QStringLiteral("name %1 high").arg(name.height())));
+        QCOMPARE(name.top(), 0);
+        QCOMPARE(content->secondaryButton()->y() == content->primaryButton()->y(), wide);
+        int bottom = name.bottom();
+        for (const QWidget* widget : {static_cast<QWidget*>(content->statusButton()),
+                                      static_cast<QWidget*>(content->primaryButton()),
+                                      static_cast<QWidget*>(content->secondaryButton())})
+            if (!widget->isHidden())
+                bottom = qMax(bottom, widget->geometry().bottom());
+        const BaseSection* top = nullptr;
+        for (const BaseSection* section : content->sections())
+            if (!top && !section->isEmpty())
+                top = section;
+        QVERIFY(top);
+        QVERIFY2(top->y() > bottom,
+                 qPrintable(
+                     QStringLiteral("section at %1, header ends at %2").arg(top->y()).arg(bottom)));
+    }
+
     // The bookmarks peer keeps the title before it; reset empties it.
     void bookmarksTitleAndReset()
     {
