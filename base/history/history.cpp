@@ -378,6 +378,9 @@ void History::setAroundMessageId(int id)
     if (id == aroundMessageId_)
         return;
     HistoryBase::clear();
+    // The items left the list without their bar: the next placing gives it
+    // again, also to the same item.
+    unreadBarItem_ = nullptr;
     topLoaded_ = bottomLoaded_ = 0;
     minLoadedId_ = maxLoadedId_ = -1;
     aroundMessageId_ = id;

@@ -213,6 +213,8 @@ private slots:
     void deletedUnread_data();
     void deletedUnread();
     void barPassedOnByReadDeletion();
+    void barBackAfterJump_data();
+    void barBackAfterJump();
     void resetHistory();
     void joinedSinceNewestPage_data();
     void joinedSinceNewestPage();
@@ -716,6 +718,47 @@ void TestHistory::barPassedOnByReadDeletion()
             barred.append(id);
     }
     QCOMPARE(barred, QList<int>{99});
+}
+
+void TestHistory::barBackAfterJump_data()
+{
+    QTest::addColumn<bool>("barBeforePage");
+    // The chat view places the bar as it asks for the newest page, the
+    // histories manager once more when an older page arrives.
+    QTest::newRow("placed before the page") << true;
+    QTest::newRow("placed after the page") << false;
+}
+
+// A jump to a distant message takes the items out of the list and their
+// bar with them; back at the newest messages, the same first unread message
+// carries it again.
+void TestHistory::barBackAfterJump()
+{
+    QFETCH(bool, barBeforePage);
+    Rig rig;
+    rig.history->setDialogState(96, 0);
+    for (int id = 96; id <= 98; ++id)
+        rig.live(textMessage(id, kNoon + id, false, true));
+    rig.history->updateUnreadCount();
+    rig.history->updateUnreadBar();
+    QVERIFY(barIsOn(rig.history, 97));
+
+    rig.history->setAroundMessageId(40);
+    QVERIFY(rig.history->isEmpty());
+    QVERIFY(barIsOn(rig.history, -1));
+
+    rig.history->setAroundMessageId(History::kNoAroundMessage);
+    if (barBeforePage)
+        rig.history->updateUnreadBar();
+    QList<MessagePtr> page;
+    for (int id = 98; id >= 96; --id)
+        page.append(textMessage(id, kNoon + id, false, true));
+    rig.history->appendTlMessages(page);
+    rig.history->setBottomLoaded(1);
+    QCOMPARE(placedIds(rig.history), (QList<int>{96, 97, 98}));
+    QCOMPARE(rig.history->unreadCount(), 2);
+    rig.history->updateUnreadBar();
+    QVERIFY(barIsOn(rig.history, 97));
 }
 
 void TestHistory::resetHistory()
