@@ -55,7 +55,6 @@
 #include "mmedia/player.h"
 #include "tl/schema/account/account.h"
 
-#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -289,10 +288,6 @@ void HistoryView::setPeer(base::RVPeerData* peer)
     if (peer == peer_)
         return;
     peer_ = peer;
-    // The keyboard in this view (or nowhere) goes back to the composer once
-    // a read-only peer becomes writable.
-    const QWidget* focused = QApplication::focusWidget();
-    const bool hadFocus = !focused || focused == this || isAncestorOf(focused);
     if (history_ && !readOnly_)
         input_->saveDraft();
     {
@@ -316,7 +311,6 @@ void HistoryView::setPeer(base::RVPeerData* peer)
         readOnly_ = true;
         history_ = nullptr;
     }
-    focusWhenWritable_ = readOnly_ && hadFocus;
     input_->setVisible(!readOnly_);
     spamBar_->setVisible(offersSpamReport(true));
     updateActionButton();
@@ -723,8 +717,6 @@ void HistoryView::onPeerUpdated(base::RVPeerData* peer, int flags)
         // got as an outsider is asked for again.
         if (!readOnly_ && history_ && history_->needsBottomLoad())
             content_->showMessage(HistoryContent::kNewest);
-        if (!readOnly_)
-            focusComposerIfAsked();
     }
     if (flags & base::RVPeerData::ReportSpamBar) {
         spamBar_->setVisible(offersSpamReport(true));
@@ -736,24 +728,6 @@ void HistoryView::onPeerUpdated(base::RVPeerData* peer, int flags)
     updateActionButton();
     if (readOnlyChanged || (flags & base::RVPeerData::ReportSpamBar))
         adjustLayout();
-}
-
-void HistoryView::focusComposerIfAsked()
-{
-    const bool asked = focusWhenWritable_;
-    focusWhenWritable_ = false;
-    if (!isVisible())
-        return;
-    // The hidden composer passed the keyboard on while the peer was
-    // read-only; it takes it back when it had it, when the user asked to
-    // start or join here, or when nothing of this screen holds it (a dialog
-    // over the window hands it on when it goes).
-    const QWidget* focused = QApplication::focusWidget();
-    const QWidget* screen = screenWidget();
-    const bool screenHasIt = focused && screen && screen->isAncestorOf(focused);
-    const bool otherWindow = focused && focused->window() != window();
-    if (asked || (!screenHasIt && !otherWindow))
-        input_->setFocus(Qt::OtherFocusReason);
 }
 
 void HistoryView::onRolesChanged()
@@ -822,7 +796,6 @@ void HistoryView::onActionButtonClicked()
     base::Context* ctx = context();
     if (!history_ || !peer_ || !ctx)
         return;
-    focusWhenWritable_ = true;
     if (peer_->isAnonymousChat()) {
         if (UiFacade::instance())
             UiFacade::instance()->showJoinAnonymousChatDialog(peer_->toAnonymousChat());
