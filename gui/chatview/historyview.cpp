@@ -718,7 +718,10 @@ void HistoryView::onPeerUpdated(base::RVPeerData* peer, int flags)
         if (!readOnly_ && history_ && history_->needsBottomLoad())
             content_->showMessage(HistoryContent::kNewest);
     }
-    if (flags & base::RVPeerData::ReportSpamBar) {
+    // The bar waits for a loaded history: a stranger's first message, say.
+    const bool spamState =
+        flags & (base::RVPeerData::ReportSpamBar | base::RVPeerData::HistoryLoaded);
+    if (spamState) {
         spamBar_->setVisible(offersSpamReport(true));
         relayout();
     }
@@ -726,7 +729,7 @@ void HistoryView::onPeerUpdated(base::RVPeerData* peer, int flags)
         updateJoinCallButton();
     conferenceMenu_->setPeer(peer_);
     updateActionButton();
-    if (readOnlyChanged || (flags & base::RVPeerData::ReportSpamBar))
+    if (readOnlyChanged || spamState)
         adjustLayout();
 }
 

@@ -99,6 +99,7 @@ private slots:
     void actionButton_data();
     void actionButton();
     void spamBarAnswers();
+    void spamBarOnceLoaded();
     void joinCallBar();
     void droppedFiles();
     void searchInsideTheConversation();
@@ -244,6 +245,23 @@ void TestHistoryViewActions::spamBarAnswers()
     QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), kWait);
     QVERIFY(stranger->toUser()->isReportSpamBarHidden());
     QCOMPARE(view->messageList()->geometry().top(), belowTitle);
+    setReportRole(false);
+}
+
+// A stranger's empty conversation opened from the search offers no bar; the
+// stranger's first message, arriving while it is shown, brings the bar.
+void TestHistoryViewActions::spamBarOnceLoaded()
+{
+    setReportRole(true);
+    crv::base::RVPeerData* stranger = rig_.friendWith(0);
+    History* history = openAndSettle(stranger);
+    HistoryView* view = rig_.view();
+    QVERIFY(!history->isLoaded());
+    QVERIFY(!view->spamBar()->isVisible());
+    rig_.push(stranger, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(history->isLoaded(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(view->spamBar()->isVisible(), kWait);
+    QCOMPARE(view->messageList()->geometry().top(), view->spamBar()->geometry().bottom() + 1);
     setReportRole(false);
 }
 
