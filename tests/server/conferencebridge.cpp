@@ -1525,13 +1525,16 @@ QSharedPointer<up::TL_transientUpdateConferenceCallDrop> dropNotice(
 
 Response ConferenceBridgeState::drop(ConferenceRequest& record, Participant& participant)
 {
-    // Everybody leaves with a finishing drop; its creator's ends the
-    // conference for everybody, unless the creator made it regular to leave
-    // it to the others. It also ends with its last participant.
+    // Everybody leaves with a finishing drop; its creator's ends a moderated
+    // conference or a broadcast for everybody, while a regular one goes on
+    // for the others (so the creator of a moderated one makes it regular to
+    // leave it to them). It also ends with its last participant.
     const qint64 callId = record.callId;
     const Conference& conference = conferences[callId];
     const bool finishing = record.detail == conf::TL_conferenceCallDropReasonFinished::kTypeId;
-    const bool byCreator = participant.userId == conference.creator && !conference.handedOver;
+    const bool regular = !conference.type || conference.type->asConferenceCallTypeDemocracy();
+    const bool byCreator =
+        participant.userId == conference.creator && !conference.handedOver && !regular;
     // A crowd's listener stays as anybody does; a copy of another one's
     // video does not.
     const bool othersStay = firstOf(participants, [&](const Participant& p) {

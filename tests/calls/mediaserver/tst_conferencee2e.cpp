@@ -43,6 +43,7 @@
 #include "tl/schema/calls/conference/inputs.h"
 #include "tl/schema/calls/ringpolicy.h"
 #include "tl/schema/calls/signalling.h"
+#include "tl/schema/updates/transientupdates.h"
 
 using crv::CallEntity;
 using crv::base::ConferenceCallParams;
@@ -160,6 +161,34 @@ private:
                 return true;
         }
         return false;
+    }
+    // A hangs up regular conference `callId` while B is in it: it goes on
+    // for B, who is told that A left; when B leaves too, its rooms go, with
+    // no media error.
+    void leaveItToPeer(qint64 callId)
+    {
+        const qsizetype told = bridge_->notices().size();
+        manager()->dropCall(crv::DropLeave);
+        QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+        const auto toPeer = [&] {
+            QList<QSharedPointer<tl::updates::TLTransientUpdate>> out;
+            const auto notices = bridge_->notices();
+            for (qsizetype i = told; i < notices.size(); ++i) {
+                if (notices[i].first == accounts_.peerKeyId)
+                    out.append(notices[i].second);
+            }
+            return out;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!toPeer().isEmpty(), kWait);
+        for (const auto& notice : toPeer())
+            QVERIFY(!notice->asTransientUpdateConferenceCallDrop());
+        QCOMPARE(peer_.state(), int(crv::ACTIVE));
+        QVERIFY(!logged(QString("destroyed %1").arg(callId)));
+        peer_.command("drop");
+        QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(callId)), kWait);
+        for (const QString& line : bridge_->mediaLog())
+            QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
     }
     // A ends conference `callId` for all: both calls end and its rooms go,
     // with no media error.
@@ -280,10 +309,10 @@ void TestConferenceEndToEnd::joinByInvitation()
     QTRY_VERIFY_WITH_TIMEOUT(toneLevel(*atA, kToneB) < heard / 100, kWait);
     QCOMPARE(peer_.state(), int(crv::ACTIVE));
 
-    // A finishes the conference for everybody; both calls end.
-    manager()->dropCall(crv::DropForAll);
-    QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
+    // A leaves; the regular conference goes on for B until B leaves too.
+    leaveItToPeer(kCallId);
+    if (QTest::currentTestFailed())
+        return;
     const QList<ConferenceRequest> drops = from(accounts_.keyId, conf::TLPDropCall::kTypeId);
     QCOMPARE(drops.size(), 1);
     QCOMPARE(drops[0].callId, kCallId);
@@ -383,7 +412,7 @@ void TestConferenceEndToEnd::screenToSubscriber()
                               peer_.lines().join(", ").constData(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(logged(QString("stopped %1 1").arg(kVideoCallId)), kWait);
 
-    endForAll(kVideoCallId);
+    leaveItToPeer(kVideoCallId);
 }
 
 // A shares a screen, B leaves and joins again: B's model already knows A's
@@ -440,7 +469,7 @@ void TestConferenceEndToEnd::rejoinSeesSharedScreen()
     QVERIFY2(QTest::qWaitFor([this] { return peerSeesScreen(); }, kWait),
              peer_.lines().join(", ").constData());
 
-    endForAll(kRejoinCallId);
+    leaveItToPeer(kRejoinCallId);
 }
 
 void TestConferenceEndToEnd::startWithPeer(qint64 callId, ConferenceCallType::Type mode)

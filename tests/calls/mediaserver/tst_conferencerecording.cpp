@@ -623,8 +623,11 @@ void TestConferenceRecording::switchedSubscription()
     QTRY_COMPARE_WITH_TIMEOUT(recordFiles(whole, "Video remote"), 1, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(recordFiles(whole, "Video local"), 1, kWait);
 
+    // A leaves the regular conference; it ends when B and C have left too.
     manager()->dropCall(crv::DropForAll);
     QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    peerB_.command("drop");
+    peerC_.command("drop");
     QTRY_COMPARE_WITH_TIMEOUT(peerB_.state(), int(crv::INACTIVE), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(peerC_.state(), int(crv::INACTIVE), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(logged(QString("destroyed %1").arg(kVideoCallId)), kWait);

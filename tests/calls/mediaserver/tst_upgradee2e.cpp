@@ -246,9 +246,10 @@ void TestUpgradeEndToEnd::upgradeToConference()
         QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
     QVERIFY(facade_.errors.isEmpty());
 
-    // A ends the conference for both.
+    // A leaves; the regular conference goes on for B until B leaves too.
     manager()->dropCall(crv::DropForAll);
     QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    peer_.command("drop");
     QTRY_COMPARE_WITH_TIMEOUT(peer_.state(), int(crv::INACTIVE), kWait);
 }
 

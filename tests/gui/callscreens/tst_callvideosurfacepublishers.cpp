@@ -311,8 +311,13 @@ void TestCallVideoSurfacePublishers::subscribeUntil(CallVideoSurface& surface, i
 
 void TestCallVideoSurfacePublishers::endConference()
 {
+    // A regular conference goes on for the peers until they leave too.
     manager()->dropCall(crv::DropForAll);
     QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), kWait);
+    for (PeerProcess& peer : peers_) {
+        if (peer.state() > 0)  // neither none nor INACTIVE
+            peer.command("drop");
+    }
     for (PeerProcess& peer : peers_)
         QTRY_COMPARE_WITH_TIMEOUT(peer.state(), int(crv::INACTIVE), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(bridge_->mediaLog().contains(QString("destroyed %1").arg(callId_)),

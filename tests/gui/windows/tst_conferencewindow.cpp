@@ -327,8 +327,10 @@ void TestConferenceWindow::gridViewButton()
     QCOMPARE(conference->activeVideoCount(), 2);
     QVERIFY(dialogtest::DialogRig::save(rig_.window(), "conference_grid_view_grid"));
 
+    // The regular conference goes on for the peer until it leaves too.
     rig_.manager()->dropCall(crv::DropForAll);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::INACTIVE), kWait);
+    cameraPeer_.command("drop");
     QTRY_COMPARE_WITH_TIMEOUT(cameraPeer_.state(), int(crv::INACTIVE), peercalltest::kCallWait);
     QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), int(gm::NoCallGui), kWait);
     for (const QByteArray& line : cameraPeer_.lines())
