@@ -55,6 +55,7 @@
 #include "mmedia/player.h"
 #include "tl/schema/account/account.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -288,6 +289,10 @@ void HistoryView::setPeer(base::RVPeerData* peer)
     if (peer == peer_)
         return;
     peer_ = peer;
+    // The keyboard in this view (or nowhere) goes back to the composer once
+    // a read-only peer becomes writable.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = !focused || focused == this || isAncestorOf(focused);
     if (history_ && !readOnly_)
         input_->saveDraft();
     {
@@ -311,6 +316,7 @@ void HistoryView::setPeer(base::RVPeerData* peer)
         readOnly_ = true;
         history_ = nullptr;
     }
+    focusWhenWritable_ = readOnly_ && hadFocus;
     input_->setVisible(!readOnly_);
     spamBar_->setVisible(offersSpamReport(true));
     updateActionButton();
@@ -731,6 +737,32 @@ void HistoryView::onPeerUpdated(base::RVPeerData* peer, int flags)
     updateActionButton();
     if (readOnlyChanged || spamState)
         adjustLayout();
+    // After the other members heard of the change: the composer enables
+    // itself only then.
+    if (readOnlyChanged && !readOnly_) {
+        QTimer::singleShot(0, this, [this] {
+            if (!readOnly_)
+                focusComposerIfAsked();
+        });
+    }
+}
+
+void HistoryView::focusComposerIfAsked()
+{
+    const bool asked = focusWhenWritable_;
+    focusWhenWritable_ = false;
+    if (!isVisible())
+        return;
+    // The hidden composer passed the keyboard on while the peer was
+    // read-only; it takes it back when it had it, when the user asked to
+    // start or join here, or when nothing of this screen holds it (a dialog
+    // over the window hands it on when it goes).
+    const QWidget* focused = QApplication::focusWidget();
+    const QWidget* screen = screenWidget();
+    const bool screenHasIt = focused && screen && screen->isAncestorOf(focused);
+    const bool otherWindow = focused && focused->window() != window();
+    if (asked || (!screenHasIt && !otherWindow))
+        input_->setFocus(Qt::OtherFocusReason);
 }
 
 void HistoryView::onRolesChanged()
@@ -799,6 +831,7 @@ void HistoryView::onActionButtonClicked()
     base::Context* ctx = context();
     if (!history_ || !peer_ || !ctx)
         return;
+    focusWhenWritable_ = true;
     if (peer_->isAnonymousChat()) {
         if (UiFacade::instance())
             UiFacade::instance()->showJoinAnonymousChatDialog(peer_->toAnonymousChat());

@@ -172,6 +172,7 @@ private:
     // test when asked.
     bool offersSpamReport(bool withPermission) const;
     void onActionButtonClicked();
+    void focusComposerIfAsked();
     void onSpamBarClicked();
     void onSpamBarClosed();
     // The source dialog of the title bar's screen-sharing button.
@@ -203,6 +204,10 @@ private:
     FlatButton* joinCallButton_;
     HistorySelectionBar* selectionBar_;
     bool actionActive_ = false;
+    // The shown read-only peer was opened from this view, or START or JOIN
+    // was clicked for it: the composer takes the keyboard once the peer is
+    // writable.
+    bool focusWhenWritable_ = false;
 };
 
 }  // namespace crv::gui

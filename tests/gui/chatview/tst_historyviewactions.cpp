@@ -8,12 +8,14 @@
 #include "app/core/appservices.h"
 #include "app/core/uifacade.h"
 #include "base/appmanager/meetinginvitationinfo.h"
+#include "base/model/anonymouschat.h"
 #include "base/model/conferencecall.h"
 #include "base/model/organization.h"
 #include "base/model/rvchat.h"
 #include "base/model/rvuser.h"
 #include "base/model/userinfo.h"
 #include "base/values/callparticipantid.h"
+#include "gui/accountdialogs/anonymouschatdialogs.h"
 #include "gui/chatview/historytitlebar.h"
 #include "gui/chatview/messageinput.h"
 #include "gui/chatview/spambar.h"
@@ -22,18 +24,25 @@
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/widgets/textinput.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/server/uploadstore.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/abuse/abuse.h"
 #include "tl/schema/administration/roles.h"
+#include "tl/schema/anonymous/anonymous.h"
+#include "tl/schema/anonymous/requests.h"
 #include "tl/schema/bot/bot.h"
 #include "tl/schema/bot/search.h"
 #include "tl/schema/conversation/editing.h"
+#include "tl/schema/messages/writepolicy.h"
+#include "tl/schema/root/roles.h"
+#include "tl/schema/transport/void.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -98,6 +107,10 @@ private slots:
 
     void actionButton_data();
     void actionButton();
+    void actionLeavesFocusInComposer_data();
+    void actionLeavesFocusInComposer();
+    void joinDialogLeavesFocusInComposer_data();
+    void joinDialogLeavesFocusInComposer();
     void spamBarAnswers();
     void spamBarOnceLoaded();
     void joinCallBar();
@@ -204,6 +217,125 @@ void TestHistoryViewActions::actionButton()
         const auto arrivals = rig_.service.sessions->arrivals(request);
         QCOMPARE(firstWord(arrivals.last()), qint32(peer->peerId().id));
     }
+}
+
+void TestHistoryViewActions::actionLeavesFocusInComposer_data()
+{
+    QTest::addColumn<bool>("bot");
+    QTest::newRow("start bot") << true;
+    QTest::newRow("join chat") << false;
+}
+
+// Coming from a chat one writes in, the read-only peer hides the composer
+// and the focus goes elsewhere; once START or JOIN makes the peer writable,
+// the composer has the focus again.
+void TestHistoryViewActions::actionLeavesFocusInComposer()
+{
+    QFETCH(bool, bot);
+    HistoryView* view = rig_.view();
+    crv::gui::MessageInput* composer = view->messageInput();
+    openAndSettle(rig_.friendWith(3));
+    composer->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(composer->textField()->hasFocus(), kWait);
+
+    static qint64 nextChat = 1400;
+    crv::base::RVPeerData* peer = nullptr;
+    if (bot) {
+        peer = rig_.friendWith(4);
+        crv::base::RVBotInfo info{tl::bot::TL_botInfo()};
+        info.setStarted(false);
+        peer->toUser()->setBotInfo(info);
+    } else {
+        peer = chat(nextChat++, crv::base::RVChatParticipant::NoRole, true);
+    }
+    rig_.historyOf(peer)->setLoaded();
+    openAndSettle(peer);
+    QVERIFY(!composer->isVisible());
+    crv::gui::FlatButton* button = view->actionButton();
+    QTRY_VERIFY_WITH_TIMEOUT(button->isVisible(), kWait);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+
+    // As the answering updates do.
+    if (bot) {
+        crv::base::RVBotInfo info{tl::bot::TL_botInfo()};
+        info.setStarted(true);
+        peer->toUser()->setBotInfo(info);
+        rig_.context()->peerUpdated(peer, crv::base::RVPeerData::Bot);
+    } else {
+        peer->toChat()->setRole(crv::base::RVChatParticipant::Regular);
+        rig_.context()->peerUpdated(peer, crv::base::RVPeerData::Role);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(composer->isVisible(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(composer->textField()->hasFocus(), kWait);
+}
+
+void TestHistoryViewActions::joinDialogLeavesFocusInComposer_data()
+{
+    QTest::addColumn<bool>("fromButton");
+    QTest::addColumn<bool>("memberWhileUp");
+    QTest::newRow("JOIN, member after the dialog") << true << false;
+    QTest::newRow("invitation, member after the dialog") << false << false;
+    QTest::newRow("invitation, member while the dialog is up") << false << true;
+}
+
+// An anonymous group joined through the name dialog: when the dialog has
+// gone and the group is writable, the composer has the focus, not the next
+// widget of the window.
+void TestHistoryViewActions::joinDialogLeavesFocusInComposer()
+{
+    using namespace tl::core;
+    QFETCH(bool, fromButton);
+    QFETCH(bool, memberWhileUp);
+    static qint64 nextGroup = 9000000501LL;
+    HistoryView* view = rig_.view();
+    crv::gui::MessageInput* composer = view->messageInput();
+    openAndSettle(rig_.friendWith(3));
+    composer->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(composer->textField()->hasFocus(), kWait);
+
+    crv::base::anonymous::RVAnonymousChat* group = rig_.model()->addAnonymousChat(
+        msgrig::decoded<tl::anonymous::TLAnonymousChat>(tl::anonymous::TL_anonymousChatGroupPrivate(
+            TLlong(quint64(nextGroup++)), TLstring(QStringLiteral("Hidden")),
+            QSharedPointer<tl::TL_photoEmpty>::create(),
+            QSharedPointer<tl::TL_roleOutsider>::create(),
+            QSharedPointer<tl::anonymous::TL_anonymousChatStateNormal>::create(), TLint(2),
+            TLint(1), TLstring(QStringLiteral("hiddentoken")),
+            QSharedPointer<tl::messages::TL_writePolicyAlwaysAllowed>::create(),
+            msgrig::TLBool(false), TLstring(QString()), TLTypeBoxed<TLmap<TLstring, TLstring>>())));
+    QVERIFY(group);
+    group->setInviteHash(QStringLiteral("hiddentoken"));
+    rig_.historyOf(group)->setLoaded();
+    openAndSettle(group);
+    QVERIFY(!composer->isVisible());
+    const quint32 join = tl::anonymous::TLPJoinAnonymousConversationByToken::kTypeId;
+    rig_.service.sessions->setRule(
+        join, {testserver::Reply::Hold, nettest::serializedBytes(tl::RVL_void())});
+    const auto rules = qScopeGuard([this] { rig_.service.sessions->clearRules(); });
+    if (fromButton) {
+        crv::gui::FlatButton* button = view->actionButton();
+        QTRY_VERIFY_WITH_TIMEOUT(button->isVisible(), kWait);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    } else {
+        rig_.facade()->showJoinAnonymousChatDialog(group);
+    }
+    QVERIFY(rig_.waitFor<crv::gui::JoinAnonymousChatDialog>());
+    const int before = rig_.arrivals(join);
+    QVERIFY(rig_.clickBox(true));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(join), before + 1, kWait);
+
+    // As the member update does, after the dialog or while it is up.
+    const auto becomeMember = [this, group] {
+        group->setRole(crv::base::RVChatParticipant::Regular);
+        rig_.context()->peerUpdated(group, crv::base::RVPeerData::Role);
+    };
+    if (memberWhileUp)
+        becomeMember();
+    rig_.service.sessions->releaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.currentHolder(), kWait);
+    if (!memberWhileUp)
+        becomeMember();
+    QTRY_VERIFY_WITH_TIMEOUT(composer->isVisible(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(composer->textField()->hasFocus(), kWait);
 }
 
 // A stranger's bar: a click asks first and the confirmation reports the
