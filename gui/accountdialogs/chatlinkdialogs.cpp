@@ -93,6 +93,8 @@ void ChatInviteLinkDialog::revokeLink()
         if (chat) {
             chat->setInviteHash(token);
             showLink(chat->inviteHash());
+            // Views that show the link, such as the profile, follow the new token.
+            context()->peerUpdated(chat, base::RVPeerData::InviteToken);
         }
         setBusy(false);
     };

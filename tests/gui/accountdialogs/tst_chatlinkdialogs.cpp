@@ -223,17 +223,27 @@ private slots:
         QCOMPARE(rig_.currentBox()->cancelText(), QStringLiteral("Cancel"));
         QVERIFY(
             DialogRig::save(rig_.currentHolder(), tagName(QStringLiteral("invitelink_revoke"))));
+        UpdateWatcher watcher(rig_.context());
+        const auto tokenReports = [&watcher, group] {
+            int n = 0;
+            for (const auto& report : std::as_const(watcher.reports))
+                n += report.first == group && (report.second & 0x4000) ? 1 : 0;
+            return n;
+        };
         QVERIFY(rig_.clickBox(confirm));
         QTRY_COMPARE_WITH_TIMEOUT(rig_.current<ChatInviteLinkDialog>(), dialog, kWait);
         if (!confirm) {
             QCOMPARE(dialog->linkLabel()->text(), joinLink(QStringLiteral("old")));
             QCOMPARE(rig_.service.sessions->arrivals(tokenMethod(kind)).size(), 0);
+            QCOMPARE(tokenReports(), 0);
             return;
         }
         QVERIFY(!rig_.waitForRequest(tokenMethod(kind)).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(dialog->linkLabel()->text(),
                                   joinLink(QStringLiteral("new_token")), kWait);
         QCOMPARE(group->inviteHash(), QStringLiteral("new_token"));
+        // The profile and other views of the group learn of the new token.
+        QTRY_COMPARE_WITH_TIMEOUT(tokenReports(), 1, kWait);
         QVERIFY(dialog->isEnabled());
         QVERIFY(DialogRig::save(rig_.currentHolder(), tagName(QStringLiteral("invitelink_new"))));
     }
