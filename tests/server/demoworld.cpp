@@ -203,6 +203,7 @@ struct DemoChat {
     QString alias;
     QString anonymousToken;  // a private one's invitation token; empty: none issued
     bool suspended = false;  // an anonymous group its owner suspended
+    bool deleted = false;    // an anonymous group its owner deleted
     // The accounts removed from a group by another member, each with the
     // id of the message that told it; until it is back or deletes the
     // group it still reads what came up to there.
@@ -1053,6 +1054,8 @@ struct DemoWorldState {
     // The viewer joins the group under a new identity of the name.
     Response joinAnonymous(DemoChat& chat, const TLstring& name, int viewer);
     Response leaveAnonymous(DemoChat& chat, int viewer);
+    // The owner deletes an anonymous group made here.
+    Response deleteAnonymous(DemoChat& chat, int viewer);
     // The owner of an anonymous group made here removes members by identity.
     Response removeAnonymous(const tl::anonymous::TLPDeleteAnonymousConversationUsers& request,
                              int viewer);
@@ -2222,6 +2225,9 @@ QSharedPointer<tl::TLChannel> DemoWorldState::channelRecord(const DemoChat& chat
 QSharedPointer<tl::anonymous::TLAnonymousChat> DemoWorldState::anonymousRecord(const DemoChat& chat,
                                                                                int viewer) const
 {
+    if (chat.deleted)
+        return QSharedPointer<tl::anonymous::TL_anonymousChatEmpty>::create(
+            TLlong(quint64(chat.id)));
     QSharedPointer<tl::TLRole> role;
     const bool member = chat.viewers.contains(viewer);
     if (!member)
@@ -3314,6 +3320,8 @@ Response DemoWorldState::send(const tl::TLInputPeer* peer,
     DemoChat& chat = chats[index];
     if (replyTo != 0 && !find(chat, replyTo))
         return errorResponse(tl::TL_errorNotFoundMessage());
+    if (chat.deleted)
+        return errorResponse(tl::TL_errorNotFoundAnonymousChat(TLlong(quint64(chat.id))));
     if (chat.suspended)
         return errorResponse(tl::TL_errorForbiddenAnonymousChatSuspended());
     if (chat.kind == ChatKind::Channel && !managesChannel(chat, viewer))
@@ -5091,7 +5099,17 @@ QList<qint32> DemoWorldState::usersOf(
 Response DemoWorldState::renameGroup(const tl::conversation::TLPEditConversationTitle& request,
                                      int viewer)
 {
-    const int index = groupOf(request.peer.data(), viewer);
+    int index = groupOf(request.peer.data(), viewer);
+    // An anonymous group made here takes a new title from its owner.
+    if (const int anonymous = chatOf(request.peer.data(), viewer);
+        index < 0 && anonymous >= 0 && chats.at(anonymous).kind == ChatKind::Anonymous &&
+        !chats.at(anonymous).identities.isEmpty()) {
+        const DemoChat& chat = chats.at(anonymous);
+        if (!chat.viewers.contains(viewer) || chat.ownerIdentity == 0 ||
+            identityIn(chat, viewer) != chat.ownerIdentity)
+            return errorResponse(tl::TL_errorForbidden());
+        index = anonymous;
+    }
     if (index < 0)
         return errorResponse(tl::TL_errorBadRequest());
     const QString title =
@@ -5757,7 +5775,7 @@ Vector<tl::anonymous::TLAnonymousConversationParticipant> DemoWorldState::anonym
 {
     Vector<tl::anonymous::TLAnonymousConversationParticipant> out;
     for (auto it = chat.identities.cbegin(); it != chat.identities.cend(); ++it) {
-        if (!chat.viewers.contains(it.key()))
+        if (chat.deleted || !chat.viewers.contains(it.key()))
             continue;
         const TLlong id(quint64(it.value()));
         QSharedPointer<tl::TLAnonymousParticipantId> who;
@@ -5906,6 +5924,8 @@ Response DemoWorldState::joinPublicAnonymous(
 // and the group's new service message names the joiner.
 Response DemoWorldState::joinAnonymous(DemoChat& chat, const TLstring& name, int viewer)
 {
+    if (chat.deleted)
+        return errorResponse(tl::TL_errorNotFoundAnonymousChat(TLlong(quint64(chat.id))));
     const QString shown = QString::fromStdString(name.cdata(TLstring::kTypeId)->value).trimmed();
     if (shown.isEmpty())
         return errorResponse(tl::TL_errorBadRequest());
@@ -5936,6 +5956,8 @@ Response DemoWorldState::joinAnonymous(DemoChat& chat, const TLstring& name, int
 Response DemoWorldState::leaveAnonymous(DemoChat& chat, int viewer)
 {
     const qint64 identity = identityIn(chat, viewer);
+    if (chat.identities.contains(viewer) && identity == chat.ownerIdentity && !chat.deleted)
+        return deleteAnonymous(chat, viewer);
     if (!chat.identities.contains(viewer) || identity == chat.ownerIdentity)
         return errorResponse(tl::TL_errorNotSupportedError());
     Response response = resultResponse(tl::RVL_void());
@@ -5947,6 +5969,11 @@ Response DemoWorldState::leaveAnonymous(DemoChat& chat, int viewer)
                 TLint(organizationId), peerOf(chat, w), TLint(now), TLint(0), TLint(seq));
         },
         response, false);
+    // A deleted group only leaves the list of the member who drops it.
+    if (chat.deleted) {
+        chat.viewers.removeAll(viewer);
+        return response;
+    }
     Vector<tl::anonymous::TLAnonymousConversationParticipant> leaving;
     leaving.append(QSharedPointer<tl::anonymous::TL_anonymousConversationParticipant>::create(
         QSharedPointer<tl::TL_anonymousParticipantId>::create(TLlong(quint64(identity))),
@@ -5962,6 +5989,28 @@ Response DemoWorldState::leaveAnonymous(DemoChat& chat, int viewer)
             leaving, TLint(chat.version));
     chat.messages.append(message);
     spreadNew(chat, message, -1, TLlong(0), response, true);
+    return response;
+}
+
+// The owner's group goes: it leaves the owner's list, and the members who
+// stay keep it as an empty record without members.
+Response DemoWorldState::deleteAnonymous(DemoChat& chat, int viewer)
+{
+    Response response = resultResponse(tl::RVL_void());
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+    push(
+        {viewer}, viewer,
+        [&](int w, qint32 seq) {
+            return QSharedPointer<up::TL_userUpdateDeleteConversation>::create(
+                TLint(organizationId), peerOf(chat, w), TLint(now), TLint(0), TLint(seq));
+        },
+        response, false);
+    chat.deleted = true;
+    chat.suspended = false;
+    chat.viewers.removeAll(viewer);
+    chat.memberCount = 0;
+    ++chat.version;
+    pushAnonymousMembers(chat, -1, response, true);
     return response;
 }
 

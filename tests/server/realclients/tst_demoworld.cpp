@@ -692,6 +692,8 @@ private slots:
     void groupHistoryOfANewMember_data();
     void groupHistoryOfANewMember();
     void anonymousGroupSuspendedByItsOwner();
+    void anonymousGroupRenamedByItsOwner();
+    void anonymousGroupDeletedByItsOwner();
     void secondOrganizationOfItsOwn();
     void communitiesFoundByName_data();
     void communitiesFoundByName();
@@ -5704,12 +5706,13 @@ void TestDemoWorld::anonymousGroupJoinedByLink()
         pushesA_->updates[6]->asUserUpdateNewMessage()->message->asMessageService();
     QVERIFY(notice && notice->action->asMessageActionAnonymousConversationDeleteParticipants());
     QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("anonymous %1").arg(id)));
-    // The owner stays.
+    // The owner's own delete takes the group away (see anonymousGroupDeletedByItsOwner).
     QCOMPARE(failure(rig_->a.call<tl::RVLVoid>(
                  QSharedPointer<tl::conversation::TLPDeleteConversation>::create(
                      group, TLint(0), tl::core::TLBool(false)),
                  token(kAccountA))),
-             tl::TL_errorNotSupportedError::kTypeId);
+             0u);
+    QVERIFY(!chatsOf(kAccountA).contains(QStringLiteral("anonymous %1").arg(id)));
 }
 
 // The owner of an anonymous group removes a member by its identity; only
@@ -7564,6 +7567,142 @@ void TestDemoWorld::anonymousGroupSuspendedByItsOwner()
                                  ->newState->asAnonymousChatStateNormal(),
                              kWait);
     QCOMPARE(say(kAccountB, "Anyone?", 5603), 0u);
+}
+
+// The owner of an anonymous group made here gives it a new title, which
+// every member hears of under the owner's identity; a member is refused.
+void TestDemoWorld::anonymousGroupRenamedByItsOwner()
+{
+    namespace an = tl::anonymous;
+    auto made = rig_->a.call<an::TLCreateGroupAnonymousChatResponse>(
+        QSharedPointer<an::TLPCreateGroupAnonymousChat>::create(
+            QSharedPointer<an::TL_inputGroupAnonymousChatPublic>::create(
+                TLstring("Open Owls"), TLstring("owls"), TLstring("Moth")),
+            tl::core::TLBool(false)),
+        token(kAccountA));
+    QVERIFY(made->answer);
+    const qint64 id =
+        qint64(made->answer->asCreateGroupAnonymousChatResponse()->anonChat->id.value);
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<an::TLPJoinPublicAnonymousConversation>::create(
+                                       TLlong(quint64(id)), TLstring("Wren")),
+                                   token(kAccountB))
+                ->answer);
+    const auto peer = QSharedPointer<tl::TL_inputPeerAnonymousChat>::create(TLlong(quint64(id)));
+    const auto rename = [&](qint32 account, const char* title) -> quint32 {
+        auto answer = client(account).call<tl::RVLVoid>(
+            QSharedPointer<tl::conversation::TLPEditConversationTitle>::create(peer,
+                                                                               TLstring(title)),
+            token(account));
+        if (answer->failed)
+            return answer->error.tlError() ? answer->error.tlError()->typeId() : 1u;
+        return answer->answer ? 0u : 1u;
+    };
+    const auto titleOf = [](up::TLUserUpdate* u) -> const tl::TL_messageService* {
+        const auto* update = u->asUserUpdateNewMessage();
+        const auto* service = update ? update->message->asMessageService() : nullptr;
+        return service && service->action->asMessageActionConversationEditTitle() ? service
+                                                                                  : nullptr;
+    };
+
+    QCOMPARE(rename(kAccountB, "Wren's Nest"), tl::TL_errorForbidden::kTypeId);
+    QCOMPARE(rename(kAccountA, "  "), tl::TL_errorBadRequest::kTypeId);
+    QCOMPARE(rename(kAccountA, "Night Owls"), 0u);
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        QTRY_VERIFY_WITH_TIMEOUT((latest<tl::TL_messageService>(*pushes, titleOf)), kWait);
+        const auto* message = latest<tl::TL_messageService>(*pushes, titleOf);
+        QCOMPARE(qint64(message->toId->asPeerAnonymousChat()->anonChatId.value), id);
+        QCOMPARE(message->isOutgoing.value, pushes == pushesA_);
+        QCOMPARE(textOf(message->action->asMessageActionConversationEditTitle()->title),
+                 QStringLiteral("Night Owls"));
+    }
+    auto full = rig_->b.call<tl::conversation::TLConversationFull>(
+        QSharedPointer<tl::conversation::TLPGetFullConversation>::create(peer, TLint(0)),
+        token(kAccountB));
+    QVERIFY(full->answer && full->answer->asConversationFullAnonymousChat());
+    const auto& record = full->answer->asConversationFullAnonymousChat()->basicInfo;
+    QVERIFY(record && record->asAnonymousChatGroupPublic());
+    QCOMPARE(textOf(record->asAnonymousChatGroupPublic()->title), QStringLiteral("Night Owls"));
+}
+
+// The owner deletes an anonymous group made here: it leaves the owner's
+// list, the member keeps it as an empty record without members, and
+// nobody writes in it, joins it or drops it twice.
+void TestDemoWorld::anonymousGroupDeletedByItsOwner()
+{
+    namespace an = tl::anonymous;
+    const auto failure = [](const auto& answer) -> quint32 {
+        return answer->done && answer->failed && answer->error.tlError()
+                   ? answer->error.tlError()->typeId()
+                   : 0;
+    };
+    auto made = rig_->a.call<an::TLCreateGroupAnonymousChatResponse>(
+        QSharedPointer<an::TLPCreateGroupAnonymousChat>::create(
+            QSharedPointer<an::TL_inputGroupAnonymousChatPrivate>::create(TLstring("Night Owls"),
+                                                                          TLstring("Moth")),
+            tl::core::TLBool(false)),
+        token(kAccountA));
+    QVERIFY(made->answer);
+    const auto* record =
+        made->answer->asCreateGroupAnonymousChatResponse()->anonChat->asAnonymousChatGroupPrivate();
+    QVERIFY(record);
+    const qint64 id = qint64(record->id.value);
+    const QString link = textOf(record->token);
+    const auto join = [&](const char* name) {
+        return rig_->b.call<tl::RVLVoid>(
+            QSharedPointer<an::TLPJoinAnonymousConversationByToken>::create(TLstring(link),
+                                                                            TLstring(name)),
+            token(kAccountB));
+    };
+    QVERIFY(join("Wren")->answer);
+    const auto peer = QSharedPointer<tl::TL_inputPeerAnonymousChat>::create(TLlong(quint64(id)));
+    const auto drop = [&](qint32 account) {
+        return client(account).call<tl::RVLVoid>(
+            QSharedPointer<tl::conversation::TLPDeleteConversation>::create(
+                peer, TLint(0), tl::core::TLBool(false)),
+            token(account));
+    };
+    const auto droppedFor = [](up::TLUserUpdate* u) { return u->asUserUpdateDeleteConversation(); };
+    const auto membersOf = [](up::TLUserUpdate* u) {
+        return u->asUserUpdateAnonymousConversationParticipants();
+    };
+
+    QCOMPARE(failure(drop(kAccountA)), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT((latest<up::TL_userUpdateDeleteConversation>(*pushesA_, droppedFor)),
+                             kWait);
+    QCOMPARE(qint64(latest<up::TL_userUpdateDeleteConversation>(*pushesA_, droppedFor)
+                        ->peer->asPeerAnonymousChat()
+                        ->anonChatId.value),
+             id);
+    QVERIFY(!chatsOf(kAccountA).contains(QStringLiteral("anonymous %1").arg(id)));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (latest<up::TL_userUpdateAnonymousConversationParticipants>(*pushesB_, membersOf) &&
+         latest<up::TL_userUpdateAnonymousConversationParticipants>(*pushesB_, membersOf)
+             ->participants.isEmpty()),
+        kWait);
+    QVERIFY(!latest<up::TL_userUpdateDeleteConversation>(*pushesB_, droppedFor));
+    bool empty = false;
+    for (const auto& chat : pushesB_->named.constLast()->asMentionedUserEntities()->anonChats)
+        empty = empty || (chat->asAnonymousChatEmpty() && qint64(chat->id.value) == id);
+    QVERIFY(empty);
+    QVERIFY(chatsOf(kAccountB).contains(QStringLiteral("anonymous %1").arg(id)));
+
+    QCOMPARE(failure(rig_->b.call<tl::RVLVoid>(textMessage(peer, QStringLiteral("Hello?"), 5701),
+                                               token(kAccountB))),
+             tl::TL_errorNotFoundAnonymousChat::kTypeId);
+    QCOMPARE(failure(join("Wren")), tl::TL_errorNotFoundAnonymousChat::kTypeId);
+    auto info = rig_->b.call<tl::conversation::TLInvitationInfo>(
+        QSharedPointer<tl::conversation::TLPGetInvitationInfo>::create(TLstring(link)),
+        token(kAccountB));
+    QVERIFY(info->answer && info->answer->asInvitationInfoAnonymousChat());
+    QVERIFY(info->answer->asInvitationInfoAnonymousChat()->anonChat->asAnonymousChatEmpty());
+
+    // The member drops it from its own list.
+    QCOMPARE(failure(drop(kAccountB)), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT((latest<up::TL_userUpdateDeleteConversation>(*pushesB_, droppedFor)),
+                             kWait);
+    QVERIFY(!chatsOf(kAccountB).contains(QStringLiteral("anonymous %1").arg(id)));
+    QCOMPARE(failure(drop(kAccountA)), tl::TL_errorBadRequest::kTypeId);
 }
 
 // A second organisation of the accounts has its own person, the accounts'
