@@ -1054,6 +1054,8 @@ struct DemoWorldState {
     // The viewer joins the group under a new identity of the name.
     Response joinAnonymous(DemoChat& chat, const TLstring& name, int viewer);
     Response leaveAnonymous(DemoChat& chat, int viewer);
+    // The conversation leaves the viewer's list, for the viewer alone.
+    void conversationGone(const DemoChat& chat, int viewer, Response& response);
     // The owner deletes an anonymous group made here.
     Response deleteAnonymous(DemoChat& chat, int viewer);
     // The owner of an anonymous group made here removes members by identity.
@@ -4365,14 +4367,7 @@ Response DemoWorldState::leave(const tl::conversation::TLPDeleteConversation& re
         DemoChat& chat = chats[kept];
         chat.removedAt.remove(viewer);
         Response response = resultResponse(tl::RVL_void());
-        const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
-        push(
-            {viewer}, viewer,
-            [&](int w, qint32 seq) {
-                return QSharedPointer<up::TL_userUpdateDeleteConversation>::create(
-                    TLint(organizationId), peerOf(chat, w), TLint(now), TLint(0), TLint(seq));
-            },
-            response, false);
+        conversationGone(chat, viewer, response);
         return response;
     }
     if (index < 0)
@@ -5696,15 +5691,8 @@ Response DemoWorldState::leaveChannel(DemoChat& chat, int viewer)
     chat.drafts.remove(viewer);
     --chat.memberCount;
     ++chat.version;
-    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
     pushRole(chat, viewer, QSharedPointer<tl::TL_roleOutsider>::create(), response, false);
-    push(
-        {viewer}, viewer,
-        [&](int w, qint32 seq) {
-            return QSharedPointer<up::TL_userUpdateDeleteConversation>::create(
-                TLint(organizationId), peerOf(chat, w), TLint(now), TLint(0), TLint(seq));
-        },
-        response, false);
+    conversationGone(chat, viewer, response);
     return response;
 }
 
@@ -5992,11 +5980,8 @@ Response DemoWorldState::leaveAnonymous(DemoChat& chat, int viewer)
     return response;
 }
 
-// The owner's group goes: it leaves the owner's list, and the members who
-// stay keep it as an empty record without members.
-Response DemoWorldState::deleteAnonymous(DemoChat& chat, int viewer)
+void DemoWorldState::conversationGone(const DemoChat& chat, int viewer, Response& response)
 {
-    Response response = resultResponse(tl::RVL_void());
     const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
     push(
         {viewer}, viewer,
@@ -6005,6 +5990,14 @@ Response DemoWorldState::deleteAnonymous(DemoChat& chat, int viewer)
                 TLint(organizationId), peerOf(chat, w), TLint(now), TLint(0), TLint(seq));
         },
         response, false);
+}
+
+// The owner's group goes: it leaves the owner's list, and the members who
+// stay keep it as an empty record without members.
+Response DemoWorldState::deleteAnonymous(DemoChat& chat, int viewer)
+{
+    Response response = resultResponse(tl::RVL_void());
+    conversationGone(chat, viewer, response);
     chat.deleted = true;
     chat.suspended = false;
     chat.viewers.removeAll(viewer);

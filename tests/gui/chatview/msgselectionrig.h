@@ -141,8 +141,9 @@ public:
         return openPeer(peer, messages);
     }
 
-    // A friend's conversation whose second message carries the media.
-    History* openWithMedia(const QSharedPointer<tl::TLMessageMedia>& media)
+    // A friend's conversation whose second message carries the media, the
+    // friend's or, with `own`, the own user's sent to the friend.
+    History* openWithMedia(const QSharedPointer<tl::TLMessageMedia>& media, bool own = false)
     {
         const qint32 user = nextUser_++;
         model()->addUser(
@@ -152,21 +153,9 @@ public:
         return openPeer(
             peer, {bytesOfMessage(1, user, self, chatviewtest::kNoon, QStringLiteral("1 first"),
                                   QSharedPointer<tl::TL_messageMediaEmpty>::create()),
-                   bytesOfMessage(2, user, self, chatviewtest::kNoon + 60, QString(), media)});
-    }
-    // The same with the second message the own user's, sent to the friend.
-    History* openWithOwnMedia(const QSharedPointer<tl::TLMessageMedia>& media)
-    {
-        const qint32 user = nextUser_++;
-        model()->addUser(
-            msgrig::userRecord(user, chatviewtest::kOrganization, QStringLiteral("Sender")), true);
-        crv::base::RVPeerData* peer = model()->findPeer(PeerId::User, user);
-        const auto self = msgrig::userPeer(chatviewtest::selfId);
-        return openPeer(
-            peer, {bytesOfMessage(1, user, self, chatviewtest::kNoon, QStringLiteral("1 first"),
-                                  QSharedPointer<tl::TL_messageMediaEmpty>::create()),
-                   bytesOfMessage(2, chatviewtest::selfId, msgrig::userPeer(user),
-                                  chatviewtest::kNoon + 60, QString(), media)});
+                   bytesOfMessage(2, own ? chatviewtest::selfId : user,
+                                  own ? msgrig::userPeer(user) : self, chatviewtest::kNoon + 60,
+                                  QString(), media)});
     }
     // A file id not used before.
     quint64 nextFileId() { return 880000 + quint64(++nextFile_); }

@@ -656,12 +656,13 @@ void TestMsgSelectionActions::sentFileWithFailedDownload()
     attributes.append(QSharedPointer<tl::TL_documentAttributeFilename>::create(
         tl::core::TLstring(QStringLiteral("minutes.pdf"))));
     // The server has no file of that id: every part of it is refused.
-    History* history = rig_.openWithOwnMedia(
+    History* history = rig_.openWithMedia(
         QSharedPointer<tl::TL_messageMediaDocument>::create(QSharedPointer<tl::TL_document>::create(
             tl::core::TLlong(fileId), tl::core::TLlong(5), tl::core::TLint(1700),
             tl::core::TLstring("application/pdf"), tl::core::TLint(4),
             QSharedPointer<tl::TL_photoSizeEmpty>::create(tl::core::TLstring("s")),
-            tl::core::TLint(1), attributes, QSharedPointer<tl::TL_documentTypeFile>::create())));
+            tl::core::TLint(1), attributes, QSharedPointer<tl::TL_documentTypeFile>::create())),
+        true);
     QVERIFY(history);
     HistoryMessage* sent = rig_.message(history, 2);
     QVERIFY(sent && sent->isOutgoing() && !sent->isPending() && sent->hasMedia());

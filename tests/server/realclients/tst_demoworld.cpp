@@ -731,6 +731,29 @@ private slots:
     void businessCoverPhotoSetAndSeen();
 
 private:
+    // The first account's public anonymous group "Open Owls" (its owner
+    // Moth), which the second account joined as Wren; 0 when either failed.
+    qint64 owlsWithWren()
+    {
+        namespace an = tl::anonymous;
+        auto made = rig_->a.call<an::TLCreateGroupAnonymousChatResponse>(
+            QSharedPointer<an::TLPCreateGroupAnonymousChat>::create(
+                QSharedPointer<an::TL_inputGroupAnonymousChatPublic>::create(
+                    TLstring("Open Owls"), TLstring("owls"), TLstring("Moth")),
+                tl::core::TLBool(false)),
+            token(accountstest::kAccountA));
+        if (!made->answer)
+            return 0;
+        const qint64 id =
+            qint64(made->answer->asCreateGroupAnonymousChatResponse()->anonChat->id.value);
+        const bool joined =
+            !rig_->b
+                 .call<tl::RVLVoid>(QSharedPointer<an::TLPJoinPublicAnonymousConversation>::create(
+                                        TLlong(quint64(id)), TLstring("Wren")),
+                                    token(accountstest::kAccountB))
+                 ->answer.isNull();
+        return joined ? id : 0;
+    }
     // `client` started as one more key signed in as `account`, its pushes
     // recorded; null when it could not connect.
     QSharedPointer<UpdateRecorder> signInAnotherKey(AccountClient& client, qint32 account)
@@ -7504,20 +7527,8 @@ void TestDemoWorld::groupHistoryOfANewMember()
 void TestDemoWorld::anonymousGroupSuspendedByItsOwner()
 {
     namespace an = tl::anonymous;
-    auto made = rig_->a.call<an::TLCreateGroupAnonymousChatResponse>(
-        QSharedPointer<an::TLPCreateGroupAnonymousChat>::create(
-            QSharedPointer<an::TL_inputGroupAnonymousChatPublic>::create(
-                TLstring("Open Owls"), TLstring("owls"), TLstring("Moth")),
-            tl::core::TLBool(false)),
-        token(kAccountA));
-    QVERIFY(made->answer);
-    const qint64 id =
-        qint64(made->answer->asCreateGroupAnonymousChatResponse()->anonChat->id.value);
-    QVERIFY(rig_->b
-                .call<tl::RVLVoid>(QSharedPointer<an::TLPJoinPublicAnonymousConversation>::create(
-                                       TLlong(quint64(id)), TLstring("Wren")),
-                                   token(kAccountB))
-                ->answer);
+    const qint64 id = owlsWithWren();
+    QVERIFY(id);
     const auto peer = QSharedPointer<tl::TL_inputPeerAnonymousChat>::create(TLlong(quint64(id)));
     const auto suspend = [&](qint32 account, bool on) -> quint32 {
         QSharedPointer<tl::TLRequest> request;
@@ -7574,20 +7585,8 @@ void TestDemoWorld::anonymousGroupSuspendedByItsOwner()
 void TestDemoWorld::anonymousGroupRenamedByItsOwner()
 {
     namespace an = tl::anonymous;
-    auto made = rig_->a.call<an::TLCreateGroupAnonymousChatResponse>(
-        QSharedPointer<an::TLPCreateGroupAnonymousChat>::create(
-            QSharedPointer<an::TL_inputGroupAnonymousChatPublic>::create(
-                TLstring("Open Owls"), TLstring("owls"), TLstring("Moth")),
-            tl::core::TLBool(false)),
-        token(kAccountA));
-    QVERIFY(made->answer);
-    const qint64 id =
-        qint64(made->answer->asCreateGroupAnonymousChatResponse()->anonChat->id.value);
-    QVERIFY(rig_->b
-                .call<tl::RVLVoid>(QSharedPointer<an::TLPJoinPublicAnonymousConversation>::create(
-                                       TLlong(quint64(id)), TLstring("Wren")),
-                                   token(kAccountB))
-                ->answer);
+    const qint64 id = owlsWithWren();
+    QVERIFY(id);
     const auto peer = QSharedPointer<tl::TL_inputPeerAnonymousChat>::create(TLlong(quint64(id)));
     const auto rename = [&](qint32 account, const char* title) -> quint32 {
         auto answer = client(account).call<tl::RVLVoid>(
