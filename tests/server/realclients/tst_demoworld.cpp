@@ -571,6 +571,15 @@ QList<const tl::TL_message*> messagesOf(const tl::messages::TLMessages& answer)
     return out;
 }
 
+// The type of the error a finished call failed with; 0 when it did not fail.
+template <typename Answer>
+quint32 failure(const Answer& answer)
+{
+    return answer->done && answer->failed && answer->error.tlError()
+               ? answer->error.tlError()->typeId()
+               : 0;
+}
+
 }  // namespace
 
 class TestDemoWorld : public QObject, private demotest::DemoFixture<UpdateRecorder> {
@@ -3395,11 +3404,6 @@ void TestDemoWorld::channelNameReachesEveryMember()
 // old one.
 void TestDemoWorld::groupJoinedByItsLink()
 {
-    const auto failure = [](const auto& answer) -> quint32 {
-        return answer->done && answer->failed && answer->error.tlError()
-                   ? answer->error.tlError()->typeId()
-                   : 0;
-    };
     const auto invitation = [this](const QString& link) {
         return rig_->b.call<tl::conversation::TLInvitationInfo>(
             QSharedPointer<tl::conversation::TLPGetInvitationInfo>::create(TLstring(link)),
@@ -5481,11 +5485,6 @@ void TestDemoWorld::anonymousGroupOfItsCreator()
             QSharedPointer<an::TLPCreateGroupAnonymousChat>::create(input, tl::core::TLBool(false)),
             token(kAccountA));
     };
-    const auto failure = [](const auto& answer) -> quint32 {
-        return answer->done && answer->failed && answer->error.tlError()
-                   ? answer->error.tlError()->typeId()
-                   : 0;
-    };
     QCOMPARE(failure(create(QSharedPointer<an::TL_inputGroupAnonymousChatPrivate>::create(
                  TLstring("Night Owls"), TLstring(" ")))),
              tl::TL_errorBadRequest::kTypeId);
@@ -5577,11 +5576,6 @@ void TestDemoWorld::anonymousGroupJoinedByLink()
 {
     QFETCH(bool, isPublic);
     namespace an = tl::anonymous;
-    const auto failure = [](const auto& answer) -> quint32 {
-        return answer->done && answer->failed && answer->error.tlError()
-                   ? answer->error.tlError()->typeId()
-                   : 0;
-    };
     const auto byToken = [this](const QString& token, const char* name) {
         return rig_->b.call<tl::RVLVoid>(
             QSharedPointer<an::TLPJoinAnonymousConversationByToken>::create(TLstring(token),
@@ -5745,11 +5739,6 @@ void TestDemoWorld::anonymousGroupJoinedByLink()
 void TestDemoWorld::anonymousMemberRemovedByOwner()
 {
     namespace an = tl::anonymous;
-    const auto failure = [](const auto& answer) -> quint32 {
-        return answer->done && answer->failed && answer->error.tlError()
-                   ? answer->error.tlError()->typeId()
-                   : 0;
-    };
     auto made = rig_->a.call<an::TLCreateGroupAnonymousChatResponse>(
         QSharedPointer<an::TLPCreateGroupAnonymousChat>::create(
             QSharedPointer<an::TL_inputGroupAnonymousChatPublic>::create(
@@ -7630,11 +7619,6 @@ void TestDemoWorld::anonymousGroupRenamedByItsOwner()
 void TestDemoWorld::anonymousGroupDeletedByItsOwner()
 {
     namespace an = tl::anonymous;
-    const auto failure = [](const auto& answer) -> quint32 {
-        return answer->done && answer->failed && answer->error.tlError()
-                   ? answer->error.tlError()->typeId()
-                   : 0;
-    };
     auto made = rig_->a.call<an::TLCreateGroupAnonymousChatResponse>(
         QSharedPointer<an::TLPCreateGroupAnonymousChat>::create(
             QSharedPointer<an::TL_inputGroupAnonymousChatPrivate>::create(TLstring("Night Owls"),
