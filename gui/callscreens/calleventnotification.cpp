@@ -4,6 +4,7 @@
 #include "gui/painting/painting.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
+#include "gui/widgets/toolbox.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -39,6 +40,13 @@ void CallEventNotification::showNotification(
     icon_ = icon;
     showAnimated(QPixmap(), kShowMs);
     raise();
+    // A menu the user opened over the call stays above the passing notice.
+    if (QWidget* parent = parentWidget()) {
+        for (ToolBox* box : parent->findChildren<ToolBox*>(Qt::FindDirectChildrenOnly)) {
+            if (box->isVisible())
+                box->raise();
+        }
+    }
     hideTimer_->start();
     update();
 }

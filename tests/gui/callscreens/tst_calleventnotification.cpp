@@ -1,6 +1,6 @@
 // The participant event toast: its fade in, stay and fade out on a fake
-// animation clock, a second show restarting the stay, and the opacity of its
-// background and content.
+// animation clock, a second show restarting the stay, the opacity of its
+// background and content, and its place under an open menu of its window.
 
 #include "tests/gui/support/guitest.h"
 
@@ -8,6 +8,7 @@
 #include "gui/callscreens/calleventnotification.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
+#include "gui/widgets/toolbox.h"
 
 #include <QImage>
 #include <QPainter>
@@ -18,6 +19,7 @@
 using crv::base::CallParticipantId;
 using crv::base::ConferenceCallParticipant;
 using crv::gui::CallEventNotification;
+using crv::gui::MenuToolBox;
 using crv::gui::RVAnimatedWidget;
 
 namespace {
@@ -124,6 +126,39 @@ private slots:
         const QRgb avatar =
             image.pixel(crv::gui::style.px8 + side / 2, crv::gui::style.px8 + side / 4);
         QVERIFY2(qAlpha(avatar) > backgroundAlpha, qPrintable(QString::number(qAlpha(avatar))));
+    }
+
+    // A notice coming while a menu of the same window is open is drawn
+    // under the menu; a closed menu stays closed.
+    void staysUnderOpenMenu()
+    {
+        guitest::FakeAnimationClock clock;
+        QWidget host;
+        host.resize(600, 400);
+        auto* menu = new MenuToolBox(&host, QSize(150, 50));
+        menu->addItem(1, QStringLiteral("Back"));
+        menu->addItem(2, QStringLiteral("Settings"));
+        auto* closedMenu = new MenuToolBox(&host, QSize(150, 50));
+        closedMenu->addItem(3, QStringLiteral("Chat"));
+        closedMenu->hide();
+        auto* toast = new CallEventNotification(&host);
+        QVERIFY(guitest::showAndExpose(&host));
+        menu->move(40, 40);
+        menu->popup(0);
+        clock.advance(250);
+        QVERIFY(menu->isVisible());
+        const QPoint inMenu = menu->geometry().center();
+        const QRgb menuPixel = render(&host).pixel(inMenu);
+
+        toast->move(inMenu - QPoint(20, 20));
+        toast->showNotification(participant(11), QStringLiteral("joined the call"), nullptr);
+        clock.advance(250);
+        QVERIFY(toast->isVisible());
+        QVERIFY(toast->geometry().contains(inMenu));
+        const QObjectList& order = host.children();
+        QVERIFY(order.indexOf(menu) > order.indexOf(toast));
+        QCOMPARE(render(&host).pixel(inMenu), menuPixel);
+        QVERIFY(!closedMenu->isVisible());
     }
 };
 
