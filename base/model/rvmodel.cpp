@@ -902,6 +902,9 @@ void RVModel::markMessageDeleted(HistoryBaseMessage* message)
         owner->updateUnreadCount();
         owner->updateUnreadBar();
     }
+    // The chat list previews the last message: its row shows the deletion.
+    if (owner && owner->lastMessage() == message && owner->peer() && context_)
+        context_->peerUpdated(owner->peer(), RVPeerData::History);
     if (context_)
         context_->notifyMessageDeleted(message);
 }

@@ -358,11 +358,19 @@ void TestMessageUpdates::deleteAndHide_data()
 }
 
 // Loaded messages stay as deleted items; ids that are not loaded do nothing.
+// The last one going, read and already redrawn once (edited), refreshes the
+// chat's row all the same.
 void TestMessageUpdates::deleteAndHide()
 {
     QFETCH(bool, hide);
     for (qint32 id = 60; id <= 62; ++id)
         apply(newMessageUpdate(withFriend(id, false, false)));
+    apply(QSharedPointer<up::TL_userUpdateEditMessage>::create(
+        TLint(kOrganization), msgrig::userPeer(kFriend), TLint(62),
+        msgrig::richText(QStringLiteral("changed")),
+        QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0)));
+    QCoreApplication::processEvents();
+    rig::RecordingMember member(context_.get());
     const auto ids = idsOf({62, 60, 99});
     if (hide) {
         apply(QSharedPointer<up::TL_userUpdateHideMessages>::create(
@@ -379,6 +387,12 @@ void TestMessageUpdates::deleteAndHide()
     QVERIFY(!deleted(61));
     QVERIFY(deleted(62));
     QVERIFY(!model_->message(crv::base::MessageKey{history_->peerId(), 99}));
+    QCoreApplication::processEvents();
+    bool reported = false;
+    for (const rig::Call& call : member.calls)
+        reported |= call.name == QLatin1String("onPeerUpdated") &&
+                    call.object == history_->peer() && (call.value & 0x20000);
+    QVERIFY(reported);
 }
 
 void TestMessageUpdates::reactions()
