@@ -3,7 +3,6 @@
 #include "app/core/applog.h"
 #include "app/platform/environment.h"
 #include "config/deployment.h"
-#include "gui/text/textcommand.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/label.h"
 
@@ -13,26 +12,6 @@
 #include <QTimer>
 
 namespace crv::gui {
-
-namespace {
-
-// The page is plain text from the web: escapes what the label would read as
-// markup and drops the text-command character.
-QString asPlainText(const QString& page)
-{
-    QString out;
-    out.reserve(page.size());
-    for (const QChar ch : page) {
-        if (ch == QChar(kTextCommand))
-            continue;
-        if (ch == u'\\' || ch == u'<')
-            out.append(u'\\');
-        out.append(ch);
-    }
-    return out;
-}
-
-}  // namespace
 
 ChangelogDialog::ChangelogDialog()
     : Dialog(tr("Change Log"), QString(), tr("Close"), gui::style.changelogDialog),
@@ -90,7 +69,7 @@ void ChangelogDialog::onReplyFinished()
     if (reply_->error() != QNetworkReply::NoError)
         label_->setText(tr("Failed to load changelog"));
     else
-        label_->setText(asPlainText(QString::fromUtf8(reply_->readAll())));
+        label_->setText(Label::plainText(QString::fromUtf8(reply_->readAll())));
     reply_->deleteLater();
     reply_ = nullptr;
     setBusy(false);

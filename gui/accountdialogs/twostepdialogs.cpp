@@ -149,7 +149,7 @@ TwoAuthPasswordDialog::TwoAuthPasswordDialog(const base::AccountPasswordSettings
     recoveryLink_ = new TextButton(this, tr("Forgot password"), TextButton::LinkStyle, kAccent,
                                    kInactive, gui::style.fontRegular14, kNoLimit);
     if (hasHint())
-        hintLabel_->setText(tr("Hint: ") + settings_.hint());
+        hintLabel_->setText(tr("Hint: ") + Label::plainText(settings_.hint()));
     hintLabel_->setVisible(hasHint());
     recoveryLink_->setVisible(settings_.isEmailConfirmed());
     connect(passwordInput_, &QLineEdit::textChanged, this, &Dialog::updateAcceptButton);
@@ -516,10 +516,10 @@ RecoveryEmailDialog::RecoveryEmailDialog(const QString& password, const QString&
 {
     emailInput_ = makeInput(this, currentEmail_.isEmpty() ? tr("E-Mail") : tr("New E-Mail"), false);
     setEmailValidator(emailInput_);
-    const QString current =
-        currentEmail_.isEmpty()
-            ? QString()
-            : tr("Current e-mail: %0. ").replace(QLatin1String("%0"), currentEmail_);
+    const QString current = currentEmail_.isEmpty() ? QString()
+                                                    : tr("Current e-mail: %0. ")
+                                                          .replace(QLatin1String("%0"),
+                                                                   Label::plainText(currentEmail_));
     noticeLabel_ = makeNotice(
         this,
         tr("%0Please add your valid e-mail. It is the only way to recover a forgotten password.")

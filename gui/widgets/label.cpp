@@ -1,5 +1,6 @@
 #include "gui/widgets/label.h"
 
+#include "gui/text/textcommand.h"
 #include "gui/text/textentities.h"
 #include "gui/text/textlink.h"
 #include "gui/theme/style.h"
@@ -28,6 +29,20 @@ int clampedMaxWidth(int width)
 }
 
 }  // namespace
+
+QString Label::plainText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch == QChar(kTextCommand))
+            continue;
+        if (ch == u'\\' || ch == u'<')
+            out.append(u'\\');
+        out.append(ch);
+    }
+    return out;
+}
 
 Label::Label(QWidget* parent, const QString& text, const Font& font, int alignment, int maxWidth,
              const QString& caption, int flags, const RVPixmap& icon)

@@ -33,6 +33,10 @@ public:
           const QString& caption = QString(), int flags = 0, const RVPixmap& icon = RVPixmap());
     ~Label() override;
 
+    // Outside text shown as it stands: escapes what a label reads as markup
+    // and drops the text-command character.
+    static QString plainText(const QString& text);
+
     // A non-null font replaces the label's font before the text is parsed.
     void setText(const QString& text, const Font& font = Font());
     // Re-parses the current text with a non-null font.

@@ -117,6 +117,7 @@ private slots:
     void changePassword();
     void recoveryEmail_data();
     void recoveryEmail();
+    void recoveryNoticeShowsAddressAsSent();
     void turnOffFails();
     void resetByCode_data();
     void resetByCode();
@@ -195,6 +196,8 @@ void TestTwoStepDialogs::promptShowsHintAndLink_data()
     QTest::newRow("no hint, confirmed") << QString() << true;
     QTest::newRow("hint, unconfirmed") << QStringLiteral("abc") << false;
     QTest::newRow("nothing") << QString() << false;
+    QTest::newRow("markup characters, confirmed")
+        << QStringLiteral("\\o/ <b>dog</b> <a href=\"x\">") << true;
 }
 
 void TestTwoStepDialogs::promptShowsHintAndLink()
@@ -213,8 +216,9 @@ void TestTwoStepDialogs::promptShowsHintAndLink()
     QCOMPARE(input->echoMode(), QLineEdit::Password);
     QCOMPARE(input->caption(), QStringLiteral("Password"));
     QCOMPARE(dialog->hintLabel()->isVisible(), !hint.isEmpty());
+    // The hint is shown as the user typed it, never read as markup.
     if (!hint.isEmpty())
-        QCOMPARE(dialog->hintLabel()->text(), QStringLiteral("Hint: abc"));
+        QCOMPARE(dialog->hintLabel()->text(), QStringLiteral("Hint: ") + hint);
     QCOMPARE(dialog->recoveryLink()->isVisible(), confirmed);
     QCOMPARE(dialog->recoveryLink()->text(), QStringLiteral("Forgot password"));
 
@@ -553,6 +557,18 @@ void TestTwoStepDialogs::recoveryEmail()
         QCOMPARE(textOf(requests[0]->password), QStringLiteral("pw-4"));
     }
     QVERIFY(!rig_.current<RecoveryEmailDialog>());
+}
+
+void TestTwoStepDialogs::recoveryNoticeShowsAddressAsSent()
+{
+    const QString address = QStringLiteral("\"\\<b>\"***@example.test");
+    rig_.facade()->showDialog(new RecoveryEmailDialog(QString(), address), true, false);
+    auto* dialog = rig_.waitFor<RecoveryEmailDialog>();
+    QVERIFY(dialog);
+    const QString notice = dialog->noticeLabel()->text();
+    QVERIFY2(notice.startsWith(QStringLiteral("Current e-mail: ") + address +
+                               QStringLiteral(". Please add")),
+             qPrintable(notice));
 }
 
 void TestTwoStepDialogs::turnOffFails()
