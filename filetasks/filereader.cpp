@@ -213,7 +213,7 @@ bool FileReader::initialize(qint32 mode)
         if (!video.preview.isNull())
             makeThumbnail(video.preview, kThumbLimit);
     } else if (mime.startsWith(QLatin1String("audio"), Qt::CaseInsensitive)) {
-        const qint64 duration = mmedia::Player::getDuration(s_.path);
+        const qint64 duration = mmedia::Player::measureDuration(s_.path);
         if (duration == 0)
             next.mimeType = QStringLiteral("application/octet-stream");
         else

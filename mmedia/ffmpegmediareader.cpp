@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -311,6 +312,46 @@ bool FFmpegMediaReader::Impl::open()
         durationMs = outRate > 0 ? audioSamples * 1000 / outRate : 0;
     }
     opened = true;
+    return true;
+}
+
+bool FFmpegMediaReader::Impl::measureLength()
+{
+    if (!opened)
+        return false;
+    if (videoStream >= 0 || audioStream < 0 ||
+        formatContext->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
+        return true;
+    AVStream* stream = formatContext->streams[audioStream];
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return fail("FFmpeg: av_packet_alloc");
+    const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    int64_t end = start;
+    int64_t summed = 0;
+    while (av_read_frame(formatContext, packet) >= 0) {
+        if (packet->stream_index == audioStream) {
+            summed += packet->duration;
+            if (packet->pts != AV_NOPTS_VALUE)
+                end = std::max(end, packet->pts + packet->duration);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    // Back to the first packet for the decoding.
+    if (av_seek_frame(formatContext, audioStream, start, AVSEEK_FLAG_BACKWARD) < 0 &&
+        av_seek_frame(formatContext, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+        return fail("FFmpeg: av_seek_frame");
+    avcodec_flush_buffers(audioContext);
+    const int64_t length = end > start ? end - start : summed;
+    if (length <= 0 || inRate <= 0)
+        return true;
+    qint64 samples =
+        av_rescale(length, qint64(inRate) * stream->time_base.num, stream->time_base.den);
+    if (outRate != inRate && outRate > 0)
+        samples = av_rescale_rnd(samples, outRate, inRate, AV_ROUND_UP);
+    audioSamples = samples;
+    durationMs = outRate > 0 ? audioSamples * 1000 / outRate : 0;
     return true;
 }
 
@@ -871,6 +912,11 @@ bool FFmpegMediaReader::hasAudio() const
 qint32 FFmpegMediaReader::readVideoFrame(VideoFrame* frame, bool fromQueue)
 {
     return impl_->readVideoFrame(frame, fromQueue);
+}
+
+bool FFmpegMediaReader::measureLength()
+{
+    return impl_->measureLength();
 }
 
 }  // namespace crv::mmedia

@@ -32,6 +32,12 @@ public:
     qint32 readAudio(QByteArray& pcm, qint64& samples) override;
     qint32 readVideoFrame(VideoFrame* frame, bool fromQueue) override;
 
+    // Sound alone whose length was guessed from the bit rate (a VBR file
+    // without an index): counts it from every packet and goes back to the
+    // start. Reads the whole source: never on the GUI thread for a file of
+    // any size. Call it after open and before any reading.
+    bool measureLength();
+
     class Impl;
 
 private:

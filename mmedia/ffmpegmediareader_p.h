@@ -43,6 +43,7 @@ public:
     double audioClock() const override { return audioClockSeconds; }
     qint32 readAudio(QByteArray& pcm, qint64& samples) override;
     qint32 readVideoFrame(VideoFrame* frame, bool fromQueue) override;
+    bool measureLength();
 
     static int _readData(void* opaque, uint8_t* buf, int size);
     static int64_t _seekData(void* opaque, int64_t offset, int whence);

@@ -118,6 +118,22 @@ qint64 Player::getDuration(const QByteArray& data)
     return durationOf(createReaderForKind(data).get());
 }
 
+qint64 Player::measureDuration(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        logError("Player::measureDuration() file", path, "is not exist");
+        return 0;
+    }
+    QFile file(path);
+    const std::unique_ptr<MediaReader> reader = createReaderForKind(path, &file);
+    if (!reader || !reader->open())
+        return 0;
+    auto* ffmpeg = dynamic_cast<FFmpegMediaReader*>(reader.get());
+    if (ffmpeg && !ffmpeg->measureLength())
+        return 0;
+    return reader->duration();
+}
+
 VideoAttributes Player::getVideoAttributes(const QString& path)
 {
     if (!QFileInfo::exists(path)) {

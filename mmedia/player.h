@@ -79,6 +79,9 @@ public:
     static std::unique_ptr<MediaReader> createReaderForKind(const QByteArray& data);
     static qint64 getDuration(const QString& path);
     static qint64 getDuration(const QByteArray& data);
+    // As getDuration, but sound whose length the header only guesses is
+    // read whole to count it: for a worker thread (a file being sent).
+    static qint64 measureDuration(const QString& path);
     static VideoAttributes getVideoAttributes(const QString& path);
     static VideoAttributes getVideoAttributes(const QByteArray& data);
     static bool isAnimationData(const QByteArray& data);

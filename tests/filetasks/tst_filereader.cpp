@@ -473,6 +473,28 @@ private slots:
                              << QSize(64, 48);
         QTest::newRow("audio") << "tone.wav" << testTone(3) << "audio/x-wav"
                                << QStringList{"Filename tone.wav", "Audio 3"} << QSize(0, 0);
+        // 6 s of silence, then 6 s of noise, at a variable bit rate and
+        // without the header that gives the length: the first frames' bit
+        // rate makes it look far longer.
+        QTest::newRow("vbr mp3 without its length")
+            << "vbr.mp3"
+            << QStringList{"-f",
+                           "lavfi",
+                           "-i",
+                           "anullsrc=r=44100:cl=stereo:d=6",
+                           "-f",
+                           "lavfi",
+                           "-i",
+                           "anoisesrc=d=6:a=0.5:r=44100",
+                           "-filter_complex",
+                           "[1]aformat=channel_layouts=stereo[n];[0][n]concat=n=2:v=0:a=1",
+                           "-c:a",
+                           "libmp3lame",
+                           "-q:a",
+                           "0",
+                           "-write_xing",
+                           "0"}
+            << "audio/mpeg" << QStringList{"Filename vbr.mp3", "Audio 12"} << QSize(0, 0);
     }
 
     void media()

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -186,6 +187,62 @@ private slots:
                                       "libmp3lame", "-c:v", "mjpeg", "-disposition:v",
                                       "attached_pic", "-id3v2_version", "3"},
             clip("cover.mp3")));
+        // 6 s of silence, then 6 s of noise, at a variable bit rate and
+        // without the header that gives the length: the first frames' bit
+        // rate makes the length look far longer.
+        for (const char* rate : {"44100", "22050"}) {
+            QVERIFY(makeMedia(
+                QStringList{"-f", "lavfi", "-i",
+                            QStringLiteral("anullsrc=r=%1:cl=stereo:d=6").arg(rate), "-f", "lavfi",
+                            "-i", QStringLiteral("anoisesrc=d=6:a=0.5:r=%1").arg(rate),
+                            "-filter_complex",
+                            "[1]aformat=channel_layouts=stereo[n];[0][n]concat=n=2:v=0:a=1", "-c:a",
+                            "libmp3lame", "-q:a", "0", "-write_xing", "0"},
+                clip(QStringLiteral("vbr%1.mp3").arg(rate))));
+        }
+    }
+
+    void measuredLength_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fromDevice");
+        QTest::addColumn<qint64>("guessedAbove");
+        QTest::addColumn<qint64>("lengthMs");
+        QTest::newRow("vbr from bytes")
+            << "vbr44100.mp3" << false << qint64(14000) << qint64(12000);
+        QTest::newRow("vbr from a device")
+            << "vbr44100.mp3" << true << qint64(14000) << qint64(12000);
+        QTest::newRow("vbr resampled") << "vbr22050.mp3" << true << qint64(14000) << qint64(12000);
+        QTest::newRow("length in the header") << "stereo.wav" << true << qint64(0) << qint64(1000);
+    }
+
+    // Opening takes the demuxer's guess; measuring counts the packets and
+    // leaves the sound to be read from its start.
+    void measuredLength()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fromDevice);
+        QFETCH(qint64, guessedAbove);
+        QFETCH(qint64, lengthMs);
+        QFile file(clip(name));
+        std::unique_ptr<FFmpegMediaReader> reader =
+            fromDevice ? std::make_unique<FFmpegMediaReader>(&file)
+                       : std::make_unique<FFmpegMediaReader>(bytesOf(clip(name)));
+        QVERIFY(!reader->measureLength());
+        QVERIFY(reader->open());
+        QVERIFY2(reader->duration() > guessedAbove,
+                 qPrintable(QString::number(reader->duration())));
+        QVERIFY(reader->measureLength());
+        QVERIFY2(qAbs(reader->duration() - lengthMs) <= 100,
+                 qPrintable(QString::number(reader->duration())));
+        const qint64 rate = reader->audioSampleRate();
+        QVERIFY2(qAbs(reader->audioSamplesCount() - lengthMs * rate / 1000) <= rate / 10,
+                 qPrintable(QString::number(reader->audioSamplesCount())));
+        QByteArray pcm;
+        qint64 counted = 0;
+        QCOMPARE(readAllAudio(*reader, &pcm, &counted), qint32(MediaReader::EndOfStream));
+        QVERIFY2(qAbs(counted - reader->audioSamplesCount()) <= 2 * 1152 * rate / 22050,
+                 qPrintable(QString::number(counted)));
     }
 
     void audioFormats_data()
