@@ -37,7 +37,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace crv::gui {
 
@@ -80,6 +82,24 @@ public:
 
 private:
     Dialog* dialog_;
+};
+
+// Runs its action once: when asked, or at the latest when it goes.
+class RunOnce {
+public:
+    explicit RunOnce(std::function<void()> action) : action_(std::move(action)) {}
+    ~RunOnce() { run(); }
+    RunOnce(const RunOnce&) = delete;
+    RunOnce& operator=(const RunOnce&) = delete;
+
+    void run()
+    {
+        if (std::function<void()> action = std::exchange(action_, {}))
+            action();
+    }
+
+private:
+    std::function<void()> action_;
 };
 
 int s(int n)
@@ -801,10 +821,13 @@ void CallWidget::notifyMicProblem()
     connect(dialog, &MicProblemsDialog::showSettingsPressed, dialog, [restart, box, answered] {
         *answered = true;
         const bool dontShow = box && box->dontShowAgain();
+        // The settings dialog may also go without calling back (it closes
+        // itself when the call ends): the last copy of the callback does it then.
+        auto done = std::make_shared<RunOnce>([restart, dontShow] { restart(dontShow); });
         if (UiFacade* facadeNow = UiFacade::instance())
-            facadeNow->showCallsSettingsDialog([restart, dontShow] { restart(dontShow); });
+            facadeNow->showCallsSettingsDialog([done] { done->run(); });
         else
-            restart(dontShow);
+            done->run();
     });
     connect(dialog, &MicProblemsDialog::closed, dialog, [restart, box, answered] {
         *answered = true;

@@ -10,6 +10,7 @@
 #include "calls/callstimings.h"
 #include "config/callsconfig.h"
 #include "gui/callmeetingdialogs/calldialog.h"
+#include "gui/callmeetingdialogs/callssettingsdialog.h"
 #include "gui/callscreens/callvideosurface.h"
 #include "gui/callscreens/micproblemsdialog.h"
 #include "gui/mainscreen/callscreen.h"
@@ -80,6 +81,7 @@ private slots:
     void silentMicrophone();
     void silentMicrophoneAfterTheCall();
     void silentMicrophoneReplaced();
+    void silentMicrophoneSettingsAtTheEnd();
     void talkingWhileMuted();
     void reconnecting();
     void leaveUnderMicrophoneWarning();
@@ -310,6 +312,38 @@ void TestCallScreensCall::silentMicrophoneReplaced()
     QVERIFY(rig_.waitFor<MicProblemsDialog>());
     QVERIFY(crv::gui::CallWidget::isMicProblemDialogShown());
     QCOMPARE(rig_.call()->state(), qint32(crv::ACTIVE));
+    view.body->deactivate();
+}
+
+// "Show settings" and the call ends while the settings are open: they close
+// by themselves, and the next call's silent microphone is reported again.
+void TestCallScreensCall::silentMicrophoneSettingsAtTheEnd()
+{
+    using crv::gui::CallsSettingsDialog;
+    callviewtest::MicSettings settings(true);
+    crv::calls::callsTimings().audioDetectorTick = 10;
+    QVERIFY(call_.connect(rig_));
+    {
+        BodyHost view(crv::gui::InMainWindow, QSize(1200, 700));
+        view.body->activate();
+        QVERIFY(rig_.waitFor<MicProblemsDialog>());
+        QVERIFY(rig_.clickBox(true));
+        QPointer<CallsSettingsDialog> open = rig_.waitFor<CallsSettingsDialog>();
+        QVERIFY(open);
+        QVERIFY(open->content()->isInCallMode());
+        QVERIFY(crv::gui::CallWidget::isMicProblemDialogShown());
+        QVERIFY(call_.end());
+        QTRY_VERIFY_WITH_TIMEOUT(!open, kWait);
+        QVERIFY(!crv::gui::CallWidget::isMicProblemDialogShown());
+        QVERIFY(!view.body->micCheckTimer().isActive());
+        view.body->deactivate();
+    }
+
+    QVERIFY(call_.connect(rig_));
+    BodyHost view(crv::gui::InMainWindow, QSize(1200, 700));
+    view.body->activate();
+    QVERIFY(rig_.waitFor<MicProblemsDialog>());
+    QVERIFY(crv::gui::CallWidget::isMicProblemDialogShown());
     view.body->deactivate();
 }
 
