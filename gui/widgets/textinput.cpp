@@ -45,6 +45,31 @@ Qt::KeyboardModifier newLineModifier()
     }
 }
 
+// The emoji sequence of the block that holds position, found the way the
+// text is read when it is shown, that backward (before) or forward deletion
+// at position touches: {start, end} in document positions, or {-1, -1}.
+QPair<int, int> emojiAround(const QTextCursor& cursor, bool before)
+{
+    const QTextBlock block = cursor.block();
+    const QString text = block.text();
+    const int at = cursor.position() - block.position();
+    const QChar* begin = text.constData();
+    const QChar* end = begin + text.size();
+    for (const QChar* p = begin; p < end && p - begin <= at;) {
+        int length = 0;
+        if (emoji::find(p, end, &length) && length > 0) {
+            const int start = int(p - begin);
+            const int stop = start + length;
+            if (before ? (start < at && at <= stop) : (start <= at && at < stop))
+                return {block.position() + start, block.position() + stop};
+            p += length;
+        } else {
+            ++p;
+        }
+    }
+    return {-1, -1};
+}
+
 }  // namespace
 
 TextInput::TextInput(QWidget* parent, const Color& textColor, const Color& baseColor,
@@ -330,6 +355,30 @@ void TextInput::keyPressEvent(QKeyEvent* event)
         case Qt::Key_Tab:
             event->accept();
             return;
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete: {
+            // One key takes a whole emoji sequence (a flag, a skin tone, a
+            // joined family), not one of its code points.
+            const bool back = key == Qt::Key_Backspace;
+            // Shift+Backspace deletes like Backspace; Shift+Delete cuts.
+            const Qt::KeyboardModifiers modifiers =
+                event->modifiers() &
+                ~(back ? Qt::KeypadModifier | Qt::ShiftModifier : Qt::KeypadModifier);
+            QTextCursor cursor = textCursor();
+            if (!isReadOnly() && !cursor.hasSelection() && modifiers == Qt::NoModifier) {
+                const QPair<int, int> span = emojiAround(cursor, back);
+                if (span.first >= 0) {
+                    cursor.setPosition(span.first);
+                    cursor.setPosition(span.second, QTextCursor::KeepAnchor);
+                    cursor.removeSelectedText();
+                    setTextCursor(cursor);
+                    event->accept();
+                    return;
+                }
+            }
+            QTextEdit::keyPressEvent(event);
+            return;
+        }
         case Qt::Key_Return:
         case Qt::Key_Enter: {
             const Qt::KeyboardModifiers modifiers = event->modifiers();

@@ -353,6 +353,56 @@ private slots:
         QVERIFY(!plain.mid(7).contains(QChar::ObjectReplacementCharacter));
     }
 
+    void deletionTakesWholeEmoji_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");  // -1: the end
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected");
+        const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
+        const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
+        const QString keycap = QStringLiteral("1\uFE0F\u20E3");
+        const int back = Qt::Key_Backspace;
+        const int del = Qt::Key_Delete;
+        QTest::newRow("family") << QStringLiteral("a") + family << -1 << back << "a";
+        QTest::newRow("flag") << QStringLiteral("a") + flag << -1 << back << "a";
+        QTest::newRow("skin tone") << QStringLiteral("a") + thumb << -1 << back << "a";
+        QTest::newRow("keycap") << QStringLiteral("a") + keycap << -1 << back << "a";
+        QTest::newRow("two flags") << flag + flag << -1 << back << flag;
+        QTest::newRow("between emoji") << thumb + family << 4 << back << family;
+        QTest::newRow("delete family") << family + QStringLiteral("b") << 0 << del << "b";
+        QTest::newRow("delete tone") << QStringLiteral("a") + thumb << 1 << del << "a";
+        QTest::newRow("combining mark") << QStringLiteral("ae\u0301") << -1 << back << "ae";
+        QTest::newRow("plain letter") << QStringLiteral("ab") << -1 << back << "a";
+    }
+
+    // Backspace and Delete take one whole emoji sequence; a combining mark
+    // on a letter still goes alone.
+    void deletionTakesWholeEmoji()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        Form form(TextInput::NoUnderline, QString());
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setFocus();
+        input.setPlainText(text);
+        QTextCursor cursor = input.textCursor();
+        if (caret < 0)
+            cursor.movePosition(QTextCursor::End);
+        else
+            cursor.setPosition(caret);
+        input.setTextCursor(cursor);
+        QTest::keyClick(&input, Qt::Key(key));
+        QCOMPARE(input.toPlainText(), expected);
+        // Undo brings the whole sequence back at once.
+        input.undo();
+        QCOMPARE(input.toPlainText(), text);
+    }
+
     void navigationKeys()
     {
         Form form(TextInput::NoUnderline, QString());
