@@ -19,6 +19,7 @@
 #include "base/model/tltext.h"
 #include "base/model/webpagemedia.h"
 #include "config/runtimeconfig.h"
+#include "gui/text/textcommand.h"
 #include "gui/theme/style.h"
 #include "tl/schema/messages/richtext.h"
 #include "tl/schema/opengraph/webpage.h"
@@ -141,10 +142,15 @@ bool HistoryBaseMessage::ensureRichText() const
     gui::TextParseOptions options;
     options.flags = textOptions_;
     options.direction = Qt::LayoutDirectionAuto;
-    if (richText_)
+    if (richText_) {
         laidOut_.setRichText(font, text_, options);
-    else
-        laidOut_.setText(font, text_, options);
+    } else {
+        // A text as written by its sender carries no commands: a command
+        // unit in it would let the text show one address and open another.
+        QString plain = text_;
+        plain.replace(QChar(gui::kTextCommand), QLatin1Char(' '));
+        laidOut_.setText(font, plain, options);
+    }
     laidOutBuilt_ = true;
     return true;
 }

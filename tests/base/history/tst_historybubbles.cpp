@@ -245,6 +245,8 @@ private slots:
     void bottomGapAndRects_data();
     void bottomGapAndRects();
     void engineText();
+    void senderTextRunsNoCommands_data();
+    void senderTextRunsNoCommands();
     void serviceItems();
     void servicePhoto();
     void servicePhotoLoadsItsPicture();
@@ -660,6 +662,40 @@ void TestHistoryBubbles::engineText()
     QCOMPARE(item->text(), QStringLiteral("see https://example.org/a now"));
     QVERIFY(!item->richText().links.isEmpty());
     QCOMPARE(item->previewText(), item->text());
+}
+
+void TestHistoryBubbles::senderTextRunsNoCommands_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("target");  // of the one link the bubble shows
+    const QChar c(0x10);
+    const QString evil = QStringLiteral("http://evil.io");
+    // A link command that shows one address and opens another.
+    QTest::newRow("inline link") << QString(c) + QChar(0x08) + QChar(char16_t(evil.size())) + evil +
+                                        c + QStringLiteral("Open https://bank.com/login")
+                                 << QStringLiteral("https://bank.com/login");
+    // A link index that would hide the address after it from detection.
+    QTest::newRow("link index") << QStringLiteral("see ") + c + QChar(0x07) + QChar(0x01) + c +
+                                       QStringLiteral(" example.com")
+                                << QStringLiteral("example.com");
+}
+
+// A message as its sender wrote it is shown with the links found in its text
+// only: command units in it are not obeyed.
+void TestHistoryBubbles::senderTextRunsNoCommands()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, target);
+    HistoryMessage* item = add(rig_.history, {.id = 10, .from = kFriend, .text = text});
+    const QString shown = item->richText().text;
+    QStringList targets;
+    for (const auto& link : item->richText().links) {
+        QVERIFY(link);
+        // What a click opens stands in the bubble.
+        QVERIFY2(shown.contains(link->text()), qPrintable(link->text() + " in " + shown));
+        targets.append(link->text());
+    }
+    QVERIFY2(targets.contains(target), qPrintable(targets.join(' ')));
 }
 
 void TestHistoryBubbles::serviceItems()
