@@ -99,7 +99,7 @@ void ScheduledCallDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
             buttonText = tr("Accept");
         secondLine = index.data(Scheduled::TitleRole).toString();
     }
-    const int time = index.data(Scheduled::StartAtRole).toInt();
+    const qint64 time = index.data(Scheduled::StartAtRole).toLongLong();
     painter->save();
     paintRow(*painter, option, index, buttonText, peer, secondLine, time, icon);
     painter->restore();
@@ -107,7 +107,7 @@ void ScheduledCallDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
 void ScheduledCallDelegate::paintRow(QPainter& p, const QStyleOptionViewItem& option,
                                      const QModelIndex& index, const QString& buttonText,
-                                     base::RVPeerData* peer, const QString& secondLine, int time,
+                                     base::RVPeerData* peer, const QString& secondLine, qint64 time,
                                      unsigned iconId) const
 {
     const auto& m = style.scheduledCallList;

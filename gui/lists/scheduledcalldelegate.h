@@ -44,7 +44,7 @@ signals:
 private:
     void paintRow(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
                   const QString& buttonText, base::RVPeerData* peer, const QString& secondLine,
-                  int time, unsigned iconId) const;
+                  qint64 time, unsigned iconId) const;
 
     QRect acceptRect_;
     QRect moreRect_;

@@ -133,6 +133,8 @@ private slots:
     void buttons_data();
     void buttons();
     void texts();
+    void timesPast2038_data();
+    void timesPast2038();
     void kindIcons_data();
     void kindIcons();
     void groupBadge();
@@ -294,6 +296,42 @@ void TestCallRows::texts()
     const auto hovered =
         paintRow(delegate, index, g.r, QStyle::State_Enabled | QStyle::State_MouseOver);
     QCOMPARE(fillAt(*hovered, QRectF(g.r)), QColor(0xe8, 0xed, 0xf2));
+}
+
+void TestCallRows::timesPast2038_data()
+{
+    QTest::addColumn<bool>("recent");
+
+    QTest::newRow("scheduled call") << false;
+    QTest::newRow("recent call") << true;
+}
+
+void TestCallRows::timesPast2038()
+{
+    QFETCH(bool, recent);
+    // 12:05 UTC on 2 January 2099: past what 32 bits of seconds hold.
+    const qint64 start = 4071038700;
+    if (recent) {
+        RecentEntry call;
+        call.id = 30;
+        call.createdAt = start;
+        QVERIFY(rig_.loadRecent({call}));
+    } else {
+        QVERIFY(rig_.loadScheduled(ScheduledCallType::Scheduled,
+                                   {{30, kBob, QStringLiteral("Far ahead"), start}}));
+    }
+    ModelScheduledCallsProxy scheduled(rig_.context, nullptr);
+    scheduled.setFilterKind(1);
+    ModelRecentCallsProxy history(rig_.context, nullptr);
+    const QAbstractItemModel& model =
+        recent ? static_cast<const QAbstractItemModel&>(history) : scheduled;
+    QCOMPARE(model.rowCount(), 1);
+    ScheduledCallDelegate delegate(nullptr);
+    const RowGeometry g(secondRow());
+    const auto recorder = paintRow(delegate, model.index(0, 0), g.r);
+    const painttest::TextRecord* time = recorder->findText(QStringLiteral("12:05"));
+    QVERIFY(time);
+    QCOMPARE(time->text, QStringLiteral("12:05 Friday, January 2"));
 }
 
 void TestCallRows::kindIcons_data()
