@@ -171,9 +171,12 @@ void DesktopNotifier::removeNotifications(qint32 organizationId, const PeerId& p
 void DesktopNotifier::removeNotification(const QString& key)
 {
     queue_.removeIf([&key](const DesktopNotification& record) { return record.key == key; });
-    if (!showing_)
+    // A withdrawal that emptied the queue ends `showing_` while the popup still
+    // shows its record: that record's key closes it all the same.
+    const bool displayed = current_.key == key && popup_;
+    if (!showing_ && !displayed)
         return;
-    if (current_.key == key && popup_) {
+    if (displayed) {
         releasePopup();
         // Nobody will answer the closed popup: the oldest waiting record
         // takes its place at once.

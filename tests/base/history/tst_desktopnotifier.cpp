@@ -165,6 +165,7 @@ private slots:
     void withdrawals_data();
     void withdrawals();
     void keyWithdrawal();
+    void keyWithdrawalAfterQueueEmptied();
     void answerRouting();
     void popupReleasedWhenQueueEmpty();
     void sweepWithoutService();
@@ -640,6 +641,36 @@ void TestDesktopNotifier::keyWithdrawal()
     QVERIFY(notifier->queue().isEmpty());
     QCOMPARE(facade_.texts.last(), QStringLiteral("meeting"));
     QCOMPARE(notifier->current().key, QStringLiteral("Scheduled-meeting-4"));
+}
+
+void TestDesktopNotifier::keyWithdrawalAfterQueueEmptied()
+{
+    DesktopNotifier* notifier = DesktopNotifier::instance();
+    DesktopNotification record;
+    record.text = QStringLiteral("first call");
+    record.persistent = true;
+    notifier->notify(record, false, {}, QStringLiteral("scheduled-call-0-2-9"));
+    record.text = QStringLiteral("second call");
+    notifier->notify(record, false, {}, QStringLiteral("scheduled-call-0-2-10"));
+    QPointer<QObject> popup = notifier->popup();
+    QVERIFY(popup);
+
+    // The waiting request goes: the queue is empty, the first one stays on
+    // screen, no longer counted as displayed.
+    notifier->removeNotification(QStringLiteral("scheduled-call-0-2-10"));
+    flushDeletes();
+    QVERIFY(popup);
+    QVERIFY(notifier->queue().isEmpty());
+    QVERIFY(!notifier->isShowing());
+    QCOMPARE(notifier->current().text, QStringLiteral("first call"));
+
+    // Its own withdrawal still closes it.
+    notifier->removeNotification(QStringLiteral("scheduled-call-0-2-9"));
+    flushDeletes();
+    QVERIFY(popup.isNull());
+    QVERIFY(!notifier->popup());
+    QVERIFY(!notifier->isShowing());
+    QCOMPARE(facade_.texts, QStringList{QStringLiteral("first call")});
 }
 
 void TestDesktopNotifier::answerRouting()
