@@ -3825,8 +3825,8 @@ Response DemoWorldState::typing(const tl::messages::TLPSetTyping& request, int v
     return response;
 }
 
-// The ended call as the viewer's: started at the offer, as long as from the
-// answer to the end.
+// The ended call as the viewer's: started at the offer (a scheduled call that
+// nobody took has none: at its end), as long as from the answer to the end.
 QSharedPointer<tl::calls::recent::TLRecentCall> DemoWorldState::recentCall(const EndedCall& ended,
                                                                            int viewer) const
 {
@@ -3836,7 +3836,8 @@ QSharedPointer<tl::calls::recent::TLRecentCall> DemoWorldState::recentCall(const
         (call.callerUserId != self && call.calleeUserId != self))
         return {};
     const bool outgoing = call.callerUserId == self;
-    const qint64 started = (relaySince + qMax<qint64>(ended.offeredMsecs, 0)) / 1000;
+    const qint64 offered = ended.offeredMsecs >= 0 ? ended.offeredMsecs : ended.endedMsecs;
+    const qint64 started = (relaySince + qMax<qint64>(offered, 0)) / 1000;
     const bool answered = ended.answeredMsecs >= 0;
     const qint32 seconds = answered && ended.endedMsecs >= ended.answeredMsecs
                                ? qint32((ended.endedMsecs - ended.answeredMsecs) / 1000)

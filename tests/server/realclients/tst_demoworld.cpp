@@ -662,6 +662,7 @@ private slots:
     void ownSettingsComeBack();
     void scheduledCallAnsweredByTheInvitee();
     void scheduledCallRingsAtItsTime();
+    void scheduledCallNobodyTookIsDatedAtItsEnd();
     void meetingAnsweredThenCalledOff();
     void meetingsFoundByTitle();
     void listedChannelJoinedAndLeft();
@@ -5127,6 +5128,59 @@ void TestDemoWorld::scheduledCallRingsAtItsTime()
         const auto* recent = pushes->updates[line + 1]->asUserUpdateNewRecentCall();
         QVERIFY(recent);
         QCOMPARE(recent->recentCall->asRecentCall()->callId.value, quint64(300));
+    }
+}
+
+// A scheduled call that rang and was dropped before anybody offered is a
+// recent call of both, dated at its end, not at the world's start.
+void TestDemoWorld::scheduledCallNobodyTookIsDatedAtItsEnd()
+{
+    namespace sc = tl::calls::scheduled;
+    namespace tc = tl::calls;
+    testserver::CallRelay relay(*rig_->sessions, *rig_->signIn, *rig_->updates);
+    world_->listCallsOf(relay);
+    // The world asks the relay: it goes first.
+    const auto worldFirst = qScopeGuard([this] { world_.reset(); });
+    relay.setNextCallId(300);
+    const qint64 start = QDateTime::currentSecsSinceEpoch() + 2;
+    QVERIFY(rig_->a
+                .call<sc::TLScheduleCallResponse>(
+                    QSharedPointer<sc::TLPScheduleCall>::create(
+                        inputUser(kUserB), at(start), TLstring("Sync"), tl::core::TLBool(false)),
+                    token(kAccountA))
+                ->answer);
+    QVERIFY(
+        rig_->b
+            .call<tl::RVLVoid>(QSharedPointer<sc::TLPAcceptScheduledCallRequest>::create(
+                                   TLlong(1001), QSharedPointer<tl::TL_peerUser>::create(kUserA)),
+                               token(kAccountB))
+            ->answer);
+    QTRY_VERIFY_WITH_TIMEOUT(!pushesB_->transients.isEmpty(), kWait);
+    QVERIFY(pushesB_->transients.first().second->asTransientUpdateStartScheduledCall());
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<tc::TLPSendDrop>::create(
+                                       inputUser(kUserA), TLlong(300),
+                                       QSharedPointer<tc::TL_dropReasonTimeout>::create()),
+                                   token(kAccountB))
+                ->answer);
+    const qint64 dropped = QDateTime::currentSecsSinceEpoch();
+    for (const auto& pushes : {pushesA_, pushesB_}) {
+        const auto recentCall = [&pushes]() -> const tl::calls::recent::TL_recentCall* {
+            for (const auto& update : pushes->updates) {
+                if (const auto* added = update->asUserUpdateNewRecentCall())
+                    return added->recentCall->asRecentCall();
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(recentCall(), kWait);
+        QCOMPARE(recentCall()->callId.value, quint64(300));
+        QVERIFY(!recentCall()->isStarted.value);
+        const qint64 createdAt =
+            qint64(recentCall()->createdAt->asRealDateTime()->timestamp().value);
+        QVERIFY2(
+            createdAt >= start && createdAt <= dropped + 1,
+            qPrintable(
+                QStringLiteral("%1 not in [%2, %3]").arg(createdAt).arg(start).arg(dropped + 1)));
     }
 }
 
