@@ -31,6 +31,9 @@ constexpr const char* kCategory = "filereader";
 constexpr int kPhotoLimit = 1280;
 constexpr int kThumbLimit = 320;
 constexpr int kJpegQuality = 84;
+// A picture too large to decode whole is decoded at most this size, where
+// its format allows, and then fitted as any other.
+constexpr int kReducedDecodeLimit = 2 * kPhotoLimit;
 
 template <typename... Args>
 void logError(const Args&... args)
@@ -66,6 +69,18 @@ QSharedPointer<tl::TLPhotoSize> cachedSize(const char* type, const QImage& image
     return QSharedPointer<tl::TL_photoSizeCached>::create(tl::core::TLstring(type), emptyLocation(),
                                                           image.width(), image.height(),
                                                           tl::core::TLstring(jpeg.toStdString()));
+}
+
+// Whether decoding a picture of this size whole would pass the image
+// reader's allocation limit (32 bits a pixel).
+bool tooLargeToDecode(const QSize& size)
+{
+    const qint64 limitMb = QImageReader::allocationLimit();
+    if (limitMb <= 0 || !size.isValid())
+        return false;
+    if (size.width() <= kReducedDecodeLimit && size.height() <= kReducedDecodeLimit)
+        return false;
+    return qint64(size.width()) * size.height() * 4 > limitMb * 1024 * 1024;
 }
 
 QImage fitted(const QImage& image, int limit)
@@ -226,6 +241,16 @@ bool FileReader::initialize(qint32 mode)
         // is re-encoded without the tag.
         QImageReader imageReader(s_.path);
         imageReader.setAutoTransform(true);
+        // A camera picture of tens of megapixels is decoded reduced; the
+        // size announced stays the stored one, turned as shown.
+        QSize stored = imageReader.size();
+        const bool reduced = tooLargeToDecode(stored);
+        if (reduced) {
+            imageReader.setScaledSize(
+                stored.scaled(kReducedDecodeLimit, kReducedDecodeLimit, Qt::KeepAspectRatio));
+            if (imageReader.transformation() & QImageIOHandler::TransformationRotate90)
+                stored.transpose();
+        }
         QImage picture = imageReader.read();
         if (!picture.isNull() && picture.hasAlphaChannel()) {
             QImage opaque(picture.size(), QImage::Format_RGB32);
@@ -234,14 +259,19 @@ bool FileReader::initialize(qint32 mode)
             painter.drawImage(0, 0, picture);
             painter.end();
             picture = opaque;
+        } else if (!picture.isNull() && picture.colorCount() > 0) {
+            // Smooth scaling of a one-bit picture drops its colour table
+            // (a blue and white logo turns black and white).
+            picture = picture.convertToFormat(QImage::Format_RGB32);
         }
         if (picture.isNull() && mode == PhotoOnly) {
             logError("FileReader::initialize() photo load error");
             return false;
         }
         if (!picture.isNull()) {
+            const QSize original = reduced ? stored : picture.size();
             next.attributes.append(QSharedPointer<tl::TL_documentAttributeImageSize>::create(
-                picture.width(), picture.height()));
+                original.width(), original.height()));
             const QImage full = fitted(picture, kPhotoLimit);
             next.image = QPixmap::fromImage(full);
             QByteArray jpeg;

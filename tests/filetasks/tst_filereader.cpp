@@ -10,6 +10,7 @@
 #include "tl/schema/root/photos.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -256,6 +257,68 @@ private slots:
             const QColor corner = picture.pixelColor(yellow);
             QVERIFY2(corner.red() > 200 && corner.green() > 200 && corner.blue() < 80,
                      qPrintable(corner.name()));
+        }
+    }
+
+    // A picture whose whole decoding would pass the image reader's
+    // allocation limit (lowered here, so the file stays small) is decoded
+    // reduced: still a photo, with its stored size announced.
+    void reducedDecode_data()
+    {
+        QTest::addColumn<quint16>("tag");
+        QTest::addColumn<QSize>("announced");
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<QPoint>("yellow");
+        QTest::newRow("upright") << quint16(1) << QSize(6000, 3000) << QSize(1280, 640)
+                                 << QPoint(100, 100);
+        QTest::newRow("turned right")
+            << quint16(6) << QSize(3000, 6000) << QSize(640, 1280) << QPoint(540, 100);
+    }
+
+    void reducedDecode()
+    {
+        QFETCH(quint16, tag);
+        QFETCH(QSize, announced);
+        QFETCH(QSize, image);
+        QFETCH(QPoint, yellow);
+        const QString p = path("camera.jpg");
+        QVERIFY(testImage(6000, 3000).save(p, "JPG"));
+        QExifMetadata meta;
+        meta.setValue(QExifMetadata::Orientation, QExifValue(tag));
+        QVERIFY(meta.saveToJpeg(p));
+        const int limit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(20);
+        FileReader reader(p);
+        const bool prepared = reader.initialize(FileReader::PhotoOnly);
+        QImageReader::setAllocationLimit(limit);
+        QVERIFY(prepared);
+        QCOMPARE(reader.type(), int(FileReader::Photo));
+        QCOMPARE(describe(reader.documentAttributes()).last(),
+                 QStringLiteral("ImageSize %1x%2").arg(announced.width()).arg(announced.height()));
+        const QImage sent = QImage::fromData(reader.data(), "JPG");
+        QCOMPARE(sent.size(), image);
+        const QColor corner = sent.pixelColor(yellow);
+        QVERIFY2(corner.red() > 200 && corner.green() > 200 && corner.blue() < 80,
+                 qPrintable(corner.name()));
+    }
+
+    // A two-colour picture stored with a one-bit palette keeps its colours
+    // when it is scaled down.
+    void paletteKeepsColours()
+    {
+        const QString p = path("logo.png");
+        QImage logo(30, 3000, QImage::Format_Mono);
+        logo.setColorTable({qRgb(0, 0, 255), qRgb(255, 255, 255)});
+        logo.fill(0);
+        QVERIFY(logo.save(p, "PNG"));
+        FileReader reader(p);
+        QVERIFY(reader.initialize(FileReader::PhotoOnly));
+        for (const QByteArray& jpeg : {reader.data(), reader.thumbData()}) {
+            const QImage back = QImage::fromData(jpeg, "JPG");
+            QVERIFY(!back.isNull());
+            const QColor middle = back.pixelColor(back.width() / 2, back.height() / 2);
+            QVERIFY2(middle.blue() > 200 && middle.red() < 60 && middle.green() < 60,
+                     qPrintable(middle.name()));
         }
     }
 
