@@ -527,6 +527,9 @@ void MessageInput::setText(const QString& text)
         cursor.insertText(QString(plain, end - plain));
     cursor.movePosition(QTextCursor::End);
     textField_->setTextCursor(cursor);
+    // The loaded text is where undo starts: a first undo must not take it
+    // back with what is typed next (it would go from the draft too).
+    textField_->document()->clearUndoRedoStacks();
     onMessageInputTextChanged(false);
     textField_->blockSignals(blocked);
     textField_->updateHeight();

@@ -160,6 +160,8 @@ private slots:
     void closingKeepsTypedText_data();
     void closingKeepsTypedText();
     void switchingChatsKeepsTypedText();
+    void loadedDraftIsNotUndone_data();
+    void loadedDraftIsNotUndone();
     void clearingDropsDraftAtOnce_data();
     void clearingDropsDraftAtOnce();
     void sendingClearsServerDraft();
@@ -814,6 +816,47 @@ void TestMessageInput::switchingChatsKeepsTypedText()
     rig_.open(history->peer());
     QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history, kWait);
     QCOMPARE(own->text(), typed);
+    history->setDraft(nullptr);
+}
+
+void TestMessageInput::loadedDraftIsNotUndone_data()
+{
+    QTest::addColumn<bool>("onOpening");
+    QTest::newRow("draft of the chat opened") << true;
+    QTest::newRow("draft set while open") << false;
+}
+
+// A draft loaded into the field is where its undo steps start: undo takes
+// back only what was typed over it, never the loaded text itself.
+void TestMessageInput::loadedDraftIsNotUndone()
+{
+    QFETCH(bool, onOpening);
+    History* history = rig_.openAndSettle(rig_.friendWith(3));
+    QVERIFY(history);
+    MessageInput* own = rig_.view()->messageInput();
+    const QString loaded = QStringLiteral("written yesterday");
+    if (onOpening) {
+        crv::base::RVPeerData* other = rig_.friendWith(1);
+        rig_.open(other);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), rig_.historyOf(other), kWait);
+        history->setDraft(std::make_unique<crv::base::DraftMessage>(loaded));
+        rig_.open(history->peer());
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history, kWait);
+    } else {
+        history->setDraft(std::make_unique<crv::base::DraftMessage>(loaded));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(own->text(), loaded, kWait);
+    own->textField()->setFocus();
+    QVERIFY(!own->textField()->document()->isUndoAvailable());
+
+    QTest::keyClicks(own->textField(), QStringLiteral(" and today"));
+    QCOMPARE(own->text(), loaded + QStringLiteral(" and today"));
+    QTest::keyClick(own->textField(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(own->text(), loaded);
+    QTest::keyClick(own->textField(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(own->text(), loaded);
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), loaded);
     history->setDraft(nullptr);
 }
 
