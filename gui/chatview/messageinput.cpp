@@ -411,6 +411,7 @@ void MessageInput::setHistory(base::History* history)
     history_ = history;
     if (history_) {
         draftSynced_ = history_->isDraftSynced();
+        dropDeletedTargets();
         loadDraftText();
         const bool writable = history_->peer() && !history_->peer()->isReadOnly();
         setWritable(writable);
@@ -878,6 +879,27 @@ std::unique_ptr<base::Draft> draftWithoutDeleted(const base::Draft* draft, const
 }
 
 }  // namespace
+
+// Messages of the draft deleted while the chat was not shown: the draft lets
+// them go as when they go while it is shown, and keeps its text.
+void MessageInput::dropDeletedTargets()
+{
+    const base::Draft* draft = history_ ? history_->draft() : nullptr;
+    if (!draft)
+        return;
+    bool gone = false;
+    if (draft->type() == base::Draft::ReplyType || draft->type() == base::Draft::EditType) {
+        const base::HistoryMessage* message =
+            static_cast<const base::DraftOnMessage*>(draft)->message();
+        gone = message && message->isDeleted();
+    } else if (draft->type() == base::Draft::ForwardType) {
+        for (const base::HistoryMessage* message :
+             static_cast<const base::DraftForward*>(draft)->messages())
+            gone = gone || (message && message->isDeleted());
+    }
+    if (gone)
+        history_->setDraft(draftWithoutDeleted(draft, draft->text()));
+}
 
 // The message of a reply or an edit was edited: the bar shows its new text.
 void MessageInput::onHistoryItemUpdated(base::HistoryItem* item)

@@ -183,6 +183,7 @@ private:
     void reportUserAction(const base::RVUserAction& action);
     void onRemoteDraftClicked();
     void loadDraftText();
+    void dropDeletedTargets();
     void setWritable(bool writable);
     base::WebpagesManager* webpages() const;
     static bool hasCaptureDevice();

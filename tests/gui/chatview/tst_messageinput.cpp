@@ -185,6 +185,8 @@ private slots:
     void deletedForwardedMessagesLeaveBar();
     void forwardDeletedWhileAwayShowsWhatIsLeft_data();
     void forwardDeletedWhileAwayShowsWhatIsLeft();
+    void targetDeletedWhileAwayLeavesPlainDraft_data();
+    void targetDeletedWhileAwayLeavesPlainDraft();
 
 private:
     // A new friend with three messages, opened, and a composer bound to it
@@ -1323,6 +1325,55 @@ void TestMessageInput::forwardDeletedWhileAwayShowsWhatIsLeft()
     QCOMPARE(composer->preview().text.text,
              messagesOf(history, {left}).first()->previewTextSimplified());
     QVERIFY(composer->preview().sendable);
+}
+
+// The message of a reply or an edit deleted while its chat is not shown:
+// back in it, the bar is gone and the text typed stays, sent as a new
+// message; without text no draft stays.
+void TestMessageInput::targetDeletedWhileAwayLeavesPlainDraft_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("reply") << false << QStringLiteral("said while away");
+    QTest::newRow("edit") << true << QStringLiteral("said while away");
+    QTest::newRow("reply, no text") << false << QString();
+}
+
+void TestMessageInput::targetDeletedWhileAwayLeavesPlainDraft()
+{
+    QFETCH(bool, edit);
+    QFETCH(QString, typed);
+    History* history = openFriend();
+    delete input_;
+    input_ = nullptr;
+    MessageInput* composer = rig_.view()->messageInput();
+    QVERIFY(composer);
+    crv::base::HistoryMessage* message = messagesOf(history, {2}).first();
+    QVERIFY(message);
+    if (edit)
+        history->setDraft(std::make_unique<crv::base::DraftEdit>(typed, message));
+    else
+        history->setDraft(std::make_unique<crv::base::DraftReply>(typed, message));
+    QTRY_VERIFY_WITH_TIMEOUT(composer->preview().hasTitle(), kWait);
+
+    crv::base::RVPeerData* other = rig_.friendWith(1);
+    rig_.open(other);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), rig_.historyOf(other), kWait);
+    rig_.model()->deleteMessages(history->peerId().type, history->peerId().id,
+                                 {tl::core::TLint(2)});
+    rig_.open(history->peer());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.view()->history(), history, kWait);
+    QVERIFY(rig_.settle(history));
+    QCOMPARE(rig_.view()->messageInput(), composer);
+    QVERIFY(!composer->preview().hasTitle());
+    QCOMPARE(composer->text(), typed);
+    checkPlainDraft(history, typed);
+    if (QTest::currentTestFailed() || typed.isEmpty())
+        return;
+    composer->textField()->setFocus();
+    QTest::keyClick(composer->textField(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(sentTexts(history).contains(typed), kWait);
+    QVERIFY(!history->draft());
 }
 
 int main(int argc, char** argv)
