@@ -1033,6 +1033,9 @@ struct DemoWorldState {
     // The viewer joins a listed channel or leaves one.
     Response joinChannel(DemoChat& chat, int viewer);
     Response leaveChannel(DemoChat& chat, int viewer);
+    // A channel's member count, with its version, to its members but the
+    // viewer.
+    void pushMemberCount(const DemoChat& chat, int viewer, Response& response) const;
     Response createAnonymous(const tl::anonymous::TLPCreateGroupAnonymousChat& request, int viewer);
     // The members of an anonymous group made here as the viewer sees them.
     Vector<tl::anonymous::TLAnonymousConversationParticipant> anonymousMembers(const DemoChat& chat,
@@ -5668,6 +5671,7 @@ Response DemoWorldState::joinChannel(DemoChat& chat, int viewer)
     ++chat.memberCount;
     ++chat.version;
     pushRole(chat, viewer, QSharedPointer<tl::TL_roleRegular>::create(), response, true);
+    pushMemberCount(chat, viewer, response);
     if (!chat.messages.isEmpty()) {
         const DemoMessage& latest = chat.messages.constLast();
         push(
@@ -5694,7 +5698,20 @@ Response DemoWorldState::leaveChannel(DemoChat& chat, int viewer)
     ++chat.version;
     pushRole(chat, viewer, QSharedPointer<tl::TL_roleOutsider>::create(), response, false);
     conversationGone(chat, viewer, response);
+    pushMemberCount(chat, viewer, response);
     return response;
+}
+
+void DemoWorldState::pushMemberCount(const DemoChat& chat, int viewer, Response& response) const
+{
+    const auto update = QSharedPointer<up::TL_transientUpdateChannelParticipantsCount>::create(
+        TLint(organizationId), TLint(chat.id), TLint(chat.memberCount), TLint(chat.version));
+    for (int w : chat.viewers) {
+        if (w == viewer)
+            continue;
+        for (const quint64 key : keysOf(w, false))
+            response.pushes.append({updates->nextTransient(key, organizationId, update), 0, key});
+    }
 }
 
 // An anonymous group of the viewer alone, under a new identity named as its

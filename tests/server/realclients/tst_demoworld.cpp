@@ -675,6 +675,7 @@ private slots:
     void crowdGroupAndChannel();
     void crowdReadsTheAccountsMessage();
     void newChannelReadJoinedAndPictured();
+    void channelMemberCountReachesItsMembers();
     void groupAdminsReachEveryMember();
     void groupMembersByItsManagers_data();
     void groupMembersByItsManagers();
@@ -6306,6 +6307,63 @@ void TestDemoWorld::newChannelReadJoinedAndPictured()
     const auto* record = full->answer->asConversationFullChannel()->basicInfo->asChannel();
     QVERIFY(record && record->photo->asPhoto());
     QCOMPARE(record->photo->asPhoto()->id.value, quint64(5252));
+}
+
+// A member joining or leaving a channel changes the count that its other
+// members show, with the channel's new version; the joiner and the leaver
+// have theirs with their role.
+void TestDemoWorld::channelMemberCountReachesItsMembers()
+{
+    namespace cv = tl::conversation;
+    auto made = rig_->a.call<cv::TLCreateChannelResponse>(
+        QSharedPointer<cv::TLPCreateChannel>::create(
+            TLstring("Tide Notes"), TLstring("Tides and quays."), tl::core::TLBool(false),
+            TLstring("tidenotes"), tl::core::TLTypeBoxed<tl::core::TLvector<TLint>>()),
+        token(kAccountA));
+    const auto* created = made->answer ? made->answer->asCreateChannelResponse() : nullptr;
+    QVERIFY(created);
+    const auto open =
+        QSharedPointer<tl::TL_inputPeerChannel>::create(created->channelId, created->accessHash);
+    const auto counts = [](const UpdateRecorder& pushes) {
+        QStringList out;
+        for (const auto& [useq, update] : pushes.transients) {
+            if (const auto* count = update->asTransientUpdateChannelParticipantsCount())
+                out << QStringLiteral("%1 of %2 at %3")
+                           .arg(count->channelId.value)
+                           .arg(count->participantsCount.value)
+                           .arg(count->version.value);
+        }
+        return out.join(QStringLiteral("; "));
+    };
+    const auto version = [this, &open](qint32 account) {
+        auto full = client(account).call<cv::TLConversationFull>(
+            QSharedPointer<cv::TLPGetFullConversation>::create(open, TLint(0)), token(account));
+        const auto* channel =
+            full->answer && full->answer->asConversationFullChannel()
+                ? full->answer->asConversationFullChannel()->basicInfo->asChannel()
+                : nullptr;
+        return channel ? channel->version.value : -1;
+    };
+    const qint32 id = open->channelId.value;
+
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> self;
+    self.append(QSharedPointer<tl::TL_inputUserSelf>::create());
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<cv::TLPAddConversationUsers>::create(open, self),
+                                   token(kAccountB))
+                ->answer);
+    const QString joined = QStringLiteral("%1 of 2 at %2").arg(id).arg(version(kAccountA));
+    QTRY_COMPARE_WITH_TIMEOUT(counts(*pushesA_), joined, kWait);
+    QCOMPARE(counts(*pushesB_), QString());
+
+    QVERIFY(rig_->b
+                .call<tl::RVLVoid>(QSharedPointer<cv::TLPDeleteConversation>::create(
+                                       open, TLint(0), tl::core::TLBool(false)),
+                                   token(kAccountB))
+                ->answer);
+    const QString left = QStringLiteral("%1 of 1 at %2").arg(id).arg(version(kAccountA));
+    QTRY_COMPARE_WITH_TIMEOUT(counts(*pushesA_), joined + QStringLiteral("; ") + left, kWait);
+    QCOMPARE(counts(*pushesB_), QString());
 }
 
 // The organisation lets its users edit their profiles; a new name and
