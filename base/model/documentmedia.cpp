@@ -25,6 +25,21 @@ namespace {
 
 constexpr qint32 kThumbnailSide = 320;
 
+// Marks, embeddings, overrides and isolates that change the order in which a
+// name is shown, so that "x\u202Egnp.exe" looks like "xexe.png".
+bool isDirectionControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
+QString withoutDirectionControls(QString name)
+{
+    name.removeIf(isDirectionControl);
+    return name;
+}
+
 qint32 documentTypeCode(const QSharedPointer<tl::TLDocumentType>& type)
 {
     if (!type)
@@ -143,8 +158,10 @@ void RVDocumentMedia::update(const tl::TL_document& document)
 
 QString RVDocumentMedia::displayName() const
 {
-    if (!fileName_.isEmpty())
-        return fileName_;
+    // A name is shown in the order of its characters, as it is saved.
+    const QString shown = withoutDirectionControls(fileName_);
+    if (!shown.isEmpty())
+        return shown;
     switch (kind()) {
         case Video:
             return QCoreApplication::translate("QApplication", "Video document");
@@ -160,7 +177,8 @@ QString RVDocumentMedia::safeFileName(const QString& name)
     const qsizetype cut =
         qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     QString last = name.mid(cut + 1);
-    last.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    last.removeIf(
+        [](QChar c) { return c.category() == QChar::Other_Control || isDirectionControl(c); });
     if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
         return QStringLiteral("document");
     return last;

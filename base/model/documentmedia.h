@@ -33,7 +33,8 @@ public:
 
     virtual int kind() const = 0;
     virtual void update(const tl::TL_document& document);
-    // The file name, or the kind's caption without one.
+    // The file name without direction controls, or the kind's caption
+    // without one.
     virtual QString displayName() const;
 
     QString fileName() const { return fileName_; }
@@ -42,8 +43,8 @@ public:
     QString textPreview() const { return textPreview_; }
 
     // The name a download without a path is saved under: the last component
-    // of the file name, without separators or control characters; "document"
-    // for nothing usable.
+    // of the file name, without separators, control characters or direction
+    // controls; "document" for nothing usable.
     static QString safeFileName(const QString& name);
 
 protected:

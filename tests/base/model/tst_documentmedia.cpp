@@ -397,6 +397,10 @@ void TestDocumentMedia::displayName_data()
     QTest::newRow("other") << "text/plain"
                            << ""
                            << "Document";
+    QTest::newRow("right-to-left override")
+        << "application/octet-stream" << QStringLiteral("photo\u202Egnp.exe") << "photognp.exe";
+    QTest::newRow("only direction controls")
+        << "video/mp4" << QStringLiteral("\u2066\u202E") << "Video document";
 }
 
 void TestDocumentMedia::displayName()

@@ -352,6 +352,13 @@ void TestFileMedia::safeFileName_data()
                            << "document";
     QTest::newRow("dot file") << ".profile"
                               << ".profile";
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("photo\u202Egnp.exe") << "photognp.exe";
+    QTest::newRow("isolates and marks")
+        << QStringLiteral("\u2067a\u2069\u200Eb\u200F\u061C\u202Ac\u202C.txt") << "abc.txt";
+    QTest::newRow("only direction controls") << QStringLiteral("\u202E\u202D") << "document";
+    QTest::newRow("joiners stay") << QStringLiteral("a\u200Cb\u200D.txt")
+                                  << QStringLiteral("a\u200Cb\u200D.txt");
 }
 
 void TestFileMedia::safeFileName()
