@@ -5,12 +5,14 @@
 #include "app/core/textutils.h"
 #include "app/core/uifacade.h"
 #include "config/globalconfig.h"
+#include "config/runtimeconfig.h"
 #include "filetasks/filereader.h"
 #include "filetasks/filetaskowner.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -66,16 +68,28 @@ QString timestampedName(const QString& name, const QString& extension)
     return base::timestampedFilePath(QString(), name, extension, appClock()->serverTime()).mid(1);
 }
 
+// Whether the file is at or above the size limit: it is not prepared (it
+// may be too large to read or announce) and goes unprepared to sendFile,
+// which tells the user that it is too large.
+bool tooLargeToSend(const FileReader& reader)
+{
+    return QFileInfo(reader.filePath()).isFile() &&
+           reader.size() >= config::runtimeConfig().fileSizeLimit;
+}
+
 // One reader per path, prepared in order; those that fail are logged and
-// skipped.
+// skipped. With `keepTooLarge` a file at or above the size limit is kept
+// unprepared.
 QList<FileReaderPtr> prepareReaders(const QStringList& paths,
                                     const std::function<bool(FileReader&)>& prepare,
-                                    const char* failedLine)
+                                    const char* failedLine, bool keepTooLarge)
 {
     QList<FileReaderPtr> readers;
     for (const QString& path : paths) {
         auto reader = FileReaderPtr::create(path);
-        if (prepare(*reader))
+        if (keepTooLarge && tooLargeToSend(*reader))
+            readers.append(reader);
+        else if (prepare(*reader))
             readers.append(reader);
         else
             logError(QLatin1String(failedLine).arg(path));
@@ -112,7 +126,7 @@ void FilesUploadTask::process()
 {
     readers_ = prepareReaders(
         paths_, [this](FileReader& reader) { return reader.initialize(mode_); },
-        "FilesUploadTask::process() file failed => %1");
+        "FilesUploadTask::process() file failed => %1", mode_ != Photo);
     setStatus(readers_.isEmpty() ? Failed : Processed);
 }
 
@@ -126,6 +140,9 @@ void FilesUploadTask::onProcessed()
     }
     FileTaskOwner* target = context();
     for (const FileReaderPtr& reader : readers_) {
+        // An unprepared file is only ever refused as too large.
+        if (reader->type() == FileReader::None && !tooLargeToSend(*reader))
+            continue;
         reader->setAsDocument(4);
         if (target)
             target->sendFile(peer_, reader);
@@ -142,7 +159,7 @@ void DocumentsUploadTask::process()
 {
     readers_ = prepareReaders(
         paths_, [this](FileReader& reader) { return reader.initDocument(documentType_); },
-        "DocumentsUploadTask::process() file failed => %1");
+        "DocumentsUploadTask::process() file failed => %1", true);
     setStatus(readers_.isEmpty() ? Failed : Processed);
 }
 
@@ -152,7 +169,8 @@ void DocumentsUploadTask::onProcessed()
         return;
     if (FileTaskOwner* target = context())
         for (const FileReaderPtr& reader : readers_)
-            target->sendFile(peer_, reader);
+            if (reader->type() != FileReader::None || tooLargeToSend(*reader))
+                target->sendFile(peer_, reader);
 }
 
 LongTextUploadTask::LongTextUploadTask(FileTaskOwner* context, const PeerId& peer,

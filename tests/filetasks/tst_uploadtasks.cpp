@@ -10,6 +10,8 @@
 #include "tests/support/logrecorder.h"
 
 #include "app/core/clock.h"
+#include "base/model/filesize.h"
+#include "config/runtimeconfig.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -89,6 +91,8 @@ private slots:
     void droppedImagesGoAsDocumentsWithThumbnails();
     void photoModeOpensTheDialogForTheFirstOnly();
     void documentsGoInOrder();
+    void tooLargeFileIsTold_data();
+    void tooLargeFileIsTold();
     void failures_data();
     void failures();
     void galleryFailureUploadsNothing();
@@ -222,6 +226,51 @@ void TestUploadTasks::documentsGoInOrder()
 }
 
 using TaskMaker = std::function<FileTaskPtr(crv::base::Context*, const QString& bad)>;
+using ListTaskMaker = std::function<FileTaskPtr(crv::base::Context*, const QStringList& paths)>;
+
+void TestUploadTasks::tooLargeFileIsTold_data()
+{
+    QTest::addColumn<ListTaskMaker>("make");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("files, over what a size field holds")
+        << ListTaskMaker([](auto* c, const QStringList& p) {
+               return FileTaskPtr(new crv::FilesUploadTask(c, kFriendPeer, p, 0));
+           })
+        << (qint64(3) << 30);
+    QTest::newRow("documents, over what a size field holds")
+        << ListTaskMaker([](auto* c, const QStringList& p) {
+               return FileTaskPtr(new crv::DocumentsUploadTask(c, kFriendPeer, p, 4));
+           })
+        << (qint64(3) << 30);
+    QTest::newRow("files, at the limit") << ListTaskMaker([](auto* c, const QStringList& p) {
+        return FileTaskPtr(new crv::FilesUploadTask(c, kFriendPeer, p, 0));
+    }) << qint64(0);
+}
+
+// A file too large to send is named as such, whatever its size, and the
+// files beside it still go.
+void TestUploadTasks::tooLargeFileIsTold()
+{
+    QFETCH(ListTaskMaker, make);
+    QFETCH(qint64, size);
+    const qint64 limit = crv::config::runtimeConfig().fileSizeLimit;
+    QFile large(rig_.dir->filePath(QStringLiteral("large.bin")));
+    QVERIFY(large.open(QIODevice::WriteOnly));
+    QVERIFY(large.resize(size > 0 ? size : limit));
+    large.close();
+    const QByteArray small = filesrig::randomBytes(2000);
+    const FileTaskPtr task = make(rig_.ctx(), {large.fileName(), write("small.bin", small)});
+    QVERIFY(run(task));
+    QCOMPARE(task->status(), FileTask::Processed);
+    QVERIFY(facade_.errors.isEmpty());
+    QCOMPARE(facade_.infos,
+             QStringList{
+                 QStringLiteral("Couldn't upload a file, because it is too large (max size = %1)")
+                     .arg(crv::base::formatFileSize(limit))});
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.announced().size(), 1, ctxtest::kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.context.server().uploadedFile(rig_.announced()[0]) == small,
+                             ctxtest::kWait);
+}
 
 void TestUploadTasks::failures_data()
 {
