@@ -569,9 +569,14 @@ void MediaOverviewView::resizeEvent(QResizeEvent*)
     titleRect_ = QRect(border, 0, width() - border, h);
     titleBar_->setGeometry(titleRect_);
     filterMenu_->move(width() - filterMenu_->width() - m, h - 1 + m);
+    // The content shrinks to the view before the layout grows it again: the
+    // user stays where they were.
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    const int value = bar->value();
     scrollArea_->setGeometry(border, border + h, width() - border, height() - 2 * border - h);
     content_->resize(scrollArea_->size());
     content_->setWidth(scrollArea_->width(), true);
+    bar->setValue(value);
 }
 
 void MediaOverviewView::paintEvent(QPaintEvent*)

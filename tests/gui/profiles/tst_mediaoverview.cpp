@@ -412,6 +412,22 @@ private slots:
         QCOMPARE(shownIds(content), QList<qint32>{1});
     }
 
+    // Resizing the view keeps the place in the list.
+    void resizeKeepsThePlace()
+    {
+        crv::base::RVUser* user = seeded(60);
+        MediaOverviewView* view = show(user, 0);
+        QVERIFY(view);
+        QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 40, kWait);
+        const int value = bar->maximum() / 2;
+        bar->setValue(value);
+        view->resize(view->width() - 40, view->height());
+        QCOMPARE(bar->value(), value);
+        view->resize(view->width() + 40, view->height());
+        QCOMPARE(bar->value(), value);
+    }
+
     // No peer: the empty picture, nothing asked.
     void noPeer()
     {
