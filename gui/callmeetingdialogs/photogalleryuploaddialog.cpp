@@ -10,6 +10,7 @@
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/checkbox.h"
+#include "gui/widgets/dialogholder.h"
 #include "gui/widgets/lineinput.h"
 #include "gui/widgets/photogallery.h"
 #include "gui/widgets/progressbar.h"
@@ -76,6 +77,12 @@ PhotoGalleryUploadDialog::~PhotoGalleryUploadDialog() = default;
 void PhotoGalleryUploadDialog::prepare()
 {
     setTitle(tr("%0 images selected").arg(total_));
+}
+
+bool PhotoGalleryUploadDialog::isClosed() const
+{
+    // A closed dialog lives on while it fades out.
+    return holder() && holder()->isFinished();
 }
 
 bool PhotoGalleryUploadDialog::isLoading() const
@@ -171,7 +178,7 @@ void PhotoGalleryUploadDialog::onPhotosScroll(int value)
 void PhotoGalleryUploadDialog::loadNext()
 {
     base::Context* own = context();
-    if (inFlight_ || pending_.isEmpty() || !own)
+    if (inFlight_ || pending_.isEmpty() || !own || isClosed())
         return;
     inFlight_ = true;
     const QString path = pending_.takeFirst();
@@ -182,6 +189,8 @@ void PhotoGalleryUploadDialog::loadNext()
 void PhotoGalleryUploadDialog::onPhotoProcessed(const QSharedPointer<FileReader>& reader)
 {
     inFlight_ = false;
+    if (isClosed())
+        return;
     base::Context* own = context();
     base::RVPhotoMedia* media = reader && own ? own->model()->addPhoto(reader->photo()) : nullptr;
     if (media) {

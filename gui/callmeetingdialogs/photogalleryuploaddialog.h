@@ -49,6 +49,8 @@ public:
     // when the file was no readable photo.
     void onPhotoProcessed(const QSharedPointer<FileReader>& reader);
 
+    // Closed by the user or by sending, though perhaps still fading out.
+    bool isClosed() const;
     // True while a path waits or a photo is being prepared.
     bool isLoading() const;
     int total() const { return total_; }

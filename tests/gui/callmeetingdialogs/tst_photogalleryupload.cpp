@@ -122,6 +122,7 @@ private slots:
     void keepsThePickedOrder();
     void onlyBrokenFilesSendNothing();
     void closedWhileLoading();
+    void fadingOutDropsLatePhotos();
 
 private:
     QString photo(const QString& name, const QSize& size, const QColor& color) const
@@ -377,6 +378,43 @@ void TestPhotoGalleryUpload::closedWhileLoading()
     QVERIFY(!QTest::qWaitFor([this] { return rig_.count(kSendMessage) > 0; }, 500));
     QVERIFY(rig_.service.sessions->arrivals(testserver::UploadStore::kInitUpload).isEmpty());
     QVERIFY(!rig_.current<PhotoGalleryUploadDialog>());
+}
+
+void TestPhotoGalleryUpload::fadingOutDropsLatePhotos()
+{
+    // A photo ready while the closed dialog still fades out changes nothing
+    // and starts no further one: the broken file behind it is never read.
+    QSemaphore gate;
+    crv::FileTasksManager::instance()->addTask(crv::FileTaskPtr(new GateTask(&gate, nullptr)));
+    testsupport::LogRecorder log;
+    PhotoGalleryUploadDialog* dialog =
+        open({photo(QStringLiteral("f1.jpg"), QSize(100, 80), Qt::blue),
+              broken(QStringLiteral("f2.jpg")),
+              photo(QStringLiteral("f3.jpg"), QSize(100, 80), Qt::yellow)});
+    QVERIFY(dialog);
+    QPointer<PhotoGalleryUploadDialog> guard(dialog);
+    QStringList titles;
+    QVERIFY(rig_.clickBox(false));
+    // Still there while it fades out.
+    QVERIFY(guard);
+    const QString title = dialog->title();
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (guard)
+            titles.append(guard->title());
+    });
+    watch.start(1);
+    gate.release();
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
+    watch.stop();
+    bool markerBack = false;
+    crv::FileTasksManager::instance()->addTask(
+        crv::FileTaskPtr(new GateTask(nullptr, &markerBack)));
+    QTRY_VERIFY_WITH_TIMEOUT(markerBack, kWait);
+    QCOMPARE(log.count(QStringLiteral("PhotoUploadTask::process() failed")), 0);
+    for (const QString& seen : titles)
+        QCOMPARE(seen, title);
+    QVERIFY(!QTest::qWaitFor([this] { return rig_.count(kSendMessage) > 0; }, 300));
 }
 
 int main(int argc, char** argv)
