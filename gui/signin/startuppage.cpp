@@ -104,6 +104,7 @@ void StartupPage::setOrganization(const base::RVOrganization* organization)
 
 void StartupPage::setBusy(bool busy)
 {
+    busy_ = busy;
     setCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor);
     // A disabled input hands the focus on; the one the user typed in gets
     // it back when the page is usable again.
@@ -223,6 +224,10 @@ void StartupPage::onDone()
 
 void StartupPage::keyPressEvent(QKeyEvent* event)
 {
+    // The page keeps the focus while its children are disabled: a request
+    // that runs is not sent again.
+    if (busy_)
+        return;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         onDone();
 }

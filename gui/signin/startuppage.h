@@ -100,6 +100,7 @@ private:
     IconButton* backButton_;
     // The child that had the keyboard focus when the page went busy.
     QPointer<QWidget> busyFocus_;
+    bool busy_ = false;
 };
 
 }  // namespace crv::gui

@@ -505,6 +505,28 @@ private slots:
         QCOMPARE(rig_.startupScreen()->currentPageId(), int(StartupScreen::Recaptcha));
     }
 
+    // While the code request runs, Return asks for no second check and no
+    // second code.
+    void enterWhileSending()
+    {
+        rig_.signIn->setSilence(kSendCode, 3);
+        QPointer<StartupRecaptchaPage> page =
+            openPage(QStringLiteral("+15550100"), SecureCodeData::ServiceMessage);
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(kSendCode), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(page->isVisible() && page->isAnimationStopped(), kWait);
+        const int executes = int(calls(page->recaptcha()->page()).count(QStringLiteral("execute")));
+        // Where the keyboard's keys go.
+        QWidget* focused = rig_.window()->focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key_Return);
+        QTest::keyClick(focused, Qt::Key_Enter);
+        QVERIFY(!rig_.currentBox());
+        QCOMPARE(calls(page->recaptcha()->page()).count(QStringLiteral("execute")), executes);
+        QCOMPARE(rig_.arrivals(kSendCode), 1);
+        QCOMPARE(rig_.startupScreen()->currentPageId(), int(StartupScreen::Recaptcha));
+    }
+
     // Back goes to the phone page and deletes the page; the next visit loads
     // the check anew. A screenshot of the page with its challenge.
     void backAndAgain()

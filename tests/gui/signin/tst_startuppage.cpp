@@ -191,8 +191,9 @@ private slots:
         QCOMPARE(page_->window()->focusWidget(), page_);
     }
 
-    // Busy: the wait cursor and every child disabled; afterwards every child
-    // enabled again, also one the page had disabled itself.
+    // Busy: the wait cursor, every child disabled and the keys ignored;
+    // afterwards every child enabled again, also one the page had disabled
+    // itself.
     void busy()
     {
         makePage({}, 300);
@@ -208,12 +209,18 @@ private slots:
         for (QWidget* child : children)
             QVERIFY(!child->isEnabled());
         QVERIFY(page_->subtitleLabel()->isHidden());
+        // The page itself keeps the keys; Return and Enter send nothing again.
+        QTest::keyClick(page_, Qt::Key_Return);
+        QTest::keyClick(page_, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(page_->dones, 0);
 
         page_->setBusy(false);
         QCOMPARE(page_->cursor().shape(), Qt::ArrowCursor);
         for (QWidget* child : children)
             QVERIFY(child->isEnabled());
         QVERIFY(page_->subtitleLabel()->isHidden());
+        QTest::keyClick(page_, Qt::Key_Return);
+        QCOMPARE(page_->dones, 1);
     }
 
     // Return, Enter and Done go through done(); finish() only when it agrees.
