@@ -417,6 +417,9 @@ int HistoryPhotoGallery::layout(int available)
     const int ws = s(420);
     const int w = std::min(ws, available);
     layout_->setMinRowHeight(int(std::lround(double(w) * double(hs) / double(ws))));
+    // A very tall photo alone in its row would make the row many screens
+    // high; such a row stops at twice the width and keeps the photo's shape.
+    layout_->setMaxRowHeight(2 * w);
     layout_->setGeometry(QRect(QPoint(0, 0), layout_->geometry().size()));
     layout_->setWidth(w);
     // As for a single photo, the circles start from the bytes already here.

@@ -44,6 +44,9 @@ public:
     virtual bool isEmpty() const = 0;
     virtual void setMinRowHeight(int height) = 0;
     virtual int minRowHeight() const = 0;
+    // Rows are never laid out taller; a value below the minimum row height
+    // stands for that minimum.
+    virtual void setMaxRowHeight(int height) = 0;
     // Lays the tiles out again for the width; no margins.
     virtual void setWidth(int width) = 0;
     virtual int availableWidth() const = 0;

@@ -57,6 +57,7 @@ public:
     bool isEmpty() const override { return TileLayout::isEmpty(); }
     void setMinRowHeight(int height) override { TileLayout::setMinRowHeight(height); }
     int minRowHeight() const override { return TileLayout::minRowHeight(); }
+    void setMaxRowHeight(int height) override { TileLayout::setMaxRowHeight(height); }
     void setWidth(int width) override
     {
         if (width == availableWidth() && !withMargins())

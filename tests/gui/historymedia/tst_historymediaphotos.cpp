@@ -190,6 +190,8 @@ private slots:
     void galleryTileLinks();
     void galleryDrawsOnlyWhileAttached();
     void galleryTilesLoadOnce();
+    void galleryRowsOfTallPhotos_data();
+    void galleryRowsOfTallPhotos();
 
     void choiceTileWidths_data();
     void choiceTileWidths();
@@ -554,6 +556,49 @@ void TestHistoryMediaPhotos::galleryTilesLoadOnce()
     QVERIFY(near(loaded.pixelColor(item.tileRect(1).topLeft() + QPoint(5, 5)), kPictureColor));
     QCOMPARE(requestsFor(first), 1);
     QCOMPARE(requestsFor(second), 1);
+    item.setMessage(nullptr);
+}
+
+void TestHistoryMediaPhotos::galleryRowsOfTallPhotos_data()
+{
+    QTest::addColumn<QList<QSize>>("photos");
+    QTest::addColumn<int>("available");
+    QTest::addColumn<QSize>("firstTile");
+    QTest::addColumn<int>("height");
+    // A row alone with a 20 x 3000 photo stops at twice the width and keeps
+    // the photo's shape; the wide photo below it is laid out as ever.
+    QTest::newRow("very tall photo")
+        << QList<QSize>{{20, 3000}, {800, 600}} << 420 << QSize(5, 840) << 840 + 3 + 315;
+    QTest::newRow("very tall photo, narrow room")
+        << QList<QSize>{{20, 3000}, {800, 600}} << 300 << QSize(4, 600) << 600 + 3 + 225;
+    // Rows of ordinary photos are not cut: a portrait alone fills the width.
+    QTest::newRow("portrait") << QList<QSize>{{300, 400}, {800, 600}} << 420 << QSize(420, 560)
+                              << 560 + 3 + 315;
+}
+
+void TestHistoryMediaPhotos::galleryRowsOfTallPhotos()
+{
+    QFETCH(QList<QSize>, photos);
+    QFETCH(int, available);
+    QFETCH(QSize, firstTile);
+    QFETCH(int, height);
+    QCOMPARE(s(1), 1);
+    QList<crv::base::RVMediaData*> list;
+    for (const QSize& size : photos)
+        list.append(cachedPhoto(size.width(), size.height()));
+    HistoryPhotoGallery item(list);
+    QCOMPARE(item.layout(available), height);
+    QCOMPARE(item.height(), height);
+    QCOMPARE(item.tileRect(0).size(), firstTile);
+    QVERIFY(item.tileRect(1).top() > item.tileRect(0).bottom());
+    // The tall row still answers clicks, its tile only.
+    item.setMessage(message(713));
+    QSharedPointer<Link> out;
+    QVERIFY(item.linkAt(item.tileRect(0).center().x(), item.tileRect(0).center().y(), out));
+    QCOMPARE(out.staticCast<crv::base::HistoryPhotoGalleryLink>()->index(), 0);
+    const QImage drawn = painted(item);
+    QVERIFY(near(drawn.pixelColor(item.tileRect(0).center()), kPictureColor));
+    QVERIFY(near(drawn.pixelColor(item.tileRect(1).center()), kPictureColor));
     item.setMessage(nullptr);
 }
 
