@@ -271,6 +271,10 @@ void ProfileContent::updateLayout(int width, int height)
     const int a = metrics().avatarSize;
     const int m = metrics().avatarMargin;
     const int p = metrics().spacing;
+    // The second button at its own size: an earlier narrow layout may have
+    // stretched it to the first one's.
+    if (secondaryButton_->isActive())
+        secondaryButton_->updateSize();
     const int b1 = primaryButton_->isActive() ? primaryButton_->width() : 0;
     const int b2 = secondaryButton_->isActive() ? p + secondaryButton_->width() : 0;
     const bool wide = 3 * m + a + b1 + b2 <= w;

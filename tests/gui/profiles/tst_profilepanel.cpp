@@ -334,6 +334,34 @@ private slots:
         QVERIFY(second->height() >= first->height());
     }
 
+    // A narrow layout stretches the second button to the first one's size;
+    // back at a width that holds both at their own sizes they sit side by
+    // side again, the second at its own size.
+    void headerButtonsWideAfterNarrow()
+    {
+        crv::base::RVChat* chat = rig_.chat(6, false);
+        rig_.historyOf(chat);
+        QVERIFY(rig_.showInfo(chat));
+        ProfileContent* content = rig_.profileContent();
+        FlatButton* first = content->primaryButton();
+        FlatButton* second = content->secondaryButton();
+        QCOMPARE(first->text(), QStringLiteral("ADD MEMBERS"));
+        QCOMPARE(second->text(), QStringLiteral("SET PHOTO"));
+        content->updateLayout(2000, 600);
+        const int own = second->width();
+        QVERIFY2(own < first->width(),
+                 qPrintable(QStringLiteral("%1 against %2").arg(own).arg(first->width())));
+        const auto& m = crv::gui::style.profileSections;
+        const int fits = 3 * m.avatarMargin + m.avatarSize + first->width() + m.spacing + own;
+        content->updateLayout(300, 600);
+        QCOMPARE(second->width(), first->width());
+        content->updateLayout(fits, 600);
+        QCOMPARE(second->y(), first->y());
+        QCOMPARE(second->width(), own);
+        content->updateLayout(fits - 1, 600);
+        QVERIFY(second->y() > first->geometry().bottom());
+    }
+
     // Without the first button (a blocked contact sends no message) the
     // second one starts where the first would, wide or narrow.
     void secondButtonAlone_data()
