@@ -6,6 +6,7 @@
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
 
+#include <qpa/qplatformscreen.h>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -13,6 +14,27 @@
 #include <utility>
 
 namespace crv {
+
+namespace {
+
+// At a fractional scale the screen's size in points is rounded: taken back
+// to pixels it can come out one pixel larger than the screen, and the grab
+// then ends in a row and a column from beyond its edge.
+QPixmap cutToScreen(const QPixmap& picture, const QScreen* screen)
+{
+    const QPlatformScreen* platform = screen->handle();
+    if (!platform || picture.isNull())
+        return picture;
+    const QSize pixels = platform->geometry().size();
+    if (pixels.isEmpty() ||
+        (picture.width() <= pixels.width() && picture.height() <= pixels.height()))
+        return picture;
+    QPixmap cut = picture.copy(QRect(QPoint(0, 0), picture.size().boundedTo(pixels)));
+    cut.setDevicePixelRatio(picture.devicePixelRatio());
+    return cut;
+}
+
+}  // namespace
 
 ScreenshotHelper::ScreenshotHelper(QObject* toolBar) : toolBar_(toolBar)
 {
@@ -58,8 +80,9 @@ void ScreenshotHelper::openEditWindow(int index)
     QWidget* window = UiFacade::instance()->createScreenshotEditWindow(toolBar_.data());
     if (!window)
         return;
-    const QPixmap picture =
-        screen->grabWindow(0, geometry.x(), geometry.y(), geometry.width(), geometry.height());
+    const QPixmap picture = cutToScreen(
+        screen->grabWindow(0, geometry.x(), geometry.y(), geometry.width(), geometry.height()),
+        screen);
     UiFacade::instance()->setScreenshotBackground(window, picture);
     // Separate X screens do not share one coordinate space: place the
     // window on its screen before moving it there.

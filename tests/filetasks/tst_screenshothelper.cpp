@@ -29,6 +29,8 @@ namespace {
 
 const PeerId kPeer{PeerId::Chat, 21};
 const PeerId kLaterPeer{PeerId::Chat, 22};
+// The two screens of the test's X server, in pixels.
+const QList<QSize> kScreenPixels{QSize(1920, 1080), QSize(640, 480)};
 
 // An edit window with the real one's two signals; it "edits" nothing.
 class EditWindow : public QWidget {
@@ -190,7 +192,12 @@ void TestScreenshotHelper::everyScreenGetsItsWindow()
         QCOMPARE(facade_.toolBars[i], nullptr);
         const QImage grabbed = window->background.toImage();
         QVERIFY(!grabbed.isNull());
-        QCOMPARE(grabbed.size(), screens[i]->geometry().size() * screens[i]->devicePixelRatio());
+        // The screen's own pixels, also where a fractional scale rounds its
+        // size in points up.
+        QCOMPARE(grabbed.size(), kScreenPixels.value(i));
+        QCOMPARE(window->background.devicePixelRatio(), screens[i]->devicePixelRatio());
+        QCOMPARE(grabbed.pixelColor(grabbed.width() - 1, grabbed.height() - 1).rgb(),
+                 colours.value(i).rgb());
         grabbed.save(artifactsFolder() + QStringLiteral("/screenshothelper-screen%1.png").arg(i));
         // The picture of this screen, not of another one.
         QCOMPARE(grabbed.pixelColor(grabbed.rect().center()).rgb(), colours.value(i).rgb());
@@ -288,8 +295,10 @@ int main(int argc, char** argv)
 {
     // An X server of its own with two screens: another test's window on the
     // shared one could cover a screen whose grab this test reads.
-    testsupport::WindowManagerScope display(QStringLiteral("1920x1080x24"), false,
-                                            QStringLiteral("640x480x24"));
+    const auto spec = [](const QSize& size) {
+        return QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height());
+    };
+    testsupport::WindowManagerScope display(spec(kScreenPixels[0]), false, spec(kScreenPixels[1]));
     if (!display.isReady()) {
         qCritical("FAIL: X server fixture: %s", qPrintable(display.error()));
         return 1;
