@@ -91,6 +91,7 @@ void Context::sendPhotoGallery(const PeerId& peer, const QList<QSharedPointer<Fi
             continue;
         photoGalleryFiles_.insert(file->fileId().value, current->messageId);
         current->files.append(file);
+        current->fileIds.append(file->fileId().value);
     }
     if (!wasPending && !photoGalleryMessages_.isEmpty())
         startPhotoGalleryMessageUploading(photoGalleryMessages_.first());
@@ -109,25 +110,38 @@ void Context::startPhotoGalleryMessageUploading(const QSharedPointer<PhotoGaller
 
 void Context::finishPhotoGallery(qint32 messageId)
 {
-    photoGalleryMessages_.remove(messageId);
+    const QSharedPointer<PhotoGalleryMessage> gallery = photoGalleryMessages_.take(messageId);
+    // Its failed photos wait for a retry; the next gallery goes on meanwhile.
+    if (gallery && !gallery->failedFiles.isEmpty())
+        failedPhotoGalleries_.insert(messageId, gallery);
     if (!photoGalleryMessages_.isEmpty())
         startPhotoGalleryMessageUploading(photoGalleryMessages_.first());
+}
+
+QSharedPointer<Context::PhotoGalleryMessage> Context::photoGallery(qint32 messageId) const
+{
+    if (QSharedPointer<PhotoGalleryMessage> gallery = photoGalleryMessages_.value(messageId))
+        return gallery;
+    return failedPhotoGalleries_.value(messageId);
 }
 
 void Context::dropPhotoGallery(const HistoryBaseMessage* message)
 {
     // Most deletions happen with no album on its way.
-    if (!message || photoGalleryMessages_.isEmpty())
+    if (!message || (photoGalleryMessages_.isEmpty() && failedPhotoGalleries_.isEmpty()))
         return;
     const qint32 messageId = message->id();
-    const QSharedPointer<PhotoGalleryMessage> gallery = photoGalleryMessages_.value(messageId);
+    const QSharedPointer<PhotoGalleryMessage> gallery = photoGallery(messageId);
     if (!gallery)
         return;
-    const QList<QSharedPointer<FileReader>> files = std::exchange(gallery->files, {});
-    for (const QSharedPointer<FileReader>& file : files) {
+    QList<QSharedPointer<FileReader>> files = std::exchange(gallery->files, {});
+    files += std::exchange(gallery->failedFiles, {});
+    for (const QSharedPointer<FileReader>& file : std::as_const(files)) {
         photoGalleryFiles_.remove(file->fileId().value);
         uploadsManager()->cancelUpload(file->fileId().value);
     }
+    if (failedPhotoGalleries_.remove(messageId) > 0)
+        return;
     // Only the running gallery hands over to the next; one still waiting
     // leaves the running one as it is.
     if (photoGalleryMessages_.firstKey() == messageId)
@@ -142,7 +156,7 @@ void Context::onPhotoGalleryUploadProgress(net::Upload* upload)
     const qint32 messageId = photoGalleryFiles_.value(fileId, 0);
     if (messageId == 0)
         return;
-    const QSharedPointer<PhotoGalleryMessage> gallery = photoGalleryMessages_.value(messageId);
+    const QSharedPointer<PhotoGalleryMessage> gallery = photoGallery(messageId);
     if (!gallery)
         return;
     RVPhotoMedia* media = model_->photo(qint64(fileId));
@@ -152,16 +166,27 @@ void Context::onPhotoGalleryUploadProgress(net::Upload* upload)
     const bool finished = upload->isFinished();
     if (finished) {
         photoGalleryFiles_.remove(fileId);
-        gallery->inputFiles.append(upload->inputFile());
+        // In list order: a retried photo finishes after the ones behind it.
+        // The photos before it that are no longer in photoGalleryFiles_ are
+        // the finished ones.
+        const qsizetype place = gallery->fileIds.indexOf(fileId);
+        qsizetype at = 0;
+        for (qsizetype i = 0; i < place; ++i) {
+            if (!photoGalleryFiles_.contains(gallery->fileIds[i]))
+                ++at;
+        }
+        gallery->inputFiles.insert(qMin(at, gallery->inputFiles.size()), upload->inputFile());
         const QSharedPointer<FileReader> reader = upload->reader();
-        gallery->files.removeIf(
-            [&](const QSharedPointer<FileReader>& file) { return file == reader; });
+        const auto same = [&](const QSharedPointer<FileReader>& file) { return file == reader; };
+        gallery->files.removeIf(same);
+        gallery->failedFiles.removeIf(same);
     }
+    const bool complete = gallery->files.isEmpty() && gallery->failedFiles.isEmpty();
     const RVUserAction action(
         finished ? qint32(RVUserAction::Cancel) : qint32(RVUserAction::UploadPhoto),
         appClock()->serverTime());
     model_->forEachMediaMessage(media, [&](HistoryMessage* message) {
-        if (finished && gallery->files.isEmpty()) {
+        if (finished && complete) {
             auto inputMedia = QSharedPointer<tl::TL_inputMediaUploadedPhotoGallery>::create();
             for (const QSharedPointer<tl::TLInputFile>& file : std::as_const(gallery->inputFiles))
                 inputMedia->files.append(file);
@@ -172,8 +197,13 @@ void Context::onPhotoGalleryUploadProgress(net::Upload* upload)
     if (finished) {
         AppLog::instance()->msgv(kLog, AppLog::Info, true, LogNormal,
                                  "onPhotoGalleryUploadProgress() -> upload->finished()");
-        if (gallery->files.isEmpty())
+        if (!photoGalleryMessages_.contains(messageId)) {
+            // A retried photo of a gallery whose turn is over.
+            if (complete)
+                failedPhotoGalleries_.remove(messageId);
+        } else if (gallery->files.isEmpty()) {
             finishPhotoGallery(messageId);
+        }
     }
 }
 
@@ -191,19 +221,23 @@ void Context::onPhotoGalleryUploadFailed(net::Upload* upload)
     model_->forEachMediaMessage(media, [&](HistoryMessage* message) {
         setOwnUploadAction(message, RVUserAction(RVUserAction::Cancel, 0));
     });
-    photoGalleryFiles_.remove(fileId);
-    const QSharedPointer<PhotoGalleryMessage> gallery = photoGalleryMessages_.value(messageId);
-    if (!gallery)
-        return;
-    const QSharedPointer<FileReader> reader = upload->reader();
-    gallery->files.removeIf([&](const QSharedPointer<FileReader>& file) { return file == reader; });
-    if (gallery->files.isEmpty()) {
-        finishPhotoGallery(messageId);
+    const QSharedPointer<PhotoGalleryMessage> gallery = photoGallery(messageId);
+    if (!gallery) {
+        photoGalleryFiles_.remove(fileId);
         return;
     }
-    // A failed upload leaves the ones behind it waiting; the gallery's other
-    // photos go on (cancelling an id held nowhere starts the next waiting
-    // upload and keeps the failed one for a retry).
+    // The photo stays the gallery's: the message is not sent without it, and
+    // a retry of its upload (resending the message) lets it go out whole.
+    const QSharedPointer<FileReader> reader = upload->reader();
+    const auto same = [&](const QSharedPointer<FileReader>& file) { return file == reader; };
+    const bool outstanding = gallery->files.removeIf(same) > 0;
+    if (!gallery->failedFiles.contains(reader))
+        gallery->failedFiles.append(reader);
+    if (outstanding && gallery->files.isEmpty() && photoGalleryMessages_.contains(messageId))
+        finishPhotoGallery(messageId);
+    // A failed upload leaves the ones behind it waiting; the others go on
+    // (cancelling an id held nowhere starts the next waiting upload and
+    // keeps the failed one for a retry).
     uploadsManager()->cancelUpload(0);
 }
 

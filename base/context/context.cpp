@@ -123,6 +123,7 @@ Context::~Context()
     while (!factoryMembers_.empty())
         factoryMembers_.pop_back();
 
+    failedPhotoGalleries_.clear();
     photoGalleryFiles_.clear();
     photoGalleryMessages_.clear();
     fileQueue_.clear();
@@ -361,6 +362,7 @@ void Context::reset()
 
     // Galleries still uploading end with the uploads; the file queue stays.
     photoGalleryMessages_.clear();
+    failedPhotoGalleries_.clear();
     photoGalleryFiles_.clear();
 
     // Lazily made services that exist are emptied, none is made.

@@ -238,8 +238,12 @@ public:
         qint32 messageId = 0;
         // Photos whose uploads have not ended, in list order.
         QList<QSharedPointer<FileReader>> files;
+        // Photos whose uploads failed: the gallery waits for their retry.
+        QList<QSharedPointer<FileReader>> failedFiles;
+        // File ids of every uploaded photo, in list order.
+        QList<quint64> fileIds;
         QList<QSharedPointer<tl::TLPhoto>> photos;
-        // Uploaded files of the photos finished so far, in finishing order.
+        // Uploaded files of the photos finished so far, in list order.
         QList<QSharedPointer<tl::TLInputFile>> inputFiles;
     };
     void sendPhotoGallery(const PeerId& peer, const QList<QSharedPointer<FileReader>>& files);
@@ -250,6 +254,8 @@ public:
     // uploads no more photos; the next gallery starts.
     void dropPhotoGallery(const HistoryBaseMessage* message);
     qsizetype photoGalleryCount() const { return photoGalleryMessages_.size(); }
+    // Galleries whose uploads ended with failed photos, kept for a retry.
+    qsizetype failedPhotoGalleryCount() const { return failedPhotoGalleries_.size(); }
 
     // Profile, business, gallery and organisation photos, and call snapshots
     // (base/contextphotos.cpp): checked, uploaded, then handed to the request
@@ -319,6 +325,7 @@ protected:
     QList<QSharedPointer<FileReader>> fileQueue_;
     QMap<qint32, QSharedPointer<PhotoGalleryMessage>> photoGalleryMessages_;
     QMap<quint64, qint32> photoGalleryFiles_;
+    QMap<qint32, QSharedPointer<PhotoGalleryMessage>> failedPhotoGalleries_;
 
 private:
     // Calls `call` on every member of the set as it was at the start, skipping
@@ -335,6 +342,8 @@ private:
     void sendNextQueuedFile();
     // Drops a gallery that has no photo left to upload; the next one starts.
     void finishPhotoGallery(qint32 messageId);
+    // The gallery of a message, uploading, waiting or kept for a retry.
+    QSharedPointer<PhotoGalleryMessage> photoGallery(qint32 messageId) const;
     // False, after showing `text` with the limit as its %1, for a file at
     // or above the file size limit.
     bool checkFileSize(const FileReader& file, const char* text, bool translated);

@@ -351,6 +351,23 @@ bool ContextController::resendMessage(HistoryMessage* message)
         media->retryUpload();
         return true;
     }
+    // So is every photo of a gallery not uploaded yet; the gallery goes out
+    // once the last of them has.
+    if (!media && message->hasMedia() && message->media()) {
+        bool waiting = false;
+        for (RVMediaData* photo : message->media()->mediaDataList()) {
+            if (!photo)
+                continue;
+            if (context()->isUploadFailed(quint64(photo->id()))) {
+                photo->retryUpload();
+                waiting = true;
+            } else if (photo->isUploading()) {
+                waiting = true;
+            }
+        }
+        if (waiting)
+            return true;
+    }
     History* history = message->history();
     RVPeerData* target = history ? history->peer() : nullptr;
     if (!target || target->isReadOnly())

@@ -178,7 +178,8 @@ public:
     bool linkAt(int x, int y, QSharedPointer<Link>& link) const override;
     void mediaUpdated() override;
     QString typeText() const override;
-    bool hasError() const override { return false; }
+    // A photo whose upload failed.
+    bool hasError() const override;
     bool hasTimeOverlay() const override { return true; }
     bool hasPadding() const override { return false; }
     int layout(int width) override;

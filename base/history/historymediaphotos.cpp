@@ -370,6 +370,13 @@ QString HistoryPhotoGallery::typeText() const
     return HistoryTexts::tr("Photo gallery");
 }
 
+bool HistoryPhotoGallery::hasError() const
+{
+    return std::any_of(tiles_.begin(), tiles_.end(), [](const std::unique_ptr<Tile>& tile) {
+        return tile->media && tile->media->failed();
+    });
+}
+
 RVPhotoMedia* HistoryPhotoGallery::photoAt(int index) const
 {
     if (index < 0 || index >= int(tiles_.size()))

@@ -1,7 +1,7 @@
 // Photos grouped into gallery messages on loopback: the grouping by the
-// configured size, one gallery uploading at a time, the send with the files
-// that finished, failed photos, the size stop, resets, repeated calls, and galleries
-// cancelled or deleted before they went out.
+// configured size, one gallery uploading at a time, the send once every photo
+// is up, failed photos held for a resend, the size stop, resets, repeated
+// calls, and galleries cancelled or deleted before they went out.
 
 #include "filesrig.h"
 
@@ -57,8 +57,11 @@ private slots:
 
     void groups_data();
     void groups();
-    void failedPhotoIsLeftOut();
-    void lastPhotoFailingDropsTheGallery();
+    void failedPhotoHoldsTheGallery();
+    void lastPhotoFailingLetsTheNextGo();
+    void everyPhotoFailing_data();
+    void everyPhotoFailing();
+    void deletedFailedGalleryDropsItsUploads();
     void tooLargePhotoStopsTheWalk();
     void otherFilesArePassedOver();
     void nothingFiled_data();
@@ -180,42 +183,125 @@ void TestPhotoGallery::groups()
     QVERIFY(rig_.context.facade.shown.isEmpty());
 }
 
-void TestPhotoGallery::failedPhotoIsLeftOut()
+// A failed photo is not left out: the gallery shows the failure and waits;
+// resending it uploads that photo and sends the whole gallery in its order.
+void TestPhotoGallery::failedPhotoHoldsTheGallery()
 {
     const QList<Reader> files = photos(3);
     rig_.failInitsOf({files[1]->fileId().value});
     rig_.ctx()->sendPhotoGallery(kFriendPeer, files);
-    QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), 1, kWait);
-    QCOMPARE(sentGalleries().first(),
-             (QList<quint64>{files[0]->fileId().value, files[2]->fileId().value}));
+    HistoryMessage* message = messageOf(files[0]);
+    QVERIFY(message);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.ctx()->failedPhotoGalleryCount(), qsizetype(1), kWait);
+    QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(0));
     QVERIFY(rig_.model()->photo(qint64(files[1]->fileId().value))->failed());
+    QVERIFY(!rig_.model()->photo(qint64(files[0]->fileId().value))->failed());
+    QVERIFY(message->isFailed());
+    QVERIFY(message->isPending());
+    QTest::qWait(300);
+    QVERIFY(rig_.sentMessages().isEmpty());
     // A gallery photo reports no failure box.
+    QVERIFY(rig_.context.facade.shown.isEmpty());
+
+    rig_.failInitsOf({});
+    QVERIFY(rig_.ctx()->controller()->resendMessage(message));
+    QVERIFY(!message->isFailed());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), 1, kWait);
+    QCOMPARE(sentGalleries().first(), idsOf(files));
+    QCOMPARE(rig_.ctx()->failedPhotoGalleryCount(), qsizetype(0));
+    // Each photo went up once; the failed one was announced again.
+    QCOMPARE(rig_.announced().count(files[0]->fileId().value), 1);
+    QCOMPARE(rig_.announced().count(files[2]->fileId().value), 1);
     QVERIFY(rig_.context.facade.shown.isEmpty());
 }
 
-void TestPhotoGallery::lastPhotoFailingDropsTheGallery()
+// The gallery whose last photo failed hands over to the next one, which
+// goes out; a retry of the failed photo then sends the first one too.
+void TestPhotoGallery::lastPhotoFailingLetsTheNextGo()
 {
     const RuntimeConfigScope scope(
         [](crv::config::RuntimeConfig& config) { config.maxImageGallerySize = 2; });
     const QList<Reader> files = photos(3);
     rig_.failInitsOf({files[1]->fileId().value});
     rig_.ctx()->sendPhotoGallery(kFriendPeer, files);
-    // The first gallery goes unsent; the second is sent.
     QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), 1, kWait);
     QCOMPARE(sentGalleries().first(), QList<quint64>{files[2]->fileId().value});
     QCOMPARE(rig_.ctx()->photoGalleryCount(), qsizetype(0));
-    HistoryMessage* dropped = messageOf(files[0]);
-    QVERIFY(dropped);
+    QCOMPARE(rig_.ctx()->failedPhotoGalleryCount(), qsizetype(1));
+    HistoryMessage* held = messageOf(files[0]);
+    QVERIFY(held);
+    QVERIFY(held->isFailed());
 
-    // Retried later, the failed photo uploads and changes nothing.
     rig_.failInitsOf({});
     crv::base::RVMediaData* media = rig_.model()->photo(qint64(files[1]->fileId().value));
     media->retryUpload();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !rig_.context.server().uploadedFile(files[1]->fileId().value).isEmpty(), kWait);
-    QTest::qWait(300);
-    QCOMPARE(rig_.sentMessages().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), 2, kWait);
+    QCOMPARE(sentGalleries().last(), idsOf(files.mid(0, 2)));
+    QCOMPARE(rig_.ctx()->failedPhotoGalleryCount(), qsizetype(0));
+    QVERIFY(!held->isFailed());
     QVERIFY(rig_.context.facade.shown.isEmpty());
+}
+
+void TestPhotoGallery::everyPhotoFailing_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one photo") << 1;
+    QTest::newRow("three photos") << 3;
+}
+
+// An album none of whose photos went up is marked failed, not left on the
+// clock; a resend that fails again keeps it so, one that works sends it.
+void TestPhotoGallery::everyPhotoFailing()
+{
+    QFETCH(int, count);
+    const QList<Reader> files = photos(count);
+    const QList<quint64> ids = idsOf(files);
+    rig_.failInitsOf(QSet<quint64>(ids.begin(), ids.end()));
+    rig_.ctx()->sendPhotoGallery(kFriendPeer, files);
+    HistoryMessage* message = messageOf(files[0]);
+    QVERIFY(message);
+    QVERIFY(!message->isFailed());
+    QTRY_VERIFY_WITH_TIMEOUT(message->isFailed(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.ctx()->failedPhotoGalleryCount(), qsizetype(1), kWait);
+    QCOMPARE(rig_.announced().size(), count);
+
+    QVERIFY(rig_.ctx()->controller()->resendMessage(message));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.announced().size(), 2 * count, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(message->isFailed(), kWait);
+    QCOMPARE(rig_.ctx()->failedPhotoGalleryCount(), qsizetype(1));
+    QVERIFY(rig_.sentMessages().isEmpty());
+
+    rig_.failInitsOf({});
+    QVERIFY(rig_.ctx()->controller()->resendMessage(message));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), 1, kWait);
+    QCOMPARE(sentGalleries().first(), ids);
+    QCOMPARE(rig_.ctx()->failedPhotoGalleryCount(), qsizetype(0));
+    QVERIFY(!message->isFailed());
+    QVERIFY(rig_.context.facade.shown.isEmpty());
+}
+
+// Deleting a failed album forgets its failed uploads: nothing of it is
+// uploaded or sent afterwards.
+void TestPhotoGallery::deletedFailedGalleryDropsItsUploads()
+{
+    const QList<Reader> files = photos(2);
+    rig_.failInitsOf({files[0]->fileId().value});
+    rig_.ctx()->sendPhotoGallery(kFriendPeer, files);
+    HistoryMessage* message = messageOf(files[0]);
+    QVERIFY(message);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.ctx()->failedPhotoGalleryCount(), qsizetype(1), kWait);
+    QVERIFY(rig_.ctx()->isUploadFailed(files[0]->fileId().value));
+
+    rig_.model()->markMessageDeleted(message);
+    QCOMPARE(rig_.ctx()->failedPhotoGalleryCount(), qsizetype(0));
+    QVERIFY(!rig_.ctx()->isUploadFailed(files[0]->fileId().value));
+    rig_.failInitsOf({});
+    rig_.model()->photo(qint64(files[0]->fileId().value))->retryUpload();
+    Reader later = rig_.document(QStringLiteral("after.txt"), "after");
+    rig_.ctx()->sendFile(kFriendPeer, later);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sentMessages().size(), 1, kWait);
+    QCOMPARE(rig_.announced().count(files[0]->fileId().value), 1);
+    QVERIFY(!rig_.mediaOf(*rig_.sentMessages().first())->asInputMediaUploadedPhotoGallery());
 }
 
 void TestPhotoGallery::tooLargePhotoStopsTheWalk()
