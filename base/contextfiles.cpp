@@ -154,6 +154,9 @@ void Context::onUploadFailed(net::Upload* upload)
             setOwnUploadAction(message, RVUserAction(RVUserAction::Cancel, 0));
         });
     }
+    // The uploads waiting behind the failed one go on (cancelling an id held
+    // nowhere starts the next and keeps the failed one for a retry).
+    uploadsManager()->cancelUpload(0);
     sendNextQueuedFile();
     UiFacade::instance()->showError(tr("Upload failed"), QString());
 }

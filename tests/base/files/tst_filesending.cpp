@@ -72,6 +72,7 @@ private slots:
     void queueSendsOneAfterAnother();
     void emptyQueueSendsNothing();
     void failedUploadMovesTheQueueOn();
+    void failedUploadLetsTheWaitingOnesGo();
     void anySentFileMovesTheQueueOn();
     void progressWithoutMediaMovesOnlyTheQueue();
 
@@ -410,6 +411,24 @@ void TestFileSending::failedUploadMovesTheQueueOn()
     rig_.ctx()->sendFileQueue(kFriendPeer, {failing, queued});
     QVERIFY(waitForSends(1));
     QCOMPARE(uploadedFileId(rig_.mediaOf(*rig_.sentMessages().first())), queued->fileId().value);
+    QCOMPARE(rig_.shownTexts(), QStringList{"showError:Upload failed"});
+}
+
+// Files sent one by one wait in the uploads behind each other: a failed one
+// does not hold up those behind it.
+void TestFileSending::failedUploadLetsTheWaitingOnesGo()
+{
+    Reader failing = rig_.document(QStringLiteral("first.txt"), "fails");
+    Reader second = rig_.document(QStringLiteral("second.txt"), "second");
+    Reader third = rig_.document(QStringLiteral("third.txt"), "third");
+    rig_.failInitsOf({failing->fileId().value});
+    for (const Reader& reader : {failing, second, third})
+        rig_.ctx()->sendFile(kFriendPeer, reader);
+    QVERIFY(waitForSends(2));
+    const auto sent = rig_.sentMessages();
+    QCOMPARE(uploadedFileId(rig_.mediaOf(*sent[0])), second->fileId().value);
+    QCOMPARE(uploadedFileId(rig_.mediaOf(*sent[1])), third->fileId().value);
+    QVERIFY(rig_.ctx()->isUploadFailed(failing->fileId().value));
     QCOMPARE(rig_.shownTexts(), QStringList{"showError:Upload failed"});
 }
 
