@@ -353,6 +353,12 @@ void CallWidget::deactivate()
     update();
 }
 
+void CallWidget::onContextReset()
+{
+    peer_ = nullptr;
+    update();
+}
+
 void CallWidget::callStateChanged(CallStates state)
 {
     CallEntity* call = currentcall::call();

@@ -100,6 +100,8 @@ public:
     static bool isMicProblemDialogShown();
 
     void onAvatarPhotoLoaded(quint64 photoId) override;
+    // The model drops its peers: the widget no longer draws the one it had.
+    void onContextReset() override;
     void callStateChanged(CallStates state) override;
     void onParticipantsChanged() override;
     void onParticipantStateChanged(const base::ConferenceCallParticipantPtr& participant) override;

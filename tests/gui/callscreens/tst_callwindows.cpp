@@ -169,6 +169,8 @@ private slots:
     void fullScreenBarHidesOverTallVideo();
     void whiteboardReopensInPlace();
     void whiteboardAboveFullScreenCall();
+    // Last: it empties the organisation's model.
+    void contextResetLeavesNoPeerToDraw();
 
 private:
     // The window manager's stacking order, bottom first.
@@ -700,6 +702,28 @@ void TestCallWindows::whiteboardAboveFullScreenCall()
                              kWait);
     QTRY_VERIFY_WITH_TIMEOUT(board->isActiveWindow() && isAbove(board, call), kWait);
     QVERIFY(call->isFullScreen());
+}
+
+// A floating call window that outlives its call (the facade keeps the call
+// mode while the application is locked) and the reset of the organisation's
+// model, as on signing out from the lock screen: the window's body forgets
+// the peer it drew, and painting it again reads nothing freed.
+void TestCallWindows::contextResetLeavesNoPeerToDraw()
+{
+    rig_.enter(Situation{});
+    crv::UiFacadeImpl* facade = rig_.facade();
+    facade->setCallGuiMode(gm::Floating);
+    QPointer<CallWindow> window = facade->callWindow();
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), kWait);
+    gm::CallWidget* body = window->body();
+    QCOMPARE(body->peer(), rig_.model()->findPeer(PeerId::User, callviewtest::kOther));
+    QVERIFY(body->peer());
+
+    rig_.context()->reset();
+    QVERIFY(window);
+    QCOMPARE(body->peer(), nullptr);
+    QVERIFY(!body->grab().isNull());
 }
 
 int main(int argc, char** argv)
