@@ -241,6 +241,9 @@ void RVDocumentMediaVideo::readLocalAttributes()
     width_ = attributes.width;
     height_ = attributes.height;
     duration_ = qint32(double(attributes.duration) / 1000.0 + 0.5);
+    // A file without pictures (sound only) keeps the row face.
+    if (attributes.preview.isNull())
+        return;
     QPixmap frame = QPixmap::fromImage(attributes.preview);
     if (frame.width() > kThumbnailSide || frame.height() > kThumbnailSide)
         frame = frame.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio,

@@ -100,6 +100,7 @@ private slots:
     void videoAttributesFromFile();
     void videoThumbnailSize_data();
     void videoThumbnailSize();
+    void soundOnlyVideoHasNoThumbnail();
     void audioDurationFromFile();
     void missingFileLeavesAttributes();
     void conversions();
@@ -127,6 +128,7 @@ void TestDocumentMedia::initTestCase()
     QVERIFY(makeMedia(testPicture("200x100", 1.5, 1000) + h264(), clip("1500.mp4")));
     QVERIFY(makeMedia(testPicture("640x480", 0.2) + h264(), clip("640x480.mp4")));
     QVERIFY(makeMedia(testTone(1.999), clip("1999.wav")));
+    QVERIFY(makeMedia(testTone(2.0) + QStringList{"-c:a", "libopus"}, clip("tone.mkv")));
 }
 
 void TestDocumentMedia::kindByMime_data()
@@ -309,6 +311,23 @@ void TestDocumentMedia::videoThumbnailSize()
     QVERIFY(thumbnail);
     QCOMPARE(QSize(thumbnail->width(), thumbnail->height()), size);
     QCOMPARE(thumbnail->location().organizationId, 7);
+}
+
+// A Matroska file with sound only is a video by its type: it gets the
+// duration, but no empty picture as its thumbnail.
+void TestDocumentMedia::soundOnlyVideoHasNoThumbnail()
+{
+    const quint64 id = ++nextId_;
+    context_->dataCache()->setLocation(id, clip(QStringLiteral("tone.mkv")));
+    std::unique_ptr<RVDocumentMedia> media(RVDocumentMedia::create(
+        *documentOf(id, QStringLiteral("video/x-matroska")), context_->model()));
+    QCOMPARE(media->kind(), int(RVDocumentMedia::Video));
+    auto* clipMedia = static_cast<RVDocumentMediaVideo*>(media.get());
+    QCOMPARE(clipMedia->duration(), 2);
+    QCOMPARE(clipMedia->width(), 0);
+    QVERIFY(!media->thumbnail());
+    clipMedia->onLoaded();
+    QVERIFY(!media->thumbnail());
 }
 
 void TestDocumentMedia::audioDurationFromFile()
