@@ -204,6 +204,9 @@ struct DemoChat {
     QString anonymousToken;  // a private one's invitation token; empty: none issued
     bool suspended = false;  // an anonymous group its owner suspended
     bool deleted = false;    // an anonymous group its owner deleted
+    // The seeded anonymous group's members who are no accounts, by identity;
+    // its accounts are in it under their own identities.
+    QList<qint64> guestIdentities;
     // The accounts removed from a group by another member, each with the
     // id of the message that told it; until it is back or deletes the
     // group it still reads what came up to there.
@@ -1441,8 +1444,9 @@ void DemoWorldState::generate(qint32 now, const DemoMedia& media)
     anonymous.id = qint32(kAnonymousChatId);
     anonymous.viewers = everyone;
     anonymous.title = QStringLiteral("Idea Box");
-    anonymous.memberCount = 2 + qint32(viewers.size());
-    QList<qint64> identities = {kHeron, kLynx};
+    anonymous.guestIdentities = {kHeron, kLynx};
+    anonymous.memberCount = qint32(anonymous.guestIdentities.size() + viewers.size());
+    QList<qint64> identities = anonymous.guestIdentities;
     for (const Viewer& v : std::as_const(viewers))
         identities.append(v.anonymousId);
     fill(anonymous, 20, 5400, 3 * 3600, 4, [&identities](DemoMessage& m, quint32 n) {
@@ -5780,22 +5784,33 @@ Vector<tl::anonymous::TLAnonymousConversationParticipant> DemoWorldState::anonym
     const DemoChat& chat, int viewer) const
 {
     Vector<tl::anonymous::TLAnonymousConversationParticipant> out;
-    for (auto it = chat.identities.cbegin(); it != chat.identities.cend(); ++it) {
-        if (chat.deleted || !chat.viewers.contains(it.key()))
-            continue;
-        const TLlong id(quint64(it.value()));
+    if (chat.deleted)
+        return out;
+    const auto add = [&chat, &out](qint64 identity, bool self) {
+        const TLlong id{quint64(identity)};
         QSharedPointer<tl::TLAnonymousParticipantId> who;
-        if (it.key() == viewer)
+        if (self)
             who = QSharedPointer<tl::TL_anonymousParticipantIdSelf>::create(id);
         else
             who = QSharedPointer<tl::TL_anonymousParticipantId>::create(id);
         QSharedPointer<tl::TLRole> role;
-        if (it.value() == chat.ownerIdentity)
+        if (chat.ownerIdentity != 0 && identity == chat.ownerIdentity)
             role = QSharedPointer<tl::TL_roleCreator>::create();
         else
             role = QSharedPointer<tl::TL_roleRegular>::create();
         out.append(
             QSharedPointer<tl::anonymous::TL_anonymousConversationParticipant>::create(who, role));
+    };
+    for (const qint64 identity : chat.guestIdentities)
+        add(identity, false);
+    // The seeded group's accounts are in it under their own identities.
+    for (const int w : chat.viewers) {
+        if (!chat.identities.contains(w))
+            add(viewers.at(w).anonymousId, w == viewer);
+    }
+    for (auto it = chat.identities.cbegin(); it != chat.identities.cend(); ++it) {
+        if (chat.viewers.contains(it.key()))
+            add(it.value(), it.key() == viewer);
     }
     return out;
 }
@@ -5941,7 +5956,7 @@ Response DemoWorldState::joinAnonymous(DemoChat& chat, const TLstring& name, int
     chat.identities.insert(viewer, identity);
     chat.identityNames.insert(identity, shown);
     chat.viewers.append(viewer);
-    chat.memberCount = qint32(chat.viewers.size());
+    chat.memberCount = qint32(chat.guestIdentities.size() + chat.viewers.size());
     ++chat.version;
     Response response = resultResponse(tl::RVL_void());
     pushAnonymousMembers(chat, viewer, response, true);
@@ -5985,7 +6000,7 @@ Response DemoWorldState::leaveAnonymous(DemoChat& chat, int viewer)
         QSharedPointer<tl::TL_anonymousParticipantId>::create(TLlong(quint64(identity))),
         QSharedPointer<tl::TL_roleRegular>::create()));
     chat.viewers.removeAll(viewer);
-    chat.memberCount = qint32(chat.viewers.size());
+    chat.memberCount = qint32(chat.guestIdentities.size() + chat.viewers.size());
     ++chat.version;
     pushAnonymousMembers(chat, -1, response, false);
     // Its message reaches the members who stay, under the identity that left.
@@ -6058,7 +6073,7 @@ Response DemoWorldState::removeAnonymous(
             leaving, TLint(chat.version)));
     for (int member : std::as_const(removed))
         chat.viewers.removeAll(member);
-    chat.memberCount = qint32(chat.viewers.size());
+    chat.memberCount = qint32(chat.guestIdentities.size() + chat.viewers.size());
     pushAnonymousMembers(chat, -1, response, false);
     return response;
 }

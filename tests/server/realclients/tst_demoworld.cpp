@@ -666,6 +666,8 @@ private slots:
     void meetingAnsweredThenCalledOff();
     void meetingsFoundByTitle();
     void listedChannelJoinedAndLeft();
+    void seededAnonymousGroupListsItsMembers_data();
+    void seededAnonymousGroupListsItsMembers();
     void anonymousGroupOfItsCreator();
     void anonymousGroupJoinedByLink_data();
     void anonymousGroupJoinedByLink();
@@ -5528,6 +5530,74 @@ void TestDemoWorld::listedChannelJoinedAndLeft()
             tl::core::TLBool(false)),
         token(kAccountA));
     QVERIFY(office->done && office->failed);
+}
+
+void TestDemoWorld::seededAnonymousGroupListsItsMembers_data()
+{
+    QTest::addColumn<qint32>("account");
+    QTest::addColumn<qint64>("own");
+    QTest::newRow("first account") << kAccountA << qint64(9001);
+    QTest::newRow("second account") << kAccountB << qint64(9002);
+}
+
+// The seeded anonymous group lists as many members as its count says, the
+// same for both accounts: the two colleagues' identities and the accounts'
+// own, each named, the viewer's as itself and nobody as its owner. Its
+// history's authors are among them.
+void TestDemoWorld::seededAnonymousGroupListsItsMembers()
+{
+    QFETCH(qint32, account);
+    QFETCH(qint64, own);
+    const auto peer = QSharedPointer<tl::TL_inputPeerAnonymousChat>::create(TLlong(501));
+    auto full = client(account).call<tl::conversation::TLConversationFull>(
+        QSharedPointer<tl::conversation::TLPGetFullConversation>::create(peer, TLint(0)),
+        token(account));
+    QVERIFY(full->answer);
+    const auto* info = full->answer->asConversationFullAnonymousChat();
+    QVERIFY(info);
+    const auto* record = info->basicInfo->asAnonymousChatGroupPrivate();
+    QVERIFY(record);
+    QCOMPARE(textOf(record->title), QStringLiteral("Idea Box"));
+    QVERIFY(record->role->asRoleRegular());
+
+    QMap<qint64, QString> names;
+    for (const auto& user : info->users) {
+        if (const auto* self = user->asAnonymousUserSelf())
+            names.insert(qint64(self->id().value), textOf(self->name()));
+        else if (const auto* other = user->asAnonymousUser())
+            names.insert(qint64(other->id().value), textOf(other->name()));
+    }
+    QMap<qint64, QString> members;
+    QList<qint64> selves;
+    for (const auto& entry : info->participants) {
+        const auto* member = entry ? entry->asAnonymousConversationParticipant() : nullptr;
+        QVERIFY(member && member->participantId && member->role);
+        QVERIFY(member->role->asRoleRegular());
+        const qint64 id = qint64(member->participantId->anonUserId.value);
+        QVERIFY(!members.contains(id));
+        members.insert(id, names.value(id));
+        if (member->participantId->asAnonymousParticipantIdSelf())
+            selves.append(id);
+    }
+    const QMap<qint64, QString> expected = {{9001, QStringLiteral("Blue Fox")},
+                                            {9002, QStringLiteral("Green Owl")},
+                                            {9101, QStringLiteral("Quiet Heron")},
+                                            {9102, QStringLiteral("Red Lynx")}};
+    QCOMPARE(members, expected);
+    QCOMPARE(qsizetype(record->participantsCount.value), members.size());
+    QCOMPARE(selves, QList<qint64>{own});
+
+    auto page = client(account).call<tl::messages::TLMessages>(
+        QSharedPointer<tl::messages::TLPGetHistory>::create(peer, TLint(0), TLint(100)),
+        token(account));
+    QVERIFY(page->answer);
+    const QList<const tl::TL_message*> messages = messagesOf(*page->answer);
+    QCOMPARE(messages.size(), 20);
+    for (const auto* message : messages) {
+        const auto* author = message->fromId->asSenderIdAnonymousUser();
+        QVERIFY(author);
+        QVERIFY(members.contains(qint64(author->anonUserId.value)));
+    }
 }
 
 // A new anonymous group is its creator's alone, the creator in it under the
