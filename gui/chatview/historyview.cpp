@@ -1091,10 +1091,10 @@ void HistoryView::onGiphyItemSelected(tuint64 id)
 
 void HistoryView::navigationKeyHandler(int key)
 {
-    QScrollBar* bar = scrollArea_->verticalScrollBar();
-    const auto act = [this, bar](QAbstractSlider::SliderAction action) {
-        if (bar->maximum() > bar->minimum())
-            bar->triggerAction(action);
+    // Shows the overlay bar too: a key press may scroll with the pointer
+    // elsewhere.
+    const auto act = [this](QAbstractSlider::SliderAction action) {
+        scrollArea_->triggerScrollAction(action);
     };
     switch (key) {
         case Qt::Key_Home:
