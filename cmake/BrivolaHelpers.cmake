@@ -89,6 +89,17 @@ function(brivola_add_tests)
   endif()
 endfunction()
 
+# Runs a Qt Test program of the X11 list once more, as <target>_scaled, on a
+# screen scaled by a fractional factor (1.5).
+function(brivola_add_scaled_run target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  add_test(NAME ${target}_scaled COMMAND ${BRIVOLA_OWN_DISPLAY} "$<TARGET_FILE:${target}>")
+  set_property(TEST ${target}_scaled PROPERTY SKIP_REGULAR_EXPRESSION "${BRIVOLA_QTEST_SKIP_REGEX}")
+  set_tests_properties(${target}_scaled PROPERTIES LABELS "x11" ENVIRONMENT "QT_SCALE_FACTOR=1.5")
+endfunction()
+
 # Registers the Qt Test program `name` (made by brivola_add_tests with
 # OWN_REGISTRATION) to run in a network namespace of its own
 # (tests/support/netnsrun.sh), where it starts a private media server, on the
