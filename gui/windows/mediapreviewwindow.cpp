@@ -476,19 +476,24 @@ void MediaPreviewWindow::loadItem(int messageId, int galleryIndex)
             break;
     }
     messageId_ = messageId;
-    const bool gallery = type == base::HistoryMedia::PhotoGallery;
-    const int last = media ? int(media->mediaDataList().size()) - 1 : 0;
-    previousArea_.visible =
-        !(history_->isMediaLoaded(kind_) && history_->firstMediaId(kind_) == messageId &&
-          !(gallery && galleryIndex > 0));
-    nextArea_.visible =
-        !(history_->lastMediaId(kind_) == messageId && !(gallery && galleryIndex < last));
+    updateArrows(media);
     base::RVSender* sender = message->sender();
     senderButton_->setText(sender ? sender->name() : tr("Unknown"));
     dateButton_->setText(QLocale::system().toString(QDateTime::fromSecsSinceEpoch(message->date()),
                                                     QStringLiteral("dd.MM.yy 'at' hh:mm:ss")));
     updateLayout();
     update();
+}
+
+void MediaPreviewWindow::updateArrows(base::HistoryMedia* media)
+{
+    const bool gallery = media && media->type() == base::HistoryMedia::PhotoGallery;
+    const int last = media ? int(media->mediaDataList().size()) - 1 : 0;
+    previousArea_.visible =
+        !(history_->isMediaLoaded(kind_) && history_->firstMediaId(kind_) == messageId_ &&
+          !(gallery && galleryIndex_ > 0));
+    nextArea_.visible =
+        !(history_->lastMediaId(kind_) == messageId_ && !(gallery && galleryIndex_ < last));
 }
 
 void MediaPreviewWindow::showPrevious()
@@ -745,8 +750,17 @@ void MediaPreviewWindow::onHistoryItemUpdated(base::HistoryItem*)
 
 void MediaPreviewWindow::onMessageDeleted(base::HistoryBaseMessage* message)
 {
-    if (!message || !history_ || message->history() != history_ || message->id() != messageId_)
+    if (!message || !history_ || message->history() != history_)
         return;
+    if (message->id() != messageId_) {
+        // Another entry may have left the list: the counter and the arrows
+        // follow what is left.
+        if (base::HistoryMessage* shown = findMessage(messageId_)) {
+            updateArrows(shown->media());
+            updateCounter(0);
+        }
+        return;
+    }
     // The model has already dropped the message's media: the shown item is
     // forgotten without being touched, and its video no longer plays.
     const bool hadDocument = document_ != nullptr;

@@ -171,6 +171,7 @@ private:
 
     void reset();
     void loadItem(int messageId, int galleryIndex);
+    void updateArrows(base::HistoryMedia* media);
     void updateCounter(int delta);
     void updateLayout();
     void loadDocumentThumbnail(base::RVMediaData* media);

@@ -152,6 +152,7 @@ private slots:
     void rotatedVideoShowsUpright();
     void gifDownloadsAndPlaysByItself();
     void deletedItemIsLetGo();
+    void otherDeletedEntriesRecount();
     void facadeShowsAndReportsThePreview();
 
 private:
@@ -935,6 +936,33 @@ void TestMediaPreview::deletedItemIsLetGo()
     QVERIFY(near(shot.pixelColor(window_->width() / 2, window_->height() / 2), kBackdrop));
     QTest::keyClick(window_.get(), Qt::Key_Escape);
     QVERIFY(!window_->isVisible());
+}
+
+// Other photos of the chat deleted while one is shown: the counter and the
+// arrows follow the list that is left, and the shown photo stays.
+void TestMediaPreview::otherDeletedEntriesRecount()
+{
+    photoMessage(241);
+    HistoryMessage* middle = photoMessage(242);
+    photoMessage(243);
+    rig_.history->setMediaLoaded(kPhotos, true);
+    QVERIFY(show(middle));
+    QCOMPARE(window_->title(), QStringLiteral("Photo 2 of 3"));
+    QVERIFY(window_->previousArea().visible);
+    QVERIFY(window_->nextArea().visible);
+
+    rig_.context()->model()->deleteMessage({rig_.history->peerId(), 241});
+    QCOMPARE(window_->messageId(), 242);
+    QCOMPARE(window_->title(), QStringLiteral("Photo 1 of 2"));
+    QVERIFY(!window_->previousArea().visible);
+    QVERIFY(window_->nextArea().visible);
+
+    rig_.context()->model()->deleteMessage({rig_.history->peerId(), 243});
+    QCOMPARE(window_->title(), QStringLiteral("Photo 1 of 1"));
+    QVERIFY(!window_->previousArea().visible);
+    QVERIFY(!window_->nextArea().visible);
+    QCOMPARE(window_->photoMedia(), photoOf(middle, 0));
+    QVERIFY(!window_->senderButton()->text().isEmpty());
 }
 
 // A GIF of the chat: the file comes from the web, the preview takes its
