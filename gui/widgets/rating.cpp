@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace crv::gui {
@@ -181,7 +182,8 @@ void Rating::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(flags_ & Interactive) || !hovering_ || width() <= 0)
         return;
-    const int x = event->position().toPoint().x();
+    // A drag keeps reporting past the widget's ends: the pick stays on the stars.
+    const int x = std::clamp(event->position().toPoint().x(), 0, width() - 1);
     const float r = float(x * starCount_) / float(width());
     hoverValue_ = step_ > 0.0f ? float(int(r / step_) + 1) * step_ : r;
     update();

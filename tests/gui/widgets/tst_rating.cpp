@@ -147,6 +147,38 @@ private slots:
                                             qRound((5 - value) * rating->starArea().width() / 5));
     }
 
+    void dragPastTheEnds_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<float>("value");
+        QTest::newRow("just left") << -20 << 0.5f;
+        QTest::newRow("far left") << -400 << 0.5f;
+        QTest::newRow("just right") << 170 << 5.0f;
+        QTest::newRow("far right") << 600 << 5.0f;
+    }
+
+    // A press on the stars keeps the pointer's moves while the button is
+    // down, also outside the widget: the pick stays within the stars.
+    void dragPastTheEnds()
+    {
+        QFETCH(int, x);
+        QFETCH(float, value);
+        auto rating = makeRating(Rating::Interactive);
+        rating->setStep(0.5f);
+        rating->resize(150, 24);
+        guitest::sendEnter(rating.get());
+        moveTo(rating.get(), 75);
+        const QPointF point(x, 12);
+        QMouseEvent drag(QEvent::MouseMove, point, rating->mapToGlobal(point), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(rating.get(), &drag);
+        QCOMPARE(rating->hoverValue(), value);
+        QMouseEvent release(QEvent::MouseButtonRelease, point, rating->mapToGlobal(point),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(rating.get(), &release);
+        QCOMPARE(rating->value(), value);
+    }
+
     void releaseWithoutHovering()
     {
         auto rating = makeRating(Rating::Interactive);
