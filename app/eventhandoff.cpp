@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include "app/core/applog.h"
 #include "app/core/textutils.h"
@@ -99,16 +98,21 @@ bool openWebCalendarEvent(const QString& title, const QString& details, const QD
     const QString base = config::webCalendarUrl();
     if (base.isEmpty())
         return false;
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("action"), QStringLiteral("TEMPLATE"));
-    query.addQueryItem(QStringLiteral("text"), title);
+    // Each value fully encoded: a "+" left as it is reads as a blank to the
+    // web page, and "&", "#" or "=" would cut the text or add fields.
+    QStringList items;
+    const auto add = [&items](const char* key, const QString& value) {
+        items << QLatin1String(key) + QLatin1Char('=') +
+                     QString::fromLatin1(QUrl::toPercentEncoding(value, "/:"));
+    };
+    add("action", QStringLiteral("TEMPLATE"));
+    add("text", title);
     if (!details.isEmpty())
-        query.addQueryItem(QStringLiteral("details"), details);
-    query.addQueryItem(QStringLiteral("dates"), formatDateTime(start.toUTC(), kDateFormat) +
-                                                    QLatin1Char('/') +
-                                                    formatDateTime(end.toUTC(), kDateFormat));
+        add("details", details);
+    add("dates", formatDateTime(start.toUTC(), kDateFormat) + QLatin1Char('/') +
+                     formatDateTime(end.toUTC(), kDateFormat));
     QUrl url(base + QStringLiteral("/calendar/render"));
-    url.setQuery(query);
+    url.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
     return QDesktopServices::openUrl(url);
 }
 

@@ -249,17 +249,26 @@ void TestEventHandoff::mailDraft()
 
 void TestEventHandoff::webCalendar_data()
 {
+    QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("details");
     QTest::addColumn<int>("minutes");  // end after start
     QTest::addColumn<bool>("opened");
-    QTest::newRow("with details") << "Agenda & notes" << 60 << true;
-    QTest::newRow("no details") << "" << 60 << true;
-    QTest::newRow("end equals start") << "" << 0 << true;
-    QTest::newRow("end before start") << "x" << -1 << false;
+    QTest::newRow("with details") << "Weekly"
+                                  << "Agenda & notes" << 60 << true;
+    QTest::newRow("no details") << "Weekly"
+                                << "" << 60 << true;
+    QTest::newRow("end equals start") << "Weekly"
+                                      << "" << 0 << true;
+    QTest::newRow("end before start") << "Weekly"
+                                      << "x" << -1 << false;
+    QTest::newRow("signs in the texts")
+        << "C++ Q&A #2 = 50%"
+        << "https://links.localhost/3/joinmeeting/a+b?x=1&y=2\nnext" << 60 << true;
 }
 
 void TestEventHandoff::webCalendar()
 {
+    QFETCH(QString, title);
     QFETCH(QString, details);
     QFETCH(int, minutes);
     QFETCH(bool, opened);
@@ -267,7 +276,7 @@ void TestEventHandoff::webCalendar()
     // 11:30 at UTC+2 is 09:30 UTC.
     const QDateTime start(QDate(2024, 5, 1), QTime(11, 30), QTimeZone(2 * 3600));
     const QDateTime end = start.addSecs(minutes * 60);
-    QCOMPARE(system::openWebCalendarEvent(QStringLiteral("Weekly"), details, start, end), opened);
+    QCOMPARE(system::openWebCalendarEvent(title, details, start, end), opened);
     if (!opened) {
         QVERIFY(recorder_.opened.isEmpty());
         return;
@@ -286,7 +295,10 @@ void TestEventHandoff::webCalendar()
                                      : QStringList{"action", "text", "details", "dates"};
     QCOMPARE(keys, expected);
     QCOMPARE(query.queryItemValue(QStringLiteral("action")), QStringLiteral("TEMPLATE"));
-    QCOMPARE(query.queryItemValue(QStringLiteral("text")), QStringLiteral("Weekly"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded), title);
+    // The web page reads a bare "+" as a blank.
+    QVERIFY2(!url.query(QUrl::FullyEncoded).contains(QLatin1Char('+')),
+             qPrintable(url.query(QUrl::FullyEncoded)));
     QCOMPARE(query.queryItemValue(QStringLiteral("details"), QUrl::FullyDecoded), details);
     QCOMPARE(query.queryItemValue(QStringLiteral("dates"), QUrl::FullyDecoded),
              minutes ? QStringLiteral("20240501T093000Z/20240501T103000Z")
