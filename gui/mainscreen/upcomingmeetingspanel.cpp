@@ -63,6 +63,9 @@ UpcomingMeetingsPanel::UpcomingMeetingsPanel(QWidget* parent, base::Context* con
             &UpcomingMeetingsPanel::refreshVisibility);
     connect(meetings_, &QAbstractItemModel::layoutChanged, this,
             &UpcomingMeetingsPanel::refreshVisibility);
+    // A reset of the context's data empties the list without removing rows.
+    connect(meetings_, &QAbstractItemModel::modelReset, this,
+            &UpcomingMeetingsPanel::refreshVisibility);
     list_->setModel(meetings_);
     repaintTimer_.setInterval(kRepaintMs);
     repaintTimer_.setSingleShot(false);
@@ -70,7 +73,12 @@ UpcomingMeetingsPanel::UpcomingMeetingsPanel(QWidget* parent, base::Context* con
     refreshVisibility();
 }
 
-UpcomingMeetingsPanel::~UpcomingMeetingsPanel() = default;
+UpcomingMeetingsPanel::~UpcomingMeetingsPanel()
+{
+    // The meetings list, a child, announces a reset when it is deleted,
+    // after this panel's own part is gone.
+    disconnect(meetings_, nullptr, this, nullptr);
+}
 
 void UpcomingMeetingsPanel::setDate(const QDate& day)
 {

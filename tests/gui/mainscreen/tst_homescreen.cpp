@@ -112,6 +112,7 @@ private slots:
     void upcomingMoreMenuOfAnotherOrganiser();
     void upcomingMoreMenuStaysInWindow_data();
     void upcomingMoreMenuStaysInWindow();
+    void upcomingEmptyAgainAfterReset();
 
 private:
     HomeScreen* home() const
@@ -614,6 +615,25 @@ void TestHomeScreen::upcomingMoreMenuStaysInWindow()
     const QPointer<crv::gui::ContextMenu> shown(menu);
     menu->close();
     QTRY_VERIFY_WITH_TIMEOUT(!shown, kWait);
+}
+
+// A reset of the community's data empties the list at once: the empty state
+// comes back and the repaint timer stops.
+void TestHomeScreen::upcomingEmptyAgainAfterReset()
+{
+    UpcomingMeetingsPanel* panel = home()->upcomingPanel();
+    QVERIFY(panel);
+    QVERIFY(addTodaysMeeting(990, qint32(rig_.selfId()), QStringLiteral("Standup"), true));
+    QVERIFY(panel->meetings()->rowCount() > 0);
+    QVERIFY(panel->listView()->isVisible());
+    QVERIFY(panel->repaintTimer().isActive());
+
+    rig_.context()->reset();
+    QCOMPARE(panel->meetings()->rowCount(), 0);
+    QVERIFY(panel->emptyLabel()->isVisible());
+    QVERIFY(panel->scheduleButton()->isVisible());
+    QVERIFY(!panel->listView()->isVisible());
+    QVERIFY(!panel->repaintTimer().isActive());
 }
 
 int main(int argc, char** argv)
