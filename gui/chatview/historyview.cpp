@@ -299,6 +299,12 @@ void HistoryView::setPeer(base::RVPeerData* peer)
         const QSignalBlocker blocker(input_);
         input_->clear();
     }
+    // The inline query went with the text, unheard: its results must not
+    // stay over the next conversation.
+    if (!giphyBrowser_->isHidden()) {
+        giphyBrowser_->stopAnimation();
+        giphyBrowser_->hide();
+    }
     // Animations and a video of the conversation left stop with it.
     if (mmedia::Player::exists()) {
         mmedia::Player* player = mmedia::Player::instance();
@@ -546,6 +552,23 @@ void HistoryView::showChildren()
     updateJoinCallButton();
     scrollArea_->show();
     updateToBottomButton();
+}
+
+// The screen raises the view it shows, also after a popup of the view
+// opened (an inline query of a loaded draft opens the GIF browser): the
+// popups float over the screen and go back above the view.
+bool HistoryView::event(QEvent* event)
+{
+    const bool handled = AbstractView::event(event);
+    if (event->type() == QEvent::ZOrderChange && parentWidget() &&
+        parentWidget() == screenWidget()) {
+        for (QWidget* popup :
+             std::initializer_list<QWidget*>{emojiSelector_, giphyBrowser_, attachmentsMenu_}) {
+            if (popup && !popup->isHidden())
+                popup->raise();
+        }
+    }
+    return handled;
 }
 
 void HistoryView::paintEvent(QPaintEvent*)

@@ -152,6 +152,7 @@ public slots:
     void onSelectionChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void showChildren() override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -196,9 +197,9 @@ private:
     ChatMembersSelector* membersSelector_;
     MessageInput* input_;
     ConferenceCallsMenu* conferenceMenu_;
-    AttachmentsMenu* attachmentsMenu_;
-    EmojiSelector* emojiSelector_;
-    GiphyBrowser* giphyBrowser_;
+    AttachmentsMenu* attachmentsMenu_ = nullptr;
+    EmojiSelector* emojiSelector_ = nullptr;
+    GiphyBrowser* giphyBrowser_ = nullptr;
     AutocompleteList* autocomplete_;
     FlatButton* actionButton_;
     FlatButton* joinCallButton_;

@@ -186,6 +186,8 @@ private slots:
     void tilesMadeForDeviceRatio();
     void browserChoiceClearsTheComposer();
     void pickerChoiceKeepsTheComposer();
+    void escapeThenQueryChangeOpensAgain();
+    void otherConversationClosesTheBrowser();
 
 private:
     GifEntry entry(const QString& id) const
@@ -247,6 +249,14 @@ private:
     static qint64 idOf(const QString& giphyId)
     {
         return crv::base::RVGiphyMedia::mediaIdOf(giphyId);
+    }
+    // What the screen shows at the widget's centre belongs to it.
+    static bool onTop(QWidget* widget)
+    {
+        QWidget* screen = widget->parentWidget();
+        const QPoint centre = widget->geometry().center();
+        QWidget* shown = screen ? screen->childAt(centre) : nullptr;
+        return shown && (shown == widget || widget->isAncestorOf(shown));
     }
     GiphyItem* tile(GiphyBrowserContent* grid, int index) const
     {
@@ -713,6 +723,62 @@ void TestGifBrowser::pickerChoiceKeepsTheComposer()
     QTRY_VERIFY_WITH_TIMEOUT(picker->isHidden(), kWait);
     QCOMPARE(input()->text(), QStringLiteral("keep this"));
     QTRY_VERIFY_WITH_TIMEOUT(confirmedGif(QStringLiteral("e0")), kWait);
+}
+
+// Escape closes the browser and leaves the query typed; typing on in it
+// opens the browser again with the new words.
+void TestGifBrowser::escapeThenQueryChangeOpensAgain()
+{
+    gifs_->setResults(false, QStringLiteral("ca"), entries(QStringLiteral("a"), 1));
+    gifs_->setResults(false, QStringLiteral("cat"), entries(QStringLiteral("c"), 2));
+    QVERIFY(openBrowser(QStringLiteral("@gif ca")));
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 1, kWait);
+    QTest::keyClick(input()->textField(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->isHidden(), kWait);
+    QCOMPARE(input()->text(), QStringLiteral("@gif ca"));
+    // The conversation stays open.
+    QCOMPARE(rig_.view()->history(), history_);
+
+    // Also after a visit to another conversation.
+    QVERIFY(rig_.openAndSettle(rig_.friendWith(2)));
+    QVERIFY(rig_.openAndSettle(history_->peer()) == history_);
+    QCOMPARE(input()->text(), QStringLiteral("@gif ca"));
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->isVisible() && browser()->isAnimationStopped(), kWait);
+    QVERIFY(onTop(browser()));
+    QTest::keyClick(input()->textField(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->isHidden(), kWait);
+
+    type(QStringLiteral("t"));
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->isVisible() && browser()->isAnimationStopped(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 2, kWait);
+    QCOMPARE(tileIds(content()).first(), idOf(QStringLiteral("c0")));
+}
+
+// The browser belongs to the conversation whose composer holds the query:
+// another conversation closes it at once, and the query kept in the first
+// one's draft opens it again on the way back.
+void TestGifBrowser::otherConversationClosesTheBrowser()
+{
+    gifs_->setResults(false, QStringLiteral("ca"), entries(QStringLiteral("a"), 1));
+    gifs_->setResults(false, QStringLiteral("cat"), entries(QStringLiteral("c"), 2));
+    type(QStringLiteral("@gif ca"));
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->isVisible() && browser()->isAnimationStopped(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 1, kWait);
+
+    crv::base::History* other = rig_.openAndSettle(rig_.friendWith(2));
+    QVERIFY(other);
+    QVERIFY(browser()->isHidden());
+    QVERIFY(input()->text().isEmpty());
+
+    QVERIFY(rig_.openAndSettle(history_->peer()) == history_);
+    QCOMPARE(input()->text(), QStringLiteral("@gif ca"));
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->isVisible() && browser()->isAnimationStopped(), kWait);
+    // Over the conversation, not under it.
+    QVERIFY(onTop(browser()));
+    type(QStringLiteral("t"));
+    QTRY_COMPARE_WITH_TIMEOUT(content()->count(), 2, kWait);
+    QCOMPARE(tileIds(content()).first(), idOf(QStringLiteral("c0")));
+    QVERIFY(browser()->isVisible());
 }
 
 int main(int argc, char** argv)
