@@ -733,14 +733,24 @@ void HistoryView::onPeerUpdated(base::RVPeerData* peer, int flags)
         // A role that no longer lets the user post takes the draft along:
         // nothing could send or clear it, yet the list would keep showing it.
         const base::RVConversationPeer* conversation = peer_->toConversationPeer();
-        if (readOnly_ && history_ && history_->draft() &&
-            (peer_->isChannel() || (conversation && conversation->isNotJoined()))) {
-            history_->setDraft(nullptr);
-            // The server may hold it although its copy has not come back yet.
-            if (base::Context* ctx = context())
-                ctx->historiesManager()->saveDraft(history_);
+        const bool byRole = peer_->isChannel() || (conversation && conversation->isNotJoined());
+        if (readOnly_ && history_ && byRole) {
+            if (history_->draft()) {
+                history_->setDraft(nullptr);
+                // The server may hold it although its copy has not come back
+                // yet.
+                if (base::Context* ctx = context())
+                    ctx->historiesManager()->saveDraft(history_);
+            }
+        } else if (readOnly_ && history_) {
+            // A stopped bot or a blocked user may take messages again: what
+            // was typed stays the draft, as the list shows it.
+            history_->setDraftText(input_->text());
         }
         input_->clear();
+        // Writable again: the composer shows the draft it kept.
+        if (!readOnly_ && history_ && history_->draft())
+            input_->setText(history_->draft()->text());
         input_->setVisible(!readOnly_);
         // Joined (by an invitation link, say): the newest page the history
         // got as an outsider is asked for again.

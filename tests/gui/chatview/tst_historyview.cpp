@@ -18,6 +18,7 @@
 #include "base/model/rvchannel.h"
 #include "base/model/rvchat.h"
 #include "base/model/rvuser.h"
+#include "base/model/userinfo.h"
 #include "gui/chatview/chatmembersselector.h"
 #include "gui/chatview/historyoverlay.h"
 #include "gui/chatview/historytitlebar.h"
@@ -36,6 +37,7 @@
 #include "tests/support/logrecorder.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/administration/roles.h"
+#include "tl/schema/bot/bot.h"
 #include "tl/schema/contacts/link.h"
 #include "tl/schema/conversation/conversations.h"
 #include "tl/schema/conversation/editing.h"
@@ -223,6 +225,8 @@ private slots:
     void pushedBeforeOpenGetsUnreadBar();
     void lostRightToPostDropsDraft_data();
     void lostRightToPostDropsDraft();
+    void pausedPeerKeepsDraft_data();
+    void pausedPeerKeepsDraft();
     void joinedConversationLoadsAgain();
 
 private:
@@ -1195,6 +1199,88 @@ void TestHistoryView::lostRightToPostDropsDraft()
     const QSharedPointer<tl::messages::TLInputMessageDraft> draft =
         tl::messages::TLInputMessageDraft::create(in);
     QVERIFY(draft && draft->asInputMessageDraftEmpty());
+}
+
+void TestHistoryView::pausedPeerKeepsDraft_data()
+{
+    QTest::addColumn<bool>("bot");
+    QTest::addColumn<bool>("elsewhere");
+    QTest::newRow("bot stopped and started") << true << false;
+    QTest::newRow("bot stopped, opened again, started") << true << true;
+    QTest::newRow("user blocked and unblocked") << false << false;
+}
+
+// A bot stopped from another copy or a blocked user hides the composer; what
+// was typed stays the conversation's draft, and once the peer takes messages
+// again the composer shows it, and leaving keeps it here and at the server.
+void TestHistoryView::pausedPeerKeepsDraft()
+{
+    using namespace tl::core;
+    using namespace tl::updates;
+    using UpdateDraft = tl::conversation::TLPUpdateDraft;
+    QFETCH(bool, bot);
+    QFETCH(bool, elsewhere);
+    crv::base::RVPeerData* peer = rig_.friendWith(2);
+    crv::base::RVUser* user = peer->toUser();
+    if (bot) {
+        crv::base::RVBotInfo info{tl::bot::TL_botInfo()};
+        info.setStarted(true);
+        user->setBotInfo(info);
+    }
+    History* history = openAndSettle(peer);
+    QVERIFY(history);
+    QVERIFY(!history->draft());
+    crv::gui::MessageInput* input = rig_.view()->messageInput();
+    QVERIFY(input->isVisible());
+    input->textField()->setFocus();
+    const QString typed = QStringLiteral("see you at noon");
+    QTest::keyClicks(input->textField(), typed);
+    // Typed just now: the pause before the draft is saved still runs.
+    QVERIFY(input->draftSaveTimer().isActive());
+
+    const TLint organization(chatviewtest::kOrganization);
+    const TLint id(qint32(peer->peerId().id));
+    const auto pause = [&](bool paused) {
+        if (!bot)
+            rig_.updates->appendUser(chatviewtest::kOrganization,
+                                     QSharedPointer<TL_userUpdateUserBlocked>::create(
+                                         organization, id, TLBool(paused), TLint(0)));
+        else if (paused)
+            rig_.updates->appendUser(
+                chatviewtest::kOrganization,
+                QSharedPointer<TL_userUpdateBotStopped>::create(organization, TLint(0), id));
+        else
+            rig_.updates->appendUser(
+                chatviewtest::kOrganization,
+                QSharedPointer<TL_userUpdateBotStarted>::create(organization, TLint(0), id));
+    };
+    pause(true);
+    QTRY_VERIFY_WITH_TIMEOUT(peer->isReadOnly(), kWait);
+    QVERIFY(!input->isVisible());
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), typed);
+    if (elsewhere) {
+        openAndSettle(rig_.friendWith(2));
+        openAndSettle(peer);
+        QVERIFY(!input->isVisible());
+    }
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), typed);
+
+    pause(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer->isReadOnly(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(input->isVisible(), kWait);
+    QCOMPARE(input->text(), typed);
+    openAndSettle(rig_.friendWith(2));
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), typed);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.requests(UpdateDraft::kTypeId, history).isEmpty(), kWait);
+    QVERIFY(requestBarrier(rig_));
+    const QByteArray saved = rig_.requests(UpdateDraft::kTypeId, history).last().draft;
+    tl::core::TLstream in(saved.constData(), quint32(saved.size()));
+    const QSharedPointer<tl::messages::TLInputMessageDraft> draft =
+        tl::messages::TLInputMessageDraft::create(in);
+    QVERIFY(draft && !draft->asInputMessageDraftEmpty());
 }
 
 // A group opened by its link before joining shows what the server gives an
