@@ -54,6 +54,7 @@
 #include "gui/callmeetingdialogs/quickcallinfodialog.h"
 #include "gui/callmeetingdialogs/startquickmeetingdialog.h"
 #include "gui/callscreens/callguimode.h"
+#include "gui/callscreens/callwidget.h"
 #include "gui/callscreens/callwindow.h"
 #include "gui/chatview/drawtoolswidget.h"
 #include "gui/chatview/screenshoteditwindow.h"
@@ -1188,8 +1189,18 @@ void UiFacadeImpl::showConferenceCallInvitation(base::ConferenceCall* conference
     previousCallGuiMode_ = callGuiMode_;
     if (ring)
         playSound(mmedia::SoundCallRingtone, true);
-    if (locked)
+    if (locked) {
+        // No call body is there to drop it unanswered: it goes, with its
+        // ring, after the same time unless the unlock has shown it.
+        const base::ConferenceCallPeerKey key = conference->peerKey();
+        const qint64 id = conference->id();
+        QTimer::singleShot(gui::CallWidget::timings().invitationDropMs, this, [this, key, id] {
+            if (invitation_ && isLocked() && invitation_->peerKey() == key &&
+                invitation_->id() == id)
+                hideConferenceCallInvitation();
+        });
         return;
+    }
     if (!mainWindow_ || isMainWindowMinimized()) {
         callGuiMode_ = gui::Floating;
         if (!callWindow_)

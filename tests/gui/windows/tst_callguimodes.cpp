@@ -160,6 +160,7 @@ private slots:
     void callGuiAfterUnlock();
     void invitationBehindTheLock_data();
     void invitationBehindTheLock();
+    void invitationBehindTheLockDropped();
 
 private:
     crv::UiFacadeImpl* facade() const { return rig_.facade(); }
@@ -725,6 +726,41 @@ void TestCallGuiModes::invitationBehindTheLock()
 
     facade()->hideConferenceCallInvitation();
     context->model()->removeConferenceCall(callviewtest::kChat);
+}
+
+// Behind the lock screen nothing shows the invitation to answer it: it stops
+// ringing and goes after the same time as a shown one.
+void TestCallGuiModes::invitationBehindTheLockDropped()
+{
+    rig_.model()->findOrCreateChat(callviewtest::kChatId);
+    crv::base::ConferenceCall* conference = rig_.model()->addConferenceCall(
+        callviewtest::kChat, kCallId + 3, crv::base::CallParticipantId(0, callviewtest::kOther),
+        crv::base::ConferenceCallType(crv::base::ConferenceCallType::Democracy, true, true));
+    constexpr int kDropMs = 600;
+    gm::CallWidget::timings().invitationDropMs = kDropMs;
+    QPointer<gm::LockScreen> lockScreen = lock();
+    QVERIFY(lockScreen);
+    QElapsedTimer clock;
+    clock.start();
+    facade()->showConferenceCallInvitation(conference, true);
+    QCOMPARE(facade()->conferenceCallInvitation(), conference);
+    QTRY_VERIFY_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundCallRingtone), kWait);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!facade()->hasConferenceCallInvitation(), kDropMs + kWait);
+    // The timer is coarse: it may fire up to 5 % early.
+    QVERIFY2(clock.elapsed() >= kDropMs * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(!isPlaying(crv::mmedia::SoundCallRingtone), kWait);
+    QVERIFY(crv::AppServices::instance()->isLocked());
+    QCOMPARE(facade()->callGuiMode(), int(gm::NoCallGui));
+    QVERIFY(!facade()->callWindow());
+
+    // Unlocked, nothing comes back.
+    unlockThrough(lockScreen);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(), int(MainWindow::ScreenMain), kWait);
+    QVERIFY(!facade()->hasConferenceCallInvitation());
+    QCOMPARE(facade()->callGuiMode(), int(gm::NoCallGui));
+    QVERIFY(!facade()->callWindow());
+    rig_.model()->removeConferenceCall(callviewtest::kChat);
 }
 
 int main(int argc, char** argv)
