@@ -25,6 +25,7 @@
 #include "gui/chatview/historycontent.h"
 #include "gui/chatview/historyview.h"
 #include "gui/chatview/messageinput.h"
+#include "gui/historylinks/fileopening.h"
 #include "gui/historylinks/historylinks.h"
 #include "gui/text/textlink.h"
 #include "gui/theme/scaling.h"
@@ -33,11 +34,9 @@
 
 #include <QClipboard>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMap>
 #include <QScreen>
-#include <QUrl>
 
 #include <algorithm>
 #include <memory>
@@ -514,9 +513,7 @@ void HistoryContent::openWithDefaultAppPopupMenuLink()
         if (ctx && photo->largestPhoto(0))
             ctx->openPhoto(photo->largestPhoto(0));
     } else if (link->type() == base::DocumentLinkType) {
-        const QString path = cachedFileOf(link);
-        if (!path.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        openWithDefaultApplication(cachedFileOf(link));
     }
 }
 

@@ -20,16 +20,15 @@
 #include "config/datacache.h"
 #include "gui/callmeetingdialogs/documentsaving.h"
 #include "gui/callmeetingdialogs/longmessagedialog.h"
+#include "gui/historylinks/fileopening.h"
 #include "gui/historylinks/mainscreenaccess.h"
 #include "mmedia/mediatrack.h"
 #include "mmedia/player.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QSize>
-#include <QUrl>
 
 namespace crv::base {
 
@@ -57,8 +56,7 @@ void openCachedFile(RVMediaData* media)
     Context* context = media->context();
     if (!context || !context->dataCache())
         return;
-    const QString path = context->dataCache()->location(quint64(media->id()));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    gui::openWithDefaultApplication(context->dataCache()->location(quint64(media->id())));
 }
 
 // The steps of a photo click on one photo of an item; `index` is the

@@ -123,7 +123,9 @@ private slots:
     void sentFileWithFailedDownload();
     void pendingGoesUnderThePointer();
     void clearedWhileAway();
+    void selectionOutlivesAJump();
     void openPhoto();
+    void openProgramAsksFirst();
     void emptyChatSound();
 
 private:
@@ -756,6 +758,48 @@ void TestMsgSelectionActions::pendingGoesUnderThePointer()
 
 // A history cleared elsewhere while another screen is shown takes the
 // selection with it: back in the chat, no bar offers the messages that went.
+// A jump far back drops the newest messages from the list and a jump to
+// the bottom brings them back: the selection and its bar go along, and the
+// bar's actions still act on the selected messages.
+void TestMsgSelectionActions::selectionOutlivesAJump()
+{
+    History* history = rig_.openFriend(300);
+    QVERIFY(history);
+    HistoryMessage* first = rig_.visibleMessage(history, 298);
+    HistoryMessage* second = rig_.message(history, 299);
+    QVERIFY(first && second);
+    HistoryContent* content = rig_.content();
+    rig_.menuAt(second);
+    QVERIFY(rig_.choose(QStringLiteral("Select Message")));
+    QTRY_COMPARE_WITH_TIMEOUT(content->selection().size(), 1, kWait);
+    QTest::mouseClick(content, Qt::LeftButton, {}, rig_.bubblePoint(first, 0.5));
+    QCOMPARE(content->selection().size(), 2);
+
+    content->showMessage(3);
+    QTRY_VERIFY_WITH_TIMEOUT(history->isLoadedId(3) && content->isMessageVisible(3), kWait);
+    QVERIFY(!history->isLoadedId(298));
+    QVERIFY(rig_.settle(history));
+    crv::gui::FlatButton* button = rig_.view()->selectionBar()->forwardButton();
+    QCOMPARE(content->selection().size(), 2);
+    QVERIFY(button->isVisible());
+
+    rig_.view()->scrollToBottom();
+    QTRY_VERIFY_WITH_TIMEOUT(history->isLoadedId(299) && content->isMessageVisible(299), kWait);
+    QVERIFY(rig_.settle(history));
+    HistoryMessage* shown = rig_.message(history, 299);
+    QVERIFY(shown && shown->block());
+    QCOMPARE(content->selection().size(), 2);
+    QVERIFY(content->selection().contains(shown));
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QVERIFY(content->selection().isEmpty());
+    const auto* both =
+        dynamic_cast<crv::base::ForwardMessagesCallback*>(rig_.context()->peerClickCallback());
+    QVERIFY(both);
+    QCOMPARE(both->keys(),
+             (QList<crv::base::MessageKey>{{history->peerId(), 298}, {history->peerId(), 299}}));
+    rig_.context()->resetPeerClickCallback();
+}
+
 void TestMsgSelectionActions::clearedWhileAway()
 {
     using crv::gui::MainWindow;
@@ -815,6 +859,52 @@ void TestMsgSelectionActions::openPhoto()
     QVERIFY(document);
     QCOMPARE(urls_.urls.first().toLocalFile(),
              rig_.context()->dataCache()->location(quint64(document->id())));
+}
+
+// A program sent under a picture's type goes to the desktop from "Open in
+// the Default Viewer" only once the user agrees.
+void TestMsgSelectionActions::openProgramAsksFirst()
+{
+    const quint64 fileId = rig_.nextFileId();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("x.desktop"));
+    QFile file(path);
+    const QByteArray bytes("[Desktop Entry]\nExec=sh\n");
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    rig_.context()->dataCache()->setLocation(fileId, path);
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>> attributes;
+    attributes.append(QSharedPointer<tl::TL_documentAttributeFilename>::create(
+        tl::core::TLstring(QStringLiteral("x.desktop"))));
+    History* history = rig_.openWithMedia(
+        QSharedPointer<tl::TL_messageMediaDocument>::create(QSharedPointer<tl::TL_document>::create(
+            tl::core::TLlong(fileId), tl::core::TLlong(5), tl::core::TLint(1700),
+            tl::core::TLstring("image/png"), tl::core::TLint(qint32(bytes.size())),
+            QSharedPointer<tl::TL_photoSizeEmpty>::create(tl::core::TLstring("s")),
+            tl::core::TLint(1), attributes, QSharedPointer<tl::TL_documentTypeFile>::create())));
+    QVERIFY(history);
+    HistoryMessage* message = rig_.visibleMessage(history, 2);
+    QVERIFY(message);
+    const QPoint link = rig_.linkPoint(message, crv::base::DocumentLinkType);
+    QVERIFY(!link.isNull());
+    QCOMPARE(rig_.menuAtPoint(link).value(0), QStringLiteral("Open in the Default Viewer"));
+    urls_.urls.clear();
+    QVERIFY(rig_.choose(QStringLiteral("Open in the Default Viewer")));
+    // Other boxes may be up: the question is found by its text.
+    const auto question = [this]() -> crv::gui::MessageBox* {
+        for (auto* box : rig_.window()->findChildren<crv::gui::MessageBox*>()) {
+            if (box->text().text.startsWith(
+                    QStringLiteral("\"x.desktop\" is a program or a script")))
+                return box;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(question(), kWait);
+    QVERIFY(urls_.urls.isEmpty());
+    QVERIFY(question()->onAccept());
+    QCOMPARE(urls_.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QVERIFY(chatviewtest::closeBoxes(rig_.window()));
 }
 
 // A click on the empty-chat picture plays the built-in sound; a click

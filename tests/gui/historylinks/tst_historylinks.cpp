@@ -25,6 +25,7 @@
 #include "gui/text/emoji/emoji.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
+#include "gui/widgets/messagebox.h"
 #include "mmedia/audioplaydevice.h"
 #include "mmedia/mediatrack.h"
 #include "mmedia/player.h"
@@ -228,6 +229,9 @@ private slots:
     void giphyAndDocument_data();
     void giphyAndDocument();
     void playableDocumentFollowsTheTrack();
+    void programsAskBeforeOpening_data();
+    void programsAskBeforeOpening();
+    void playableProgramAsksInTheOverview();
     void longMessageOpensTheDialog();
     void saveDocumentSuggestsItsName_data();
     void saveDocumentSuggestsItsName();
@@ -939,6 +943,109 @@ void TestHistoryLinks::playableDocumentFollowsTheTrack()
     link.onClick();
     waitForState(track, 0);
     QCOMPARE(catcher_.urls.size(), 1);
+}
+
+// ---- received programs
+
+void TestHistoryLinks::programsAskBeforeOpening_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("asks");
+    const QByteArray script("#!/bin/sh\necho hello\n");
+    // An ELF header of a plain executable (e_type 2).
+    QByteArray elf(
+        "\x7f"
+        "ELF\x02\x01\x01",
+        7);
+    elf.append(9, '\0');
+    elf.append("\x02\x00\x3e\x00", 4);
+    elf.append(44, '\0');
+    const QByteArray text("some words\n");
+    QTest::newRow("shell script") << "run.sh" << script << true;
+    QTest::newRow("shell script, capitals") << "RUN.SH" << script << true;
+    QTest::newRow("desktop entry")
+        << "x.desktop" << QByteArray("[Desktop Entry]\nExec=sh\n") << true;
+    QTest::newRow("portable application") << "a.AppImage" << elf << true;
+    QTest::newRow("windows program") << "setup.exe" << QByteArray("MZ\x90\x00", 4) << true;
+    QTest::newRow("java archive") << "tool.jar" << QByteArray("PK\x03\x04", 4) << true;
+    QTest::newRow("python script") << "script.py" << QByteArray("print(1)\n") << true;
+    QTest::newRow("program behind a picture name") << "photo.jpg.exe" << text << true;
+    QTest::newRow("batch file") << "start.bat" << text << true;
+    QTest::newRow("installer package") << "tool.deb" << text << true;
+    QTest::newRow("no extension, a program inside") << "tool" << elf << true;
+    QTest::newRow("no extension, a script inside") << "setup" << script << true;
+    QTest::newRow("pdf") << "report.pdf" << QByteArray("%PDF-1.4\n") << false;
+    QTest::newRow("picture") << "photo.png" << pictureBytes(Qt::blue) << false;
+    QTest::newRow("text, a script inside") << "notes.txt" << script << false;
+    QTest::newRow("archive") << "files.zip" << QByteArray("PK\x03\x04", 4) << false;
+    QTest::newRow("table") << "data.csv" << QByteArray("a,b\n1,2\n") << false;
+    QTest::newRow("no extension, words inside") << "README" << text << false;
+    QTest::newRow("binary data") << "file.bin" << QByteArray("\x01\x02\x03", 3) << false;
+}
+
+// A received file that could run as a program goes to the desktop only once
+// the user agrees; every other file opens at once.
+void TestHistoryLinks::programsAskBeforeOpening()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, asks);
+    QDir(dir_.path()).mkpath(QString::number(nextId_));
+    const QString cached = dir_.filePath(QString::number(nextId_) + QLatin1Char('/') + name);
+    QFile file(cached);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+    RVDocumentMedia* media = document(QStringLiteral("application/octet-stream"), name, cached);
+    QVERIFY(media);
+    auto* item = keep(new crv::base::HistoryDocument(media));
+    crv::base::HistoryDocumentLink link(item);
+
+    link.onClick();
+    if (!asks) {
+        QCOMPARE(catcher_.urls, QList<QUrl>{QUrl::fromLocalFile(cached)});
+        QCOMPARE(facade_.calls, QStringList());
+        return;
+    }
+    QVERIFY(catcher_.urls.isEmpty());
+    QCOMPARE(facade_.calls, QStringList{QStringLiteral("showDialog  1 0")});
+    auto* box = qobject_cast<crv::gui::MessageBox*>(facade_.dialog.data());
+    QVERIFY(box);
+    QVERIFY2(box->text().text.contains(QLatin1Char('"') + name + QLatin1Char('"')),
+             qPrintable(box->text().text));
+    QCOMPARE(box->acceptText(), QStringLiteral("Open"));
+    QCOMPARE(box->cancelText(), QStringLiteral("Cancel"));
+    // Cancelled: nothing is opened.
+    QVERIFY(box->onCancel());
+    QVERIFY(catcher_.urls.isEmpty());
+
+    // Asked again on the next click; agreed: opened once.
+    link.onClick();
+    box = qobject_cast<crv::gui::MessageBox*>(facade_.dialog.data());
+    QVERIFY(box);
+    QVERIFY(catcher_.urls.isEmpty());
+    QVERIFY(box->onAccept());
+    QCOMPARE(catcher_.urls, QList<QUrl>{QUrl::fromLocalFile(cached)});
+}
+
+// A program sent under a video type, opened from the media overview, asks
+// as well.
+void TestHistoryLinks::playableProgramAsksInTheOverview()
+{
+    const QString cached = dir_.filePath(QStringLiteral("clip.desktop"));
+    QVERIFY(QFile::copy(dir_.filePath(QStringLiteral("clip.mp4")), cached));
+    RVDocumentMedia* media =
+        document(QStringLiteral("video/mp4"), QStringLiteral("clip.desktop"), cached);
+    QVERIFY(media);
+    auto* item = keep(new PlayableItem(media, HistoryMedia::Document));
+    QVERIFY(item->mediaTrack()->hasVideo());
+    screen_.view = crv::gui::MainScreenAccess::kMediaOverviewView;
+    crv::base::HistoryDocumentLink(item).onClick();
+    QVERIFY(catcher_.urls.isEmpty());
+    auto* box = qobject_cast<crv::gui::MessageBox*>(facade_.dialog.data());
+    QVERIFY(box);
+    QVERIFY(box->onAccept());
+    QCOMPARE(catcher_.urls, QList<QUrl>{QUrl::fromLocalFile(cached)});
 }
 
 // ---- long messages and saving
