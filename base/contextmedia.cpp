@@ -189,6 +189,12 @@ void Context::saveDocument(RVDocumentMedia* document, const QString& path)
             const QByteArray chunk = source.read(1 << 20);
             done = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
         }
+        // A file replaced keeps its permissions, but a received document is
+        // never made runnable by that.
+        if (done)
+            done = copy.setPermissions(copy.permissions() &
+                                       ~(QFileDevice::ExeOwner | QFileDevice::ExeUser |
+                                         QFileDevice::ExeGroup | QFileDevice::ExeOther));
         // flush() reports a failed write of the buffered tail (a full
         // disk), which commit() would not.
         if (done)

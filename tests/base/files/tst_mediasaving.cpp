@@ -92,6 +92,8 @@ private slots:
     void saveDocumentOntoItsCachedFile();
     void saveDocumentReplacesAnotherFile();
     void saveUncachedDocumentDownloads();
+    void savedDocumentIsNeverExecutable_data();
+    void savedDocumentIsNeverExecutable();
     void failedCopyKeepsTheTarget();
     void fullDiskKeepsTheTarget();
 
@@ -415,6 +417,49 @@ void TestMediaSaving::saveUncachedDocumentDownloads()
     QTRY_VERIFY_WITH_TIMEOUT(!media->isDownloading(), kWait);
     QCOMPARE(readAll(target), bytes);
     QCOMPARE(rig_.ctx()->dataCache()->location(fileId), target);
+}
+
+void TestMediaSaving::savedDocumentIsNeverExecutable_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("copied from an executable file") << true << false;
+    QTest::newRow("copied over an executable file") << true << true;
+    QTest::newRow("downloaded over an executable file") << false << true;
+}
+
+// However the source or a replaced file was marked, a saved document carries
+// no execute permission.
+void TestMediaSaving::savedDocumentIsNeverExecutable()
+{
+    QFETCH(bool, cached);
+    QFETCH(bool, existing);
+    constexpr QFileDevice::Permissions kExecutable = QFileDevice::ExeOwner | QFileDevice::ExeUser |
+                                                     QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    constexpr QFileDevice::Permissions kScript = kExecutable | QFileDevice::ReadOwner |
+                                                 QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                                 QFileDevice::WriteUser;
+    const quint64 fileId = ++nextFile_;
+    const QByteArray bytes("#!/bin/sh\necho saved\n");
+    crv::base::RVDocumentMedia* media = document(fileId, qint32(bytes.size()));
+    QVERIFY(media);
+    if (cached) {
+        const QString source = rig_.writeFile(QStringLiteral("own-%1.sh").arg(fileId), bytes);
+        QVERIFY(QFile::setPermissions(source, kScript));
+        rig_.ctx()->dataCache()->setLocation(fileId, source);
+    } else {
+        rig_.context.server().addFile(fileId, kAccessHash, bytes);
+    }
+    const QString target = rig_.dir->filePath(QStringLiteral("saved-%1.sh").arg(fileId));
+    if (existing) {
+        rig_.writeFile(QFileInfo(target).fileName(), "old");
+        QVERIFY(QFile::setPermissions(target, kScript));
+    }
+    rig_.ctx()->saveDocument(media, target);
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(target), bytes, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!media->isDownloading(), kWait);
+    QCOMPARE(QFile::permissions(target) & kExecutable, QFileDevice::Permissions());
+    QVERIFY(QFile::permissions(target) & QFileDevice::ReadOwner);
 }
 
 void TestMediaSaving::failedCopyKeepsTheTarget()
