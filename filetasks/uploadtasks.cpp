@@ -124,8 +124,14 @@ FilesUploadTask::FilesUploadTask(FileTaskOwner* context, const PeerId& peer,
 
 void FilesUploadTask::process()
 {
+    // A photo is prepared whatever its size: it is sent re-encoded. One that
+    // cannot be prepared and is too large to send goes on unprepared, to be
+    // refused as too large.
     readers_ = prepareReaders(
-        paths_, [this](FileReader& reader) { return reader.initialize(mode_); },
+        paths_,
+        [this](FileReader& reader) {
+            return reader.initialize(mode_) || (mode_ == Photo && tooLargeToSend(reader));
+        },
         "FilesUploadTask::process() file failed => %1", mode_ != Photo);
     setStatus(readers_.isEmpty() ? Failed : Processed);
 }
@@ -134,11 +140,15 @@ void FilesUploadTask::onProcessed()
 {
     if (failed(*this, QT_TRANSLATE_NOOP("crv::FileTask", "Failed to process files.")))
         return;
+    FileTaskOwner* target = context();
     if (mode_ == Photo) {
-        UiFacade::instance()->showPhotoUploadDialog(0, readers_.first(), peer_.type, peer_.id);
+        const FileReaderPtr& photo = readers_.first();
+        if (photo->type() != FileReader::None)
+            UiFacade::instance()->showPhotoUploadDialog(0, photo, peer_.type, peer_.id);
+        else if (target)
+            target->sendFile(peer_, photo);
         return;
     }
-    FileTaskOwner* target = context();
     for (const FileReaderPtr& reader : readers_) {
         // An unprepared file is only ever refused as too large.
         if (reader->type() == FileReader::None && !tooLargeToSend(*reader))

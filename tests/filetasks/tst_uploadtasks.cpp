@@ -93,6 +93,8 @@ private slots:
     void documentsGoInOrder();
     void tooLargeFileIsTold_data();
     void tooLargeFileIsTold();
+    void tooLargePhotoIsTold_data();
+    void tooLargePhotoIsTold();
     void failures_data();
     void failures();
     void galleryFailureUploadsNothing();
@@ -270,6 +272,36 @@ void TestUploadTasks::tooLargeFileIsTold()
     QTRY_COMPARE_WITH_TIMEOUT(rig_.announced().size(), 1, ctxtest::kWait);
     QTRY_VERIFY_WITH_TIMEOUT(rig_.context.server().uploadedFile(rig_.announced()[0]) == small,
                              ctxtest::kWait);
+}
+
+void TestUploadTasks::tooLargePhotoIsTold_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("over what a size field holds") << (qint64(3) << 30);
+    QTest::newRow("at the limit") << qint64(0);
+}
+
+// A picture in photo mode too large to send is refused as too large, not as
+// a file that could not be read.
+void TestUploadTasks::tooLargePhotoIsTold()
+{
+    QFETCH(qint64, size);
+    const qint64 limit = crv::config::runtimeConfig().fileSizeLimit;
+    QFile large(rig_.dir->filePath(QStringLiteral("large.jpg")));
+    QVERIFY(large.open(QIODevice::WriteOnly));
+    QVERIFY(large.resize(size > 0 ? size : limit));
+    large.close();
+    auto task = QSharedPointer<crv::FilesUploadTask>::create(
+        rig_.ctx(), kFriendPeer, QStringList{large.fileName()}, crv::FilesUploadTask::Photo);
+    QVERIFY(run(task));
+    QCOMPARE(task->status(), FileTask::Processed);
+    QCOMPARE(facade_.errors, QStringList());
+    QCOMPARE(facade_.infos,
+             QStringList{
+                 QStringLiteral("Couldn't upload a file, because it is too large (max size = %1)")
+                     .arg(crv::base::formatFileSize(limit))});
+    QVERIFY(facade_.photoDialogs.isEmpty());
+    QVERIFY(rig_.announced().isEmpty());
 }
 
 void TestUploadTasks::failures_data()
