@@ -284,8 +284,11 @@ void CallsManager::stopCall(const CallId& callId, const base::OrganizationPeerId
         call_->setState(DISCONNECTING);
         return;
     }
-    if (call_->state() == INACTIVE)
-        call_->reset();
+    if (call_->state() == INACTIVE) {
+        const MuteState before = muteState();
+        resetIdleRecord();
+        reportMuteChanges(before);
+    }
 }
 
 void CallsManager::onCallStateChanged(CallStates state)
@@ -301,7 +304,11 @@ void CallsManager::onCallStateChanged(CallStates state)
             setLibraryStatistics(false);
             writeSummary();
             offerRating();
-            resetManager();
+            {
+                const MuteState before = muteState();
+                resetManager();
+                reportMuteChanges(before);
+            }
             break;
         case CONNECTING: {
             logLine(AppLog::Info, LogExtended, "state: CONNECTING");
@@ -1049,7 +1056,8 @@ void CallsManager::signalingJoinableConferenceCall(base::ConferenceCall* confere
     }
     if (!conference)
         return;
-    call_->reset();
+    const MuteState before = muteState();
+    resetIdleRecord();
     call_->setIdentity(
         CallId(conference->peerKey().organizationId, conference->chatPeerId(), conference->id()));
     call_->setConference(true);
@@ -1059,6 +1067,7 @@ void CallsManager::signalingJoinableConferenceCall(base::ConferenceCall* confere
     call_->setFlags(CameraMuted | DesktopMuted | RemoteVideoDisabled | RemoteDesktopDisabled, true);
     call_->setDesktopCaptureSourceId(voxalin::DesktopCaptureSourceId());
     call_->setFlags(InvitationPending, true);
+    reportMuteChanges(before);
 }
 
 void CallsManager::joinConferenceCall(base::JoinableConferenceCall joinableConferenceCall)
@@ -1235,6 +1244,29 @@ void CallsManager::signalingConferenceCallCanDrop(tcallid callId)
         QStringLiteral("signalingConferenceCallCanDrop() ( [callId] = %1 )").arg(quint64(callId)));
     if (call_->isConference() && call_->state() == DISCONNECTING)
         call_->setState(INACTIVE);
+}
+
+CallsManager::MuteState CallsManager::muteState() const
+{
+    return {call_->testFlags(MicrophoneMuted), call_->testFlags(CameraMuted)};
+}
+
+void CallsManager::reportMuteChanges(const MuteState& before)
+{
+    const MuteState now = muteState();
+    if (now.microphone != before.microphone)
+        emit audioMuteChanged(now.microphone);
+    if (now.camera != before.camera)
+        emit videoMuteChanged(voxalin::LocalVideo, now.camera);
+}
+
+void CallsManager::resetIdleRecord()
+{
+    const bool microphoneMuted = call_->testFlags(MicrophoneMuted);
+    call_->reset();
+    // A microphone the user muted before joining stays muted.
+    if (microphoneMuted)
+        call_->setFlags(MicrophoneMuted, true);
 }
 
 void CallsManager::setMicrophoneMuted(bool muted)

@@ -271,6 +271,17 @@ private:
     void offerRating();
     void resetManager();
     void stopTimers();
+    // The record's microphone and camera mute flags, and the signals of
+    // those that changed since `before`.
+    struct MuteState {
+        bool microphone = false;
+        bool camera = false;
+    };
+    MuteState muteState() const;
+    void reportMuteChanges(const MuteState& before);
+    // Resets the record of a call that is not running; the microphone's
+    // mute flag stays set.
+    void resetIdleRecord();
 
     std::unique_ptr<CallEntity> call_;
     std::unique_ptr<RtcProxy> p2p_;

@@ -125,6 +125,13 @@ private slots:
     // audio room may still be on its way and end the next call.
     void joinRequestAtTheServer();
     void joinWithVideoOff();
+    // Another conference offered, or that offer gone, while the view is up:
+    // the buttons show the record, the microphone stays muted, and Join
+    // sends what the buttons show.
+    void offerOfAnotherConference_data();
+    void offerOfAnotherConference();
+    // The record of an ended call cleared under the view.
+    void callEndingUnderTheView();
 
 private:
     crv::base::ConferenceCall* addConference(bool videoAllowed);
@@ -182,6 +189,8 @@ void TestCallJoinWidget::cleanup()
     host_.reset();
     view_ = nullptr;
     QVERIFY(rig_.endCall());
+    // A case that stopped before joining leaves no flags to the next one.
+    rig_.call()->reset();
     rig_.model()->removeConferenceCall(kChat);
 }
 
@@ -505,6 +514,91 @@ void TestCallJoinWidget::joinRequestAtTheServer()
     QCOMPARE(janus->callId.value, quint64(kConferenceId));
     QVERIFY(janus->videoMuted.value);
     QVERIFY(janus->audioMuted.value);
+}
+
+void TestCallJoinWidget::offerOfAnotherConference_data()
+{
+    QTest::addColumn<bool>("microphoneMuted");
+    QTest::addColumn<bool>("offerEnds");
+    QTest::newRow("muted, offered") << true << false;
+    QTest::newRow("muted, offer ended") << true << true;
+    QTest::newRow("live, offered") << false << false;
+    QTest::newRow("live, offer ended") << false << true;
+}
+
+void TestCallJoinWidget::offerOfAnotherConference()
+{
+    namespace conf = tl::calls::conference;
+    QFETCH(bool, microphoneMuted);
+    QFETCH(bool, offerEnds);
+    callscreenstest::listGeneratedCamera(true);
+    showView(true);
+    QVERIFY(!view_->videoButton()->isChecked());
+    if (microphoneMuted)
+        QTest::mouseClick(view_->audioButton(), Qt::LeftButton);
+    QCOMPARE(view_->audioButton()->isChecked(), microphoneMuted);
+    QCOMPARE(rig_.call()->testFlags(crv::MicrophoneMuted), microphoneMuted);
+
+    constexpr qint32 kOtherChatId = 62;
+    const PeerId otherChat{PeerId::Chat, kOtherChatId};
+    rig_.model()->findOrCreateChat(kOtherChatId);
+    crv::base::ConferenceCall* other = rig_.model()->addConferenceCall(
+        otherChat, kConferenceId + 1, CallParticipantId(0, callviewtest::kOther),
+        ConferenceCallType(ConferenceCallType::Democracy, true, true));
+    const auto removeOther = qScopeGuard([&] { rig_.model()->removeConferenceCall(otherChat); });
+    rig_.manager()->signalingJoinableConferenceCall(other);
+    QVERIFY(rig_.call()->testFlags(crv::InvitationPending));
+    if (offerEnds)
+        rig_.manager()->stopCall(rig_.call()->identity(), crv::base::OrganizationPeerId());
+
+    QCOMPARE(rig_.call()->testFlags(crv::MicrophoneMuted), microphoneMuted);
+    QCOMPARE(view_->audioButton()->isChecked(), microphoneMuted);
+    const bool cameraMuted = rig_.call()->testFlags(crv::CameraMuted);
+    QCOMPARE(cameraMuted, !offerEnds);
+    QCOMPARE(view_->videoButton()->isChecked(), cameraMuted);
+    QCOMPARE(view_->videoWidget()->isVideoMuted(), cameraMuted);
+
+    const int before =
+        int(rig_.service.sessions->arrivals(conf::TLPJoinConferenceCall::kTypeId).size());
+    QTest::mouseClick(view_->joinButton(), Qt::LeftButton);
+    QCOMPARE(rig_.call()->peerId(), kChat);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        int(rig_.service.sessions->arrivals(conf::TLPJoinConferenceCall::kTypeId).size()),
+        before + 1, kWait);
+    const testserver::ClientItem item =
+        rig_.service.sessions->arrivals(conf::TLPJoinConferenceCall::kTypeId).last();
+    tl::core::TLstream in(item.method.constData(), quint32(item.method.size()));
+    const auto join = tl::testsupport::readRequest(in).dynamicCast<conf::TLPJoinConferenceCall>();
+    QVERIFY(join);
+    auto* janus = join->parameters->asInputJoinConferenceCallParametersJanus();
+    QVERIFY(janus);
+    QCOMPARE(janus->callId.value, quint64(kConferenceId));
+    QCOMPARE(bool(janus->audioMuted.value), microphoneMuted);
+    QCOMPARE(bool(janus->videoMuted.value), cameraMuted);
+}
+
+void TestCallJoinWidget::callEndingUnderTheView()
+{
+    callscreenstest::listGeneratedCamera(true);
+    showView(true);
+    // A one-to-one call still ending, muted, when the view is activated.
+    crv::CallEntity* ending = rig_.call();
+    ending->setIdentity(
+        crv::CallId(dialogtest::kOrganization, PeerId{PeerId::User, callviewtest::kOther}, 77));
+    ending->setCallType(crv::Video);
+    ending->setMediaRole(crv::Participant);
+    ending->setState(crv::DISCONNECTING);
+    rig_.manager()->setMicrophoneMuted(true);
+    rig_.manager()->setCameraMuted(true);
+    view_->activate();
+    QVERIFY(view_->audioButton()->isChecked());
+    QVERIFY(view_->videoButton()->isChecked());
+
+    rig_.call()->setState(crv::INACTIVE);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::INACTIVE), kWait);
+    QCOMPARE(view_->audioButton()->isChecked(), rig_.call()->testFlags(crv::MicrophoneMuted));
+    QCOMPARE(view_->videoButton()->isChecked(), rig_.call()->testFlags(crv::CameraMuted));
+    QCOMPARE(view_->videoWidget()->isVideoMuted(), rig_.call()->testFlags(crv::CameraMuted));
 }
 
 int main(int argc, char** argv)
