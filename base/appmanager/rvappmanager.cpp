@@ -397,11 +397,20 @@ void RVAppManager::onAuthKeyUpdated(base::AuthKeyPtr key)
 
 void RVAppManager::onAuthorized()
 {
-    activateAccount();
+    startAccount();
     activateContext(0, PeerId(), false);
+    // Offered after the reset to no context: a link that activates its
+    // organisation keeps it active.
+    AppLink::open(AppLink());
 }
 
 void RVAppManager::activateAccount()
+{
+    startAccount();
+    AppLink::open(AppLink());
+}
+
+void RVAppManager::startAccount()
 {
     logLine(AppLog::Info, LogExtended, "activate account");
     for (auto& entry : contexts_)
@@ -411,7 +420,6 @@ void RVAppManager::activateAccount()
     lastStatusSentMs_ = 0;
     lastStatusSentWithSleepMs_ = 0;
     lastStatus_ = 0;
-    AppLink::open(AppLink());
 }
 
 void RVAppManager::deactivateAccount()

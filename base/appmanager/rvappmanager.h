@@ -151,6 +151,8 @@ private:
     template <class T>
     void routeTransient(const QSharedPointer<T>& updates);
     void showScreen(int screen);
+    // Starts the contexts and the account's update stream.
+    void startAccount();
     // The status sent last is to be repeated (`now` the monotonic time).
     bool isStatusPeriodOver(qint64 now) const;
     // The account manager's update stream; null without one.

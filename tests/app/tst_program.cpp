@@ -298,7 +298,10 @@ private slots:
         QProcess* second = start({QStringLiteral("-o"), QStringLiteral("brivola:///org/12/abc")});
         QVERIFY(waitForLogLine(QStringLiteral("initialization successful"), 2, 30000));
         QCOMPARE(second->state(), QProcess::Running);
-        QVERIFY(first->waitForFinished(10000));
+        // A stop that lands in the endpoint discovery leaves the main session
+        // starting: the quit then waits for its 5 s fallback, before the two
+        // held saves of 3 s each.
+        QVERIFY(first->waitForFinished(25000));
         QCOMPARE(first->exitCode(), 0);
 
         // The new copy now takes the hand-overs.

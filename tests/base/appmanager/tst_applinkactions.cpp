@@ -299,6 +299,42 @@ private slots:
         QVERIFY(item.method.contains("someone"));
     }
 
+    // A link that waited for the sign-in is offered once the authorisation
+    // is applied, and the organisation it opened stays the active one.
+    void pendingLinkOpensAfterSignIn_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<quint32>("request");
+        QTest::newRow("alias") << "org/3/someone" << tl::alias::TLPResolveAlias::kTypeId;
+        QTest::newRow("chat invitation") << QStringLiteral("org/3/joinchat/") + kToken
+                                         << tl::conversation::TLPGetInvitationInfo::kTypeId;
+    }
+    void pendingLinkOpensAfterSignIn()
+    {
+        QFETCH(QString, path);
+        QFETCH(quint32, request);
+        rig_.sessions->setRule(request, {testserver::Reply::Silence, QByteArray()});
+        connectWithoutSignIn();
+        AppLink::open(AppLink(link(path)));
+        QVERIFY(!AppLink::pending().isEmpty());
+
+        auto record = QSharedPointer<tl::TL_account>::create();
+        record->id = tl::core::TLint(42);
+        record->joinedOrganizations.append(
+            QSharedPointer<tl::organization::TL_organization>::create(organizationRecord(
+                3, QSharedPointer<tl::organization::TL_registrationStateRegistered>::create())));
+        ui_.clear();
+        accounts_->applyAuthorization(record);
+
+        QVERIFY(manager_->findContext(3));
+        QVERIFY(AppLink::pending().isEmpty());
+        QCOMPARE(manager_->activeContext(), manager_->findContext(3));
+        QVERIFY(!ui_.screens.isEmpty());
+        QVERIFY(ui_.screens.last() != RVAppManager::ScreenStartup);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->arrivals(request).size(), 1, 10000);
+        QCOMPARE(rig_.sessions->arrivals(request).first().organizationId, 3);
+    }
+
     // A chat invitation asks the server in the link's organisation; its
     // answer opens the conversation in the now current context.
     void invitationAnswers_data()
