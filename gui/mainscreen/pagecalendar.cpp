@@ -25,6 +25,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QPainter>
+#include <QTimer>
 
 namespace crv::gui {
 namespace {
@@ -138,6 +139,30 @@ void PageCalendar::onScheduledMeetingAdded(base::meetings::ScheduledMeeting* mee
 void PageCalendar::onScheduledMeetingUpdated(base::ScheduledEvent* meeting)
 {
     updateDayMarks(meeting);
+}
+
+void PageCalendar::onContextReset()
+{
+    calendar_->clearDayMarks();
+    reloadAfterReset_ = true;
+    // The context resets its model after telling its members.
+    QTimer::singleShot(0, this, &PageCalendar::reloadAfterReset);
+}
+
+void PageCalendar::reloadAfterReset()
+{
+    // A closed screen (signed out) asks for nothing; a hidden one asks when
+    // the page is shown again.
+    if (!reloadAfterReset_ || !context() || !parentWidget() || parentWidget()->isHidden())
+        return;
+    reloadAfterReset_ = false;
+    loadShownMonth();
+}
+
+void PageCalendar::showEvent(QShowEvent* event)
+{
+    MainScreenPage::showEvent(event);
+    reloadAfterReset();
 }
 
 bool PageCalendar::isNarrow() const

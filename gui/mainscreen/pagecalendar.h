@@ -50,6 +50,9 @@ public:
     void onScheduledCallUpdated(base::ScheduledEvent* call) override;
     void onScheduledMeetingAdded(base::meetings::ScheduledMeeting* meeting) override;
     void onScheduledMeetingUpdated(base::ScheduledEvent* meeting) override;
+    // The marks go; the shown month is asked for again once the model has
+    // forgotten what it had loaded.
+    void onContextReset() override;
 
     bool isNarrow() const;
     CalendarWidget* calendar() const { return calendar_; }
@@ -61,7 +64,11 @@ public:
     // The menu of a scheduled-call row; null for other rows.
     ContextMenu* makeCallMenu(const QModelIndex& index);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void reloadAfterReset();
     void onAccepted(const QModelIndex& index);
     void onMore(const QModelIndex& index);
     void onClicked(const QModelIndex& index);
@@ -74,6 +81,7 @@ private:
     ListView* list_;
     CalendarWidget* calendar_;
     CalendarNavigationBar* navigation_;
+    bool reloadAfterReset_ = false;
 };
 
 }  // namespace crv::gui

@@ -98,6 +98,12 @@ void CalendarWidget::setDayMarks(const QDate& date, const QList<int>& kinds)
     updateCell(date);
 }
 
+void CalendarWidget::clearDayMarks()
+{
+    dayMarks_.clear();
+    repaintCells();
+}
+
 void CalendarWidget::setHoverPos(const QPoint& point)
 {
     hoverPos_ = point;

@@ -51,6 +51,7 @@ public:
     ~CalendarWidget() override;
 
     void setDayMarks(const QDate& date, const QList<int>& kinds);
+    void clearDayMarks();
     QList<int> dayMarks(const QDate& date) const { return dayMarks_.value(date); }
     // (0, 0) means none.
     void setHoverPos(const QPoint& point);

@@ -21,6 +21,7 @@
 #include "tl/schema/root/mentioned.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 using crv::gui::PageCalendar;
 using windowstest::kWait;
@@ -107,6 +108,47 @@ private slots:
         delete menu;
         QVERIFY(!page_->makeCallMenu(page_->dayList()->index(1, 0)));
         guitest::saveScreenshot(rig_.window(), QStringLiteral("pagecalendar_marks"));
+    }
+
+    // A reset of the community's data, as after missed updates: the old
+    // marks go at once, and once the context starts again the shown month is
+    // asked for whole. With `screenHidden` the screen is away meanwhile and
+    // the month comes when it is back.
+    void monthAgainAfterReset_data()
+    {
+        QTest::addColumn<bool>("screenHidden");
+        QTest::newRow("on screen") << false;
+        QTest::newRow("screen hidden") << true;
+    }
+    void monthAgainAfterReset()
+    {
+        QFETCH(bool, screenHidden);
+        page_->calendar()->setCurrentPage(2027, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(page_->calendar()->dayMarks(kDay), (QList<int>{2, 0, 1}), kWait);
+        const int before = int(windows().size());
+        crv::base::Context* context = page_->context();
+        QVERIFY(context);
+        // Back on screen whatever the outcome, for the tests that follow.
+        const auto showAgain = qScopeGuard([this] { rig_.screen->show(); });
+        if (screenHidden)
+            rig_.screen->hide();
+
+        context->reset();
+        QCOMPARE(page_->calendar()->dayMarks(kDay), QList<int>{});
+        QCOMPARE(page_->dayList()->rowCount(), 0);
+        context->initialize();
+        context->start();
+        if (screenHidden) {
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(page_->calendar()->dayMarks(kDay), QList<int>{});
+            rig_.screen->show();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(int(windows().size()), before + 1, kWait);
+        QCOMPARE(windows().last(), windowOf(QDate(2027, 3, 1)));
+        QTRY_COMPARE_WITH_TIMEOUT(page_->calendar()->dayMarks(kDay), (QList<int>{2, 0, 1}), kWait);
+        page_->calendar()->setSelectedDate(kDay.addDays(1));
+        page_->calendar()->setSelectedDate(kDay);
+        QTRY_COMPARE_WITH_TIMEOUT(page_->dayList()->rowCount(), 3, kWait);
     }
 
     void layouts_data()
