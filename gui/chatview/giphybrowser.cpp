@@ -274,7 +274,10 @@ void GiphyBrowserContent::setStatus(int status)
         return;
     status_ = status;
     setEmptyText(statusText(status));
-    relayout();
+    // The text shows only without tiles. Rebuilding the rows would justify
+    // the open last row now, and the tiles of the answer that follows would
+    // join it at that height, past the right edge.
+    updateSize();
     update();
 }
 

@@ -181,6 +181,7 @@ private slots:
     void searchLanguage();
     void newQueryCancelsTheRunningOne();
     void repeatedAndSizelessGifsSkipped();
+    void postedTilesStayInTheGridAfterAnError();
     void pickerTabsLeadWithPostedOnes();
     void rowOutOfViewStopsPlaying();
     void tilesMadeForDeviceRatio();
@@ -543,6 +544,57 @@ void TestGifBrowser::repeatedAndSizelessGifsSkipped()
     QVERIFY(openBrowser(QStringLiteral("@gif dup")));
     QTRY_COMPARE_WITH_TIMEOUT(content()->status(), int(GiphyBrowserContent::StatusResults), kWait);
     QCOMPARE(tileIds(content()), (QList<qint64>{idOf("r0"), idOf("r2"), idOf("r1")}));
+}
+
+// A tab whose list failed, then a tab that starts with a posted sticker:
+// the answer that ends the error puts its tile into the grid, beside the
+// posted one, not past the grid's right edge.
+void TestGifBrowser::postedTilesStayInTheGridAfterAnError()
+{
+    const qint32 peer = qint32(history_->peerId().id);
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLGiphyResourceSize>> sizes;
+    sizes.append(QSharedPointer<tl::TL_giphyResourceSize>::create(
+        tl::core::TLstring("m"), tl::core::TLstring(url("/gif/q1.gif")),
+        tl::core::TLstring(url("/gif/q1-g.gif")),
+        QSharedPointer<tl::TL_fileLocation>::create(tl::core::TLlong(0), tl::core::TLint(0),
+                                                    tl::core::TLlong(0)),
+        tl::core::TLlong(0), tl::core::TLint(64), tl::core::TLint(64)));
+    const qint32 id = 201;
+    const auto message = QSharedPointer<tl::TL_message>::create(
+        msgrig::TLBool(false), msgrig::TLBool(false), msgrig::TLBool(false), msgrig::TLBool(false),
+        msgrig::TLint(id), msgrig::senderOf(peer), msgrig::userPeer(chatviewtest::selfId),
+        msgrig::TLint(chatviewtest::kNoon + id), msgrig::richText(QString()),
+        QSharedPointer<tl::TL_messageMediaGiphy>::create(tl::core::TLstring("q1"),
+                                                         msgrig::TLBool(true), sizes),
+        msgrig::TLint(0), QSharedPointer<tl::reactions::TL_messageReactions>::create());
+    QVERIFY(rig_.model()->addMessage(message, false));
+    gifs_->setTrending(true, entries(QStringLiteral("qs"), 1));
+    gifs_->failNext(TrendingGifs::kTypeId, errorBody());
+
+    crv::gui::EmojiSelector* picker = rig_.view()->emojiSelector();
+    GiphyBrowserContent* grid = picker->gifPage();
+    rig_.view()->showEmojis();
+    QTRY_VERIFY_WITH_TIMEOUT(picker->isVisible() && picker->isAnimationStopped(), kWait);
+    QTest::mouseClick(picker->tabBar()->items().at(1), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(grid->status(), int(GiphyBrowserContent::StatusError), kWait);
+    QTest::mouseClick(picker->tabBar()->items().at(2), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(grid->count(), 2, kWait);
+    QCOMPARE(grid->status(), int(GiphyBrowserContent::StatusResults));
+    QCOMPARE(tileIds(grid), (QList<qint64>{idOf("q1"), idOf("qs0")}));
+    const int height = picker->scrollArea()->viewport()->height();
+    for (int i = 0; i < grid->count(); ++i) {
+        const QRect r = grid->itemAt(i)->rect();
+        QVERIFY2(r.left() >= 0 && r.right() < grid->width() && r.height() < height,
+                 qPrintable(QStringLiteral("tile %1 at %2,%3 %4x%5 in a grid %6 wide")
+                                .arg(i)
+                                .arg(r.x())
+                                .arg(r.y())
+                                .arg(r.width())
+                                .arg(r.height())
+                                .arg(grid->width())));
+    }
+    rig_.model()->deleteMessage(crv::base::MessageKey{history_->peerId(), id});
+    QVERIFY(history_->mediaIndex(9).isEmpty());
 }
 
 void TestGifBrowser::pickerTabsLeadWithPostedOnes()
