@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "config/appsettings.h"
@@ -168,7 +169,10 @@ void addRecent(const One* emoji)
     bool found = false;
     for (qsizetype i = 0; i < recent.size(); ++i) {
         if (recent.at(i) == emoji) {
-            ++counts[i];
+            // The stored count is 16-bit: a wrap would send the most used
+            // emoji to the end of the list.
+            if (counts.at(i) < std::numeric_limits<qint16>::max())
+                ++counts[i];
             found = true;
         }
     }

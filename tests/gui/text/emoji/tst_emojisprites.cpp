@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include "app/core/guiscale.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
@@ -373,6 +375,28 @@ private slots:
         QCOMPARE(em::recentCounts().first(), qint16(4));
         // Equal counts keep their order.
         QCOMPARE(em::recentCounts().mid(1), QList<qint16>(41, 2));
+    }
+
+    void addRecentStopsAtTheLargestCount()
+    {
+        em::initTable();
+        QList<QPair<qint32, qint16>> entries = recentdata::run(400, 42, 5);
+        entries[0].second = std::numeric_limits<qint16>::max();
+        entries[1].second = std::numeric_limits<qint16>::max() - 1;
+        em::loadRecent(recentdata::write(42, entries));
+        const QList<qint32> before = recentIndexes();
+        em::addRecent(em::byIndex(400));
+        em::addRecent(em::byIndex(401));
+        em::addRecent(em::byIndex(401));
+        QCOMPARE(em::recentCounts().at(0), std::numeric_limits<qint16>::max());
+        QCOMPARE(em::recentCounts().at(1), std::numeric_limits<qint16>::max());
+        // The most used stay in front, through a sort and the stored form.
+        em::sortRecent();
+        QCOMPARE(recentIndexes(), before);
+        em::loadRecent(em::serializeRecent());
+        QCOMPARE(recentIndexes(), before);
+        QCOMPARE(em::recentCounts().mid(0, 2),
+                 QList<qint16>(2, std::numeric_limits<qint16>::max()));
     }
 
     void recentThroughSettingsFile()
