@@ -197,7 +197,7 @@ void EmojiCollectionWidget::paintEvent(QPaintEvent* event)
                 painter.save();
                 painter.setRenderHint(QPainter::Antialiasing);
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(gui::style.listHighlight->color);
+                painter.setBrush(gui::style.panelBackground->color);
                 painter.drawRoundedRect(QRect(column * cell, rowTop, cell, cell),
                                         gui::style.common.radius, gui::style.common.radius);
                 painter.restore();

@@ -115,6 +115,7 @@ private slots:
     void stripCellEdges_data();
     void stripCellEdges();
     void scrollHoversOnlyVisibleRows();
+    void hoveredCellInPanelColour();
     void clickCountsWithoutMoving();
     void newEmojiReplacesTheLast();
     void storedListMustHave42();
@@ -278,6 +279,29 @@ void TestEmojiPicker::scrollHoversOnlyVisibleRows()
     QVERIFY(!area->viewport()->rect().contains(area->viewport()->mapFromGlobal(QCursor::pos())));
     for (EmojiCollectionWidget* widget : picker_->emojiPage()->widgets())
         QCOMPARE(widget->hovered(), -1);
+}
+
+// The hovered cell is the grid's only fill: the light panel grey, the
+// other cells stay on the picker's white.
+void TestEmojiPicker::hoveredCellInPanelColour()
+{
+    QVERIFY(open());
+    EmojiCollectionWidget* recent = grid(-1);
+    bar()->setValue(0);
+    const QRect cell = recent->cellRect(9);
+    QCursor::setPos(recent->mapToGlobal(cell.center()));
+    QTRY_COMPARE_WITH_TIMEOUT(recent->hovered(), 9, kWait);
+    const QImage image = recent->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    // Left of the emoji, inside the rounded corners.
+    const int margin = (EmojiCollectionWidget::cellSize() - EmojiCollectionWidget::emojiSize()) / 2;
+    const auto pixelAt = [&](const QRect& rect) {
+        return image.pixelColor(
+            QPoint(int((rect.left() + margin / 2) * ratio), int(rect.center().y() * ratio)));
+    };
+    QCOMPARE(pixelAt(cell).rgb(), crv::gui::style.panelBackground->color.rgb());
+    QVERIFY(pixelAt(recent->cellRect(10)).alpha() == 0 ||
+            pixelAt(recent->cellRect(10)).rgb() == QColor(Qt::white).rgb());
 }
 
 void TestEmojiPicker::clickCountsWithoutMoving()
