@@ -115,9 +115,11 @@ Span spanOf(const QRegularExpressionMatch& m, int leadGroup, int tailGroup)
         return {};
     Span span{m.capturedStart(), m.capturedEnd()};
     if (leadGroup > 0 && m.capturedLength(leadGroup) > 0)
-        ++span.start;
+        span.start = m.capturedEnd(leadGroup);
+    // The closing character may be two units (an emoji): the span ends where
+    // it starts, never inside a surrogate pair.
     if (tailGroup > 0 && m.capturedLength(tailGroup) > 0)
-        --span.end;
+        span.end = m.capturedStart(tailGroup);
     return span;
 }
 

@@ -217,6 +217,18 @@ private slots:
         QTest::newRow("all kinds in order") << "@abcd #tag /cmd example.com" << kAll << false
                                             << "mention 0 5; hashtag 6 4; bot 11 4; url 16 11"
                                             << "";
+        // An emoji right after an entity is two UTF-16 units: the entity ends
+        // before both.
+        QTest::newRow("mention before an emoji")
+            << QString::fromUtf8("@david_roth\U0001F600 and @clara_novak\U0001F44D\U0001F3FD")
+            << kMentions << false << "mention 0 11; mention 18 12"
+            << "";
+        QTest::newRow("hashtag before an emoji") << QString::fromUtf8("\U0001F389 #topic\U0001F389")
+                                                 << kHashtags << false << "hashtag 3 6"
+                                                 << "";
+        QTest::newRow("bot command before an emoji")
+            << QString::fromUtf8("/help\U0001F44D") << kBots << false << "bot 0 5"
+            << "";
 
         // Code.
         QTest::newRow("pre block") << "one ```two``` three" << kMono << false << "pre 4 3"
