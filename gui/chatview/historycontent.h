@@ -174,6 +174,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void focusComposer();
     // The server may be asked for this history.
     bool canRequest() const;
     void refreshDraftHighlight();

@@ -281,6 +281,7 @@ void HistoryContent::replyAction()
         return;
     const QString text = view_ && view_->messageInput() ? view_->messageInput()->text() : QString();
     history_->setDraft(std::make_unique<base::DraftReply>(text, menuMessage_));
+    focusComposer();
 }
 
 void HistoryContent::editAction()
@@ -292,6 +293,15 @@ void HistoryContent::editAction()
     const QString text =
         menuMessage_->isRichText() ? menuMessage_->text() : menuMessage_->sourceText();
     history_->setDraft(std::make_unique<base::DraftEdit>(text, menuMessage_));
+    focusComposer();
+}
+
+// The reply or the edit is typed next: the keys go to the composer, wherever
+// the focus was.
+void HistoryContent::focusComposer()
+{
+    if (view_ && view_->messageInput() && view_->messageInput()->isVisible())
+        view_->messageInput()->setFocus(Qt::OtherFocusReason);
 }
 
 void HistoryContent::reactAction()

@@ -42,6 +42,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -204,6 +205,11 @@ void TestMsgSelectionActions::replyAndEdit()
     QVERIFY(own);
     crv::gui::MessageInput* input = rig_.view()->messageInput();
     input->setText(QStringLiteral("typed so far"));
+    // The keyboard elsewhere (a search field, say): the reply is typed next.
+    QLineEdit elsewhere(rig_.window());
+    elsewhere.show();
+    elsewhere.setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(elsewhere.hasFocus(), kWait);
     rig_.menuAt(own);
     QVERIFY(rig_.choose(QStringLiteral("Reply")));
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -213,7 +219,10 @@ void TestMsgSelectionActions::replyAndEdit()
     QCOMPARE(reply->text(), QStringLiteral("typed so far"));
     QCOMPARE(rig_.content()->draftHighlightId(), 6);
     QTRY_VERIFY_WITH_TIMEOUT(input->preview().hasTitle(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(input->textField()->hasFocus(), kWait);
 
+    elsewhere.setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(elsewhere.hasFocus(), kWait);
     rig_.menuAt(own);
     QVERIFY(rig_.choose(QStringLiteral("Edit")));
     QTRY_VERIFY_WITH_TIMEOUT(history->draft()->type() == crv::base::Draft::EditType, kWait);
@@ -221,6 +230,7 @@ void TestMsgSelectionActions::replyAndEdit()
     QCOMPARE(edit->message(), own);
     QCOMPARE(edit->text(), own->text());
     QTRY_COMPARE_WITH_TIMEOUT(input->text(), own->text(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(input->textField()->hasFocus(), kWait);
 }
 
 void TestMsgSelectionActions::editKeepsTheMarks_data()
