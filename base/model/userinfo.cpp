@@ -38,6 +38,23 @@ QTime utcOfLocal(const QDate& date, const QTime& time)
     return time.isValid() ? QDateTime(date, time, Qt::LocalTime).toUTC().time() : QTime();
 }
 
+// The local time of day of a UTC time of day on the given local date. The
+// UTC date is the one that lands on that local date, so that a time taken
+// from local time that day (utcOfLocal) comes back unchanged, also on a day
+// the zone's offset changes.
+QTime localOn(const QDate& today, const QTime& time)
+{
+    const QDateTime utc = utcOn(today, time);
+    if (!utc.isValid())
+        return QTime();
+    for (const int days : {0, -1, 1}) {
+        const QDateTime local = utc.addDays(days).toLocalTime();
+        if (local.date() == today)
+            return local.time();
+    }
+    return utc.toLocalTime().time();
+}
+
 }  // namespace
 
 RVUserExtendedInfo::~RVUserExtendedInfo() = default;
@@ -183,12 +200,12 @@ RVTimeInterval::RVTimeInterval(const tl::TL_timeInterval& interval)
 
 QTime RVTimeInterval::localFrom(const QDate& today) const
 {
-    return utcOn(today, from_).toLocalTime().time();
+    return localOn(today, from_);
 }
 
 QTime RVTimeInterval::localTo(const QDate& today) const
 {
-    return utcOn(today, to_).toLocalTime().time();
+    return localOn(today, to_);
 }
 
 bool RVTimeInterval::endsNextDay(const QDate& today) const

@@ -85,6 +85,8 @@ private slots:
     void twoHoursAhead();
     void threeHoursAhead();
     void behindUtc();
+    void offsetChangeDay_data();
+    void offsetChangeDay();
     void sundayFirstWeek();
 };
 
@@ -358,6 +360,35 @@ void TestBusinessHours::behindUtc()
     QVERIFY(late.localFrom() > late.localTo());
     QVERIFY(late.endsNextDay());
     QVERIFY(late.endsNextDay(QDate(2026, 3, 1)));
+}
+
+void TestBusinessHours::offsetChangeDay_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QTime>("local");
+    // Summer time starts at 01:00 UTC on the last Sunday of March and ends
+    // at 01:00 UTC on the last Sunday of October.
+    QTest::newRow("spring, after midnight") << QDate(2027, 3, 28) << QTime(0, 30);
+    QTest::newRow("spring, late evening") << QDate(2027, 3, 28) << QTime(23, 30);
+    // Before 01:00 UTC: on that 25-hour day 00:30 and 23:30 share one UTC
+    // time, 01:30 does not.
+    QTest::newRow("autumn, after midnight") << QDate(2027, 10, 31) << QTime(1, 30);
+    QTest::newRow("autumn, afternoon") << QDate(2027, 10, 31) << QTime(15, 0);
+    QTest::newRow("plain winter day") << QDate(2027, 1, 12) << QTime(0, 30);
+}
+
+void TestBusinessHours::offsetChangeDay()
+{
+    REQUIRE_ZONE(QDateTime(QDate(2027, 1, 12), QTime(12, 0)).offsetFromUtc() == 3600 &&
+                 QDateTime(QDate(2027, 7, 12), QTime(12, 0)).offsetFromUtc() == 7200);
+    QFETCH(QDate, day);
+    QFETCH(QTime, local);
+    // The hours editor stores a local time of that day as its UTC time of
+    // day; the same day shows it back unchanged.
+    const QTime stored = QDateTime(day, local, Qt::LocalTime).toUTC().time();
+    const RVTimeInterval interval(stored, stored, false);
+    QCOMPARE(interval.localFrom(day), local);
+    QCOMPARE(interval.localTo(day), local);
 }
 
 void TestBusinessHours::sundayFirstWeek()
