@@ -10,15 +10,24 @@ namespace crv::gui {
 MedicalPanelLinksHandlerWebPage::MedicalPanelLinksHandlerWebPage(QObject* parent)
     : QWebEnginePage(parent)
 {
+    watchLoads();
 }
 
 MedicalPanelLinksHandlerWebPage::MedicalPanelLinksHandlerWebPage(QWebEngineProfile* profile,
                                                                  QObject* parent)
     : QWebEnginePage(profile, parent)
 {
+    watchLoads();
 }
 
 MedicalPanelLinksHandlerWebPage::~MedicalPanelLinksHandlerWebPage() = default;
+
+void MedicalPanelLinksHandlerWebPage::watchLoads()
+{
+    // Addresses the engine itself blocks (scripts, other programs) end in a
+    // load that nobody sees: the page goes with it.
+    connect(this, &QWebEnginePage::loadFinished, this, &QObject::deleteLater);
+}
 
 bool MedicalPanelLinksHandlerWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
                                                               bool isMainFrame)
@@ -31,6 +40,8 @@ bool MedicalPanelLinksHandlerWebPage::acceptNavigationRequest(const QUrl& url, N
     else
         AppLog::instance()->msgv(nullptr, AppLog::Warn, true, LogNormal, "Link refused: scheme",
                                  scheme);
+    // The tab was opened for this link only; nothing else is shown in it.
+    deleteLater();
     return false;
 }
 

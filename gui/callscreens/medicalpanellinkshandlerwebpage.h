@@ -8,7 +8,8 @@ namespace crv::gui {
 
 // The page handed out when web content opens a new tab: a clicked link goes
 // to the desktop's browser instead, when it is an http or https address; any
-// other scheme is refused and logged. Other navigations go through.
+// other scheme is refused and logged; either way the page then goes, as it
+// does after any load in it, which nobody sees. Other navigations go through.
 class MedicalPanelLinksHandlerWebPage : public QWebEnginePage {
     Q_OBJECT
 
@@ -19,6 +20,9 @@ public:
     ~MedicalPanelLinksHandlerWebPage() override;
 
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+private:
+    void watchLoads();
 };
 
 }  // namespace crv::gui

@@ -1,8 +1,9 @@
 // The call's web panel against a loopback HTTPS server whose certificate the
 // web engine checks for real: the address of each page with the visit id and
 // the token, the page buttons of business accounts, the blank page without a
-// visit id or a usable base address, and a link opening a new window that
-// reaches the desktop's browser.
+// visit id or a usable base address, and which links reach the desktop: web
+// links opening a new window do, other schemes and windows that a script
+// opens by itself do not.
 
 #include "tests/gui/support/guitest.h"
 #include "tests/support/httpserver.h"
@@ -37,7 +38,8 @@ using testsupport::RuntimeConfigScope;
 namespace {
 
 constexpr int kWait = 30000;
-const char* const kSchemes[] = {"https", "http", "file"};
+const char* const kSchemes[] = {"https",      "http",    "file",   "data",
+                                "javascript", "brivola", "mailto", "vnd-x"};
 const QString kToken = QStringLiteral("tok-Secret-9f3");
 const QString kVisit = QStringLiteral("visit-4471");
 const QString kLink = QStringLiteral("https://example.test/report?id=7");
@@ -58,7 +60,7 @@ public slots:
     void open(const QUrl& url) { urls.append(url); }
 };
 
-// Every page names itself and holds a link that opens a new tab.
+// Every page names itself and holds two links that open a new tab.
 QByteArray pageHtml(const QString& path)
 {
     return QStringLiteral(
@@ -66,6 +68,8 @@ QByteArray pageHtml(const QString& path)
                "<h1 id=\"name\">%1</h1>"
                "<a id=\"out\" target=\"_blank\" href=\"%2\" style=\"position:fixed;"
                "left:10px;top:80px;padding:30px;font-size:30px\">open</a>"
+               "<a id=\"later\" target=\"_blank\" href=\"%2\" style=\"position:fixed;"
+               "left:10px;top:200px;padding:30px;font-size:30px\">later</a>"
                "</body></html>")
         .arg(path.mid(1), kLink)
         .toUtf8();
@@ -137,6 +141,9 @@ private slots:
     void unusableBaseAddress_data();
     void unusableBaseAddress();
     void newTabLinkGoesToDesktop();
+    void linkTargets_data();
+    void linkTargets();
+    void scriptWindowNeedsClick();
     void closeButton_data();
     void closeButton();
 
@@ -199,6 +206,22 @@ private:
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
         return true;
     }
+    // Clicks arrive in order: once the second link is out, whatever the
+    // click before it did has been done. The links pages are gone by then.
+    bool laterLinkOut()
+    {
+        if (!clickElement(QStringLiteral("later")) ||
+            !QTest::qWaitFor([this] { return sink_.urls.contains(QUrl(kLink)); }, kWait))
+            return false;
+        return QTest::qWaitFor(
+            [this] {
+                return panel_->view()
+                    ->page()
+                    ->findChildren<crv::gui::MedicalPanelLinksHandlerWebPage*>()
+                    .isEmpty();
+            },
+            kWait);
+    }
     // The web view's content is composed apart from the widgets: taken
     // from the screen.
     bool saveScreenshot(const QString& name)
@@ -232,6 +255,9 @@ void TestMedicalPanel::pageAddress_data()
     QTest::newRow("delimiters in the values")
         << QStringLiteral("v&1#2?3+4 5=6") << QStringLiteral("t&o=k+/n")
         << QByteArray("visitId=v%261%232%3F3%2B4%205%3D6&token=t%26o%3Dk%2B%2Fn");
+    QTest::newRow("path parts in the visit id")
+        << QStringLiteral("../../admin/x?y") << kToken
+        << QByteArray("visitId=..%2F..%2Fadmin%2Fx%3Fy&token=tok-Secret-9f3");
     QTest::newRow("no token yet") << kVisit << QString() << QByteArray("visitId=visit-4471&token=");
 }
 
@@ -432,6 +458,84 @@ void TestMedicalPanel::newTabLinkGoesToDesktop()
                  .toString(),
              QStringLiteral("notes"));
     QCOMPARE(pageRequests().size(), 1);
+}
+
+// Only web addresses reach the desktop, from a link with a new-window target;
+// any other scheme, in a new window or in the page itself, opens nothing and
+// the panel keeps its page.
+void TestMedicalPanel::linkTargets_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<bool>("newTab");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("https, new tab") << "https://example.test/a?x=1#f" << true << true;
+    QTest::newRow("http, new tab") << "http://example.test/b" << true << true;
+    QTest::newRow("file, new tab") << "file:///etc/passwd" << true << false;
+    QTest::newRow("script, new tab") << "javascript:void(0)" << true << false;
+    QTest::newRow("data, new tab") << "data:text/html,<b>x</b>" << true << false;
+    QTest::newRow("own scheme, new tab") << "brivola:///org/7/joinchat/abc" << true << false;
+    QTest::newRow("other program, new tab") << "vnd-x://open?f=1" << true << false;
+    QTest::newRow("mail, new tab") << "mailto:a@example.test" << true << false;
+    QTest::newRow("file, in the page") << "file:///etc/passwd" << false << false;
+    QTest::newRow("own scheme, in the page") << "brivola:///org/7/joinchat/abc" << false << false;
+    QTest::newRow("other program, in the page") << "vnd-x://open?f=1" << false << false;
+    QTest::newRow("mail, in the page") << "mailto:a@example.test" << false << false;
+}
+
+void TestMedicalPanel::linkTargets()
+{
+    QFETCH(QString, href);
+    QFETCH(bool, newTab);
+    QFETCH(bool, opened);
+    MedicalPanel* panel = makePanel(false, kVisit);
+    QVERIFY(panel);
+    QVERIFY(shows(QStringLiteral("/notes")));
+    const QUrl shown = panel->view()->url();
+    QWebEnginePage* page = panel->view()->page();
+    QString script =
+        QStringLiteral("var a = document.getElementById('out'); a.href = '%1';").arg(href);
+    if (!newTab)
+        script += QStringLiteral("a.removeAttribute('target');");
+    QCOMPARE(evaluate(page, script + QStringLiteral("true")), QVariant(true));
+    LogRecorder log;
+    QVERIFY(clickElement(QStringLiteral("out")));
+    QVERIFY(laterLinkOut());
+    QList<QUrl> expected;
+    if (opened)
+        expected.append(QUrl(href));
+    expected.append(QUrl(kLink));
+    QCOMPARE(sink_.urls, expected);
+    QCOMPARE(panel->view()->url(), shown);
+    QCOMPARE(
+        evaluate(page, QStringLiteral("document.getElementById('name').textContent")).toString(),
+        QStringLiteral("notes"));
+    for (const QString& line : log.lines())
+        QVERIFY2(!line.contains(kToken), qPrintable(line));
+}
+
+// A window that a script opens without a click reaches nothing; one that a
+// click asks for still goes to the desktop.
+void TestMedicalPanel::scriptWindowNeedsClick()
+{
+    MedicalPanel* panel = makePanel(false, kVisit);
+    QVERIFY(panel);
+    QVERIFY(shows(QStringLiteral("/notes")));
+    QWebEnginePage* page = panel->view()->page();
+    QCOMPARE(evaluate(page, QStringLiteral("window.open('https://example.test/popup') === null")),
+             QVariant(true));
+    QVERIFY(laterLinkOut());
+    QCOMPARE(sink_.urls, QList<QUrl>{QUrl(kLink)});
+
+    sink_.urls.clear();
+    QCOMPARE(evaluate(page, QStringLiteral("var a = document.getElementById('out');"
+                                           " a.onclick = function (e) { e.preventDefault();"
+                                           " window.open('https://example.test/asked'); }; true")),
+             QVariant(true));
+    QVERIFY(clickElement(QStringLiteral("out")));
+    QVERIFY(laterLinkOut());
+    QCOMPARE(sink_.urls,
+             (QList<QUrl>{QUrl(QStringLiteral("https://example.test/asked")), QUrl(kLink)}));
+    QCOMPARE(panel->view()->url().path(), QStringLiteral("/notes"));
 }
 
 // The close button sits at the top right of the view, above it, and is the
