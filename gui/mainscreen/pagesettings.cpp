@@ -624,10 +624,9 @@ void PageSettingsContent::onPeerUpdated(base::RVPeerData* peer, int flags)
     base::RVUser* self = selfUser();
     if (!(flags & kHeaderFlags) || !peer || peer != self)
         return;
-    nameButton_->setText(self ? self->name() : QWidget::tr("Unknown"));
-    profileSection_->setUser(self);
-    updateLayout(size());
-    update();
+    // Everything that needs the own user, so that after a reset of the
+    // community's data the header's buttons work again once it is back.
+    updateContent();
 }
 
 void PageSettingsContent::onAvatarPhotoLoaded(quint64 photoId)

@@ -21,6 +21,7 @@
 #include "config/deployment.h"
 #include "config/globalconfig.h"
 #include "config/settingsfiles.h"
+#include "gui/accountdialogs/profiledialogs.h"
 #include "gui/accountdialogs/twostepdialogs.h"
 #include "gui/callmeetingdialogs/scanscheduledmeetingqrdialog.h"
 #include "gui/mainscreen/mainscreen.h"
@@ -46,6 +47,7 @@
 #include "tl/schema/root/errors.h"
 #include "tl/schema/root/photos.h"
 #include "tl/schema/testsupport.h"
+#include "tl/schema/users/users.h"
 
 #include <QApplication>
 #include <QDir>
@@ -539,6 +541,40 @@ private slots:
         QVERIFY(requests.last());
         QVERIFY(requests.last()->photo.dynamicCast<tl::TL_inputPhotoEmpty>());
         self->setPhotoMedia(nullptr);
+    }
+
+    // A reset of the community's data, as after missed updates, clears the
+    // header; once the context runs again and the own user is back, the
+    // profile buttons and the leave row work again.
+    void headerWorksAgainAfterReset()
+    {
+        PageSettingsContent* c = content();
+        const EditableProfiles editable(c);
+        QVERIFY(c->profileButton()->isActive());
+        crv::base::Context* context = page_->context();
+        QVERIFY(context);
+        const qint64 selfId = context->model()->selfUserId();
+        // The own user as the server gives it when the context loads again.
+        tl::users::TL_users answer;
+        answer.users.append(msgrig::selfRecord(qint32(selfId), 7));
+        rig_.service.sessions->setRule(
+            tl::users::TLPGetUsers::kTypeId,
+            {testserver::Reply::Answer, testserver::objectBytes(answer), 0, 1});
+        context->reset();
+        QVERIFY(!c->profileButton()->isActive());
+        QVERIFY(!c->photoButton()->isActive());
+        QVERIFY(c->leaveRow()->isHidden());
+        context->initialize();
+        context->start();
+        QTRY_VERIFY_WITH_TIMEOUT(context->model()->selfUser(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->nameButton()->text(), QStringLiteral("Me Myself"), kWait);
+        QVERIFY(c->profileButton()->isActive());
+        QVERIFY(c->photoButton()->isActive());
+        QVERIFY(c->nameButton()->isActive());
+        QVERIFY(!c->leaveRow()->isHidden());
+        page_->scrollArea()->ensureWidgetVisible(c->profileButton());
+        click(c->profileButton());
+        QVERIFY(rig_.waitFor<crv::gui::EditUserInfoDialog>());
     }
 
     // The row's box, then the request; a creator's refusal asks again and
