@@ -63,6 +63,7 @@
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/abstractbutton.h"
+#include "gui/widgets/dialog.h"
 #include "gui/widgets/dialogholder.h"
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/messagebox.h"
@@ -523,7 +524,10 @@ void UiFacadeImpl::showDialog(QWidget* dialog, bool closeOnClickOutside, bool re
     if (!dialog)
         return;
     auto* box = qobject_cast<gui::Dialog*>(dialog);
-    if (!mainWindow_ || !box) {
+    // The overlay lies over the lock screen: while locked it takes no dialog
+    // over a community's data (its contacts, chats, members, meetings).
+    const bool refused = isLocked() && qobject_cast<gui::ContextDialog*>(dialog);
+    if (!mainWindow_ || !box || refused) {
         // Not shown: nothing else would delete it.
         dialog->deleteLater();
         return;

@@ -9,12 +9,16 @@
 
 #include "app/core/appservices.h"
 #include "base/model/photomedia.h"
+#include "config/runtimeconfig.h"
 #include "gui/callmeetingdialogs/calldialog.h"
+#include "gui/callmeetingdialogs/calluserpickers.h"
+#include "gui/callscreens/callcontrolpanel.h"
 #include "gui/callscreens/callwindow.h"
 #include "gui/mainscreen/callscreen.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/lineinput.h"
+#include "gui/widgets/messagebox.h"
 #include "gui/windows/lockscreen.h"
 #include "gui/windows/mediapreviewwindow.h"
 #include "mmedia/audioplaydevice.h"
@@ -31,6 +35,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 
@@ -161,6 +166,7 @@ private slots:
     void invitationBehindTheLock_data();
     void invitationBehindTheLock();
     void invitationBehindTheLockDropped();
+    void dialogsBehindTheLock();
 
 private:
     crv::UiFacadeImpl* facade() const { return rig_.facade(); }
@@ -761,6 +767,62 @@ void TestCallGuiModes::invitationBehindTheLockDropped()
     QCOMPARE(facade()->callGuiMode(), int(gm::NoCallGui));
     QVERIFY(!facade()->callWindow());
     rig_.model()->removeConferenceCall(callviewtest::kChat);
+}
+
+// The floating call stays over the lock screen, but a dialog over the
+// community's data that it opens does not show there; the lock screen's
+// log-out question still does, and after the unlock the dialog opens again.
+void TestCallGuiModes::dialogsBehindTheLock()
+{
+    const crv::config::RuntimeConfig saved = crv::config::runtimeConfig();
+    crv::config::RuntimeConfig changed = saved;
+    changed.defaultOrganizationId = dialogtest::kOrganization;
+    crv::config::setRuntimeConfig(changed);
+    QList<QPointer<gm::UpgradeCallDialog>> made;
+    gm::CallControlPanel::setAddUsersDialogMaker([&made](crv::base::Context* context) {
+        auto* dialog = new gm::UpgradeCallDialog(context);
+        made.append(dialog);
+        return dialog;
+    });
+    const auto restore = qScopeGuard([saved] {
+        gm::CallControlPanel::setAddUsersDialogMaker({});
+        crv::config::setRuntimeConfig(saved);
+    });
+    const auto addUsers = [this] {
+        QWidget* host = facade()->callWindow()
+                            ? static_cast<QWidget*>(facade()->callWindow())
+                            : static_cast<QWidget*>(rig_.window()->currentScreen());
+        auto* panel = host ? host->findChild<gm::CallControlPanel*>() : nullptr;
+        if (panel)
+            emit panel->button(gm::CallControlPanel::AddUsersButton)->iconButton()->clicked();
+        return panel != nullptr;
+    };
+
+    enterCall(dialogtest::kOrganization, crv::ACTIVE);
+    QCOMPARE(facade()->callGuiMode(), int(gm::InMainWindow));
+    QVERIFY(addUsers());
+    QVERIFY(rig_.waitFor<gm::UpgradeCallDialog>());
+    QVERIFY(rig_.clearOverlay());
+
+    gm::LockScreen* lockScreen = lock();
+    QVERIFY(lockScreen);
+    QVERIFY(facade()->callWindow());
+    QVERIFY(addUsers());
+    QCOMPARE(made.size(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!made.last());
+    QVERIFY(!rig_.current<gm::UpgradeCallDialog>());
+    QCOMPARE(rig_.window()->currentScreen(), static_cast<gm::AbstractScreen*>(lockScreen));
+
+    facade()->confirmLogout();
+    QVERIFY(rig_.waitFor<gm::MessageBox>());
+    QVERIFY(rig_.clearOverlay());
+
+    unlockThrough(lockScreen);
+    QVERIFY(!crv::AppServices::instance()->isLocked());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(), int(MainWindow::ScreenCall), kWait);
+    QVERIFY(addUsers());
+    QVERIFY(rig_.waitFor<gm::UpgradeCallDialog>());
 }
 
 int main(int argc, char** argv)
