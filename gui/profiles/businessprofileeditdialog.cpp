@@ -232,15 +232,32 @@ void BusinessProfileEditDialog::Content::load()
     if (!profile)
         return;
     const base::RVBusinessInfo& info = profile->info();
-    nameInput_->setText(info.name());
-    emailInput_->setText(info.email());
-    websiteInput_->setText(info.site());
-    descriptionInput_->setPlainText(info.description());
-    contactInfoInput_->setPlainText(info.contactInfo());
-    tagsInput_->setMandatory(info.tags().isEmpty());
-    tagsBox_->setTags(info.tags());
-    locationInput_->setText(info.address());
-    setCategory(quint64(info.categoryId()));
+    // An input the user changed since the last load keeps the typed value;
+    // one that shows the new value already (a save of its own) follows again.
+    const auto follow = [](auto* input, QString& loaded, const QString& value, auto get, auto set) {
+        const QString shown = (input->*get)();
+        if (shown != loaded && shown != value)
+            return;
+        (input->*set)(value);
+        loaded = (input->*get)();
+    };
+    follow(nameInput_, loaded_.name, info.name(), &LineInput::text, &LineInput::setText);
+    follow(emailInput_, loaded_.email, info.email(), &LineInput::text, &LineInput::setText);
+    follow(websiteInput_, loaded_.site, info.site(), &LineInput::text, &LineInput::setText);
+    follow(descriptionInput_, loaded_.description, info.description(), &TextInput::toPlainText,
+           &TextInput::setPlainText);
+    follow(contactInfoInput_, loaded_.contactInfo, info.contactInfo(), &TextInput::toPlainText,
+           &TextInput::setPlainText);
+    if (tagsBox_->tags() == loaded_.tags || tagsBox_->tags() == info.tags()) {
+        tagsInput_->setMandatory(info.tags().isEmpty());
+        tagsBox_->setTags(info.tags());
+        loaded_.tags = tagsBox_->tags();
+    }
+    follow(locationInput_, loaded_.address, info.address(), &LineInput::text, &LineInput::setText);
+    if (categoryId_ == loaded_.categoryId || categoryId_ == quint64(info.categoryId())) {
+        setCategory(quint64(info.categoryId()));
+        loaded_.categoryId = categoryId_;
+    }
     relayout();
 }
 

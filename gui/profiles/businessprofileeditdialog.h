@@ -85,11 +85,24 @@ public:
     AutoCompleteBox* locationInput() const { return locationInput_; }
 
 private:
+    // What the inputs were last given from the profile.
+    struct Loaded {
+        QString name;
+        QString email;
+        QString site;
+        QString description;
+        QString contactInfo;
+        QStringList tags;
+        QString address;
+        quint64 categoryId = 0;
+    };
+
     void onTagDeleted(const QString& tag);
     void relayout();
 
     BusinessProfileEditDialog* dialog_;
     quint64 categoryId_ = 0;
+    Loaded loaded_;
     Label* aboutTitle_;
     Label* contactTitle_;
     Label* locationTitle_;

@@ -260,6 +260,56 @@ private slots:
         QCOMPARE(arrivals(kEdit) + arrivals(kUpgrade), 0);
     }
 
+    // A change of the own profile from elsewhere keeps what the user typed and
+    // brings the new values into the inputs left alone.
+    void updateKeepsTypedInput()
+    {
+        Info own;
+        setOwnProfile(own);
+        BusinessProfileEditDialog* editor = openEditor();
+        QVERIFY(editor);
+        BusinessProfileEditDialog::Content* form = editor->content();
+        form->nameInput()->setFocus();
+        form->nameInput()->selectAll();
+        QTest::keyClicks(form->nameInput(), QStringLiteral("Typed Name"));
+        form->descriptionInput()->setPlainText(QStringLiteral("Typed text"));
+        form->tagsInput()->setText(QStringLiteral("cakes"));
+        form->addTag();
+
+        Info changed;
+        changed.name = QStringLiteral("Server Name");
+        changed.description = QStringLiteral("Server text");
+        changed.email = QStringLiteral("new@bakery.test");
+        changed.site = QStringLiteral("new.bakery.test");
+        changed.address = QStringLiteral("Dock Road 1");
+        changed.tags = {QStringLiteral("rolls")};
+        auto update = QSharedPointer<tl::updates::TL_userUpdateBusinessInfoChanged>::create();
+        update->organizationId_ = TLint(businesstest::kOrganization);
+        update->userId = TLint(qint32(rig_.self()->peerId().id));
+        update->info = businesstest::infoRecord(changed);
+        update->updatedAt = QSharedPointer<tl::TL_dateTime>::create(TLlong(1700000200));
+        rig_.push(update);
+        QTRY_COMPARE_WITH_TIMEOUT(form->websiteInput()->text(), changed.site, kWait);
+        QCOMPARE(form->emailInput()->text(), changed.email);
+        QCOMPARE(form->locationInput()->text(), changed.address);
+        QCOMPARE(form->contactInfoInput()->toPlainText(), changed.contact);
+        QCOMPARE(form->nameInput()->text(), QStringLiteral("Typed Name"));
+        QCOMPARE(form->descriptionInput()->toPlainText(), QStringLiteral("Typed text"));
+        QCOMPARE(form->tagsBox()->tags(),
+                 (QStringList{QStringLiteral("bread"), QStringLiteral("cakes")}));
+        QCOMPARE(form->categoryId(), quint64(own.categoryId));
+
+        // Saving sends the typed values with the new ones.
+        rig_.service.sessions->clearRecords();
+        QVERIFY(rig_.clickHolder(true));
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals(kEdit), 1, kWait);
+        const auto sent = arrived<biz::TLPEditBusinessInfo>(rig_);
+        QVERIFY(sent && sent->info);
+        const auto* info = sent->info->asInputBusinessInfo();
+        QCOMPARE(text(info->name), QStringLiteral("Typed Name"));
+        QCOMPARE(text(info->site), changed.site);
+    }
+
     void tags_data()
     {
         QTest::addColumn<QStringList>("added");
