@@ -18,6 +18,7 @@
 #include <QTextDocumentFragment>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace crv::gui {
@@ -320,7 +321,23 @@ void TextInput::onDocumentContentsChanged()
     const QString plain = toPlainText();
     if (maxLength_ > 0 && plain.size() > maxLength_) {
         if (!previousText_.isEmpty()) {
-            textCursor().deletePreviousChar();
+            // What was just typed or pasted goes again in one edit: a
+            // character at a time would come back here once per character.
+            const int excess = int(plain.size()) - maxLength_;
+            QTextCursor cursor = textCursor();
+            const int end = cursor.position();
+            int start = std::max(0, end - excess);
+            if (start > 0 && start < plain.size() && plain.at(start).isLowSurrogate() &&
+                plain.at(start - 1).isHighSurrogate())
+                --start;
+            cursor.setPosition(start);
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            if (toPlainText().size() > maxLength_) {
+                cursor.setPosition(maxLength_);
+                cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+            }
             setError(true, caption_ + tr(" is limited to %1 chars").arg(maxLength_));
         } else {
             QTextCursor cursor(document());

@@ -181,6 +181,38 @@ private slots:
         QVERIFY(!input.isError());
     }
 
+    void pasteIntoFilledFieldKeepsTheLimit_data()
+    {
+        QTest::addColumn<int>("pasted");
+        QTest::newRow("a few over") << 12;
+        QTest::newRow("a whole page") << 100000;
+    }
+
+    // A paste that takes a filled field over its limit loses the pasted
+    // characters past the limit, however many, and leaves the caret at the
+    // end of what was kept.
+    void pasteIntoFilledFieldKeepsTheLimit()
+    {
+        QFETCH(int, pasted);
+        Form form(TextInput::CaptionAbove);
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setMaxLength(10);
+        input.setFocus();
+        QTest::keyClicks(&input, QStringLiteral("abcd"));
+        QTest::keyClick(&input, Qt::Key_Left);
+        QString text;
+        for (int i = 0; i < pasted; ++i)
+            text.append(QChar(u'0' + i % 10));
+        QApplication::clipboard()->setText(text);
+        input.paste();
+        QCOMPARE(input.toPlainText(), QStringLiteral("abc012345d"));
+        QCOMPARE(input.textCursor().position(), 9);
+        QVERIFY(input.isError());
+        QCOMPARE(input.captionLabel()->text(),
+                 kCaption + QStringLiteral(" is limited to 10 chars"));
+    }
+
     void returnWithNewLinePreference()
     {
         QCOMPARE(crv::config::appSettings().newLineKey(), quint8(2));
