@@ -1284,20 +1284,29 @@ void HistoryView::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!history_ || !history_->isLoaded())
         return;
+    // Files are sent from where they are: a drop never moves them away
+    // from their owner.
+    if (!(event->possibleActions() & Qt::CopyAction))
+        return;
     const QList<QUrl> urls = event->mimeData()->urls();
     if (!urls.isEmpty() && urls.first().isLocalFile() &&
-        QFileInfo(urls.first().toLocalFile()).isFile())
-        event->acceptProposedAction();
+        QFileInfo(urls.first().toLocalFile()).isFile()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
 }
 
 void HistoryView::dropEvent(QDropEvent* event)
 {
     if (!history_ || !history_->isLoaded())
         return;
+    if (!(event->possibleActions() & Qt::CopyAction))
+        return;
     const QStringList paths = localFiles(event->mimeData()->urls());
     if (paths.isEmpty())
         return;
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     sendFiles(paths, -1, FilesUploadTask::Files);
 }
 

@@ -9,6 +9,7 @@
 #include "gui/widgets/label.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -499,6 +500,59 @@ void TextInput::resizeEvent(QResizeEvent* event)
     onCaptionOffsetChanged();
 }
 
+namespace {
+
+// Data that goes to the owner instead of into the text: a picture, or at
+// least one local file.
+bool carriesMedia(const QMimeData* source)
+{
+    if (source->hasImage())
+        return true;
+    if (!source->hasUrls())
+        return false;
+    const QList<QUrl> urls = source->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+// A dropped picture or file is sent from where it is: the drop is a copy,
+// so that its source never deletes it as moved.
+template <class Event>
+void copyDroppedMedia(Event* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (!event->isAccepted() || !data || !carriesMedia(data))
+        return;
+    if (event->possibleActions() & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    else
+        event->ignore();
+}
+
+}  // namespace
+
+void TextInput::dragEnterEvent(QDragEnterEvent* event)
+{
+    QTextEdit::dragEnterEvent(event);
+    copyDroppedMedia(event);
+}
+
+void TextInput::dragMoveEvent(QDragMoveEvent* event)
+{
+    QTextEdit::dragMoveEvent(event);
+    copyDroppedMedia(event);
+}
+
+void TextInput::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data && carriesMedia(data) && !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return;
+    }
+    QTextEdit::dropEvent(event);
+    copyDroppedMedia(event);
+}
+
 bool TextInput::canInsertFromMimeData(const QMimeData* source) const
 {
     if (!source || source->formats().isEmpty())
@@ -512,18 +566,9 @@ void TextInput::insertFromMimeData(const QMimeData* source)
     // survive one.
     if (!source || source->formats().isEmpty())
         return;
-    if (source->hasImage()) {
+    if (carriesMedia(source)) {
         emit mediaPasted(source);
         return;
-    }
-    if (source->hasUrls()) {
-        const QList<QUrl> urls = source->urls();
-        for (const QUrl& url : urls) {
-            if (url.isLocalFile()) {
-                emit mediaPasted(source);
-                return;
-            }
-        }
     }
     // Only the plain text: the base edit would take a markdown source as
     // rich text even so, showing formatting and links that are not sent.

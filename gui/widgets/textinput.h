@@ -92,6 +92,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // The selection as plain text, emoji pictures as their emoji text.
     QMimeData* createMimeDataFromSelection() const override;
 

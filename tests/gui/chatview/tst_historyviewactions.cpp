@@ -438,7 +438,7 @@ void TestHistoryViewActions::joinCallBar()
 }
 
 // A drag whose first item is a folder is refused; two dropped files become
-// one task that uploads both.
+// one task that uploads both, taken as a copy even when a move is proposed.
 void TestHistoryViewActions::droppedFiles()
 {
     QTemporaryDir dir;
@@ -452,24 +452,36 @@ void TestHistoryViewActions::droppedFiles()
     }
     openAndSettle(rig_.friendWith(3));
     HistoryView* view = rig_.view();
-    const auto dragWith = [view](const QList<QUrl>& urls) {
+    // The source offers a move as well and proposes it (Shift held): the
+    // view takes a copy, so that the source keeps its files.
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    const auto dragWith = [view, offered](const QList<QUrl>& urls) {
         QMimeData data;
         data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(50, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QDragEnterEvent enter(QPoint(50, 200), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        if (enter.proposedAction() != Qt::MoveAction)
+            return false;
         QCoreApplication::sendEvent(view, &enter);
-        return enter.isAccepted();
+        return enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
     };
     QVERIFY(!dragWith({QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(files[0])}));
     QVERIFY(!dragWith({QUrl(QStringLiteral("https://example.org/a.txt"))}));
     const QList<QUrl> urls{QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])};
     QVERIFY(dragWith(urls));
+    QMimeData moveOnly;
+    moveOnly.setUrls(urls);
+    QDragEnterEvent moved(QPoint(50, 200), Qt::MoveAction, &moveOnly, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view, &moved);
+    QVERIFY(!moved.isAccepted());
 
     const int uploads = rig_.arrivals(testserver::UploadStore::kInitUpload);
     QMimeData data;
     data.setUrls(urls);
-    QDropEvent drop(QPointF(50, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QDropEvent drop(QPointF(50, 200), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(drop.proposedAction(), Qt::MoveAction);
     QCoreApplication::sendEvent(view, &drop);
     QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(testserver::UploadStore::kInitUpload), uploads + 2,
                               kWait);
 }

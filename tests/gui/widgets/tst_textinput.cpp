@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -282,6 +283,57 @@ private slots:
         QCOMPARE(input.toPlainText(), kind == QLatin1String("link")
                                           ? QStringLiteral("https://example.com/page")
                                           : QString());
+    }
+
+    void droppedMediaIsCopied_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("media");
+        QTest::newRow("image") << QStringLiteral("image") << true;
+        QTest::newRow("local file") << QStringLiteral("file") << true;
+        QTest::newRow("text") << QStringLiteral("text") << false;
+    }
+
+    // A dropped picture or file goes to the owner and is taken as a copy
+    // even when the source proposes a move, so that the source never deletes
+    // it; dropped text is inserted with the action the source proposed.
+    void droppedMediaIsCopied()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, media);
+        Form form(TextInput::NoUnderline, QString());
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QMimeData data;
+        if (kind == QLatin1String("image")) {
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            data.setImageData(image);
+        } else if (kind == QLatin1String("file")) {
+            data.setUrls({QUrl::fromLocalFile(file.fileName())});
+        } else {
+            data.setText(QStringLiteral("dropped words"));
+        }
+        QSignalSpy pasted(&input, &TextInput::mediaPasted);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+        QCoreApplication::sendEvent(input.viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), media ? Qt::CopyAction : Qt::MoveAction);
+        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(input.viewport(), &move);
+        QVERIFY(move.isAccepted());
+        QCOMPARE(move.dropAction(), media ? Qt::CopyAction : Qt::MoveAction);
+        QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(input.viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), media ? Qt::CopyAction : Qt::MoveAction);
+        QCOMPARE(pasted.count(), media ? 1 : 0);
+        QCOMPARE(input.toPlainText(), media ? QString() : QStringLiteral("dropped words"));
     }
 
     void pastedTextStaysPlain_data()
