@@ -13,6 +13,7 @@
 #include "base/history/historiesmanager.h"
 #include "base/model/anonymouschat.h"
 #include "base/model/anonymoususer.h"
+#include "base/model/organization.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
@@ -109,6 +110,27 @@ bool asksToJoin(const gui::MainWindow* window, const base::MeetingInvitationInfo
         const T* dialog = qobject_cast<const T*>(holder->dialog());
         return dialog && dialog->invitation().token() == invitation.token() &&
                dialog->invitation().peerId() == invitation.peerId();
+    };
+    if (same(overlay->currentHolder()))
+        return true;
+    for (const gui::DialogHolder* holder : overlay->suspendedHolders()) {
+        if (same(holder))
+            return true;
+    }
+    return false;
+}
+
+// Whether the overlay still shows the invitation to the organisation.
+bool showsInvitation(const gui::MainWindow* window, int organizationId)
+{
+    const gui::OverlayLayer* overlay = window ? window->overlay() : nullptr;
+    if (!overlay)
+        return false;
+    auto same = [organizationId](const gui::DialogHolder* holder) {
+        if (!holder || holder->isFinished())
+            return false;
+        const auto* dialog = qobject_cast<const gui::InvitationDialog*>(holder->dialog());
+        return dialog && dialog->organizationId() == organizationId;
     };
     if (same(overlay->currentHolder()))
         return true;
@@ -338,6 +360,25 @@ void UiFacadeImpl::showScreen(int screenId)
     if (screenId == gui::MainWindow::ScreenLock && mediaPreview_ && mediaPreview_->isVisible())
         mediaPreview_->closePreview();
     mainWindow_->setCurrentScreen(screenId);
+    // The lock sets its flag after this switch to the lock screen.
+    if (screenId != gui::MainWindow::ScreenLock && !isLocked())
+        openHeldDialogs();
+}
+
+bool UiFacadeImpl::holdWhileLocked(std::function<void()> open)
+{
+    if (!isLocked())
+        return false;
+    heldWhileLocked_.push_back(std::move(open));
+    return true;
+}
+
+void UiFacadeImpl::openHeldDialogs()
+{
+    std::vector<std::function<void()>> held;
+    held.swap(heldWhileLocked_);
+    for (const std::function<void()>& open : held)
+        open();
 }
 
 void UiFacadeImpl::showMainWindow()
@@ -350,6 +391,8 @@ void UiFacadeImpl::showMainWindow()
 
 void UiFacadeImpl::resetWindows()
 {
+    // Kept for the account or community that is going away.
+    heldWhileLocked_.clear();
     setCallGuiMode(gui::NoCallGui);
     hideConferenceCallInvitation();
     if (screensharing_)
@@ -457,6 +500,8 @@ void UiFacadeImpl::confirmLeaveOrganization(bool creator, const QString& passwor
                      "community anyway?")
                 : tr("Warning! Leaving community will delete your chats and profile in this "
                      "community. This action can't be undone. Are you sure you want to continue?");
+    if (holdWhileLocked([this, creator, password] { confirmLeaveOrganization(creator, password); }))
+        return;
     confirm(text, [creator, password] {
         if (base::Context* context = base::Context::current())
             context->apiWrapper()->leaveOrganization(creator, password);
@@ -477,6 +522,8 @@ void UiFacadeImpl::confirmDeleteAccount(bool force, const QString& password)
                    "channels) will be permanently deleted from our system and cannot be undone or "
                    "recovered. Please make sure you want to do this before confirming this action. "
                    "Are you sure you want to continue?");
+    if (holdWhileLocked([this, force, password] { confirmDeleteAccount(force, password); }))
+        return;
     confirm(text, [force, password] {
         if (base::AccountManager* accounts = base::AccountManager::instance())
             accounts->deleteAccount(force, password);
@@ -486,12 +533,18 @@ void UiFacadeImpl::confirmDeleteAccount(bool force, const QString& password)
 void UiFacadeImpl::askAccountPassword(std::function<void(const QString&)> onPassword)
 {
     base::AccountManager* accounts = base::AccountManager::instance();
-    if (!accounts)
+    if (!accounts || holdWhileLocked([this, onPassword] { askAccountPassword(onPassword); }))
         return;
     QPointer<UiFacadeImpl> self(this);
     accounts->getPasswordSettings(
         [self, onPassword](const base::AccountPasswordSettings& settings) {
-            if (self && self->mainWindow_)
+            if (!self)
+                return;
+            // Settings that come in behind the lock are asked for again
+            // after it.
+            if (self->holdWhileLocked([self, onPassword] { self->askAccountPassword(onPassword); }))
+                return;
+            if (self->mainWindow_)
                 self->mainWindow_->showDialog(new gui::TwoAuthPasswordDialog(settings, onPassword),
                                               true, false);
         },
@@ -898,11 +951,29 @@ void UiFacadeImpl::showNotificationsSettingsDialog(bool accountWide)
 void UiFacadeImpl::showOrganizationInvitation(int organizationId, const QString& name,
                                               std::function<void()> onAccept)
 {
+    // Behind the lock it waits: once unlocked it is shown if the account is
+    // still invited there and the invitation is not already on the overlay.
+    if (isLocked()) {
+        holdWhileLocked([this, organizationId, name, onAccept] {
+            base::Account* current = account();
+            base::PersistentAccount* persistent = current ? current->asPersistent() : nullptr;
+            const QSharedPointer<base::RVOrganization> organization =
+                persistent ? persistent->organization(organizationId) : nullptr;
+            if (organization &&
+                organization->registrationState() == base::RVOrganization::Invited &&
+                !showsInvitation(mainWindow_, organizationId))
+                showOrganizationInvitation(organizationId, name, onAccept);
+        });
+        return;
+    }
     showDialog(new gui::InvitationDialog(organizationId, name, std::move(onAccept)), true, false);
 }
 
 void UiFacadeImpl::showOrganizationRegistration(int organizationId, const QString& name)
 {
+    if (holdWhileLocked(
+            [this, organizationId, name] { showOrganizationRegistration(organizationId, name); }))
+        return;
     showDialog(new gui::RegisterInOrganizationDialog(organizationId, name), true, false);
 }
 

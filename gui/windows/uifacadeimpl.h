@@ -245,8 +245,15 @@ private:
     // Runs the continuations of keepDrafts once no save is pending.
     void checkDraftSaves(bool timedOut);
 
+    // While locked, keeps `open` (a question or dialog that acts for the
+    // account) for the first screen shown after the unlock; true when kept.
+    bool holdWhileLocked(std::function<void()> open);
+    // Opens what was kept while locked.
+    void openHeldDialogs();
+
     QPointer<gui::MainWindow> mainWindow_;
     std::vector<std::function<void()>> afterDrafts_;
+    std::vector<std::function<void()>> heldWhileLocked_;
     QTimer draftPoll_;
     QTimer draftBound_;
     gui::ScreensharingHighlightWindow* screensharing_ = nullptr;

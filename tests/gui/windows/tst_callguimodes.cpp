@@ -8,10 +8,15 @@
 #include "tests/gui/callscreens/callviewrig.h"
 
 #include "app/core/appservices.h"
+#include "base/account/account.h"
+#include "base/account/accountmanager.h"
+#include "base/model/organization.h"
 #include "base/model/photomedia.h"
 #include "config/runtimeconfig.h"
+#include "gui/accountdialogs/registerinorganizationdialog.h"
 #include "gui/callmeetingdialogs/calldialog.h"
 #include "gui/callmeetingdialogs/calluserpickers.h"
+#include "gui/callmeetingdialogs/invitationdialog.h"
 #include "gui/callscreens/callcontrolpanel.h"
 #include "gui/callscreens/callwindow.h"
 #include "gui/mainscreen/callscreen.h"
@@ -29,6 +34,7 @@
 #include "tl/schema/calls/conference/service.h"
 #include "tl/schema/root/messageactions.h"
 #include "tl/schema/root/photos.h"
+#include "tl/schema/updates/accountupdates.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -167,6 +173,10 @@ private slots:
     void invitationBehindTheLock();
     void invitationBehindTheLockDropped();
     void dialogsBehindTheLock();
+    void accountQuestionsAfterTheUnlock_data();
+    void accountQuestionsAfterTheUnlock();
+    void communityInvitationAfterTheUnlock_data();
+    void communityInvitationAfterTheUnlock();
 
 private:
     crv::UiFacadeImpl* facade() const { return rig_.facade(); }
@@ -823,6 +833,105 @@ void TestCallGuiModes::dialogsBehindTheLock()
     QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(), int(MainWindow::ScreenCall), kWait);
     QVERIFY(addUsers());
     QVERIFY(rig_.waitFor<gm::UpgradeCallDialog>());
+}
+
+void TestCallGuiModes::accountQuestionsAfterTheUnlock_data()
+{
+    QTest::addColumn<bool>("deleteAccount");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("delete account")
+        << true
+        << QStringLiteral("You're creator of some chats. Do you want to delete account anyway?");
+    QTest::newRow("leave community")
+        << false
+        << QStringLiteral(
+               "You're creator of some chats in this community. Do you want to leave "
+               "the community anyway?");
+}
+
+// A question about the account that comes in behind the lock (a server's
+// answer to a request made before it) waits for the unlock.
+void TestCallGuiModes::accountQuestionsAfterTheUnlock()
+{
+    QFETCH(bool, deleteAccount);
+    QFETCH(QString, text);
+    gm::LockScreen* lockScreen = lock();
+    QVERIFY(lockScreen);
+    if (deleteAccount)
+        facade()->confirmDeleteAccount(true, QString());
+    else
+        facade()->confirmLeaveOrganization(true, QString());
+    QCoreApplication::processEvents();
+    QVERIFY(!rig_.currentHolder());
+    QCOMPARE(rig_.window()->currentScreen(), static_cast<gm::AbstractScreen*>(lockScreen));
+
+    unlockThrough(lockScreen);
+    QVERIFY(!crv::AppServices::instance()->isLocked());
+    QVERIFY(rig_.waitFor<gm::MessageBox>());
+    QCOMPARE(rig_.currentText(), text);
+    QVERIFY(rig_.clearOverlay());
+    // Asked once: the next screen shows nothing more.
+    facade()->showScreen(MainWindow::ScreenMain);
+    QCoreApplication::processEvents();
+    QVERIFY(!rig_.currentHolder());
+}
+
+void TestCallGuiModes::communityInvitationAfterTheUnlock_data()
+{
+    QTest::addColumn<bool>("declined");
+    QTest::newRow("still invited") << false;
+    QTest::newRow("declined meanwhile") << true;
+}
+
+// A community invitation pushed behind the lock is neither shown nor
+// accepted there; after the unlock it is shown once, unless the account is
+// no longer invited, and accepting it asks for the registration.
+void TestCallGuiModes::communityInvitationAfterTheUnlock()
+{
+    QFETCH(bool, declined);
+    constexpr qint32 kInvited = 9;
+    crv::base::PersistentAccount* account =
+        crv::base::AccountManager::instance()->account()->asPersistent();
+    QVERIFY(account);
+    const auto restore = qScopeGuard([account] {
+        account->setOrganizationRegistrationState(kInvited, crv::base::RVOrganization::Invited);
+    });
+    gm::LockScreen* lockScreen = lock();
+    QVERIFY(lockScreen);
+    testsupport::LogRecorder log;
+    using namespace tl::core;
+    for (int i = 0; i < 2; ++i)
+        rig_.updates->appendAccount(
+            QSharedPointer<tl::updates::TL_accountUpdateNewInvitation>::create(TLint(kInvited),
+                                                                               TLint(0)));
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("[update] NewInvitation")), 2, kWait);
+    if (declined) {
+        rig_.updates->appendAccount(
+            QSharedPointer<tl::updates::TL_accountUpdateInvitationDeclined>::create(TLint(kInvited),
+                                                                                    TLint(0)));
+        QTRY_COMPARE_WITH_TIMEOUT(account->organization(kInvited)->registrationState(),
+                                  qint32(crv::base::RVOrganization::NotRegistered), kWait);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!rig_.currentHolder());
+    QCOMPARE(rig_.window()->currentScreen(), static_cast<gm::AbstractScreen*>(lockScreen));
+
+    unlockThrough(lockScreen);
+    QVERIFY(!crv::AppServices::instance()->isLocked());
+    if (declined) {
+        QCoreApplication::processEvents();
+        QVERIFY(!rig_.currentHolder());
+        return;
+    }
+    gm::InvitationDialog* invitation = rig_.waitFor<gm::InvitationDialog>();
+    QVERIFY(invitation);
+    QCOMPARE(invitation->organizationId(), int(kInvited));
+    QVERIFY(rig_.window()->overlay()->suspendedHolders().isEmpty());
+    QTest::mouseClick(invitation->acceptButton(), Qt::LeftButton, {},
+                      invitation->acceptButton()->rect().center());
+    auto* registration = rig_.waitFor<gm::RegisterInOrganizationDialog>();
+    QVERIFY(registration);
+    QCOMPARE(registration->organizationId(), int(kInvited));
 }
 
 int main(int argc, char** argv)
