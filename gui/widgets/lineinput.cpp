@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QStyleOption>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -70,7 +71,111 @@ int fontHeight(const Font& font)
     return font.isNull() ? 0 : font->height;
 }
 
+// Removes the characters [start, end) and keeps the cursor on the same text.
+void removeRange(QString& text, int& cursor, qsizetype start, qsizetype end)
+{
+    text.remove(start, end - start);
+    if (cursor >= end)
+        cursor -= int(end - start);
+    else if (cursor > start)
+        cursor = int(start);
+}
+
+// Drops every UTF-16 unit that is not part of a whole code point.
+void dropBrokenUnits(QString& text, int& cursor)
+{
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const QChar c = text.at(i);
+        const bool broken = c.isHighSurrogate()
+                                ? i + 1 == text.size() || !text.at(i + 1).isLowSurrogate()
+                            : c.isLowSurrogate() ? i == 0 || !text.at(i - 1).isHighSurrogate()
+                                                 : false;
+        if (broken)
+            removeRange(text, cursor, i, i + 1);
+    }
+}
+
+bool isRegionalIndicator(const QString& text, qsizetype at)
+{
+    if (at < 0 || at + 1 >= text.size() || !text.at(at).isHighSurrogate() ||
+        !text.at(at + 1).isLowSurrogate())
+        return false;
+    const char32_t code = QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
+    return code >= 0x1F1E6 && code <= 0x1F1FF;
+}
+
+// At its maximum length QLineEdit keeps only the head of what was put in.
+// Finds what was put in by comparing with the text before, and drops an
+// emoji sequence that plainly lost its tail there: one ending in a joiner,
+// or the first regional indicator of a flag.
+void dropCutSequence(QString& text, int& cursor, const QString& before)
+{
+    const qsizetype common = qMin(text.size(), before.size());
+    qsizetype head = 0;
+    while (head < common && text.at(head) == before.at(head))
+        ++head;
+    if (head > 0 && head < text.size() && text.at(head).isLowSurrogate())
+        --head;
+    qsizetype tail = 0;
+    while (tail < common - head &&
+           text.at(text.size() - 1 - tail) == before.at(before.size() - 1 - tail))
+        ++tail;
+    qsizetype end = text.size() - tail;
+    if (end < text.size() && text.at(end).isLowSurrogate())
+        ++end;
+    if (end <= head)
+        return;
+
+    qsizetype start = end;
+    if (text.at(end - 1) == QChar(0x200D)) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.left(end));
+        finder.toEnd();
+        start = qMax(finder.toPreviousBoundary(), head);
+    } else {
+        int indicators = 0;
+        for (qsizetype at = end - 2; isRegionalIndicator(text, at); at -= 2)
+            ++indicators;
+        if (indicators % 2 == 1 && end - 2 >= head)
+            start = end - 2;
+    }
+    if (start < end)
+        removeRange(text, cursor, start, end);
+}
+
 }  // namespace
+
+// Installed as the line edit's validator, so it sees every new text (typed,
+// pasted, committed by an input method, dropped or set from code) before
+// textChanged goes out; the validator set by the owner judges after it.
+class LineInput::TextGuard : public QValidator {
+public:
+    explicit TextGuard(LineInput* input) : QValidator(input), input_(input) {}
+
+    void setInner(const QValidator* inner) { inner_ = inner; }
+    const QValidator* inner() const { return inner_.data(); }
+    void setBefore(const QString& text) { before_ = text; }
+
+    State validate(QString& text, int& cursor) const override
+    {
+        const qsizetype arrived = text.size();
+        dropBrokenUnits(text, cursor);
+        if (arrived >= input_->maxLength())
+            dropCutSequence(text, cursor, before_);
+        return inner_ ? inner_->validate(text, cursor) : Acceptable;
+    }
+
+    void fixup(QString& text) const override
+    {
+        if (inner_)
+            inner_->fixup(text);
+    }
+
+private:
+    LineInput* input_;
+    QPointer<const QValidator> inner_;
+    // The text as textChanged last gave it.
+    QString before_;
+};
 
 QPalette inputPalette(QPalette palette)
 {
@@ -109,6 +214,8 @@ LineInput::LineInput(QWidget* parent, const QString& caption, int maxLength, con
           easeLinear, [this] { update(); }, 0)
 {
     setStyle(sharedLineInputStyle());
+    guard_ = new TextGuard(this);
+    QLineEdit::setValidator(guard_);
     if (!font_.isNull())
         setFont(font_->font);
     if (maxLength >= 0)
@@ -259,6 +366,16 @@ void LineInput::updateValidator()
     if (!pattern.isEmpty())
         validator_ = new QRegularExpressionValidator(QRegularExpression(pattern), this);
     update();
+}
+
+void LineInput::setValidator(const QValidator* validator)
+{
+    guard_->setInner(validator);
+}
+
+const QValidator* LineInput::validator() const
+{
+    return guard_->inner();
 }
 
 bool LineInput::isValid() const
@@ -458,6 +575,7 @@ void LineInput::resizeEvent(QResizeEvent* event)
 
 void LineInput::onTextChanged(const QString& current)
 {
+    guard_->setBefore(current);
     updateTextMargins();
     if (current.isEmpty() && prefix_.isEmpty() && !hasFocus() && width() > 0) {
         const qint64 d = qint64(std::lround(

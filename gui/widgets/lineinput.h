@@ -71,6 +71,12 @@ public:
     void setInputPattern(const QString& pattern, const QString& invalidText = QString());
     int validation() const { return validation_; }
 
+    // The line edit's own validator. The widget keeps a guard installed in
+    // front of it that lets no code point in by halves (QLineEdit cuts at its
+    // maximum length by UTF-16 units); this validator then judges the text.
+    void setValidator(const QValidator* validator);
+    const QValidator* validator() const;
+
     bool isValid() const;
     void checkValidity(bool updateError);
 
@@ -106,6 +112,8 @@ protected:
     const Font& captionFont() const { return captionFont_; }
 
 private:
+    class TextGuard;
+
     void onTextChanged(const QString& text);
     void updateTextMargins();
     void updateValidator();
@@ -124,6 +132,7 @@ private:
     InputFilter inputFilter_;
     int validation_ = NoValidation;
     QValidator* validator_ = nullptr;
+    TextGuard* guard_ = nullptr;
     QString customPattern_;
     QColor captionColor_;
     QColor lineColor_;

@@ -7,7 +7,13 @@
 #include "gui/theme/style.h"
 #include "gui/widgets/lineinput.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QRegularExpressionValidator>
 #include <QSignalSpy>
 
 using crv::gui::LineInput;
@@ -20,6 +26,61 @@ const crv::gui::Style& st()
 }
 
 const QString kCaption = QStringLiteral("E-mail");
+
+// True when every UTF-16 unit of the text belongs to a whole code point.
+bool wholeCodePoints(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate()) {
+            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (text.at(i).isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+enum class Way { Typed, Pasted, Committed, Dropped, SetByCode };
+
+// Puts the text in at the cursor the way a user (or the code) would.
+void putIn(LineInput& input, Way way, const QString& text)
+{
+    switch (way) {
+        case Way::Typed: {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(&input, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(&input, &release);
+            break;
+        }
+        case Way::Pasted:
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keySequence(&input, QKeySequence::Paste);
+            break;
+        case Way::Committed: {
+            QInputMethodEvent event;
+            event.setCommitString(text);
+            QCoreApplication::sendEvent(&input, &event);
+            break;
+        }
+        case Way::Dropped: {
+            QMimeData data;
+            data.setText(text);
+            // Dropped right of the text: the cursor goes to its end.
+            QDropEvent drop(QPointF(input.width() - 2, input.height() / 2), Qt::CopyAction, &data,
+                            Qt::LeftButton, Qt::NoModifier);
+            // Straight to the widget: the application routes a drop only to the
+            // target of a running drag.
+            static_cast<QObject&>(input).event(&drop);
+            break;
+        }
+        case Way::SetByCode:
+            input.setText(input.text() + text);
+            break;
+    }
+}
 
 // A window with the input and a second field to move the focus to.
 struct Form {
@@ -302,6 +363,135 @@ private slots:
         form.clock.advance(180);
         QVERIFY(form.input.hasFocus());
         QCOMPARE(form.lineAt(150), st().inputBorder->color);
+    }
+
+    void codePointsStayWholeAtTheLimit_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("expectedCursor");
+
+        const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");
+        const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+        // Man, joiner, woman, joiner, girl: eight units.
+        const QString family = QString::fromUtf8(
+            "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+        const QString eight = QStringLiteral("abcdefgh");
+        const QString nine = QStringLiteral("abcdefghi");
+
+        struct Case {
+            const char* name;
+            int limit;
+            QString before;
+            int cursor;
+            QString added;
+            QString expected;
+            int expectedCursor;
+            bool single;  // one key's or one commit's text
+        };
+        const QList<Case> cases = {
+            {"emoji before the limit", 10, eight, 8, grin, eight + grin, 10, true},
+            {"emoji across the limit", 10, nine, 9, grin, nine, 9, true},
+            {"emoji at a full field", 10, QStringLiteral("abcdefghij"), 10, grin,
+             QStringLiteral("abcdefghij"), 10, true},
+            {"emoji across the limit mid-text", 10, nine, 3, grin, nine, 3, true},
+            {"flag fits", 10, QStringLiteral("abcdef"), 6, flag, QStringLiteral("abcdef") + flag,
+             10, true},
+            {"flag across the limit by one", 10, QStringLiteral("abcdefg"), 7, flag,
+             QStringLiteral("abcdefg"), 7, true},
+            {"half a flag fits", 10, eight, 8, flag, eight, 8, true},
+            {"family fits", 10, QStringLiteral("ab"), 2, family, QStringLiteral("ab") + family, 10,
+             true},
+            {"family across the limit", 10, QStringLiteral("abc"), 3, family, QStringLiteral("abc"),
+             3, true},
+            {"no limit", -1, nine, 9, family + flag + grin, nine + family + flag + grin, 23, true},
+            {"text then emoji across", 10, eight, 8, QStringLiteral("x") + grin,
+             eight + QStringLiteral("x"), 9, false},
+            {"text then emoji across mid-text", 10, eight, 3, QStringLiteral("x") + grin,
+             QStringLiteral("abcxdefgh"), 4, false},
+            {"emojis up to the limit", 10, QStringLiteral("abc"), 3, grin + grin + grin + grin,
+             QStringLiteral("abc") + grin + grin + grin, 9, false},
+        };
+        const QList<QPair<Way, const char*>> ways = {{Way::Typed, "typed"},
+                                                     {Way::Pasted, "pasted"},
+                                                     {Way::Committed, "committed"},
+                                                     {Way::Dropped, "dropped"},
+                                                     {Way::SetByCode, "set by code"}};
+        for (const auto& [way, wayName] : ways) {
+            for (const Case& c : cases) {
+                if (way == Way::Typed && !c.single)
+                    continue;
+                // Dropping and setting from code put the text at the end.
+                const bool atEnd = way == Way::Dropped || way == Way::SetByCode;
+                if (atEnd && c.cursor != c.before.size())
+                    continue;
+                QTest::addRow("%s, %s", wayName, c.name)
+                    << int(way) << c.limit << c.before << c.cursor << c.added << c.expected
+                    << (way == Way::SetByCode ? int(c.expected.size()) : c.expectedCursor);
+            }
+        }
+    }
+
+    void codePointsStayWholeAtTheLimit()
+    {
+        QFETCH(int, way);
+        QFETCH(int, limit);
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, added);
+        QFETCH(QString, expected);
+        QFETCH(int, expectedCursor);
+
+        QWidget window;
+        window.resize(420, 100);
+        LineInput input(&window, kCaption, limit, st().fontRegular15, st().fontRegular12);
+        input.setGeometry(10, 10, 400, input.sizeHint().height());
+        QVERIFY(guitest::showAndExpose(&window));
+        input.setFocus(Qt::OtherFocusReason);
+        input.setText(before);
+        input.setCursorPosition(cursor);
+
+        // No listener sees a broken text, not even for a moment.
+        QStringList seen;
+        connect(&input, &QLineEdit::textChanged, &input,
+                [&seen](const QString& text) { seen.append(text); });
+        putIn(input, Way(way), added);
+
+        QCOMPARE(input.text(), expected);
+        QCOMPARE(input.cursorPosition(), expectedCursor);
+        for (const QString& text : seen)
+            QVERIFY2(wholeCodePoints(text), qPrintable(text));
+        if (expected != before)
+            QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.isEmpty() ? before : seen.last(), expected);
+        if (limit >= 0)
+            QVERIFY(input.text().size() <= limit);
+    }
+
+    // A validator a caller sets still decides, and the guard stays in front of it.
+    void callerValidatorKeepsWholeCodePoints()
+    {
+        LineInput input(nullptr, kCaption, 10, st().fontRegular15, st().fontRegular12);
+        auto* noAt =
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^@]*")), &input);
+        input.setValidator(noAt);
+        QCOMPARE(input.validator(), noAt);
+        input.setText(QStringLiteral("abcdefghi") + QString::fromUtf8("\xF0\x9F\x98\x80"));
+        QCOMPARE(input.text(), QStringLiteral("abcdefghi"));
+        input.setText(QStringLiteral("abc"));
+        input.end(false);
+        input.insert(QStringLiteral("@"));
+        QCOMPARE(input.text(), QStringLiteral("abc"));
+        input.insert(QStringLiteral("d"));
+        QCOMPARE(input.text(), QStringLiteral("abcd"));
+        // Lowering the limit keeps whole code points too.
+        input.setText(QStringLiteral("ab") + QString::fromUtf8("\xF0\x9F\x98\x80"));
+        input.setMaxLength(3);
+        QCOMPARE(input.text(), QStringLiteral("ab"));
     }
 
     void sizeHint()
