@@ -26,6 +26,15 @@ namespace crv::gui {
 
 namespace {
 
+// A cut of `text` at `at` UTF-16 units that keeps a surrogate pair whole.
+int wholeCut(const QString& text, int at)
+{
+    if (at > 0 && at < text.size() && text.at(at).isLowSurrogate() &&
+        text.at(at - 1).isHighSurrogate())
+        return at - 1;
+    return at;
+}
+
 int fontHeight(const Font& font)
 {
     return font.isNull() ? 0 : font->height;
@@ -284,7 +293,7 @@ void TextInput::setMaxLength(int length)
     maxLength_ = length;
     const QString plain = toPlainText();
     if (maxLength_ > 0 && plain.size() > maxLength_) {
-        setPlainText(plain.left(maxLength_));
+        setPlainText(plain.left(wholeCut(plain, maxLength_)));
         updateHeight();
     }
 }
@@ -334,15 +343,15 @@ void TextInput::onDocumentContentsChanged()
             cursor.setPosition(start);
             cursor.setPosition(end, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
-            if (toPlainText().size() > maxLength_) {
-                cursor.setPosition(maxLength_);
+            if (const QString left = toPlainText(); left.size() > maxLength_) {
+                cursor.setPosition(wholeCut(left, maxLength_));
                 cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
                 cursor.removeSelectedText();
             }
             setError(true, caption_ + tr(" is limited to %1 chars").arg(maxLength_));
         } else {
             QTextCursor cursor(document());
-            cursor.setPosition(maxLength_);
+            cursor.setPosition(wholeCut(plain, maxLength_));
             cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
         }

@@ -214,6 +214,34 @@ private slots:
                  kCaption + QStringLiteral(" is limited to 10 chars"));
     }
 
+    // A cut at the limit never leaves half of an emoji behind.
+    void limitKeepsEmojiWhole_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("pasted into the empty field") << "paste";
+        QTest::newRow("limit lowered") << "limit";
+    }
+
+    void limitKeepsEmojiWhole()
+    {
+        QFETCH(QString, way);
+        Form form(TextInput::CaptionAbove);
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        const QString text = QStringLiteral("abcdefghi") + QString::fromUtf8("\U0001F600");
+        if (way == QLatin1String("paste")) {
+            input.setMaxLength(10);
+            input.setFocus();
+            QApplication::clipboard()->setText(text);
+            input.paste();
+        } else {
+            input.setPlainText(text);
+            QCOMPARE(input.toPlainText(), text);
+            input.setMaxLength(10);
+        }
+        QCOMPARE(input.toPlainText(), QStringLiteral("abcdefghi"));
+    }
+
     void returnWithNewLinePreference()
     {
         QCOMPARE(crv::config::appSettings().newLineKey(), quint8(2));
