@@ -374,6 +374,9 @@ MessageInput::MessageInput(HistoryView* view)
 
 MessageInput::~MessageInput()
 {
+    // Nothing is left to release the button.
+    if (voiceReported_ && mmedia::AudioRecorder::exists())
+        mmedia::AudioRecorder::instance()->stopRecording(false);
     if (base::WebpagesManager* manager = webpages())
         manager->unsubscribe(this);
 }
@@ -407,7 +410,8 @@ void MessageInput::setHistory(base::History* history)
         return;
     cancelLinkLookup();
     draftSaveTimer_.stop();
-    sendVoiceOnRelease_ = false;
+    // A recording belongs to the chat it was started in.
+    discardRecording();
     history_ = history;
     if (history_) {
         draftSynced_ = history_->isDraftSynced();
@@ -1055,7 +1059,8 @@ int MessageInput::inputRowTop() const
 void MessageInput::onButtonRecordingReleased()
 {
     mmedia::AudioRecorder* recorder = mmedia::AudioRecorder::instance();
-    if (!recorder->isRecording())
+    // Also nothing once this composer has discarded its recording.
+    if (!recorder->isRecording() || !voiceReported_)
         return;
     voiceReported_ = false;
     reportUserAction(base::RVUserAction(base::RVUserAction::Cancel));
@@ -1063,6 +1068,24 @@ void MessageInput::onButtonRecordingReleased()
     const bool inside = rect().contains(at) && at.y() > inputRowTop();
     sendVoiceOnRelease_ = inside;
     recorder->stopRecording(inside);
+}
+
+void MessageInput::discardRecording()
+{
+    sendVoiceOnRelease_ = false;
+    if (!voiceReported_)
+        return;
+    voiceReported_ = false;
+    reportUserAction(base::RVUserAction(base::RVUserAction::Cancel));
+    mmedia::AudioRecorder::instance()->stopRecording(false);
+}
+
+void MessageInput::hideEvent(QHideEvent* event)
+{
+    // Hidden while the button is held (the chat closed, the window went): the
+    // release may never come, or come over another chat.
+    discardRecording();
+    RVWidget::hideEvent(event);
 }
 
 void MessageInput::onRecordingStarted()

@@ -172,6 +172,7 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -181,6 +182,8 @@ private:
     void updatePreview();
     void updateButtons();
     void reportUserAction(const base::RVUserAction& action);
+    // Ends the recording this composer started without sending it.
+    void discardRecording();
     void onRemoteDraftClicked();
     void loadDraftText();
     void dropDeletedTargets();

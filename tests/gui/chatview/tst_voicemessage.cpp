@@ -122,6 +122,8 @@ private slots:
         QVERIFY(warm_->waitForFrames(4800, 10000));
         QString reason;
         QVERIFY2(composertest::startInForeground(rig_, &reason), qPrintable(reason));
+        other_ = rig_.openAndSettle(rig_.friendWith(2));
+        QVERIFY(other_ && other_->isLoaded());
         crv::base::RVPeerData* peer = rig_.friendWith(3);
         history_ = rig_.historyOf(peer);
         rig_.open(peer);
@@ -145,6 +147,8 @@ private slots:
     void releaseOutsideSendsNothing();
     void shortRecordingsAreDropped_data();
     void shortRecordingsAreDropped();
+    void chatLeftWhileRecordingSendsNothing_data();
+    void chatLeftWhileRecordingSendsNothing();
     void microphoneLostDropsTheRecording();
     void noMicrophoneCancelsAtOnce();
 
@@ -172,6 +176,8 @@ private:
     std::unique_ptr<testsupport::MonitorRecording> warm_;
     Rig rig_;
     History* history_ = nullptr;
+    // Another loaded conversation.
+    History* other_ = nullptr;
     MessageInput* input_ = nullptr;
     QByteArray lastRecording_;
 };
@@ -372,6 +378,53 @@ void TestVoiceMessage::noMicrophoneCancelsAtOnce()
     QVERIFY(input_->textField()->isVisible());
     QTest::mouseRelease(input_->recordButton(), Qt::LeftButton);
     QVERIFY(closeBoxes(rig_.window()));
+}
+
+// The chat goes while the button is held (closed, which hides the composer,
+// or another chat bound to it): the recording ends at once without data, and
+// the release after it sends nothing, to either chat.
+void TestVoiceMessage::chatLeftWhileRecordingSendsNothing_data()
+{
+    QTest::addColumn<bool>("otherChat");
+    QTest::newRow("composer hidden") << false;
+    QTest::newRow("another chat bound") << true;
+}
+
+void TestVoiceMessage::chatLeftWhileRecordingSendsNothing()
+{
+    QFETCH(bool, otherChat);
+    const int uploads = rig_.service.sessions->uploadInits().size();
+    const int messages = mediaMessages(rig_, history_);
+    const int otherMessages = mediaMessages(rig_, other_);
+    QSignalSpy data(AudioRecorder::instance(), &AudioRecorder::dataReady);
+    QSignalSpy stopped(AudioRecorder::instance(), &AudioRecorder::stopped);
+    QVERIFY(startRecording());
+    QTRY_VERIFY_WITH_TIMEOUT(AudioRecorder::instance()->recordingDurationMs() >= 1500, kWait);
+    if (otherChat)
+        input_->setHistory(other_);
+    else
+        input_->hide();
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWait);
+    pointAt(input_->recordButton(), input_->recordButton()->rect().center());
+    QTest::mouseRelease(input_->recordButton(), Qt::LeftButton);
+    QVERIFY(!input_->sendsVoiceOnRelease());
+    input_->setHistory(history_);
+    input_->show();
+    QTRY_VERIFY_WITH_TIMEOUT(input_->textField()->isVisible(), kWait);
+    // A file queued now lands after anything the release could have queued.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("after.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(66, 'x'));
+    file.close();
+    QMimeData pasted;
+    pasted.setUrls({QUrl::fromLocalFile(file.fileName())});
+    input_->onMediaPasted(&pasted);
+    QTRY_COMPARE_WITH_TIMEOUT(mediaMessages(rig_, history_), messages + 1, kWait);
+    QCOMPARE(rig_.service.sessions->uploadInits().size(), uploads + 1);
+    QCOMPARE(rig_.service.sessions->uploadInits().last().size, 66);
+    QCOMPARE(mediaMessages(rig_, other_), otherMessages);
+    QVERIFY(data.isEmpty());
 }
 
 int main(int argc, char** argv)
