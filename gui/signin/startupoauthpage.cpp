@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace crv::gui {
@@ -118,6 +119,11 @@ void StartupOAuthPage::startBrowserFlow()
     }
     // Off the record: each attempt starts without the cookies of the last.
     auto* profile = new QWebEngineProfile(this);
+    // The provider's pages start no other program and open no window by
+    // themselves.
+    QWebEngineSettings* settings = profile->settings();
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     auto* page = new QWebEnginePage(profile, view_);
     view_->setPage(page);
     view_->show();

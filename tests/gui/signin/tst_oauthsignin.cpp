@@ -1,7 +1,8 @@
 // The OAuth sign-in page inside the real sign-in screen: the provider's
 // login form comes from the loopback HTTPS test server acting as identity
 // provider, its redirect reaches the page's listener on 127.0.0.1:1337, and
-// the code goes to the loopback test server.
+// the code goes to the loopback test server. Links on the provider's pages
+// start no other program.
 
 #include "tests/gui/signin/startuprig.h"
 
@@ -51,14 +52,17 @@ const quint32 kGetConfig = tl::config::TLPGetConfig::kTypeId;
 const quint32 kAzure = tl::auth::TL_oAuthTypeAzure::kTypeId;
 // The box's text, "Authorization failed.\n", as its rich text keeps it.
 const QString kFailure = QStringLiteral("Authorization failed.");
-const char* const kSchemes[] = {"https", "http", "file", "brivola", "mailto"};
+const char* const kSchemes[] = {"https", "http", "file", "brivola", "mailto", "vnd-x"};
 
 // Receives the addresses the desktop would open.
 class UrlSink : public QObject {
     Q_OBJECT
 
+public:
+    QList<QUrl> urls;
+
 public slots:
-    void open(const QUrl&) {}
+    void open(const QUrl& url) { urls.append(url); }
 };
 
 // Runs a script in the page; false when no answer came.
@@ -111,6 +115,7 @@ private slots:
         crv::config::deployment().oauthProviderName = QStringLiteral("azure");
         idp_.clear();
         https_.clearRequests();
+        sink_.urls.clear();
         StartupRig::setPlainRows();
         // The row as the program registers it.
         StartupScreen::setPageMaker(StartupScreen::OAuth, [](StartupScreen* screen) {
@@ -256,6 +261,72 @@ private slots:
         QCOMPARE(rig_.signIn->oauthRequests().size(), 1);
     }
 
+    // A failed exchange at the server: "Try Again" and a new code from the
+    // provider sign in.
+    void serverErrorThenTryAgain()
+    {
+        LogRecorder log;
+        rig_.signIn->setError(kAuthorize, nettest::serializedBytes(tl::TL_errorForbidden()));
+        makePage();
+        page_->initialize();
+        QVERIFY(waitForm(1));
+        QVERIFY(submit());
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(), kFailure, kWait);
+        QCOMPARE(log.count(QStringLiteral("TLPAuthorizeByOAuth Error::Forbidden")), 1);
+        QCOMPARE(rig_.arrivals(kAuthorize), 1);
+
+        QVERIFY(rig_.clickBox(true));
+        QVERIFY(waitForm(2));
+        QVERIFY(submit());
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(kAuthorize), 2, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.startupScreen()->currentPageId(),
+                                  int(StartupScreen::Organization), kWait);
+        QCOMPARE(rig_.signIn->oauthRequests().last().code, idp_.issuedCodes().value(1));
+        for (const QString& code : idp_.issuedCodes())
+            QCOMPARE(log.count(code), 0);
+    }
+
+    // A clicked link of the provider's page to another program, the
+    // program's own links or a local file opens nothing and leaves the page
+    // where it is; in a new tab as well.
+    void providerLinks_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("newTab");
+        QTest::newRow("own scheme, in the page") << "brivola:///org/7/joinchat/abc" << false;
+        QTest::newRow("own scheme, new tab") << "brivola:///org/7/joinchat/abc" << true;
+        QTest::newRow("mail, in the page") << "mailto:a@example.test" << false;
+        QTest::newRow("other program, in the page") << "vnd-x://open?f=1" << false;
+        QTest::newRow("file, in the page") << "file:///etc/hostname" << false;
+        QTest::newRow("resource, in the page") << "qrc:///qtwebchannel/qwebchannel.js" << false;
+    }
+    void providerLinks()
+    {
+        QFETCH(QString, href);
+        QFETCH(bool, newTab);
+        makePage();
+        page_->initialize();
+        QVERIFY(waitForm(1));
+        QWebEnginePage* page = page_->view()->page();
+        QVERIFY(run(page, QStringLiteral("function link(id, href, top, tab) {"
+                                         " var a = document.createElement('a'); a.id = id;"
+                                         " a.href = href; if (tab) a.target = '_blank';"
+                                         " a.textContent = id; a.style.cssText ="
+                                         " 'position: fixed; left: 10px; padding: 20px; top: ' +"
+                                         " top + 'px'; document.body.appendChild(a); }"
+                                         " link('out', '%1', 120, %2);"
+                                         " link('next', '/after', 200, false)")
+                              .arg(href, newTab ? "true" : "false")));
+        QVERIFY(clickElement(QStringLiteral("out")));
+        // Clicks arrive in order: once the second link has loaded, the first
+        // one has had its turn.
+        QVERIFY(clickElement(QStringLiteral("next")));
+        QTRY_COMPARE_WITH_TIMEOUT(page_->view()->url().path(), QStringLiteral("/after"), kWait);
+        QCOMPARE(sink_.urls, QList<QUrl>{});
+        QCOMPARE(page_->view()->page(), page);
+        QCOMPARE(rig_.arrivals(kAuthorize), 0);
+    }
+
     void ignoredRedirects_data()
     {
         QTest::addColumn<int>("mode");
@@ -337,6 +408,31 @@ private:
                 return QTest::qWaitFor([found] { return *found >= 0; }, 2000) && *found == 1;
             },
             kWait);
+    }
+    // A real click of the mouse on the middle of an element of the view's page.
+    bool clickElement(const QString& id)
+    {
+        QWebEnginePage* page = page_->view()->page();
+        auto box = std::make_shared<QVariantList>();
+        auto done = std::make_shared<bool>(false);
+        page->runJavaScript(
+            QStringLiteral("(function () { var e = document.getElementById('%1');"
+                           " if (!e) return []; var r = e.getBoundingClientRect();"
+                           " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                .arg(id),
+            [box, done](const QVariant& value) {
+                *box = value.toList();
+                *done = true;
+            });
+        if (!QTest::qWaitFor([done] { return *done; }, kWait) || box->size() != 2)
+            return false;
+        QWidget* target = page_->view()->focusProxy();
+        if (!target)
+            return false;
+        const QPoint at(qRound(box->at(0).toDouble()), qRound(box->at(1).toDouble()));
+        QTest::mouseMove(target, at);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        return true;
     }
     bool submit()
     {

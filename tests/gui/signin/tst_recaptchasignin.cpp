@@ -1,6 +1,7 @@
 // The reCAPTCHA check and its sign-in page against the test script on a
 // loopback HTTPS server whose certificate the web engine checks for real,
-// and the code requests against the loopback test server.
+// and the code requests against the loopback test server. Only web links
+// clicked in the check reach the desktop.
 
 #include "tests/gui/signin/startuprig.h"
 
@@ -39,7 +40,7 @@ namespace {
 
 const QString kSiteKey = QStringLiteral("6Lt3estKeyAAAAAbrivolaLoopbackCheck00000");
 const quint32 kSendCode = tl::auth::TLPSendCode::kTypeId;
-const char* const kSchemes[] = {"https", "http", "file", "brivola", "mailto"};
+const char* const kSchemes[] = {"https", "http", "file", "brivola", "mailto", "vnd-x"};
 
 // Receives the addresses the desktop would open, by scheme.
 class UrlSink : public QObject {
@@ -270,6 +271,71 @@ private slots:
         QCOMPARE(widget_->page()->url(), shown);
         QCOMPARE(evaluate(widget_->page(), QStringLiteral("typeof grecaptcha")).toString(),
                  QStringLiteral("object"));
+    }
+
+    // A link to another program or to the program's own links, in a new tab
+    // or in the page, opens nothing and the check keeps its page; the badge's
+    // web link still goes to the desktop.
+    void linkTargets_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("newTab");
+        QTest::newRow("own scheme, in the page") << "brivola:///org/7/joinchat/abc" << false;
+        QTest::newRow("own scheme, new tab") << "brivola:///org/7/joinchat/abc" << true;
+        QTest::newRow("mail, in the page") << "mailto:a@example.test" << false;
+        QTest::newRow("other program, in the page") << "vnd-x://open?f=1" << false;
+        QTest::newRow("file, in the page") << "file:///etc/hostname" << false;
+        QTest::newRow("resource, in the page") << "qrc:///qtwebchannel/qwebchannel.js" << false;
+    }
+    void linkTargets()
+    {
+        QFETCH(QString, href);
+        QFETCH(bool, newTab);
+        script_.setMode(RecaptchaScript::Challenge);
+        widget_ = makeWidget();
+        QVERIFY(waitLoaded(widget_.get()));
+        const QUrl shown = widget_->page()->url();
+        QVERIFY(evaluate(widget_->page(),
+                         QStringLiteral("var a = document.createElement('a'); a.id = 'out';"
+                                        " a.href = '%1'; if (%2) a.target = '_blank';"
+                                        " a.textContent = 'out'; a.style.cssText = 'position:"
+                                        " fixed; right: 10px; top: 10px; padding: 10px';"
+                                        " document.body.appendChild(a); true")
+                             .arg(href, newTab ? "true" : "false"))
+                    .toBool());
+        click(widget_->view(), centreOf(widget_->page(), QStringLiteral("out")));
+        QVERIFY(badgeLinkOut());
+        QCOMPARE(widget_->page()->url(), shown);
+        QCOMPARE(evaluate(widget_->page(), QStringLiteral("typeof grecaptcha")).toString(),
+                 QStringLiteral("object"));
+    }
+
+    // A window that a script opens without a click reaches nothing; one that
+    // a click asks for still goes to the desktop.
+    void scriptWindowNeedsClick()
+    {
+        script_.setMode(RecaptchaScript::Challenge);
+        widget_ = makeWidget();
+        QVERIFY(waitLoaded(widget_.get()));
+        QCOMPARE(evaluate(widget_->page(),
+                          QStringLiteral("window.open('https://example.test/popup') === null")),
+                 QVariant(true));
+        QVERIFY(badgeLinkOut());
+
+        sink_.urls.clear();
+        QVERIFY(evaluate(widget_->page(),
+                         QStringLiteral("var b = document.createElement('button'); b.id = 'ask';"
+                                        " b.textContent = 'ask'; b.style.cssText = 'position:"
+                                        " fixed; right: 10px; top: 10px; padding: 10px';"
+                                        " b.onclick = function (e) { e.stopPropagation();"
+                                        " window.open('https://example.test/asked'); };"
+                                        " document.body.appendChild(b); true"))
+                    .toBool());
+        click(widget_->view(), centreOf(widget_->page(), QStringLiteral("ask")));
+        QTRY_VERIFY_WITH_TIMEOUT(!sink_.urls.isEmpty(), kWait);
+        QCOMPARE(sink_.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.test/asked"))});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            widget_->page()->findChildren<MedicalPanelLinksHandlerWebPage*>().isEmpty(), kWait);
     }
 
     // The links page: a clicked http or https link goes to the desktop, any
@@ -569,6 +635,28 @@ private:
         if (!QTest::qWaitForWindowExposed(widget.get()))
             qWarning("the check's window was not exposed");
         return widget;
+    }
+    // Clicks the badge: clicks arrive in order, so once its link is out,
+    // whatever a click before it did has been done. Its address is then the
+    // only one that reached the desktop, and no links page is left.
+    bool badgeLinkOut()
+    {
+        const QUrl privacy(https_.baseUrl() + QStringLiteral("/recaptcha/privacy"));
+        click(widget_->view(), centreOf(widget_->page(), QStringLiteral("recaptcha-badge")));
+        if (!QTest::qWaitFor([&] { return sink_.urls.contains(privacy); }, kWait)) {
+            qWarning("the badge's link did not come out");
+            return false;
+        }
+        if (sink_.urls != QList<QUrl>{privacy}) {
+            qWarning("reached the desktop: %s",
+                     qPrintable(QUrl::toStringList(sink_.urls).join(' ')));
+            return false;
+        }
+        return QTest::qWaitFor(
+            [this] {
+                return widget_->page()->findChildren<MedicalPanelLinksHandlerWebPage*>().isEmpty();
+            },
+            kWait);
     }
     static bool waitLoaded(GRecaptchaWidget* widget)
     {
