@@ -96,20 +96,19 @@ bool isLocked()
     return AppServices::instance()->isLocked();
 }
 
-// Whether the overlay still asks to join by the same token for the same
-// conversation in a dialog of type T: a link given again adds no question.
-template <typename T>
-bool asksToJoin(const gui::MainWindow* window, const base::MeetingInvitationInfo& invitation)
+// Whether the overlay shows, or holds suspended, an unfinished dialog of
+// type T that `matches`.
+template <typename T, typename Match>
+bool overlayHolds(const gui::MainWindow* window, Match matches)
 {
     const gui::OverlayLayer* overlay = window ? window->overlay() : nullptr;
     if (!overlay)
         return false;
-    auto same = [&invitation](const gui::DialogHolder* holder) {
+    auto same = [&matches](const gui::DialogHolder* holder) {
         if (!holder || holder->isFinished())
             return false;
         const T* dialog = qobject_cast<const T*>(holder->dialog());
-        return dialog && dialog->invitation().token() == invitation.token() &&
-               dialog->invitation().peerId() == invitation.peerId();
+        return dialog && matches(*dialog);
     };
     if (same(overlay->currentHolder()))
         return true;
@@ -120,25 +119,23 @@ bool asksToJoin(const gui::MainWindow* window, const base::MeetingInvitationInfo
     return false;
 }
 
+// Whether the overlay still asks to join by the same token for the same
+// conversation in a dialog of type T: a link given again adds no question.
+template <typename T>
+bool asksToJoin(const gui::MainWindow* window, const base::MeetingInvitationInfo& invitation)
+{
+    return overlayHolds<T>(window, [&invitation](const T& dialog) {
+        return dialog.invitation().token() == invitation.token() &&
+               dialog.invitation().peerId() == invitation.peerId();
+    });
+}
+
 // Whether the overlay still shows the invitation to the organisation.
 bool showsInvitation(const gui::MainWindow* window, int organizationId)
 {
-    const gui::OverlayLayer* overlay = window ? window->overlay() : nullptr;
-    if (!overlay)
-        return false;
-    auto same = [organizationId](const gui::DialogHolder* holder) {
-        if (!holder || holder->isFinished())
-            return false;
-        const auto* dialog = qobject_cast<const gui::InvitationDialog*>(holder->dialog());
-        return dialog && dialog->organizationId() == organizationId;
-    };
-    if (same(overlay->currentHolder()))
-        return true;
-    for (const gui::DialogHolder* holder : overlay->suspendedHolders()) {
-        if (same(holder))
-            return true;
-    }
-    return false;
+    return overlayHolds<gui::InvitationDialog>(window, [organizationId](const auto& dialog) {
+        return dialog.organizationId() == organizationId;
+    });
 }
 
 // Business profiles shown as a view of the main screen.
