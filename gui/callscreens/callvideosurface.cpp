@@ -34,6 +34,13 @@ const Style& theme()
     return style;
 }
 
+// The other side of a one-to-one call sends no picture: neither its camera
+// nor its screen, which may come in place of the camera.
+bool remotePictureOff(const CallEntity* call)
+{
+    return call && call->testFlags(RemoteVideoDisabled) && call->testFlags(RemoteDesktopDisabled);
+}
+
 int s(int value)
 {
     return scaled(value, style.scale);
@@ -223,7 +230,7 @@ void CallVideoSurface::activate()
     } else {
         onRemoteVideoRendererChanged(calls->renderer(voxalin::RemoteVideo), voxalin::RemoteVideo,
                                      kOneToOne);
-        onRemoteVideoMuteChanged(call->testFlags(RemoteVideoDisabled), kOneToOne);
+        onRemoteVideoMuteChanged(remotePictureOff(call), kOneToOne);
     }
 
     updateLocalVideo(currentRenderer(voxalin::LocalVideo));
@@ -399,7 +406,7 @@ void CallVideoSurface::createRemoteVideo(const voxalin::VideoRendererPtr& render
 {
     CallEntity* call = currentCall();
     auto* tile = new VideoWidget(this, subscriptionId, background_, Color(Qt::white));
-    const bool visible = isConference() || !(call && call->testFlags(RemoteVideoDisabled));
+    const bool visible = isConference() || !remotePictureOff(call);
     tile->setVisible(visible);
     tile->setIgnoreRendererSize(!visible);
     tile->setVideoDisabled(!visible);
@@ -602,7 +609,7 @@ void CallVideoSurface::callStateChanged(CallStates state)
         case ACTIVE:
             localVideo_->setVideoDisabled(call && call->testFlags(CameraMuted));
             if (call && !call->isConference() && !remoteVideos_.isEmpty())
-                remoteVideos_.first()->setVideoDisabled(call->testFlags(RemoteVideoDisabled));
+                remoteVideos_.first()->setVideoDisabled(remotePictureOff(call));
             findConferenceCall();
             break;
         default:

@@ -3,7 +3,8 @@
 // The first line on standard input is the set-up (JSON); then one command a
 // line: "call <user> audio|screen", "conference <chat> <call id> <creator>
 // [video]" (an invitation to that conference, with video allowed when
-// "video" is given, taken), "microphone" (the switch; it prints
+// "video" is given, taken), "share" (shares the first screen in the
+// running call), "microphone" (the switch; it prints
 // "microphone on|off"), "camera" (the camera switch; it prints "camera
 // on|off"), "videos" (subscribes to every participant's video;
 // each subscription's frame colour then goes out as "subscription <id> colour
@@ -266,6 +267,14 @@ private:
                    (words.size() == 4 || (words.size() == 5 && words[4] == "video"))) {
             joinByInvitation(words[1].toInt(), words[2].toLongLong(), words[3].toInt(),
                              words.size() == 5);
+        } else if (words.first() == "share") {
+            const crv::voxalin::DesktopCaptureSourceList sources =
+                crv::voxalin::GetDeviceManager()->desktopCaptureSources();
+            if (!sources || sources->empty()) {
+                say("failed no screen");
+                return;
+            }
+            calls->enableDesktopSharing(sources->front().id);
         } else if (words.first() == "microphone") {
             calls->switchMicrophone();
             say("microphone " +

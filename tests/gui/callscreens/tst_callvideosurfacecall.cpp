@@ -50,6 +50,7 @@ private slots:
 
     void notAnsweredCentresLocal();
     void activeScreenCall();
+    void reactivationKeepsSharedScreen();
     void remoteHiddenOnlyWithBothFlags_data();
     void remoteHiddenOnlyWithBothFlags();
     void errorDropsRemoteTiles();
@@ -235,6 +236,36 @@ void TestCallVideoSurfaceCall::activeScreenCall()
     QVERIFY(!surface_->videoLayout());
     QTRY_VERIFY(dropped.isNull());
     QVERIFY(!local->hasVideo());
+}
+
+// The peer calls without video and shares its screen later, in place of
+// its camera, whose switch stays off. A view that binds to the call meanwhile (another call window,
+// or the call screen again) shows the shared screen at once.
+void TestCallVideoSurfaceCall::reactivationKeepsSharedScreen()
+{
+    peer_.peer.clearLines();
+    peer_.peer.command("call " + QByteArray::number(rig_.model()->selfUserId()) + " audio");
+    QTRY_VERIFY_WITH_TIMEOUT(call()->state() == crv::CONNECTING && call()->isIncoming(), kWait);
+    manager()->acceptCall();
+    QTRY_VERIFY_WITH_TIMEOUT(bothActive(peer_.peer), kCallWait);
+    peer_.peer.command("share");
+    QTRY_VERIFY_WITH_TIMEOUT(!call()->testFlags(crv::RemoteDesktopDisabled), kCallWait);
+    QVERIFY(call()->testFlags(crv::RemoteVideoDisabled));
+    QTRY_VERIFY_WITH_TIMEOUT(surface_->remoteVideo(CallVideoSurface::kOneToOne), kCallWait);
+    VideoWidget* remote = surface_->remoteVideo(CallVideoSurface::kOneToOne);
+    QTRY_VERIFY_WITH_TIMEOUT(remote->isVisible() && remote->hasVideo(), kCallWait);
+
+    surface_->deactivate();
+    QCOMPARE(surface_->remoteVideoCount(), 0);
+    surface_->activate();
+    QCOMPARE(surface_->remoteVideoCount(), 1);
+    remote = surface_->remoteVideo(CallVideoSurface::kOneToOne);
+    QVERIFY(remote);
+    QVERIFY(remote->isVisible());
+    QVERIFY(!remote->isVideoDisabled());
+    QVERIFY(!surface_->areAllRemoteVideosDisabled());
+    QTRY_VERIFY_WITH_TIMEOUT(remote->hasVideo(), kCallWait);
+    QTRY_COMPARE(remote->geometry(), QRect(QPoint(0, 0), kSurface));
 }
 
 void TestCallVideoSurfaceCall::remoteHiddenOnlyWithBothFlags_data()
