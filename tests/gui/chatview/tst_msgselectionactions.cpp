@@ -134,6 +134,19 @@ private:
     {
         return int(rig_.service.sessions->arrivals(method).size());
     }
+    // "Select Message" on `byMenu`, then a click on each of `clicked`: true
+    // when all of them are selected.
+    bool selectThenClick(HistoryMessage* byMenu, const QList<HistoryMessage*>& clicked)
+    {
+        HistoryContent* content = rig_.content();
+        rig_.menuAt(byMenu);
+        if (!rig_.choose(QStringLiteral("Select Message")) ||
+            !QTest::qWaitFor([content] { return content->selection().size() == 1; }, kWait))
+            return false;
+        for (HistoryMessage* message : clicked)
+            QTest::mouseClick(content, Qt::LeftButton, {}, rig_.bubblePoint(message, 0.5));
+        return content->selection().size() == 1 + clicked.size();
+    }
     // A text that the server never answers, shown as a pending message.
     HistoryMessage* sendPending(History* history, const QString& text);
     // A page brings the server's copy of the pending message under `id`,
@@ -388,11 +401,7 @@ void TestMsgSelectionActions::forward()
     QVERIFY(rig_.model()->findPeer(PeerId::Bookmarks, 1));
 
     // Two selected, forwarded from the bar.
-    rig_.menuAt(second);
-    QVERIFY(rig_.choose(QStringLiteral("Select Message")));
-    QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->selection().size(), 1, kWait);
-    QTest::mouseClick(rig_.content(), Qt::LeftButton, {}, rig_.bubblePoint(first, 0.5));
-    QCOMPARE(rig_.content()->selection().size(), 2);
+    QVERIFY(selectThenClick(second, {first}));
     crv::gui::FlatButton* button = rig_.view()->selectionBar()->forwardButton();
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     QVERIFY(rig_.content()->selection().isEmpty());
@@ -480,11 +489,7 @@ void TestMsgSelectionActions::deletedElsewhere()
     HistoryMessage* first = rig_.visibleMessage(history, 8);
     HistoryMessage* second = rig_.message(history, 9);
     QVERIFY(first && second);
-    rig_.menuAt(second);
-    QVERIFY(rig_.choose(QStringLiteral("Select Message")));
-    QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->selection().size(), 1, kWait);
-    QTest::mouseClick(rig_.content(), Qt::LeftButton, {}, rig_.bubblePoint(first, 0.5));
-    QCOMPARE(rig_.content()->selection().size(), 2);
+    QVERIFY(selectThenClick(second, {first}));
 
     rig_.model()->deleteMessage(crv::base::MessageKey{history->peerId(), 9});
     QVERIFY(second->isDeleted());
@@ -561,12 +566,7 @@ void TestMsgSelectionActions::copyThree()
     for (HistoryMessage* message : messages)
         QVERIFY(message && message->block());
     // Selected out of order.
-    rig_.menuAt(messages[2]);
-    QVERIFY(rig_.choose(QStringLiteral("Select Message")));
-    QTRY_COMPARE_WITH_TIMEOUT(rig_.content()->selection().size(), 1, kWait);
-    QTest::mouseClick(rig_.content(), Qt::LeftButton, {}, rig_.bubblePoint(messages[0], 0.5));
-    QTest::mouseClick(rig_.content(), Qt::LeftButton, {}, rig_.bubblePoint(messages[1], 0.5));
-    QCOMPARE(rig_.content()->selection().size(), 3);
+    QVERIFY(selectThenClick(messages[2], {messages[0], messages[1]}));
     QStringList blocks;
     for (HistoryMessage* message : messages)
         blocks.append(
@@ -779,11 +779,7 @@ void TestMsgSelectionActions::selectionOutlivesAJump()
     HistoryMessage* second = rig_.message(history, 299);
     QVERIFY(first && second);
     HistoryContent* content = rig_.content();
-    rig_.menuAt(second);
-    QVERIFY(rig_.choose(QStringLiteral("Select Message")));
-    QTRY_COMPARE_WITH_TIMEOUT(content->selection().size(), 1, kWait);
-    QTest::mouseClick(content, Qt::LeftButton, {}, rig_.bubblePoint(first, 0.5));
-    QCOMPARE(content->selection().size(), 2);
+    QVERIFY(selectThenClick(second, {first}));
 
     content->showMessage(3);
     QTRY_VERIFY_WITH_TIMEOUT(history->isLoadedId(3) && content->isMessageVisible(3), kWait);
@@ -819,11 +815,7 @@ void TestMsgSelectionActions::clearedWhileAway()
     HistoryMessage* second = rig_.message(history, 9);
     QVERIFY(first && second);
     HistoryContent* content = rig_.content();
-    rig_.menuAt(second);
-    QVERIFY(rig_.choose(QStringLiteral("Select Message")));
-    QTRY_COMPARE_WITH_TIMEOUT(content->selection().size(), 1, kWait);
-    QTest::mouseClick(content, Qt::LeftButton, {}, rig_.bubblePoint(first, 0.5));
-    QCOMPARE(content->selection().size(), 2);
+    QVERIFY(selectThenClick(second, {first}));
 
     MainWindow::setScreenMaker(MainWindow::ScreenHome,
                                [](MainWindow* window, crv::base::Context* context) {
