@@ -90,7 +90,10 @@ CallsSettingsDialog::~CallsSettingsDialog() = default;
 
 int CallsSettingsDialog::layoutWidth() const
 {
-    return metrics().width - s(8) - gui::style.px5;
+    // Once shown the dialog has the width its holder gave it, which is less
+    // than the metrics' width in a narrow window.
+    const int width = holder() ? this->width() : metrics().width;
+    return width - s(8) - gui::style.px5;
 }
 
 bool CallsSettingsDialog::canAccept()

@@ -18,6 +18,8 @@
 #include "gui/callmeetingdialogs/phonedevicesdialog.h"
 #include "gui/callscreens/videowidget.h"
 #include "gui/lists/modelphonedevices.h"
+#include "gui/theme/scaling.h"
+#include "gui/theme/style.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/combobox.h"
 #include "gui/widgets/label.h"
@@ -96,6 +98,8 @@ private slots:
     void playSoundReachesTheSpeaker_data();
     void playSoundReachesTheSpeaker();
     void noCameraNoResolution();
+    void contentFitsTheWindow_data();
+    void contentFitsTheWindow();
     void notifyInterval_data();
     void notifyInterval();
     void bothTransportsOff();
@@ -281,6 +285,42 @@ void TestCallsSettingsDialog::noCameraNoResolution()
     QCOMPARE(crv::config::callsConfig().videoCaptureDevice(), QStringLiteral("usb-camera"));
     // Without a camera row the preview is stopped.
     QTRY_VERIFY_WITH_TIMEOUT(!content->camera()->renderer(), kWait);
+}
+
+void TestCallsSettingsDialog::contentFitsTheWindow_data()
+{
+    QTest::addColumn<bool>("narrow");
+    QTest::newRow("wide window") << false;
+    QTest::newRow("narrowest window") << true;
+}
+
+void TestCallsSettingsDialog::contentFitsTheWindow()
+{
+    QFETCH(bool, narrow);
+    QWidget* window = rig_.window();
+    QVERIFY(window);
+    const QSize before = window->size();
+    const QSize wanted = narrow ? window->minimumSize() : QSize(1000, 700);
+    window->resize(wanted);
+    QTRY_COMPARE_WITH_TIMEOUT(window->size(), wanted, kWait);
+    CallsSettingsDialog* dialog = openSettings();
+    QVERIFY(dialog);
+    QVERIFY(rig_.settleBox());
+    CallsSettingsDialog::Content* content = dialog->content();
+    const int layoutWidth =
+        dialog->width() - crv::gui::scaled(8, crv::gui::style.scale) - crv::gui::style.px5;
+    if (!narrow)
+        QCOMPARE(dialog->width(), dialog->metrics().width);
+    else
+        QVERIFY(dialog->width() < dialog->metrics().width);
+    QCOMPARE(content->width(), layoutWidth);
+    QCOMPARE(content->microphoneList()->width(), layoutWidth);
+    QCOMPARE(content->speakersList()->width(), layoutWidth);
+    const QWidget* preview = content->preview();
+    QVERIFY(preview->x() >= 0);
+    QVERIFY(preview->x() + preview->width() <= layoutWidth);
+    QVERIFY(closeSettings(false));
+    window->resize(before);
 }
 
 void TestCallsSettingsDialog::notifyInterval_data()
