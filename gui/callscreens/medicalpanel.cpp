@@ -13,7 +13,6 @@
 #include <QResizeEvent>
 #include <QUrlQuery>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace crv::gui {
@@ -175,11 +174,7 @@ void MedicalPanel::showUrl(const QUrl& url)
         view_->setContextMenuPolicy(Qt::NoContextMenu);
         // An empty storage name: off the record, everything in memory.
         profile_ = new QWebEngineProfile(this);
-        // The pages are outside content: no other program is started from
-        // them, and no new window opens without the user's click.
-        QWebEngineSettings* settings = profile_->settings();
-        settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-        settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        restrictOutsideContent(profile_);
         view_->setPage(new MedicalPanelWebPage(profile_, view_));
         view_->show();
         closeButton_->raise();

@@ -4,8 +4,17 @@
 
 #include <QDesktopServices>
 #include <QUrl>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 namespace crv::gui {
+
+void restrictOutsideContent(QWebEngineProfile* profile)
+{
+    QWebEngineSettings* settings = profile->settings();
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+}
 
 MedicalPanelLinksHandlerWebPage::MedicalPanelLinksHandlerWebPage(QObject* parent)
     : QWebEnginePage(parent)

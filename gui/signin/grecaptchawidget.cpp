@@ -10,7 +10,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace crv::gui {
@@ -152,11 +151,8 @@ GRecaptchaWidget::GRecaptchaWidget(QWidget* parent) : RVWidget(parent)
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     // No storage name: off the record, nothing outlives the widget.
     profile_ = new QWebEngineProfile(this);
-    // The service's script is outside content: no other program is started
-    // from the page, and no new window opens without the user's click.
-    QWebEngineSettings* settings = profile_->settings();
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // The service's script is outside content.
+    restrictOutsideContent(profile_);
     page_ = new RecaptchaWebPage(profile_, view_);
     view_->setPage(page_);
     channel_ = new QWebChannel(this);

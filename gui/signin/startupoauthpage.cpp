@@ -7,6 +7,7 @@
 #include "config/authkeyrecord.h"
 #include "config/defaults.h"
 #include "config/globalconfig.h"
+#include "gui/callscreens/medicalpanellinkshandlerwebpage.h"
 #include "gui/signin/oauth2customflow.h"
 #include "gui/signin/phonesignin.h"
 #include "gui/signin/startupscreen.h"
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace crv::gui {
@@ -119,11 +119,8 @@ void StartupOAuthPage::startBrowserFlow()
     }
     // Off the record: each attempt starts without the cookies of the last.
     auto* profile = new QWebEngineProfile(this);
-    // The provider's pages start no other program and open no window by
-    // themselves.
-    QWebEngineSettings* settings = profile->settings();
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // The provider's pages are outside content.
+    restrictOutsideContent(profile);
     auto* page = new QWebEnginePage(profile, view_);
     view_->setPage(page);
     view_->show();
