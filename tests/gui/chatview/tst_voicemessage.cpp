@@ -166,6 +166,20 @@ private:
         }
         return false;
     }
+    // Pastes a file of `size` bytes, made in `dir`, into the composer: file
+    // tasks run in order, so once it is announced anything queued before it
+    // has been too. The folder must outlive the upload.
+    bool pasteMarkerFile(const QTemporaryDir& dir, int size)
+    {
+        QFile file(dir.filePath(QStringLiteral("after.txt")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(size, 'x')) != size)
+            return false;
+        file.close();
+        QMimeData pasted;
+        pasted.setUrls({QUrl::fromLocalFile(file.fileName())});
+        input_->onMediaPasted(&pasted);
+        return true;
+    }
     bool startRecording()
     {
         QTest::mousePress(input_->recordButton(), Qt::LeftButton);
@@ -298,13 +312,7 @@ void TestVoiceMessage::shortRecordingsAreDropped()
         // File tasks run in order: once a file queued after it has been
         // announced, a queued recording would have been too.
         QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("after.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(77, 'x'));
-        file.close();
-        QMimeData pasted;
-        pasted.setUrls({QUrl::fromLocalFile(file.fileName())});
-        input_->onMediaPasted(&pasted);
+        QVERIFY(pasteMarkerFile(dir, 77));
         QTRY_COMPARE_WITH_TIMEOUT(rig_.service.sessions->uploadInits().size(), 1, kWait);
         QCOMPARE(rig_.service.sessions->uploadInits().first().size, 77);
         // The file's message is the only one to land, before the next row
@@ -343,13 +351,7 @@ void TestVoiceMessage::microphoneLostDropsTheRecording()
     QVERIFY(closeBoxes(rig_.window()));
     // A file queued now lands after anything the release could have queued.
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("after.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(55, 'x'));
-    file.close();
-    QMimeData pasted;
-    pasted.setUrls({QUrl::fromLocalFile(file.fileName())});
-    input_->onMediaPasted(&pasted);
+    QVERIFY(pasteMarkerFile(dir, 55));
     QTRY_COMPARE_WITH_TIMEOUT(mediaMessages(rig_, history_), messages + 1, kWait);
     QCOMPARE(rig_.service.sessions->uploadInits().size(), uploads + 1);
     QCOMPARE(rig_.service.sessions->uploadInits().last().size, 55);
@@ -413,13 +415,7 @@ void TestVoiceMessage::chatLeftWhileRecordingSendsNothing()
     QTRY_VERIFY_WITH_TIMEOUT(input_->textField()->isVisible(), kWait);
     // A file queued now lands after anything the release could have queued.
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("after.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(66, 'x'));
-    file.close();
-    QMimeData pasted;
-    pasted.setUrls({QUrl::fromLocalFile(file.fileName())});
-    input_->onMediaPasted(&pasted);
+    QVERIFY(pasteMarkerFile(dir, 66));
     QTRY_COMPARE_WITH_TIMEOUT(mediaMessages(rig_, history_), messages + 1, kWait);
     QCOMPARE(rig_.service.sessions->uploadInits().size(), uploads + 1);
     QCOMPARE(rig_.service.sessions->uploadInits().last().size, 66);
