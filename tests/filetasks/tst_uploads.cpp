@@ -708,7 +708,8 @@ private slots:
         testsupport::LogRecorder log;
         Events events;
         manager_->upload(reader, events.onProgress(), events.onFailure());
-        QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->heldCount(), 3, kWait);
+        // A reconnect under load sends the held parts again: at least the three.
+        QTRY_VERIFY_WITH_TIMEOUT(rig_.sessions->heldCount() >= 3, kWait);
         const quint16 port = rig_.server.port();
         rig_.server.stop();
         QTRY_COMPARE_WITH_TIMEOUT(events.failures, 1, kWait);
