@@ -716,6 +716,8 @@ void RVApp::setLocked(bool locked)
     if (locked_ == locked)
         return;
     locked_ = locked;
+    if (locked_ && DesktopNotifier::exists())
+        DesktopNotifier::instance()->onLocked();
     if (appManager_)
         appManager_->startStatusTimer(1000);
 }

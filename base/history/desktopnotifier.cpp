@@ -204,6 +204,17 @@ void DesktopNotifier::setSuppressed(bool suppressed)
         showNext();
 }
 
+void DesktopNotifier::onLocked()
+{
+    if (!showing_ || !current_.message)
+        return;
+    releasePopup();
+    // Nobody will answer the closed popup; waiting messages are dropped while
+    // locked, other notices show.
+    showing_ = false;
+    showNext();
+}
+
 void DesktopNotifier::onPopupResult(int result)
 {
     const DesktopNotification answered = current_;
@@ -214,7 +225,8 @@ void DesktopNotifier::onPopupResult(int result)
     showing_ = false;
     if (!queue_.isEmpty())
         showNext();
-    else
+    // Also when every waiting record was dropped instead of shown.
+    if (!showing_ && queue_.isEmpty())
         releasePopup();
 }
 
@@ -234,11 +246,12 @@ void DesktopNotifier::showNext()
 
 void DesktopNotifier::showPopup(const DesktopNotification& record)
 {
-    // Switched off while it waited, or the application is locked behind its
-    // passcode, where a message's sender and text must not show: dropped, and
-    // the next one is shown.
-    if (record.message &&
-        (!config::appSettings().desktopNotifications() || AppServices::instance()->isLocked())) {
+    // Switched off, its chat muted or the message deleted while it waited, or
+    // the application is locked behind its passcode, where a message's sender
+    // and text must not show: dropped, and the next one is shown. A queued
+    // message stays in the model: clearing its history withdraws it first.
+    if (record.message && (AppServices::instance()->isLocked() || record.message->isDeleted() ||
+                           !shouldNotify(record.message))) {
         showNext();
         return;
     }

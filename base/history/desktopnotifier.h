@@ -99,6 +99,9 @@ public:
     void clear();
     // While set, queued notifications wait; releasing shows the oldest.
     void setSuppressed(bool suppressed);
+    // The application was locked: a displayed message popup closes, so that
+    // its sender and text do not stay over the lock screen.
+    void onLocked();
     // The popup's answer for the displayed notification.
     void onPopupResult(int result);
 

@@ -161,7 +161,10 @@ private slots:
     void plainNotice();
     void immediateNotice();
     void switchedOffWhileQueued();
+    void changedWhileQueued_data();
+    void changedWhileQueued();
     void lockedHidesMessages();
+    void lockClosesShownMessage();
     void withdrawals_data();
     void withdrawals();
     void keyWithdrawal();
@@ -245,6 +248,9 @@ void TestDesktopNotifier::init()
 
 void TestDesktopNotifier::cleanup()
 {
+    // A failed lock test leaves no lock behind for the next one.
+    if (rvApp()->hasPasscode())
+        rvApp()->removePasscode();
     DesktopNotifier::deleteInstance();
     flushDeletes();
     stopService();
@@ -530,6 +536,50 @@ void TestDesktopNotifier::switchedOffWhileQueued()
     QVERIFY(notifier->queue().isEmpty());
 }
 
+void TestDesktopNotifier::changedWhileQueued_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("chat muted") << "muted";
+    QTest::newRow("chat disabled") << "disabled";
+    QTest::newRow("organisation muted") << "organisation";
+    QTest::newRow("message deleted") << "deleted";
+}
+
+// A waiting message whose chat was muted or which was deleted since it came
+// is dropped when its turn comes; the next chat's message shows.
+void TestDesktopNotifier::changedWhileQueued()
+{
+    QFETCH(QString, change);
+    DesktopNotifier* notifier = DesktopNotifier::instance();
+    QVERIFY(notifier->notifyMessage(incoming(kOther, 1), false));
+    HistoryBaseMessage* waiting = incoming(kFriend, 2);
+    QVERIFY(notifier->notifyMessage(waiting, false));
+    QVERIFY(notifier->notifyMessage(incoming(kOther, 3), false));
+    const qint32 later = appClock()->serverTime() + 600;
+    base::RVPeerData* peer = context_->model()->findPeer(PeerId::User, kFriend);
+    if (change == QLatin1String("muted")) {
+        peer->setNotifySettings(mutedUntil(later));
+    } else if (change == QLatin1String("disabled")) {
+        peer->setNotifySettings(NotificationsState(false, true));
+    } else if (change == QLatin1String("organisation")) {
+        context_->model()->notificationsSettings()->setAllState(mutedUntil(later));
+        // The other chat is of the same organisation: both waiting go.
+        notifier->onPopupResult(PopupIgnored);
+        QCOMPARE(facade_.texts, QStringList{QStringLiteral("message 1")});
+        QVERIFY(!notifier->isShowing());
+        QVERIFY(notifier->queue().isEmpty());
+        QVERIFY(!notifier->popup());
+        return;
+    } else {
+        context_->model()->markMessageDeleted(waiting);
+    }
+    notifier->onPopupResult(PopupIgnored);
+    QCOMPARE(facade_.texts,
+             QStringList({QStringLiteral("message 1"), QStringLiteral("message 3")}));
+    QVERIFY(notifier->isShowing());
+    QVERIFY(notifier->queue().isEmpty());
+}
+
 // Behind the passcode a message only sounds: its popup, with the sender and
 // the text, never shows, also for one queued before the lock. Plain notices
 // carry neither and still show; after the unlock messages show again.
@@ -558,6 +608,37 @@ void TestDesktopNotifier::lockedHidesMessages()
     notifier->onPopupResult(PopupIgnored);
     QVERIFY(notifier->notifyMessage(incoming(kFriend, 3), false));
     QCOMPARE(facade_.texts.last(), QStringLiteral("message 3"));
+    rvApp()->removePasscode();
+}
+
+// A message popup on screen when the application locks closes at once; the
+// queued notice behind it takes its place, a queued message does not. A
+// displayed notice stays.
+void TestDesktopNotifier::lockClosesShownMessage()
+{
+    rvApp()->setPasscode(QStringLiteral("2468"));
+    DesktopNotifier* notifier = DesktopNotifier::instance();
+    QVERIFY(notifier->notifyMessage(incoming(kFriend, 1), false));
+    QVERIFY(notifier->notifyMessage(incoming(kFriend, 2), false));
+    notifier->notify(QStringLiteral("notice"), {}, {}, {}, {}, nullptr, false, false, {});
+    QPointer<QObject> popup = notifier->popup();
+    QVERIFY(popup);
+    rvApp()->lock();
+    QVERIFY(AppServices::instance()->isLocked());
+    flushDeletes();
+    QVERIFY(popup.isNull());
+    QCOMPARE(facade_.texts, QStringList({QStringLiteral("message 1"), QStringLiteral("notice")}));
+    QVERIFY(notifier->isShowing());
+    QVERIFY(notifier->queue().isEmpty());
+
+    // The notice on screen is no secret: it stays when the lock comes again.
+    QVERIFY(rvApp()->unlock(QStringLiteral("2468")));
+    popup = notifier->popup();
+    rvApp()->lock();
+    flushDeletes();
+    QVERIFY(popup);
+    QVERIFY(notifier->isShowing());
+    QVERIFY(rvApp()->unlock(QStringLiteral("2468")));
     rvApp()->removePasscode();
 }
 
