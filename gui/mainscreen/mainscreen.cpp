@@ -171,6 +171,13 @@ void MainScreen::setLayoutMode(int mode)
         if (view)
             view->setLayoutMode(mode == 1);
     }
+    // A recipient is picked in the chat list: narrowed while the choice is
+    // open, the screen shows that list as if the choice began narrow.
+    if (mode == 1 && recipientOverlay_) {
+        setCurrentPage(0);
+        if (currentViewId_ != 1)
+            showView(1, false, false);
+    }
     layoutScreen();
     updateSplitter();
 }

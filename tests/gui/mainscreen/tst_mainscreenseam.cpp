@@ -524,6 +524,54 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(screen()->isAnimationStopped(), kWait);
     }
 
+    // A choice begun wide over an open view and then narrowed shows the
+    // chat list to pick from, not the view with the choice hidden; widened
+    // again, the caption covers the view column.
+    void recipientChoiceNarrowed_data()
+    {
+        QTest::addColumn<int>("viewId");
+        QTest::addColumn<int>("pageId");
+        QTest::newRow("profile") << 3 << 0;
+        QTest::newRow("profile, other page") << 3 << 6;
+        QTest::newRow("chat list") << 1 << 0;
+    }
+
+    void recipientChoiceNarrowed()
+    {
+        QFETCH(int, viewId);
+        QFETCH(int, pageId);
+        MainWindow* window = rig_.window();
+        window->resize(1000, window->height());
+        QTRY_COMPARE_WITH_TIMEOUT(window->layoutMode(), 0, kWait);
+        screen()->showView(viewId, false, false);
+        Context* ctx = context(7);
+        ctx->setPeerClickCallback(std::make_unique<crv::base::ShareContactCallback>(
+            ::PeerId{::PeerId::User, kUserOf7}, ctx));
+        QVERIFY(screen()->recipientOverlay());
+        QCOMPARE(screen()->currentView(), viewId);
+        // The page column stays usable beside the caption.
+        screen()->setCurrentPage(pageId);
+
+        window->resize(699, window->height());
+        QTRY_COMPARE_WITH_TIMEOUT(window->layoutMode(), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(screen()->isAnimationStopped(), kWait);
+        QVERIFY(ctx->peerClickCallback());
+        QCOMPARE(screen()->currentView(), 1);
+        QCOMPARE(screen()->currentPageId(), 0);
+        QVERIFY(screen()->existingPage(0)->isVisible());
+        if (AbstractView* left = screen()->existingView(viewId); left && viewId != 1)
+            QVERIFY(!left->isVisible());
+        QCOMPARE(screen()->recipientOverlay()->geometry(), QRect());
+
+        window->resize(1000, window->height());
+        QTRY_COMPARE_WITH_TIMEOUT(window->layoutMode(), 0, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(screen()->isAnimationStopped(), kWait);
+        QVERIFY(screen()->recipientOverlay());
+        QCOMPARE(screen()->recipientOverlay()->geometry(), screen()->existingView(1)->geometry());
+        ctx->resetPeerClickCallback();
+        QVERIFY(!screen()->recipientOverlay());
+    }
+
     // One picture per page.
     void pages()
     {
