@@ -538,6 +538,9 @@ public:
 
 private:
     void buildTiles();
+    // The tile at the point, items().size() for the "Submit" bar, -1 for
+    // neither.
+    int targetAt(const QPoint& point) const;
     int tileNaturalWidth(int index) const override;
     int tileNaturalHeight(int index) const override;
     void drawTile(QPainter& painter, int index, const QRect& rect, bool hovered) override;
@@ -557,6 +560,10 @@ private:
     // may have moved under the pointer since the first) or one that ends a
     // press on the item this one replaced (an edit).
     bool pressSeen_ = false;
+    // Where the pointer was last seen over the item; the release is taken
+    // where the press was, so it clicks only when the pointer is still over
+    // the same tile or bar.
+    QPoint cursor_{-1, -1};
     ChoiceItem pendingButton_;
 };
 

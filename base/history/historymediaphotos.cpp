@@ -676,8 +676,20 @@ void HistoryInlineChoice::paint(QPainter* painter, int x, int y)
     painter->restore();
 }
 
+int HistoryInlineChoice::targetAt(const QPoint& point) const
+{
+    if (kind_ == MultiChoice && submitRect_.contains(point))
+        return int(items_.size());
+    for (int i = 0; i < items_.size(); ++i) {
+        if (tileRect(i).contains(point))
+            return i;
+    }
+    return -1;
+}
+
 void HistoryInlineChoice::setCursorPosition(const QPoint& point)
 {
+    cursor_ = point;
     if (tiles_)
         tiles_->mouseMove(point);
     if (kind_ == MultiChoice)
@@ -695,7 +707,8 @@ void HistoryInlineChoice::mousePress(const QPoint& point)
 
 void HistoryInlineChoice::mouseRelease(const QPoint& point)
 {
-    if (!std::exchange(pressSeen_, false)) {
+    const int target = targetAt(point);
+    if (!std::exchange(pressSeen_, false) || target < 0 || targetAt(cursor_) != target) {
         setLink({});
         pendingButton_ = ChoiceItem();
         return;

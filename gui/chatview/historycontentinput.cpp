@@ -371,6 +371,11 @@ void HistoryContent::mouseReleaseEvent(QMouseEvent* event)
         } else {
             dragMode_ = 0;
             if (pressed) {
+                // Where the button is let go, for an item that clicks only
+                // what is still under the pointer then.
+                if (pressed == under)
+                    pressed->setCursorPosition(
+                        QPoint(pos.x(), pos.y() - topPadding_ - pressed->top()));
                 pressed->mouseReleased(QPoint(pressPos_.x(), pressPos_.y() - pressed->top()));
                 const QSharedPointer<base::Link> choice =
                     pressed == under ? choiceLinkOf(pressed) : nullptr;

@@ -18,6 +18,7 @@
 #include <QTest>
 
 using namespace chatviewtest;
+using crv::base::ChoiceItem;
 using crv::base::HistoryInlineChoice;
 using crv::base::HistoryMessage;
 
@@ -123,6 +124,8 @@ private slots:
     void editedWhilePressed_data();
     void editedWhilePressed();
     void pressedTwiceQuickly();
+    void releasedElsewhere_data();
+    void releasedElsewhere();
     void keyboardRowsFit();
     void doubleClickSelectsWordUnderPointer_data();
     void doubleClickSelectsWordUnderPointer();
@@ -324,6 +327,71 @@ void TestHistoryInlineChoice::pressedTwiceQuickly()
     for (const auto& sent : arrived<tl::ui::TLPClickButton>(rig_).mid(before))
         ids.append(sent->buttonId.value);
     QCOMPARE(ids, (QList<qint32>{12, 13}));
+}
+
+void TestHistoryInlineChoice::releasedElsewhere_data()
+{
+    QTest::addColumn<bool>("choice");
+    // A tile, or -1: the top of the "Submit" bar, -2: just above it, -3:
+    // left of the first tile.
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<int>("released");
+    QTest::newRow("keyboard, onto the next button") << false << 0 << 1;
+    QTest::newRow("keyboard, off the buttons") << false << 0 << -3;
+    QTest::newRow("choice, off Submit") << true << -1 << -2;
+    QTest::newRow("choice, item onto another") << true << 1 << 2;
+}
+
+// A press that the pointer takes to another button, item or off the bar
+// before the release clicks nothing; the next plain click works as usual.
+void TestHistoryInlineChoice::releasedElsewhere()
+{
+    QFETCH(bool, choice);
+    QFETCH(int, pressed);
+    QFETCH(int, released);
+    const qsizetype clicks = arrived<tl::ui::TLPClickButton>(rig_).size();
+    const qsizetype submits = arrived<tl::ui::TLPSubmitChoice>(rig_).size();
+    HistoryMessage* message = openWith(choice ? choiceMedia() : keyboardMedia());
+    QVERIFY(message);
+    auto* media = static_cast<HistoryInlineChoice*>(message->media());
+    QTRY_VERIFY_WITH_TIMEOUT(!choice || media->submitRect().isValid(), kWait);
+    // Moves of at most a few pixels up or down: no drag selection starts.
+    const auto pointOf = [&](int target) {
+        const QRect bar = media->submitRect();
+        const QRect first = media->tileRect(0);
+        if (target >= 0)
+            return contentPoint(message, media->tileRect(target).center());
+        if (target == -1)
+            return contentPoint(message, QPoint(bar.center().x(), bar.top() + 6));
+        if (target == -2)
+            return contentPoint(message, QPoint(bar.center().x(), bar.top() - 6));
+        return contentPoint(message, QPoint(first.left() - 3, first.center().y()));
+    };
+    const QPoint from = pointOf(pressed);
+    const QPoint to = pointOf(released);
+    QVERIFY(from != to);
+    QTest::mouseMove(rig_.content(), from);
+    QTest::mousePress(rig_.content(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(rig_.content(), to);
+    QTest::mouseRelease(rig_.content(), Qt::LeftButton, {}, to);
+    for (const ChoiceItem& item : media->items())
+        QVERIFY(!item.selected);
+    if (choice) {
+        click(pointOf(2));
+        click(contentPoint(message, media->submitRect().center()));
+        QTRY_VERIFY_WITH_TIMEOUT(arrived<tl::ui::TLPSubmitChoice>(rig_).size() > submits, kWait);
+        QCOMPARE(arrived<tl::ui::TLPSubmitChoice>(rig_).size(), submits + 1);
+        const auto sent = arrived<tl::ui::TLPSubmitChoice>(rig_).last();
+        QCOMPARE(sent->itemIds.size(), 1);
+        QCOMPARE(
+            QString::fromStdString(sent->itemIds.first().cdata(tl::core::TLstring::kTypeId)->value),
+            QStringLiteral("z"));
+    } else {
+        click(pointOf(1));
+        QTRY_VERIFY_WITH_TIMEOUT(arrived<tl::ui::TLPClickButton>(rig_).size() > clicks, kWait);
+        QCOMPARE(arrived<tl::ui::TLPClickButton>(rig_).size(), clicks + 1);
+        QCOMPARE(arrived<tl::ui::TLPClickButton>(rig_).last()->buttonId.value, 12);
+    }
 }
 
 // Short buttons take a third of the width and longer ones two thirds, gaps
