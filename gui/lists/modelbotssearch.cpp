@@ -58,6 +58,11 @@ void ModelBotsSearch::search(const QString& text)
     searcher_.search(text);
 }
 
+void ModelBotsSearch::onContextReset()
+{
+    searcher_.reset();
+}
+
 void ModelBotsSearch::onSearchResults(QList<const RVUser*> bots, bool more)
 {
     if (bots.isEmpty()) {

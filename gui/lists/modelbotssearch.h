@@ -28,6 +28,8 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     void search(const QString& text) override;
+    // The found bots go with the context's model, which deletes its users.
+    void onContextReset() override;
 
     void onSearchResults(QList<const base::RVUser*> bots, bool more);
     void onSearchReset();

@@ -265,6 +265,7 @@ void ModelPeerMessagesSearch::search(const QString& text)
 
 void ModelPeerMessagesSearch::onContextReset()
 {
+    setPeer(nullptr);
     searcher_.reset();
 }
 

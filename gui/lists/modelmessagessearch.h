@@ -75,7 +75,8 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     void search(const QString& text) override;
-    // The found messages go with the context's model; the peer stays.
+    // The found messages and the conversation go with the context's model,
+    // which deletes its peers.
     void onContextReset() override;
 
     void setPeer(const base::RVPeerData* peer);

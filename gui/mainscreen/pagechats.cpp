@@ -428,6 +428,12 @@ void PageChats::onMessageSent(base::RVPeerData*)
         list_->scrollToTop();
 }
 
+void PageChats::onContextReset()
+{
+    if (mode_ == int(SearchMode::PeerMessages))
+        searchPeerMessages(nullptr);
+}
+
 void PageChats::onAccountUpdated()
 {
     updateWidgets();

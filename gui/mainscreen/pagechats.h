@@ -68,6 +68,8 @@ public:
     void onCurrentPeerChanged(base::RVPeerData* peer, bool byClick) override;
     void onPeerClickCallbackChanged(bool pending) override;
     void onMessageSent(base::RVPeerData* peer) override;
+    // A reset takes the searched conversation away: its search ends.
+    void onContextReset() override;
     void onAccountUpdated() override;
 
 signals:

@@ -223,9 +223,10 @@ void TestMemberLists::letterCaseDoesNotRestart()
     QCOMPARE(first.data(281), QVariant(false));
     QVERIFY(!first.data(258).isValid());
     QVERIFY(first.flags() & Qt::ItemIsSelectable);
-    // A context reset leaves the rows.
+    // A context reset deletes the model's users: the rows go with them.
     rig_.context->reset();
-    QCOMPARE(bots.rowCount(), 2);
+    QCOMPARE(bots.rowCount(), 0);
+    QVERIFY(!bots.index(0, 0).data(259).isValid());
 }
 
 void TestMemberLists::pageWithoutBotsFetchesTheNext()

@@ -323,11 +323,22 @@ void TestMessagesSearch::peerSearchAcrossContextReset()
     rig_.store->setMessages(messages(2));
     model.search("hit");
     QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 4, kWait);
-    // The found messages go with the reset; the conversation stays.
+    // The reset deletes the model's peers: the found messages and the
+    // conversation go with it, and no row reads them afterwards.
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     rig_.context->reset();
+    QVERIFY(reset.size() >= 1);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.peer());
+    QVERIFY(!model.index(0, 0).data(ModelPeerMessagesSearch::PeerIdRole).isValid());
+    // The same conversation, registered anew, can be searched again.
+    rig_.addUser(42);
+    const crv::base::RVPeerData* again = rig_.model()->user(42);
+    QVERIFY(again);
+    model.setPeer(again);
     QCOMPARE(model.rowCount(), 1);
-    QCOMPARE(model.peer(), peer);
-    QVERIFY(!model.index(2, 0).data(260).isValid());
+    QCOMPARE(model.index(0, 0).data(ModelPeerMessagesSearch::PeerIdRole).value<PeerId>(),
+             (PeerId{PeerId::User, 42}));
 }
 
 QTEST_MAIN(TestMessagesSearch)

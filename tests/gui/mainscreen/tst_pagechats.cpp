@@ -11,6 +11,7 @@
 #include "base/model/rvuser.h"
 #include "gui/accountdialogs/anonymouschatdialogs.h"
 #include "gui/accountdialogs/createchatdialog.h"
+#include "gui/lists/modelbotssearch.h"
 #include "gui/lists/modelbusinesssearch.h"
 #include "gui/lists/modeldialogs.h"
 #include "gui/lists/modeldialogsproxy.h"
@@ -131,15 +132,7 @@ private slots:
         // are listed as a loaded page leaves them.
         QTRY_VERIFY_WITH_TIMEOUT(
             rig_.arrivals(tl::conversation::TLPGetConversations::kTypeId, 7) > 0, kWait);
-        crv::base::RVModel* model = context()->model();
-        for (int i = 0; i < 30; ++i) {
-            model->addUser(listrig::person(200 + i, QStringLiteral("Peer%1").arg(i), QString()),
-                           true);
-            crv::base::History* history = model->history(PeerId{PeerId::User, 200 + i}, true);
-            history->setLastMessageTime(1700001000 - i);
-            history->setLoaded();
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(page()->dialogsModel()->rowCount() >= 30, kWait);
+        addPeers();
     }
     void cleanupTestCase()
     {
@@ -459,7 +452,48 @@ private slots:
         QCOMPARE(chats->list()->geometry().bottom(), chats->height() - 1);
     }
 
+    // A context reset (as after missed updates) deletes the searched
+    // conversation: the page leaves its search, and no row reads it.
+    void contextResetEndsTheConversationSearch()
+    {
+        PageChats* chats = page();
+        crv::base::RVUser* user = context()->model()->user(200);
+        QVERIFY(user);
+        chats->searchPeerMessages(user);
+        QTest::keyClicks(chats->searchField()->input(), QStringLiteral("hit"));
+        // The header and, once answered, the status row.
+        QTRY_VERIFY_WITH_TIMEOUT(chats->peerMessagesSearchModel()->rowCount() >= 2, kWait);
+        QSignalSpy peerSearch(chats, &PageChats::messagesSearchModeChanged);
+        context()->reset();
+        QCOMPARE(chats->searchMode(), SearchMode::None);
+        QCOMPARE(chats->list()->model(), chats->dialogsModel());
+        QCOMPARE(chats->searchField()->text(), QString());
+        QCOMPARE(chats->peerMessagesSearchModel()->rowCount(), 0);
+        QVERIFY(!chats->peerMessagesSearchModel()->peer());
+        QVERIFY(!peerSearch.isEmpty());
+        QCOMPARE(peerSearch.last().at(0).toBool(), false);
+        chats->list()->repaint();
+        // The other searches hold nothing of the old model either.
+        QCOMPARE(chats->botsSearchModel()->rowCount(), 0);
+        context()->initialize();
+        context()->start();
+        addPeers();
+    }
+
 private:
+    // Users the conversation list shows, with loaded histories.
+    void addPeers()
+    {
+        crv::base::RVModel* model = context()->model();
+        for (int i = 0; i < 30; ++i) {
+            model->addUser(listrig::person(200 + i, QStringLiteral("Peer%1").arg(i), QString()),
+                           true);
+            crv::base::History* history = model->history(PeerId{PeerId::User, 200 + i}, true);
+            history->setLastMessageTime(1700001000 - i);
+            history->setLoaded();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(page()->dialogsModel()->rowCount() >= 30, kWait);
+    }
     MainScreen* screen() const
     {
         return qobject_cast<MainScreen*>(rig_.window()->existingScreen(4));
