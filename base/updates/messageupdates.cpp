@@ -88,9 +88,13 @@ void UserUpdatesHandler::handler(const up::TL_userUpdateNewMessage* update) cons
             m->unregisterSentMessage(randomId);
             if (copy && copy != sent.message) {
                 // A page brought the server's copy first: it stands for the
-                // message, and the pending item goes.
+                // message, also as the chat's last one, and the pending item
+                // goes.
+                const bool wasLast = pendingHistory->lastMessage() == sent.message;
                 m->unregisterMessage(sent.message);
                 pendingHistory->destroyItem(sent.message);
+                if (wasLast)
+                    pendingHistory->updateLastMessage(copy, false);
                 item = copy;
             } else {
                 completePending(m, sent.message, *message);

@@ -64,6 +64,7 @@ private slots:
     void firstPageOfAFreshChat_data();
     void firstPageOfAFreshChat();
     void olderPageOfAFreshChat();
+    void newestPageBeforeTheEcho();
 
 private:
     handlerrig::HandlerRig rig_;
@@ -221,6 +222,33 @@ void TestPendingOrder::olderPageOfAFreshChat()
     fresh->setTopLoaded(1);
     QCOMPARE(historyIds(fresh), (QList<qint32>{1, 2, 3, 4}));
     QCOMPARE(fresh->lastMessage()->id(), 4);
+}
+
+// Sharing a contact into a chat never listed opens that chat at once: its
+// newest page brings the server's copy of the own message before the push,
+// and the pending item the page placed goes when the push comes. The copy
+// is the chat's last message then, not none.
+void TestPendingOrder::newestPageBeforeTheEcho()
+{
+    rig_.model->addUser(msgrig::userRecord(kFresh, kOrganization, QStringLiteral("Bot")), true);
+    History* fresh = rig_.model->history(::PeerId::User, kFresh, true);
+    QVERIFY(fresh);
+    HistoryBaseMessage* own = rig_.model->addMessage(message(-3, true, kFresh), false);
+    QVERIFY(own && own->toHistoryMessage());
+    rig_.model->registerSentMessage(
+        crv::base::SentMessage{700, own->toHistoryMessage(), nullptr, 0, {}});
+    fresh->resizeToWidth(600);
+
+    // The newest page, as the histories manager files it.
+    fresh->prependTlMessages({message(1, true, kFresh)});
+    fresh->setTopLoaded(1);
+    fresh->setBottomLoaded(1);
+    rig_.applyUser(newMessage(1, true, 700, kFresh));
+
+    QCOMPARE(historyIds(fresh), QList<qint32>{1});
+    QVERIFY(fresh->lastMessage());
+    QCOMPARE(fresh->lastMessage(),
+             rig_.model->message(crv::base::MessageKey{::PeerId{::PeerId::User, kFresh}, 1}));
 }
 
 QTEST_MAIN(TestPendingOrder)
