@@ -1,13 +1,11 @@
 #include "gui/widgets/contextmenu.h"
 
-#include "app/core/uifacade.h"
 #include "gui/theme/style.h"
+#include "gui/widgets/popuplist.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScreen>
 
 namespace crv::gui {
 
@@ -68,18 +66,7 @@ ContextMenuAction* ContextMenu::addAction(const QString& text, const RVPixmap& i
 
 void ContextMenu::popup(const QPoint& global)
 {
-    QScreen* screen = UiFacade::instance()->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    QPoint at = global;
-    if (screen) {
-        const QRect area = screen->geometry();
-        if (at.x() + width() > area.right())
-            at.setX(area.right() - width());
-        if (at.y() + height() > area.bottom())
-            at.setY(area.bottom() - height());
-    }
-    move(at);
+    move(popupPosition(global, size()));
     showAnimated(QPixmap(), 120);
 }
 

@@ -41,7 +41,8 @@ public:
     const QList<ContextMenuAction*>& actions() const { return actions_; }
 
     // Shows the menu with its top-left corner at `global`, kept inside the
-    // main window's screen at the right and bottom edges.
+    // screen under it (the main window's when that holds the point) at the
+    // right and bottom edges.
     void popup(const QPoint& global);
 
     int rowHeight() const { return rowHeight_; }

@@ -120,6 +120,12 @@ void PopupList::setEmptyText(const QString& text)
 QPoint popupPosition(const QPoint& global, const QSize& size)
 {
     QScreen* screen = UiFacade::instance() ? UiFacade::instance()->screen() : nullptr;
+    // A point on another monitor (a call window there, or the part of the
+    // main window that reaches onto it) keeps the popup on that monitor.
+    if (!screen || !screen->geometry().contains(global)) {
+        if (QScreen* under = QGuiApplication::screenAt(global))
+            screen = under;
+    }
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     QPoint at = global;

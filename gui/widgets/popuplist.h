@@ -28,7 +28,8 @@ public:
 };
 
 // Where a popup of the given size shown at global goes: moved left and up only
-// as far as it would cross the right or bottom edge of the current screen.
+// as far as it would cross the right or bottom edge of its screen: the main
+// window's when that holds the point, else the one under the point.
 QPoint popupPosition(const QPoint& global, const QSize& size);
 
 // A frameless top-level panel with a shadow and a white rounded background

@@ -156,6 +156,35 @@ private slots:
         popup.hide();
     }
 
+    // A point off the main window's screen, on another one: the panel keeps
+    // to that screen's edges.
+    void popupAtOnOtherScreen()
+    {
+        QScreen* large = nullptr;
+        QScreen* small = nullptr;
+        for (QScreen* s : QGuiApplication::screens()) {
+            if (s->size() == QSize(640, 480))
+                small = s;
+            else if (s->size() == QSize(1920, 1080))
+                large = s;
+        }
+        QVERIFY2(small && large, "the X server lacks its 1920 x 1080 or 640 x 480 screen");
+        guitest::facade()->screenOverride = small;
+        guitest::FakeAnimationClock clock;
+        QScopedPointer<QStringListModel> model(makeModel(3));
+        PopupList popup(st().popupList.width);
+        popup.setModel(model.data());
+        popup.resize(popup.sizeHint());
+        const QPoint inside(1000, 700);
+        popup.popupAt(inside);
+        QCOMPARE(popup.pos(), inside);
+        const QRect area = large->geometry();
+        popup.popupAt(area.bottomRight() - QPoint(5, 5));
+        QCOMPARE(popup.pos(), QPoint(area.right() - popup.width(), area.bottom() - popup.height()));
+        clock.advance(120);
+        popup.hide();
+    }
+
     void visiblePanelOnlyMoves()
     {
         guitest::FakeAnimationClock clock;

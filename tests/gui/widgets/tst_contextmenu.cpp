@@ -180,6 +180,44 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(menu.isNull(), 2000);
     }
 
+    // The main window on the small screen, the point only on the large one
+    // (a call window there): the menu keeps to the large screen's edges.
+    void placementOnOtherScreen_data()
+    {
+        QTest::addColumn<QPoint>("offset");  // from the large screen's bottom right
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("inside") << QPoint(-900, -400) << false;
+        QTest::newRow("corner") << QPoint(-3, -3) << true;
+    }
+
+    void placementOnOtherScreen()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(bool, shift);
+        guitest::FakeAnimationClock clock;
+        QScreen* large = nullptr;
+        QScreen* small = nullptr;
+        for (QScreen* s : QGuiApplication::screens()) {
+            if (s->size() == QSize(640, 480))
+                small = s;
+            else if (s->size() == QSize(1920, 1080))
+                large = s;
+        }
+        QVERIFY2(small && large, "the X server lacks its 1920 x 1080 or 640 x 480 screen");
+        guitest::facade()->screenOverride = small;
+        const QRect area = screenRect(large);
+        const QPoint at = area.bottomRight() + offset;
+        QVERIFY(!screenRect(small).contains(at));
+        QPointer<ContextMenu> menu = makeMenu();
+        menu->popup(at);
+        const QPoint expected =
+            shift ? QPoint(area.right() - menu->width(), area.bottom() - menu->height()) : at;
+        QCOMPARE(menu->pos(), expected);
+        clock.advance(120);
+        menu->hide();
+        QTRY_VERIFY_WITH_TIMEOUT(menu.isNull(), 2000);
+    }
+
     void hitRowsStartBelowPaintedRows()
     {
         QPointer<ContextMenu> menu = makeMenu(2);
