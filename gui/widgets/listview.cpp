@@ -2,6 +2,8 @@
 
 #include "gui/theme/style.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QHoverEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,6 +71,41 @@ void ListView::paintEvent(QPaintEvent* event)
     p.setPen(static_cast<const QPen&>(gui::style.secondaryText));
     p.drawText(QPoint(gui::style.px8, gui::style.px8 + (font.isNull() ? 0 : font->ascent)),
                emptyText_);
+}
+
+void ListView::doItemsLayout()
+{
+    QListView::doItemsLayout();
+    // Rows re-sorted or inserted under a resting pointer.
+    scheduleFollow();
+}
+
+// Rows that moved under a resting pointer: the hover and a row's action go
+// to the row now under it, as a move of the pointer would, once the layout
+// settled.
+void ListView::scheduleFollow()
+{
+    if (followPending_ || (flags_ & HoverSelects) || !viewport()->underMouse())
+        return;
+    followPending_ = true;
+    QMetaObject::invokeMethod(this, &ListView::followPointer, Qt::QueuedConnection);
+}
+
+void ListView::followPointer()
+{
+    followPending_ = false;
+    QWidget* area = viewport();
+    if (!area->underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    const QPointF global = QCursor::pos();
+    const QPointF at = area->mapFromGlobal(global);
+    const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
+    QHoverEvent hover(QEvent::HoverMove, at, global, at, keys,
+                      QPointingDevice::primaryPointingDevice());
+    viewportEvent(&hover);
+    QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, keys,
+                     QPointingDevice::primaryPointingDevice());
+    QCoreApplication::sendEvent(area, &move);
 }
 
 void ListView::resizeEvent(QResizeEvent* event)

@@ -28,6 +28,8 @@ public:
     QString emptyText() const { return emptyText_; }
     ScrollBar* overlayScrollBar() { return scrollBar_; }
 
+    void doItemsLayout() override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -37,9 +39,13 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void scheduleFollow();
+    void followPointer();
+
     QString emptyText_;
     int flags_;
     ScrollBar* scrollBar_;
+    bool followPending_ = false;
 };
 
 }  // namespace crv::gui

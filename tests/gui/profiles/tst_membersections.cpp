@@ -6,6 +6,7 @@
 #include "tests/gui/profiles/panelrig.h"
 #include "tests/gui/support/guitest.h"
 
+#include "app/core/clock.h"
 #include "base/model/anonymoususer.h"
 #include "gui/lists/anonymousparticipants.h"
 #include "gui/lists/modelusers.h"
@@ -388,6 +389,49 @@ private slots:
         QVERIFY(!rig_.currentHolder());
     }
 
+    // Members coming online move up under a resting pointer: the hover and
+    // its "Remove" stay with the row under the pointer, not with the member
+    // who was there.
+    void rowsMoveUnderThePointer()
+    {
+        constexpr int kMembers = 8;
+        crv::base::RVChat* chat = rig_.chat(2, false);
+        const qint32 now = crv::appClock()->serverTime();
+        QList<crv::base::RVUser*> members;
+        for (int i = 0; i < kMembers; ++i) {
+            crv::base::RVUser* user = rig_.person(QStringLiteral("Seen %1").arg(i));
+            user->setStatus(now - 1000 * (i + 1));
+            chat->addParticipant(user, RVChatParticipant::Regular, true);
+            members.append(user);
+        }
+        ChatMembersSection* section = showMembers(chat);
+        QVERIFY(section);
+        ListView* view = section->usersList()->listView();
+        QAbstractItemModel* rows = view->model();
+        QCOMPARE(rows->rowCount(), kMembers);
+        const QModelIndex spot = rows->index(3, 0);
+        QCOMPARE(spot.data(crv::ModelUsers::UserIdRole).toLongLong(), members[3]->id());
+        QVERIFY(pointAt(view, removePoint(view, spot)));
+        QTRY_VERIFY_WITH_TIMEOUT(showsRemove(view, 3), kWait);
+        QVERIFY(!showsRemove(view, 4));
+
+        // The last one comes online: everybody from row 0 moves down one.
+        members.last()->setStatus(now + 3600);
+        rig_.context()->peerUpdated(members.last(), crv::base::RVPeerData::Status);
+        QTRY_COMPARE_WITH_TIMEOUT(rows->index(0, 0).data(crv::ModelUsers::UserIdRole).toLongLong(),
+                                  members.last()->id(), kWait);
+        QCOMPARE(rows->index(3, 0).data(crv::ModelUsers::UserIdRole).toLongLong(),
+                 members[2]->id());
+        QTRY_VERIFY_WITH_TIMEOUT(showsRemove(view, 3), kWait);
+        QVERIFY(!showsRemove(view, 4));
+
+        // A click there now asks about the member under the pointer.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          removePoint(view, rows->index(3, 0)));
+        QVERIFY(rig_.settleBox());
+        QCOMPARE(rig_.currentBox()->property("uid").toLongLong(), members[2]->id());
+    }
+
     // A group with members, "Remove" shown on the hovered row.
     void screenshot()
     {
@@ -447,6 +491,24 @@ private:
         if (listed)
             rig_.profile()->scrollArea()->ensureWidgetVisible(section->listView());
         return section;
+    }
+    // Whether the row draws its "Remove", in the red of the row action.
+    static bool showsRemove(ListView* view, int row)
+    {
+        const QModelIndex index = view->model()->index(row, 0);
+        const QRect text = style.fontRegular13->metrics.boundingRect(QStringLiteral("Remove"));
+        const QRect area = userRowActionRect(view->visualRect(index), text);
+        const QImage image = view->viewport()->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        int red = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = image.pixelColor(QPoint(int(x * ratio), int(y * ratio)));
+                if (c.red() > 140 && c.green() < 110 && c.blue() < 100)
+                    ++red;
+            }
+        }
+        return red > 5;
     }
     // Moves the real pointer onto a point of the list's rows.
     bool pointAt(QAbstractItemView* view, const QPoint& at)
