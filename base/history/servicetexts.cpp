@@ -10,6 +10,7 @@
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
 #include "gui/core/durationtext.h"
+#include "gui/text/richtext.h"
 #include "tl/schema/anonymous/anonymous.h"
 #include "tl/schema/calls/conference/calltypes.h"
 #include "tl/schema/calls/participants.h"
@@ -201,8 +202,9 @@ QString anonymousUserNames(const RVModel* model, const QList<qint64>& ids)
     return names.join(QStringLiteral(", "));
 }
 
-QString serviceMessageText(RVModel* model, const RVPeerData* peer,
-                           const tl::TL_messageService& message)
+namespace {
+
+QString serviceLine(RVModel* model, const RVPeerData* peer, const tl::TL_messageService& message)
 {
     tl::TLMessageAction* action = message.action.get();
     if (!action)
@@ -295,6 +297,14 @@ QString serviceMessageText(RVModel* model, const RVPeerData* peer,
     if (action->asMessageActionConferenceCallCancelled())
         return HistoryTexts::tr("Conference canceled");
     return unknownAction(action);
+}
+
+}  // namespace
+
+QString serviceMessageText(RVModel* model, const RVPeerData* peer,
+                           const tl::TL_messageService& message)
+{
+    return gui::markupEscaped(serviceLine(model, peer, message));
 }
 
 RVPhotoMedia* serviceMessagePhoto(RVModel* model, const tl::TL_messageService& message)

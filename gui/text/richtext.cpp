@@ -434,6 +434,20 @@ QString flagCommand(TextCommand code)
 
 }  // namespace
 
+QString markupEscaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch == QChar(kTextCommand))
+            continue;
+        if (ch == u'\\' || ch == u'<')
+            out.append(u'\\');
+        out.append(ch);
+    }
+    return out;
+}
+
 QString markupToCommands(const QString& markup)
 {
     QString out;

@@ -204,6 +204,9 @@ bool isWordSeparator(QChar ch);
 
 // The markup of setRichText as text commands.
 QString markupToCommands(const QString& markup);
+// Outside text as markup that shows it as it stands: backslashes and "<"
+// escaped, text-command units dropped.
+QString markupEscaped(const QString& text);
 QString textCommandLinkIndex(int index);
 // Empty for a URL of 4096 or more units.
 QString textCommandInlineLink(const QString& url);

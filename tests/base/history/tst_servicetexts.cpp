@@ -8,6 +8,7 @@
 #include "base/model/rvchat.h"
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
+#include "gui/text/richtext.h"
 #include "tests/base/contextrig.h"
 #include "tests/base/history/messagerig.h"
 #include "tests/support/logrecorder.h"
@@ -48,6 +49,7 @@ constexpr qint32 kSelf = 100;
 constexpr qint32 kIda = 80;
 constexpr qint32 kOle = 81;
 constexpr qint32 kStranger = 99;  // not in the model
+constexpr qint32 kOdd = 82;       // named with markup, in one test only
 constexpr qint32 kDate = 1767225600 + 13 * 3600 + 7 * 60;
 
 using ActionFactory = std::function<QSharedPointer<tl::TLMessageAction>()>;
@@ -127,6 +129,8 @@ private slots:
     void photoOfAction();
     void nameLists();
     void anonymousNames();
+    void outsideTextShownAsItStands_data();
+    void outsideTextShownAsItStands();
 
 private:
     RVModel* model() const { return context_->model(); }
@@ -428,6 +432,50 @@ void TestServiceTexts::anonymousNames()
         textOf(QSharedPointer<tl::TL_messageActionAnonymousConversationAddParticipants>::create(
             anonymousMembers({501}), TLint(2))),
         QStringLiteral("Elf Boss added Wren"));
+}
+
+// The line is read as markup: names and titles that look like markup or
+// carry text commands still show as they stand.
+void TestServiceTexts::outsideTextShownAsItStands_data()
+{
+    QTest::addColumn<qint32>("from");
+    QTest::addColumn<ActionFactory>("action");
+    QTest::addColumn<QString>("shown");
+
+    const QString command =
+        QString(QChar(0x10)) + QChar(8) + QChar(3) + QStringLiteral("x.y") + QChar(0x10);
+    QTest::newRow("title with tags and backslashes")
+        << kIda
+        << make<tl::TL_messageActionConversationEditTitle>(
+               TLstring(QStringLiteral("R\\D <b>team</b> \\o/")), TLint(1))
+        << QStringLiteral("Ida Last changed group name to \"R\\D <b>team</b> \\o/\"");
+    QTest::newRow("title with a link tag")
+        << kIda
+        << make<tl::TL_messageActionConversationEditTitle>(
+               TLstring(QStringLiteral("<a href=\"https://x.example\">y</a>")), TLint(1))
+        << QStringLiteral("Ida Last changed group name to \"<a href=\"https://x.example\">y</a>\"");
+    QTest::newRow("title with a text command")
+        << kIda
+        << make<tl::TL_messageActionConversationEditTitle>(
+               TLstring(QStringLiteral("a") + command + QStringLiteral("b")), TLint(1))
+        << QStringLiteral("Ida Last changed group name to \"a") + QChar(8) + QChar(3) +
+               QStringLiteral("x.yb\"");
+    QTest::newRow("names with markup")
+        << kOdd << make<tl::TL_messageActionChatAddUsers>(members({kOdd, kOle}), TLint(1))
+        << QStringLiteral("<i>Tom\\ Last added <i>Tom\\ Last, Ole Last");
+}
+
+void TestServiceTexts::outsideTextShownAsItStands()
+{
+    QFETCH(qint32, from);
+    QFETCH(ActionFactory, action);
+    QFETCH(QString, shown);
+
+    model()->addUser(userRecord(kOdd, kOrganization, QStringLiteral("<i>Tom\\")), true);
+    const auto message = serviceMessage(from, action());
+    QVERIFY(message);
+    const QString line = serviceMessageText(model(), model()->findOrCreateChat(4), *message);
+    QCOMPARE(crv::gui::markupToCommands(line), shown);
 }
 
 QTEST_GUILESS_MAIN(TestServiceTexts)

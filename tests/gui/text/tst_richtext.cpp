@@ -153,6 +153,8 @@ private slots:
     void markup_data();
     void markup();
     void markupLink();
+    void escapedMarkup_data();
+    void escapedMarkup();
     void exportText_data();
     void exportText();
 };
@@ -728,6 +730,32 @@ void TestRichText::markup()
     for (int i = 0; i < rich.blocks.size(); ++i)
         QCOMPARE(bool(rich.blocks.at(i)->textFlags() & crv::gui::TextBlockFlag::Bold),
                  i == boldBlock);
+}
+
+// Outside text escaped for the markup shows as written, with no format, link
+// or command of its own.
+void TestRichText::escapedMarkup_data()
+{
+    QTest::addColumn<QString>("outside");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tags") << "<b>x</b> <a href=\"https://x.org\">y</a>"
+                          << "<b>x</b> <a href=\"https://x.org\">y</a>";
+    QTest::newRow("backslashes") << "\\o/ a\\\\b \\"
+                                 << "\\o/ a\\\\b \\";
+    QTest::newRow("command") << QStringLiteral("a") + QChar(0x10) + QChar(1) + QChar(0x10) +
+                                    QStringLiteral("b")
+                             << "a b";
+}
+
+void TestRichText::escapedMarkup()
+{
+    QFETCH(QString, outside);
+    QFETCH(QString, text);
+    const RichText rich = marked(crv::gui::markupEscaped(outside));
+    QCOMPARE(rich.text, text);
+    QVERIFY(rich.links.isEmpty());
+    for (const crv::gui::ITextBlock* block : rich.blocks)
+        QCOMPARE(block->textFlags(), 0u);
 }
 
 void TestRichText::markupLink()
