@@ -28,6 +28,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace crv::gui {
 namespace {
 
@@ -189,6 +191,7 @@ void MediaOverviewContent::clear()
     TileLayout::clear();
     messages_ = {};
     history_ = nullptr;
+    newestWalked_ = oldestWalked_ = -1;
     update();
 }
 
@@ -198,6 +201,7 @@ void MediaOverviewContent::load(base::History* history, int kind)
     messages_ = {};
     history_ = history;
     kind_ = kind;
+    newestWalked_ = oldestWalked_ = -1;
     const bool justified = isJustified(kind);
     setMinRowHeight(justified ? gui::style.mediaOverview.minTileWidth
                               : gui::style.mediaOverview.tileSize);
@@ -217,11 +221,18 @@ void MediaOverviewContent::appendItems()
         return;
     base::Context* ctx = context();
     const QMap<qint32, qint32>& index = history_->mediaIndex(kind_);
-    if (!ctx || index.isEmpty() || messages_.size() >= index.size()) {
+    const QList<qint32> ids = index.keys();
+    // The walk goes on below the oldest id walked before: the count of tiles
+    // says nothing once an id was skipped or a newer one arrived.
+    qsizetype start = ids.size() - 1;
+    if (oldestWalked_ != -1)
+        start = std::lower_bound(ids.cbegin(), ids.cend(), oldestWalked_) - ids.cbegin() - 1;
+    if (!ctx || start < 0) {
         update();
         return;
     }
-    const QList<qint32> ids = index.keys();
+    if (newestWalked_ == -1)
+        newestWalked_ = ids.last();
     QDate lastDay;
     if (count() > 0) {
         if (auto* last = static_cast<MediaOverviewItem*>(itemAt(count() - 1)))
@@ -231,7 +242,8 @@ void MediaOverviewContent::appendItems()
     // Each tile resizes the widget; the scroll range it passes through on the
     // way must not ask for pages.
     appending_ = true;
-    for (qsizetype at = ids.size() - messages_.size() - 1; at >= 0; --at) {
+    for (qsizetype at = start; at >= 0; --at) {
+        oldestWalked_ = ids.at(at);
         base::HistoryBaseMessage* found = ctx->model()->message(base::MessageKey{peer, ids.at(at)});
         auto* message = dynamic_cast<base::HistoryMessage*>(found);
         if (!message || !message->hasMedia() || !message->media())
@@ -328,12 +340,22 @@ void MediaOverviewContent::onItemSelected(tuint64 id)
     link->onClick();
 }
 
+void MediaOverviewContent::onPeerUpdated(base::RVPeerData* peer, int flags)
+{
+    if (history_ && peer == history_->peer() && (flags & base::History::HistoryChanged))
+        catchUp();
+}
+
 void MediaOverviewContent::onHistoryItemUpdated(base::HistoryItem* item)
 {
     auto* message = dynamic_cast<base::HistoryMessage*>(item);
     MediaOverviewItem* tile = messages_.value(message, nullptr);
-    if (!tile)
+    if (!tile) {
+        // A sent message that has just got its id.
+        if (message && history_ && message->history() == history_)
+            catchUp();
         return;
+    }
     // An edit may have replaced or dropped the media the tile paints.
     if (tile->isStale()) {
         rebuild();
@@ -357,6 +379,21 @@ void MediaOverviewContent::rebuild()
     const int value = bar->value();
     load(history_, kind_);
     bar->setValue(value);
+}
+
+void MediaOverviewContent::catchUp()
+{
+    if (!history_)
+        return;
+    const QMap<qint32, qint32>& index = history_->mediaIndex(kind_);
+    if (index.isEmpty() || index.lastKey() <= newestWalked_)
+        return;
+    // Newer than every tile: it goes on top, so the tiles are made anew
+    // unless there were none.
+    if (newestWalked_ == -1)
+        appendItems();
+    else
+        rebuild();
 }
 
 void MediaOverviewContent::onHistoryMediaLoaded(base::History* history, base::MediaPreview kind)

@@ -82,6 +82,7 @@ public:
     }
 
     bool isHistoriesSubscriber() const override { return true; }
+    void onPeerUpdated(base::RVPeerData* peer, int flags) override;
     void onHistoryItemUpdated(base::HistoryItem* item) override;
     void onMessageDeleted(base::HistoryBaseMessage* message) override;
 
@@ -107,6 +108,8 @@ private:
     void loadMoreIfNeeded();
     // Made anew from the history at the same scroll position.
     void rebuild();
+    // A message of the kind newer than the list arrived: made anew.
+    void catchUp();
 
     QAbstractScrollArea* scrollArea_;
     base::History* history_ = nullptr;
@@ -114,6 +117,9 @@ private:
     QMap<base::HistoryBaseMessage*, MediaOverviewItem*> messages_;
     QRect placeholderRect_;
     bool appending_ = false;
+    // The id range of the kind's index walked so far; -1 before the first.
+    qint32 newestWalked_ = -1;
+    qint32 oldestWalked_ = -1;
 };
 
 class MediaOverviewTitleBar : public RVWidget {

@@ -412,6 +412,38 @@ private slots:
         QCOMPARE(shownIds(content), QList<qint32>{1});
     }
 
+    void arrivesWhileShown_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("photos") << 0;
+        QTest::newRow("contacts") << 8;
+    }
+    // A message of the kind that arrives while the list is shown goes on
+    // top, once.
+    void arrivesWhileShown()
+    {
+        QFETCH(int, kind);
+        crv::base::RVUser* user = rig_.person();
+        crv::base::History* history = rig_.historyOf(user);
+        const qint32 peer = qint32(user->id());
+        const auto media = [kind](int n) {
+            return kind == 0 ? photoMedia(120 + n) : contactMedia(QStringLiteral("C%1").arg(n));
+        };
+        history->prependTlMessages({mediaMessage(peer, 1, kMorning, media(1)),
+                                    mediaMessage(peer, 2, kMorning + 60, media(2))});
+        history->setMediaLoaded(kind, true);
+        MediaOverviewView* view = show(user, kind);
+        QVERIFY(view);
+        MediaOverviewContent* content = view->content();
+        QCOMPARE(shownIds(content), (QList<qint32>{2, 1}));
+        // As a live update files it.
+        QVERIFY(history->addMessage(mediaMessage(peer, 3, kMorning + 120, media(3)), false));
+        QTRY_COMPARE_WITH_TIMEOUT(shownIds(content), (QList<qint32>{3, 2, 1}), kWait);
+        QCOMPARE(content->count(), 4);
+        view->reload();
+        QCOMPARE(shownIds(content), (QList<qint32>{3, 2, 1}));
+    }
+
     // Resizing the view keeps the place in the list.
     void resizeKeepsThePlace()
     {
