@@ -199,6 +199,9 @@ base::IOrganizationContext* CallsRpcSender::context()
 
 void CallsRpcSender::cancelRequests()
 {
+    if (offerFate_ && *offerFate_ == OfferLive)
+        *offerFate_ = OfferAbandoned;
+    offerFate_.reset();
     cancelAllRequests();
 }
 
@@ -209,6 +212,14 @@ AbstractAsyncOp CallsRpcSender::send(const QSharedPointer<tl::core::RVLRequest>&
     // The request sender would report its refusal to the callback.
     return RpcSenderInContext::send(request, context() ? callback : rpc::RpcAbstractCallbackPtr(),
                                     options);
+}
+
+AbstractAsyncOp CallsRpcSender::sendLasting(const QSharedPointer<tl::core::RVLRequest>& request,
+                                            const rpc::RpcAbstractCallbackPtr& callback)
+{
+    base::IOrganizationContext* in = context();
+    return drops_.send(request, in ? callback : rpc::RpcAbstractCallbackPtr(), requestOptions(), 0,
+                       in);
 }
 
 void CallsRpcSender::failCall(bool drop)
@@ -313,30 +324,72 @@ void CallsRpcSender::sendOffer()
 
     // An offer of the running call restarts its ICE and keeps its id.
     const bool restart = !scheduled && call_->isReconnecting();
+    // The first offer of a call of ours is where the server makes the call:
+    // its answer is awaited even after the call ended here, so that the
+    // call it names is dropped and the other side stops ringing.
+    const bool first = !scheduled && !restart;
+    if (offerFate_ && *offerFate_ == OfferLive)
+        *offerFate_ = OfferReplaced;
+    offerFate_.reset();
+    QSharedPointer<OfferFate> fate;
+    if (first) {
+        fate = QSharedPointer<OfferFate>::create(OfferLive);
+        offerFate_ = fate;
+    }
+    const CallId named(call_->accountId(), call_->peerId(), 0);
     using Request = tl::calls::TLPSendOffer;
-    offerOp_ = send(
-        make<Request>(peer->inputPeer(), offerContext, offer),
-        rpc::makeCallback<Request::Answer>(
-            [this, scheduled, restart](QSharedPointer<Request::Answer> answer) {
-                if (!call_)
-                    return;
-                const qint32 state = call_->state();
-                if (restart && (state == RECONNECTING || state == ACTIVE))
-                    return;
-                if (scheduled ? state != PREACTIVE : (state != CONNECTING && state != PREACTIVE)) {
-                    failCall(scheduled);
-                    return;
-                }
-                call_->setIdentity(
-                    CallId(call_->accountId(), call_->peerId(), qint64(answer->callId.value)));
-                sendPing();
-            },
-            [this](const Error& error) {
-                logRequestError(Request::kClassName, error);
-                showUserMessage(error);
-                failCall(false);
-            }),
-        requestOptions());
+    const QSharedPointer<tl::core::RVLRequest> request =
+        make<Request>(peer->inputPeer(), offerContext, offer);
+    const rpc::RpcAbstractCallbackPtr callback = rpc::makeCallback<Request::Answer>(
+        [this, scheduled, restart, fate, named](QSharedPointer<Request::Answer> answer) {
+            if (fate && *fate == OfferReplaced)
+                return;
+            const qint32 state = call_ ? call_->state() : ERROR;
+            if (fate && (*fate == OfferAbandoned || state == DISCONNECTING || state == ERROR)) {
+                dropAbandoned(
+                    CallId(named.accountId(), named.peerId(), qint64(answer->callId.value)));
+                return;
+            }
+            if (!call_)
+                return;
+            if (restart && (state == RECONNECTING || state == ACTIVE))
+                return;
+            if (scheduled ? state != PREACTIVE : (state != CONNECTING && state != PREACTIVE)) {
+                failCall(scheduled);
+                return;
+            }
+            call_->setIdentity(
+                CallId(call_->accountId(), call_->peerId(), qint64(answer->callId.value)));
+            sendPing();
+        },
+        [this, fate](const Error& error) {
+            logRequestError(Request::kClassName, error);
+            if (fate && *fate != OfferLive)
+                return;
+            showUserMessage(error);
+            failCall(false);
+        });
+    if (first) {
+        offerOp_.cancel();
+        sendLasting(request, callback);
+    } else
+        offerOp_ = send(request, callback, requestOptions());
+}
+
+void CallsRpcSender::dropAbandoned(const CallId& callId)
+{
+    logLine(AppLog::Info, LogNormal, "sendOffer() answered for a call ended here, drop",
+            callId.toString());
+    base::Context* context = base::Context::find(callId.accountId());
+    base::RVPeerData* peer = findPeer(context, callId);
+    if (!peer) {
+        refused("sendDrop()", "peer not found");
+        return;
+    }
+    using Request = tl::calls::TLPSendDrop;
+    drops_.send(make<Request>(peer->inputPeer(), tl::core::TLlong(quint64(callId.callId())),
+                              QSharedPointer<tl::calls::TL_dropReasonCancel>::create()),
+                loggedErrors(Request::kClassName), requestOptions(), 0, context);
 }
 
 void CallsRpcSender::sendAnswer()
@@ -419,16 +472,15 @@ void CallsRpcSender::sendDrop()
         return;
     }
     if (call_->isConference()) {
-        sendConferenceDrop("sendDrop",
-                           loggedErrors(tl::calls::conference::TLPDropCall::kClassName));
+        sendConferenceDrop("sendDrop", loggedErrors(tl::calls::conference::TLPDropCall::kClassName),
+                           true);
         return;
     }
     using Request = tl::calls::TLPSendDrop;
-    send(make<Request>(peer->inputPeer(), tl::core::TLlong(quint64(call_->callId())),
-                       QSharedPointer<tl::calls::TL_dropReasonCancel>::create()),
-         rpc::makeErrorCallback(
-             [](const Error& error) { logRequestError(Request::kClassName, error); }),
-         requestOptions());
+    sendLasting(make<Request>(peer->inputPeer(), tl::core::TLlong(quint64(call_->callId())),
+                              QSharedPointer<tl::calls::TL_dropReasonCancel>::create()),
+                rpc::makeErrorCallback(
+                    [](const Error& error) { logRequestError(Request::kClassName, error); }));
 }
 
 void CallsRpcSender::sendBusy(const CallId& callId)
@@ -797,15 +849,23 @@ void CallsRpcSender::sendConferenceCallCandidate(const QString& candidate, qint3
 }
 
 void CallsRpcSender::sendConferenceDrop(const char* operation,
-                                        const rpc::RpcAbstractCallbackPtr& callback)
+                                        const rpc::RpcAbstractCallbackPtr& callback, bool lasting)
 {
     using Request = tl::calls::conference::TLPDropCall;
-    if (!conferencePeerOf(*call_, operation))
+    QSharedPointer<tl::calls::conference::TLInputConferencePeer> conferencePeer =
+        conferencePeerOf(*call_, operation);
+    if (!conferencePeer)
         return;
     logLine(AppLog::Info, LogNormal, Request::kClassName);
-    sendToConference<Request>(
-        operation, callback,
-        QSharedPointer<tl::calls::conference::TL_conferenceCallDropReasonFinished>::create());
+    auto reason =
+        QSharedPointer<tl::calls::conference::TL_conferenceCallDropReasonFinished>::create();
+    if (lasting) {
+        sendLasting(make<Request>(conferencePeer, tl::core::TLlong(quint64(call_->callId())),
+                                  std::move(reason)),
+                    callback);
+        return;
+    }
+    sendToConference<Request>(operation, callback, std::move(reason));
 }
 
 template <typename Request>

@@ -132,8 +132,21 @@ private:
     template <typename Request, typename... Args>
     AbstractAsyncOp sendToConference(const char* operation,
                                      const rpc::RpcAbstractCallbackPtr& callback, Args&&... args);
-    // The conference drop with the finished reason.
-    void sendConferenceDrop(const char* operation, const rpc::RpcAbstractCallbackPtr& callback);
+    // The conference drop with the finished reason; `lasting`: through
+    // `drops_` (see sendLasting).
+    void sendConferenceDrop(const char* operation, const rpc::RpcAbstractCallbackPtr& callback,
+                            bool lasting = false);
+    // Sends like send(), but outside this sender's own table: cancelRequests
+    // leaves the request alone, so a drop still waiting for the connection
+    // when the ended call is reset goes out once it is back.
+    AbstractAsyncOp sendLasting(const QSharedPointer<tl::core::RVLRequest>& request,
+                                const rpc::RpcAbstractCallbackPtr& callback);
+
+    // What became of the first offer of the call: still its call's, replaced
+    // by a later offer, or left by a call that ended before its answer.
+    enum OfferFate { OfferLive, OfferReplaced, OfferAbandoned };
+    // Drops the call that the server made for an abandoned offer.
+    void dropAbandoned(const CallId& callId);
 
     QPointer<CallsManager> owner_;
     QPointer<CallEntity> call_;
@@ -147,6 +160,10 @@ private:
     AbstractAsyncOp conferenceCreateOp_;
     // Owns the pending subscription retries, which end with the sender.
     QObject retries_;
+    // The drops of ended calls, whose handlers only log, and the first
+    // offers, whose answers may come after their call ended.
+    rpc::RpcSender drops_;
+    QSharedPointer<OfferFate> offerFate_;
 };
 
 }  // namespace crv::calls

@@ -149,6 +149,8 @@ private slots:
     void offerAnswerAssignsIdAndPings();
     void offerErrorFailsCall();
     void secondOfferCancelsFirst();
+    void offerAnsweredAfterHangUpDrops_data();
+    void offerAnsweredAfterHangUpDrops();
     void scheduledOffersDrawNewRandomIds();
     void scheduledOfferRefusedWhileAwaiting();
     void silencedCandidateSentAgain_data();
@@ -306,6 +308,44 @@ void TestCallsRpcSender::offerErrorFailsCall()
     QCOMPARE(log.count("ERROR - calls::rpcsender - TLPSendOffer Error::"), 1);
     // No drop: the call never had an id.
     QVERIFY(arrivals(tl::calls::TLPSendDrop::kTypeId).isEmpty());
+}
+
+void TestCallsRpcSender::offerAnsweredAfterHangUpDrops_data()
+{
+    QTest::addColumn<bool>("afterReset");
+    QTest::newRow("while disconnecting") << false;
+    QTest::newRow("after the reset, another call connecting") << true;
+}
+
+void TestCallsRpcSender::offerAnsweredAfterHangUpDrops()
+{
+    QFETCH(bool, afterReset);
+    // The user hangs up while the server has not answered the first offer
+    // yet: the call it then names is dropped, so the other side stops ringing.
+    crv::calls::callsTimings().endFollowUp = afterReset ? 50 : 600000;
+    const quint32 method = sig::TLPSendOffer::kTypeId;
+    rig_.sessions->setRule(method, RequestRule(Reply::Hold, offerAnswer(77), 0, 1));
+    enter(kOrgA, crv::CONNECTING, 0);
+    call()->setOffer(crv::P2P, QStringLiteral("v=0 first"));
+    signalling()->sendOffer();
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->heldCount(), 1, 20000);
+    CallsManager::instance()->dropCall();
+    QCOMPARE(call()->state(), qint32(crv::DISCONNECTING));
+    if (afterReset) {
+        QTRY_COMPARE_WITH_TIMEOUT(call()->state(), qint32(crv::INACTIVE), 20000);
+        enter(kOrgB, crv::CONNECTING, 0);
+    }
+    QVERIFY(arrivals(sig::TLPSendDrop::kTypeId).isEmpty());
+    rig_.sessions->releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(arrivals(sig::TLPSendDrop::kTypeId).size(), 1, 20000);
+    const testserver::ClientItem drop = arrivals(sig::TLPSendDrop::kTypeId)[0];
+    QCOMPARE(drop.organizationId, kOrgA);
+    QCOMPARE(requestOf<sig::TLPSendDrop>(drop)->callId.value, quint64(77));
+    QCOMPARE(apitest::words(drop.method).last(), kReasonCancel);
+    // The call in progress keeps its own state and has no id.
+    QCOMPARE(call()->callId(), qint64(0));
+    QCOMPARE(call()->state(), qint32(afterReset ? crv::CONNECTING : crv::DISCONNECTING));
+    QVERIFY(facade_.errors.isEmpty());
 }
 
 void TestCallsRpcSender::secondOfferCancelsFirst()

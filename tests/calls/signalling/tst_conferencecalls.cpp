@@ -4,11 +4,13 @@
 #include "calls/managersignalling.h"
 #include "calls/rtcproxy.h"
 #include "tests/calls/signalling/conferencerig.h"
+#include "tests/net/rpcrig.h"
 #include "tests/server/updateservice.h"
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/calls/signalling.h"
 #include "tl/schema/conversation/lookups.h"
 #include "tl/schema/root/datetime.h"
+#include "tl/schema/root/errorsbadrequest.h"
 #include "tl/schema/updates/transientupdates.h"
 
 using namespace conferencetest;
@@ -77,6 +79,8 @@ private slots:
     void canDrop_data();
     void canDrop();
     void ownLeaveEndsDisconnecting();
+    void leaveNotYetSentReachesServer_data();
+    void leaveNotYetSentReachesServer();
     void modelDestroyedDrops();
     void leavingOwnModeratedSwitchesType();
     void dropInMeetingChatFinishesMeeting();
@@ -498,6 +502,46 @@ void TestConferenceCalls::ownLeaveEndsDisconnecting()
         QSharedPointer<crv::base::ConferenceCallParticipant>::create(
             conference, CallParticipantId(profiletest::kSelfId), 0));
     QCOMPARE(call()->state(), qint32(crv::INACTIVE));
+}
+
+void TestConferenceCalls::leaveNotYetSentReachesServer_data()
+{
+    QTest::addColumn<bool>("conference");
+    QTest::addColumn<quint32>("method");
+    QTest::newRow("conference") << true << conf::TLPDropCall::kTypeId;
+    QTest::newRow("one-to-one") << false << tl::calls::TLPSendDrop::kTypeId;
+}
+
+// The drop cannot go out before the ended call is reset (a lost
+// connection, here a flood pause of the session): it goes out afterwards.
+void TestConferenceCalls::leaveNotYetSentReachesServer()
+{
+    QFETCH(bool, conference);
+    QFETCH(quint32, method);
+    if (conference) {
+        joinedConference(ConferenceCallType::Democracy, true);
+    } else {
+        call()->setIdentity(CallId(kOrg, kUserPeer, 77));
+        call()->setCallType(crv::Audio);
+        call()->setState(crv::CONNECTING);
+        call()->setState(crv::ACTIVE);
+    }
+    crv::net::ConnectionTimings& timings = crv::net::connectionTimings();
+    const qint32 floodPause = timings.floodPause;
+    const auto restore = qScopeGuard([&] { timings.floodPause = floodPause; });
+    timings.floodPause = 1500;
+    fail(tl::TLPTestPingRequest::kTypeId, bodyOf(tl::TL_errorBadRequestFloodWait20()), 1);
+    LogRecorder log;
+    nettest::TestSender other;
+    other.send(nettest::ping(1), {}, {});
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("flood detected"), 1, 20000);
+
+    manager()->dropCall(crv::DropLeave);
+    QCOMPARE(call()->state(), qint32(crv::DISCONNECTING));
+    // What the follow-up does a second later.
+    call()->setState(crv::INACTIVE);
+    // The user has left at the server too.
+    QTRY_COMPARE_WITH_TIMEOUT(arrivals(method).size(), 1, 20000);
 }
 
 void TestConferenceCalls::modelDestroyedDrops()
