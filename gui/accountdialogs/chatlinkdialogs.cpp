@@ -74,7 +74,8 @@ void ChatInviteLinkDialog::prepare()
 void ChatInviteLinkDialog::showLink(const QString& token)
 {
     base::Context* own = context();
-    linkLabel_->setText(AppLink::joinChatLink(own ? own->organizationId() : 0, token));
+    linkLabel_->setText(
+        Label::plainText(AppLink::joinChatLink(own ? own->organizationId() : 0, token)));
     updateHolder();
 }
 

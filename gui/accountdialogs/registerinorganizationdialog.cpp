@@ -20,8 +20,8 @@ RegisterInOrganizationDialog::RegisterInOrganizationDialog(int organizationId, c
     : Dialog(tr("Registration"), tr("Join"), tr("Cancel"), gui::style.registerDialog),
       organizationId_(organizationId)
 {
-    nameLabel_ = new Label(this, QStringLiteral("\"%1\"").arg(name), gui::style.fontRegular14,
-                           Qt::AlignLeft | Qt::AlignVCenter, -1);
+    nameLabel_ = new Label(this, QStringLiteral("\"%1\"").arg(Label::plainText(name)),
+                           gui::style.fontRegular14, Qt::AlignLeft | Qt::AlignVCenter, -1);
     firstName_ = new LineInput(this, tr("Name"), -1, gui::style.fontRegular14,
                                gui::style.fontRegular11, 0, LineInput::NoFilter);
     lastName_ = new LineInput(this, tr("Last Name"), -1, gui::style.fontRegular14,

@@ -39,7 +39,8 @@ InvitationDialog::InvitationDialog(int organizationId, const QString& name,
       name_(name),
       onAccept_(std::move(onAccept))
 {
-    nameLabel_ = new Label(this, name_, gui::style.fontRegular14, Qt::AlignLeft | Qt::AlignVCenter);
+    nameLabel_ = new Label(this, Label::plainText(name_), gui::style.fontRegular14,
+                           Qt::AlignLeft | Qt::AlignVCenter);
     acceptButton_ = new FlatButton(this, tr("Accept"), Color(QColor(0x2E, 0x7D, 0x6A)), px(20),
                                    px(9), gui::style.fontSemibold13, true);
     declineButton_ = new FlatButton(this, tr("Decline"), Color(QColor(192, 47, 29)), px(20), px(9),

@@ -58,7 +58,7 @@ void LongMessageDialog::updateText(bool failedNotice)
         text = tr("Failed to load document");
     else if (document_ && document_->isDownloading())
         text = tr("Loading...");
-    label_->setText(text);
+    label_->setText(Label::plainText(text));
 }
 
 void LongMessageDialog::onFileMediaLoaded(base::RVMediaData* media)

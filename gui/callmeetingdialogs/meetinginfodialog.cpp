@@ -59,7 +59,8 @@ MeetingInfoDialog::MeetingInfoDialog(base::ScheduledEvent* event)
       meeting_(event ? event->toScheduledMeeting() : nullptr),
       title_(event ? event->copyTitle() : QString())
 {
-    titleLabel_ = new Label(this, title_, gui::style.fontSemibold14, kLeftCentred);
+    titleLabel_ =
+        new Label(this, Label::plainText(title_), gui::style.fontSemibold14, kLeftCentred);
     const qint64 start = event ? event->startAt() : 0;
     dateLabel_ = new Label(
         this,
@@ -145,7 +146,7 @@ void MeetingInfoDialog::prepare()
     outlookButton_->setVisible(system::canShareByOutlook());
     calendarButton_->setVisible(system::canAddToCalendar());
     if (own)
-        linkLabel_->setText(joinLink());
+        linkLabel_->setText(Label::plainText(joinLink()));
     updateHolder();
 }
 
@@ -203,7 +204,7 @@ void MeetingInfoDialog::onScheduledMeetingUpdated(base::ScheduledEvent* event)
     if (!meeting_ || !event || event->toScheduledMeeting() != meeting_)
         return;
     if (isOwn())
-        linkLabel_->setText(joinLink());
+        linkLabel_->setText(Label::plainText(joinLink()));
     updateHolder();
     if (meeting_->isClosed() || meeting_->hasChat())
         close();
@@ -228,7 +229,7 @@ void MeetingInfoDialog::revokeLink()
                  if (found && reply) {
                      found->setInvitationToken(base::fromTLstring(reply->token));
                      if (found == meeting_)
-                         linkLabel_->setText(joinLink());
+                         linkLabel_->setText(Label::plainText(joinLink()));
                      updateHolder();
                  }
                  setBusy(false);

@@ -37,7 +37,7 @@ QuickCallInfoDialog::QuickCallInfoDialog(base::Context* context, qint64 chatId,
       token_(token),
       title_(chat_ ? chat_->name() : tr("Untitled"))
 {
-    titleLabel_ = new Label(this, title_, gui::style.fontRegular14, kLeftCentred);
+    titleLabel_ = new Label(this, Label::plainText(title_), gui::style.fontRegular14, kLeftCentred);
     linkLabel_ = new Label(this, QString(), gui::style.fontRegular14, kLeftCentred, -1,
                            tr("Invite Link"), Label::CopyMenu);
     explanationLabel_ = new Label(
@@ -62,7 +62,7 @@ void QuickCallInfoDialog::prepare()
     linkLabel_->show();
     explanationLabel_->show();
     const qint32 organizationId = context() ? context()->organizationId() : 0;
-    linkLabel_->setText(AppLink::callLink(organizationId, token_));
+    linkLabel_->setText(Label::plainText(AppLink::callLink(organizationId, token_)));
     updateHolder();
 }
 

@@ -188,7 +188,7 @@ void CallJoinWidget::onConferenceCallChanged()
                     chat ? model->anonymousUser(chat->selfAnonymousUserId()) : nullptr)
                 owner = self->avatarProvider();
         }
-        titleLabel_->setText(peer->name());
+        titleLabel_->setText(Label::plainText(peer->name()));
         const int side = int(0.3 * s(450));
         videoWidget_->setPlaceholder(
             owner ? avatarPixmap(owner, QSize(side, side), AvatarShape::Ellipse,

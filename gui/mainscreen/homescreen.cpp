@@ -283,8 +283,8 @@ void HomeScreenMenu::paintEvent(QPaintEvent*)
 HomeScreenOrganizationBar::HomeScreenOrganizationBar(QWidget* parent, base::Context* context)
     : RVWidget(parent), base::ContextMember(context)
 {
-    name_ = new Label(this, context ? context->organizationName() : QString(), regular(15),
-                      Qt::AlignRight | Qt::AlignVCenter, -1);
+    name_ = new Label(this, context ? Label::plainText(context->organizationName()) : QString(),
+                      regular(15), Qt::AlignRight | Qt::AlignVCenter, -1);
     const Color grey(153, 153, 153, 255);
     change_ = new TextButton(this, tr("click to change"), TextButton::LinkStyle, grey, grey,
                              regular(13), 0xffffff);

@@ -72,7 +72,7 @@ void MeetingWaitingRoomScreen::setScheduledMeeting(base::meetings::ScheduledMeet
     base::RVModel* model = context() ? context()->model() : nullptr;
     meetingId_ = qint64(meeting->id());
     organizer_ = model ? model->user(meeting->scheduledBy()) : nullptr;
-    titleLabel_->setText(meeting->copyTitle());
+    titleLabel_->setText(Label::plainText(meeting->copyTitle()));
     setStartTime(meeting->startAt());
     layoutScreen();
 }
@@ -81,7 +81,7 @@ void MeetingWaitingRoomScreen::setQuickMeeting(const base::JoinableConferenceCal
 {
     meetingId_ = meeting.invitation.meetingId();
     organizer_ = nullptr;
-    titleLabel_->setText(meeting.invitation.title());
+    titleLabel_->setText(Label::plainText(meeting.invitation.title()));
     setStartTime(meeting.invitation.startAt());
     layoutScreen();
 }

@@ -258,18 +258,18 @@ void BusinessProfileDialog::Content::refresh()
     if (profile) {
         const base::RVBusinessInfo& info = profile->info();
         nameButton_->setText(info.name());
-        subtitleLabel_->setText(info.address());
+        subtitleLabel_->setText(Label::plainText(info.address()));
         QString category;
         if (base::Context* ctx = context()) {
             if (auto found = ctx->model()->businessCategories()->category(info.categoryId()))
                 category = found->name();
         }
-        categoryLabel_->setText(category);
-        aboutLabel_->setText(info.description());
-        locationLabel_->setText(info.address());
-        contactLabel_->setText(info.contactInfo());
-        emailLabel_->setText(info.email());
-        websiteLabel_->setText(info.site());
+        categoryLabel_->setText(Label::plainText(category));
+        aboutLabel_->setText(Label::plainText(info.description()));
+        locationLabel_->setText(Label::plainText(info.address()));
+        contactLabel_->setText(Label::plainText(info.contactInfo()));
+        emailLabel_->setText(Label::plainText(info.email()));
+        websiteLabel_->setText(Label::plainText(info.site()));
         daysLabel_->setText(daysText(profile->schedule()));
         hoursLabel_->setText(profile->schedule().toString());
         availabilityEditButton_->setVisible(isSelf());

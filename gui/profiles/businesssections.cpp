@@ -199,7 +199,7 @@ void BusinessExtendedInfoSection::setProfile(
 void BusinessExtendedInfoSection::showTab(tint32 id)
 {
     const QString text = texts_[id];
-    textLabel_->setText(text.isEmpty() ? tr("not set") : text);
+    textLabel_->setText(text.isEmpty() ? tr("not set") : Label::plainText(text));
     const int w = std::max(tabBar_->width(), width());
     textLabel_->setMaxWidth(w);
     textLabel_->resize(w, textLabel_->heightForWidth(w));

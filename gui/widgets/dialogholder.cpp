@@ -60,7 +60,7 @@ void DialogHolder::applyVisibility()
 
 void DialogHolder::updateContent()
 {
-    titleLabel_->setText(dialog_->title(), gui::style.fontSemibold18);
+    titleLabel_->setText(Label::plainText(dialog_->title()), gui::style.fontSemibold18);
     acceptButton_->setText(dialog_->acceptText(), true, true);
     cancelButton_->setText(dialog_->cancelText(), true, true);
     acceptButton_->setActive(dialog_->canAccept());

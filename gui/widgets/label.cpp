@@ -97,8 +97,9 @@ void Label::setText(const QString& text, const Font& font)
 
 void Label::setFont(const Font& font)
 {
+    // The plain text is read back as markup: escape what it holds.
     if (!font.isNull())
-        setText(text(), font);
+        setText(plainText(text()), font);
 }
 
 QString Label::text() const

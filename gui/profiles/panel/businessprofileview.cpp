@@ -386,8 +386,9 @@ void BusinessProfileView::Content::refresh()
     base::RVBusinessProfileOwner* owner = businessProfileOwner();
     if (owner && owner->hasExtendedProfile() && !loadFailed_) {
         const QSharedPointer<base::RVBusinessExtendedProfile> profile = owner->extendedProfile();
-        nameLabel_->setText(profile->fullName());
-        specializationLabel_->setText(profile->specializations().join(QStringLiteral(", ")));
+        nameLabel_->setText(Label::plainText(profile->fullName()));
+        specializationLabel_->setText(
+            Label::plainText(profile->specializations().join(QStringLiteral(", "))));
         nameLabel_->adjustSize();
         specializationLabel_->adjustSize();
         specializationLabel_->show();

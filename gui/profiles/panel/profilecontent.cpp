@@ -200,7 +200,7 @@ void ProfileContent::updatePeer(int flags)
     updateStatus();
     settingsSection_->setPeer(peer_);
     mediaSection_->setPeer(peer_);
-    nameLabel_->setText(peer_ ? peer_->name() : QString());
+    nameLabel_->setText(peer_ ? Label::plainText(peer_->name()) : QString());
     statusButton_->setText(statusText_, true);
     const bool hasLink = peer_ && !peer_->link().isEmpty();
     qrButton_->setVisible(hasLink);

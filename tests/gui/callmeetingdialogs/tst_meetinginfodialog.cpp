@@ -4,6 +4,7 @@
 // server.
 
 #include "tests/gui/callmeetingdialogs/dialogrig.h"
+#include "tests/gui/support/hostiletexts.h"
 
 #include "base/model/scheduledmeeting.h"
 #include "gui/callmeetingdialogs/meetinginfodialog.h"
@@ -99,6 +100,27 @@ private slots:
         QTest::keyClick(rig_.currentHolder(), Qt::Key_Return);
         QVERIFY(rig_.settleBox());
         QCOMPARE(rig_.current<MeetingInfoDialog>(), dialog);
+    }
+
+    // The organiser's title and the invitation token show as written.
+    void outsideTextShownAsWritten_data() { guitest::addHostileTextRows(); }
+    void outsideTextShownAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        MeetingInfoDialog* dialog = open(true, text, QStringLiteral("tk-") + text);
+        QVERIFY(dialog);
+        QString fault = guitest::shownAsWritten(dialog->titleLabel(), shown);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QString link = linkOf(QStringLiteral("tk-") + text);
+        // Inside the link the control characters left show as spaces.
+        link.remove(QChar(0x10));
+        for (QChar& ch : link) {
+            if (ch.unicode() < 0x20)
+                ch = QLatin1Char(' ');
+        }
+        fault = guitest::shownAsWritten(dialog->linkLabel(), link);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     void copyLink()

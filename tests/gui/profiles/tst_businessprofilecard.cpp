@@ -2,6 +2,7 @@
 // signed in at the loopback test server.
 
 #include "tests/gui/profiles/businessrig.h"
+#include "tests/gui/support/hostiletexts.h"
 
 #include "base/model/photocollection.h"
 #include "gui/profiles/businessprofiledialog.h"
@@ -301,6 +302,28 @@ private slots:
              {card->categoryLabel(), card->aboutLabel(), card->locationLabel(),
               card->contactLabel(), card->emailLabel(), card->websiteLabel()})
             QVERIFY(!row->isVisible());
+    }
+
+    void outsideTextShownAsWritten_data() { guitest::addHostileTextRows(); }
+    void outsideTextShownAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        Info info;
+        info.description = text;
+        info.address = text;
+        info.email = text;
+        info.contact = text;
+        info.site = text;
+        BusinessProfileDialog* dialog = open(businessPerson(info));
+        QVERIFY(dialog);
+        BusinessProfileDialog::Content* card = dialog->content();
+        for (crv::gui::Label* row :
+             {card->subtitleLabel(), card->aboutLabel(), card->locationLabel(),
+              card->contactLabel(), card->emailLabel(), card->websiteLabel()}) {
+            const QString fault = guitest::shownAsWritten(row, shown);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
     }
 
     void lateAvailabilityIsDropped()

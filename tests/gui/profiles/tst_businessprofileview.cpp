@@ -2,6 +2,7 @@
 // the loopback test server, and the chats page's business filter beside it.
 
 #include "tests/gui/profiles/businessviewrig.h"
+#include "tests/gui/support/hostiletexts.h"
 
 #include "app/core/clock.h"
 #include "base/model/anonymoususer.h"
@@ -240,6 +241,26 @@ private slots:
         QVERIFY(content->infoSection()->isVisible());
         QVERIFY(content->hoursSection()->isVisible());
         QVERIFY(!content->loadFailed());
+    }
+
+    // The name and the specializations show as the business wrote them.
+    void outsideTextShownAsWritten_data() { guitest::addHostileTextRows(); }
+    void outsideTextShownAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        Extended fields;
+        fields.firstName = text;
+        fields.specializations = {text, QStringLiteral("Surgery")};
+        QVERIFY(rig_.show(businessPerson(fields)));
+        Content* content = rig_.content();
+        QTRY_VERIFY_WITH_TIMEOUT(content->specializationLabel()->isVisible(), kWait);
+        QString fault =
+            guitest::shownAsWritten(content->nameLabel(), shown + QStringLiteral(" Lind"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        fault = guitest::shownAsWritten(content->specializationLabel(),
+                                        shown + QStringLiteral(", Surgery"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // A failed extended profile reads "Failed to get profile"; a failed

@@ -3,6 +3,7 @@
 // extended information and social networks. Run in two locales.
 
 #include "tests/gui/profiles/businessviewrig.h"
+#include "tests/gui/support/hostiletexts.h"
 
 #include "app/core/textutils.h"
 #include "base/model/businessextendedprofile.h"
@@ -333,6 +334,24 @@ private slots:
             QCOMPARE(section.textLabel()->text(), texts.at(tab));
         }
         QCOMPARE(section.textLabel()->width(), 400);
+    }
+
+    // The about text shows as the business wrote it.
+    void extendedInfoShownAsWritten_data() { guitest::addHostileTextRows(); }
+    void extendedInfoShownAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        Extended fields;
+        fields.bio = text;
+        crv::base::RVUser* user = personWith(&fields, false);
+        BusinessExtendedInfoSection section(QString(), 10, 10, nullptr);
+        section.resize(400, 10);
+        QSignalSpy selected(&section, &BusinessExtendedInfoSection::itemSelected);
+        section.setProfile(user->extendedProfile());
+        QTRY_COMPARE_WITH_TIMEOUT(selected.count(), 1, kWait);
+        const QString fault = guitest::shownAsWritten(section.textLabel(), shown);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // One button per recognised link; no links, no section.

@@ -5,6 +5,7 @@
 
 #include "tests/gui/profiles/panelrig.h"
 #include "tests/gui/support/guitest.h"
+#include "tests/gui/support/hostiletexts.h"
 
 #include "app/core/clock.h"
 #include "base/model/organization.h"
@@ -287,6 +288,21 @@ private slots:
         rig_.profile()->reset();
         QCOMPARE(rig_.profile()->titleBar()->title(), QString());
         QVERIFY(!rig_.profile()->content());
+    }
+
+    // The header shows the other user's name as written.
+    void nameShownAsWritten_data() { guitest::addHostileTextRows(); }
+    void nameShownAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        crv::base::RVUser* user = rig_.person(text);
+        QVERIFY(user->name().startsWith(text));
+        rig_.historyOf(user);
+        QVERIFY(rig_.showInfo(user));
+        const QString fault = guitest::shownAsWritten(rig_.profileContent()->nameLabel(),
+                                                      shown + user->name().mid(text.size()));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // A user without facts has no info section; an empty section takes no

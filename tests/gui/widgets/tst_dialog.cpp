@@ -4,6 +4,7 @@
 
 #include "tests/base/contextrig.h"
 #include "tests/gui/support/guitest.h"
+#include "tests/gui/support/hostiletexts.h"
 
 #include "gui/theme/style.h"
 #include "gui/widgets/dialog.h"
@@ -251,6 +252,23 @@ private slots:
 
     // The button paints its colour behind the icon: only the cross may show
     // it, the rest of the icon square is the card's white.
+    // A title may carry outside text (a sender's name): it shows as written.
+    void titleShownAsWritten_data() { guitest::addHostileTextRows(); }
+    void titleShownAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        Overlay overlay;
+        QVERIFY(overlay.showActive());
+        auto* dialog = new TestDialog(text);
+        DialogHolder* holder = overlay.present(dialog);
+        QString fault = guitest::shownAsWritten(holder->titleLabel(), shown);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        dialog->setTitle(text + QStringLiteral(" again"));
+        fault = guitest::shownAsWritten(holder->titleLabel(), shown + QStringLiteral(" again"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
     void closeButtonShowsOnlyTheCross()
     {
         Overlay overlay;

@@ -2,6 +2,7 @@
 // layout, link clicks with the mouse and the copy menu.
 
 #include "tests/gui/support/guitest.h"
+#include "tests/gui/support/hostiletexts.h"
 
 #include "gui/text/emoji/sprites.h"
 #include "gui/text/textlink.h"
@@ -117,6 +118,26 @@ private slots:
         label.setText(QStringLiteral("Again"));
         QVERIFY(!label.isHidden());
         QCOMPARE(label.text(), QStringLiteral("Again"));
+    }
+
+    // Outside text escaped once stays as written, also when a new font
+    // parses the label's text again.
+    void outsideTextKeepsAcrossFontChange_data() { guitest::addHostileTextRows(); }
+    void outsideTextKeepsAcrossFontChange()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QWidget parent;
+        Label label(&parent, Label::plainText(text), textFont(), Qt::AlignLeft | Qt::AlignVCenter,
+                    -1, QString(), Label::Interactive);
+        QString fault = guitest::shownAsWritten(&label, shown);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        label.setFont(crv::gui::style.fontSemibold18);
+        fault = guitest::shownAsWritten(&label, shown);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        label.setFont(textFont());
+        fault = guitest::shownAsWritten(&label, shown);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     void nullFontShowsNothing()
