@@ -409,6 +409,18 @@ void ConnectionImpl::onSocketError(QAbstractSocket::SocketError error)
     log(AppLog::Error, LogNormal,
         QStringLiteral("onSocketError() error code (%1)").arg(int(error)));
     emit errorHappens(1);
+    // A connect that fails (refused, no route, unknown host) ends without a
+    // disconnect notice; it stands for one here, from the event loop, unless
+    // the connect timer or a new state got there first.
+    if (state_ == Connecting && socket_.state() == QAbstractSocket::UnconnectedState) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (state_ == Connecting && socket_.state() == QAbstractSocket::UnconnectedState)
+                    disconnectPolicy();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void ConnectionImpl::handleProtocolError(qint32 code)

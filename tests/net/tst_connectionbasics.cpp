@@ -339,13 +339,20 @@ void TestConnectionBasics::refusedConnectEndsDisconnected()
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
+    // The refusal ends the attempt, not the connect timer.
+    crv::net::connectionTimings().socketConnect = 60000;
+    LogRecorder log;
     Client client;
     client.service.setEndpoints({crv::config::DcEndpoint(QStringLiteral("127.0.0.1"), port, 0)});
     client.connection = std::make_unique<crv::net::Connection>(&client.session, 3);
     client.connection->start();
     QTRY_VERIFY_WITH_TIMEOUT(client.session.reached(crv::net::Disconnected), 20000);
-    QCOMPARE(client.session.transitions.constFirst(), (QPair<int, int>(1, 3)));
+    QCOMPARE(client.session.transitions, (QList<QPair<int, int>>{{1, 3}, {3, 1}}));
     QVERIFY(client.session.errors.contains(1));
+    QCOMPARE(log.count(QStringLiteral("onSocketError() error code (%1)")
+                           .arg(int(QAbstractSocket::ConnectionRefusedError))),
+             1);
+    QCOMPARE(log.count(QStringLiteral("socket connect timeout")), 0);
 }
 
 void TestConnectionBasics::exchangeTimeout()

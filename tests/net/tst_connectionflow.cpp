@@ -70,6 +70,7 @@ private slots:
     void socketConnectTimeout();
     void invalidEndpoint();
     void deadEndpointThenLive();
+    void refusedEndpointsSwitchAtOnce();
     void unstableDropSwitchesEndpoint();
     void tlsEndpoint_data();
     void tlsEndpoint();
@@ -249,6 +250,21 @@ void TestConnectionFlow::deadEndpointThenLive()
     QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), crv::net::Connected, kWait);
     QCOMPARE(rig_->service.currentEndpoint().port, qint32(rig_->server.port()));
     QVERIFY(rig_->reached(crv::net::Reconnecting));
+}
+
+// Each refused endpoint hands over to the next one after the switch delay,
+// without waiting for the connect timer.
+void TestConnectionFlow::refusedEndpointsSwitchAtOnce()
+{
+    crv::net::connectionTimings().socketConnect = 60000;
+    const DcEndpoint dead(QStringLiteral("127.0.0.1"), deadPort(), DcEndpoint::Plain);
+    const DcEndpoint alsoDead(QStringLiteral("127.0.0.1"), deadPort(), DcEndpoint::Plain);
+    rig_->service.setEndpoints({dead, alsoDead, endpointOf(rig_->server)});
+    LogRecorder log;
+    rig_->startSession();
+    QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), crv::net::Connected, kWait);
+    QCOMPARE(rig_->service.currentEndpoint().port, qint32(rig_->server.port()));
+    QCOMPARE(log.count(QStringLiteral("socket connect timeout")), 0);
 }
 
 void TestConnectionFlow::unstableDropSwitchesEndpoint()

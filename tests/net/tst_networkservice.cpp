@@ -111,9 +111,9 @@ void TestNetworkService::init()
     t.endpointSwitch = 100;
     t.timeoutCheck = 50;
     // The validate delay is read when the service is made, the others when a
-    // connection is. Refused connects wait for the connect time-out, which the
-    // tests that fail over shrink; they start with a key the server knows, so
-    // no key creation has to fit in it.
+    // connection is. The tests that fail over shrink the connect time-out;
+    // they start with a key the server knows, so no key creation has to fit
+    // in it.
     const QByteArray name = QTest::currentTestFunction();
     const bool failsOver = name == "dropAndReconnect" || name == "heldConnectionSavesEndpoint" ||
                            name == "reconnectDelays";

@@ -82,7 +82,7 @@ private slots:
         // A lost connection gives up after quick retries.
         crv::net::connectionTimings().reconnect = 100;
         crv::net::connectionTimings().endpointSwitch = 100;
-        // A refused dial waits for its connect timer.
+        // A dial that hangs gives up after its connect timer.
         crv::net::connectionTimings().socketConnect = 2000;
         QString reason;
         QVERIFY2(rig_.start(&reason), qPrintable(reason));
