@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -56,6 +57,7 @@ CallWindow::CallWindow(int mode)
     setWindowTitle(QCoreApplication::applicationName());
     updateSizeLimits();
     hide();
+    watchNativeWindow();
 }
 
 CallWindow::~CallWindow() = default;
@@ -185,8 +187,134 @@ void CallWindow::onWebViewClicked()
         CallWidget::openMainWindowPanel(CallControlPanel::WebPanelButton);
 }
 
+void CallWindow::watchNativeWindow()
+{
+    QWindow* handle = windowHandle();
+    if (handle == watched_)
+        return;
+    if (watched_)
+        watched_->removeEventFilter(this);
+    watched_ = handle;
+    resizing_ = false;
+    edgeCursor_ = false;
+    if (handle)
+        handle->installEventFilter(this);
+}
+
+Qt::Edges CallWindow::resizeEdgesAt(const QPoint& point) const
+{
+    if (mode_ == FullScreen || isFullScreen() || !rect().contains(point))
+        return {};
+    const int band = px(6);
+    Qt::Edges edges;
+    if (minimumWidth() < maximumWidth()) {
+        if (point.x() < band)
+            edges |= Qt::LeftEdge;
+        else if (point.x() >= width() - band)
+            edges |= Qt::RightEdge;
+    }
+    if (minimumHeight() < maximumHeight()) {
+        if (point.y() < band)
+            edges |= Qt::TopEdge;
+        else if (point.y() >= height() - band)
+            edges |= Qt::BottomEdge;
+    }
+    return edges;
+}
+
+void CallWindow::updateEdgeCursor(const QPoint& point)
+{
+    const Qt::Edges edges = resizeEdgesAt(point);
+    if (!edges) {
+        if (edgeCursor_) {
+            edgeCursor_ = false;
+            const QWidget* under = childAt(point);
+            watched_->setCursor((under ? under : this)->cursor());
+        }
+        return;
+    }
+    Qt::CursorShape shape = Qt::SizeFDiagCursor;
+    if (!(edges & (Qt::TopEdge | Qt::BottomEdge)))
+        shape = Qt::SizeHorCursor;
+    else if (!(edges & (Qt::LeftEdge | Qt::RightEdge)))
+        shape = Qt::SizeVerCursor;
+    else if (edges == (Qt::TopEdge | Qt::RightEdge) || edges == (Qt::BottomEdge | Qt::LeftEdge))
+        shape = Qt::SizeBDiagCursor;
+    edgeCursor_ = true;
+    watched_->setCursor(shape);
+}
+
+bool CallWindow::edgeEvent(QEvent* event)
+{
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            const Qt::Edges edges = resizeEdgesAt(mouse->position().toPoint());
+            if (!edges)
+                return false;
+            if (event->type() == QEvent::MouseButtonDblClick || watched_->startSystemResize(edges))
+                return true;
+            resizing_ = true;
+            resizeEdges_ = edges;
+            resizeStart_ = mouse->globalPosition().toPoint();
+            resizeFrom_ = geometry();
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!resizing_) {
+                if (mouse->buttons() == Qt::NoButton)
+                    updateEdgeCursor(mouse->position().toPoint());
+                return false;
+            }
+            if (!(mouse->buttons() & Qt::LeftButton)) {
+                resizing_ = false;
+                return true;
+            }
+            // The opposite edges stay; the moved ones keep within the limits.
+            const QPoint d = mouse->globalPosition().toPoint() - resizeStart_;
+            const QSize low = minimumSize();
+            const QSize high = maximumSize();
+            const QRect from = resizeFrom_;
+            QRect to = from;
+            if (resizeEdges_ & Qt::LeftEdge)
+                to.setLeft(std::clamp(from.left() + d.x(), from.right() + 1 - high.width(),
+                                      from.right() + 1 - low.width()));
+            if (resizeEdges_ & Qt::RightEdge)
+                to.setRight(std::clamp(from.right() + d.x(), from.left() + low.width() - 1,
+                                       from.left() + high.width() - 1));
+            if (resizeEdges_ & Qt::TopEdge)
+                to.setTop(std::clamp(from.top() + d.y(), from.bottom() + 1 - high.height(),
+                                     from.bottom() + 1 - low.height()));
+            if (resizeEdges_ & Qt::BottomEdge)
+                to.setBottom(std::clamp(from.bottom() + d.y(), from.top() + low.height() - 1,
+                                        from.top() + high.height() - 1));
+            setGeometry(to);
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (!resizing_ || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+                return false;
+            resizing_ = false;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CallWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == watched_ && watched_ && edgeEvent(event))
+        return true;
+    return RVFloatingWindow::eventFilter(watched, event);
+}
+
 void CallWindow::showEvent(QShowEvent* event)
 {
+    watchNativeWindow();
     RVFloatingWindow::showEvent(event);
     body_->show();
     update();

@@ -113,6 +113,37 @@ QList<long> frameExtents(WId window)
     return out;
 }
 
+// Runs xdotool on the test's display: real pointer events, which the window
+// manager sees too.
+bool xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// Sees the native window's presses before the window does.
+class PressWatch : public QObject {
+public:
+    explicit PressWatch(QWindow* window) { window->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
+bool pointerTo(const QPoint& global)
+{
+    return xdotool(
+        {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+}
+
 }  // namespace
 
 class TestCallWindows : public QObject {
@@ -158,6 +189,8 @@ private slots:
     void avatarFitsTheVideoArea();
     void windowIsFrameless_data();
     void windowIsFrameless();
+    void edgesResizeWindow_data();
+    void edgesResizeWindow();
     void sourceModelsSplitTheList();
     void cellWidthAndAllowance();
     void sharingRealWindows();
@@ -367,6 +400,93 @@ void TestCallWindows::windowIsFrameless()
     QList<long> extents;
     QTRY_VERIFY_WITH_TIMEOUT(!(extents = frameExtents(window->winId())).isEmpty(), kWait);
     QCOMPARE(extents, QList<long>({0, 0, 0, 0}));
+    if (own)
+        own->deactivate();
+}
+
+void TestCallWindows::edgesResizeWindow_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("ringing");
+    QTest::addColumn<int>("edges");
+    QTest::addColumn<QPoint>("travel");
+    QTest::addColumn<QSize>("growth");
+    const int left = int(Qt::LeftEdge);
+    const int bottom = int(Qt::BottomEdge);
+    QTest::newRow("floating, bottom left corner")
+        << int(gm::Floating) << false << (left | bottom) << QPoint(-60, 40) << QSize(60, 40);
+    QTest::newRow("floating, left edge")
+        << int(gm::Floating) << false << left << QPoint(-50, 0) << QSize(50, 0);
+    QTest::newRow("sharing strip, only wider")
+        << int(gm::ScreenSharing) << false << (left | bottom) << QPoint(-80, 30) << QSize(80, 0);
+    QTest::newRow("ringing, fixed")
+        << int(gm::Floating) << true << (left | bottom) << QPoint(-60, 40) << QSize(0, 0);
+}
+
+// The frameless window is resized by a press at its edges and the pointer's
+// travel, within its limits; a press inside goes on moving it.
+void TestCallWindows::edgesResizeWindow()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, ringing);
+    QFETCH(int, edges);
+    QFETCH(QPoint, travel);
+    QFETCH(QSize, growth);
+    std::unique_ptr<CallWindow> own;
+    QPointer<CallWindow> window;
+    if (ringing) {
+        rig_.enter(Situation{-1, false, false, crv::Participant, false, true, crv::CONNECTING});
+        own = std::make_unique<CallWindow>(mode);
+        window = own.get();
+        window->activate();
+    } else {
+        rig_.enter(Situation{});
+        rig_.facade()->setCallGuiMode(mode);
+        window = rig_.facade()->callWindow();
+    }
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::WindowManagerScope::manages(window->winId()), kWait);
+    // Centred, placed in the corner (not while ringing), and the kit's
+    // second try at each geometry is over.
+    QTRY_VERIFY_WITH_TIMEOUT(window->geometryChecks() >= (ringing ? 1 : 2), kWait);
+    const QRect before = window->geometry();
+    const QRect inner = window->rect();
+    QPoint press((edges & Qt::LeftEdge) ? 1 : inner.center().x(),
+                 (edges & Qt::BottomEdge) ? inner.bottom() - 1 : inner.center().y());
+    const Qt::Edges expected = ringing ? Qt::Edges() : Qt::Edges(edges);
+    Qt::Edges wanted = expected;
+    if (mode == gm::ScreenSharing)
+        wanted &= ~Qt::Edges(Qt::BottomEdge);
+    QCOMPARE(window->resizeEdgesAt(press), wanted);
+    QCOMPARE(window->resizeEdgesAt(inner.center()), Qt::Edges());
+    if (!expected) {
+        // A fixed window has no edge to take.
+        if (own)
+            own->deactivate();
+        return;
+    }
+    const QPoint start = window->mapToGlobal(press);
+    PressWatch watch(window->windowHandle());
+    QVERIFY(pointerTo(start));
+    QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    // A failed check lets go of the button too, for the tests after it.
+    auto release = qScopeGuard([] { xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}); });
+    QTRY_COMPARE_WITH_TIMEOUT(watch.presses, 1, kWait);
+    // The window manager takes the pointer a moment after the press: the
+    // pointer goes on moving until the window follows, then to the end.
+    const QPoint middle = start + travel / 2;
+    int nudge = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        pointerTo(middle + QPoint(0, ++nudge % 2)) && window->size() != before.size(), kWait);
+    QVERIFY(pointerTo(start + travel));
+    QTRY_COMPARE_WITH_TIMEOUT(window->size(), before.size() + growth, kWait);
+    release.dismiss();
+    QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    // The edges across from the pressed ones stay.
+    QCOMPARE(window->geometry().right(), before.right());
+    QCOMPARE(window->geometry().top(), before.top());
+    QVERIFY(pointerTo(QPoint(0, 0)));
     if (own)
         own->deactivate();
 }
