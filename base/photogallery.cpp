@@ -13,6 +13,7 @@
 #include "config/runtimeconfig.h"
 #include "filetasks/filereader.h"
 #include "filetasks/uploads.h"
+#include "gui/text/textcommand.h"
 #include "tl/schema/root/inputmedia.h"
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/photos.h"
@@ -59,7 +60,8 @@ void Context::sendPhotoGallery(const PeerId& peer, const QList<QSharedPointer<Fi
             UiFacade::instance()->showInfo(
                 QStringLiteral(
                     "Couldn't upload \"%1\" image, because it is too large (max size = %2)")
-                    .arg(QFileInfo(file->filePath()).fileName(), formatFileSize(limit)),
+                    .arg(gui::withoutTextCommands(QFileInfo(file->filePath()).fileName()),
+                         formatFileSize(limit)),
                 QString());
             break;
         }

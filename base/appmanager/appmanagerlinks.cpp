@@ -20,6 +20,7 @@
 #include "base/model/rvmodel.h"
 #include "config/authkeyrecord.h"
 #include "config/defaults.h"
+#include "gui/text/textcommand.h"
 #include "net/error.h"
 
 namespace crv::base {
@@ -195,8 +196,9 @@ int RVAppManager::openAppLink(const AppLink& link)
             return Failed;
         }
         if (organization->registrationState() != RVOrganization::Registered) {
-            UiFacade::instance()->showInfo(
-                tr("Please register in the community '%1'").arg(organization->name()), QString());
+            UiFacade::instance()->showInfo(tr("Please register in the community '%1'")
+                                               .arg(gui::withoutTextCommands(organization->name())),
+                                           QString());
             return Later;
         }
         Context* context = findContext(organizationId);

@@ -9,6 +9,7 @@
 #include "base/model/rvmodel.h"
 #include "calls/callsmanager.h"
 #include "gui/callmeetingdialogs/joinedchatcall.h"
+#include "gui/text/textcommand.h"
 #include "net/error.h"
 
 namespace crv::gui {
@@ -17,7 +18,7 @@ namespace {
 QString questionText(const base::MeetingInvitationInfo& invitation)
 {
     return JoinQuickCallDialog::tr("Do you want to join meeting '%0'?")
-        .replace(QLatin1String("%0"), invitation.title());
+        .replace(QLatin1String("%0"), withoutTextCommands(invitation.title()));
 }
 
 }  // namespace

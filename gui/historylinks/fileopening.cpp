@@ -1,6 +1,7 @@
 #include "gui/historylinks/fileopening.h"
 
 #include "app/core/uifacade.h"
+#include "gui/text/textcommand.h"
 #include "gui/widgets/messagebox.h"
 
 #include <QCoreApplication>
@@ -106,7 +107,7 @@ void openWithDefaultApplication(const QString& path)
         QCoreApplication::translate("crv::gui::FileOpening",
                                     "\"%1\" is a program or a script: opening it may run it on "
                                     "this computer. Open it only if you trust its sender.")
-            .arg(shownName(path));
+            .arg(withoutTextCommands(shownName(path)));
     auto* box = new MessageBox(text, QCoreApplication::translate("crv::gui::FileOpening", "Open"),
                                QCoreApplication::translate("crv::gui::FileOpening", "Cancel"), 0);
     QObject::connect(box, &MessageBox::confirmed, box, [path] { open(path); });

@@ -5,6 +5,7 @@
 #include "base/model/scheduledevent.h"
 #include "calls/callscontroller.h"
 #include "gui/callmeetingdialogs/meetingactionsmenu.h"
+#include "gui/text/textcommand.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -54,7 +55,7 @@ ContextMenu* makeScheduledCallMenu(QObject* owner, base::Context* context,
             return;
         }
         auto* box = new MessageBox(MenuTexts::tr("Are you sure want to cancel call \"%0\"?")
-                                       .replace("%0", call->copyTitle()),
+                                       .replace("%0", withoutTextCommands(call->copyTitle())),
                                    1, 0);
         QObject::connect(box, &MessageBox::confirmed, owner, [bound, key] {
             calls::CallsController* calls = calls::CallsController::of(bound);

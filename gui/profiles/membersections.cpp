@@ -13,6 +13,7 @@
 #include "gui/lists/modelusers.h"
 #include "gui/lists/userproxies.h"
 #include "gui/profiles/userslist.h"
+#include "gui/text/textcommand.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -131,9 +132,9 @@ void ChatMembersSection::onUserRemoveClicked(QModelIndex index)
     base::RVUser* user = own->model()->user(uid);
     if (!user)
         return;
-    auto* box =
-        new MessageBox(tr("Remove %0 from the group?").replace(QLatin1String("%0"), user->name()),
-                       MessageBox::YesNo, 0);
+    auto* box = new MessageBox(tr("Remove %0 from the group?")
+                                   .replace(QLatin1String("%0"), withoutTextCommands(user->name())),
+                               MessageBox::YesNo, 0);
     box->setProperty(kUidProperty, QVariant::fromValue(uid));
     connect(box, &MessageBox::confirmed, this, &ChatMembersSection::deleteMember);
     showBox(box);
@@ -222,9 +223,10 @@ void AnonymousChatMembersSection::onUserRemoveClicked(QModelIndex index)
     if (!member)
         return;
     const qint64 id = member->id();
-    auto* box = new MessageBox(
-        tr("Remove %0 from the conversation?").replace(QLatin1String("%0"), member->name()),
-        MessageBox::YesNo, 0);
+    auto* box =
+        new MessageBox(tr("Remove %0 from the conversation?")
+                           .replace(QLatin1String("%0"), withoutTextCommands(member->name())),
+                       MessageBox::YesNo, 0);
     connect(box, &MessageBox::confirmed, this, [this, id] {
         base::Context* own = context();
         base::anonymous::RVAnonymousUser* user = own ? own->model()->anonymousUser(id) : nullptr;

@@ -48,4 +48,18 @@ const QChar* skipTextCommand(const QChar* from, const QChar* end, bool canLink)
     return args + used + 1;
 }
 
+QString withoutTextCommands(const QString& text)
+{
+    // Control units other than tab and newline are invisible in outside text
+    // and are what a command's code and arguments would be made of.
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x20 && ch != u'\n' && ch != u'\t')
+            continue;
+        out.append(ch);
+    }
+    return out;
+}
+
 }  // namespace crv::gui

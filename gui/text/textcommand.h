@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QString>
 
 namespace crv::gui {
 
@@ -27,5 +28,11 @@ enum class TextCommand : char16_t {
 // `from` itself when none starts there. Every other code is a command
 // without arguments that does nothing.
 const QChar* skipTextCommand(const QChar* from, const QChar* end, bool canLink);
+
+// Outside text (a name, a title, a file name) for a text that is read with
+// its commands, such as a message box's: kTextCommand and the other control
+// units but tab and newline dropped, so that it can neither format the text
+// around it nor add a link.
+QString withoutTextCommands(const QString& text);
 
 }  // namespace crv::gui

@@ -15,6 +15,7 @@
 #include "gui/painting/painting.h"
 #include "gui/profiles/panel/profileview.h"
 #include "gui/profiles/peerbuttonssection.h"
+#include "gui/text/textcommand.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -435,7 +436,7 @@ void ProfileContent::fillActionsMenu(ContextMenu*) {}
 void ProfileContent::confirm(const QString& text, Action onConfirmed)
 {
     QString shown = text;
-    shown.replace(QLatin1String("%0"), peer_ ? peer_->name() : QString());
+    shown.replace(QLatin1String("%0"), peer_ ? withoutTextCommands(peer_->name()) : QString());
     auto* box = new MessageBox(shown, 1, 0);
     connect(box, &MessageBox::confirmed, this, [run = std::move(onConfirmed)] { run(); });
     UiFacade::instance()->showDialog(box, true, false);

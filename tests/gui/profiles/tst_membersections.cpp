@@ -5,6 +5,7 @@
 
 #include "tests/gui/profiles/panelrig.h"
 #include "tests/gui/support/guitest.h"
+#include "tests/gui/support/hostiletexts.h"
 
 #include "app/core/clock.h"
 #include "base/model/anonymoususer.h"
@@ -137,6 +138,33 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(rig_.profile()->peer(), member, kWait);
             QVERIFY(!rig_.currentHolder());
         }
+    }
+
+    // The question shows the member's name as written: a name holding text
+    // commands neither formats the question nor adds a link to it.
+    void removeQuestionShowsNameAsWritten_data() { guitest::addHostileTextRows(); }
+    void removeQuestionShowsNameAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        crv::base::RVChat* chat = rig_.chat(6, false);
+        crv::base::RVUser* member = rig_.person(text);
+        chat->addParticipant(member, RVChatParticipant::Regular, true);
+        ChatMembersSection* section = showMembers(chat);
+        QVERIFY(section);
+        UsersList* list = section->usersList();
+        const QModelIndex index =
+            rowOf(section->membersModel(), crv::ModelUsers::UserIdRole, member->id());
+        QVERIFY(index.isValid());
+        QVERIFY(pointAt(list->listView(), removePoint(list->listView(), index)));
+        QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {},
+                          removePoint(list->listView(), index));
+        QVERIFY(rig_.settleBox());
+        QCOMPARE(rig_.currentText(), QStringLiteral("Remove %1 Last from the group?").arg(shown));
+        const crv::gui::RichText& rich = rig_.currentBox()->text();
+        QVERIFY(rich.links.isEmpty());
+        for (const crv::gui::ITextBlock* block : rich.blocks)
+            QCOMPARE(block->textFlags(), 0u);
     }
 
     // The box keeps the user id: rows that shift while it is open change
