@@ -32,16 +32,7 @@ int clampedMaxWidth(int width)
 
 QString Label::plainText(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar ch : text) {
-        if (ch == QChar(kTextCommand))
-            continue;
-        if (ch == u'\\' || ch == u'<')
-            out.append(u'\\');
-        out.append(ch);
-    }
-    return out;
+    return markupEscaped(text);
 }
 
 Label::Label(QWidget* parent, const QString& text, const Font& font, int alignment, int maxWidth,

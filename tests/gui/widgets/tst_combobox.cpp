@@ -1,6 +1,7 @@
 // The popup list, its row painter and the combo box on a real X server.
 
 #include "tests/gui/support/guitest.h"
+#include "tests/gui/widgets/testscreens.h"
 
 #include "gui/theme/iconslots.h"
 #include "gui/theme/style.h"
@@ -160,15 +161,10 @@ private slots:
     // to that screen's edges.
     void popupAtOnOtherScreen()
     {
-        QScreen* large = nullptr;
-        QScreen* small = nullptr;
-        for (QScreen* s : QGuiApplication::screens()) {
-            if (s->size() == QSize(640, 480))
-                small = s;
-            else if (s->size() == QSize(1920, 1080))
-                large = s;
-        }
-        QVERIFY2(small && large, "the X server lacks its 1920 x 1080 or 640 x 480 screen");
+        const QString seen = testscreens::mismatch();
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
+        QScreen* large = testscreens::screenAt(0);
+        QScreen* small = testscreens::screenAt(1);
         guitest::facade()->screenOverride = small;
         guitest::FakeAnimationClock clock;
         QScopedPointer<QStringListModel> model(makeModel(3));

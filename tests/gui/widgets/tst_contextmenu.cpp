@@ -1,6 +1,7 @@
 // The context menu on a real X server: placement, rows, fades and clean-up.
 
 #include "tests/gui/support/guitest.h"
+#include "tests/gui/widgets/testscreens.h"
 
 #include "gui/theme/style.h"
 #include "gui/widgets/contextmenu.h"
@@ -195,15 +196,10 @@ private slots:
         QFETCH(QPoint, offset);
         QFETCH(bool, shift);
         guitest::FakeAnimationClock clock;
-        QScreen* large = nullptr;
-        QScreen* small = nullptr;
-        for (QScreen* s : QGuiApplication::screens()) {
-            if (s->size() == QSize(640, 480))
-                small = s;
-            else if (s->size() == QSize(1920, 1080))
-                large = s;
-        }
-        QVERIFY2(small && large, "the X server lacks its 1920 x 1080 or 640 x 480 screen");
+        const QString seen = testscreens::mismatch();
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
+        QScreen* large = testscreens::screenAt(0);
+        QScreen* small = testscreens::screenAt(1);
         guitest::facade()->screenOverride = small;
         const QRect area = screenRect(large);
         const QPoint at = area.bottomRight() + offset;
