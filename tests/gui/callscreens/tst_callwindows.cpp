@@ -240,6 +240,21 @@ private:
         return out;
     }
 
+    // The call window of the mode: a window of its own while ringing (kept
+    // in `own`), else the facade's for an accepted call.
+    QPointer<CallWindow> openWindow(int mode, bool ringing, std::unique_ptr<CallWindow>& own)
+    {
+        if (ringing) {
+            rig_.enter(Situation{-1, false, false, crv::Participant, false, true, crv::CONNECTING});
+            own = std::make_unique<CallWindow>(mode);
+            own->activate();
+            return own.get();
+        }
+        rig_.enter(Situation{});
+        rig_.facade()->setCallGuiMode(mode);
+        return rig_.facade()->callWindow();
+    }
+
     CallViewRig rig_;
 };
 
@@ -369,17 +384,7 @@ void TestCallWindows::windowIsFrameless()
     // The facade makes a new window when the call is accepted: the change
     // of a window's own flags needs a window of its own.
     std::unique_ptr<CallWindow> own;
-    QPointer<CallWindow> window;
-    if (ringing) {
-        rig_.enter(Situation{-1, false, false, crv::Participant, false, true, crv::CONNECTING});
-        own = std::make_unique<CallWindow>(mode);
-        window = own.get();
-        window->activate();
-    } else {
-        rig_.enter(Situation{});
-        rig_.facade()->setCallGuiMode(mode);
-        window = rig_.facade()->callWindow();
-    }
+    QPointer<CallWindow> window = openWindow(mode, ringing, own);
     QVERIFY(window);
     QCOMPARE(window->callGuiMode(), mode);
     QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), kWait);
@@ -433,17 +438,7 @@ void TestCallWindows::edgesResizeWindow()
     QFETCH(QPoint, travel);
     QFETCH(QSize, growth);
     std::unique_ptr<CallWindow> own;
-    QPointer<CallWindow> window;
-    if (ringing) {
-        rig_.enter(Situation{-1, false, false, crv::Participant, false, true, crv::CONNECTING});
-        own = std::make_unique<CallWindow>(mode);
-        window = own.get();
-        window->activate();
-    } else {
-        rig_.enter(Situation{});
-        rig_.facade()->setCallGuiMode(mode);
-        window = rig_.facade()->callWindow();
-    }
+    QPointer<CallWindow> window = openWindow(mode, ringing, own);
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window.data()));
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::WindowManagerScope::manages(window->winId()), kWait);
