@@ -124,9 +124,7 @@ private slots:
         const QModelIndex index =
             rowOf(section->membersModel(), crv::ModelUsers::UserIdRole, member->id());
         QVERIFY(index.isValid());
-        QVERIFY(pointAt(list->listView(), removePoint(list->listView(), index)));
-        QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {},
-                          removePoint(list->listView(), index));
+        QVERIFY(pressRemove(list->listView(), index));
         if (removes) {
             QVERIFY(rig_.settleBox());
             QCOMPARE(rig_.currentText(),
@@ -156,9 +154,7 @@ private slots:
         const QModelIndex index =
             rowOf(section->membersModel(), crv::ModelUsers::UserIdRole, member->id());
         QVERIFY(index.isValid());
-        QVERIFY(pointAt(list->listView(), removePoint(list->listView(), index)));
-        QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {},
-                          removePoint(list->listView(), index));
+        QVERIFY(pressRemove(list->listView(), index));
         QVERIFY(rig_.settleBox());
         QCOMPARE(rig_.currentText(), QStringLiteral("Remove %1 Last from the group?").arg(shown));
         const crv::gui::RichText& rich = rig_.currentBox()->text();
@@ -183,9 +179,7 @@ private slots:
         crv::ModelConversationMembers* model = section->membersModel();
         const QModelIndex index = rowOf(model, crv::ModelUsers::UserIdRole, bob->id());
         QCOMPARE(index.row(), 1);
-        QVERIFY(pointAt(list->listView(), removePoint(list->listView(), index)));
-        QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {},
-                          removePoint(list->listView(), index));
+        QVERIFY(pressRemove(list->listView(), index));
         QVERIFY(rig_.settleBox());
         QCOMPARE(rig_.currentText(), QStringLiteral("Remove Bob Last from the group?"));
 
@@ -225,9 +219,7 @@ private slots:
         const int role = crv::ModelAnonymousChatParticipants::AnonymousUserRole;
         const QModelIndex index = rowOf(section->proxy(), role, second->id());
         QCOMPARE(index.row(), 1);
-        QVERIFY(pointAt(section->listView(), removePoint(section->listView(), index)));
-        QTest::mouseClick(section->listView()->viewport(), Qt::LeftButton, {},
-                          removePoint(section->listView(), index));
+        QVERIFY(pressRemove(section->listView(), index));
         QVERIFY(rig_.settleBox());
         QCOMPARE(rig_.currentText(), QStringLiteral("Remove Ben from the conversation?"));
 
@@ -268,9 +260,7 @@ private slots:
         const QModelIndex index = rowOf(
             section->proxy(), crv::ModelAnonymousChatParticipants::AnonymousUserRole, other->id());
         QVERIFY(section->delegate()->hasAction(index));
-        QVERIFY(pointAt(section->listView(), removePoint(section->listView(), index)));
-        QTest::mouseClick(section->listView()->viewport(), Qt::LeftButton, {},
-                          removePoint(section->listView(), index));
+        QVERIFY(pressRemove(section->listView(), index));
         if (removes) {
             QVERIFY(rig_.settleBox());
             QCOMPARE(rig_.currentText(), QStringLiteral("Remove Other from the conversation?"));
@@ -537,6 +527,15 @@ private:
             }
         }
         return red > 5;
+    }
+    // Points at the row's "Remove" action, then clicks it.
+    bool pressRemove(QListView* view, const QModelIndex& index)
+    {
+        const QPoint at = removePoint(view, index);
+        if (!pointAt(view, at))
+            return false;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        return true;
     }
     // Moves the real pointer onto a point of the list's rows.
     bool pointAt(QAbstractItemView* view, const QPoint& at)

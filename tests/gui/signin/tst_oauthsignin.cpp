@@ -4,6 +4,7 @@
 // the code goes to the loopback test server. Links on the provider's pages
 // start no other program.
 
+#include "tests/gui/signin/linktargetrows.h"
 #include "tests/gui/signin/startuprig.h"
 
 #include "base/appmanager/rvappmanager.h"
@@ -289,17 +290,7 @@ private slots:
     // A clicked link of the provider's page to another program, the
     // program's own links or a local file opens nothing and leaves the page
     // where it is; in a new tab as well.
-    void providerLinks_data()
-    {
-        QTest::addColumn<QString>("href");
-        QTest::addColumn<bool>("newTab");
-        QTest::newRow("own scheme, in the page") << "brivola:///org/7/joinchat/abc" << false;
-        QTest::newRow("own scheme, new tab") << "brivola:///org/7/joinchat/abc" << true;
-        QTest::newRow("mail, in the page") << "mailto:a@example.test" << false;
-        QTest::newRow("other program, in the page") << "vnd-x://open?f=1" << false;
-        QTest::newRow("file, in the page") << "file:///etc/hostname" << false;
-        QTest::newRow("resource, in the page") << "qrc:///qtwebchannel/qwebchannel.js" << false;
-    }
+    void providerLinks_data() { signintest::addRefusedLinkRows(); }
     void providerLinks()
     {
         QFETCH(QString, href);

@@ -3,6 +3,7 @@
 // and the code requests against the loopback test server. Only web links
 // clicked in the check reach the desktop.
 
+#include "tests/gui/signin/linktargetrows.h"
 #include "tests/gui/signin/startuprig.h"
 
 #include "gui/callscreens/medicalpanellinkshandlerwebpage.h"
@@ -276,17 +277,7 @@ private slots:
     // A link to another program or to the program's own links, in a new tab
     // or in the page, opens nothing and the check keeps its page; the badge's
     // web link still goes to the desktop.
-    void linkTargets_data()
-    {
-        QTest::addColumn<QString>("href");
-        QTest::addColumn<bool>("newTab");
-        QTest::newRow("own scheme, in the page") << "brivola:///org/7/joinchat/abc" << false;
-        QTest::newRow("own scheme, new tab") << "brivola:///org/7/joinchat/abc" << true;
-        QTest::newRow("mail, in the page") << "mailto:a@example.test" << false;
-        QTest::newRow("other program, in the page") << "vnd-x://open?f=1" << false;
-        QTest::newRow("file, in the page") << "file:///etc/hostname" << false;
-        QTest::newRow("resource, in the page") << "qrc:///qtwebchannel/qwebchannel.js" << false;
-    }
+    void linkTargets_data() { signintest::addRefusedLinkRows(); }
     void linkTargets()
     {
         QFETCH(QString, href);
