@@ -160,6 +160,17 @@ private:
                       rig_.content()->topPadding() + message->top() + message->componentsHeight()) +
                origin + inMedia;
     }
+    // The server got one submission after the `before` ones, of `id` alone.
+    void oneSubmission(qsizetype before, const QString& id)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(arrived<tl::ui::TLPSubmitChoice>(rig_).size() > before, kWait);
+        QCOMPARE(arrived<tl::ui::TLPSubmitChoice>(rig_).size(), before + 1);
+        const auto sent = arrived<tl::ui::TLPSubmitChoice>(rig_).last();
+        QCOMPARE(sent->itemIds.size(), 1);
+        QCOMPARE(
+            QString::fromStdString(sent->itemIds.first().cdata(tl::core::TLstring::kTypeId)->value),
+            id);
+    }
     void click(const QPoint& at)
     {
         QTest::mouseMove(rig_.content(), at);
@@ -288,13 +299,7 @@ void TestHistoryInlineChoice::editedWhilePressed()
     if (choice) {
         click(contentPoint(message, after->tileRect(1).center()));
         click(contentPoint(message, after->submitRect().center()));
-        QTRY_VERIFY_WITH_TIMEOUT(arrived<tl::ui::TLPSubmitChoice>(rig_).size() > submits, kWait);
-        QCOMPARE(arrived<tl::ui::TLPSubmitChoice>(rig_).size(), submits + 1);
-        const auto sent = arrived<tl::ui::TLPSubmitChoice>(rig_).last();
-        QCOMPARE(sent->itemIds.size(), 1);
-        QCOMPARE(
-            QString::fromStdString(sent->itemIds.first().cdata(tl::core::TLstring::kTypeId)->value),
-            QStringLiteral("q"));
+        oneSubmission(submits, QStringLiteral("q"));
     } else {
         click(contentPoint(message, after->tileRect(1).center()));
         QTRY_VERIFY_WITH_TIMEOUT(arrived<tl::ui::TLPClickButton>(rig_).size() > clicks, kWait);
@@ -379,13 +384,7 @@ void TestHistoryInlineChoice::releasedElsewhere()
     if (choice) {
         click(pointOf(2));
         click(contentPoint(message, media->submitRect().center()));
-        QTRY_VERIFY_WITH_TIMEOUT(arrived<tl::ui::TLPSubmitChoice>(rig_).size() > submits, kWait);
-        QCOMPARE(arrived<tl::ui::TLPSubmitChoice>(rig_).size(), submits + 1);
-        const auto sent = arrived<tl::ui::TLPSubmitChoice>(rig_).last();
-        QCOMPARE(sent->itemIds.size(), 1);
-        QCOMPARE(
-            QString::fromStdString(sent->itemIds.first().cdata(tl::core::TLstring::kTypeId)->value),
-            QStringLiteral("z"));
+        oneSubmission(submits, QStringLiteral("z"));
     } else {
         click(pointOf(1));
         QTRY_VERIFY_WITH_TIMEOUT(arrived<tl::ui::TLPClickButton>(rig_).size() > clicks, kWait);
