@@ -755,10 +755,7 @@ void MediaPreviewWindow::onMessageDeleted(base::HistoryBaseMessage* message)
     if (message->id() != messageId_) {
         // Another entry may have left the list: the counter and the arrows
         // follow what is left.
-        if (base::HistoryMessage* shown = findMessage(messageId_)) {
-            updateArrows(shown->media());
-            updateCounter(0);
-        }
+        followListChange();
         return;
     }
     // The model has already dropped the message's media: the shown item is
@@ -774,6 +771,21 @@ void MediaPreviewWindow::onMessageDeleted(base::HistoryBaseMessage* message)
     title_.clear();
     position_ = -1;
     update();
+}
+
+void MediaPreviewWindow::onHistoryUpdated(base::History* history, int flags)
+{
+    // A message placed in the chat may have joined the list.
+    if (history && history == history_ && (flags & base::History::ItemsChanged))
+        followListChange();
+}
+
+void MediaPreviewWindow::followListChange()
+{
+    if (base::HistoryMessage* shown = findMessage(messageId_)) {
+        updateArrows(shown->media());
+        updateCounter(0);
+    }
 }
 
 void MediaPreviewWindow::onFileMediaLoaded(base::RVMediaData* media)

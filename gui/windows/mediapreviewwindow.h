@@ -126,6 +126,7 @@ public:
     void onContextChanged(base::Context* previous) override;
     void onAvatarPhotoLoaded(quint64 photoId) override;
     bool isHistoriesSubscriber() const override { return true; }
+    void onHistoryUpdated(base::History* history, int flags) override;
     void onHistoryItemUpdated(base::HistoryItem* item) override;
     void onMessageDeleted(base::HistoryBaseMessage* message) override;
     void onFileMediaLoaded(base::RVMediaData* media) override;
@@ -172,6 +173,8 @@ private:
     void reset();
     void loadItem(int messageId, int galleryIndex);
     void updateArrows(base::HistoryMedia* media);
+    // The counter and the arrows after the list of the kind changed.
+    void followListChange();
     void updateCounter(int delta);
     void updateLayout();
     void loadDocumentThumbnail(base::RVMediaData* media);

@@ -153,6 +153,7 @@ private slots:
     void gifDownloadsAndPlaysByItself();
     void deletedItemIsLetGo();
     void otherDeletedEntriesRecount();
+    void arrivedEntryRecounts();
     void facadeShowsAndReportsThePreview();
 
 private:
@@ -963,6 +964,30 @@ void TestMediaPreview::otherDeletedEntriesRecount()
     QVERIFY(!window_->nextArea().visible);
     QCOMPARE(window_->photoMedia(), photoOf(middle, 0));
     QVERIFY(!window_->senderButton()->text().isEmpty());
+}
+
+// A photo that arrives while the last one is shown joins the list: the
+// counter counts it and the right arrow leads to it.
+void TestMediaPreview::arrivedEntryRecounts()
+{
+    photoMessage(251);
+    HistoryMessage* last = photoMessage(252);
+    rig_.history->setMediaLoaded(kPhotos, true);
+    rig_.history->setBottomLoaded(1);
+    QVERIFY(show(last));
+    QCOMPARE(window_->title(), QStringLiteral("Photo 2 of 2"));
+    QVERIFY(!window_->nextArea().visible);
+
+    const QByteArray bytes = histrig::messageBytes(histrig::kFriend, 253, false, 0, true);
+    tl::core::TLstream in(bytes.constData(), quint32(bytes.size()));
+    QVERIFY(rig_.history->addMessage(tl::TLMessage::create(in), false));
+    QTRY_COMPARE_WITH_TIMEOUT(window_->title(), QStringLiteral("Photo 2 of 3"), kWait);
+    QVERIFY(window_->nextArea().visible);
+    QCOMPARE(window_->messageId(), 252);
+
+    click(window_->nextArea().rect.center());
+    QCOMPARE(window_->messageId(), 253);
+    QCOMPARE(window_->title(), QStringLiteral("Photo 3 of 3"));
 }
 
 // A GIF of the chat: the file comes from the web, the preview takes its
