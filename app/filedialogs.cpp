@@ -90,7 +90,11 @@ void selectSaveFileName(const QString& suggestedName, const QString& filter,
 {
     const QString last = config::lastSaveFolder();
     const QString folder = !last.isEmpty() && QFileInfo(last).isDir() ? last : downloadFolder();
-    const QString proposed = QDir::toNativeSeparators(folder + QLatin1Char('/') + suggestedName);
+    // The dialog reads a name with double quotes as a list of quoted names
+    // and would save under the first quoted part alone.
+    QString name = suggestedName;
+    name.replace(QLatin1Char('"'), QLatin1Char('\''));
+    const QString proposed = QDir::toNativeSeparators(folder + QLatin1Char('/') + name);
     const QString path = QFileDialog::getSaveFileName(
         QApplication::activeWindow(), RVApp::tr("Save to"), proposed, withAllFilesPattern(filter));
     if (path.isEmpty() || !callback)

@@ -70,6 +70,7 @@ private slots:
     void cancelledOrNoCallback();
     void missingFolderFallsBackToHome();
     void saveDialogUsesDownloadFolder();
+    void saveNameWithQuotes();
     void downloadFolderFallback();
     void openWebSite();
 
@@ -282,6 +283,19 @@ void TestFileDialogs::saveDialogUsesDownloadFolder()
     crv::system::selectSaveFileName("next.txt", "", nullptr);
     QVERIFY(seen_);
     QCOMPARE(seen_->folder, QFileInfo(target).absolutePath());
+}
+
+// A proposed name with double quotes, saved as the dialog proposes it, is
+// saved under the whole name and not under its quoted part.
+void TestFileDialogs::saveNameWithQuotes()
+{
+    QString chosen;
+    onDialog([](QFileDialog* d) { static_cast<QDialog*>(d)->accept(); });
+    crv::system::selectSaveFileName(QStringLiteral("Meeting-Plan \"q\" & #1"), "ICS files (*.ics)",
+                                    [&](const QString& path) { chosen = path; });
+    QVERIFY(seen_);
+    QCOMPARE(chosen, home() + QStringLiteral("/Downloads/Brivola/Meeting-Plan 'q' & #1"));
+    QCOMPARE(seen_->fileName, QStringLiteral("Meeting-Plan 'q' & #1"));
 }
 
 void TestFileDialogs::downloadFolderFallback()
