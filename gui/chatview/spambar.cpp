@@ -17,7 +17,7 @@ constexpr float kTintThreshold = 0.85f;
 ReportSpamBar::ReportSpamBar(QWidget* parent)
     : RVAnimatedWidget(parent),
       closeButton_(new IconButton(this, gui::style.pixmapCopy(icons::kSearchClear),
-                                  gui::style.px24 + gui::style.px12, Color(Qt::transparent), 0,
+                                  gui::style.px24 + gui::style.px12, gui::style.controlIcon, 0,
                                   gui::style.accent))
 {
     closeButton_->setHighlight(true, gui::style.white, kTintThreshold);

@@ -198,11 +198,20 @@ void TestChatOverlays::spamBarHover()
     QTRY_VERIFY(!bar->underMouse());
     const QPoint corner(4, 4);
     QCOMPARE(guitest::pixelAt(bar, corner), QColor(Qt::white));
+    // The close button shows its grey cross on the bar's colour.
+    crv::gui::IconButton* close = bar->closeButton();
+    const QRect icon = close->iconRect().translated(close->pos());
+    const QColor cross = crv::gui::style.controlIcon->color;
+    QString mismatch = guitest::crossIconMismatch(bar->grab().toImage(), icon, Qt::white, cross);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QVERIFY(!guitest::saveScreenshot(bar, "spam-bar").isEmpty());
 
     QTest::mouseMove(bar, bar->rect().center());
     QTRY_VERIFY(bar->underMouse());
     QCOMPARE(guitest::pixelAt(bar, corner), crv::gui::style.listHighlight->color);
+    mismatch = guitest::crossIconMismatch(bar->grab().toImage(), icon,
+                                          crv::gui::style.listHighlight->color, cross);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QVERIFY(!guitest::saveScreenshot(bar, "spam-bar-hovered").isEmpty());
     QTest::mouseMove(&host, QPoint(300, 150));
     QTRY_VERIFY(!bar->underMouse());
