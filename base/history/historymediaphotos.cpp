@@ -708,9 +708,12 @@ void HistoryInlineChoice::mousePress(const QPoint& point)
 void HistoryInlineChoice::mouseRelease(const QPoint& point)
 {
     const int target = targetAt(point);
+    // Every release ends the bar's pressed look, also one that clicks nothing.
+    pressed_ = false;
     if (!std::exchange(pressSeen_, false) || target < 0 || targetAt(cursor_) != target) {
         setLink({});
         pendingButton_ = ChoiceItem();
+        requestRepaint();
         return;
     }
     if (tiles_) {
@@ -732,7 +735,6 @@ void HistoryInlineChoice::mouseRelease(const QPoint& point)
     }
     if (!submitRect_.contains(point))
         return;
-    pressed_ = false;
     QStringList chosen;
     for (const ChoiceItem& item : std::as_const(items_)) {
         if (item.selected)

@@ -126,6 +126,8 @@ private slots:
     void pressedTwiceQuickly();
     void releasedElsewhere_data();
     void releasedElsewhere();
+    void submittedAgain();
+    void pressLetGoOffTheBar();
     void keyboardRowsFit();
     void doubleClickSelectsWordUnderPointer_data();
     void doubleClickSelectsWordUnderPointer();
@@ -391,6 +393,64 @@ void TestHistoryInlineChoice::releasedElsewhere()
         QCOMPARE(arrived<tl::ui::TLPClickButton>(rig_).size(), clicks + 1);
         QCOMPARE(arrived<tl::ui::TLPClickButton>(rig_).last()->buttonId.value, 12);
     }
+}
+
+// A second "Submit" after the choice changed sends the items chosen now,
+// not those of the first submission.
+void TestHistoryInlineChoice::submittedAgain()
+{
+    const qsizetype before = arrived<tl::ui::TLPSubmitChoice>(rig_).size();
+    HistoryMessage* message = openWith(choiceMedia());
+    QVERIFY(message);
+    auto* choice = static_cast<HistoryInlineChoice*>(message->media());
+    QTRY_VERIFY_WITH_TIMEOUT(choice->submitRect().isValid(), kWait);
+    click(contentPoint(message, choice->tileRect(0).center()));
+    click(contentPoint(message, choice->submitRect().center()));
+    oneSubmission(before, QStringLiteral("x"));
+    click(contentPoint(message, choice->tileRect(0).center()));
+    click(contentPoint(message, choice->tileRect(1).center()));
+    click(contentPoint(message, choice->submitRect().center()));
+    QTRY_VERIFY_WITH_TIMEOUT(arrived<tl::ui::TLPSubmitChoice>(rig_).size() > before + 1, kWait);
+    QCOMPARE(arrived<tl::ui::TLPSubmitChoice>(rig_).size(), before + 2);
+    oneSubmission(before + 1, QStringLiteral("y"));
+}
+
+// A press on "Submit" let go away from the bar sends nothing, and the
+// bar lights up again under the pointer afterwards instead of keeping its
+// pressed look.
+void TestHistoryInlineChoice::pressLetGoOffTheBar()
+{
+    const qsizetype before = arrived<tl::ui::TLPSubmitChoice>(rig_).size();
+    HistoryMessage* message = openWith(choiceMedia());
+    QVERIFY(message);
+    auto* choice = static_cast<HistoryInlineChoice*>(message->media());
+    QTRY_VERIFY_WITH_TIMEOUT(choice->submitRect().isValid(), kWait);
+    const QRect bar = choice->submitRect();
+    // Left of the centred label, clear of the rounded corners.
+    const QPoint spot = contentPoint(message, QPoint(bar.left() + 12, bar.bottom() - 8));
+    // Onto the message's text: no drag selection starts.
+    const QRect text = message->textRect();
+    QVERIFY(text.isValid());
+    const QPoint away =
+        QPoint(0, rig_.content()->topPadding() + message->top() + message->componentsHeight()) +
+        QPoint(text.left() + 3, text.center().y());
+    const auto barColour = [&] {
+        QCoreApplication::processEvents();
+        const QImage image = rig_.content()->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        return image.pixelColor(QPoint(int(spot.x() * ratio), int(spot.y() * ratio))).rgb();
+    };
+    const QRgb lit = QColor(46, 125, 106).lighter(120).rgb();
+    QTest::mouseMove(rig_.content(), spot);
+    QTRY_COMPARE_WITH_TIMEOUT(barColour(), lit, kWait);
+    QTest::mousePress(rig_.content(), Qt::LeftButton, {}, spot);
+    QTRY_COMPARE_WITH_TIMEOUT(barColour(), qRgb(46, 125, 106), kWait);
+    QTest::mouseMove(rig_.content(), away);
+    QTest::mouseRelease(rig_.content(), Qt::LeftButton, {}, away);
+    QVERIFY(rig_.content()->selection().isEmpty());
+    QTest::mouseMove(rig_.content(), spot);
+    QTRY_COMPARE_WITH_TIMEOUT(barColour(), lit, kWait);
+    QCOMPARE(arrived<tl::ui::TLPSubmitChoice>(rig_).size(), before);
 }
 
 // Short buttons take a third of the width and longer ones two thirds, gaps
