@@ -106,6 +106,7 @@ void AudioPlayWorker::setState(qint32 state)
         startSample_ = 0;
         queuedEndSample_ = 0;
         readerDone_ = false;
+        endFaded_ = false;
     }
 }
 
@@ -123,6 +124,7 @@ void AudioPlayWorker::fadeIn(tint32 durationMs)
 {
     if (!deviceOpen() || durationMs <= 0)
         return;
+    endFaded_ = false;
     gain_ = device_->streamGain();
     const float target = volume();
     if (gain_ >= 0.0f && gain_ < target) {
@@ -302,8 +304,10 @@ void AudioPlayWorker::audioReadTimerShot()
         // A header's length can be an estimate (a VBR file without an
         // index): once the reader is through, the queued data tells.
         const qint64 end = readerDone_ ? queuedEndSample_ : reader_->audioSamplesCount();
-        if (!fadeTimer_->isActive() && end - pos < rate / 3)
+        if (!fadeTimer_->isActive() && !endFaded_ && end - pos < rate / 3) {
+            endFaded_ = true;
             fadeOut(kEndRampMs);
+        }
         restartReadTimer();
         return;
     }
@@ -473,6 +477,7 @@ void AudioPlayWorker::setPositionNow(ttime_ms ms)
     remainingSamples_ = reader_->audioSamplesCount() - startSample_;
     queuedEndSample_ = startSample_;
     readerDone_ = false;
+    endFaded_ = false;
     reading_ = true;
     pendingSeekMs_ = 0;
     if (!readChunk())

@@ -96,6 +96,9 @@ private:
     // The reader gave all its sound: the end is where the queued data ends,
     // whatever length the file's header claimed.
     bool readerDone_ = false;
+    // The ramp at the end of the sound has run; it is not started again
+    // until the sound comes up (a fade-in) or a new run.
+    bool endFaded_ = false;
     qint64 pendingSeekMs_ = 0;
     std::atomic<float> volume_{1.0f};
     QTimer* fadeTimer_;

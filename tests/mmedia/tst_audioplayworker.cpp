@@ -333,6 +333,50 @@ private slots:
         }
     }
 
+    void endFadesOutOnce_data()
+    {
+        QTest::addColumn<float>("volume");
+        QTest::newRow("full volume") << 1.0f;
+        QTest::newRow("half volume") << 0.5f;
+    }
+
+    // The end's ramp runs once: the sound goes quiet and stays quiet to the
+    // end of the run, with no burst of its last moments at full volume.
+    void endFadesOutOnce()
+    {
+        QFETCH(float, volume);
+        auto rec = rig_.recordMonitor("speaker");
+        QVERIFY(rec->started());
+        QVERIFY(rec->waitForFrames(4800, 5000));
+        Playback p(short_);
+        QSignalSpy finished(p.worker.get(), &AudioPlayWorker::finished);
+        const qint64 startFrame = rec->frames();
+        startPlaying(p, volume);
+        p.watchGains();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 6000);
+        QVERIFY(!p.gains.empty());
+        for (size_t i = 1; i < p.gains.size(); ++i)
+            QVERIFY2(p.gains[i] <= p.gains[i - 1], qPrintable(listed(p.gains)));
+        QCOMPARE(p.gains.back(), 0.0f);
+
+        // Heard: once quiet near its end, nothing loud follows.
+        QVERIFY(rec->waitForFrames(startFrame + 48000 * 4, 5000));
+        const double full = levelOf(*rec, startFrame + 48000, startFrame + 48000 * 2);
+        QVERIFY2(full > 250, qPrintable(QString::number(full)));
+        qint64 quietAt = -1;
+        for (qint64 at = startFrame + 48000 * 2; at < startFrame + 48000 * 4; at += 480) {
+            const double level = levelOf(*rec, at, at + 480);
+            if (quietAt < 0 && level < full / 20)
+                quietAt = at;
+            else if (quietAt >= 0)
+                QVERIFY2(level < full / 20, qPrintable(QString("%1 of %2, %3 ms after quiet")
+                                                           .arg(level)
+                                                           .arg(full)
+                                                           .arg((at - quietAt) / 48)));
+        }
+        QVERIFY(quietAt >= 0);
+    }
+
     void veryShortTrackEnds()
     {
         Playback p(blip_);
