@@ -17,6 +17,7 @@
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/counterbadge.h"
+#include "gui/widgets/dialogholder.h"
 #include "gui/widgets/messagebox.h"
 #include "gui/windows/abstractscreen.h"
 #include "gui/windows/dummyscreen.h"
@@ -740,6 +741,19 @@ void MainWindow::askAboutUpdate(QString version, bool isMandatoryUpdate)
 void MainWindow::askAboutClose()
 {
     showFromTray();
+    // One question at a time: a repeated close keeps the question on top, and
+    // one that another dialog covers makes way for a new one on top, so that
+    // no answered "No" leaves another question behind.
+    if (closeQuestion_) {
+        DialogHolder* holder = closeQuestion_->holder();
+        if (holder && !holder->isFinished()) {
+            if (overlay_ && overlay_->currentHolder() == holder) {
+                overlay_->raise();
+                return;
+            }
+            closeQuestion_->close();
+        }
+    }
     auto* box =
         new MessageBox(tr("Do you really want to close application?"), MessageBox::YesNo, 0);
     connect(box, &MessageBox::confirmed, this, [] { stopApplication(); });

@@ -106,6 +106,47 @@ private slots:
         QCOMPARE(rig_.appManager->runState(), qint32(RVAppManager::Running));
     }
 
+    // A second close while the question waits, on top or covered by another
+    // box: one question, on top; its "No" leaves none behind and keeps the
+    // application running.
+    void closeTwiceAsksOnce_data()
+    {
+        QTest::addColumn<bool>("covered");
+        QTest::newRow("on top") << false;
+        QTest::newRow("covered") << true;
+    }
+    void closeTwiceAsksOnce()
+    {
+        QFETCH(bool, covered);
+        const QString question = QStringLiteral("Do you really want to close application?");
+        MainWindow* window = rig_.window();
+        QVERIFY(rig_.clearOverlay());
+        rig_.facade()->resetWindows();
+        crv::config::setExitReason(crv::ExitReasonRunning);
+        rig_.facade()->closeMainWindow();
+        QVERIFY(rig_.settleBox());
+        QCOMPARE(rig_.currentText(), question);
+        if (covered) {
+            rig_.facade()->showInfo(QStringLiteral("covering"), QString());
+            QVERIFY(rig_.settleBox());
+            QCOMPARE(rig_.currentText(), QStringLiteral("covering"));
+        }
+        rig_.facade()->closeMainWindow();
+        QVERIFY(rig_.settleBox());
+        QCOMPARE(rig_.currentText(), question);
+        QCOMPARE(waitingQuestions(question), 1);
+
+        QVERIFY(rig_.clickBox(false));
+        QTRY_COMPARE_WITH_TIMEOUT(waitingQuestions(question), 0, kWait);
+        if (covered) {
+            QVERIFY(rig_.settleBox());
+            QCOMPARE(rig_.currentText(), QStringLiteral("covering"));
+        }
+        QVERIFY(rig_.clearOverlay());
+        QVERIFY(window->isVisible());
+        QCOMPARE(rig_.appManager->runState(), qint32(RVAppManager::Running));
+    }
+
     // A tray that comes up after the window was first shown: the close
     // builds the tray icon and hides the window to it, and the icon's menu
     // brings the window back.
@@ -159,6 +200,24 @@ private slots:
     }
 
 private:
+    // Unfinished boxes with that text on the overlay, shown or suspended.
+    int waitingQuestions(const QString& text) const
+    {
+        crv::gui::OverlayLayer* overlay = rig_.window()->overlay();
+        if (!overlay)
+            return 0;
+        QList<crv::gui::DialogHolder*> holders = overlay->suspendedHolders();
+        if (crv::gui::DialogHolder* holder = overlay->currentHolder())
+            holders.prepend(holder);
+        int count = 0;
+        for (crv::gui::DialogHolder* holder : holders) {
+            auto* box = qobject_cast<crv::gui::MessageBox*>(holder->dialog());
+            if (box && !holder->isFinished() && box->text().text == text)
+                ++count;
+        }
+        return count;
+    }
+
     windowstest::FacadeRig rig_;
 };
 
