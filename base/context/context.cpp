@@ -377,6 +377,9 @@ void Context::reset()
 
     forEachMember([](ContextMember* member) { member->onContextReset(); });
 
+    // Notifications point at the peers and messages the model frees.
+    if (DesktopNotifier::exists())
+        DesktopNotifier::instance()->removeContextNotifications(this);
     model_->reset();
 }
 

@@ -187,6 +187,29 @@ void DesktopNotifier::removeNotification(const QString& key)
     }
 }
 
+void DesktopNotifier::removeContextNotifications(const base::Context* context)
+{
+    if (!context)
+        return;
+    const qint32 organizationId = context->organizationId();
+    const base::RVModel* model = context->model();
+    const auto belongs = [&](const DesktopNotification& record) {
+        return (record.message && record.organizationId == organizationId) ||
+               (record.peer && record.peer->model() == model);
+    };
+    queue_.removeIf(belongs);
+    if (organizationId != 0)
+        system::removeDeliveredNotifications(organizationId, quint8(kNoPeer.type), kNoPeer.id);
+    if (!showing_ || !belongs(current_))
+        return;
+    // Nobody will answer the closed popup, and its record points into the
+    // model: the next waiting record takes its place.
+    releasePopup();
+    current_ = DesktopNotification();
+    showing_ = false;
+    showNext();
+}
+
 void DesktopNotifier::clear()
 {
     clearQueue();

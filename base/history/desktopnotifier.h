@@ -15,6 +15,7 @@ class QObject;
 namespace crv {
 
 namespace base {
+class Context;
 class HistoryBaseMessage;
 class RVPeerData;
 }  // namespace base
@@ -95,6 +96,9 @@ public:
     void removeNotifications(qint32 organizationId, const PeerId& peer, qint32 maxMessageId);
     // Withdraws the notifications raised under the key (exact match).
     void removeNotification(const QString& key);
+    // Withdraws every notification of the Context's messages or peers, the
+    // displayed one too, before its model lets them go.
+    void removeContextNotifications(const base::Context* context);
     // Withdraws everything and closes the popup.
     void clear();
     // While set, queued notifications wait; releasing shows the oldest.

@@ -176,6 +176,7 @@ private slots:
     void sweepWithServiceNothingDelivered();
     void historyClearedAndCurrentPeer();
     void contextResetThenDestroyed();
+    void contextResetDropsItsPeers();
     void cleanupDeletesNotifier();
 
 private:
@@ -894,6 +895,41 @@ void TestDesktopNotifier::contextResetThenDestroyed()
     environment_.active = nullptr;
     context_.reset();
     QCOMPARE(notifier->queue().size(), 1);
+}
+
+// A reset frees the peers that requests and notices show: those of the
+// Context go, queued or displayed; the next record of another Context shows.
+void TestDesktopNotifier::contextResetDropsItsPeers()
+{
+    DesktopNotifier* notifier = DesktopNotifier::instance();
+    base::RVPeerData* mine = context_->model()->findPeer(PeerId::User, kFriend);
+    base::RVPeerData* theirs = otherContext_->model()->findPeer(PeerId::User, kFriend);
+    QVERIFY(mine && theirs);
+    DesktopNotification request;
+    request.persistent = true;
+    request.acceptLabel = QStringLiteral("Accept");
+    request.title = QStringLiteral("mine");
+    request.peer = mine;
+    notifier->notify(request, false, {}, QStringLiteral("scheduled-call-0-2-9"));
+    notifier->notify(QStringLiteral("cancelled"), QStringLiteral("mine"), {}, {}, {}, mine, false,
+                     false, {});
+    notifier->notifyMessage(incoming(kFriend, 1), false);
+    request.title = QStringLiteral("theirs");
+    request.peer = theirs;
+    notifier->notify(request, false, {}, QStringLiteral("scheduled-call-0-2-10"));
+    notifier->notifyMessage(otherContext_->model()->addMessage(message(kFriend, 4), true), false);
+    QPointer<QObject> popup = notifier->popup();
+    QCOMPARE(facade_.titles.last(), QStringLiteral("mine"));
+    QCOMPARE(notifier->queue().size(), 4);
+
+    context_->reset();
+    flushDeletes();
+    QVERIFY(popup.isNull());
+    QVERIFY(notifier->isShowing());
+    QCOMPARE(notifier->current().title, QStringLiteral("theirs"));
+    QCOMPARE(facade_.titles.last(), QStringLiteral("theirs"));
+    QCOMPARE(notifier->queue().size(), 1);
+    QCOMPARE(notifier->queue().first().organizationId, 8);
 }
 
 void TestDesktopNotifier::cleanupDeletesNotifier()
