@@ -51,6 +51,22 @@ QString joinedPath(const QString& root, const UpdateFile& file)
     return QDir::toNativeSeparators(root + file.path + file.name);
 }
 
+// True when the installed folder of a feed path resolves inside the install
+// root as far as it exists: a link on the way must not lead out of it.
+bool folderStaysInside(const QString& installRoot, const QString& path)
+{
+    const QString root = QFileInfo(installRoot).canonicalFilePath();
+    if (root.isEmpty())
+        return false;
+    QFileInfo info(QDir::cleanPath(installRoot + path));
+    // A dangling link counts as existing: its target is never made.
+    while (!info.exists() && !info.isSymLink())
+        info = QFileInfo(info.absolutePath());
+    const QString resolved = info.canonicalFilePath();
+    return !resolved.isEmpty() &&
+           (resolved == root || resolved.startsWith(root + QLatin1Char('/')));
+}
+
 // Lists the files under the install root with their checksums, deleting old
 // backup copies on the way; stops early when cancelled.
 QList<UpdateFile> scanInstalled(const QString& installRoot, const QPromise<void>& promise)
@@ -550,8 +566,9 @@ void AppUpdater::installUpdate()
     if (state_ != ReadyToInstall) {
         logLine(AppLog::Error, LogNormal,
                 QStringLiteral("incorrect state for update installation (%1)").arg(int(state_)));
-        // An installation that has begun runs to its end or its rollback.
-        if (state_ != Installing)
+        // An installation that has begun runs to its end or its rollback, and
+        // a finished one to its restart (a second "Install" box, say).
+        if (state_ != Installing && state_ != Restarting)
             setState(Failed);
         return;
     }
@@ -588,7 +605,12 @@ bool AppUpdater::installFiles(const QList<UpdateFile>& files, const QString& ins
 {
     bool allGood = true;
     for (const UpdateFile& file : files) {
-        if (!checkDownloadedFile(joinedPath(downloadsFolder, file), file)) {
+        if (!folderStaysInside(installRoot, file.path)) {
+            logLine(AppLog::Error, LogNormal, "folder leads outside the install root:",
+                    QDir::toNativeSeparators(installRoot + file.path));
+            logLine(AppLog::Error, LogNormal, "bad update file:", file.path + file.name);
+            allGood = false;
+        } else if (!checkDownloadedFile(joinedPath(downloadsFolder, file), file)) {
             logLine(AppLog::Error, LogNormal, "bad update file:", file.path + file.name);
             allGood = false;
         }

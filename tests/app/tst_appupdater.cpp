@@ -32,6 +32,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -316,6 +317,8 @@ private slots:
     void installReplacesFiles();
     void installRollsBack();
     void installRenameFails();
+    void installRefusesLinksOut_data();
+    void installRefusesLinksOut();
     void installPreCheckFails();
     void installOutsideReadyToInstall();
 
@@ -1349,6 +1352,11 @@ void TestAppUpdater::installReplacesFiles()
     QCOMPARE(updater->state(), crv::autoupdate::Restarting);
     updater->checkUpdates();
     QVERIFY(logged("ERROR", "failed to check, incorrect state (5)"));
+    // Installing again while the program stops does not report a failure.
+    updater->installUpdate();
+    QVERIFY(logged("ERROR", "incorrect state for update installation (5)"));
+    QCOMPARE(updater->state(), crv::autoupdate::Restarting);
+    QCOMPARE(events_, (QStringList{"state:4", "state:5"}));
     auto restarted = makeUpdater();
     serve(feedJson(kNewVersion, kOwnVersion, {file, translation_, added}));
     restarted->checkUpdates();
@@ -1397,14 +1405,15 @@ void TestAppUpdater::installRollsBack()
 
 void TestAppUpdater::installRenameFails()
 {
-    // "proc" links to a folder where no file can be created; the scan does not
-    // follow the link.
-    QVERIFY(QFile::link("/proc/self", install_->path() + "/proc"));
+    // A name of the longest length a folder entry may have leaves no room for
+    // the backup suffix, so moving the old copy aside fails.
+    const QString longName(255, QLatin1Char('n'));
+    QVERIFY(writeFile(install_->path() + "/" + longName, "old long", 0644));
     const UpdateFile first = record("/bin/", "brivola", "new program", 0755);
-    const UpdateFile stuck = record("/proc/", "stuck", "stuck", 0644);
+    const UpdateFile stuck = record("/", longName, "new long", 0644);
     serve(feedJson(kNewVersion, kOwnVersion, {first, stuck}));
     serveFile(first, "new program");
-    serveFile(stuck, "stuck");
+    serveFile(stuck, "new long");
 
     auto updater = makeUpdater();
     updater->checkUpdates();
@@ -1414,13 +1423,83 @@ void TestAppUpdater::installRenameFails()
     updater->installUpdate();
     QVERIFY(settle(*updater));
     QCOMPARE(events_, (QStringList{"state:4", "state:6"}));
-    QVERIFY(logged("ERROR", QStringLiteral("unable to rename %1 => %2")
-                                .arg(QDir::toNativeSeparators(downloadPath(stuck)),
-                                     QDir::toNativeSeparators(installPath(stuck)))));
+    const QString renaming =
+        QStringLiteral("ERROR - app::updater - unable to rename %1 => %1.rvbak")
+            .arg(QDir::toNativeSeparators(installPath(stuck)));
+    QVERIFY(std::any_of(log_.cbegin(), log_.cend(),
+                        [&](const QString& line) { return line.contains(renaming); }));
     QVERIFY(logged("WARN", "rollback..."));
     QCOMPARE(readFile(installPath(first)), oldProgram_);
     QCOMPARE(QDir(install_->path() + "/bin").entryList(QDir::Files), QStringList{"brivola"});
-    QCOMPARE(readFile(downloadPath(stuck)), QByteArray("stuck"));
+    QCOMPARE(readFile(installPath(stuck)), QByteArray("old long"));
+    QCOMPARE(readFile(downloadPath(stuck)), QByteArray("new long"));
+}
+
+void TestAppUpdater::installRefusesLinksOut_data()
+{
+    QTest::addColumn<QString>("link");    // made in the install root
+    QTest::addColumn<QString>("target");  // what it points to; "<outside>": a folder outside
+    QTest::addColumn<QString>("path");    // the feed path of the new file
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("folder outside") << "ext"
+                                    << "<outside>"
+                                    << "/ext/" << true;
+    QTest::newRow("deeper, missing below") << "ext"
+                                           << "<outside>"
+                                           << "/ext/a/b/" << true;
+    QTest::newRow("dangling") << "gone"
+                              << "/nonexistent-folder/x"
+                              << "/gone/" << true;
+    QTest::newRow("system folder") << "proc"
+                                   << "/proc/self"
+                                   << "/proc/" << true;
+    QTest::newRow("folder inside") << "alias"
+                                   << "<root>/lang"
+                                   << "/alias/" << false;
+}
+
+void TestAppUpdater::installRefusesLinksOut()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(QString, path);
+    QFETCH(bool, refused);
+
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    target.replace("<outside>", outside.path()).replace("<root>", install_->path());
+    QVERIFY(QFile::link(target, install_->path() + "/" + link));
+    const UpdateFile first = record("/bin/", "brivola", "new program", 0755);
+    const UpdateFile through = record(path, "through.txt", "through", 0644);
+    serve(feedJson(kNewVersion, kOwnVersion, {first, through}));
+    serveFile(first, "new program");
+    serveFile(through, "through");
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    events_.clear();
+    updater->installUpdate();
+    QVERIFY(settle(*updater));
+    if (!refused) {
+        QCOMPARE(events_.value(0), QStringLiteral("state:4"));
+        QCOMPARE(readFile(install_->path() + "/lang/through.txt"), QByteArray("through"));
+        return;
+    }
+    QCOMPARE(events_, (QStringList{"state:4", "state:6"}));
+    QVERIFY(logged("ERROR", "folder leads outside the install root: " +
+                                QDir::toNativeSeparators(install_->path() + path)));
+    QVERIFY(logged("ERROR", "bad update file: " + path + "through.txt"));
+    // Nothing moved: no rollback was needed, and nothing was written outside.
+    QVERIFY(!logged("WARN", "rollback..."));
+    QCOMPARE(readFile(installPath(first)), oldProgram_);
+    QCOMPARE(QDir(install_->path() + "/bin").entryList(QDir::Files), QStringList{"brivola"});
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(readFile(downloadPath(first)), QByteArray("new program"));
+    QCOMPARE(readFile(downloadPath(through)), QByteArray("through"));
 }
 
 void TestAppUpdater::installPreCheckFails()
