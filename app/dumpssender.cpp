@@ -11,8 +11,8 @@
 
 #include "app/core/applog.h"
 #include "app/crashhandler.h"
+#include "app/logsender.h"
 #include "app/rvapp.h"
-#include "config/deployment.h"
 
 namespace crv::crashdumps {
 namespace {
@@ -148,8 +148,9 @@ void DumpsSender::sendNextFile()
     body->append(formPart("timestamp", dump.timestamp.toLatin1()));
     body->append(formPart("os", dump.os.toLatin1()));
 
+    // A stalled server fails this dump, which stays for the next start.
     QNetworkReply* reply =
-        RVApp::httpPost(QUrl(config::reportServerUrl() + QStringLiteral("/add_dmp")), body);
+        RVApp::httpPost(reportUrl(QStringLiteral("/add_dmp")), body, reportStallTimeoutMs());
     if (!reply) {
         delete body;
         logLine(AppLog::Error, LogNormal, "sendNextFile() reply is null");

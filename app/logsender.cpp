@@ -30,6 +30,20 @@ void logLine(AppLog::MessageType type, LogLevel level, const Args&... args)
 
 }  // namespace
 
+int& reportStallTimeoutMs()
+{
+    static int timeoutMs = 60000;
+    return timeoutMs;
+}
+
+QUrl reportUrl(const QString& path)
+{
+    const QUrl url(config::reportServerUrl() + path, QUrl::StrictMode);
+    if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty())
+        return url;
+    return QUrl();
+}
+
 AppLogSender* AppLogSender::instance()
 {
     if (!theSender) {
@@ -92,8 +106,9 @@ void AppLogSender::send(const QByteArray& data, const QString& logId)
     log.setBody(data);
     body->append(log);
 
+    // A stalled server fails the upload, so that the user may send again.
     QNetworkReply* reply =
-        RVApp::httpPost(QUrl(config::reportServerUrl() + QStringLiteral("/add_log")), body);
+        RVApp::httpPost(reportUrl(QStringLiteral("/add_log")), body, reportStallTimeoutMs());
     body->setParent(reply);
     reply_ = reply;
     connect(reply, &QNetworkReply::finished, this, &AppLogSender::onReplyFinished);

@@ -8,8 +8,18 @@
 #include "app/core/rvtypes.h"
 
 class QNetworkReply;
+class QUrl;
 
 namespace crv {
+
+// How long an upload to the report server (a log or a crash dump) may go
+// without any data moving before it fails, in milliseconds; tests may shrink it.
+int& reportStallTimeoutMs();
+
+// The report server's address followed by path. Logs and dumps hold what the
+// user typed and the program's memory: an address that is not https gives an
+// empty URL, which fails the upload as no address does.
+QUrl reportUrl(const QString& path);
 
 // Uploads the log to the report server when the user agrees to send it.
 // States: 0 idle, 1 upload running, 2 last upload accepted, 3 last upload

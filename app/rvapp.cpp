@@ -823,9 +823,12 @@ QNetworkReply* RVApp::httpGet(const QUrl& url)
     return networkAccessManager()->get(QNetworkRequest(url));
 }
 
-QNetworkReply* RVApp::httpPost(const QUrl& url, QHttpMultiPart* body)
+QNetworkReply* RVApp::httpPost(const QUrl& url, QHttpMultiPart* body, int stallTimeoutMs)
 {
-    return networkAccessManager()->post(QNetworkRequest(url), body);
+    QNetworkRequest request(url);
+    if (stallTimeoutMs > 0)
+        request.setTransferTimeout(stallTimeoutMs);
+    return networkAccessManager()->post(request, body);
 }
 
 void RVApp::checkUpdates()

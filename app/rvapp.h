@@ -76,7 +76,9 @@ public:
     static QNetworkAccessManager* networkAccessManager();
     // Start a request; the caller owns the reply and connects to it.
     static QNetworkReply* httpGet(const QUrl& url);
-    static QNetworkReply* httpPost(const QUrl& url, QHttpMultiPart* body);
+    // A stall timeout above 0 ends the reply with an error once no data has
+    // moved for that many milliseconds.
+    static QNetworkReply* httpPost(const QUrl& url, QHttpMultiPart* body, int stallTimeoutMs = 0);
 
 signals:
     void languageChanged();

@@ -12,6 +12,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +110,7 @@ public:
 
     QList<Upload> uploads;
     QList<int> statuses;
+    bool silent = false;  // records posts and never answers them
 
 private:
     void accept()
@@ -150,6 +152,8 @@ private:
         upload.parts = parseMultipart(upload.contentType, buffer.mid(end + 4, length));
         buffers_.remove(socket);
         uploads.append(upload);
+        if (silent)
+            return;
 
         const int status = statuses.isEmpty() ? 200 : statuses.takeFirst();
         socket->write("HTTP/1.1 " + QByteArray::number(status) +
@@ -201,12 +205,15 @@ private slots:
     void dumpsFolderMissing();
     void dumpsUnreadableDump();
     void dumpsStrayReply();
+    void dumpsStalledServer();
 
     void logUploadAndResultBoxes();
     void logStateSequences();
     void logSendWhileRunning();
     void logStrayReply();
     void logWithoutServerAddress();
+    void logStalledServer();
+    void uploadsNeedHttps();
 
     void applicationForwardsToUpdater();
     void cleanupDeletesServices();
@@ -252,6 +259,8 @@ void TestMaintenance::init()
     crv::config::deployment().reportServerUrl = server_.url();
     server_.uploads.clear();
     server_.statuses.clear();
+    server_.silent = false;
+    crv::reportStallTimeoutMs() = 60000;
     facade_.boxes.clear();
     log_.clear();
 }
@@ -431,6 +440,28 @@ void TestMaintenance::dumpsStrayReply()
     QVERIFY(logged("crashdumps::sender", "ERROR", "got reply, but there is no active requests"));
 }
 
+void TestMaintenance::dumpsStalledServer()
+{
+    QVERIFY(writeFile(dumps() + "/a.dmp", "A"));
+    QVERIFY(writeFile(dumps() + "/b.dmp", "B"));
+    QVERIFY(writeFile(dumps() + "/dumps.log", "a;t;v;o\nb;t;v;o\n"));
+    crv::reportStallTimeoutMs() = 300;
+    server_.silent = true;
+
+    // Every dump waits in vain for its answer; the pass ends and keeps them.
+    DumpsSender sender(dumps());
+    sender.send();
+    QVERIFY(QTest::qWaitFor([&]() { return sender.state() == DumpsSender::Finished; }, 20000));
+    QCOMPARE(server_.uploads.size(), 2);
+    QVERIFY(logged(
+        "crashdumps::sender", "ERROR",
+        QStringLiteral("networkReply error: %1").arg(int(QNetworkReply::OperationCanceledError))));
+    QVERIFY(logged("crashdumps::sender", "ERROR", "dump send failed: b"));
+    QVERIFY(QFileInfo::exists(dumps() + "/a.dmp"));
+    QVERIFY(QFileInfo::exists(dumps() + "/b.dmp"));
+    QVERIFY(QFileInfo::exists(dumps() + "/dumps.log"));
+}
+
 void TestMaintenance::logUploadAndResultBoxes()
 {
     crv::AppLogSender* sender = crv::AppLogSender::instance();
@@ -521,6 +552,57 @@ void TestMaintenance::logWithoutServerAddress()
         logged("log::sender", "ERROR",
                QStringLiteral("network error (%1)").arg(int(QNetworkReply::ProtocolUnknownError))));
     QVERIFY(server_.uploads.isEmpty());
+}
+
+void TestMaintenance::logStalledServer()
+{
+    crv::reportStallTimeoutMs() = 300;
+    server_.silent = true;
+    crv::AppLogSender* sender = crv::AppLogSender::instance();
+    sender->send("first", "uid-1");
+    QCOMPARE(sender->state(), 1);
+
+    // The user is told, and a later attempt is not refused as still running.
+    QVERIFY(QTest::qWaitFor([&]() { return sender->state() == 3; }, 20000));
+    QVERIFY(logged(
+        "log::sender", "ERROR",
+        QStringLiteral("network error (%1)").arg(int(QNetworkReply::OperationCanceledError))));
+    QCOMPARE(facade_.boxes, QStringList{"error:Failed to send log file.:"});
+    server_.silent = false;
+    sender->send("second", "uid-1");
+    QVERIFY(QTest::qWaitFor([&]() { return sender->state() == 2; }, 20000));
+    QVERIFY(!logged("log::sender", "WARN", "log upload already started"));
+    QCOMPARE(server_.uploads.size(), 2);
+    QCOMPARE(server_.uploads.last().parts.at(1).body, QByteArray("second"));
+    crv::AppLogSender::deleteInstance();
+}
+
+void TestMaintenance::uploadsNeedHttps()
+{
+    // A plain listener: nothing may even connect to it.
+    QTcpServer plain;
+    QVERIFY(plain.listen(QHostAddress::LocalHost, 0));
+    int connections = 0;
+    connect(&plain, &QTcpServer::newConnection, this, [&]() {
+        ++connections;
+        delete plain.nextPendingConnection();
+    });
+    crv::config::deployment().reportServerUrl =
+        QStringLiteral("http://127.0.0.1:%1").arg(plain.serverPort());
+
+    crv::AppLogSender logSender;
+    logSender.send("secret data", "uid-1");
+    QVERIFY(QTest::qWaitFor([&]() { return logSender.state() == 3; }, 20000));
+
+    QVERIFY(writeFile(dumps() + "/a.dmp", "A"));
+    QVERIFY(writeFile(dumps() + "/dumps.log", "a;t;v;o\n"));
+    DumpsSender dumpsSender(dumps());
+    dumpsSender.send();
+    QVERIFY(QTest::qWaitFor([&]() { return dumpsSender.state() == DumpsSender::Finished; }, 20000));
+    QVERIFY(QFileInfo::exists(dumps() + "/a.dmp"));
+    QVERIFY(QFileInfo::exists(dumps() + "/dumps.log"));
+    // A connection would have been taken before either upload could end.
+    QCOMPARE(connections, 0);
 }
 
 void TestMaintenance::applicationForwardsToUpdater()
