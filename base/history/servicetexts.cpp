@@ -304,7 +304,7 @@ QString serviceLine(RVModel* model, const RVPeerData* peer, const tl::TL_message
 QString serviceMessageText(RVModel* model, const RVPeerData* peer,
                            const tl::TL_messageService& message)
 {
-    return gui::markupEscaped(serviceLine(model, peer, message));
+    return gui::inInterfaceDirection(gui::markupEscaped(serviceLine(model, peer, message)));
 }
 
 RVPhotoMedia* serviceMessagePhoto(RVModel* model, const tl::TL_messageService& message)

@@ -16,8 +16,10 @@ class RVPhotoMedia;
 
 // The one line a service message shows, built from the model's current
 // names when the item is made, as markup for the rich text: the names and
-// titles in it show as they stand. `peer` is the history's peer (null
-// allowed). An action of a kind not known here gives "---" and a warning.
+// titles in it show as they stand, and a name of the other writing direction
+// at its start leaves the line in the interface's word order. `peer` is the
+// history's peer (null allowed). An action of a kind not known here gives
+// "---" and a warning.
 QString serviceMessageText(RVModel* model, const RVPeerData* peer,
                            const tl::TL_messageService& message);
 

@@ -123,7 +123,9 @@ QString messagePrefix(const base::HistoryBaseMessage* message, const base::RVPee
         return QString();
     base::RVPeerData* sender = message->sender()->peer();
     const base::RVUser* user = sender ? sender->toUser() : nullptr;
-    return user ? user->firstName() + QLatin1Char(':') : QString();
+    // A name of the other writing direction keeps its colon on the
+    // preview's side.
+    return user ? inInterfaceDirection(user->firstName() + QLatin1Char(':')) : QString();
 }
 
 TextParseOptions previewOptions()

@@ -5,6 +5,7 @@
 #include "gui/text/textengine.h"
 #include "gui/theme/style.h"
 
+#include <QGuiApplication>
 #include <QUrl>
 
 #include <algorithm>
@@ -446,6 +447,16 @@ QString markupEscaped(const QString& text)
         out.append(ch);
     }
     return out;
+}
+
+QString inInterfaceDirection(const QString& text)
+{
+    const int own = paragraphDirection(text, 0, int(text.size()));
+    const Qt::LayoutDirection interface = QGuiApplication::layoutDirection();
+    if (own == Qt::LayoutDirectionAuto || own == interface)
+        return text;
+    const QChar mark(interface == Qt::RightToLeft ? 0x200F : 0x200E);
+    return mark + text;
 }
 
 QString markupToCommands(const QString& markup)

@@ -207,6 +207,10 @@ QString markupToCommands(const QString& markup);
 // Outside text as markup that shows it as it stands: backslashes and "<"
 // escaped, text-command units dropped.
 QString markupEscaped(const QString& text);
+// The text with a direction mark in front when its first strong character
+// would start its paragraph in the other direction than the interface's, so
+// that a line made around an outside name keeps the interface's word order.
+QString inInterfaceDirection(const QString& text);
 QString textCommandLinkIndex(int index);
 // Empty for a URL of 4096 or more units.
 QString textCommandInlineLink(const QString& url);

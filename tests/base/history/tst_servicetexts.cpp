@@ -131,6 +131,7 @@ private slots:
     void anonymousNames();
     void outsideTextShownAsItStands_data();
     void outsideTextShownAsItStands();
+    void rightToLeftNameFirst();
 
 private:
     RVModel* model() const { return context_->model(); }
@@ -476,6 +477,27 @@ void TestServiceTexts::outsideTextShownAsItStands()
     QVERIFY(message);
     const QString line = serviceMessageText(model(), model()->findOrCreateChat(4), *message);
     QCOMPARE(crv::gui::markupToCommands(line), shown);
+}
+
+// A line that starts with a right-to-left name still reads left to right:
+// the sender stays first and the added member after "added".
+void TestServiceTexts::rightToLeftNameFirst()
+{
+    const QString name = QStringLiteral("\u05d1\u05e0\u05d9\u05de\u05d9\u05df");
+    model()->addUser(userRecord(kOdd, kOrganization, name), true);
+    const auto added =
+        serviceMessage(kOdd, make<tl::TL_messageActionChatAddUsers>(members({kOle}), TLint(1))());
+    QVERIFY(added);
+    QCOMPARE(crv::gui::markupToCommands(
+                 serviceMessageText(model(), model()->findOrCreateChat(4), *added)),
+             QChar(0x200E) + name + QStringLiteral(" Last added Ole Last"));
+    // A line that starts in the interface's direction is left as it is.
+    const auto back =
+        serviceMessage(kOle, make<tl::TL_messageActionChatAddUsers>(members({kOdd}), TLint(1))());
+    QVERIFY(back);
+    QCOMPARE(crv::gui::markupToCommands(
+                 serviceMessageText(model(), model()->findOrCreateChat(4), *back)),
+             QStringLiteral("Ole Last added ") + name + QStringLiteral(" Last"));
 }
 
 QTEST_GUILESS_MAIN(TestServiceTexts)

@@ -98,6 +98,7 @@ private slots:
     void secondLine_data();
     void secondLine();
     void longSenderNameIsCut();
+    void rightToLeftSenderKeepsItsColon();
     void counter_data();
     void counter();
     void callState_data();
@@ -546,6 +547,39 @@ void TestCommonDelegate::longSenderNameIsCut()
         QCOMPARE(text.color, color(st().accent));
         QVERIFY2(rightEdge(text) <= X0 + half + 0.5, qPrintable(text.text));
     }
+}
+
+// A sender named in a right-to-left script: the colon stays between the
+// name and the preview, on the name's right.
+void TestCommonDelegate::rightToLeftSenderKeepsItsColon()
+{
+    const QString name = QStringLiteral("\u05d1\u05e0\u05d9\u05de\u05d9\u05df");
+    rig_.person(43, name);
+    crv::base::History* history = chatHistory(5, "Team");
+    addLast(history, textMessage(700, 43, chatPeer(5), now(), "in the group", false, false));
+    history->setLastMessageTime(now());
+    auto rec = paintChat(PeerId{PeerId::Chat, 5});
+    QVERIFY(rec);
+
+    const TextRecord* previewText = rec->findText(QStringLiteral("in th"));
+    QVERIFY(previewText);
+    const TextRecord* nameText = nullptr;
+    const TextRecord* colonText = nullptr;
+    for (const TextRecord& text : rec->texts) {
+        if (std::abs(text.baseline.y() - previewText->baseline.y()) > 0.5 || &text == previewText)
+            continue;
+        if (text.text.contains(name.left(2)))
+            nameText = &text;
+        else if (text.text.contains(QLatin1Char(':')))
+            colonText = &text;
+    }
+    QVERIFY(nameText);
+    QVERIFY(colonText);
+    QVERIFY(!nameText->text.contains(QLatin1Char(':')));
+    QVERIFY2(colonText->baseline.x() >= rightEdge(*nameText) - 0.5,
+             qPrintable(
+                 QStringLiteral("%1 %2").arg(colonText->baseline.x()).arg(nameText->baseline.x())));
+    QVERIFY(rightEdge(*colonText) <= previewText->baseline.x() + 0.5);
 }
 
 void TestCommonDelegate::counter_data()

@@ -8,6 +8,7 @@
 #include "tests/gui/support/guitest.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QTest>
 
 using crv::gui::ITextBlock;
@@ -135,6 +136,8 @@ private slots:
     void naturalSize();
     void direction_data();
     void direction();
+    void interfaceDirection_data();
+    void interfaceDirection();
     void emojiOnly_data();
     void emojiOnly();
     void heightBelowMinimum();
@@ -469,6 +472,47 @@ void TestRichText::direction()
     const RichText fixed(baseFont(), source, options(TextParseFlag::Multiline, Qt::RightToLeft));
     QCOMPARE(fixed.direction, 1);
     QCOMPARE(static_cast<const crv::gui::NewlineBlock*>(fixed.blocks.at(1))->direction, 1);
+}
+
+// A line that starts with an outside name of the other writing direction
+// gets the interface's direction through a leading mark.
+void TestRichText::interfaceDirection_data()
+{
+    QTest::addColumn<int>("interface");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<int>("direction");  // of the line as laid out
+    const QString hebrew = QString::fromUtf8("שלום added Ann");
+    const QString latin = QStringLiteral("Ann added ") + QString::fromUtf8("שלום");
+    const QString lrm(QChar(0x200E));
+    const QString rlm(QChar(0x200F));
+    const int ltr = Qt::LeftToRight;
+    const int rtl = Qt::RightToLeft;
+    QTest::newRow("hebrew first") << ltr << hebrew << lrm << ltr;
+    QTest::newRow("after quotes and digits")
+        << ltr << QStringLiteral("\"12 ") + hebrew << lrm << ltr;
+    QTest::newRow("arabic first") << ltr << QString::fromUtf8("مرحبا: hi") << lrm << ltr;
+    QTest::newRow("latin first") << ltr << latin << QString() << ltr;
+    QTest::newRow("no strong character")
+        << ltr << QStringLiteral("12:30") << QString() << int(Qt::LayoutDirectionAuto);
+    QTest::newRow("empty") << ltr << QString() << QString() << ltr;
+    QTest::newRow("latin first, right to left") << rtl << latin << rlm << rtl;
+    QTest::newRow("hebrew first, right to left") << rtl << hebrew << QString() << rtl;
+}
+
+void TestRichText::interfaceDirection()
+{
+    QFETCH(int, interface);
+    QFETCH(QString, source);
+    QFETCH(QString, mark);
+    QFETCH(int, direction);
+    QGuiApplication::setLayoutDirection(Qt::LayoutDirection(interface));
+    const QString line = crv::gui::inInterfaceDirection(source);
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QCOMPARE(line, mark + source);
+    if (line.isEmpty())
+        return;
+    QCOMPARE(parsed(line).direction, direction);
 }
 
 void TestRichText::emojiOnly_data()
