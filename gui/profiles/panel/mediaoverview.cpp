@@ -351,9 +351,18 @@ void MediaOverviewContent::onHistoryItemUpdated(base::HistoryItem* item)
     auto* message = dynamic_cast<base::HistoryMessage*>(item);
     MediaOverviewItem* tile = messages_.value(message, nullptr);
     if (!tile) {
+        if (!message || !history_ || message->history() != history_)
+            return;
+        // An edit that gave an already walked message media of the kind: it
+        // goes at its place among the tiles. Older ones come with the pages.
+        const qint32 id = message->id();
+        if (oldestWalked_ != -1 && id >= oldestWalked_ && id <= newestWalked_ &&
+            history_->mediaIndex(kind_).contains(id) && bringsNewTile(message)) {
+            rebuild();
+            return;
+        }
         // A sent message that has just got its id.
-        if (message && history_ && message->history() == history_)
-            catchUp();
+        catchUp();
         return;
     }
     // An edit may have replaced or dropped the media the tile paints.
@@ -363,6 +372,27 @@ void MediaOverviewContent::onHistoryItemUpdated(base::HistoryItem* item)
     }
     if (!UiFacade::instance()->isMediaPreviewVisible())
         tile->update();
+}
+
+bool MediaOverviewContent::bringsNewTile(base::HistoryMessage* message) const
+{
+    base::HistoryMedia* media = message->media();
+    if (!media)
+        return false;
+    // A media object another message shows already has its tile.
+    if (base::RVMediaData* data = media->mediaData())
+        return !item(quint64(data->id()));
+    if (media->type() == base::HistoryMedia::PhotoGallery) {
+        const auto* gallery = static_cast<base::HistoryPhotoGallery*>(media);
+        const int photos = int(media->mediaDataList().size());
+        for (int i = 0; i < photos; ++i) {
+            const base::RVPhotoMedia* photo = gallery->photoAt(i);
+            if (photo && !item(quint64(photo->id())))
+                return true;
+        }
+        return false;
+    }
+    return true;
 }
 
 void MediaOverviewContent::onMessageDeleted(base::HistoryBaseMessage* message)

@@ -110,6 +110,8 @@ private:
     void rebuild();
     // A message of the kind newer than the list arrived: made anew.
     void catchUp();
+    // Whether the message's media would add a tile the list lacks.
+    bool bringsNewTile(base::HistoryMessage* message) const;
 
     QAbstractScrollArea* scrollArea_;
     base::History* history_ = nullptr;

@@ -19,9 +19,11 @@
 #include "tests/support/stripes.h"
 #include "tl/schema/conversation/creation.h"
 #include "tl/schema/conversation/requests.h"
+#include "tl/schema/opengraph/webpage.h"
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/messagemedia.h"
 #include "tl/schema/root/messages.h"
+#include "tl/schema/updates/userupdates.h"
 #include "tl/schema/users/users.h"
 
 #include <QBuffer>
@@ -102,6 +104,16 @@ QSharedPointer<tl::TLMessageMedia> geoMedia(double latitude)
     using tl::core::TLdouble;
     return QSharedPointer<tl::TL_messageMediaGeo>::create(
         QSharedPointer<tl::TL_geoPoint>::create(TLdouble(latitude), TLdouble(13.4)));
+}
+
+QSharedPointer<tl::TLMessageMedia> webPageMedia(qint64 id)
+{
+    using msgrig::TLlong;
+    using msgrig::TLstring;
+    return QSharedPointer<tl::TL_messageMediaWebPage>::create(
+        QSharedPointer<tl::opengraph::TL_webPage>::create(
+            TLlong(quint64(id)), TLstring("A page"), QSharedPointer<tl::TL_photoEmpty>::create(),
+            TLstring("https://example.org/page"), TLstring("About the page")));
 }
 
 MediaOverviewItem* tileAt(MediaOverviewContent* content, int index)
@@ -439,6 +451,50 @@ private slots:
         // As a live update files it.
         QVERIFY(history->addMessage(mediaMessage(peer, 3, kMorning + 120, media(3)), false));
         QTRY_COMPARE_WITH_TIMEOUT(shownIds(content), (QList<qint32>{3, 2, 1}), kWait);
+        QCOMPARE(content->count(), 4);
+        view->reload();
+        QCOMPARE(shownIds(content), (QList<qint32>{3, 2, 1}));
+    }
+
+    void editGainsMedia_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("photos") << 0;
+        QTest::newRow("web links") << 7;
+    }
+    // A message between two shown ones that an edit gives media of the kind
+    // shows at its place, once.
+    void editGainsMedia()
+    {
+        QFETCH(int, kind);
+        crv::base::RVUser* user = rig_.person();
+        crv::base::History* history = rig_.historyOf(user);
+        const qint32 peer = qint32(user->id());
+        static qint64 nextMedia = 7000;
+        const auto media = [kind] {
+            const qint64 id = nextMedia++;
+            return kind == 0 ? photoMedia(id) : webPageMedia(id);
+        };
+        history->prependTlMessages(
+            {mediaMessage(peer, 1, kMorning, media()),
+             mediaMessage(peer, 2, kMorning + 60,
+                          QSharedPointer<tl::TL_messageMediaEmpty>::create()),
+             mediaMessage(peer, 3, kMorning + 120, media())});
+        history->setMediaLoaded(kind, true);
+        MediaOverviewView* view = show(user, kind);
+        QVERIFY(view);
+        MediaOverviewContent* content = view->content();
+        QCOMPARE(shownIds(content), (QList<qint32>{3, 1}));
+        // The edit as the server's stream brings it.
+        auto update = QSharedPointer<tl::updates::TL_userUpdateEditMessage>::create();
+        update->organizationId_ = msgrig::TLint(chatviewtest::kOrganization);
+        update->peer = msgrig::userPeer(peer);
+        update->messageId = msgrig::TLint(2);
+        update->newText = msgrig::richText(QStringLiteral("https://example.org/page"));
+        update->newMedia = media();
+        rig_.updates->appendUser(chatviewtest::kOrganization, update);
+        QTRY_COMPARE_WITH_TIMEOUT(shownIds(content), (QList<qint32>{3, 2, 1}), kWait);
+        // One day header and the three tiles.
         QCOMPARE(content->count(), 4);
         view->reload();
         QCOMPARE(shownIds(content), (QList<qint32>{3, 2, 1}));
