@@ -135,6 +135,12 @@ int ConversationAdminsDialog::listTop() const
     return isPrivateChat() ? democracyBox_->sizeHint().height() + gui::style.px16 : 0;
 }
 
+void ConversationAdminsDialog::onContextReset()
+{
+    conversation_ = nullptr;
+    close();
+}
+
 int ConversationAdminsDialog::contentHeight()
 {
     return listTop() + usersList_->heightForRows(6);

@@ -30,6 +30,8 @@ public:
     bool onAccept() override;
     int contentHeight() override;
     void layoutContent() override;
+    // The reset frees the conversation: the dialog goes.
+    void onContextReset() override;
 
     Checkbox* democracyBox() const { return democracyBox_; }
     UsersList* usersList() const { return usersList_; }

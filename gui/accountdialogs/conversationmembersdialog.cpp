@@ -54,6 +54,12 @@ bool ConversationMembersDialog::onAccept()
     return true;
 }
 
+void ConversationMembersDialog::onContextReset()
+{
+    conversation_ = nullptr;
+    close();
+}
+
 int ConversationMembersDialog::contentHeight()
 {
     return usersList_->heightForRows(6);

@@ -26,6 +26,8 @@ public:
     bool onAccept() override;
     int contentHeight() override;
     void layoutContent() override;
+    // The reset frees the conversation: the dialog goes.
+    void onContextReset() override;
 
     bool isAddMode() const { return addMode_; }
     UsersList* usersList() const { return usersList_; }

@@ -186,6 +186,12 @@ void ConversationUsersProxy::onPeerUpdated(base::RVPeerData* peer, int flags)
         invalidate();
 }
 
+void ConversationUsersProxy::onContextReset()
+{
+    conversation_ = nullptr;
+    invalidate();
+}
+
 qint64 ConversationUsersProxy::peerUserId(const QModelIndex& index)
 {
     const QVariant peer = index.data(ModelUsers::PeerIdRole);

@@ -108,6 +108,8 @@ public:
                            QObject* parent);
 
     virtual void onPeerUpdated(base::RVPeerData* peer, int flags) override;
+    // The reset frees the conversation: the list lets it go.
+    void onContextReset() override;
     base::RVConversationPeer* conversation() const { return conversation_; }
 
 protected:

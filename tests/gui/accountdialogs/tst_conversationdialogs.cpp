@@ -342,6 +342,43 @@ private slots:
         QVERIFY(DialogRig::save(rig_.currentHolder(), QStringLiteral("members_loading")));
     }
 
+    // A context reset (as after missed updates) frees the conversation: the
+    // open dialogs (the administrators and, over it, add members) go without
+    // a request, and the users the context gets again are not measured
+    // against the freed conversation.
+    void contextResetClosesDialogs()
+    {
+        crv::base::RVConversationPeer* conversation = addConversation(
+            PrivateChat, false, RVChatParticipant::Creator, {RVChatParticipant::Regular, 0, 0});
+        QVERIFY(conversation);
+        rig_.facade()->showDialog(new ConversationAdminsDialog(conversation), true, false);
+        QPointer<ConversationAdminsDialog> admins(rig_.waitFor<ConversationAdminsDialog>());
+        QVERIFY(admins);
+        QVERIFY(accounttest::clickRow(admins->usersList(), 501));
+        rig_.facade()->showConversationMembersDialog(conversation, 1, true, false);
+        QPointer<ConversationMembersDialog> members(rig_.waitFor<ConversationMembersDialog>());
+        QVERIFY(members);
+        QVERIFY(accounttest::clickRow(members->usersList(), 503));
+        rig_.service.sessions->clearRecords();
+        rig_.context()->reset();
+        rig_.context()->initialize();
+        rig_.context()->start();
+        const QStringList names = {"Anna", "Boris", "Carla", "Dmitri", "Elena"};
+        for (int i = 0; i < names.size(); ++i)
+            QVERIFY(accounttest::addPerson(rig_, 501 + i, names[i]));
+        for (crv::gui::ContextDialog* dialog :
+             {static_cast<crv::gui::ContextDialog*>(members.data()),
+              static_cast<crv::gui::ContextDialog*>(admins.data())}) {
+            if (dialog)
+                dialog->repaint();
+            if (crv::gui::DialogHolder* holder = rig_.currentHolder())
+                QTest::keyClick(holder, Qt::Key_Return);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(members.isNull() && admins.isNull(), kWait);
+        QCOMPARE(rig_.count(conv::TLPAddConversationUsers::kTypeId), 0);
+        QCOMPARE(rig_.count(conv::TLPUpdateConversationStaff::kTypeId), 0);
+    }
+
 private:
     // A conversation of its own per call with the own user in `ownRole` and
     // 501 to 503 in `roles` (0: not a member).
