@@ -135,6 +135,9 @@ void Dialog::setContentWidget(QWidget* widget)
     }
     if (!scrollArea_) {
         scrollArea_ = new ScrollArea(this, ScrollArea::NarrowScrollBar);
+        // The content takes the keys: Backtab from its first field must not
+        // stop on the area, where typing goes nowhere.
+        scrollArea_->setFocusPolicy(Qt::NoFocus);
         scrollArea_->setGeometry(0, 0, width(), height());
         scrollArea_->show();
     }

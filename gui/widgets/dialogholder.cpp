@@ -179,6 +179,7 @@ void DialogHolder::layoutButtons()
 
 void DialogHolder::setBusy(bool busy)
 {
+    busy_ = busy;
     dialog_->setDisabled(busy);
     acceptButton_->setActive(!busy);
     setCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor);
@@ -212,7 +213,9 @@ void DialogHolder::keyPressEvent(QKeyEvent* event)
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (dialog_->testFlags(Dialog::EnterAccepts))
+            // The disabled content passes its keys on to here; while its
+            // request runs, Return must not send it again.
+            if (!busy_ && dialog_->testFlags(Dialog::EnterAccepts))
                 accept();
             break;
         default:

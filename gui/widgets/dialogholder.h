@@ -30,8 +30,8 @@ public:
     void layoutButtons();
     int maxContentWidth() const;
     int maxContentHeight() const;
-    // Disables the content and shows the wait cursor; ending it makes the
-    // accept button active.
+    // Disables the content and shows the wait cursor; Return does nothing
+    // meanwhile. Ending it makes the accept button active.
     void setBusy(bool busy);
 
     bool isFinished() const { return finished_; }
@@ -68,6 +68,7 @@ private:
     QSize overlaySize() const;
 
     bool finished_ = false;
+    bool busy_ = false;
     Dialog* dialog_;
     Label* titleLabel_;
     IconButton* closeButton_;

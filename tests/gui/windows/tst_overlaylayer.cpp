@@ -87,6 +87,27 @@ struct Host {
     guitest::FakeAnimationClock clock;
 };
 
+// A form that sends a request on accept and waits busy for its answer.
+class SendingDialog : public Dialog {
+public:
+    SendingDialog()
+        : Dialog(QStringLiteral("Send"), QStringLiteral("Send"), QStringLiteral("Close"),
+                 crv::gui::style.dialog)
+    {
+        input = new QLineEdit(QStringLiteral("text"), this);
+        input->setGeometry(0, 0, 200, 30);
+        setFocusProxy(input);
+    }
+    bool onAccept() override
+    {
+        ++sends;
+        setBusy(true);
+        return false;
+    }
+    QLineEdit* input;
+    int sends = 0;
+};
+
 }  // namespace
 
 class TestOverlayLayer : public QObject {
@@ -544,6 +565,76 @@ private slots:
         QCOMPARE(host.currentText(), QStringLiteral("modal"));
         QTest::mouseClick(host.window.windowHandle(), Qt::LeftButton, {}, at);
         QCOMPARE(clicked.count(), 1);
+    }
+
+    void busyDialogSendsOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+    // The field of a busy dialog is disabled but keeps the focus, and its
+    // keys go on to the holder: a second Return while the request runs sends
+    // nothing; once the answer is in, Return sends again; Escape closes the
+    // busy dialog.
+    void busyDialogSendsOnce()
+    {
+        QFETCH(int, key);
+        Host host;
+        QVERIFY(host.showActive());
+        auto* dialog = new SendingDialog;
+        QPointer<DialogHolder> holder = host.show(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), dialog->input, 5000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(dialog->sends, 1);
+        QVERIFY(!dialog->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(dialog->sends, 1);
+
+        dialog->setBusy(false);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), dialog->input, 5000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(dialog->sends, 2);
+        QVERIFY(!dialog->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(holder->isFinished());
+        QCOMPARE(dialog->sends, 2);
+    }
+
+    void tabKeepsToTheFieldsOfAScrolledForm_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("field");  // where the focus ends, 0 or 1
+        QTest::newRow("backtab from the first") << QList<int>{Qt::Key_Backtab} << 0;
+        QTest::newRow("tab") << QList<int>{Qt::Key_Tab} << 1;
+        QTest::newRow("tab past the last") << QList<int>{Qt::Key_Tab, Qt::Key_Tab} << 0;
+        QTest::newRow("tab, backtab twice")
+            << QList<int>{Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab} << 0;
+    }
+    // Tab and Backtab in a dialog whose form scrolls stay on its fields, and
+    // what is typed next goes into one.
+    void tabKeepsToTheFieldsOfAScrolledForm()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, field);
+        Host host;
+        QVERIFY(host.showActive());
+        auto* dialog = new MessageBox(QStringLiteral("form"), MessageBox::YesNo, 0);
+        auto* content = new QWidget;
+        QLineEdit* fields[2] = {new QLineEdit(content), new QLineEdit(content)};
+        fields[0]->setGeometry(0, 0, 200, 30);
+        fields[1]->setGeometry(0, 40, 200, 30);
+        content->resize(250, 400);
+        content->setFocusProxy(fields[0]);
+        dialog->setContentWidget(content);
+        host.show(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), fields[0], 5000);
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), fields[field]);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+        QVERIFY(fields[field]->text().endsWith(QStringLiteral("ab")));
     }
 
     void holderFollowsResize()
