@@ -251,8 +251,8 @@ QString serviceLine(RVModel* model, const RVPeerData* peer, const tl::TL_message
             .arg(sender.name, democracy->democracy.value ? HistoryTexts::tr("admins")
                                                          : HistoryTexts::tr("regular"));
     if (auto* title = action->asMessageActionConversationEditTitle()) {
-        const QString text =
-            QString::fromStdString(title->title.cdata(tl::core::TLstring::kTypeId)->value);
+        const QString text = withoutDirectionalFormatting(
+            QString::fromStdString(title->title.cdata(tl::core::TLstring::kTypeId)->value));
         return (inChannel ? HistoryTexts::tr("%0 changed channel name to \"%1\"")
                           : HistoryTexts::tr("%0 changed group name to \"%1\""))
             .arg(sender.name, text);

@@ -1,6 +1,7 @@
 #include "base/model/anonymoususer.h"
 
 #include "app/core/applog.h"
+#include "app/core/textutils.h"
 #include "base/model/tltext.h"
 #include "gui/theme/style.h"
 #include "tl/schema/anonymous/anonymous.h"
@@ -51,8 +52,9 @@ void RVAnonymousUser::update(const QSharedPointer<tl::anonymous::TLAnonymousUser
                              QStringLiteral("RVAnonymousUser::update() unknown type id"));
 }
 
-void RVAnonymousUser::setName(const QString& name)
+void RVAnonymousUser::setName(const QString& text)
 {
+    const QString name = withoutDirectionalFormatting(text);
     name_ = name;
     if (name.isEmpty()) {
         setAvatarText(QStringLiteral("?"));

@@ -57,9 +57,10 @@ void RVExternalUser::setEmail(const QString& email)
 
 void RVExternalUser::setName(const QString& name)
 {
-    if (name == name_)
+    const QString text = withoutDirectionalFormatting(name);
+    if (text == name_)
         return;
-    name_ = name;
+    name_ = text;
     updateName();
 }
 

@@ -447,9 +447,10 @@ bool RVConversationPeer::isParticipantAdmin(qint64 userId) const
 
 void RVConversationPeer::setTitle(const QString& title)
 {
-    if (title == title_)
+    const QString text = withoutDirectionalFormatting(title);
+    if (text == title_)
         return;
-    title_ = title;
+    title_ = text;
     updateName();
 }
 

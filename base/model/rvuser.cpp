@@ -138,17 +138,19 @@ void RVUser::onAliasChanged()
 
 void RVUser::setFirstName(const QString& name)
 {
-    if (name == firstName_)
+    const QString text = withoutDirectionalFormatting(name);
+    if (text == firstName_)
         return;
-    firstName_ = name;
+    firstName_ = text;
     updateName();
 }
 
 void RVUser::setLastName(const QString& name)
 {
-    if (name == lastName_)
+    const QString text = withoutDirectionalFormatting(name);
+    if (text == lastName_)
         return;
-    lastName_ = name;
+    lastName_ = text;
     updateName();
 }
 
@@ -199,8 +201,8 @@ void RVUser::setUserInfo(const RVUserInfo& info)
 {
     replaceExtendedInfo(new RVUserInfo(info));
     if (isSelf()) {
-        firstName_ = info.realFirstName();
-        lastName_ = info.realLastName();
+        firstName_ = withoutDirectionalFormatting(info.realFirstName());
+        lastName_ = withoutDirectionalFormatting(info.realLastName());
     }
 }
 

@@ -132,6 +132,7 @@ private slots:
     void outsideTextShownAsItStands_data();
     void outsideTextShownAsItStands();
     void rightToLeftNameFirst();
+    void directionControlsStayOutOfTheLine();
 
 private:
     RVModel* model() const { return context_->model(); }
@@ -498,6 +499,26 @@ void TestServiceTexts::rightToLeftNameFirst()
     QCOMPARE(crv::gui::markupToCommands(
                  serviceMessageText(model(), model()->findOrCreateChat(4), *back)),
              QStringLiteral("Ole Last added ") + name + QStringLiteral(" Last"));
+}
+
+// Overrides, embeddings and isolates in a name or a new title would reorder
+// the words after them: the line holds the names without them.
+void TestServiceTexts::directionControlsStayOutOfTheLine()
+{
+    model()->addUser(userRecord(kOdd, kOrganization, QStringLiteral("Tom\u202E\u2067")), true);
+    const auto added =
+        serviceMessage(kOdd, make<tl::TL_messageActionChatAddUsers>(members({kOle}), TLint(1))());
+    QVERIFY(added);
+    QCOMPARE(crv::gui::markupToCommands(
+                 serviceMessageText(model(), model()->findOrCreateChat(4), *added)),
+             QStringLiteral("Tom Last added Ole Last"));
+    const auto renamed =
+        serviceMessage(kIda, make<tl::TL_messageActionConversationEditTitle>(
+                                 TLstring(QStringLiteral("\u202Dnews\u202A\u202C")), TLint(1))());
+    QVERIFY(renamed);
+    QCOMPARE(crv::gui::markupToCommands(
+                 serviceMessageText(model(), model()->findOrCreateChat(4), *renamed)),
+             QStringLiteral("Ida Last changed group name to \"news\""));
 }
 
 QTEST_GUILESS_MAIN(TestServiceTexts)

@@ -207,6 +207,7 @@ private slots:
     void temporaryMembership();
     void avatarText_data();
     void avatarText();
+    void nameWithoutDirectionControls();
     void userRecords_data();
     void userRecords();
     void modelSide();
@@ -671,6 +672,18 @@ void TestAnonymousChats::avatarText()
     QCOMPARE(user->name(), name);
     QCOMPARE(user->avatarText(), text);
     QCOMPARE(user->avatarProvider()->avatarText(), text);
+}
+
+// A name cannot reverse the text shown after it.
+void TestAnonymousChats::nameWithoutDirectionControls()
+{
+    RVAnonymousUser* user =
+        model()->addAnonymousUser(userRecord(2, u"\u2068ann\u202E \u202Abo"_qs));
+    QCOMPARE(user->name(), QStringLiteral("ann bo"));
+    QCOMPARE(user->avatarText(), QStringLiteral("A"));
+    RVAnonymousUser* blank = model()->addAnonymousUser(userRecord(3, u"\u202E"_qs));
+    QCOMPARE(blank->name(), QString());
+    QCOMPARE(blank->avatarText(), QStringLiteral("?"));
 }
 
 void TestAnonymousChats::userRecords_data()

@@ -40,6 +40,7 @@ private slots:
     void namesAndInitials_data();
     void namesAndInitials();
     void sameNameKeepsInitials();
+    void nameWithoutDirectionControls();
     void statusLine();
     void protocolPeersCarryTheAddress();
     void unknownIdHasNoAddress();
@@ -128,6 +129,21 @@ void TestExternalUsers::sameNameKeepsInitials()
     user.setName(QStringLiteral("anna berg"));
     user.setEmail(QStringLiteral("zoe@example.test"));
     QCOMPARE(user.avatarText(), QStringLiteral("keep"));
+}
+
+// A name cannot reverse the text shown after it; an e-mail stands in for a
+// name of such controls alone.
+void TestExternalUsers::nameWithoutDirectionControls()
+{
+    RVExternalUser user(model(), 3, 1);
+    user.setEmail(QStringLiteral("zoe@example.test"));
+    user.setName(u"anna\u202E berg\u2067"_qs);
+    QCOMPARE(user.name(), QStringLiteral("anna berg"));
+    QCOMPARE(user.externalName(), QStringLiteral("anna berg"));
+    QCOMPARE(user.avatarText(), QStringLiteral("AB"));
+    user.setName(u"\u202D\u202B"_qs);
+    QCOMPARE(user.name(), QStringLiteral("zoe@example.test"));
+    QCOMPARE(user.avatarText(), QStringLiteral("Z"));
 }
 
 void TestExternalUsers::statusLine()

@@ -127,6 +127,7 @@ private slots:
     void initials_data();
     void initials();
     void sameTitleKeepsInitials();
+    void titleWithoutDirectionControls();
     void statusLine_data();
     void statusLine();
     void freshConversation();
@@ -291,6 +292,20 @@ void TestPeerBase::sameTitleKeepsInitials()
     TestConversation fresh(model(), 1, 2);
     fresh.setTitle(QString());
     QCOMPARE(fresh.avatarText(), QString());
+}
+
+// A title cannot reverse the text shown after it.
+void TestPeerBase::titleWithoutDirectionControls()
+{
+    TestConversation peer(model(), 1, 1);
+    peer.setTitle(u"\u202Eteam\u202A \u2066x\u2069\u202C\u202D"_qs);
+    QCOMPARE(peer.title(), QStringLiteral("team x"));
+    QCOMPARE(peer.name(), QStringLiteral("team x"));
+    QCOMPARE(peer.avatarText(), QStringLiteral("T"));
+    // Only controls added to the same title are no change.
+    peer.setAvatarText(QStringLiteral("keep"));
+    peer.setTitle(u"team x\u202E"_qs);
+    QCOMPARE(peer.avatarText(), QStringLiteral("keep"));
 }
 
 void TestPeerBase::statusLine_data()

@@ -226,6 +226,19 @@ void TestUsers::namesAndInitials_data()
         << u"\u05E9\u05C1ara"_qs << ""
         << ""
         << "" << false << u"\u05E9\u05C1ara"_qs << u"\u05E9\u05C1"_qs;
+    // Overrides, embeddings and isolates would reorder the text after the
+    // name wherever it is shown; they are left out of it.
+    QTest::newRow("overrides in both names") << u"Ben\u202E"_qs << u"Kaya\u202D"_qs << ""
+                                             << "" << false << "Ben Kaya"
+                                             << "BK";
+    QTest::newRow("isolate and embedding around the name")
+        << u"\u2067\u202BAnna\u202C\u2069"_qs << ""
+        << ""
+        << "" << false << "Anna"
+        << "A";
+    QTest::newRow("direction controls only") << u"\u202E"_qs << u"\u2066\u2068"_qs << ""
+                                             << "4915" << false << "4915"
+                                             << "--";
     QTest::newRow("bot without alias") << "Help"
                                        << "Desk"
                                        << ""
@@ -535,6 +548,10 @@ void TestUsers::extendedInfo()
     QCOMPARE(self.firstName(), QStringLiteral("Real"));
     QCOMPARE(self.lastName(), QStringLiteral("Name"));
     QCOMPARE(self.avatarText(), QStringLiteral("A"));
+    const RVUserInfo reversing(u"Re\u202Eal"_qs, u"\u2067Name"_qs, RVUserInfo::Female, QDate(),
+                               QString(), QString(), QString(), QString(), QString());
+    self.setUserInfo(reversing);
+    QCOMPARE(self.name(), QStringLiteral("Real Name"));
 
     // A bot's info replaces the profile; a reset leaves none.
     other.setBotInfo(botInfo(true));
