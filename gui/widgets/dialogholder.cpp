@@ -195,12 +195,18 @@ void DialogHolder::finish()
 
 void DialogHolder::accept()
 {
+    // The fading card still takes clicks and keys: a finished dialog acts
+    // no more, so that a second Return sends nothing twice.
+    if (finished_)
+        return;
     if (dialog_->canAccept() && dialog_->onAccept())
         finish();
 }
 
 void DialogHolder::cancel()
 {
+    if (finished_)
+        return;
     if (dialog_->onCancel() && !dialog_->testFlags(Dialog::NoCancel))
         finish();
 }

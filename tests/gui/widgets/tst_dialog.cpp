@@ -195,9 +195,13 @@ private slots:
         QTest::mouseClick(holder->acceptButton(), Qt::LeftButton);
         QTest::mouseClick(holder->acceptButton(), Qt::LeftButton);
         QTest::keyClick(dialog, Qt::Key_Return);
+        QTest::keyClick(dialog, Qt::Key_Escape);
         dialog->close();
         QCOMPARE(finished.count(), 1);
         QVERIFY(holder->isFinished());
+        // The fading dialog acts once: no second request, no cancel after it.
+        QCOMPARE(dialog->accepts, 1);
+        QCOMPARE(dialog->cancels, 0);
     }
 
     void closeEndsWithoutActions()
