@@ -237,7 +237,10 @@ bool JoinAnonymousChatDialog::canAccept()
 
 bool JoinAnonymousChatDialog::onAccept()
 {
-    if (!peer_ || !peer_->canJoin()) {
+    // Closed by a reset.
+    if (!peer_)
+        return true;
+    if (!peer_->canJoin()) {
         UiFacade::instance()->showError(tr("Unable to join this group"), QString());
         return false;
     }
@@ -277,6 +280,13 @@ int JoinAnonymousChatDialog::contentHeight()
 void JoinAnonymousChatDialog::layoutContent()
 {
     nameInput_->setGeometry(0, 0, width(), nameInput_->sizeHint().height());
+}
+
+void JoinAnonymousChatDialog::onContextReset()
+{
+    cancelAllRequests();
+    peer_ = nullptr;
+    close();
 }
 
 base::IOrganizationContext* JoinAnonymousChatDialog::organizationContext()

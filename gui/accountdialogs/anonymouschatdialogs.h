@@ -79,6 +79,8 @@ public:
     bool onCancel() override;
     int contentHeight() override;
     void layoutContent() override;
+    // The reset frees the group: the dialog goes, its join unanswered.
+    void onContextReset() override;
     base::IOrganizationContext* organizationContext() override;
 
     base::RVChatPeer* peer() const { return peer_; }

@@ -180,6 +180,13 @@ void ChatInviteLinkDialog::onPeerUpdated(base::RVPeerData* peer, int flags)
     showLink(peer_->inviteHash());
 }
 
+void ChatInviteLinkDialog::onContextReset()
+{
+    cancelAllRequests();
+    peer_ = nullptr;
+    close();
+}
+
 base::IOrganizationContext* ChatInviteLinkDialog::organizationContext()
 {
     return context();
@@ -214,7 +221,8 @@ bool ConversationPublicLinkDialog::onAccept()
     const int state = checker_.state();
     if (state != AliasChecker::Available && state != AliasChecker::Empty)
         return true;
-    if (base::Context* own = context())
+    base::Context* own = context();
+    if (own && peer_)
         own->apiWrapper()->updateConversationAlias(peer_, linkInput_->text());
     return true;
 }
@@ -232,6 +240,12 @@ void ConversationPublicLinkDialog::layoutContent()
 void ConversationPublicLinkDialog::paintContent(QPainter& painter)
 {
     paintLinkState(painter, linkInput_, checker_.state());
+}
+
+void ConversationPublicLinkDialog::onContextReset()
+{
+    peer_ = nullptr;
+    close();
 }
 
 void ConversationPublicLinkDialog::onCheckerStateChanged()

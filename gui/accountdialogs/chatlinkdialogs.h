@@ -33,6 +33,8 @@ public:
     int contentHeightForWidth(int width) override;
     void layoutContent() override;
     void onPeerUpdated(base::RVPeerData* peer, int flags) override;
+    // The reset frees the group: the dialog goes.
+    void onContextReset() override;
     base::IOrganizationContext* organizationContext() override;
 
     base::RVChatPeer* peer() const { return peer_; }
@@ -68,6 +70,8 @@ public:
     int contentHeight() override;
     void layoutContent() override;
     void paintContent(QPainter& painter) override;
+    // The reset frees the conversation: the dialog goes.
+    void onContextReset() override;
 
     LineInput* linkInput() const { return linkInput_; }
     const AliasChecker& checker() const { return checker_; }

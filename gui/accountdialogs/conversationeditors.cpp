@@ -70,6 +70,12 @@ void EditChannelDialog::layoutContent()
                                    width(), descriptionInput_->sizeHint().height());
 }
 
+void EditChannelDialog::onContextReset()
+{
+    channel_ = nullptr;
+    close();
+}
+
 EditConversationTitleDialog::EditConversationTitleDialog(base::RVPeerData* peer)
     : ContextDialog(tr("Converstation Title"), tr("Save"), tr("Cancel"),
                     gui::style.editTitleDialog),
@@ -110,6 +116,12 @@ int EditConversationTitleDialog::contentHeight()
 void EditConversationTitleDialog::layoutContent()
 {
     titleInput_->setGeometry(0, 0, width(), titleInput_->sizeHint().height());
+}
+
+void EditConversationTitleDialog::onContextReset()
+{
+    peer_ = nullptr;
+    close();
 }
 
 }  // namespace crv::gui

@@ -25,6 +25,8 @@ public:
     bool onAccept() override;
     int contentHeight() override;
     void layoutContent() override;
+    // The reset frees the channel: the dialog goes.
+    void onContextReset() override;
 
     LineInput* titleInput() const { return titleInput_; }
     LineInput* descriptionInput() const { return descriptionInput_; }
@@ -48,6 +50,8 @@ public:
     bool onAccept() override;
     int contentHeight() override;
     void layoutContent() override;
+    // The reset frees the conversation: the dialog goes.
+    void onContextReset() override;
 
     LineInput* titleInput() const { return titleInput_; }
 

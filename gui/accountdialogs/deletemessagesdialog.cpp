@@ -66,6 +66,9 @@ void DeleteMessagesDialog::prepare()
 
 bool DeleteMessagesDialog::onAccept()
 {
+    // Closed by a reset: the selection is gone.
+    if (!peer_)
+        return true;
     if (mayDeleteForEveryone_ && everyoneSwitch_->isChecked())
         emit deleteSelected();
     else
@@ -91,6 +94,12 @@ void DeleteMessagesDialog::layoutContent()
     everyoneSwitch_->move(questionLabel_->x(), y);
     noteLabel_->resize(noteLabel_->sizeHint());
     noteLabel_->move(questionLabel_->x(), y);
+}
+
+void DeleteMessagesDialog::onContextReset()
+{
+    peer_ = nullptr;
+    close();
 }
 
 }  // namespace crv::gui

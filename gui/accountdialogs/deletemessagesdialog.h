@@ -25,6 +25,9 @@ public:
     bool onAccept() override;
     int contentHeight() override;
     void layoutContent() override;
+    // The reset frees the conversation and the selection: the dialog goes
+    // without a signal.
+    void onContextReset() override;
 
     Label* questionLabel() const { return questionLabel_; }
     Checkbox* everyoneSwitch() const { return everyoneSwitch_; }

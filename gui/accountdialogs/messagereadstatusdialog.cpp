@@ -132,6 +132,15 @@ void MessageReadStatusDialog::onStatusFailed(const Error& error)
     setBusy(false);
 }
 
+void MessageReadStatusDialog::onContextReset()
+{
+    cancelAllRequests();
+    message_ = nullptr;
+    close();
+    // Past the closing snapshot no row may reach its freed user.
+    readers_->setEntries({});
+}
+
 void MessageReadStatusDialog::onRowClicked(QModelIndex index)
 {
     auto* reader = static_cast<base::RVUser*>(index.data(kUserRole).value<void*>());

@@ -37,6 +37,8 @@ public:
     int contentHeight() override;
     void layoutContent() override;
     base::IOrganizationContext* organizationContext() override;
+    // The reset frees the message and the readers' users: the dialog goes.
+    void onContextReset() override;
 
     ListView* listView() const { return listView_; }
     QSortFilterProxyModel* proxy() const { return proxy_; }

@@ -92,6 +92,12 @@ void EditUserInfoDialog::onPeerUpdated(base::RVPeerData* peer, int)
     content_->setUser(user_);
 }
 
+void EditUserInfoDialog::onContextReset()
+{
+    user_ = nullptr;
+    close();
+}
+
 EditUserInfoDialog::Content::Content(EditUserInfoDialog* dialog, base::RVUser* user)
     : RVWidget(dialog), dialog_(dialog)
 {

@@ -38,6 +38,8 @@ public:
     int contentHeight() override;
     void layoutContent() override;
     void onPeerUpdated(base::RVPeerData* peer, int flags) override;
+    // The reset frees the own user: the dialog goes.
+    void onContextReset() override;
 
     Content* content() const { return content_; }
 

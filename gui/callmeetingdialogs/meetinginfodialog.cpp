@@ -210,6 +210,13 @@ void MeetingInfoDialog::onScheduledMeetingUpdated(base::ScheduledEvent* event)
         close();
 }
 
+void MeetingInfoDialog::onContextReset()
+{
+    cancelAllRequests();
+    meeting_ = nullptr;
+    close();
+}
+
 void MeetingInfoDialog::revokeLink()
 {
     if (!meeting_)

@@ -36,6 +36,8 @@ public:
     void layoutContent() override;
 
     void onScheduledMeetingUpdated(base::ScheduledEvent* event) override;
+    // The reset frees the meeting: the dialog goes.
+    void onContextReset() override;
 
     // Asks the server for a new invitation token.
     void revokeLink();

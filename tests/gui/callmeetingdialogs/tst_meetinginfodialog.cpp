@@ -203,6 +203,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isEnabled(), kWait);
     }
 
+    // A context reset (as after missed updates) frees the meeting: the
+    // dialog goes, and neither a repaint nor its buttons reach the meeting.
+    void contextResetCloses()
+    {
+        QPointer<MeetingInfoDialog> dialog(
+            open(true, QStringLiteral("Gone"), QStringLiteral("tk-gone")));
+        QVERIFY(dialog);
+        rig_.context()->reset();
+        meeting_ = nullptr;
+        rig_.context()->initialize();
+        rig_.context()->start();
+        if (dialog) {
+            dialog->repaint();
+            click(dialog->mailButton());
+        }
+        if (crv::gui::DialogHolder* holder = rig_.currentHolder())
+            QTest::keyClick(holder, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWait);
+    }
+
 private:
     // A meeting of the model, then its details through the facade.
     MeetingInfoDialog* open(bool own, const QString& title, const QString& token)
