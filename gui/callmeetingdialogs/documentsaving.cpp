@@ -3,6 +3,7 @@
 #include "app/core/appservices.h"
 #include "base/context/context.h"
 #include "base/model/documentmedia.h"
+#include "base/model/rvmodel.h"
 
 #include <QApplication>
 #include <QMimeDatabase>
@@ -22,12 +23,17 @@ void saveDocumentAs(base::RVDocumentMedia* document, const QString& suggestedNam
     base::Context* context = document ? document->context() : nullptr;
     if (!context)
         return;
+    // The dialog runs its own event loop, in which a reset may free the
+    // document: it is looked up again by id once a path is chosen.
     const QPointer<base::Context> owner(context);
-    AppServices::instance()->selectSaveFileName(suggestedName, fileFilterFor(suggestedName),
-                                                [owner, document](const QString& path) {
-                                                    if (owner)
-                                                        owner->saveDocument(document, path);
-                                                });
+    const qint64 id = document->id();
+    AppServices::instance()->selectSaveFileName(
+        suggestedName, fileFilterFor(suggestedName), [owner, id](const QString& path) {
+            base::RVModel* model = owner ? owner->model() : nullptr;
+            if (auto* found =
+                    model ? dynamic_cast<base::RVDocumentMedia*>(model->document(id)) : nullptr)
+                owner->saveDocument(found, path);
+        });
 }
 
 }  // namespace crv::gui

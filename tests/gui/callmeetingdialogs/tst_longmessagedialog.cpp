@@ -6,6 +6,7 @@
 #include "base/model/documentmedia.h"
 #include "config/datacache.h"
 #include "config/globalconfig.h"
+#include "gui/callmeetingdialogs/documentsaving.h"
 #include "gui/callmeetingdialogs/longmessagedialog.h"
 #include "gui/widgets/contextmenu.h"
 #include "gui/widgets/label.h"
@@ -16,10 +17,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <memory>
 
@@ -56,6 +61,7 @@ private slots:
     void downloadThenMenuCopiesTheText();
     void failedDownload();
     void saveAsSuggestsADocumentName();
+    void saveAsAfterResetSavesNothing();
 
 private:
     RVDocumentMedia* document(const QByteArray& bytes, bool cached);
@@ -244,6 +250,41 @@ void TestLongMessageDialog::saveAsSuggestsADocumentName()
     QFile cached(dir_.filePath(cachedName));
     QVERIFY(cached.open(QIODevice::ReadOnly));
     QCOMPARE(cached.readAll(), bytes);
+}
+
+// The model is reset while the save dialog is open (a sign-out from
+// elsewhere): the path chosen afterwards finds no document and saves nothing.
+void TestLongMessageDialog::saveAsAfterResetSavesNothing()
+{
+    RVDocumentMedia* media = document("dropped text", true);
+    QVERIFY(media);
+    bool answered = false;
+    auto* timer = new QTimer(this);
+    timer->setInterval(20);
+    connect(timer, &QTimer::timeout, this, [this, timer, &answered] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        rig_.context->reset();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!edit) {
+            dialog->reject();
+            return;
+        }
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setDirectory(dir_.path());
+        edit->setText(QStringLiteral("after-reset.txt"));
+        static_cast<QDialog*>(dialog)->accept();
+        answered = true;
+    });
+    timer->start();
+    crv::gui::saveDocumentAs(media, QStringLiteral("document.txt"));
+    QVERIFY(answered);
+    // A copy would run on the pool.
+    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("after-reset.txt"))));
 }
 
 BRIVOLA_GUI_TEST_MAIN(TestLongMessageDialog)
