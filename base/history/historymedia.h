@@ -402,7 +402,8 @@ private:
     gui::RichText text_;
 };
 
-// A shared contact: avatar, name and phone number or e-mail.
+// A shared contact: avatar, name and phone number or e-mail. The names lose
+// their direction overrides, embeddings and isolates.
 class HistoryContact final : public HistoryMedia {
 public:
     HistoryContact(qint64 userId, const QString& firstName, const QString& lastName,

@@ -1,5 +1,6 @@
 // The long-message, location, contact and link-preview items of a message.
 
+#include "app/core/textutils.h"
 #include "base/history/history.h"
 #include "base/history/historyitemservices.h"
 #include "base/history/historymedia.h"
@@ -182,8 +183,8 @@ HistoryContact::HistoryContact(qint64 userId, const QString& firstName, const QS
                                const QString& phoneNumber, const QString& email)
     : HistoryMedia(static_cast<RVMediaData*>(nullptr)),
       userId_(userId),
-      firstName_(firstName),
-      lastName_(lastName),
+      firstName_(withoutDirectionalFormatting(firstName)),
+      lastName_(withoutDirectionalFormatting(lastName)),
       phoneNumber_(phoneNumber),
       email_(email)
 {

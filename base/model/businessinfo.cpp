@@ -1,5 +1,6 @@
 #include "base/model/businessinfo.h"
 
+#include "app/core/textutils.h"
 #include "base/model/tltext.h"
 #include "tl/schema/business/profile.h"
 
@@ -13,7 +14,7 @@ RVBusinessProfilePrivacy::RVBusinessProfilePrivacy(
 }
 
 RVBusinessInfo::RVBusinessInfo(const tl::business::TL_businessInfo& info)
-    : name_(fromTLstring(info.name)),
+    : name_(withoutDirectionalFormatting(fromTLstring(info.name))),
       description_(fromTLstring(info.description)),
       address_(fromTLstring(info.address)),
       contactInfo_(fromTLstring(info.contactInfo)),
@@ -65,6 +66,11 @@ void RVBusinessCategoryList::clear()
 {
     list_.clear();
     index_.clear();
+}
+
+void RVBusinessCard::setName(const QString& name)
+{
+    name_ = withoutDirectionalFormatting(name);
 }
 
 }  // namespace crv::base

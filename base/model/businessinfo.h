@@ -45,7 +45,8 @@ private:
     bool scheduledCallsEnabled_ = false;
 };
 
-// A business's information as shown and as its owner edits it.
+// A business's information as shown and as its owner edits it. A name read
+// from the protocol loses its direction overrides, embeddings and isolates.
 class RVBusinessInfo {
 public:
     RVBusinessInfo() = default;
@@ -123,7 +124,8 @@ public:
     RVPhotoMedia* photo() const { return photo_; }
     void setPhoto(RVPhotoMedia* photo) { photo_ = photo; }
     const QString& name() const { return name_; }
-    void setName(const QString& name) { name_ = name; }
+    // Without direction overrides, embeddings and isolates.
+    void setName(const QString& name);
     qint64 categoryId() const { return categoryId_; }
     void setCategoryId(qint64 id) { categoryId_ = id; }
     const QString& address() const { return address_; }

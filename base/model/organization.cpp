@@ -1,6 +1,7 @@
 #include "base/model/organization.h"
 
 #include "app/core/organizationcontext.h"
+#include "app/core/textutils.h"
 #include "app/platform/environment.h"
 #include "base/account/account.h"
 #include "base/appmanager/meetinginvitationinfo.h"
@@ -57,7 +58,7 @@ RVOrganization::RVOrganization(
     const QSharedPointer<tl::TLPhoto>& photo, qint32 registrationState)
     : account_(account),
       id_(id),
-      name_(name),
+      name_(withoutDirectionalFormatting(name)),
       description_(description),
       email_(email),
       alias_(alias),
@@ -73,6 +74,11 @@ RVOrganization::RVOrganization(
 }
 
 RVOrganization::~RVOrganization() = default;
+
+void RVOrganization::setName(const QString& name)
+{
+    name_ = withoutDirectionalFormatting(name);
+}
 
 void RVOrganization::setPhoto(const QSharedPointer<tl::TLPhoto>& photo)
 {

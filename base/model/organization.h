@@ -133,7 +133,8 @@ public:
     qint32 registrationType() const { return registrationType_; }
     bool isSearchable() const { return searchable_; }
 
-    void setName(const QString& name) { name_ = name; }
+    // Without direction overrides, embeddings and isolates.
+    void setName(const QString& name);
     void setDescription(const QString& description) { description_ = description; }
     void setEmail(const QString& email) { email_ = email; }
     void setAlias(const QString& alias) { alias_ = alias; }

@@ -1,5 +1,6 @@
 #include "base/model/scheduledevent.h"
 
+#include "app/core/textutils.h"
 #include "base/context/context.h"
 #include "base/model/peerdata.h"
 #include "base/model/tltext.h"
@@ -26,7 +27,10 @@ RVPeerData* findPeerOf(const RVModel* model, const QSharedPointer<tl::TLPeer>& p
 }  // namespace
 
 ScheduledEvent::ScheduledEvent(RVModel* model, const QString& title, qint64 startAt, bool request)
-    : RVModelObject(model), title_(title), startAt_(startAt), request_(request)
+    : RVModelObject(model),
+      title_(withoutDirectionalFormatting(title)),
+      startAt_(startAt),
+      request_(request)
 {
 }
 
@@ -73,7 +77,7 @@ RecentCall::RecentCall(RVModel* model, const tl::calls::recent::TL_recentCall& c
     : RVModelObject(model),
       callId_(qint64(call.callId.value)),
       peer_(findPeerOf(model, call.peer)),
-      title_(fromTLstring(call.title)),
+      title_(withoutDirectionalFormatting(fromTLstring(call.title))),
       isOutgoing_(call.isOutgoing.value),
       createdAt_(secondsOf(call.createdAt)),
       duration_(call.duration.value),

@@ -22,8 +22,9 @@ namespace meetings {
 class ScheduledMeeting;
 }
 
-// Something planned for a start time: a title, the start and two lifecycle
-// flags. Owned by the model; GUI thread only.
+// Something planned for a start time: a title (without direction overrides,
+// embeddings and isolates), the start and two lifecycle flags. Owned by the
+// model; GUI thread only.
 class ScheduledEvent : public RVModelObject {
 public:
     enum Type : int { Meeting = 0, Call = 1 };
@@ -89,7 +90,8 @@ public:
     qint64 callId() const { return callId_; }
     // Null when the peer was unknown at creation.
     RVPeerData* peer() const { return peer_; }
-    // "---" for an untitled call.
+    // "---" for an untitled call; no direction overrides, embeddings or
+    // isolates.
     QString title() const;
     bool isOutgoing() const { return isOutgoing_; }
     qint64 createdAt() const { return createdAt_; }

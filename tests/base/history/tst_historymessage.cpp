@@ -960,6 +960,14 @@ void TestHistoryMessage::placeTexts()
     const HistoryContact mail(5, "Ann", "Bee", QString(), "ann@example.org");
     QCOMPARE(mail.detailText(), QStringLiteral("ann@example.org"));
     QCOMPARE(mail.typeText(), QStringLiteral("Ann Bee"));
+
+    // A first name cannot reverse the last name or the words beside the card.
+    const HistoryContact odd(5, QStringLiteral("\u202EAnn\u2066"),
+                             QStringLiteral("Bee\u202B\u2069"), "+46 1", "");
+    QCOMPARE(odd.firstName(), QStringLiteral("Ann"));
+    QCOMPARE(odd.lastName(), QStringLiteral("Bee"));
+    QCOMPARE(odd.typeText(), QStringLiteral("Ann Bee"));
+    QCOMPARE(odd.nameText().text, QStringLiteral("Ann Bee"));
 }
 
 void TestHistoryMessage::serviceItem()

@@ -160,6 +160,7 @@ private slots:
     void infoEquality();
     void categoryList();
     void card();
+    void namesWithoutDirectionControls();
     void extendedProfileNotifications();
     void extendedAvailabilityNeedsAProfile();
     void subscribersAndOwnerLifetime();
@@ -333,6 +334,18 @@ void TestBusinessProfile::card()
     QCOMPARE(card.availability().type(), 3);
     card.setPhoto(context_.model()->addPhoto(photoOf(505)));
     QCOMPARE(card.photo()->id(), qint64(505));
+}
+
+// Business names stand beside other words ("Photos by %1"): they cannot
+// reverse them.
+void TestBusinessProfile::namesWithoutDirectionControls()
+{
+    const RVBusinessInfo info(*infoOf(QStringLiteral("\u202EClin\u2067ic\u2069\u202C"), {}));
+    QCOMPARE(info.name(), QStringLiteral("Clinic"));
+    QCOMPARE(info.description(), QStringLiteral("desc"));
+    RVBusinessCard card(rig::token<crv::base::RVPeerData>(3));
+    card.setName(QStringLiteral("\u202BBakery\u2066 \u200Fnorth\u202A"));
+    QCOMPARE(card.name(), QStringLiteral("Bakery \u200Fnorth"));
 }
 
 void TestBusinessProfile::extendedProfileNotifications()

@@ -128,6 +128,7 @@ private slots:
 
     void fieldsAndCategories();
     void emptySubcategory();
+    void nameWithoutDirectionControls();
     void photoForSize_data();
     void photoForSize();
     void noSquareSizes();
@@ -192,6 +193,17 @@ void TestOrganization::emptySubcategory()
     QVERIFY(empty.isEmpty());
     QCOMPARE(empty.kind(), 1);
     QVERIFY(RVOrgSubcategory().isEmpty());
+}
+
+// The name stands beside other words ("... just joined %1"): it cannot
+// reverse them.
+void TestOrganization::nameWithoutDirectionControls()
+{
+    const auto record =
+        organization(5, {}, nullptr, QStringLiteral("\u202EAc\u2067me\u2069\u202C\u202A"));
+    QCOMPARE(record->name(), QStringLiteral("Acme"));
+    record->setName(QStringLiteral("\u202Dne\u2066w\u2068 \u200Fname\u202B"));
+    QCOMPARE(record->name(), QStringLiteral("new \u200Fname"));
 }
 
 void TestOrganization::photoForSize_data()

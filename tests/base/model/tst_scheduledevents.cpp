@@ -123,6 +123,7 @@ private slots:
     void invitationStatusFromTL_data();
     void invitationStatusFromTL();
     void recentCalls();
+    void titlesWithoutDirectionControls();
 
     void vEventText();
     void calendarFrame();
@@ -358,6 +359,32 @@ void TestScheduledEvents::recentCalls()
     QCOMPARE(titled.createdAt(), qint64(1600000000));
     QCOMPARE(titled.duration(), 65);
     QVERIFY(titled.isStarted());
+}
+
+// Titles stand inside other words ("Delete \"%0\"?"): they cannot reverse them.
+void TestScheduledEvents::titlesWithoutDirectionControls()
+{
+    rig::TestContext context(kOrganization);
+    ScheduledMeeting meeting(
+        context.model(), *meetingRecord(31, QStringLiteral("\u202Eweekly\u2066 sync\u2069\u202C")),
+        false);
+    QCOMPARE(meeting.copyTitle(), QStringLiteral("weekly sync"));
+    QCOMPARE(meeting.avatarText(), QStringLiteral("W"));
+    ScheduledMeeting onlyControls(context.model(),
+                                  *meetingRecord(32, QStringLiteral("\u202B\u2067")), false);
+    QCOMPARE(onlyControls.copyTitle(), QString());
+    QCOMPARE(onlyControls.avatarText(), QStringLiteral("?"));
+
+    const auto record = [](const char* title) {
+        const QSharedPointer<tl::calls::recent::TLRecentCall> read =
+            decoded<tl::calls::recent::TLRecentCall>(tl::calls::recent::TL_recentCall(
+                TLlong(12), chatPeer(3), QSharedPointer<tl::calls::TL_callTypeRegular>::create(),
+                TLstring(title), TLBool(true), at(1600000000), TLint(65), TLBool(true)));
+        return read.dynamicCast<tl::calls::recent::TL_recentCall>();
+    };
+    QCOMPARE(RecentCall(context.model(), *record("\u202DStand\u202Aup\u202C")).title(),
+             QStringLiteral("Standup"));
+    QCOMPARE(RecentCall(context.model(), *record("\u2068\u2069")).title(), QStringLiteral("---"));
 }
 
 void TestScheduledEvents::vEventText()
