@@ -7,9 +7,11 @@
 #include "gui/widgets/lineinput.h"
 #include "gui/widgets/timeinputstyle.h"
 
+#include <QApplication>
 #include <QCommonStyle>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -263,6 +265,7 @@ DateTimeInput::DateTimeInput(QWidget* parent, const QString& caption, const Font
     datePicker_ = new DatePicker(320, 0);
     connect(this, &DateTimeInput::focusIn, this, &DateTimeInput::openPicker, Qt::QueuedConnection);
     lineEdit()->installEventFilter(this);
+    datePicker_->installEventFilter(this);
     connect(datePicker_, &DatePicker::daySelected, this, &DateTimeInput::onDaySelected);
     connect(this, &QDateTimeEdit::dateChanged, this, [this](const QDate& date) {
         if (datePicker_ && datePicker_->isVisible())
@@ -371,6 +374,22 @@ void DateTimeInput::openPicker()
     // field's date and month, whatever changed the field meanwhile.
     datePicker_->setDate(date());
     datePicker_->popupAt(global);
+    // The picker is a window of its own that the keyboard need not reach:
+    // a press anywhere else closes it, as leaving its calendar does.
+    qApp->installEventFilter(this);
+}
+
+void DateTimeInput::closePicker()
+{
+    if (!isPickerShown())
+        return;
+    datePicker_->hideAnimated(120);
+    if (!hasFocus()) {
+        const int v = focusLine_.value();
+        const int w = std::max(1, width());
+        focusLine_.start(v, 0, std::lround(double(v) * 180.0 / w));
+    }
+    update();
 }
 
 void DateTimeInput::onDaySelected(const QDate& date)
@@ -382,6 +401,14 @@ void DateTimeInput::onDaySelected(const QDate& date)
 
 bool DateTimeInput::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == datePicker_ && event->type() == QEvent::Hide) {
+        qApp->removeEventFilter(this);
+    } else if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+               isPickerShown()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() != datePicker_ && widget != this && !isAncestorOf(widget))
+            closePicker();
+    }
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease) {
         // A click selects a whole section, the first one when it gave the
         // focus, so that typed digits replace it instead of being refused at
@@ -410,12 +437,27 @@ void DateTimeInput::focusOutEvent(QFocusEvent* event)
 {
     selectOnRelease_ = false;
     QAbstractSpinBox::focusOutEvent(event);
+    // The focus went to another field of the same window, not to the picker.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        closePicker();
     if (!isPickerShown()) {
         const int v = focusLine_.value();
         const int w = std::max(1, width());
         focusLine_.start(v, 0, std::lround(double(v) * 180.0 / w));
     }
     emit focusOut();
+}
+
+void DateTimeInput::keyPressEvent(QKeyEvent* event)
+{
+    // Escape over an open picker closes only the picker, not the dialog
+    // around the field.
+    if (event->key() == Qt::Key_Escape && isPickerShown()) {
+        closePicker();
+        event->accept();
+        return;
+    }
+    QDateTimeEdit::keyPressEvent(event);
 }
 
 void DateTimeInput::hideEvent(QHideEvent*)

@@ -109,10 +109,13 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void openPicker();
+    // Fades the open picker out; the focus stays where it is.
+    void closePicker();
     void onDaySelected(const QDate& date);
 
     QString caption_;

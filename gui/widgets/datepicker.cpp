@@ -6,6 +6,7 @@
 #include "gui/widgets/popuplist.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -23,7 +24,12 @@ DatePicker::DatePicker(int width, int height)
     build();
 }
 
-DatePicker::~DatePicker() = default;
+DatePicker::~DatePicker()
+{
+    // The calendar loses the focus while the bases go; the picker is no
+    // longer there to fade out.
+    disconnect(calendar_, nullptr, this, nullptr);
+}
 
 void DatePicker::build()
 {
@@ -99,6 +105,18 @@ void DatePicker::paintEvent(QPaintEvent* event)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRect(s, s, width() - 2 * s, height() - 2 * s), r, r);
+}
+
+void DatePicker::keyPressEvent(QKeyEvent* event)
+{
+    // With the keyboard in the calendar, Escape closes the picker alone.
+    if (event->key() == Qt::Key_Escape) {
+        if (isVisible() && animationState() != Hiding)
+            hideAnimated(120);
+        event->accept();
+        return;
+    }
+    RVAnimatedWidget::keyPressEvent(event);
 }
 
 void DatePicker::animationFinished(int state)

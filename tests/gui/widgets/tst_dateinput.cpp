@@ -10,7 +10,9 @@
 #include "gui/widgets/iconbutton.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <memory>
@@ -34,6 +36,19 @@ struct Host {
     {
         window->resize(400, 200);
         other->setGeometry(10, 150, 100, 30);
+    }
+};
+
+// Counts the Escape presses that reach a widget, also those passed on by
+// its children.
+struct EscapeCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            ++count;
+        return false;
     }
 };
 
@@ -273,6 +288,54 @@ private slots:
         QCOMPARE(picker->calendar()->selectedDate(), second);
         QCOMPARE(picker->calendar()->monthShown(), second.month());
         QCOMPARE(picker->calendar()->yearShown(), second.year());
+    }
+
+    // With the keyboard in the calendar, Escape closes the picker alone; the
+    // window around the field (a dialog) does not see it.
+    void escapeInTheCalendarClosesOnlyThePicker()
+    {
+        guitest::FakeAnimationClock clock;
+        Host host;
+        EscapeCounter escapes;
+        host.window->installEventFilter(&escapes);
+        auto* input =
+            new DateTimeInput(host.window.get(), QStringLiteral("Date"), st().fontRegular14,
+                              st().fontRegular13, DateTimeInput::Caption);
+        input->setDate(QDate(2026, 3, 18));
+        input->setGeometry(30, 20, 200, input->sizeHint().height());
+        QVERIFY(guitest::showAndExpose(host.window.get()));
+        input->setFocus(Qt::OtherFocusReason);
+        auto* picker = input->datePicker();
+        QTRY_VERIFY(picker->isVisible());
+        clock.advance(200);
+        QTRY_VERIFY(picker->isAnimationStopped());
+
+        QTest::keyClick(picker->calendar(), Qt::Key_Escape);
+        QCOMPARE(escapes.count, 0);
+        QCOMPARE(picker->animationState(), int(crv::gui::RVAnimatedWidget::Hiding));
+        QCOMPARE(input->date(), QDate(2026, 3, 18));
+        clock.advance(200);
+        QTRY_VERIFY(!picker->isVisible());
+    }
+
+    // The field goes (its dialog closed) while the picker is open and its
+    // calendar has the keyboard.
+    void destroyedWithThePickerOpen()
+    {
+        guitest::FakeAnimationClock clock;
+        Host host;
+        auto* input =
+            new DateTimeInput(host.window.get(), QStringLiteral("Date"), st().fontRegular14,
+                              st().fontRegular13, DateTimeInput::Caption);
+        input->setGeometry(30, 20, 200, input->sizeHint().height());
+        QVERIFY(guitest::showAndExpose(host.window.get()));
+        input->setFocus(Qt::OtherFocusReason);
+        QPointer<crv::gui::DatePicker> picker = input->datePicker();
+        QTRY_VERIFY(picker->isVisible());
+        clock.advance(200);
+        QTRY_VERIFY(picker->isAnimationStopped());
+        delete input;
+        QTRY_VERIFY(picker.isNull());
     }
 
     void errorText()

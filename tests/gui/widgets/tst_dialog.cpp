@@ -7,6 +7,8 @@
 #include "tests/gui/support/hostiletexts.h"
 
 #include "gui/theme/style.h"
+#include "gui/widgets/dateinput.h"
+#include "gui/widgets/datepicker.h"
 #include "gui/widgets/dialog.h"
 #include "gui/widgets/dialogholder.h"
 #include "gui/widgets/flatbutton.h"
@@ -14,6 +16,8 @@
 #include "gui/widgets/label.h"
 #include "gui/widgets/scrollarea.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -422,6 +426,68 @@ private slots:
         QTRY_VERIFY(area.isNull());
         QCOMPARE(dialog->scrollPosition(), 0);
         Q_UNUSED(holder);
+    }
+
+    // A date field's picker over the dialog: Escape, a press elsewhere in the
+    // card or the focus going to another field closes the picker alone; the
+    // dialog and what was typed stay, and the next Escape cancels it.
+    void datePickerInsideTheDialog_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("escape") << QStringLiteral("escape");
+        QTest::newRow("press in the card") << QStringLiteral("press");
+        QTest::newRow("press on another field") << QStringLiteral("field");
+        QTest::newRow("tab to another field") << QStringLiteral("tab");
+    }
+
+    void datePickerInsideTheDialog()
+    {
+        QFETCH(QString, how);
+        Overlay overlay;
+        QVERIFY(overlay.showActive());
+        auto* dialog = new TestDialog(QStringLiteral("Schedule"));
+        dialog->wanted = QSize(300, 200);
+        auto* topic = new QLineEdit(dialog);
+        topic->setGeometry(0, 0, 200, 30);
+        auto* date =
+            new crv::gui::DateTimeInput(dialog, QStringLiteral("Start date"), st().fontRegular14,
+                                        st().fontRegular11, crv::gui::DateTimeInput::Caption);
+        date->setGeometry(0, 60, 200, date->sizeHint().height());
+        DialogHolder* holder = overlay.present(dialog);
+        QSignalSpy finished(holder, &DialogHolder::finished);
+        topic->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(topic->hasFocus());
+        QTest::keyClicks(topic, QStringLiteral("Review"));
+
+        QTest::mouseClick(date, Qt::LeftButton, {}, date->rect().center());
+        QTRY_VERIFY(date->hasFocus());
+        auto* picker = date->datePicker();
+        QTRY_VERIFY(picker->isVisible());
+        overlay.clock.advance(200);
+        QTRY_VERIFY(picker->isAnimationStopped());
+        // The keyboard stays in the field's window.
+        QVERIFY(date->hasFocus());
+        QVERIFY(date->isPickerShown());
+
+        if (how == u"escape")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == u"press")
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(280, 180));
+        else if (how == u"field")
+            QTest::mouseClick(topic, Qt::LeftButton, {}, topic->rect().center());
+        else
+            topic->setFocus(Qt::TabFocusReason);
+        QVERIFY(!date->isPickerShown());
+        overlay.clock.advance(200);
+        QTRY_VERIFY(!picker->isVisible());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(dialog->cancels, 0);
+        QCOMPARE(topic->text(), QStringLiteral("Review"));
+        QCOMPARE(date->hasFocus(), how == u"escape" || how == u"press");
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(dialog->cancels, 1);
+        QCOMPARE(finished.count(), 1);
     }
 
     void busy()
