@@ -1,5 +1,6 @@
 #include "filetasks/screenshothelper.h"
 
+#include "app/core/appservices.h"
 #include "app/core/uifacade.h"
 #include "app/platform/system.h"
 #include "filetasks/filetaskowner.h"
@@ -56,7 +57,9 @@ QList<QWidget*> ScreenshotHelper::editWindows() const
 void ScreenshotHelper::start(int screen)
 {
     FileTaskOwner* context = FileTaskOwner::current();
-    if (context && !context->currentPeer().isEmpty()) {
+    // Behind the passcode lock no editor shows the screens or sends to the
+    // conversation.
+    if (context && !context->currentPeer().isEmpty() && !AppServices::instance()->isLocked()) {
         if (screen == -1) {
             for (int i = 0; i < QGuiApplication::screens().size(); ++i)
                 openEditWindow(i);

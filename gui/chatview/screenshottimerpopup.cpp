@@ -1,5 +1,6 @@
 #include "gui/chatview/screenshottimerpopup.h"
 
+#include "app/core/appservices.h"
 #include "filetasks/screenshothelper.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -114,6 +115,11 @@ void ScreenshotTimerPopup::hideEvent(QHideEvent* event)
 
 void ScreenshotTimerPopup::onTimerTick()
 {
+    // Locked meanwhile: the countdown ends without a capture.
+    if (AppServices::instance()->isLocked()) {
+        hide();
+        return;
+    }
     --secondsLeft_;
     updateLabel();
     if (secondsLeft_ <= 0)

@@ -12,6 +12,7 @@ class Label;
 // The countdown before a screenshot: hides the main window, counts down
 // from 10 seconds (5 more per "+") and then grabs every screen into the
 // screenshot editors. "Cancel" only hides it; the main window stays hidden.
+// The passcode lock ends the countdown at its next tick.
 class ScreenshotTimerPopup : public RVFloatingWindow {
     Q_OBJECT
 

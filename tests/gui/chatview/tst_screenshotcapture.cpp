@@ -3,6 +3,7 @@
 // the capture helper and the real facade, and the accepted picture queued
 // as the conversation's screenshot.
 
+#include "app/rvapp.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
 #include "gui/chatview/attachmentsmenu.h"
@@ -117,6 +118,7 @@ private slots:
     void escapeStepsBack();
     void toolsOpenOnTheEditorsScreen();
     void withoutConversationNothingOpens();
+    void lockEndsTheCountdown();
 
 private:
     // Each screen under a window of its own colour, so each grab shows
@@ -428,6 +430,32 @@ void TestScreenshotCapture::withoutConversationNothingOpens()
     popup->capture();
     QVERIFY(editors().isEmpty());
     rig_.context()->setCurrentPeer(open, false);
+}
+
+// Locked during the countdown: its next tick ends it, and a grab that was
+// already due opens no editor over the lock screen.
+void TestScreenshotCapture::lockEndsTheCountdown()
+{
+    ScreenshotTimerPopup::timing().tickMs = 3600000;
+    ScreenshotTimerPopup* popup = openPopup();
+    QVERIFY(popup);
+    QVERIFY(popup->countdown().isActive());
+    crv::rvApp()->setPasscode(QStringLiteral("1357"));
+    crv::rvApp()->lock();
+    QVERIFY(crv::rvApp()->isLocked());
+    popup->onTimerTick();
+    QVERIFY(!popup->isVisible());
+    QVERIFY(!popup->countdown().isActive());
+    QCOMPARE(popup->secondsLeft(), 10);
+    popup->capture();
+    QVERIFY(editors().isEmpty());
+    QVERIFY(crv::rvApp()->unlock(QStringLiteral("1357")));
+    crv::rvApp()->removePasscode();
+    QVERIFY(!crv::rvApp()->isLocked());
+    rig_.facade()->showScreen(crv::gui::MainWindow::ScreenMain);
+    // Unlocked, the same grab opens the editors again.
+    popup->capture();
+    QCOMPARE(editors().size(), 2);
 }
 
 int main(int argc, char** argv)
