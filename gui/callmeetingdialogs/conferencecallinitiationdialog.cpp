@@ -1,6 +1,8 @@
 #include "gui/callmeetingdialogs/conferencecallinitiationdialog.h"
 
+#include "base/context/context.h"
 #include "base/model/peerdata.h"
+#include "base/model/rvmodel.h"
 #include "calls/callsmanager.h"
 #include "gui/callscreens/conferencecallparamswidget.h"
 #include "gui/theme/style.h"
@@ -10,22 +12,30 @@ namespace crv::gui {
 ConferenceCallInitiationDialog::ConferenceCallInitiationDialog(base::RVPeerData* peer)
     : Dialog(tr("Call initiation"), QStringLiteral("dlg_conferencecallinit"), tr("Start"),
              tr("Cancel"), DialogMetrics(gui::style.scale, 300, 0, 30, 30)),
-      peer_(peer)
+      context_(peer ? peer->context() : nullptr),
+      peerId_(peer ? peer->peerId() : PeerId())
 {
     paramsWidget_ = new ConferenceCallParamsWidget(this, true, true, false);
 }
 
 ConferenceCallInitiationDialog::~ConferenceCallInitiationDialog() = default;
 
+base::RVPeerData* ConferenceCallInitiationDialog::peer() const
+{
+    base::RVModel* model = context_ ? context_->model() : nullptr;
+    return model && !peerId_.isEmpty() ? model->findPeer(peerId_.type, peerId_.id) : nullptr;
+}
+
 void ConferenceCallInitiationDialog::prepare()
 {
-    paramsWidget_->setOptionsVisible(peer_ && peer_->conferenceOptionsAvailable());
+    base::RVPeerData* target = peer();
+    paramsWidget_->setOptionsVisible(target && target->conferenceOptionsAvailable());
 }
 
 bool ConferenceCallInitiationDialog::onAccept()
 {
-    if (peer_)
-        calls::CallsManager::instance()->startConferenceCall(peer_, paramsWidget_->params());
+    if (base::RVPeerData* target = peer())
+        calls::CallsManager::instance()->startConferenceCall(target, paramsWidget_->params());
     return true;
 }
 

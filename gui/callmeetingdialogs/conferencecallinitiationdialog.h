@@ -1,11 +1,15 @@
 #pragma once
 
 #include "base/callwatcher.h"
+#include "base/values/peerid.h"
 #include "gui/widgets/dialog.h"
 
+#include <QPointer>
+
 namespace crv::base {
+class Context;
 class RVPeerData;
-}
+}  // namespace crv::base
 
 namespace crv::gui {
 
@@ -32,7 +36,12 @@ public:
     ConferenceCallParamsWidget* paramsWidget() const { return paramsWidget_; }
 
 private:
-    base::RVPeerData* peer_;
+    // The peer while its context holds it: a context reset frees the peer
+    // the dialog was opened for.
+    base::RVPeerData* peer() const;
+
+    QPointer<base::Context> context_;
+    PeerId peerId_;
     ConferenceCallParamsWidget* paramsWidget_;
 };
 

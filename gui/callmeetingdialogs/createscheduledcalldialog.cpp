@@ -64,6 +64,14 @@ base::IOrganizationContext* CreateScheduledCallDialog::organizationContext()
     return context();
 }
 
+void CreateScheduledCallDialog::onContextReset()
+{
+    cancelAllRequests();
+    pending_ = false;
+    peer_ = nullptr;
+    close();
+}
+
 QDateTime CreateScheduledCallDialog::startDateTime() const
 {
     return QDateTime(dateInput_->date(), timeInput_->time());

@@ -34,6 +34,8 @@ public:
     int contentHeight() override;
     void layoutContent() override;
     void paintContent(QPainter& painter) override;
+    // The reset frees the peer: the request goes and so does the dialog.
+    void onContextReset() override;
 
     // The local start moment of the date and time inputs.
     QDateTime startDateTime() const;

@@ -109,4 +109,10 @@ void LongMessageDialog::saveAs()
     saveDocumentAs(document_, QStringLiteral("document.txt"));
 }
 
+void LongMessageDialog::onContextReset()
+{
+    document_ = nullptr;
+    close();
+}
+
 }  // namespace crv::gui

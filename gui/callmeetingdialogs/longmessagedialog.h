@@ -29,6 +29,8 @@ public:
     void layoutContent() override;
     void onFileMediaLoaded(base::RVMediaData* media) override;
     void onFileMediaLoadFailed(base::RVMediaData* media) override;
+    // The reset frees the document: the dialog goes.
+    void onContextReset() override;
 
     Label* label() const { return label_; }
 

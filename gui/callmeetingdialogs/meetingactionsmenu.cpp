@@ -51,8 +51,13 @@ base::meetings::ScheduledMeeting* findMeeting(base::Context* context, quint64 id
 }  // namespace
 
 MeetingActionsMenu::MeetingActionsMenu(base::ScheduledEvent* meeting, QObject* parent)
-    : QObject(parent), meeting_(meeting)
+    : QObject(parent)
 {
+    if (base::meetings::ScheduledMeeting* held =
+            meeting ? meeting->toScheduledMeeting() : nullptr) {
+        context_ = held->context();
+        meetingId_ = held->id();
+    }
     menu_ = new ContextMenu(scaled(220, gui::style.scale), Color(Qt::white), Color(Qt::black),
                             gui::style.fontRegular14, true);
     menu_->setAttribute(Qt::WA_DeleteOnClose);
@@ -98,9 +103,14 @@ QString MeetingActionsMenu::exportFileName(const QString& title)
     return QStringLiteral("Meeting-") + name;
 }
 
+base::meetings::ScheduledMeeting* MeetingActionsMenu::meeting() const
+{
+    return findMeeting(context_.data(), meetingId_);
+}
+
 void MeetingActionsMenu::addEntries()
 {
-    base::meetings::ScheduledMeeting* meeting = meeting_ ? meeting_->toScheduledMeeting() : nullptr;
+    base::meetings::ScheduledMeeting* meeting = this->meeting();
     if (!meeting)
         return;
     auto add = [this](const QString& text, unsigned slot, const Color& colour, auto handler) {
@@ -108,28 +118,32 @@ void MeetingActionsMenu::addEntries()
         connect(action, &QAction::toggled, this, handler, Qt::QueuedConnection);
     };
     const Color plain;
-    if (meeting->hasChat()) {
-        if (base::RVChat* chat = meeting->chat())
-            add(tr("Open Meeting Chat"), icons::kSvgMeetingActionOpenChat, plain,
-                [chat] { UiFacade::instance()->showPeerHistory(chat); });
-    }
+    if (meeting->hasChat() && meeting->chat())
+        add(tr("Open Meeting Chat"), icons::kSvgMeetingActionOpenChat, plain, [this] {
+            base::meetings::ScheduledMeeting* found = this->meeting();
+            if (base::RVChat* chat = found ? found->chat() : nullptr)
+                UiFacade::instance()->showPeerHistory(chat);
+        });
     if (meeting->isOpenRequest())
         add(tr("Decline invitation"), icons::kSvgMeetingActionCancel, red(), [this] {
-            confirm(tr("Are you sure want decline invitation to meeting \"%0\"?")
-                        .replace(QLatin1String("%0"), meeting_->copyTitle()),
-                    QString(), QString(), Decline);
+            if (base::meetings::ScheduledMeeting* found = this->meeting())
+                confirm(tr("Are you sure want decline invitation to meeting \"%0\"?")
+                            .replace(QLatin1String("%0"), found->copyTitle()),
+                        QString(), QString(), Decline);
         });
     else if (!meeting->hasChat())
         add(tr("Cancel meeting"), icons::kSvgMeetingActionCancel, red(), [this] {
-            confirm(tr("Are you sure want to cancel meeting \"%0\"?")
-                        .replace(QLatin1String("%0"), meeting_->copyTitle()),
-                    QString(), QString(), Cancel);
+            if (base::meetings::ScheduledMeeting* found = this->meeting())
+                confirm(tr("Are you sure want to cancel meeting \"%0\"?")
+                            .replace(QLatin1String("%0"), found->copyTitle()),
+                        QString(), QString(), Cancel);
         });
     if (!meeting->isOwn())
         return;
     if (!meeting->hasChat())
         add(tr("Show invitees"), icons::kSvgMeetingActionAddToCalendar, plain, [this] {
-            UiFacade::instance()->showDialog(new MeetingParticipantsDialog(meeting_), true, false);
+            if (base::meetings::ScheduledMeeting* found = this->meeting())
+                UiFacade::instance()->showDialog(new MeetingParticipantsDialog(found), true, false);
         });
     const qint32 organizationId = meeting->organizationId();
     const QString token = meeting->invitationToken();
@@ -142,11 +156,13 @@ void MeetingActionsMenu::addEntries()
             showInfo(tr("Meeting invite link has been copied to clipboard"));
         });
     add(tr("Share Link by Email"), icons::kSvgMeetingActionShareEmail, plain, [this] {
-        if (!meetingInvitationText(meeting_))
+        base::meetings::ScheduledMeeting* found = this->meeting();
+        if (found && !meetingInvitationText(found))
             showInfo(tr("Unable to share meeting link"));
     });
     add(tr("Share by QR Code"), icons::kSvgMeetingActionCopyInvitation, plain, [this] {
-        UiFacade::instance()->showDialog(new ScanScheduledMeetingQrDialog(meeting_), true, false);
+        if (base::meetings::ScheduledMeeting* found = this->meeting())
+            UiFacade::instance()->showDialog(new ScanScheduledMeetingQrDialog(found), true, false);
     });
     const QString event = meeting->toVEvent();
     const QString title = meeting->copyTitle();
@@ -177,7 +193,7 @@ void MeetingActionsMenu::addEntries()
 void MeetingActionsMenu::confirm(const QString& text, const QString& acceptText,
                                  const QString& cancelText, int action)
 {
-    auto* meeting = meeting_ ? meeting_->toScheduledMeeting() : nullptr;
+    base::meetings::ScheduledMeeting* meeting = this->meeting();
     if (!meeting)
         return;
     auto* box = acceptText.isEmpty() ? new MessageBox(text, MessageBox::YesNo, 0)

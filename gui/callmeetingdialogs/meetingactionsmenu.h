@@ -6,8 +6,12 @@
 #include <QString>
 
 namespace crv::base {
+class Context;
 class ScheduledEvent;
+namespace meetings {
+class ScheduledMeeting;
 }
+}  // namespace crv::base
 
 namespace crv::gui {
 
@@ -34,11 +38,15 @@ public:
 
 private:
     void addEntries();
+    // The meeting while its context still holds it: a reset frees it while
+    // the menu is open.
+    base::meetings::ScheduledMeeting* meeting() const;
     // Asks before the calls controller of the meeting's context acts on it.
     void confirm(const QString& text, const QString& acceptText, const QString& cancelText,
                  int action);
 
-    base::ScheduledEvent* meeting_;
+    QPointer<base::Context> context_;
+    quint64 meetingId_ = 0;
     QPointer<ContextMenu> menu_;
 };
 

@@ -59,4 +59,10 @@ void MeetingInviteDialog::layoutContent()
     usersList_->setGeometry(rect());
 }
 
+void MeetingInviteDialog::onContextReset()
+{
+    meeting_ = nullptr;
+    close();
+}
+
 }  // namespace crv::gui

@@ -24,6 +24,8 @@ public:
     bool onAccept() override;
     int contentHeight() override;
     void layoutContent() override;
+    // The reset frees the meeting: the dialog goes without a request.
+    void onContextReset() override;
 
     UsersList* usersList() const { return usersList_; }
 

@@ -198,4 +198,10 @@ void MeetingParticipantsDialog::openInviteDialog()
         UiFacade::instance()->showDialog(new MeetingInviteDialog(meeting), true, false);
 }
 
+void MeetingParticipantsDialog::onContextReset()
+{
+    meeting_ = nullptr;
+    close();
+}
+
 }  // namespace crv::gui

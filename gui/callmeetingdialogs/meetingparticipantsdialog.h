@@ -50,6 +50,8 @@ public:
     bool onAccept() override;
     int contentHeight() override;
     void layoutContent() override;
+    // The reset frees the meeting: the dialog goes.
+    void onContextReset() override;
 
     base::ScheduledEvent* meeting() const { return meeting_; }
     ModelMeetingParticipantsSorted* participants() const { return participants_; }

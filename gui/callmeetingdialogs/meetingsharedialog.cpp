@@ -104,4 +104,10 @@ void MeetingShareDialog::addToCalendar()
         UiFacade::instance()->showInfo(tr("Unable to add event in google calendar"), QString());
 }
 
+void MeetingShareDialog::onContextReset()
+{
+    meeting_ = nullptr;
+    close();
+}
+
 }  // namespace crv::gui

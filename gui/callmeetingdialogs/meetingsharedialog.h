@@ -23,6 +23,8 @@ public:
     int contentHeightForWidth(int width) override;
     void layoutContent() override;
     void onScheduledMeetingUpdated(base::ScheduledEvent* meeting) override;
+    // The reset frees the meeting: the dialog goes.
+    void onContextReset() override;
 
     base::meetings::ScheduledMeeting* meeting() const { return meeting_; }
     FlatButton* copyButton() const { return copyButton_; }

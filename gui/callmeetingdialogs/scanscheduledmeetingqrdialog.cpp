@@ -79,6 +79,12 @@ void ScanPeerLinkQrDialog::onPeerUpdated(base::RVPeerData* peer, int)
         close();
 }
 
+void ScanPeerLinkQrDialog::onContextReset()
+{
+    peer_ = nullptr;
+    close();
+}
+
 ScanScheduledMeetingQrDialog::ScanScheduledMeetingQrDialog(base::ScheduledEvent* meeting)
     : ScanQrCodeDialog(contextOf(meeting)),
       meeting_(meeting ? meeting->toScheduledMeeting() : nullptr)
@@ -108,6 +114,12 @@ void ScanScheduledMeetingQrDialog::onScheduledMeetingUpdated(base::ScheduledEven
         return;
     }
     setLink(joinLink());
+}
+
+void ScanScheduledMeetingQrDialog::onContextReset()
+{
+    meeting_ = nullptr;
+    close();
 }
 
 }  // namespace crv::gui

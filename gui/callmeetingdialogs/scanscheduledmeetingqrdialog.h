@@ -51,6 +51,8 @@ public:
 
     void prepare() override;
     void onPeerUpdated(base::RVPeerData* peer, int flags) override;
+    // The reset frees the peer: the dialog goes.
+    void onContextReset() override;
 
     base::RVPeerData* peer() const { return peer_; }
 
@@ -69,6 +71,8 @@ public:
 
     void prepare() override;
     void onScheduledMeetingUpdated(base::ScheduledEvent* meeting) override;
+    // The reset frees the meeting: the dialog goes.
+    void onContextReset() override;
 
     base::meetings::ScheduledMeeting* meeting() const { return meeting_; }
 

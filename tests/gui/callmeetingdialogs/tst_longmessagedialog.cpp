@@ -62,6 +62,7 @@ private slots:
     void failedDownload();
     void saveAsSuggestsADocumentName();
     void saveAsAfterResetSavesNothing();
+    void contextResetCloses();
 
 private:
     RVDocumentMedia* document(const QByteArray& bytes, bool cached);
@@ -285,6 +286,19 @@ void TestLongMessageDialog::saveAsAfterResetSavesNothing()
     // A copy would run on the pool.
     QThreadPool::globalInstance()->waitForDone();
     QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("after-reset.txt"))));
+}
+
+// A context reset frees the document: the dialog lets it go, and its menu
+// no longer reaches it.
+void TestLongMessageDialog::contextResetCloses()
+{
+    RVDocumentMedia* media = document("gone text", true);
+    QVERIFY(media);
+    LongMessageDialog* dialog = open(media, QStringLiteral("Rita"));
+    rig_.context->reset();
+    dialog->repaint();
+    emit dialog->label()->customContextMenuRequested(QPoint(2, 2));
+    QVERIFY(!openMenu());
 }
 
 BRIVOLA_GUI_TEST_MAIN(TestLongMessageDialog)
