@@ -130,7 +130,13 @@ void Context::openPhoto(const QSharedPointer<AbstractPhoto>& photo) const
             if (!loaded || !self)
                 return;
             loaded->setLoadedCallback({});
-            self->openPhotoFile(*loaded);
+            // A download that ends behind the lock screen shows nothing
+            // beside it: the viewer opens after the unlock.
+            UiFacade::instance()->runWhenUnlocked([weak, self] {
+                const QSharedPointer<AbstractPhoto> shown = weak.toStrongRef();
+                if (shown && self && shown->isLoaded())
+                    self->openPhotoFile(*shown);
+            });
         });
     });
     if (!photo->load(false, QString()))

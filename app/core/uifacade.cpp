@@ -1,6 +1,7 @@
 #include "app/core/uifacade.h"
 
 #include "app/core/applog.h"
+#include "app/core/appservices.h"
 
 #include <QWidget>
 
@@ -98,6 +99,12 @@ void UiFacade::keepDrafts(std::function<void()> then)
 {
     if (then)
         then();
+}
+
+void UiFacade::runWhenUnlocked(std::function<void()> handOver)
+{
+    if (handOver && !AppServices::instance()->isLocked())
+        handOver();
 }
 
 void UiFacade::showConnectionStateDialog()

@@ -113,6 +113,11 @@ public:
     // passed. A stop calls it while the network still runs. The stand-in
     // runs `then` at once.
     virtual void keepDrafts(std::function<void()> then);
+    // Runs `handOver`, which gives something to another application (a file
+    // to its viewer), at once while unlocked. While locked it waits for the
+    // first screen after the unlock and is dropped when the windows reset;
+    // the stand-in drops it while locked.
+    virtual void runWhenUnlocked(std::function<void()> handOver);
     virtual void showConnectionStateDialog();
     virtual void showAboutDialog(bool checkUpdates);
     virtual void updateCallGuiMode();

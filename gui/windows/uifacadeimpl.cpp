@@ -400,6 +400,12 @@ void UiFacadeImpl::resetWindows()
         mainWindow_->resetScreens();
 }
 
+void UiFacadeImpl::runWhenUnlocked(std::function<void()> handOver)
+{
+    if (handOver && !holdWhileLocked(handOver))
+        handOver();
+}
+
 void UiFacadeImpl::keepDrafts(std::function<void()> then)
 {
     if (then)

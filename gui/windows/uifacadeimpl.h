@@ -112,6 +112,7 @@ public:
     void showMainWindow() override;
     void resetWindows() override;
     void keepDrafts(std::function<void()> then) override;
+    void runWhenUnlocked(std::function<void()> handOver) override;
     void requestConfirmation(const ConfirmationRequest& request) override;
     void requestUnreadCounterRefresh() override;
     void confirmLeaveOrganization(bool creator, const QString& password) override;

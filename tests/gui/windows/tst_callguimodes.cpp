@@ -11,6 +11,7 @@
 #include "base/account/account.h"
 #include "base/account/accountmanager.h"
 #include "base/model/organization.h"
+#include "base/model/photo.h"
 #include "base/model/photomedia.h"
 #include "config/runtimeconfig.h"
 #include "gui/accountdialogs/registerinorganizationdialog.h"
@@ -37,6 +38,7 @@
 #include "tl/schema/updates/accountupdates.h"
 
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -44,6 +46,8 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QUrl>
 
 using callviewtest::CallViewRig;
 using callviewtest::kCallId;
@@ -94,6 +98,17 @@ tl::TL_photo cachedPhoto(quint64 id)
     return tl::TL_photo(TLlong(id), TLlong(0x51), TLint(1700), TLstring(QString()),
                         QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
 }
+
+// The files handed to the desktop, caught by a URL handler.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+
+public:
+    QList<QUrl> urls;
+};
 
 // Where the facade puts the floating window on the main window's screen.
 QPoint cornerOf(QWidget* window)
@@ -177,6 +192,7 @@ private slots:
     void accountQuestionsAfterTheUnlock();
     void communityInvitationAfterTheUnlock_data();
     void communityInvitationAfterTheUnlock();
+    void photoOpensAfterTheUnlock();
 
 private:
     crv::UiFacadeImpl* facade() const { return rig_.facade(); }
@@ -932,6 +948,50 @@ void TestCallGuiModes::communityInvitationAfterTheUnlock()
     auto* registration = rig_.waitFor<gm::RegisterInOrganizationDialog>();
     QVERIFY(registration);
     QCOMPARE(registration->organizationId(), int(kInvited));
+}
+
+// A photo asked for in the viewer whose download ends behind the lock screen
+// goes to the viewer only after the unlock, and once.
+void TestCallGuiModes::photoOpensAfterTheUnlock()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    const auto unset =
+        qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    QImage picture(QSize(40, 30), QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, "PNG"));
+    constexpr quint64 kFile = 0x7300;
+    constexpr quint64 kHash = 0x51;
+    rig_.service.sessions->addFile(kFile, kHash, bytes);
+    auto photo = QSharedPointer<crv::PhotoRemote>::create(
+        crv::PhotoLocation{dialogtest::kOrganization, qint64(kFile), qint64(kHash)}, 40, 30,
+        qint32(bytes.size()));
+    crv::base::Context* context = crv::base::Context::find(dialogtest::kOrganization);
+    QVERIFY(context);
+    context->openPhoto(photo);
+    gm::LockScreen* lockScreen = lock();
+    QVERIFY(lockScreen);
+    QTRY_VERIFY_WITH_TIMEOUT(photo->isLoaded(), kWait);
+    // The open comes from the event loop after the download's end.
+    bool queued = false;
+    QTimer::singleShot(0, [&queued] { queued = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(queued, kWait);
+    QVERIFY(catcher.urls.isEmpty());
+    QCOMPARE(rig_.window()->currentScreen(), static_cast<gm::AbstractScreen*>(lockScreen));
+
+    unlockThrough(lockScreen);
+    QVERIFY(!crv::AppServices::instance()->isLocked());
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.urls.size(), qsizetype(1), kWait);
+    QFile opened(catcher.urls.first().toLocalFile());
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    QCOMPARE(opened.readAll(), bytes);
+    facade()->showScreen(MainWindow::ScreenMain);
+    QCoreApplication::processEvents();
+    QCOMPARE(catcher.urls.size(), qsizetype(1));
 }
 
 int main(int argc, char** argv)
