@@ -17,6 +17,7 @@
 #include "mmedia/audioplaydevice.h"
 #include "mmedia/player.h"
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -50,6 +51,10 @@ private slots:
     void incomingCall();
     void outgoingCall();
     void callTakenDuringCloseQuestion();
+    void declineAfterDismissAttempts_data();
+    void declineAfterDismissAttempts();
+    void secondCallRingsAfterFirst();
+    void peerHangsUpAsDeclinePressed();
 
 private:
     crv::UiFacadeImpl* facade() const { return rig_.facade(); }
@@ -204,6 +209,108 @@ void TestCallGuiModesCall::callTakenDuringCloseQuestion()
     QCOMPARE(confirmed.count(), 0);
     QCOMPARE(rig_.appManager->runState(), qint32(crv::base::RVAppManager::Running));
     QVERIFY(dialogtest::DialogRig::save(rig_.window(), "call_taken_after_close_question"));
+}
+
+void TestCallGuiModesCall::declineAfterDismissAttempts_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<bool>("closeRequest");
+    QTest::newRow("Escape") << true << false;
+    QTest::newRow("close request") << false << true;
+    QTest::newRow("Escape, close request") << true << true;
+}
+
+// Neither Escape nor the window manager's close takes the ringing window
+// away or stops its buttons: Decline afterwards still ends the call at both
+// ends at once.
+void TestCallGuiModesCall::declineAfterDismissAttempts()
+{
+    QFETCH(bool, escape);
+    QFETCH(bool, closeRequest);
+    QVERIFY(call_.ring(rig_, "audio"));
+    QPointer<CallWindow> ringing = facade()->callWindow();
+    QVERIFY(ringing);
+    QTRY_VERIFY_WITH_TIMEOUT(ringing->isVisible(), kWait);
+
+    if (escape) {
+        ringing->activateWindow();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == ringing ? focus : ringing.data(),
+                        Qt::Key_Escape);
+    }
+    if (closeRequest) {
+        QVERIFY(ringing->windowHandle());
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            ringing->windowHandle());
+    }
+    QVERIFY(ringing);
+    QCOMPARE(facade()->callWindow(), ringing.data());
+    QVERIFY(ringing->isVisible());
+    QVERIFY(ringing->body()->isVisible());
+    QCOMPARE(rig_.call()->state(), qint32(crv::CONNECTING));
+
+    B* panel = ringing->body()->controlPanel();
+    QVERIFY(panel->isButtonShown(B::EndCallButton));
+    QTest::mouseClick(panel->button(B::EndCallButton)->iconButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::INACTIVE), kWait);
+    // The peer's own wait for an answer is far longer.
+    QTRY_VERIFY_WITH_TIMEOUT(call_.peer.state() == 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), int(gm::NoCallGui), kWait);
+    QVERIFY(ringing.isNull() || !ringing->isVisible());
+}
+
+// A call that rings right after the peer gave up the first one comes in a
+// window of its own, whose Decline ends it.
+void TestCallGuiModesCall::secondCallRingsAfterFirst()
+{
+    QVERIFY(call_.ring(rig_, "audio"));
+    QPointer<CallWindow> first = facade()->callWindow();
+    QVERIFY(first);
+    QTRY_VERIFY_WITH_TIMEOUT(first->isVisible(), kWait);
+    call_.peer.command("drop");
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::INACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(call_.peer.state() == 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull() || !first->isVisible(), kWait);
+
+    QVERIFY(call_.ring(rig_, "audio"));
+    QPointer<CallWindow> second = facade()->callWindow();
+    QVERIFY(second);
+    QVERIFY(second != first);
+    QTRY_VERIFY_WITH_TIMEOUT(second->isVisible(), kWait);
+    B* panel = second->body()->controlPanel();
+    QVERIFY(panel->isIncomingLayout());
+    QVERIFY(panel->isButtonShown(B::AcceptButton));
+    QTRY_VERIFY_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundCallRingtone), kWait);
+    QTest::mouseClick(panel->button(B::EndCallButton)->iconButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::INACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(call_.peer.state() == 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), int(gm::NoCallGui), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!isPlaying(crv::mmedia::SoundCallRingtone), kWait);
+}
+
+// Both sides end the ringing call at the same moment: each ends once, with
+// no error, and nothing of the call stays on the screen.
+void TestCallGuiModesCall::peerHangsUpAsDeclinePressed()
+{
+    QVERIFY(call_.ring(rig_, "audio"));
+    QPointer<CallWindow> ringing = facade()->callWindow();
+    QVERIFY(ringing);
+    QTRY_VERIFY_WITH_TIMEOUT(ringing->isVisible(), kWait);
+    QList<qint32> states;
+    crv::CallEntity* call = rig_.call();
+    QObject guard;
+    QObject::connect(call, &crv::CallEntity::stateChanged, &guard,
+                     [&states](crv::CallStates state) { states.append(qint32(state)); });
+    call_.peer.command("drop");
+    B* panel = ringing->body()->controlPanel();
+    QTest::mouseClick(panel->button(B::EndCallButton)->iconButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(call->state(), qint32(crv::INACTIVE), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(call_.peer.state() == 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), int(gm::NoCallGui), kWait);
+    QVERIFY(ringing.isNull() || !ringing->isVisible());
+    QVERIFY(!states.contains(qint32(crv::ERROR)));
+    QCOMPARE(states.count(qint32(crv::INACTIVE)), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!isPlaying(crv::mmedia::SoundCallRingtone), kWait);
 }
 
 int main(int argc, char** argv)
