@@ -70,6 +70,12 @@ void ChatMembersSelector::onPeerUpdated(base::RVPeerData* peer, int flags)
     updateSize();
 }
 
+void ChatMembersSelector::onContextReset()
+{
+    conversation_ = nullptr;
+    hide();
+}
+
 void ChatMembersSelector::aboutToShow()
 {
     list_->scrollToTop();

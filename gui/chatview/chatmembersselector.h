@@ -30,6 +30,8 @@ public:
     ModelConversationMembers* members() const { return members_; }
 
     void onPeerUpdated(base::RVPeerData* peer, int flags) override;
+    // The reset frees the chat: the popup lets it go and hides.
+    void onContextReset() override;
 
 protected:
     void aboutToShow() override;

@@ -397,6 +397,10 @@ void HistoryView::reset()
         titleBar_->refresh();
     input_->reset();
     content_->clear();
+    // The picker's GIF page lists the history's GIFs when it loads again.
+    emojiSelector_->hide();
+    emojiSelector_->setHistory(nullptr);
+    membersSelector_->hide();
     adjustLayout();
 }
 

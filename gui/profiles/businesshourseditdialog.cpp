@@ -251,6 +251,12 @@ void BusinessHoursEditDialog::layoutContent()
     content_->updateLayout(width());
 }
 
+void BusinessHoursEditDialog::onContextReset()
+{
+    user_ = nullptr;
+    close();
+}
+
 BusinessHoursEditDialog::Content::Content(BusinessHoursEditDialog* dialog)
     : RVWidget(dialog), dialog_(dialog)
 {

@@ -111,6 +111,8 @@ public:
     bool onAccept() override;
     int contentHeight() override;
     void layoutContent() override;
+    // The reset frees the own user: the dialog goes unsaved.
+    void onContextReset() override;
 
     Content* content() const { return content_; }
 

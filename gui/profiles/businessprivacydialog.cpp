@@ -3,6 +3,7 @@
 #include "base/api/apiwrapper.h"
 #include "base/context/context.h"
 #include "base/model/businessprofile.h"
+#include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
@@ -14,7 +15,8 @@ namespace crv::gui {
 
 BusinessPrivacyDialog::BusinessPrivacyDialog(base::RVUser* user)
     : Dialog(tr("Save"), tr("Close"), gui::style.dialog),
-      user_(user),
+      context_(user ? user->context() : nullptr),
+      userId_(user ? user->peerId().id : 0),
       titleLabel_(new Label(this, tr("Privacy"), gui::style.fontRegular14,
                             Qt::AlignLeft | Qt::AlignVCenter, -1, QString(), Label::SingleLine,
                             gui::style.pixmapCopy(icons::kBusinessPrivacy))),
@@ -30,9 +32,15 @@ BusinessPrivacyDialog::BusinessPrivacyDialog(base::RVUser* user)
 
 BusinessPrivacyDialog::~BusinessPrivacyDialog() = default;
 
+base::RVUser* BusinessPrivacyDialog::user() const
+{
+    return context_ && context_->model() ? context_->model()->user(userId_) : nullptr;
+}
+
 void BusinessPrivacyDialog::prepare()
 {
-    const auto profile = user_ ? user_->businessProfile() : nullptr;
+    const base::RVUser* owner = user();
+    const auto profile = owner ? owner->businessProfile() : nullptr;
     const base::RVBusinessProfilePrivacy privacy =
         profile ? profile->info().privacy() : base::RVBusinessProfilePrivacy();
     searchableBox_->setChecked(privacy.searchable());
@@ -41,8 +49,9 @@ void BusinessPrivacyDialog::prepare()
 
 bool BusinessPrivacyDialog::onAccept()
 {
-    const auto profile = user_ ? user_->businessProfile() : nullptr;
-    base::Context* ctx = user_ ? user_->context() : nullptr;
+    const base::RVUser* owner = user();
+    const auto profile = owner ? owner->businessProfile() : nullptr;
+    base::Context* ctx = context_;
     if (profile && ctx) {
         base::RVBusinessInfo info = profile->info();
         info.setPrivacy(base::RVBusinessProfilePrivacy(searchableBox_->isChecked(),

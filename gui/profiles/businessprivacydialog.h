@@ -2,9 +2,12 @@
 
 #include "gui/widgets/dialog.h"
 
+#include <QPointer>
+
 namespace crv::base {
+class Context;
 class RVUser;
-}
+}  // namespace crv::base
 
 namespace crv::gui {
 
@@ -31,7 +34,12 @@ public:
     Checkbox* scheduledCallsBox() const { return scheduledCallsBox_; }
 
 private:
-    base::RVUser* user_;
+    // The user of the context as it is now: a context reset frees the one
+    // the dialog was opened for.
+    base::RVUser* user() const;
+
+    QPointer<base::Context> context_;
+    qint64 userId_;
     Label* titleLabel_;
     Checkbox* searchableBox_;
     Checkbox* scheduledCallsBox_;

@@ -147,6 +147,13 @@ void BusinessProfileDialog::layoutContent()
     content_->adjustSize();
 }
 
+void BusinessProfileDialog::onContextReset()
+{
+    availabilityRequest_.cancel();
+    user_ = nullptr;
+    close();
+}
+
 BusinessProfileDialog::Content::Content(BusinessProfileDialog* dialog, base::RVUser* user)
     : RVWidget(dialog),
       ContextMember(dialog->context()),
@@ -212,7 +219,7 @@ BusinessProfileDialog::Content::Content(BusinessProfileDialog* dialog, base::RVU
 
     if (own) {
         connect(avatarPhotoButton_, &AbstractButton::clicked, this, [this] {
-            if (base::Context* ctx = context())
+            if (base::Context* ctx = user_ ? context() : nullptr)
                 ctx->selectPeerPhoto(user_->peerId());
         });
         connect(coverPhotoButton_, &AbstractButton::clicked, this, [this] {
@@ -225,7 +232,8 @@ BusinessProfileDialog::Content::Content(BusinessProfileDialog* dialog, base::RVU
             UiFacade::instance()->showDialog(new BusinessProfilePhotosEditDialog(), true, false);
         });
         connect(privacyButton_, &AbstractButton::clicked, this, [this] {
-            UiFacade::instance()->showDialog(new BusinessPrivacyDialog(user_), true, false);
+            if (user_)
+                UiFacade::instance()->showDialog(new BusinessPrivacyDialog(user_), true, false);
         });
     }
 
@@ -411,6 +419,14 @@ void BusinessProfileDialog::Content::onAvatarPhotoLoaded(quint64 photoId)
 
 void BusinessProfileDialog::Content::onBusinessProfileChanged()
 {
+    update();
+}
+
+void BusinessProfileDialog::Content::onContextReset()
+{
+    user_ = nullptr;
+    setBusinessProfileOwner(nullptr);
+    gallery_->setCollection(nullptr);
     update();
 }
 

@@ -40,6 +40,8 @@ public:
     bool onAccept() override;
     int contentHeight() override;
     void layoutContent() override;
+    // The reset frees the user: the card goes.
+    void onContextReset() override;
 
     base::RVUser* user() const { return user_; }
     Content* content() const { return content_; }
@@ -66,6 +68,8 @@ public:
     void onPeerUpdated(base::RVPeerData* peer, int flags) override;
     void onAvatarPhotoLoaded(quint64 photoId) override;
     void onBusinessProfileChanged() override;
+    // Lets the freed user go, so that the fading card paints without it.
+    void onContextReset() override;
 
     QSize sizeHint() const override;
 

@@ -92,6 +92,7 @@ private slots:
     void membersPopup();
     void memberClickOpensProfile();
     void nullThenChat();
+    void resetDropsTheChat();
 
 private:
     crv::base::RVChat* chat(qint32 members);
@@ -373,6 +374,47 @@ void TestChatOverlays::nullThenChat()
     QCOMPARE(selector->list()->listView()->emptyText(), QStringLiteral("Loading..."));
     QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(FullConversation::kTypeId).size(), 1, ctxtest::kWait);
     QTRY_COMPARE_WITH_TIMEOUT(selector->members()->rowCount(), 2, ctxtest::kWait);
+}
+
+// A reset of the context while the popup lists a chat frees the chat: the
+// popup hides and lets it go, and neither a relayout, a repaint nor an update
+// of the chat the context gets again reaches the freed one.
+void TestChatOverlays::resetDropsTheChat()
+{
+    guitest::FakeAnimationClock clock;
+    rig_.server().setRule(FullConversation::kTypeId,
+                          testserver::RequestRule(testserver::Reply::Answer, fullChat(kChat, 3)));
+    crv::base::RVChat* board = chat(3);
+    QWidget host;
+    host.resize(500, 500);
+    auto* selector = new ChatMembersSelector(&host, rig_.context.get());
+    QVERIFY(guitest::showAndExpose(&host));
+    selector->setConversation(board);
+    selector->popup(0);
+    clock.advance(300);
+    QTRY_COMPARE_WITH_TIMEOUT(selector->members()->rowCount(), 3, ctxtest::kWait);
+
+    rig_.context->reset();
+    rig_.context->model()->init();
+    rig_.model()->addUser(ctxtest::selfRecord(), true);
+    // The same chat comes back at another address.
+    crv::base::RVChat* again = chat(3);
+    selector->updateSize();
+    selector->repaint();
+    selector->onPeerUpdated(again, crv::base::RVPeerData::Participants);
+    QVERIFY(!selector->conversation());
+    QVERIFY(selector->isHidden());
+    QCOMPARE(selector->members()->rowCount(), 0);
+
+    // Opened on the chat again: its members are asked once more.
+    const qsizetype asked = rig_.arrivals(FullConversation::kTypeId).size();
+    selector->setConversation(again);
+    selector->popup(0);
+    clock.advance(300);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(FullConversation::kTypeId).size(), asked + 1,
+                              ctxtest::kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(selector->members()->rowCount(), 3, ctxtest::kWait);
+    QVERIFY(selector->isVisible());
 }
 
 BRIVOLA_GUI_TEST_MAIN(TestChatOverlays)

@@ -124,6 +124,8 @@ private slots:
     void fadeOutReturnsToEmoji();
     void escapeClosesThePopupFirst_data();
     void escapeClosesThePopupFirst();
+    // Last: it resets the context.
+    void resetDropsTheHistory();
 
 private:
     // Pops the picker up from the composer's emoji button and waits until
@@ -504,6 +506,37 @@ void TestEmojiPicker::escapeClosesThePopupFirst()
     QTest::keyClick(input->textField(), Qt::Key_Escape);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.context()->currentPeer(), PeerId(), kWait);
     QVERIFY(rig_.openAndSettle(history_->peer()) == history_);
+}
+
+// A reset of the context while the picker shows the GIF tab frees the
+// conversation's history: the picker hides and lets it go, so that its GIF
+// page, loading again while empty, lists nothing of the freed history.
+void TestEmojiPicker::resetDropsTheHistory()
+{
+    gifs_->setTrending(false, {});
+    QVERIFY(open());
+    crv::gui::TabBar* tabs = picker_->tabBar();
+    QTest::mouseClick(tabs->items().at(1), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(picker_->searchField()->isVisible(), kWait);
+    QCOMPARE(picker_->gifPage()->history(), history_);
+
+    rig_.context()->reset();
+    rig_.context()->initialize();
+    rig_.context()->start();
+    history_ = nullptr;
+
+    // The sticker tab loads its first page while empty.
+    if (tabs->isVisible())
+        QTest::mouseClick(tabs->items().at(2), Qt::LeftButton);
+    QVERIFY(!picker_->history());
+    QVERIFY(!picker_->gifPage()->history());
+    QTRY_VERIFY_WITH_TIMEOUT(picker_->isHidden(), kWait);
+
+    // A conversation opened after the restart gives the page its history.
+    crv::base::RVPeerData* peer = rig_.friendWith(1);
+    crv::base::History* history = rig_.openAndSettle(peer);
+    QVERIFY(history);
+    QCOMPARE(picker_->gifPage()->history(), history);
 }
 
 int main(int argc, char** argv)

@@ -1,17 +1,22 @@
 // The business availability, categories and privacy dialogs on the real main
-// window's overlay, signed in at the loopback test server.
+// window's overlay, signed in at the loopback test server; and the business
+// dialogs that hold a user, open while their context is reset.
 
 #include "tests/gui/profiles/businessrig.h"
 
 #include "gui/profiles/businessavailabilitydialog.h"
 #include "gui/profiles/businesscategoriesdialog.h"
+#include "gui/profiles/businesshourseditdialog.h"
 #include "gui/profiles/businessprivacydialog.h"
+#include "gui/profiles/businessprofiledialog.h"
 #include "gui/widgets/checkbox.h"
+#include "gui/widgets/iconbutton.h"
 #include "gui/widgets/lineinput.h"
 #include "gui/widgets/listview.h"
 #include "gui/widgets/searchablelist.h"
 #include "gui/widgets/searchfield.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -178,6 +183,88 @@ private slots:
         QVERIFY(!privacy->scheduledCallsEnabled.value);
         QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<BusinessPrivacyDialog>(), kWait);
     }
+
+    // Last: each row resets the context. Neither the records the context
+    // gets again, a repaint nor the dialog's buttons reach the freed user:
+    // the editors and cards go unsaved, the privacy switches save over the
+    // user the context has again.
+    void resetClosesDialog_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("hours editor") << QStringLiteral("hours");
+        QTest::newRow("own card") << QStringLiteral("own card");
+        QTest::newRow("other card") << QStringLiteral("other card");
+        QTest::newRow("privacy") << QStringLiteral("privacy");
+    }
+    void resetClosesDialog()
+    {
+        QFETCH(QString, kind);
+        addRecords();
+        crv::base::RVUser* user = kind == QLatin1String("other card") ? other_ : rig_.self();
+        QVERIFY(user);
+        crv::gui::Dialog* opened = nullptr;
+        if (kind == QLatin1String("hours"))
+            opened = show<crv::gui::BusinessHoursEditDialog>(user);
+        else if (kind == QLatin1String("privacy"))
+            opened = show<BusinessPrivacyDialog>(user);
+        else
+            opened = show<crv::gui::BusinessProfileDialog>(user);
+        QPointer<crv::gui::Dialog> dialog(opened);
+        QVERIFY(dialog);
+        rig_.service.sessions->clearRecords();
+
+        rig_.context()->reset();
+        rig_.context()->initialize();
+        rig_.context()->start();
+        // The same records come back at other addresses.
+        addRecords();
+
+        if (dialog)
+            dialog->repaint();
+        if (auto* card = qobject_cast<crv::gui::BusinessProfileDialog*>(dialog.data())) {
+            card->content()->repaint();
+            crv::gui::IconButton* privacy = card->content()->privacyButton();
+            if (privacy->isVisible())
+                QTest::mouseClick(privacy, Qt::LeftButton, {}, privacy->rect().center());
+            QTest::mouseClick(card->content(), Qt::LeftButton, {},
+                              card->content()->avatarRect().center());
+        }
+        if (crv::gui::DialogHolder* holder = rig_.currentHolder())
+            QTest::keyClick(holder, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWait);
+        QVERIFY(!rig_.current<BusinessPrivacyDialog>());
+        const bool saves = kind == QLatin1String("privacy");
+        if (saves)
+            QTRY_VERIFY_WITH_TIMEOUT(arrived<biz::TLPEditBusinessInfo>(rig_), kWait);
+        QCOMPARE(rig_.service.sessions->arrivals(biz::TLPEditBusinessInfo::kTypeId).size(),
+                 saves ? 1 : 0);
+        QCOMPARE(rig_.service.sessions->arrivals(biz::TLPEditBusinessSchedule::kTypeId).size(), 0);
+    }
+
+private:
+    // The own user and another business person, with their profiles.
+    void addRecords()
+    {
+        if (!rig_.self())
+            rig_.model()->addUser(msgrig::selfRecord(selfId_, businesstest::kOrganization), true);
+        selfId_ = qint32(rig_.self()->peerId().id);
+        rig_.self()->setBusinessProfile(
+            businesstest::profileRecord(Info(), {{QTime(8, 0), QTime(16, 0), {1, 2, 3}}}));
+        rig_.model()->addUser(
+            msgrig::userRecord(kOther, businesstest::kOrganization, QStringLiteral("Other")), true);
+        other_ = rig_.model()->findPeer(PeerId::User, kOther)->toUser();
+        other_->setBusinessProfile(businesstest::profileRecord(Info()));
+    }
+    template <class T>
+    T* show(crv::base::RVUser* user)
+    {
+        rig_.facade()->showDialog(new T(user), true, false);
+        return rig_.waitFor<T>();
+    }
+
+    static constexpr qint32 kOther = 790;
+    qint32 selfId_ = 0;
+    crv::base::RVUser* other_ = nullptr;
 };
 
 int main(int argc, char** argv)
