@@ -780,6 +780,14 @@ void MediaPreviewWindow::onHistoryUpdated(base::History* history, int flags)
         followListChange();
 }
 
+void MediaPreviewWindow::onPeerUpdated(base::RVPeerData* peer, int flags)
+{
+    // A live message reports its chat, also one that joins a block already
+    // shown or that is not placed at all.
+    if (peer && history_ && peer == history_->peer() && (flags & base::History::HistoryChanged))
+        followListChange();
+}
+
 void MediaPreviewWindow::followListChange()
 {
     if (base::HistoryMessage* shown = findMessage(messageId_)) {

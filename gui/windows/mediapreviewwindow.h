@@ -127,6 +127,7 @@ public:
     void onAvatarPhotoLoaded(quint64 photoId) override;
     bool isHistoriesSubscriber() const override { return true; }
     void onHistoryUpdated(base::History* history, int flags) override;
+    void onPeerUpdated(base::RVPeerData* peer, int flags) override;
     void onHistoryItemUpdated(base::HistoryItem* item) override;
     void onMessageDeleted(base::HistoryBaseMessage* message) override;
     void onFileMediaLoaded(base::RVMediaData* media) override;

@@ -153,6 +153,7 @@ private slots:
     void gifDownloadsAndPlaysByItself();
     void deletedItemIsLetGo();
     void otherDeletedEntriesRecount();
+    void arrivedEntryRecounts_data();
     void arrivedEntryRecounts();
     void facadeShowsAndReportsThePreview();
 
@@ -966,17 +967,33 @@ void TestMediaPreview::otherDeletedEntriesRecount()
     QVERIFY(!window_->senderButton()->text().isEmpty());
 }
 
+void TestMediaPreview::arrivedEntryRecounts_data()
+{
+    QTest::addColumn<int>("bottomLoaded");
+    QTest::addColumn<bool>("chatShown");  // a live message already placed
+    QTest::newRow("first placed message") << 1 << false;
+    QTest::newRow("after placed messages") << 1 << true;
+    QTest::newRow("history away from its end") << 0 << false;
+}
+
 // A photo that arrives while the last one is shown joins the list: the
-// counter counts it and the right arrow leads to it.
+// counter counts it and the right arrow leads to it, whether the arrival
+// starts the chat's items, joins those already shown or is not placed.
 void TestMediaPreview::arrivedEntryRecounts()
 {
+    QFETCH(int, bottomLoaded);
+    QFETCH(bool, chatShown);
+    rig_.history->setBottomLoaded(bottomLoaded);
+    if (chatShown)
+        QVERIFY(rig_.history->addMessage(histrig::message(histrig::kFriend, 250), false));
     photoMessage(251);
     HistoryMessage* last = photoMessage(252);
     rig_.history->setMediaLoaded(kPhotos, true);
-    rig_.history->setBottomLoaded(1);
     QVERIFY(show(last));
     QCOMPARE(window_->title(), QStringLiteral("Photo 2 of 2"));
     QVERIFY(!window_->nextArea().visible);
+    // What the chat reported so far reaches the window before the arrival.
+    QCoreApplication::processEvents();
 
     const QByteArray bytes = histrig::messageBytes(histrig::kFriend, 253, false, 0, true);
     tl::core::TLstream in(bytes.constData(), quint32(bytes.size()));
