@@ -237,10 +237,7 @@ bool JoinAnonymousChatDialog::canAccept()
 
 bool JoinAnonymousChatDialog::onAccept()
 {
-    // Closed by a reset.
-    if (!peer_)
-        return true;
-    if (!peer_->canJoin()) {
+    if (!peer_ || !peer_->canJoin()) {
         UiFacade::instance()->showError(tr("Unable to join this group"), QString());
         return false;
     }

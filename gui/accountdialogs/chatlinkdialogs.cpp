@@ -221,8 +221,7 @@ bool ConversationPublicLinkDialog::onAccept()
     const int state = checker_.state();
     if (state != AliasChecker::Available && state != AliasChecker::Empty)
         return true;
-    base::Context* own = context();
-    if (own && peer_)
+    if (base::Context* own = context())
         own->apiWrapper()->updateConversationAlias(peer_, linkInput_->text());
     return true;
 }

@@ -66,9 +66,6 @@ void DeleteMessagesDialog::prepare()
 
 bool DeleteMessagesDialog::onAccept()
 {
-    // Closed by a reset: the selection is gone.
-    if (!peer_)
-        return true;
     if (mayDeleteForEveryone_ && everyoneSwitch_->isChecked())
         emit deleteSelected();
     else
