@@ -175,12 +175,15 @@ QString firstLetter(const QString& text)
     return text.left(end > 0 ? end : 1).toUpper();
 }
 
+bool isDirectionalFormatting(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
 QString withoutDirectionalFormatting(QString text)
 {
-    text.removeIf([](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-    });
+    text.removeIf(isDirectionalFormatting);
     return text;
 }
 

@@ -39,6 +39,8 @@ QString counterText(qint32 count, qint32 limit);
 // The first character as a reader sees it, upper-cased: a pair of
 // surrogates or a letter with its marks stays whole. Empty for an empty text.
 QString firstLetter(const QString& text);
+// An embedding, override, isolate or one of their closing marks.
+bool isDirectionalFormatting(QChar c);
 // The text without embeddings, overrides, isolates and their closing marks,
 // so that a name put into a longer line cannot reorder the rest of it.
 QString withoutDirectionalFormatting(QString text);

@@ -30,8 +30,7 @@ constexpr qint32 kThumbnailSide = 320;
 bool isDirectionControl(QChar c)
 {
     const char16_t u = c.unicode();
-    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
-           (u >= 0x2066 && u <= 0x2069);
+    return u == 0x061C || u == 0x200E || u == 0x200F || isDirectionalFormatting(c);
 }
 
 QString withoutDirectionControls(QString name)
