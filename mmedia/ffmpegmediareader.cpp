@@ -435,8 +435,10 @@ qint32 FFmpegMediaReader::Impl::readVideoFrame(VideoFrame* frame, bool fromQueue
         return NotOpen;
     AVPacket* packet = av_packet_alloc();
     int received = 0;
+    // Held from the packet to the picture: another reader of the queue would
+    // take the decoded frame out of the buffer before it is converted.
+    QMutexLocker lock(&decoderMutex);
     while (true) {
-        QMutexLocker lock(&decoderMutex);
         int res = 0;
         if (fromQueue) {
             QMutexLocker queueLock(&queueMutex);
@@ -493,7 +495,6 @@ qint32 FFmpegMediaReader::Impl::readVideoFrame(VideoFrame* frame, bool fromQueue
             break;
     }
     av_packet_free(&packet);
-    QMutexLocker lock(&decoderMutex);
     if (received < 0) {
         av_frame_unref(videoFrameBuffer);
         logFFmpegError(received, "FFmpeg: avcodec_receive_frame");

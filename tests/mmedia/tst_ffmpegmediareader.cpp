@@ -8,9 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -407,6 +409,51 @@ private slots:
         QCOMPARE(result, qint32(MediaReader::NoData));
         // The decoder holds back its last few frames until the end of input.
         QVERIFY2(frames >= 40, qPrintable(QString::number(frames)));
+    }
+
+    // The player's video thread and the GUI thread (a paused frame after a
+    // seek) can read the queued pictures at the same time: each picture
+    // decoded goes whole to one of them, and none reads as an error.
+    void queuedPicturesReadFromTwoThreads()
+    {
+        const QByteArray bytes = bytesOf(clip("sound.mp4"));
+        int alone = 0;
+        {
+            FFmpegMediaReader reader(bytes);
+            QVERIFY(reader.open());
+            QByteArray pcm;
+            qint64 samples = 0;
+            QCOMPARE(readAllAudio(reader, &pcm, &samples), qint32(MediaReader::EndOfStream));
+            VideoFrame frame;
+            while (reader.readVideoFrame(&frame, true) == MediaReader::Ok)
+                ++alone;
+        }
+        QVERIFY(alone >= 40);
+        for (int round = 0; round < 120; ++round) {
+            FFmpegMediaReader reader(bytes);
+            QVERIFY(reader.open());
+            QByteArray pcm;
+            qint64 samples = 0;
+            QCOMPARE(readAllAudio(reader, &pcm, &samples), qint32(MediaReader::EndOfStream));
+            std::atomic<int> frames{0};
+            std::atomic<int> failures{0};
+            const auto readAll = [&] {
+                VideoFrame frame;
+                qint32 result = MediaReader::Ok;
+                while ((result = reader.readVideoFrame(&frame, true)) == MediaReader::Ok) {
+                    if (frame.image.isNull() || frame.image.size() != QSize(160, 120))
+                        ++failures;
+                    ++frames;
+                }
+                if (result != MediaReader::NoData)
+                    ++failures;
+            };
+            std::thread other(readAll);
+            readAll();
+            other.join();
+            QCOMPARE(failures.load(), 0);
+            QCOMPARE(frames.load(), alone);
+        }
     }
 
     void rotation_data()
