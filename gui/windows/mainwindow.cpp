@@ -205,6 +205,8 @@ void MainWindow::setCurrentScreen(int id)
             AbstractScreen* other = screens_[i];
             if (!other || other == target)
                 continue;
+            // Text typed in its chat since the last save goes with it.
+            other->keepDrafts();
             other->cleanup();
             if (focusProxy() == other)
                 setFocusProxy(nullptr);

@@ -81,6 +81,8 @@
 #include "mmedia/player.h"
 #include "net/servicelocator.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -95,6 +97,40 @@ bool isLocked()
 {
     return AppServices::instance()->isLocked();
 }
+
+// Swallows what the user does with the keyboard, the mouse and touch in
+// every window of the program while it is installed.
+class InputHold : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::InputMethod:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TabletPress:
+            case QEvent::TabletRelease:
+            case QEvent::NativeGesture:
+            case QEvent::Gesture:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                return true;
+            default:
+                return QObject::eventFilter(watched, event);
+        }
+    }
+};
 
 // Whether the overlay shows, or holds suspended, an unfinished dialog of
 // type T that `matches`.
@@ -408,8 +444,16 @@ void UiFacadeImpl::runWhenUnlocked(std::function<void()> handOver)
 
 void UiFacadeImpl::keepDrafts(std::function<void()> then)
 {
-    if (then)
+    if (then) {
         afterDrafts_.push_back(std::move(then));
+        // What follows stops the program: until then the windows take no
+        // input, since a message sent or a call started now would not
+        // outlast the stop, and text typed now would not be kept.
+        if (!inputHold_) {
+            inputHold_ = std::make_unique<InputHold>();
+            qApp->installEventFilter(inputHold_.get());
+        }
+    }
     // Text typed since saves got under way goes too (a draft the server
     // already has is not sent again).
     if (mainWindow_)
@@ -434,6 +478,7 @@ void UiFacadeImpl::checkDraftSaves(bool timedOut)
     }
     draftPoll_.stop();
     draftBound_.stop();
+    inputHold_.reset();
     std::vector<std::function<void()>> pending;
     pending.swap(afterDrafts_);
     for (const std::function<void()>& then : pending)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace crv {
@@ -257,6 +258,8 @@ private:
     std::vector<std::function<void()>> heldWhileLocked_;
     QTimer draftPoll_;
     QTimer draftBound_;
+    // Installed on the application while keepDrafts waits.
+    std::unique_ptr<QObject> inputHold_;
     gui::ScreensharingHighlightWindow* screensharing_ = nullptr;
     gui::CallWindow* callWindow_ = nullptr;
     base::ConferenceCall* invitation_ = nullptr;

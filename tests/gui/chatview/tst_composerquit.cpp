@@ -9,6 +9,7 @@
 #include "base/model/tltext.h"
 #include "config/globalconfig.h"
 #include "gui/chatview/messageinput.h"
+#include "gui/widgets/iconbutton.h"
 #include "gui/widgets/textinput.h"
 #include "gui/windows/uifacadeimpl.h"
 #include "tl/schema/conversation/editing.h"
@@ -46,6 +47,8 @@ private slots:
 
     void keepWaitsForTheSave_data();
     void keepWaitsForTheSave();
+    void connectingScreenKeepsTypedText();
+    void noInputWhileKeeping();
 
     // Closing the window and confirming sends the typed text as the chat's
     // draft ahead of the session's end.
@@ -142,6 +145,63 @@ void TestComposerQuit::keepWaitsForTheSave()
         QVERIFY2(ranAfter < boundMs, qPrintable(QString::number(ranAfter)));
     // The view still shows the text.
     QCOMPARE(input->text(), typed);
+}
+
+// The connecting screen, which takes the whole window, replaces the main
+// screen at once after typing: the text is still the chat's draft, locally
+// and on the server.
+void TestComposerQuit::connectingScreenKeepsTypedText()
+{
+    History* history = rig_.openAndSettle(rig_.friendWith(2));
+    QVERIFY(history);
+    const QByteArray peer = chatviewtest::bytesOf(*history->peer()->inputPeer());
+    crv::gui::MessageInput* input = rig_.view()->messageInput();
+    input->textField()->setFocus();
+    const QString typed = QStringLiteral("typed just before the connecting screen");
+    QTest::keyClicks(input->textField(), typed);
+    QVERIFY(!history->draft());
+
+    rig_.facade()->showScreen(crv::gui::MainWindow::ScreenConnecting);
+    QCOMPARE(rig_.window()->currentScreenId(), int(crv::gui::MainWindow::ScreenConnecting));
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), typed);
+    QTRY_COMPARE_WITH_TIMEOUT(savedTexts(peer), QStringList{typed}, kWait);
+
+    // Back on a new main screen, the chat brings the text back.
+    rig_.facade()->showScreen(crv::gui::MainWindow::ScreenMain);
+    QVERIFY(rig_.openAndSettle(history->peer()) == history);
+    QCOMPARE(rig_.view()->messageInput()->text(), typed);
+}
+
+// While the drafts are kept for a stop, keys and clicks reach no window:
+// nothing typed or sent then would outlast the stop. Afterwards they do
+// again.
+void TestComposerQuit::noInputWhileKeeping()
+{
+    History* history = rig_.openAndSettle(rig_.friendWith(2));
+    QVERIFY(history);
+    crv::gui::MessageInput* input = rig_.view()->messageInput();
+    input->textField()->setFocus();
+    const QString typed = QStringLiteral("before the stop");
+    QTest::keyClicks(input->textField(), typed);
+
+    const crv::base::HistoryBaseMessage* last = history->lastMessage();
+    crv::UiFacadeImpl::timings().draftSaveBoundMs = 600;
+    rig_.store->silenceNext(UpdateDraft::kTypeId);
+    bool ran = false;
+    rig_.facade()->keepDrafts([&ran] { ran = true; });
+    QVERIFY(!ran);
+    QTest::keyClicks(input->textField(), QStringLiteral(" and after"));
+    QTest::keyClick(input->textField(), Qt::Key_Return);
+    QTest::mouseClick(input->sendButton(), Qt::LeftButton);
+    QCOMPARE(input->text(), typed);
+    QCOMPARE(history->lastMessage(), last);
+
+    QTRY_VERIFY_WITH_TIMEOUT(ran, kWait);
+    QTest::keyClicks(input->textField(), QStringLiteral("!"));
+    QCOMPARE(input->text(), typed + QStringLiteral("!"));
+    input->clear();
+    history->setDraftText(QString());
 }
 
 int main(int argc, char** argv)

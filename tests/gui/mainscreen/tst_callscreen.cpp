@@ -1222,7 +1222,10 @@ void TestCallScreen::chatPanelDraftKeptForStop()
     bool first = false;
     bool second = false;
     rig_.facade()->keepDrafts([&first] { first = true; });
-    QTest::keyClicks(input->textField(), QStringLiteral(", part two"));
+    // The windows take no keys meanwhile: the text changes as a draft that
+    // arrives would change it.
+    input->textField()->moveCursor(QTextCursor::End);
+    input->textField()->insertPlainText(QStringLiteral(", part two"));
     rig_.facade()->keepDrafts([&second] { second = true; });
     QCOMPARE(history->draft()->text(), typed + QStringLiteral(", part two"));
     QTRY_VERIFY_WITH_TIMEOUT(first && second, kWait);
