@@ -23,6 +23,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -632,6 +633,19 @@ void CallScreen::setChatSection(bool history, bool visible)
     }
     if (!sidePanel_->isAnimating())
         placeSplitter();
+}
+
+void CallScreen::onContextReset()
+{
+    // The chat beside the call loses its history with the model and would
+    // stay open with nothing in it: once the reset is through, its section
+    // closes as its close button closes it.
+    if (!sidePanel_->isHistoryOpen())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (sidePanel_->isHistoryOpen())
+            setChatVisible(false);
+    });
 }
 
 void CallScreen::onMedicalClosed()

@@ -189,6 +189,7 @@ public:
     void callStateChanged(CallStates state) override;
     void onParticipantsChanged() override;
     void onConferenceCallDestroyed() override;
+    void onContextReset() override;
 
 public slots:
     void layoutWidgets();

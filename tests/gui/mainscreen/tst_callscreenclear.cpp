@@ -71,6 +71,12 @@ private slots:
         QVERIFY(!view->history());
         QVERIFY(!view->peer());
         QVERIFY(!view->content()->history());
+        // The emptied chat does not stay open beside the call: its section
+        // closes as its close button closes it.
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->sidePanel()->isHistoryOpen(), kWait);
+        QVERIFY(!panel->isHistoryVisible());
+        QVERIFY(!view->isVisible());
+        QVERIFY(!screen->rememberedChatOpen());
     }
 
 private:
