@@ -30,6 +30,10 @@ void AliasChecker::check(QString alias)
     if (!alias.isEmpty() && alias == alias_)
         return;
     alias_ = alias;
+    // A check still in flight is for an older text: its answer would stand
+    // for this one until the next check runs.
+    if (hasPendingRequests())
+        cancelAllRequests();
     setState(Checking);
     timer_.start();
 }

@@ -9,6 +9,7 @@
 #include "tl/schema/alias/alias.h"
 #include "tl/schema/root/errors.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpressionValidator>
 #include <QTest>
 
@@ -82,6 +83,7 @@ private slots:
     void answers_data();
     void answers();
     void newerCheckCancelsOlder();
+    void typingOnDropsOlderAnswer();
     void stateChangedOnlyOnChange();
     void errorKeepsChecking();
     void noActiveContextKeepsChecking();
@@ -263,6 +265,31 @@ void TestAliasChecker::newerCheckCancelsOlder()
     QTest::qWait(2000);
     QCOMPARE(checker.state(), int(AliasChecker::Occupied));
     QVERIFY(log.states.isEmpty());
+    QCOMPARE(rig_.server().arrivals(kCheckAlias).size(), 2);
+}
+
+void TestAliasChecker::typingOnDropsOlderAnswer()
+{
+    // The older text is answered while the user is still typing: its answer
+    // must not stand for the text in the field.
+    rig_.server().setRule(kCheckAlias, RequestRule(Reply::Answer, response("older", true), 300));
+    AliasChecker checker(userType(), QString());
+    checker.check(QStringLiteral("older_one"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.server().arrivals(kCheckAlias).size(), 1, kWait);
+    const quint64 older = rig_.server().arrivals(kCheckAlias).first().msgId;
+    rig_.server().setRule(kCheckAlias, RequestRule(Reply::Answer, response("newer", false)));
+    StateLog log(&checker);
+    QElapsedTimer typing;
+    typing.start();
+    for (int i = 0; typing.elapsed() < 700; ++i) {
+        checker.check(QStringLiteral("newer_%1").arg(i % 2));
+        QTest::qWait(40);
+        QCOMPARE(checker.state(), int(AliasChecker::Checking));
+    }
+    QVERIFY(log.states.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.dropAnswers(), QList<quint64>{older}, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(checker.state(), int(AliasChecker::Occupied), kWait);
+    QCOMPARE(log.states, QList<int>{AliasChecker::Occupied});
     QCOMPARE(rig_.server().arrivals(kCheckAlias).size(), 2);
 }
 
