@@ -1,6 +1,8 @@
 #include "calls/localcamera.h"
 
+#include <QMetaObject>
 #include <QMutexLocker>
+#include <QThread>
 
 #include "app/core/applog.h"
 #include "calls/callsmodule.h"
@@ -45,6 +47,8 @@ void LocalCamera::stop()
         return;
     emit rendererChanged(voxalin::VideoRendererPtr());
     closeConnection();
+    QMutexLocker lock(&mutex_);
+    renderer_.reset();
 }
 
 voxalin::VideoRendererPtr LocalCamera::renderer() const
@@ -71,7 +75,19 @@ void LocalCamera::OnRendererChanged(voxalin::VideoRendererPtr renderer,
         QMutexLocker lock(&mutex_);
         renderer_ = renderer;
     }
-    emit rendererChanged(renderer);
+    if (QThread::currentThread() == thread()) {
+        emit rendererChanged(renderer);
+        return;
+    }
+    // Handed over on this object's thread, and only while still current: a
+    // stop or a newer renderer may have come first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, renderer] {
+            if (this->renderer() == renderer)
+                emit rendererChanged(renderer);
+        },
+        Qt::QueuedConnection);
 }
 
 void LocalCamera::OnError(const std::string& text)

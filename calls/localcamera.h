@@ -10,7 +10,8 @@ namespace crv::calls {
 
 // The user's own camera outside a call: a library connection with a camera
 // track only, whose local renderer the screens show. The library calls the
-// event methods on its own threads; rendererChanged may come on either.
+// event methods on its own threads; rendererChanged always comes on the
+// object's thread and only with the renderer current at that time.
 class LocalCamera : public QObject, public voxalin::IRtcConnectionEvents {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include "calls/callsmodule.h"
 #include "calls/localcamera.h"
@@ -21,6 +23,8 @@ private slots:
     }
     void cleanupTestCase() { calls::cleanupCallLibrary(); }
     void startAndStop();
+    void lateRendererAfterStop_data();
+    void lateRendererAfterStop();
     void stopWithoutStart();
     void otherRenderersIgnored();
     void errorsAreLogged();
@@ -66,6 +70,65 @@ void TestLocalCamera::startAndStop()
     QVERIFY(camera.start());
     QTRY_VERIFY_WITH_TIMEOUT(camera.renderer() != nullptr, 10000);
     QVERIFY(camera.renderer() != local);
+}
+
+namespace {
+
+// Waits for the library's own thread to hand over a renderer other than
+// `old`, without running the event loop, so that a queued hand-over is
+// still pending.
+bool waitForLibraryRenderer(const LocalCamera& camera, const voxalin::VideoRendererPtr& old)
+{
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        const voxalin::VideoRendererPtr now = camera.renderer();
+        if (now && now != old)
+            return true;
+        QThread::msleep(1);
+    }
+    return false;
+}
+
+}  // namespace
+
+void TestLocalCamera::lateRendererAfterStop_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("stopped") << false;
+    QTest::newRow("stopped and started again") << true;
+}
+
+// A renderer handed over on the library's thread must not reach a receiver
+// after the stop that ended its connection.
+void TestLocalCamera::lateRendererAfterStop()
+{
+    QFETCH(bool, restart);
+    LocalCamera camera;
+    QObject receiver;
+    voxalin::VideoRendererPtr shown;
+    int notices = 0;
+    connect(&camera, &LocalCamera::rendererChanged, &receiver,
+            [&](voxalin::VideoRendererPtr renderer) {
+                shown = std::move(renderer);
+                ++notices;
+            });
+    QVERIFY(camera.start());
+    QVERIFY(waitForLibraryRenderer(camera, {}));
+    const voxalin::VideoRendererPtr first = camera.renderer();
+    camera.stop();
+    QVERIFY(notices >= 1);
+    QVERIFY(!shown);
+    voxalin::VideoRendererPtr expected;
+    if (restart) {
+        QVERIFY(camera.start());
+        QVERIFY(waitForLibraryRenderer(camera, first));
+        expected = camera.renderer();
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(shown != first);
+    QCOMPARE(shown, expected);
+    QCOMPARE(camera.renderer(), expected);
 }
 
 void TestLocalCamera::stopWithoutStart()
