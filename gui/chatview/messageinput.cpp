@@ -396,6 +396,7 @@ bool MessageInput::hasCaptureDevice()
 
 void MessageInput::onContextChanged(base::Context* previous)
 {
+    keptText_.reset();
     if (previous)
         previous->webpagesManager()->unsubscribe(this);
     if (base::WebpagesManager* manager = webpages())
@@ -416,6 +417,7 @@ void MessageInput::setHistory(base::History* history)
     if (history_) {
         draftSynced_ = history_->isDraftSynced();
         dropDeletedTargets();
+        applyKeptText(history_);
         loadDraftText();
         const bool writable = history_->peer() && !history_->peer()->isReadOnly();
         setWritable(writable);
@@ -441,8 +443,27 @@ void MessageInput::loadDraftText()
     setText(draft ? draft->text() : QString());
 }
 
+void MessageInput::applyKeptText(base::History* history)
+{
+    if (!keptText_ || history->peerId() != keptText_->peer)
+        return;
+    const KeptText kept = std::move(*keptText_);
+    keptText_.reset();
+    if (!history->peer() || history->peer()->isReadOnly())
+        return;
+    history->setDraftText(kept.text);
+    if (kept.upload)
+        history->saveDraftIfChanged();
+}
+
 void MessageInput::reset()
 {
+    // Unsaved text outlives the history: no save now, since the histories
+    // go with the model right after a reset and their requests are
+    // cancelled.
+    if (history_ && draftSaveTimer_.isActive() && history_->peer() &&
+        !history_->peer()->isReadOnly())
+        keptText_ = KeptText{history_->peerId(), text(), draftSynced_};
     clear();
     setHistory(nullptr);
 }
@@ -945,8 +966,14 @@ void MessageInput::onCurrentPeerChanged(base::RVPeerData* peer, bool)
         saveDraft();
 }
 
-void MessageInput::onPeerUpdated(base::RVPeerData* peer, int)
+void MessageInput::onPeerUpdated(base::RVPeerData* peer, int flags)
 {
+    // Listed again after a reset: the history has the server's draft now.
+    if (keptText_ && (flags & base::RVPeerData::HistoryLoaded) && context() &&
+        peer->peerId() == keptText_->peer) {
+        if (base::History* listed = context()->model()->history(keptText_->peer, false))
+            applyKeptText(listed);
+    }
     if (!history_ || peer != history_->peer())
         return;
     setEnabled(!peer->isReadOnly());

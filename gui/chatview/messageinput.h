@@ -3,6 +3,7 @@
 #include "app/core/rvtypes.h"
 #include "base/context/contextmember.h"
 #include "base/context/webpagesmanager.h"
+#include "base/values/peerid.h"
 #include "gui/core/animation.h"
 #include "gui/text/richtext.h"
 #include "gui/theme/color.h"
@@ -13,6 +14,8 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QTimer>
+
+#include <optional>
 
 class QMimeData;
 
@@ -186,6 +189,8 @@ private:
     void discardRecording();
     void onRemoteDraftClicked();
     void loadDraftText();
+    // Gives the history the text kept for its peer by reset, if any.
+    void applyKeptText(base::History* history);
     void dropDeletedTargets();
     void setWritable(bool writable);
     base::WebpagesManager* webpages() const;
@@ -204,6 +209,15 @@ private:
     qint64 lastTypingMs_ = 0;
     QTimer typingTimer_;
     QTimer draftSaveTimer_;
+    // Text typed and not yet saved when the composer was reset (the context
+    // starting over frees its histories): it becomes the draft of the peer's
+    // history once the model has that history again. Peer and text only.
+    struct KeptText {
+        PeerId peer;
+        QString text;
+        bool upload = false;
+    };
+    std::optional<KeptText> keptText_;
     InlineMedia inlineMedia_;
     Preview preview_;
     AnimatedValue<int> dotRadius_;

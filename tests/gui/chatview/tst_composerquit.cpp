@@ -49,6 +49,8 @@ private slots:
     void keepWaitsForTheSave();
     void connectingScreenKeepsTypedText();
     void noInputWhileKeeping();
+    void contextResetKeepsTypedText_data();
+    void contextResetKeepsTypedText();
 
     // Closing the window and confirming sends the typed text as the chat's
     // draft ahead of the session's end.
@@ -202,6 +204,58 @@ void TestComposerQuit::noInputWhileKeeping()
     QCOMPARE(input->text(), typed + QStringLiteral("!"));
     input->clear();
     history->setDraftText(QString());
+}
+
+// The context starts over (missed updates) right after typing, before the
+// pause that saves the draft: once the chat is back, listed again or opened
+// again, the typed text is its draft, locally and on the server.
+void TestComposerQuit::contextResetKeepsTypedText_data()
+{
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("listed again") << true;
+    QTest::newRow("opened again") << false;
+}
+
+void TestComposerQuit::contextResetKeepsTypedText()
+{
+    QFETCH(bool, listed);
+    crv::base::RVPeerData* peer = rig_.friendWith(2);
+    QVERIFY(rig_.openAndSettle(peer));
+    const PeerId id = peer->peerId();
+    const QByteArray inputPeer = chatviewtest::bytesOf(*peer->inputPeer());
+    crv::gui::MessageInput* input = rig_.view()->messageInput();
+    input->textField()->setFocus();
+    const QString typed = QStringLiteral("typed just before a restart %1").arg(listed);
+    QTest::keyClicks(input->textField(), typed);
+    QVERIFY(input->draftSaveTimer().isActive());
+    QVERIFY(!rig_.historyOf(peer)->draft());
+
+    crv::base::Context* ctx = rig_.context();
+    ctx->reset();
+    ctx->initialize();
+    ctx->start();
+    QVERIFY(!input->history());
+    QVERIFY(savedTexts(inputPeer).isEmpty());
+
+    // The same user and conversation in the new model.
+    rig_.model()->addUser(
+        msgrig::userRecord(qint32(id.id), chatviewtest::kOrganization, QStringLiteral("Friend")),
+        true);
+    if (listed) {
+        History* again = rig_.model()->history(id, true);
+        again->setLoaded();
+        QTRY_VERIFY_WITH_TIMEOUT(again->draft(), kWait);
+        QCOMPARE(again->draft()->text(), typed);
+        QTRY_COMPARE_WITH_TIMEOUT(savedTexts(inputPeer), QStringList{typed}, kWait);
+    }
+    // The view shows the chat once it is opened again.
+    QVERIFY(rig_.openAndSettle(rig_.friendWith(2)));
+    History* again = rig_.openAndSettle(rig_.model()->findPeer(id.type, id.id));
+    QVERIFY(again);
+    QCOMPARE(rig_.view()->messageInput()->text(), typed);
+    QVERIFY(again->draft());
+    QCOMPARE(again->draft()->text(), typed);
+    QTRY_COMPARE_WITH_TIMEOUT(savedTexts(inputPeer), QStringList{typed}, kWait);
 }
 
 int main(int argc, char** argv)
