@@ -318,7 +318,12 @@ int HistoryWebpage::layout(int width)
     const RVPhotoMedia* photo = page ? page->photo() : nullptr;
     int side = 0;
     if (photo) {
-        const QSharedPointer<AbstractPhoto> big = photo->photoAt(RVPhotoMedia::kFullSlot);
+        // Sizes are the server's word: a picture without a positive size
+        // has nothing to show.
+        const auto shown = [](const QSharedPointer<AbstractPhoto>& picture) {
+            return picture && picture->width() > 0 && picture->height() > 0 ? picture : nullptr;
+        };
+        const QSharedPointer<AbstractPhoto> big = shown(photo->photoAt(RVPhotoMedia::kFullSlot));
         if (big && big->width() > big->height() && big->width() > s(300)) {
             mode_ = LargePicture;
             QSize size(big->width(), big->height());
@@ -329,7 +334,7 @@ int HistoryWebpage::layout(int width)
             pictureHeight_ = size.height();
         } else if (big) {
             side = std::min(big->width(), s(90));
-        } else if (const auto small = photo->photoForSize(s(90), 1)) {
+        } else if (const auto small = shown(photo->photoForSize(s(90), 1))) {
             side = std::min(small->width(), s(90));
         }
         if (mode_ != LargePicture && (big || side > 0)) {

@@ -18,8 +18,18 @@ public:
     {
     }
 
-    int naturalWidth() const override { return host_->tileNaturalWidth(index_); }
-    int naturalHeight() const override { return host_->tileNaturalHeight(index_); }
+    // As for a tile's own size, a negative one stands for the layout's
+    // available width or minimum row height.
+    int naturalWidth() const override
+    {
+        const int width = host_->tileNaturalWidth(index_);
+        return width < 0 && layout() ? layout()->availableWidth() : width;
+    }
+    int naturalHeight() const override
+    {
+        const int height = host_->tileNaturalHeight(index_);
+        return height < 0 && layout() ? layout()->minRowHeight() : height;
+    }
     void click() override { host_->tileClicked(index_); }
     void draw(QPainter& painter) override { host_->drawTile(painter, index_, rect(), isHovered()); }
 

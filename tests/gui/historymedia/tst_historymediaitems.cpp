@@ -160,6 +160,8 @@ private slots:
 
     void webpageLayout_data();
     void webpageLayout();
+    void webpagePictureOfBadSize_data();
+    void webpagePictureOfBadSize();
     void webpageEmptyByState_data();
     void webpageEmptyByState();
     void webpagePendingRequestedOnce();
@@ -571,6 +573,49 @@ void TestHistoryMediaItems::webpageLayout()
         QCOMPARE(static_cast<crv::TextLink*>(link.data())->url(),
                  QStringLiteral("https://example.org/a"));
     }
+}
+
+void TestHistoryMediaItems::webpagePictureOfBadSize_data()
+{
+    QTest::addColumn<QSize>("declared");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("negative height") << QSize(1000, -500) << 0 << QSize(0, 0);
+    QTest::newRow("negative width") << QSize(-100, 50) << 0 << QSize(0, 0);
+    QTest::newRow("both negative") << QSize(-100, -200) << 0 << QSize(0, 0);
+    QTest::newRow("no height") << QSize(400, 0) << 0 << QSize(0, 0);
+    QTest::newRow("no width") << QSize(0, 400) << 0 << QSize(0, 0);
+    QTest::newRow("good") << QSize(1200, 600) << 2 << QSize(393, 196);
+}
+
+// The picture's declared size is the server's: one that is not positive
+// shows no picture rather than a box of negative or made-up size.
+void TestHistoryMediaItems::webpagePictureOfBadSize()
+{
+    QFETCH(QSize, declared);
+    QFETCH(int, mode);
+    QFETCH(QSize, size);
+    static quint64 id = 7700;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
+    sizes.append(QSharedPointer<tl::TL_photoSize>::create(
+        TLstring(QStringLiteral("full")),
+        QSharedPointer<tl::TL_fileLocation>::create(TLlong(++id), TLint(7), TLlong(5)),
+        TLint(declared.width()), TLint(declared.height()), TLint(100)));
+    const auto photo =
+        QSharedPointer<tl::TL_photo>::create(TLlong(++id), TLlong(5), TLint(1), TLstring(""),
+                                             QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+    HistoryWebpage item(page(loadedPage(++id, photo)));
+    const int height = item.layout(400);
+    QCOMPARE(item.pictureMode(), mode);
+    QCOMPARE(QSize(item.pictureWidth(), item.pictureHeight()), size);
+    // The texts take the item's width as without a picture.
+    const int m = s(7);
+    const int texts = std::max((item.title().naturalWidth + 63) >> 6,
+                               (item.description().naturalWidth + 63) >> 6);
+    const int width =
+        mode == 2 ? std::min(400, m + std::max(texts, size.width())) : std::min(400, m + texts);
+    QCOMPARE(item.width(), width);
+    QVERIFY(height > 0 && height <= (mode == 2 ? s(340) + s(100) : s(100)));
 }
 
 void TestHistoryMediaItems::webpageEmptyByState_data()

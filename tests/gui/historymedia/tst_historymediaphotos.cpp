@@ -192,6 +192,8 @@ private slots:
     void galleryTilesLoadOnce();
     void galleryRowsOfTallPhotos_data();
     void galleryRowsOfTallPhotos();
+    void galleryPhotoOfNegativeSize_data();
+    void galleryPhotoOfNegativeSize();
 
     void choiceTileWidths_data();
     void choiceTileWidths();
@@ -600,6 +602,56 @@ void TestHistoryMediaPhotos::galleryRowsOfTallPhotos()
     QVERIFY(near(drawn.pixelColor(item.tileRect(0).center()), kPictureColor));
     QVERIFY(near(drawn.pixelColor(item.tileRect(1).center()), kPictureColor));
     item.setMessage(nullptr);
+}
+
+void TestHistoryMediaPhotos::galleryPhotoOfNegativeSize_data()
+{
+    QTest::addColumn<QList<QSize>>("photos");
+    QTest::addColumn<QList<bool>>("placed");
+    // A negative width stands for the width the rows have when the tile is
+    // added (none yet: no tile), a negative height for the row height.
+    QTest::newRow("negative height")
+        << QList<QSize>{{400, -300}, {800, 600}} << QList<bool>{true, true};
+    QTest::newRow("negative width")
+        << QList<QSize>{{-400, 300}, {800, 600}} << QList<bool>{false, true};
+    QTest::newRow("both negative")
+        << QList<QSize>{{-400, -300}, {800, 600}} << QList<bool>{false, true};
+    QTest::newRow("between two") << QList<QSize>{{400, 300}, {-400, 300}, {800, 600}}
+                                 << QList<bool>{true, false, true};
+    QTest::newRow("alone, negative height") << QList<QSize>{{400, -300}} << QList<bool>{true};
+}
+
+// The declared sizes come from the server; a negative one neither makes the
+// item negative nor lays tiles over each other.
+void TestHistoryMediaPhotos::galleryPhotoOfNegativeSize()
+{
+    QFETCH(QList<QSize>, photos);
+    QFETCH(QList<bool>, placed);
+    QList<crv::base::RVMediaData*> list;
+    for (const QSize& size : photos) {
+        const quint64 id = ++nextId_;
+        SizeList sizes;
+        sizes.append(QSharedPointer<tl::TL_photoSize>::create(
+            TLstring("x"),
+            QSharedPointer<tl::TL_fileLocation>::create(TLlong(id), TLint(apitest::kOrganization),
+                                                        TLlong(kAccessHash)),
+            TLint(size.width()), TLint(size.height()), TLint(100)));
+        list.append(photo(sizes));
+    }
+    HistoryPhotoGallery item(list);
+    const int height = item.layout(420);
+    QVERIFY2(height > 0, qPrintable(QString::number(height)));
+    QCOMPARE(item.height(), height);
+    for (int i = 0; i < photos.size(); ++i) {
+        const QRect tile = item.tileRect(i);
+        QCOMPARE(!tile.isNull(), placed.at(i));
+        if (tile.isNull())
+            continue;
+        QVERIFY2(!tile.isEmpty() && tile.top() >= 0 && tile.bottom() <= height,
+                 qPrintable(QString::number(i)));
+        for (int j = 0; j < i; ++j)
+            QVERIFY2(!tile.intersects(item.tileRect(j)), qPrintable(QString::number(i)));
+    }
 }
 
 void TestHistoryMediaPhotos::choiceTileWidths_data()
