@@ -1160,6 +1160,8 @@ struct DemoWorldState {
     Response channelAlias(qint32 channelId, const QString& alias, int viewer);
     // Whether no chat but the channel of the id and no user holds the alias.
     bool channelAliasFree(const QString& alias, qint32 channelId) const;
+    // Free for the conversation of that kind and id (0: one not made yet).
+    bool chatAliasFree(const QString& alias, ChatKind kind, qint64 id) const;
     Response checkAlias(const tl::alias::TLPCheckAlias& request, int viewer) const;
     Response resolveAlias(const tl::alias::TLPResolveAlias& request, int viewer) const;
     Response ownSetting(const std::function<QSharedPointer<up::TLUserUpdate>(qint32)>& make,
@@ -4271,8 +4273,13 @@ Response DemoWorldState::channelAlias(qint32 channelId, const QString& alias, in
 
 bool DemoWorldState::channelAliasFree(const QString& alias, qint32 channelId) const
 {
+    return chatAliasFree(alias, ChatKind::Channel, channelId);
+}
+
+bool DemoWorldState::chatAliasFree(const QString& alias, ChatKind kind, qint64 id) const
+{
     for (const DemoChat& chat : chats) {
-        if (chat.kind == ChatKind::Channel && chat.id == channelId)
+        if (chat.kind == kind && chat.id == id)
             continue;
         if (chat.alias.compare(alias, Qt::CaseInsensitive) == 0)
             return false;
@@ -4286,8 +4293,16 @@ Response DemoWorldState::checkAlias(const tl::alias::TLPCheckAlias& request, int
 {
     const QString alias = QString::fromStdString(request.alias.cdata(TLstring::kTypeId)->value);
     const auto* channel = request.aliasType ? request.aliasType->asAliasTypeChannel() : nullptr;
-    const bool free = channel ? channelAliasFree(alias, channel->channelId.value)
-                              : aliasHolder(alias, viewer) == 0;
+    const auto* group = request.aliasType ? request.aliasType->asAliasTypeChat() : nullptr;
+    const auto* anonymous =
+        request.aliasType ? request.aliasType->asAliasTypeAnonymousChat() : nullptr;
+    bool free = aliasHolder(alias, viewer) == 0;
+    if (channel)
+        free = channelAliasFree(alias, channel->channelId.value);
+    else if (group)
+        free = chatAliasFree(alias, ChatKind::Group, group->chatId.value);
+    else if (anonymous)
+        free = chatAliasFree(alias, ChatKind::Anonymous, qint64(anonymous->anonChatId.value));
     return resultResponse(tl::alias::TL_checkAliasResponse(request.alias, TLBool(free)));
 }
 

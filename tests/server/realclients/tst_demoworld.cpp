@@ -5684,6 +5684,25 @@ void TestDemoWorld::anonymousGroupOfItsCreator()
     QCOMPARE(failure(create(QSharedPointer<an::TL_inputGroupAnonymousChatPublic>::create(
                  TLstring("More Owls"), TLstring("Owls"), TLstring("Moth")))),
              tl::TL_errorBadRequestAliasOccupied::kTypeId);
+
+    // The link checks of the creation dialogs see it taken.
+    const auto check = [this](const char* alias,
+                              const QSharedPointer<tl::alias::TLAliasType>& type) {
+        auto answer = rig_->a.call<Summary>(
+            QSharedPointer<tl::alias::TLPCheckAlias>::create(TLstring(alias), type),
+            token(kAccountA));
+        return answer->answer ? answer->answer->text : QStringLiteral("no answer");
+    };
+    const auto newAnonymous = [] {
+        return QSharedPointer<tl::alias::TL_aliasTypeAnonymousChat>::create(TLlong(0));
+    };
+    QCOMPARE(check("Owls", newAnonymous()), QStringLiteral("Owls taken"));
+    QCOMPARE(check("owls", QSharedPointer<tl::alias::TL_aliasTypeChat>::create(TLint(0))),
+             QStringLiteral("owls taken"));
+    QCOMPARE(
+        check("owls", QSharedPointer<tl::alias::TL_aliasTypeAnonymousChat>::create(TLlong(512))),
+        QStringLiteral("owls available"));
+    QCOMPARE(check("owls_two", newAnonymous()), QStringLiteral("owls_two available"));
 }
 
 void TestDemoWorld::anonymousGroupJoinedByLink_data()
