@@ -451,11 +451,20 @@ void TileLayout::appendItem(TileLayoutItem* item, bool forced)
 
 bool TileLayout::fitsUnstretched(const TileLayoutRow* row, const TileLayoutItem* item) const
 {
-    // Rows of uniform heights keep the rule they have (inline keyboards size
-    // their own rows). A row that stretches its last tile always fills the
-    // width exactly; only one closed at the maximum height keeps its widths.
-    if (uniformHeights_)
-        return true;
+    // A row of uniform heights closes at its tallest tile, each tile keeping
+    // its aspect: tall tiles (wrapped labels) pass the minimum-height rule
+    // while their row at that height is wider than the layout.
+    if (uniformHeights_) {
+        int height = item->naturalHeight();
+        for (const TileLayoutItem* other : row->items())
+            height = qMax(height, other->naturalHeight());
+        int right = int(aspectOf(item) * float(height));
+        for (const TileLayoutItem* other : row->items())
+            right += int(aspectOf(other) * float(height)) + spacing_;
+        return right <= row->width();
+    }
+    // A row that stretches its last tile always fills the width exactly;
+    // only one closed at the maximum height keeps its widths.
     const float sum = row->aspectSum() + aspectOf(item) + float(spacing_) / float(row->width());
     if (maxRowHeight_ == 0 || maxRowHeight_ > roundOf(float(row->width()) / sum))
         return true;

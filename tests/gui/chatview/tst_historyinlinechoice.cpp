@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTest>
 
 using namespace chatviewtest;
@@ -129,6 +130,8 @@ private slots:
     void submittedAgain();
     void pressLetGoOffTheBar();
     void keyboardRowsFit();
+    void keyboardNeverWiderThanBubble_data();
+    void keyboardNeverWiderThanBubble();
     void doubleClickSelectsWordUnderPointer_data();
     void doubleClickSelectsWordUnderPointer();
 
@@ -488,6 +491,51 @@ void TestHistoryInlineChoice::keyboardRowsFit()
     QCOMPARE(large.top(), small.top());
     QVERIFY(large.width() > small.width());
     QCOMPARE(large.right(), keyboard->tileRect(2).right());
+}
+
+// Long labels wrap inside their tile; a row of them, or of many buttons,
+// still ends at the bubble's width.
+void TestHistoryInlineChoice::keyboardNeverWiderThanBubble_data()
+{
+    QTest::addColumn<QList<QStringList>>("labels");
+    QTest::addColumn<int>("tileRows");
+    const QString sentence = QStringLiteral("a label long enough to wrap over lines ").repeated(8);
+    const QString huge = QStringLiteral("word ").repeated(4000);
+    QTest::newRow("short buttons fit") << QList<QStringList>{{"A", "B", "C"}, {"D"}} << 2;
+    QTest::newRow("two long labels") << QList<QStringList>{{sentence, sentence}} << 2;
+    QTest::newRow("long labels after short ones")
+        << QList<QStringList>{{"A", sentence, "B", sentence}, {"C"}} << 5;
+    QStringList many;
+    for (int i = 0; i < 300; ++i)
+        many.append(i % 60 < 2 ? huge : QStringLiteral("Button %1").arg(i));
+    QTest::newRow("300 buttons, some huge") << QList<QStringList>{many} << -1;
+}
+
+void TestHistoryInlineChoice::keyboardNeverWiderThanBubble()
+{
+    QFETCH(QList<QStringList>, labels);
+    QFETCH(int, tileRows);
+    // One button wider than the bubble gets the whole width there is.
+    HistoryMessage* message = openWith(keyboardRows({{QString(200, QLatin1Char('W'))}}));
+    QVERIFY(message);
+    const int whole = message->media()->width();
+    message = openWith(keyboardRows(labels));
+    QVERIFY(message);
+    auto* keyboard = static_cast<HistoryInlineChoice*>(message->media());
+    QVERIFY2(
+        keyboard->width() <= whole,
+        qPrintable(
+            QStringLiteral("keyboard %1 wide, room for %2").arg(keyboard->width()).arg(whole)));
+    QVERIFY(message->bubbleRect().right() < rig_.content()->width());
+    QSet<int> tops;
+    for (int i = 0; i < keyboard->items().size(); ++i) {
+        const QRect tile = keyboard->tileRect(i);
+        QVERIFY(tile.isValid());
+        QVERIFY2(tile.right() < keyboard->width(), qPrintable(QString::number(i)));
+        tops.insert(tile.top());
+    }
+    if (tileRows >= 0)
+        QCOMPARE(int(tops.size()), tileRows);
 }
 
 void TestHistoryInlineChoice::doubleClickSelectsWordUnderPointer_data()

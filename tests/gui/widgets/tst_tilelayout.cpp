@@ -194,6 +194,57 @@ private slots:
         }
     }
 
+    // Tall tiles (wrapped labels) pass the minimum-height rule at any
+    // count; a row of uniform heights still ends at the width.
+    void uniformRowsNeverOverflow_data()
+    {
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QList<int>>("heights");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::newRow("low thirds fit")
+            << QList<int>{130, 130, 130} << QList<int>{32, 32, 32} << QList<int>{3};
+        QTest::newRow("tall thirds fit")
+            << QList<int>{130, 130, 130} << QList<int>{120, 120, 120} << QList<int>{3};
+        QTest::newRow("tall third and two thirds fit")
+            << QList<int>{130, 266} << QList<int>{90, 90} << QList<int>{2};
+        QTest::newRow("two tall whole tiles")
+            << QList<int>{400, 400} << QList<int>{120, 120} << QList<int>{1, 1};
+        QTest::newRow("tall third, two thirds, third")
+            << QList<int>{130, 260, 130} << QList<int>{200, 200, 200} << QList<int>{2, 1};
+        QTest::newRow("a taller neighbour widens the row")
+            << QList<int>{266, 130} << QList<int>{32, 35} << QList<int>{1, 1};
+        QList<int> widths;
+        QList<int> heights;
+        QList<int> rows;
+        for (int i = 0; i < 300; ++i) {
+            widths.append(400);
+            heights.append(i % 7 == 0 ? 20000 : 400);
+            rows.append(1);
+        }
+        QTest::newRow("300 tall whole tiles") << widths << heights << rows;
+    }
+
+    void uniformRowsNeverOverflow()
+    {
+        QFETCH(QList<int>, widths);
+        QFETCH(QList<int>, heights);
+        QFETCH(QList<int>, rows);
+        auto layout = exampleLayout(30);
+        layout->setSpacing(4);
+        layout->setFrameWidth(0);
+        layout->setUniformHeights(true);
+        for (qsizetype i = 0; i < widths.size(); ++i)
+            QVERIFY(add(layout.get(), widths.at(i), heights.at(i)));
+        layout->relayout();
+        QCOMPARE(rowSizes(*layout), rows);
+        QVERIFY2(layout->contentWidth() <= 400,
+                 qPrintable(QString::number(layout->contentWidth())));
+        for (const TileLayoutRow* row : layout->rows()) {
+            const TileLayoutItem* last = row->items().last();
+            QVERIFY2(last->x() + last->width() <= 400, "a tile stands out of the row");
+        }
+    }
+
     void footerStartsALowerRow()
     {
         auto layout = exampleLayout();
