@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QMap>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -485,10 +486,42 @@ void MainScreen::setCounters(int chats, int visits, int channels, int otherOrgan
 void MainScreen::onContextReset()
 {
     cleanup();
+    // The records of the current peer go with the model; the peer itself
+    // stays current, so the views take it again from the next model: once
+    // the context has started over (its own peers are there at once), or
+    // when the model reports the peer later.
+    base::Context* ctx = context();
+    peerLostByReset_ = ctx && !ctx->currentPeer().isEmpty();
+    if (peerLostByReset_)
+        QTimer::singleShot(0, this, &MainScreen::giveBackCurrentPeer);
+}
+
+void MainScreen::onPeerUpdated(base::RVPeerData*, int)
+{
+    giveBackCurrentPeer();
+}
+
+void MainScreen::giveBackCurrentPeer()
+{
+    if (!peerLostByReset_)
+        return;
+    base::RVPeerData* peer = currentPeerData();
+    if (!peer)
+        return;
+    peerLostByReset_ = false;
+    // Where the reset left the screen: same view, no animation.
+    for (const QPointer<AbstractView>& view : views_) {
+        if (view)
+            view->setPeer(peer);
+    }
+    if (AbstractView* history = existingView(2))
+        history->showLastMessage();
+    layoutScreen();
 }
 
 void MainScreen::onCurrentPeerChanged(base::RVPeerData* peer, bool)
 {
+    peerLostByReset_ = false;
     AbstractView* history = nullptr;
     if (peer) {
         history = view(2);

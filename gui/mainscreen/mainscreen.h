@@ -111,6 +111,9 @@ public:
 
     void onContextReset() override;
     void onCurrentPeerChanged(base::RVPeerData* peer, bool byClick) override;
+    // After a reset, gives the current peer back to the views once the
+    // model holds it again.
+    void onPeerUpdated(base::RVPeerData* peer, int flags) override;
     void onPeerClickCallbackChanged(bool pending) override;
     void onAvatarPhotoLoaded(quint64 photoId) override;
     // Disconnecting dims the recipient overlay out.
@@ -137,9 +140,14 @@ private:
     // The business profile view made current.
     void openBusinessProfileView();
     void closeRecipientOverlay();
+    // After a reset: the views get the current peer once the model holds
+    // it again.
+    void giveBackCurrentPeer();
 
     int currentPageId_ = -1;
     int currentViewId_ = 1;
+    // A reset emptied the views while the current peer stayed.
+    bool peerLostByReset_ = false;
     QList<int> backList_;
     std::array<MainScreenPage*, kPageCount> pages_{};
     std::array<QPointer<AbstractView>, kViewCount> views_{};

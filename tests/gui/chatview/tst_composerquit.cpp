@@ -255,7 +255,9 @@ void TestComposerQuit::contextResetKeepsTypedText()
     QCOMPARE(rig_.view()->messageInput()->text(), typed);
     QVERIFY(again->draft());
     QCOMPARE(again->draft()->text(), typed);
-    QTRY_COMPARE_WITH_TIMEOUT(savedTexts(inputPeer), QStringList{typed}, kWait);
+    // Listed again, the chat was open once more: leaving it saved the same
+    // text again.
+    QTRY_COMPARE_WITH_TIMEOUT(savedTexts(inputPeer), QStringList(listed ? 2 : 1, typed), kWait);
 }
 
 int main(int argc, char** argv)
