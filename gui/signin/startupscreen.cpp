@@ -144,6 +144,10 @@ void StartupScreen::moveToPage(Pages id, bool isBack)
     }
     StartupPage* current = currentPage();
     StartupPage* next = pages_[id];
+    // A disposable page moved to again (a repeated answer that opened it)
+    // stays as it is: leaving it would delete the page being shown.
+    if (next == current && next->isDisposable())
+        return;
     if (current && !current->isHidden()) {
         const QPixmap old = current->grab();
         leaveCurrentPage();

@@ -27,6 +27,7 @@
 #include "gui/widgets/textbutton.h"
 #include "net/error.h"
 #include "net/rpccallbacks.h"
+#include "net/timings.h"
 #include "tests/support/logrecorder.h"
 #include "tl/schema/auth/phone.h"
 #include "tl/schema/auth/sessions.h"
@@ -162,6 +163,8 @@ class TestPhoneSignIn : public QObject {
 private slots:
     void initTestCase()
     {
+        // A flood answer holds the connection's sending back this long.
+        crv::net::connectionTimings().floodPause = 500;
         QString reason;
         QVERIFY2(rig_.start(&reason), qPrintable(reason));
         // The emoji sheets, as the program loads them with the style.
@@ -383,6 +386,47 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("logout")) >= 1, kWait);
         }
         QCOMPARE(log.count(typed), 0);
+    }
+
+    // A code check the service turns down for now: once its box is gone
+    // the keyboard is back in the code input, and Return checks the same
+    // code again, which then signs in.
+    void codeCheckAgain_data()
+    {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("flood") << nettest::serializedBytes(tl::TL_errorBadRequestFloodWait20())
+                               << "TLPAuthorizeAccount Error::BadRequestFloodWait20";
+        QTest::newRow("internal") << nettest::serializedBytes(tl::TL_errorInternalServerError())
+                                  << "TLPAuthorizeAccount Error::InternalServerError";
+    }
+    void codeCheckAgain()
+    {
+        QFETCH(QByteArray, fault);
+        QFETCH(QString, logLine);
+        // The keyboard focus follows only in the active window.
+        rig_.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig_.window()));
+        StartupCodePage* code = toCodePage();
+        QVERIFY(code);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  static_cast<QWidget*>(code->codeInput()), kWait);
+        rig_.signIn->setError(kAuthorize, fault);
+        LogRecorder log;
+        QTest::keyClicks(QApplication::focusWidget(), kCode);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(logLine), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(), QStringLiteral("Authorization failed."),
+                                  kWait);
+        QVERIFY(rig_.settleBox());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.currentBox(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  static_cast<QWidget*>(code->codeInput()), kWait);
+        QCOMPARE(code->codeInput()->text(), kCode);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(kAuthorize), 2, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(), int(MainWindow::ScreenMain),
+                                  kWait);
     }
 
     // The resend button by the delivery type and the wait the server names.
@@ -651,6 +695,26 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("TLPCheckPhone Error::BadRequestPhoneNumberInvalid")), 1);
         QCOMPARE(rig_.startupScreen()->currentPageId(), int(StartupScreen::Phone));
         QCOMPARE(rig_.arrivals(kSendCode), 0);
+    }
+
+    // Return pressed twice on the phone page checks the number twice; the
+    // second answer leaves the code request under way, which goes on to the
+    // code page.
+    void numberCheckedTwice()
+    {
+        StartupPhonePage* page = toPhonePage();
+        QVERIFY(page);
+        QTest::keyClick(page->phoneInput()->numberInput(), Qt::Key_Return);
+        QTest::keyClick(page->phoneInput()->numberInput(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(kCheckPhone), 2, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.startupScreen()->currentPageId(), int(StartupScreen::Code),
+                                  kWait);
+        StartupCodePage* code = codePage();
+        QVERIFY(code);
+        QTRY_VERIFY_WITH_TIMEOUT(code->isVisible() && code->isAnimationStopped(), kWait);
+        QCOMPARE(rig_.signIn->codeRequests().size(), 1);
+        QCOMPARE(rig_.startupScreen()->secureCodeData().deliveryId(),
+                 QString::fromLatin1(rig_.signIn->codeHash()));
     }
 
     // A number with a code request goes straight to the code page; a

@@ -168,8 +168,19 @@ private slots:
         flushDeletes();
         QVERIFY(!left);
         screen->moveToPage(StartupScreen::Recaptcha);
-        QVERIFY(rig_.plainPage(StartupScreen::Recaptcha));
-        QCOMPARE(rig_.plainPage(StartupScreen::Recaptcha)->initializes, 1);
+        QPointer<PlainPage> again = rig_.plainPage(StartupScreen::Recaptcha);
+        QVERIFY(again);
+        QCOMPARE(again->initializes, 1);
+        // Moved to again while it is shown, the disposable page stays as it is.
+        screen->moveToPage(StartupScreen::Recaptcha);
+        flushDeletes();
+        QVERIFY(again);
+        QCOMPARE(rig_.plainPage(StartupScreen::Recaptcha), again.data());
+        QCOMPARE(again->initializes, 1);
+        QCOMPARE(screen->currentPageId(), int(StartupScreen::Recaptcha));
+        QCOMPARE(screen->focusProxy(), again.data());
+        QTRY_VERIFY_WITH_TIMEOUT(again->isAnimationStopped(), kWait);
+        QVERIFY(again->isVisible());
 
         // Kept pages are reused and initialised again.
         screen->moveToPage(StartupScreen::Code, true);
