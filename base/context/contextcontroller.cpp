@@ -72,6 +72,7 @@ rpc::RequestOptions sendOptions()
 
 enum ErrorCode : int {
     AlreadyProcessed = 10,
+    BadRequestFloodWait = 34,
     ImageFormatNotSupported = 35,
     BadRequestTooManyReactions = 66,
     ForbiddenActionForMessages = 89,
@@ -102,7 +103,14 @@ ContextRequestTimings& contextRequestTimings()
     return timings;
 }
 
-ContextController::ContextController(Context* context) : ContextMember(context) {}
+ContextController::ContextController(Context* context) : ContextMember(context)
+{
+    for (std::size_t i = 0; i < conversationsRetries_.size(); ++i) {
+        conversationsRetries_[i].setSingleShot(true);
+        conversationsRetries_[i].callOnTimeout(
+            [this, i] { loadConversations(ConversationCategories(i)); });
+    }
+}
 
 ContextController::~ContextController() = default;
 
@@ -575,6 +583,7 @@ void ContextController::reset()
     contactsOp_.cancel();
     contactsState_ = NotLoaded;
     for (std::size_t i = 0; i < conversationsOps_.size(); ++i) {
+        conversationsRetries_[i].stop();
         conversationsOps_[i].cancel();
         conversationsStates_[i] = NotLoaded;
     }
@@ -674,6 +683,7 @@ void ContextController::loadConversations(ConversationCategories category)
     if (!context() || context()->isTemporary() || index >= conversationsStates_.size() ||
         conversationsStates_[index] != NotLoaded || !conversationsOps_[index].isFinished())
         return;
+    conversationsRetries_[index].stop();
     auto request = QSharedPointer<tl::conversation::TLPGetConversations>::create(
         TLint(context()->model()->conversationsOffset(uint(index))), TLint(30),
         RVPeerData::conversationsFilters(category));
@@ -717,14 +727,18 @@ void ContextController::onConversationsLoaded(
 
 void ContextController::onConversationsError(Error error, ConversationCategories category)
 {
+    const auto index = std::size_t(category);
     if (error.isTemporary()) {
         logWarning("TLPGetConversations", error);
+        if (index < conversationsRetries_.size())
+            conversationsRetries_[index].start(error.code() == BadRequestFloodWait
+                                                   ? contextRequestTimings().conversationsFloodRetry
+                                                   : contextRequestTimings().conversationsRetry);
         return;
     }
     logError("TLPGetConversations", error);
     UiFacade::instance()->showError(ControllerTexts::tr("Failed to load conversations."),
                                     QString());
-    const auto index = std::size_t(category);
     if (index < conversationsStates_.size())
         conversationsStates_[index] = LoadFailed;
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <array>
@@ -54,6 +55,10 @@ class HistoryMessage;
 struct ContextRequestTimings {
     rpc::RequestOptions request{5000, 3};
     rpc::RequestOptions status{2000, 3};
+    // A conversation page that failed for a passing reason is asked again
+    // after this long; after a flood error after the longer wait.
+    qint32 conversationsRetry = 2000;
+    qint32 conversationsFloodRetry = 20000;
 };
 
 // The process-wide record.
@@ -182,6 +187,9 @@ private:
     qint32 contactsState_ = NotLoaded;
     std::array<AbstractAsyncOp, 3> conversationsOps_;
     std::array<qint32, 3> conversationsStates_{};
+    // The page again after a passing failure: the list asks only when its
+    // view looks for more rows, which an empty list does not do by itself.
+    std::array<QTimer, 3> conversationsRetries_;
 };
 
 }  // namespace base

@@ -6,6 +6,7 @@
 #include "app/core/clock.h"
 #include "base/context/tempcontextimpl.h"
 #include "base/model/tltext.h"
+#include "net/timings.h"
 #include "tl/schema/account/account.h"
 #include "tl/schema/contacts/contacts.h"
 #include "tl/schema/conversation/conversations.h"
@@ -15,6 +16,7 @@
 #include "tl/schema/root/mentioned.h"
 #include "tl/schema/root/userstatus.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -89,6 +91,10 @@ private slots:
     void movingSliceStaysOpen();
     void completePageCloses();
     void conversationsTemporaryErrorStaysLoadable();
+    void conversationsAskedAgainAfterPassingError_data();
+    void conversationsAskedAgainAfterPassingError();
+    void conversationsNotAskedAgain_data();
+    void conversationsNotAskedAgain();
     void ownStatus_data();
     void ownStatus();
     void secondStatusCancelsTheFirst();
@@ -363,6 +369,87 @@ void TestContextLists::conversationsTemporaryErrorStaysLoadable()
     rig_.controller()->loadConversations(crv::base::OrdinaryConversations);
     QTRY_COMPARE_WITH_TIMEOUT(
         rig_.controller()->conversationsLoadState(crv::base::OrdinaryConversations), 1, kWait);
+}
+
+void TestContextLists::conversationsAskedAgainAfterPassingError_data()
+{
+    QTest::addColumn<bool>("flood");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("time-out") << false << "Error::RequestTimeout";
+    QTest::newRow("flood") << true << "Error::BadRequestFloodWait20";
+}
+
+// Nobody calls loadConversations again (an empty list view asks only once);
+// the page comes anyway, after the wait that fits the error.
+void TestContextLists::conversationsAskedAgainAfterPassingError()
+{
+    QFETCH(bool, flood);
+    QFETCH(QString, warning);
+    rig_.shrinkTimeouts();
+    const crv::net::ConnectionTimings saved = crv::net::connectionTimings();
+    const auto restore = qScopeGuard([this, saved] {
+        rig_.server().setResponder(tl::conversation::TLPGetConversations::kTypeId, {});
+        crv::net::connectionTimings() = saved;
+    });
+    crv::net::connectionTimings().floodPause = 20;
+    // The wait the other error would take is far beyond the test's patience.
+    crv::base::contextRequestTimings().conversationsRetry = flood ? 600000 : 100;
+    crv::base::contextRequestTimings().conversationsFloodRetry = flood ? 100 : 600000;
+    const QByteArray page = ctxtest::bytesOf(tl::conversation::TL_conversations(
+        {}, {}, {}, QSharedPointer<tl::TL_mentionedUserEntities>::create()));
+    const QByteArray floodError = ctxtest::bytesOf(tl::TL_errorBadRequestFloodWait20());
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    rig_.server().setResponder(tl::conversation::TLPGetConversations::kTypeId,
+                               [=](const testserver::ClientItem&) {
+                                   testserver::Response response;
+                                   if (seen->fetch_add(1) > 0) {
+                                       response.body = page;
+                                   } else if (flood) {
+                                       response.error = true;
+                                       response.body = floodError;
+                                   } else {
+                                       response.silence = true;
+                                   }
+                                   return response;
+                               });
+    LogRecorder log;
+    rig_.controller()->loadConversations(crv::base::OrdinaryConversations);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        rig_.controller()->conversationsLoadState(crv::base::OrdinaryConversations), 1, 5000);
+    QCOMPARE(seen->load(), 2);
+    QCOMPARE(log.count("WARN - context::controller - TLPGetConversations " + warning), 1);
+    QVERIFY(rig_.facade.shown.isEmpty());
+}
+
+void TestContextLists::conversationsNotAskedAgain_data()
+{
+    QTest::addColumn<bool>("lasting");
+    QTest::newRow("reset during the wait") << false;
+    QTest::newRow("lasting error") << true;
+}
+
+void TestContextLists::conversationsNotAskedAgain()
+{
+    QFETCH(bool, lasting);
+    rig_.shrinkTimeouts();
+    crv::base::contextRequestTimings().conversationsRetry = 100;
+    if (lasting)
+        rig_.fail(tl::conversation::TLPGetConversations::kTypeId, tl::TL_errorNotFound(), -1, 0);
+    else
+        rig_.silence(tl::conversation::TLPGetConversations::kTypeId);
+    LogRecorder log;
+    rig_.controller()->loadConversations(crv::base::OrdinaryConversations);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(lasting ? "ERROR - context::controller - "
+                                                  "TLPGetConversations Error::NotFound"
+                                                : "WARN - context::controller - "
+                                                  "TLPGetConversations Error::RequestTimeout"),
+                              1, kWait);
+    if (!lasting)
+        rig_.controller()->reset();
+    QTest::qWait(500);
+    QCOMPARE(rig_.arrivals(tl::conversation::TLPGetConversations::kTypeId).size(), 1);
+    QCOMPARE(rig_.controller()->conversationsLoadState(crv::base::OrdinaryConversations),
+             lasting ? 2 : 0);
 }
 
 void TestContextLists::ownStatus_data()
