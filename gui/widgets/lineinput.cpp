@@ -13,6 +13,7 @@
 #include <QTextBoundaryFinder>
 
 #include <cmath>
+#include <limits>
 
 namespace crv::gui {
 
@@ -218,8 +219,8 @@ LineInput::LineInput(QWidget* parent, const QString& caption, int maxLength, con
     QLineEdit::setValidator(guard_);
     if (!font_.isNull())
         setFont(font_->font);
-    if (maxLength >= 0)
-        setMaxLength(maxLength);
+    // The line edit's own default would cut at 32767 units.
+    setMaxLength(maxLength >= 0 ? maxLength : std::numeric_limits<int>::max());
 
     setPalette(inputPalette(palette()));
 

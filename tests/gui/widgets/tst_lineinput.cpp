@@ -472,6 +472,35 @@ private slots:
             QVERIFY(input.text().size() <= limit);
     }
 
+    // Without a limit nothing is cut, however long the text (a caption pasted
+    // from a document, say), and an emoji at any length stays whole.
+    void noLimitKeepsLongText_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addRow("pasted") << int(Way::Pasted);
+        QTest::addRow("committed") << int(Way::Committed);
+        QTest::addRow("set by code") << int(Way::SetByCode);
+    }
+
+    void noLimitKeepsLongText()
+    {
+        QFETCH(int, way);
+        QWidget window;
+        window.resize(420, 100);
+        LineInput input(&window, kCaption, -1, st().fontRegular15, st().fontRegular12);
+        input.setGeometry(10, 10, 400, input.sizeHint().height());
+        QVERIFY(guitest::showAndExpose(&window));
+        input.setFocus(Qt::OtherFocusReason);
+
+        const QString thumb = QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+        QString text;
+        while (text.size() < 40000)
+            text += QStringLiteral("word ") + thumb + QLatin1Char(' ');
+        putIn(input, Way(way), text);
+        QCOMPARE(input.text().size(), text.size());
+        QCOMPARE(input.text(), text);
+    }
+
     // A validator a caller sets still decides, and the guard stays in front of it.
     void callerValidatorKeepsWholeCodePoints()
     {
