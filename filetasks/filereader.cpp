@@ -131,6 +131,16 @@ qint64 drawn(qint64& id)
     return id;
 }
 
+// The first `count` UTF-16 units of the text, one fewer when the cut would
+// split a surrogate pair (its half would travel as a replacement character).
+QString wholeHead(const QString& text, qsizetype count)
+{
+    if (count > 0 && count < text.size() && text.at(count).isLowSurrogate() &&
+        text.at(count - 1).isHighSurrogate())
+        --count;
+    return text.left(count);
+}
+
 }  // namespace
 
 QSharedPointer<tl::TLGeoPoint> exifGeoPoint(const QExifMetadata& exif)
@@ -360,7 +370,7 @@ bool FileReader::initLongText(const QString& text)
     s_.mimeType = QStringLiteral("text/plain");
     s_.data = text.toUtf8();
     const qint32 limit = config::runtimeConfig().maxTextFilePreviewLength;
-    const QString preview = text.size() < limit ? text : text.left(limit).trimmed();
+    const QString preview = text.size() < limit ? text : wholeHead(text, limit).trimmed();
     s_.attributes.append(QSharedPointer<tl::TL_documentAttributeTextPreview>::create(preview));
     drawn(s_.fileId);
     s_.document = QSharedPointer<tl::TL_document>::create(

@@ -627,6 +627,30 @@ private slots:
         QVERIFY(!FileReader().initLongText(QString()));
     }
 
+    // The preview's cut never splits an emoji into halves.
+    void longTextPreviewKeepsWholeCodePoints_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("previewLength");
+        const int limit = crv::config::runtimeConfig().maxTextFilePreviewLength;
+        QTest::newRow("emoji across the cut") << limit - 1 << limit - 1;
+        QTest::newRow("emoji ending at the cut") << limit - 2 << limit;
+        QTest::newRow("emoji after the cut") << limit << limit;
+    }
+
+    void longTextPreviewKeepsWholeCodePoints()
+    {
+        QFETCH(int, before);
+        QFETCH(int, previewLength);
+        const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");
+        const QString body =
+            QString(before, QLatin1Char('a')) + grin + QString(500, QLatin1Char('b'));
+        FileReader reader;
+        QVERIFY(reader.initLongText(body));
+        QCOMPARE(describe(reader.documentAttributes()),
+                 QStringList{"TextPreview " + body.left(previewLength)});
+    }
+
     void voice()
     {
         FileReader empty;
