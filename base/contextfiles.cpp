@@ -14,7 +14,6 @@
 #include "base/model/rvuser.h"
 #include "base/model/useraction.h"
 #include "config/datacache.h"
-#include "config/runtimeconfig.h"
 #include "filetasks/filereader.h"
 #include "filetasks/uploads.h"
 
@@ -38,7 +37,7 @@ QString formatFileSize(qint64 bytes)
 
 bool Context::checkFileSize(const FileReader& file, const char* text, bool translated)
 {
-    const qint64 limit = config::runtimeConfig().fileSizeLimit;
+    const qint64 limit = FileReader::sizeLimit();
     if (file.size() < limit)
         return true;
     const QString shown = translated ? tr(text) : QString::fromLatin1(text);

@@ -45,7 +45,7 @@ void Context::sendPhotoGallery(const PeerId& peer, const QList<QSharedPointer<Fi
     // Galleries of an earlier call are uploading already; the new ones wait
     // for them.
     const bool wasPending = !photoGalleryMessages_.isEmpty();
-    const qint64 limit = config::runtimeConfig().fileSizeLimit;
+    const qint64 limit = FileReader::sizeLimit();
     const qint32 size = gallerySize();
     const qsizetype count = files.size();
     QSharedPointer<PhotoGalleryMessage> current;

@@ -397,6 +397,12 @@ void FileReader::setAsDocument(qint32 documentType)
     s_.type = Document;
 }
 
+qint64 FileReader::sizeLimit()
+{
+    constexpr qint64 kFieldEnd = qint64(std::numeric_limits<qint32>::max()) + 1;
+    return qMin(config::runtimeConfig().fileSizeLimit, kFieldEnd);
+}
+
 qint64 FileReader::size() const
 {
     if (s_.type == None || s_.type == Document)

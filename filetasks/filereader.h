@@ -70,6 +70,10 @@ public:
     qint64 size() const;
     QSharedPointer<tl::TLMessageMedia> messageMedia() const;
 
+    // Files of this size or more are not sent: the server's limit, capped
+    // where the protocol's 32-bit size fields end.
+    static qint64 sizeLimit();
+
 private:
     struct State {
         qint32 type = None;

@@ -5,7 +5,6 @@
 #include "app/core/textutils.h"
 #include "app/core/uifacade.h"
 #include "config/globalconfig.h"
-#include "config/runtimeconfig.h"
 #include "filetasks/filereader.h"
 #include "filetasks/filetaskowner.h"
 
@@ -73,8 +72,7 @@ QString timestampedName(const QString& name, const QString& extension)
 // which tells the user that it is too large.
 bool tooLargeToSend(const FileReader& reader)
 {
-    return QFileInfo(reader.filePath()).isFile() &&
-           reader.size() >= config::runtimeConfig().fileSizeLimit;
+    return QFileInfo(reader.filePath()).isFile() && reader.size() >= FileReader::sizeLimit();
 }
 
 // One reader per path, prepared in order; those that fail are logged and

@@ -8,6 +8,7 @@
 #include "taskrig.h"
 #include "tests/base/files/filesrig.h"
 #include "tests/support/logrecorder.h"
+#include "tests/support/runtimeconfigscope.h"
 
 #include "app/core/clock.h"
 #include "base/model/filesize.h"
@@ -33,6 +34,7 @@ using crv::FileTaskPtr;
 using crv::FileTasksManager;
 using filesrig::kFriendPeer;
 using testsupport::LogRecorder;
+using testsupport::RuntimeConfigScope;
 
 namespace {
 
@@ -234,19 +236,25 @@ void TestUploadTasks::tooLargeFileIsTold_data()
 {
     QTest::addColumn<ListTaskMaker>("make");
     QTest::addColumn<qint64>("size");
-    QTest::newRow("files, over what a size field holds")
-        << ListTaskMaker([](auto* c, const QStringList& p) {
-               return FileTaskPtr(new crv::FilesUploadTask(c, kFriendPeer, p, 0));
-           })
-        << (qint64(3) << 30);
-    QTest::newRow("documents, over what a size field holds")
-        << ListTaskMaker([](auto* c, const QStringList& p) {
-               return FileTaskPtr(new crv::DocumentsUploadTask(c, kFriendPeer, p, 4));
-           })
-        << (qint64(3) << 30);
-    QTest::newRow("files, at the limit") << ListTaskMaker([](auto* c, const QStringList& p) {
+    // The server's limit; 0 keeps the default.
+    QTest::addColumn<qint64>("limit");
+    const ListTaskMaker files = [](auto* c, const QStringList& p) {
         return FileTaskPtr(new crv::FilesUploadTask(c, kFriendPeer, p, 0));
-    }) << qint64(0);
+    };
+    const ListTaskMaker documents = [](auto* c, const QStringList& p) {
+        return FileTaskPtr(new crv::DocumentsUploadTask(c, kFriendPeer, p, 4));
+    };
+    const qint64 fieldEnd = qint64(1) << 31;
+    QTest::newRow("files, over what a size field holds") << files << (qint64(3) << 30) << qint64(0);
+    QTest::newRow("documents, over what a size field holds")
+        << documents << (qint64(3) << 30) << qint64(0);
+    QTest::newRow("files, at the limit") << files << qint64(0) << qint64(0);
+    QTest::newRow("files, over 4 GiB under a larger server limit")
+        << files << (qint64(5) << 30) << (qint64(20) << 30);
+    QTest::newRow("documents, over 2 GiB under a larger server limit")
+        << documents << (qint64(3) << 30) << (qint64(20) << 30);
+    QTest::newRow("files, where a size field ends under a larger server limit")
+        << files << fieldEnd << (qint64(20) << 30);
 }
 
 // A file too large to send is named as such, whatever its size, and the
@@ -255,7 +263,13 @@ void TestUploadTasks::tooLargeFileIsTold()
 {
     QFETCH(ListTaskMaker, make);
     QFETCH(qint64, size);
-    const qint64 limit = crv::config::runtimeConfig().fileSizeLimit;
+    QFETCH(qint64, limit);
+    const RuntimeConfigScope scope([limit](crv::config::RuntimeConfig& config) {
+        if (limit > 0)
+            config.fileSizeLimit = limit;
+    });
+    // What a size field holds caps a larger limit of the server.
+    limit = qMin(crv::config::runtimeConfig().fileSizeLimit, qint64(1) << 31);
     QFile large(rig_.dir->filePath(QStringLiteral("large.bin")));
     QVERIFY(large.open(QIODevice::WriteOnly));
     QVERIFY(large.resize(size > 0 ? size : limit));
@@ -277,8 +291,11 @@ void TestUploadTasks::tooLargeFileIsTold()
 void TestUploadTasks::tooLargePhotoIsTold_data()
 {
     QTest::addColumn<qint64>("size");
-    QTest::newRow("over what a size field holds") << (qint64(3) << 30);
-    QTest::newRow("at the limit") << qint64(0);
+    QTest::addColumn<qint64>("limit");
+    QTest::newRow("over what a size field holds") << (qint64(3) << 30) << qint64(0);
+    QTest::newRow("at the limit") << qint64(0) << qint64(0);
+    QTest::newRow("over 4 GiB under a larger server limit")
+        << (qint64(5) << 30) << (qint64(20) << 30);
 }
 
 // A picture in photo mode too large to send is refused as too large, not as
@@ -286,7 +303,12 @@ void TestUploadTasks::tooLargePhotoIsTold_data()
 void TestUploadTasks::tooLargePhotoIsTold()
 {
     QFETCH(qint64, size);
-    const qint64 limit = crv::config::runtimeConfig().fileSizeLimit;
+    QFETCH(qint64, limit);
+    const RuntimeConfigScope scope([limit](crv::config::RuntimeConfig& config) {
+        if (limit > 0)
+            config.fileSizeLimit = limit;
+    });
+    limit = qMin(crv::config::runtimeConfig().fileSizeLimit, qint64(1) << 31);
     QFile large(rig_.dir->filePath(QStringLiteral("large.jpg")));
     QVERIFY(large.open(QIODevice::WriteOnly));
     QVERIFY(large.resize(size > 0 ? size : limit));

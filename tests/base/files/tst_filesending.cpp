@@ -146,6 +146,8 @@ void TestFileSending::formatFileSize_data()
     QTest::newRow("1048576") << qint64(1048576) << "1.0 MB";
     QTest::newRow("1572864") << qint64(1572864) << "1.5 MB";
     QTest::newRow("2^30") << qint64(1073741824) << "1024.0 MB";
+    QTest::newRow("20 GiB") << (qint64(20) << 30) << "20480.0 MB";
+    QTest::newRow("2^40") << (qint64(1) << 40) << "1048576.0 MB";
 }
 
 void TestFileSending::formatFileSize()
@@ -161,17 +163,34 @@ void TestFileSending::formatFileSize()
 void TestFileSending::sizeLimit_data()
 {
     QTest::addColumn<qint64>("size");
+    // The server's limit; 0 keeps the default.
+    QTest::addColumn<qint64>("limit");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("below") << qint64(1073741823) << "showInfo:Couldn't upload a file to this chat";
+    const qint64 larger = qint64(20) << 30;
+    QTest::newRow("below") << qint64(1073741823) << qint64(0)
+                           << "showInfo:Couldn't upload a file to this chat";
     QTest::newRow("at the limit")
-        << qint64(1073741824)
+        << qint64(1073741824) << qint64(0)
         << "showInfo:Couldn't upload a file, because it is too large (max size = 1024.0 MB)";
+    QTest::newRow("larger limit, the largest a size field holds")
+        << qint64(2147483647) << larger << "showInfo:Couldn't upload a file to this chat";
+    QTest::newRow("larger limit, where a size field ends")
+        << qint64(2147483648) << larger
+        << "showInfo:Couldn't upload a file, because it is too large (max size = 2048.0 MB)";
+    QTest::newRow("larger limit, over 4 GiB")
+        << (qint64(5) << 30) << larger
+        << "showInfo:Couldn't upload a file, because it is too large (max size = 2048.0 MB)";
 }
 
 void TestFileSending::sizeLimit()
 {
     QFETCH(qint64, size);
+    QFETCH(qint64, limit);
     QFETCH(QString, shown);
+    const testsupport::RuntimeConfigScope scope([limit](crv::config::RuntimeConfig& config) {
+        if (limit > 0)
+            config.fileSizeLimit = limit;
+    });
     Reader reader = rig_.document(QStringLiteral("big.bin"), QByteArray(100, 'b'));
     QVERIFY(reader);
     QFile file(reader->filePath());
