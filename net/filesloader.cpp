@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace crv::net {
 
@@ -217,12 +218,12 @@ void FilesLoader::requestFirstParts()
             file_.resize(size_);
         else
             data_.reserve(size_);
-        count = qMin((size_ + kPartSize - 1) / kPartSize, kMaxParts);
+        count = qint32(qMin((qint64(size_) + kPartSize - 1) / kPartSize, qint64(kMaxParts)));
     }
     nextOffset_ = 0;
     for (qint32 i = 0; i < count; ++i) {
         auto part = PartRequestPtr::create();
-        part->offset = nextOffset_;
+        part->offset = qint32(nextOffset_);
         nextOffset_ += kPartSize;
         requestPart(part);
     }
@@ -280,9 +281,10 @@ void FilesLoader::onPartResult(QSharedPointer<tl::storage::TLFile> file, qint32 
     } else {
         const std::string& bytes = file->bytes.cdata(tl::core::TLstring::kTypeId)->value;
         const qint64 count = qint64(bytes.size());
-        // A part longer than asked for, or one running past the known size,
-        // cannot be placed.
-        if (count > kPartSize || (size_ > 0 && offset + count > size_)) {
+        // A part longer than asked for, or one running past the known size
+        // or past what a byte count holds, cannot be placed.
+        if (count > kPartSize || (size_ > 0 && offset + count > size_) ||
+            loadedBytes_ + count > std::numeric_limits<qint32>::max()) {
             logError("unknown error");
             status_ = Failed;
         } else if (count > 0 && !storeBytes(bytes.data(), qint32(count), offset)) {
@@ -309,10 +311,14 @@ void FilesLoader::onPartResult(QSharedPointer<tl::storage::TLFile> file, qint32 
                             cache_->putAudio(key, data_);
                     }
                     status_ = Done;
+                } else if (size_ == 0 && nextOffset_ > std::numeric_limits<qint32>::max()) {
+                    // No offset field reaches further.
+                    logError("unknown error");
+                    status_ = Failed;
                 } else if (size_ == 0 || (inFlight < size_ && nextOffset_ < size_)) {
                     // Never past a known size.
                     auto next = PartRequestPtr::create();
-                    next->offset = nextOffset_;
+                    next->offset = qint32(nextOffset_);
                     nextOffset_ += kPartSize;
                     requestPart(next);
                     if (progress_)

@@ -132,7 +132,9 @@ private:
     QString partialPath_;
     // partialPath_ is claimed against other downloads and the name chooser.
     bool claimed_ = false;
-    qint32 nextOffset_ = 0;
+    // 64 bits, so that the step past the last part of a file of the largest
+    // size does not overflow.
+    qint64 nextOffset_ = 0;
     QList<PartRequestPtr> parts_;
     // Parts of parts_ whose session went away, asked again once the
     // connection is back; resendTimer_ looks every reconnect interval.

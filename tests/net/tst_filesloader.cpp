@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include <unistd.h>
@@ -146,6 +147,7 @@ private slots:
     void cleanup();
 
     void firstPartsThenTheFifth();
+    void firstPartsOfTheLargestSize();
     void pacedLargeFiles_data();
     void pacedLargeFiles();
     void knownSizeToFile_data();
@@ -321,6 +323,27 @@ void TestFilesLoader::firstPartsThenTheFifth()
     QCOMPARE(fileInits, 4);
     QTest::qWait(200);
     QCOMPARE(events.finished.size(), 1);
+}
+
+// A file of the largest size a size field holds still starts with four
+// parts, into a partial file of its full size.
+void TestFilesLoader::firstPartsOfTheLargestSize()
+{
+    constexpr qint32 kLargest = std::numeric_limits<qint32>::max();
+    rig_.sessions->setRule(kGetFile, testserver::RequestRule(testserver::Reply::Hold));
+    const QString path = pathOf(QStringLiteral("largest.bin"));
+    auto l = loader(kLargest, path, FilesLoader::File);
+    Events events;
+    events.attach(*l);
+
+    QCOMPARE(l->start(false), qint32(FilesLoader::Loading));
+    QCOMPARE(l->pendingOffsets(), (QList<qint32>{0, kPart, 2 * kPart, 3 * kPart}));
+    QCOMPARE(QFileInfo(l->partialPath()).size(), qint64(kLargest));
+    QTRY_COMPARE_WITH_TIMEOUT(requestedOffsets(), (QSet<qint32>{0, kPart, 2 * kPart, 3 * kPart}),
+                              kWait);
+    l->cancel();
+    QVERIFY(!QFileInfo::exists(l->partialPath()));
+    QVERIFY(events.finished.isEmpty());
 }
 
 // A server pace for large files answers each of their parts late, so the
