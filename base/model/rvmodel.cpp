@@ -683,7 +683,10 @@ void RVModel::setUnreadCount(uint index, qint32 count)
 
 qint32 RVModel::totalUnreadCount() const
 {
-    return unreadCounts_[0] + unreadCounts_[1] + unreadCounts_[2];
+    // Each count comes from the server and may be near the largest; the sum
+    // stops there.
+    const qint64 total = qint64(unreadCounts_[0]) + unreadCounts_[1] + unreadCounts_[2];
+    return qint32(std::min<qint64>(total, std::numeric_limits<qint32>::max()));
 }
 
 void RVModel::parseConversations(

@@ -13,6 +13,8 @@ QString twoDigits(int value)
 
 QString formatDuration(int seconds)
 {
+    // A negative duration from outside reads as none.
+    seconds = qMax(seconds, 0);
     if (seconds >= 3600)
         return QStringLiteral("%1:%2:%3")
             .arg(QString::number(seconds / 3600), twoDigits((seconds % 3600) / 60),

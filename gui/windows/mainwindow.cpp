@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace crv::gui {
 namespace {
@@ -496,6 +497,10 @@ void MainWindow::savePlacement()
 
 void MainWindow::handleUnreadCounterUpdated()
 {
+    // The sums stop at the largest count.
+    const auto add = [](qint32 a, qint32 b) {
+        return qint32(std::min<qint64>(qint64(a) + b, std::numeric_limits<qint32>::max()));
+    };
     qint32 total = 0;
     qint32 own[3] = {0, 0, 0};
     qint32 others = 0;
@@ -505,14 +510,13 @@ void MainWindow::handleUnreadCounterUpdated()
             const base::RVModel* model = entry.second ? entry.second->model() : nullptr;
             if (!model)
                 continue;
-            const qint32 sum =
-                model->unreadCount(0) + model->unreadCount(1) + model->unreadCount(2);
-            total += sum;
+            const qint32 sum = model->totalUnreadCount();
+            total = add(total, sum);
             if (entry.second.get() == current) {
                 for (int kind = 0; kind < 3; ++kind)
                     own[kind] = model->unreadCount(kind);
             } else {
-                others += sum;
+                others = add(others, sum);
             }
         }
     }

@@ -696,6 +696,9 @@ void TestModelRegistry::unreadCounts()
     model->setUnreadCount(2, 5);
     QCOMPARE(context.hookCalls, 4);
     QCOMPARE(model->totalUnreadCount(), 9);
+    // The sum stops at the largest count.
+    model->setUnreadCount(1, std::numeric_limits<qint32>::max());
+    QCOMPARE(model->totalUnreadCount(), std::numeric_limits<qint32>::max());
 }
 
 void TestModelRegistry::resetKeepsPrivacyAndSettings()

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 class DurationTextTest : public QObject {
     Q_OBJECT
 
@@ -16,6 +18,12 @@ private slots:
         QTest::newRow("last before an hour") << 3599 << QStringLiteral("59:59");
         QTest::newRow("an hour") << 3600 << QStringLiteral("1:00:00");
         QTest::newRow("hours unpadded") << 36061 << QStringLiteral("10:01:01");
+        QTest::newRow("over a day in hours") << 90061 << QStringLiteral("25:01:01");
+        QTest::newRow("largest") << std::numeric_limits<int>::max()
+                                 << QStringLiteral("596523:14:07");
+        QTest::newRow("negative as zero") << -5 << QStringLiteral("00:00");
+        QTest::newRow("smallest as zero")
+            << std::numeric_limits<int>::min() << QStringLiteral("00:00");
     }
     void duration()
     {
@@ -37,6 +45,12 @@ private slots:
         QTest::newRow("MB") << qint64(524288) << qint64(2097152) << QStringLiteral("0.5 / 2.0 MB");
         QTest::newRow("unit by total")
             << qint64(2000) << qint64(1048576) << QStringLiteral("0.0 / 1.0 MB");
+        QTest::newRow("nothing of nothing")
+            << qint64(0) << qint64(0) << QStringLiteral("0 / 0 bytes");
+        QTest::newRow("over 4 GiB") << qint64(3) * 1073741824 << qint64(5) * 1073741824
+                                    << QStringLiteral("3072.0 / 5120.0 MB");
+        QTest::newRow("a TiB") << qint64(1) << (qint64(1) << 40)
+                               << QStringLiteral("0.0 / 1048576.0 MB");
     }
     void bytesProgress()
     {

@@ -31,6 +31,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <limits>
 
 using crv::UiFacadeImpl;
 using crv::gui::AbstractScreen;
@@ -849,6 +850,13 @@ private slots:
         window->handleUnreadCounterUpdated();
         for (int id : {3, 4})
             QCOMPARE(dynamic_cast<NotingScreen*>(window->existingScreen(id))->counters, expected);
+
+        // Counts near the largest add up to the largest, not to a negative
+        // total.
+        const qint32 largest = std::numeric_limits<qint32>::max();
+        rig_.appManager->findContext(3)->model()->setUnreadCount(0, largest);
+        rig_.appManager->findContext(7)->model()->setUnreadCount(1, largest);
+        QTRY_COMPARE_WITH_TIMEOUT(window->unreadCount(), largest, kWait);
 
         // The home screen: into it slides from the right, out of it from the
         // left.
