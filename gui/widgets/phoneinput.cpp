@@ -3,6 +3,8 @@
 #include "base/model/countries.h"
 #include "gui/theme/style.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -18,6 +20,20 @@ bool isErasure(const QString& before, const QString& after)
     while (head < after.size() && after.at(head) == before.at(head))
         ++head;
     return before.endsWith(QStringView(after).mid(head));
+}
+
+// The digits of a pasted phone number, which may be written with "+",
+// blanks, dashes, dots and brackets; empty for any other text.
+QString pastedDigits(const QString& text)
+{
+    QString digits;
+    for (const QChar c : text.trimmed()) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+        else if (!QStringView(u" +-().").contains(c))
+            return QString();
+    }
+    return digits;
 }
 
 }  // namespace
@@ -121,6 +137,38 @@ void PhoneInput::onNumberEdited(QString)
     update();
 }
 
+bool PhoneInput::pasteIntoCode()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard ? clipboard->text() : QString();
+    const QString digits = pastedDigits(text);
+    if (digits.isEmpty())
+        return false;
+    QString code = codeInput_.text();
+    qsizetype at = codeInput_.cursorPosition();
+    if (codeInput_.hasSelectedText()) {
+        at = codeInput_.selectionStart();
+        code.remove(at, codeInput_.selectedText().size());
+    }
+    code.insert(at, digits);
+    const bool fits = code.size() <= codeInput_.maxLength();
+    // Plain digits that fit are pasted as usual.
+    if (fits && digits == text)
+        return false;
+    if (fits) {
+        codeInput_.setText(code);
+        codeInput_.setCursorPosition(int(at + digits.size()));
+        onCountryCodeEdited(code);
+        return true;
+    }
+    // More than a code: a whole number, split as a given one.
+    setPhone(code);
+    numberInput_.setFocus(Qt::OtherFocusReason);
+    numberInput_.end(false);
+    update();
+    return true;
+}
+
 bool PhoneInput::eventFilter(QObject* watched, QEvent* event)
 {
     const bool code = watched == &codeInput_;
@@ -134,7 +182,13 @@ bool PhoneInput::eventFilter(QObject* watched, QEvent* event)
                 update();
             break;
         case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* keyEvent = static_cast<QKeyEvent*>(event);
+            const int key = keyEvent->key();
+            // A whole number pasted into the code would lose all but its
+            // first digits to the code's length.
+            if (code && !codeInput_.isReadOnly() && keyEvent->matches(QKeySequence::Paste) &&
+                pasteIntoCode())
+                return true;
             // Backspace over a selection deletes it as usual.
             if (number && (key == Qt::Key_Backspace || key == Qt::Key_Left) &&
                 numberInput_.cursorPosition() == 0 &&

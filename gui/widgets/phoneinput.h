@@ -49,6 +49,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Pastes the clipboard's phone number into the code; false leaves the
+    // paste to the code field.
+    bool pasteIntoCode();
+
     LineInput codeInput_;
     LineInput numberInput_;
     Font font_;

@@ -7,6 +7,8 @@
 #include "gui/theme/style.h"
 #include "gui/widgets/phoneinput.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -252,6 +254,69 @@ private slots:
         QTest::keyClick(input.codeInput(), Qt::Key_4);
         QTest::keyClick(input.codeInput(), Qt::Key_Backspace);
         QVERIFY(input.codeInput()->hasFocus());
+    }
+
+    // Ctrl+V of a whole number into the code splits it as a given number
+    // (replacing what the number held) instead of keeping four digits.
+    void pasteIntoCode_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("onNumber");
+        QTest::newRow("whole number") << ""
+                                      << "4915123456789"
+                                      << "49"
+                                      << "15123456789" << true;
+        QTest::newRow("written with + and blanks") << ""
+                                                   << "+49 151 2345-6789"
+                                                   << "49"
+                                                   << "15123456789" << true;
+        QTest::newRow("over the kept number") << "4915123456789"
+                                              << "4915198765432"
+                                              << "49"
+                                              << "15198765432" << true;
+        QTest::newRow("a code with +") << ""
+                                       << "+44"
+                                       << "44"
+                                       << "" << true;
+        QTest::newRow("digits that fit") << ""
+                                         << "00"
+                                         << "00"
+                                         << "" << false;
+        QTest::newRow("not a number") << "4915123456789"
+                                      << "call 0151"
+                                      << "49"
+                                      << "15123456789" << false;
+    }
+
+    void pasteIntoCode()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, pasted);
+        QFETCH(QString, code);
+        QFETCH(QString, number);
+        QFETCH(bool, onNumber);
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        input.setPhone(before);
+        input.codeInput()->setFocus();
+        input.codeInput()->selectAll();
+        QGuiApplication::clipboard()->setText(pasted);
+        QSignalSpy changed(&input, &PhoneInput::changed);
+        QTest::keySequence(input.codeInput(), QKeySequence::Paste);
+        QCOMPARE(input.code(), code);
+        QCOMPARE(input.numberInput()->text(), number);
+        QCOMPARE(input.numberInput()->hasFocus(), onNumber);
+        QCOMPARE(input.codeInput()->hasFocus(), !onNumber);
+        if (code + number != before) {
+            QVERIFY(!changed.isEmpty());
+            QCOMPARE(changed.last().at(0).toString(), code + number);
+        }
+        if (onNumber)
+            QCOMPARE(input.numberInput()->cursorPosition(), int(number.size()));
     }
 
     void backspaceDeletesSelectionAtNumberStart()
