@@ -228,10 +228,13 @@ void HistoryContent::scrollToAnchor()
     QScrollBar* bar = scrollArea_->verticalScrollBar();
     if (bar->maximum() != 0) {
         int target = bar->maximum();
-        if (history_ && history_->scrollAnchorItem())
-            target =
-                std::clamp(history_->scrollAnchorItem()->top() + history_->scrollAnchorOffset(), 0,
-                           bar->maximum());
+        if (history_ && history_->scrollAnchorItem()) {
+            // An anchor that lost height (deleted, edited shorter) keeps the
+            // offset inside it: what followed it stays next in view.
+            const base::HistoryItem* anchor = history_->scrollAnchorItem();
+            const int offset = std::min(history_->scrollAnchorOffset(), anchor->height());
+            target = std::clamp(anchor->top() + offset, 0, bar->maximum());
+        }
         scrollArea_->scrollTo(target);
         scrollArea_->overlayScrollBar()->updateHandle();
     } else {
