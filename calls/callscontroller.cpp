@@ -32,6 +32,8 @@ namespace {
 constexpr char kLog[] = "calls::controller";
 constexpr int kPageLimit = 15;
 constexpr int kRecentLimit = 10;
+// The server asks for a pause before the same request comes again.
+constexpr int kFloodWaitCode = 34;
 
 template <typename... Args>
 void logLine(AppLog::MessageType type, LogLevel level, const Args&... args)
@@ -99,7 +101,21 @@ CallsController* CallsController::of(const base::Context* context)
     return context ? dynamic_cast<CallsController*>(context->factoryMember(kMemberKey)) : nullptr;
 }
 
-CallsController::CallsController(base::Context* context) : base::ContextMember(context) {}
+CallsController::CallsController(base::Context* context) : base::ContextMember(context)
+{
+    for (int i = 0; i < 2; ++i) {
+        scheduledCallsRetries_[i].setSingleShot(true);
+        scheduledCallsRetries_[i].callOnTimeout(
+            [this, i] { loadScheduledCalls(base::ScheduledCallType(i)); });
+    }
+    recentCallsRetry_.setSingleShot(true);
+    recentCallsRetry_.callOnTimeout([this] { loadRecentCalls(); });
+    for (int i = 0; i < 3; ++i) {
+        meetingsRetries_[i].setSingleShot(true);
+        meetingsRetries_[i].callOnTimeout(
+            [this, i] { loadMeetings(base::ScheduledMeetingType(i)); });
+    }
+}
 
 CallsController::~CallsController() = default;
 
@@ -124,17 +140,26 @@ bool CallsController::isCallActive() const
     return callIsActive();
 }
 
+void CallsController::startRetry(QTimer& timer, const Error& error)
+{
+    timer.start(error.code() == kFloodWaitCode ? callsControllerTimings().floodWaitRetryMs
+                                               : callsControllerTimings().listRetryMs);
+}
+
 void CallsController::reset()
 {
     cancelAllRequests();
     conferenceCallsRequest_.cancel();
     for (int i = 0; i < 2; ++i) {
+        scheduledCallsRetries_[i].stop();
         scheduledCallsRequests_[i].cancel();
         scheduledCallsStates_[i] = MoreAvailable;
     }
+    recentCallsRetry_.stop();
     recentCallsRequest_.cancel();
     recentCallsState_ = MoreAvailable;
     for (int i = 0; i < 3; ++i) {
+        meetingsRetries_[i].stop();
         meetingsRequests_[i].cancel();
         meetingsStates_[i] = MoreAvailable;
     }
@@ -460,6 +485,7 @@ void CallsController::loadScheduledCalls(base::ScheduledCallType type)
     if (isTemporaryContext() || scheduledCallsStates_[index] != MoreAvailable ||
         !scheduledCallsRequests_[index].isFinished())
         return;
+    scheduledCallsRetries_[index].stop();
     const qint64 date = context()->model()->scheduledCallsLatestStart(uint(index));
     QSharedPointer<tl::core::RVLRequest> request;
     if (type == base::ScheduledCallType::Requests)
@@ -482,6 +508,7 @@ void CallsController::loadMeetings(base::ScheduledMeetingType type)
     if (isTemporaryContext() || meetingsStates_[index] != MoreAvailable ||
         !meetingsRequests_[index].isFinished())
         return;
+    meetingsRetries_[index].stop();
     base::RVModel* model = context()->model();
     QSharedPointer<tl::core::RVLRequest> request;
     const tl::core::TLint limit(kPageLimit);
@@ -511,6 +538,7 @@ void CallsController::loadRecentCalls()
     namespace rc = tl::calls::recent;
     if (isTemporaryContext())
         return;
+    recentCallsRetry_.stop();
     auto request = QSharedPointer<rc::TLPGetRecentCalls>::create(
         tl::core::TLlong(quint64(context()->model()->recentCallsOffset())),
         tl::core::TLint(kRecentLimit));
@@ -545,6 +573,7 @@ void CallsController::onGetScheduledCallsError(Error error, base::ScheduledCallT
     if (error.isTemporary()) {
         logLine(AppLog::Warn, LogNormal, "onGetScheduledCallsError:", QString::number(index),
                 error.toString());
+        startRetry(scheduledCallsRetries_[index], error);
         return;
     }
     logLine(AppLog::Error, LogNormal, "onGetScheduledCallsError:", QString::number(index),
@@ -581,6 +610,7 @@ void CallsController::onGetMeetingsError(Error error, base::ScheduledMeetingType
     if (error.isTemporary()) {
         logLine(AppLog::Warn, LogNormal, "onGetMeetingsError:", QString::number(index),
                 error.toString());
+        startRetry(meetingsRetries_[index], error);
         return;
     }
     logLine(AppLog::Error, LogNormal, "onGetMeetingsError:", QString::number(index),
@@ -620,6 +650,7 @@ void CallsController::onGetRecentCallsError(Error error)
 {
     if (error.isTemporary()) {
         logLine(AppLog::Warn, LogNormal, "onGetRecentCallsError:", error.toString());
+        startRetry(recentCallsRetry_, error);
         return;
     }
     logLine(AppLog::Error, LogNormal, "onGetRecentCallsError:", error.toString());

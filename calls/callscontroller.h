@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QSharedPointer>
+#include <QTimer>
 
 #include <functional>
 
@@ -34,11 +35,13 @@ class ScheduledMeeting;
 
 namespace crv::calls {
 
-// The send options of the calls and calendar controllers, and the pause
-// before a calendar load that the server asked to wait is sent again.
+// The send options of the calls and calendar controllers, the pause before
+// a load that the server asked to wait is sent again, and the pause before a
+// list page that failed for another passing reason is asked again.
 struct CallsControllerTimings {
     rpc::RequestOptions send{5000, 3};
     int floodWaitRetryMs = 20000;
+    int listRetryMs = 2000;
 };
 CallsControllerTimings& callsControllerTimings();
 
@@ -121,6 +124,8 @@ private:
     // Shows the running conference of a chat the user is in, or tells the
     // user to drop the active call; false when the chat has no conference.
     bool openChatConference(base::RVChat* chat, bool* handled);
+    // Starts the list's retry with the pause that fits the error.
+    static void startRetry(QTimer& timer, const Error& error);
 
     AbstractAsyncOp conferenceCallsRequest_;
     AbstractAsyncOp scheduledCallsRequests_[2];
@@ -129,6 +134,11 @@ private:
     qint32 recentCallsState_ = MoreAvailable;
     AbstractAsyncOp meetingsRequests_[3];
     qint32 meetingsStates_[3] = {MoreAvailable, MoreAvailable, MoreAvailable};
+    // A page again after a passing failure: a list asks only when its view
+    // looks for more rows, which an empty list does not do by itself.
+    QTimer scheduledCallsRetries_[2];
+    QTimer recentCallsRetry_;
+    QTimer meetingsRetries_[3];
 };
 
 // Registers the factories of the calls and calendar controllers with the

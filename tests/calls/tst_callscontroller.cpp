@@ -25,7 +25,9 @@
 #include <QScopeGuard>
 #include <QTranslator>
 
+#include <atomic>
 #include <limits>
+#include <memory>
 
 using namespace callstest;
 using crv::base::ScheduledCallType;
@@ -166,6 +168,10 @@ private slots:
     void pages();
     void pendingPage_data();
     void pendingPage();
+    void askedAgainAfterPassingError_data();
+    void askedAgainAfterPassingError();
+    void notAskedAgain_data();
+    void notAskedAgain();
     void temporaryContextSendsNothing();
 
     void meetingAccept_data();
@@ -188,6 +194,7 @@ void TestCallsController::timingDefaults()
     QCOMPARE(defaults.send.timeout, quint32(5000));
     QCOMPARE(defaults.send.maxSends, 3);
     QCOMPARE(defaults.floodWaitRetryMs, 20000);
+    QCOMPARE(defaults.listRetryMs, 2000);
 }
 
 void TestCallsController::oneControllerPerContext()
@@ -619,6 +626,31 @@ QByteArray emptyReply(List list, bool complete)
     return {};
 }
 
+// A slice that leaves more to load: one new entry (none for the recent calls,
+// where an empty slice is not the end).
+QByteArray sliceWithNew(List list)
+{
+    switch (list) {
+        case List::CallRequests:
+        case List::Calls: {
+            tl::core::TLTypeBoxed<tl::core::TLptrVector<sc::TLScheduledCall>> calls;
+            calls.append(QSharedPointer<sc::TL_scheduledCall>::create(
+                scheduledCallRecord(81, kPersonId + 1, 1800000000)));
+            return bytes(sc::TL_getScheduledCallsResponseSlice(calls, noMentions()));
+        }
+        case List::MeetingRequests:
+        case List::Upcoming:
+        case List::Previous: {
+            tl::core::TLTypeBoxed<tl::core::TLptrVector<mt::TLScheduledMeeting>> meetings;
+            meetings.append(QSharedPointer<mt::TL_scheduledMeeting>::create(meetingRecord(82, 0)));
+            return bytes(mt::TL_getScheduledMeetingsResponseSlice(meetings, noMentions()));
+        }
+        case List::Recent:
+            return emptyReply(list, false);
+    }
+    return {};
+}
+
 QString failureText(List list)
 {
     switch (list) {
@@ -757,6 +789,113 @@ void TestCallsController::pendingPage()
     QCOMPARE(words.size(), sent);
     // The recent calls ask again with the same offset.
     QCOMPARE(words.first(), words.last());
+}
+
+void TestCallsController::askedAgainAfterPassingError_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<bool>("flood");
+    QTest::addColumn<QString>("line");
+    const struct {
+        List list;
+        const char* name;
+        const char* handler;
+    } lists[] = {
+        {List::CallRequests, "call requests", "onGetScheduledCallsError: 0"},
+        {List::Calls, "scheduled calls", "onGetScheduledCallsError: 1"},
+        {List::MeetingRequests, "meeting requests", "onGetMeetingsError: 0"},
+        {List::Upcoming, "upcoming meetings", "onGetMeetingsError: 1"},
+        {List::Previous, "previous meetings", "onGetMeetingsError: 2"},
+        {List::Recent, "recent calls", "onGetRecentCallsError:"},
+    };
+    for (const auto& entry : lists) {
+        QTest::addRow("%s, flood wait", entry.name)
+            << int(entry.list) << true
+            << QStringLiteral("WARN %1 Error::BadRequestFloodWait20").arg(entry.handler);
+        QTest::addRow("%s, time-out", entry.name)
+            << int(entry.list) << false
+            << QStringLiteral("WARN %1 Error::RequestTimeout").arg(entry.handler);
+    }
+}
+
+// Nobody loads the list again (an empty list's view asks only once); the
+// page comes anyway, after the pause that fits the error.
+void TestCallsController::askedAgainAfterPassingError()
+{
+    const List list = List(fetch<int>("list"));
+    QFETCH(bool, flood);
+    QFETCH(QString, line);
+    const quint32 method = methodOf(list);
+    const auto restore = qScopeGuard([this, method] { rig_.server().setResponder(method, {}); });
+    crv::calls::callsControllerTimings().send = crv::rpc::RequestOptions{150, 1};
+    // The pause the other error would take is far beyond the test's patience.
+    crv::calls::callsControllerTimings().floodWaitRetryMs = flood ? 100 : 600000;
+    crv::calls::callsControllerTimings().listRetryMs = flood ? 600000 : 100;
+    const QByteArray page = emptyReply(list, true);
+    const QByteArray floodError = floodWait();
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    rig_.server().setResponder(method, [=](const testserver::ClientItem&) {
+        testserver::Response response;
+        if (seen->fetch_add(1) > 0) {
+            response.body = page;
+        } else if (flood) {
+            response.error = true;
+            response.body = floodError;
+        } else {
+            response.silence = true;
+        }
+        return response;
+    });
+    testsupport::LogRecorder log;
+    load(rig_.controller(), list);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(rig_.controller(), list), qint32(CallsController::AllLoaded),
+                              apitest::kWait);
+    QCOMPARE(seen->load(), 2);
+    const QList<QList<quint32>> words = rig_.arrivedWords(method);
+    QCOMPARE(words.size(), 2);
+    // The same page again.
+    QCOMPARE(words.first(), words.last());
+    QCOMPARE(categoryLines(log, "calls::controller"), QStringList{line});
+    QVERIFY(rig_.facade.shown.isEmpty());
+}
+
+void TestCallsController::notAskedAgain_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<QString>("event");
+    for (const auto& [list, name] :
+         {std::pair{List::Calls, "scheduled calls"}, std::pair{List::Previous, "previous meetings"},
+          std::pair{List::Recent, "recent calls"}}) {
+        QTest::addRow("%s, reset during the pause", name) << int(list) << "reset";
+        QTest::addRow("%s, loaded during the pause", name) << int(list) << "loaded";
+        QTest::addRow("%s, lasting error", name) << int(list) << "lasting";
+    }
+}
+
+void TestCallsController::notAskedAgain()
+{
+    const List list = List(fetch<int>("list"));
+    QFETCH(QString, event);
+    const quint32 method = methodOf(list);
+    crv::calls::callsControllerTimings().floodWaitRetryMs = 200;
+    rig_.answer(method, sliceWithNew(list));
+    rig_.server().failNext(method, event == "lasting" ? apitest::notFound() : floodWait());
+    load(rig_.controller(), list);
+    QVERIFY(rig_.settleControllers());
+    if (event == "reset")
+        rig_.api.context->reset();
+    else if (event == "loaded")
+        load(rig_.controller(), list);
+    // Another list's late answer outlasts the pause several times over.
+    const List other = list == List::Recent ? List::Calls : List::Recent;
+    rig_.answer(methodOf(other), emptyReply(other, true), 800);
+    load(rig_.controller(), other);
+    QVERIFY(rig_.settleControllers());
+    QCOMPARE(stateOf(rig_.controller(), other), qint32(CallsController::AllLoaded));
+    QCOMPARE(rig_.server().arrivals(method).size(), event == "loaded" ? 2 : 1);
+    QCOMPARE(
+        stateOf(rig_.controller(), list),
+        qint32(event == "lasting" ? CallsController::LoadStopped : CallsController::MoreAvailable));
 }
 
 void TestCallsController::temporaryContextSendsNothing()
