@@ -23,7 +23,8 @@ constexpr qint64 kHolderFadeOutMs = 200;
 OverlayLayer::OverlayLayer(QWidget* parent, bool keepFocus)
     : RVWidget(parent),
       dim_(
-          easeLinear, [this] { onDimStep(); }, 0.0f)
+          easeLinear, [this] { onDimStep(); }, 0.0f),
+      keepFocus_(keepFocus)
 {
     setFocusPolicy(Qt::NoFocus);
     // Shown by the first dialog or caption, not with its parent.
@@ -39,6 +40,8 @@ OverlayLayer::~OverlayLayer()
     // The children go after this body; focus moves while they do.
     if (qApp)
         disconnect(qApp, nullptr, this, nullptr);
+    if (keyWindow_)
+        keyWindow_->removeEventFilter(this);
     current_ = nullptr;
     suspended_.clear();
 }
@@ -59,9 +62,34 @@ void OverlayLayer::onFocusChanged(QWidget* now)
     current_->setFocus(Qt::OtherFocusReason);
 }
 
+void OverlayLayer::watchWindowKeys()
+{
+    QWindow* handle = keepFocus_ ? window()->windowHandle() : nullptr;
+    if (handle == keyWindow_)
+        return;
+    if (keyWindow_)
+        keyWindow_->removeEventFilter(this);
+    keyWindow_ = handle;
+    if (handle)
+        handle->installEventFilter(this);
+}
+
+void OverlayLayer::keepKeys()
+{
+    if (!current_ || isCurrentModeless() || (current_->isFinished() && suspended_.isEmpty()))
+        return;
+    QWidget* focused = window()->focusWidget();
+    if (focused && isAncestorOf(focused))
+        return;
+    if (focused && focused != window())
+        returnFocus_ = focused;
+    current_->setFocus(Qt::OtherFocusReason);
+}
+
 void OverlayLayer::rememberFocus()
 {
-    QWidget* focused = QApplication::focusWidget();
+    // The window's own focus: it holds while no window is active too.
+    QWidget* focused = window()->focusWidget();
     if (focused && !isAncestorOf(focused) && focused->window() == window())
         returnFocus_ = focused;
 }
@@ -70,7 +98,7 @@ void OverlayLayer::restoreFocus()
 {
     QWidget* target = returnFocus_;
     returnFocus_ = nullptr;
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = window()->focusWidget();
     if (focused && !isAncestorOf(focused))
         return;
     // Before the holder hides: a focused widget that hides passes the focus
@@ -125,6 +153,7 @@ void OverlayLayer::showDialog(Dialog* dialog, bool closeOnClickOutside, bool rep
     setPassThrough(false);
 
     rememberFocus();
+    watchWindowKeys();
     dialog->prepare();
     current_ = new DialogHolder(dialog, this);
     clickOutside_.insert(current_, closeOnClickOutside);
@@ -246,6 +275,11 @@ void OverlayLayer::onDialogFinished()
 
 bool OverlayLayer::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == keyWindow_) {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+            keepKeys();
+        return false;
+    }
     if (watched == current_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         updateInputArea();
     if (watched != current_ || (event->type() != QEvent::Hide && event->type() != QEvent::Close))

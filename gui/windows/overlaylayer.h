@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QWindow>
 
 namespace crv::gui {
 
@@ -75,6 +76,11 @@ private:
     void dispose(DialogHolder* holder, bool deleteNow);
     void onDimStep();
     void onFocusChanged(QWidget* now);
+    // Keys reach the focus of the window even while no window of the
+    // program is active, and no focus change is reported then: a widget
+    // below that took the focus meanwhile hands it to the dialog first.
+    void watchWindowKeys();
+    void keepKeys();
     // The focus of the window outside the layer, given back once the last
     // dialog has finished.
     void rememberFocus();
@@ -95,6 +101,8 @@ private:
     // Each dialog keeps the close-on-click-outside it was shown with.
     QHash<const DialogHolder*, bool> clickOutside_;
     QPointer<QWidget> returnFocus_;
+    const bool keepFocus_;
+    QPointer<QWindow> keyWindow_;
     bool tabbing_ = false;
 };
 

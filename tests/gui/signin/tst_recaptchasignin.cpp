@@ -11,10 +11,12 @@
 #include "gui/signin/startupcodepage.h"
 #include "gui/signin/startuprecaptchapage.h"
 #include "gui/widgets/iconbutton.h"
+#include "gui/widgets/lineinput.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/logrecorder.h"
 #include "tests/support/recaptchascript.h"
 #include "tests/support/webtestenv.h"
+#include "tl/schema/auth/phone.h"
 #include "tl/schema/auth/sessions.h"
 #include "tl/schema/root/errors.h"
 #include "tl/schema/root/errorsbadrequest.h"
@@ -465,6 +467,70 @@ private slots:
             QCOMPARE(rig_.arrivals(tl::auth::TLPLogOut::kTypeId), 0);
         }
         QCOMPARE(log.count(token), 0);
+    }
+
+    // The box of a failed code request over the phone page has the
+    // keyboard, also while no window of the program is active (the check's
+    // web view leaves none): Return and Escape close it, and neither reaches
+    // the page below, which would ask again with the box still up.
+    void sendCodeErrorBoxTakesKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void sendCodeErrorBoxTakesKeys()
+    {
+        QFETCH(int, key);
+        rig_.signIn->setError(kSendCode, nettest::serializedBytes(tl::TL_errorForbidden()), 1);
+        QPointer<StartupRecaptchaPage> page =
+            openPage(QStringLiteral("+15550100"), SecureCodeData::ServiceMessage);
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(), QStringLiteral("Failed to send code."),
+                                  kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.startupScreen()->currentPageId(), int(StartupScreen::Phone),
+                                  kWait);
+        startuptest::PlainPage* phone = rig_.plainPage(StartupScreen::Phone);
+        QVERIFY(phone);
+        // The page has taken the focus at the end of its slide.
+        QTRY_VERIFY_WITH_TIMEOUT(phone->isVisible() && phone->isAnimationStopped(), kWait);
+        QVERIFY(rig_.settleBox());
+        crv::gui::DialogHolder* holder = rig_.currentHolder();
+
+        // As the window system hands keys to the window.
+        QTest::keyClick(rig_.window()->windowHandle(), Qt::Key(key));
+        QVERIFY(holder->isFinished());
+        QCOMPARE(phone->dones, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.window()->overlay(), kWait);
+        // Once the box has gone the page has the keys again.
+        QTest::keyClick(rig_.window()->windowHandle(), Qt::Key_Return);
+        QCOMPARE(phone->dones, 1);
+        QCOMPARE(rig_.arrivals(kSendCode), 1);
+    }
+
+    // A box over the code page while no window is active: once it has
+    // gone, the keyboard is back in the code the user typed.
+    void codeErrorBoxGivesKeysBack()
+    {
+        rig_.signIn->setError(tl::auth::TLPAuthorizeAccount::kTypeId,
+                              nettest::serializedBytes(tl::TL_errorForbidden()), 1);
+        QPointer<StartupRecaptchaPage> page =
+            openPage(QStringLiteral("+15550100"), SecureCodeData::ServiceMessage);
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.startupScreen()->currentPageId(), int(StartupScreen::Code),
+                                  kWait);
+        auto* code = dynamic_cast<crv::gui::StartupCodePage*>(rig_.startupScreen()->currentPage());
+        QVERIFY(code);
+        QTRY_VERIFY_WITH_TIMEOUT(code->isVisible() && code->isAnimationStopped(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!page, kWait);
+        QTest::keyClicks(code->codeInput(), QStringLiteral("54321"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.currentText(), QStringLiteral("Authorization failed."),
+                                  kWait);
+        QVERIFY(rig_.settleBox());
+        QTest::keyClick(rig_.window()->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.window()->overlay(), kWait);
+        QTest::keyClick(rig_.window()->windowHandle(), Qt::Key_Backspace);
+        QCOMPARE(code->codeInput()->text(), QStringLiteral("5432"));
     }
 
     // A wrong delivery type falls back from in-app to SMS to a call with the
