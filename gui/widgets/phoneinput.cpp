@@ -146,7 +146,12 @@ bool PhoneInput::pasteIntoCode()
         return false;
     QString code = codeInput_.text();
     qsizetype at = codeInput_.cursorPosition();
-    if (codeInput_.hasSelectedText()) {
+    // A number written with "+" starts with its own code: it replaces the
+    // code field's digits instead of going in among them.
+    if (text.trimmed().startsWith(QLatin1Char('+'))) {
+        code.clear();
+        at = 0;
+    } else if (codeInput_.hasSelectedText()) {
         at = codeInput_.selectionStart();
         code.remove(at, codeInput_.selectedText().size());
     }

@@ -265,30 +265,45 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("number");
         QTest::addColumn<bool>("onNumber");
+        QTest::addColumn<bool>("selected");
         QTest::newRow("whole number") << ""
                                       << "4915123456789"
                                       << "49"
-                                      << "15123456789" << true;
+                                      << "15123456789" << true << true;
         QTest::newRow("written with + and blanks") << ""
                                                    << "+49 151 2345-6789"
                                                    << "49"
-                                                   << "15123456789" << true;
+                                                   << "15123456789" << true << true;
         QTest::newRow("over the kept number") << "4915123456789"
                                               << "4915198765432"
                                               << "49"
-                                              << "15198765432" << true;
+                                              << "15198765432" << true << true;
         QTest::newRow("a code with +") << ""
                                        << "+44"
                                        << "44"
-                                       << "" << true;
+                                       << "" << true << true;
         QTest::newRow("digits that fit") << ""
                                          << "00"
                                          << "00"
-                                         << "" << false;
+                                         << "" << false << true;
         QTest::newRow("not a number") << "4915123456789"
                                       << "call 0151"
                                       << "49"
-                                      << "15123456789" << false;
+                                      << "15123456789" << false << true;
+        // The cursor after a code already there: a number with "+" brings
+        // its own code, plain digits go in at the cursor.
+        QTest::newRow("with + after a code") << "49"
+                                             << "+4915198765432"
+                                             << "49"
+                                             << "15198765432" << true << false;
+        QTest::newRow("a code with + after a code") << "4"
+                                                    << "+44"
+                                                    << "44"
+                                                    << "" << true << false;
+        QTest::newRow("the rest after a code") << "49"
+                                               << "15198765432"
+                                               << "49"
+                                               << "15198765432" << true << false;
     }
 
     void pasteIntoCode()
@@ -298,12 +313,16 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, number);
         QFETCH(bool, onNumber);
+        QFETCH(bool, selected);
         Form form;
         QVERIFY(form.show());
         PhoneInput& input = form.input;
         input.setPhone(before);
         input.codeInput()->setFocus();
-        input.codeInput()->selectAll();
+        if (selected)
+            input.codeInput()->selectAll();
+        else
+            input.codeInput()->end(false);
         QGuiApplication::clipboard()->setText(pasted);
         QSignalSpy changed(&input, &PhoneInput::changed);
         QTest::keySequence(input.codeInput(), QKeySequence::Paste);
