@@ -46,6 +46,9 @@
 #   BRIVOLA_TRY_FAIL="TLPSendMessage=flood:2 TLPGetHistory=internal" scripts/try.sh
 # Trying community invitations: SIGURG to the server invites the second
 # account into "Open Makers" again after it declined there (kill -URG <pid>).
+# Trying a community starting over (missed updates): SIGHUP to the server
+# fails the next update difference a client asks for, and SIGUSR1 then has
+# the clients reconnect and ask: kill -HUP <pid>; kill -USR1 <pid>.
 set -eu
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"

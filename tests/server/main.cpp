@@ -7,7 +7,9 @@
 // trying the clients' reconnection; SIGUSR2 approves the QR codes the
 // clients show, as a phone signed in as the scenario's first account would;
 // SIGURG has the scenario invite an account into a community, as that
-// community's administrator would.
+// community's administrator would; SIGHUP fails the next user difference
+// with the missed-updates error, so that the client starts the community
+// over (send SIGUSR1 after it: the reconnected client asks for one).
 // A scenario's media files (the GIF catalogue's) come from a plain-HTTP web
 // server of their own on the same address, as the clients' media downloads
 // trust only the system's certificate authorities. --slow-files answers the
@@ -24,6 +26,7 @@
 #include "tests/support/recaptchascript.h"
 #include "tl/schema/root/errors.h"
 #include "tl/schema/testsupport.h"
+#include "tl/schema/updates/difference.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -198,6 +201,16 @@ int main(int argc, char** argv)
     const testserver::SignalAction invite(SIGURG, [&scenario] {
         if (scenario)
             scenario->invite();
+    });
+
+    // A community starting over on demand: the next user difference that a
+    // client asks for (after a dropped connection, say) fails with the
+    // missed-updates error.
+    const testserver::SignalAction missed(SIGHUP, [&scenario] {
+        if (scenario)
+            scenario->failNext(
+                tl::updates::TLPGetUserDifference::kTypeId,
+                testserver::objectBytes(tl::TL_errorInternalServerErrorMissedUserUpdates()), 1);
     });
 
     // The web server: the reCAPTCHA test script in pass mode, its tokens
