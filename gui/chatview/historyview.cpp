@@ -350,7 +350,10 @@ void HistoryView::setPeer(base::RVPeerData* peer)
     layoutHistory();
     content_->setHistory(history_);
     emojiSelector_->setHistory(history_);
-    input_->setFocus(Qt::OtherFocusReason);
+    // A peer given back after a reset leaves the keyboard where it is.
+    const MainScreen* screen = parentMainScreen();
+    if (!screen || !screen->keepsFocus())
+        input_->setFocus(Qt::OtherFocusReason);
 }
 
 void HistoryView::saveDraft()

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QMap>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -492,8 +493,23 @@ void MainScreen::onContextReset()
     // when the model reports the peer later.
     base::Context* ctx = context();
     peerLostByReset_ = ctx && !ctx->currentPeer().isEmpty();
-    if (peerLostByReset_)
-        QTimer::singleShot(0, this, &MainScreen::giveBackCurrentPeer);
+    if (!peerLostByReset_)
+        return;
+    // Meanwhile the emptied view gives way to the one of no conversation.
+    if (currentViewId_ != 1) {
+        viewLostByReset_ = currentViewId_;
+        AbstractView* emptied = existingView(currentViewId_);
+        QWidget* focused = window()->focusWidget();
+        // Its keyboard waits for it instead of passing to the next widget.
+        if (emptied && focused && emptied->isAncestorOf(focused))
+            focused->clearFocus();
+        currentViewId_ = 1;
+        AbstractView* none = view(1);
+        if (none && emptied && focusProxy() == emptied)
+            setFocusProxy(none);
+        layoutScreen();
+    }
+    QTimer::singleShot(0, this, &MainScreen::giveBackCurrentPeer);
 }
 
 void MainScreen::onPeerUpdated(base::RVPeerData*, int)
@@ -509,19 +525,41 @@ void MainScreen::giveBackCurrentPeer()
     if (!peer)
         return;
     peerLostByReset_ = false;
-    // Where the reset left the screen: same view, no animation.
-    for (const QPointer<AbstractView>& view : views_) {
-        if (view)
-            view->setPeer(peer);
+    const int lost = std::exchange(viewLostByReset_, 1);
+    // The keyboard stays where the user has put it since.
+    const QWidget* focused = window()->focusWidget();
+    const bool takeFocus =
+        !focused || std::any_of(views_.cbegin(), views_.cend(), [focused](const auto& view) {
+            return view && view->isAncestorOf(focused);
+        });
+    {
+        const QScopedValueRollback keep(keepsFocus_, !takeFocus);
+        for (const QPointer<AbstractView>& view : views_) {
+            if (view)
+                view->setPeer(peer);
+        }
     }
     if (AbstractView* history = existingView(2))
         history->showLastMessage();
+    // Where the reset left the screen, unless another view was chosen
+    // since: no animation.
+    AbstractView* back = currentViewId_ == 1 && lost != 1 ? existingView(lost) : nullptr;
+    if (back) {
+        currentViewId_ = lost;
+        back->activate();
+        back->setLayoutMode(layoutMode() == 1);
+        if (focusProxy() == existingView(1))
+            setFocusProxy(back);
+    }
     layoutScreen();
+    if (back && takeFocus)
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 void MainScreen::onCurrentPeerChanged(base::RVPeerData* peer, bool)
 {
     peerLostByReset_ = false;
+    viewLostByReset_ = 1;
     AbstractView* history = nullptr;
     if (peer) {
         history = view(2);
@@ -548,6 +586,10 @@ void MainScreen::onPeerClickCallbackChanged(bool pending)
         forwardMessages();
         return;
     }
+    // Told also when nothing was being chosen (a context reset, say): then
+    // the keyboard stays where it is.
+    if (!recipientOverlay_)
+        return;
     closeRecipientOverlay();
     if (AbstractView* current = currentViewWidget())
         current->setFocus(Qt::OtherFocusReason);

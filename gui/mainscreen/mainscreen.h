@@ -108,6 +108,8 @@ public:
     AudioPlayer* audioPlayer() const { return audioPlayer_; }
     int audioPlayerHeight() const { return audioHeight_.value(); }
     int currentView() const override { return currentViewId_; }
+    // True while the views get a peer that must not take the keyboard.
+    bool keepsFocus() const { return keepsFocus_; }
 
     void onContextReset() override;
     void onCurrentPeerChanged(base::RVPeerData* peer, bool byClick) override;
@@ -148,6 +150,11 @@ private:
     int currentViewId_ = 1;
     // A reset emptied the views while the current peer stayed.
     bool peerLostByReset_ = false;
+    // The view the reset emptied, current again once the peer is back; 1
+    // for none.
+    int viewLostByReset_ = 1;
+    // While the views get the peer back and the keyboard is elsewhere.
+    bool keepsFocus_ = false;
     QList<int> backList_;
     std::array<MainScreenPage*, kPageCount> pages_{};
     std::array<QPointer<AbstractView>, kViewCount> views_{};

@@ -9,6 +9,11 @@
 #include "gui/lists/modeldialogs.h"
 #include "gui/lists/modeldialogsproxy.h"
 #include "gui/mainscreen/pagechats.h"
+#include "gui/widgets/searchfield.h"
+#include "gui/widgets/textinput.h"
+#include "gui/windows/uifacadeimpl.h"
+
+#include <QApplication>
 
 using chatviewtest::kWait;
 using chatviewtest::Rig;
@@ -30,9 +35,13 @@ private slots:
     void openChatComesBack_data();
     void openChatComesBack();
     void laterChoiceStays();
+    void focusStaysWhereItWas_data();
+    void focusStaysWhereItWas();
+    void lostChatShowsEmptyState();
 
 private:
     enum Kind { Listed, Known, Bookmarks };
+    enum Where { InComposer, InSearch, InBox };
 
     // Resets the context as missed updates do and starts it over.
     void startOver()
@@ -101,9 +110,10 @@ void TestMainScreenReset::openChatComesBack()
     QVERIFY(!rig_.view()->peer());
 
     if (kind != Bookmarks) {
-        // Started over without the peer: the view stays empty.
+        // Started over without the peer: the empty state until it is back.
         QCoreApplication::processEvents();
         QVERIFY(!rig_.view()->history());
+        QCOMPARE(rig_.mainScreen()->currentView(), 1);
         bringBack(id, kind == Listed);
     }
     RVPeerData* again = rig_.model()->findPeer(id.type, id.id);
@@ -139,6 +149,84 @@ void TestMainScreenReset::laterChoiceStays()
     QCOMPARE(rig_.view()->history(), shown);
     QCOMPARE(rig_.context()->currentPeer(), other->peerId());
     QVERIFY(!rowOf(id).data(crv::IsActiveRole).toBool());
+}
+
+void TestMainScreenReset::focusStaysWhereItWas_data()
+{
+    QTest::addColumn<int>("where");
+    QTest::newRow("composer") << int(InComposer);
+    QTest::newRow("chat list search") << int(InSearch);
+    QTest::newRow("box over the window") << int(InBox);
+}
+
+// The conversation coming back after the reset takes the keyboard only when
+// the composer had it.
+void TestMainScreenReset::focusStaysWhereItWas()
+{
+    QFETCH(int, where);
+    RVPeerData* peer = rig_.friendWith(3);
+    QVERIFY(rig_.openAndSettle(peer));
+    const PeerId id = peer->peerId();
+    auto* page = qobject_cast<crv::gui::PageChats*>(rig_.mainScreen()->existingPage(0));
+    QVERIFY(page);
+    QWidget* search = page->searchField();
+    QWidget* composer = rig_.view()->messageInput()->textField();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), composer, kWait);
+    QWidget* expected = composer;
+    if (where == InSearch) {
+        search->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QApplication::focusWidget() && (QApplication::focusWidget() == search ||
+                                            search->isAncestorOf(QApplication::focusWidget())),
+            kWait);
+        expected = QApplication::focusWidget();
+    } else if (where == InBox) {
+        rig_.facade()->showInfo(QStringLiteral("Over the chat"), QStringLiteral("info"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.window()->findChildren<crv::gui::MessageBox*>().isEmpty(),
+                                 kWait);
+        crv::gui::MessageBox* box = rig_.window()->findChildren<crv::gui::MessageBox*>().first();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QApplication::focusWidget() && (QApplication::focusWidget() == box ||
+                                            box->isAncestorOf(QApplication::focusWidget())),
+            kWait);
+        expected = QApplication::focusWidget();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), expected, kWait);
+
+    startOver();
+    bringBack(id, true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.view()->history(), kWait);
+    QCOMPARE(rig_.mainScreen()->currentView(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), expected);
+    if (where == InBox)
+        QVERIFY(chatviewtest::closeBoxes(rig_.window()));
+}
+
+// A conversation that does not come back leaves the empty state of no
+// conversation, not an empty conversation view; a conversation chosen then
+// opens as usual.
+void TestMainScreenReset::lostChatShowsEmptyState()
+{
+    RVPeerData* peer = rig_.friendWith(2);
+    QVERIFY(rig_.openAndSettle(peer));
+    const PeerId id = peer->peerId();
+
+    startOver();
+    QCoreApplication::processEvents();
+    QCOMPARE(rig_.context()->currentPeer(), id);
+    QCOMPARE(rig_.mainScreen()->currentView(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig_.mainScreen()->existingView(1) && rig_.mainScreen()->existingView(1)->isVisible(),
+        kWait);
+    QVERIFY(!rig_.view()->isVisible());
+
+    RVPeerData* other = rig_.friendWith(2);
+    History* shown = rig_.openAndSettle(other);
+    QVERIFY(shown);
+    QCOMPARE(rig_.mainScreen()->currentView(), 2);
+    QVERIFY(rig_.view()->isVisible());
+    QCOMPARE(rig_.view()->history(), shown);
 }
 
 int main(int argc, char** argv)
