@@ -360,6 +360,7 @@ void HistoryView::saveDraft()
 {
     if (history_ && !readOnly_)
         input_->saveDraft();
+    input_->saveKeptText();
 }
 
 void HistoryView::sendNavigationState(bool conversationList)

@@ -456,6 +456,18 @@ void MessageInput::applyKeptText(base::History* history)
         history->saveDraftIfChanged();
 }
 
+void MessageInput::saveKeptText()
+{
+    base::Context* ctx = context();
+    if (!keptText_ || !ctx || !ctx->model())
+        return;
+    // A chat that the model no longer holds cannot take a draft.
+    if (!ctx->model()->findPeer(keptText_->peer.type, keptText_->peer.id))
+        return;
+    if (base::History* history = ctx->model()->history(keptText_->peer, true))
+        applyKeptText(history);
+}
+
 void MessageInput::reset()
 {
     // Unsaved text outlives the history: no save now, since the histories

@@ -88,6 +88,9 @@ public:
     void reset();
     void clear();
     void saveDraft();
+    // Text kept across a reset becomes its chat's draft, saved as when
+    // leaving the chat; nothing when the model no longer holds the chat.
+    void saveKeptText();
     bool isEmpty() const;
     void setMaximumInputHeight(int max);
     QString autocompleteQuery() const;

@@ -51,6 +51,8 @@ private slots:
     void noInputWhileKeeping();
     void contextResetKeepsTypedText_data();
     void contextResetKeepsTypedText();
+    void contextResetTextKeptForStop_data();
+    void contextResetTextKeptForStop();
 
     // Closing the window and confirming sends the typed text as the chat's
     // draft ahead of the session's end.
@@ -258,6 +260,58 @@ void TestComposerQuit::contextResetKeepsTypedText()
     // Listed again, the chat was open once more: leaving it saved the same
     // text again.
     QTRY_COMPARE_WITH_TIMEOUT(savedTexts(inputPeer), QStringList(listed ? 2 : 1, typed), kWait);
+}
+
+// The context starts over right after typing and the chat is neither listed
+// nor opened again before a stop: keeping the drafts for the stop saves the
+// typed text as the chat's draft while the model holds the chat; a chat gone
+// from the model has nothing to take it.
+void TestComposerQuit::contextResetTextKeptForStop_data()
+{
+    QTest::addColumn<bool>("known");
+    QTest::newRow("known again") << true;
+    QTest::newRow("gone") << false;
+}
+
+void TestComposerQuit::contextResetTextKeptForStop()
+{
+    QFETCH(bool, known);
+    crv::base::RVPeerData* peer = rig_.friendWith(2);
+    QVERIFY(rig_.openAndSettle(peer));
+    const PeerId id = peer->peerId();
+    const QByteArray inputPeer = chatviewtest::bytesOf(*peer->inputPeer());
+    crv::gui::MessageInput* input = rig_.view()->messageInput();
+    input->textField()->setFocus();
+    const QString typed = QStringLiteral("typed before a restart and a stop %1").arg(known);
+    QTest::keyClicks(input->textField(), typed);
+    QVERIFY(input->draftSaveTimer().isActive());
+
+    crv::base::Context* ctx = rig_.context();
+    ctx->reset();
+    ctx->initialize();
+    ctx->start();
+    // Another chat is open when the stop comes.
+    QVERIFY(rig_.openAndSettle(rig_.friendWith(2)));
+    if (known) {
+        rig_.model()->addUser(msgrig::userRecord(qint32(id.id), chatviewtest::kOrganization,
+                                                 QStringLiteral("Friend")),
+                              true);
+    }
+    QVERIFY(!rig_.model()->history(id, false));
+
+    bool ran = false;
+    rig_.facade()->keepDrafts([&ran] { ran = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ran, kWait);
+    if (known) {
+        History* again = rig_.model()->history(id, false);
+        QVERIFY(again);
+        QVERIFY(again->draft());
+        QCOMPARE(again->draft()->text(), typed);
+        QCOMPARE(savedTexts(inputPeer), QStringList{typed});
+    } else {
+        QVERIFY(!rig_.model()->findPeer(id.type, id.id));
+        QVERIFY(savedTexts(inputPeer).isEmpty());
+    }
 }
 
 int main(int argc, char** argv)
