@@ -66,6 +66,8 @@ private slots:
     void initError_data();
     void initError();
     void noPong();
+    void pingDisconnectDelay_data();
+    void pingDisconnectDelay();
     void initTimeout();
     void socketConnectTimeout();
     void invalidEndpoint();
@@ -202,6 +204,39 @@ void TestConnectionFlow::noPong()
     QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("-- timeout (ping)")) >= 1, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(
         rig_->reached(crv::net::Reconnecting) || rig_->reached(crv::net::Disconnected), kWait);
+}
+
+void TestConnectionFlow::pingDisconnectDelay_data()
+{
+    QTest::addColumn<int>("pingMs");
+    QTest::addColumn<bool>("dropped");
+    // The delay asked for lasts 105 × 6 ms here.
+    QTest::newRow("pings in time") << 150 << false;
+    QTest::newRow("pings too late") << 1500 << true;
+}
+
+// The server closes a connection whose ping's disconnect delay runs out: the
+// keep-alive pings come before it does, and a connection closed so comes
+// back by itself.
+void TestConnectionFlow::pingDisconnectDelay()
+{
+    QFETCH(int, pingMs);
+    QFETCH(bool, dropped);
+    crv::net::connectionTimings().ping = pingMs;
+    rig_->sessions->setDisconnectStep(6);
+    QVERIFY(connectSession());
+    if (dropped) {
+        QTRY_VERIFY_WITH_TIMEOUT(rig_->sessions->pingDisconnects() >= 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig_->reached(crv::net::Reconnecting), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_->connectionState(), crv::net::Connected, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig_->server.connectionCount(), 1, kWait);
+        return;
+    }
+    // Twelve pings span nearly three of the delays.
+    QTRY_VERIFY_WITH_TIMEOUT(rig_->sessions->items(kPingDelay).size() >= 12, kWait);
+    QCOMPARE(rig_->sessions->pingDisconnects(), 0);
+    QVERIFY(!rig_->reached(crv::net::Reconnecting));
+    QCOMPARE(rig_->connectionState(), crv::net::Connected);
 }
 
 void TestConnectionFlow::initTimeout()

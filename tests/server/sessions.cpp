@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -208,6 +209,12 @@ struct SessionServerState {
     QStringList anomalies;
     QStringList unserved;
     bool refuseUnserved = false;
+    // A ping's disconnect delay counts in steps of this many ms (0: ignored);
+    // each connection that asked for one is closed at its due time unless a
+    // later ping moves it.
+    qint32 disconnectStepMs = 1000;
+    std::map<int, qint64> disconnectDue;
+    int pingDisconnects = 0;
 
     qint64 serverTime() const { return QDateTime::currentSecsSinceEpoch() + skew; }
     quint64 nextId()
@@ -522,6 +529,14 @@ void SessionServerState::handleItem(const SessionKey& key, ClientItem item, QLis
             case kPingDelayDisconnect:
             case kPing: {
                 const quint64 pingId = read64(s);
+                if (item.constructorId == kPingDelayDisconnect) {
+                    const qint32 delay = qint32(s.readOneUnit());
+                    if (delay > 0 && disconnectStepMs > 0)
+                        disconnectDue[item.connection] =
+                            clock.elapsed() + qint64(delay) * disconnectStepMs;
+                    else
+                        disconnectDue.erase(item.connection);
+                }
                 tl::core::TLstream pong;
                 pong << int(kPong);
                 write64(pong, item.msgId);
@@ -829,6 +844,17 @@ SessionServer::SessionServer(TestServer& server)
                 ++i;
             }
         }
+        for (auto it = state->disconnectDue.begin(); it != state->disconnectDue.end();) {
+            if (it->second > now) {
+                ++it;
+                continue;
+            }
+            if (state->server->isOpen(it->first)) {
+                state->server->closeConnection(it->first);
+                ++state->pingDisconnects;
+            }
+            it = state->disconnectDue.erase(it);
+        }
     });
     timer->start();
     timer_ = timer;
@@ -1013,6 +1039,20 @@ void SessionServer::setRefuseUnserved(bool on)
 {
     QMutexLocker lock(&state_->mutex);
     state_->refuseUnserved = on;
+}
+
+void SessionServer::setDisconnectStep(qint32 ms)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->disconnectStepMs = ms;
+    if (ms <= 0)
+        state_->disconnectDue.clear();
+}
+
+int SessionServer::pingDisconnects() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->pingDisconnects;
 }
 
 QStringList SessionServer::unserved() const

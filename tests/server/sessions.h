@@ -3,8 +3,9 @@
 // The protocol sessions of the test server: it takes over the server's
 // message handler, keeps one session per (key id, session id) with a random
 // unique id and salt, announces new ones, opens client containers, answers
-// the connection initialisation, pings, destroy-session and drop-answer
-// requests, answers getFile from its file store, and every other request by
+// the connection initialisation, pings (closing a connection whose ping's
+// disconnect delay runs out), destroy-session and drop-answer requests,
+// answers getFile from its file store, and every other request by
 // its responder or its rule (void by default). Like the service, it sends no
 // packet of the announced limit or more: an answer that would need one is
 // refused with errorInternalServerError. Everything it sees and sends is
@@ -231,6 +232,13 @@ public:
     void setRefuseUnserved(bool on);
     // The class names of the requests refused so, in order.
     QStringList unserved() const;
+
+    // A ping with a disconnect delay has its connection closed when that many
+    // seconds pass without a later such ping; a second of the delay lasts
+    // `ms` here (1000 at first; 0 or less: the delay is ignored).
+    void setDisconnectStep(qint32 ms);
+    // Connections closed so.
+    int pingDisconnects() const;
 
     QList<ClientItem> items() const;
     QList<ClientItem> items(quint32 constructorId) const;

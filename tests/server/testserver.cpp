@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QTcpServer>
@@ -104,6 +105,7 @@ struct SharedState {
     QSslCertificate tlsCertificate;
     QSslKey tlsKey;
     int connections = 0;
+    QSet<int> open;  // ids of the connections not disconnected yet
 };
 
 // Lives on the server thread: the listening socket and the connections.
@@ -207,6 +209,7 @@ void ServerCore::shutdown()
     server_ = nullptr;
     QMutexLocker lock(&state_->mutex);
     state_->connections = 0;
+    state_->open.clear();
     state_->address = QHostAddress();
     state_->port = 0;
 }
@@ -245,6 +248,7 @@ void ServerCore::onNewConnection()
         {
             QMutexLocker lock(&state_->mutex);
             ++state_->connections;
+            state_->open.insert(id);
         }
         log(EventKind::Connected, raw,
             socket->peerAddress().toString() + QLatin1Char(':') +
@@ -262,6 +266,10 @@ void ServerCore::onDisconnected(int id)
     Connection* c = it->second.get();
     if (!c->closed)
         c->closed = true;
+    {
+        QMutexLocker lock(&state_->mutex);
+        state_->open.remove(id);
+    }
     log(EventKind::Disconnected, c);
     // Not while a handler of this socket may still run.
     QMetaObject::invokeMethod(
@@ -833,6 +841,12 @@ int TestServer::connectionCount() const
 {
     QMutexLocker lock(&state_->mutex);
     return state_->connections;
+}
+
+bool TestServer::isOpen(int connection) const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->open.contains(connection);
 }
 
 }  // namespace testserver

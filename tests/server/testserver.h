@@ -138,6 +138,8 @@ public:
     void setEventObserver(std::function<void(const ServerEvent&)> observer);
     // Connections open now.
     int connectionCount() const;
+    // False once that connection is disconnected (or was never made).
+    bool isOpen(int connection) const;
 
 private:
     void post(std::function<void(ServerCore*)> work);
