@@ -3,9 +3,11 @@
 #include "base/model/countries.h"
 #include "gui/theme/style.h"
 
-#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace crv::gui {
@@ -34,6 +36,16 @@ QString pastedDigits(const QString& text)
             return QString();
     }
     return digits;
+}
+
+// The one character a key press types, or a null one.
+QChar typedChar(const QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (text.size() != 1 ||
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return QChar();
+    return text.at(0);
 }
 
 }  // namespace
@@ -82,6 +94,8 @@ void PhoneInput::setPhone(const QString& phone)
     QString code;
     QString number;
     splitPhone(phone, code, number);
+    plusTyped_ = false;
+    replaceNumber_ = false;
     codeInput_.setText(code);
     numberInput_.setText(number);
     emit changed(this->phone());
@@ -94,6 +108,7 @@ QString PhoneInput::code() const
 
 void PhoneInput::setCode(const QString& code)
 {
+    plusTyped_ = false;
     codeInput_.setText(code);
     numberInput_.setFocus(Qt::OtherFocusReason);
 }
@@ -126,8 +141,11 @@ void PhoneInput::onCountryCodeEdited(QString code)
     const bool erased = isErasure(lastCode_, code);
     lastCode_ = code;
     emit changed(phone());
-    if (!erased && isDialCode(code))
+    if (!erased && isDialCode(code)) {
+        const bool whole = plusTyped_;
         numberInput_.setFocus(Qt::OtherFocusReason);
+        replaceNumber_ = whole && numberInput_.hasFocus();
+    }
     update();
 }
 
@@ -137,10 +155,10 @@ void PhoneInput::onNumberEdited(QString)
     update();
 }
 
-bool PhoneInput::pasteIntoCode()
+bool PhoneInput::pasteIntoCode(QClipboard::Mode mode)
 {
     const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QString text = clipboard ? clipboard->text() : QString();
+    const QString text = clipboard ? clipboard->text(mode) : QString();
     const QString digits = pastedDigits(text);
     if (digits.isEmpty())
         return false;
@@ -174,6 +192,39 @@ bool PhoneInput::pasteIntoCode()
     return true;
 }
 
+void PhoneInput::showCodeMenu(const QPoint& global)
+{
+    QMenu* menu = codeInput_.createStandardContextMenu();
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu's paste would go straight to the field, past pasteIntoCode.
+    // It is known by the line edit's own text for it, less the shortcut.
+    const QString paste = QLineEdit::tr("&Paste");
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() != QLatin1String("edit-paste") &&
+            action->text().section(QLatin1Char('\t'), 0, 0) != paste)
+            continue;
+        action->disconnect(&codeInput_);
+        connect(action, &QAction::triggered, this, [this] {
+            if (!codeInput_.isReadOnly() && !pasteIntoCode())
+                codeInput_.paste();
+        });
+    }
+    menu->popup(global);
+}
+
+void PhoneInput::startWholeNumber()
+{
+    codeInput_.setFocus(Qt::OtherFocusReason);
+    codeInput_.selectAll();
+    // The selected code is given up: what is typed over it is not an erasure.
+    lastCode_.clear();
+    plusTyped_ = true;
+    replaceNumber_ = false;
+    update();
+}
+
 bool PhoneInput::eventFilter(QObject* watched, QEvent* event)
 {
     const bool code = watched == &codeInput_;
@@ -182,18 +233,54 @@ bool PhoneInput::eventFilter(QObject* watched, QEvent* event)
         return RVWidget::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::FocusIn:
-        case QEvent::FocusOut:
             if (code)
                 update();
+            break;
+        case QEvent::FocusOut:
+            if (code) {
+                plusTyped_ = false;
+                update();
+            } else {
+                replaceNumber_ = false;
+            }
+            break;
+        case QEvent::ContextMenu:
+            if (code && !codeInput_.isReadOnly()) {
+                showCodeMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonPress:
+            if (number)
+                replaceNumber_ = false;
+            break;
+        case QEvent::MouseButtonRelease:
+            // The selection pasted with the middle button, as with Ctrl+V.
+            if (code && !codeInput_.isReadOnly() &&
+                static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+                QGuiApplication::clipboard()->supportsSelection() &&
+                pasteIntoCode(QClipboard::Selection))
+                return true;
             break;
         case QEvent::KeyPress: {
             auto* keyEvent = static_cast<QKeyEvent*>(event);
             const int key = keyEvent->key();
+            const bool editable = !codeInput_.isReadOnly();
             // A whole number pasted into the code would lose all but its
             // first digits to the code's length.
-            if (code && !codeInput_.isReadOnly() && keyEvent->matches(QKeySequence::Paste) &&
-                pasteIntoCode())
+            if (code && editable && keyEvent->matches(QKeySequence::Paste) && pasteIntoCode())
                 return true;
+            // A number typed out with its "+" brings its own code and number.
+            const QChar typed = typedChar(keyEvent);
+            if (editable && typed == QLatin1Char('+')) {
+                startWholeNumber();
+                return true;
+            }
+            if (number && replaceNumber_) {
+                replaceNumber_ = false;
+                if (typed.isDigit())
+                    numberInput_.selectAll();
+            }
             // Backspace over a selection deletes it as usual.
             if (number && (key == Qt::Key_Backspace || key == Qt::Key_Left) &&
                 numberInput_.cursorPosition() == 0 &&

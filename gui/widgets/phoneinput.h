@@ -4,6 +4,8 @@
 #include "gui/widgets/lineinput.h"
 #include "gui/widgets/rvwidget.h"
 
+#include <QClipboard>
+
 namespace crv::gui {
 
 // An international phone number as a country code after a drawn "+" and a
@@ -51,7 +53,12 @@ protected:
 private:
     // Pastes the clipboard's phone number into the code; false leaves the
     // paste to the code field.
-    bool pasteIntoCode();
+    bool pasteIntoCode(QClipboard::Mode mode = QClipboard::Clipboard);
+    // The code field's own menu, its paste going through pasteIntoCode.
+    void showCodeMenu(const QPoint& global);
+    // A "+" typed: the code typed next replaces the code's digits, and the
+    // rest typed after it the number's.
+    void startWholeNumber();
 
     LineInput codeInput_;
     LineInput numberInput_;
@@ -59,6 +66,11 @@ private:
     Font captionFont_;
     // The code as of its last change, to tell typing from erasing.
     QString lastCode_;
+    // A "+" was typed and the code since then is being typed.
+    bool plusTyped_ = false;
+    // The code after a "+" is complete: a digit typed next starts the number
+    // afresh.
+    bool replaceNumber_ = false;
 };
 
 }  // namespace crv::gui

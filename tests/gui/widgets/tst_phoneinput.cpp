@@ -7,9 +7,12 @@
 #include "gui/theme/style.h"
 #include "gui/widgets/phoneinput.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 
 using crv::gui::LineInput;
@@ -62,6 +65,36 @@ int plusInk(PhoneInput& input)
             if (qGray(image.pixel(x, y)) < 220)
                 ++count;
     return count;
+}
+
+// Opens the field's context menu and clicks its paste.
+bool pasteThroughMenu(QLineEdit* field)
+{
+    const QPoint at = field->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+    QCoreApplication::sendEvent(field, &event);
+    QMenu* menu = nullptr;
+    if (!QTest::qWaitFor([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        }))
+        return false;
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste"))
+            paste = action;
+    }
+    if (!paste || !paste->isEnabled())
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+    return QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; });
+}
+
+// Types the text key by key into whichever field has the focus.
+void typeKeys(const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
 }
 
 }  // namespace
@@ -256,58 +289,66 @@ private slots:
         QVERIFY(input.codeInput()->hasFocus());
     }
 
-    // Ctrl+V of a whole number into the code splits it as a given number
-    // (replacing what the number held) instead of keeping four digits.
+    // Ctrl+V or the menu's paste of a whole number into the code splits it
+    // as a given number (replacing what the number held) instead of keeping
+    // four digits.
     void pasteIntoCode_data()
     {
+        QTest::addColumn<bool>("menu");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("number");
         QTest::addColumn<bool>("onNumber");
         QTest::addColumn<bool>("selected");
-        QTest::newRow("whole number") << ""
-                                      << "4915123456789"
-                                      << "49"
-                                      << "15123456789" << true << true;
-        QTest::newRow("written with + and blanks") << ""
-                                                   << "+49 151 2345-6789"
-                                                   << "49"
-                                                   << "15123456789" << true << true;
-        QTest::newRow("over the kept number") << "4915123456789"
-                                              << "4915198765432"
-                                              << "49"
-                                              << "15198765432" << true << true;
-        QTest::newRow("a code with +") << ""
-                                       << "+44"
-                                       << "44"
-                                       << "" << true << true;
-        QTest::newRow("digits that fit") << ""
-                                         << "00"
-                                         << "00"
-                                         << "" << false << true;
-        QTest::newRow("not a number") << "4915123456789"
-                                      << "call 0151"
-                                      << "49"
-                                      << "15123456789" << false << true;
-        // The cursor after a code already there: a number with "+" brings
-        // its own code, plain digits go in at the cursor.
-        QTest::newRow("with + after a code") << "49"
-                                             << "+4915198765432"
+        for (const bool menu : {false, true}) {
+            const auto row = [menu](const char* name) -> QTestData& {
+                return QTest::addRow("%s, %s", menu ? "menu" : "keys", name) << menu;
+            };
+            row("whole number") << ""
+                                << "4915123456789"
+                                << "49"
+                                << "15123456789" << true << true;
+            row("written with + and blanks") << ""
+                                             << "+49 151 2345-6789"
                                              << "49"
-                                             << "15198765432" << true << false;
-        QTest::newRow("a code with + after a code") << "4"
-                                                    << "+44"
-                                                    << "44"
-                                                    << "" << true << false;
-        QTest::newRow("the rest after a code") << "49"
-                                               << "15198765432"
-                                               << "49"
-                                               << "15198765432" << true << false;
+                                             << "15123456789" << true << true;
+            row("over the kept number") << "4915123456789"
+                                        << "4915198765432"
+                                        << "49"
+                                        << "15198765432" << true << true;
+            row("a code with +") << ""
+                                 << "+44"
+                                 << "44"
+                                 << "" << true << true;
+            row("digits that fit") << ""
+                                   << "00"
+                                   << "00"
+                                   << "" << false << true;
+            row("not a number") << "4915123456789"
+                                << "call 0151"
+                                << "49"
+                                << "15123456789" << false << true;
+            // The cursor after a code already there: a number with "+" brings
+            // its own code, plain digits go in at the cursor.
+            row("with + after a code") << "49"
+                                       << "+4915198765432"
+                                       << "49"
+                                       << "15198765432" << true << false;
+            row("a code with + after a code") << "4"
+                                              << "+44"
+                                              << "44"
+                                              << "" << true << false;
+            row("the rest after a code") << "49"
+                                         << "15198765432"
+                                         << "49"
+                                         << "15198765432" << true << false;
+        }
     }
 
     void pasteIntoCode()
     {
+        QFETCH(bool, menu);
         QFETCH(QString, before);
         QFETCH(QString, pasted);
         QFETCH(QString, code);
@@ -325,7 +366,10 @@ private slots:
             input.codeInput()->end(false);
         QGuiApplication::clipboard()->setText(pasted);
         QSignalSpy changed(&input, &PhoneInput::changed);
-        QTest::keySequence(input.codeInput(), QKeySequence::Paste);
+        if (menu)
+            QVERIFY(pasteThroughMenu(input.codeInput()));
+        else
+            QTest::keySequence(input.codeInput(), QKeySequence::Paste);
         QCOMPARE(input.code(), code);
         QCOMPARE(input.numberInput()->text(), number);
         QCOMPARE(input.numberInput()->hasFocus(), onNumber);
@@ -336,6 +380,161 @@ private slots:
         }
         if (onNumber)
             QCOMPARE(input.numberInput()->cursorPosition(), int(number.size()));
+    }
+
+    // The selection pasted with the middle button goes the same way.
+    void middleButtonPaste_data()
+    {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("onNumber");
+        QTest::newRow("whole number") << "+49 151 9876-5432"
+                                      << "49"
+                                      << "15198765432" << true;
+        QTest::newRow("plain whole number") << "4915198765432"
+                                            << "49"
+                                            << "15198765432" << true;
+        QTest::newRow("digits that fit") << "44"
+                                         << "44"
+                                         << "15123456789" << true;
+    }
+
+    void middleButtonPaste()
+    {
+        QFETCH(QString, selection);
+        QFETCH(QString, code);
+        QFETCH(QString, number);
+        QFETCH(bool, onNumber);
+        QVERIFY(QGuiApplication::clipboard()->supportsSelection());
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        input.numberInput()->setText(QStringLiteral("15123456789"));
+        QGuiApplication::clipboard()->setText(selection, QClipboard::Selection);
+        QTest::mouseClick(input.codeInput(), Qt::MiddleButton, {},
+                          input.codeInput()->rect().center());
+        QCOMPARE(input.code(), code);
+        QCOMPARE(input.numberInput()->text(), number);
+        QCOMPARE(input.numberInput()->hasFocus(), onNumber);
+    }
+
+    // A number typed out with its "+" brings its own code and number, as
+    // when pasted: the code and the number kept before give way to it.
+    void typingWholeNumber_data()
+    {
+        QTest::addColumn<QString>("codeBefore");
+        QTest::addColumn<QString>("numberBefore");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("empty code, kept number") << ""
+                                                 << "15123456789"
+                                                 << "code"
+                                                 << "+4915198765432"
+                                                 << "49"
+                                                 << "15198765432";
+        QTest::newRow("after the code") << "49"
+                                        << "15123456789"
+                                        << "code end"
+                                        << "+4915198765432"
+                                        << "49"
+                                        << "15198765432";
+        QTest::newRow("over the selected code") << "44"
+                                                << "15123456789"
+                                                << "code selected"
+                                                << "+4915198765432"
+                                                << "49"
+                                                << "15198765432";
+        QTest::newRow("from the number") << "49"
+                                         << "15123456789"
+                                         << "number"
+                                         << "+4415198765432"
+                                         << "44"
+                                         << "15198765432";
+        QTest::newRow("a code alone keeps the number") << "49"
+                                                       << "15123456789"
+                                                       << "code end"
+                                                       << "+44"
+                                                       << "44"
+                                                       << "15123456789";
+        QTest::newRow("without +, the number goes on") << ""
+                                                       << "1512345"
+                                                       << "code"
+                                                       << "496"
+                                                       << "49"
+                                                       << "15123456";
+    }
+
+    void typingWholeNumber()
+    {
+        QFETCH(QString, codeBefore);
+        QFETCH(QString, numberBefore);
+        QFETCH(QString, start);
+        QFETCH(QString, typed);
+        QFETCH(QString, code);
+        QFETCH(QString, number);
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        input.codeInput()->setText(codeBefore);
+        input.numberInput()->setText(numberBefore);
+        QLineEdit* field = start == QLatin1String("number")
+                               ? static_cast<QLineEdit*>(input.numberInput())
+                               : input.codeInput();
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        field->end(false);
+        if (start == QLatin1String("code selected"))
+            field->selectAll();
+        QSignalSpy changed(&input, &PhoneInput::changed);
+        typeKeys(typed);
+        QCOMPARE(input.code(), code);
+        QCOMPARE(input.numberInput()->text(), number);
+        QVERIFY(input.numberInput()->hasFocus());
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed.last().at(0).toString(), code + number);
+    }
+
+    // After a typed "+" and its code, anything but a digit keeps the number.
+    void plusThenOtherKeysKeepsNumber()
+    {
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        input.setPhone(QStringLiteral("49151234"));
+        input.codeInput()->setFocus();
+        input.codeInput()->end(false);
+        typeKeys(QStringLiteral("+44"));
+        QVERIFY(input.numberInput()->hasFocus());
+        QTest::keyClick(input.numberInput(), Qt::Key_Home);
+        QTest::keyClick(input.numberInput(), Qt::Key_0);
+        QCOMPARE(input.numberInput()->text(), QStringLiteral("0151234"));
+        // A "+" in the number goes back to the code; leaving the code before
+        // it is complete gives the "+" up.
+        QTest::keyClick(input.numberInput(), Qt::Key_Plus);
+        QVERIFY(input.codeInput()->hasFocus());
+        QVERIFY(input.codeInput()->hasSelectedText());
+        input.numberInput()->setFocus();
+        input.numberInput()->end(false);
+        QTest::keyClick(input.numberInput(), Qt::Key_7);
+        QCOMPARE(input.numberInput()->text(), QStringLiteral("01512347"));
+        QCOMPARE(input.code(), QStringLiteral("44"));
+        // A click in the number before the rest keeps it too.
+        input.codeInput()->setFocus();
+        typeKeys(QStringLiteral("+1"));
+        QVERIFY(input.numberInput()->hasFocus());
+        QTest::mouseClick(input.numberInput(), Qt::LeftButton, {},
+                          input.numberInput()->rect().center());
+        QTest::keyClick(input.numberInput(), Qt::Key_5);
+        QCOMPARE(input.numberInput()->text().size(), 9);
+        QCOMPARE(input.code(), QStringLiteral("1"));
+        // Read-only, a "+" changes nothing.
+        input.setReadOnly(true);
+        input.codeInput()->setFocus();
+        QTest::keyClick(input.codeInput(), Qt::Key_Plus);
+        QVERIFY(!input.codeInput()->hasSelectedText());
     }
 
     void backspaceDeletesSelectionAtNumberStart()
