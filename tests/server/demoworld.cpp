@@ -5113,11 +5113,13 @@ QList<qint32> DemoWorldState::usersOf(
     return out;
 }
 
-// A group's new title, announced to its members.
+// A group's new title by a member who manages it, announced to its members.
 Response DemoWorldState::renameGroup(const tl::conversation::TLPEditConversationTitle& request,
                                      int viewer)
 {
     int index = groupOf(request.peer.data(), viewer);
+    if (index >= 0 && !managesGroup(chats.at(index), viewer))
+        return errorResponse(tl::TL_errorForbidden());
     // An anonymous group made here takes a new title from its owner.
     if (const int anonymous = chatOf(request.peer.data(), viewer);
         index < 0 && anonymous >= 0 && chats.at(anonymous).kind == ChatKind::Anonymous &&
@@ -5142,14 +5144,16 @@ Response DemoWorldState::renameGroup(const tl::conversation::TLPEditConversation
                         TLstring(title), TLint(chat.version)));
 }
 
-// A group's new photo, or a channel's by its creator or an administrator:
-// the uploaded file under the media hash (an empty one takes the photo
-// away), announced to every member.
+// A group's new photo by a member who manages it, or a channel's by its
+// creator or an administrator: the uploaded file under the media hash (an
+// empty one takes the photo away), announced to every member.
 Response DemoWorldState::changeGroupPhoto(const tl::conversation::TLPEditConversationPhoto& request,
                                           int viewer,
                                           const std::function<qint64(quint64)>& uploadedSize)
 {
     int index = groupOf(request.peer.data(), viewer);
+    if (index >= 0 && !managesGroup(chats.at(index), viewer))
+        return errorResponse(tl::TL_errorForbidden());
     if (const int channel = chatOf(request.peer.data(), viewer);
         index < 0 && channel >= 0 && chats.at(channel).kind == ChatKind::Channel) {
         if (!managesChannel(chats.at(channel), viewer))

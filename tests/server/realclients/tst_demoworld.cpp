@@ -6718,14 +6718,17 @@ void TestDemoWorld::groupAdminsReachEveryMember()
 }
 
 // Once not all members are admins, a regular member neither adds to the
-// group, removes another from it nor renews its join link; made an
-// administrator it does all three. It may always remove itself.
+// group, removes another from it, renews its join link, renames it nor
+// changes its photo; made an administrator it does all of them. It may
+// always remove itself.
 void TestDemoWorld::groupMembersByItsManagers_data()
 {
     QTest::addColumn<QString>("action");
     QTest::newRow("add") << QStringLiteral("add");
     QTest::newRow("remove") << QStringLiteral("remove");
     QTest::newRow("renew link") << QStringLiteral("renew");
+    QTest::newRow("rename") << QStringLiteral("rename");
+    QTest::newRow("photo") << QStringLiteral("photo");
     QTest::newRow("remove itself") << QStringLiteral("leave");
 }
 
@@ -6762,7 +6765,13 @@ void TestDemoWorld::groupMembersByItsManagers()
                 QSharedPointer<tl::conversation::TLPUpdateChatInvitationToken>::create(TLint(id)),
                 token(kAccountB)));
         QSharedPointer<tl::TLRequest> request;
-        if (action == QLatin1String("add"))
+        if (action == QLatin1String("rename"))
+            request = QSharedPointer<tl::conversation::TLPEditConversationTitle>::create(
+                group, TLstring("Wrongs"));
+        else if (action == QLatin1String("photo"))
+            request = QSharedPointer<tl::conversation::TLPEditConversationPhoto>::create(
+                group, inputPhoto(0, ""), QSharedPointer<tl::TL_inputPhotoCropAuto>::create());
+        else if (action == QLatin1String("add"))
             request = QSharedPointer<tl::conversation::TLPAddConversationUsers>::create(
                 group, users(kDavid));
         else
@@ -6783,6 +6792,29 @@ void TestDemoWorld::groupMembersByItsManagers()
         std::sort(ids.begin(), ids.end());
         return ids;
     };
+    // The title and how many new titles and photos of the group it heard of,
+    // as the first account sees them.
+    const auto titled = [&] {
+        int edits = 0;
+        for (const auto& update : pushesA_->updates) {
+            const auto* added = update ? update->asUserUpdateNewMessage() : nullptr;
+            const auto* service = added ? added->message->asMessageService() : nullptr;
+            if (service && service->toId->asPeerChat() &&
+                service->toId->asPeerChat()->chatId.value == id &&
+                (service->action->asMessageActionConversationEditTitle() ||
+                 service->action->asMessageActionConversationEditPhoto()))
+                ++edits;
+        }
+        auto full = rig_->a.call<tl::conversation::TLConversationFull>(
+            QSharedPointer<tl::conversation::TLPGetFullConversation>::create(group, TLint(0)),
+            token(kAccountA));
+        const auto* chat = full->answer && full->answer->asConversationFullChat()
+                               ? full->answer->asConversationFullChat()->basicInfo->asChatPrivate()
+                               : nullptr;
+        return QStringLiteral("%1 %2")
+            .arg(chat ? textOf(chat->title()) : QStringLiteral("none"))
+            .arg(edits);
+    };
     const QList<qint32> before = members();
     QCOMPARE(before.size(), 3);
     if (action == QLatin1String("leave")) {
@@ -6792,6 +6824,7 @@ void TestDemoWorld::groupMembersByItsManagers()
     }
     QCOMPARE(attempt(), QString::number(tl::TL_errorForbidden::kTypeId, 16));
     QCOMPARE(members(), before);
+    QCOMPARE(titled(), QStringLiteral("Rights 0"));
 
     tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLInputUser>> promoted = users(kUserB);
     QVERIFY(rig_->a
@@ -6801,7 +6834,11 @@ void TestDemoWorld::groupMembersByItsManagers()
                     token(kAccountA))
                 ->answer);
     QCOMPARE(attempt(), QString());
-    if (action == QLatin1String("add"))
+    if (action == QLatin1String("rename"))
+        QTRY_COMPARE_WITH_TIMEOUT(titled(), QStringLiteral("Wrongs 1"), kWait);
+    else if (action == QLatin1String("photo"))
+        QTRY_COMPARE_WITH_TIMEOUT(titled(), QStringLiteral("Rights 1"), kWait);
+    else if (action == QLatin1String("add"))
         QVERIFY(members().contains(kDavid));
     else if (action == QLatin1String("remove"))
         QVERIFY(!members().contains(kClara));
