@@ -1,10 +1,13 @@
 #include "mmedia/audioplaydevice.h"
 
 #include "app/core/applog.h"
+#include "app/core/clock.h"
+#include "app/platform/environment.h"
 
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRecursiveMutex>
 #include <QtEndian>
 
 #include <atomic>
@@ -31,6 +34,10 @@ namespace {
 
 constexpr const char* kCategory = "mmedia";
 constexpr int kStreamBuffers = 3;
+// Waits before a device that failed to open is tried again for a built-in
+// sound: doubled after each failure up to the longest.
+constexpr qint64 kFirstRetryMs = 2000;
+constexpr qint64 kLongestRetryMs = 30000;
 
 using PauseDeviceFn = void(ALC_APIENTRY*)(ALCdevice*);
 
@@ -38,6 +45,23 @@ void logError(const char* text)
 {
     AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal, text);
 }
+
+// Held by every operation that calls into the shared context: the GUI thread
+// (built-in sounds) and the audio thread (the stream) share its one error
+// state, so a call and the check of its error run without the other
+// thread's calls in between. An error left by an unchecked call before is
+// dropped on entry instead of being reported by this operation.
+class ContextCalls {
+public:
+    ContextCalls(QRecursiveMutex* mutex, bool current) : lock_(mutex)
+    {
+        if (current)
+            alGetError();
+    }
+
+private:
+    QMutexLocker<QRecursiveMutex> lock_;
+};
 
 quint16 u16(const char* p)
 {
@@ -100,8 +124,15 @@ struct AudioPlayDevice::Private {
     ALCcontext* context = nullptr;
     QMutex deviceMutex;
     bool devicePaused = true;
+    // Taken before deviceMutex when both are held.
+    QRecursiveMutex contextMutex;
     // The device went away and opening it again has not worked yet.
     bool lost = false;
+    // A failed open is logged once until an open works again.
+    bool openFailureLogged = false;
+    // Built-in sounds try a lost device again from this time on.
+    qint64 retryAtMs = 0;
+    qint64 retryDelayMs = 0;
     QMap<int, QString> sounds;
     std::unique_ptr<ALuint[]> soundSources;
     std::unique_ptr<ALuint[]> soundBuffers;
@@ -126,11 +157,14 @@ AudioPlayDevice::~AudioPlayDevice() = default;
 
 bool AudioPlayDevice::open()
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (d->opened)
         return true;
     d->device = alcOpenDevice(nullptr);
     if (!d->device) {
-        logError("AudioPlayDevice: unable to open default audio device");
+        if (!d->openFailureLogged)
+            logError("AudioPlayDevice: unable to open default audio device");
+        d->openFailureLogged = true;
         return false;
     }
     d->context = alcCreateContext(d->device, nullptr);
@@ -171,11 +205,13 @@ bool AudioPlayDevice::open()
             d->pause(d->device);
     }
     d->opened = true;
+    d->openFailureLogged = false;
     return true;
 }
 
 void AudioPlayDevice::close()
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (d->device) {
         if (d->context) {
             if (d->soundCount > 0) {
@@ -219,6 +255,7 @@ bool AudioPlayDevice::isOpen() const
 
 bool AudioPlayDevice::isDisconnected() const
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->opened || !alcIsExtensionPresent(d->device, "ALC_EXT_disconnect"))
         return false;
     ALCint connected = 1;
@@ -232,28 +269,38 @@ void AudioPlayDevice::openLater(const QMap<int, QString>& sounds)
         return;
     d->sounds = sounds;
     d->lost = true;
+    // The failed open at start-up counts as the first try.
+    d->retryDelayMs = kFirstRetryMs;
+    d->retryAtMs = platform::clock()->elapsedMs() + kFirstRetryMs;
 }
 
-bool AudioPlayDevice::reopenIfLost()
+bool AudioPlayDevice::reopenIfLost(bool userAsked)
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
+    const qint64 now = platform::clock()->elapsedMs();
     if (d->opened) {
         if (!isDisconnected())
             return false;
         AppLog::instance()->msgv(kCategory, AppLog::Warn, true, LogNormal,
                                  "AudioPlayDevice: output device lost, opening it again");
         d->lost = true;
-    } else if (!d->lost) {
+    } else if (!d->lost || (!userAsked && now < d->retryAtMs)) {
         return false;
     }
     const QMap<int, QString> sounds = d->sounds;
     close();
     d->sounds.clear();
     if (!open()) {
-        // Asked again at the next playback.
+        // Asked again at a later playback.
         d->sounds = sounds;
+        d->retryDelayMs =
+            d->retryDelayMs > 0 ? qMin(d->retryDelayMs * 2, kLongestRetryMs) : kFirstRetryMs;
+        d->retryAtMs = now + d->retryDelayMs;
         return false;
     }
     d->lost = false;
+    d->retryDelayMs = 0;
+    d->retryAtMs = 0;
     if (!sounds.isEmpty() && !registerSounds(sounds))
         logError("AudioPlayDevice: sounds not registered again");
     return true;
@@ -323,6 +370,7 @@ bool AudioPlayDevice::parseWav(const QByteArray& file, WavData* out)
 
 bool AudioPlayDevice::registerSounds(const QMap<int, QString>& sounds)
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->opened || !d->sounds.isEmpty())
         return false;
     d->sounds = sounds;
@@ -384,6 +432,7 @@ QByteArray AudioPlayDevice::loadSoundFile(const QString& path)
 
 qint32 AudioPlayDevice::soundState(qint32 index)
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->opened)
         return -1;
     ALuint source = 0;
@@ -402,6 +451,7 @@ qint32 AudioPlayDevice::soundState(qint32 index)
 
 bool AudioPlayDevice::playSound(qint32 index, bool loop)
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->opened || index < 0 || index >= d->soundCount)
         return false;
     const ALuint source = d->soundSources[index];
@@ -419,6 +469,7 @@ bool AudioPlayDevice::playSound(qint32 index, bool loop)
 
 bool AudioPlayDevice::stopSound(qint32 index)
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->opened || index < 0 || index >= d->soundCount)
         return false;
     alSourceStop(d->soundSources[index]);
@@ -434,6 +485,7 @@ qint32 AudioPlayDevice::soundDuration(qint32 index) const
 
 bool AudioPlayDevice::isAnySoundPlaying()
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->opened || d->soundCount == 0)
         return false;
     for (int i = 0; i < d->soundCount; ++i) {
@@ -469,6 +521,7 @@ void AudioPlayDevice::pauseDevice()
 
 bool AudioPlayDevice::createStreamSource()
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->opened)
         return false;
     d->nextBuffer = 0;
@@ -492,6 +545,7 @@ bool AudioPlayDevice::createStreamSource()
 
 bool AudioPlayDevice::playStream()
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->streamReady && !createStreamSource())
         return false;
     if (!alIsSource(d->streamSource))
@@ -508,6 +562,7 @@ bool AudioPlayDevice::playStream()
 
 bool AudioPlayDevice::pauseStream()
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->streamReady)
         return false;
     alSourcePause(d->streamSource);
@@ -520,6 +575,7 @@ bool AudioPlayDevice::pauseStream()
 
 bool AudioPlayDevice::clearStream()
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->streamReady)
         return false;
     for (int slot = 0; slot < kStreamBuffers; ++slot) {
@@ -539,6 +595,7 @@ bool AudioPlayDevice::clearStream()
 
 bool AudioPlayDevice::stopStream()
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->streamReady)
         return false;
     alSourceStop(d->streamSource);
@@ -548,6 +605,7 @@ bool AudioPlayDevice::stopStream()
 bool AudioPlayDevice::queueStream(const void* data, qint32 bytes, qint32 format, qint32 rate,
                                   qint64 samples)
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!data || bytes <= 0 || samples <= 0)
         return false;
     if (!d->streamReady && !createStreamSource())
@@ -591,6 +649,7 @@ bool AudioPlayDevice::queueStream(const void* data, qint32 bytes, qint32 format,
 
 qint64 AudioPlayDevice::streamPosition()
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->streamReady)
         return -1;
     ALint offset = 0;
@@ -602,6 +661,7 @@ qint64 AudioPlayDevice::streamPosition()
 
 qint64 AudioPlayDevice::queuedStreamSamples()
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->streamReady)
         return 0;
     ALint queued = 0;
@@ -625,6 +685,7 @@ qint64 AudioPlayDevice::queuedStreamSamples()
 
 bool AudioPlayDevice::setStreamGain(float gain)
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->streamReady)
         return false;
     alSourcef(d->streamSource, AL_GAIN, gain);
@@ -633,6 +694,7 @@ bool AudioPlayDevice::setStreamGain(float gain)
 
 float AudioPlayDevice::streamGain()
 {
+    ContextCalls calls(&d->contextMutex, d->opened);
     if (!d->streamReady)
         return -1.0f;
     ALfloat gain = 0.0f;

@@ -47,10 +47,12 @@ public:
     // When the output device has gone (unplugged, sound server restarted),
     // opens the default one again with the sounds registered before; true
     // when it did. Only while nothing streams: the workers use the device.
-    bool reopenIfLost();
+    // After a failed open the next try waits (2 s, doubled after each failure
+    // up to 30 s) unless `userAsked` (a track the user started).
+    bool reopenIfLost(bool userAsked = false);
     // The open output device has gone.
     bool isDisconnected() const;
-    // No device could be opened: the next playback tries again and then
+    // No device could be opened: a later playback tries again and then
     // registers these sounds.
     void openLater(const QMap<int, QString>& sounds);
     bool registerSounds(const QMap<int, QString>& sounds);

@@ -222,7 +222,7 @@ void Player::play(const QSharedPointer<MediaTrack>& track, bool paused)
     }
     // Nothing streams now: a device that went away can be opened again.
     if (!current_)
-        device_->reopenIfLost();
+        device_->reopenIfLost(true);
     if (track->isAudio() && !deviceReady()) {
         logWarning("Player::play(): audio playback not initialized");
         return;
@@ -258,7 +258,7 @@ void Player::startWorkers(const QString& path, const QByteArray& data)
     if (reader_ || audioWorker_ || videoWorker_)
         stopWorkers();
     stopAsked_ = false;
-    device_->reopenIfLost();
+    device_->reopenIfLost(true);
     if (!path.isEmpty())
         reader_ = std::make_shared<FileMediaReader>(path);
     else

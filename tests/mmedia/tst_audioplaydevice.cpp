@@ -9,9 +9,11 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -291,6 +293,75 @@ private slots:
         QVERIFY(dev->stopStream());
         QCOMPARE(dev->streamPosition(), 0);
         QCOMPARE(dev->queuedStreamSamples(), 0);
+        dev->pauseDevice();
+    }
+
+    // A chunk the buffer refused, then a stop: what the stop's clean-up runs
+    // into is not reported by the next question about a sound.
+    void failedChunkThenStop()
+    {
+        auto* dev = device();
+        dev->stopStream();
+        const QByteArray chunk(4800 * 4, '\0');
+        testsupport::LogRecorder log;
+        QVERIFY(!dev->queueStream(chunk.constData(), int(chunk.size()), 0x7777, 48000, 4800));
+        QCOMPARE(log.count("AudioPlayDevice: alBufferData"), 1);
+        QVERIFY(dev->stopStream());
+        QCOMPARE(dev->soundState(5), 3);
+        QVERIFY(dev->playSound(5));
+        QVERIFY(dev->stopSound(5));
+        QCOMPARE(dev->streamPosition(), 0);
+        QCOMPARE(log.lines().size(), 1);
+        dev->pauseDevice();
+    }
+
+    // The audio thread's queueing fails while the GUI thread asks about a
+    // sound: each error is reported by the call that made it, on its thread.
+    void errorsStayWithTheirCall()
+    {
+        auto* dev = device();
+        dev->stopStream();
+        const int frames = 4800;
+        const QByteArray chunk(frames * 4, '\0');
+        const int rounds = 2000;
+        testsupport::LogRecorder log;
+        std::atomic<int> accepted{0};
+        std::atomic<bool> started{false};
+        std::atomic<bool> done{false};
+        std::thread audio([&] {
+            started = true;
+            for (int i = 0; i < rounds; ++i) {
+                // No such format: the buffer refuses the data.
+                if (dev->queueStream(chunk.constData(), int(chunk.size()), 0x7777, 48000, frames))
+                    ++accepted;
+            }
+            done = true;
+        });
+        int asked = 0;
+        int unknown = 0;
+        while (!started) {
+        }
+        while (!done || asked < rounds) {
+            unknown += dev->soundState(5) < 0 ? 1 : 0;
+            ++asked;
+        }
+        audio.join();
+        QCOMPARE(accepted.load(), 0);
+        QCOMPARE(unknown, 0);
+        QCOMPARE(log.count("AudioPlayDevice: alBufferData"), rounds);
+        QCOMPARE(log.lines().size(), rounds);
+
+        // The failed chunks left nothing behind: the ring queues and plays.
+        log.clear();
+        QCOMPARE(dev->queuedStreamSamples(), 0);
+        QVERIFY(dev->queueStream(chunk.constData(), int(chunk.size()), 0x1103, 48000, frames));
+        QCOMPARE(dev->queuedStreamSamples(), qint64(frames));
+        QVERIFY(dev->playStream());
+        QTRY_COMPARE_WITH_TIMEOUT(dev->soundState(-1), 3, 3000);
+        QVERIFY(dev->stopStream());
+        QVERIFY(dev->playSound(5));
+        QVERIFY(dev->stopSound(5));
+        QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
         dev->pauseDevice();
     }
 
