@@ -4,6 +4,7 @@
 #include "gui/theme/style.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -36,6 +37,19 @@ QString pastedDigits(const QString& text)
             return QString();
     }
     return digits;
+}
+
+// The digits of a pasted number that brings its own code, written with "+"
+// or the international prefix "00"; empty for any other text.
+QString ownCodeDigits(const QString& text, const QString& digits)
+{
+    if (digits.isEmpty())
+        return QString();
+    if (text.trimmed().startsWith(QLatin1Char('+')))
+        return digits;
+    if (digits.size() > 2 && digits.startsWith(QLatin1String("00")))
+        return digits.mid(2);
+    return QString();
 }
 
 // The one character a key press types, or a null one.
@@ -98,6 +112,7 @@ void PhoneInput::setPhone(const QString& phone)
     replaceNumber_ = false;
     codeInput_.setText(code);
     numberInput_.setText(number);
+    givenWhole_ = !code.isEmpty();
     emit changed(this->phone());
 }
 
@@ -140,6 +155,7 @@ void PhoneInput::onCountryCodeEdited(QString code)
     // Backspaces do not go on in the number.
     const bool erased = isErasure(lastCode_, code);
     lastCode_ = code;
+    givenWhole_ = false;
     emit changed(phone());
     if (!erased && isDialCode(code)) {
         const bool whole = plusTyped_;
@@ -151,6 +167,7 @@ void PhoneInput::onCountryCodeEdited(QString code)
 
 void PhoneInput::onNumberEdited(QString)
 {
+    givenWhole_ = false;
     emit changed(phone());
     update();
 }
@@ -159,14 +176,15 @@ bool PhoneInput::pasteIntoCode(QClipboard::Mode mode)
 {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QString text = clipboard ? clipboard->text(mode) : QString();
-    const QString digits = pastedDigits(text);
+    QString digits = pastedDigits(text);
     if (digits.isEmpty())
         return false;
     QString code = codeInput_.text();
     qsizetype at = codeInput_.cursorPosition();
     // A number written with "+" starts with its own code: it replaces the
     // code field's digits instead of going in among them.
-    if (text.trimmed().startsWith(QLatin1Char('+'))) {
+    if (const QString own = ownCodeDigits(text, digits); !own.isEmpty()) {
+        digits = own;
         code.clear();
         at = 0;
     } else if (codeInput_.hasSelectedText()) {
@@ -186,29 +204,70 @@ bool PhoneInput::pasteIntoCode(QClipboard::Mode mode)
     }
     // More than a code: a whole number, split as a given one.
     setPhone(code);
+    givenWhole_ = false;
     numberInput_.setFocus(Qt::OtherFocusReason);
     numberInput_.end(false);
     update();
     return true;
 }
 
-void PhoneInput::showCodeMenu(const QPoint& global)
+bool PhoneInput::pasteIntoNumber(QClipboard::Mode mode)
 {
-    QMenu* menu = codeInput_.createStandardContextMenu();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard ? clipboard->text(mode) : QString();
+    const QString digits = pastedDigits(text);
+    if (digits.isEmpty())
+        return false;
+    const QString own = ownCodeDigits(text, digits);
+    // Plain digits that fit go in at the cursor, less their blanks and
+    // dashes; more than the number holds is a whole number with its code.
+    if (own.isEmpty() && digits.size() <= numberInput_.maxLength()) {
+        if (digits == text)
+            return false;
+        numberInput_.insert(digits);
+        return true;
+    }
+    QString code;
+    QString number;
+    splitPhone(own.isEmpty() ? digits : own, code, number);
+    if (number.isEmpty()) {
+        // A code alone keeps the number.
+        codeInput_.setText(code);
+        onCountryCodeEdited(code);
+        return true;
+    }
+    setPhone(code + number);
+    givenWhole_ = false;
+    numberInput_.setFocus(Qt::OtherFocusReason);
+    numberInput_.end(false);
+    update();
+    return true;
+}
+
+bool PhoneInput::pasteInto(const QObject* field, QClipboard::Mode mode)
+{
+    if (field == &codeInput_)
+        return pasteIntoCode(mode);
+    return field == &numberInput_ && pasteIntoNumber(mode);
+}
+
+void PhoneInput::showMenu(LineInput* field, const QPoint& global)
+{
+    QMenu* menu = field->createStandardContextMenu();
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The menu's paste would go straight to the field, past pasteIntoCode.
+    // The menu's paste would go straight to the field, past pasteInto.
     // It is known by the line edit's own text for it, less the shortcut.
     const QString paste = QLineEdit::tr("&Paste");
     for (QAction* action : menu->actions()) {
         if (action->objectName() != QLatin1String("edit-paste") &&
             action->text().section(QLatin1Char('\t'), 0, 0) != paste)
             continue;
-        action->disconnect(&codeInput_);
-        connect(action, &QAction::triggered, this, [this] {
-            if (!codeInput_.isReadOnly() && !pasteIntoCode())
-                codeInput_.paste();
+        action->disconnect(field);
+        connect(action, &QAction::triggered, this, [this, field] {
+            if (!field->isReadOnly() && !pasteInto(field))
+                field->paste();
         });
     }
     menu->popup(global);
@@ -217,6 +276,12 @@ void PhoneInput::showCodeMenu(const QPoint& global)
 void PhoneInput::startWholeNumber()
 {
     codeInput_.setFocus(Qt::OtherFocusReason);
+    selectWholeNumber();
+}
+
+void PhoneInput::selectWholeNumber()
+{
+    givenWhole_ = false;
     codeInput_.selectAll();
     // The selected code is given up: what is typed over it is not an erasure.
     lastCode_.clear();
@@ -233,33 +298,43 @@ bool PhoneInput::eventFilter(QObject* watched, QEvent* event)
         return RVWidget::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::FocusIn:
+            // A number given whole is typed again from its start, not after
+            // its code; a click puts the caret where it lands.
+            if (code && givenWhole_ && !codeInput_.isReadOnly() &&
+                static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+                selectWholeNumber();
+            givenWhole_ = false;
             if (code)
                 update();
             break;
         case QEvent::FocusOut:
             if (code) {
                 plusTyped_ = false;
+                lastCode_ = codeInput_.text();
                 update();
             } else {
                 replaceNumber_ = false;
             }
             break;
-        case QEvent::ContextMenu:
-            if (code && !codeInput_.isReadOnly()) {
-                showCodeMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        case QEvent::ContextMenu: {
+            auto* field = code ? &codeInput_ : &numberInput_;
+            if (!field->isReadOnly()) {
+                showMenu(field, static_cast<QContextMenuEvent*>(event)->globalPos());
                 return true;
             }
             break;
+        }
         case QEvent::MouseButtonPress:
+            givenWhole_ = false;
             if (number)
                 replaceNumber_ = false;
             break;
         case QEvent::MouseButtonRelease:
             // The selection pasted with the middle button, as with Ctrl+V.
-            if (code && !codeInput_.isReadOnly() &&
+            if (!codeInput_.isReadOnly() &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
                 QGuiApplication::clipboard()->supportsSelection() &&
-                pasteIntoCode(QClipboard::Selection))
+                pasteInto(watched, QClipboard::Selection))
                 return true;
             break;
         case QEvent::KeyPress: {
@@ -267,8 +342,9 @@ bool PhoneInput::eventFilter(QObject* watched, QEvent* event)
             const int key = keyEvent->key();
             const bool editable = !codeInput_.isReadOnly();
             // A whole number pasted into the code would lose all but its
-            // first digits to the code's length.
-            if (code && editable && keyEvent->matches(QKeySequence::Paste) && pasteIntoCode())
+            // first digits to the code's length, and into the number all of
+            // it to the digits-only check.
+            if (editable && keyEvent->matches(QKeySequence::Paste) && pasteInto(watched))
                 return true;
             // A number typed out with its "+" brings its own code and number.
             const QChar typed = typedChar(keyEvent);

@@ -54,11 +54,17 @@ private:
     // Pastes the clipboard's phone number into the code; false leaves the
     // paste to the code field.
     bool pasteIntoCode(QClipboard::Mode mode = QClipboard::Clipboard);
-    // The code field's own menu, its paste going through pasteIntoCode.
-    void showCodeMenu(const QPoint& global);
+    // Pastes the clipboard's digits into the number, or a whole number into
+    // both fields; false leaves the paste to the number field.
+    bool pasteIntoNumber(QClipboard::Mode mode = QClipboard::Clipboard);
+    bool pasteInto(const QObject* field, QClipboard::Mode mode = QClipboard::Clipboard);
+    // A field's own menu, its paste going through pasteInto.
+    void showMenu(LineInput* field, const QPoint& global);
     // A "+" typed: the code typed next replaces the code's digits, and the
     // rest typed after it the number's.
     void startWholeNumber();
+    // The code selected, and typing goes on as after a "+".
+    void selectWholeNumber();
 
     LineInput codeInput_;
     LineInput numberInput_;
@@ -71,6 +77,9 @@ private:
     // The code after a "+" is complete: a digit typed next starts the number
     // afresh.
     bool replaceNumber_ = false;
+    // The number was given whole and not edited since: the code's next focus
+    // other than by a click selects it for the number to be typed again.
+    bool givenWhole_ = false;
 };
 
 }  // namespace crv::gui

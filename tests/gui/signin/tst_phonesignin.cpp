@@ -753,6 +753,31 @@ private slots:
         QVERIFY(screen->secureCodeData().isDeliveryIdEmpty());
     }
 
+    // The number kept from the last sign-in is shown with the focus in its
+    // code; the whole number typed again replaces it instead of going on
+    // after the kept code.
+    void keptNumberTypedAgain()
+    {
+        crv::config::setSignInPhone(QStringLiteral("4915198765432"));
+        StartupPhonePage* page = toPhonePage(QString());
+        QVERIFY(page);
+        crv::gui::PhoneInput* input = page->phoneInput();
+        QCOMPARE(input->phone(), QStringLiteral("4915198765432"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->window()->focusWidget(),
+                                  static_cast<QWidget*>(input->codeInput()), kWait);
+        for (const QChar c : kPhone.mid(1))
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QCOMPARE(input->code(), QStringLiteral("49"));
+        QCOMPARE(input->numberInput()->text(), QStringLiteral("15123456789"));
+        QCOMPARE(page->countryButton()->text(), QStringLiteral("Germany"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(crv::config::signInPhone(), kPhone.mid(1));
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.startupScreen()->currentPageId(), int(StartupScreen::Code),
+                                  kWait);
+        QCOMPARE(rig_.arrivals(kCheckPhone), 1);
+        QCOMPARE(rig_.signIn->codeRequests().last().phone, kPhone);
+    }
+
     // The picker filters by name; a click hands the code to the phone page
     // without a change report, and closes.
     void countryPicker()

@@ -317,6 +317,10 @@ private slots:
                                         << "4915198765432"
                                         << "49"
                                         << "15198765432" << true << true;
+            row("written with 00") << ""
+                                   << "0049 151 23456789"
+                                   << "49"
+                                   << "15123456789" << true << true;
             row("a code with +") << ""
                                  << "+44"
                                  << "44"
@@ -419,6 +423,111 @@ private slots:
         QCOMPARE(input.numberInput()->hasFocus(), onNumber);
     }
 
+    // A whole number pasted into the number field (keys, menu or middle
+    // button) lands in both fields instead of being refused for its "+" and
+    // blanks or cut at the number's length; digits written with blanks go
+    // in without them.
+    void pasteIntoNumber_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("codeBefore");
+        QTest::addColumn<QString>("numberBefore");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("number");
+        for (const char* how : {"keys", "menu", "middle"}) {
+            const auto row = [how](const char* name) -> QTestData& {
+                return QTest::addRow("%s, %s", how, name) << QString::fromLatin1(how);
+            };
+            row("with + and blanks, empty") << ""
+                                            << "" << false << "+49 151 23456789"
+                                            << "49"
+                                            << "15123456789";
+            row("with + over a kept number") << "44"
+                                             << "7700900123" << false << "+49 (151) 2345-6789"
+                                             << "49"
+                                             << "15123456789";
+            row("with 00") << "49"
+                           << "" << false << "0049 151 98765432"
+                           << "49"
+                           << "15198765432";
+            row("plain, longer than the number") << "49"
+                                                 << "" << false << "4915198765432"
+                                                 << "49"
+                                                 << "15198765432";
+            row("with + over the selection") << "1"
+                                             << "5551234" << true << "+4915198765432"
+                                             << "49"
+                                             << "15198765432";
+            row("a code alone keeps the number") << "49"
+                                                 << "15123456789" << false << "+44"
+                                                 << "44"
+                                                 << "15123456789";
+            row("the rest with blanks") << "49"
+                                        << "" << false << "151 2345-6789"
+                                        << "49"
+                                        << "15123456789";
+            row("blanks at the cursor") << "49"
+                                        << "151" << false << " 234-567 "
+                                        << "49"
+                                        << "151234567";
+            row("plain digits") << "49"
+                                << "151" << false << "2345"
+                                << "49"
+                                << "1512345";
+            row("not a number") << "49"
+                                << "151" << false << "call me"
+                                << "49"
+                                << "151";
+        }
+    }
+
+    void pasteIntoNumber()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, codeBefore);
+        QFETCH(QString, numberBefore);
+        QFETCH(bool, selected);
+        QFETCH(QString, pasted);
+        QFETCH(QString, code);
+        QFETCH(QString, number);
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        input.codeInput()->setText(codeBefore);
+        input.numberInput()->setText(numberBefore);
+        LineInput* field = input.numberInput();
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        if (selected)
+            field->selectAll();
+        else
+            field->end(false);
+        QSignalSpy changed(&input, &PhoneInput::changed);
+        if (how == QLatin1String("middle")) {
+            QVERIFY(QGuiApplication::clipboard()->supportsSelection());
+            QGuiApplication::clipboard()->setText(pasted, QClipboard::Selection);
+            // The click puts the cursor where it lands: at the end, past the text.
+            QTest::mouseClick(field, Qt::MiddleButton, {},
+                              QPoint(field->width() - 2, field->height() / 2));
+        } else {
+            QGuiApplication::clipboard()->setText(pasted);
+            if (how == QLatin1String("menu"))
+                QVERIFY(pasteThroughMenu(field));
+            else
+                QTest::keySequence(field, QKeySequence::Paste);
+        }
+        QCOMPARE(input.code(), code);
+        QCOMPARE(field->text(), number);
+        QVERIFY(field->hasFocus());
+        if (code + number != codeBefore + numberBefore) {
+            QVERIFY(!changed.isEmpty());
+            QCOMPARE(changed.last().at(0).toString(), code + number);
+            QCOMPARE(field->cursorPosition(), int(number.size()));
+        }
+    }
+
     // A number typed out with its "+" brings its own code and number, as
     // when pasted: the code and the number kept before give way to it.
     void typingWholeNumber_data()
@@ -495,6 +604,103 @@ private slots:
         QVERIFY(input.numberInput()->hasFocus());
         QVERIFY(!changed.isEmpty());
         QCOMPARE(changed.last().at(0).toString(), code + number);
+    }
+
+    // A number given whole (the stored one of the sign-in page) and typed
+    // again from the keyboard replaces the code and the number instead of
+    // going on after the code; a click in the code keeps its caret.
+    void retypingGivenNumber_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("typed again") << "other"
+                                     << "4915198765432"
+                                     << "49"
+                                     << "15198765432";
+        QTest::newRow("a one-digit code") << "other"
+                                          << "15550100"
+                                          << "1"
+                                          << "5550100";
+        QTest::newRow("with its plus") << "other"
+                                       << "+4415198765432"
+                                       << "44"
+                                       << "15198765432";
+        QTest::newRow("by Tab") << "tab"
+                                << "4415198765432"
+                                << "44"
+                                << "15198765432";
+        QTest::newRow("a code alone keeps the number") << "other"
+                                                       << "44"
+                                                       << "44"
+                                                       << "15123456789";
+        QTest::newRow("clicked after the code") << "click"
+                                                << "1"
+                                                << "491"
+                                                << "15123456789";
+    }
+
+    void retypingGivenNumber()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QString, typed);
+        QFETCH(QString, code);
+        QFETCH(QString, number);
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        input.setPhone(QStringLiteral("4915123456789"));
+        LineInput* field = input.codeInput();
+        if (focus == QLatin1String("click"))
+            QTest::mouseClick(field, Qt::LeftButton, {},
+                              QPoint(field->width() - 2, field->height() / 2));
+        else
+            field->setFocus(focus == QLatin1String("tab") ? Qt::TabFocusReason
+                                                          : Qt::OtherFocusReason);
+        QVERIFY(field->hasFocus());
+        QSignalSpy changed(&input, &PhoneInput::changed);
+        typeKeys(typed);
+        QCOMPARE(input.code(), code);
+        QCOMPARE(input.numberInput()->text(), number);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed.last().at(0).toString(), code + number);
+    }
+
+    // Once edited, or once the focus was elsewhere, the given number is no
+    // longer typed over: the code keeps its caret at its end.
+    void givenNumberEditedKeepsCode()
+    {
+        Form form;
+        QVERIFY(form.show());
+        PhoneInput& input = form.input;
+        input.setPhone(QStringLiteral("4915123456789"));
+        input.numberInput()->setFocus();
+        input.numberInput()->home(false);
+        QTest::keyClick(input.numberInput(), Qt::Key_Backspace);
+        QVERIFY(input.codeInput()->hasFocus());
+        QVERIFY(!input.codeInput()->hasSelectedText());
+        QTest::keyClick(input.codeInput(), Qt::Key_1);
+        QCOMPARE(input.code(), QStringLiteral("491"));
+        QCOMPARE(input.numberInput()->text(), QStringLiteral("15123456789"));
+        // The first focus took the selection: a later one leaves the caret.
+        input.setPhone(QStringLiteral("4915123456789"));
+        form.other.setFocus();
+        input.codeInput()->setFocus();
+        QVERIFY(input.codeInput()->hasSelectedText());
+        form.other.setFocus();
+        input.codeInput()->setFocus();
+        QVERIFY(!input.codeInput()->hasSelectedText());
+        input.codeInput()->end(false);
+        QTest::keyClick(input.codeInput(), Qt::Key_Backspace);
+        QCOMPARE(input.code(), QStringLiteral("4"));
+        QVERIFY(input.codeInput()->hasFocus());
+        // Read-only, the given number is not selected.
+        input.setPhone(QStringLiteral("4915123456789"));
+        input.setReadOnly(true);
+        form.other.setFocus();
+        input.codeInput()->setFocus();
+        QVERIFY(!input.codeInput()->hasSelectedText());
     }
 
     // After a typed "+" and its code, anything but a digit keeps the number.
