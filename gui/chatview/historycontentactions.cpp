@@ -392,8 +392,15 @@ void HistoryContent::deleteAction()
     if (count == 0 || !shown)
         return;
     auto* dialog = new DeleteMessagesDialog(shown, forEveryone, count);
-    connect(dialog, &DeleteMessagesDialog::deleteSelected, this, [this] { deleteMessages(true); });
-    connect(dialog, &DeleteMessagesDialog::hideSelected, this, [this] { deleteMessages(false); });
+    // The answer is for what was asked about: a selection that the other
+    // side has emptied meanwhile does not fall back on the menu's message.
+    const bool ofSelection = !selection_.isEmpty();
+    const auto answer = [this, ofSelection](bool forOthers) {
+        if (ofSelection == !selection_.isEmpty())
+            deleteMessages(forOthers);
+    };
+    connect(dialog, &DeleteMessagesDialog::deleteSelected, this, [answer] { answer(true); });
+    connect(dialog, &DeleteMessagesDialog::hideSelected, this, [answer] { answer(false); });
     UiFacade::instance()->showDialog(dialog, true, false);
 }
 
