@@ -14,6 +14,7 @@
 #include "base/model/photo.h"
 #include "base/model/rvmodel.h"
 #include "gui/chatview/historyview.h"
+#include "gui/historylinks/historylinks.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/rvpixmap.h"
 #include "gui/theme/scaling.h"
@@ -509,8 +510,24 @@ void HistoryContent::onHistoryCleared(base::History* history)
 
 void HistoryContent::onHistoryItemUpdated(base::HistoryItem* item)
 {
+    // An edit that took the media away freed what the links of it point to.
+    const base::HistoryMessage* message = item ? item->toHistoryMessage() : nullptr;
+    if (message && !message->hasMedia())
+        dropMediaLinks(item, false);
     if (item && item == hoveredItem_)
         refreshHover();
+}
+
+// The links of an item point into its media without owning it: once the
+// media went (with the message, or with an edit), the menu's file entries
+// may not follow them. Text links hold their own copy and stay unless the
+// whole message went.
+void HistoryContent::dropMediaLinks(base::HistoryItem* item, bool textLinks)
+{
+    if (!menuLink_ || !menuMessage_ || static_cast<base::HistoryItem*>(menuMessage_) != item)
+        return;
+    if (textLinks || dynamic_cast<const base::HistoryItemLink*>(menuLink_.data()))
+        menuLink_.reset();
 }
 
 // Nothing keeps an item that went: the menu's queued actions, the pointer
@@ -537,6 +554,7 @@ void HistoryContent::onMessageDeleted(base::HistoryBaseMessage* message)
 {
     if (!message)
         return;
+    dropMediaLinks(message, true);
     if (menuMessage_ && static_cast<base::HistoryBaseMessage*>(menuMessage_) == message)
         menuMessage_ = nullptr;
     for (auto it = selection_.begin(); it != selection_.end(); ++it) {

@@ -174,6 +174,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Lets go of the menu's link into the item's media; with textLinks
+    // also of a text link.
+    void dropMediaLinks(base::HistoryItem* item, bool textLinks);
     void focusComposer();
     // The server may be asked for this history.
     bool canRequest() const;

@@ -116,6 +116,7 @@ private slots:
     void forwardKeepsTheTypedText();
     void forwardOfDeletedMessages();
     void deletedElsewhere();
+    void deletionAskedForGoneSelection();
     void deletion_data();
     void deletion();
     void copyThree();
@@ -127,6 +128,8 @@ private slots:
     void selectionOutlivesAJump();
     void openPhoto();
     void openProgramAsksFirst();
+    void fileDeletedUnderTheMenu_data();
+    void fileDeletedUnderTheMenu();
     void emptyChatSound();
 
 private:
@@ -153,6 +156,19 @@ private:
     // then its echo arrives: the pending item goes.
     crv::base::HistoryBaseMessage* overtake(History* history, HistoryMessage* pending, qint32 id,
                                             const QString& text);
+
+    // A conversation whose second message is a cached file named `name`;
+    // null when it is not shown.
+    HistoryMessage* cachedFileMessage(const QString& name, History** history);
+    // The server tells that the conversation's message went.
+    void pushDelete(History* history, qint32 id)
+    {
+        auto update = QSharedPointer<tl::updates::TL_userUpdateDeleteMessages>::create();
+        update->organizationId_ = msgrig::TLint(chatviewtest::kOrganization);
+        update->peer = msgrig::userPeer(qint32(history->peerId().id));
+        update->messages.append(msgrig::TLint(id));
+        rig_.updates->appendUser(chatviewtest::kOrganization, update);
+    }
 
     // "Forward Message" on `message`, into its own chat: the chat gets a
     // forward draft.
@@ -514,6 +530,44 @@ void TestMsgSelectionActions::deletedElsewhere()
     // The entry's action is queued.
     QCoreApplication::sendPostedEvents();
     QVERIFY(!history->draft());
+}
+
+// The question asked for the selection answers for it alone: when the other
+// side deletes what was selected meanwhile, the confirmation deletes nothing
+// else, neither the message a menu was last opened on.
+void TestMsgSelectionActions::deletionAskedForGoneSelection()
+{
+    using DeleteMessages = tl::messages::TLPDeleteMessages;
+    using HideMessages = tl::messages::TLPHideMessages;
+    History* history = rig_.openFriend(12);
+    QVERIFY(history);
+    HistoryMessage* first = rig_.visibleMessage(history, 8);
+    HistoryMessage* second = rig_.message(history, 9);
+    QVERIFY(first && second);
+    // Selected by the menu on the first, which a click then takes out again.
+    QVERIFY(selectThenClick(first, {second}));
+    HistoryContent* content = rig_.content();
+    QTest::mouseClick(content, Qt::LeftButton, {}, rig_.bubblePoint(first, 0.5));
+    QCOMPARE(content->selection(), (QSet<HistoryMessage*>{second}));
+    crv::gui::FlatButton* button = rig_.view()->selectionBar()->deleteButton();
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QVERIFY(rig_.waitFor<crv::gui::DeleteMessagesDialog>());
+
+    pushDelete(history, 9);
+    QTRY_VERIFY_WITH_TIMEOUT(second->isDeleted(), kWait);
+    QVERIFY(content->selection().isEmpty());
+
+    const int deletes = arrivals(DeleteMessages::kTypeId) + arrivals(HideMessages::kTypeId);
+    const int sends = arrivals(tl::messages::TLPSendMessage::kTypeId);
+    QVERIFY(rig_.clickBox(true));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<crv::gui::DeleteMessagesDialog>(), kWait);
+    // A later request on the same connection: anything sent by the
+    // confirmation has arrived before it.
+    QVERIFY(rig_.context()->controller()->sendMessage(history->peerId(), QStringLiteral("after"),
+                                                      nullptr, nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(arrivals(tl::messages::TLPSendMessage::kTypeId), sends + 1, kWait);
+    QCOMPARE(arrivals(DeleteMessages::kTypeId) + arrivals(HideMessages::kTypeId), deletes);
+    QVERIFY(!first->isDeleted());
 }
 
 void TestMsgSelectionActions::deletion_data()
@@ -906,6 +960,69 @@ void TestMsgSelectionActions::openProgramAsksFirst()
     QVERIFY(urls_.urls.isEmpty());
     QVERIFY(question()->onAccept());
     QCOMPARE(urls_.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QVERIFY(chatviewtest::closeBoxes(rig_.window()));
+}
+
+HistoryMessage* TestMsgSelectionActions::cachedFileMessage(const QString& name, History** history)
+{
+    const quint64 fileId = rig_.nextFileId();
+    const QByteArray bytes("minutes of the meeting\n");
+    if (!rig_.cacheFile(fileId, bytes))
+        return nullptr;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>> attributes;
+    attributes.append(
+        QSharedPointer<tl::TL_documentAttributeFilename>::create(tl::core::TLstring(name)));
+    *history = rig_.openWithMedia(
+        QSharedPointer<tl::TL_messageMediaDocument>::create(QSharedPointer<tl::TL_document>::create(
+            tl::core::TLlong(fileId), tl::core::TLlong(5), tl::core::TLint(1700),
+            tl::core::TLstring("image/png"), tl::core::TLint(qint32(bytes.size())),
+            QSharedPointer<tl::TL_photoSizeEmpty>::create(tl::core::TLstring("s")),
+            tl::core::TLint(1), attributes, QSharedPointer<tl::TL_documentTypeFile>::create())));
+    return *history ? rig_.visibleMessage(*history, 2) : nullptr;
+}
+
+void TestMsgSelectionActions::fileDeletedUnderTheMenu_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("open") << QStringLiteral("Open in the Default Viewer") << true;
+    QTest::newRow("save") << QStringLiteral("Save Document As..") << true;
+    QTest::newRow("folder") << QStringLiteral("Show in Folder..") << true;
+    QTest::newRow("open, edited away") << QStringLiteral("Open in the Default Viewer") << false;
+}
+
+// The file entries of a menu open on a file that the other side deletes, or
+// edits away, act on nothing: the file went from its message.
+void TestMsgSelectionActions::fileDeletedUnderTheMenu()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, deleted);
+    History* history = nullptr;
+    HistoryMessage* message = cachedFileMessage(QStringLiteral("minutes.png"), &history);
+    QVERIFY(message);
+    const QPoint link = rig_.linkPoint(message, crv::base::DocumentLinkType);
+    QVERIFY(!link.isNull());
+    QVERIFY(rig_.menuAtPoint(link).contains(entry));
+
+    if (deleted) {
+        pushDelete(history, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(message->isDeleted(), kWait);
+    } else {
+        auto update = QSharedPointer<tl::updates::TL_userUpdateEditMessage>::create();
+        update->organizationId_ = msgrig::TLint(chatviewtest::kOrganization);
+        update->peer = msgrig::userPeer(qint32(history->peerId().id));
+        update->messageId = msgrig::TLint(2);
+        update->newText = msgrig::richText(QStringLiteral("no file after all"));
+        update->newMedia = QSharedPointer<tl::TL_messageMediaEmpty>::create();
+        rig_.updates->appendUser(chatviewtest::kOrganization, update);
+        QTRY_VERIFY_WITH_TIMEOUT(message->isEdited(), kWait);
+    }
+    QVERIFY(!message->hasMedia());
+    urls_.urls.clear();
+    QVERIFY(rig_.choose(entry));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(urls_.urls.isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(chatviewtest::closeBoxes(rig_.window()));
 }
 
