@@ -94,6 +94,9 @@ bool RVChannelData::update(RVChannel* channel, const QSharedPointer<tl::TLChanne
     channel->setTitle(fromTLstring(full->title));
     channel->setAlias(fromTLstring(full->alias));
     channel->setRole(RVConversationPeer::roleFromTL(full->role));
+    // The record's own role is newer than the member list of the last full
+    // fetch, which would keep showing a role taken away.
+    channel->setParticipantRole(channel->model()->selfUserId(), channel->role());
     channel->setSignatures(full->signatures.value);
     channel->setVerified(full->verified.value);
     channel->setPublic(!full->restricted.value);

@@ -226,6 +226,8 @@ private slots:
     void democracy();
     void addParticipants();
     void channelParticipants();
+    void channelRecordMovesOwnMemberRole_data();
+    void channelRecordMovesOwnMemberRole();
     void setParticipantsReplaces();
     void removeParticipants();
     void updateParticipantRoles();
@@ -931,6 +933,38 @@ void TestChatsAndChannels::channelParticipants()
     // Channels keep their own role.
     QCOMPARE(channel->role(), 1);
     QCOMPARE(delivered(channel), 0x800);
+}
+
+void TestChatsAndChannels::channelRecordMovesOwnMemberRole_data()
+{
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<int>("recordRole");
+    QTest::addColumn<bool>("admin");
+    QTest::newRow("admin rights taken") << int(Admin) << int(Regular) << false;
+    QTest::newRow("admin rights given") << int(Regular) << int(Admin) << true;
+}
+
+// The member list of the last full fetch follows the own role of a newer
+// record; the other members keep theirs.
+void TestChatsAndChannels::channelRecordMovesOwnMemberRole()
+{
+    QFETCH(int, listed);
+    QFETCH(int, recordRole);
+    QFETCH(bool, admin);
+    RVChannel* channel = model()->findOrCreateChannel(86);
+    addUser(1001);
+    addUser(1002);
+    channel->setParticipants(participantList({{1001, Creator}, {1002, Admin}}),
+                             participantList({{kSelfId, listed}}));
+    QCOMPARE(channel->isParticipantAdmin(kSelfId), !admin);
+
+    const auto record = channelRecord(86, 3);
+    record->role = roleOf(recordRole);
+    QVERIFY(RVChannelData::update(channel, record, true));
+    QCOMPARE(channel->isParticipantAdmin(kSelfId), admin);
+    QCOMPARE(channel->participantRole(kSelfId), recordRole);
+    QCOMPARE(channel->participantRole(1001), int(Creator));
+    QCOMPARE(channel->participantRole(1002), int(Admin));
 }
 
 void TestChatsAndChannels::setParticipantsReplaces()
