@@ -170,6 +170,16 @@ void PhotoGalleryUploadDialog::layoutContent()
         loadNext();
 }
 
+void PhotoGalleryUploadDialog::onContextReset()
+{
+    pending_.clear();
+    close();
+    // Past the closing snapshot the gallery shows nothing of the old model.
+    collection_->setPhotos({});
+    photos_.clear();
+    files_.clear();
+}
+
 void PhotoGalleryUploadDialog::onPhotosScroll(int value)
 {
     gallery_->setVisibleRect(scrollArea_->contentsRect().translated(0, value));

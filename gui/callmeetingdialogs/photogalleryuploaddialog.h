@@ -44,6 +44,9 @@ public:
     int contentWidth() override;
     int contentHeight() override;
     void layoutContent() override;
+    // The photos are the model's and go with it: the dialog closes and no
+    // tile keeps one.
+    void onContextReset() override;
 
     // From the photo's task, on the GUI thread: its prepared file, or null
     // when the file was no readable photo.

@@ -123,6 +123,8 @@ private slots:
     void onlyBrokenFilesSendNothing();
     void closedWhileLoading();
     void fadingOutDropsLatePhotos();
+    void contextResetDropsThePhotos_data();
+    void contextResetDropsThePhotos();
 
 private:
     QString photo(const QString& name, const QSize& size, const QColor& color) const
@@ -415,6 +417,68 @@ void TestPhotoGalleryUpload::fadingOutDropsLatePhotos()
     for (const QString& seen : titles)
         QCOMPARE(seen, title);
     QVERIFY(!QTest::qWaitFor([this] { return rig_.count(kSendMessage) > 0; }, 300));
+}
+
+void TestPhotoGalleryUpload::contextResetDropsThePhotos_data()
+{
+    QTest::addColumn<bool>("loading");
+    QTest::newRow("all loaded") << false;
+    QTest::newRow("one still loading") << true;
+}
+
+// A reset of the context (as after missed updates) takes the model's photos
+// away: the dialog closes without painting one of them, a photo prepared
+// later reaches nothing, and nothing is sent.
+void TestPhotoGalleryUpload::contextResetDropsThePhotos()
+{
+    QFETCH(bool, loading);
+    const QString tag = loading ? QStringLiteral("rl") : QStringLiteral("ra");
+    const QStringList paths{photo(tag + QStringLiteral("1.jpg"), QSize(120, 90), Qt::red),
+                            photo(tag + QStringLiteral("2.jpg"), QSize(90, 120), Qt::green),
+                            photo(tag + QStringLiteral("3.jpg"), QSize(100, 100), Qt::blue)};
+    // Loading: the worker is held until the dialog is there, and again
+    // once the first photo is in, so that the second waits behind it.
+    QSemaphore first;
+    QSemaphore second;
+    if (loading)
+        crv::FileTasksManager::instance()->addTask(crv::FileTaskPtr(new GateTask(&first, nullptr)));
+    PhotoGalleryUploadDialog* dialog = open(paths);
+    QVERIFY(dialog);
+    if (loading) {
+        connect(dialog->gallery(), &crv::gui::PhotoGallery::changed, this, [&second, dialog] {
+            if (dialog->gallery()->count() == 1)
+                crv::FileTasksManager::instance()->addTask(
+                    crv::FileTaskPtr(new GateTask(&second, nullptr)));
+        });
+        first.release();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->gallery()->count(), 1, kWait);
+        QVERIFY(dialog->isLoading());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isLoading(), kWait);
+        QCOMPARE(dialog->gallery()->count(), 3);
+    }
+    QPointer<PhotoGalleryUploadDialog> guard(dialog);
+    crv::base::Context* ctx = rig_.context();
+    ctx->reset();
+    ctx->initialize();
+    ctx->start();
+    QVERIFY(guard);
+    // Painted as it fades out, the gallery reaches no freed photo.
+    QVERIFY(!guard->grab().isNull());
+    QCOMPARE(guard->gallery()->count(), 0);
+    QVERIFY(guard->orderedFiles().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
+    if (loading) {
+        // The photo prepared after the reset reaches nothing.
+        bool markerBack = false;
+        crv::FileTasksManager::instance()->addTask(
+            crv::FileTaskPtr(new GateTask(nullptr, &markerBack)));
+        second.release();
+        QTRY_VERIFY_WITH_TIMEOUT(markerBack, kWait);
+        QVERIFY(!rig_.current<PhotoGalleryUploadDialog>());
+    }
+    QVERIFY(!QTest::qWaitFor([this] { return rig_.count(kSendMessage) > 0; }, 300));
+    QVERIFY(rig_.service.sessions->arrivals(testserver::UploadStore::kInitUpload).isEmpty());
 }
 
 int main(int argc, char** argv)
