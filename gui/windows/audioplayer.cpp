@@ -233,6 +233,10 @@ AudioPlayer::~AudioPlayer()
             mmedia::Player::instance()->stop(track_);
         track_->setOwner(nullptr);
     }
+    // Out of sight at once: until they go, the overview's tiles may show
+    // messages that go first (a reset of the context empties the model).
+    volumePopup_->hide();
+    overviewPopup_->hide();
     volumePopup_->deleteLater();
     overviewPopup_->deleteLater();
 }

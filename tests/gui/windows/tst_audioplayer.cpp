@@ -127,6 +127,7 @@ private slots:
     void titleClickOpensVoiceOverview();
     void hoverShowsVoiceOverview();
     void secondHoverKeepsTheOpenOverview();
+    void resetLeavesNoOverviewShown();
     void newMessageSoundReachesTheSink();
 
 private:
@@ -869,6 +870,42 @@ void TestAudioPlayer::secondHoverKeepsTheOpenOverview()
 }
 
 // The notifier's new-message sound goes through the player to the sink.
+// A reset of the context (as after missed updates) deletes the bar with
+// its screen's reset and then empties the model: the open voice overview is
+// gone from view before its tiles' messages go.
+void TestAudioPlayer::resetLeavesNoOverviewShown()
+{
+    using crv::gui::AudioOverviewPopup;
+    using crv::gui::MediaOverviewContent;
+    registerVoiceGrid();
+    const auto unregister = qScopeGuard([] { AudioOverviewPopup::setGridMaker({}); });
+    crv::base::HistoryMessage* older = voiceMessage(721, true);
+    crv::base::HistoryMessage* newer = voiceMessage(722, true);
+    QVERIFY(older && newer);
+    rig_.history->setMediaLoaded(kVoiceFilter, true);
+    host_.show();
+    const auto hideHost = qScopeGuard([this] { host_.hide(); });
+    auto player = bar();
+    player->move(0, 40);
+    QPointer<AudioOverviewPopup> popup(player->overviewPopup());
+    QVERIFY(popup && popup->hasGrid());
+    player->setTrack(trackOf(newer));
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(player->titleLabel(), &enter);
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible() && popup->isAnimationStopped(), kWait);
+    auto* grid = qobject_cast<MediaOverviewContent*>(popup->grid());
+    QVERIFY(grid && grid->tileOf(older) && grid->tileOf(newer));
+
+    player.reset();
+    QVERIFY(popup);
+    QVERIFY(popup->isHidden());
+    rig_.context()->reset();
+    // Whatever is painted before the pop-up goes, it is not the grid.
+    popup->repaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(popup.isNull());
+}
+
 void TestAudioPlayer::newMessageSoundReachesTheSink()
 {
     auto recording = pulse_.recordMonitor(QStringLiteral("speaker"));
