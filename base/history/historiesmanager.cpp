@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <limits>
 
 namespace crv::base {
 
@@ -163,8 +164,12 @@ void HistoriesManager::sendSlice(History* history, Direction direction, qint32 o
 qint32 HistoriesManager::placeFromModel(History* history, qint32 first, qint32 step, qint32 most)
 {
     QList<HistoryBaseMessage*> items;
-    for (qint32 taken = 0, id = first; taken < most; ++taken, id += step) {
-        HistoryBaseMessage* item = history->findMessage(id);
+    // Wide, so that a walk past the last id ends instead of wrapping.
+    qint64 id = first;
+    for (qint32 taken = 0; taken < most && id >= std::numeric_limits<qint32>::min() &&
+                           id <= std::numeric_limits<qint32>::max();
+         ++taken, id += step) {
+        HistoryBaseMessage* item = history->findMessage(qint32(id));
         if (!item)
             break;
         if (step < 0)
@@ -220,7 +225,10 @@ void HistoriesManager::loadBottomMessages(History* history)
     if (maxLoaded == 0)
         return;
 
-    const qint32 count = placeFromModel(history, base + 1, 1, kSliceSize);
+    // Nothing lies above the last id.
+    const qint32 count = base < std::numeric_limits<qint32>::max()
+                             ? placeFromModel(history, base + 1, 1, kSliceSize)
+                             : 0;
     if (count == kSliceSize)
         return;
     sendSlice(history, Bottom, base + count, count - kSliceSize);

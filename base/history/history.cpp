@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -36,6 +37,14 @@ struct HistoryTexts {
 bool isPlaced(const HistoryItem* item)
 {
     return item->block() != nullptr;
+}
+
+// Ids and counts come from the server: sums and differences of two of them
+// are worked out wide and kept inside the 32-bit range.
+int clamped(qint64 value)
+{
+    return int(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
+                                  std::numeric_limits<qint32>::max()));
 }
 
 }  // namespace
@@ -332,8 +341,8 @@ void History::setBottomLoaded(int value)
     const RVConversationPeer* conversation = peer_->toConversationPeer();
     bottomLoadedOutside_ = conversation && conversation->isNotJoined();
     topMessageId_ = maxLoadedId_;
-    for (int id = maxLoadedId_ + 1;; ++id) {
-        HistoryBaseMessage* item = findMessage(id);
+    for (qint64 id = qint64(maxLoadedId_) + 1; id <= std::numeric_limits<qint32>::max(); ++id) {
+        HistoryBaseMessage* item = findMessage(int(id));
         if (!item)
             break;
         insertNewMessage(item);
@@ -350,9 +359,9 @@ void History::setDialogState(int topMessageId, int unreadCount)
     const int unread = std::max(unreadCount, 0);
     unreadCount_ = unread;
     unreadGuessed_ = false;
-    readMarks_[LocalRead] = topMessageId - unread;
+    readMarks_[LocalRead] = clamped(qint64(topMessageId) - unread);
     if (unreadCount > 0 && readMarks_[ServerInbox] == -1)
-        readMarks_[ServerInbox] = topMessageId - unread;
+        readMarks_[ServerInbox] = readMarks_[LocalRead];
     if (topMessageId_ != -1 && firstMessageItem() && minLoadedId_ != -1 && maxLoadedId_ != -1) {
         // The chat list fetched again while pages are loaded: they keep their
         // window, or the next top load would take the placed messages below
@@ -513,7 +522,7 @@ void History::updateUnreadCount()
 {
     int count = 0;
     if (readMarks_[LocalRead] != -1 && lastMessage_ && !lastMessage_->isOutgoing()) {
-        count = std::max(lastMessage_->id() - readMarks_[LocalRead], 0);
+        count = std::max(clamped(qint64(lastMessage_->id()) - readMarks_[LocalRead]), 0);
         // A deleted message is no longer waiting to be read.
         if (count > 0)
             count -= deletedBetween(readMarks_[LocalRead], lastMessage_->id());
@@ -522,8 +531,8 @@ void History::updateUnreadCount()
         return;
     const qint32 index = RVPeerData::historyListIndex(peer_);
     if (index >= 0 && index < RVModel::kListCount)
-        model()->setUnreadCount(uint(index),
-                                model()->unreadCount(uint(index)) + count - unreadCount_);
+        model()->setUnreadCount(
+            uint(index), clamped(qint64(model()->unreadCount(uint(index))) + count - unreadCount_));
     unreadCount_ = count;
     reportPeer(HistoryChanged);
 }
@@ -540,8 +549,8 @@ int History::deletedBetween(int after, int upTo) const
         }
         return deleted;
     }
-    for (int id = after + 1; id <= upTo; ++id) {
-        const HistoryBaseMessage* message = findMessage(id);
+    for (qint64 id = qint64(after) + 1; id <= upTo; ++id) {
+        const HistoryBaseMessage* message = findMessage(int(id));
         if (message && message->isDeleted())
             ++deleted;
     }
@@ -554,7 +563,8 @@ void History::updateUnreadBar()
     if (unreadCount_ != 0 && lastMessage_ && !lastMessage_->isPending()) {
         // The first message past the read mark: the count leaves out deleted
         // messages, so it cannot be counted back from the last id.
-        const int first = std::max(readMarks_[LocalRead] + 1, minLoadedId_);
+        const int first =
+            clamped(std::max(qint64(readMarks_[LocalRead]) + 1, qint64(minLoadedId_)));
         bar = findMessage(first);
         if (bar && bar->isDeleted())
             bar = bar->next();

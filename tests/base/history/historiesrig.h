@@ -49,6 +49,7 @@ using tl::core::TLstring;
 constexpr qint32 kSelf = 1;
 constexpr qint32 kFriend = 2;
 constexpr qint32 kOther = 3;
+// Message dates: noon plus the id, within one day so large ids fit.
 constexpr qint32 kNoon = 1700049600;
 
 inline QSharedPointer<tl::TLUser> friendRecord(qint32 id, const QString& first)
@@ -77,10 +78,10 @@ inline tl::TLMessage* newMessage(qint32 peer, qint32 id, bool outgoing, qint32 r
     const auto reactions = QSharedPointer<tl::reactions::TL_messageReactions>::create();
     if (replyTo > 0)
         return new tl::TL_messageReply(TLBool(false), TLBool(outgoing), TLBool(false), TLint(id),
-                                       TLint(replyTo), from, to, TLint(kNoon + id), text, media,
-                                       TLint(0), reactions);
+                                       TLint(replyTo), from, to, TLint(kNoon + id % 86400), text,
+                                       media, TLint(0), reactions);
     return new tl::TL_message(TLBool(false), TLBool(outgoing), TLBool(false), TLBool(false),
-                              TLint(id), from, to, TLint(kNoon + id), text, media, TLint(0),
+                              TLint(id), from, to, TLint(kNoon + id % 86400), text, media, TLint(0),
                               reactions);
 }
 
@@ -205,8 +206,8 @@ public:
     // Registered in the model without being placed.
     void remember(const History* of, qint32 from, qint32 to)
     {
-        for (qint32 id = from; id <= to; ++id)
-            model()->addMessage(message(peerOf(of), id), true);
+        for (qint64 id = from; id <= to; ++id)
+            model()->addMessage(message(peerOf(of), qint32(id)), true);
     }
     // Placed in the history, newest first.
     void place(History* of, const QList<qint32>& ids)

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace histrig;
 using testsupport::LogRecorder;
 using GetHistory = tl::messages::TLPGetHistory;
@@ -69,6 +71,8 @@ private slots:
     void newestSliceOfUnlistedHistory();
     void bottomSlices_data();
     void bottomSlices();
+    void bottomSlicesAtTheLastId_data();
+    void bottomSlicesAtTheLastId();
     void conversationsReloadKeepsTheLoadedWindow();
     void bottomSliceOfEmptyHistory_data();
     void bottomSliceOfEmptyHistory();
@@ -239,6 +243,34 @@ void TestHistoriesManager::bottomSlices()
     if (!asked.isEmpty())
         QVERIFY(rig_.waitRequests(GetHistory::kTypeId, 1));
     Rig::settle(100);
+    QCOMPARE(slices(rig_.requests(GetHistory::kTypeId)), asked);
+}
+
+void TestHistoriesManager::bottomSlicesAtTheLastId_data()
+{
+    constexpr qint32 kMax = std::numeric_limits<qint32>::max();
+    QTest::addColumn<qint32>("placed");
+    QTest::addColumn<QStringList>("asked");
+    QTest::newRow("last id placed") << kMax << QStringList{QStringLiteral("(2147483647, -40)")};
+    QTest::newRow("model up to the last id")
+        << kMax - 5 << QStringList{QStringLiteral("(2147483647, -35)")};
+}
+
+// Ids from the server may reach the last 32-bit id: the walk over the model
+// stops there.
+void TestHistoriesManager::bottomSlicesAtTheLastId()
+{
+    QFETCH(qint32, placed);
+    QFETCH(QStringList, asked);
+
+    History* history = rig_.history;
+    rig_.place(history, {placed});
+    if (placed < std::numeric_limits<qint32>::max())
+        rig_.remember(history, placed + 1, std::numeric_limits<qint32>::max());
+    rig_.manager()->loadBottomMessages(history);
+    QCOMPARE(history->maxLoadedId(), std::numeric_limits<qint32>::max());
+    QVERIFY(rig_.waitRequests(GetHistory::kTypeId, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.manager()->isLoading(history), apitest::kWait);
     QCOMPARE(slices(rig_.requests(GetHistory::kTypeId)), asked);
 }
 

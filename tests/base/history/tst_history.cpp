@@ -35,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace crv::base;
 using tl::core::TLBool;
 using tl::core::TLint;
@@ -206,6 +208,8 @@ private slots:
     void dialogState();
     void bottomLoadedPullsNewer();
     void readMarksNeverLower();
+    void idsAtTheirLimit_data();
+    void idsAtTheirLimit();
     void deleteHistoryUpTo_data();
     void deleteHistoryUpTo();
     void unreadBar_data();
@@ -578,6 +582,49 @@ void TestHistory::readMarksNeverLower()
     QCOMPARE(rig.history->readMark(History::ReadByPeer), 95);
     rig.history->raiseLocalReadMark(50);
     QCOMPARE(rig.history->localReadMark(), 100);
+}
+
+void TestHistory::idsAtTheirLimit_data()
+{
+    constexpr int kMax = std::numeric_limits<qint32>::max();
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("unread");
+    QTest::addColumn<QList<int>>("live");
+    QTest::addColumn<int>("storedUnread");
+    QTest::addColumn<int>("localMark");
+    QTest::addColumn<int>("barOn");
+    QTest::newRow("top at the limit") << kMax << 0 << QList<int>{} << 0 << kMax << -1;
+    QTest::newRow("last two unread")
+        << kMax - 2 << 0 << QList<int>{kMax - 2, kMax - 1, kMax} << 2 << kMax - 2 << kMax - 1;
+    QTest::newRow("one unread at the top")
+        << kMax << 1 << QList<int>{kMax} << 1 << kMax - 1 << kMax;
+    QTest::newRow("more unread than ids")
+        << -5 << kMax << QList<int>{} << 0 << std::numeric_limits<qint32>::min() << -1;
+    QTest::newRow("unread from the lowest mark")
+        << 5 << kMax << QList<int>{6} << kMax << 5 - kMax << -1;
+}
+
+// Ids and counts come from the server: none of them may overflow, and the
+// walks over ids stop at the last one.
+void TestHistory::idsAtTheirLimit()
+{
+    QFETCH(int, top);
+    QFETCH(int, unread);
+    QFETCH(QList<int>, live);
+    QFETCH(int, storedUnread);
+    QFETCH(int, localMark);
+    QFETCH(int, barOn);
+    Rig rig;
+    rig.history->setDialogState(top, unread);
+    for (int id : live)
+        rig.live(textMessage(id, kNoon, false, true));
+    rig.history->updateUnreadCount();
+    rig.history->updateUnreadBar();
+    QCOMPARE(rig.history->unreadCount(), storedUnread);
+    QCOMPARE(rig.history->localReadMark(), localMark);
+    QVERIFY(barIsOn(rig.history, barOn));
+    rig.history->setBottomLoaded(1);
+    QCOMPARE(rig.history->bottomLoaded(), 1);
 }
 
 void TestHistory::deleteHistoryUpTo_data()
