@@ -8,16 +8,25 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace crv::gui {
 namespace {
 
-// Half away from zero.
+// Tiles keep their natural shape up to this ratio of their sides: sizes
+// come from the server, and one of 2147483647 x 1 would close its row at no
+// height, or give its neighbours widths past any int.
+constexpr float kMaxAspect = 200.0f;
+
+// Half away from zero, kept inside the int range.
 int roundOf(double value)
 {
-    return int(std::lround(value));
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    return int(std::lround(std::clamp(value, lowest, highest)));
 }
 
 const RVPixmap* icon(int slot)
@@ -33,7 +42,8 @@ QSize iconSize(const RVPixmap* pixmap)
 
 float aspectOf(const TileLayoutItem* item)
 {
-    return float(item->naturalWidth()) / float(item->naturalHeight());
+    const float aspect = float(item->naturalWidth()) / float(item->naturalHeight());
+    return std::clamp(aspect, 1.0f / kMaxAspect, kMaxAspect);
 }
 
 }  // namespace
@@ -128,7 +138,8 @@ void TileLayoutRow::addItem(TileLayoutItem* item)
     aspectSum_ += aspect;
     if (items_.size() >= 2)
         aspectSum_ += float(spacing) / float(width_);
-    item->setWidth(int(aspect * height_));
+    // The narrowest shapes keep a pixel in a low row.
+    item->setWidth(std::max(1, int(aspect * height_)));
     item->setHeight(roundOf(height_));
 }
 
@@ -161,7 +172,8 @@ void TileLayoutRow::setHeight(float height)
         if (i == items_.size() - 1 && stretch) {
             item->setWidth(roundOf(float(width_) - sum));
         } else {
-            const float width = aspectOf(item) * height;
+            // The narrowest shapes keep a pixel in a low row.
+            const float width = std::max(1.0f, aspectOf(item) * height);
             item->setWidth(int(width));
             sum += float(spacing) + width;
         }
@@ -420,7 +432,7 @@ void TileLayout::appendItem(TileLayoutItem* item, bool forced)
             const float candidate =
                 float(currentRow_->width()) /
                 (currentRow_->aspectSum() +
-                 float(item->naturalWidth() + spacing_) / float(item->naturalHeight()));
+                 float(qint64(item->naturalWidth()) + spacing_) / float(item->naturalHeight()));
             needed = float(minRowHeight_) > candidate;
         }
         if (!needed)

@@ -619,10 +619,19 @@ void TestHistoryMediaPhotos::galleryPhotoOfNegativeSize_data()
     QTest::newRow("between two") << QList<QSize>{{400, 300}, {-400, 300}, {800, 600}}
                                  << QList<bool>{true, false, true};
     QTest::newRow("alone, negative height") << QList<QSize>{{400, -300}} << QList<bool>{true};
+    QTest::newRow("widest, alone") << QList<QSize>{{2147483647, 1}} << QList<bool>{true};
+    QTest::newRow("widest, first")
+        << QList<QSize>{{2147483647, 1}, {800, 600}} << QList<bool>{true, true};
+    QTest::newRow("widest, last") << QList<QSize>{{800, 600}, {2147483647, 1}}
+                                  << QList<bool>{true, true};
+    QTest::newRow("tallest, alone") << QList<QSize>{{1, 2147483647}} << QList<bool>{true};
+    QTest::newRow("tallest, first")
+        << QList<QSize>{{1, 2147483647}, {800, 600}} << QList<bool>{true, true};
 }
 
 // The declared sizes come from the server; a negative one neither makes the
-// item negative nor lays tiles over each other.
+// item negative nor lays tiles over each other, and one of 2147483647 x 1
+// still gets a tile of some height (or width).
 void TestHistoryMediaPhotos::galleryPhotoOfNegativeSize()
 {
     QFETCH(QList<QSize>, photos);

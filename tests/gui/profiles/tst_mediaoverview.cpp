@@ -83,6 +83,22 @@ QSharedPointer<tl::TLPhoto> squarePhoto(qint64 id, qint32 side)
         QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
 }
 
+// A photo whose one cached size declares `width` x `height`.
+QSharedPointer<tl::TLPhoto> shapedPhoto(qint64 id, qint32 width, qint32 height)
+{
+    using msgrig::TLint;
+    using msgrig::TLlong;
+    using msgrig::TLstring;
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLPhotoSize>> sizes;
+    sizes.append(QSharedPointer<tl::TL_photoSizeCached>::create(
+        TLstring(QStringLiteral("m")),
+        QSharedPointer<tl::TL_fileLocation>::create(TLlong(quint64(id)), TLint(1), TLlong(5)),
+        TLint(width), TLint(height), TLstring(std::string(64, 'p'))));
+    return QSharedPointer<tl::TL_photo>::create(
+        TLlong(quint64(id)), TLlong(5), TLint(1700), TLstring(QString()),
+        QSharedPointer<tl::TL_geoPointEmpty>::create(), sizes);
+}
+
 // A photo with one cached square size of red and blue columns two pixels
 // wide.
 QSharedPointer<tl::TLPhoto> stripedPhoto(qint64 id, int side)
@@ -329,6 +345,52 @@ private slots:
         MediaOverviewItem* second = tileAt(content, 2);
         QCOMPARE(second->top(), first->top());
         QVERIFY(second->left() >= first->left() + first->width());
+    }
+
+    // Declared sizes come from the server: a photo of 2147483647 x 1 (or
+    // 1 x 2147483647) still gets a tile with some height and width, inside
+    // the list's width, and its neighbours keep theirs.
+    void extremePhotoShapes_data()
+    {
+        QTest::addColumn<QSize>("shape");
+        QTest::newRow("widest") << QSize(2147483647, 1);
+        QTest::newRow("tallest") << QSize(1, 2147483647);
+    }
+    void extremePhotoShapes()
+    {
+        QFETCH(QSize, shape);
+        crv::base::RVUser* user = rig_.person();
+        crv::base::History* history = rig_.historyOf(user);
+        const qint32 peer = qint32(user->id());
+        const auto photo = [](const QSharedPointer<tl::TLPhoto>& p) {
+            return QSharedPointer<tl::TL_messageMediaPhoto>::create(p);
+        };
+        history->prependTlMessages(
+            {mediaMessage(peer, 1, kMorning, photo(squarePhoto(61, 100))),
+             mediaMessage(peer, 2, kMorning + 60,
+                          photo(shapedPhoto(62, shape.width(), shape.height()))),
+             mediaMessage(peer, 3, kMorning + 120, photo(squarePhoto(63, 100)))});
+        history->setMediaLoaded(0, true);
+        MediaOverviewView* view = show(user, 0);
+        QVERIFY(view);
+        MediaOverviewContent* content = view->content();
+        QCOMPARE(photoTiles(content), 3);
+        for (int i = 0; i < content->count(); ++i) {
+            MediaOverviewItem* tile = tileAt(content, i);
+            if (!tile->media())
+                continue;
+            const QRect rect(tile->left(), tile->top(), tile->width(), tile->height());
+            QVERIFY2(rect.width() > 0 && rect.height() > 0 && rect.left() >= 0 &&
+                         rect.right() < content->width() && rect.bottom() < content->height(),
+                     qPrintable(QStringLiteral("%1: %2,%3 %4x%5 in %6x%7")
+                                    .arg(i)
+                                    .arg(rect.left())
+                                    .arg(rect.top())
+                                    .arg(rect.width())
+                                    .arg(rect.height())
+                                    .arg(content->width())
+                                    .arg(content->height())));
+        }
     }
 
     void cardsAndPlaces_data()

@@ -383,6 +383,50 @@ private slots:
         QCOMPARE(QSize(tile->width(), tile->height()), QSize(400, 100));
     }
 
+    // Natural sizes may come from the server: a shape of 2147483647 x 1 (or
+    // 1 x 2147483647) still gives every tile some width and height inside
+    // the layout, whatever tiles it lies between.
+    void extremeShapes_data()
+    {
+        QTest::addColumn<QList<QSize>>("tiles");
+        const QSize wide(2147483647, 1);
+        const QSize tall(1, 2147483647);
+        QTest::newRow("wide alone") << QList<QSize>{wide};
+        QTest::newRow("wide first") << QList<QSize>{wide, {300, 300}};
+        QTest::newRow("wide between") << QList<QSize>{{300, 300}, wide, {300, 300}};
+        QTest::newRow("tall alone") << QList<QSize>{tall};
+        QTest::newRow("tall between") << QList<QSize>{{300, 300}, tall, {300, 300}};
+        QTest::newRow("both") << QList<QSize>{wide, tall, wide};
+    }
+    void extremeShapes()
+    {
+        QFETCH(QList<QSize>, tiles);
+        auto layout = exampleLayout();
+        // Without a frame the tiles lie within the layout's size.
+        layout->setFrameWidth(0);
+        layout->setMaxRowHeight(800);
+        std::vector<CountingTile*> added;
+        for (const QSize& size : tiles) {
+            added.push_back(add(layout.get(), size.width(), size.height()));
+            QVERIFY(added.back());
+        }
+        layout->relayout();
+        const QSize size = layout->geometry().size();
+        QVERIFY2(size.height() > 0, qPrintable(QString::number(size.height())));
+        for (size_t i = 0; i < added.size(); ++i) {
+            const QRect rect = added.at(i)->rect();
+            QVERIFY2(!rect.isEmpty() && QRect(QPoint(0, 0), size).contains(rect),
+                     qPrintable(QStringLiteral("%1: %2,%3 %4x%5 in %6x%7")
+                                    .arg(i)
+                                    .arg(rect.left())
+                                    .arg(rect.top())
+                                    .arg(rect.width())
+                                    .arg(rect.height())
+                                    .arg(size.width())
+                                    .arg(size.height())));
+        }
+    }
+
     void removing()
     {
         auto layout = exampleLayout();
