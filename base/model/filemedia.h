@@ -125,7 +125,8 @@ public:
 
     qint32 dcId() const { return dcId_; }
     void setDcId(qint32 dcId) { dcId_ = dcId; }
-    void setSize(qint32 size) { size_ = size; }
+    // A declared size below 0 says as little as 0: unknown.
+    void setSize(qint32 size) { size_ = size > 0 ? size : 0; }
 
     // The loader's two callbacks.
     void onLoadProgress();

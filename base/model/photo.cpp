@@ -125,15 +125,32 @@ QPixmap AbstractPhoto::build(qint32 width, qint32 height, quint16 options, qreal
 {
     if (width <= 0 || height <= 0)
         return QPixmap();
-    QPixmap source = decodedPixmap();
-    if (width != width_ || height != height_) {
-        if (width == height && width_ != height_) {
-            const qint32 side = qMin(width_, height_);
-            source = source.copy((width_ - side) / 2, (height_ - side) / 2, side, side);
+    const Qt::AspectRatioMode mode =
+        (options & ExactSize) ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio;
+    QPixmap source;
+    if (decode()) {
+        source = decoded_;
+        if (width != width_ || height != height_) {
+            if (width == height && width_ != height_) {
+                const qint32 side = qMin(width_, height_);
+                source = source.copy((width_ - side) / 2, (height_ - side) / 2, side, side);
+            }
+            source = source.scaled(width, height, mode, Qt::SmoothTransformation);
         }
-        source = source.scaled(width, height,
-                               (options & ExactSize) ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio,
-                               Qt::SmoothTransformation);
+    } else {
+        // White at the size the picture would get: the stored size comes
+        // from the server, and a pixmap of it may not fit into memory.
+        QSize size(width_, height_);
+        if (width != width_ || height != height_) {
+            if (width == height && width_ != height_)
+                size = QSize(qMin(width_, height_), qMin(width_, height_));
+            // As a scaled pixmap: at least a pixel each way.
+            size = size.scaled(width, height, mode).expandedTo(QSize(1, 1));
+        }
+        if (!size.isEmpty()) {
+            source = QPixmap(size);
+            source.fill(Qt::white);
+        }
     }
     if (options) {
         QImage image = source.toImage();
@@ -153,17 +170,24 @@ QPixmap AbstractPhoto::build(qint32 width, qint32 height, quint16 options, qreal
     return source;
 }
 
-QPixmap AbstractPhoto::decodedPixmap()
+bool AbstractPhoto::decode()
 {
     if (decoded_.isNull()) {
         QPixmap decoded;
-        if (bytes_.isEmpty() || !decoded.loadFromData(bytes_)) {
-            QPixmap white(width_, height_);
-            white.fill(Qt::white);
-            return white;
-        }
+        if (bytes_.isEmpty() || !decoded.loadFromData(bytes_))
+            return false;
         decoded_ = decoded;
         countPixels(decoded_.width(), decoded_.height());
+    }
+    return true;
+}
+
+QPixmap AbstractPhoto::decodedPixmap()
+{
+    if (!decode()) {
+        QPixmap white(width_, height_);
+        white.fill(Qt::white);
+        return white;
     }
     return decoded_;
 }
@@ -256,7 +280,10 @@ bool PhotoLocal::isLoaded() const
 
 PhotoRemote::PhotoRemote(const PhotoLocation& location, qint32 width, qint32 height, qint32 size,
                          LoadedCallback callback)
-    : AbstractPhoto(location, width, height), size_(size), loadedCallback_(std::move(callback))
+    : AbstractPhoto(location, width, height),
+      // A declared size below 0 says as little as 0: unknown.
+      size_(size > 0 ? size : 0),
+      loadedCallback_(std::move(callback))
 {
 }
 

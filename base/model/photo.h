@@ -117,6 +117,9 @@ protected:
 
 private:
     QPixmap build(qint32 width, qint32 height, quint16 options, qreal ratio);
+    // Decodes the bytes once into the decoded pixmap; false while they do
+    // not decode.
+    bool decode();
     // Uncounts and drops the decoded pixmap and the cache.
     void dropPixels();
 };

@@ -76,6 +76,8 @@ private slots:
     void memoryLimitIsStrict();
     void releasedPixmapPhotoBecomesJpg();
     void undecodablePaintsWhite();
+    void undecodableOfHugeDeclaredSize_data();
+    void undecodableOfHugeDeclaredSize();
     void localFile();
 
 private:
@@ -294,6 +296,51 @@ void TestPhotoSources::undecodablePaintsWhite()
     QCOMPARE(photo.data(), garbage);
     QCOMPARE(AbstractPhoto::decodedBytes(), start_);
     QVERIFY(!photo.hasError());
+}
+
+void TestPhotoSources::undecodableOfHugeDeclaredSize_data()
+{
+    QTest::addColumn<QSize>("declared");
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<quint16>("options");
+    QTest::addColumn<QSize>("expected");
+    // Far past what one pixmap holds, or what memory holds.
+    QTest::newRow("wide, square asked")
+        << QSize(2147483647, 2) << QSize(120, 120) << quint16(0) << QSize(120, 120);
+    QTest::newRow("wide, exact") << QSize(2147483647, 2) << QSize(120, 90) << quint16(16)
+                                 << QSize(120, 90);
+    QTest::newRow("tall, square asked")
+        << QSize(2, 2147483647) << QSize(120, 120) << quint16(1) << QSize(120, 120);
+    QTest::newRow("landscape, fitted")
+        << QSize(2000000000, 1000000000) << QSize(120, 90) << quint16(0) << QSize(120, 60);
+    QTest::newRow("portrait, fitted")
+        << QSize(1000000000, 2000000000) << QSize(90, 120) << quint16(0) << QSize(60, 120);
+    QTest::newRow("wide, fitted") << QSize(2147483647, 2) << QSize(120, 90) << quint16(0)
+                                  << QSize(120, 1);
+    // As before for sizes that fit.
+    QTest::newRow("small, fitted")
+        << QSize(400000, 2) << QSize(120, 90) << quint16(0) << QSize(120, 1);
+    QTest::newRow("small, square asked")
+        << QSize(3000, 1000) << QSize(120, 120) << quint16(0) << QSize(120, 120);
+    QTest::newRow("small, exact") << QSize(3000, 1000) << QSize(120, 90) << quint16(16)
+                                  << QSize(120, 90);
+}
+
+// The declared size comes from the server: bytes that do not decode give a
+// white picture of the size asked for (fitted as ever), without one of the
+// declared size.
+void TestPhotoSources::undecodableOfHugeDeclaredSize()
+{
+    QFETCH(QSize, declared);
+    QFETCH(QSize, asked);
+    QFETCH(quint16, options);
+    QFETCH(QSize, expected);
+    const QByteArray garbage("not a picture at all");
+    PhotoLocal photo(1, garbage, declared.width(), declared.height());
+    const QImage white = photo.pixmap(asked.width(), asked.height(), options).toImage();
+    QCOMPARE(white.size(), expected);
+    QCOMPARE(QColor(white.pixel(expected.width() / 2, expected.height() / 2)), QColor(Qt::white));
+    QCOMPARE(photo.data(), garbage);
 }
 
 void TestPhotoSources::localFile()

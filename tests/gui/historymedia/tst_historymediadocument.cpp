@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using crv::base::HistoryDocument;
@@ -146,6 +147,8 @@ private slots:
     void fallbackIcons();
     void animationDownloadsOnceThenStarts();
     void failedAnimationIsNotFetchedAgain();
+    void declaredSizeNotPositive_data();
+    void declaredSizeNotPositive();
     void previewRows();
     void screenshots();
 
@@ -652,6 +655,49 @@ void TestHistoryMediaDocument::animationDownloadsOnceThenStarts()
     item.stopPlayback();
     QTRY_VERIFY_WITH_TIMEOUT(weak.isNull(), kWait);
     QCOMPARE(firstPartRequests(quint64(media->id())), 1);
+    item.setMessage(nullptr);
+}
+
+void TestHistoryMediaDocument::declaredSizeNotPositive_data()
+{
+    QTest::addColumn<qint32>("declared");
+    QTest::newRow("unknown") << 0;
+    QTest::newRow("minus one") << -1;
+    QTest::newRow("minus the file's size") << -200000;
+    QTest::newRow("lowest") << std::numeric_limits<qint32>::min();
+}
+
+// A size the server declares below 0 says as little as 0: the file reads as
+// of unknown size and downloads whole, over several parts.
+void TestHistoryMediaDocument::declaredSizeNotPositive()
+{
+    QFETCH(qint32, declared);
+    const quint64 id = ++nextId_;
+    QByteArray served(200000, 'd');
+    for (int i = 0; i < served.size(); ++i)
+        served[i] = char(i * 7);
+    rig_.api.server().addFile(id, kAccessHash, served);
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>> attributes;
+    attributes.append(
+        QSharedPointer<tl::TL_documentAttributeFilename>::create(TLstring("sized.bin")));
+    const tl::TL_document record(TLlong(id), TLlong(kAccessHash), TLint(1700),
+                                 TLstring("application/octet-stream"), TLint(declared),
+                                 QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s")),
+                                 TLint(apitest::kOrganization), attributes,
+                                 QSharedPointer<tl::TL_documentTypeFile>::create());
+    auto* media = dynamic_cast<RVDocumentMedia*>(rig_.model()->addDocument(record));
+    QVERIFY(media);
+    HistoryDocument item(media);
+    item.setMessage(message(803));
+    item.layout(600);
+    QCOMPARE(media->size(), 0);
+    QCOMPARE(item.infoText(), crv::base::formatFileSize(0));
+
+    const QString target = path(QStringLiteral("sized-%1.bin").arg(QTest::currentDataTag()));
+    media->download(target);
+    QTRY_VERIFY_WITH_TIMEOUT(media->isDownloaded() || media->failed(), kWait);
+    QVERIFY(!media->failed());
+    QCOMPARE(readAll(target), served);
     item.setMessage(nullptr);
 }
 

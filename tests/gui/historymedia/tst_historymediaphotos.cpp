@@ -26,6 +26,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using crv::base::HistoryInlineChoice;
@@ -194,6 +195,8 @@ private slots:
     void galleryRowsOfTallPhotos();
     void galleryPhotoOfNegativeSize_data();
     void galleryPhotoOfNegativeSize();
+    void photoOfNegativeByteCount_data();
+    void photoOfNegativeByteCount();
 
     void choiceTileWidths_data();
     void choiceTileWidths();
@@ -661,6 +664,48 @@ void TestHistoryMediaPhotos::galleryPhotoOfNegativeSize()
         for (int j = 0; j < i; ++j)
             QVERIFY2(!tile.intersects(item.tileRect(j)), qPrintable(QString::number(i)));
     }
+}
+
+void TestHistoryMediaPhotos::photoOfNegativeByteCount_data()
+{
+    QTest::addColumn<qint32>("declared");
+    QTest::newRow("unknown") << 0;
+    QTest::newRow("minus one") << -1;
+    QTest::newRow("lowest") << std::numeric_limits<qint32>::min();
+}
+
+// A byte count the server declares below 0 says as little as 0: the photo
+// downloads whole over several parts, and its progress counts the bytes.
+void TestHistoryMediaPhotos::photoOfNegativeByteCount()
+{
+    QFETCH(qint32, declared);
+    QImage noise(300, 300, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, 0xff000000u | (seed >> 8));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "PNG"));
+    QVERIFY(bytes.size() > 4 * 65536);
+    const quint64 id = ++nextId_;
+    rig_.api.server().addFile(id, kAccessHash, bytes);
+    SizeList sizes;
+    sizes.append(QSharedPointer<tl::TL_photoSize>::create(
+        TLstring("x"),
+        QSharedPointer<tl::TL_fileLocation>::create(TLlong(id), TLint(apitest::kOrganization),
+                                                    TLlong(kAccessHash)),
+        TLint(300), TLint(300), TLint(declared)));
+    const QSharedPointer<crv::AbstractPhoto> picture = photo(sizes)->largestPhoto(0);
+    QVERIFY(picture);
+    QCOMPARE(picture->totalBytes(), 0u);
+    picture->ensureLoaded();
+    QTRY_VERIFY_WITH_TIMEOUT(picture->isLoaded() || picture->hasError(), kWait);
+    QVERIFY(!picture->hasError());
+    QCOMPARE(picture->totalBytes(), quint32(bytes.size()));
 }
 
 void TestHistoryMediaPhotos::choiceTileWidths_data()
