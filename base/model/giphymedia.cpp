@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QUrl>
 
+#include <limits>
+
 namespace crv::base {
 
 GiphyBrowser::~GiphyBrowser() = default;
@@ -143,7 +145,10 @@ void RVGiphyMedia::setResource(const QSharedPointer<tl::TLGiphyResourceSize>& si
     resource->gifUrl = fromTLstring(size->gifUrl);
     resource->width = size->width.value;
     resource->height = size->height.value;
-    resource->fileSize = qint64(size->fileSize.value);
+    // The loaders count in 32 bits: a size no such count holds is unknown.
+    const qint64 fileSize = qint64(size->fileSize.value);
+    resource->fileSize =
+        fileSize > 0 && fileSize <= std::numeric_limits<qint32>::max() ? fileSize : 0;
     if (const tl::TL_fileLocation* file = size->file ? size->file->asFileLocation() : nullptr) {
         resource->fileId = qint64(file->fileId.value);
         resource->accessHash = qint64(file->accessHash.value);

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 using crv::base::GiphyBrowser;
@@ -115,6 +116,8 @@ private slots:
     void messageChainToExhaustion();
     void messageHttpStepStoresTheBytes();
     void serverStepStoresUnderTheMediaId();
+    void serverStepOfBadDeclaredSize_data();
+    void serverStepOfBadDeclaredSize();
     void serverStepShowsWhenTheStoreRefuses();
     void undecodableServerBytesFailTheStep();
     void pickerChain();
@@ -465,6 +468,37 @@ void TestGiphyMedia::serverStepStoresUnderTheMediaId()
     QVERIFY(!cache()->hasGiphy(fileId));
     QCOMPARE(QSize(media.thumbnail()->width(), media.thumbnail()->height()), QSize(40, 30));
     QCOMPARE(member.names(), QStringList{"onFileMediaLoaded"});
+}
+
+void TestGiphyMedia::serverStepOfBadDeclaredSize_data()
+{
+    QTest::addColumn<qint64>("declared");
+    QTest::newRow("unknown") << qint64(0);
+    QTest::newRow("negative") << qint64(-1);
+    QTest::newRow("past 32 bits") << (qint64(1) << 32) + 1;
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max();
+}
+
+// A declared size that no 32-bit count holds says as little as none: the
+// server step loads the file whole.
+void TestGiphyMedia::serverStepOfBadDeclaredSize()
+{
+    QFETCH(qint64, declared);
+    const quint64 fileId = ++nextFile_;
+    rig_.server().addFile(fileId, kAccessHash, gifB_);
+    http_.route(QStringLiteral("/"), [](const HttpRequest&) { return HttpResponse::error(500); });
+    RVGiphyMedia media(
+        messageOf(QStringLiteral("declared-%1").arg(++nextGif_), messageSizes(fileId, declared)),
+        rig_.context->model());
+    media.download(QString());
+    media.download(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(media.isFailed(), kWait);
+    media.download(QString());
+    QCOMPARE(media.currentAction(), qint32(Action::FromServer));
+    QCOMPARE(media.size(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(media.isDownloaded() || media.isFailed(), kWait);
+    QVERIFY(!media.isFailed());
+    QCOMPARE(cache()->readGiphy(quint64(media.id())), gifB_);
 }
 
 void TestGiphyMedia::serverStepShowsWhenTheStoreRefuses()
