@@ -293,6 +293,20 @@ void HistoryBase::markLayoutDirty()
     itemsChanged();
 }
 
+void HistoryBase::itemDayChanged(HistoryItem* item)
+{
+    if (!item || !item->block())
+        return;
+    // A header made for the old day reads that day: it is made again.
+    item->setComponent(HistoryItemComponent::DateHeader, false, false);
+    HistoryItem* following = item->next();
+    updateDateHeader(item);
+    updateDateHeader(following);
+    itemResized(item, true);
+    if (following)
+        itemResized(following, true);
+}
+
 void HistoryBase::itemResized(HistoryItem* item, bool relayout)
 {
     HistoryBlock* block = item->block();

@@ -105,6 +105,9 @@ public:
     // Re-lays the item's block out when relayout is set, shifting the later
     // blocks; always asks for a repaint of the item.
     void itemResized(HistoryItem* item, bool relayout);
+    // A placed item's date moved to another day: its date header and the
+    // next item's follow, and a header it keeps reads the new day.
+    void itemDayChanged(HistoryItem* item);
 
     int height() const { return height_; }
     int width() const { return width_; }

@@ -215,8 +215,12 @@ int HistoryItem::top() const
 
 void HistoryItem::setDate(qint32 date)
 {
+    const bool placed = block_ && date != date_;
+    const QDate before = placed ? day() : QDate();
     date_ = date;
     updateDateText();
+    if (placed && day() != before)
+        history_->itemDayChanged(this);
 }
 
 QDateTime HistoryItem::dateTime() const

@@ -61,6 +61,17 @@ QSharedPointer<tl::TLMessage> textMessage(qint32 id, bool outgoing, bool unread,
         QSharedPointer<tl::reactions::TL_messageReactions>::create());
 }
 
+// A message between the own user and the friend at a given time.
+QSharedPointer<tl::TLMessage> datedWithFriend(qint32 id, bool outgoing, qint64 date)
+{
+    return QSharedPointer<tl::TL_message>::create(
+        TLBool(!outgoing), TLBool(outgoing), TLBool(false), TLBool(false), TLint(id),
+        msgrig::senderOf(outgoing ? kSelf : kFriend), msgrig::userPeer(outgoing ? kFriend : kSelf),
+        TLint(qint32(date)), msgrig::richText(QStringLiteral("hi")),
+        QSharedPointer<tl::TL_messageMediaEmpty>::create(), TLint(0),
+        QSharedPointer<tl::reactions::TL_messageReactions>::create());
+}
+
 // A message between the own user and the friend.
 QSharedPointer<tl::TLMessage> withFriend(qint32 id, bool outgoing, bool unread = true)
 {
@@ -97,6 +108,8 @@ private slots:
     void newMessage_data();
     void newMessage();
     void echoOfPendingMessage();
+    void echoOnAnotherDay_data();
+    void echoOnAnotherDay();
     void echoInAnotherConversation();
     void soundOnlyWhenLive();
     void editMessage();
@@ -286,6 +299,61 @@ void TestMessageUpdates::echoOfPendingMessage()
     // The same echo again (a difference repeating it) finds the message.
     apply(newMessageUpdate(textMessage(31, true, true, kFriend, kSelf, QStringLiteral("hi")), 777));
     QCOMPARE(historyIds(history_), QList<qint32>{31});
+}
+
+void TestMessageUpdates::echoOnAnotherDay_data()
+{
+    // Seconds from local midnight of the second day: the message before,
+    // the pending copy, its echo and the message after.
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<QList<bool>>("headers");
+    QTest::newRow("sent before midnight, echoed after")
+        << QList<int>{-120, -10, 5, 60} << QList<bool>{true, true, false};
+    QTest::newRow("sent while offline, echoed next morning")
+        << QList<int>{-3600, -1800, 8 * 3600, 8 * 3600 + 60} << QList<bool>{true, true, false};
+    QTest::newRow("same day") << QList<int>{60, 120, 130, 200} << QList<bool>{true, false, false};
+    // Its header stays, and reads the echo's day.
+    QTest::newRow("header kept, day moved")
+        << QList<int>{-2 * 86400, 10, 86400 + 10, 86400 + 60} << QList<bool>{true, true, false};
+    // The server's clock behind: the echo falls back on the day before.
+    QTest::newRow("sent after midnight, echoed before")
+        << QList<int>{-120, 10, -5, 60} << QList<bool>{true, false, true};
+}
+
+// The echo's date decides the day of the message: a pending copy filed on
+// one day whose echo falls on another starts that day (or stops starting
+// it), and its header reads the echo's day.
+void TestMessageUpdates::echoOnAnotherDay()
+{
+    QFETCH(QList<int>, times);
+    QFETCH(QList<bool>, headers);
+    const qint64 midnight = QDate(2023, 11, 15).startOfDay().toSecsSinceEpoch();
+    apply(newMessageUpdate(datedWithFriend(30, false, midnight + times.at(0))));
+    HistoryBaseMessage* item =
+        model_->addMessage(datedWithFriend(-3, true, midnight + times.at(1)), false);
+    HistoryMessage* pending = item ? item->toHistoryMessage() : nullptr;
+    QVERIFY(pending);
+    model_->registerSentMessage(crv::base::SentMessage{779, pending, nullptr});
+    apply(newMessageUpdate(datedWithFriend(31, true, midnight + times.at(2)), 779));
+    apply(newMessageUpdate(datedWithFriend(32, false, midnight + times.at(3))));
+    QCOMPARE(historyIds(history_), (QList<qint32>{30, 31, 32}));
+    const crv::base::HistoryItemComponent::Kind header =
+        crv::base::HistoryItemComponent::DateHeader;
+    QList<bool> shown;
+    for (qint32 id : {30, 31, 32})
+        shown.append(
+            model_->message(crv::base::MessageKey{history_->peerId(), id})->hasComponent(header));
+    QCOMPARE(shown, headers);
+    for (qint32 id : {30, 31, 32}) {
+        HistoryBaseMessage* message =
+            model_->message(crv::base::MessageKey{history_->peerId(), id});
+        const auto* component =
+            static_cast<const crv::base::HistoryDateComponent*>(message->component(header));
+        if (component)
+            QCOMPARE(
+                component->text(),
+                QDateTime::fromSecsSinceEpoch(message->date()).toString(QStringLiteral("MMMM d")));
+    }
 }
 
 // An echo whose conversation is not the pending message's is filed as a
