@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <limits>
 
 namespace crv::base {
 
@@ -47,7 +48,9 @@ QString RVUserStatus::text() const
     const qint32 now = appClock()->serverTime();
     if (time_ >= now)
         return QCoreApplication::translate("QApplication", "Online");
-    return lastSeenText(now - time_);
+    // Far apart times from the server are counted wide.
+    const qint64 seconds = qint64(now) - time_;
+    return lastSeenText(qint32(std::min<qint64>(seconds, std::numeric_limits<qint32>::max())));
 }
 
 QString RVUserStatus::lastSeenText(qint32 seconds)

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <climits>
+#include <limits>
 
 using crv::appClock;
 using crv::base::RVBusinessExtendedAvailability;
@@ -56,6 +57,7 @@ private slots:
     void textAgainstServerTime_data();
     void textAgainstServerTime();
     void onlineAtEqualTime();
+    void farPast();
     void fromProtocolStatus();
     void availabilityFromProtocol_data();
     void availabilityFromProtocol();
@@ -183,6 +185,14 @@ void TestUserStatus::onlineAtEqualTime()
         return;
     }
     QFAIL("the clock kept changing");
+}
+
+// A time from the server as far back as a 32-bit time reaches.
+void TestUserStatus::farPast()
+{
+    const RVUserStatus status(std::numeric_limits<qint32>::min());
+    QCOMPARE(status.state(), qint32(RVUserStatus::Offline));
+    QCOMPARE(status.text(), QStringLiteral("last seen over a month ago"));
 }
 
 void TestUserStatus::fromProtocolStatus()
