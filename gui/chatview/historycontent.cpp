@@ -531,16 +531,21 @@ void HistoryContent::dropMediaLinks(base::HistoryItem* item, bool textLinks)
 }
 
 // Nothing keeps an item that went: the menu's queued actions, the pointer
-// and the text selection let go of it. The item is being destroyed and is
-// only compared.
+// and the text selection let go of it, and so do the links into its media.
+// The item is being destroyed and is only compared.
 void HistoryContent::onHistoryItemRemoved(base::HistoryItem* item)
 {
     if (!item)
         return;
+    dropMediaLinks(item, true);
     if (menuMessage_ && static_cast<base::HistoryItem*>(menuMessage_) == item)
         menuMessage_ = nullptr;
-    if (hoveredItem_ == item)
+    if (hoveredItem_ == item) {
         hoveredItem_ = nullptr;
+        // A link pressed on it came from the pointer.
+        hoveredLink_.reset();
+        pressedLink_.reset();
+    }
     if (textItem_ && static_cast<base::HistoryItem*>(textItem_) == item) {
         textItem_ = nullptr;
         textSelection_ = TextSelection{};

@@ -15,6 +15,8 @@
 #include "base/model/peerclickcallback.h"
 #include "base/model/tltext.h"
 #include "config/defaults.h"
+#include "filetasks/filetasksmanager.h"
+#include "filetasks/uploadtasks.h"
 #include "gui/accountdialogs/deletemessagesdialog.h"
 #include "gui/chatview/emojiselector.h"
 #include "gui/chatview/historyselectionbar.h"
@@ -29,6 +31,7 @@
 #include "gui/widgets/textinput.h"
 #include "mmedia/audioplaydevice.h"
 #include "tests/gui/support/guitest.h"
+#include "tests/server/uploadstore.h"
 #include "tests/support/pulserig.h"
 #include "tl/schema/messages/inputcontent.h"
 #include "tl/schema/messages/requests.h"
@@ -122,6 +125,9 @@ private slots:
     void copyThree();
     void pendingAndFailed();
     void pendingGoesUnderTheMenu();
+    void pendingFileGoesUnderTheMenu_data();
+    void pendingFileGoesUnderTheMenu();
+    void pendingFileGoesUnderThePress();
     void sentFileWithFailedDownload();
     void pendingGoesUnderThePointer();
     void clearedWhileAway();
@@ -156,6 +162,11 @@ private:
     // then its echo arrives: the pending item goes.
     crv::base::HistoryBaseMessage* overtake(History* history, HistoryMessage* pending, qint32 id,
                                             const QString& text);
+    // A file written at `path` and sent: shown pending while the server holds
+    // its parts; the message it makes is never answered.
+    HistoryMessage* sendPendingFile(History* history, const QString& path);
+    // The held parts are answered, and so are the next ones.
+    void releaseParts();
 
     // A conversation whose second message is a cached file named `name`;
     // null when it is not shown.
@@ -778,6 +789,117 @@ void TestMsgSelectionActions::pendingGoesUnderTheMenu()
     QCOMPARE(arrivals(tl::messages::TLPDeleteMessages::kTypeId) +
                  arrivals(tl::messages::TLPHideMessages::kTypeId),
              deletes);
+}
+
+void TestMsgSelectionActions::pendingFileGoesUnderTheMenu_data()
+{
+    QTest::addColumn<bool>("uploading");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("opened while uploading") << true << QStringLiteral("Cancel Upload");
+    QTest::newRow("opened once uploaded") << false << QStringLiteral("Show in Folder..");
+}
+
+// The file entries of a menu open on a pending file message whose server
+// copy overtakes it act on nothing: the file went with the pending item.
+void TestMsgSelectionActions::pendingFileGoesUnderTheMenu()
+{
+    QFETCH(bool, uploading);
+    QFETCH(QString, entry);
+    const auto restore = qScopeGuard([this] { releaseParts(); });
+    History* history = rig_.openFriend(3);
+    QVERIFY(history);
+    crv::base::RVModel* model = rig_.model();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    HistoryMessage* pending = sendPendingFile(history, folder.filePath("agenda.txt"));
+    QVERIFY(pending);
+    const auto sent = [model, pending] { return model->sentMessageFor(pending).randomId != 0; };
+    if (!uploading) {
+        releaseParts();
+        QTRY_VERIFY_WITH_TIMEOUT(sent(), kWait);
+    }
+    const QPoint link = rig_.linkPoint(pending, crv::base::DocumentLinkType);
+    QVERIFY(!link.isNull());
+    const QStringList entries = rig_.menuAtPoint(link);
+    QVERIFY2(entries.contains(entry), qPrintable(entries.join('|')));
+    if (uploading) {
+        releaseParts();
+        QTRY_VERIFY_WITH_TIMEOUT(sent(), kWait);
+    }
+
+    crv::base::HistoryBaseMessage* server =
+        overtake(history, pending, 902, QStringLiteral("agenda.txt"));
+    QVERIFY(server);
+    QVERIFY(!rig_.content()->menuMessage());
+    urls_.urls.clear();
+    QVERIFY(rig_.choose(entry));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(urls_.urls.isEmpty());
+    QCOMPARE(model->message(crv::base::MessageKey{history->peerId(), 902}), server);
+    QVERIFY(!server->isDeleted());
+}
+
+// A press on a pending file's link, then its server copy overtakes it: the
+// button let go there clicks nothing of the pending item.
+void TestMsgSelectionActions::pendingFileGoesUnderThePress()
+{
+    const auto restore = qScopeGuard([this] { releaseParts(); });
+    History* history = rig_.openFriend(3);
+    QVERIFY(history);
+    crv::base::RVModel* model = rig_.model();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    HistoryMessage* pending = sendPendingFile(history, folder.filePath("minutes.txt"));
+    QVERIFY(pending);
+    const QPoint link = rig_.linkPoint(pending, crv::base::DocumentLinkType);
+    QVERIFY(!link.isNull());
+    QTest::mouseMove(rig_.content(), link);
+    rig_.send(QEvent::MouseMove, link, Qt::NoButton, Qt::NoButton);
+    QVERIFY(rig_.content()->hoveredLink());
+    rig_.send(QEvent::MouseButtonPress, link, Qt::LeftButton);
+    releaseParts();
+    QTRY_VERIFY_WITH_TIMEOUT(model->sentMessageFor(pending).randomId != 0, kWait);
+
+    crv::base::HistoryBaseMessage* server =
+        overtake(history, pending, 903, QStringLiteral("minutes.txt"));
+    QVERIFY(server);
+    rig_.send(QEvent::MouseButtonRelease, link, Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(model->message(crv::base::MessageKey{history->peerId(), 903}), server);
+    QVERIFY(!server->isDeleted());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+HistoryMessage* TestMsgSelectionActions::sendPendingFile(History* history, const QString& path)
+{
+    using SendMessage = tl::messages::TLPSendMessage;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, 'a')) != 4096)
+        return nullptr;
+    file.close();
+    rig_.service.sessions->setRule(testserver::UploadStore::kSaveFilePart,
+                                   testserver::RequestRule(testserver::Reply::Hold));
+    rig_.updates->setFault(SendMessage::kTypeId,
+                           testserver::RequestFault{testserver::FaultKind::Silence, 0, {}, -1});
+    crv::FileTaskPtr task(new crv::FilesUploadTask(rig_.context(), history->peerId(), {path},
+                                                   crv::FilesUploadTask::Files));
+    crv::FileTasksManager::instance()->addTask(task);
+    HistoryMessage* pending = nullptr;
+    const auto shown = [&] {
+        pending = dynamic_cast<HistoryMessage*>(history->lastMessage());
+        return pending && pending->isPending() && pending->media() && pending->block() &&
+               pending->media()->mediaData() && pending->media()->mediaData()->isUploading();
+    };
+    if (!QTest::qWaitFor(shown, kWait))
+        return nullptr;
+    return rig_.visibleMessage(history, pending->id());
+}
+
+void TestMsgSelectionActions::releaseParts()
+{
+    rig_.service.sessions->setRule(testserver::UploadStore::kSaveFilePart,
+                                   testserver::RequestRule());
+    rig_.service.sessions->releaseHeld();
 }
 
 // The pointer and a text selection on a pending message that its server
