@@ -340,6 +340,9 @@ void TextInput::onDocumentContentsChanged()
             if (start > 0 && start < plain.size() && plain.at(start).isLowSurrogate() &&
                 plain.at(start - 1).isHighSurrogate())
                 --start;
+            // The cut belongs to the edit that went over the limit: one undo
+            // takes both back, and no undo step ever leads over the limit.
+            cursor.joinPreviousEditBlock();
             cursor.setPosition(start);
             cursor.setPosition(end, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
@@ -348,12 +351,15 @@ void TextInput::onDocumentContentsChanged()
                 cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
                 cursor.removeSelectedText();
             }
+            cursor.endEditBlock();
             setError(true, caption_ + tr(" is limited to %1 chars").arg(maxLength_));
         } else {
             QTextCursor cursor(document());
+            cursor.joinPreviousEditBlock();
             cursor.setPosition(wholeCut(plain, maxLength_));
             cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
+            cursor.endEditBlock();
         }
     }
     previousText_ = toPlainText();
@@ -436,8 +442,22 @@ void TextInput::keyPressEvent(QKeyEvent* event)
             }
             return;
         }
-        default:
+        default: {
+            // A key that would go over the limit is refused before the text
+            // edit takes it: typing is no undo step of its own, so a later
+            // cut would leave undo stuck at the limit.
+            const QString typed = event->text();
+            if (maxLength_ > 0 && !isReadOnly() && !typed.isEmpty() && typed.at(0).isPrint()) {
+                const QTextCursor cursor = textCursor();
+                const int selected = cursor.selectionEnd() - cursor.selectionStart();
+                if (toPlainText().size() - selected + typed.size() > maxLength_) {
+                    setError(true, caption_ + tr(" is limited to %1 chars").arg(maxLength_));
+                    event->accept();
+                    return;
+                }
+            }
             QTextEdit::keyPressEvent(event);
+        }
     }
 }
 

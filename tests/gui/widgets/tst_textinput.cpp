@@ -515,6 +515,46 @@ private slots:
         QCOMPARE(input.toPlainText(), text);
     }
 
+    void undoPastTheLimit_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("typed") << QStringLiteral("typed");
+        QTest::newRow("pasted") << QStringLiteral("pasted");
+        QTest::newRow("pasted into empty") << QStringLiteral("empty");
+    }
+
+    // A refused key or the cut part of a paste is no undo step of its own:
+    // undo goes back past it to the text before, redo comes back to the
+    // text within the limit.
+    void undoPastTheLimit()
+    {
+        QFETCH(QString, way);
+        Form form(TextInput::CaptionAbove);
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setMaxLength(10);
+        input.setFocus();
+        const QString before = way == QLatin1String("empty") ? QString() : QStringLiteral("abcd");
+        input.setPlainText(before);
+        input.moveCursor(QTextCursor::End);
+        QString kept;
+        if (way == QLatin1String("typed")) {
+            QTest::keyClicks(&input, QStringLiteral("efghijk"));
+            kept = QStringLiteral("abcdefghij");
+        } else {
+            QApplication::clipboard()->setText(QStringLiteral("0123456789abc"));
+            input.paste();
+            kept = (before + QStringLiteral("0123456789")).left(10);
+        }
+        QCOMPARE(input.toPlainText(), kept);
+        input.undo();
+        QCOMPARE(input.toPlainText(), before);
+        input.redo();
+        QCOMPARE(input.toPlainText(), kept);
+        input.undo();
+        QCOMPARE(input.toPlainText(), before);
+    }
+
     void navigationKeys()
     {
         Form form(TextInput::NoUnderline, QString());
