@@ -618,4 +618,10 @@ void Context::notifyMessageDeleted(HistoryBaseMessage* message)
         [message](ContextMember* member) { member->onMessageDeleted(message); });
 }
 
+void Context::notifyMessageMediaReplaced(HistoryMessage* message)
+{
+    forEachHistoriesSubscriber(
+        [message](ContextMember* member) { member->onMessageMediaReplaced(message); });
+}
+
 }  // namespace crv::base

@@ -219,6 +219,7 @@ public:
     void notifyHistoryCreated(const History* history);
     void notifyHistoryCleared(History* history);
     void notifyMessageDeleted(HistoryBaseMessage* message);
+    void notifyMessageMediaReplaced(HistoryMessage* message);
 
     // Sending files (base/contextfiles.cpp). A file becomes a pending
     // message at once and is sent when its upload has finished.

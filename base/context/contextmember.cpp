@@ -65,6 +65,7 @@ void ContextMember::onHistoryCleared(History*) {}
 void ContextMember::onHistoryItemUpdated(HistoryItem*) {}
 void ContextMember::onHistoryItemRemoved(HistoryItem*) {}
 void ContextMember::onMessageDeleted(HistoryBaseMessage*) {}
+void ContextMember::onMessageMediaReplaced(HistoryMessage*) {}
 void ContextMember::onCalendarEventsLoaded(const TimeRange&) {}
 void ContextMember::onRolesChanged() {}
 void ContextMember::onBusinessProfileLoaded(anonymous::RVAnonymousUser*) {}

@@ -7,6 +7,7 @@ namespace crv::base {
 class Context;
 class History;
 class HistoryBaseMessage;
+class HistoryMessage;
 class HistoryItem;
 class RVMediaData;
 class RVPeerData;
@@ -73,6 +74,9 @@ public:
     // Sent from the item's destructor: `item` may only be compared.
     virtual void onHistoryItemRemoved(HistoryItem* item);
     virtual void onMessageDeleted(HistoryBaseMessage* message);
+    // Sent as soon as the message's media item was replaced or dropped (an
+    // edit, or the server's copy of a sent message): the old item is gone.
+    virtual void onMessageMediaReplaced(HistoryMessage* message);
     virtual void onCalendarEventsLoaded(const TimeRange& range);
     virtual void onRolesChanged();
     virtual void onBusinessProfileLoaded(anonymous::RVAnonymousUser* user);

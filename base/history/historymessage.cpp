@@ -560,10 +560,15 @@ void HistoryMessage::setFromMessage(const tl::TLMessage& message)
 
 void HistoryMessage::setMedia(const QSharedPointer<tl::TLMessageMedia>& object)
 {
+    // The old item unbooks its media data before a new one books it.
+    const bool replaced = media_ != nullptr;
     media_.reset();
     RVModel* model = history() ? history()->model() : nullptr;
-    if (!object || !model)
+    if (!object || !model) {
+        if (replaced)
+            reportMediaReplaced();
         return;
+    }
     HistoryMedia* item = nullptr;
     if (tl::TL_messageMediaPhoto* photo = object->asMessageMediaPhoto()) {
         if (RVPhotoMedia* media = model->addPhoto(photo->photo))
@@ -616,14 +621,31 @@ void HistoryMessage::setMedia(const QSharedPointer<tl::TLMessageMedia>& object)
     } else if (tl::TL_messageMediaMultiChoice* choice = object->asMessageMediaMultiChoice()) {
         item = new HistoryInlineChoice(choice->choice);
     }
-    setMedia(item);
+    attachMedia(item, replaced);
 }
 
 void HistoryMessage::setMedia(HistoryMedia* item)
 {
+    const bool replaced = media_ != nullptr;
+    media_.reset();
+    attachMedia(item, replaced);
+}
+
+void HistoryMessage::attachMedia(HistoryMedia* item, bool replaced)
+{
     media_.reset(item);
     if (media_)
         media_->setMessage(this);
+    if (replaced)
+        reportMediaReplaced();
+}
+
+// Holders of the old item hear of it before anything else runs: a queued
+// item update would come after they touched it.
+void HistoryMessage::reportMediaReplaced()
+{
+    if (Context* owner = history() ? history()->context() : nullptr)
+        owner->notifyMessageMediaReplaced(this);
 }
 
 void HistoryMessage::updateMedia(const QSharedPointer<tl::TLMessageMedia>& object)

@@ -271,6 +271,9 @@ public:
     int infoHeight() const { return infoHeight_; }
 
 private:
+    // Owns and attaches `item`; tells the context when it replaced another.
+    void attachMedia(HistoryMedia* item, bool replaced);
+    void reportMediaReplaced();
     void fillReplyBlock(const HistoryBaseMessage* quoted);
     void buildBlockTexts();
     bool drawsBubble() const;

@@ -510,12 +510,23 @@ void HistoryContent::onHistoryCleared(base::History* history)
 
 void HistoryContent::onHistoryItemUpdated(base::HistoryItem* item)
 {
-    // An edit that took the media away freed what the links of it point to.
-    const base::HistoryMessage* message = item ? item->toHistoryMessage() : nullptr;
-    if (message && !message->hasMedia())
-        dropMediaLinks(item, false);
     if (item && item == hoveredItem_)
         refreshHover();
+}
+
+// An edit that took the media away or put another in its place freed what
+// the links of it point to; the next hover finds the new ones.
+void HistoryContent::onMessageMediaReplaced(base::HistoryMessage* message)
+{
+    if (!message)
+        return;
+    dropMediaLinks(message, false);
+    if (static_cast<base::HistoryItem*>(message) != hoveredItem_)
+        return;
+    for (QSharedPointer<base::Link>* link : {&hoveredLink_, &pressedLink_}) {
+        if (dynamic_cast<const base::HistoryItemLink*>(link->data()))
+            link->reset();
+    }
 }
 
 // The links of an item point into its media without owning it: once the

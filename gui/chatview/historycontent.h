@@ -122,6 +122,7 @@ public:
     void onHistoryItemUpdated(base::HistoryItem* item) override;
     void onHistoryItemRemoved(base::HistoryItem* item) override;
     void onMessageDeleted(base::HistoryBaseMessage* message) override;
+    void onMessageMediaReplaced(base::HistoryMessage* message) override;
 
     // HistoriesManagerSubscriber.
     void onHistoryMessagesLoaded(base::History* history) override;

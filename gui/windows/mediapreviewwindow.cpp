@@ -773,6 +773,21 @@ void MediaPreviewWindow::onMessageDeleted(base::HistoryBaseMessage* message)
     update();
 }
 
+void MediaPreviewWindow::onMessageMediaReplaced(base::HistoryMessage* message)
+{
+    if (!message || !history_ || message->history() != history_ || message->id() != messageId_)
+        return;
+    // The shown item is gone: it is forgotten without being touched, its
+    // video no longer plays, and what the message holds now is shown.
+    const bool hadDocument = document_ != nullptr;
+    document_ = nullptr;
+    gif_ = nullptr;
+    if (hadDocument && mmedia::Player::instance()->isPlayingVideo())
+        mmedia::Player::instance()->stop(TrackPtr());
+    loadItem(messageId_, galleryIndex_);
+    update();
+}
+
 void MediaPreviewWindow::onHistoryUpdated(base::History* history, int flags)
 {
     // A message placed in the chat may have joined the list.

@@ -130,6 +130,7 @@ public:
     void onPeerUpdated(base::RVPeerData* peer, int flags) override;
     void onHistoryItemUpdated(base::HistoryItem* item) override;
     void onMessageDeleted(base::HistoryBaseMessage* message) override;
+    void onMessageMediaReplaced(base::HistoryMessage* message) override;
     void onFileMediaLoaded(base::RVMediaData* media) override;
 
     void onHistoryMessagesLoaded(base::History*) override {}

@@ -14,6 +14,7 @@
 #include "base/model/participants.h"
 #include "base/model/peerclickcallback.h"
 #include "base/model/tltext.h"
+#include "base/updates/userupdateshandler.h"
 #include "config/defaults.h"
 #include "filetasks/filetasksmanager.h"
 #include "filetasks/uploadtasks.h"
@@ -39,6 +40,7 @@
 #include "tl/schema/reactions/reactions.h"
 #include "tl/schema/root/errorsbadrequest.h"
 #include "tl/schema/testsupport.h"
+#include "tl/schema/ui/inline.h"
 #include "tl/schema/updates/userupdates.h"
 
 #include <QClipboard>
@@ -136,6 +138,7 @@ private slots:
     void openProgramAsksFirst();
     void fileDeletedUnderTheMenu_data();
     void fileDeletedUnderTheMenu();
+    void fileEditedAwayUnderThePress();
     void emptyChatSound();
 
 private:
@@ -1106,11 +1109,15 @@ HistoryMessage* TestMsgSelectionActions::cachedFileMessage(const QString& name, 
 void TestMsgSelectionActions::fileDeletedUnderTheMenu_data()
 {
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<bool>("deleted");
-    QTest::newRow("open") << QStringLiteral("Open in the Default Viewer") << true;
-    QTest::newRow("save") << QStringLiteral("Save Document As..") << true;
-    QTest::newRow("folder") << QStringLiteral("Show in Folder..") << true;
-    QTest::newRow("open, edited away") << QStringLiteral("Open in the Default Viewer") << false;
+    QTest::addColumn<QString>("change");
+    const QString open = QStringLiteral("Open in the Default Viewer");
+    QTest::newRow("open") << open << QStringLiteral("delete");
+    QTest::newRow("save") << QStringLiteral("Save Document As..") << QStringLiteral("delete");
+    QTest::newRow("folder") << QStringLiteral("Show in Folder..") << QStringLiteral("delete");
+    QTest::newRow("open, edited away") << open << QStringLiteral("empty");
+    QTest::newRow("open, keyboard in its place") << open << QStringLiteral("keyboard");
+    QTest::newRow("save, keyboard in its place")
+        << QStringLiteral("Save Document As..") << QStringLiteral("keyboard");
 }
 
 // The file entries of a menu open on a file that the other side deletes, or
@@ -1118,7 +1125,7 @@ void TestMsgSelectionActions::fileDeletedUnderTheMenu_data()
 void TestMsgSelectionActions::fileDeletedUnderTheMenu()
 {
     QFETCH(QString, entry);
-    QFETCH(bool, deleted);
+    QFETCH(QString, change);
     History* history = nullptr;
     HistoryMessage* message = cachedFileMessage(QStringLiteral("minutes.png"), &history);
     QVERIFY(message);
@@ -1126,7 +1133,7 @@ void TestMsgSelectionActions::fileDeletedUnderTheMenu()
     QVERIFY(!link.isNull());
     QVERIFY(rig_.menuAtPoint(link).contains(entry));
 
-    if (deleted) {
+    if (change == QLatin1String("delete")) {
         pushDelete(history, 2);
         QTRY_VERIFY_WITH_TIMEOUT(message->isDeleted(), kWait);
     } else {
@@ -1136,16 +1143,63 @@ void TestMsgSelectionActions::fileDeletedUnderTheMenu()
         update->messageId = msgrig::TLint(2);
         update->newText = msgrig::richText(QStringLiteral("no file after all"));
         update->newMedia = QSharedPointer<tl::TL_messageMediaEmpty>::create();
+        if (change == QLatin1String("keyboard")) {
+            tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLButton>> buttons;
+            buttons.append(QSharedPointer<tl::ui::TL_buttonOrdinary>::create(
+                msgrig::TLint(1), tl::core::TLstring("Yes"), tl::core::TLstring()));
+            tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLButtonsRow>> rows;
+            rows.append(QSharedPointer<tl::ui::TL_buttonsRow>::create(buttons));
+            update->newMedia = QSharedPointer<tl::TL_messageMediaKeyboard>::create(
+                QSharedPointer<tl::ui::TL_keyboardInline>::create(rows));
+        }
         rig_.updates->appendUser(chatviewtest::kOrganization, update);
         QTRY_VERIFY_WITH_TIMEOUT(message->isEdited(), kWait);
     }
-    QVERIFY(!message->hasMedia());
+    QVERIFY(!message->media() || message->media()->type() != crv::base::HistoryMedia::Document);
     urls_.urls.clear();
     QVERIFY(rig_.choose(entry));
     QCoreApplication::sendPostedEvents();
     QVERIFY(urls_.urls.isEmpty());
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(chatviewtest::closeBoxes(rig_.window()));
+}
+
+// A press on a file's link, then an edit puts buttons in place of the file:
+// the button let go there opens nothing of the file that went, even before
+// the list hears of the edit.
+void TestMsgSelectionActions::fileEditedAwayUnderThePress()
+{
+    History* history = nullptr;
+    HistoryMessage* message = cachedFileMessage(QStringLiteral("notes.png"), &history);
+    QVERIFY(message);
+    const QPoint link = rig_.linkPoint(message, crv::base::DocumentLinkType);
+    QVERIFY(!link.isNull());
+    QTest::mouseMove(rig_.content(), link);
+    rig_.send(QEvent::MouseMove, link, Qt::NoButton, Qt::NoButton);
+    QVERIFY(rig_.content()->hoveredLink());
+    rig_.send(QEvent::MouseButtonPress, link, Qt::LeftButton);
+
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLButton>> buttons;
+    buttons.append(QSharedPointer<tl::ui::TL_buttonOrdinary>::create(
+        msgrig::TLint(1), tl::core::TLstring("Yes"), tl::core::TLstring()));
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLButtonsRow>> rows;
+    rows.append(QSharedPointer<tl::ui::TL_buttonsRow>::create(buttons));
+    auto update = QSharedPointer<tl::updates::TL_userUpdateEditMessage>::create();
+    update->organizationId_ = msgrig::TLint(chatviewtest::kOrganization);
+    update->peer = msgrig::userPeer(qint32(history->peerId().id));
+    update->messageId = msgrig::TLint(2);
+    update->newText = msgrig::richText(QStringLiteral("buttons instead"));
+    update->newMedia = QSharedPointer<tl::TL_messageMediaKeyboard>::create(
+        QSharedPointer<tl::ui::TL_keyboardInline>::create(rows));
+    rig_.context()->userUpdatesHandler()->applyUpdate(update);
+    QVERIFY(message->isEdited());
+    QCOMPARE(message->media()->type(), crv::base::HistoryMedia::InlineKeyboard);
+
+    urls_.urls.clear();
+    rig_.send(QEvent::MouseButtonRelease, link, Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(urls_.urls.isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 // A click on the empty-chat picture plays the built-in sound; a click

@@ -14,6 +14,7 @@
 #include "base/model/photo.h"
 #include "base/model/photomedia.h"
 #include "base/model/rvmodel.h"
+#include "base/updates/userupdateshandler.h"
 #include "config/datacache.h"
 #include "config/globalconfig.h"
 #include "gui/historylinks/historyitemlinks.h"
@@ -33,11 +34,15 @@
 #include "tests/support/mediafiles.h"
 #include "tests/support/pulserig.h"
 #include "tl/schema/conversation/requests.h"
+#include "tl/schema/messages/richtext.h"
 #include "tl/schema/photos/requests.h"
 #include "tl/schema/root/documents.h"
 #include "tl/schema/root/giphy.h"
 #include "tl/schema/root/messagemedia.h"
+#include "tl/schema/root/peers.h"
 #include "tl/schema/root/photos.h"
+#include "tl/schema/ui/inline.h"
+#include "tl/schema/updates/userupdates.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -152,6 +157,8 @@ private slots:
     void rotatedVideoShowsUpright();
     void gifDownloadsAndPlaysByItself();
     void deletedItemIsLetGo();
+    void editedAwayMediaIsLetGo_data();
+    void editedAwayMediaIsLetGo();
     void otherDeletedEntriesRecount();
     void arrivedEntryRecounts_data();
     void arrivedEntryRecounts();
@@ -205,6 +212,20 @@ private:
         if (listed)
             rig_.history->addMediaId(kPhotos, id);
         return message;
+    }
+    // A video of `name` that the server holds and the client has not downloaded.
+    QSharedPointer<tl::TL_messageMediaDocument> videoMedia(const QString& name)
+    {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>> attributes;
+        attributes.append(QSharedPointer<tl::TL_documentAttributeVideo>::create(
+            TLint(4), TLint(640), TLint(360)));
+        attributes.append(QSharedPointer<tl::TL_documentAttributeFilename>::create(TLstring(name)));
+        return QSharedPointer<tl::TL_messageMediaDocument>::create(
+            QSharedPointer<tl::TL_document>::create(
+                TLlong(serve(video_)), TLlong(kAccessHash), TLint(1700), TLstring("video/mp4"),
+                TLint(qint32(video_.size())),
+                QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s")), TLint(2), attributes,
+                QSharedPointer<tl::TL_documentTypeFile>::create()));
     }
     HistoryMessage* photoMessage(qint32 id, const QSize& size = QSize(300, 200))
     {
@@ -936,6 +957,79 @@ void TestMediaPreview::deletedItemIsLetGo()
     QVERIFY(!window_->nextArea().visible);
     const QImage shot = render(window_.get());
     QVERIFY(near(shot.pixelColor(window_->width() / 2, window_->height() / 2), kBackdrop));
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    QVERIFY(!window_->isVisible());
+}
+
+// The other side edits the shown video's message so that its media goes or
+// another item takes its place: the window lets go of the old item at once,
+// before anything draws or lays out again, and the message stays shown.
+void TestMediaPreview::editedAwayMediaIsLetGo_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("media emptied") << QStringLiteral("empty") << false;
+    QTest::newRow("keyboard in its place") << QStringLiteral("keyboard") << false;
+    // An edit that brings a photo leaves the video as it was.
+    QTest::newRow("photo") << QStringLiteral("photo") << true;
+}
+
+void TestMediaPreview::editedAwayMediaIsLetGo()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, kept);
+    HistoryMessage* message = place(232, videoMedia(QStringLiteral("edited.mp4")));
+    QVERIFY(message && message->media());
+    window_->showMedia(kPhotos, message->media()->mediaData(), message, -1);
+    QVERIFY(window_->isVisible());
+    crv::base::HistoryMedia* shown = message->media();
+    QCOMPARE(window_->document(), shown);
+    render(window_.get());
+    const QString sender = window_->senderButton()->text();
+    QVERIFY(!sender.isEmpty());
+    // Mid-slide, so that the slide's next step lays the window out again.
+    window_->onMouseUnmovedTimeout();
+    QVERIFY(!window_->isSlideFinished());
+
+    QSharedPointer<tl::TLMessageMedia> media;
+    if (edit == QLatin1String("empty")) {
+        media = QSharedPointer<tl::TL_messageMediaEmpty>::create();
+    } else if (edit == QLatin1String("keyboard")) {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLButton>> buttons;
+        buttons.append(QSharedPointer<tl::ui::TL_buttonOrdinary>::create(
+            TLint(1), TLstring(QStringLiteral("Yes")), TLstring()));
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLButtonsRow>> rows;
+        rows.append(QSharedPointer<tl::ui::TL_buttonsRow>::create(buttons));
+        media = QSharedPointer<tl::TL_messageMediaKeyboard>::create(
+            QSharedPointer<tl::ui::TL_keyboardInline>::create(rows));
+    } else {
+        media = QSharedPointer<tl::TL_messageMediaPhoto>::create(photo(QSize(300, 200)));
+    }
+    auto update = QSharedPointer<tl::updates::TL_userUpdateEditMessage>::create();
+    update->organizationId_ = TLint(apitest::kOrganization);
+    update->peer = QSharedPointer<tl::TL_peerUser>::create(TLint(histrig::kFriend));
+    update->messageId = TLint(232);
+    update->newText = QSharedPointer<tl::messages::TL_richText>::create(
+        TLstring(QStringLiteral("Changed")),
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::messages::TLTextStyle>>());
+    update->newMedia = media;
+    rig_.context()->userUpdatesHandler()->applyUpdate(update);
+    QCOMPARE(message->media() == shown, kept);
+    QCOMPARE(window_->document(), kept ? shown : nullptr);
+    QCOMPARE(window_->messageId(), 232);
+    QVERIFY(window_->isVisible());
+    if (!kept)
+        QVERIFY(window_->mediaRect().isEmpty());
+
+    // The slide, the queued updates, a resize and the paints run over what
+    // is left.
+    QTRY_VERIFY_WITH_TIMEOUT(window_->isSlideFinished(), kWait);
+    window_->resize(window_->width() - 20, window_->height());
+    QCOMPARE(window_->document(), kept ? shown : nullptr);
+    QCOMPARE(window_->senderButton()->text(), sender);
+    const QImage shot = render(window_.get());
+    if (!kept)
+        QVERIFY(near(shot.pixelColor(window_->width() / 2, window_->height() / 2), kBackdrop));
     QTest::keyClick(window_.get(), Qt::Key_Escape);
     QVERIFY(!window_->isVisible());
 }
