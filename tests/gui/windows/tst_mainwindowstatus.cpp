@@ -5,6 +5,7 @@
 
 #include "app/core/appservices.h"
 #include "app/core/clock.h"
+#include "app/platform/system.h"
 #include "base/appmanager/rvappmanager.h"
 #include "config/runtimeconfig.h"
 #include "tl/schema/account/account.h"
@@ -74,6 +75,36 @@ private slots:
         QVERIFY(!manager->isOnlineStatusDue());
         QCOMPARE(manager->lastStatus(), qint32(1));
         QTRY_COMPARE_WITH_TIMEOUT(onlineSent(), 2, kWait);
+    }
+
+    // Any window of the program in front keeps the user online, and input
+    // in it counts.
+    void otherWindowOfTheProgram()
+    {
+        crv::gui::MainWindow* window = rig_.window();
+        crv::base::RVAppManager* manager = rig_.appManager.get();
+        QWidget other;
+        other.resize(300, 200);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!window->isActiveWindow());
+        QVERIFY(crv::AppServices::instance()->isInForeground());
+
+        slept += 31000;
+        manager->onStatusTimer();
+        QCOMPARE(manager->lastStatus(), qint32(2));
+        const int sent = onlineSent();
+        QTest::mouseMove(&other, QPoint(20, 20));
+        QCOMPARE(manager->lastStatus(), qint32(1));
+        QTRY_COMPARE_WITH_TIMEOUT(onlineSent(), sent + 1, kWait);
+        slept += 31000;
+        QTest::keyClick(&other, Qt::Key_A);
+        QVERIFY(crv::system::idleTime() < 30000);
+
+        rig_.facade()->activateMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(crv::AppServices::instance()->isInForeground());
     }
 
 private:
