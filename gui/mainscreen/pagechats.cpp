@@ -401,6 +401,10 @@ void PageChats::layoutBody()
 
 void PageChats::onCurrentPeerChanged(base::RVPeerData* peer, bool byClick)
 {
+    // A conversation's search goes with it when another one opens (no open
+    // conversation, as behind the narrow layout's list, keeps it).
+    if (peer && mode_ == int(SearchMode::PeerMessages) && peer != peerMessages_->peer())
+        searchPeerMessages(nullptr);
     if (!byClick && mode_ == int(SearchMode::None)) {
         QModelIndex row;
         const base::History* history = peer && !peer->isChannel() ? peer->history() : nullptr;

@@ -452,6 +452,52 @@ private slots:
         QCOMPARE(chats->list()->geometry().bottom(), chats->height() - 1);
     }
 
+    // Another conversation opening without the search button (a call's new
+    // group, a notification, a jump into another chat, the bookmarks button)
+    // ends the search of the one before, with its text; the same
+    // conversation again, or none, keeps it.
+    void anotherConversationEndsTheConversationSearch_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("set") << 0;
+        QTest::newRow("clicked") << 1;
+        QTest::newRow("bookmarks button") << 2;
+    }
+    void anotherConversationEndsTheConversationSearch()
+    {
+        QFETCH(int, how);
+        PageChats* chats = page();
+        crv::base::RVUser* user = context()->model()->user(200);
+        QVERIFY(user);
+        context()->setCurrentPeer(PeerId{PeerId::User, 200}, false);
+        chats->searchPeerMessages(user);
+        QTest::keyClicks(chats->searchField()->input(), QStringLiteral("plan"));
+        QSignalSpy peerSearch(chats, &PageChats::messagesSearchModeChanged);
+        context()->setCurrentPeer(PeerId{PeerId::User, 200}, false);
+        context()->setCurrentPeer(PeerId(), false);
+        context()->setCurrentPeer(PeerId{PeerId::User, 200}, false);
+        QCOMPARE(chats->searchMode(), SearchMode::PeerMessages);
+        QCOMPARE(chats->peerMessagesSearchModel()->peer(), user);
+        QCOMPARE(chats->searchField()->text(), QStringLiteral("plan"));
+        QVERIFY(peerSearch.isEmpty());
+
+        const PeerId other = how == 2 ? PeerId{PeerId::Bookmarks, 1} : PeerId{PeerId::User, 201};
+        if (how == 0)
+            context()->setCurrentPeer(other, false);
+        else if (how == 1)
+            context()->peerClicked(other);
+        else
+            click(chats->bookmarksButton());
+        QCOMPARE(context()->currentPeer(), other);
+        QCOMPARE(chats->searchMode(), SearchMode::None);
+        QCOMPARE(chats->list()->model(), chats->dialogsModel());
+        QVERIFY(!chats->peerMessagesSearchModel()->peer());
+        QCOMPARE(chats->searchField()->text(), QString());
+        QCOMPARE(peerSearch.size(), 1);
+        QCOMPARE(peerSearch.last().at(0).toBool(), false);
+        context()->setCurrentPeer(PeerId(), false);
+    }
+
     // A context reset (as after missed updates) deletes the searched
     // conversation: the page leaves its search, and no row reads it.
     void contextResetEndsTheConversationSearch()
