@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHoverEvent>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
@@ -39,7 +40,27 @@ ListView::ListView(QWidget* parent, int flags)
     setAttribute(Qt::WA_MouseTracking);
 }
 
-ListView::~ListView() = default;
+ListView::~ListView()
+{
+    // A model among the children goes after this part of the view.
+    disconnect(modelGone_);
+}
+
+void ListView::setModel(QAbstractItemModel* model)
+{
+    QListView::setModel(model);
+    disconnect(modelGone_);
+    if (!model)
+        return;
+    // Runs after the view and its selection have let go of the model: the
+    // selection keeps its rows without a model, and the view's delayed reset
+    // would clear them against no model. Taking no model gives the view a
+    // fresh, empty selection and resets it at once.
+    modelGone_ = connect(model, &QObject::destroyed, this, [this] {
+        if (!this->model())
+            setModel(nullptr);
+    });
+}
 
 void ListView::setEmptyText(const QString& text)
 {

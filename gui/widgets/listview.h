@@ -29,6 +29,8 @@ public:
     ScrollBar* overlayScrollBar() { return scrollBar_; }
 
     void doItemsLayout() override;
+    // A model deleted before the view takes the view's selection with it.
+    void setModel(QAbstractItemModel* model) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,6 +48,7 @@ private:
     int flags_;
     ScrollBar* scrollBar_;
     bool followPending_ = false;
+    QMetaObject::Connection modelGone_;
 };
 
 }  // namespace crv::gui

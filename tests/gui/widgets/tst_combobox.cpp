@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -276,6 +277,28 @@ private slots:
         combo->setCurrentIndex(QModelIndex());
         QCOMPARE(combo->text(), QStringLiteral("None"));
         QCOMPARE(changed.count(), 4);
+    }
+
+    // A model deleted before its box (the box's owner made it first) takes
+    // the popup's selection along: the popup's list resets without a word.
+    void modelGoneBeforeBox()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QItemSelectionModel")));
+        QWidget window;
+        auto* model = makeModel(4);
+        auto* combo = new ComboBox(&window, st().text, st().accent, st().fontRegular14);
+        combo->setModel(model);
+        combo->setCurrentIndex(model->index(2));
+        QVERIFY(combo->popup()->listView()->selectionModel()->hasSelection());
+        delete model;
+        QItemSelectionModel* selection = combo->popup()->listView()->selectionModel();
+        QVERIFY(selection);
+        QVERIFY(!selection->hasSelection());
+        QVERIFY(!combo->popup()->listView()->model());
+        // The list's delayed reset, if one is still due.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!combo->popup()->currentIndex().isValid());
     }
 
     void comboOpensAndChooses()
