@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace crv::gui {
 namespace {
@@ -854,6 +855,11 @@ void MainWindow::changeEvent(QEvent* event)
 {
     SysMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange) {
+        // Sent before the activation places the keyboard: on a hidden
+        // widget it would go to the first one of the tab chain instead.
+        QWidget* focused = isActiveWindow() ? focusWidget() : nullptr;
+        awaitedFocus_ = focused && focused != this && !focused->isVisible() ? focused : nullptr;
+        stopgapFocus_ = nullptr;
         if (UiFacadeImpl* facade = facadeImpl())
             facade->notifyMainWndStateChanged();
     } else if (event->type() == QEvent::WindowStateChange) {
@@ -874,8 +880,36 @@ void MainWindow::onInput()
         manager->onStatusTimer();
 }
 
+void MainWindow::watchFocusOnActivation(QObject* watched, QEvent* event)
+{
+    if (!awaitedFocus_)
+        return;
+    if (event->type() == QEvent::FocusIn) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != this)
+            return;
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (widget != awaitedFocus_ && reason == Qt::ActiveWindowFocusReason && !stopgapFocus_) {
+            stopgapFocus_ = widget;
+            return;
+        }
+        // Put elsewhere by the user or the program.
+        awaitedFocus_ = nullptr;
+        stopgapFocus_ = nullptr;
+        return;
+    }
+    // Shown at the end of the animation that hid it.
+    if (event->type() != QEvent::Show || !awaitedFocus_->isVisible())
+        return;
+    const QPointer<QWidget> awaited = std::exchange(awaitedFocus_, nullptr);
+    const QWidget* stopgap = std::exchange(stopgapFocus_, nullptr);
+    if (isActiveWindow() && awaited->window() == this && QApplication::focusWidget() == stopgap)
+        awaited->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    watchFocusOnActivation(watched, event);
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseMove:

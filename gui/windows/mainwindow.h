@@ -158,6 +158,7 @@ private:
     void setTrayPulse(bool on);
     void onInput();
     void fitFrameToScreen();
+    void watchFocusOnActivation(QObject* watched, QEvent* event);
 
     int layoutMode_ = 0;
     int normalWidth_;
@@ -186,6 +187,13 @@ private:
     // The application name and the updater's line, without the badge.
     QString trayToolTip_;
     bool userAsked_ = false;
+    // The widget that had the keyboard when the window was activated while
+    // it was hidden (a running animation hides the children of its widget),
+    // and the one the activation gave the keyboard to instead (null before
+    // that): the first gets it back when it shows, unless the keyboard has
+    // moved on since.
+    QPointer<QWidget> awaitedFocus_;
+    QPointer<QWidget> stopgapFocus_;
 };
 
 }  // namespace crv::gui

@@ -12,8 +12,12 @@
 #include "config/callsconfig.h"
 #include "gui/callmeetingdialogs/calldialog.h"
 #include "gui/callscreens/callwindow.h"
+#include "gui/chatview/historyview.h"
+#include "gui/chatview/messageinput.h"
 #include "gui/mainscreen/callscreen.h"
+#include "gui/mainscreen/mainscreen.h"
 #include "gui/widgets/messagebox.h"
+#include "gui/widgets/textinput.h"
 #include "mmedia/audioplaydevice.h"
 #include "mmedia/player.h"
 
@@ -55,6 +59,8 @@ private slots:
     void declineAfterDismissAttempts();
     void secondCallRingsAfterFirst();
     void peerHangsUpAsDeclinePressed();
+    void keyboardAfterCall_data();
+    void keyboardAfterCall();
 
 private:
     crv::UiFacadeImpl* facade() const { return rig_.facade(); }
@@ -83,6 +89,9 @@ void TestCallGuiModesCall::initTestCase()
                                [](MainWindow* window, crv::base::Context* context) {
                                    return new CallScreen(window, context);
                                });
+    gm::MainScreen::setViewMaker(gm::HistoryView::kViewId, [](gm::MainScreen* screen) {
+        return new gm::HistoryView(screen);
+    });
     QString reason;
     QVERIFY2(rig_.start(&reason), qPrintable(reason));
     rig_.manager();
@@ -94,6 +103,7 @@ void TestCallGuiModesCall::cleanupTestCase()
     call_.stop();
     rig_.stop();
     MainWindow::setScreenMaker(MainWindow::ScreenCall, {});
+    gm::MainScreen::setViewMaker(gm::HistoryView::kViewId, {});
     crv::calls::cleanupCallLibrary();
     crv::mmedia::uninitialize();
     pulse_.stop();
@@ -311,6 +321,85 @@ void TestCallGuiModesCall::peerHangsUpAsDeclinePressed()
     QVERIFY(!states.contains(qint32(crv::ERROR)));
     QCOMPARE(states.count(qint32(crv::INACTIVE)), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!isPlaying(crv::mmedia::SoundCallRingtone), kWait);
+}
+
+void TestCallGuiModesCall::keyboardAfterCall_data()
+{
+    QTest::addColumn<bool>("chatOpen");
+    QTest::addColumn<bool>("peerHangsUp");
+    QTest::addColumn<bool>("elsewhere");
+    QTest::newRow("no chat open, own hang-up") << false << false << false;
+    QTest::newRow("no chat open, peer hangs up") << false << true << false;
+    QTest::newRow("chat open, own hang-up") << true << false << false;
+    QTest::newRow("chat open, peer hangs up") << true << true << false;
+    QTest::newRow("no chat open, peer hangs up, other window active") << false << true << true;
+    QTest::newRow("chat open, peer hangs up, other window active") << true << true << true;
+}
+
+// Back from the call screen the keyboard is in the composer of the call's
+// conversation, whether that was open before the call or opens with its end,
+// not in the search field of the page beside it.
+void TestCallGuiModesCall::keyboardAfterCall()
+{
+    QFETCH(bool, chatOpen);
+    QFETCH(bool, peerHangsUp);
+    QFETCH(bool, elsewhere);
+    crv::base::RVPeerData* other = rig_.model()->findPeer(PeerId::User, call_.peerUser());
+    QVERIFY(other);
+    rig_.window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig_.window()));
+    gm::MainScreen* main = rig_.mainScreen();
+    QVERIFY(main);
+    if (chatOpen) {
+        facade()->showPeerHistory(other);
+    } else {
+        // The conversation view stays, with no conversation in it.
+        QVERIFY(main->view(gm::HistoryView::kViewId));
+        rig_.context()->setCurrentPeer(PeerId(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(main->currentView(), 1, kWait);
+    }
+    if (chatOpen) {
+        auto* before = qobject_cast<gm::HistoryView*>(main->view(gm::HistoryView::kViewId));
+        QVERIFY(before);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), before->messageInput()->textField(),
+                                  kWait);
+    }
+
+    QVERIFY(call_.connect(rig_));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.window()->currentScreenId(), int(MainWindow::ScreenCall), kWait);
+    auto* screen = qobject_cast<CallScreen*>(rig_.window()->currentScreen());
+    QVERIFY(screen);
+    // Another window has the keyboard when the call ends: the end brings
+    // the main window back to the front.
+    QWidget another;
+    if (elsewhere) {
+        another.resize(200, 100);
+        another.show();
+        another.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&another));
+    }
+    if (peerHangsUp) {
+        call_.peer.command("drop");
+    } else {
+        B* panel = screen->callWidget()->controlPanel();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isButtonShown(B::EndCallButton), kWait);
+        QTest::mouseClick(panel->button(B::EndCallButton)->iconButton(), Qt::LeftButton);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::INACTIVE), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), int(gm::NoCallGui), kWait);
+    QCOMPARE(rig_.window()->currentScreenId(), int(MainWindow::ScreenMain));
+    QCOMPARE(rig_.mainScreen(), main);
+    QTRY_COMPARE_WITH_TIMEOUT(main->currentView(), int(gm::HistoryView::kViewId), kWait);
+    auto* history = qobject_cast<gm::HistoryView*>(main->view(gm::HistoryView::kViewId));
+    QVERIFY(history);
+    QCOMPARE(history->peer(), other);
+    QWidget* composer = history->messageInput()->textField();
+    QTRY_VERIFY_WITH_TIMEOUT(composer->isVisible(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.window()->isActiveWindow(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), composer, kWait);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ok"));
+    QCOMPARE(history->messageInput()->text(), QStringLiteral("ok"));
+    history->messageInput()->clear();
 }
 
 int main(int argc, char** argv)
