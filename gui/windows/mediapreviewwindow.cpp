@@ -748,6 +748,17 @@ void MediaPreviewWindow::onHistoryItemUpdated(base::HistoryItem*)
     update();
 }
 
+// The shown item went with its message's media: it is forgotten without
+// being touched, and its video no longer plays.
+void MediaPreviewWindow::forgetShownItem()
+{
+    const bool hadDocument = document_ != nullptr;
+    document_ = nullptr;
+    gif_ = nullptr;
+    if (hadDocument && mmedia::Player::instance()->isPlayingVideo())
+        mmedia::Player::instance()->stop(TrackPtr());
+}
+
 void MediaPreviewWindow::onMessageDeleted(base::HistoryBaseMessage* message)
 {
     if (!message || !history_ || message->history() != history_)
@@ -758,13 +769,8 @@ void MediaPreviewWindow::onMessageDeleted(base::HistoryBaseMessage* message)
         followListChange();
         return;
     }
-    // The model has already dropped the message's media: the shown item is
-    // forgotten without being touched, and its video no longer plays.
-    const bool hadDocument = document_ != nullptr;
-    document_ = nullptr;
-    gif_ = nullptr;
-    if (hadDocument && mmedia::Player::instance()->isPlayingVideo())
-        mmedia::Player::instance()->stop(TrackPtr());
+    // The model has already dropped the message's media.
+    forgetShownItem();
     // Nothing is shown any more: no counter, sender, date or arrows of the
     // message that went.
     loadItem(-1, -1);
@@ -777,13 +783,8 @@ void MediaPreviewWindow::onMessageMediaReplaced(base::HistoryMessage* message)
 {
     if (!message || !history_ || message->history() != history_ || message->id() != messageId_)
         return;
-    // The shown item is gone: it is forgotten without being touched, its
-    // video no longer plays, and what the message holds now is shown.
-    const bool hadDocument = document_ != nullptr;
-    document_ = nullptr;
-    gif_ = nullptr;
-    if (hadDocument && mmedia::Player::instance()->isPlayingVideo())
-        mmedia::Player::instance()->stop(TrackPtr());
+    // The shown item is gone: what the message holds now is shown.
+    forgetShownItem();
     loadItem(messageId_, galleryIndex_);
     update();
 }

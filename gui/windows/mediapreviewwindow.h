@@ -158,6 +158,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Drops the shown item without touching it and stops its video.
+    void forgetShownItem();
     // What a paint reads of the shown file and its track, once per paint.
     struct MediaState {
         base::RVMediaData* file = nullptr;
