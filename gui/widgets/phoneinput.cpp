@@ -203,11 +203,7 @@ bool PhoneInput::pasteIntoCode(QClipboard::Mode mode)
         return true;
     }
     // More than a code: a whole number, split as a given one.
-    setPhone(code);
-    givenWhole_ = false;
-    numberInput_.setFocus(Qt::OtherFocusReason);
-    numberInput_.end(false);
-    update();
+    takePastedNumber(code);
     return true;
 }
 
@@ -236,12 +232,18 @@ bool PhoneInput::pasteIntoNumber(QClipboard::Mode mode)
         onCountryCodeEdited(code);
         return true;
     }
-    setPhone(code + number);
+    takePastedNumber(code + number);
+    return true;
+}
+
+void PhoneInput::takePastedNumber(const QString& digits)
+{
+    setPhone(digits);
+    // Typed on from its end, not selected again as a number given whole.
     givenWhole_ = false;
     numberInput_.setFocus(Qt::OtherFocusReason);
     numberInput_.end(false);
     update();
-    return true;
 }
 
 bool PhoneInput::pasteInto(const QObject* field, QClipboard::Mode mode)

@@ -58,6 +58,8 @@ private:
     // both fields; false leaves the paste to the number field.
     bool pasteIntoNumber(QClipboard::Mode mode = QClipboard::Clipboard);
     bool pasteInto(const QObject* field, QClipboard::Mode mode = QClipboard::Clipboard);
+    // A pasted whole number in both fields, the caret at its end.
+    void takePastedNumber(const QString& digits);
     // A field's own menu, its paste going through pasteInto.
     void showMenu(LineInput* field, const QPoint& global);
     // A "+" typed: the code typed next replaces the code's digits, and the
