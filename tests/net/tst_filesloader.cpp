@@ -872,7 +872,8 @@ void TestFilesLoader::existingTargetKeptUntilDone()
     Events events;
     events.attach(*l);
     QCOMPARE(l->start(false), qint32(FilesLoader::Loading));
-    QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->heldCount(), 4, kWait);
+    // Held parts go unacknowledged: a stall under load sends them again.
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.sessions->heldCount() >= 4, kWait);
     QCOMPARE(fileBytes(path), QByteArray("old bytes"));
     rig_.sessions->clearRules();
     rig_.sessions->releaseHeld();
