@@ -583,8 +583,13 @@ void MediaPreviewWindow::updateCounter(int delta)
         text = tr("Giphy GIF %0 of %1");
     else
         text = tr("Photo %0 of %1");
-    title_ = text.replace(QStringLiteral("%0"), QString::number(position_ + 1))
-                 .replace(QStringLiteral("%1"), QString::number(count));
+    // A message that shows nothing here (an edit took its media away, or
+    // the message went) has no counter.
+    const bool nothingShown =
+        !photoMedia_ && !document_ && !gif_ && (messageId_ == -1 || findMessage(messageId_));
+    title_ = nothingShown ? QString()
+                          : text.replace(QStringLiteral("%0"), QString::number(position_ + 1))
+                                .replace(QStringLiteral("%1"), QString::number(count));
     if (position_ <= 5)
         context()->historiesManager()->loadMedia(history_, kind_);
     update();
@@ -783,9 +788,11 @@ void MediaPreviewWindow::onMessageMediaReplaced(base::HistoryMessage* message)
 {
     if (!message || !history_ || message->history() != history_ || message->id() != messageId_)
         return;
-    // The shown item is gone: what the message holds now is shown.
+    // The shown item is gone: what the message holds now is shown, and the
+    // counter names it.
     forgetShownItem();
     loadItem(messageId_, galleryIndex_);
+    updateCounter(0);
     update();
 }
 

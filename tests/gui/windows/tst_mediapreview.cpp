@@ -955,6 +955,9 @@ void TestMediaPreview::deletedItemIsLetGo()
     QCOMPARE(window_->dateButton()->text(), QString());
     QVERIFY(!window_->previousArea().visible);
     QVERIFY(!window_->nextArea().visible);
+    // A page of the chat's media that comes afterwards brings no counter.
+    window_->onHistoryMediaLoaded(rig_.history, kPhotos);
+    QCOMPARE(window_->title(), QString());
     const QImage shot = render(window_.get());
     QVERIFY(near(shot.pixelColor(window_->width() / 2, window_->height() / 2), kBackdrop));
     QTest::keyClick(window_.get(), Qt::Key_Escape);
@@ -963,7 +966,8 @@ void TestMediaPreview::deletedItemIsLetGo()
 
 // The other side edits the shown video's message so that its media goes or
 // another item takes its place: the window lets go of the old item at once,
-// before anything draws or lays out again, and the message stays shown.
+// before anything draws or lays out again, and the message stays shown
+// without a counter naming the video.
 void TestMediaPreview::editedAwayMediaIsLetGo_data()
 {
     QTest::addColumn<QString>("edit");
@@ -980,6 +984,7 @@ void TestMediaPreview::editedAwayMediaIsLetGo()
     QFETCH(bool, kept);
     HistoryMessage* message = place(232, videoMedia(QStringLiteral("edited.mp4")));
     QVERIFY(message && message->media());
+    QVERIFY(photoMessage(234));
     window_->showMedia(kPhotos, message->media()->mediaData(), message, -1);
     QVERIFY(window_->isVisible());
     crv::base::HistoryMedia* shown = message->media();
@@ -987,6 +992,7 @@ void TestMediaPreview::editedAwayMediaIsLetGo()
     render(window_.get());
     const QString sender = window_->senderButton()->text();
     QVERIFY(!sender.isEmpty());
+    QCOMPARE(window_->title(), QStringLiteral("edited.mp4 (Video 1 of 2)"));
     // Mid-slide, so that the slide's next step lays the window out again.
     window_->onMouseUnmovedTimeout();
     QVERIFY(!window_->isSlideFinished());
@@ -1020,6 +1026,11 @@ void TestMediaPreview::editedAwayMediaIsLetGo()
     QVERIFY(window_->isVisible());
     if (!kept)
         QVERIFY(window_->mediaRect().isEmpty());
+    // The counter names no video that went, also once the list changes.
+    QCOMPARE(window_->title(), kept ? QStringLiteral("edited.mp4 (Video 1 of 2)") : QString());
+    rig_.context()->model()->deleteMessage({rig_.history->peerId(), 234});
+    const QString title = kept ? QStringLiteral("edited.mp4 (Video 1 of 1)") : QString();
+    QCOMPARE(window_->title(), title);
 
     // The slide, the queued updates, a resize and the paints run over what
     // is left.
@@ -1027,6 +1038,7 @@ void TestMediaPreview::editedAwayMediaIsLetGo()
     window_->resize(window_->width() - 20, window_->height());
     QCOMPARE(window_->document(), kept ? shown : nullptr);
     QCOMPARE(window_->senderButton()->text(), sender);
+    QCOMPARE(window_->title(), title);
     const QImage shot = render(window_.get());
     if (!kept)
         QVERIFY(near(shot.pixelColor(window_->width() / 2, window_->height() / 2), kBackdrop));
