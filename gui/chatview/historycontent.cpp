@@ -193,6 +193,7 @@ void HistoryContent::clear()
     hoveredItem_ = nullptr;
     hoveredLink_.reset();
     pressedLink_.reset();
+    pressedItem_ = nullptr;
     closePopups();
     menuMessage_ = nullptr;
     menuLink_.reset();
@@ -521,12 +522,16 @@ void HistoryContent::onMessageMediaReplaced(base::HistoryMessage* message)
     if (!message)
         return;
     dropMediaLinks(message, false);
-    if (static_cast<base::HistoryItem*>(message) != hoveredItem_)
-        return;
-    for (QSharedPointer<base::Link>* link : {&hoveredLink_, &pressedLink_}) {
-        if (dynamic_cast<const base::HistoryItemLink*>(link->data()))
-            link->reset();
-    }
+    const auto* item = static_cast<base::HistoryItem*>(message);
+    const auto dropMedia = [](QSharedPointer<base::Link>& link) {
+        if (dynamic_cast<const base::HistoryItemLink*>(link.data()))
+            link.reset();
+    };
+    if (hoveredItem_ == item)
+        dropMedia(hoveredLink_);
+    // The pointer may have moved on to another item since the press.
+    if (pressedItem_ == item)
+        dropMedia(pressedLink_);
 }
 
 // The links of an item point into its media without owning it: once the
@@ -553,8 +558,11 @@ void HistoryContent::onHistoryItemRemoved(base::HistoryItem* item)
         menuMessage_ = nullptr;
     if (hoveredItem_ == item) {
         hoveredItem_ = nullptr;
-        // A link pressed on it came from the pointer.
         hoveredLink_.reset();
+    }
+    // Also when the pointer moved on to another item since the press.
+    if (pressedItem_ == item) {
+        pressedItem_ = nullptr;
         pressedLink_.reset();
     }
     if (textItem_ && static_cast<base::HistoryItem*>(textItem_) == item) {

@@ -109,6 +109,7 @@ public:
     base::HistoryMessage* menuMessage() const { return menuMessage_; }
     base::HistoryItem* hoveredItem() const { return hoveredItem_; }
     const QSharedPointer<base::Link>& hoveredLink() const { return hoveredLink_; }
+    const QSharedPointer<base::Link>& pressedLink() const { return pressedLink_; }
     // Cursor shape and hovered link at a widget point, or at the cursor.
     void refreshHover(const QPoint& point);
     void refreshHover();
@@ -242,6 +243,8 @@ private:
     base::HistoryItem* hoveredItem_ = nullptr;
     QSharedPointer<base::Link> hoveredLink_;
     QSharedPointer<base::Link> pressedLink_;
+    // The item the pressed link came from; only compared.
+    base::HistoryItem* pressedItem_ = nullptr;
     base::HistoryMessage* menuMessage_ = nullptr;
     QSharedPointer<base::Link> menuLink_;
     QPointer<ContextMenu> contextMenu_;

@@ -187,6 +187,7 @@ void HistoryContent::mousePressEvent(QMouseEvent* event)
         pressed->mousePressed(QPoint(pressPos_.x(), pressPos_.y() - pressed->top()));
     if (hoveredLink_) {
         pressedLink_ = hoveredLink_;
+        pressedItem_ = hoveredItem_;
         pressPos_ = QPoint();
         return;
     }

@@ -139,6 +139,8 @@ private slots:
     void fileDeletedUnderTheMenu_data();
     void fileDeletedUnderTheMenu();
     void fileEditedAwayUnderThePress();
+    void pressedFileGoesAfterThePointerLeft_data();
+    void pressedFileGoesAfterThePointerLeft();
     void emptyChatSound();
 
 private:
@@ -1197,6 +1199,78 @@ void TestMsgSelectionActions::fileEditedAwayUnderThePress()
 
     urls_.urls.clear();
     rig_.send(QEvent::MouseButtonRelease, link, Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(urls_.urls.isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMsgSelectionActions::pressedFileGoesAfterThePointerLeft_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("pending item overtaken") << QStringLiteral("overtaken");
+    QTest::newRow("edited away") << QStringLiteral("keyboard");
+}
+
+// A press on a file's link, the pointer moves on to another message with
+// the button held, then the file's item goes or its file is edited away: the
+// press lets go of the link as when the pointer had stayed.
+void TestMsgSelectionActions::pressedFileGoesAfterThePointerLeft()
+{
+    QFETCH(QString, change);
+    const auto restore = qScopeGuard([this] { releaseParts(); });
+    const bool overtaken = change == QLatin1String("overtaken");
+    History* history = nullptr;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    HistoryMessage* message = nullptr;
+    if (overtaken) {
+        history = rig_.openFriend(3);
+        QVERIFY(history);
+        message = sendPendingFile(history, folder.filePath("slides.txt"));
+    } else {
+        message = cachedFileMessage(QStringLiteral("sketch.png"), &history);
+    }
+    QVERIFY(message);
+    HistoryMessage* other = rig_.message(history, 1);
+    QVERIFY(other && other->block() && other != message);
+    HistoryContent* content = rig_.content();
+    const QPoint link = rig_.linkPoint(message, crv::base::DocumentLinkType);
+    QVERIFY(!link.isNull());
+    QTest::mouseMove(content, link);
+    rig_.send(QEvent::MouseMove, link, Qt::NoButton, Qt::NoButton);
+    QVERIFY(content->hoveredLink());
+    rig_.send(QEvent::MouseButtonPress, link, Qt::LeftButton);
+    QVERIFY(content->pressedLink());
+    const QPoint elsewhere = rig_.bubblePoint(other, 0.5);
+    rig_.send(QEvent::MouseMove, elsewhere, Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(content->hoveredItem(), static_cast<crv::base::HistoryItem*>(other));
+    QVERIFY(content->pressedLink());
+
+    if (overtaken) {
+        releaseParts();
+        crv::base::RVModel* model = rig_.model();
+        QTRY_VERIFY_WITH_TIMEOUT(model->sentMessageFor(message).randomId != 0, kWait);
+        QVERIFY(overtake(history, message, 904, QStringLiteral("slides.txt")));
+    } else {
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLButton>> buttons;
+        buttons.append(QSharedPointer<tl::ui::TL_buttonOrdinary>::create(
+            msgrig::TLint(1), tl::core::TLstring("Yes"), tl::core::TLstring()));
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::ui::TLButtonsRow>> rows;
+        rows.append(QSharedPointer<tl::ui::TL_buttonsRow>::create(buttons));
+        auto update = QSharedPointer<tl::updates::TL_userUpdateEditMessage>::create();
+        update->organizationId_ = msgrig::TLint(chatviewtest::kOrganization);
+        update->peer = msgrig::userPeer(qint32(history->peerId().id));
+        update->messageId = msgrig::TLint(2);
+        update->newText = msgrig::richText(QStringLiteral("buttons instead"));
+        update->newMedia = QSharedPointer<tl::TL_messageMediaKeyboard>::create(
+            QSharedPointer<tl::ui::TL_keyboardInline>::create(rows));
+        rig_.context()->userUpdatesHandler()->applyUpdate(update);
+        QCOMPARE(message->media()->type(), crv::base::HistoryMedia::InlineKeyboard);
+    }
+    QVERIFY(!content->pressedLink());
+
+    urls_.urls.clear();
+    rig_.send(QEvent::MouseButtonRelease, elsewhere, Qt::LeftButton, Qt::NoButton);
     QCoreApplication::sendPostedEvents();
     QVERIFY(urls_.urls.isEmpty());
     QVERIFY(!QApplication::activeModalWidget());
