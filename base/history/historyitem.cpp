@@ -16,6 +16,10 @@ namespace {
 // A tracked item repaints once this many milliseconds have passed.
 constexpr qint64 kCursorRepaintMs = 101;
 
+// The kept bounds of the last day found are worked out again after this
+// long, so that a change of the time zone is followed.
+constexpr qint64 kDayBoundsMs = 1000;
+
 enum class Visit { Take, GoOn, Stop };
 
 // Match is tested before stop on the same candidate.
@@ -235,10 +239,13 @@ QDate HistoryItem::day() const
     static QDate lastDay;
     static qint64 dayStart = 1;
     static qint64 dayEnd = 0;
-    if (date_ < dayStart || date_ >= dayEnd) {
+    static qint64 foundAt = 0;
+    const qint64 now = appClock()->elapsedMs();
+    if (date_ < dayStart || date_ >= dayEnd || now < foundAt || now - foundAt >= kDayBoundsMs) {
         lastDay = dateTime().date();
         dayStart = lastDay.startOfDay().toSecsSinceEpoch();
         dayEnd = lastDay.addDays(1).startOfDay().toSecsSinceEpoch();
+        foundAt = now;
     }
     return lastDay;
 }

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QtTest>
 
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -240,6 +241,39 @@ private slots:
         QCOMPARE(header->text(), QStringLiteral("March 10"));
         QCOMPARE(header->type(), 1);
         QCOMPARE(item->componentsHeight(), kHeader);
+    }
+
+    // A time zone changed while the program runs: the next item is placed
+    // by its day in the new zone, not by the bounds kept from the old one.
+    void dayFollowsTheTimeZone()
+    {
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const QByteArray zone = qgetenv("TZ");
+        const auto restore = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", zone);
+            else
+                qunsetenv("TZ");
+            tzset();
+            crv::appClock()->start();
+        });
+        fakeMs = 1000;
+        crv::appClock()->start(1000000, 1, &fakeTicks);  // one tick a millisecond
+        qputenv("TZ", "UTC0");
+        tzset();
+        // 21:30 and 22:30 UTC: one day in UTC, two days two hours east of it.
+        const qint32 evening =
+            qint32(QDateTime(QDate(2026, 3, 10), QTime(21, 30), Qt::UTC).toSecsSinceEpoch());
+        Fixture f;
+        TestItem* first = f.add(evening);
+        QCOMPARE(first->day(), QDate(2026, 3, 10));
+        qputenv("TZ", "EET-2");
+        tzset();
+        fakeMs += 1000;
+        TestItem* second = f.add(evening + 3600);
+        QCOMPARE(second->day(), QDate(2026, 3, 11));
+        QCOMPARE(first->day(), QDate(2026, 3, 10));
+        QVERIFY(second->hasComponent(HistoryItemComponent::DateHeader));
     }
 
     void itemAt_data()
