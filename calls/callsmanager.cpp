@@ -1150,12 +1150,26 @@ void CallsManager::signalingConferenceCallJoined(const CallId& callId, const QSt
                 .arg(callId.toString()));
         return;
     }
+    // A late notice leaves an ended call ended.
+    if (!call_->isActive()) {
+        logLine(
+            AppLog::Error, LogNormal,
+            QStringLiteral("signalingConferenceJoined() ignored ( inactive state; [callId] = %1 )")
+                .arg(callId.toString()));
+        return;
+    }
     logLine(AppLog::Info, LogExtended,
             QStringLiteral("signalingConferenceCallJoined() ( [callId] = %1, [answer] = %2 )")
                 .arg(callId.toString(), RtcProxy::logSafe(answer)));
     // A broadcast goes on through its video connections.
     if (call_->isBroadcast())
         return;
+    // A repeated notice: the audio room is negotiated already.
+    if (audioRoom_->isRemoteDescriptionSet()) {
+        logLine(AppLog::Error, LogNormal,
+                "signalingConferenceCallJoined() answer for audio-room RTC is already set");
+        return;
+    }
     call_->setAnswer(AudioRoom, answer);
     if (!audioRoom_->setRemoteDescription(answer, false)) {
         logLine(AppLog::Error, LogNormal, "signalingAudioConferenceCallAnswer() setAnswer failed");

@@ -155,6 +155,14 @@ void CallsManager::signalingConferenceCallOffer(const CallId& callId, const QStr
                 .arg(callId.toString()));
         return;
     }
+    // An ended call opens no new connection.
+    if (!call_->isActive()) {
+        videoLine(AppLog::Error, LogNormal,
+                  QStringLiteral(
+                      "signalingConferenceCallOffer() ignored ( inactive state; [callId] = %1 )")
+                      .arg(callId.toString()));
+        return;
+    }
     videoLine(
         AppLog::Info, LogExtended,
         QStringLiteral("signalingConferenceCallOffer() ( [callId] = %1 )").arg(callId.toString()));
@@ -235,7 +243,8 @@ void CallsManager::signalingConferenceCallAnswerVideo(const CallId& callId, cons
         setErrorState(true);
         return;
     }
-    if (call_->isBroadcast() && !publisher_->isRenegotiating())
+    // A late answer leaves an ended call ended.
+    if (call_->isBroadcast() && !publisher_->isRenegotiating() && call_->isActive())
         call_->setState(ACTIVE);
 }
 

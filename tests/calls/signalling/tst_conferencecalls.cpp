@@ -84,6 +84,8 @@ private slots:
     void modelDestroyedDrops();
     void leavingOwnModeratedSwitchesType();
     void dropInMeetingChatFinishesMeeting();
+    void lateJoinedNoticeKeepsEndedCall_data();
+    void lateJoinedNoticeKeepsEndedCall();
 
 private:
     crv::base::RVPeerData* chat() { return model()->findPeer(PeerId::Chat, kChatId); }
@@ -249,6 +251,19 @@ void TestConferenceCalls::audioRoomThroughServer()
                   "audio-room RTC is already set"),
         1, 20000);
     QCOMPARE(call()->state(), qint32(crv::ACTIVE));
+    // So is the joined notice delivered again: the running call goes on.
+    push(QSharedPointer<tl::updates::TL_transientUpdateConferenceCallJoined>::create(
+        tl::core::TLint(kOrg), where, tl::core::TLlong(quint64(kCallId)),
+        QSharedPointer<conf::TL_conferenceCallJoinDataJanus>::create(
+            tl::core::TLstring(answerText))));
+    const char* repeated =
+        "ERROR - calls::manager - signalingConferenceCallJoined() answer for "
+        "audio-room RTC is already set";
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(repeated) == 1 || call()->state() != crv::ACTIVE, 20000);
+    QVERIFY(marker());
+    QCOMPARE(call()->state(), qint32(crv::ACTIVE));
+    QVERIFY(arrivals(conf::TLPDropCall::kTypeId).isEmpty());
+    QCOMPARE(log.count(repeated), 1);
 
     // Ending it: the conference drop, then the server's notice ends the wait.
     manager()->dropCall(crv::DropForAll);
@@ -587,6 +602,43 @@ void TestConferenceCalls::dropInMeetingChatFinishesMeeting()
     QCOMPARE(call()->state(), qint32(crv::DISCONNECTING));
     QTRY_COMPARE_WITH_TIMEOUT(arrivals(mt::TLPFinishScheduledMeeting::kTypeId).size(), 1, 20000);
     QVERIFY(arrivals(conf::TLPDropCall::kTypeId).isEmpty());
+}
+
+void TestConferenceCalls::lateJoinedNoticeKeepsEndedCall_data()
+{
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("left by the user") << false;
+    QTest::newRow("failed") << true;
+}
+
+// The join's answer arrives after the call ended: it stays ended.
+void TestConferenceCalls::lateJoinedNoticeKeepsEndedCall()
+{
+    QFETCH(bool, failed);
+    ConferenceCall* conference =
+        conferenceBy(CallParticipantId(kUser), ConferenceCallType::Democracy);
+    manager()->joinConferenceCall(JoinableConferenceCall{conference, {}});
+    QCOMPARE(call()->state(), qint32(crv::CONNECTING));
+    QVERIFY(manager()->proxy(crv::AudioRoom)->isStarted());
+    if (failed)
+        manager()->setErrorState();
+    else
+        manager()->dropCall(crv::DropLeave);
+    const qint32 ended = call()->state();
+    QCOMPARE(ended, qint32(failed ? crv::ERROR : crv::DISCONNECTING));
+    QVERIFY(manager()->conferenceCall());
+
+    LogRecorder log;
+    QSignalSpy changes(call(), &CallEntity::stateChanged);
+    manager()->signalingConferenceCallJoined(
+        CallId(kOrg, kChat, kCallId), QStringLiteral(R"({"isOffer":false,"sdpMessage":"v=0"})"));
+    QCOMPARE(call()->state(), ended);
+    QVERIFY(changes.isEmpty());
+    QVERIFY(call()->answer(crv::AudioRoom).isEmpty());
+    QVERIFY(!manager()->proxy(crv::AudioRoom)->isRemoteDescriptionSet());
+    QCOMPARE(log.count("ERROR - calls::manager - signalingConferenceJoined() ignored ( inactive "
+                       "state; [callId] = 900<rid:40,orgid:3> )"),
+             1);
 }
 
 QTEST_MAIN(TestConferenceCalls)

@@ -79,6 +79,7 @@ private slots:
     void publishErrors_data();
     void publishErrors();
     void substreamAndSwitch();
+    void endedCallTakesNoVideo();
 
 private:
     // An active conference in the chat, observed by the manager, with the
@@ -424,6 +425,34 @@ void TestConferenceVideo::substreamAndSwitch()
     QVERIFY(marker());
     QCOMPARE(arrivals(conf::TLPSwitchVideo::kTypeId).size(), 1);
     QCOMPARE(arrivals(conf::TLPSwitchVideoSubstream::kTypeId).size(), 1);
+}
+
+// A broadcast left by the user waits for the server's drop with its
+// publisher up: late video notices neither revive it nor open connections.
+void TestConferenceVideo::endedCallTakesNoVideo()
+{
+    QVERIFY(enterVideoConference(1, 1));
+    call()->setConferenceParams(
+        ConferenceCallParams(ConferenceCallType(ConferenceCallType::Broadcast, true, false), true));
+    QVERIFY(call()->isBroadcast());
+    QVERIFY(manager()->proxy(crv::VideoPublish)->startConnection(*call()));
+    manager()->dropCall(crv::DropForAll);
+    QCOMPARE(call()->state(), qint32(crv::DISCONNECTING));
+
+    QSignalSpy changes(call(), &CallEntity::stateChanged);
+    QSignalSpy created(manager(), &CallsManager::subscriptionCreated);
+    LogRecorder log;
+    manager()->signalingConferenceCallAnswerVideo(
+        call()->identity(), QStringLiteral(R"({"isOffer":false,"sdpMessage":"v=0"})"));
+    offer(1, other(0));
+    QCOMPARE(call()->state(), qint32(crv::DISCONNECTING));
+    QVERIFY(changes.isEmpty());
+    QVERIFY(created.isEmpty());
+    QVERIFY(!manager()->proxy(crv::VideoSub, 1));
+    QCOMPARE(log.count(QStringLiteral("ERROR - calls::manager - signalingConferenceCallOffer() "
+                                      "ignored ( inactive state; [callId] = %1 )")
+                           .arg(call()->identity().toString())),
+             1);
 }
 
 QTEST_MAIN(TestConferenceVideo)
