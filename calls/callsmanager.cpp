@@ -570,8 +570,9 @@ void CallsManager::signalingOfferP2P(const CallId& callId, qint32 callType, cons
     }
 
     const CallId& current = call_->identity();
+    // Only the other side's offer of this very call: its peer and its id.
     if (call_->isScheduledCall() && call_->isAwaitingOffer() && call_->isActive() &&
-        callId.accountId() == current.accountId() && callId.peerId() == current.peerId()) {
+        callId == current) {
         takeOffer();
         if (!checkRemoteOffer(offer)) {
             logLine(AppLog::Error, LogNormal, "signalingOfferP2P() checkRemoteOffer failed");
@@ -594,6 +595,11 @@ void CallsManager::signalingOfferP2P(const CallId& callId, qint32 callType, cons
         return;
     }
 
+    // The current call offered again: a busy for it would end it at the server.
+    if (callId == current) {
+        logLine(AppLog::Warn, LogNormal, "sig => offer of the current call ignored");
+        return;
+    }
     logLine(AppLog::Warn, LogNormal, "sig => offer received, but unexpected call state");
     CallsRpcSender::instance()->sendBusy(callId);
 }
@@ -669,7 +675,8 @@ void CallsManager::signalingAnswer(tcallid callId, bool audioOnly, const QString
             QStringLiteral("sig => answer received ( [callId] = %1, [audioOnly] = %2 )")
                 .arg(quint64(callId))
                 .arg(audioOnly ? 1 : 0));
-    if (callId != call_->callId()) {
+    // Call id 0 names no call: the server has not given the call its id yet.
+    if (callId == 0 || callId != call_->callId()) {
         logLine(AppLog::Error, LogNormal,
                 QStringLiteral("sig => answer ignored ( another call [callId] = %1 )")
                     .arg(quint64(callId)));
@@ -719,7 +726,7 @@ void CallsManager::signalingAnswer(tcallid callId, bool audioOnly, const QString
 void CallsManager::signalingCandidate(tcallid callId, const QString& candidate)
 {
     const quint64 id = quint64(callId);
-    if (callId != call_->callId()) {
+    if (callId == 0 || callId != call_->callId()) {
         logLine(AppLog::Info, LogExtended,
                 QStringLiteral("sig => candidate ignored ( another call [uuid] = %1 )").arg(id));
         return;
@@ -744,7 +751,7 @@ void CallsManager::signalingDrop(tcallid callId, bool upgraded)
     const quint64 id = quint64(callId);
     logLine(AppLog::Info, LogExtended,
             QStringLiteral("sig => drop received ( [callid] = %1 )").arg(id));
-    if (callId != call_->callId()) {
+    if (callId == 0 || callId != call_->callId()) {
         logLine(AppLog::Info, LogExtended,
                 QStringLiteral("sig => drop ignored ( another call callid] = %1 )").arg(id));
         return;

@@ -58,12 +58,14 @@ bool currentCallTakes(qint32 organizationId, qint32 updateOrganizationId, const 
     return true;
 }
 
-// VideoDisabled and ScreenSharingDisabled: only for the current call itself.
+// VideoDisabled and ScreenSharingDisabled: only for the current call itself;
+// call id 0 names no call.
 bool isCurrentCall(qint32 updateOrganizationId, qint64 callId)
 {
     const calls::CallSignalling::CurrentCall current =
         calls::CallSignalling::instance()->currentCall();
-    return current.organizationId == updateOrganizationId && current.callId == callId;
+    return callId != 0 && current.organizationId == updateOrganizationId &&
+           current.callId == callId;
 }
 
 }  // namespace

@@ -438,6 +438,7 @@ void TestCallSignalling::mediaSwitch_data()
 {
     QTest::addColumn<bool>("screen");
     QTest::addColumn<int>("callState");
+    QTest::addColumn<qint64>("currentCallId");
     QTest::addColumn<qint32>("updateOrganization");
     QTest::addColumn<qint64>("updateCallId");
     QTest::addColumn<bool>("disabled");
@@ -447,18 +448,22 @@ void TestCallSignalling::mediaSwitch_data()
     for (const bool screen : {false, true}) {
         const char* name = screen ? "screen" : "video";
         QTest::addRow("%s off", name)
-            << screen << int(crv::ACTIVE) << org << kCallId << true << true;
+            << screen << int(crv::ACTIVE) << kCallId << org << kCallId << true << true;
         QTest::addRow("%s on", name)
-            << screen << int(crv::ACTIVE) << org << kCallId << false << true;
+            << screen << int(crv::ACTIVE) << kCallId << org << kCallId << false << true;
         // The call need not be active.
         QTest::addRow("%s off, call not active", name)
-            << screen << int(crv::INACTIVE) << org << kCallId << true << true;
+            << screen << int(crv::INACTIVE) << kCallId << org << kCallId << true << true;
         QTest::addRow("%s, another call id", name)
-            << screen << int(crv::ACTIVE) << org << qint64(78) << true << false;
+            << screen << int(crv::ACTIVE) << kCallId << org << qint64(78) << true << false;
         QTest::addRow("%s, another organisation", name)
-            << screen << int(crv::ACTIVE) << kOtherOrganization << kCallId << true << false;
+            << screen << int(crv::ACTIVE) << kCallId << kOtherOrganization << kCallId << true
+            << false;
         QTest::addRow("%s, call record cleared", name)
-            << screen << -1 << org << kCallId << true << false;
+            << screen << -1 << kCallId << org << kCallId << true << false;
+        // Call id 0 names no call, not the outgoing call still without its id.
+        QTest::addRow("%s, call id 0", name)
+            << screen << int(crv::CONNECTING) << qint64(0) << org << qint64(0) << true << false;
     }
 }
 
@@ -466,13 +471,14 @@ void TestCallSignalling::mediaSwitch()
 {
     QFETCH(bool, screen);
     QFETCH(int, callState);
+    QFETCH(qint64, currentCallId);
     QFETCH(qint32, updateOrganization);
     QFETCH(qint64, updateCallId);
     QFETCH(bool, disabled);
     QFETCH(bool, taken);
 
     if (callState >= 0)
-        setCall(kOrganization, kCallId, callState);
+        setCall(kOrganization, currentCallId, callState);
     else
         call()->reset();
     const qint32 flag = screen ? crv::RemoteDesktopDisabled : crv::RemoteVideoDisabled;

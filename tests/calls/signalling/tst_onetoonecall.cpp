@@ -168,6 +168,8 @@ private slots:
     void scheduledCallWhileBusy();
     void scheduledCallOwnOffer();
     void scheduledCallAwaitsOffer();
+    void signalsBeforeCallIdIgnored();
+    void repeatedOfferKeepsCall();
 
 private:
     void answer(quint32 method, const tl::core::RVLObject& object)
@@ -492,6 +494,18 @@ void TestOneToOneCall::scheduledCallAwaitsOffer()
     FarEnd far;
     const QString offer = far.makeOffer();
     QVERIFY(!offer.isEmpty());
+    // The same peer's offer of another call is not this call's: busy.
+    {
+        LogRecorder busy;
+        manager()->signalingOfferP2P(CallId(kOrg, kPeer, 602), crv::Audio, offer, {}, false);
+        QVERIFY(call()->isAwaitingOffer());
+        QCOMPARE(busy.count("unexpected call state"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals(sig::TLPSendDrop::kTypeId).size(), 1, 20000);
+        const auto drop = requestOf<sig::TLPSendDrop>(arrivals(sig::TLPSendDrop::kTypeId).first());
+        QCOMPARE(drop->callId.value, quint64(602));
+        QVERIFY(drop->reason.dynamicCast<sig::TL_dropReasonBusy>());
+        QCOMPARE(call()->state(), qint32(crv::PREACTIVE));
+    }
     LogRecorder log;
     manager()->signalingOfferP2P(CallId(kOrg, kPeer, 601), crv::Audio, offer, {}, false);
     QCOMPARE(log.count("unexpected call state"), 0);
@@ -502,6 +516,68 @@ void TestOneToOneCall::scheduledCallAwaitsOffer()
     QCOMPARE(arrivals(sig::TLPSendAnswer::kTypeId).size(), 1);
     QVERIFY(arrivals(sig::TLPGetTurnConfig::kTypeId).isEmpty());
     QVERIFY(arrivals(sig::TLPSendOffer::kTypeId).isEmpty());
+}
+
+// Until the server gives the outgoing call its id, no answer, candidate or
+// drop names it.
+void TestOneToOneCall::signalsBeforeCallIdIgnored()
+{
+    rig_.sessions->setRule(
+        sig::TLPSendOffer::kTypeId,
+        RequestRule(Reply::Hold, nettest::serializedBytes(sig::TL_sendOfferResponse(quint64(77)))));
+    manager()->startCallP2P(peer(kUser), crv::Audio);
+    QTRY_COMPARE_WITH_TIMEOUT(arrivals(sig::TLPSendOffer::kTypeId).size(), 1, 20000);
+    QCOMPARE(call()->callId(), qint64(0));
+    FarEnd far;
+    const QString farAnswer = far.answer(call()->offer(crv::P2P));
+    QVERIFY(!farAnswer.isEmpty());
+
+    LogRecorder log;
+    manager()->signalingAnswer(0, true, farAnswer);
+    manager()->signalingCandidate(
+        0,
+        RtcProxy::candidatePayload(QStringLiteral("candidate:1 1 udp 1 127.0.0.1 9 typ host"), 0));
+    manager()->signalingDrop(0, false);
+    QCOMPARE(call()->state(), qint32(crv::CONNECTING));
+    QVERIFY(call()->answer(crv::P2P).isEmpty());
+    QVERIFY(call()->remoteCandidates(crv::P2P).isEmpty());
+    QVERIFY(!manager()->isDroppedByPeer());
+    QCOMPARE(log.count("ERROR - calls::manager - sig => answer ignored ( another call [callId] = "
+                       "0 )"),
+             1);
+
+    // Numbered, the call takes its own answer.
+    rig_.sessions->releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(call()->callId(), qint64(77), 20000);
+    manager()->signalingAnswer(77, true, farAnswer);
+    QCOMPARE(call()->state(), qint32(crv::PREACTIVE));
+    QCOMPARE(call()->answer(crv::P2P), farAnswer);
+}
+
+// The offer of the ringing or accepted call delivered again is no second
+// call: no busy goes out for it, and the call goes on.
+void TestOneToOneCall::repeatedOfferKeepsCall()
+{
+    FarEnd far;
+    const QString offer = far.makeOffer();
+    QVERIFY(!offer.isEmpty());
+    const CallId identity(kOrg, kPeer, 88);
+    manager()->signalingOfferP2P(identity, crv::Audio, offer, {}, false);
+    QCOMPARE(call()->state(), qint32(crv::CONNECTING));
+    LogRecorder log;
+    manager()->signalingOfferP2P(identity, crv::Audio, offer, {}, false);
+    manager()->acceptCall();
+    QCOMPARE(call()->state(), qint32(crv::PREACTIVE));
+    manager()->signalingOfferP2P(identity, crv::Audio, offer, {}, false);
+    QCOMPARE(call()->state(), qint32(crv::PREACTIVE));
+    QCOMPARE(call()->identity(), identity);
+    // Whatever went out before this ping has arrived with it.
+    const qsizetype pings = arrivals(sig::TLPPing::kTypeId).size();
+    CallsRpcSender::instance()->sendPing();
+    QTRY_VERIFY_WITH_TIMEOUT(arrivals(sig::TLPPing::kTypeId).size() > pings, 20000);
+    QVERIFY(arrivals(sig::TLPSendDrop::kTypeId).isEmpty());
+    QCOMPARE(log.count("WARN - calls::manager - sig => offer of the current call ignored"), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(relay(far, 88) && call()->state() == crv::ACTIVE, 20000);
 }
 
 int main(int argc, char** argv)
