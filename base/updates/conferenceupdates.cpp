@@ -257,7 +257,8 @@ void TransientUpdatesHandler::handler(const up::TL_transientUpdateConferenceCall
     const qint32 org = orgId();
     const PeerId peerId = conferencePeerId(update->peer);
     RVModel* m = model();
-    if (!m || !m->findPeer(peerId.type, peerId.id)) {
+    RVPeerData* peer = m ? m->findPeer(peerId.type, peerId.id) : nullptr;
+    if (!peer) {
         refuse(org,
                QStringLiteral("ConferenceCallDrop ([rid] = %1, [callId = %2]) -> call not found")
                    .arg(rawPeerId(update->peer), number(update->callId)));
@@ -266,7 +267,15 @@ void TransientUpdatesHandler::handler(const up::TL_transientUpdateConferenceCall
     info(org, noticeLine("ConferenceCallDrop", peerId, update->callId));
     const qint64 callId = qint64(update->callId.value);
     calls::CallSignalling* signalling = calls::CallSignalling::instance();
-    if (signalling->currentCall().state == DISCONNECTING)
+    const calls::CallSignalling::CurrentCall current = signalling->currentCall();
+    const OrganizationPeerId key = peer->organizationPeerId();
+    // The manager knows a drop by its call id alone: a running call in another
+    // conversation is not this conference, whatever its id.
+    if (current.active &&
+        (current.organizationId != key.organizationId || current.peer != key.peerId))
+        refuse(org, noticeLine("ConferenceCallDrop", peerId, update->callId) +
+                        QStringLiteral(" -> another call"));
+    else if (current.state == DISCONNECTING)
         signalling->signalingConferenceCallCanDrop(callId);
     else
         signalling->signalingDrop(callId, false);

@@ -199,6 +199,8 @@ private slots:
     void changedWhileLeaving();
     void kicked_data();
     void kicked();
+    void dropOfAnotherConversation_data();
+    void dropOfAnotherConversation();
     void participantVersions_data();
     void participantVersions();
     void participantEdges_data();
@@ -1043,6 +1045,37 @@ void TestConferenceUpdates::conferenceCreated()
     QCOMPARE(facade_.invitations.size(), 1);
     QCOMPARE(facade_.invitations.first().first, created);
     QCOMPARE(facade_.invitations.first().second, outcome == QLatin1String("ring"));
+}
+
+void TestConferenceUpdates::dropOfAnotherConversation_data()
+{
+    QTest::addColumn<PeerId>("callPeer");
+    QTest::addColumn<bool>("conference");
+    QTest::addColumn<bool>("dropped");
+
+    QTest::newRow("one-to-one call with the same id")
+        << PeerId{PeerId::User, kFriend} << false << false;
+    QTest::newRow("conference of another chat with the same id") << kAnonymous << true << false;
+    QTest::newRow("this chat's conference") << kChat << true << true;
+}
+
+// The drop of the chat's conference ends only a call in that chat.
+void TestConferenceUpdates::dropOfAnotherConversation()
+{
+    QFETCH(PeerId, callPeer);
+    QFETCH(bool, conference);
+    QFETCH(bool, dropped);
+
+    QVERIFY(this->conference(kChat, kCallId));
+    setCall(callPeer, kCallId, crv::ACTIVE);
+    call()->setConference(conference);
+    LogRecorder log;
+    rig_.applyTransientAsIs(noticeOf(QStringLiteral("Drop"), kChat, kCallId));
+    QCOMPARE(call()->state(), qint32(dropped ? crv::DISCONNECTING : crv::ACTIVE));
+    QCOMPARE(CallsManager::instance()->isDroppedByPeer(), dropped);
+    QCOMPARE(call()->identity(), CallId(kOrganization, callPeer, kCallId));
+    QCOMPARE(log.count(kError + "ConferenceCallDrop ([rid] = 40, [callId = 900]) -> another call"),
+             dropped ? 0 : 1);
 }
 
 QTEST_MAIN(TestConferenceUpdates)
