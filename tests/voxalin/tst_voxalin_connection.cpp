@@ -1,5 +1,7 @@
 // Peer connections of the call library: negotiation, candidate hold-back,
 // the command queue, statistics and the bad-input paths.
+#include <limits>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void pairConnectsAndHoldsCandidates();
     void secondRemoteAnswerIsRefused();
     void badCandidateAfterNegotiation();
+    void candidateOfNoSectionRefused_data();
+    void candidateOfNoSectionRefused();
     void restartIceHoldsCandidatesAgain();
     void operationsBeforeCreation();
     void refusedDescriptionReportsError();
@@ -178,6 +182,27 @@ void TestVoxalinConnection::badCandidateAfterNegotiation()
     QTRY_COMPARE_WITH_TIMEOUT(
         countLog("PeerConnectionManager::setIceCandidate() unable to parse candidate message", 2),
         before + 1, 5000);
+}
+
+void TestVoxalinConnection::candidateOfNoSectionRefused_data()
+{
+    QTest::addColumn<int>("mlineIndex");
+    QTest::newRow("past the last section") << 99;
+    QTest::newRow("negative") << -1;
+    QTest::newRow("lowest") << std::numeric_limits<int>::min();
+}
+
+// A well-formed candidate that names no media section of the session.
+void TestVoxalinConnection::candidateOfNoSectionRefused()
+{
+    QFETCH(int, mlineIndex);
+    const std::string candidate = pair_.eventsB.last("candidate");
+    QVERIFY(!candidate.empty());
+    const char* refused = "PeerConnectionManager::setIceCandidate() failed to add candidate";
+    const int before = countLog(refused, 2);
+    pair_.a->setIceCandidate(candidate, mlineIndex);
+    QTRY_COMPARE_WITH_TIMEOUT(countLog(refused, 2), before + 1, 5000);
+    QCOMPARE(pair_.eventsA.count("error"), 0);
 }
 
 void TestVoxalinConnection::restartIceHoldsCandidatesAgain()
