@@ -4,6 +4,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -170,14 +171,17 @@ void closeNotification(quint32 id)
     QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
 }
 
-void deliverNotification(const QString& summary, const QString& body,
-                         const NotificationPicture& picture, const DeliveredNotification& entry)
+namespace {
+
+bool noCentre(const QDBusError& error)
 {
-    if (!initialized)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
+    return error.type() == QDBusError::ServiceUnknown ||
+           error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+}
+
+void notify(QDBusConnection bus, const QString& summary, const QString& body,
+            const NotificationPicture& picture, const DeliveredNotification& entry)
+{
     QDBusMessage call = QDBusMessage::createMethodCall(
         kNotificationsService, kNotificationsPath, kNotificationsService, QStringLiteral("Notify"));
     call.setAutoStartService(false);
@@ -197,6 +201,40 @@ void deliverNotification(const QString& summary, const QString& body,
                          DeliveredNotification noted = entry;
                          noted.id = reply.value();
                          noteDeliveredNotification(noted);
+                     });
+}
+
+}  // namespace
+
+void deliverNotification(const QString& summary, const QString& body,
+                         const NotificationPicture& picture, const DeliveredNotification& entry)
+{
+    if (!initialized)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    // A centre that reads markup in the body would make a sender's
+    // "<a href=...>" a link it opens and "<img src=...>" a local picture it
+    // loads: the body always reaches it as text.
+    QDBusMessage query =
+        QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath,
+                                       kNotificationsService, QStringLiteral("GetCapabilities"));
+    query.setAutoStartService(false);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(query));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [bus, summary, body, picture, entry](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         if (!initialized)
+                             return;
+                         const QDBusPendingReply<QStringList> reply = *finished;
+                         // No centre on the bus: lost, as the notice itself
+                         // would be.
+                         if (noCentre(reply.error()))
+                             return;
+                         const bool markup = reply.isError() ||
+                                             reply.value().contains(QStringLiteral("body-markup"));
+                         notify(bus, summary, markup ? body.toHtmlEscaped() : body, picture, entry);
                      });
 }
 

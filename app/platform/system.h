@@ -63,8 +63,9 @@ struct NotificationPicture {
 };
 // Hands a notification to the centre without waiting for it: app name
 // "Brivola", the summary and body, the picture, no sound of the centre's own,
-// one "default" action. When the centre answers with its id, the entry is
-// noted under it. Nothing is sent before system set-up.
+// one "default" action. The body is plain text: escaped for a centre that
+// reads markup in it (or does not tell). When the centre answers with its id,
+// the entry is noted under it. Nothing is sent before system set-up.
 void deliverNotification(const QString& summary, const QString& body,
                          const NotificationPicture& picture, const DeliveredNotification& entry);
 // This run's entry of a centre id, taken out of the table; none for an id

@@ -52,6 +52,7 @@ constexpr qint32 kFriend = 2;
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kServiceConnection = QStringLiteral("recording-notifications");
+const QStringList kCapabilities{QStringLiteral("actions"), QStringLiteral("body")};
 
 // The private session bus, started before the application.
 QString busAddress;
@@ -103,7 +104,10 @@ public slots:
         return notice.id;
     }
     void CloseNotification(uint id) { closed.append(id); }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    QStringList GetCapabilities() { return capabilities; }
+
+public:
+    QStringList capabilities;
 };
 
 class TestWindow : public system::SysMainWindow {
@@ -178,6 +182,8 @@ private slots:
     void textNotification();
     void messageNotification_data();
     void messageNotification();
+    void bodyGoesAsText_data();
+    void bodyGoesAsText();
     void nothingBeforeSetUp();
     void noServiceOnTheBus();
     void click_data();
@@ -206,6 +212,7 @@ private:
 void TestSysMainWindow::initTestCase()
 {
     QVERIFY2(!busAddress.isEmpty(), "no private session bus");
+    recorder_.capabilities = kCapabilities;
     QVERIFY(storage_.isValid());
     config::setStorageRootPath(storage_.path());
     AppServices::registerImplementation(&services_);
@@ -232,6 +239,7 @@ void TestSysMainWindow::cleanup()
     stopService();
     recorder_.notices.clear();
     recorder_.closed.clear();
+    recorder_.capabilities = kCapabilities;
 }
 
 void TestSysMainWindow::startService()
@@ -328,6 +336,37 @@ void TestSysMainWindow::messageNotification()
     QCOMPARE(noted.peerType, quint8(chat.type));
     QCOMPARE(noted.chatId, chat.id);
     QCOMPARE(noted.messageId, 17);
+}
+
+void TestSysMainWindow::bodyGoesAsText_data()
+{
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<QString>("body");
+    const QString text =
+        QStringLiteral("<a href=\"file:///etc/passwd\">news</a> & <img src=\"/tmp/x.png\"/>");
+    const QString escaped = QStringLiteral(
+        "&lt;a href=&quot;file:///etc/passwd&quot;&gt;news&lt;/a&gt; &amp; "
+        "&lt;img src=&quot;/tmp/x.png&quot;/&gt;");
+    QTest::newRow("centre reads markup")
+        << (kCapabilities +
+            QStringList{QStringLiteral("body-markup"), QStringLiteral("body-hyperlinks")})
+        << escaped;
+    QTest::newRow("centre of plain text") << kCapabilities << text;
+    QTest::newRow("centre of no capabilities") << QStringList() << text;
+}
+
+// A text that a sender wrote is never read as the centre's markup: no link
+// the centre would open, no local picture it would load.
+void TestSysMainWindow::bodyGoesAsText()
+{
+    QFETCH(QStringList, capabilities);
+    QFETCH(QString, body);
+    recorder_.capabilities = capabilities;
+    system::showTextNotification(
+        QStringLiteral("<a href=\"file:///etc/passwd\">news</a> & <img src=\"/tmp/x.png\"/>"));
+    QTRY_COMPARE(recorder_.notices.size(), 1);
+    QCOMPARE(recorder_.notices.first().body, body);
+    QCOMPARE(recorder_.notices.first().summary, QStringLiteral("Brivola"));
 }
 
 void TestSysMainWindow::nothingBeforeSetUp()
