@@ -12,6 +12,7 @@
 #include "config/appsettings.h"
 #include "config/deployment.h"
 #include "gui/core/animation.h"
+#include "gui/text/textcommand.h"
 #include "gui/text/textlink.h"
 #include "gui/theme/cornerimages.h"
 #include "gui/theme/iconslots.h"
@@ -582,8 +583,10 @@ HistoryInlineChoice::~HistoryInlineChoice()
 void HistoryInlineChoice::buildTiles()
 {
     texts_.resize(size_t(items_.size()));
+    // A label is the bot's text: no unit of it may run as a text command.
     for (int i = 0; i < items_.size(); ++i)
-        texts_[size_t(i)].setText(style.fontRegular13, items_.at(i).title, tileOptions());
+        texts_[size_t(i)].setText(style.fontRegular13, gui::withoutTextCommands(items_.at(i).title),
+                                  tileOptions());
     HistoryItemServices* services = HistoryItemServices::instance();
     if (!services)
         return;

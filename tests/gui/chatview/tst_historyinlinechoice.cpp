@@ -132,6 +132,7 @@ private slots:
     void keyboardRowsFit();
     void keyboardNeverWiderThanBubble_data();
     void keyboardNeverWiderThanBubble();
+    void labelCommandsStayText();
     void doubleClickSelectsWordUnderPointer_data();
     void doubleClickSelectsWordUnderPointer();
 
@@ -536,6 +537,31 @@ void TestHistoryInlineChoice::keyboardNeverWiderThanBubble()
     }
     if (tileRows >= 0)
         QCOMPARE(int(tops.size()), tileRows);
+}
+
+// A bot's label is shown as the bot wrote it: the units of a text command in
+// it hide nothing (here a link target) and the tile is as wide as for the
+// label without them.
+void TestHistoryInlineChoice::labelCommandsStayText()
+{
+    HistoryMessage* message = openWith(keyboardRows({{QString(200, QLatin1Char('W'))}}));
+    QVERIFY(message);
+    const int whole = static_cast<HistoryInlineChoice*>(message->media())->tileRect(0).width();
+    const QFontMetricsF metrics(crv::gui::style.fontRegular13->font);
+    // Under 32 units, so that the command's length unit is a control unit.
+    QString target(QStringLiteral("W"));
+    while (target.size() < 31 && metrics.horizontalAdvance(target) < whole / 2.0)
+        target.append(QLatin1Char('W'));
+    QVERIFY(metrics.horizontalAdvance(QStringLiteral("A")) < whole / 3.0);
+    QVERIFY(metrics.horizontalAdvance(target + QLatin1Char('A')) > whole / 3.0);
+    const QChar command(0x10);
+    const QString hidden =
+        QString(command) + QChar(8) + QChar(char16_t(target.size())) + target + command + "A";
+    message = openWith(keyboardRows({{hidden, QStringLiteral("B")}, {target + "A", "B"}}));
+    QVERIFY(message);
+    auto* keyboard = static_cast<HistoryInlineChoice*>(message->media());
+    QCOMPARE(keyboard->tileRect(0).width(), keyboard->tileRect(2).width());
+    QCOMPARE(keyboard->items().first().title, hidden);
 }
 
 void TestHistoryInlineChoice::doubleClickSelectsWordUnderPointer_data()
