@@ -46,6 +46,10 @@
 #   BRIVOLA_TRY_FAIL="TLPSendMessage=flood:2 TLPGetHistory=internal" scripts/try.sh
 # Trying community invitations: SIGURG to the server invites the second
 # account into "Open Makers" again after it declined there (kill -URG <pid>).
+# Trying odd links and buttons: the helper bot answers "/oddlinks" (links of
+# many schemes and forms), "/oddpage <address>" (a link preview titled as a
+# safe page whose page is the address) and "/oddbuttons" (buttons of every
+# kind, some with odd ids and labels); /help does not list them.
 # Trying a community starting over (missed updates): SIGHUP to the server
 # fails the next update difference a client asks for, and SIGUSR1 then has
 # the clients reconnect and ask: kill -HUP <pid>; kill -USR1 <pid>.

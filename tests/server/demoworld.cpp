@@ -733,6 +733,108 @@ QString botAnswer(const QString& text)
     return QStringLiteral("I know these commands:\n") + list.join(QLatin1Char('\n'));
 }
 
+// Answers the bot gives without listing them among its commands, for trying
+// by hand how a client treats odd links and buttons: "/oddlinks" is a text of
+// links of many schemes and forms, "/oddpage <address>" a link preview whose
+// title names a safe page and whose page is the address, "/oddbuttons" a
+// keyboard of every kind of button, some with odd ids and labels.
+struct OddAnswer {
+    QString text;
+    QSharedPointer<tl::TLMessageMedia> media;
+};
+
+// The odd pages' ids, one for each address (a client keeps a page by its id).
+constexpr quint64 kOddWebPage = 899001;
+
+QSharedPointer<tl::ui::TLButtonsRow> oddRow(
+    std::initializer_list<QSharedPointer<tl::ui::TLButton>> buttons)
+{
+    Vector<tl::ui::TLButton> row;
+    for (const auto& button : buttons)
+        row.append(button);
+    return QSharedPointer<tl::ui::TL_buttonsRow>::create(row);
+}
+
+QSharedPointer<tl::TLMessageMedia> oddKeyboard()
+{
+    using tl::ui::TL_buttonOrdinary;
+    const auto ordinary = [](qint32 id, const QString& label) {
+        return QSharedPointer<TL_buttonOrdinary>::create(TLint(id), TLstring(label), TLstring());
+    };
+    const auto url = [](const char* label, const char* address) {
+        return QSharedPointer<tl::ui::TL_buttonOpenUrl>::create(TLstring(QLatin1String(label)),
+                                                                TLstring(QLatin1String(address)));
+    };
+    const QChar command(0x10);
+    const QString inlineLink =
+        QString(command) + QChar(8) + QChar(18) + QStringLiteral("file:///etc/passwd") + command;
+    Vector<tl::ui::TLButtonsRow> rows;
+    rows.append(oddRow({ordinary(1, QStringLiteral("Coffee (known)")),
+                        ordinary(-1, QStringLiteral("Id -1")),
+                        ordinary(2147483647, QStringLiteral("Id 2147483647"))}));
+    rows.append(
+        oddRow({url("Script", "javascript:alert(1)"), url("Local file", "file:///etc/passwd"),
+                url("Web", "https://example.com/")}));
+    rows.append(oddRow(
+        {QSharedPointer<tl::ui::TL_buttonStripePayment>::create(
+             TLstring(QStringLiteral("Pay 5 EUR")), TLlong(500), TLstring(QStringLiteral("EUR")),
+             TLstring(QStringLiteral("DE")), TLstring(QStringLiteral("pk_test")),
+             TLstring(QStringLiteral("/e")), TLstring(QStringLiteral("/p"))),
+         QSharedPointer<tl::ui::TL_buttonCreateAnonymousChatInPrivate>::create(
+             TLint(4), TLstring(QStringLiteral("Anonymous chat")),
+             TLstring(QStringLiteral("Secret")), TLstring(QStringLiteral("You")),
+             TLstring(QStringLiteral("Me")))}));
+    rows.append(
+        oddRow({ordinary(5, QStringLiteral("<a href=\"file:///etc/passwd\">Markup</a> ") +
+                                inlineLink + QStringLiteral("Command")),
+                ordinary(6, QStringLiteral("Long ").repeated(120)), ordinary(7, QString())}));
+    return QSharedPointer<tl::TL_messageMediaKeyboard>::create(
+        QSharedPointer<tl::ui::TL_keyboardInline>::create(rows));
+}
+
+bool oddAnswer(const QString& text, OddAnswer* answer)
+{
+    const QString trimmed = text.trimmed();
+    const QString word = trimmed.section(QLatin1Char(' '), 0, 0).toLower();
+    if (word == QLatin1String("/oddlinks")) {
+        const QStringList links = {
+            QStringLiteral("javascript:alert(1) javascript://example.com/%0Aalert(1)"),
+            QStringLiteral("file:///etc/passwd file://example.com/etc/passwd FILE://example.com/x"),
+            QStringLiteral("data:text/html,<b>x</b> data://example.com/x"),
+            QStringLiteral("ftp://files.example.org/pub/ FTP://files.example.org/up"),
+            QStringLiteral("mailto:someone@example.org?subject=hi someone@example.org:25"),
+            QStringLiteral("tel:+4930123456 tel://example.com/123"),
+            QStringLiteral("corvo://example.com/x itmss://example.com/x smb://example.com/share"),
+            QStringLiteral("brivola:///org/1/joinchat/abc brivola://example.com/org/1/calls/x"),
+            QStringLiteral("https://example.com/a\"quote\"b https://example.com/a'b"),
+            QStringLiteral("https://example.com/%00null https://example.com/a%0Ab%0D%0Ac"),
+            QStringLiteral("https://example.com/a b https://user:pw@example.com/x"),
+            QStringLiteral("https://example.com/") + QStringLiteral("long").repeated(1200),
+            QString(QChar(0x10)) + QChar(8) + QChar(18) + QStringLiteral("file:///etc/passwd") +
+                QChar(0x10) + QStringLiteral("example.com/hidden"),
+        };
+        answer->text = links.join(QLatin1Char('\n'));
+        return true;
+    }
+    if (word == QLatin1String("/oddpage")) {
+        const QString address = trimmed.mid(word.size()).trimmed();
+        answer->text = QStringLiteral("A page on https://safe.example.com/");
+        answer->media = QSharedPointer<tl::TL_messageMediaWebPage>::create(
+            QSharedPointer<tl::opengraph::TL_webPage>::create(
+                TLlong(kOddWebPage + qHash(address) % 1000),
+                TLstring(QStringLiteral("https://safe.example.com/")),
+                QSharedPointer<tl::TL_photoEmpty>::create(), TLstring(address),
+                TLstring(QStringLiteral("A safe page."))));
+        return true;
+    }
+    if (word == QLatin1String("/oddbuttons")) {
+        answer->text = QStringLiteral("Buttons of every kind:");
+        answer->media = oddKeyboard();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 DemoMedia DemoMedia::fromFolder(const QString& folder)
@@ -2443,6 +2545,11 @@ void DemoWorldState::botAnswers(DemoChat& chat, const DemoMessage& asked, int vi
                                 Response& response)
 {
     const QString text = QString::fromStdString(asked.text->text.cdata(TLstring::kTypeId)->value);
+    OddAnswer odd;
+    if (oddAnswer(text, &odd)) {
+        botSays(chat, odd.text, viewer, response, odd.media, asked.date);
+        return;
+    }
     const BotCommand* command = botCommand(text);
     botSays(chat, botAnswer(text), viewer, response,
             command ? botMedia(command->media) : QSharedPointer<tl::TLMessageMedia>(), asked.date);
