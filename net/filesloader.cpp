@@ -217,7 +217,7 @@ void FilesLoader::requestFirstParts()
         if (writeToFile_)
             file_.resize(size_);
         else
-            data_.reserve(size_);
+            data_.reserve(qMin(size_, kMaxReserve));
         count = qint32(qMin((qint64(size_) + kPartSize - 1) / kPartSize, qint64(kMaxParts)));
     }
     nextOffset_ = 0;

@@ -38,6 +38,9 @@ public:
 
     static constexpr qint32 kPartSize = 65536;
     static constexpr qint32 kMaxParts = 4;
+    // The most memory taken ahead for a download held in memory: the size
+    // comes from the server, the bytes grow as the parts come.
+    static constexpr qint32 kMaxReserve = 16 * 1024 * 1024;
     static constexpr qint32 kFirstSessionKind = 20;
     // A part whose session went away more often than this counts it as a
     // failed attempt.

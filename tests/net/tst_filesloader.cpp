@@ -148,6 +148,8 @@ private slots:
 
     void firstPartsThenTheFifth();
     void firstPartsOfTheLargestSize();
+    void largestSizeInMemoryTakesLittleAhead_data();
+    void largestSizeInMemoryTakesLittleAhead();
     void pacedLargeFiles_data();
     void pacedLargeFiles();
     void knownSizeToFile_data();
@@ -344,6 +346,31 @@ void TestFilesLoader::firstPartsOfTheLargestSize()
     l->cancel();
     QVERIFY(!QFileInfo::exists(l->partialPath()));
     QVERIFY(events.finished.isEmpty());
+}
+
+// A download kept in memory takes no memory ahead for a declared size as
+// large as a size field holds.
+void TestFilesLoader::largestSizeInMemoryTakesLittleAhead_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("file") << int(FilesLoader::File);
+    QTest::newRow("photo") << int(FilesLoader::Photo);
+}
+
+void TestFilesLoader::largestSizeInMemoryTakesLittleAhead()
+{
+    QFETCH(int, kind);
+    constexpr qint32 kLargest = std::numeric_limits<qint32>::max();
+    rig_.sessions->setRule(kGetFile, testserver::RequestRule(testserver::Reply::Hold));
+    auto l = loader(kLargest, QString(), kind);
+    Events events;
+    events.attach(*l);
+
+    QCOMPARE(l->start(false), qint32(FilesLoader::Loading));
+    QCOMPARE(l->pendingOffsets(), (QList<qint32>{0, kPart, 2 * kPart, 3 * kPart}));
+    QVERIFY2(l->data().capacity() <= FilesLoader::kMaxReserve,
+             qPrintable(QString::number(l->data().capacity())));
+    l->cancel();
 }
 
 // A server pace for large files answers each of their parts late, so the
