@@ -46,8 +46,11 @@ MessageReactionList MessageReactionList::fromProtocol(
 {
     MessageReactionList list;
     list.reserve(reactions.reactionCounters.size());
+    // A counter that nobody chose (a count below one) names no reaction: it
+    // would show as a chip of nobody, and taking the own choice back from it
+    // would count below zero.
     for (const auto& counter : reactions.reactionCounters) {
-        if (counter)
+        if (counter && counter->count.value >= 1)
             list.append(MessageReaction::fromCounter(*counter));
     }
     return list;
