@@ -372,7 +372,8 @@ QString RVConversationPeer::name() const
 PeerStatus RVConversationPeer::statusText() const
 {
     QString text;
-    if (membersCount_ == 0)
+    // A count below zero from the server counts nobody.
+    if (membersCount_ <= 0)
         text = QCoreApplication::translate("QApplication", "no members");
     else if (membersCount_ == 1)
         text = QCoreApplication::translate("QApplication", "1 member");

@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 using crv::base::RVChannel;
@@ -818,6 +819,10 @@ void TestChatsAndChannels::chatStatus_data()
     QTest::newRow("one online, one just gone")
         << 2 << 1 << 0 << 1 << QStringLiteral("2 members, 1 online");
     QTest::newRow("only one just gone") << 3 << 0 << 1 << 1 << QStringLiteral("3 members");
+    // Counts from the server below zero.
+    QTest::newRow("count below zero") << -5 << 1 << 1 << 0 << QStringLiteral("no members");
+    QTest::newRow("smallest count")
+        << std::numeric_limits<qint32>::min() << 0 << 0 << 0 << QStringLiteral("no members");
 }
 
 void TestChatsAndChannels::chatStatus()
