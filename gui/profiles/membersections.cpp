@@ -61,7 +61,10 @@ QSize layoutMembersList(QWidget* list, const base::RVConversationPeer* chat, int
         return QSize(width, top);
     }
     const float scale = gui::style.scale;
-    const int rows = chat->membersCount() * gui::style.userList.rowHeight;
+    // The count comes from the server: the height is worked out wide and
+    // kept within what a widget takes.
+    const int rows = int(std::min<qint64>(
+        qint64(chat->membersCount()) * gui::style.userList.rowHeight, QWIDGETSIZE_MAX));
     list->resize(std::min(width, scaled(300, scale)), std::max(rows, scaled(50, scale)));
     list->move(left, top);
     list->show();

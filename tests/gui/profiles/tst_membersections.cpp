@@ -32,6 +32,8 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 
+#include <limits>
+
 using paneltest::kWait;
 using namespace crv::gui;
 using crv::base::RVChatParticipant;
@@ -380,6 +382,19 @@ private slots:
         QCOMPARE(list->x(), style.profileSections.avatarMargin);
         QCOMPARE(section->width(), width);
         QCOMPARE(section->height(), list->geometry().bottom() + 1);
+    }
+
+    // A members count from the server beyond what rows of the list can
+    // hold: the list stops at the largest widget height.
+    void listOfLargestCount()
+    {
+        crv::base::RVChat* chat = rig_.chat(2, false);
+        chat->addParticipant(rig_.person(QStringLiteral("Only")), RVChatParticipant::Regular, true);
+        chat->setMembersCount(std::numeric_limits<qint32>::max());
+        ChatMembersSection* shown = showMembers(chat);
+        QVERIFY(shown);
+        shown->updateLayout(800);
+        QCOMPARE(shown->usersList()->size(), QSize(300, QWIDGETSIZE_MAX));
     }
 
     // With feature 4 off a click on an anonymous business member opens
