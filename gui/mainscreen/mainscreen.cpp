@@ -331,6 +331,16 @@ void MainScreen::showView(int id, bool back, bool animate)
         if (compact && id == 1) {
             layoutScreen();
             updateSplitter();
+            // The hidden view's editor would keep the keys: the page list
+            // that comes back takes them.
+            QWidget* focused = window()->focusWidget();
+            MainScreenPage* shown = currentPage();
+            if (shown && shown->isVisible() &&
+                (!focused || !focused->isVisible() ||
+                 (oldView && oldView->isAncestorOf(focused)))) {
+                setFocusProxy(shown);
+                shown->setFocus(Qt::OtherFocusReason);
+            }
             return;
         }
         newView->stopAnimation();

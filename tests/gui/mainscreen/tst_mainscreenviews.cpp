@@ -497,6 +497,62 @@ private slots:
         QCOMPARE(editor->text(), QStringLiteral("ef"));
     }
 
+    // In layout mode 1 the way back to the page list (closing the
+    // conversation, or going back from a view) takes the keyboard from the
+    // hidden view: what is typed next goes into the list's search field,
+    // not into the hidden view's editor.
+    void compactListTakesTheKeys_data()
+    {
+        QTest::addColumn<bool>("undo");
+        QTest::newRow("view 1") << false;
+        QTest::newRow("back") << true;
+    }
+    void compactListTakesTheKeys()
+    {
+        QFETCH(bool, undo);
+        MainWindow* window = rig_.window();
+        MainScreen* s = screen();
+        rig_.facade()->activateMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const int width = window->width();
+        auto* chats = static_cast<MainScreenPageWithSearch*>(s->existingPage(0));
+        QVERIFY(chats);
+        AbstractView* conversation = nullptr;
+        QLineEdit* editor = nullptr;
+        const auto restore = qScopeGuard([&] {
+            chats->clearSearch();
+            if (conversation)
+                conversation->setFocusProxy(nullptr);
+            delete editor;
+            window->resize(width, window->height());
+            QTRY_COMPARE_WITH_TIMEOUT(window->layoutMode(), 0, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(s->isAnimationStopped(), kWait);
+        });
+        window->resize(699, window->height());
+        QTRY_COMPARE_WITH_TIMEOUT(window->layoutMode(), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(s->isAnimationStopped(), kWait);
+        s->showView(2, false, false);
+        conversation = s->existingView(2);
+        editor = new QLineEdit(conversation);
+        editor->setFocusPolicy(Qt::StrongFocus);
+        editor->show();
+        conversation->setFocusProxy(editor);
+        conversation->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), editor);
+
+        if (undo)
+            s->undoView();
+        else
+            s->showView(1, false, true);
+        QCOMPARE(s->currentView(), 1);
+        QVERIFY(chats->isVisible());
+        QVERIFY(!editor->isVisible());
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClicks(target ? target : window, QStringLiteral("ab"));
+        QVERIFY(editor->text().isEmpty());
+        QCOMPARE(chats->searchText(), QStringLiteral("ab"));
+    }
+
     // In layout mode 1 page and view never share the screen: view 1 leaves
     // the page column, and another page returns to view 1.
     void compactLayout()
