@@ -15,9 +15,11 @@ namespace {
 constexpr int kTickMs = 500;
 constexpr int kBusyPeriodMs = 4000;
 
-qint32 nowSeconds()
+// The countdown runs on the application's clock, which a change of the
+// machine's date and time does not move; it goes on through a sleep.
+qint64 nowMs()
 {
-    return qint32(appClock()->localTime());
+    return appClock()->elapsedWithSleepMs();
 }
 
 }  // namespace
@@ -26,7 +28,7 @@ ConnectionStateDialog::ConnectionStateDialog(NetworkService* service)
     : Dialog(QString(), QStringLiteral("dlg_connection_state"), tr("Connect now"), tr("Quit"),
              gui::style.connectionStateDialog),
       NetworkServiceSubscriber(service),
-      countdownStart_(nowSeconds()),
+      countdownStart_(nowMs()),
       tickTimer_(new QTimer(this)),
       statusLabel_(new Label(this, tr("Reconnecting in 5 seconds..."), gui::style.fontRegular15,
                              Qt::AlignLeft | Qt::AlignVCenter, -1)),
@@ -81,7 +83,7 @@ void ConnectionStateDialog::onNetworkStateChanged(qint32 state)
             break;
         case net::ServiceDisconnected:
             if (!tickTimer_->isActive()) {
-                countdownStart_ = nowSeconds();
+                countdownStart_ = nowMs();
                 tickTimer_->start();
                 onTimeout();
             }
@@ -107,8 +109,7 @@ void ConnectionStateDialog::onTimeout()
 {
     NetworkService* service = networkService();
     const qint32 delay = service ? service->reconnectDelay() : 0;
-    const qint32 remaining =
-        qint32(quint32(delay) + quint32(countdownStart_) - quint32(nowSeconds()));
+    const qint64 remaining = qint64(delay) - (nowMs() - countdownStart_) / 1000;
     if (remaining <= 0) {
         if (service)
             service->reconnect();

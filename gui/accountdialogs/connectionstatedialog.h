@@ -37,7 +37,8 @@ private slots:
     void onTimeout();
 
 private:
-    qint32 countdownStart_;
+    // Milliseconds of the application's clock.
+    qint64 countdownStart_;
     QTimer* tickTimer_;
     Label* statusLabel_;
     ProgressBar* busyBar_;

@@ -21,6 +21,7 @@
 #include "tl/schema/transport/void.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace crv::gui {
 namespace {
@@ -33,9 +34,11 @@ int codeLength()
     return config::runtimeConfig().codeLength;
 }
 
-qint32 now()
+// Milliseconds of the application's clock, which a change of the machine's
+// date and time does not move; it goes on through a sleep.
+qint64 nowMs()
 {
-    return qint32(appClock()->localTime());
+    return appClock()->elapsedWithSleepMs();
 }
 
 void logLine(AppLog::MessageType type, LogLevel level, const char* text)
@@ -95,15 +98,17 @@ void StartupCodePage::initialize()
 void StartupCodePage::startResendCountdown()
 {
     StartupScreen* owner = screen();
-    resendDeadline_ = now() + (owner ? owner->secureCodeData().resendTimeout() : 0);
+    resendDeadline_ = nowMs() + qint64(owner ? owner->secureCodeData().resendTimeout() : 0) * 1000;
     timer_.start();
     onTimerResendTimeout();
 }
 
 void StartupCodePage::onTimerResendTimeout()
 {
-    const qint32 left = resendDeadline_ - now();
-    if (left > 0) {
+    // Whole seconds left, a started one counting in full.
+    const qint64 leftMs = resendDeadline_ - nowMs();
+    const int left = int(std::min<qint64>((leftMs + 999) / 1000, std::numeric_limits<int>::max()));
+    if (leftMs > 0) {
         resendButton_->setText(tr("You can repeatedly request a code in %0")
                                    .replace(QLatin1String("%0"), formatDuration(left)));
         resendButton_->setActive(false);

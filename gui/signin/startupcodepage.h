@@ -52,7 +52,8 @@ public:
     Label* messageLabel() const { return message_; }
     TextButton* resendButton() const { return resendButton_; }
     QTimer* resendTimer() { return &timer_; }
-    qint32 resendDeadline() const { return resendDeadline_; }
+    // On the application clock, in milliseconds.
+    qint64 resendDeadline() const { return resendDeadline_; }
 
 public slots:
     void onTimerResendTimeout();
@@ -64,7 +65,7 @@ private:
     void onResendClicked();
     void moveOn();
 
-    qint32 resendDeadline_ = 0;
+    qint64 resendDeadline_ = 0;
     QTimer timer_;
     LineInput* codeInput_;
     Label* message_;

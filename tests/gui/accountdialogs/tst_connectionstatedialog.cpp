@@ -12,8 +12,10 @@
 #include "net/networkservice.h"
 #include "net/timings.h"
 #include "tests/gui/callmeetingdialogs/dialogrig.h"
+#include "tests/gui/support/guitest.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -182,6 +184,34 @@ private slots:
         QVERIFY(rig_.service.server.start(address_, port_));
         QVERIFY(rig_.clickBox(true));
         QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<ConnectionStateDialog>(), kWait);
+    }
+
+    // The countdown runs on the application's clock: a change of the
+    // machine's date and time neither stalls nor hurries it.
+    void countdownFollowsTheApplicationClock()
+    {
+        ConnectionStateDialog* dialog = loseConnection();
+        QVERIFY(dialog);
+        {
+            guitest::FakeAnimationClock clock;
+            QVERIFY(QMetaObject::invokeMethod(dialog, "onTimeout"));
+            const QRegularExpressionMatch shown =
+                QRegularExpression(QStringLiteral("in (\\d+) seconds"))
+                    .match(dialog->statusLabel()->text());
+            QVERIFY2(shown.hasMatch(), qPrintable(dialog->statusLabel()->text()));
+            const int left = shown.captured(1).toInt();
+            QVERIFY(left > 2);
+            // Two seconds on that clock show within one tick, long before
+            // the wall clock has moved as far.
+            clock.skip(2000);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->statusLabel()->text(), countdownText(left - 2), 900);
+            QVERIFY(dialog->isCountingDown());
+            clock.skip(qint64(left - 2) * 1000);
+        }
+        // The clock has passed the countdown's end: the next tick dials.
+        QVERIFY(rig_.service.server.start(address_, port_));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig_.current<ConnectionStateDialog>(), kWait);
+        QCOMPARE(service()->state(), qint32(crv::net::ServiceConnected));
     }
 
     // Last: quitting stops the application manager for good.

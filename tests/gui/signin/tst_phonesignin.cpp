@@ -476,6 +476,28 @@ private slots:
         }
     }
 
+    // The wait runs on the application's clock: a change of the machine's
+    // date and time neither stalls nor ends it.
+    void countdownFollowsTheApplicationClock()
+    {
+        rig_.signIn->setSentCode({0, 1}, 75);
+        rig_.signIn->setPhoneRegistered(kPhone, false);
+        StartupCodePage* code = toCodePage();
+        QVERIFY(code);
+        QVERIFY(code->resendTimer()->isActive());
+        guitest::FakeAnimationClock clock;
+        // Ten seconds on that clock show within one tick.
+        clock.skip(10000);
+        const QString waited = QStringLiteral("You can repeatedly request a code in 01:0");
+        QTRY_VERIFY_WITH_TIMEOUT(code->resendButton()->text().startsWith(waited), 2000);
+        QVERIFY(!code->resendButton()->isActive());
+        // Its end makes the button active.
+        clock.skip(70000);
+        QTRY_VERIFY_WITH_TIMEOUT(!code->resendTimer()->isActive(), 2000);
+        QCOMPARE(code->resendButton()->text(), QStringLiteral("Resend Code"));
+        QVERIFY(code->resendButton()->isActive());
+    }
+
     // An in-app code after an SMS whose wait is still running: the old
     // count-down does not come back over "Resend Code".
     void inAppAfterCountdown()
